@@ -356,7 +356,8 @@ void AnimatorEvalComputeWorldMatrices(AnimatorAvatarState& state, const Animator
         const int32_t node = exposed.skinRootIndex;
         if (exposed.transform == nullptr || node < 0 || uint32_t(node) >= count)
             continue;
-        const xform local = DecomposeAnimatorMatrix(AnimatorRelativeMatrix(rootMatrix, AnimatorMatrixFromXForm(global[size_t(node)])));
+        const xform local =
+            DecomposeAnimatorMatrix(AnimatorRelativeMatrix(rootMatrix, AnimatorMatrixFromXForm(global[size_t(node)])));
         Transform& transform = *exposed.transform;
         transform.SetLocalPositionWithoutNotification(AnimatorEvalToVector(local.t));
         transform.SetLocalRotationWithoutNotification(AnimatorEvalToQuaternion(local.q));
@@ -653,11 +654,11 @@ void Animator::ApplyBuiltinRootMotion()
 
 bool Animator::BodyPassUsesMassCenter() const
 {
-    // One layer has nothing to shift the mass centre against.
     if (m_AvatarState.input != nullptr && m_AvatarState.input->m_LayersAffectMassCenter)
         return true;
     const RuntimeAnimatorController* controller = m_Controller;
     const ControllerConstant* constant = m_ControllerPlayable ? m_ControllerPlayable->GetControllerConstant() : nullptr;
+    // One layer has nothing to shift the mass centre against.
     return controller == nullptr || m_ControllerPlayable == nullptr || constant == nullptr ||
            constant->m_LayerCount == 1;
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Animator/AnimatorForTests.h"
 #include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/Avatar/AvatarRigForTests.h"
 #include "Runtime/Animator/Evaluation/AvatarRecords.h"
 #include "Runtime/Animator/Skeleton.h"
 
@@ -41,8 +42,8 @@ constexpr uint32_t kEvaluationGo = 403;
 
 std::vector<float>* gAnimatorEvaluationEvents = nullptr;
 
-bool AnimatorEvaluationRecordEvent(AnimationEvent& event, Quelt::Component&, AnimationState*,
-                                   const AnimatorStateInfo*, const AnimatorClipInfo*)
+bool AnimatorEvaluationRecordEvent(AnimationEvent& event, Quelt::Component&, AnimationState*, const AnimatorStateInfo*,
+                                   const AnimatorClipInfo*)
 {
     if (gAnimatorEvaluationEvents)
         gAnimatorEvaluationEvents->push_back(event.time);
@@ -85,8 +86,7 @@ protected:
         AnimationBlobAllocator blob;
         const std::vector<StreamFrame> frames = {
             {0.0f, {{0, 0.0f, 0.0f, 2.0f * speed, 0.0f}, {1, 0.0f, 0.0f, 0.0f, 1.0f}, {2, 0.0f, 0.0f, 0.0f, 0.0f}}},
-            {1.0f,
-             {{0, 0.0f, 0.0f, 0.0f, 2.0f * speed}, {1, 0.0f, 0.0f, 0.0f, 1.0f}, {2, 0.0f, 0.0f, 0.0f, 0.0f}}},
+            {1.0f, {{0, 0.0f, 0.0f, 0.0f, 2.0f * speed}, {1, 0.0f, 0.0f, 0.0f, 1.0f}, {2, 0.0f, 0.0f, 0.0f, 0.0f}}},
         };
         ClipMuscleConstant* muscle = BuildMuscleConstant(blob, BuildClip(blob, StreamWords(frames), 3));
         for (int32_t& index : muscle->m_IndexArray)
@@ -121,15 +121,13 @@ protected:
         EXPECT_NE(animator, nullptr) << error.c_str();
         TestClips clips;
         clips.m_Table = {&clip, &clip};
-        AnimatorController& controller = MakeTwoStateTestController(m_Blob, m_Parameters, clips, kEvaluationGo, m_Objects, layers);
+        AnimatorController& controller =
+            MakeTwoStateTestController(m_Blob, m_Parameters, clips, kEvaluationGo, m_Objects, layers);
         animator->SetRuntimeAnimatorController(&controller);
         EXPECT_TRUE(animator->Prepare());
         return *animator;
     }
-    static Transform& CubeOf(Animator& animator)
-    {
-        return animator.GetComponent<Transform>().GetChild(0);
-    }
+    static Transform& CubeOf(Animator& animator) { return animator.GetComponent<Transform>().GetChild(0); }
 
     AnimationBlobAllocator m_Blob;
     Parameters m_Parameters;
@@ -177,9 +175,9 @@ TEST(AnimatorEventWindow, StepsTakeTheirEndAndWrappedStepsBothEnds)
         bool loops, fires;
     };
     const Case cases[] = {
-        {0.5f, 0.25f, 0.5f, false, true},  {0.25f, 0.25f, 0.5f, false, false}, {0.0f, 0.0f, 0.0f, true, true},
+        {0.5f, 0.25f, 0.5f, false, true},  {0.25f, 0.25f, 0.5f, false, false},   {0.0f, 0.0f, 0.0f, true, true},
         {0.1f, 0.0f, 0.0f, true, false},   {0.0f, -0.000001f, 0.2f, true, true}, {0.9f, 0.75f, 0.1f, true, true},
-        {0.0f, 0.75f, 0.1f, true, true},   {0.5f, 0.75f, 0.1f, true, false},  {1.0f, 0.75f, 0.0f, true, true},
+        {0.0f, 0.75f, 0.1f, true, true},   {0.5f, 0.75f, 0.1f, true, false},     {1.0f, 0.75f, 0.0f, true, true},
         {0.5f, 0.75f, 0.1f, false, false}, {0.8f, 0.75f, 0.1f, false, false},
     };
     for (const Case& c : cases)
@@ -264,7 +262,8 @@ TEST_F(AnimatorEvaluationTest, BatchesOnOneAndOnEightWorkersGiveTheSamePoses)
     {
         float x, y, dx;
     };
-    auto run = [this](int workers) {
+    auto run = [this](int workers)
+    {
         std::vector<Animator*> animators;
         for (int i = 0; i < 24; ++i)
             animators.push_back(&MakeRig(MakeMoveClip(0.5f + 0.125f * float(i), {})));
@@ -351,5 +350,81 @@ TEST_F(AnimatorEvaluationTest, AnExposedTransformFollowsItsNodeWithoutAHierarchy
     bool owned = true;
     EXPECT_NE(animator.GetGlobalSkeletonPose(owned), nullptr);
     EXPECT_FALSE(owned);
+}
+
+// Target matching on the T-pose rig's human avatar, and on a generic one.
+class AnimatorMatchTargetTest : public AvatarRigTesting::AvatarRigTest
+{
+protected:
+    AnimatorMatchTargetTest() : m_Parameters(m_Blob, {{kEvaluationGo, kBoolType}}) {}
+    void SetUp() override
+    {
+        AvatarRigTest::SetUp();
+        Object::InitializeAllClasses();
+        Quelt::InitializeMessageIdentifiers();
+        Animator::InitializeClass();
+        AnimatorController::InitializeClass();
+        Quelt::InitializeMessageHandlers();
+        InstallAnimationSetBindingsHooks();
+    }
+    void TearDown() override
+    {
+        AvatarRigTest::TearDown();
+        Quelt::CleanupMessageHandlers();
+    }
+    Animator& MakeAnimator(Quelt::GameObject& go, Avatar* avatar)
+    {
+        QueltStr error;
+        Animator* animator = static_cast<Animator*>(AddComponentByName(go, "Animator", &error));
+        EXPECT_NE(animator, nullptr) << error.c_str();
+        m_Clips.Make("A", 1.0f);
+        m_Clips.Make("B", 1.0f);
+        animator->SetApplyRootMotion(true);
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(
+            &MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kEvaluationGo, m_Objects));
+        EXPECT_TRUE(animator->Prepare());
+        return *animator;
+    }
+    AnimationBlobAllocator m_Blob;
+    Parameters m_Parameters;
+    TestClips m_Clips;
+};
+
+TEST_F(AnimatorMatchTargetTest, AHumanMatchFinishedNowPutsTheRootOnTheTarget)
+{
+    HumanDescription d;
+    Quelt::GameObject& rig = MakeRig(HumanRigTesting::LoadRig(), d);
+    Avatar& avatar = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions), "");
+    Animator& animator = MakeAnimator(rig, &avatar);
+    ASSERT_TRUE(animator.IsHuman());
+    animator.Update(0.1f);
+    const Vector3f target(1.0f, 0.0f, 2.0f);
+    animator.MatchTarget(target, Quaternionf::identity(), 0, Vector3f(1.0f, 1.0f, 1.0f), 0.0f, 0.0f, 0.9f);
+    EXPECT_TRUE(animator.IsMatchingTarget());
+    animator.Update(0.1f);
+    EXPECT_TRUE(animator.IsMatchingTarget()) << "a seventh of the way";
+    animator.InterruptMatchTarget(true);
+    animator.Update(0.1f);
+    EXPECT_FALSE(animator.IsMatchingTarget());
+    const Vector3f p = rig.GetComponent<Transform>().GetPosition();
+    EXPECT_NEAR(p.x, target.x, 1e-4f);
+    EXPECT_NEAR(p.z, target.z, 1e-4f);
+}
+
+TEST_F(AnimatorMatchTargetTest, AGenericMatchStaysActiveUntilInterrupted)
+{
+    Quelt::GameObject& go = m_Hierarchy.MakeObject("Plain");
+    Animator& animator = MakeAnimator(go, nullptr);
+    animator.Update(0.1f);
+    animator.MatchTarget(Vector3f(1.0f, 0.0f, 0.0f), Quaternionf::identity(), 0, Vector3f(1.0f, 1.0f, 1.0f), 0.0f, 0.0f,
+                         0.5f);
+    ASSERT_TRUE(animator.IsMatchingTarget());
+    for (int i = 0; i < 10; ++i)
+        animator.Update(0.1f);
+    EXPECT_TRUE(animator.IsMatchingTarget());
+    animator.InterruptMatchTarget(false);
+    EXPECT_FALSE(animator.IsMatchingTarget());
 }
 } // namespace animator_evaluation_tests

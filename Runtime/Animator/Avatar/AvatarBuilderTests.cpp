@@ -113,7 +113,7 @@ TEST_F(AvatarBuilderTest, HipsWithoutAParentAndAMissingRootMotionBoneAreRefused)
     MakeRig(LoadRig(), d);
     Quelt::GameObject& pelvis = Named("Pelvis");
     pelvis.GetComponent<Transform>().SetParent(nullptr, Transform::kSetParentKeepLocal);
-    m_Roots.push_back(&pelvis);
+    m_Hierarchy.Adopt(pelvis);
     Avatar& avatar = MakeAvatar();
     EXPECT_EQ(AvatarBuilder::BuildAvatar(avatar, pelvis, d, AvatarBuilder::kHumanoidOptions),
               "AvatarBuilder 'Pelvis': Hips bone 'Pelvis' must have a parent");

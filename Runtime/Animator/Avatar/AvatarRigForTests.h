@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,7 @@ protected:
     void SetUp() override { EnsureObjectModelForTests(); }
     void TearDown() override
     {
-        for (Quelt::GameObject* root : m_Roots)
-            DestroyObjectHighLevel(root);
+        m_Hierarchy.DestroyAll();
         for (Object* o : m_Objects)
             DestroySingleObject(o);
     }
@@ -41,13 +41,8 @@ protected:
 
     Quelt::GameObject& Make(const char* name, Quelt::GameObject* parent, const float4& localPosition)
     {
-        Quelt::GameObject& go = CreateGameObject(name);
-        Transform& t = go.GetComponent<Transform>();
-        if (parent)
-            t.SetParent(&parent->GetComponent<Transform>(), Transform::kSetParentKeepLocal);
-        else
-            m_Roots.push_back(&go);
-        t.SetLocalPosition(Vector3f(localPosition.x, localPosition.y, localPosition.z));
+        Quelt::GameObject& go = m_Hierarchy.MakeObject(name, parent);
+        go.GetComponent<Transform>().SetLocalPosition(Vector3f(localPosition.x, localPosition.y, localPosition.z));
         m_ByName[name] = &go;
         return go;
     }
@@ -83,7 +78,7 @@ protected:
 
     Quelt::GameObject& Named(const char* name) { return *m_ByName.at(name); }
 
-    std::vector<Quelt::GameObject*> m_Roots;
+    TestHierarchy m_Hierarchy;
     std::vector<Object*> m_Objects;
     std::map<std::string, Quelt::GameObject*> m_ByName;
 };

@@ -104,8 +104,7 @@ TEST_F(HumanPoseHandlerTest, ADestroyedRootOrRebuiltAvatarMakesTheCallsFail)
     std::unique_ptr<HumanPoseHandler> third = HumanPoseHandler::Create(&fresh, &other.GetComponent<Transform>(), nullptr);
     ASSERT_TRUE(third);
     ASSERT_TRUE(third->SetHumanPose(p, q, muscles));
-    m_Roots.erase(std::find(m_Roots.begin(), m_Roots.end(), &other));
-    DestroyObjectHighLevel(&other);
+    m_Hierarchy.Destroy(other);
     EXPECT_FALSE(third->GetHumanPose(p, q, muscles));
     EXPECT_FALSE(third->SetHumanPose(p, q, muscles));
 }

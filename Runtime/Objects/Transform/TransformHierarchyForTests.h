@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
+#include <algorithm>
 #include <vector>
 
 class TestHierarchy
@@ -36,6 +37,12 @@ public:
     // A game object that became a root elsewhere (detached by the test) is
     // destroyed with the others.
     void Adopt(Quelt::GameObject& root) { m_Roots.push_back(&root); }
+    // Destroys one root made (or adopted) here now.
+    void Destroy(Quelt::GameObject& root)
+    {
+        m_Roots.erase(std::remove(m_Roots.begin(), m_Roots.end(), &root), m_Roots.end());
+        DestroyObjectHighLevel(&root);
+    }
     void DestroyAll()
     {
         for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
