@@ -378,6 +378,7 @@ bool Animator::BindControllerState()
         return false;
     const AvatarConstant* avatar = m_AvatarState.constant;
     Transform& root = GetAvatarRoot();
+    state.boundRoot = &root;
     if (m_HasTransformHierarchy)
         state.genericBindings = BindControllerSetHierarchy(*state.bindingSet, root, avatar, state.controllerConstant,
                                                            m_AllowConstantClipSamplingOptimization, allocator);
@@ -444,6 +445,7 @@ void Animator::FreeControllerState()
     state.bindingSet = nullptr;
     state.ownedBindingSet = nullptr;
     state.genericBindings = nullptr;
+    state.boundRoot = nullptr;
     state.animationSet = nullptr;
     state.animationSetMemory = nullptr;
     state.values = nullptr;
@@ -463,7 +465,14 @@ void Animator::BindControllerPlayable()
             m_ControllerPlayable->SetAnimatorController(controller);
             m_SourcePlayable = m_ControllerPlayable;
             m_ControllerPlayable->CreateBehaviours(this);
-            if (IsAddedToManager())
+            // A graph that plays this playable already goes on: restarting it
+            // from the director's own traversal (a rebind after the state
+            // machine connected a state) would leave the old graph in the
+            // frame's passes beside the new one, stepping the controller twice.
+            const bool playing = m_GraphPlayer != nullptr && !m_GraphPlayer->IsDestroyed() &&
+                                 m_GraphPlayer->GetOutputCount() > 0 &&
+                                 m_GraphPlayer->GetRootPlayable(0) == m_ControllerPlayable;
+            if (IsAddedToManager() && !playing)
                 PlayInternal();
         }
         HandOverClipBindings();
@@ -819,7 +828,9 @@ void Animator::SetupCulling()
     ClearCullingRenderers();
     if (m_CullingMode == kCullAlwaysAnimate)
     {
-        SetVisible(true);
+        // Always seen, never culled: nothing to catch up on (an update here
+        // would play the first frame twice).
+        m_Visible = true;
         return;
     }
     dynamic_array<Renderer*> renderers(kMemTempAlloc);

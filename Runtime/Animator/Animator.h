@@ -101,6 +101,9 @@ struct AnimatorControllerState
     const animator::ControllerBindingSet* bindingSet = nullptr;
     animator::ControllerBindingSet* ownedBindingSet = nullptr;
     animator::ControllerBoundTargets* genericBindings = nullptr;
+    // The transform the bindings' root values belong to (the avatar root
+    // at binding time): the root motion pass writes them, not the write job.
+    Transform* boundRoot = nullptr;
     animator::AnimationSet* animationSet = nullptr;
     animator::AnimationSetMemory* animationSetMemory = nullptr;
     // The current values sit in the avatar output (made through the avatar

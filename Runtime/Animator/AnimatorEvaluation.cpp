@@ -401,6 +401,9 @@ void Animator::EvaluationJob(Animator* animator)
         input.m_DeltaTime = state.input->m_DeltaTime;
         input.m_TargetIndex = std::max(state.input->m_TargetIndex, 0);
         input.m_TargetTime = state.input->m_TargetNormalizedTime;
+        // The clips' root motion comes out as velocities over their own
+        // step: not divided by the step again.
+        input.m_VelocityGiven = true;
         if (output.m_ValueArray && output.m_ValueArrayMask)
         {
             root->PrepareEvaluation(context, output);
@@ -700,8 +703,9 @@ void Animator::WriteJob(Animator* animator)
         if (state.constant && AvatarHasHuman(*state.constant) && state.skeletonBinding && state.output &&
             state.output->m_SkeletonPose)
             ApplySkeletonPoseToTransforms(*state.skeletonBinding, *state.output->m_SkeletonPose, true);
+        // The root's values went with the root motion pass.
         if (controller.genericBindings && values)
-            WriteTransformValues(*controller.genericBindings, *values, nullptr);
+            WriteTransformValues(*controller.genericBindings, *values, controller.boundRoot);
     }
     else
         AnimatorEvalComputeWorldMatrices(state, controller, values);

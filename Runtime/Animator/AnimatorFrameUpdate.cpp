@@ -78,7 +78,7 @@ void AnimatorJobList::RunAndWait()
 }
 
 bool DispatchControllerPlayableStateMessages(AnimatorControllerPlayable& playable, int32_t mask,
-                                             const std::function<bool()>& stillBound)
+                                             const std::function<bool()>& stillBound, int32_t layer)
 {
     if (!playable.GetAnimatorController() || !playable.HasBehaviours() || playable.GetActivationStage() == 0)
         return false;
@@ -94,7 +94,7 @@ bool DispatchControllerPlayableStateMessages(AnimatorControllerPlayable& playabl
             if (!constant || !scratch || !state || i >= constant->m_StateMachineCount ||
                 i >= scratch->m_StateMachineCount || i >= state->m_StateMachineCount || j >= constant->m_LayerCount)
                 return ran;
-            if (constant->m_LayerArray[j]->m_StateMachineIndex != i)
+            if (constant->m_LayerArray[j]->m_StateMachineIndex != i || (layer >= 0 && int32_t(j) != layer))
                 continue;
             const StateMachineOutput* frame = scratch->m_StateMachineOutputs[i];
             const StateMachineMemory* memory = state->m_StateMachineMemory[i].Get();
@@ -121,7 +121,7 @@ bool DispatchControllerPlayableStateMessages(AnimatorControllerPlayable& playabl
 }
 
 bool DispatchAnimatorStateMessages(const ControllerPlayableList& playables, int32_t mask,
-                                   const std::function<bool()>& stillBound)
+                                   const std::function<bool()>& stillBound, int32_t layer)
 {
     // A callback may change the animator's list.
     const std::vector<AnimatorControllerPlayable*> copy(playables.begin(), playables.end());
@@ -131,7 +131,7 @@ bool DispatchAnimatorStateMessages(const ControllerPlayableList& playables, int3
         if (stillBound && !stillBound())
             break;
         if (playable)
-            ran |= DispatchControllerPlayableStateMessages(*playable, mask, stillBound);
+            ran |= DispatchControllerPlayableStateMessages(*playable, mask, stillBound, layer);
     }
     return ran;
 }
@@ -452,8 +452,9 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                     if (animator->IsBound())
                     {
                         AnimatorDeferDestructionScope defer;
-                        DispatchAnimatorStateMessages(animator->GetControllerPlayables(), 16,
-                                                      [animator] { return animator->IsBound(); });
+                        DispatchAnimatorStateMessages(
+                            animator->GetControllerPlayables(), 16, [animator] { return animator->IsBound(); },
+                            layer);
                     }
                     animator->m_Flags &= ~uint32_t(kIKPass);
                 }

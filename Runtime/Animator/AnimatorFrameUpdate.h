@@ -67,9 +67,10 @@ struct AnimatorDeferDestructionScope
 };
 
 // The behaviour messages of mask (1 | 2 | 4, 8 or 16) of each playable's
-// layers, on a copy of the list; stops at once when stillBound says no.
+// layers (only layer `layer` when it is 0 or more: the IK pass of one
+// layer), on a copy of the list; stops at once when stillBound says no.
 // True when a behaviour handled one.
 bool DispatchAnimatorStateMessages(const ControllerPlayableList& playables, int32_t mask,
-                                   const std::function<bool()>& stillBound);
+                                   const std::function<bool()>& stillBound, int32_t layer = -1);
 bool DispatchControllerPlayableStateMessages(AnimatorControllerPlayable& playable, int32_t mask,
-                                             const std::function<bool()>& stillBound);
+                                             const std::function<bool()>& stillBound, int32_t layer = -1);
