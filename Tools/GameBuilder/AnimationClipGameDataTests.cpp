@@ -267,6 +267,14 @@ TEST_F(AnimationClipGameDataTest, RootPositionAndRotationCurvesAreTheMotionCurve
     const animator::ClipMuscleConstant* constant = clip->GetMuscleClip();
     ASSERT_NE(constant, nullptr);
     // Curve order: position 0-2, rotation 3-6, scale 7-9.
+    const dynamic_array<GenericBinding>& bindings = clip->GetBindingConstant().genericBindings;
+    ASSERT_EQ(bindings.size(), 3u);
+    for (uint32_t b = 0; b < 3; ++b)
+    {
+        EXPECT_EQ(bindings[b].attribute, b + 1) << "position, rotation, scale";
+        EXPECT_EQ(bindings[b].path, 0u) << "the root";
+    }
+    EXPECT_EQ(animator::GetClipCurveCount(*constant), 10u);
     const int32_t want[7] = {0, 1, 2, 3, 4, 5, 6};
     for (int slot = 0; slot < 7; ++slot)
         EXPECT_EQ(constant->m_IndexArray[slot], want[slot]) << slot;
