@@ -228,7 +228,14 @@ void Animator::OnGraphTopologyChanged(DirectorFrameState&, Playable*, int)
 void Animator::Rebind()
 {
     // Dropping the source: a script-bound playable is bound again by the
-    // next update; the own playable becomes the source again below.
+    // next update; the own playable becomes the source again below. What
+    // clearing the bindings would do to the source happens first, or a new
+    // controller would keep the behaviours of the one before.
+    if (m_SourcePlayable != nullptr)
+    {
+        m_SourcePlayable->DeallocateBindings();
+        m_SourcePlayable->DestroyBehaviours();
+    }
     m_SourcePlayable = nullptr;
     RebuildBindings();
     SetupCulling();
@@ -515,13 +522,13 @@ void Animator::RebuildEvaluationContext()
     context.m_IsHuman = human;
     context.m_HasRootMotionNode = rootMotionNode;
     context.m_RootMotion = !human && (rootMotionNode || rootCurves);
-    context.m_LayersAffectMassCenter =
-        m_AvatarState.input != nullptr && m_AvatarState.input->m_LayersAffectMassCenter;
+    context.m_LayersAffectMassCenter = m_AvatarState.input != nullptr && m_AvatarState.input->m_LayersAffectMassCenter;
     const Human* humanPart = human ? avatar->m_Human.Get() : nullptr;
     context.m_HasLeftHand = humanPart != nullptr && humanPart->m_HasLeftHand;
     context.m_HasRightHand = humanPart != nullptr && humanPart->m_HasRightHand;
-    context.m_SharedClipOutput =
-        m_ControllerState.animationSetMemory != nullptr ? m_ControllerState.animationSetMemory->m_SharedOutput : nullptr;
+    context.m_SharedClipOutput = m_ControllerState.animationSetMemory != nullptr
+                                     ? m_ControllerState.animationSetMemory->m_SharedOutput
+                                     : nullptr;
     m_EvaluationContext = context;
 }
 
@@ -536,8 +543,7 @@ void Animator::CollectAnimatedRenderers()
     for (uint64_t i = 0; i < count; ++i)
     {
         const Object* target = targets->floatTargets[i].targetObject;
-        if (set->floatBindings[i].customType == kAnimatorMaterialBindingType && target != nullptr &&
-            target != previous)
+        if (set->floatBindings[i].customType == kAnimatorMaterialBindingType && target != nullptr && target != previous)
             m_AnimatedRenderers.push_back(target->GetInstanceID());
         previous = target;
     }
@@ -738,8 +744,8 @@ Transform& Animator::GetAvatarRoot()
     const Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
     if (skeleton == nullptr)
         return own;
-    Transform* found = FindAvatarRoot(*skeleton, constant->m_SkeletonNameIDArray.Get(),
-                                      constant->m_SkeletonNameIDCount, own, m_HasTransformHierarchy);
+    Transform* found = FindAvatarRoot(*skeleton, constant->m_SkeletonNameIDArray.Get(), constant->m_SkeletonNameIDCount,
+                                      own, m_HasTransformHierarchy);
     return found != nullptr ? *found : own;
 }
 

@@ -219,8 +219,12 @@ TEST_F(AnimationClipGameDataTest, CurvesOfAClipForTheAnimatorCompileToBindingsAn
     EXPECT_EQ(bindings[2].attribute, 7u) << "RootT.x is built-in curve 7";
     EXPECT_EQ(constant->m_IndexArray[7], 6);
     for (int slot = 0; slot < animator::kGenericCurveCount; ++slot)
+    {
         if (slot != 7)
+        {
             EXPECT_EQ(constant->m_IndexArray[slot], -1) << slot << ": a child's position is no motion";
+        }
+    }
 
     typedef std::vector<std::array<double, 4>> Keys;
     const Keys curves[7] = {

@@ -10,6 +10,11 @@
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct AnimatorClipInfo;
+struct AnimatorControllerParameter;
 
 namespace AnimationBindings
 {
@@ -31,6 +36,23 @@ inline bool ManagedBool(uint8_t value)
 {
     return value != 0;
 }
+
+// A record handed to a state or transition query starts as zero bytes,
+// whatever its members' defaults say.
+template <class T> inline T ZeroFilledRecord()
+{
+    T record;
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    return record;
+}
+
+// A new AnimatorClipInfo array of the listed clips (a clip destroyed since
+// it was listed reads as none); null without the managed class.
+ScriptingArrayPtr NewClipInfoArray(const std::vector<AnimatorClipInfo>& clips);
+
+// A new array of one new AnimatorControllerParameter per parameter (the
+// class looked up on every call); null without the managed class.
+ScriptingArrayPtr NewParameterArray(const std::vector<AnimatorControllerParameter>& parameters);
 
 // Compares the engine assembly's records with the native ones above; logs
 // one error per mismatching field and returns whether all matched. Run when

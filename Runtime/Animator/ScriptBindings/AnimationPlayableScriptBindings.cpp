@@ -118,48 +118,32 @@ void AnimatorControllerPlayable_SetLayerWeight(ScriptingObjectPtr self, int laye
 AnimatorStateInfo AnimatorControllerPlayable_GetCurrentAnimatorStateInfo(ScriptingObjectPtr self, int layer)
 {
     ControllerPlayable& playable = PointerSelf<ControllerPlayable>(self);
-    AnimatorStateInfo info;
-    std::memset(&info, 0, sizeof(info));
+    AnimatorStateInfo info = ZeroFilledRecord<AnimatorStateInfo>();
     playable.GetAnimatorStateInfo(layer, 0, info);
     return info;
 }
 AnimatorStateInfo AnimatorControllerPlayable_GetNextAnimatorStateInfo(ScriptingObjectPtr self, int layer)
 {
     ControllerPlayable& playable = PointerSelf<ControllerPlayable>(self);
-    AnimatorStateInfo info;
-    std::memset(&info, 0, sizeof(info));
+    AnimatorStateInfo info = ZeroFilledRecord<AnimatorStateInfo>();
     playable.GetAnimatorStateInfo(layer, 1, info);
     return info;
 }
 AnimatorTransitionInfo AnimatorControllerPlayable_GetAnimatorTransitionInfo(ScriptingObjectPtr self, int layer)
 {
     ControllerPlayable& playable = PointerSelf<ControllerPlayable>(self);
-    AnimatorTransitionInfo info;
-    std::memset(&info, 0, sizeof(info));
+    AnimatorTransitionInfo info = ZeroFilledRecord<AnimatorTransitionInfo>();
     playable.GetAnimatorTransitionInfo(layer, info);
     return info;
 }
 
-// A new AnimatorClipInfo array of the playable's clips on the layer. The
-// list is released before returning; nothing raises while it exists.
+// The list is released before returning; nothing raises while it exists.
 ScriptingArrayPtr PlayableBindingsClipInfos(ScriptingObjectPtr self, int layer, bool current)
 {
     ControllerPlayable& playable = PointerSelf<ControllerPlayable>(self);
-    ScriptingClassPtr klass = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "AnimatorClipInfo");
-    if (klass == nullptr)
-        return nullptr;
     std::vector<AnimatorClipInfo> clips;
     playable.GetAnimatorClipInfo(layer, current, clips);
-    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, sizeof(AnimatorClipInfo), clips.size());
-    for (size_t i = 0; i < clips.size(); ++i)
-    {
-        AnimatorClipInfo info = clips[i];
-        // A clip destroyed since it was listed reads as none.
-        if (info.m_ClipInstanceID != 0 && Object::IDToPointer(info.m_ClipInstanceID) == nullptr)
-            info.m_ClipInstanceID = 0;
-        std::memcpy(Scripting::GetArrayElementPtr(array, i, sizeof(AnimatorClipInfo)), &info, sizeof(info));
-    }
-    return array;
+    return NewClipInfoArray(clips);
 }
 ScriptingArrayPtr AnimatorControllerPlayable_GetCurrentAnimatorClipInfo(ScriptingObjectPtr self, int layer)
 {
@@ -182,39 +166,9 @@ int AnimatorControllerPlayable_get_parameterCount(ScriptingObjectPtr self)
     return int(PointerSelf<ControllerPlayable>(self).GetParameters().size());
 }
 
-void PlayableBindingsSetField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, void* value)
-{
-    if (MonoClassField* field = Scripting::FindFieldByName(klass, name))
-        gMono.mono_field_set_value(object, field, value);
-}
-
-// One new AnimatorControllerParameter per parameter; the description list
-// is released before returning.
 ScriptingArrayPtr AnimatorControllerPlayable_get_parameters(ScriptingObjectPtr self)
 {
-    ControllerPlayable& playable = PointerSelf<ControllerPlayable>(self);
-    ScriptingClassPtr klass =
-        Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "AnimatorControllerParameter");
-    if (klass == nullptr)
-        return nullptr;
-    std::vector<AnimatorControllerParameter> parameters = playable.GetParameters();
-    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, sizeof(void*), parameters.size());
-    for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        AnimatorControllerParameter& p = parameters[i];
-        ScriptingObjectPtr element = Scripting::NewManagedObject(klass);
-        if (element == nullptr)
-            continue;
-        PlayableBindingsSetField(element, klass, "m_Name",
-                                 Scripting::NewManagedStringFromBuffer(p.m_Name.c_str(), p.m_Name.size()));
-        PlayableBindingsSetField(element, klass, "m_Type", &p.m_Type);
-        PlayableBindingsSetField(element, klass, "m_DefaultFloat", &p.m_DefaultFloat);
-        PlayableBindingsSetField(element, klass, "m_DefaultInt", &p.m_DefaultInt);
-        uint8_t defaultBool = p.m_DefaultBool ? 1 : 0;
-        PlayableBindingsSetField(element, klass, "m_DefaultBool", &defaultBool);
-        gMono.mono_gc_wbarrier_generic_store(Scripting::GetObjectArrayElementPtr(array, i), element);
-    }
-    return array;
+    return NewParameterArray(PointerSelf<ControllerPlayable>(self).GetParameters());
 }
 int AnimatorControllerPlayable_StringToHash(ScriptingStringPtr name)
 {

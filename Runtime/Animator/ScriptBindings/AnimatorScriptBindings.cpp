@@ -344,48 +344,34 @@ void Animator_SetLayerWeight(ScriptingObjectPtr self, int layer, float weight)
 AnimatorStateInfo Animator_GetCurrentAnimatorStateInfo(ScriptingObjectPtr self, int layer)
 {
     Animator& animator = AnimatorSelf(self);
-    AnimatorStateInfo info;
-    std::memset(static_cast<void*>(&info), 0, sizeof(info));
+    AnimatorStateInfo info = ZeroFilledRecord<AnimatorStateInfo>();
     animator.GetCurrentAnimatorStateInfo(layer, info);
     return info;
 }
 AnimatorStateInfo Animator_GetNextAnimatorStateInfo(ScriptingObjectPtr self, int layer)
 {
     Animator& animator = AnimatorSelf(self);
-    AnimatorStateInfo info;
-    std::memset(static_cast<void*>(&info), 0, sizeof(info));
+    AnimatorStateInfo info = ZeroFilledRecord<AnimatorStateInfo>();
     animator.GetNextAnimatorStateInfo(layer, info);
     return info;
 }
 AnimatorTransitionInfo Animator_GetAnimatorTransitionInfo(ScriptingObjectPtr self, int layer)
 {
     Animator& animator = AnimatorSelf(self);
-    AnimatorTransitionInfo info;
-    std::memset(static_cast<void*>(&info), 0, sizeof(info));
+    AnimatorTransitionInfo info = ZeroFilledRecord<AnimatorTransitionInfo>();
     animator.GetAnimatorTransitionInfo(layer, info);
     return info;
 }
 
-// A new AnimatorClipInfo array; the native list is released on return.
+// The native list is released on return.
 ScriptingArrayPtr AnimatorClipInfoArray(Animator& animator, int layer, bool current)
 {
-    ScriptingClassPtr klass = GetAnimationClassCache().animatorClipInfo;
     std::vector<AnimatorClipInfo> clips;
     if (current)
         animator.GetCurrentAnimatorClipInfo(layer, clips);
     else
         animator.GetNextAnimatorClipInfo(layer, clips);
-    if (klass == nullptr)
-        return nullptr;
-    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, sizeof(AnimatorClipInfo), clips.size());
-    for (size_t i = 0; i < clips.size(); ++i)
-    {
-        AnimatorClipInfo entry = clips[i];
-        if (entry.m_ClipInstanceID != 0 && Object::IDToPointer(entry.m_ClipInstanceID) == nullptr)
-            entry.m_ClipInstanceID = 0;
-        *static_cast<AnimatorClipInfo*>(Scripting::GetArrayElementPtr(array, i, sizeof(AnimatorClipInfo))) = entry;
-    }
-    return array;
+    return NewClipInfoArray(clips);
 }
 ScriptingArrayPtr Animator_GetCurrentAnimatorClipInfo(ScriptingObjectPtr self, int layer)
 {
@@ -400,37 +386,9 @@ bool Animator_IsInTransition(ScriptingObjectPtr self, int layer)
     return AnimatorSelf(self).IsInTransition(layer);
 }
 
-template <class T>
-void AnimatorSetParameterField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, T value)
-{
-    if (MonoClassField* field = Scripting::FindFieldByName(klass, name))
-        gMono.mono_field_set_value(object, field, &value);
-}
-
 ScriptingArrayPtr Animator_get_parameters(ScriptingObjectPtr self)
 {
-    Animator& animator = AnimatorSelf(self);
-    ScriptingClassPtr klass =
-        Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "AnimatorControllerParameter");
-    const std::vector<AnimatorControllerParameter> parameters = animator.GetParameters();
-    if (klass == nullptr)
-        return nullptr;
-    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, sizeof(ScriptingObjectPtr), parameters.size());
-    for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        const AnimatorControllerParameter& p = parameters[i];
-        ScriptingObjectPtr managed = Scripting::NewManagedObject(klass);
-        if (managed == nullptr)
-            continue;
-        if (MonoClassField* field = Scripting::FindFieldByName(klass, "m_Name"))
-            gMono.mono_field_set_value(managed, field, AnimatorNewString(p.m_Name));
-        AnimatorSetParameterField(managed, klass, "m_Type", p.m_Type);
-        AnimatorSetParameterField(managed, klass, "m_DefaultFloat", p.m_DefaultFloat);
-        AnimatorSetParameterField(managed, klass, "m_DefaultInt", p.m_DefaultInt);
-        AnimatorSetParameterField(managed, klass, "m_DefaultBool", uint8_t(p.m_DefaultBool ? 1 : 0));
-        Scripting::SetArrayElementObject(array, i, managed);
-    }
-    return array;
+    return NewParameterArray(AnimatorSelf(self).GetParameters());
 }
 int Animator_get_parameterCount(ScriptingObjectPtr self)
 {

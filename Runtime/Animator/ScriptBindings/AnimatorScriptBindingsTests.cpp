@@ -366,7 +366,7 @@ namespace animator_script_bindings_tests
 // Disabled: Rebind drops the source playable before the bindings are
 // cleared, so the own controller playable keeps the old behaviours
 // (Animator.cpp, Rebind and ClearBindings).
-TEST_F(AnimatorScriptBindingsTest, DISABLED_AnotherControllerReplacesTheBehavioursOfTheOneBefore)
+TEST_F(AnimatorScriptBindingsTest, AnotherControllerReplacesTheBehavioursOfTheOneBefore)
 {
     StateMachineBehaviourVector behaviours;
     StateMachineBehaviourVectorDescription table;
