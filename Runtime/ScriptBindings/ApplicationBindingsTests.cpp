@@ -99,7 +99,9 @@ TEST_F(ApplicationBindingsTest, QuitThenCancelLeavesNoRequestAndUnknownCrashMode
     Call("ForceCrash", arguments);
 }
 
-TEST_F(ApplicationBindingsTest, ForceCrashZeroEndsTheProcessThroughTheReporter)
+// Without the script fixture: the child of a death test ends inside the
+// body, so a fixture's folder would never be removed.
+TEST(ApplicationForceCrash, ZeroEndsTheProcessThroughTheReporter)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -3,6 +3,7 @@
 // own when none is set, and remove it at the end.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@ public:
         if (m_Folder.empty())
             return;
         unsetenv("XDG_RUNTIME_DIR");
-        rmdir(m_Folder.c_str());
+        // The run leaves its own folders in it.
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
     }
 
 private:
