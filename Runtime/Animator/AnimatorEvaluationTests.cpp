@@ -56,13 +56,7 @@ protected:
     AnimatorEvaluationTest() : m_Parameters(m_Blob, {{kEvaluationGo, kBoolType}}) {}
     void SetUp() override
     {
-        EnsureObjectModelForTests();
-        Object::InitializeAllClasses();
-        Quelt::InitializeMessageIdentifiers();
-        Animator::InitializeClass();
-        AnimatorController::InitializeClass();
-        Quelt::InitializeMessageHandlers();
-        InstallAnimationSetBindingsHooks();
+        InitializeAnimatorClassesForTests();
         gAnimatorEvaluationEvents = &m_Events;
         AnimationClip::SetEventDeliveryForTests(&AnimatorEvaluationRecordEvent);
     }
@@ -360,12 +354,7 @@ protected:
     void SetUp() override
     {
         AvatarRigTest::SetUp();
-        Object::InitializeAllClasses();
-        Quelt::InitializeMessageIdentifiers();
-        Animator::InitializeClass();
-        AnimatorController::InitializeClass();
-        Quelt::InitializeMessageHandlers();
-        InstallAnimationSetBindingsHooks();
+        InitializeAnimatorClassesForTests();
     }
     void TearDown() override
     {

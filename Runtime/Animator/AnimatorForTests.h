@@ -6,15 +6,35 @@
 // while the bool parameter `go` is set.
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
+#include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
+#include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
 
 #include <vector>
 
 namespace animator::testing
 {
+// What an Animator test sets up before its first object: the object model,
+// the animator classes and the message handlers that carry their notices,
+// and the animation set binding hooks that the module's set-up installs.
+inline void InitializeAnimatorClassesForTests()
+{
+    EnsureObjectModelForTests();
+    Object::InitializeAllClasses();
+    Quelt::InitializeMessageIdentifiers();
+    Animator::InitializeClass();
+    AnimatorController::InitializeClass();
+    AnimatorOverrideController::InitializeClass();
+    Quelt::InitializeMessageHandlers();
+    InstallAnimationSetBindingsHooks();
+}
+
 // Made on blob with the clips' table, kept in objects (the caller destroys
 // them), awakened so that its animation set bindings exist.
 inline AnimatorController& MakeTwoStateTestController(AnimationBlobAllocator& blob, const Parameters& parameters,
@@ -39,8 +59,8 @@ inline AnimatorController& MakeTwoStateTestController(AnimationBlobAllocator& bl
     std::vector<LayerConstant*> layers;
     for (uint32_t i = 0; i < layerCount; ++i)
         layers.push_back(CreateLayerConstant(0, 0, blob));
-    ControllerConstant* constant = CreateControllerConstant(layerCount, layers.data(), 1, &machine,
-                                                            parameters.constant, parameters.values, blob);
+    ControllerConstant* constant =
+        CreateControllerConstant(layerCount, layers.data(), 1, &machine, parameters.constant, parameters.values, blob);
     AnimationClipVector clipReferences;
     for (AnimationClip* clip : clips.m_Table)
         clipReferences.push_back(PPtr<AnimationClip>(clip));

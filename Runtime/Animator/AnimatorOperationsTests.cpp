@@ -42,13 +42,7 @@ protected:
     AnimatorOperationsTest() : m_Parameters(m_Blob, {{kOperationsGo, kBoolType}}) {}
     void SetUp() override
     {
-        EnsureObjectModelForTests();
-        Object::InitializeAllClasses();
-        Quelt::InitializeMessageIdentifiers();
-        Animator::InitializeClass();
-        AnimatorController::InitializeClass();
-        Quelt::InitializeMessageHandlers();
-        animator::InstallAnimationSetBindingsHooks();
+        InitializeAnimatorClassesForTests();
         m_Root = &CreateGameObject("Root");
         QueltStr error;
         m_Animator = static_cast<Animator*>(AddComponentByName(*m_Root, "Animator", &error));

@@ -67,20 +67,14 @@ protected:
     AnimatorSceneTest() : m_Parameters(m_Blob, {{kSceneGo, kBoolType}}) {}
     void SetUp() override
     {
-        EnsureObjectModelForTests();
-        Object::InitializeAllClasses();
-        Quelt::InitializeMessageIdentifiers();
-        Animator::InitializeClass();
-        AnimatorController::InitializeClass();
-        Quelt::InitializeMessageHandlers();
-        InstallAnimationSetBindingsHooks();
+        InitializeAnimatorClassesForTests();
         CreateBehaviourManagers();
         InstallDirectorPlayerLoopHooks();
         ResetPlayerLoopStateForTests();
         SetTimeManagerClock(&m_Clock);
         m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        m_Time = static_cast<TimeManager*>(
-            Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->Reset();
         m_Time->ResetTime(true);
         m_Time->SetCaptureFramerate(30);
@@ -144,8 +138,7 @@ protected:
         EXPECT_NE(m_Animator, nullptr) << error.c_str();
         m_Animator->SetUpdateMode(updateMode);
         m_Animator->SetCullingMode(cullingMode);
-        AnimatorController& controller =
-            MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kSceneGo, m_Objects);
+        AnimatorController& controller = MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kSceneGo, m_Objects);
         m_Animator->SetRuntimeAnimatorController(&controller);
         return *m_Animator;
     }
@@ -183,14 +176,16 @@ TEST_F(AnimatorSceneTest, TheCubeFollowsItsClipFrameAfterFrame)
     MakeClip("Other", nullptr, 1.0f);
     AddAnimator();
     double t = 0.0;
-    RunFrames(45, [&](int frame) {
-        ASSERT_EQ(m_Time->GetDeltaTime(), 1.0f / 30.0f);
-        t += double(1.0f / 30.0f);
-        const Vector3f p = Cube().GetLocalPosition();
-        EXPECT_NEAR(p.x, SceneCubeX(t), 1e-4) << frame;
-        EXPECT_NEAR(p.y, SceneCubeY(t), 1e-4) << frame;
-        EXPECT_NEAR(p.z, 3.0, 1e-5) << frame;
-    });
+    RunFrames(45,
+              [&](int frame)
+              {
+                  ASSERT_EQ(m_Time->GetDeltaTime(), 1.0f / 30.0f);
+                  t += double(1.0f / 30.0f);
+                  const Vector3f p = Cube().GetLocalPosition();
+                  EXPECT_NEAR(p.x, SceneCubeX(t), 1e-4) << frame;
+                  EXPECT_NEAR(p.y, SceneCubeY(t), 1e-4) << frame;
+                  EXPECT_NEAR(p.z, 3.0, 1e-5) << frame;
+              });
     EXPECT_EQ(Rig().GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f));
 }
 // The passes of each update mode: normal animators advance by the scaled
@@ -205,8 +200,8 @@ TEST_F(AnimatorSceneTest, EachUpdateModeAdvancesTheClipByItsOwnClock)
         float timeScale;
         float fixedStep;
     } cases[] = {
-        {Animator::kUpdateNormal, 1.0f, 0.02f},        {Animator::kUpdateNormal, 0.5f, 0.02f},
-        {Animator::kUpdateUnscaledTime, 0.5f, 0.02f},  {Animator::kUpdateAnimatePhysics, 1.0f, 0.0125f},
+        {Animator::kUpdateNormal, 1.0f, 0.02f},         {Animator::kUpdateNormal, 0.5f, 0.02f},
+        {Animator::kUpdateUnscaledTime, 0.5f, 0.02f},   {Animator::kUpdateAnimatePhysics, 1.0f, 0.0125f},
         {Animator::kUpdateAnimatePhysics, 1.0f, 0.05f}, {Animator::kUpdateAnimatePhysics, 0.5f, 0.01f},
     };
     MakeClip("Move", "Cube", 10.0f);
@@ -220,20 +215,23 @@ TEST_F(AnimatorSceneTest, EachUpdateModeAdvancesTheClipByItsOwnClock)
         const double fixedStart = m_Time->GetFixedTime();
         const double unscaledStart = m_Time->GetUnscaledTime();
         const double scaledStart = m_Time->GetCurTime();
-        RunFrames(40, [&](int frame) {
-            const double t = c.mode == Animator::kUpdateAnimatePhysics ? m_Time->GetFixedTime() - fixedStart
-                             : c.mode == Animator::kUpdateUnscaledTime ? m_Time->GetUnscaledTime() - unscaledStart
-                                                                        : m_Time->GetCurTime() - scaledStart;
-            const Vector3f p = Cube().GetLocalPosition();
-            if (t == 0.0 && c.mode == Animator::kUpdateAnimatePhysics)
-            {
-                // No fixed step has run yet: nothing evaluated or written.
-                EXPECT_EQ(p, Vector3f(0.0f, 0.0f, 0.0f)) << frame;
-                return;
-            }
-            EXPECT_NEAR(p.x, SceneCubeX(t), 2e-4) << frame;
-            EXPECT_NEAR(p.y, SceneCubeY(t), 2e-4) << frame;
-        });
+        RunFrames(40,
+                  [&](int frame)
+                  {
+                      const double t = c.mode == Animator::kUpdateAnimatePhysics ? m_Time->GetFixedTime() - fixedStart
+                                       : c.mode == Animator::kUpdateUnscaledTime
+                                           ? m_Time->GetUnscaledTime() - unscaledStart
+                                           : m_Time->GetCurTime() - scaledStart;
+                      const Vector3f p = Cube().GetLocalPosition();
+                      if (t == 0.0 && c.mode == Animator::kUpdateAnimatePhysics)
+                      {
+                          // No fixed step has run yet: nothing evaluated or written.
+                          EXPECT_EQ(p, Vector3f(0.0f, 0.0f, 0.0f)) << frame;
+                          return;
+                      }
+                      EXPECT_NEAR(p.x, SceneCubeX(t), 2e-4) << frame;
+                      EXPECT_NEAR(p.y, SceneCubeY(t), 2e-4) << frame;
+                  });
         DestroyObjectHighLevel(&animator);
         m_Animator = nullptr;
         Cube().SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
@@ -255,32 +253,34 @@ TEST_F(AnimatorSceneTest, RootCurvesGiveDeltaPositionAndVelocityAndMoveTheRigWit
         animator.SetApplyRootMotion(rootMotion);
         const double start = m_Time->GetCurTime();
         double previous = 0.0;
-        RunFrames(30, [&](int frame) {
-            const double t = m_Time->GetCurTime() - start;
-            const double dt = t - previous;
-            const Vector3f d = animator.GetDeltaPosition();
-            const Vector3f v = animator.GetVelocity();
-            if (frame > 1)
-            {
-                EXPECT_NEAR(d.x, SceneCubeX(t) - SceneCubeX(previous), 1e-4) << frame;
-                EXPECT_NEAR(d.y, SceneCubeY(t) - SceneCubeY(previous), 1e-4) << frame;
-                EXPECT_NEAR(v.x, (SceneCubeX(t) - SceneCubeX(previous)) / dt, 1e-2) << frame;
-                EXPECT_NEAR(v.y, (SceneCubeY(t) - SceneCubeY(previous)) / dt, 1e-2) << frame;
-            }
-            const Vector3f p = Rig().GetLocalPosition();
-            if (!rootMotion)
-            {
-                EXPECT_NEAR(p.x, SceneCubeX(t), 1e-4) << frame;
-                EXPECT_NEAR(p.y, SceneCubeY(t), 1e-4) << frame;
-            }
-            else
-            {
-                // The deltas from the clip's start, summed on the rig.
-                EXPECT_NEAR(p.x, SceneCubeX(t) - SceneCubeX(0.0), 1e-3) << frame;
-                EXPECT_NEAR(p.y, SceneCubeY(t) - SceneCubeY(0.0), 1e-3) << frame;
-            }
-            previous = t;
-        });
+        RunFrames(30,
+                  [&](int frame)
+                  {
+                      const double t = m_Time->GetCurTime() - start;
+                      const double dt = t - previous;
+                      const Vector3f d = animator.GetDeltaPosition();
+                      const Vector3f v = animator.GetVelocity();
+                      if (frame > 1)
+                      {
+                          EXPECT_NEAR(d.x, SceneCubeX(t) - SceneCubeX(previous), 1e-4) << frame;
+                          EXPECT_NEAR(d.y, SceneCubeY(t) - SceneCubeY(previous), 1e-4) << frame;
+                          EXPECT_NEAR(v.x, (SceneCubeX(t) - SceneCubeX(previous)) / dt, 1e-2) << frame;
+                          EXPECT_NEAR(v.y, (SceneCubeY(t) - SceneCubeY(previous)) / dt, 1e-2) << frame;
+                      }
+                      const Vector3f p = Rig().GetLocalPosition();
+                      if (!rootMotion)
+                      {
+                          EXPECT_NEAR(p.x, SceneCubeX(t), 1e-4) << frame;
+                          EXPECT_NEAR(p.y, SceneCubeY(t), 1e-4) << frame;
+                      }
+                      else
+                      {
+                          // The deltas from the clip's start, summed on the rig.
+                          EXPECT_NEAR(p.x, SceneCubeX(t) - SceneCubeX(0.0), 1e-3) << frame;
+                          EXPECT_NEAR(p.y, SceneCubeY(t) - SceneCubeY(0.0), 1e-3) << frame;
+                      }
+                      previous = t;
+                  });
         DestroyObjectHighLevel(&animator);
         m_Animator = nullptr;
     }

@@ -50,16 +50,7 @@ protected:
     AnimatorTest() : m_Parameters(m_Blob, {{kAnimatorTestGo, kBoolType}}) {}
     void SetUp() override
     {
-        EnsureObjectModelForTests();
-        Object::InitializeAllClasses();
-        Quelt::InitializeMessageIdentifiers();
-        Animator::InitializeClass();
-        AnimatorController::InitializeClass();
-        AnimatorOverrideController::InitializeClass();
-        Quelt::InitializeMessageHandlers();
-        // Controllers build their animation set bindings through the hooks
-        // that the module's set-up installs.
-        InstallAnimationSetBindingsHooks();
+        InitializeAnimatorClassesForTests();
         m_Root = &m_Hierarchy.MakeObject("Root");
         m_Child = &m_Hierarchy.MakeObject("Child", m_Root);
         QueltStr error;
@@ -327,7 +318,8 @@ TEST_F(AnimatorTest, TheTransformChangeCopiesTheMaskedPartsIntoTheRoot)
     m_Animator->Rebind();
     ASSERT_TRUE(m_Animator->IsBound());
     Transform& transform = m_Root->GetComponent<Transform>();
-    transform.SetPositionAndRotationWithoutNotification(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+    transform.SetPositionAndRotationWithoutNotification(Vector3f(1.0f, 2.0f, 3.0f),
+                                                        Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
     const xform& root = m_Animator->GetAvatarState().memory->m_AvatarX;
     m_Animator->OnTransformChanged(2);
     EXPECT_EQ(root.t.x, 0.0f);
@@ -349,7 +341,7 @@ TEST_F(AnimatorTest, CullingFollowsTheRenderersOfTheHierarchy)
         size_t tracked;
     };
     const Case cases[] = {
-        {0, false, true, 0}, {0, true, true, 0}, {1, false, false, 0},
+        {0, false, true, 0}, {0, true, true, 0},   {1, false, false, 0},
         {1, true, true, 1},  {2, false, false, 0}, {2, true, true, 1},
     };
     for (const Case& c : cases)

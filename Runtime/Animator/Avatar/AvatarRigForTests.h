@@ -21,6 +21,40 @@ namespace AvatarRigTesting
 using namespace animator;
 using namespace HumanRigTesting;
 
+// The rig's bones as game objects made by make(name, parent), placed at
+// their local positions (every rotation the identity), and described in d:
+// every bone in the skeleton, every human name mapped. Returns the root.
+template <class MakeObject>
+Quelt::GameObject* MakeRigObjects(const std::vector<RigBone>& bones, HumanDescription& d, MakeObject make)
+{
+    std::map<std::string, float4> global;
+    std::map<std::string, Quelt::GameObject*> byName;
+    Quelt::GameObject* root = nullptr;
+    for (const RigBone& b : bones)
+    {
+        global[b.name] = b.position;
+        Quelt::GameObject* parent = b.parent.empty() ? nullptr : byName.at(b.parent);
+        const float4 local = b.parent.empty() ? b.position : b.position - global.at(b.parent);
+        Quelt::GameObject& go = make(b.name.c_str(), parent);
+        go.GetComponent<Transform>().SetLocalPosition(Vector3f(local.x, local.y, local.z));
+        byName[b.name] = &go;
+        if (!root)
+            root = &go;
+        SkeletonBone s;
+        s.m_Name = b.name.c_str();
+        s.m_Position = Vector3f(local.x, local.y, local.z);
+        d.m_Skeleton.push_back(s);
+        if (!b.human.empty())
+        {
+            HumanBone h;
+            h.m_BoneName = b.name.c_str();
+            h.m_HumanName = b.human.c_str();
+            d.m_Human.push_back(h);
+        }
+    }
+    return root;
+}
+
 class AvatarRigTest : public ::testing::Test
 {
 protected:
@@ -51,29 +85,13 @@ protected:
     // description: every bone in the skeleton, every human name mapped.
     Quelt::GameObject& MakeRig(const std::vector<RigBone>& bones, HumanDescription& d)
     {
-        std::map<std::string, float4> global;
-        Quelt::GameObject* root = nullptr;
-        for (const RigBone& b : bones)
-        {
-            global[b.name] = b.position;
-            Quelt::GameObject* parent = b.parent.empty() ? nullptr : m_ByName.at(b.parent);
-            const float4 local = b.parent.empty() ? b.position : b.position - global.at(b.parent);
-            Quelt::GameObject& go = Make(b.name.c_str(), parent, local);
-            if (!root)
-                root = &go;
-            SkeletonBone s;
-            s.m_Name = b.name.c_str();
-            s.m_Position = Vector3f(local.x, local.y, local.z);
-            d.m_Skeleton.push_back(s);
-            if (!b.human.empty())
-            {
-                HumanBone h;
-                h.m_BoneName = b.name.c_str();
-                h.m_HumanName = b.human.c_str();
-                d.m_Human.push_back(h);
-            }
-        }
-        return *root;
+        return *MakeRigObjects(bones, d,
+                               [this](const char* name, Quelt::GameObject* parent) -> Quelt::GameObject&
+                               {
+                                   Quelt::GameObject& go = m_Hierarchy.MakeObject(name, parent);
+                                   m_ByName[name] = &go;
+                                   return go;
+                               });
     }
 
     Quelt::GameObject& Named(const char* name) { return *m_ByName.at(name); }

@@ -12,6 +12,7 @@
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Avatar/AvatarBuilder.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
+#include "Runtime/Animator/Avatar/AvatarRigForTests.h"
 #include "Runtime/Animator/Human/HumanRigForTests.h"
 #include "Runtime/Animator/Playables/AnimatorStateInfo.h"
 #include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
@@ -52,8 +53,8 @@ protected:
         RegisterAnimationInternalCalls();
         // States read the time when they are built.
         m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        m_Time = static_cast<TimeManager*>(
-            Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->Reset();
         m_Time->ResetTime(true);
         SetManagerInContext(ManagerContext::kTimeManager, m_Time);
@@ -180,37 +181,38 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
             ++perClass[n.substr(0, n.find("::"))];
         }
     EXPECT_EQ(perTable, (std::map<std::string, size_t>{{"controller assets", 1},
-                                                        {"animator", 134},
-                                                        {"clips", 19},
-                                                        {"legacy", 59},
-                                                        {"human trait", 11},
-                                                        {"avatar", 17},
-                                                        {"override controller", 9},
-                                                        {"director", 27},
-                                                        {"animator utility", 2},
-                                                        {"clip sampling", 1},
-                                                        {"animation playable", 1},
-                                                        {"mixer playable", 1},
-                                                        {"clip playable", 4},
-                                                        {"controller playable", 40}}));
-    EXPECT_EQ(perClass, (std::map<std::string, size_t>{{"QueltEngine.Animation", 35},
-                                                        {"QueltEngine.AnimationClip", 20},
-                                                        {"QueltEngine.AnimationState", 24},
-                                                        {"QueltEngine.Animator", 133},
-                                                        {"QueltEngine.AnimatorClipInfo", 1},
-                                                        {"QueltEngine.AnimatorOverrideController", 9},
-                                                        {"QueltEngine.Avatar", 10},
-                                                        {"QueltEngine.AnimatorUtility", 2},
-                                                        {"QueltEngine.AvatarBuilder", 2},
-                                                        {"QueltEngine.Experimental.Director.AnimationClipPlayable", 4},
-                                                        {"QueltEngine.Experimental.Director.AnimationMixerPlayable", 1},
-                                                        {"QueltEngine.Experimental.Director.AnimationPlayable", 1},
-                                                        {"QueltEngine.Experimental.Director.AnimatorControllerPlayable", 40},
-                                                        {"QueltEngine.Experimental.Director.DirectorPlayer", 6},
-                                                        {"QueltEngine.Experimental.Director.Playable", 21},
-                                                        {"QueltEngine.HumanPoseHandler", 4},
-                                                        {"QueltEngine.HumanTrait", 12},
-                                                        {"QueltEngine.RuntimeAnimatorController", 1}}));
+                                                       {"animator", 134},
+                                                       {"clips", 19},
+                                                       {"legacy", 59},
+                                                       {"human trait", 11},
+                                                       {"avatar", 17},
+                                                       {"override controller", 9},
+                                                       {"director", 27},
+                                                       {"animator utility", 2},
+                                                       {"clip sampling", 1},
+                                                       {"animation playable", 1},
+                                                       {"mixer playable", 1},
+                                                       {"clip playable", 4},
+                                                       {"controller playable", 40}}));
+    EXPECT_EQ(perClass,
+              (std::map<std::string, size_t>{{"QueltEngine.Animation", 35},
+                                             {"QueltEngine.AnimationClip", 20},
+                                             {"QueltEngine.AnimationState", 24},
+                                             {"QueltEngine.Animator", 133},
+                                             {"QueltEngine.AnimatorClipInfo", 1},
+                                             {"QueltEngine.AnimatorOverrideController", 9},
+                                             {"QueltEngine.Avatar", 10},
+                                             {"QueltEngine.AnimatorUtility", 2},
+                                             {"QueltEngine.AvatarBuilder", 2},
+                                             {"QueltEngine.Experimental.Director.AnimationClipPlayable", 4},
+                                             {"QueltEngine.Experimental.Director.AnimationMixerPlayable", 1},
+                                             {"QueltEngine.Experimental.Director.AnimationPlayable", 1},
+                                             {"QueltEngine.Experimental.Director.AnimatorControllerPlayable", 40},
+                                             {"QueltEngine.Experimental.Director.DirectorPlayer", 6},
+                                             {"QueltEngine.Experimental.Director.Playable", 21},
+                                             {"QueltEngine.HumanPoseHandler", 4},
+                                             {"QueltEngine.HumanTrait", 12},
+                                             {"QueltEngine.RuntimeAnimatorController", 1}}));
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a name registered twice";
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
@@ -228,8 +230,8 @@ TEST_F(AnimationScriptBindingsTest, TheRecordsHaveTheWidthsTheCallsFill)
 TEST_F(AnimationScriptBindingsTest, StringToHashIsTheCRC32OfTheName)
 {
     // zlib.crc32 of "Idle" and "Base Layer.Move", as signed 32-bit values.
-    EXPECT_EQ(Call("Hashes"), std::to_string(int32_t(2081823275u)) + " " + std::to_string(int32_t(1718862356u)) +
-                                  " 0 0");
+    EXPECT_EQ(Call("Hashes"),
+              std::to_string(int32_t(2081823275u)) + " " + std::to_string(int32_t(1718862356u)) + " 0 0");
 }
 
 TEST_F(AnimationScriptBindingsTest, AClipInfoGivesItsClipWhileTheClipExists)
@@ -282,8 +284,7 @@ TEST_F(AnimationScriptBindingsTest, ClipFieldsStoreBooleansAsOneAndBoundsDirectl
     AnimationClip& clip = NewClip("fields", 1.0f);
     ScriptingArguments arguments;
     arguments.AddObject(Scripting::ScriptingWrapperFor(&clip));
-    EXPECT_EQ(Call("ClipFields", arguments),
-              "1 (1.0, 2.0, 3.0) (4.0, 5.0, 6.0) False NullReferenceException:(null)");
+    EXPECT_EQ(Call("ClipFields", arguments), "1 (1.0, 2.0, 3.0) (4.0, 5.0, 6.0) False NullReferenceException:(null)");
     EXPECT_TRUE(clip.IsLegacy());
     EXPECT_EQ(clip.GetBounds().GetExtent().y, 5.0f);
 }
@@ -323,7 +324,8 @@ TEST_F(AnimationScriptBindingsTest, DestroyedClipsAnimationsStatesAndAvatarsRais
     {
         // The mixing transform's null argument is checked before the state.
         const bool stateCall = i >= 20 && i < 25;
-        expected += std::string(i ? "|" : "") + (stateCall ? "NullReferenceException:GetRef" : "NullReferenceException:");
+        expected +=
+            std::string(i ? "|" : "") + (stateCall ? "NullReferenceException:GetRef" : "NullReferenceException:");
     }
     EXPECT_EQ(Call("Destroyed", arguments), expected);
 }
@@ -343,31 +345,10 @@ TEST_F(AnimationScriptBindingsTest, PoseHandlersRefuseNullAvatarsAndShortMuscleA
 {
     using namespace animator;
     HumanDescription description;
-    std::map<std::string, Quelt::GameObject*> byName;
-    std::map<std::string, float4> global;
-    Quelt::GameObject* root = nullptr;
-    for (const HumanRigTesting::RigBone& b : HumanRigTesting::LoadRig())
-    {
-        global[b.name] = b.position;
-        Quelt::GameObject* parent = b.parent.empty() ? nullptr : byName.at(b.parent);
-        const float4 local = b.parent.empty() ? b.position : b.position - global.at(b.parent);
-        Quelt::GameObject& go = MakeObject(b.name.c_str(), {}, parent);
-        go.GetComponent<Transform>().SetLocalPosition(Vector3f(local.x, local.y, local.z));
-        byName[b.name] = &go;
-        if (root == nullptr)
-            root = &go;
-        SkeletonBone s;
-        s.m_Name = b.name.c_str();
-        s.m_Position = Vector3f(local.x, local.y, local.z);
-        description.m_Skeleton.push_back(s);
-        if (!b.human.empty())
-        {
-            HumanBone h;
-            h.m_BoneName = b.name.c_str();
-            h.m_HumanName = b.human.c_str();
-            description.m_Human.push_back(h);
-        }
-    }
+    Quelt::GameObject* root =
+        AvatarRigTesting::MakeRigObjects(HumanRigTesting::LoadRig(), description,
+                                         [this](const char* name, Quelt::GameObject* parent) -> Quelt::GameObject&
+                                         { return MakeObject(name, {}, parent); });
     ASSERT_NE(root, nullptr);
     Avatar& avatar =
         Own(static_cast<Avatar*>(Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault)));
@@ -392,8 +373,8 @@ TEST_F(AnimationScriptBindingsTest, AnEventCarriesItsSendingStateOrItsAnimatorIn
     Quelt::GameObject& receiver = MakeObject("Receiver", {"EventReceiver"});
     AnimationEvent event;
     event.functionName = "TakesEventFromState";
-    EXPECT_TRUE(FireAnimationEvent(event, receiver.GetComponent<Transform>(), animation.GetState("walk"), nullptr,
-                                   nullptr));
+    EXPECT_TRUE(
+        FireAnimationEvent(event, receiver.GetComponent<Transform>(), animation.GetState("walk"), nullptr, nullptr));
     AnimatorStateInfo stateInfo;
     stateInfo.m_FullPath = 77;
     AnimatorClipInfo clipInfo;

@@ -13,6 +13,7 @@
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Evaluation/AvatarRecords.h"
 #include "Runtime/Animator/Human/HumanPose.h"
+#include "Runtime/Animator/Avatar/AvatarRigForTests.h"
 #include "Runtime/Animator/Human/HumanRigForTests.h"
 #include "Runtime/Animator/EvaluationMemory.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
@@ -396,31 +397,10 @@ protected:
         if (::testing::Test::IsSkipped() || !m_Ready)
             return;
         HumanDescription description;
-        std::map<std::string, Quelt::GameObject*> byName;
-        std::map<std::string, float4> global;
-        Quelt::GameObject* root = nullptr;
-        for (const HumanRigTesting::RigBone& b : HumanRigTesting::LoadRig())
-        {
-            global[b.name] = b.position;
-            Quelt::GameObject* parent = b.parent.empty() ? nullptr : byName.at(b.parent);
-            const float4 local = b.parent.empty() ? b.position : b.position - global.at(b.parent);
-            Quelt::GameObject& go = MakeObject(b.name.c_str(), {}, parent);
-            go.GetComponent<Transform>().SetLocalPosition(Vector3f(local.x, local.y, local.z));
-            byName[b.name] = &go;
-            if (root == nullptr)
-                root = &go;
-            SkeletonBone bone;
-            bone.m_Name = b.name.c_str();
-            bone.m_Position = Vector3f(local.x, local.y, local.z);
-            description.m_Skeleton.push_back(bone);
-            if (!b.human.empty())
-            {
-                HumanBone human;
-                human.m_BoneName = b.name.c_str();
-                human.m_HumanName = b.human.c_str();
-                description.m_Human.push_back(human);
-            }
-        }
+        Quelt::GameObject* root =
+            AvatarRigTesting::MakeRigObjects(HumanRigTesting::LoadRig(), description,
+                                             [this](const char* name, Quelt::GameObject* parent) -> Quelt::GameObject&
+                                             { return MakeObject(name, {}, parent); });
         ASSERT_NE(root, nullptr);
         m_Avatar = Make<Avatar>();
         ASSERT_EQ(AvatarBuilder::BuildAvatar(*m_Avatar, *root, description, AvatarBuilder::kHumanoidOptions), "");
