@@ -19,44 +19,19 @@ own_work_folder "$work"
 log="$work/player.log"
 
 cp "$game_folder/MessageLogger.cs" "$game_folder/StateLogger.cs" "$work/" || fail "no scripts"
-python3 - "$fixture" "$work/Game.json" "$mode" <<'PY' || fail "no description"
+PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")" python3 - "$fixture" "$work/Game.json" "$mode" <<'PY' || fail "no description"
 import json, sys
-bones = json.load(open(sys.argv[1]))["bones"]
-world = {b["name"]: b["position"] for b in bones}
-parent_of = {b["name"]: b["parent"] for b in bones}
-def name_path(n):
-    p = parent_of[n]
-    return n if p is None else name_path(p) + "/" + n
-def below_root(n):
-    p = parent_of[n]
-    if p is None:
-        return ""
-    up = below_root(p)
-    return n if up == "" else up + "/" + n
-objects, paths, positions, human = [], [], [], {}
-for b in bones:
-    n, p = b["name"], b["parent"]
-    local = b["position"] if p is None else [b["position"][k] - world[p][k] for k in range(3)]
-    o = {"name": n, "position": local}
-    if p is None:
-        o["components"] = [{"class": "Animator", "fields": {"m_Avatar": {"asset": "Rig"},
-                                                           "m_Controller": {"asset": "Layers"},
-                                                           "m_UpdateMode": int(sys.argv[3])}},
-                           {"class": "MessageLogger"}]
-    else:
-        o["parent"] = name_path(p)
-    objects.append(o)
-    paths.append(below_root(n))
-    positions.append(local)
-    if "human" in b:
-        human[n] = b["human"]
+from RigScene import rig_scene
+objects, avatar = rig_scene(sys.argv[1], [{"class": "Animator", "fields": {"m_Avatar": {"asset": "Rig"},
+                                                                           "m_Controller": {"asset": "Layers"},
+                                                                           "m_UpdateMode": int(sys.argv[3])}},
+                                          {"class": "MessageLogger"}])
 layers = [{"name": "Layer %d" % i, "weight": 1, "ikPass": i == 2, "defaultState": "Stand",
            "states": [{"name": "Stand", "clip": "Still", "loop": True, "behaviours": ["StateLogger"]}]}
           for i in range(3)]
 game = {"settings": {"time": {"Fixed Timestep": 0.02}},
         "scenes": [{"name": "Main", "objects": objects}], "scripts": ["MessageLogger.cs", "StateLogger.cs"],
-        "assets": [{"name": "Rig", "class": "Avatar", "paths": paths, "positions": positions,
-                    "humanDescription": human},
+        "assets": [avatar,
                    {"name": "Still", "class": "AnimationClip", "curves": []},
                    {"name": "Layers", "class": "AnimatorController", "layers": layers}]}
 json.dump(game, open(sys.argv[2], "w"), indent=1)

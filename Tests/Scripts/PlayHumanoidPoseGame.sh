@@ -17,36 +17,13 @@ own_work_folder "$work"
 log="$work/player.log"
 
 cp "$game_folder/HumanPoser.cs" "$work/HumanPoser.cs" || fail "no script"
-python3 - "$fixture" "$work/Game.json" <<'PY' || fail "no description"
+PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")" python3 - "$fixture" "$work/Game.json" <<'PY' || fail "no description"
 import json, sys
-bones = json.load(open(sys.argv[1]))["bones"]
-world = {b["name"]: b["position"] for b in bones}
-parent_of = {b["name"]: b["parent"] for b in bones}
-def name_path(n):
-    p = parent_of[n]
-    return n if p is None else name_path(p) + "/" + n
-def below_root(n):
-    p = parent_of[n]
-    if p is None:
-        return ""
-    up = below_root(p)
-    return n if up == "" else up + "/" + n
-objects, paths, positions, human = [], [], [], {}
-for b in bones:
-    n, p = b["name"], b["parent"]
-    local = b["position"] if p is None else [b["position"][k] - world[p][k] for k in range(3)]
-    o = {"name": n, "position": local}
-    if p is not None:
-        o["parent"] = name_path(p)
-    objects.append(o)
-    paths.append(below_root(n))
-    positions.append(local)
-    if "human" in b:
-        human[n] = b["human"]
+from RigScene import rig_scene
+objects, avatar = rig_scene(sys.argv[1], None)
 objects.append({"name": "Poser", "components": [{"class": "HumanPoser", "fields": {"avatar": {"asset": "Rig"}}}]})
 game = {"scenes": [{"name": "Main", "objects": objects}], "scripts": ["HumanPoser.cs"],
-        "assets": [{"name": "Rig", "class": "Avatar", "paths": paths, "positions": positions,
-                    "humanDescription": human}]}
+        "assets": [avatar]}
 json.dump(game, open(sys.argv[2], "w"), indent=1)
 PY
 build_game "$builder" "$work/Game.json" "$player"
