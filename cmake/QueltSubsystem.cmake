@@ -193,12 +193,10 @@ function(quelt_subsystem name)
     set(corpus ${PROJECT_SOURCE_DIR}/Tests/Corpus/${fname})
     if(QUELT_BUILD_TESTS AND QUELT_BUILD_FUZZ_REGRESSION AND IS_DIRECTORY ${corpus})
       set(runner ${lib}_${fname}_regression)
-      add_executable(${runner} ${f} ${PROJECT_SOURCE_DIR}/Tests/Support/FuzzRegressionMain.cpp)
-      target_compile_definitions(${runner} PRIVATE QUELT_FUZZ_REGRESSION_MAIN=1)
-      # The main tests the fuzzer's optional hooks, declared weak, for null:
-      # in one batch with their definitions that test is always false.
-      set_target_properties(${runner} PROPERTIES UNITY_BUILD OFF)
-      target_link_libraries(${runner} PRIVATE ${lib})
+      # The main (compiled once for every runner) tests the fuzzer's optional
+      # hooks, declared weak, for null.
+      add_executable(${runner} ${f})
+      target_link_libraries(${runner} PRIVATE quelt_fuzz_regression_main ${lib})
       quelt_link_whole(${runner})
       add_test(NAME ${runner} COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:${runner}> -DCORPUS=${corpus}
                -DWORK=${PROJECT_BINARY_DIR}/Testing/${runner} -P ${PROJECT_SOURCE_DIR}/Tests/Scripts/FuzzRegression.cmake)
