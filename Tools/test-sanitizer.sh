@@ -2,7 +2,9 @@
 # Builds the tests with a sanitizer and runs them: "address" (AddressSanitizer
 # with UndefinedBehaviorSanitizer, every test; every memory label then goes to
 # the system allocator) or "thread" (ThreadSanitizer, the test programs that
-# run threads: see QUELT_THREAD_TESTS_ONLY). Benchmarks are left out.
+# run threads: see QUELT_THREAD_TESTS_ONLY). Benchmarks are left out. Each
+# test program runs as a few shards of its tests (QUELT_TEST_SHARDS), not as
+# one process a test.
 # "--build-only" after the kind builds without running; other arguments go to
 # ctest. QUELT_CMAKE_ARGS adds arguments to the first configuration.
 set -euo pipefail

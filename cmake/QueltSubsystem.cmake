@@ -34,6 +34,46 @@ function(quelt_test_compile_options target)
   endif()
 endfunction()
 
+# A sanitized test process takes about 0.05 to 0.2 s of CPU to start and
+# end, as long as many of its tests: in the sanitizer trees a test program
+# runs as QUELT_TEST_SHARDS processes, each a shard of its tests in their
+# order, where the plain tree runs one process a test (so that there each
+# test shows that it passes alone). 0 there too is one process a test.
+if(QUELT_SANITIZE_ADDRESS OR QUELT_SANITIZE_THREAD)
+  set(quelt_default_shards 8)
+else()
+  set(quelt_default_shards 0)
+endif()
+set(QUELT_TEST_SHARDS ${quelt_default_shards} CACHE STRING
+  "Processes per test program, each a shard of its tests (0: one process a test)")
+
+# quelt_add_gtests(<target> [SHARDS <n>] [PROPERTIES <properties>...]): the
+# tests of a GoogleTest program, one CTest test a test (listed when built),
+# or with QUELT_TEST_SHARDS one a shard, named <target>.shard<i>of<n>, with
+# room for all its tests in its timeout; SHARDS multiplies the count for a
+# program of long tests.
+function(quelt_add_gtests target)
+  cmake_parse_arguments(ARG "" "SHARDS" "PROPERTIES" ${ARGN})
+  if(NOT QUELT_TEST_SHARDS GREATER 0)
+    # Listed when built, not when CTest starts: two CTest runs in one build
+    # folder would both rewrite the list, and each read the other's half.
+    gtest_discover_tests(${target} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+    return()
+  endif()
+  set(count ${QUELT_TEST_SHARDS})
+  if(ARG_SHARDS)
+    math(EXPR count "${count} * ${ARG_SHARDS}")
+  endif()
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    set(name ${target}.shard${i}of${count})
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1800 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=${count} GTEST_SHARD_INDEX=${i})
+  endforeach()
+endfunction()
+
 # ThreadSanitizer has nothing to check where one thread runs: the thread-
 # sanitized tree builds and runs only the test sources that start threads or
 # hand work to them, found by what they name (the pattern below: thread and
@@ -127,10 +167,7 @@ function(quelt_subsystem name)
     target_link_libraries(${lib}_tests PRIVATE quelt_test_support ${lib} GTest::gtest GTest::gmock)
     quelt_test_compile_options(${lib}_tests)
     quelt_link_whole(${lib}_tests)
-    # Listed when built, not when CTest starts: two CTest runs in one build
-    # folder would both rewrite the list, and each read the other's half.
-    gtest_discover_tests(${lib}_tests DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+    quelt_add_gtests(${lib}_tests PROPERTIES TIMEOUT 300)
   endif()
   if(QUELT_BUILD_BENCHMARKS AND benches)
     add_executable(${lib}_benchmarks ${benches})
@@ -156,12 +193,10 @@ function(quelt_subsystem name)
     set(corpus ${PROJECT_SOURCE_DIR}/Tests/Corpus/${fname})
     if(QUELT_BUILD_TESTS AND QUELT_BUILD_FUZZ_REGRESSION AND IS_DIRECTORY ${corpus})
       set(runner ${lib}_${fname}_regression)
-      add_executable(${runner} ${f} ${PROJECT_SOURCE_DIR}/Tests/Support/FuzzRegressionMain.cpp)
-      target_compile_definitions(${runner} PRIVATE QUELT_FUZZ_REGRESSION_MAIN=1)
-      # The main tests the fuzzer's optional hooks, declared weak, for null:
-      # in one batch with their definitions that test is always false.
-      set_target_properties(${runner} PROPERTIES UNITY_BUILD OFF)
-      target_link_libraries(${runner} PRIVATE ${lib})
+      # The main (compiled once for every runner) tests the fuzzer's optional
+      # hooks, declared weak, for null.
+      add_executable(${runner} ${f})
+      target_link_libraries(${runner} PRIVATE quelt_fuzz_regression_main ${lib})
       quelt_link_whole(${runner})
       add_test(NAME ${runner} COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:${runner}> -DCORPUS=${corpus}
                -DWORK=${PROJECT_BINARY_DIR}/Testing/${runner} -P ${PROJECT_SOURCE_DIR}/Tests/Scripts/FuzzRegression.cmake)

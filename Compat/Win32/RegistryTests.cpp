@@ -519,7 +519,9 @@ TEST_F(RegistryTest, WhatKilledWritesLeaveIsRemovedWhenTheKeyIsNextOpenedForWrit
     const std::string deleted = ".deleted-" + std::to_string(writer) + "-0";
     ASSERT_EQ(rename((key + "sub").c_str(), (key + deleted).c_str()), 0);
     // A moment ago, or of a process still running: maybe still being written.
-    const std::string fresh = ".tmp-" + std::to_string(writer) + "-7";
+    // Numbered past what the process-wide counter reaches, so that it never
+    // is the killed write's own file.
+    const std::string fresh = ".tmp-" + std::to_string(writer) + "-4000000001";
     const std::string running = ".tmp-" + std::to_string(getpid()) + "-4000000000";
     WriteFile(key + fresh, "fresh");
     WriteFile(key + running, "running");

@@ -86,6 +86,10 @@ public:
         SetPlayerPrefs(&prefs);
         SetScreenManager(&screen);
         SetTextureSettings(this);
+        // The start-up's own services come back afterwards: later tests of
+        // the process read them.
+        previousLODGroupManager = GetLODGroupManager();
+        previousVRScreenChange = GetVRScreenChange();
         SetLODGroupManager(this);
         SetVRScreenChange(this);
         SetPlayerSettingsValues(this);
@@ -95,8 +99,8 @@ public:
         SetPlayerPrefs(nullptr);
         SetScreenManager(nullptr);
         SetTextureSettings(nullptr);
-        SetLODGroupManager(nullptr);
-        SetVRScreenChange(nullptr);
+        SetLODGroupManager(previousLODGroupManager);
+        SetVRScreenChange(previousVRScreenChange);
         SetPlayerSettingsValues(nullptr);
     }
 
@@ -123,6 +127,8 @@ public:
     RecordingPrefs prefs;
     RecordingScreen screen;
     bool vrEnabled = false;
+    ILODGroupManager* previousLODGroupManager = nullptr;
+    IVRScreenChange* previousVRScreenChange = nullptr;
 };
 
 // A level of the older layouts: a few of the fields, and in version 1 the

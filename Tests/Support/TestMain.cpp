@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 // Tests provoke failed allocations on purpose; the sanitizers' own allocators
 // must then return null as the system's does, instead of stopping the process.
 extern "C" const char* __tsan_default_options()
@@ -21,9 +23,27 @@ extern "C" const char* __asan_default_options()
     return "allocator_may_return_null=1";
 }
 
+namespace
+{
+// A shard's tests are chosen before the environments are set up; the
+// processes its tests start (this program again, running one test) must not
+// take themselves for a shard and skip it.
+class TestMainShardEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
+        unsetenv("GTEST_SHARD_STATUS_FILE");
+    }
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     InitializeProcessForTests();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new TestMainShardEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include "Compat/Umbra/OcclusionData.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/Avatar.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
 #include "Runtime/Lighting/Billboard/BillboardAsset.h"
@@ -44,6 +45,20 @@ std::vector<ClassSeedFile> ListClassSeedFiles()
     return seeds;
 }
 
+namespace
+{
+// Mixer groups and snapshots made from code draw a random identifier; a seed
+// holds a fixed one, so that an unchanged class writes the same bytes.
+void FixClassSeedIdentifiers(Object& object)
+{
+    const QueltGUID fixed(uint32_t(object.GetClassID()), 0x5eed, 0, 1);
+    if (AudioMixerGroup* group = dynamic_cast<AudioMixerGroup*>(&object))
+        group->m_GroupID.value = fixed;
+    else if (AudioMixerSnapshot* snapshot = dynamic_cast<AudioMixerSnapshot*>(&object))
+        snapshot->m_SnapshotID.value = fixed;
+}
+} // namespace
+
 bool WriteClassSeedFiles(const char* folder, QueltStr* error)
 {
     GameBuilder builder;
@@ -52,6 +67,7 @@ bool WriteClassSeedFiles(const char* folder, QueltStr* error)
         Object* object = builder.CreateObject(seed.classID);
         if (object == nullptr)
             continue;
+        FixClassSeedIdentifiers(*object);
         SerializedFileWriteOptions options;
         options.typeTrees = seed.typeTrees;
         builder.SetFileOptions(seed.fileName.c_str(), options);

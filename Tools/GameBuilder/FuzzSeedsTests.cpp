@@ -1,9 +1,11 @@
 #include "Tools/GameBuilder/FuzzSeeds.h"
 
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 
 #include <gtest/gtest.h>
@@ -51,21 +53,40 @@ TEST_F(FuzzSeedsTest, EachSeedHoldsOneObjectOfItsClass)
         DestroyAsyncReadManager();
 }
 
-// The fuzzer's corpus keeps a seed of every class the program registers
-// (the tests register stand-ins of their own); "GameBuilder seeds DIR"
-// writes them when a class is added.
-TEST_F(FuzzSeedsTest, TheCorpusHoldsASeedOfEveryClassOfTheProgram)
+std::vector<char> FuzzSeedsBytesOf(const std::filesystem::path& path)
 {
-    TestFolder folder;
-    const std::string command = std::string("'") + QUELT_GAMEBUILDER_PROGRAM + "' seeds '" + folder.Path() + "'";
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The fuzzer's corpus keeps a seed of every class the program registers
+// (the tests register stand-ins of their own), the bytes "GameBuilder seeds
+// DIR" writes; and this process, whatever it made before, writes the same
+// bytes, so that an unchanged class never rewrites its seed.
+TEST_F(FuzzSeedsTest, TheCorpusHoldsTheSeedOfEveryClassOfTheProgramAsAnyProcessWritesIt)
+{
+    TestFolder program;
+    const std::string command = std::string("'") + QUELT_GAMEBUILDER_PROGRAM + "' seeds '" + program.Path() + "'";
     ASSERT_EQ(0, std::system(command.c_str()));
+    // Objects made before move every instance ID the seeds could store.
+    {
+        GameBuilder earlier;
+        for (int i = 0; i < 37; ++i)
+            earlier.CreateObject<Quelt::GameObject>();
+    }
+    TestFolder here;
+    QueltStr error;
+    ASSERT_TRUE(WriteClassSeedFiles(here.Path().c_str(), &error)) << error.c_str();
     const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/SerializedFileFuzz";
     size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    for (const auto& entry : std::filesystem::directory_iterator(program.Path()))
     {
         ++count;
-        EXPECT_TRUE(std::filesystem::is_regular_file(corpus / entry.path().filename()))
-            << entry.path().filename() << " is missing: run GameBuilder seeds " << corpus.string();
+        const std::filesystem::path name = entry.path().filename();
+        const std::vector<char> written = FuzzSeedsBytesOf(entry.path());
+        EXPECT_EQ(FuzzSeedsBytesOf(corpus / name), written) << name << " differs: run GameBuilder seeds " << corpus.string();
+        EXPECT_EQ(FuzzSeedsBytesOf(std::filesystem::path(here.Path()) / name), written)
+            << name << " depends on what the process made before";
     }
     EXPECT_GT(count, 20u);
 }

@@ -374,7 +374,11 @@ int RecordingGfxDevice::CountCalls(const char* name) const
 
 int RecordingGfxDevice::CountCalls(int slot) const
 {
-    return slot >= 0 && slot < kRecordedGfxSlotCount ? m_SlotCounts[slot] : 0;
+    if (slot < 0 || slot >= kRecordedGfxSlotCount)
+        return 0;
+    // A threaded client's worker may be counting at the same moment.
+    std::lock_guard<std::mutex> lock(m_RecordLock);
+    return m_SlotCounts[slot];
 }
 
 void RecordingGfxDevice::ClearCalls()
