@@ -374,7 +374,7 @@ int RecordingGfxDevice::CountCalls(const char* name) const
 
 int RecordingGfxDevice::CountCalls(int slot) const
 {
-    return slot >= 0 && slot < kRecordedGfxSlotCount ? m_SlotCounts[slot] : 0;
+    return slot >= 0 && slot < kRecordedGfxSlotCount ? m_SlotCounts[slot].load(std::memory_order_relaxed) : 0;
 }
 
 void RecordingGfxDevice::ClearCalls()
@@ -383,7 +383,8 @@ void RecordingGfxDevice::ClearCalls()
     m_Draws.clear();
     m_TextureUploads.clear();
     m_CubeUploads.clear();
-    std::fill(std::begin(m_SlotCounts), std::end(m_SlotCounts), 0);
+    for (std::atomic<int>& count : m_SlotCounts)
+        count.store(0, std::memory_order_relaxed);
 }
 
 const ChannelLayout* RecordingGfxDevice::GetDeclarationLayout(const VertexDeclaration* declaration)
