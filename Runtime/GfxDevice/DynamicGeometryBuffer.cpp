@@ -30,8 +30,8 @@ struct DynamicGeometryChunkLists
     return lists;
 }
 
-[[gnu::always_inline]] inline dynamic_array<DynamicGeometryChunkInfo>& ChunkListOf(
-    const DynamicGeometryChunkHandle& handle)
+[[gnu::always_inline]] inline dynamic_array<DynamicGeometryChunkInfo>&
+ChunkListOf(const DynamicGeometryChunkHandle& handle)
 {
     DynamicGeometryChunkLists& lists = ChunkLists();
     if (handle.frame == kRenderThreadChunkFrame)
@@ -40,8 +40,8 @@ struct DynamicGeometryChunkLists
 }
 
 // The record of a handle, or null; looked up several times per chunk.
-[[gnu::always_inline]] inline DynamicGeometryChunkInfo* FindDynamicGeometryChunk(
-    const DynamicGeometryChunkHandle& handle)
+[[gnu::always_inline]] inline DynamicGeometryChunkInfo*
+FindDynamicGeometryChunk(const DynamicGeometryChunkHandle& handle)
 {
     if (handle.chunkId == kNoDynamicGeometryChunk)
         return nullptr;
