@@ -23,18 +23,30 @@ struct DynamicGeometryChunkLists
                                                          dynamic_array<DynamicGeometryChunkInfo>(kMemRenderer)};
 };
 
-DynamicGeometryChunkLists& ChunkLists()
+// Inlined: every chunk looks its record up several times.
+[[gnu::always_inline]] inline DynamicGeometryChunkLists& ChunkLists()
 {
     static DynamicGeometryChunkLists lists;
     return lists;
 }
 
-dynamic_array<DynamicGeometryChunkInfo>& ChunkListOf(const DynamicGeometryChunkHandle& handle)
+[[gnu::always_inline]] inline dynamic_array<DynamicGeometryChunkInfo>&
+ChunkListOf(const DynamicGeometryChunkHandle& handle)
 {
     DynamicGeometryChunkLists& lists = ChunkLists();
     if (handle.frame == kRenderThreadChunkFrame)
         return lists.renderThread;
     return lists.frames[handle.frame & 1];
+}
+
+// The record of a handle, or null; looked up several times per chunk.
+[[gnu::always_inline]] inline DynamicGeometryChunkInfo*
+FindDynamicGeometryChunk(const DynamicGeometryChunkHandle& handle)
+{
+    if (handle.chunkId == kNoDynamicGeometryChunk)
+        return nullptr;
+    dynamic_array<DynamicGeometryChunkInfo>& list = ChunkListOf(handle);
+    return handle.chunkId < list.size() ? &list[handle.chunkId] : nullptr;
 }
 
 size_t AlignChunkOffset(size_t value, size_t alignment)
@@ -124,10 +136,7 @@ DynamicGeometryChunkInfo& DynamicGeometryBuffer::ChunkRecordFor(const DynamicGeo
 
 DynamicGeometryChunkInfo* DynamicGeometryBuffer::FindChunkRecord(const DynamicGeometryChunkHandle& handle)
 {
-    if (handle.chunkId == kNoDynamicGeometryChunk)
-        return nullptr;
-    dynamic_array<DynamicGeometryChunkInfo>& list = ChunkListOf(handle);
-    return handle.chunkId < list.size() ? &list[handle.chunkId] : nullptr;
+    return FindDynamicGeometryChunk(handle);
 }
 
 void DynamicGeometryBuffer::ClearChunkRecords(uint32_t frameNumber)
@@ -200,7 +209,7 @@ bool DynamicGeometryBuffer::GetChunk(uint32_t stride, uint32_t vertexCount, uint
 void DynamicGeometryBuffer::ReleaseChunk(DynamicGeometryChunkHandle& handle, uint32_t verticesWritten,
                                          uint32_t indicesWritten)
 {
-    DynamicGeometryChunkInfo* chunk = FindChunkRecord(handle);
+    DynamicGeometryChunkInfo* chunk = FindDynamicGeometryChunk(handle);
     if (chunk == nullptr)
         return;
     // Never more than was reserved: the rest is not ours to end or draw.
@@ -288,7 +297,6 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, 
         indexCount = subRange->indexCount;
         stride = subRange->stride;
     }
-    // Built whole, so the callee's copy of it reads what was stored at once.
     const DrawBuffersRange range{GfxPrimitiveType(chunk->topology), firstIndexByte, indexCount,
                                  chunk->indexed ? firstVertex : 0u, chunk->indexed ? 0u : firstVertex, vertexCount};
     DrawChunkImpl(*chunk, channels, channelMask, declaration, range, stride);
@@ -318,7 +326,7 @@ ChunkedDynamicGeometryBuffer::~ChunkedDynamicGeometryBuffer()
 
 DynamicGeometryChunkInfo* ChunkedDynamicGeometryBuffer::GetChunkInfo(const DynamicGeometryChunkHandle& handle)
 {
-    return FindChunkRecord(handle);
+    return FindDynamicGeometryChunk(handle);
 }
 
 bool ChunkedDynamicGeometryBuffer::EnsureBufferSize(GfxBuffer* buffer, size_t size)
@@ -351,16 +359,22 @@ void* ChunkedDynamicGeometryBuffer::AllocateMemory(BufferList& list, bool indexB
         {
             list.current = 0;
             list.writeOffset = 0;
+            list.alignedTo = kAnyAlignment;
         }
         else
         {
-            list.writeOffset = AlignChunkOffset(list.writeOffset, alignment);
+            if (list.alignedTo != alignment && list.alignedTo != kAnyAlignment)
+            {
+                list.writeOffset = AlignChunkOffset(list.writeOffset, alignment);
+                list.alignedTo = alignment == 0 ? kUnknownAlignment : alignment;
+            }
             const size_t current =
                 size_t(list.current) < list.buffers.size() ? list.buffers[list.current]->GetBufferSize() : 0;
             if (list.writeOffset + bytes >= current)
             {
                 ++list.current;
                 list.writeOffset = 0;
+                list.alignedTo = kAnyAlignment;
             }
         }
     }
@@ -368,6 +382,7 @@ void* ChunkedDynamicGeometryBuffer::AllocateMemory(BufferList& list, bool indexB
     {
         ++list.current;
         list.writeOffset = 0;
+        list.alignedTo = kAnyAlignment;
     }
 
     while (size_t(list.current) >= list.buffers.size())
@@ -401,18 +416,28 @@ void* ChunkedDynamicGeometryBuffer::AllocateIndexMemory(DynamicGeometryChunkInfo
     return AllocateMemory(m_Indices, true, 2, bytes, chunk.indexBuffer);
 }
 
+void ChunkedDynamicGeometryBuffer::AdvanceWriteOffset(BufferList& list, size_t bytes, size_t unit)
+{
+    if (bytes == 0)
+        return;
+    list.writeOffset += bytes;
+    // From a multiple of unit (or 0) by a multiple of unit stays one; from
+    // anything else the next placing has to align.
+    list.alignedTo = (list.alignedTo == unit || list.alignedTo == kAnyAlignment) ? unit : kUnknownAlignment;
+}
+
 void ChunkedDynamicGeometryBuffer::ReleaseChunkImpl(const DynamicGeometryChunkHandle& handle, uint32_t vertices,
                                                     uint32_t indices)
 {
-    DynamicGeometryChunkInfo* chunk = FindChunkRecord(handle);
+    DynamicGeometryChunkInfo* chunk = FindDynamicGeometryChunk(handle);
     if (chunk == nullptr)
         return;
     const size_t vertexBytes = size_t(vertices) * chunk->stride;
     const size_t indexBytes = size_t(indices) * 2;
     chunk->vertexByteOffset = m_Vertices.writeOffset;
-    m_Vertices.writeOffset += vertexBytes;
+    AdvanceWriteOffset(m_Vertices, vertexBytes, chunk->stride);
     chunk->indexByteOffset = m_Indices.writeOffset;
-    m_Indices.writeOffset += indexBytes;
+    AdvanceWriteOffset(m_Indices, indexBytes, 2);
     // Only writes that began end: a failed mapping left nothing open.
     if (chunk->vertexBuffer != nullptr && chunk->vertexBuffer == m_Vertices.mapped)
     {
@@ -433,7 +458,15 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
 {
     if (chunk.vertexBuffer == nullptr || stride == 0)
         return;
-    DrawBuffersRange draw = range;
+    // Field by field: the caller stored the range a field at a time, and one
+    // wide load of it would wait for all those stores to drain.
+    DrawBuffersRange draw;
+    draw.topology = range.topology;
+    draw.firstIndexByte = range.firstIndexByte;
+    draw.indexCount = range.indexCount;
+    draw.baseVertex = range.baseVertex;
+    draw.firstVertex = range.firstVertex;
+    draw.vertexCount = range.vertexCount;
     // The chunk's place in the shared buffer, in whole vertices, comes before
     // the caller's own first vertex. Offsets below 4 GiB divide in 32 bits.
     const size_t vertexByteOffset = chunk.vertexByteOffset;
@@ -486,6 +519,8 @@ void ChunkedDynamicGeometryBuffer::NewFrame(uint32_t frameNumber)
     ClearChunkRecords(frameNumber);
     m_Vertices.writeOffset = 0;
     m_Indices.writeOffset = 0;
+    m_Vertices.alignedTo = kAnyAlignment;
+    m_Indices.alignedTo = kAnyAlignment;
     if (m_Vertices.current != -1)
         m_Vertices.current = 0;
     if (m_Indices.current != -1)

@@ -153,7 +153,14 @@ private:
         size_t minChunkSize;
         // The buffer mapped by the last placing, until its release.
         GfxBuffer* mapped = nullptr;
+        // What the write offset is known to be a multiple of, so that a run of
+        // chunks of one stride aligns without dividing (kAnyAlignment at 0).
+        size_t alignedTo = kAnyAlignment;
     };
+    static constexpr size_t kAnyAlignment = ~size_t(0);
+    static constexpr size_t kUnknownAlignment = 0;
+    // Moves the write offset on by bytes, a multiple of unit.
+    static void AdvanceWriteOffset(BufferList& list, size_t bytes, size_t unit);
 
     void* AllocateMemory(BufferList& list, bool indexBuffer, size_t alignment, size_t bytes, GfxBuffer*& outBuffer);
     bool EnsureBufferSize(GfxBuffer* buffer, size_t size);

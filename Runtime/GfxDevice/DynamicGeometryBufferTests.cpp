@@ -113,6 +113,42 @@ TEST_F(DynamicGeometryBufferTest, SharedModePlacesChunksOnWholeVerticesAndMovesO
     EXPECT_EQ(device.Draw(0).streams[0].stride, 20u);
 }
 
+TEST_F(DynamicGeometryBufferTest, SharedModeAlignsEveryChunkToItsStrideAcrossRunsAndFrames)
+{
+    SetMinimumChunks(1024, 0);
+    struct Step
+    {
+        bool newFrame;
+        uint32_t stride, reserved, written;
+        size_t expectedOffset;
+    };
+    // Runs of one stride follow on directly; a change of stride aligns the
+    // end of the last chunk up, also after a chunk released empty and after
+    // the offset went back to 0 with a new frame.
+    const Step steps[] = {{false, 24, 1, 1, 0},   {false, 24, 3, 2, 24},  {false, 20, 1, 1, 80},
+                          {false, 24, 1, 1, 120}, {false, 24, 1, 0, 144}, {false, 16, 1, 1, 144},
+                          {false, 24, 1, 1, 168}, {false, 20, 1, 1, 200}, {true, 20, 1, 1, 0},
+                          {false, 24, 1, 1, 24},  {false, 24, 1, 1, 48},  {false, 20, 1, 1, 80}};
+    std::vector<DynamicGeometryChunkHandle> handles(std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        SCOPED_TRACE(i);
+        if (steps[i].newFrame)
+            EndFrame();
+        ASSERT_TRUE(FillChunk(Buffer(), handles[i], steps[i].stride, steps[i].reserved, steps[i].written));
+        EXPECT_EQ(Info(handles[i]).vertexBuffer, device.Live(0));
+        EXPECT_EQ(Info(handles[i]).vertexByteOffset, steps[i].expectedOffset);
+        if (steps[i].written != 0)
+        {
+            // The draw names the chunk's place in whole vertices of its stride.
+            device.ClearCalls();
+            Buffer().DrawChunk(handles[i], channels, 1, nullptr);
+            ASSERT_EQ(device.GetDraws().size(), 1u);
+            EXPECT_EQ(size_t(device.Draw(0).ranges[0].firstVertex) * steps[i].stride, steps[i].expectedOffset);
+        }
+    }
+}
+
 TEST_F(DynamicGeometryBufferTest, BufferSizeByMode)
 {
     struct Case

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Objects/Object.h"
@@ -29,6 +30,9 @@ namespace
 {
 // The hide-flag value that also marks survivors of a level load (flags bit 16).
 const int kSurvivesLevelLoadHideFlag = 4;
+
+// How many IDs ahead a pass fetches the object table's bucket.
+constexpr size_t kCleanupPrefetchDistance = 8;
 
 // The live objects, in ascending ID order, for one pass each. Each pass works
 // on a fresh collection; while no object has entered the map since the last
@@ -50,8 +54,13 @@ public:
             m_Collected = true;
         }
         size_t kept = 0;
-        for (size_t i = 0; i < m_IDs.size(); ++i)
+        const size_t count = m_IDs.size();
+        for (size_t i = 0; i < count; ++i)
         {
+            // Most lookups of the later passes find nothing and do nothing
+            // else, so the table's misses are the pass: fetch ahead.
+            if (i + kCleanupPrefetchDistance < count)
+                InstanceIDMapAccess::Prefetch(Object::GetIDToPointerMapInternal(), m_IDs[i + kCleanupPrefetchDistance]);
             const int id = m_IDs[i];
             Object* object = Object::IDToPointer(id);
             if (object != nullptr && !takeDown(*object))

@@ -374,11 +374,8 @@ int RecordingGfxDevice::CountCalls(const char* name) const
 
 int RecordingGfxDevice::CountCalls(int slot) const
 {
-    if (slot < 0 || slot >= kRecordedGfxSlotCount)
-        return 0;
-    // A threaded client's worker may be counting at the same moment.
-    std::lock_guard<std::mutex> lock(m_RecordLock);
-    return m_SlotCounts[slot];
+    // Counted atomically: a threaded client's worker may be counting now.
+    return slot >= 0 && slot < kRecordedGfxSlotCount ? m_SlotCounts[slot].load(std::memory_order_relaxed) : 0;
 }
 
 void RecordingGfxDevice::ClearCalls()
@@ -387,7 +384,8 @@ void RecordingGfxDevice::ClearCalls()
     m_Draws.clear();
     m_TextureUploads.clear();
     m_CubeUploads.clear();
-    std::fill(std::begin(m_SlotCounts), std::end(m_SlotCounts), 0);
+    for (std::atomic<int>& count : m_SlotCounts)
+        count.store(0, std::memory_order_relaxed);
 }
 
 const ChannelLayout* RecordingGfxDevice::GetDeclarationLayout(const VertexDeclaration* declaration)

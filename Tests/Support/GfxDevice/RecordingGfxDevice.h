@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -397,11 +398,14 @@ private:
     template <class... Args> void Record(int slot, const Args&... args) const
     {
         // Behind a threaded client the worker records while the main thread
-        // asks the read-only questions.
-        std::lock_guard<std::mutex> lock(m_RecordLock);
-        ++m_SlotCounts[slot];
+        // asks the read-only questions. A count alone needs no lock, so a
+        // device that only counts costs its caller little.
+        m_SlotCounts[slot].fetch_add(1, std::memory_order_relaxed);
         if (m_RecordCalls)
+        {
+            std::lock_guard<std::mutex> lock(m_RecordLock);
             RecordCall(slot, args...);
+        }
     }
     // Out of line, so a slot with recording off pays for a count and a test
     // and not for the frame the argument texts need.
@@ -438,7 +442,7 @@ private:
 
     mutable std::mutex m_RecordLock;
     mutable std::vector<RecordedGfxCall> m_Calls;
-    mutable int m_SlotCounts[kRecordedGfxSlotCount] = {};
+    mutable std::atomic<int> m_SlotCounts[kRecordedGfxSlotCount] = {};
     bool m_RecordCalls = true;
     std::vector<RecordedGfxDraw> m_Draws;
     std::vector<RecordedTextureUpload> m_TextureUploads;
