@@ -838,6 +838,9 @@ void Canvas::UpdateCanvas(bool force)
         force = true;
     }
     const float alpha = ComputeInheritedAlpha();
+    // The previous batch job reads the elements that the rebuild and the
+    // renderers' sync are about to write (or move): it finishes first.
+    WaitForJobGroupAndClear(m_BatchData.jobFence);
     RebuildElements();
     if (CanvasManager* manager = GetCanvasManagerPtr())
         manager->SyncDirtyRenderers(*this);
