@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <sys/stat.h>
@@ -100,12 +101,25 @@ protected:
             m_MadeQueue = true;
         }
         m_Recorder.Clear();
+        PluginCallbackArray1& events = GlobalCallbacks::Get().graphicsDeviceEvent;
+        for (uint32_t i = 0; i < events.GetNumRegistered(); ++i)
+            m_EventCallbacksBefore.push_back(events.GetCallback(i));
     }
     void TearDown() override
     {
         if (IsGfxDeviceCreated())
         {
             ShutdownGfxDevice();
+        }
+        // A plug-in stays loaded for the process (a later test's copy of it
+        // is the same library): what it registered goes with this test.
+        PluginCallbackArray1& events = GlobalCallbacks::Get().graphicsDeviceEvent;
+        for (uint32_t i = events.GetNumRegistered(); i > 0; --i)
+        {
+            PluginCallbackArray1::FunctionType callback = events.GetCallback(i - 1);
+            if (std::find(m_EventCallbacksBefore.begin(), m_EventCallbacksBefore.end(), callback) ==
+                m_EventCallbacksBefore.end())
+                events.Unregister(callback);
         }
         ReleaseNativePlugins();
         SetNativePluginLoader(nullptr);
@@ -138,6 +152,7 @@ protected:
     PluginRecorder m_Recorder;
     PluginTestFolder m_Folder;
     bool m_MadeQueue = false;
+    std::vector<PluginCallbackArray1::FunctionType> m_EventCallbacksBefore;
 };
 
 TEST_F(NativePluginsTest, LoadsAPluginOnceAndKeepsItsResolvedPath)
@@ -213,12 +228,9 @@ TEST_F(NativePluginsTest, PluginCallsTakeTheDeviceOffItsThreadAndResetOpenGLStat
         bool threaded;
         const char* expected; // "L" load, "Q" event queue, "G" device event, "A"/"R" ownership, "I" state reset
     } cases[] = {
-        {kGfxRendererD3D11, false, "LQG"},
-        {kGfxRendererD3D11, true, "ALRQAGR"},
-        {kGfxRendererOpenGLCore, false, "LIQG"},
-        {kGfxRendererOpenGLES20, false, "LIQG"},
-        {kGfxRendererOpenGLES3x, true, "ALIRQAGR"},
-        {kGfxRendererOpenGL, false, "LQG"},
+        {kGfxRendererD3D11, false, "LQG"},          {kGfxRendererD3D11, true, "ALRQAGR"},
+        {kGfxRendererOpenGLCore, false, "LIQG"},    {kGfxRendererOpenGLES20, false, "LIQG"},
+        {kGfxRendererOpenGLES3x, true, "ALIRQAGR"}, {kGfxRendererOpenGL, false, "LQG"},
         {kGfxRendererD3D12, true, "ALRQAGR"},
     };
     for (const auto& c : cases)
@@ -235,15 +247,25 @@ TEST_F(NativePluginsTest, PluginCallsTakeTheDeviceOffItsThreadAndResetOpenGLStat
         {
             switch (*step)
             {
-            case 'L': expected.push_back("Foo Load " + Interfaces()); break;
-            case 'Q': expected.push_back("Foo SetEventQueue " + Queue()); break;
+            case 'L':
+                expected.push_back("Foo Load " + Interfaces());
+                break;
+            case 'Q':
+                expected.push_back("Foo SetEventQueue " + Queue());
+                break;
             case 'G':
                 expected.push_back("Foo SetGraphicsDevice " + PluginPointerText(&device) + " " +
                                    std::to_string(int(c.renderer)) + " 0");
                 break;
-            case 'A': expected.push_back("device Acquire"); break;
-            case 'R': expected.push_back("device Release"); break;
-            case 'I': expected.push_back("device InvalidateState"); break;
+            case 'A':
+                expected.push_back("device Acquire");
+                break;
+            case 'R':
+                expected.push_back("device Release");
+                break;
+            case 'I':
+                expected.push_back("device InvalidateState");
+                break;
             }
         }
         EXPECT_EQ(m_Recorder.Lines(), expected);
@@ -373,13 +395,15 @@ TEST_F(NativePluginsTest, EightThreadsLoadingOnePluginMakeOneRecordAndOneLoadCal
     std::atomic<int> waiting{kThreads};
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i]() {
-            // All start together, so that they race the search and the table.
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0)
-                std::this_thread::yield();
-            paths[i] = FindAndLoadNativePlugin("Foo", &modules[i]);
-        });
+        threads.emplace_back(
+            [&, i]()
+            {
+                // All start together, so that they race the search and the table.
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                paths[i] = FindAndLoadNativePlugin("Foo", &modules[i]);
+            });
     for (std::thread& t : threads)
         t.join();
 
@@ -497,9 +521,7 @@ GfxDevice* MakeThreadNotingDevice(const GfxDeviceFactoryRequest&)
     return QUELT_NEW(ThreadNotingDevice, kMemGfxDevice)();
 }
 
-void PlayerSideCallback(int)
-{
-}
+void PlayerSideCallback(int) {}
 
 void RenderEventsToPlugins(GfxDevice&, int eventID)
 {
@@ -517,13 +539,14 @@ TEST_F(NativePluginsTest, TheInterfacePluginFindsItsInterfaceAndHearsTheDeviceEv
     ShutdownGfxDevice();
     // The plug-in let go of its callback at the shutdown.
     NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererOpenGLCore, kGfxDeviceEventInitialize);
-    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Interface Load graphics found, other low half missing",
-                                         "Interface Kept player's", "Interface Renderer 4",
-                                         "Interface DeviceEvent 0 renderer 4", "Interface DeviceEvent 2 renderer 4",
-                                         "Interface DeviceEvent 3 renderer 4", "Interface DeviceEvent 1 renderer 4"}));
+    EXPECT_EQ(m_Recorder.Lines(),
+              (Lines{"Interface Load graphics found, other low half missing", "Interface Kept player's",
+                     "Interface Renderer 4", "Interface DeviceEvent 0 renderer 4", "Interface DeviceEvent 2 renderer 4",
+                     "Interface DeviceEvent 3 renderer 4", "Interface DeviceEvent 1 renderer 4"}));
     // An initialise event stores what plug-ins see as the renderer.
-    const GraphicsPluginInterface* graphics = static_cast<const GraphicsPluginInterface*>(
-        GetPluginInterfaceTable()->GetInterface({QUELT_GRAPHICS_INTERFACE_GUID_HIGH, QUELT_GRAPHICS_INTERFACE_GUID_LOW}));
+    const GraphicsPluginInterface* graphics =
+        static_cast<const GraphicsPluginInterface*>(GetPluginInterfaceTable()->GetInterface(
+            {QUELT_GRAPHICS_INTERFACE_GUID_HIGH, QUELT_GRAPHICS_INTERFACE_GUID_LOW}));
     ASSERT_NE(graphics, nullptr);
     EXPECT_EQ(graphics->GetRenderer(), int(kGfxRendererOpenGLCore));
 }
