@@ -10,11 +10,14 @@
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorForTests.h"
 #include "Runtime/Animator/AnimatorModuleRegistration.h"
+#include "Runtime/Animator/AnimatorUtility.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Avatar/AvatarBuilder.h"
 #include "Runtime/Animator/Playables/AnimationClipPlayable.h"
 #include "Runtime/Animator/Evaluation/EvaluationForTests.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -503,5 +506,56 @@ TEST_F(AnimationPlayableBindingsTest, ScriptsOptimizeAndDeoptimizeACharactersHie
     ScriptingArguments goneDeoptimize;
     goneDeoptimize.AddObject(wrapper);
     EXPECT_EQ(Call("Deoptimize", goneDeoptimize), "NullReferenceException:");
+}
+} // namespace animation_playable_bindings_tests
+
+namespace animation_playable_bindings_tests
+{
+// A skinned renderer loses its bones when the hierarchy is optimized and
+// finds them again by their path hashes when it is rebuilt.
+TEST_F(AnimationPlayableBindingsTest, DeoptimizingGivesASkinnedRendererItsBonesBackByPathHash)
+{
+    Quelt::GameObject& root = NewObject("Character");
+    Quelt::GameObject& hips = NewObject("Hips", &root);
+    Quelt::GameObject& spine = NewObject("Spine", &hips);
+    NewObject("Hand", &spine);
+    Quelt::GameObject& body = NewObject("Body", &root);
+    QueltStr error;
+    SkinnedMeshRenderer* renderer =
+        static_cast<SkinnedMeshRenderer*>(AddComponentByName(body, "SkinnedMeshRenderer", &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    Mesh& mesh = Own(static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault)));
+    const char* paths[] = {"Hips/Spine/Hand", "Hips", "Hips/Spine"};
+    for (const char* path : paths)
+        mesh.GetBonePathHashes().push_back(ComputeStringCRC32(path));
+    mesh.SetRootBonePathHash(ComputeStringCRC32("Hips"));
+    renderer->SetMesh(&mesh);
+    Avatar& avatar =
+        Own(static_cast<Avatar*>(Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault)));
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, root, HumanDescription(), AvatarBuilder::kGenericOptions), "");
+    Animator& animator = AddAnimator(root);
+    animator.SetAvatar(&avatar);
+    Transform& rootTransform = root.GetComponent<Transform>();
+    dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+    for (const char* path : paths)
+        bones.push_back(PPtr<Transform>(rootTransform.FindDescendantByPath(path, false)));
+    renderer->SetBones(bones);
+    renderer->SetRootBone(&hips.GetComponent<Transform>());
+
+    OptimizeTransformHierarchy(root, nullptr, 0);
+    ASSERT_FALSE(animator.GetHasTransformHierarchy());
+    EXPECT_TRUE(renderer->GetBones().empty());
+    EXPECT_EQ(renderer->GetRootBone(), nullptr);
+
+    DeoptimizeTransformHierarchy(root);
+    ASSERT_TRUE(animator.GetHasTransformHierarchy());
+    ASSERT_EQ(renderer->GetBones().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Transform* bone = renderer->GetBones()[i];
+        EXPECT_EQ(bone, rootTransform.FindDescendantByPath(paths[i], false)) << paths[i];
+        EXPECT_NE(bone, nullptr) << paths[i];
+    }
+    EXPECT_EQ(renderer->GetRootBone(), rootTransform.FindDescendantByPath("Hips", false));
 }
 } // namespace animation_playable_bindings_tests
