@@ -949,8 +949,10 @@ void Canvas::ScheduleBatchJob(float alpha)
     instruction.indexBuffer = m_BatchData.indexBuffer;
     instruction.indexSize = size_t(indexTotal) * 2;
     device.ScheduleGeometryJobs(&FillCanvasGeometryJob, &instruction, 1);
-    // The device runs no job without its memory: the records still go.
-    if (data->vertices == nullptr || data->indices == nullptr)
+    // A scheduled job owns its data and may have freed it already, so the
+    // device's fence, not the data, says whether it runs. The device runs
+    // no job without its memory: then the records still go.
+    if (!device.IsGeometryJobFenceOpen(instruction.fence))
         FillCanvasGeometryJob(data);
 }
 
