@@ -101,6 +101,26 @@ protected:
         return *object;
     }
 
+    // What the shared two-state controller (bool "go", clips "A" and "B")
+    // is made of; the test keeps it while the controller lives.
+    struct ControllerRecords
+    {
+        AnimationBlobAllocator blob;
+        Parameters parameters{blob, {{ComputeCRC32("go", 2), kBoolType}}};
+        TestClips clips;
+    };
+    AnimatorController& MakeController(ControllerRecords& records)
+    {
+        records.clips.Make("A", 1.0f);
+        records.clips.Make("B", 1.0f);
+        std::vector<Object*> objects;
+        AnimatorController& controller =
+            MakeTwoStateTestController(records.blob, records.parameters, records.clips, ComputeCRC32("go", 2), objects);
+        for (Object* object : objects)
+            m_Owned.push_back(object->GetInstanceID());
+        return controller;
+    }
+
     // A clip that moves its root's local position linearly from (0, 0, 0)
     // at 0 s to (2, 1, 0) at 1 s, with compiled curves bound to the root.
     AnimationClip& NewPositionClip(bool legacy)
@@ -307,16 +327,8 @@ TEST_F(AnimationPlayableBindingsTest, ClipPlayablesStartAtSpeedOneAndRaiseGetRef
 // without an animator: by name and by hash, with the misses logged.
 TEST_F(AnimationPlayableBindingsTest, ControllerPlayablesSetAndReportParametersWithoutRaising)
 {
-    const uint32_t go = ComputeCRC32("go", 2);
-    AnimationBlobAllocator blob;
-    Parameters parameters(blob, {{go, kBoolType}});
-    TestClips clips;
-    clips.Make("A", 1.0f);
-    clips.Make("B", 1.0f);
-    std::vector<Object*> objects;
-    AnimatorController& controller = MakeTwoStateTestController(blob, parameters, clips, go, objects);
-    for (Object* object : objects)
-        m_Owned.push_back(object->GetInstanceID());
+    ControllerRecords records;
+    AnimatorController& controller = MakeController(records);
     LogCapture log;
     ScriptingArguments arguments;
     arguments.AddObject(W(&controller));
@@ -334,16 +346,8 @@ TEST_F(AnimationPlayableBindingsTest, ControllerPlayablesSetAndReportParametersW
 // second.
 TEST_F(AnimationPlayableBindingsTest, AScriptsControllerPlayableRunsOnAnAnimator)
 {
-    const uint32_t go = ComputeCRC32("go", 2);
-    AnimationBlobAllocator blob;
-    Parameters parameters(blob, {{go, kBoolType}});
-    TestClips clips;
-    clips.Make("A", 1.0f);
-    clips.Make("B", 1.0f);
-    std::vector<Object*> objects;
-    AnimatorController& controller = MakeTwoStateTestController(blob, parameters, clips, go, objects);
-    for (Object* object : objects)
-        m_Owned.push_back(object->GetInstanceID());
+    ControllerRecords records;
+    AnimatorController& controller = MakeController(records);
     Quelt::GameObject& root = NewObject("Runner");
     Animator& animator = AddAnimator(root);
     ScriptingArguments arguments;
@@ -372,16 +376,8 @@ TEST_F(AnimationPlayableBindingsTest, AControllerPlayableWithoutAControllerAnswe
 
 TEST_F(AnimationPlayableBindingsTest, EveryCallOfAReleasedControllerPlayableRaisesGetRef)
 {
-    const uint32_t go = ComputeCRC32("go", 2);
-    AnimationBlobAllocator blob;
-    Parameters parameters(blob, {{go, kBoolType}});
-    TestClips clips;
-    clips.Make("A", 1.0f);
-    clips.Make("B", 1.0f);
-    std::vector<Object*> objects;
-    AnimatorController& controller = MakeTwoStateTestController(blob, parameters, clips, go, objects);
-    for (Object* object : objects)
-        m_Owned.push_back(object->GetInstanceID());
+    ControllerRecords records;
+    AnimatorController& controller = MakeController(records);
     ScriptingArguments arguments;
     arguments.AddObject(W(&controller));
     std::string expected = "37 ";
