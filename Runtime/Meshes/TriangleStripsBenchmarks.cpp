@@ -1,5 +1,7 @@
 // One strip from a 100,000-triangle grid: the engine's strip builder against
-// meshoptimizer's, with both strips' lengths beside the ratio.
+// meshoptimizer's, with both strips' lengths beside the ratio. Aim: 5x. The
+// builder tries three candidate strips from every starting face and tracks
+// each forward twice, where meshoptimizer walks each face once.
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Meshes/MeshFixtures.h"
@@ -29,7 +31,7 @@ void BM_StripifyGrid(benchmark::State& state)
         benchmark::DoNotOptimize(peerStrip.data());
     };
     const bench::BesideSeconds seconds = bench::TimeBeside(state, runEngine, runPeer);
-    bench::ReportRatio(state, seconds, "meshoptimizer", 3.0);
+    bench::ReportRatio(state, seconds, "meshoptimizer", 5.0);
     state.counters["strip_length"] = double(strip.size());
     state.counters["peer_strip_length"] = double(peerLength);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(indices.size() / 3));

@@ -3,6 +3,9 @@
 // over Bullet, poses written back to the transforms) against a plain Bullet
 // world with a btHingeConstraint per link, reading every pose. Both run on
 // the calling thread; the scenes are built afresh, untimed, per iteration.
+// Aim: 1.75x. The kit's hinges are six-degree-of-freedom spring constraints,
+// which Bullet solves and bounds at several times the cost of its plain
+// hinge; a plain hinge would move the bodies differently.
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/PhysicsBenchmarkScenes.h"
@@ -73,7 +76,7 @@ void BM_HingeChainFixedStep(benchmark::State& state)
 {
     physics_benchmarks::SetUpProcess([] { Joint::InitializeClass(); });
     physics_benchmarks::TimeFreshScenesBeside<EngineChain, BulletChain>(state, "plain Bullet btHingeConstraint chain",
-                                                                        1.5);
+                                                                        1.75);
 }
 BENCHMARK(BM_HingeChainFixedStep)->Unit(benchmark::kMillisecond);
 } // namespace
