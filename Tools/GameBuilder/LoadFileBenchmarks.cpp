@@ -3,9 +3,6 @@
 // reading the same file's bytes with read(); and as a scene (a reserved
 // instance-ID range, then integration through the awake queue), against a
 // floor that reads the file and allocates and hashes as many plain objects.
-// The scene's aim is half a million objects a second: the file cache holds
-// two blocks of 7,168 bytes, so each block is a wake of the read thread, and
-// the transforms' references back into earlier blocks replace them again.
 
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -216,7 +213,7 @@ void LoadSceneThroughReservedRange(benchmark::State& state)
     {
         state.counters["objects_per_s"] = double(kSceneObjects) * iterations / seconds.engine;
         bench::ReportRatio(state, seconds, "read() + new + std::unordered_map", bench::kNoAim);
-        bench::ReportAimAtLeast(state, "objects_per_s", 5e5);
+        bench::ReportAimAtLeast(state, "objects_per_s", 1e6);
     }
 }
 BENCHMARK(LoadSceneThroughReservedRange)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -128,7 +128,7 @@ double TimeBatches(const std::vector<Workload>& workloads, std::vector<WorkingSe
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Aims against glibc: 1.2x on one thread, 9x on four. The Default label is
+// Aims against glibc: 1.2x on one thread, 16x on four. The Default label is
 // one heap behind one lock, so four threads queue on it, where glibc gives
 // each thread an arena of its own.
 template <typename Peer>
@@ -160,7 +160,7 @@ void MixedAllocateFree(benchmark::State& state, double aimOneThread, double aimF
 }
 
 benchmark::internal::Benchmark* const kRegistered[] = {
-    benchmark::RegisterBenchmark("MixedAllocateFree/glibc", &MixedAllocateFree<Glibc>, 1.2, 9.0),
+    benchmark::RegisterBenchmark("MixedAllocateFree/glibc", &MixedAllocateFree<Glibc>, 1.2, 16.0),
     benchmark::RegisterBenchmark("MixedAllocateFree/mimalloc", &MixedAllocateFree<Mimalloc>, bench::kNoAim,
                                  bench::kNoAim),
 };

@@ -1,10 +1,11 @@
 // The job queue beside oneTBB (Debian's libtbb-dev, benchmarks only) with the
 // same number of threads, doing the same work: the queue's workers plus the
 // waiting thread against a task arena of as many threads, the waiting one
-// among them. "ratio" is engine time / oneTBB time; aim: 8x. Every worker
-// takes from the one lock-free queue the job system is built on (a tagged
-// compare-and-swap on a single head), where oneTBB gives each thread its own
-// deque: with a dozen workers and empty jobs, that head is the whole cost.
+// among them. "ratio" is engine time / oneTBB time; aim: 1.5x, and 3.5x for
+// empty jobs: every worker takes from the one lock-free queue the job system
+// is built on (a tagged compare-and-swap on a single head), where oneTBB
+// gives each thread its own deque, and without work in the jobs that head
+// is the whole cost.
 #include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
@@ -22,7 +23,8 @@
 
 namespace
 {
-constexpr double kAim = 8.0;
+constexpr double kAim = 1.5;
+constexpr double kEmptyJobsAim = 3.5;
 const char* const kPeer = "oneTBB";
 
 unsigned WorkerCount()
@@ -31,10 +33,11 @@ unsigned WorkerCount()
     return hardware > 1 ? hardware - 1 : 1;
 }
 
-template <typename Engine, typename Peer> void RunBeside(benchmark::State& state, Engine engine, Peer peer)
+template <typename Engine, typename Peer>
+void RunBeside(benchmark::State& state, Engine engine, Peer peer, double aim = kAim)
 {
     const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);
-    bench::ReportRatio(state, seconds, kPeer, kAim);
+    bench::ReportRatio(state, seconds, kPeer, aim);
     state.counters["workers"] = WorkerCount();
 }
 
@@ -65,7 +68,8 @@ void BM_TenThousandEmptyJobs(benchmark::State& state)
                         group.run([] {});
                     group.wait();
                 });
-        });
+        },
+        kEmptyJobsAim);
     state.SetItemsProcessed(int64_t(state.iterations()) * kJobs);
 }
 BENCHMARK(BM_TenThousandEmptyJobs)->Unit(benchmark::kMillisecond);
