@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Runtime/Textures/TextureSettings.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -218,8 +219,14 @@ static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
     DemoReferenceScene scene;
     auto reference = std::make_unique<ReferenceFrameGL>();
     std::string error;
-    if (!MakeDemoReferenceScene(scene, &error) ||
-        !reference->Create(scene, ReferenceFrameGL::Target::kPbuffer, kWidth, kHeight, &error))
+    // The engine's default quality level forces a least anisotropy on every
+    // texture, which the software rasteriser pays for on the cube's
+    // minified faces: the bare frame samples the same way.
+    int anisotropyMin = 1, anisotropyMax = 1;
+    TextureSettings::GetAnisoLimits(anisotropyMin, anisotropyMax);
+    const bool made = MakeDemoReferenceScene(scene, &error);
+    scene.textureAnisotropy = std::max(1, anisotropyMin);
+    if (!made || !reference->Create(scene, ReferenceFrameGL::Target::kPbuffer, kWidth, kHeight, &error))
     {
         engine.Restore();
         state.SkipWithError(("the reference did not start: " + error).c_str());
