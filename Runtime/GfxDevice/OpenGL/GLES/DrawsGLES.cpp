@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -142,7 +143,14 @@ void GfxDeviceGLES::BeforeDrawCall()
             default: Matrix4x4f::Invert_Full(worldView, value); value.Transpose(); break;
             }
             if (param.constantBufferInfo == 0)
+            {
+                GLShaderProgram::SentMatrix& sent = m_Program->sentPerDrawMatrices[which];
+                if (sent.location == param.index && std::memcmp(sent.value, value.GetPtr(), sizeof(sent.value)) == 0)
+                    continue;
+                sent.location = param.index;
+                std::memcpy(sent.value, value.GetPtr(), sizeof(sent.value));
                 m_Api.glUniformMatrix4fv(param.index, 1, GL_FALSE, value.GetPtr());
+            }
             else
             {
                 const int entry = m_UniformBuffers.Find(int(param.constantBufferInfo & 0xFFFF), -1,

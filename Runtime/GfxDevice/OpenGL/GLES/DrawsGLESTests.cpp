@@ -110,6 +110,60 @@ TEST_F(DrawsGLESTest, AnEqualVectorIsSentOnce)
     EXPECT_EQ(m_Uniform4Calls, 1);
 }
 
+int gMatrixUploads;
+PFNGLUNIFORMMATRIX4FVPROC gDriverUniformMatrix4fv;
+void APIENTRY CountingUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
+{
+    ++gMatrixUploads;
+    gDriverUniformMatrix4fv(location, count, transpose, value);
+}
+
+// A per-draw matrix goes to a program only when that program does not hold
+// it already: not again for an unmoved object, again once it moves, and to
+// each program for itself.
+TEST_F(DrawsGLESTest, APerDrawMatrixIsSentOnlyToAProgramThatDoesNotHoldItYet)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    GfxDeviceGLES& device = *m_Device;
+    LitQuadGLES first(device), second(device);
+    ASSERT_TRUE(first.IsReady());
+    ASSERT_TRUE(second.IsReady());
+    GLFunctionsGLES& gl = device.GetFunctions();
+    gDriverUniformMatrix4fv = gl.glUniformMatrix4fv;
+    gl.glUniformMatrix4fv = &CountingUniformMatrix4fv;
+    const auto uploadsOf = [&](LitQuadGLES& quad)
+    {
+        gMatrixUploads = 0;
+        quad.Draw();
+        return gMatrixUploads;
+    };
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.SetTranslate(Vector3f(0.25f, 0, 0));
+
+    const int all = uploadsOf(first);
+    EXPECT_GE(all, 1);
+    // A game sets the matrices for every object and camera every frame.
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    EXPECT_EQ(uploadsOf(first), 0) << "set again, unchanged";
+    EXPECT_EQ(uploadsOf(second), all) << "another program holds nothing yet";
+    EXPECT_EQ(uploadsOf(first), 0) << "back to a program that holds them";
+    device.SetWorldMatrix(moved);
+    EXPECT_EQ(uploadsOf(first), all) << "the object moved";
+    EXPECT_EQ(uploadsOf(second), all) << "the second program holds the old matrices";
+    EXPECT_EQ(uploadsOf(first), 0) << "the first program holds the moved ones";
+    gl.glUniformMatrix4fv = gDriverUniformMatrix4fv;
+
+    // What was skipped is still what the program draws with.
+    std::vector<uint8_t> pixels(32 * 32 * 4);
+    device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    first.Draw();
+    ASSERT_TRUE(device.CaptureScreenshot(0, 0, 32, 32, pixels.data()));
+    ExpectPixel(pixels, 8, 8, 128, 0, 0, "after the skipped uploads");
+    ExpectPixel(pixels, 24, 24, 128, 128, 128, "after the skipped uploads");
+}
+
 // A renderer's property block reaches the program its pass bound: the
 // pass's stream gives the quad half light, the sheet's "_LightDir" full
 // light, and a sheet of a name the program does not read changes nothing.

@@ -200,6 +200,8 @@ void ReflectProgramGLES(GLShaderProgram& p, GpuProgramParameters& parameters)
         }
     }
     p.valueCache.assign(size_t(highestVectorLocation + 1) * 16, 0xFF);
+    for (GLShaderProgram::SentMatrix& sent : p.sentPerDrawMatrices)
+        sent.location = -1;
 }
 
 const uint8_t* ApplyProgramParametersGLES(GLFunctionsGLES& gl, GLShaderProgram& p, const GpuProgramParameters& parameters,

@@ -7,6 +7,7 @@
 // reflected. A program that fails stays unsupported, with its report on
 // the console. Device thread.
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLIncludesGLES.h"
 
@@ -68,6 +69,14 @@ public:
     // 16 bytes per uniform location, every byte 0xFF at first: an upload
     // equal to the cached bytes is skipped.
     std::vector<uint8_t> valueCache;
+    // The per-draw matrices last sent, by their place in the per-draw
+    // table: a camera and an object that did not move are not sent again.
+    struct SentMatrix
+    {
+        GLint location = -1;
+        float value[16];
+    };
+    SentMatrix sentPerDrawMatrices[kShaderPerDrawMatrixCount];
 };
 
 // Builds the program of one text. name is for messages (null: "<unknown>");
