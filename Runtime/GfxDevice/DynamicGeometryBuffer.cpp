@@ -134,11 +134,6 @@ DynamicGeometryChunkInfo& DynamicGeometryBuffer::ChunkRecordFor(const DynamicGeo
     return list[handle.chunkId];
 }
 
-DynamicGeometryChunkInfo* DynamicGeometryBuffer::FindChunkRecord(const DynamicGeometryChunkHandle& handle)
-{
-    return FindDynamicGeometryChunk(handle);
-}
-
 void DynamicGeometryBuffer::ClearChunkRecords(uint32_t frameNumber)
 {
     DynamicGeometryChunkLists& lists = ChunkLists();

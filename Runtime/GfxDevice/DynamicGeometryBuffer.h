@@ -104,7 +104,6 @@ protected:
     void ResetRenderThreadIds();
     // The record of the handle, the list grown to hold it.
     static DynamicGeometryChunkInfo& ChunkRecordFor(const DynamicGeometryChunkHandle& handle);
-    static DynamicGeometryChunkInfo* FindChunkRecord(const DynamicGeometryChunkHandle& handle);
     // Empties the render-thread list and the main-thread list of the frame's
     // parity.
     static void ClearChunkRecords(uint32_t frameNumber);
