@@ -1104,6 +1104,9 @@ public:
         BScene* scene = nullptr;
         void run() override { scene->RunStep(); }
         const char* getName() const override { return "Simulate"; }
+        // The step is finished only here: the dispatcher touches the task
+        // after run(), and a finished step lets its scene be released.
+        void release() override { scene->FinishStep(); }
     };
 
     void simulate(float elapsed, CountedTask* completion) override
@@ -1116,9 +1119,12 @@ public:
             completion->addReference();
         m_StepTask.scene = this;
         if (desc.cpuDispatcher != nullptr)
+        {
             desc.cpuDispatcher->submitTask(m_StepTask);
-        else
-            RunStep();
+            return;
+        }
+        RunStep();
+        FinishStep();
     }
 
     void RunStep()
@@ -1158,8 +1164,14 @@ public:
                 }
             }
         });
-        if (m_Completion != nullptr)
-            m_Completion->removeReference();
+    }
+
+    void FinishStep()
+    {
+        // Nothing of the scene may be touched once the reference is gone.
+        CountedTask* completion = m_Completion;
+        if (completion != nullptr)
+            completion->removeReference();
     }
 
     bool fetchResults(bool) override

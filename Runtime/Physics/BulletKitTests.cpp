@@ -657,4 +657,53 @@ TEST_F(BulletKitTest, AnActorWithoutShapesCollidesOnceItGetsOne)
     ASSERT_FALSE(receiver.reports.empty());
     EXPECT_EQ(receiver.reports[0].events, 4u);
 }
+
+// A dispatcher that runs each task at once and notes, between run() and
+// release(), whether the step it belongs to already counted as finished.
+class InlineDispatcher : public CpuDispatcher
+{
+public:
+    void submitTask(Task& task) override
+    {
+        task.run();
+        if (watched != nullptr)
+            referencesBetweenRunAndRelease.push_back(watched->getReference());
+        task.release();
+    }
+    uint32_t getWorkerCount() const override { return 0; }
+
+    const CountedTask* watched = nullptr;
+    std::vector<int32_t> referencesBetweenRunAndRelease;
+};
+
+class NoteCompletion : public CountedTask
+{
+public:
+    void run() override { ++runs; }
+    const char* getName() const override { return "Completion"; }
+    int runs = 0;
+};
+
+TEST_F(BulletKitTest, AStepIsFinishedOnlyOnceTheDispatcherReleasesItsTask)
+{
+    // The scene may be released as soon as its step is finished, so a step
+    // that finished in run() would leave the dispatcher's release() to a
+    // freed task.
+    InlineDispatcher dispatcher;
+    NoteCompletion completion;
+    SceneDesc desc;
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &PhysicsFilterShader;
+    Scene* own = physics->createScene(desc);
+    completion.setup(nullptr);
+    dispatcher.watched = &completion;
+    own->simulate(0.02f, &completion);
+    // Still the engine's reference and the step's own.
+    EXPECT_EQ(dispatcher.referencesBetweenRunAndRelease, std::vector<int32_t>{2});
+    EXPECT_EQ(completion.getReference(), 1);
+    completion.removeReference();
+    EXPECT_EQ(completion.runs, 1);
+    own->fetchResults(true);
+    own->release();
+}
 } // namespace
