@@ -12,7 +12,10 @@ std::atomic<bool> gExitClaimed{false};
 std::atomic<bool> gExitRequested{false};
 std::atomic<int> gExitCode{0};
 
-volatile sig_atomic_t gFirstSignal = 0;
+// Set in the handler of the first signal and read in the deadline's, which
+// may run on another thread: a lock-free atomic, safe in both.
+std::atomic<int> gFirstSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers need a lock-free atomic");
 struct sigaction gPreviousInterrupt;
 struct sigaction gPreviousTerminate;
 
@@ -26,7 +29,7 @@ void WriteText(const char* text)
 void OnDeadline(int)
 {
     WriteText("The player did not end in time after a termination signal: ending it now\n");
-    _exit(128 + gFirstSignal);
+    _exit(128 + gFirstSignal.load());
 }
 
 void ChainTo(const struct sigaction& previous, int signal, siginfo_t* info, void* context)
@@ -45,11 +48,9 @@ void ChainTo(const struct sigaction& previous, int signal, siginfo_t* info, void
 void OnTerminationSignal(int signal, siginfo_t* info, void* context)
 {
     const int saved = errno;
-    if (gFirstSignal == 0)
-    {
-        gFirstSignal = signal;
-        alarm(kSignalQuitDeadlineSeconds);
-    }
+    int none = 0;
+    if (gFirstSignal.compare_exchange_strong(none, signal))
+        alarm(kBuildSignalQuitDeadlineSeconds);
     ChainTo(signal == SIGINT ? gPreviousInterrupt : gPreviousTerminate, signal, info, context);
     errno = saved;
 }

@@ -8,6 +8,14 @@
 // is still there this long after the first of them, it ends at once with
 // 128 + the signal's number, as a shell reports a process the signal killed.
 constexpr unsigned kSignalQuitDeadlineSeconds = 5;
+// A ThreadSanitizer build runs its shut-down many times slower (the graphics
+// driver's teardown most), and a loaded test machine slower still: there the
+// deadline would cut short quits that are only slow.
+#if defined(__SANITIZE_THREAD__)
+constexpr unsigned kBuildSignalQuitDeadlineSeconds = 6 * kSignalQuitDeadlineSeconds;
+#else
+constexpr unsigned kBuildSignalQuitDeadlineSeconds = kSignalQuitDeadlineSeconds;
+#endif
 
 // Any thread: the quit the message loop runs next, forced, and the code the
 // process ends with. The first request's code counts.
