@@ -36,17 +36,26 @@ public:
 };
 
 // Declarations come from the installed device.
+// Installs the device for the test, and gives the process back the device
+// and the capabilities it had: the tests change the capabilities they draw
+// under, and later tests read them.
 class ImmediateDeviceInstaller
 {
 public:
-    explicit ImmediateDeviceInstaller(GfxDevice& device) : m_Previous(IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr)
+    explicit ImmediateDeviceInstaller(GfxDevice& device)
+        : m_Previous(IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr), m_Caps(GetGraphicsCaps())
     {
         SetGfxDevice(&device);
     }
-    ~ImmediateDeviceInstaller() { SetGfxDevice(m_Previous); }
+    ~ImmediateDeviceInstaller()
+    {
+        SetGfxDevice(m_Previous);
+        GetGraphicsCaps() = m_Caps;
+    }
 
 private:
     GfxDevice* m_Previous;
+    GraphicsCaps m_Caps;
 };
 
 class ImmediateModeBufferTest : public ::testing::TestWithParam<bool>

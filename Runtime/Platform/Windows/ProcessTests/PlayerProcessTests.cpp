@@ -710,6 +710,31 @@ private:
     pid_t m_Pid = 0;
 };
 
+// Whether every thread of the process is stopped: kill() returns before a
+// SIGSTOP has reached them, and a thread still running may write once more.
+bool WaitUntilStopped(pid_t pid)
+{
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        std::error_code error;
+        bool all = true;
+        for (const fs::directory_entry& task : fs::directory_iterator(tasks, error))
+        {
+            std::ifstream stat(task.path() / "stat");
+            const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            // "tid (name) T ...": the name may hold spaces and parentheses.
+            const size_t close = text.rfind(')');
+            const char state = close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+            all = all && (state == 'T' || state == 't');
+        }
+        if (!error && all)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 TEST_F(PlayerProcessTest, ASecondPlayerOfTheSameGameLeavesTheFirstOnesLogAlone)
 {
     WriteGame(GameOptions());
@@ -723,6 +748,7 @@ TEST_F(PlayerProcessTest, ASecondPlayerOfTheSameGameLeavesTheFirstOnesLogAlone)
     // Held still, its log open, so that its frames do not fill the disk while
     // the second runs.
     ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(WaitUntilStopped(first.Pid()));
     const std::string before = ReadFile(log);
 
     // The second keeps its log on the standard output; its frames there let
