@@ -35,10 +35,9 @@ public:
     const RecordedGfxDraw& Draw(size_t i) const { return GetDraws().at(i); }
 };
 
-// Declarations come from the installed device.
-// Installs the device for the test, and gives the process back the device
-// and the capabilities it had: the tests change the capabilities they draw
-// under, and later tests read them.
+// Installs the device for the test (declarations come from it), and gives
+// the process back the device and the capabilities it had: the tests change
+// the capabilities they draw under, and later tests read them.
 class ImmediateDeviceInstaller
 {
 public:

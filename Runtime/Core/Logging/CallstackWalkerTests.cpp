@@ -1,13 +1,12 @@
 #include "Runtime/Core/Logging/CallstackWalker.h"
 #include "Runtime/Core/Logging/CallstackText.h"
 #include "Runtime/Core/Utilities/NativeStackTrace.h"
+#include "Tests/Support/TaskState.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <sys/syscall.h>
@@ -108,11 +107,7 @@ __attribute__((noinline)) void ParkedInAnotherThread(Parking& parking)
 // sleeps in the kernel), or 0.
 char ThreadState(pid_t tid)
 {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // "tid (name) S ...": the name may hold spaces and parentheses.
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+    return TaskStateFromStat("/proc/self/task/" + std::to_string(tid) + "/stat");
 }
 
 TEST(CallstackWalkerTest, TraceOfAnotherThreadShowsWhereItIs)

@@ -17,6 +17,7 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+#include "Tests/Support/TaskState.h"
 #include "Tests/Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -721,11 +722,7 @@ bool WaitUntilStopped(pid_t pid)
         bool all = true;
         for (const fs::directory_entry& task : fs::directory_iterator(tasks, error))
         {
-            std::ifstream stat(task.path() / "stat");
-            const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            // "tid (name) T ...": the name may hold spaces and parentheses.
-            const size_t close = text.rfind(')');
-            const char state = close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+            const char state = TaskStateFromStat(task.path() / "stat");
             all = all && (state == 'T' || state == 't');
         }
         if (!error && all)
