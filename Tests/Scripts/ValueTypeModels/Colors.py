@@ -1,0 +1,5 @@
+"""Expected values of the Colors checks."""
+
+
+def expected():
+    return {}

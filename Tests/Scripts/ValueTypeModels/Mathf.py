@@ -1,0 +1,5 @@
+"""Expected values of the Mathf checks."""
+
+
+def expected():
+    return {}

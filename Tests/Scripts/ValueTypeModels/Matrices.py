@@ -1,0 +1,5 @@
+"""Expected values of the Matrices checks."""
+
+
+def expected():
+    return {}

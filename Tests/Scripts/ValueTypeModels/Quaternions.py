@@ -1,0 +1,5 @@
+"""Expected values of the Quaternions checks."""
+
+
+def expected():
+    return {}

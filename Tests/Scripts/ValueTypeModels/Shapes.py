@@ -1,0 +1,5 @@
+"""Expected values of the Shapes checks."""
+
+
+def expected():
+    return {}

@@ -1,0 +1,5 @@
+"""Expected values of the Vectors checks."""
+
+
+def expected():
+    return {}

@@ -1,0 +1,8 @@
+using QueltEngine;
+
+public class ColorChecks : MonoBehaviour
+{
+    void Start()
+    {
+    }
+}

@@ -1,0 +1,8 @@
+using QueltEngine;
+
+public class MathfChecks : MonoBehaviour
+{
+    void Start()
+    {
+    }
+}

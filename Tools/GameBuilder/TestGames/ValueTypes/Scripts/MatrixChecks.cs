@@ -1,0 +1,8 @@
+using QueltEngine;
+
+public class MatrixChecks : MonoBehaviour
+{
+    void Start()
+    {
+    }
+}

@@ -1,0 +1,8 @@
+using QueltEngine;
+
+public class QuaternionChecks : MonoBehaviour
+{
+    void Start()
+    {
+    }
+}

@@ -1,0 +1,8 @@
+using QueltEngine;
+
+public class ShapeChecks : MonoBehaviour
+{
+    void Start()
+    {
+    }
+}

@@ -1,0 +1,8 @@
+using QueltEngine;
+
+public class VectorChecks : MonoBehaviour
+{
+    void Start()
+    {
+    }
+}
