@@ -1,3 +1,4 @@
+using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -19,11 +20,16 @@ namespace QueltEngine
         // -1 when no layer has the name.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NameToLayer(string layerName);
 
+        // The bits of the named layers; names that no layer has (and null names) add none.
         public static int GetMask(params string[] layerNames)
         {
+            if (layerNames == null)
+                throw new ArgumentNullException("layerNames");
             int mask = 0;
             foreach (string name in layerNames)
             {
+                if (name == null)
+                    continue;
                 int layer = NameToLayer(name);
                 if (layer != -1)
                     mask |= 1 << layer;

@@ -96,7 +96,7 @@ namespace ScriptingTests
         public static string AnimationBounds(Animation animation)
         {
             Bounds before = animation.localBounds;
-            animation.localBounds = new Bounds(new Vector3(1, 2, 3), new Vector3(4, 5, 6));
+            animation.localBounds = new Bounds(new Vector3(1, 2, 3), new Vector3(8, 10, 12));
             Bounds after = animation.localBounds;
             return before.center + " " + before.extents + " " + after.center + " " + after.extents;
         }
@@ -125,7 +125,7 @@ namespace ScriptingTests
             clip.legacy = two.value;
             RawBool back = new RawBool();
             back.value = clip.legacy;
-            clip.localBounds = new Bounds(new Vector3(1, 2, 3), new Vector3(4, 5, 6));
+            clip.localBounds = new Bounds(new Vector3(1, 2, 3), new Vector3(8, 10, 12));
             return back.raw + " " + clip.localBounds.center + " " + clip.localBounds.extents + " " + clip.humanMotion +
                    " " + Try(() => { clip.SetCurve("", null, "m_LocalPosition.x", null); return "set"; });
         }

@@ -214,7 +214,7 @@ namespace ScriptingTests.ArrayFields
             m.m00 = 1; m.m11 = 1; m.m22 = 1; m.m33 = 1;
             m.m03 = 7; m.m13 = 8; m.m23 = 9;
             v.matrices = new Matrix4x4[] { m };
-            v.boxes = new Bounds[] { new Bounds(new Vector3(1, 2, 3), new Vector3(4, 5, 6)) };
+            v.boxes = new Bounds[] { new Bounds(new Vector3(1, 2, 3), new Vector3(8, 10, 12)) };
             v.tints = new Color[] { new Color(0.25f, 0.5f, 0.75f, 1) };
             LayerMask mask = new LayerMask();
             mask.value = 0x20;

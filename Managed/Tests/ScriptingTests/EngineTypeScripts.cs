@@ -23,7 +23,7 @@ namespace ScriptingTests.EngineTypes
         public Rect area = new Rect(10, 11, 12, 13);
         public Quaternion rotation = new Quaternion(0, 0, 0, 1);
         public Matrix4x4 matrix = Matrix4x4.identity;
-        public Bounds b = new Bounds(new Vector3(1, 1, 1), new Vector3(2, 2, 2));
+        public Bounds b = new Bounds(new Vector3(1, 1, 1), new Vector3(4, 4, 4));
         public Color color = new Color(0.5f, 0.25f, 1, 1);
         public Color32 color32 = new Color32(1, 2, 3, 4);
         public LayerMask mask = 5;

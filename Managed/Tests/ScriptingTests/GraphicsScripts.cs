@@ -174,8 +174,8 @@ namespace ScriptingTests
                 Plane[] planes = GeometryUtility.CalculateFrustumPlanes(Matrix4x4.identity);
                 switch (what)
                 {
-                    case "straddle": return GeometryUtility.TestPlanesAABB(planes, new Bounds(new Vector3(1, 0, 0), new Vector3(0.5f, 0.5f, 0.5f))).ToString();
-                    case "outside": return GeometryUtility.TestPlanesAABB(planes, new Bounds(new Vector3(5, 0, 0), new Vector3(0.5f, 0.5f, 0.5f))).ToString();
+                    case "straddle": return GeometryUtility.TestPlanesAABB(planes, new Bounds(new Vector3(1, 0, 0), new Vector3(1, 1, 1))).ToString();
+                    case "outside": return GeometryUtility.TestPlanesAABB(planes, new Bounds(new Vector3(5, 0, 0), new Vector3(1, 1, 1))).ToString();
                     case "null": return GeometryUtility.TestPlanesAABB(null, new Bounds()).ToString();
                     case "first": return F(planes[0].normal.x) + "," + F(planes[0].distance);
                 }

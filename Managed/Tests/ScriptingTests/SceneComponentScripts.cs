@@ -142,7 +142,7 @@ namespace ScriptingTests
         // The summed wind on a box centred at (x, y, z), half size 1.
         public static string WindForce(float x, float y, float z)
         {
-            Vector4 f = WindZone.ComputeWindForce(new Bounds(new Vector3(x, y, z), new Vector3(1, 1, 1)));
+            Vector4 f = WindZone.ComputeWindForce(new Bounds(new Vector3(x, y, z), new Vector3(2, 2, 2)));
             return f.x.ToString("R") + " " + f.y.ToString("R") + " " + f.z.ToString("R") + " " + f.w.ToString("R");
         }
 

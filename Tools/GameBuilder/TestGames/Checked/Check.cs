@@ -2,8 +2,9 @@ using System;
 using System.Globalization;
 using QueltEngine;
 
-// Shared by the checked games. One log line a check, "check <name> = <value>", numbers written so that
-// they read back as the same float, for the test's model to compare.
+// Shared by the checked games. One log line a check, "check <name> =
+// <value>", numbers written so that they read back as the same float, for
+// the test's model to compare.
 // Compound values are their fields in order, blank-separated: a matrix is
 // written row by row.
 public static class Check

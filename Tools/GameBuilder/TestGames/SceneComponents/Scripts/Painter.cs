@@ -29,7 +29,7 @@ namespace SceneComponents
             bool near = GameObject.Find("Tree/Near").GetComponent<Renderer>().isVisible;
             bool far = GameObject.Find("Tree/Far").GetComponent<Renderer>().isVisible;
             Debug.Log("Scene selected " + (near ? "near" : "-") + " " + (far ? "far" : "-"));
-            Vector4 wind = WindZone.ComputeWindForce(new Bounds(new Vector3(3, 0, 10), new Vector3(1.5f, 1.5f, 1.5f)));
+            Vector4 wind = WindZone.ComputeWindForce(new Bounds(new Vector3(3, 0, 10), new Vector3(3, 3, 3)));
             Debug.Log("Scene wind force " + F(wind.x) + " " + F(wind.y) + " " + F(wind.z) + " " + F(wind.w));
             Debug.Log("Scene drawn");
         }

@@ -1,5 +1,0 @@
-"""Expected values of the Colors checks."""
-
-
-def expected():
-    return {}

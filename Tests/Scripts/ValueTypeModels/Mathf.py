@@ -1,5 +1,0 @@
-"""Expected values of the Mathf checks."""
-
-
-def expected():
-    return {}

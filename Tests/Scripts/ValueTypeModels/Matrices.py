@@ -1,5 +1,0 @@
-"""Expected values of the Matrices checks."""
-
-
-def expected():
-    return {}

@@ -1,5 +1,0 @@
-"""Expected values of the Quaternions checks."""
-
-
-def expected():
-    return {}

@@ -1,5 +1,0 @@
-"""Expected values of the Shapes checks."""
-
-
-def expected():
-    return {}

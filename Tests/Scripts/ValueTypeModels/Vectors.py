@@ -1,5 +1,0 @@
-"""Expected values of the Vectors checks."""
-
-
-def expected():
-    return {}

@@ -1,8 +1,0 @@
-using QueltEngine;
-
-public class ColorChecks : MonoBehaviour
-{
-    void Start()
-    {
-    }
-}

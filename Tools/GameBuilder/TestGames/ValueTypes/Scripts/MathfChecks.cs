@@ -1,8 +1,0 @@
-using QueltEngine;
-
-public class MathfChecks : MonoBehaviour
-{
-    void Start()
-    {
-    }
-}

@@ -1,8 +1,0 @@
-using QueltEngine;
-
-public class MatrixChecks : MonoBehaviour
-{
-    void Start()
-    {
-    }
-}

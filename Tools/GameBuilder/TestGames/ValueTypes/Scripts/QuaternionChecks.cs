@@ -1,8 +1,0 @@
-using QueltEngine;
-
-public class QuaternionChecks : MonoBehaviour
-{
-    void Start()
-    {
-    }
-}

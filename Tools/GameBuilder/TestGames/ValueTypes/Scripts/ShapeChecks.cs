@@ -1,8 +1,0 @@
-using QueltEngine;
-
-public class ShapeChecks : MonoBehaviour
-{
-    void Start()
-    {
-    }
-}

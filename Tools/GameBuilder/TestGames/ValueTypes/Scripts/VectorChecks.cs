@@ -1,8 +1,0 @@
-using QueltEngine;
-
-public class VectorChecks : MonoBehaviour
-{
-    void Start()
-    {
-    }
-}
