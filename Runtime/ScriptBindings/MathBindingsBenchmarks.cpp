@@ -10,12 +10,12 @@
 
 namespace
 {
-const int kSteps = 1000000;
+const int kVectorSteps = 1000000;
 
 float Run(const char* method)
 {
     ScriptingArguments arguments;
-    arguments.AddInt(kSteps);
+    arguments.AddInt(kVectorSteps);
     MonoObject* result = CallTestMethod("ValueTypeArithmetic", method, arguments);
     return result ? *static_cast<float*>(gMono.mono_object_unbox(result)) : -1.0f;
 }
@@ -37,7 +37,7 @@ void BM_Vector3ArithmeticVersusFloats(benchmark::State& state)
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state, [] { benchmark::DoNotOptimize(Run("Vectors")); }, [] { benchmark::DoNotOptimize(Run("Floats")); });
     bench::ReportRatio(state, seconds, "three floats in C#", 1.2);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSteps);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kVectorSteps);
 }
 } // namespace
 
