@@ -71,6 +71,7 @@ PACKAGES=(
   fonts-dejavu-core
   libogg-dev
   libvorbis-dev
+  libsndfile1-dev
   libtheora-dev
 )
 

@@ -2,8 +2,9 @@
 
 #include "Compat/AudioKit/AlsaOutput.h"
 #include "Compat/AudioKit/BuiltinEffects.h"
-
-#include <vorbis/vorbisfile.h>
+#include "Compat/AudioKit/SoundFiles.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GuardedFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,16 +17,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace AudioKit
 {
 namespace
 {
-// A sound's data may not exceed this (a damaged length must not allocate
-// gigabytes).
-constexpr uint64_t kMaxSoundBytes = 1ull << 30;
-constexpr int kMaxSoundChannels = 8;
+constexpr uint64_t kMaxSoundBytes = kMaxDecodedSoundBytes;
+constexpr int kMaxSoundChannels = kMaxDecodedChannels;
 
 std::mutex gFaultLock;
 struct Fault
@@ -752,7 +752,19 @@ void SystemImpl::OpenCapture()
     const char* path = std::getenv("QUELT_AUDIO_CAPTURE");
     if (path == nullptr || *path == 0)
         return;
-    capture = std::fopen(path, "wb");
+    // The file goes in place under a fresh name, never through a link
+    // planted at its name; the header follows once the file is there.
+    std::string error;
+    int fd = -1;
+    if (!PutFileInPlace(path, nullptr, 0, error, &fd) || (capture = fdopen(fd, "wb")) == nullptr)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        ErrorString(("The audio capture file '" + std::string(path) +
+                     "' is not written: " + (error.empty() ? std::string("it cannot be opened") : error) + ".")
+                        .c_str());
+        return;
+    }
     capturedFrames = 0;
     WriteCapture(0);
 }
@@ -880,132 +892,19 @@ Result ReadNamedFile(SystemImpl& system, const char* name, unsigned offset, unsi
     return OK;
 }
 
-uint32_t Read32(const uint8_t* p)
+// A file the kit reads itself (WAVE, Ogg Vorbis), as the sound's data.
+Result ReadOwnFile(Result (*reader)(const std::vector<uint8_t>&, DecodedSound&), const std::vector<uint8_t>& bytes,
+                   SoundImpl& sound)
 {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-// A RIFF WAVE of 8, 16, 24 or 32-bit PCM or 32-bit float.
-struct OggFileReader
-{
-    const std::vector<uint8_t>* bytes;
-    size_t at;
-};
-
-size_t OggFileRead(void* out, size_t size, size_t count, void* source)
-{
-    auto* reader = static_cast<OggFileReader*>(source);
-    if (size == 0)
-        return 0;
-    const size_t n = std::min(size * count, reader->bytes->size() - reader->at) / size;
-    std::memcpy(out, reader->bytes->data() + reader->at, n * size);
-    reader->at += n * size;
-    return n;
-}
-
-// An Ogg Vorbis file, decoded whole to floats; ERR_FORMAT when it is none.
-Result ParseOggVorbis(const std::vector<uint8_t>& bytes, SoundImpl& sound)
-{
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0)
-        return ERR_FORMAT;
-    OggFileReader reader{&bytes, 0};
-    OggVorbis_File file;
-    const ov_callbacks callbacks{&OggFileRead, nullptr, nullptr, nullptr};
-    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
-        return ERR_FORMAT;
-    const vorbis_info* info = ov_info(&file, -1);
-    if (info == nullptr || info->channels < 1 || info->channels > kMaxSoundChannels || info->rate <= 0)
-    {
-        ov_clear(&file);
-        return ERR_FORMAT;
-    }
-    const int channels = info->channels;
-    std::vector<float> pcm;
-    Result result = OK;
-    for (;;)
-    {
-        float** decoded = nullptr;
-        int section = 0;
-        const long frames = ov_read_float(&file, &decoded, 4096, &section);
-        if (frames == OV_HOLE)
-            continue;
-        if (frames < 0)
-        {
-            result = ERR_FILE_BAD;
-            break;
-        }
-        if (frames == 0)
-            break;
-        if ((pcm.size() + size_t(frames) * channels) * 4 > kMaxSoundBytes)
-        {
-            result = ERR_MEMORY;
-            break;
-        }
-        for (long i = 0; i < frames; ++i)
-            for (int c = 0; c < channels; ++c)
-                pcm.push_back(decoded[c][i]);
-    }
-    const double rate = double(info->rate);
-    ov_clear(&file);
+    DecodedSound decoded;
+    const Result result = reader(bytes, decoded);
     if (result != OK)
         return result;
-    sound.format = FORMAT_PCMFLOAT;
-    sound.channels = channels;
-    sound.frequency = float(rate);
-    sound.data.resize(pcm.size() * 4);
-    std::memcpy(sound.data.data(), pcm.data(), sound.data.size());
+    sound.format = decoded.format;
+    sound.channels = decoded.channels;
+    sound.frequency = decoded.frequency;
+    sound.data.swap(decoded.data);
     return OK;
-}
-
-Result ParseWave(const std::vector<uint8_t>& bytes, SoundImpl& sound)
-{
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0)
-        return ERR_FORMAT;
-    size_t at = 12;
-    bool haveFormat = false;
-    while (at + 8 <= bytes.size())
-    {
-        const uint32_t size = Read32(&bytes[at + 4]);
-        const size_t body = at + 8;
-        if (size > bytes.size() - body)
-            return ERR_FILE_BAD;
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16)
-        {
-            const uint16_t tag = uint16_t(bytes[body] | bytes[body + 1] << 8);
-            const int channels = bytes[body + 2] | bytes[body + 3] << 8;
-            const uint32_t rate = Read32(&bytes[body + 4]);
-            const int bits = bytes[body + 14] | bytes[body + 15] << 8;
-            if (channels < 1 || channels > kMaxSoundChannels || rate == 0 || rate > 384000)
-                return ERR_FORMAT;
-            if (tag == 3 && bits == 32)
-                sound.format = FORMAT_PCMFLOAT;
-            else if (tag == 1 && bits == 8)
-                sound.format = FORMAT_PCM8;
-            else if (tag == 1 && bits == 16)
-                sound.format = FORMAT_PCM16;
-            else if (tag == 1 && bits == 24)
-                sound.format = FORMAT_PCM24;
-            else if (tag == 1 && bits == 32)
-                sound.format = FORMAT_PCM32;
-            else
-                return ERR_FORMAT;
-            sound.channels = channels;
-            sound.frequency = float(rate);
-            haveFormat = true;
-        }
-        else if (std::memcmp(&bytes[at], "data", 4) == 0 && haveFormat)
-        {
-            sound.data.assign(bytes.begin() + long(body), bytes.begin() + long(body + size));
-            if (sound.format == FORMAT_PCM8)
-                for (uint8_t& b : sound.data)
-                    b = uint8_t(b ^ 0x80); // WAV's 8-bit samples are unsigned
-            return OK;
-        }
-        at = body + size + (size & 1);
-    }
-    return ERR_FORMAT;
 }
 
 // Opens the bytes with the first codec that knows them and decodes every
@@ -1951,11 +1850,11 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
             }
             else
             {
-                result = ParseWave(bytes, *snd);
+                result = ReadOwnFile(&ReadWaveFile, bytes, *snd);
                 if (result == ERR_FORMAT)
                     result = OpenWithCodecs(*s, bytes, mode, info, *snd);
                 if (result == ERR_FORMAT)
-                    result = ParseOggVorbis(bytes, *snd);
+                    result = ReadOwnFile(&ReadOggVorbisFile, bytes, *snd);
             }
         }
     }

@@ -8,7 +8,9 @@
 // lock the system, the mixer thread takes the same lock for each block.
 // End-of-channel callbacks run on the thread that calls update() or stop().
 // With QUELT_AUDIO_CAPTURE=FILE in the environment (a hook for tests) the
-// kit reports no driver and writes the no-sound mix to FILE as a float WAV.
+// kit reports no driver and writes the no-sound mix to FILE as a float WAV,
+// made under a fresh name and renamed in place: a link at FILE is refused
+// with an error, never followed.
 // 3D: each update() sets, for every channel of a sound made with MODE_3D,
 // a = the 3D rolloff callback's answer for the distance to listener 0 (1
 // without a callback) and p3 = the cosine between the listener's right

@@ -1,7 +1,11 @@
 #include "Compat/AudioKit/AudioKit.h"
 
-#include <gtest/gtest.h>
+#include "Tests/Support/LogCapture.h"
 
+#include <gtest/gtest.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -362,6 +366,249 @@ TEST_F(KitTest, DamagedWaveFilesAreRefusedWithoutAHugeAllocation)
     }
 }
 
+// A RIFF WAVE of the format tag and sample size, with the data as given.
+std::vector<uint8_t> WaveOf(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                            const std::vector<uint8_t>& data)
+{
+    const bool extensible = tag == 0xFFFE;
+    const uint32_t fmtSize = extensible ? 40 : 16;
+    std::vector<uint8_t> w;
+    auto put = [&](uint64_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            w.push_back(uint8_t(v >> (8 * i)));
+    };
+    w.insert(w.end(), {'R', 'I', 'F', 'F'});
+    put(4 + 8 + fmtSize + 8 + data.size(), 4);
+    w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(fmtSize, 4);
+    put(tag, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(uint64_t(rate) * channels * bits / 8, 4);
+    put(channels * bits / 8, 2);
+    put(bits, 2);
+    if (extensible)
+    {
+        put(22, 2);
+        put(bits, 2); // valid bits
+        put(0x3, 4);  // front left and right
+        put(1, 2);    // PCM, in the subformat GUID
+        w.insert(w.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+    }
+    w.insert(w.end(), {'d', 'a', 't', 'a'});
+    put(data.size(), 4);
+    w.insert(w.end(), data.begin(), data.end());
+    return w;
+}
+
+template <class T> std::vector<uint8_t> BytesOf(const std::vector<T>& values)
+{
+    std::vector<uint8_t> bytes(values.size() * sizeof(T));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+TEST_F(KitTest, WaveFilesOfEveryPCMAndFloatLayoutKeepTheirSamples)
+{
+    const std::vector<double> wide = {0.25, -1.0, 0.5, 1.0 / 3.0};
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        int format;
+        int channels;
+        std::vector<uint8_t> stored; // the sound's bytes
+    } cases[] = {
+        // 8-bit WAVE samples are unsigned; the kit's are signed.
+        {"8-bit", WaveOf(1, 1, 8000, 8, {0x80, 0xFF, 0x00, 0x81}), FORMAT_PCM8, 1, {0x00, 0x7F, 0x80, 0x01}},
+        {"16-bit stereo", WaveOf(1, 2, 8000, 16, BytesOf<int16_t>({1, -2, 32767, -32768})), FORMAT_PCM16, 2,
+         BytesOf<int16_t>({1, -2, 32767, -32768})},
+        {"24-bit", WaveOf(1, 1, 8000, 24, {0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF}), FORMAT_PCM24, 1,
+         {0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF}},
+        {"32-bit", WaveOf(1, 1, 8000, 32, BytesOf<int32_t>({123456789, -5})), FORMAT_PCM32, 1,
+         BytesOf<int32_t>({123456789, -5})},
+        {"float", WaveOf(3, 1, 8000, 32, BytesOf<float>({0.5f, -0.25f, 2.0f})), FORMAT_PCMFLOAT, 1,
+         BytesOf<float>({0.5f, -0.25f, 2.0f})},
+        {"double, as float", WaveOf(3, 2, 8000, 64, BytesOf<double>(wide)), FORMAT_PCMFLOAT, 2,
+         BytesOf<float>({0.25f, -1.0f, 0.5f, float(1.0 / 3.0)})},
+        {"extensible 16-bit", WaveOf(0xFFFE, 2, 8000, 16, BytesOf<int16_t>({7, -7})), FORMAT_PCM16, 2,
+         BytesOf<int16_t>({7, -7})},
+    };
+    for (const Case& k : cases)
+    {
+        CreateSoundExInfo info{};
+        info.cbsize = sizeof info;
+        info.length = unsigned(k.file.size());
+        Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(k.file.data()), MODE_OPENMEMORY, &info, &sound), OK)
+            << k.what;
+        int type = 0, format = 0, channels = 0, bits = 0;
+        sound->getFormat(&type, &format, &channels, &bits);
+        EXPECT_EQ(format, k.format) << k.what;
+        EXPECT_EQ(channels, k.channels) << k.what;
+        float frequency = 0;
+        sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+        EXPECT_EQ(frequency, 8000.0f) << k.what;
+        void* data = nullptr;
+        void* wrapped = nullptr;
+        unsigned length = 0, wrappedLength = 0;
+        ASSERT_EQ(sound->lock(0, unsigned(k.stored.size()), &data, &wrapped, &length, &wrappedLength), OK) << k.what;
+        ASSERT_EQ(length, k.stored.size()) << k.what;
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length), k.stored)
+            << k.what;
+        sound->unlock(data, wrapped, length, wrappedLength);
+        sound->release();
+    }
+}
+
+// An Ogg Vorbis stream of a sine on every channel, as one link of a file.
+std::vector<uint8_t> EncodeVorbis(int channels, long rate, int frames, int serial)
+{
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    vorbis_encode_init_vbr(&vi, channels, rate, 0.1f);
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block vb;
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, serial);
+    std::vector<uint8_t> out;
+    ogg_page page;
+    auto take = [&]()
+    {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
+    ogg_packet header, comments, codebooks;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &comments);
+    ogg_stream_packetin(&os, &codebooks);
+    while (ogg_stream_flush(&os, &page) != 0)
+        take();
+    for (int done = 0;;)
+    {
+        const int n = std::min(1024, frames - done);
+        if (n > 0)
+        {
+            float** buffer = vorbis_analysis_buffer(&vd, n);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer[c][i] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * (done + i) / double(rate)));
+        }
+        vorbis_analysis_wrote(&vd, n);
+        while (vorbis_analysis_blockout(&vd, &vb) == 1)
+        {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&vd, &packet) == 1)
+            {
+                ogg_stream_packetin(&os, &packet);
+                while (ogg_stream_pageout(&os, &page) != 0)
+                    take();
+            }
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    while (ogg_stream_flush(&os, &page) != 0)
+        take();
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+TEST_F(KitTest, AChainedOggFileReadsEveryLinkOfOneShapeAndRefusesALinkOfAnother)
+{
+    struct Link
+    {
+        int channels;
+        long rate;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Link> links;
+        int result;
+    } cases[] = {
+        {"one link", {{2, 44100}}, OK},
+        {"two stereo links", {{2, 44100}, {2, 44100}}, OK},
+        // The second link's arrays are narrower than the first one's.
+        {"stereo, then mono", {{2, 44100}, {1, 44100}}, ERR_FORMAT},
+        {"mono, then stereo", {{1, 44100}, {2, 44100}}, ERR_FORMAT},
+        {"another rate", {{1, 44100}, {1, 22050}}, ERR_FORMAT},
+    };
+    constexpr int kFrames = 5000;
+    for (const Case& k : cases)
+    {
+        std::vector<uint8_t> file;
+        for (size_t i = 0; i < k.links.size(); ++i)
+        {
+            const std::vector<uint8_t> link = EncodeVorbis(k.links[i].channels, k.links[i].rate, kFrames, int(i + 1));
+            file.insert(file.end(), link.begin(), link.end());
+        }
+        CreateSoundExInfo info{};
+        info.cbsize = sizeof info;
+        info.length = unsigned(file.size());
+        Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(file.data()), MODE_OPENMEMORY, &info, &sound),
+                  k.result)
+            << k.what;
+        if (sound == nullptr)
+            continue;
+        unsigned frames = 0;
+        sound->getLength(&frames, TIMEUNIT_PCM);
+        EXPECT_EQ(frames, unsigned(kFrames * k.links.size())) << k.what;
+        int type = 0, format = 0, channels = 0, bits = 0;
+        sound->getFormat(&type, &format, &channels, &bits);
+        EXPECT_EQ(channels, k.links[0].channels) << k.what;
+        sound->release();
+    }
+}
+
+TEST_F(KitTest, TheCaptureFileRefusesALinkAtItsNameAndLeavesItsTargetAsItWas)
+{
+    system->release();
+    system = nullptr;
+    char folder[] = "/tmp/audiokit-capture-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string target = std::string(folder) + "/theirs";
+    {
+        std::ofstream(target) << "precious";
+    }
+    const std::string planted = std::string(folder) + "/mix.wav";
+    ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+    setenv("QUELT_AUDIO_CAPTURE", planted.c_str(), 1);
+    LogCapture log;
+    ASSERT_EQ(System_Create(&system), OK);
+    system->setOutput(OUTPUT_NOSOUND);
+    system->setDSPBufferSize(kBlock, 4);
+    ASSERT_EQ(system->init(4, 0, nullptr), OK);
+    unsetenv("QUELT_AUDIO_CAPTURE");
+    Channel* c = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(4 * kBlock, 0.5f)), false, &c), OK);
+    system->update();
+    system->close();
+    EXPECT_TRUE(log.Contains("The audio capture file '" + planted + "' is not written: a link stands at that name"));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "precious");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"mix.wav", "theirs"}));
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(KitTest, AnInjectedFaultAnswersItsResultForItsCount)
 {
     SetFaultForTests("System::setSpeakerMode", ERR_INVALID_PARAM, 1);
@@ -377,6 +624,8 @@ TEST_F(KitTest, ANoSoundCaptureIsAFloatWaveOfWhatWasMixed)
     char folder[] = "/tmp/audiokit-capture-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/mix.wav";
+    // An older capture, longer than this one, is replaced whole.
+    std::ofstream(path) << std::string(100000, 'x');
     setenv("QUELT_AUDIO_CAPTURE", path.c_str(), 1);
     ASSERT_EQ(System_Create(&system), OK);
     system->setOutput(OUTPUT_NOSOUND);
@@ -403,6 +652,8 @@ TEST_F(KitTest, ANoSoundCaptureIsAFloatWaveOfWhatWasMixed)
     float first = 0;
     std::memcpy(&first, &bytes[58], 4);
     EXPECT_EQ(first, 0.5f);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no file but the capture";
     std::filesystem::remove_all(folder);
 }
 } // namespace

@@ -1,17 +1,21 @@
 #include "Compat/Win32/Registry.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Core/Utilities/GuardedFiles.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -238,8 +242,8 @@ std::string DefaultFolder()
     return std::string();
 }
 
-// Creates the folder and those above it. Above the roots, links are the
-// user's own choice and are followed.
+// Creates the folders above the registry folder. Links among them are the
+// user's own choice (a linked home) and are followed.
 bool MakeFolders(const std::string& path)
 {
     for (size_t at = 1; at <= path.size(); ++at)
@@ -251,6 +255,45 @@ bool MakeFolders(const std::string& path)
             return false;
     }
     return true;
+}
+
+std::set<std::string> gRefusalsLogged; // under gFolderLock
+
+// Opens the registry folder, checked as the shader cache checks its own
+// folder: ours, closed to others, not a link, and reached through folders
+// no other user may change. The way to it is resolved first, so that links
+// above it lead where they lead, and what they lead to is then checked.
+// A refused folder is logged once and answers ERROR_ACCESS_DENIED.
+LONG OpenRegistryFolder(std::string path, bool create, PrivateFolder& out)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (create && !MakeFolders(parent))
+        return FromErrno(errno);
+    char resolved[PATH_MAX];
+    if (::realpath(parent.c_str(), resolved) == nullptr)
+        return FromErrno(errno);
+    std::string full = resolved;
+    if (full.back() != '/')
+        full += '/';
+    full += name;
+    const std::string refused = OpenPrivateFolder(full, create, out);
+    if (refused.empty())
+        return ERROR_SUCCESS;
+    if (out.error == ENOENT && !create)
+        return ERROR_FILE_NOT_FOUND;
+    const std::string message = "The registry folder '" + path + "' is not used: " + refused + ".";
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(gFolderLock);
+        first = gRefusalsLogged.insert(message).second;
+    }
+    if (first)
+        ErrorString(message.c_str());
+    return ERROR_ACCESS_DENIED;
 }
 
 const char* RootName(HKEY key)
@@ -289,11 +332,11 @@ LONG BorrowKey(HKEY key, bool create, int& folder, REGSAM& access)
         const std::string base = GetRegistryFolder();
         if (base.empty())
             return ERROR_FILE_NOT_FOUND;
-        if (create && !MakeFolders(base))
-            return FromErrno(errno);
-        const int baseFolder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (baseFolder < 0)
-            return FromErrno(errno);
+        PrivateFolder opened;
+        const LONG status = OpenRegistryFolder(base, create, opened);
+        if (status != ERROR_SUCCESS)
+            return status;
+        const int baseFolder = opened.fd;
         if (create && ::mkdirat(baseFolder, root, 0700) != 0 && errno != EEXIST)
         {
             const int error = errno;

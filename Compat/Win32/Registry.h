@@ -118,6 +118,10 @@ LSTATUS SHDeleteKeyW(HKEY key, LPCWSTR subKey);
 // The folder that holds the roots: the one given here, else
 // "quelt-registry" in $XDG_CONFIG_HOME (when absolute), else in ~/.config.
 // Null or empty goes back to that default. Tests set a folder of their own.
+// The folder must be the user's and not a link, and every folder on the
+// way to it (once links above it are resolved) the user's or root's and
+// closed to others unless sticky; it is closed to others (0700) when used.
+// Any other is refused with ERROR_ACCESS_DENIED and one logged error.
 void SetRegistryFolder(const char* folder);
 // The folder now in use; empty when none can be found (no home folder).
 std::string GetRegistryFolder();

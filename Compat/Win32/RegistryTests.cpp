@@ -1,6 +1,7 @@
 #include "Compat/Win32/Registry.h"
 
 #include "Compat/Win32/RegistryForTests.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -649,6 +650,86 @@ TEST_F(RegistryTest, ShellDeleteKeyRemovesOneKeyWithAllBelowIt)
     EXPECT_EQ(SHDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Acme\\Other\\Inner"), ERROR_SUCCESS);
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Acme\\Other", 0, KEY_READ, &k), ERROR_SUCCESS);
     RegCloseKey(k);
+}
+
+TEST(RegistryFolder, ALinkOrAFolderOthersMayChangeIsRefusedWithAClearErrorAndLeftUntouched)
+{
+    TestRegistryFolder temp;
+    const std::string& top = temp.Parent();
+    const std::string elsewhere = top + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (top + "/link").c_str()), 0);
+    const std::string open = top + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    struct Case
+    {
+        std::string folder;
+        const char* why;
+        std::string untouched; // a folder that must stay empty
+    };
+    std::vector<Case> cases = {
+        {top + "/link", "it is a link", elsewhere},
+        {open + "/registry", "a folder on its path is writable by other users", open},
+    };
+    if (geteuid() == 0)
+    {
+        // Another user's folder that anyone may write in.
+        const std::string theirs = top + "/theirs";
+        ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(theirs.c_str(), 0777), 0);
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+        cases.push_back({theirs, "it belongs to another user", theirs});
+    }
+    for (const Case& c : cases)
+    {
+        SetRegistryFolder(c.folder.c_str());
+        LogCapture log;
+        HKEY k = nullptr;
+        EXPECT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Acme", &k), ERROR_ACCESS_DENIED) << c.folder;
+        EXPECT_EQ(k, nullptr);
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &k), ERROR_ACCESS_DENIED) << c.folder;
+        EXPECT_TRUE(log.Contains("The registry folder '" + c.folder + "' is not used: " + c.why)) << c.folder;
+        // Said once, not at every call.
+        EXPECT_EQ(log.Count(), 1u) << c.folder;
+        EXPECT_EQ(TestRegistryFolder::Entries(c.untouched), std::vector<std::string>()) << c.folder;
+    }
+    ASSERT_EQ(chmod(open.c_str(), 0700), 0);
+
+    // Our own folders work, one others could write is closed first, and
+    // a link above the folder (a linked home) leads where it leads.
+    ASSERT_EQ(symlink(elsewhere.c_str(), (top + "/home").c_str()), 0);
+    const struct
+    {
+        std::string folder;
+        std::string lands;
+    } fine[] = {
+        {top + "/ours", top + "/ours"},
+        {open, open},
+        {top + "/home/.config/registry", elsewhere + "/.config/registry"},
+    };
+    for (const auto& c : fine)
+    {
+        SetRegistryFolder(c.folder.c_str());
+        LogCapture log;
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software", &k), ERROR_SUCCESS) << c.folder;
+        EXPECT_EQ(SetA(k, "v", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+        EXPECT_EQ(QueryA(k, "v").data, Bytes({1, 0, 0, 0}));
+        RegCloseKey(k);
+        EXPECT_EQ(log.Count(), 0u) << c.folder;
+        struct stat st;
+        ASSERT_EQ(lstat(c.lands.c_str(), &st), 0) << c.lands;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.lands;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.lands;
+        EXPECT_EQ(TestRegistryFolder::ValueFiles(c.lands).size(), 1u) << c.lands;
+    }
+    // A missing folder is only missing to a reader.
+    SetRegistryFolder((top + "/absent").c_str());
+    LogCapture log;
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(log.Count(), 0u);
 }
 
 TEST(RegistryFolder, DefaultsToTheUsersConfigFolder)

@@ -362,8 +362,10 @@ BOOL VerQueryValueA(const void* blockPointer, LPCSTR subBlock, void** buffer, UI
     uint32_t units = 0;
     while (units < node.valueLength && Word(block, node.valueOffset + units * 2) != 0)
         ++units;
+    // An empty text has no buffer to copy into: memcpy must not be handed null.
     std::vector<char16_t> text(units);
-    std::memcpy(text.data(), block + node.valueOffset, size_t(units) * 2);
+    if (units > 0)
+        std::memcpy(text.data(), block + node.valueOffset, size_t(units) * 2);
     char* copy = reinterpret_cast<char*>(block + Align4(total) + node.valueOffset * 3 / 2);
     std::vector<char> converted(size_t(units) * 4 + 1);
     size_t bytes = 0;

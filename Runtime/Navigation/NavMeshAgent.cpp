@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/EulerAngles.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Meshes/RendererBounds.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -23,6 +24,28 @@ namespace
 {
 constexpr float kUnbounded = std::numeric_limits<float>::infinity();
 constexpr float kPi = 3.14159265358979323846f;
+// The largest radius and height: past them the crowd's neighbour grid and
+// the mesh queries would turn the agent's extent into cell and tile numbers
+// no int holds.
+constexpr float kMaxAgentSize = 1e6f;
+constexpr float kMaxAgentRate = 1e15f;
+
+// Clamps *v into [lo, hi]; a NaN becomes nanValue. A value past hi (or
+// infinite, or NaN: a damaged file or a script's mistake) is told of; the
+// lower bound clamps quietly, as a flat object's fitted radius of 0 does.
+void BoundAgentValue(float* v, float lo, float hi, float nanValue, const char* name, const NavMeshAgent& agent)
+{
+    const float was = *v;
+    if (std::isnan(was))
+        *v = nanValue;
+    else
+        *v = std::clamp(was, lo, hi);
+    if (std::isnan(was) || was > hi)
+        DebugStringToFile(Format("NavMeshAgent '%s': %s %g is out of range; %g is used", agent.GetName(), name,
+                                 double(was), double(*v))
+                              .c_str(),
+                          0, __FILE__, __LINE__, kLogModeWarning, agent.GetInstanceID());
+}
 
 CrowdManager* Crowd()
 {
@@ -104,19 +127,12 @@ void NavMeshAgent::CheckConsistency()
 {
     Behaviour::CheckConsistency();
     m_AvoidancePriority = std::clamp(m_AvoidancePriority, 0, 99);
-    m_Speed = std::clamp(m_Speed, 0.0f, 1e15f);
-    m_StoppingDistance = std::max(m_StoppingDistance, 0.0f);
-    m_Acceleration = std::max(m_Acceleration, 0.0f);
-    m_AngularSpeed = std::max(m_AngularSpeed, 0.0f);
-    m_Height = std::max(m_Height, 0.00001f);
-    m_Radius = std::max(m_Radius, 0.00001f);
-    // Not-a-number fails every comparison above; settle it too.
-    for (float* v : {&m_Speed, &m_StoppingDistance, &m_Acceleration, &m_AngularSpeed})
-        if (std::isnan(*v))
-            *v = 0.0f;
-    for (float* v : {&m_Height, &m_Radius})
-        if (std::isnan(*v))
-            *v = 0.00001f;
+    BoundAgentValue(&m_Speed, 0.0f, kMaxAgentRate, 0.0f, "speed", *this);
+    BoundAgentValue(&m_StoppingDistance, 0.0f, kMaxAgentRate, 0.0f, "stopping distance", *this);
+    BoundAgentValue(&m_Acceleration, 0.0f, kMaxAgentRate, 0.0f, "acceleration", *this);
+    BoundAgentValue(&m_AngularSpeed, 0.0f, kMaxAgentRate, 0.0f, "angular speed", *this);
+    BoundAgentValue(&m_Height, 0.00001f, kMaxAgentSize, 0.00001f, "height", *this);
+    BoundAgentValue(&m_Radius, 0.00001f, kMaxAgentSize, 0.00001f, "radius", *this);
 }
 
 void NavMeshAgent::AwakeFromLoad(AwakeFromLoadMode mode)

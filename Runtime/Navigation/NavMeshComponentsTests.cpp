@@ -4,6 +4,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -66,6 +67,62 @@ TEST_F(NavMeshAgentComponent, SettingsAreClampedAndTheCrowdGetsScaledSizesAndThe
     agent.FillCrowdParams(filled);
     EXPECT_FLOAT_EQ(filled.radius, 1.0f);
     EXPECT_FLOAT_EQ(filled.height, 6.0f);
+}
+
+// A stored radius or speed of infinity or 1e30 reached the crowd's grid as
+// a cell number no int holds: each is bounded when read, with a message, and
+// a crowd of such an agent and a plain one still walks to finite places.
+TEST_F(NavMeshAgentComponent, StoredSizesAndSpeedsPastTheirRangeAreBoundedWithAMessage)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    NavMeshData& data = Floor();
+    ASSERT_EQ(manager->LoadNavMeshData(&data), 1);
+    // Offsets in the stored form: the game object reference (12 bytes), the
+    // enabled flag and its alignment, then radius, speed and acceleration.
+    const size_t kRadius = 16, kSpeed = 20;
+    struct Case
+    {
+        size_t offset;
+        float stored, expected;
+        const char* message;
+    } cases[] = {
+        {kRadius, inf, 1e6f, "NavMeshAgent 'A': radius inf is out of range; 1e+06 is used"},
+        {kRadius, 1e30f, 1e6f, "NavMeshAgent 'A': radius 1e+30 is out of range; 1e+06 is used"},
+        {kRadius, nan, 0.00001f, "NavMeshAgent 'A': radius nan is out of range; 1e-05 is used"},
+        {kSpeed, inf, 1e15f, "NavMeshAgent 'A': speed inf is out of range; 1e+15 is used"},
+        {kSpeed, 1e30f, 1e15f, "NavMeshAgent 'A': speed 1e+30 is out of range; 1e+15 is used"},
+        {kSpeed, 4.0f, 4.0f, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Quelt::GameObject& go = Make("A", Vector3f(2, 0, 2), {"NavMeshAgent"});
+        Quelt::GameObject& other = Make("B", Vector3f(3, 0, 2), {"NavMeshAgent"});
+        NavMeshAgent& agent = Get<NavMeshAgent>(go);
+        std::vector<uint8_t> bytes = WriteObjectBytes(agent);
+        ASSERT_GT(bytes.size(), c.offset + 4);
+        std::memcpy(&bytes[c.offset], &c.stored, 4);
+        LogCapture log;
+        ReadObjectBytes(bytes, agent);
+        agent.AwakeFromLoad(kAwakeDefault);
+        const float read = c.offset == kRadius ? agent.GetRadius() : agent.GetSpeed();
+        EXPECT_FLOAT_EQ(read, c.expected) << c.stored;
+        EXPECT_EQ(log.Count(), c.message != nullptr ? 1u : 0u) << c.stored;
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        ASSERT_TRUE(agent.InCrowd());
+        EXPECT_TRUE(agent.SetDestination(Vector3f(8, 0, 8)));
+        EXPECT_TRUE(Get<NavMeshAgent>(other).SetDestination(Vector3f(8, 0, 2)));
+        for (int frame = 0; frame < 10; ++frame)
+            manager->UpdateAgents(0.05f);
+        for (Quelt::GameObject* g : {&go, &other})
+        {
+            const Vector3f p = g->GetComponent<Transform>().GetPosition();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.stored;
+        }
+        Destroy(other);
+        Destroy(go);
+    }
 }
 
 TEST_F(NavMeshAgentComponent, TurningIsLimitedToTheAngularSpeed)

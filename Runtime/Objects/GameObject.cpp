@@ -179,6 +179,18 @@ void GameObject::SetHideFlags(int flags)
 void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // A loaded entry that read as null (its object is missing, or of
+    // another class) or a loaded list without a transform would be taken for
+    // a component by every query: stored data that broken is repaired, and
+    // logged, as the consistency check does.
+    if (mode == kDidLoadThreaded)
+    {
+        bool broken = QueryComponentTransformPtr() == nullptr;
+        for (const ComponentPair& pair : m_Component)
+            broken = broken || pair.component.Get() == nullptr;
+        if (broken)
+            CheckConsistency();
+    }
     SetSupportedMessagesDirty();
     UpdateActiveGONode();
     if (s_SetGONameCallback)

@@ -297,6 +297,32 @@ TEST_F(GameObjectTest, ConsistencyAddsAMissingTransform)
     EXPECT_EQ(go.GetComponentClassIDAtIndex(0), int(ClassID(Transform)));
 }
 
+// Loaded data whose component entries read as null (a missing object, or a
+// reference of another class) is repaired when the game object wakes: the
+// null entries go, and a transform is there again at index 0.
+TEST_F(GameObjectTest, AGameObjectLoadedWithNullComponentEntriesRepairsItselfWhenItWakes)
+{
+    for (size_t nullAt : {size_t(0), size_t(1)})
+    {
+        SCOPED_TRACE(nullAt);
+        Quelt::GameObject& go = Make("Loaded");
+        auto& entries = go.GetComponentContainerInternal();
+        Quelt::Component* lost = entries[nullAt].component;
+        entries[nullAt].component = nullptr;
+        if (nullAt == 0)
+            DestroySingleObject(lost);
+
+        LogCapture log;
+        go.AwakeFromLoad(kDidLoadThreaded);
+        EXPECT_TRUE(log.Contains("could not be loaded when loading game object. Cleaning up!")) << nullAt;
+        ASSERT_EQ(go.GetComponentClassIDAtIndex(0), int(ClassID(Transform)));
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            EXPECT_NE(go.GetComponentPtrAtIndex(i), nullptr) << i;
+        // The recorder stays; a lost transform is made again.
+        EXPECT_EQ(go.GetComponentCount(), nullAt == 0 ? 2 : 1);
+    }
+}
+
 TEST_F(GameObjectTest, ComponentConsistencyReattachesToAnOwnerThatForgotIt)
 {
     Quelt::GameObject& go = Make("Owner");

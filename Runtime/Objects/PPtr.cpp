@@ -1,7 +1,42 @@
 #include "Runtime/Objects/PPtr.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
+
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace
+{
+thread_local WrongClassReferenceScope* tInnermostScope = nullptr;
+
+const char* ClassNameOf(int classID)
+{
+    const char* name = classID >= 0 ? Object::ClassIDToString(classID) : nullptr;
+    return name != nullptr && name[0] != '\0' ? name : "Object";
+}
+
+const char* ArticleOf(const char* name)
+{
+    return std::strchr("AEIOU", name[0]) != nullptr ? "an" : "a";
+}
+
+// A wrong-class object is named once per field class: a script or an update
+// that follows the reference every frame would flood the log.
+bool FirstDereferenceOfWrongClass(int instanceID, int classID)
+{
+    static std::mutex mutex;
+    static std::set<std::pair<int, int>> reported;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reported.size() >= 4096)
+        reported.clear();
+    return reported.insert({instanceID, classID}).second;
+}
+} // namespace
 
 Object* PPtrBase::Dereference(int instanceID)
 {
@@ -10,6 +45,63 @@ Object* PPtrBase::Dereference(int instanceID)
     if (Object* object = Object::IDToPointer(instanceID))
         return object;
     return ReadObjectFromPersistentManager(instanceID);
+}
+
+Object* PPtrBase::DereferenceOfClass(int instanceID, int classID)
+{
+    Object* object = Dereference(instanceID);
+    if (object == nullptr)
+        return nullptr;
+    const int actual = object->GetClassID();
+    if (actual == classID || Object::IsDerivedFromClassID(actual, classID) || ClassMayStandFor(actual, classID))
+        return object;
+    if (FirstDereferenceOfWrongClass(instanceID, classID))
+        ErrorStringObject(Format("A reference to the %s '%s' (instance ID %d) is used as %s %s: it reads as null.",
+                                 ClassNameOf(actual), object->GetName(), instanceID, ArticleOf(ClassNameOf(classID)),
+                                 ClassNameOf(classID))
+                              .c_str(),
+                          instanceID);
+    return nullptr;
+}
+
+int GetReferencedClassID(int instanceID)
+{
+    if (instanceID == 0)
+        return -1;
+    if (Object* object = Object::IDToPointerNoThreadCheck(instanceID))
+        return object->GetClassID();
+    return instanceID > 0 ? GetPersistentManager().GetStoredClassID(instanceID) : -1;
+}
+
+bool ClassMayStandFor(int targetClassID, int fieldClassID)
+{
+    if (targetClassID < 0 || targetClassID == fieldClassID || Object::IsDerivedFromClassID(targetClassID, fieldClassID))
+        return true;
+    return Object::ClassIDToRTTI(targetClassID) == nullptr || Object::ClassIDToRTTI(fieldClassID) == nullptr;
+}
+
+WrongClassReferenceScope::WrongClassReferenceScope() : m_Outer(tInnermostScope)
+{
+    tInnermostScope = this;
+}
+
+WrongClassReferenceScope::~WrongClassReferenceScope()
+{
+    tInnermostScope = m_Outer;
+}
+
+void NoteWrongClassReference(const WrongClassReference& reference)
+{
+    if (tInnermostScope != nullptr)
+    {
+        tInnermostScope->m_References.push_back(reference);
+        return;
+    }
+    const char* target = ClassNameOf(reference.targetClassID);
+    const char* field = ClassNameOf(reference.fieldClassID);
+    ErrorString(Format("A stored reference names %s %s where %s %s belongs: it reads as null.", ArticleOf(target),
+                       target, ArticleOf(field), field)
+                    .c_str());
 }
 
 Object* ReadObjectFromPersistentManager(int instanceID)

@@ -11,6 +11,8 @@
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 
+#include <type_traits>
+
 // Transfers the stored identifier pair of one reference held as instance ID.
 template <class TransferFunction> void TransferPPtrInstanceID(int32_t& instanceID, TransferFunction& transfer)
 {
@@ -34,6 +36,17 @@ template <class TransferFunction> void TransferPPtrInstanceID(int32_t& instanceI
     }
 }
 
+// Notes a reference just read (its 12 stored bytes end at the reader's
+// position) whose target is not of the field's class.
+template <class TransferFunction>
+void NoteWrongClassReferenceRead(int fieldClassID, int targetClassID, TransferFunction& transfer)
+{
+    int64_t position = -1;
+    if constexpr (requires { transfer.GetCachedReader().GetPosition(); })
+        position = int64_t(transfer.GetCachedReader().GetPosition()) - 12;
+    NoteWrongClassReference(WrongClassReference{position, fieldClassID, targetClassID});
+}
+
 template <class T> struct SerializeTraits<PPtr<T>>
 {
     typedef PPtr<T> value_type;
@@ -46,7 +59,21 @@ template <class T> struct SerializeTraits<PPtr<T>>
         int32_t instanceID = data.GetInstanceID();
         TransferPPtrInstanceID(instanceID, transfer);
         if (transfer.IsReadingPPtr())
+        {
+            // A file's reference is checked against what the file says the
+            // target is, before anything follows it.
+            if constexpr (kPPtrChecksClass<T>)
+                if (instanceID != 0 && (transfer.GetFlags() & kReadWriteFromSerializedFile))
+                {
+                    const int targetClassID = GetReferencedClassID(instanceID);
+                    if (!ClassMayStandFor(targetClassID, T::GetClassIDStatic()))
+                    {
+                        NoteWrongClassReferenceRead(T::GetClassIDStatic(), targetClassID, transfer);
+                        instanceID = 0;
+                    }
+                }
             data.SetInstanceID(instanceID);
+        }
     }
 };
 
@@ -73,6 +100,15 @@ template <class T> struct SerializeTraits<ImmediatePtr<T>>
         int32_t instanceID = data.GetInstanceID();
         TransferPPtrInstanceID(instanceID, transfer);
         if (transfer.IsReadingPPtr())
-            data = static_cast<T*>(ResolveImmediatePtrInstanceID(instanceID, transfer.GetFlags()));
+        {
+            Object* target = ResolveImmediatePtrInstanceID(instanceID, transfer.GetFlags());
+            if constexpr (kPPtrChecksClass<T>)
+                if (target != nullptr && !ClassMayStandFor(target->GetClassID(), T::GetClassIDStatic()))
+                {
+                    NoteWrongClassReferenceRead(T::GetClassIDStatic(), target->GetClassID(), transfer);
+                    target = nullptr;
+                }
+            data = static_cast<T*>(target);
+        }
     }
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/ObjectTestClasses.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,11 @@ public:
         reads.push_back(instanceID);
         return instanceID == storedID ? stored : nullptr;
     }
+    int GetStoredClassID(int instanceID) override { return instanceID == storedID ? storedClassID : -1; }
     std::vector<int> reads;
     int storedID = 0;
     Object* stored = nullptr;
+    int storedClassID = -1;
 };
 
 class PPtrTest : public ::testing::Test
@@ -103,4 +106,102 @@ TEST_F(PPtrTest, ImmediatePtrHoldsTheObjectItself)
     EXPECT_EQ(ptr.GetInstanceID(), object->GetInstanceID());
     EXPECT_EQ(ImmediatePtr<Object>().GetInstanceID(), 0);
     DestroySingleObject(object);
+}
+
+TEST_F(PPtrTest, AnObjectOfAnotherClassReadsAsNullWithOneErrorAndSubclassesResolve)
+{
+    TestBaseObject* base = static_cast<TestBaseObject*>(Object::Produce(321, 0, kMemBaseObject, kCreateObjectDefault));
+    TestSealedObject* sealed =
+        static_cast<TestSealedObject*>(Object::Produce(323, 0, kMemBaseObject, kCreateObjectDefault));
+    TestNamedObject* named =
+        static_cast<TestNamedObject*>(Object::Produce(324, 0, kMemBaseObject, kCreateObjectDefault));
+    named->SetName("Bricks");
+    LogCapture log;
+    // A subclass stands for its bases; the root takes anything.
+    EXPECT_EQ(PPtr<TestBaseObject>(sealed->GetInstanceID()).Get(), sealed);
+    EXPECT_EQ(PPtr<TestAbstractObject>(sealed->GetInstanceID()).Get(), sealed);
+    EXPECT_EQ(PPtr<EditorExtension>(named->GetInstanceID()).Get(), named);
+    EXPECT_EQ(PPtr<Object>(named->GetInstanceID()).Get(), named);
+    EXPECT_EQ(log.Count(), 0u);
+
+    // A base is not its subclass, and a sibling class is neither.
+    const PPtr<TestSealedObject> toBase(base->GetInstanceID());
+    const PPtr<TestBaseObject> toNamed(named->GetInstanceID());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_EQ(toBase.Get(), nullptr);
+        EXPECT_EQ(static_cast<TestBaseObject*>(toNamed), nullptr);
+        EXPECT_EQ(toNamed.operator->(), nullptr);
+    }
+    // Once per object and field class, however often it is followed.
+    ASSERT_EQ(log.Count(), 2u);
+    EXPECT_TRUE(log.Contains("A reference to the TestNamedObject 'Bricks' (instance ID " +
+                             std::to_string(named->GetInstanceID()) +
+                             ") is used as a TestBaseObject: it reads as null."))
+        << log.Entries()[1].text;
+    EXPECT_TRUE(log.Contains("is used as a TestSealedObject"));
+    DestroySingleObject(base);
+    DestroySingleObject(sealed);
+    DestroySingleObject(named);
+}
+
+TEST_F(PPtrTest, TheReferencedClassComesFromTheLiveObjectElseFromItsFile)
+{
+    Object* live = Object::Produce(324, 0, kMemBaseObject, kCreateObjectDefault);
+    m_Manager.storedID = 8000001;
+    m_Manager.storedClassID = 323;
+    EXPECT_EQ(GetReferencedClassID(live->GetInstanceID()), 324);
+    EXPECT_EQ(GetReferencedClassID(8000001), 323);
+    // Asking the class loads nothing.
+    EXPECT_TRUE(m_Manager.reads.empty());
+    EXPECT_EQ(GetReferencedClassID(8000003), -1);
+    EXPECT_EQ(GetReferencedClassID(0), -1);
+    DestroySingleObject(live);
+}
+
+TEST_F(PPtrTest, AClassMayStandForItselfItsBasesAndWhatIsNotKnownHere)
+{
+    struct Case
+    {
+        int target;
+        int field;
+        bool may;
+    };
+    const Case cases[] = {
+        {323, 323, true},
+        {323, 322, true},
+        {323, 321, true},
+        {323, int(ClassID(EditorExtension)), true},
+        {321, 323, false},
+        {324, 321, false},
+        {321, 324, false},
+        {-1, 321, true},
+        // A class no registration made: no read can produce it.
+        {9999, 321, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassMayStandFor(c.target, c.field), c.may) << c.target << " for " << c.field;
+}
+
+TEST_F(PPtrTest, AWrongClassReferenceGoesToTheInnermostScopeElseStraightToTheLog)
+{
+    LogCapture log;
+    {
+        WrongClassReferenceScope outer;
+        NoteWrongClassReference({40, 321, 324});
+        {
+            WrongClassReferenceScope inner;
+            NoteWrongClassReference({12, 323, 321});
+            ASSERT_EQ(inner.GetReferences().size(), 1u);
+            EXPECT_EQ(inner.GetReferences()[0].position, 12);
+        }
+        NoteWrongClassReference({52, 321, 324});
+        ASSERT_EQ(outer.GetReferences().size(), 2u);
+        EXPECT_EQ(outer.GetReferences()[1].position, 52);
+        EXPECT_EQ(log.Count(), 0u);
+    }
+    NoteWrongClassReference({0, 321, 324});
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains("A stored reference names a TestNamedObject where a TestBaseObject belongs: it reads as "
+                             "null."));
 }

@@ -30,6 +30,8 @@ public:
     virtual Object* FindPartiallyLoadedObject(int instanceID) = 0;
     // The ID names a stored object of a registered, non-abstract class.
     virtual bool IsStoredObjectAvailable(int instanceID) = 0;
+    // The class the file of a positive ID stores for it; -1 when no file does.
+    virtual int GetStoredClassID(int) { return -1; }
     virtual void DetachObjectFromFile(int instanceID, bool removeFromFile) = 0;
     virtual void InstanceIDToLocalIdentifier(int instanceID, LocalSerializedObjectIdentifier& out) = 0;
     virtual void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier, int& outInstanceID) = 0;

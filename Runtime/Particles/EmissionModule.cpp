@@ -30,8 +30,9 @@ void EmissionModule::CheckConsistency()
     rate.isOptimized = rate.BuildOptimized();
     for (int i = 0; i < GetBurstCount(); ++i)
     {
-        // max(NaN, 0) is NaN; a burst time from data must compare.
-        time[i] = time[i] > 0.0f ? time[i] : 0.0f;
+        // max(NaN, 0) is NaN; a burst time from data must compare, and lie
+        // within the longest duration.
+        time[i] = time[i] > 0.0f ? std::min(time[i], kMaxBurstTime) : 0.0f;
         cntmax[i] = std::max(cntmax[i], cnt[i]);
     }
 }

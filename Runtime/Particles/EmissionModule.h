@@ -38,6 +38,8 @@ class EmissionModule : public ParticleModule
 {
 public:
     static constexpr int kMaxBursts = 4;
+    // A burst's time, as a system's duration, is at most this.
+    static constexpr float kMaxBurstTime = 100000.0f;
     enum
     {
         kEmissionTypeTime = 0,

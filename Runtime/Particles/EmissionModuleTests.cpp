@@ -145,10 +145,14 @@ TEST(EmissionModuleTest, AbsurdRatesAndBurstCountsStayInRange)
 {
     EmissionModule e = RateOf(std::numeric_limits<float>::max());
     e.m_BurstCount = 200;
+    e.time[1] = std::numeric_limits<float>::infinity();
     e.time[2] = std::numeric_limits<float>::quiet_NaN();
+    e.time[3] = 1e30f;
     e.CheckConsistency();
     EXPECT_EQ(e.GetBurstCount(), 4);
+    EXPECT_EQ(e.time[1], EmissionModule::kMaxBurstTime);
     EXPECT_EQ(e.time[2], 0.0f);
+    EXPECT_EQ(e.time[3], EmissionModule::kMaxBurstTime);
     Rand rand;
     ParticleEmissionTiming carry;
     // Every burst at time 0 with its largest count, on top of the largest

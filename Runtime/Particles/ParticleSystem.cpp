@@ -19,12 +19,24 @@ namespace
 const char kPrewarmPrecisionMessage[] = "Precision issue while prewarming particle system - 'Duration' or 'Start "
                                         "Lifetime' is likely a too large value.";
 constexpr float kMaxStepLength = 0.03f;
+// Far past any playback rate a game runs at; a stored 1e30 would ask one
+// frame for more steps than the float time can count.
+constexpr float kMaxSimulationSpeed = 100.0f;
+// The longest stored duration: time beyond it in one update is not simulated.
+constexpr float kMaxAccumulatedTime = 100000.0f;
 constexpr float kEmptyBounds = 3.4e19f;
 constexpr int kMaxSubEmitterChain = 64;
 // No system holds more, whatever its stored limit says (a negative limit
 // counts as none): a rate and limit from a damaged file must not allocate
 // gigabytes.
 constexpr int64_t kMaxParticlesPerSystem = 1000000;
+// One update runs at most this many steps and emits at most this many
+// particles, whatever the time asked of it (a playback speed or a fast-forward
+// from a script); the rest of the time is dropped with a warning.
+constexpr int kMaxStepsPerUpdate = 10000;
+constexpr int64_t kMaxEmittedPerUpdate = kMaxParticlesPerSystem;
+const char kStepBudgetMessage[] = "Particle system could not keep up: more than 10000 steps were asked of one "
+                                  "update, and the rest of its time was skipped.";
 
 int64_t ParticleLimit(int maxNumParticles)
 {
@@ -65,6 +77,7 @@ void ParticleMainSettings::CheckConsistency()
         startDelay.SetScalar(startDelay.scalar);
     if (!(speed >= 0.0f))
         speed = 0.0f;
+    speed = std::min(speed, kMaxSimulationSpeed);
 }
 
 void ParticleCollisionEventBuffers::SortEvents()
@@ -774,7 +787,9 @@ void ParticleSystem::Update(ParticleArrays& particles, float dt, bool fixedStep,
 
     if (m_Run.playing)
     {
-        m_Run.accumulatedTime += scaledDt;
+        // Bounded, so that every step taken off it counts: 1e30 less a step
+        // of 10 s is 1e30.
+        m_Run.accumulatedTime = std::min(m_Run.accumulatedTime + scaledDt, kMaxAccumulatedTime);
         if (emission.m_Type == EmissionModule::kEmissionTypeDistance && !m_Run.stopEmitting)
         {
             const float t0 = m_Run.time;
@@ -819,8 +834,18 @@ void ParticleSystem::StepSimulation(ParticleArrays& particles, float step, bool 
         m_Run.accumulatedTime = std::max(-d, 0.0f);
         m_Run.startDelayLeft = std::max(d, 0.0f);
     }
+    int steps = 0;
+    int64_t emitted = 0;
     while (m_Run.accumulatedTime >= step)
     {
+        if (++steps > kMaxStepsPerUpdate)
+        {
+            m_Run.accumulatedTime = 0.0f;
+            if (!m_Run.stepBudgetWarned)
+                DebugStringToFile(kStepBudgetMessage, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+            m_Run.stepBudgetWarned = true;
+            break;
+        }
         float h = step;
         if (m_Run.accumulatedTime > 1000.0f)
             h = std::min(m_Settings.lengthInSec, 10.0f);
@@ -846,6 +871,9 @@ void ParticleSystem::StepSimulation(ParticleArrays& particles, float step, bool 
             if (emission.GetEnabled())
                 counts = emission.CalculateEmission(m_Run.emissionTiming, emission.generator, m_State.emitterVelocity,
                                                     t0, t1, h, m_Settings.lengthInSec);
+            counts.first = int(std::min<int64_t>(counts.first, kMaxEmittedPerUpdate - emitted));
+            counts.second = std::min(counts.second, counts.first);
+            emitted += counts.first;
             if (!emitRecordMode)
                 EmitInterpolated(particles, t1, h, counts.second, counts.first, spread);
             else

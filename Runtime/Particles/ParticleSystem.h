@@ -42,6 +42,8 @@ struct ParticleSystemRunState
     bool transformNoticePending = false;
     bool culled = false;
     bool restartPending = true;
+    // The step budget's warning was logged for this system.
+    bool stepBudgetWarned = false;
     double cullTime = 0.0;
     int loopCount = 0;
     Vector3f previousPosition = Vector3f(0.0f, 0.0f, 0.0f);

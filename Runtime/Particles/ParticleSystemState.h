@@ -28,7 +28,7 @@ struct ParticleMainSettings
     int scalingMode = 1; // 0 hierarchy, 1 local, 2 shape
 
     // Clamps the duration to [0.1, 100000] (a NaN duration becomes 0.1),
-    // the start delay and the speed to at least 0.
+    // the start delay to at least 0 and the speed to [0, 100].
     void CheckConsistency();
 };
 

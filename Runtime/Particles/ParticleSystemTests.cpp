@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,76 @@ TEST_F(ParticleSystemTest, AFrameIsDividedIntoEqualStepsOfAtMostThirtyMillisecon
     EXPECT_NEAR(ps.GetParticles().position[0].y, y, 1e-6f);
     EXPECT_NEAR(ps.GetTime(), 0.1f, 1e-6f);
     EXPECT_NEAR(ps.GetRunState().accumulatedTime, 0.0f, 1e-6f);
+}
+
+// A playback speed of 1e30 (set by a script, unchecked) or a fast-forward
+// of a billion seconds once hung the frame: the step budget ends the update,
+// skips the rest of its time and warns once per system.
+TEST_F(ParticleSystemTest, AnUpdateAskedForEndlessTimeRunsItsStepBudgetAndWarnsOnce)
+{
+    const std::string warning = "Particle system could not keep up";
+    struct Case
+    {
+        const char* name;
+        std::function<void(ParticleSystem&)> run;
+        bool warns;
+    } cases[] = {
+        {"speed 1e30",
+         [this](ParticleSystem& ps)
+         {
+             ps.GetSettings().speed = 1e30f;
+             ps.Play();
+             Frame(0.05f);
+             Frame(0.05f);
+         },
+         true},
+        {"speed 100",
+         [this](ParticleSystem& ps)
+         {
+             ps.GetSettings().speed = 100.0f;
+             ps.Play();
+             Frame(0.333f);
+         },
+         false},
+        {"simulate 1e9 s",
+         [](ParticleSystem& ps)
+         {
+             ps.Play();
+             ps.Pause();
+             ps.Simulate(1e9f, false);
+             ps.Simulate(1e9f, false);
+         },
+         true},
+        {"simulate 60 s",
+         [](ParticleSystem& ps)
+         {
+             ps.Play();
+             ps.Pause();
+             ps.Simulate(60.0f, false);
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& ps = Make(c.name);
+        LogCapture log;
+        c.run(ps);
+        size_t warnings = 0;
+        for (const LogCapture::Entry& e : log.Entries())
+            warnings += e.text.find(warning) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(warnings, c.warns ? 1u : 0u) << c.name;
+        EXPECT_LT(ps.GetRunState().accumulatedTime, 0.03f) << c.name;
+        EXPECT_TRUE(std::isfinite(ps.GetTime())) << c.name;
+        EXPECT_LE(ps.GetTime(), ps.GetSettings().lengthInSec) << c.name;
+        // Rate 10 and lifetime 2: about 20 alive after steps of at most
+        // 30 ms; past 1000 s left a step is 5 s long (the duration).
+        if (!c.warns)
+        {
+            EXPECT_GE(ps.GetParticleCount(), 15) << c.name;
+            EXPECT_LE(ps.GetParticleCount(), 25) << c.name;
+        }
+        EXPECT_LE(ps.GetParticleCount(), ps.initial.maxNumParticles) << c.name;
+    }
 }
 
 TEST_F(ParticleSystemTest, AFrameWithDeltaTimeZeroLeavesEverySystemUntouched)

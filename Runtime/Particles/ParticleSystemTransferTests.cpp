@@ -120,9 +120,10 @@ TEST_F(ParticleSystemTransferTest, StoredSettingsAreClampedOnRead)
         float length, speed, delay;
         float expectLength, expectSpeed, expectDelay;
     } cases[] = {
-        {0.0f, 1.0f, 0.0f, 0.1f, 1.0f, 0.0f},          {200000.0f, 1.0f, 0.0f, 100000.0f, 1.0f, 0.0f},
-        {nan, -1.0f, -3.0f, 0.1f, 0.0f, 0.0f},         {inf, nan, nan, 100000.0f, 0.0f, 0.0f},
-        {-inf, 3.0f, 2.0f, 0.1f, 3.0f, 2.0f},
+        {0.0f, 1.0f, 0.0f, 0.1f, 1.0f, 0.0f},  {200000.0f, 1.0f, 0.0f, 100000.0f, 1.0f, 0.0f},
+        {nan, -1.0f, -3.0f, 0.1f, 0.0f, 0.0f}, {inf, nan, nan, 100000.0f, 0.0f, 0.0f},
+        {-inf, 3.0f, 2.0f, 0.1f, 3.0f, 2.0f},  {5.0f, 1e30f, 0.0f, 5.0f, 100.0f, 0.0f},
+        {5.0f, inf, 0.0f, 5.0f, 100.0f, 0.0f}, {5.0f, 100.0f, 0.0f, 5.0f, 100.0f, 0.0f},
     };
     for (const Case& c : cases)
     {

@@ -2,6 +2,7 @@
 // fixed step: settling, contact and trigger messages, constraints, kinematic
 // targets and the write-back order.
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,5 +247,71 @@ TEST_F(BulletScenesTest, ANestedBodyIsWrittenAfterItsParent)
     EXPECT_NEAR(childPosition.y, childBodyPosition.y, 1e-4f);
     EXPECT_LT(childPosition.y, 5.0f);
     EXPECT_GT(parent.GetComponent<Transform>().GetPosition().x, 0.5f);
+}
+
+// A collider of radius 2.26e11 (held at 1e10) on a body, or one far off its
+// body, turned the body's pose into NaN within a few steps, with no word: a
+// shape reaching past 1e5 from its moving body is refused with a message,
+// and the body falls on without it.
+TEST_F(BulletScenesTest, AColliderReachingTooFarFromItsBodyIsRefusedWithAMessage)
+{
+    struct Case
+    {
+        const char* what;
+        int kind; // 0 sphere, 1 box, 2 capsule
+        float size;
+        Vector3f center;
+        bool refused;
+    } cases[] = {
+        {"sphere of radius 2.26e11", 0, 2.26e11f, Vector3f(0, 0, 0), true},
+        {"box of size 1e6", 1, 1e6f, Vector3f(0, 0, 0), true},
+        {"capsule of radius 1e10", 2, 1e10f, Vector3f(0, 0, 0), true},
+        {"small sphere 3.8e15 off the body", 0, 0.5f, Vector3f(3.8e15f, 0, 0), true},
+        {"sphere of radius 1000", 0, 1000.0f, Vector3f(0, 0, 0), false},
+        {"box of size 2 at 100", 1, 2.0f, Vector3f(100, 0, 0), false},
+    };
+    for (const Case& c : cases)
+    {
+        Quelt::GameObject& go = Make("Body", Vector3f(0, 3, 0));
+        Add<Rigidbody>(go);
+        LogCapture log;
+        Collider* collider = nullptr;
+        if (c.kind == 0)
+        {
+            SphereCollider& sphere = Add<SphereCollider>(go);
+            sphere.SetCenter(c.center);
+            sphere.SetRadius(c.size);
+            sphere.Create(nullptr);
+            collider = &sphere;
+        }
+        else if (c.kind == 1)
+        {
+            BoxCollider& box = Add<BoxCollider>(go);
+            box.SetCenter(c.center);
+            box.SetSize(Vector3f(c.size, c.size, c.size));
+            box.Create(nullptr);
+            collider = &box;
+        }
+        else
+        {
+            CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+            capsule.SetCenter(c.center);
+            capsule.SetRadius(c.size);
+            capsule.Create(nullptr);
+            collider = &capsule;
+        }
+        EXPECT_EQ(collider->GetShape() == nullptr, c.refused) << c.what;
+        EXPECT_EQ(log.Contains("from its Rigidbody, past the 100000 a moving body can simulate; the collider makes "
+                               "no shape"),
+                  c.refused)
+            << c.what;
+        Steps(10);
+        const Vector3f p = go.GetComponent<Transform>().GetPosition();
+        EXPECT_TRUE(IsFinite(p)) << c.what;
+        EXPECT_LT(p.y, 3.0f) << c.what;
+        for (Quelt::GameObject* object : m_Objects)
+            DestroyObjectHighLevel(object);
+        m_Objects.clear();
+    }
 }
 } // namespace

@@ -27,6 +27,28 @@ const char kCouldNotCreateActor[] =
 const char kNonFiniteMatrix[] =
     "Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider. ";
 
+// How far a shape on a body may reach from the body's origin: Bullet drops a
+// moving body whose box is wider than about 1e6 from the simulation, and the
+// centre of mass and inertia of a far larger or farther shape overflow to
+// NaN, which the body's pose takes at its next step.
+constexpr float kMaximumBodyShapeReach = 1e5f;
+
+float GeometryReach(const PhysicsKit::Geometry& g)
+{
+    switch (g.type)
+    {
+    case PhysicsKit::kGeometrySphere:
+        return g.radius;
+    case PhysicsKit::kGeometryCapsule:
+        return g.radius + g.halfHeight;
+    case PhysicsKit::kGeometryBox:
+        return std::sqrt(g.halfExtents.x * g.halfExtents.x + g.halfExtents.y * g.halfExtents.y +
+                         g.halfExtents.z * g.halfExtents.z);
+    default:
+        return 0.0f;
+    }
+}
+
 constexpr uint32_t kKindStatic = 1;
 constexpr uint32_t kKindDynamic = 2;
 constexpr uint32_t kKindContinuous = 4;
@@ -219,12 +241,23 @@ void Collider::FinishCreate(const PhysicsKit::Geometry& geometry, const Rigidbod
         if (mode == 1 || mode == 2)
             bodyFlags |= PhysicsKit::kBodyCcd;
         actor->setBodyFlags(bodyFlags);
+        ShapeFrame local;
+        const bool posed = CalculateLocalPose(body->GetGameObject().GetComponent<Transform>(), local);
+        const float reach = GeometryReach(geometry) + (posed ? Magnitude(local.position) : 0.0f);
+        if (!(reach <= kMaximumBodyShapeReach))
+        {
+            ErrorStringObject(Format("%s '%s' reaches %g from its Rigidbody, past the %g a moving body can simulate; "
+                                     "the collider makes no shape",
+                                     GetClassName(), GetName(), double(reach), double(kMaximumBodyShapeReach))
+                                  .c_str(),
+                              GetInstanceID());
+            return;
+        }
         CreateShape(geometry, *actor, mode, !body->GetDetectCollisions());
         // The new shape takes its vehicle's tag at the next step.
         if (body->GetVehicle() != nullptr)
             MarkVehicleDirty(body->GetVehicleIndex());
-        ShapeFrame local;
-        if (CalculateLocalPose(body->GetGameObject().GetComponent<Transform>(), local))
+        if (posed)
             SetLocalPose(local, false);
         if (body->GetImplicitTensor() && (m_Shape->getFlags() & PhysicsKit::kShapeSimulation) != 0 &&
             (actor->getBodyFlags() & PhysicsKit::kBodyKinematic) == 0)

@@ -333,6 +333,63 @@ TEST_F(ColliderTest, OldBoxDataHoldsHalfTheSize)
     }
 }
 
+// Stored sizes and centres that are no number or past 1e10 (a damaged file)
+// reached the kit's mass properties unbounded: each is replaced as it is read
+// (0, or the bound with its sign) with a warning naming the field.
+TEST_F(ColliderTest, StoredSizesAndCentresOutOfRangeAreBoundedWithAMessageWhenRead)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        Vector3f size, center;
+        Vector3f expectSize, expectCenter;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{2.26e11f, 1, 1},
+         {0, 0, 0},
+         {1e10f, 1, 1},
+         {0, 0, 0},
+         {"stored size x 2.26e+11 is out of range; 1e+10 is used"}},
+        {{nan, 1, -inf},
+         {0, 0, 0},
+         {0, 1, -1e10f},
+         {0, 0, 0},
+         {"stored size x nan is out of range; 0 is used", "stored size z -inf is out of range; -1e+10 is used"}},
+        {{1, 1, 1},
+         {3.8e15f, nan, 2},
+         {1, 1, 1},
+         {1e10f, 0, 2},
+         {"stored center x 3.8e+15 is out of range; 1e+10 is used", "stored center y nan is out of range; 0 is used"}},
+        {{1e10f, 2, 3}, {-1e10f, 0, 0}, {1e10f, 2, 3}, {-1e10f, 0, 0}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        StoredBox stored;
+        stored.version = 2;
+        stored.extents = c.size;
+        stored.center = c.center;
+        TypeTree tree(kMemTypeTree);
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(stored, tree, bytes);
+        BoxCollider* box =
+            static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider), 0, kMemBaseObject, kCreateObjectDefault));
+        box->Reset();
+        LogCapture log;
+        EXPECT_FALSE(ReadObjectBytesTolerantly(tree, bytes, *box).corrupted);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(box->GetSize()[i], c.expectSize[i]) << i;
+            EXPECT_EQ(box->GetCenter()[i], c.expectCenter[i]) << i;
+        }
+        EXPECT_EQ(log.Count(), c.messages.size());
+        for (const std::string& m : c.messages)
+            // A collider on no game object goes by its class's name.
+            EXPECT_TRUE(log.Contains("BoxCollider 'BoxCollider': " + m)) << m;
+        DestroySingleObject(box);
+    }
+}
+
 TEST_F(ColliderTest, SmartResetWithoutARendererGivesTheDefaults)
 {
     Quelt::GameObject& go = Make("Plain");

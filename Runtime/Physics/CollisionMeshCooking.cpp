@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/PhysicsModule.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -221,6 +222,21 @@ bool CookMesh(const Mesh& mesh, bool convex, const Matrix4x4f& matrix, int trans
         return false;
     if (transformType != 0)
         TransformPoints3x3(matrix, positions.data(), positions.data(), int(positions.size()));
+    // The kit refuses such a mesh without a word, and the collider then has
+    // no shape for a ray to hit: the mesh is named here.
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const Vector3f& p = positions[i];
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            continue;
+        ErrorStringObject((Format("Failed to cook the collision mesh: position %u (%g, %g, %g) is not a finite "
+                                  "number, so the collider has no shape. ",
+                                  unsigned(i), double(p.x), double(p.y), double(p.z)) +
+                           GetMeshErrorContext(mesh))
+                              .c_str(),
+                          mesh.GetInstanceID());
+        return false;
+    }
     static_assert(sizeof(Vector3f) == sizeof(PhysicsKit::Vec3), "positions go to the kit as they are");
     if (convex)
     {

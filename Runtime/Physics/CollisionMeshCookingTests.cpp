@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -96,6 +97,56 @@ TEST_F(CollisionMeshCookingTest, StripsUnrollAndOtherTopologiesAreRefusedWithThe
     Mesh* empty = Keep(NewFixtureMesh());
     EXPECT_FALSE(ExtractCollisionData(*empty, positions, triangles, map));
     EXPECT_EQ(CreateKitMeshFromMesh(*empty, false, Matrix4x4f::identity, 0), nullptr);
+}
+
+// A position that is no number (from the mesh, or a scale that overflows it)
+// made the kit refuse the mesh without a word, and rays then missed the
+// collider: the cooking names the position and the mesh.
+TEST_F(CollisionMeshCookingTest, APositionThatIsNoNumberRefusesTheMeshWithAMessage)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        Vector3f corner;
+        float scale;
+        const char* message;
+    } cases[] = {
+        {Vector3f(nan, 1, 1), 1.0f, "(nan, 1, 1) is not a finite number, so the collider has no shape."},
+        {Vector3f(1, std::numeric_limits<float>::infinity(), 1), 1.0f,
+         "(1, inf, 1) is not a finite number, so the collider has no shape."},
+        // Finite as stored, past a float once scaled.
+        {Vector3f(1e30f, 1, 1), 1e10f, "(inf, 1e+10, 1e+10) is not a finite number, so the collider has no shape."},
+        {Vector3f(1, 1, 1), 1.0f, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        MeshFixtureGeometry geometry = MakeCubeGeometry();
+        for (Vector3f& p : geometry.positions)
+            if (p == Vector3f(1, 1, 1))
+                p = c.corner;
+        Mesh* mesh = Keep(MakeMesh(geometry));
+        mesh->SetName("Spiky");
+        Matrix4x4f scale = Matrix4x4f::identity;
+        scale.SetScale(Vector3f(c.scale, c.scale, c.scale));
+        for (bool convex : {false, true})
+        {
+            LogCapture log;
+            void* kitMesh = CreateKitMeshFromMesh(*mesh, convex, scale, c.scale != 1.0f ? 1 : 0);
+            EXPECT_EQ(kitMesh != nullptr, c.message == nullptr) << convex;
+            if (kitMesh != nullptr)
+                static_cast<PhysicsKit::KitObject*>(kitMesh)->release();
+            if (c.message != nullptr)
+            {
+                ASSERT_EQ(log.Count(), 1u);
+                const std::string text = log.Entries()[0].text;
+                EXPECT_EQ(text.rfind("Failed to cook the collision mesh: position ", 0), 0u) << text;
+                EXPECT_NE(text.find(c.message), std::string::npos) << text;
+                EXPECT_NE(text.find("Mesh asset path \"\" Mesh name \"Spiky\""), std::string::npos) << text;
+            }
+            else
+                EXPECT_EQ(log.Count(), 0u);
+        }
+    }
 }
 
 // A mesh made for an object (its own copy) names the object's place in the

@@ -16,6 +16,7 @@
 #include "Tests/Support/Meshes/MeshFixtures.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -139,6 +140,31 @@ TEST_F(MeshColliderTest, AQuadHitGivesItsTriangleAndTextureCoordinate)
     const Vector2f none = CalculateRaycastTexCoord(&boxCollider, Vector2f(0.5f, 0.5f), Vector3f(), 0, 0);
     EXPECT_EQ(none.x, 0.0f);
     EXPECT_EQ(none.y, 0.0f);
+}
+
+// One position of the mesh that is no number: the collider gets no shape and
+// says so (rays missed it without a word), and a clean mesh brings it back.
+TEST_F(MeshColliderTest, AMeshWithAPositionThatIsNoNumberMakesNoShapeAndSaysSo)
+{
+    MeshFixtureGeometry geometry = MakeCubeGeometry();
+    geometry.positions[2].y = std::numeric_limits<float>::quiet_NaN();
+    Mesh* spiky = Keep(MakeMesh(geometry));
+    Mesh* cube = Keep(MakeCubeMesh());
+    Quelt::GameObject& go = Make("Cube");
+    for (bool convex : {false, true})
+    {
+        LogCapture log;
+        MeshCollider& collider = WithMesh(go, spiky, convex);
+        EXPECT_EQ(collider.GetShape(), nullptr) << convex;
+        EXPECT_TRUE(log.Contains("Failed to cook the collision mesh: position ")) << convex;
+        RaycastHit hit = {};
+        EXPECT_FALSE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.1f, 0.1f, 5), Vector3f(0, 0, -1)}, 10, hit, ~0u, 0));
+        collider.SetSharedMesh(PPtr<Mesh>(cube));
+        ASSERT_NE(collider.GetShape(), nullptr) << convex;
+        EXPECT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.1f, 0.1f, 5), Vector3f(0, 0, -1)}, 10, hit, ~0u, 0))
+            << convex;
+        DestroyObjectHighLevel(&collider);
+    }
 }
 
 TEST_F(MeshColliderTest, ConcaveShapesOnMovingBodiesAndAsTriggersAreRefused)

@@ -1,5 +1,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Meshes/RendererBounds.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -77,6 +79,18 @@ void ScaledCapsuleRadiusAndHeight(float radius, float height, int direction, con
     const float r = radius * std::max(std::fabs(scale[(d + 1) % 3]), std::fabs(scale[(d + 2) % 3]));
     scaledRadius = AtLeast(r, kMinimumDimension);
     cylinderHeight = AtLeast(h - 2.0f * r, kMinimumDimension);
+}
+
+void BoundStoredShapeValue(float& value, const char* field, const Collider& collider)
+{
+    if (std::fabs(value) <= kMaximumDimension)
+        return;
+    const float was = value;
+    value = std::isnan(was) ? 0.0f : std::copysign(kMaximumDimension, was);
+    DebugStringToFile(Format("%s '%s': stored %s %g is out of range; %g is used", collider.GetClassName(),
+                             collider.GetName(), field, double(was), double(value))
+                          .c_str(),
+                      0, __FILE__, __LINE__, kLogModeWarning, collider.GetInstanceID());
 }
 
 Quaternionf CapsuleDirectionRotation(int direction)

@@ -17,6 +17,16 @@ void ScaledCapsuleRadiusAndHeight(float radius, float height, int direction, con
 // The rotation a capsule's direction adds to its frame (kit capsules lie
 // along x).
 Quaternionf CapsuleDirectionRotation(int direction);
+// A stored dimension or centre coordinate as read: one that is not a number
+// becomes 0, one past 1e10 (or infinite) the bound, each with a warning
+// naming the collider and the field.
+void BoundStoredShapeValue(float& value, const char* field, const Collider& collider);
+inline void BoundStoredCenter(const Collider& collider, Vector3f& center)
+{
+    BoundStoredShapeValue(center.x, "center x", collider);
+    BoundStoredShapeValue(center.y, "center y", collider);
+    BoundStoredShapeValue(center.z, "center z", collider);
+}
 
 class BoxCollider : public Collider
 {
@@ -131,6 +141,13 @@ template <class TransferFunction> void BoxCollider::Transfer(TransferFunction& t
     else
         transfer.Transfer(m_Size, "m_Size", 0x800);
     transfer.Transfer(m_Center, "m_Center");
+    if (transfer.IsReading())
+    {
+        BoundStoredShapeValue(m_Size.x, "size x", *this);
+        BoundStoredShapeValue(m_Size.y, "size y", *this);
+        BoundStoredShapeValue(m_Size.z, "size z", *this);
+        BoundStoredCenter(*this, m_Center);
+    }
 }
 
 template <class TransferFunction> void SphereCollider::Transfer(TransferFunction& transfer)
@@ -140,6 +157,11 @@ template <class TransferFunction> void SphereCollider::Transfer(TransferFunction
     transfer.Align();
     transfer.Transfer(m_Radius, "m_Radius", 0x800);
     transfer.Transfer(m_Center, "m_Center");
+    if (transfer.IsReading())
+    {
+        BoundStoredShapeValue(m_Radius, "radius", *this);
+        BoundStoredCenter(*this, m_Center);
+    }
 }
 
 template <class TransferFunction> void CapsuleCollider::Transfer(TransferFunction& transfer)
@@ -150,4 +172,10 @@ template <class TransferFunction> void CapsuleCollider::Transfer(TransferFunctio
     transfer.Transfer(m_Height, "m_Height", 0x800);
     transfer.Transfer(m_Direction, "m_Direction");
     transfer.Transfer(m_Center, "m_Center");
+    if (transfer.IsReading())
+    {
+        BoundStoredShapeValue(m_Radius, "radius", *this);
+        BoundStoredShapeValue(m_Height, "height", *this);
+        BoundStoredCenter(*this, m_Center);
+    }
 }

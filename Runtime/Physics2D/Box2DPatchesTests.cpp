@@ -88,6 +88,9 @@ TEST(Box2DPatches, EachPatchChangesWhatStockBox2DDoes)
         {"MouseJointLocalAnchor", -1.0, 0.02},
         // So do the wheel's suspension and the soft weld.
         {"WheelAndWeldFrequenciesAfterMassDoubles", 1.0, 0.03},
+        // A world holds at most its contact budget, and its step tells that
+        // it left pairs out (the half).
+        {"ContactBudget", 100.5, 1e-9},
     };
     InstalledMassReset massReset;
     const Box2DScenario* patched = QueltBox2DScenarios();

@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -105,6 +106,7 @@ void CreateBox2DWorld(const Vector2f& gravity)
     if (gWorld2D == nullptr || gWorld2D->world != nullptr)
         return;
     b2_resetMassDataFunction = &ResetBodyMassData2D;
+    b2_maxContacts = PhysicsManager2D::kMaxContacts;
     gWorld2D->world = new b2World(b2Vec2(gravity.x, gravity.y));
     gWorld2D->world->SetContactListener(&gWorld2D->tracker);
     gWorld2D->world->SetContactFilter(&gWorld2D->filter);
@@ -211,6 +213,10 @@ void DestroyPhysicsManager2D()
 
 // The manager --------------------------------------------------------------------
 
+const char PhysicsManager2D::kContactBudgetMessage[] =
+    "Physics2D: the world holds its most contacts (100000); pairs of overlapping colliders past them are not "
+    "added until contacts end.";
+
 PhysicsManager2D::PhysicsManager2D()
     : m_ColliderClassIDs(kMemPhysics), m_TransformChangesEnabled(true), m_BodyListsDirty(true)
 {
@@ -312,6 +318,11 @@ void PhysicsManager2D::FixedUpdate()
         std::lock_guard<std::mutex> lock(m_QueryMutex);
         world->Step(dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
                     settings != nullptr ? settings->GetPositionIterations() : 3);
+    }
+    if (world->GetContactManager().m_pairsLeftOut && !m_ContactBudgetLogged)
+    {
+        m_ContactBudgetLogged = true;
+        WarningString(kContactBudgetMessage);
     }
 
     SetColliderTransformMessages(false);

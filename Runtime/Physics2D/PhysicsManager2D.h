@@ -30,6 +30,12 @@ class PhysicsManager2D : public IPhysics2D
 {
 public:
     static constexpr int kDepthListCount = 64;
+    // The most contacts the world holds (Box2D's b2_maxContacts): colliders
+    // piled on one another would otherwise ask one step for every pair, and
+    // as many contacts. Past it a step adds no new pairs until contacts end;
+    // the first such step logs kContactBudgetMessage.
+    static constexpr int kMaxContacts = 100000;
+    static const char kContactBudgetMessage[];
 
     PhysicsManager2D();
     ~PhysicsManager2D() override;
@@ -131,6 +137,7 @@ private:
     dynamic_array<ClassIDType> m_ColliderClassIDs;
     bool m_TransformChangesEnabled;
     bool m_BodyListsDirty;
+    bool m_ContactBudgetLogged = false;
 };
 
 struct PhysicsWorld2D

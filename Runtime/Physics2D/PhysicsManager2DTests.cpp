@@ -4,6 +4,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -568,6 +569,31 @@ TEST_F(Physics2DWorldTest, AKinematicTriggerOverAStaticColliderGetsItsEnter)
 }
 
 // Colliders --------------------------------------------------------------------------------------------
+
+// Two thousand circles on (nearly) one point would ask the first step for two
+// million pairs, and as many contacts (ten thousand grew by 30 MB a second
+// and never finished the step): the step adds the budget's worth and logs
+// once, and the next steps add none while the world holds them.
+TEST_F(Physics2DWorldTest, ManyOverlappingCirclesStepWithinTheContactBudgetAndLogOnce)
+{
+    for (int i = 0; i < 2000; ++i)
+        Make("Circle", Vector3f(0.001f * float(i % 50), 0.001f * float(i / 50), 0.0f),
+             {"Rigidbody2D", "CircleCollider2D"});
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 0; step < 3; ++step)
+    {
+        Step();
+        EXPECT_GT(GetBox2DWorld()->GetContactCount(), 0) << step;
+        EXPECT_LE(GetBox2DWorld()->GetContactCount(), PhysicsManager2D::kMaxContacts) << step;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 120.0);
+    size_t logged = 0;
+    for (const LogCapture::Entry& e : log.Entries())
+        logged += e.text.find(PhysicsManager2D::kContactBudgetMessage) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(logged, 1u);
+}
 
 TEST_F(Physics2DWorldTest, BoxSizesAreClampedAndThinBoxesMakeNoFixture)
 {

@@ -200,6 +200,7 @@ public:
     Object* FindOrLoadObjectThreadSafe(int instanceID) override;
     Object* FindPartiallyLoadedObject(int instanceID) override { return FindLoadedObjectThreadSafe(instanceID); }
     bool IsStoredObjectAvailable(int instanceID) override { return IsObjectAvailable(instanceID); }
+    int GetStoredClassID(int instanceID) override { return instanceID > 0 ? GetSerializedClassID(instanceID) : -1; }
     void InstanceIDToLocalIdentifier(int instanceID, LocalSerializedObjectIdentifier& out) override
     {
         InstanceIDToLocalSerializedObjectIdentifier(instanceID, out);

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ClassIDType.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/FileCacheReader.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/ScriptReferenceFromBytes.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -29,6 +32,103 @@ SerializedFileTerrainPatch* gTerrainPatch = nullptr;
 SerializedFileScriptClassName* gScriptClassName = nullptr;
 
 constexpr uint32_t kMonoBehaviourClassID = 114;
+
+// Appends to path the field of node (whose bytes start at begin) that holds
+// the reference stored at position, walking the stored bytes as the tree
+// lays them out: "m_Materials[1]", "m_Component[0].second".
+bool FindReferenceField(SafeBinaryRead& reader, const TypeTreeIterator& node, int64_t begin, int64_t position,
+                        QueltStr& path)
+{
+    if (node.GetNode().m_IsArray)
+    {
+        int32_t count = 0;
+        reader.ReadAt(begin, &count, 4);
+        if (reader.ConvertEndianess())
+            SwapEndianBytes(count);
+        const TypeTreeIterator element = node.FirstChild() ? node.FirstChild().Next() : TypeTreeIterator();
+        int64_t at = begin + 4;
+        for (int32_t k = 0; element && k < count && at <= position; ++k)
+        {
+            int64_t end = at;
+            reader.Walk(element, &end);
+            if (position < end)
+            {
+                path += Format("[%d]", k);
+                return FindReferenceField(reader, element, at, position, path);
+            }
+            if (end <= at)
+                break;
+            at = end;
+        }
+        return false;
+    }
+    if (std::strncmp(node.Type(), "PPtr<", 5) == 0)
+        return position == begin;
+    int64_t at = begin;
+    for (TypeTreeIterator child = node.FirstChild(); child; child = child.Next())
+    {
+        int64_t end = at;
+        reader.Walk(child, &end);
+        if (position < end)
+        {
+            if (!child.GetNode().m_IsArray)
+            {
+                if (!path.empty())
+                    path += ".";
+                path += child.Name();
+            }
+            return FindReferenceField(reader, child, at, position, path);
+        }
+        at = end;
+    }
+    return false;
+}
+
+// One error per reference of the wrong class that reading the object met,
+// naming the file, the object and the field.
+void ReportWrongClassReferences(const std::vector<WrongClassReference>& references, Object& object,
+                                int64_t localIdentifier, const TypeTree* storedTree, FileCacheReader& file,
+                                uint64_t start, uint64_t byteSize, uint32_t flags)
+{
+    TypeTree current(kMemTypeTree);
+    const TypeTree* tree = storedTree;
+    if (tree == nullptr)
+    {
+        BuildObjectTypeTree(object, current, flags | kDontRequireAllMetaFlags);
+        tree = &current;
+    }
+    const char* fileName = file.GetPathName();
+    if (const char* slash = std::strrchr(fileName, '/'))
+        fileName = slash + 1;
+    for (const WrongClassReference& reference : references)
+    {
+        QueltStr field;
+        if (reference.position >= 0)
+        {
+            SafeBinaryRead reader;
+            CachedReader& cache = reader.Init(tree->Root(), int64_t(start), int64_t(byteSize), flags, kMemTempAlloc);
+            cache.StartReading(file, start, byteSize);
+            if (!FindReferenceField(reader, tree->Root(), int64_t(start), reference.position, field))
+                field.clear();
+            cache.FinishReading();
+        }
+        if (field.empty())
+            field = Format("at byte %lld", (long long)(reference.position - int64_t(start)));
+        const char* targetClass = Object::ClassIDToString(reference.targetClassID);
+        const char* fieldClass = Object::ClassIDToString(reference.fieldClassID);
+        if (targetClass == nullptr || targetClass[0] == '\0')
+            targetClass = "Object";
+        if (fieldClass == nullptr || fieldClass[0] == '\0')
+            fieldClass = "Object";
+        auto article = [](const char* name) { return std::strchr("AEIOU", name[0]) != nullptr ? "an" : "a"; };
+        DebugStringToFile(Format("The %s '%s' (path ID %lld) in '%s' refers from %s to %s %s where %s %s belongs: "
+                                 "the reference reads as null.",
+                                 object.GetClassName(), object.GetName(), (long long)localIdentifier, fileName,
+                                 field.c_str(), article(targetClass), targetClass, article(fieldClass), fieldClass)
+                              .c_str(),
+                          0, __FILE__, __LINE__, kLogModeError, object.GetInstanceID());
+    }
+}
 } // namespace
 
 void SerializedFile::SetStoredTypeCheck(SerializedFileStoredTypeCheck* check)
@@ -360,6 +460,7 @@ void SerializedFile::ReadObject(int64_t localIdentifier, ObjectCreationMode crea
     object.SetIsPersistent(isPersistent);
     const uint64_t start = uint64_t(info->byteStart) + uint64_t(m_ReadOffset);
     const uint64_t byteSize = info->byteSize;
+    WrongClassReferenceScope wrongClassReferences;
 
     if (type.typeTree != nullptr && type.equalState != 0)
     {
@@ -401,6 +502,10 @@ void SerializedFile::ReadObject(int64_t localIdentifier, ObjectCreationMode crea
         if (read != byteSize)
             ReportMismatch(object, info->classID, byteSize, read);
     }
+
+    if (!wrongClassReferences.GetReferences().empty())
+        ReportWrongClassReferences(wrongClassReferences.GetReferences(), object, localIdentifier, type.typeTree,
+                                   *m_ReadFile, start, byteSize, flags);
 
     *oldType = type.typeTree;
     if (m_Options & kIsBuiltinResourcesFile)

@@ -34,6 +34,23 @@ bool Fits(const std::vector<FontPackedRect>& packed, int x, int y, int cw, int c
     return true;
 }
 
+// A stored padding or spacing, as a glyph cell uses it: no cell is wider than
+// the largest texture, and a value near 2^31 would overflow the cell's size.
+// A value out of range is replaced (once, with the message) by the nearest
+// bound.
+int BoundedCellMargin(int32_t& value, const char* what, const Font& font)
+{
+    if (value >= 0 && value <= kMaxFontTextureSize)
+        return value;
+    const int32_t bounded = std::clamp<int32_t>(value, 0, kMaxFontTextureSize);
+    ErrorStringObject(Format("Font %s has a character %s of %d; it must lie in [0, %d], so %d is used", font.GetName(),
+                             what, value, kMaxFontTextureSize, bounded)
+                          .c_str(),
+                      font.GetInstanceID());
+    value = bounded;
+    return value;
+}
+
 int TextureMaximum()
 {
     return std::min(GetGraphicsCaps().maxTextureSize, kMaxFontTextureSize);
@@ -182,9 +199,9 @@ bool Font::AddCharacterToTexture(uint32_t character, int size, float density, in
         pitch = int(w);
         bitmap = packed.data();
     }
-    const int p = m_CharacterPadding;
+    const int p = BoundedCellMargin(m_CharacterPadding, "padding", *this);
     vert = Rectf(vert.x - float(p), vert.y + float(p), vert.width + float(2 * p), vert.height - float(2 * p));
-    const int s = m_CharacterSpacing;
+    const int s = BoundedCellMargin(m_CharacterSpacing, "spacing", *this);
     const int cw = s + 2 * p + int(w);
     const int ch = s + 2 * p + int(h);
     const int tile = int(m_PackingTileSize);

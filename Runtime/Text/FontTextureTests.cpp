@@ -244,6 +244,50 @@ TEST_F(FontTextureTest, CellsKeepTheirSpacingAndSlideTowardsTheCorner)
     EXPECT_EQ(uv.width * 256.0f, 12.0f);
 }
 
+// A stored padding or spacing near 2^31 overflowed the cell's size, and a
+// negative padding wrote the glyph before the texture's first pixel: each is
+// replaced by its nearest bound with one message, and the glyph still packs
+// (or is refused as too large) without harm.
+TEST_F(FontTextureTest, StoredPaddingAndSpacingOutOfRangeAreBoundedWithAMessage)
+{
+    struct Case
+    {
+        int32_t padding, spacing;
+        int32_t expectPadding, expectSpacing;
+        const char* message;
+        bool packs;
+    } cases[] = {
+        {2, 1, 2, 1, nullptr, true},
+        {2147483000, 1, 4096, 1,
+         "Font Dyn has a character padding of 2147483000; it must lie in [0, 4096], so 4096 is used", false},
+        {0, 2147483647, 0, 4096,
+         "Font Dyn has a character spacing of 2147483647; it must lie in [0, 4096], so 4096 is used", false},
+        {-5, 1, 0, 1, "Font Dyn has a character padding of -5; it must lie in [0, 4096], so 0 is used", true},
+        {1, -2147483647 - 1, 1, 0,
+         "Font Dyn has a character spacing of -2147483648; it must lie in [0, 4096], so 0 is used", true},
+    };
+    for (const Case& c : cases)
+    {
+        Font& font = Dynamic(16);
+        font.m_CharacterPadding = c.padding;
+        font.m_CharacterSpacing = c.spacing;
+        LogCapture log;
+        EXPECT_EQ(font.AddCharacterToTexture('A', 0, 1.0f, 0), c.packs) << c.padding << " " << c.spacing;
+        EXPECT_EQ(font.AddCharacterToTexture('B', 0, 1.0f, 0), c.packs) << c.padding << " " << c.spacing;
+        EXPECT_EQ(font.m_CharacterPadding, c.expectPadding);
+        EXPECT_EQ(font.m_CharacterSpacing, c.expectSpacing);
+        EXPECT_EQ(log.Count(), c.message != nullptr ? 1u : 0u) << c.padding << " " << c.spacing;
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        for (const FontPackedRect& r : font.m_PackedRects)
+        {
+            EXPECT_GE(r.x, 0);
+            EXPECT_GE(r.y, 0);
+            EXPECT_LE(int64_t(r.x) + r.width, int64_t(font.m_PackingTileSize));
+        }
+    }
+}
+
 TEST_F(FontTextureTest, RequestsAreNormalisedAndControlCharactersSkipped)
 {
     Font& font = Dynamic(16);

@@ -18,6 +18,9 @@ bool Texture2D::s_ScreenReadAllowed = true;
 namespace
 {
 const int kMaxTextureSize = 16384;
+// The most pixels a readable texture with no stored pixels is given as a
+// blank image: the bound of an object's stored fields.
+const uint64_t kMaxBlankImageBytes = uint64_t(64) << 20;
 
 uint32_t NextPowerOfTwo(uint32_t v)
 {
@@ -356,17 +359,40 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     m_MipCount = mipCount;
     ReleaseTextureData();
     DeleteGfxTexture();
-    const bool allocate = byteCount != 0 || m_IsReadable || transfer.HasFlag(kIsBuiltinResourcesFile);
-    m_TexData = SharedTextureData::Create(GetTextureDataMemoryLabel(), width, height, textureFormat, imageSize,
-                                          imageCount, mipCount, true, allocate);
+    if (byteCount == 0)
+    {
+        // No pixels in the object: the stream info decides, before anything
+        // is allocated, whether the claimed size has bytes behind it.
+        transfer.TransferTypelessData(0, nullptr);
+        transfer.TransferResourceImage(kStreamingResourceImage, "m_StreamData", m_StreamData, nullptr, 0);
+        const uint64_t claimed = uint64_t(uint32_t(imageCount)) * uint32_t(imageSize);
+        // A stream fills the device texture, and its pixels are released
+        // once uploaded: a readable copy would only ever hold zeros.
+        const bool streamed = !m_StreamData.path.empty();
+        if (!streamed && m_IsReadable && claimed > kMaxBlankImageBytes && !transfer.HasFlag(kIsBuiltinResourcesFile))
+        {
+            RefuseStoredData(Format("%d x %d pixels of %lld bytes are claimed, but neither the object nor a stream "
+                                    "holds any",
+                                    width, height, (long long)claimed)
+                                 .c_str());
+            return;
+        }
+        const bool allocate = !streamed && (m_IsReadable || transfer.HasFlag(kIsBuiltinResourcesFile));
+        m_TexData = SharedTextureData::Create(GetTextureDataMemoryLabel(), width, height, textureFormat, imageSize,
+                                              imageCount, mipCount, true, allocate);
+    }
+    else
+    {
+        m_TexData = SharedTextureData::Create(GetTextureDataMemoryLabel(), width, height, textureFormat, imageSize,
+                                              imageCount, mipCount, true, true);
+        transfer.TransferTypelessData(byteCount, m_TexData->GetData());
+        if (transfer.ConvertEndianess() || transfer.HasFlag(kSwapEndianess))
+            SwapPixelComponents(m_TexData->GetData(), byteCount, textureFormat);
+        transfer.TransferResourceImage(kStreamingResourceImage, "m_StreamData", m_StreamData, nullptr, 0);
+    }
     if (m_GLWidth > 0 && m_GLHeight > 0)
         SetTexelSize(1.0f / float(m_GLWidth), 1.0f / float(m_GLHeight));
     UpdatePOTStatus();
-
-    transfer.TransferTypelessData(byteCount, byteCount != 0 ? m_TexData->GetData() : nullptr);
-    if (byteCount != 0 && (transfer.ConvertEndianess() || transfer.HasFlag(kSwapEndianess)))
-        SwapPixelComponents(m_TexData->GetData(), byteCount, textureFormat);
-    transfer.TransferResourceImage(kStreamingResourceImage, "m_StreamData", m_StreamData, nullptr, 0);
     m_StreamRefused = false;
 }
 

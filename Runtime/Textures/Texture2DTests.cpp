@@ -372,3 +372,53 @@ TEST_F(Texture2DTest, UnreadableRecordWithoutBytesHasNoPixels)
     ASSERT_NE(texture->GetSharedTextureData(), nullptr);
     EXPECT_FALSE(texture->GetSharedTextureData()->HasData());
 }
+
+// A readable record that claims a large image but holds none of its pixels
+// is given no image of that size: with a stream the pixels would come from
+// there (the device texture's), without one the claim has nothing behind it.
+TEST_F(Texture2DTest, AReadableRecordWithoutItsPixelsAllocatesNoImageOfTheClaimedSize)
+{
+    const int huge = 11584 * 11584 * 16;
+    const struct
+    {
+        const char* name;
+        int side;
+        uint32_t byteCount;
+        const char* stream;
+        bool refused;
+    } cases[] = {
+        {"claimed bytes past the record, a 1 KB stream", 11584, uint32_t(huge), "t.resS", false},
+        {"no bytes, a 1 KB stream", 4096, 0, "t.resS", false},
+        {"no bytes, no stream", 4096, 0, "", true},
+        {"claimed bytes past the record, no stream", 11584, uint32_t(huge), "", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StoredTextureBytes stored;
+        stored.Fields(c.side, c.side, c.side * c.side * 16, kTexFormatRGBAFloat, 1, true, 1, {}, c.byteCount, c.stream,
+                      0, c.stream[0] != '\0' ? 1024 : 0);
+        Texture2D* texture = Make<Texture2D>();
+        LogCapture log;
+        ReadObjectBytesMayEnd(stored.data, *texture);
+        if (c.refused)
+        {
+            EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
+            EXPECT_TRUE(log.Contains("are claimed, but neither the object nor a stream holds any"));
+            EXPECT_EQ(texture->GetDataWidth(), 0);
+        }
+        else
+        {
+            ASSERT_NE(texture->GetSharedTextureData(), nullptr);
+            EXPECT_FALSE(texture->GetSharedTextureData()->HasData());
+            EXPECT_EQ(texture->GetDataWidth(), c.side);
+        }
+    }
+    // A small blank readable image is still made.
+    StoredTextureBytes small;
+    small.Fields(64, 64, 64 * 64 * 16, kTexFormatRGBAFloat, 1, true, 1, {}, 0);
+    Texture2D* texture = Make<Texture2D>();
+    ReadObjectBytesMayEnd(small.data, *texture);
+    ASSERT_NE(texture->GetSharedTextureData(), nullptr);
+    EXPECT_TRUE(texture->GetSharedTextureData()->HasData());
+}

@@ -415,7 +415,30 @@ double GlobalQueryCounters()
     return double(gjkMoved + toiMoved);
 }
 
+// Forty circles on one point, with the budget at 100 contacts: the first
+// step adds 100 of the 780 pairs and says that it left some out.
+double ContactBudget()
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2CircleShape circle;
+    circle.m_radius = 0.5f;
+    for (int i = 0; i < 40; ++i)
+        AddBody(world, b2_dynamicBody, 0.0f, 0.0f)->CreateFixture(&circle, 1.0f);
+#ifdef QUELT_BOX2D_PATCHED
+    const int32 saved = b2_maxContacts;
+    b2_maxContacts = 100;
+#endif
+    world.Step(kStep, 8, 3);
+    double result = double(world.GetContactCount());
+#ifdef QUELT_BOX2D_PATCHED
+    b2_maxContacts = saved;
+    result += world.GetContactManager().m_pairsLeftOut ? 0.5 : 0.0;
+#endif
+    return result;
+}
+
 const Box2DScenario kScenarios[] = {
+    {"ContactBudget", &ContactBudget},
     {"ChainWithoutGhostsIsTwoSided", &ChainWithoutGhostsIsTwoSided},
     {"SpringFrequencyAfterMassDoubles", &SpringFrequencyAfterMassDoubles},
     {"MouseJointLocalAnchor", &MouseJointLocalAnchor},

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/TimeManager.h"
@@ -204,7 +205,11 @@ bool AnimationState::SetSpeed(float speed)
 void AnimationState::SetEnabled(bool enabled)
 {
     if (enabled && !GetEnabled())
-        m_LastUpdateTime = GetTimeManager().GetCurTime();
+    {
+        // The game builder plays states with no time manager: time 0.
+        const Object* time = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_LastUpdateTime = time != nullptr ? static_cast<const TimeManager*>(time)->GetCurTime() : 0.0;
+    }
     SetFlag(kEnabled, enabled);
 }
 

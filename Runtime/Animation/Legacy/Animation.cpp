@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/TimeManager.h"
@@ -122,7 +123,11 @@ bool Animation::IsLiveState(const AnimationState* state)
 
 double Animation::CurrentTime()
 {
-    return gTimeSource != nullptr ? gTimeSource() : GetTimeManager().GetCurTime();
+    if (gTimeSource != nullptr)
+        return gTimeSource();
+    // The game builder awakens components with no time manager: time 0.
+    const Object* time = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    return time != nullptr ? static_cast<const TimeManager*>(time)->GetCurTime() : 0.0;
 }
 
 void Animation::SetTimeSourceForTests(TimeSource* source)

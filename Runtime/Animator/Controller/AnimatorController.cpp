@@ -107,9 +107,7 @@ bool AnimatorController::ValidateConstant()
                              GetName(), problem.c_str())
                           .c_str(),
                       GetInstanceID());
-    m_AnimationSetBindings = nullptr;
-    m_Controller = nullptr;
-    m_Allocator.FreeAllBlocks();
+    DropConstant();
     return false;
 }
 
@@ -271,9 +269,17 @@ void AnimatorController::AcceptReadConstant(bool readFailed)
                              GetName())
                           .c_str(),
                       GetInstanceID());
+    DropConstant();
+}
+
+void AnimatorController::DropConstant()
+{
     m_AnimationSetBindings = nullptr;
     m_Controller = nullptr;
     m_Allocator.FreeAllBlocks();
+    // The stored size sized the dropped constant; a later write must not
+    // reserve it for nothing.
+    m_ControllerSize = 0;
 }
 
 template <class TransferFunction> void AnimatorController::TransferConstant(TransferFunction& transfer)
@@ -292,11 +298,14 @@ template <class TransferFunction> void AnimatorController::TransferConstant(Tran
             // file cannot ask for much more than it holds.
             const uint64_t remaining = transfer.GetCachedReader().GetRemainingBytes();
             const size_t reserve = size_t(std::min<uint64_t>(m_ControllerSize, remaining * 8 + 4096));
+            // What was reserved is what a write-back stores.
+            m_ControllerSize = uint32_t(reserve);
             if (!m_Allocator.ReserveBlock(reserve) || (m_Controller = NewControllerConstant()) == nullptr)
             {
                 ErrorStringObject(
                     Format("Could not allocate the constant of the animator controller '%s'.", GetName()).c_str(),
                     GetInstanceID());
+                m_ControllerSize = 0;
                 transfer.MarkBlockUnreadable();
                 return;
             }
@@ -305,14 +314,19 @@ template <class TransferFunction> void AnimatorController::TransferConstant(Tran
     }
     else if constexpr (kStreamedWrite)
     {
-        if (m_Controller == nullptr && m_Allocator.ReserveBlock(m_ControllerSize))
-            m_Controller = NewControllerConstant();
+        // A controller without a constant writes an empty one and stays
+        // without: writing allocates nothing.
         if (m_Controller != nullptr)
             transfer.Transfer(*m_Controller, "m_Controller");
         else
         {
+            // Without an allocator its empty parts are written in place
+            // rather than made in this controller's blocks.
+            void* userData = transfer.GetUserData();
+            transfer.SetUserData(nullptr);
             ControllerConstant fallback;
             transfer.Transfer(fallback, "m_Controller");
+            transfer.SetUserData(userData);
         }
     }
     else

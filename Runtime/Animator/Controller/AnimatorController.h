@@ -65,6 +65,8 @@ private:
     void AcceptReadConstant(bool readFailed);
     // Drops the constant when one of its indices lies outside its array.
     bool ValidateConstant();
+    // Frees the constant and its blocks and forgets the stored size.
+    void DropConstant();
     void LogNames();
     animator::ControllerConstant* NewControllerConstant();
     template <class TransferFunction> void TransferConstant(TransferFunction& transfer);

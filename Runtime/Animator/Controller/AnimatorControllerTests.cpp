@@ -341,6 +341,55 @@ TEST_F(ControllerAssetTest, ATruncatedControllerIsLeftWithoutConstant)
     }
 }
 
+// A stored size of 4 GiB must not come back as a reservation: neither after
+// the constant was dropped (a cut stream, a refused index) nor for a constant
+// that fits in the bytes the file holds.
+TEST_F(ControllerAssetTest, AHugeStoredSizeIsNeverReservedOnWriteBack)
+{
+    auto storedSize = [](const dynamic_array<uint8_t>& b) -> uint32_t
+    { return uint32_t(b[16]) | uint32_t(b[17]) << 8 | uint32_t(b[18]) << 16 | uint32_t(b[19]) << 24; };
+    AnimationBlobAllocator allocator;
+    ControllerConstant* damaged = MakeSampleController(allocator);
+    damaged->m_StateMachineArray[0]->m_DefaultState = 2;
+    struct Case
+    {
+        const char* what;
+        AnimatorController* source;
+        size_t cut; // bytes dropped from the end
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a whole stream", &MakeSample(), 0, true},
+        {"a cut stream", &MakeSample(), 30, false},
+        {"a refused index", &MakeSample("Broken", damaged), 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteObjectToBuffer(*c.source, bytes, 0);
+        bytes[16] = bytes[17] = bytes[18] = bytes[19] = 0xFF;
+        bytes.resize_uninitialized(bytes.size() - c.cut);
+        AnimatorController& read = Make<AnimatorController>();
+        LogCapture log;
+        ReadObjectFromBuffer(read, bytes, 0);
+        read.AwakeFromLoad(kAwakeDefault);
+        EXPECT_EQ(read.GetControllerConstant() != nullptr, c.kept);
+        EXPECT_LE(read.GetControllerSize(), bytes.size() * 8 + 4096);
+        if (!c.kept)
+        {
+            EXPECT_EQ(read.GetControllerSize(), 0u);
+        }
+
+        dynamic_array<uint8_t> again(kMemTempAlloc);
+        WriteObjectToBuffer(read, again, 0);
+        EXPECT_EQ(storedSize(again), read.GetControllerSize());
+        // Writing gives a controller without constant none, nor any block.
+        EXPECT_EQ(read.GetControllerConstant() != nullptr, c.kept);
+        EXPECT_EQ(BlockCount(read.GetBlobAllocator()) != 0, c.kept);
+    }
+}
+
 TEST_F(ControllerAssetTest, TheSingleClipConstantPlaysTheClipWithTheSourceParameters)
 {
     AnimationBlobAllocator source;

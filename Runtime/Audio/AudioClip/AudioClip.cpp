@@ -12,6 +12,8 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -29,6 +31,18 @@ AudioClip::ScriptPCMSetPosition gScriptSetPosition = nullptr;
 // The script buffer's capacity: longer requests go in pieces of this size.
 constexpr unsigned kPCMArrayFloats = 4096;
 constexpr int kMaxUserChannels = 8;
+// No stored sound has a shape past these; the kit plays up to 8 channels.
+constexpr int kMaxStoredChannels = 8;
+constexpr int kMaxStoredFrequency = 384000;
+
+// A sample count as an int: what is no number is 0, what is past an int's
+// range its end (a plain conversion of those is undefined).
+int SampleCountOf(double samples)
+{
+    if (!(samples > 0.0))
+        return 0;
+    return samples >= double(INT32_MAX) ? INT32_MAX : int(samples);
+}
 
 bool AudioDisabled()
 {
@@ -123,6 +137,38 @@ template <class TransferFunction> void AudioClip::Transfer(TransferFunction& tra
     transfer.Transfer(m_Resource, "m_Resource");
     transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
     transfer.Align();
+    if (transfer.IsReading())
+        RefuseImpossibleShape();
+}
+
+void AudioClip::RefuseImpossibleShape()
+{
+    // A clip never given a shape keeps none.
+    if (m_Channels == 0 && m_Frequency == 0 && m_Length == 0.0f)
+        return;
+    const bool channels = m_Channels >= 1 && m_Channels <= kMaxStoredChannels;
+    const bool frequency = m_Frequency >= 1 && m_Frequency <= kMaxStoredFrequency;
+    // The length must be a number, and its sample count an int's.
+    const bool length = std::isfinite(m_Length) && m_Length >= 0.0f &&
+                        double(m_Length) * double(std::max(m_Frequency, 1)) <= double(INT32_MAX);
+    if (channels && frequency && length)
+        return;
+    ErrorStringObject(Format("AudioClip '%s' stores %d channels at %d Hz for %g seconds, which no sound has (%s); "
+                             "the clip is refused and plays nothing.",
+                             GetName(), m_Channels, m_Frequency, double(m_Length),
+                             !channels    ? "1 to 8 channels"
+                             : !frequency ? "1 to 384000 Hz"
+                                          : "a length of whole samples an int counts")
+                          .c_str(),
+                      GetInstanceID());
+    // Shapeless and without its sample: scripts see an empty clip and
+    // nothing loads.
+    m_Channels = 0;
+    m_Frequency = 0;
+    m_Length = 0.0f;
+    m_Resource = StreamedResource();
+    m_PreloadAudioData = false;
+    m_LoadInBackground = false;
 }
 
 AudioClip::LegacyData& AudioClip::Legacy()
@@ -400,11 +446,11 @@ float AudioClip::GetLength() const
 int AudioClip::GetSampleCount() const
 {
     if (AudioDisabled() || m_Legacy == nullptr)
-        return int(double(m_Frequency) * double(m_Length));
+        return SampleCountOf(double(m_Frequency) * double(m_Length));
     if (m_Legacy->movie != nullptr)
     {
         const float duration = m_Legacy->movie->GetMovieDuration();
-        return duration < 0.0f ? 0 : int(double(m_Frequency) * double(duration) * double(m_Channels));
+        return SampleCountOf(double(m_Frequency) * double(duration) * double(m_Channels));
     }
     return int(SoundHandleAPI::GetLengthPCM(m_Sound));
 }

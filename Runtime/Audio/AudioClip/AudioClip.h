@@ -158,6 +158,10 @@ public:
 private:
     LegacyData& Legacy();
     void DropWebStream();
+    // After a read: a stored shape no sound has (channels, rate, a length
+    // that is no number or counts more samples than an int) is logged and
+    // the clip refused, left shapeless and without its sample.
+    void RefuseImpossibleShape();
 
     LegacyData* m_Legacy = nullptr;
     SoundHandle::Instance* m_PendingInstance = nullptr;

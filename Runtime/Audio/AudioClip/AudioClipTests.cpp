@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace
 {
@@ -128,6 +129,95 @@ TEST(AudioClipTest, TheModuleRegistersBothClassesWithTheirBasesAndTheStoredFormR
     ReadObjectBytes<true>(swapped, *again);
     EXPECT_EQ(WriteObjectBytes(*again), bytes);
     DestroySingleObject(again);
+    DestroySingleObject(clip);
+}
+
+// A stored clip "beep" of that shape, streamed from a resource, preloaded.
+std::vector<uint8_t> StoredClipBytes(uint32_t channels, uint32_t frequency, float length)
+{
+    std::vector<uint8_t> bytes;
+    Put(bytes, 4, 4);
+    bytes.insert(bytes.end(), {'b', 'e', 'e', 'p'});
+    for (uint32_t v : {2u, channels, frequency, 16u})
+        Put(bytes, v, 4);
+    uint32_t lengthBits;
+    std::memcpy(&lengthBits, &length, 4);
+    Put(bytes, lengthBits, 4);
+    bytes.insert(bytes.end(), {0, 0, 0, 0});
+    Put(bytes, 0, 4);
+    bytes.insert(bytes.end(), {1, 0, 1, 0});
+    const std::string path = "sharedassets0.resource";
+    Put(bytes, path.size(), 4);
+    bytes.insert(bytes.end(), path.begin(), path.end());
+    while (bytes.size() % 4)
+        bytes.push_back(0);
+    Put(bytes, 96, 8);
+    Put(bytes, 4000, 8);
+    Put(bytes, 1, 4);
+    return bytes;
+}
+
+TEST(AudioClipTest, AStoredShapeNoSoundHasIsRefusedWithAMessageAndTheClipLeftEmpty)
+{
+    EnsureObjectModelForTests();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        uint32_t channels, frequency;
+        float length;
+        bool refused;
+    } cases[] = {
+        {"stereo at 48 kHz", 2, 48000, 1.5f, false},
+        {"eight channels at the highest rate", 8, 384000, 5000.0f, false},
+        {"never given a shape", 0, 0, 0.0f, false},
+        {"minus one channel", uint32_t(-1), 44100, 1.0f, true},
+        {"2^31 - 16 channels", 0x7FFFFFF0u, 44100, 1.0f, true},
+        {"nine channels", 9, 44100, 1.0f, true},
+        {"no channel with a rate", 0, 44100, 1.0f, true},
+        {"a rate of -2^31", 2, 0x80000000u, 1.0f, true},
+        {"no rate", 2, 0, 1.0f, true},
+        {"a rate past 384 kHz", 2, 384001, 1.0f, true},
+        {"a length that is no number", 2, 44100, nan, true},
+        {"an infinite length", 2, 44100, infinity, true},
+        {"a negative length", 2, 44100, -1.0f, true},
+        // 384000 x 6000 samples: past what an int counts.
+        {"more samples than an int counts", 1, 384000, 6000.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioClip* clip = NewClip();
+        LogCapture log;
+        ReadObjectBytes(StoredClipBytes(c.channels, c.frequency, c.length), *clip);
+        EXPECT_EQ(log.Contains("AudioClip 'beep' stores"), c.refused);
+        EXPECT_EQ(log.Contains("the clip is refused"), c.refused);
+        if (c.refused)
+        {
+            EXPECT_EQ(clip->GetChannelCount(), 0);
+            EXPECT_EQ(clip->GetFrequency(), 0);
+            EXPECT_EQ(clip->GetLength(), 0.0f);
+            EXPECT_EQ(clip->GetSampleCount(), 0);
+            EXPECT_FALSE(clip->GetPreloadAudioData()) << "nothing is loaded for it";
+        }
+        else
+        {
+            EXPECT_EQ(clip->GetChannelCount(), int(c.channels));
+            EXPECT_EQ(clip->GetFrequency(), int(c.frequency));
+            EXPECT_EQ(clip->GetLength(), c.length);
+            EXPECT_EQ(clip->GetSampleCount(), int(double(c.frequency) * double(c.length)));
+        }
+        DestroySingleObject(clip);
+    }
+    // A shape set by hand is not checked, but its sample count is never
+    // an undefined conversion.
+    AudioClip* clip = NewClip();
+    for (float length : {nan, infinity, -infinity, 1e30f})
+    {
+        clip->SetStoredForm(44100, 2, 16, length, 0, 0, StreamedResource(), 0, false, false);
+        EXPECT_EQ(clip->GetSampleCount(), length > 0.0f ? INT32_MAX : 0) << length;
+    }
     DestroySingleObject(clip);
 }
 

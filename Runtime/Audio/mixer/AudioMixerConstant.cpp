@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace audiomixer
 {
@@ -258,23 +259,43 @@ bool ValidateAudioMixerConstant(const AudioMixerConstant& c, std::string& reason
     if (SplitNames(c.snapshotNameBuffer, c.snapshotNameBufferCount).size() < c.snapshotCount)
         return fail(std::string("fewer snapshot names than snapshots"));
     const size_t pluginNames = SplitNames(c.pluginEffectNameBuffer, c.pluginEffectNameBufferCount).size();
+    // Every parent is checked before any walk: a walk from one group goes
+    // through groups not yet looked at.
     for (uint32_t g = 0; g < c.groupCount; ++g)
     {
         const GroupConstant& group = c.groups[g];
-        if (group.parentConstantIndex >= int32_t(c.groupCount))
+        if (group.parentConstantIndex >= 0 && uint32_t(group.parentConstantIndex) >= c.groupCount)
             return fail(Format("group %u has parent %d of %u", g, group.parentConstantIndex, c.groupCount));
         if ((g == 0) != (group.parentConstantIndex < 0))
             return fail(Format("group %u: only the master group is a root", g));
         if (!Slot(group.volumeIndex, values) || !Slot(group.pitchIndex, values))
             return fail(Format("group %u names a value slot past %u", g, values));
-        // Every walk towards the root must end there.
+    }
+    // Every walk towards the root must end there. Each group is walked
+    // through once: a walk stops at a group known to reach the root, and
+    // meeting a group of its own walk again is a loop.
+    enum : uint8_t
+    {
+        kUnseen,
+        kOnThisWalk,
+        kReachesRoot
+    };
+    std::vector<uint8_t> seen(c.groupCount, kUnseen);
+    std::vector<uint32_t> walk;
+    for (uint32_t g = 0; g < c.groupCount; ++g)
+    {
+        walk.clear();
         int32_t at = int32_t(g);
-        for (uint32_t steps = 0; at >= 0; ++steps)
+        while (at >= 0 && seen[uint32_t(at)] != kReachesRoot)
         {
-            if (steps > c.groupCount)
-                return fail(Format("group %u is on a loop of parents", g));
+            if (seen[uint32_t(at)] == kOnThisWalk)
+                return fail(Format("group %u is on a loop of parents", uint32_t(at)));
+            seen[uint32_t(at)] = kOnThisWalk;
+            walk.push_back(uint32_t(at));
             at = c.groups[uint32_t(at)].parentConstantIndex;
         }
+        for (uint32_t step : walk)
+            seen[step] = kReachesRoot;
     }
     uint32_t sideChains = 0;
     for (uint32_t e = 0; e < c.effectCount; ++e)

@@ -223,6 +223,21 @@ TEST(MixerConstant, DamagedConstantsAreRefusedBeforeAnyRuntime)
         {"exposed indices fewer than names", [](TestMixer& m) { m.exposedIndexCount = 0; }, true},
         {"parent past the groups", [](TestMixer& m) { m.groups[2].parent = 9; }, false},
         {"parents in a loop", [](TestMixer& m) { m.groups[1].parent = 3; }, false},
+        {"parents in a loop of three",
+         [](TestMixer& m) {
+             m.groups[1].parent = 3;
+             m.groups[3].parent = 2;
+             m.groups[2].parent = 1;
+         },
+         false},
+        // The walk from group 1 reaches group 3 before group 3's own check.
+        {"a later group's parent past the groups",
+         [](TestMixer& m) {
+             m.groups[1].parent = 3;
+             m.groups[3].parent = 0x7FFFFFF0;
+         },
+         false},
+        {"the master's parent past the groups", [](TestMixer& m) { m.groups[0].parent = 4; }, false},
         {"second root", [](TestMixer& m) { m.groups[2].parent = -1; }, false},
         {"volume slot past the values", [](TestMixer& m) { m.groups[1].volume = 5; }, false},
         {"short second snapshot", [](TestMixer& m) { m.snapshots[1].values.pop_back(); }, false},

@@ -4,7 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
+
+namespace
+{
+// A cell coordinate: items keep 16-bit cells, so a position far out (an
+// agent's speed or radius of 1e30, an infinite extent times a zero inverse
+// size) is clamped to their range before the conversion to int, which
+// could not hold it; a NaN counts as cell 0.
+int CellCoordinate(float position, float inverseCellSize)
+{
+    const float f = std::floor(position * inverseCellSize);
+    if (std::isnan(f))
+        return 0;
+    return int(std::clamp(f, float(INT16_MIN), float(INT16_MAX)));
+}
+} // namespace
 
 CrowdGrid* CreateCrowdGrid()
 {
@@ -64,10 +81,10 @@ int CrowdGrid::HashCell(int x, int y) const
 
 void CrowdGrid::AddItem(uint16_t id, float minX, float minZ, float maxX, float maxZ)
 {
-    const int x0 = int(std::floor(minX * m_InvCellSize[0]));
-    const int y0 = int(std::floor(minZ * m_InvCellSize[1]));
-    const int x1 = int(std::floor(maxX * m_InvCellSize[0]));
-    const int y1 = int(std::floor(maxZ * m_InvCellSize[1]));
+    const int x0 = CellCoordinate(minX, m_InvCellSize[0]);
+    const int y0 = CellCoordinate(minZ, m_InvCellSize[1]);
+    const int x1 = CellCoordinate(maxX, m_InvCellSize[0]);
+    const int y1 = CellCoordinate(maxZ, m_InvCellSize[1]);
     m_Bounds[0] = std::min(m_Bounds[0], x0);
     m_Bounds[1] = std::min(m_Bounds[1], y0);
     m_Bounds[2] = std::max(m_Bounds[2], x1);
@@ -106,20 +123,23 @@ int CrowdGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, uint16
 {
     if (m_BucketCount == 0 || maxIds <= 0)
         return 0;
-    const int x0 = std::max(int(std::floor(minX * m_InvCellSize[0])), m_Bounds[0]);
-    const int y0 = std::max(int(std::floor(minZ * m_InvCellSize[1])), m_Bounds[1]);
-    const int x1 = std::min(int(std::floor(maxX * m_InvCellSize[0])), m_Bounds[2]);
-    const int y1 = std::min(int(std::floor(maxZ * m_InvCellSize[1])), m_Bounds[3]);
+    const int x0 = std::max(CellCoordinate(minX, m_InvCellSize[0]), m_Bounds[0]);
+    const int y0 = std::max(CellCoordinate(minZ, m_InvCellSize[1]), m_Bounds[1]);
+    const int x1 = std::min(CellCoordinate(maxX, m_InvCellSize[0]), m_Bounds[2]);
+    const int y1 = std::min(CellCoordinate(maxZ, m_InvCellSize[1]), m_Bounds[3]);
     if (x0 > x1 || y0 > y1)
         return 0;
     if (x0 == x1 && y0 == y1)
         return WalkCell(x0, y0, ids, 0, maxIds, false);
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     const int side = std::max((x1 - x0 + 1) | 1, (y1 - y0 + 1) | 1);
-    const int steps = side * side;
+    // Up to 65535 cells a side: the count of the square needs 64 bits.
+    const int64_t steps = int64_t(side) * side;
+    if (steps > kMaxSpiralCells && steps > m_ItemCount)
+        return ScanItems(x0, y0, x1, y1, cx, cy, ids, maxIds);
     int ox = 0, oy = 0, dx = 0, dy = -1;
     int n = 0;
-    for (int s = 0; s < steps && n < maxIds; ++s)
+    for (int64_t s = 0; s < steps && n < maxIds; ++s)
     {
         const int x = cx + ox, y = cy + oy;
         if (x >= x0 && x <= x1 && y >= y0 && y <= y1)
@@ -132,6 +152,42 @@ int CrowdGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, uint16
         }
         ox += dx;
         oy += dy;
+    }
+    return n;
+}
+
+int CrowdGrid::ScanItems(int x0, int y0, int x1, int y1, int cx, int cy, uint16_t* ids, int maxIds) const
+{
+    const int cap = std::min(maxIds, kMaxScanIds);
+    int rings[kMaxScanIds];
+    int n = 0;
+    for (int i = 0; i < m_ItemCount; ++i)
+    {
+        const Item& item = m_Items[i];
+        if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1)
+            continue;
+        const int ring = std::max(std::abs(item.x - cx), std::abs(item.y - cy));
+        int at = int(std::find(ids, ids + n, item.id) - ids);
+        if (at < n)
+        {
+            if (ring >= rings[at])
+                continue;
+        }
+        else if (n < cap)
+            ++n;
+        else if (ring >= rings[n - 1])
+            continue;
+        else
+            at = n - 1;
+        // Nearer rings first, each in the order the items came.
+        while (at > 0 && rings[at - 1] > ring)
+        {
+            ids[at] = ids[at - 1];
+            rings[at] = rings[at - 1];
+            --at;
+        }
+        ids[at] = item.id;
+        rings[at] = ring;
     }
     return n;
 }

@@ -29,6 +29,12 @@ public:
     float GetInverseCellSize(int axis) const { return m_InvCellSize[axis]; }
 
 private:
+    // A query over more cells than this (and than items) scans the items
+    // instead of walking the empty cells: at most kMaxScanIds of them, the
+    // nearest rings of cells around the middle first.
+    static constexpr int64_t kMaxSpiralCells = 65536;
+    static constexpr int kMaxScanIds = 64;
+    int ScanItems(int x0, int y0, int x1, int y1, int cx, int cy, uint16_t* ids, int maxIds) const;
     int HashCell(int x, int y) const;
     int WalkCell(int x, int y, uint16_t* ids, int n, int maxIds, bool dedupe) const;
 

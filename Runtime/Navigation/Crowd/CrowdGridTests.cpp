@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,45 @@ TEST(CrowdGrid, EntriesBeyondTheMaximumAreDropped)
     EXPECT_EQ(3, grid->GetItemCount());
     grid->AddItem(2, 5, 5, 5, 5);
     EXPECT_EQ(3, grid->GetItemCount());
+}
+
+// An agent with a stored speed or radius of 1e30 or infinity gave cell
+// numbers that no int holds (undefined behaviour): they clamp to the 16-bit
+// cells the items keep, a NaN to cell 0, and the grid answers as for any
+// item at its edge.
+TEST(CrowdGrid, PositionsPastTheSixteenBitCellsClampToTheEdgeCells)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float minX, minZ, maxX, maxZ;
+        float queryX, queryZ;
+        bool found;
+    } cases[] = {
+        {"far out", 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, true},
+        {"far out, asked near", 1e30f, 1e30f, 1e30f, 1e30f, 0.5f, 0.5f, false},
+        {"infinite", inf, -inf, inf, -inf, 4e4f, -4e4f, true},
+        {"not a number", nan, nan, nan, nan, 0.5f, 0.5f, true},
+        {"just inside", 32767.5f, -32767.5f, 32767.5f, -32767.5f, 32767.2f, -32767.8f, true},
+    };
+    for (const Case& c : cases)
+    {
+        GridPtr grid = MakeGrid(64);
+        grid->AddItem(3, c.minX, c.minZ, c.maxX, c.maxZ);
+        EXPECT_EQ(1, grid->GetItemCount()) << c.name;
+        const std::vector<uint16_t> near = Query(*grid, c.queryX, c.queryZ, c.queryX, c.queryZ);
+        EXPECT_EQ(c.found ? std::vector<uint16_t>{3} : std::vector<uint16_t>{}, near) << c.name;
+    }
+    // A query over every cell (an agent's speed of 1e15 and more) meets an
+    // item in each corner, and counts its square of cells in 64 bits.
+    GridPtr grid = MakeGrid(64);
+    grid->AddItem(1, -1e30f, -1e30f, -1e30f, -1e30f);
+    grid->AddItem(2, 1e30f, 1e30f, 1e30f, 1e30f);
+    std::vector<uint16_t> all = Query(*grid, -inf, -inf, inf, inf, 2);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ((std::vector<uint16_t>{1, 2}), all);
 }
 
 TEST(CrowdGrid, PredictedRectanglesCoverTheSweep)

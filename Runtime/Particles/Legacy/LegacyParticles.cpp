@@ -860,7 +860,7 @@ void WorldParticleCollider::UpdateCollider(ParticleArray& particles, EmitterFram
             continue;
         }
         RaycastHit hit = {};
-        if (!raycast->Raycast(Ray(start, step / length), length + p.size * 0.5f, collidesWith.m_Bits, 0, hit))
+        if (!raycast->Raycast(Ray{start, step / length}, length + p.size * 0.5f, collidesWith.m_Bits, 0, hit))
         {
             ++i;
             continue;

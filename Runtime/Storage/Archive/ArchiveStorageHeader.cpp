@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/Compression.h"
 #include "Runtime/Storage/FileSystem/FileAccessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 const char kArchiveSignatureFS[] = "QueltFS";
@@ -96,10 +97,12 @@ bool WriteString(FileAccessor& file, const QueltStr& text)
 }
 
 // Bytes left between the current position and the end (of the data or the
-// section), so that counts are checked before anything is allocated.
+// section), so that counts are checked before anything is allocated. A
+// section end claimed past the end of the file counts only the bytes there.
 uint64_t BytesLeft(FileAccessor& file, uint64_t end)
 {
     const uint64_t position = file.GetPosition();
+    end = std::min(end, file.Size());
     return end > position ? end - position : 0;
 }
 

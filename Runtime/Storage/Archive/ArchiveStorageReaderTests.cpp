@@ -779,3 +779,47 @@ TEST(ArchiveStorageReaderFailureTest, CorruptOrUndecodableBlocksFailTheirReads)
     EXPECT_EQ(0, memcmp(buffer.data(), source.data() + 5, 1000));
 }
 } // namespace
+
+// A header that claims a blocks-info section of 4 GiB in a file of a few
+// bytes: the counts in it are checked against the bytes the file holds, so
+// neither table is sized to the claim (the legacy and older layouts bound
+// their counts by the file already).
+TEST(ArchiveStorageReaderEdgeTest, CountsInASectionClaimedPastTheEndOfTheFileAllocateNothing)
+{
+    auto u32 = [](Bytes& b, uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.push_back(uint8_t(v >> shift));
+    };
+    struct Case
+    {
+        const char* what;
+        uint32_t blocks;
+        uint32_t nodes;
+    };
+    const Case cases[] = {{"nodes", 0, 1000000}, {"blocks", 1000000, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes bytes;
+        const char head[] = "QueltFS\0\0\0\0\x06"
+                            "5.x.x\0"
+                            "5.3.1p2";
+        bytes.assign(head, head + sizeof(head));
+        for (int i = 0; i < 7; ++i)
+            bytes.push_back(0); // the size's high word and three bytes of its low one
+        bytes.push_back(167);
+        u32(bytes, 0xFFFFFFF0u);            // stored blocks info
+        u32(bytes, 0xFFFFFFF0u);            // decoded blocks info
+        u32(bytes, 0x40);                   // nodes in the block table, not compressed
+        bytes.resize(bytes.size() + 16, 0); // the hash
+        u32(bytes, c.blocks);
+        u32(bytes, c.nodes);
+        bytes.resize(167, 0);
+        ArchiveFile file(bytes);
+        ReaderRef reader;
+        EXPECT_EQ(kArchiveReadIncomplete, reader->Open(QueltStr(file.path.c_str())));
+        EXPECT_TRUE(reader->GetBlocks().empty());
+        EXPECT_TRUE(reader->GetNodes().empty());
+    }
+}

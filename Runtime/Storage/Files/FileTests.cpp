@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -35,6 +39,44 @@ TEST_F(FileTest, WholeFileWriteAndReadRoundTrip)
     ASSERT_TRUE(WriteBytesToFile("short", 5, path.c_str()));
     ASSERT_TRUE(ReadFileIntoString(back, path.c_str()));
     EXPECT_EQ("short", back);
+}
+
+TEST_F(FileTest, AWholeFileWriteRefusesALinkAtItsNameAndLeavesNothingBehind)
+{
+    // Another user's link in a shared folder, at the name a screenshot is
+    // about to take.
+    const std::string target = m_Folder / "their-file";
+    TestFolder::WriteText(target, "precious");
+    const std::string planted = m_Folder / "shot.png";
+    ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+    {
+        LogCapture log;
+        EXPECT_FALSE(WriteBytesToFile("pixels", 6, planted.c_str()));
+        EXPECT_TRUE(log.Contains("Cannot write '" + planted + "': a link stands at that name"));
+    }
+    EXPECT_EQ(TestFolder::ReadText(target), "precious");
+    // A relative name is the same file, under the current folder.
+    {
+        LogCapture log;
+        EXPECT_FALSE(WriteBytesToFile("pixels", 6, "shot.png"));
+        EXPECT_TRUE(log.Contains("a link stands at that name"));
+    }
+    EXPECT_EQ(TestFolder::ReadText(target), "precious");
+    // A failed write leaves no file of its own in the folder.
+    {
+        LogCapture log;
+        EXPECT_FALSE(WriteBytesToFile("x", 1, m_Folder.Path().c_str()));
+        EXPECT_TRUE(log.Contains("Cannot write"));
+    }
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_Folder.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"shot.png", "their-file"}));
+
+    const std::string plain = m_Folder / "plain.png";
+    ASSERT_TRUE(WriteBytesToFile("pixels", 6, plain.c_str()));
+    EXPECT_EQ(TestFolder::ReadText(plain), "pixels");
 }
 
 TEST_F(FileTest, ReadFileIntoStringOnMissingAndEmptyFiles)

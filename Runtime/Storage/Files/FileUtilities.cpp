@@ -1,10 +1,40 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GuardedFiles.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Storage/FileSystem/ChainFileSystemHandler.h"
 #include "Runtime/Storage/FileSystem/FileAccessor.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/FileSystem/FileSystemEntry.h"
+#include "Runtime/Storage/FileSystem/LocalFileSystemHandler.h"
+
+#include <cstdint>
+#include <string>
+
+namespace
+{
+// The disk's handler when the entry names a disk file: the local handler
+// itself, or a chain in which no handler asked before it serves the path.
+LocalFileSystemHandler* DiskHandlerOf(const FileSystemEntry& entry)
+{
+    FileSystemHandler* handler = entry.GetResolvingHandler();
+    if (auto* chain = dynamic_cast<ChainFileSystemHandler*>(handler))
+    {
+        const dynamic_array<FileSystemHandler*>& handlers = chain->GetHandlers();
+        for (size_t i = handlers.size(); i-- > 0;)
+        {
+            if (auto* local = dynamic_cast<LocalFileSystemHandler*>(handlers[i]))
+                return local;
+            if (handlers[i]->ServesPath(entry.GetPath()))
+                return nullptr;
+        }
+        return nullptr;
+    }
+    return dynamic_cast<LocalFileSystemHandler*>(handler);
+}
+} // namespace
 
 bool IsAbsolutePath(const char* path)
 {
@@ -160,6 +190,23 @@ bool ReadFileRange(const char* path, void* buffer, uint64_t position, uint64_t s
 
 bool WriteBytesToFile(const void* buffer, uint64_t size, const char* path)
 {
+    // A disk file goes in under a fresh name and is renamed over the old
+    // one: a link planted at the name (in a shared folder) is refused, not
+    // followed, and a failed write leaves the old file.
+    FileSystemEntry entry(path);
+    if (LocalFileSystemHandler* local = DiskHandlerOf(entry))
+    {
+        const QueltStr native = local->NativePath(entry.GetPath());
+        std::string error;
+        if (size > SIZE_MAX || native.empty() ||
+            !PutFileInPlace(std::string(native.c_str()), buffer, size_t(size), error))
+        {
+            ErrorString(
+                Format("Cannot write '%s': %s.", path, error.empty() ? "it names no file" : error.c_str()).c_str());
+            return false;
+        }
+        return true;
+    }
     FileAccessor file;
     if (!file.OpenPath(path, kFileModeWrite, 0))
         return false;

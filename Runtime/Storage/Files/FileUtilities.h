@@ -43,7 +43,11 @@ bool ParentDirectoryExists(const char* path);
 bool ReadFileIntoString(QueltStr& out, const char* path);
 // True only when all size bytes at the position were read.
 bool ReadFileRange(const char* path, void* buffer, uint64_t position, uint64_t size);
-// Creates or empties the file, then writes the bytes.
+// Creates or replaces the file with the bytes. On disk the bytes go to a
+// fresh file beside it that is then renamed over the name, so a reader sees
+// the old file or the whole new one; a link or a folder at the name is
+// refused with an error, its target untouched, and a failed write leaves no
+// file behind.
 bool WriteBytesToFile(const void* buffer, uint64_t size, const char* path);
 
 // Inserts the path of every item of the directory (not recursive); a

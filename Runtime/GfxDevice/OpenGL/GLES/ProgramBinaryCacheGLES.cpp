@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramBinaryCacheGLES.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GuardedFiles.h"
 #include "Runtime/Core/Utilities/MD5.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
@@ -29,12 +30,9 @@ std::string& Base()
 
 // The checked folder: its path (with the trailing "/"), the descriptor every
 // file is opened through, and what it was when checked.
-struct CacheFolder
+struct CacheFolder : PrivateFolder
 {
     std::string path;
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
 };
 
 CacheFolder& Folder()
@@ -95,90 +93,6 @@ struct Reader
     }
 };
 
-// Others could replace what lies in a folder they may write, unless the
-// folder is sticky: then they cannot move or remove what is ours. Group
-// write counts when the group is not our own.
-bool OthersMayReplaceEntries(const struct stat& st)
-{
-    const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != getegid());
-    return othersWrite && (st.st_mode & S_ISVTX) == 0;
-}
-
-// Opens (making it when absent) the folder name inside the parent's
-// descriptor, refusing a link in its place or anything but a folder.
-int OpenFolderAt(int parent, const std::string& name)
-{
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = openat(parent, name.c_str(), flags);
-    if (fd < 0 && errno == ENOENT && (mkdirat(parent, name.c_str(), 0700) == 0 || errno == EEXIST))
-        fd = openat(parent, name.c_str(), flags);
-    return fd;
-}
-
-// Walks the folder's path from the root, one descriptor at a time, so that
-// what is checked is what is opened next. Every folder on the way must be
-// the user's or root's and closed to others (or sticky); the cache folder
-// itself must be the user's and is closed to everyone else. Empty on
-// success, else why the folder is refused.
-std::string OpenPrivateFolder(const std::string& path, CacheFolder& out)
-{
-    if (path.empty() || path[0] != '/')
-        return "it is not an absolute path";
-    std::vector<std::string> names;
-    for (size_t at = 0; at < path.size();)
-    {
-        const size_t slash = path.find('/', at);
-        const std::string name = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        if (name == "..")
-            return "its path climbs out of a folder";
-        if (!name.empty() && name != ".")
-            names.push_back(name);
-        at = slash == std::string::npos ? path.size() : slash + 1;
-    }
-    int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return "the root folder does not open";
-    const uid_t user = geteuid();
-    for (size_t i = 0;; ++i)
-    {
-        struct stat st;
-        if (fstat(fd, &st) != 0)
-        {
-            close(fd);
-            return "a folder on its path cannot be examined";
-        }
-        const bool last = i == names.size();
-        if (last ? st.st_uid != user : (st.st_uid != user && st.st_uid != 0))
-        {
-            close(fd);
-            return "a folder on its path belongs to another user";
-        }
-        if (!last && OthersMayReplaceEntries(st))
-        {
-            close(fd);
-            return "a folder on its path is writable by other users";
-        }
-        if (last)
-        {
-            if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)
-            {
-                close(fd);
-                return "it cannot be closed to other users";
-            }
-            out.fd = fd;
-            out.device = st.st_dev;
-            out.inode = st.st_ino;
-            return std::string();
-        }
-        const int next = OpenFolderAt(fd, names[i]);
-        close(fd);
-        if (next < 0)
-            return errno == ELOOP || errno == ENOTDIR ? "a link or a file stands in place of a folder on its path"
-                                                      : "a folder on its path cannot be opened or made";
-        fd = next;
-    }
-}
-
 bool IsKey(const std::string& key)
 {
     // Keys are our own hex digests; anything else could leave the folder.
@@ -215,7 +129,7 @@ void PrepareProgramBinaryCacheGLES(const std::string& temporaryCachePath)
         folder.pop_back();
     folder += "/QueltShaderCache/";
     CacheFolder opened;
-    const std::string refused = OpenPrivateFolder(folder, opened);
+    const std::string refused = OpenPrivateFolder(folder, true, opened);
     if (!refused.empty())
     {
         WarningString(("Shader cache folder '" + folder + "' is not private to this user (" + refused +

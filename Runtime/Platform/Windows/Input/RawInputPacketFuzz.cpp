@@ -17,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InitVirtualKeyTable();
         return new RawInputBackend();
     }();
+    // The back-end outlives the inputs: each starts with nothing summed or
+    // queued (as after a deactivation), so that the checks below see this
+    // packet alone and the key queue does not grow from run to run.
+    backend->SetActive(false);
     const HRAWINPUT packet = QueueRawInputPacket(data, size);
     backend->OnRawInput(nullptr, WM_INPUT, 0, packet);
     // A refused packet stays with the stand-in; drop it, as the system does
