@@ -1,6 +1,7 @@
 #include "Runtime/ScriptBindings/SceneBindings.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -9,7 +10,6 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/SceneManager/QueltScene.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Serialization/AsyncOperation.h"
 
 #include <cstring>
