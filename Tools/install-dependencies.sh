@@ -29,6 +29,8 @@ PACKAGES=(
   libmono-2.0-dev
   mono-runtime-common
   libmono-corlib4.5-dll
+  libmono-system4.0-cil
+  libmono-system-core4.0-cil
   mono-mcs
   mono-runtime
   jq

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <mono/metadata/exception.h>
 
 struct _MonoProfiler
 {

@@ -653,6 +653,10 @@ public:
     uint32_t positionIterations = 4, velocityIterations = 1, actorFlags = 0;
     // The kit's usual limits: Bullet itself has neither.
     float maxAngularVelocity = 7, maxDepenetrationVelocity = 1e32f;
+    // The body's linear velocity before the last step's solver ran (after
+    // Bullet's kinematic update, before gravity and forces): contact reports
+    // give it as the velocity the pair met with.
+    btVector3 stepStartVelocity{0, 0, 0};
 };
 
 void BShape::release()
@@ -852,6 +856,19 @@ public:
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &configuration);
         world->setGravity(B(d.gravity));
         world->getPairCache()->setOverlapFilterCallback(this);
+        world->setInternalTickCallback(&BeforeSolving, this, true);
+    }
+    // Bullet's pre-tick: the velocities the step starts from, which its
+    // solver is about to change.
+    static void BeforeSolving(btDynamicsWorld* world, btScalar)
+    {
+        static_cast<BScene*>(world->getWorldUserInfo())->KeepStepStartVelocities();
+    }
+    void KeepStepStartVelocities()
+    {
+        for (BActor* a : actors)
+            if (a->body)
+                a->stepStartVelocity = a->body->getLinearVelocity();
     }
     ~BScene() override
     {
@@ -1137,6 +1154,8 @@ public:
             for (BActor* a : actors)
                 a->ClampAngularVelocity();
         }
+        else
+            KeepStepStartVelocities();
         // Reads of the manifolds, in parallel; each slot is its own.
         const int count = dispatcher->getNumManifolds();
         m_Gathered.assign(size_t(count), GatheredPair());
@@ -1149,6 +1168,11 @@ public:
                 g.actors[0] = static_cast<const BActor*>(m->getBody0()->getUserPointer());
                 g.actors[1] = static_cast<const BActor*>(m->getBody1()->getUserPointer());
                 g.touching = false;
+                // Bullet's normal points from body 1 to body 0; reports name
+                // the pair's actors in key order, the normal from the first
+                // towards the second.
+                const bool manifoldInKeyOrder = Key(g.actors[0], g.actors[1]).first == g.actors[0];
+                const btScalar towardsSecond = manifoldInKeyOrder ? -1 : 1;
                 for (int p = 0; p < m->getNumContacts(); ++p)
                 {
                     const btManifoldPoint& point = m->getContactPoint(p);
@@ -1157,7 +1181,7 @@ public:
                     g.touching = true;
                     ContactPoint c;
                     c.position = K(point.getPositionWorldOnB());
-                    c.normal = K(point.m_normalWorldOnB);
+                    c.normal = K(point.m_normalWorldOnB * towardsSecond);
                     c.separation = float(point.getDistance());
                     c.impulse = float(point.getAppliedImpulse());
                     g.points.push_back(c);
@@ -1231,6 +1255,8 @@ public:
             ContactPairHeader header;
             header.actors[0] = a0;
             header.actors[1] = a1;
+            header.linearVelocities[0] = K(a0->stepStartVelocity);
+            header.linearVelocities[1] = K(a1->stepStartVelocity);
             ContactPair pair;
             pair.shapes[0] = a0->shapes[0];
             pair.shapes[1] = a1->shapes[0];

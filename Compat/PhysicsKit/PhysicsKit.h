@@ -357,12 +357,16 @@ struct ContactPairHeader
     Actor* actors[2] = {nullptr, nullptr};
     // Bit 0: actor 0 removed, bit 1: actor 1 removed.
     uint32_t flags = 0;
+    // Each actor's linear velocity as the step began, before its contacts
+    // were solved: what the pair met with (zero for a static actor).
+    Vec3 linearVelocities[2];
 };
 
 struct ContactPoint
 {
     Vec3 position;
-    // Points from shape 1 to shape 0.
+    // Unit, pointing from shape 0 towards shape 1: away from shape 0's
+    // surface, the way shape 1 is pushed.
     Vec3 normal;
     float separation = 0;
     float impulse = 0;

@@ -10,6 +10,8 @@
 
 #include "Compat/Win32/Win32Types.h"
 
+#include <cstddef>
+
 typedef void* HGLOBAL;
 
 constexpr UINT CF_TEXT = 1;

@@ -5,10 +5,11 @@
 #include "Compat/Win32/Win32Display.h"
 #include "Tests/Support/XvfbDisplay.h"
 
+// Before X11's headers, whose macros break the test framework's.
+#include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include "Compat/Win32/Win32Error.h"
 
 namespace Win32MonitorsX11
 {

@@ -7,9 +7,10 @@
 #include "Compat/Win32/Win32WindowInternal.h"
 #include "Tests/Support/XvfbDisplay.h"
 
+// Before X11's headers, whose macros break the test framework's.
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
-#include <gtest/gtest.h>
 
 #include <vector>
 

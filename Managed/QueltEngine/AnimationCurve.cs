@@ -15,6 +15,14 @@ namespace QueltEngine
 
         public Keyframe(float time, float value) { m_Time = time; m_Value = value; m_InTangent = 0; m_OutTangent = 0; }
 
+        public Keyframe(float time, float value, float inTangent, float outTangent)
+        {
+            m_Time = time;
+            m_Value = value;
+            m_InTangent = inTangent;
+            m_OutTangent = outTangent;
+        }
+
         public float time { get { return m_Time; } set { m_Time = value; } }
         public float value { get { return m_Value; } set { m_Value = value; } }
         public float inTangent { get { return m_InTangent; } set { m_InTangent = value; } }
@@ -23,6 +31,31 @@ namespace QueltEngine
 
     public partial class AnimationCurve
     {
+        // A straight line between two keys, both tangents of each key the
+        // line's slope; equal times give the one start key.
+        public static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd)
+        {
+            if (timeStart == timeEnd)
+                return new AnimationCurve(new Keyframe(timeStart, valueStart));
+            float slope = (valueEnd - valueStart) / (timeEnd - timeStart);
+            return new AnimationCurve(new Keyframe(timeStart, valueStart, slope, slope),
+                                      new Keyframe(timeEnd, valueEnd, slope, slope));
+        }
+
+        // Flat at both ends: the values ease in and out.
+        public static AnimationCurve EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd)
+        {
+            if (timeStart == timeEnd)
+                return new AnimationCurve(new Keyframe(timeStart, valueStart));
+            return new AnimationCurve(new Keyframe(timeStart, valueStart, 0f, 0f),
+                                      new Keyframe(timeEnd, valueEnd, 0f, 0f));
+        }
+
+        public static AnimationCurve Constant(float timeStart, float timeEnd, float value)
+        {
+            return new AnimationCurve(new Keyframe(timeStart, value, 0f, 0f), new Keyframe(timeEnd, value, 0f, 0f));
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)] public extern float Evaluate(float time);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern int AddKey(float time, float value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveKey(int index);

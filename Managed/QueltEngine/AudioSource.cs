@@ -2,6 +2,7 @@
 // and the built-in filters. The audio module registers the calls; without
 // it they are not bound. A reverb preset is 0 to 26, or 27 for the
 // component's own values.
+using System;
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine
@@ -100,8 +101,40 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Pause(AudioSource self);
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_UnPause(AudioSource self);
         public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void PlayOneShot(AudioClip clip, float volumeScale);
+        // The clip over whatever the source plays, at volume x volumeScale; a
+        // missing clip plays nothing and says so.
         public void PlayOneShot(AudioClip clip) { PlayOneShot(clip, 1.0f); }
+        public void PlayOneShot(AudioClip clip, float volumeScale)
+        {
+            if (clip == null)
+            {
+                Debug.LogWarning("AudioSource.PlayOneShot was called with a null clip", this);
+                return;
+            }
+            PlayOneShot((Object)clip, volumeScale);
+        }
+        // The engine's call, its clip typed loosely so that the checked
+        // overload above keeps the public signature.
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void PlayOneShot(Object clip, float volumeScale);
+
+        // Plays the clip fully 3D at a point from a new game object "One shot
+        // audio", which goes once the clip has played at the time scale of the
+        // call.
+        public static void PlayClipAtPoint(AudioClip clip, Vector3 position) { PlayClipAtPoint(clip, position, 1.0f); }
+        public static void PlayClipAtPoint(AudioClip clip, Vector3 position, float volume)
+        {
+            if (clip == null)
+                throw new ArgumentNullException("clip");
+            GameObject go = new GameObject("One shot audio");
+            go.transform.position = position;
+            AudioSource source = go.AddComponent<AudioSource>();
+            source.clip = clip;
+            source.spatialBlend = 1.0f;
+            source.volume = volume;
+            source.Play();
+            // A time scale near 0 would keep the object for ever.
+            Destroy(go, clip.length * (Time.timeScale < 0.01f ? 0.01f : Time.timeScale));
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCustomCurve(AudioSourceCurveType type, AnimationCurve curve);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimationCurve GetCustomCurve(AudioSourceCurveType type);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void GetOutputDataHelper(float[] samples, int channel);

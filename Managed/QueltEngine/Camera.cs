@@ -46,13 +46,6 @@ namespace QueltEngine
         Orthographic = 2,
     }
 
-    public enum QueryTriggerInteraction
-    {
-        UseGlobal = 0,
-        Ignore = 1,
-        Collide = 2,
-    }
-
     // Value types cross into native code by reference: the public forms
     // below take and return them by value.
     public sealed class Camera : Behaviour
@@ -198,7 +191,7 @@ namespace QueltEngine
 
         public extern bool useOcclusionCulling { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RenderDontRestore();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RenderDontRestore();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetupCurrent(Camera cur);
 
         public bool RenderToCubemap(RenderTexture cubemap) { return Internal_RenderToCubemapRT(cubemap, 63); }

@@ -32,6 +32,65 @@ namespace QueltEngine
     {
     }
 
+    // A yield instruction written in script code. The engine runs a yielded
+    // enumerator as a nested coroutine: MoveNext is asked at once and then
+    // once a frame, after Update, while it answers true; the waiting
+    // coroutine goes on in the step where it answers false, or in the next
+    // frame when it answers false at once.
+    public abstract class CustomYieldInstruction : IEnumerator
+    {
+        public abstract bool keepWaiting { get; }
+
+        public object Current { get { return null; } }
+
+        public bool MoveNext() { return keepWaiting; }
+
+        public void Reset() { }
+    }
+
+    // Waits for this many seconds of real time: unaffected by Time.timeScale.
+    public class WaitForSecondsRealtime : CustomYieldInstruction
+    {
+        readonly float m_WaitUntil;
+
+        public WaitForSecondsRealtime(float time)
+        {
+            m_WaitUntil = Time.realtimeSinceStartup + time;
+        }
+
+        public override bool keepWaiting { get { return Time.realtimeSinceStartup < m_WaitUntil; } }
+    }
+
+    // Waits until the predicate is true.
+    public sealed class WaitUntil : CustomYieldInstruction
+    {
+        readonly Func<bool> m_Predicate;
+
+        public WaitUntil(Func<bool> predicate)
+        {
+            if (predicate == null)
+                throw new ArgumentNullException("predicate");
+            m_Predicate = predicate;
+        }
+
+        public override bool keepWaiting { get { return !m_Predicate(); } }
+    }
+
+    // Waits while the predicate is true.
+    public sealed class WaitWhile : CustomYieldInstruction
+    {
+        readonly Func<bool> m_Predicate;
+
+        public WaitWhile(Func<bool> predicate)
+        {
+            if (predicate == null)
+                throw new ArgumentNullException("predicate");
+            m_Predicate = predicate;
+        }
+
+        public override bool keepWaiting { get { return m_Predicate(); } }
+    }
+
     // A started coroutine; holds the engine's record until it is collected.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Coroutine : YieldInstruction
@@ -61,6 +120,25 @@ namespace QueltEngine
         extern void InternalDestroy();
 
         ~AsyncOperation() { InternalDestroy(); }
+
+        public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // From 0 to 1; a scene load that may not activate yet stops at 0.9.
+        public extern float progress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Which queued operation the loader takes first; never negative.
+        public extern int priority
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        // False holds a loaded scene back until it is set to true again.
+        public extern bool allowSceneActivation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 
     // A download; yield it to wait until it is done.
@@ -149,5 +227,10 @@ namespace QueltEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern bool Internal_IsInvokingAll();
+
+        public static void print(object message)
+        {
+            Debug.Log(message);
+        }
     }
 }

@@ -46,18 +46,33 @@ namespace QueltEngine
         public static void LogFormat(string format, params object[] args) { DebugLogHandler.Internal_Log(LogType.Log, string.Format(format, args), null); }
         public static void LogFormat(Object context, string format, params object[] args) { DebugLogHandler.Internal_Log(LogType.Log, string.Format(format, args), context); }
         public static void LogWarningFormat(string format, params object[] args) { DebugLogHandler.Internal_Log(LogType.Warning, string.Format(format, args), null); }
+        public static void LogWarningFormat(Object context, string format, params object[] args) { DebugLogHandler.Internal_Log(LogType.Warning, string.Format(format, args), context); }
         public static void LogErrorFormat(string format, params object[] args) { DebugLogHandler.Internal_Log(LogType.Error, string.Format(format, args), null); }
+        public static void LogErrorFormat(Object context, string format, params object[] args) { DebugLogHandler.Internal_Log(LogType.Error, string.Format(format, args), context); }
 
         public static void LogException(Exception exception) { DebugLogHandler.Internal_LogException(exception, null); }
         public static void LogException(Exception exception, Object context) { DebugLogHandler.Internal_LogException(exception, context); }
 
+        // A failed assertion is logged as an assert entry; the script goes on.
         public static void Assert(bool condition) { if (!condition) DebugLogHandler.Internal_Log(LogType.Assert, "Assertion failed", null); }
+        public static void Assert(bool condition, Object context) { if (!condition) DebugLogHandler.Internal_Log(LogType.Assert, "Assertion failed", context); }
         public static void Assert(bool condition, object message) { if (!condition) DebugLogHandler.Internal_Log(LogType.Assert, Text(message), null); }
+        public static void Assert(bool condition, string message) { if (!condition) DebugLogHandler.Internal_Log(LogType.Assert, Text(message), null); }
         public static void Assert(bool condition, object message, Object context) { if (!condition) DebugLogHandler.Internal_Log(LogType.Assert, Text(message), context); }
+        public static void Assert(bool condition, string message, Object context) { if (!condition) DebugLogHandler.Internal_Log(LogType.Assert, Text(message), context); }
         public static void AssertFormat(bool condition, string format, params object[] args) { if (!condition) DebugLogHandler.Internal_Log(LogType.Assert, string.Format(format, args), null); }
+        public static void AssertFormat(bool condition, Object context, string format, params object[] args) { if (!condition) DebugLogHandler.Internal_Log(LogType.Assert, string.Format(format, args), context); }
 
-        public static void DrawLine(Vector3 start, Vector3 end) { Color c = new Color(1, 1, 1, 1); INTERNAL_CALL_DrawLine(ref start, ref end, ref c, 0.0f, true); }
+        // Lines and rays are drawn only where a scene view shows them: a
+        // player takes them and draws nothing.
+        public static void DrawLine(Vector3 start, Vector3 end) { DrawLine(start, end, new Color(1, 1, 1, 1), 0.0f, true); }
+        public static void DrawLine(Vector3 start, Vector3 end, Color color) { DrawLine(start, end, color, 0.0f, true); }
+        public static void DrawLine(Vector3 start, Vector3 end, Color color, float duration) { DrawLine(start, end, color, duration, true); }
         public static void DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest) { INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration, depthTest); }
+        public static void DrawRay(Vector3 start, Vector3 dir) { DrawRay(start, dir, new Color(1, 1, 1, 1), 0.0f, true); }
+        public static void DrawRay(Vector3 start, Vector3 dir, Color color) { DrawRay(start, dir, color, 0.0f, true); }
+        public static void DrawRay(Vector3 start, Vector3 dir, Color color, float duration) { DrawRay(start, dir, color, duration, true); }
+        public static void DrawRay(Vector3 start, Vector3 dir, Color color, float duration, bool depthTest) { DrawLine(start, start + dir, color, duration, depthTest); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DrawLine(ref Vector3 start, ref Vector3 end, ref Color color, float duration, bool depthTest);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Break();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DebugBreak();

@@ -8,6 +8,8 @@ namespace QueltEngine
         public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern GameObject gameObject { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool CompareTag(string tag);
+        // The game object's tag.
+        public string tag { get { return gameObject.tag; } set { gameObject.tag = value; } }
     }
 
     public enum PrimitiveType
@@ -24,6 +26,17 @@ namespace QueltEngine
     {
         public GameObject(string name) { Internal_CreateGameObject(this, name); }
         public GameObject() { Internal_CreateGameObject(this, null); }
+
+        // The components are added in order; a type the engine refuses is
+        // logged by AddComponent and skipped.
+        public GameObject(string name, params Type[] components)
+        {
+            Internal_CreateGameObject(this, name);
+            if (components == null)
+                return;
+            foreach (Type type in components)
+                AddComponent(type);
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateGameObject(GameObject self, string name);
 
         public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }

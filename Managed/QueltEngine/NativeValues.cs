@@ -69,20 +69,4 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Init(Keyframe[] keys);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Cleanup();
     }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public partial class GUIStyle
-    {
-        [NonSerialized] internal IntPtr m_Ptr;
-
-        public GUIStyle() { Init(); }
-
-        ~GUIStyle() { Cleanup(); }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Cleanup();
-
-        // The engine calls this after it wrote values into the style.
-        internal void InternalOnAfterDeserialize() { }
-    }
 }

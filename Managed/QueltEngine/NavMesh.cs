@@ -42,6 +42,8 @@ namespace QueltEngine
         public static bool Raycast(Vector3 sourcePosition, Vector3 targetPosition, out NavMeshHit hit, int areaMask) { return INTERNAL_CALL_Raycast(ref sourcePosition, ref targetPosition, out hit, areaMask); }
         public static bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath path)
         {
+            if (path == null)
+                throw new ArgumentNullException("path");
             path.ClearCorners();
             return INTERNAL_CALL_CalculatePathInternal(ref sourcePosition, ref targetPosition, areaMask, path);
         }
@@ -145,21 +147,55 @@ namespace QueltEngine
         public extern NavMeshPathStatus pathStatus { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public Vector3 pathEndPosition { get { Vector3 v; INTERNAL_get_pathEndPosition(out v); return v; } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_pathEndPosition(out Vector3 value);
-        public bool Warp(Vector3 newPosition) { return INTERNAL_CALL_Warp(this, ref newPosition); }
+        // The agent is placed anew: it is no longer stopped.
+        public bool Warp(Vector3 newPosition)
+        {
+            m_Stopped = false;
+            return INTERNAL_CALL_Warp(this, ref newPosition);
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Warp(NavMeshAgent self, ref Vector3 newPosition);
         public void Move(Vector3 offset) { INTERNAL_CALL_Move(this, ref offset); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Move(NavMeshAgent self, ref Vector3 offset);
-        public void Stop() { StopInternal(); }
+        // A stopped agent keeps its path and brakes; it goes on along it once
+        // resumed. The engine clears the stop with the path (ResetPath) and
+        // when the agent is placed anew (Warp); it keeps the flag to itself,
+        // so the getter follows these calls.
+        public bool isStopped
+        {
+            get { return m_Stopped; }
+            set
+            {
+                if (value)
+                    StopInternal();
+                else
+                    Resume(this);
+                m_Stopped = value;
+            }
+        }
+        bool m_Stopped;
+        public void Stop() { isStopped = true; }
+        public void Resume() { isStopped = false; }
+        public void ResetPath()
+        {
+            ResetPath(this);
+            m_Stopped = false;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void StopInternal();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Resume();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ResetPath();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Resume(NavMeshAgent self);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void ResetPath(NavMeshAgent self);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetPath(NavMeshPath path);
         public NavMeshPath path { get { NavMeshPath p = new NavMeshPath(); CopyPathTo(p); return p; } set { if (value == null) throw new NullReferenceException(); SetPath(value); } }
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern void CopyPathTo(NavMeshPath path);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool FindClosestEdge(out NavMeshHit hit);
         public bool Raycast(Vector3 targetPosition, out NavMeshHit hit) { return INTERNAL_CALL_Raycast(this, ref targetPosition, out hit); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Raycast(NavMeshAgent self, ref Vector3 targetPosition, out NavMeshHit hit);
-        public bool CalculatePath(Vector3 targetPosition, NavMeshPath path) { path.ClearCorners(); return INTERNAL_CALL_CalculatePathInternal(this, ref targetPosition, path); }
+        public bool CalculatePath(Vector3 targetPosition, NavMeshPath path)
+        {
+            if (path == null)
+                throw new ArgumentNullException("path");
+            path.ClearCorners();
+            return INTERNAL_CALL_CalculatePathInternal(this, ref targetPosition, path);
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_CalculatePathInternal(NavMeshAgent self, ref Vector3 targetPosition, NavMeshPath path);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SamplePathPosition(int areaMask, float maxDistance, out NavMeshHit hit);
         [Obsolete("Use SetAreaCost instead.")] [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetLayerCost(int layer, float cost);

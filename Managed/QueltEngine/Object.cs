@@ -31,11 +31,16 @@ namespace QueltEngine
             return m_InstanceID;
         }
 
+        // The engine clears the instance ID of a destroyed object, so the hash
+        // is the wrapper's own: a destroyed object stays findable in a set.
         public override int GetHashCode()
         {
-            return m_InstanceID;
+            return RuntimeHelpers.GetHashCode(this);
         }
 
+        // The engine takes a delay of 0 or less (a negative one too) as "now":
+        // the behaviours are disabled at once and the object goes at the next
+        // point of delayed calls. A null or destroyed object is ignored.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Destroy(Object obj, float t);
         public static void Destroy(Object obj) { Destroy(obj, 0.0f); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
@@ -62,12 +67,97 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object[] FindSceneObjectsOfType(Type type);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
 
-        public static Object Instantiate(Object original) { return Internal_CloneSingle(original); }
-        public static T Instantiate<T>(T original) where T : Object { return (T)Internal_CloneSingle(original); }
+        // A reference that is null is refused here; a destroyed original reaches
+        // the engine, which raises the null-reference exception for it.
+        static void CheckOriginal(Object original)
+        {
+            if ((object)original == null)
+                throw new ArgumentException("The Object you want to instantiate is null.");
+        }
+
+        // The transform that parents a clone: none for an asset such as a material.
+        static Transform TransformOf(Object clone)
+        {
+            GameObject gameObject = clone as GameObject;
+            if ((object)gameObject != null)
+                return gameObject.transform;
+            Component component = clone as Component;
+            return (object)component != null ? component.transform : null;
+        }
+
+        public static Object Instantiate(Object original)
+        {
+            CheckOriginal(original);
+            return Internal_CloneSingle(original);
+        }
+
         public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
         {
+            CheckOriginal(original);
             return INTERNAL_CALL_Internal_InstantiateSingle(original, ref position, ref rotation);
         }
+
+        // The clone is made at the world pose and then parented keeping it.
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation, Transform parent)
+        {
+            Object clone = Instantiate(original, position, rotation);
+            Transform transform = TransformOf(clone);
+            if ((object)parent != null && (object)transform != null)
+                transform.SetParent(parent, true);
+            return clone;
+        }
+
+        public static Object Instantiate(Object original, Transform parent)
+        {
+            return Instantiate(original, parent, false);
+        }
+
+        // In world space the clone keeps the original's world pose; otherwise
+        // the original's local pose becomes the clone's pose below the parent.
+        public static Object Instantiate(Object original, Transform parent, bool instantiateInWorldSpace)
+        {
+            CheckOriginal(original);
+            Transform source = TransformOf(original);
+            Object clone;
+            if (instantiateInWorldSpace && (object)source != null)
+            {
+                Vector3 position = source.position;
+                Quaternion rotation = source.rotation;
+                clone = INTERNAL_CALL_Internal_InstantiateSingle(original, ref position, ref rotation);
+            }
+            else
+                clone = Internal_CloneSingle(original);
+            Transform transform = TransformOf(clone);
+            if ((object)parent != null && (object)transform != null)
+                transform.SetParent(parent, instantiateInWorldSpace);
+            return clone;
+        }
+
+        public static T Instantiate<T>(T original) where T : Object
+        {
+            return (T)Instantiate((Object)original);
+        }
+
+        public static T Instantiate<T>(T original, Vector3 position, Quaternion rotation) where T : Object
+        {
+            return (T)Instantiate((Object)original, position, rotation);
+        }
+
+        public static T Instantiate<T>(T original, Vector3 position, Quaternion rotation, Transform parent) where T : Object
+        {
+            return (T)Instantiate((Object)original, position, rotation, parent);
+        }
+
+        public static T Instantiate<T>(T original, Transform parent) where T : Object
+        {
+            return (T)Instantiate((Object)original, parent, false);
+        }
+
+        public static T Instantiate<T>(T original, Transform parent, bool worldPositionStays) where T : Object
+        {
+            return (T)Instantiate((Object)original, parent, worldPositionStays);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Object Internal_CloneSingle(Object data);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
 
@@ -92,10 +182,17 @@ namespace QueltEngine
         public static bool operator !=(Object x, Object y) { return !(x == y); }
         public static implicit operator bool(Object o) { return !IsNullOrDestroyed(o); }
 
+        // One object equals itself even once destroyed (its instance ID is
+        // then 0, so only the reference tells it apart from other destroyed
+        // ones); a destroyed object also equals null, as with ==.
         public override bool Equals(object other)
         {
+            if (ReferenceEquals(this, other))
+                return true;
             Object o = other as Object;
-            return o != null && o.m_InstanceID == m_InstanceID;
+            if ((object)o == null)
+                return other == null && IsNullOrDestroyed(this);
+            return m_InstanceID != 0 && o.m_InstanceID == m_InstanceID;
         }
     }
 }

@@ -8,6 +8,85 @@ using System.Runtime.InteropServices;
 
 namespace QueltEngine
 {
+    public enum ParticleSystemCurveMode
+    {
+        Constant = 0,
+        Curve = 1,
+        TwoCurves = 2,
+        TwoConstants = 3
+    }
+
+    public enum ParticleSystemGradientMode
+    {
+        Color = 0,
+        Gradient = 1,
+        TwoColors = 2,
+        TwoGradients = 3
+    }
+
+    public enum ParticleSystemEmissionType
+    {
+        Time = 0,
+        Distance = 1
+    }
+
+    public enum ParticleSystemShapeType
+    {
+        Sphere = 0,
+        SphereShell = 1,
+        Hemisphere = 2,
+        HemisphereShell = 3,
+        Cone = 4,
+        Box = 5,
+        Mesh = 6,
+        ConeShell = 7,
+        ConeVolume = 8,
+        ConeVolumeShell = 9,
+        Circle = 10,
+        CircleEdge = 11,
+        SingleSidedEdge = 12,
+        MeshRenderer = 13,
+        SkinnedMeshRenderer = 14
+    }
+
+    public enum ParticleSystemMeshShapeType
+    {
+        Vertex = 0,
+        Edge = 1,
+        Triangle = 2
+    }
+
+    public enum ParticleSystemInheritVelocityMode
+    {
+        Initial = 0,
+        Current = 1
+    }
+
+    public enum ParticleSystemCollisionType
+    {
+        Planes = 0,
+        World = 1
+    }
+
+    public enum ParticleSystemCollisionMode
+    {
+        Collision3D = 0,
+        Collision2D = 1
+    }
+
+    public enum ParticleSystemCollisionQuality
+    {
+        High = 0,
+        Medium = 1,
+        Low = 2
+    }
+
+    public enum ParticleSystemAnimationType
+    {
+        WholeSheet = 0,
+        SingleRow = 1
+    }
+
     public sealed partial class ParticleSystem
     {
         // 32 bytes: mode, curve scalar, the two curves, the two constants.
@@ -38,13 +117,35 @@ namespace QueltEngine
                 m_Mode = 3; m_CurveScalar = 0; m_CurveMin = null; m_CurveMax = null; m_ConstantMin = min; m_ConstantMax = max;
             }
 
-            public int mode { get { return m_Mode; } set { m_Mode = value; } }
+            public ParticleSystemCurveMode mode { get { return (ParticleSystemCurveMode)m_Mode; } set { m_Mode = (int)value; } }
             public float curveScalar { get { return m_CurveScalar; } set { m_CurveScalar = value; } }
+            public float curveMultiplier { get { return m_CurveScalar; } set { m_CurveScalar = value; } }
+            public AnimationCurve curve { get { return m_CurveMax; } set { m_CurveMax = value; } }
             public AnimationCurve curveMin { get { return m_CurveMin; } set { m_CurveMin = value; } }
             public AnimationCurve curveMax { get { return m_CurveMax; } set { m_CurveMax = value; } }
             public float constantMin { get { return m_ConstantMin; } set { m_ConstantMin = value; } }
             public float constantMax { get { return m_ConstantMax; } set { m_ConstantMax = value; } }
             public float constant { get { return m_ConstantMax; } set { m_ConstantMax = value; } }
+
+            // The value at a time of 0 to 1 (along the particle's life or the
+            // cycle) and a place between the two bounds for the random modes.
+            public float Evaluate(float time) { return Evaluate(time, 1.0f); }
+            public float Evaluate(float time, float lerpFactor)
+            {
+                switch (mode)
+                {
+                case ParticleSystemCurveMode.Constant:
+                    return m_ConstantMax;
+                case ParticleSystemCurveMode.TwoConstants:
+                    return m_ConstantMin + (m_ConstantMax - m_ConstantMin) * lerpFactor;
+                case ParticleSystemCurveMode.Curve:
+                    return m_CurveMax != null ? m_CurveMax.Evaluate(time) * m_CurveScalar : 0.0f;
+                default:
+                    float min = m_CurveMin != null ? m_CurveMin.Evaluate(time) : 0.0f;
+                    float max = m_CurveMax != null ? m_CurveMax.Evaluate(time) : 0.0f;
+                    return (min + (max - min) * lerpFactor) * m_CurveScalar;
+                }
+            }
 
             public static implicit operator MinMaxCurve(float constant) { return new MinMaxCurve(constant); }
         }
@@ -76,14 +177,39 @@ namespace QueltEngine
                 m_Mode = 3; m_GradientMin = min; m_GradientMax = max; m_ColorMin = new Color(0, 0, 0, 0); m_ColorMax = new Color(0, 0, 0, 0);
             }
 
-            public int mode { get { return m_Mode; } set { m_Mode = value; } }
+            public ParticleSystemGradientMode mode { get { return (ParticleSystemGradientMode)m_Mode; } set { m_Mode = (int)value; } }
+            public Gradient gradient { get { return m_GradientMax; } set { m_GradientMax = value; } }
             public Gradient gradientMin { get { return m_GradientMin; } set { m_GradientMin = value; } }
             public Gradient gradientMax { get { return m_GradientMax; } set { m_GradientMax = value; } }
             public Color colorMin { get { return m_ColorMin; } set { m_ColorMin = value; } }
             public Color colorMax { get { return m_ColorMax; } set { m_ColorMax = value; } }
             public Color color { get { return m_ColorMax; } set { m_ColorMax = value; } }
 
+            public Color Evaluate(float time) { return Evaluate(time, 1.0f); }
+            public Color Evaluate(float time, float lerpFactor)
+            {
+                switch (mode)
+                {
+                case ParticleSystemGradientMode.Color:
+                    return m_ColorMax;
+                case ParticleSystemGradientMode.Gradient:
+                    return m_GradientMax != null ? m_GradientMax.Evaluate(time) : new Color(0, 0, 0, 0);
+                case ParticleSystemGradientMode.TwoColors:
+                    return Blend(m_ColorMin, m_ColorMax, lerpFactor);
+                default:
+                    Color min = m_GradientMin != null ? m_GradientMin.Evaluate(time) : new Color(0, 0, 0, 0);
+                    Color max = m_GradientMax != null ? m_GradientMax.Evaluate(time) : new Color(0, 0, 0, 0);
+                    return Blend(min, max, lerpFactor);
+                }
+            }
+
+            static Color Blend(Color a, Color b, float t)
+            {
+                return new Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
+            }
+
             public static implicit operator MinMaxGradient(Color color) { return new MinMaxGradient(color); }
+            public static implicit operator MinMaxGradient(Gradient gradient) { return new MinMaxGradient(gradient); }
         }
 
         // A particle and which of its fields are set (the others come from the
@@ -137,6 +263,7 @@ namespace QueltEngine
             public ushort maxCount { get { return m_MaxCount; } set { m_MaxCount = value; } }
         }
 
+        public MainModule main { get { return new MainModule(this); } }
         public EmissionModule emission { get { return new EmissionModule(this); } }
         public ShapeModule shape { get { return new ShapeModule(this); } }
         public VelocityOverLifetimeModule velocityOverLifetime { get { return new VelocityOverLifetimeModule(this); } }
@@ -173,10 +300,9 @@ namespace QueltEngine
         public extern float startLifetime { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float gravityModifier { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int maxParticles { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int simulationSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int scalingMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern ParticleSystemSimulationSpace simulationSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern ParticleSystemScalingMode scalingMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern uint randomSeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public bool IsAlive() { return Internal_IsAlive(); }
         public void Emit(Particle particle) { Internal_EmitOld(ref particle); }
         public void Emit(EmitParams emitParams, int count) { Internal_Emit(ref emitParams, count); }
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_EmitOld(ref Particle particle);
@@ -191,13 +317,157 @@ namespace QueltEngine
         }
         public int GetSafeCollisionEventSize() { return ParticleSystemExtensionsImpl.GetSafeCollisionEventSize(this); }
 
+        // The number the engine keeps for a value: its constant, or the
+        // multiplier of its range or curves.
+        static float ScalarOf(MinMaxCurve curve)
+        {
+            switch (curve.mode)
+            {
+            case ParticleSystemCurveMode.Constant:
+                return curve.constantMax;
+            case ParticleSystemCurveMode.TwoConstants:
+                return Math.Max(curve.constantMin, curve.constantMax);
+            default:
+                return curve.curveScalar;
+            }
+        }
+
+        static MinMaxCurve WithScalar(MinMaxCurve curve, float scalar)
+        {
+            switch (curve.mode)
+            {
+            case ParticleSystemCurveMode.Constant:
+                curve.constantMax = scalar;
+                break;
+            case ParticleSystemCurveMode.TwoConstants:
+                float old = ScalarOf(curve);
+                if (old != 0.0f)
+                {
+                    curve.constantMin *= scalar / old;
+                    curve.constantMax *= scalar / old;
+                }
+                else
+                    curve.constantMax = scalar;
+                break;
+            default:
+                curve.curveScalar = scalar;
+                break;
+            }
+            return curve;
+        }
+
+        // The main settings keep their start values as single numbers: a
+        // range or curves set here give only their multiplier, with a warning.
+        static float MainScalar(MinMaxCurve curve, string name)
+        {
+            if (curve.mode != ParticleSystemCurveMode.Constant)
+                Debug.LogWarning("ParticleSystem.main." + name + " takes a constant: the " + curve.mode +
+                                 " value gives only its multiplier " + ScalarOf(curve));
+            return ScalarOf(curve);
+        }
+
+        public struct MainModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal MainModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+
+            public float duration { get { return m_ParticleSystem.duration; } }
+            public bool loop { get { return m_ParticleSystem.loop; } set { m_ParticleSystem.loop = value; } }
+            public bool playOnAwake { get { return m_ParticleSystem.playOnAwake; } set { m_ParticleSystem.playOnAwake = value; } }
+            public int maxParticles { get { return m_ParticleSystem.maxParticles; } set { m_ParticleSystem.maxParticles = value; } }
+            public float simulationSpeed { get { return m_ParticleSystem.playbackSpeed; } set { m_ParticleSystem.playbackSpeed = value; } }
+            public ParticleSystemSimulationSpace simulationSpace
+            {
+                get { return m_ParticleSystem.simulationSpace; }
+                set { m_ParticleSystem.simulationSpace = value; }
+            }
+            public ParticleSystemScalingMode scalingMode
+            {
+                get { return m_ParticleSystem.scalingMode; }
+                set { m_ParticleSystem.scalingMode = value; }
+            }
+
+            public MinMaxCurve startDelay
+            {
+                get { return new MinMaxCurve(m_ParticleSystem.startDelay); }
+                set { m_ParticleSystem.startDelay = MainScalar(value, "startDelay"); }
+            }
+            public float startDelayMultiplier { get { return m_ParticleSystem.startDelay; } set { m_ParticleSystem.startDelay = value; } }
+            public MinMaxCurve startLifetime
+            {
+                get { return new MinMaxCurve(m_ParticleSystem.startLifetime); }
+                set { m_ParticleSystem.startLifetime = MainScalar(value, "startLifetime"); }
+            }
+            public float startLifetimeMultiplier { get { return m_ParticleSystem.startLifetime; } set { m_ParticleSystem.startLifetime = value; } }
+            public MinMaxCurve startSpeed
+            {
+                get { return new MinMaxCurve(m_ParticleSystem.startSpeed); }
+                set { m_ParticleSystem.startSpeed = MainScalar(value, "startSpeed"); }
+            }
+            public float startSpeedMultiplier { get { return m_ParticleSystem.startSpeed; } set { m_ParticleSystem.startSpeed = value; } }
+            public MinMaxCurve startSize
+            {
+                get { return new MinMaxCurve(m_ParticleSystem.startSize); }
+                set { m_ParticleSystem.startSize = MainScalar(value, "startSize"); }
+            }
+            public float startSizeMultiplier { get { return m_ParticleSystem.startSize; } set { m_ParticleSystem.startSize = value; } }
+            // In radians.
+            public MinMaxCurve startRotation
+            {
+                get { return new MinMaxCurve(m_ParticleSystem.startRotation); }
+                set { m_ParticleSystem.startRotation = MainScalar(value, "startRotation"); }
+            }
+            public float startRotationMultiplier { get { return m_ParticleSystem.startRotation; } set { m_ParticleSystem.startRotation = value; } }
+            public MinMaxCurve gravityModifier
+            {
+                get { return new MinMaxCurve(m_ParticleSystem.gravityModifier); }
+                set { m_ParticleSystem.gravityModifier = MainScalar(value, "gravityModifier"); }
+            }
+            public float gravityModifierMultiplier { get { return m_ParticleSystem.gravityModifier; } set { m_ParticleSystem.gravityModifier = value; } }
+            // The colour of new particles (a single colour: a gradient or two
+            // colours set here give their largest colour, with a warning).
+            public MinMaxGradient startColor
+            {
+                get { return new MinMaxGradient(m_ParticleSystem.startColor); }
+                set
+                {
+                    if (value.mode != ParticleSystemGradientMode.Color)
+                        Debug.LogWarning("ParticleSystem.main.startColor takes one colour: the " + value.mode +
+                                         " value gives its colour at the end");
+                    m_ParticleSystem.startColor = value.Evaluate(1.0f, 1.0f);
+                }
+            }
+        }
+
         public struct EmissionModule
         {
             private ParticleSystem m_ParticleSystem;
             internal EmissionModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
-            public int type { get { return GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, value); } }
+            public ParticleSystemEmissionType type { get { return (ParticleSystemEmissionType)GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, (int)value); } }
             public MinMaxCurve rate { get { MinMaxCurve c = new MinMaxCurve(); GetRate(m_ParticleSystem, ref c); return c; } set { SetRate(m_ParticleSystem, ref value); } }
+            // The system keeps one rate, over time or over distance: setting
+            // either makes it that kind; the other reads as 0.
+            public MinMaxCurve rateOverTime
+            {
+                get { return type == ParticleSystemEmissionType.Time ? rate : new MinMaxCurve(0.0f); }
+                set { SetRate(m_ParticleSystem, ref value); type = ParticleSystemEmissionType.Time; }
+            }
+            public float rateOverTimeMultiplier
+            {
+                get { return type == ParticleSystemEmissionType.Time ? ScalarOf(rate) : 0.0f; }
+                set { rateOverTime = WithScalar(rate, value); }
+            }
+            public MinMaxCurve rateOverDistance
+            {
+                get { return type == ParticleSystemEmissionType.Distance ? rate : new MinMaxCurve(0.0f); }
+                set { SetRate(m_ParticleSystem, ref value); type = ParticleSystemEmissionType.Distance; }
+            }
+            public float rateOverDistanceMultiplier
+            {
+                get { return type == ParticleSystemEmissionType.Distance ? ScalarOf(rate) : 0.0f; }
+                set { rateOverDistance = WithScalar(rate, value); }
+            }
             public int burstCount { get { return GetBurstCount(m_ParticleSystem); } }
             public void SetBursts(Burst[] bursts) { SetBursts(m_ParticleSystem, bursts, bursts == null ? 0 : bursts.Length); }
             public void SetBursts(Burst[] bursts, int size) { SetBursts(m_ParticleSystem, bursts, size); }
@@ -219,13 +489,13 @@ namespace QueltEngine
             private ParticleSystem m_ParticleSystem;
             internal ShapeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
-            public int shapeType { get { return GetShapeType(m_ParticleSystem); } set { SetShapeType(m_ParticleSystem, value); } }
+            public ParticleSystemShapeType shapeType { get { return (ParticleSystemShapeType)GetShapeType(m_ParticleSystem); } set { SetShapeType(m_ParticleSystem, (int)value); } }
             public bool randomDirection { get { return GetRandomDirection(m_ParticleSystem); } set { SetRandomDirection(m_ParticleSystem, value); } }
             public float radius { get { return GetRadius(m_ParticleSystem); } set { SetRadius(m_ParticleSystem, value); } }
             public float angle { get { return GetAngle(m_ParticleSystem); } set { SetAngle(m_ParticleSystem, value); } }
             public float length { get { return GetLength(m_ParticleSystem); } set { SetLength(m_ParticleSystem, value); } }
             public Vector3 box { get { Vector3 v; INTERNAL_CALL_GetBox(m_ParticleSystem, out v); return v; } set { INTERNAL_CALL_SetBox(m_ParticleSystem, ref value); } }
-            public int meshShapeType { get { return GetMeshShapeType(m_ParticleSystem); } set { SetMeshShapeType(m_ParticleSystem, value); } }
+            public ParticleSystemMeshShapeType meshShapeType { get { return (ParticleSystemMeshShapeType)GetMeshShapeType(m_ParticleSystem); } set { SetMeshShapeType(m_ParticleSystem, (int)value); } }
             public bool useMeshMaterialIndex { get { return GetUseMeshMaterialIndex(m_ParticleSystem); } set { SetUseMeshMaterialIndex(m_ParticleSystem, value); } }
             public int meshMaterialIndex { get { return GetMeshMaterialIndex(m_ParticleSystem); } set { SetMeshMaterialIndex(m_ParticleSystem, value); } }
             public bool useMeshColors { get { return GetUseMeshColors(m_ParticleSystem); } set { SetUseMeshColors(m_ParticleSystem, value); } }
@@ -318,7 +588,7 @@ namespace QueltEngine
             private ParticleSystem m_ParticleSystem;
             internal InheritVelocityModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
-            public int mode { get { return GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, value); } }
+            public ParticleSystemInheritVelocityMode mode { get { return (ParticleSystemInheritVelocityMode)GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, (int)value); } }
             public MinMaxCurve curve { get { MinMaxCurve c = new MinMaxCurve(); GetCurve(m_ParticleSystem, ref c); return c; } set { SetCurve(m_ParticleSystem, ref value); } }
 
             [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
@@ -477,8 +747,8 @@ namespace QueltEngine
             private ParticleSystem m_ParticleSystem;
             internal CollisionModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
-            public int type { get { return GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, value); } }
-            public int mode { get { return GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, value); } }
+            public ParticleSystemCollisionType type { get { return (ParticleSystemCollisionType)GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, (int)value); } }
+            public ParticleSystemCollisionMode mode { get { return (ParticleSystemCollisionMode)GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, (int)value); } }
             public MinMaxCurve dampen { get { MinMaxCurve c = new MinMaxCurve(); GetDampen(m_ParticleSystem, ref c); return c; } set { SetDampen(m_ParticleSystem, ref value); } }
             public MinMaxCurve bounce { get { MinMaxCurve c = new MinMaxCurve(); GetBounce(m_ParticleSystem, ref c); return c; } set { SetBounce(m_ParticleSystem, ref value); } }
             public MinMaxCurve lifetimeLoss { get { MinMaxCurve c = new MinMaxCurve(); GetEnergyLoss(m_ParticleSystem, ref c); return c; } set { SetEnergyLoss(m_ParticleSystem, ref value); } }
@@ -487,7 +757,7 @@ namespace QueltEngine
             public bool enableDynamicColliders { get { return GetEnableDynamicColliders(m_ParticleSystem); } set { SetEnableDynamicColliders(m_ParticleSystem, value); } }
             public bool enableInteriorCollisions { get { return GetEnableInteriorCollisions(m_ParticleSystem); } set { SetEnableInteriorCollisions(m_ParticleSystem, value); } }
             public int maxCollisionShapes { get { return GetMaxCollisionShapes(m_ParticleSystem); } set { SetMaxCollisionShapes(m_ParticleSystem, value); } }
-            public int quality { get { return GetQuality(m_ParticleSystem); } set { SetQuality(m_ParticleSystem, value); } }
+            public ParticleSystemCollisionQuality quality { get { return (ParticleSystemCollisionQuality)GetQuality(m_ParticleSystem); } set { SetQuality(m_ParticleSystem, (int)value); } }
             public float voxelSize { get { return GetVoxelSize(m_ParticleSystem); } set { SetVoxelSize(m_ParticleSystem, value); } }
             public float radiusScale { get { return GetRadiusScale(m_ParticleSystem); } set { SetRadiusScale(m_ParticleSystem, value); } }
             public bool sendCollisionMessages { get { return GetUsesCollisionMessages(m_ParticleSystem); } set { SetUsesCollisionMessages(m_ParticleSystem, value); } }
@@ -559,7 +829,7 @@ namespace QueltEngine
             public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
             public int numTilesX { get { return GetNumTilesX(m_ParticleSystem); } set { SetNumTilesX(m_ParticleSystem, value); } }
             public int numTilesY { get { return GetNumTilesY(m_ParticleSystem); } set { SetNumTilesY(m_ParticleSystem, value); } }
-            public int animation { get { return GetAnimationType(m_ParticleSystem); } set { SetAnimationType(m_ParticleSystem, value); } }
+            public ParticleSystemAnimationType animation { get { return (ParticleSystemAnimationType)GetAnimationType(m_ParticleSystem); } set { SetAnimationType(m_ParticleSystem, (int)value); } }
             public bool useRandomRow { get { return GetUseRandomRow(m_ParticleSystem); } set { SetUseRandomRow(m_ParticleSystem, value); } }
             public MinMaxCurve frameOverTime { get { MinMaxCurve c = new MinMaxCurve(); GetFrameOverTime(m_ParticleSystem, ref c); return c; } set { SetFrameOverTime(m_ParticleSystem, ref value); } }
             public int cycleCount { get { return GetCycleCount(m_ParticleSystem); } set { SetCycleCount(m_ParticleSystem, value); } }

@@ -4,6 +4,46 @@ using System.Runtime.CompilerServices;
 
 namespace QueltEngine
 {
+    // How a force given to a 2D body acts: over the fixed step, or at once.
+    public enum ForceMode2D
+    {
+        Force = 0,
+        Impulse = 1,
+    }
+
+    // Motions a 2D body's constraints freeze, as bits.
+    [System.Flags]
+    public enum RigidbodyConstraints2D
+    {
+        None = 0,
+        FreezePositionX = 1,
+        FreezePositionY = 2,
+        FreezePosition = 3,
+        FreezeRotation = 4,
+        FreezeAll = 7,
+    }
+
+    public enum RigidbodyInterpolation2D
+    {
+        None = 0,
+        Interpolate = 1,
+        Extrapolate = 2,
+    }
+
+    public enum RigidbodySleepMode2D
+    {
+        NeverSleep = 0,
+        StartAwake = 1,
+        StartAsleep = 2,
+    }
+
+    public enum CollisionDetectionMode2D
+    {
+        None = 0,
+        Discrete = 0,
+        Continuous = 1,
+    }
+
     public partial class Physics2D
     {
         // The 2D world's gravity, metres per second squared.
@@ -51,28 +91,28 @@ namespace QueltEngine
         public extern bool isKinematic { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool freezeRotation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool fixedAngle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int constraints { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern RigidbodyConstraints2D constraints { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool simulated { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int interpolation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int sleepMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int collisionDetectionMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern RigidbodyInterpolation2D interpolation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern RigidbodySleepMode2D sleepMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern CollisionDetectionMode2D collisionDetectionMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsSleeping();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsAwake();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Sleep();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void WakeUp();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D collider);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouchingLayers(int layerMask);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddTorque(float torque, int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddTorque(float torque, ForceMode2D mode);
         public void MovePosition(Vector2 position) { INTERNAL_CALL_MovePosition(this, ref position); }
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_MovePosition(Rigidbody2D self, ref Vector2 position);
         public void MoveRotation(float angle) { INTERNAL_CALL_MoveRotation(this, angle); }
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_MoveRotation(Rigidbody2D self, float angle);
-        public void AddForce(Vector2 force, int mode = 0) { INTERNAL_CALL_AddForce(this, ref force, mode); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddForce(Rigidbody2D self, ref Vector2 force, int mode);
-        public void AddRelativeForce(Vector2 force, int mode = 0) { INTERNAL_CALL_AddRelativeForce(this, ref force, mode); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddRelativeForce(Rigidbody2D self, ref Vector2 force, int mode);
-        public void AddForceAtPosition(Vector2 force, Vector2 position, int mode = 0) { INTERNAL_CALL_AddForceAtPosition(this, ref force, ref position, mode); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddForceAtPosition(Rigidbody2D self, ref Vector2 force, ref Vector2 position, int mode);
+        public void AddForce(Vector2 force, ForceMode2D mode = ForceMode2D.Force) { INTERNAL_CALL_AddForce(this, ref force, mode); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddForce(Rigidbody2D self, ref Vector2 force, ForceMode2D mode);
+        public void AddRelativeForce(Vector2 relativeForce, ForceMode2D mode = ForceMode2D.Force) { INTERNAL_CALL_AddRelativeForce(this, ref relativeForce, mode); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddRelativeForce(Rigidbody2D self, ref Vector2 relativeForce, ForceMode2D mode);
+        public void AddForceAtPosition(Vector2 force, Vector2 position, ForceMode2D mode = ForceMode2D.Force) { INTERNAL_CALL_AddForceAtPosition(this, ref force, ref position, mode); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddForceAtPosition(Rigidbody2D self, ref Vector2 force, ref Vector2 position, ForceMode2D mode);
         public Vector2 GetPoint(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint(this, ref value, out result); return result; }
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint(Rigidbody2D self, ref Vector2 value, out Vector2 result);
         public Vector2 GetRelativePoint(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint(this, ref value, out result); return result; }
@@ -85,7 +125,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity(Rigidbody2D self, ref Vector2 value, out Vector2 result);
         public Vector2 GetRelativePointVelocity(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity(this, ref value, out result); return result; }
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity(Rigidbody2D self, ref Vector2 value, out Vector2 result);
-        public void AddTorque(float torque) { AddTorque(torque, 0); }
+        public void AddTorque(float torque) { AddTorque(torque, ForceMode2D.Force); }
 
 
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_position(out Vector2 value);

@@ -122,6 +122,10 @@ namespace QueltEngine
         {
             INTERNAL_CALL_AddForce(this, ref force, mode);
         }
+        public void AddForce(float x, float y, float z, ForceMode mode = ForceMode.Force) { AddForce(new Vector3(x, y, z), mode); }
+        public void AddRelativeForce(float x, float y, float z, ForceMode mode = ForceMode.Force) { AddRelativeForce(new Vector3(x, y, z), mode); }
+        public void AddTorque(float x, float y, float z, ForceMode mode = ForceMode.Force) { AddTorque(new Vector3(x, y, z), mode); }
+        public void AddRelativeTorque(float x, float y, float z, ForceMode mode = ForceMode.Force) { AddRelativeTorque(new Vector3(x, y, z), mode); }
 
         public bool SweepTest(Vector3 direction, out RaycastHit hitInfo, float maxDistance = float.PositiveInfinity, QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
         {
@@ -258,6 +262,8 @@ namespace QueltEngine
         public Rigidbody rigidbody { get { return m_Rigidbody; } }
         public Collider collider { get { return m_Collider; } }
         public ContactPoint[] contacts { get { return m_Contacts; } }
+        public int contactCount { get { return m_Contacts != null ? m_Contacts.Length : 0; } }
+        public ContactPoint GetContact(int index) { return m_Contacts[index]; }
         public GameObject gameObject { get { return m_Rigidbody != null ? m_Rigidbody.gameObject : m_Collider.gameObject; } }
         public Transform transform { get { return m_Rigidbody != null ? m_Rigidbody.transform : m_Collider.transform; } }
     }

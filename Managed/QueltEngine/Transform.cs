@@ -81,6 +81,53 @@ namespace QueltEngine
         public Matrix4x4 localToWorldMatrix { get { Matrix4x4 m; INTERNAL_get_localToWorldMatrix(out m); return m; } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localToWorldMatrix(out Matrix4x4 value);
 
+        public Vector3 eulerAngles
+        {
+            get
+            {
+                Vector3 r = Quaternion.Internal_ToEulerRad(rotation);
+                return new Vector3(PositiveDegrees(r.x), PositiveDegrees(r.y), PositiveDegrees(r.z));
+            }
+            set { rotation = Quaternion.Euler(value); }
+        }
+
+        // Angles in [0, 360), with the same allowance as the local angles the
+        // engine gives, so that a world angle reads like its local one.
+        static float PositiveDegrees(float radians)
+        {
+            const double kTwoPi = 6.2831854820251465;
+            double a = radians;
+            if (a < -0.0001)
+                a += kTwoPi;
+            else if (a > 6.2830853)
+                a -= kTwoPi;
+            return (float)a * kRadiansToDegrees;
+        }
+
+        public Vector3 right
+        {
+            get { return TransformDirection(Vector3.right); }
+            set { rotation = Quaternion.FromToRotation(Vector3.right, value); }
+        }
+
+        public Vector3 up
+        {
+            get { return TransformDirection(Vector3.up); }
+            set { rotation = Quaternion.FromToRotation(Vector3.up, value); }
+        }
+
+        public Vector3 forward
+        {
+            get { return TransformDirection(Vector3.forward); }
+            set { rotation = Quaternion.LookRotation(value); }
+        }
+
+        public void SetPositionAndRotation(Vector3 position, Quaternion rotation)
+        {
+            this.position = position;
+            this.rotation = rotation;
+        }
+
         public Vector3 TransformDirection(Vector3 d) { Vector3 r; INTERNAL_CALL_TransformDirection(this, ref d, out r); return r; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 d, out Vector3 r);
         public Vector3 InverseTransformDirection(Vector3 d) { Vector3 r; INTERNAL_CALL_InverseTransformDirection(this, ref d, out r); return r; }
@@ -94,18 +141,83 @@ namespace QueltEngine
         public Vector3 InverseTransformPoint(Vector3 p) { Vector3 r; INTERNAL_CALL_InverseTransformPoint(this, ref p, out r); return r; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 p, out Vector3 r);
 
-        const float kDegreesToRadians = 0.017453292f;
+        public Vector3 TransformDirection(float x, float y, float z) { return TransformDirection(new Vector3(x, y, z)); }
+        public Vector3 InverseTransformDirection(float x, float y, float z) { return InverseTransformDirection(new Vector3(x, y, z)); }
+        public Vector3 TransformVector(float x, float y, float z) { return TransformVector(new Vector3(x, y, z)); }
+        public Vector3 InverseTransformVector(float x, float y, float z) { return InverseTransformVector(new Vector3(x, y, z)); }
+        public Vector3 TransformPoint(float x, float y, float z) { return TransformPoint(new Vector3(x, y, z)); }
+        public Vector3 InverseTransformPoint(float x, float y, float z) { return InverseTransformPoint(new Vector3(x, y, z)); }
 
-        public void RotateAround(Vector3 axis, float angle) { INTERNAL_CALL_RotateAround(this, ref axis, angle * kDegreesToRadians); }
+        const float kRadiansToDegrees = 57.29578f;
+
+        // In its own space a transform moves along its rotated axes (its scale
+        // does not stretch the step); relative to another transform, along that
+        // one's axes, and along the world's when that one is null.
+        public void Translate(Vector3 translation) { Translate(translation, Space.Self); }
+        public void Translate(Vector3 translation, Space relativeTo)
+        {
+            if (relativeTo == Space.World)
+                position += translation;
+            else
+                position += TransformDirection(translation);
+        }
+        public void Translate(float x, float y, float z) { Translate(new Vector3(x, y, z), Space.Self); }
+        public void Translate(float x, float y, float z, Space relativeTo) { Translate(new Vector3(x, y, z), relativeTo); }
+        public void Translate(Vector3 translation, Transform relativeTo)
+        {
+            if ((object)relativeTo != null)
+                position += relativeTo.TransformDirection(translation);
+            else
+                position += translation;
+        }
+        public void Translate(float x, float y, float z, Transform relativeTo) { Translate(new Vector3(x, y, z), relativeTo); }
+
+        // Euler angles in degrees, z then x then y. In its own space the turn
+        // comes after the present rotation (about the local axes); in the
+        // world's, before it (about the world axes).
+        public void Rotate(Vector3 eulers) { Rotate(eulers, Space.Self); }
+        public void Rotate(Vector3 eulers, Space relativeTo)
+        {
+            Quaternion turn = Quaternion.Euler(eulers);
+            if (relativeTo == Space.Self)
+                localRotation = localRotation * turn;
+            else
+                rotation = turn * rotation;
+        }
+        public void Rotate(float xAngle, float yAngle, float zAngle) { Rotate(new Vector3(xAngle, yAngle, zAngle), Space.Self); }
+        public void Rotate(float xAngle, float yAngle, float zAngle, Space relativeTo) { Rotate(new Vector3(xAngle, yAngle, zAngle), relativeTo); }
+        public void Rotate(Vector3 axis, float angle) { Rotate(axis, angle, Space.Self); }
+        public void Rotate(Vector3 axis, float angle, Space relativeTo)
+        {
+            Vector3 worldAxis = relativeTo == Space.Self ? TransformDirection(axis) : axis;
+            RotateAroundInternal(worldAxis, angle * Mathf.Deg2Rad);
+        }
+
+        // The position turns about the point and the rotation about the axis,
+        // both by the angle in degrees.
+        public void RotateAround(Vector3 point, Vector3 axis, float angle)
+        {
+            Quaternion turn = Quaternion.AngleAxis(angle, axis);
+            position = point + turn * (position - point);
+            RotateAroundInternal(axis, angle * Mathf.Deg2Rad);
+        }
+
+        public void RotateAround(Vector3 axis, float angle) { INTERNAL_CALL_RotateAround(this, ref axis, angle * Mathf.Deg2Rad); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle);
         internal void RotateAroundInternal(Vector3 axis, float angle) { INTERNAL_CALL_RotateAroundInternal(this, ref axis, angle); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAroundInternal(Transform self, ref Vector3 axis, float angle);
-        public void RotateAroundLocal(Vector3 axis, float angle) { INTERNAL_CALL_RotateAroundLocal(this, ref axis, angle * kDegreesToRadians); }
+        public void RotateAroundLocal(Vector3 axis, float angle) { INTERNAL_CALL_RotateAroundLocal(this, ref axis, angle * Mathf.Deg2Rad); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAroundLocal(Transform self, ref Vector3 axis, float angle);
 
         public void LookAt(Vector3 worldPosition, Vector3 worldUp) { INTERNAL_CALL_LookAt(this, ref worldPosition, ref worldUp); }
-        public void LookAt(Vector3 worldPosition) { LookAt(worldPosition, new Vector3(0, 1, 0)); }
-        public void LookAt(Transform target) { if (target != null) LookAt(target.position); }
+        public void LookAt(Vector3 worldPosition) { LookAt(worldPosition, Vector3.up); }
+        public void LookAt(Transform target) { LookAt(target, Vector3.up); }
+        public void LookAt(Transform target, Vector3 worldUp)
+        {
+            if ((object)target == null)
+                throw new ArgumentNullException("target");
+            LookAt(target.position, worldUp);
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_LookAt(Transform self, ref Vector3 worldPosition, ref Vector3 worldUp);
 
         public Transform parent { get { return parentInternal; } set { parentInternal = value; } }

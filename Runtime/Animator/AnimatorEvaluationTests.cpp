@@ -32,6 +32,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "Runtime/Animator/AnimatorFrameUpdate.h"
 
 namespace animator_evaluation_tests
 {

@@ -11,6 +11,7 @@
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Mono/ScriptingArguments.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Player/UserAuthorization.h"
 #include "Tests/Support/LogCapture.h"
@@ -19,6 +20,7 @@
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 // Mono keeps its runtime's allocations to the end of the process.
 extern "C" const char* __lsan_default_suppressions()
@@ -28,6 +30,13 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace audio_bindings_tests
 {
+// What the scripts log: this executable does not link the core log call.
+std::vector<std::string> gScriptLog;
+void RecordScriptLog(int type, ScriptingStringPtr message, ScriptingObjectPtr)
+{
+    gScriptLog.push_back(std::to_string(type) + " " + scripting_cpp_string_for(message).c_str());
+}
+
 class AudioBindingsTest : public ScriptBehaviourTest
 {
 protected:
@@ -59,6 +68,9 @@ protected:
                                         reinterpret_cast<const void*>(&NativeValueICalls::AnimationCurve_Init));
         Scripting::RegisterInternalCall("QueltEngine.AnimationCurve::Cleanup",
                                         reinterpret_cast<const void*>(&NativeValueICalls::AnimationCurve_Cleanup));
+        Scripting::RegisterInternalCall("QueltEngine.DebugLogHandler::Internal_Log",
+                                        reinterpret_cast<const void*>(&RecordScriptLog));
+        gScriptLog.clear();
         m_Audio = true;
     }
     void TearDown() override
@@ -323,6 +335,8 @@ TEST_F(AudioBindingsTest, DestroyedObjectsRaiseAndTheFeedbackGetterAndANullOneSh
         EXPECT_EQ(parts[size_t(i)].substr(0, 22), "NullReferenceException") << i << ": " << parts[size_t(i)];
     EXPECT_EQ(parts[5], "none");
     EXPECT_EQ(parts[6], "none");
+    // The one-shot without a clip is the script's mistake: one warning (2).
+    EXPECT_EQ(gScriptLog, (std::vector<std::string>{"2 AudioSource.PlayOneShot was called with a null clip"}));
 }
 
 TEST_F(AudioBindingsTest, MicrophonesRecordThroughTheScriptCalls)

@@ -25,6 +25,8 @@
 
 #include <new>
 #include <unordered_map>
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/CookingPhysicsForTests.h"
-#include "Runtime/Meshes/MeshTestFixture.h"
+#include "Tests/Support/Meshes/MeshTestFixture.h"
 
 #include <cstring>
 

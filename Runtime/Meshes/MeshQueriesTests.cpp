@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Meshes/MeshTestFixture.h"
+#include "Tests/Support/Meshes/MeshTestFixture.h"
 
 #include <cstring>
 

@@ -2,7 +2,6 @@
 // the mesh's own writer), so that reader and writer cannot share a mistake.
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/CookingPhysicsForTests.h"
-#include "Runtime/Meshes/MeshTestFixture.h"
 #include "Runtime/Serialization/CompressedMesh.h"
 #include "Runtime/Serialization/MemorySerialization.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
+#include "Tests/Support/Meshes/MeshTestFixture.h"
 
 #include <cstring>
 #include <functional>

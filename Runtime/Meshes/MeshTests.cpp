@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/CookingPhysicsForTests.h"
-#include "Runtime/Meshes/MeshTestFixture.h"
+#include "Tests/Support/Meshes/MeshTestFixture.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
-#include "Runtime/Meshes/MeshTestFixture.h"
 #include "Runtime/Serialization/MemorySerialization.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Support/Meshes/MeshTestFixture.h"
 
 #include <algorithm>
 #include <cstring>

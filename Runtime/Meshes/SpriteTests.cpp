@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <vector>
+#include "Runtime/Objects/PPtrSerializeTraits.h"
 
 namespace
 {

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/CameraScriptEvents.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Objects/GameObject.h"
 
 namespace
 {

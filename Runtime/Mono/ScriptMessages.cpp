@@ -1,6 +1,8 @@
 #include "Runtime/Mono/ScriptMessages.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -137,7 +139,13 @@ void InvokeDelayedCall(Object* object, void* name)
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
     if (behaviour->GetInstance() == nullptr)
         return;
-    behaviour->TryCallMethod(static_cast<const char*>(name));
+    // A name the script has no method of is the script's mistake: say so,
+    // rather than let the call vanish.
+    if (!behaviour->TryCallMethod(static_cast<const char*>(name)))
+        ErrorStringObject(Format("Invoke: the script %s has no method %s to call",
+                                 behaviour->GetScriptClassName().c_str(), static_cast<const char*>(name))
+                              .c_str(),
+                          behaviour->GetInstanceID());
 }
 
 void FreeInvokeName(void* name)

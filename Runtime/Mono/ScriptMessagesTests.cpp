@@ -177,7 +177,15 @@ TEST_F(ScriptMessagesTest, CancellingByNameKeepsOtherNamesAndInvokeNeedsAParamet
     CancelInvokeByName(&behaviour, Name("Tick"));
     EXPECT_FALSE(IsInvokingByName(&behaviour, Name("Tick")));
     EXPECT_TRUE(IsInvokingByName(&behaviour, Name("TickLonger")));
-    EXPECT_EQ(Frame(0.25), "fixed: m:longer");
+    {
+        // The two names without a parameterless method are logged, each
+        // once, and the frame goes on.
+        LogCapture log;
+        EXPECT_EQ(Frame(0.25), "fixed: m:longer");
+        EXPECT_EQ(log.Count(), 2u);
+        for (const char* name : {"NeedsArgument", "NoSuchMethod"})
+            EXPECT_TRUE(log.Contains(std::string("has no method ") + name + " to call")) << name;
+    }
     EXPECT_FALSE(IsInvokingAny(&behaviour));
 
     // A null behaviour stands for instance ID 0, whose calls are dropped.

@@ -5,6 +5,7 @@
 // join and give zero values for a missing system. Main thread.
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -12,7 +13,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemModuleBindings.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <algorithm>
 #include <iterator>

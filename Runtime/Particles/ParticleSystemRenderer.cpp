@@ -6,13 +6,13 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/TriangleStrips.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>

@@ -23,12 +23,16 @@ using namespace PhysicsKit;
 
 struct Report
 {
-    uint32_t events;
-    uint32_t points;
-    bool trigger;
+    uint32_t events = 0;
+    uint32_t points = 0;
+    bool trigger = false;
     uint32_t flags = 0;
     // Contacts: shapes 0 and 1; triggers: the trigger and the other shape.
     const Shape* shapes[2] = {nullptr, nullptr};
+    // Contacts: the header's actors and velocities, the points' normals.
+    const Actor* actors[2] = {nullptr, nullptr};
+    Vec3 velocities[2];
+    std::vector<Vec3> normals;
 };
 
 class Receiver : public SimulationEventCallback
@@ -37,17 +41,35 @@ public:
     void onConstraintBreak(ConstraintInfo*, uint32_t) override {}
     void onWake(Actor**, uint32_t) override {}
     void onSleep(Actor**, uint32_t) override {}
-    void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
+    void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) override
     {
         for (uint32_t i = 0; i < count; ++i)
-            reports.push_back(
-                Report{pairs[i].events, pairs[i].pointCount, false, pairs[i].flags, {pairs[i].shapes[0], pairs[i].shapes[1]}});
+        {
+            Report& r = reports.emplace_back();
+            r.events = pairs[i].events;
+            r.points = pairs[i].pointCount;
+            r.flags = pairs[i].flags;
+            r.shapes[0] = pairs[i].shapes[0];
+            r.shapes[1] = pairs[i].shapes[1];
+            r.actors[0] = header.actors[0];
+            r.actors[1] = header.actors[1];
+            r.velocities[0] = header.linearVelocities[0];
+            r.velocities[1] = header.linearVelocities[1];
+            for (uint32_t p = 0; p < pairs[i].pointCount && pairs[i].points != nullptr; ++p)
+                r.normals.push_back(pairs[i].points[p].normal);
+        }
     }
     void onTrigger(TriggerPair* pairs, uint32_t count) override
     {
         for (uint32_t i = 0; i < count; ++i)
-            reports.push_back(
-                Report{pairs[i].status, 0, true, pairs[i].flags, {pairs[i].triggerShape, pairs[i].otherShape}});
+        {
+            Report& r = reports.emplace_back();
+            r.events = pairs[i].status;
+            r.trigger = true;
+            r.flags = pairs[i].flags;
+            r.shapes[0] = pairs[i].triggerShape;
+            r.shapes[1] = pairs[i].otherShape;
+        }
     }
     std::vector<Report> reports;
 };
@@ -115,6 +137,14 @@ protected:
     Actor* Add(bool dynamic, Vec3 at, Geometry geometry, uint32_t word0 = 0, uint32_t shapeFlags = kShapeSimulation,
                Material* material = nullptr)
     {
+        Actor* actor = Make(dynamic, at, geometry, word0, shapeFlags, material);
+        scene->addActor(*actor);
+        return actor;
+    }
+    // Not in the scene yet.
+    Actor* Make(bool dynamic, Vec3 at, Geometry geometry, uint32_t word0 = 0, uint32_t shapeFlags = kShapeSimulation,
+                Material* material = nullptr)
+    {
         Pose pose;
         pose.p = at;
         Actor* actor = dynamic ? physics->createRigidDynamic(pose) : physics->createRigidStatic(pose);
@@ -125,7 +155,6 @@ protected:
         data.word2 = dynamic ? 2 : 1;
         shape->setSimulationFilterData(data);
         actor->attachShape(*shape);
-        scene->addActor(*actor);
         actors.push_back(actor);
         return actor;
     }
@@ -231,6 +260,64 @@ TEST_F(BulletKitTest, ContactsAreFoundPersistAndAreLostAsTheirPairFlagsAsk)
                 EXPECT_GT(r.points, 0u) << c.asked;
             }
         }
+    }
+}
+
+// The kit keys a pair by its own order of the actors (their addresses) and
+// Bullet orders its manifolds by its own (the order of addition): whichever
+// way the two agree, the normals point from the header's actor 0 towards
+// actor 1, and the header holds the velocities the actors met with, before
+// the solver stopped them.
+TEST_F(BulletKitTest, ContactNormalsPointFromActorZeroToActorOneAndTheHeaderKeepsTheImpactVelocities)
+{
+    const uint32_t asked = 540u << 8; // found, persists, lost, with points
+    struct Case
+    {
+        bool ballAddedFirst;
+        bool twoBalls; // else a ball dropped onto a static box
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases)
+    {
+        MakeScene(1);
+        Actor* a = Make(true, c.twoBalls ? Vec3{-1, 5, 0} : Vec3{0, 1.2f, 0}, Ball(0.5f), asked);
+        Actor* b = c.twoBalls ? Make(true, Vec3{1, 5, 0}, Ball(0.5f), asked)
+                              : Make(false, Vec3{0, -1, 0}, Box(10, 1, 10), asked);
+        scene->addActor(c.ballAddedFirst ? *a : *b);
+        scene->addActor(c.ballAddedFirst ? *b : *a);
+        a->setLinearVelocity(c.twoBalls ? Vec3{4, 0, 0} : Vec3{0, -3, 0}, true);
+        b->setLinearVelocity(Vec3{-4, 0, 0}, true);
+        receiver.reports.clear();
+        Vec3 before[2];
+        const Report* found = nullptr;
+        for (int i = 0; i < 30 && found == nullptr; ++i)
+        {
+            before[0] = a->getLinearVelocity();
+            before[1] = b->getLinearVelocity();
+            Step(1);
+            for (const Report& r : receiver.reports)
+                if (r.events == kPairNotifyTouchFound)
+                    found = &r;
+        }
+        ASSERT_NE(found, nullptr) << c.ballAddedFirst << c.twoBalls;
+        ASSERT_FALSE(found->normals.empty());
+        const Vec3 p0 = found->actors[0]->getGlobalPose().p, p1 = found->actors[1]->getGlobalPose().p;
+        Vec3 towards{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+        const float length = std::sqrt(towards.x * towards.x + towards.y * towards.y + towards.z * towards.z);
+        for (const Vec3& n : found->normals)
+            EXPECT_GT((n.x * towards.x + n.y * towards.y + n.z * towards.z) / length, 0.99f)
+                << c.ballAddedFirst << c.twoBalls;
+        for (int side = 0; side < 2; ++side)
+        {
+            const Actor* actor = found->actors[side];
+            ASSERT_TRUE(actor == a || actor == b);
+            const Vec3 expected = actor->getType() == kActorStatic ? Vec3() : before[actor == a ? 0 : 1];
+            EXPECT_EQ(found->velocities[side].x, expected.x) << c.ballAddedFirst << c.twoBalls << side;
+            EXPECT_EQ(found->velocities[side].y, expected.y) << c.ballAddedFirst << c.twoBalls << side;
+        }
+        // What the solver left differs: the pair no longer closes in.
+        const float closing =
+            c.twoBalls ? a->getLinearVelocity().x - b->getLinearVelocity().x : -a->getLinearVelocity().y;
+        EXPECT_LT(closing, 1.0f) << c.ballAddedFirst << c.twoBalls;
     }
 }
 

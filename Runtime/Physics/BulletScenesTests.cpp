@@ -112,10 +112,12 @@ TEST_F(BulletScenesTest, ContactsCarryImpulsesAndTheBodySeesItsVelocityNegated)
     Floor();
     Rigidbody& body = FallingBox("Box", 1.6f, kSupportsCollisionStay);
     int enterStep = -1;
+    Vector3f atImpact;
     for (int i = 0; i < 60 && enterStep < 0; ++i)
     {
         gPhysicsCollisions.clear();
         gPhysicsMessages.clear();
+        atImpact = body.GetVelocity();
         manager->FixedStep();
         if (std::count(gPhysicsMessages.begin(), gPhysicsMessages.end(), "Box OnCollisionEnter Floor") == 1)
             enterStep = i;
@@ -128,11 +130,50 @@ TEST_F(BulletScenesTest, ContactsCarryImpulsesAndTheBodySeesItsVelocityNegated)
     EXPECT_FALSE(seen.contacts.empty());
     EXPECT_LE(seen.contacts.size(), 16u);
     EXPECT_GT(Magnitude(seen.impulse), 0.0f);
-    const Vector3f v = body.GetVelocity();
-    EXPECT_EQ(seen.relativeVelocity, -v);
-    // The normal the box sees points from the floor into the box... negated
-    // for side A: either way it is vertical.
-    EXPECT_NEAR(std::fabs(seen.contacts[0].normal.y), 1.0f, 1e-3f);
+    // The velocity it hit the floor with, not what the solver left of it.
+    EXPECT_LT(atImpact.y, -1.0f);
+    EXPECT_EQ(seen.relativeVelocity, -atImpact);
+    EXPECT_GT(body.GetVelocity().y, 0.5f * atImpact.y);
+    // The normal the box sees points from the floor into the box.
+    for (const ScriptCollisionValues::Contact& c : seen.contacts)
+        EXPECT_NEAR(c.normal.y, 1.0f, 1e-3f);
+}
+
+// Whichever side was made first (Bullet and the kit each order a pair in
+// their own way), a collision's normals point at the receiver, away from the
+// surface it hit.
+TEST_F(BulletScenesTest, EachSideOfAContactSeesTheNormalPointingAtItself)
+{
+    for (const bool floorFirst : {true, false})
+    {
+        Rigidbody* body = nullptr;
+        if (!floorFirst)
+            body = &FallingBox("Box", 1.2f, kSupportsCollisionEnterExit);
+        Recorder(Floor().GetGameObject(), kSupportsCollisionEnterExit);
+        if (floorFirst)
+            body = &FallingBox("Box", 1.2f, kSupportsCollisionEnterExit);
+        body->SetVelocity(Vector3f(0, -3, 0));
+        gPhysicsCollisions.clear();
+        Vector3f atImpact;
+        for (int i = 0; i < 20 && gPhysicsCollisions.empty(); ++i)
+        {
+            atImpact = body->GetVelocity();
+            manager->FixedStep();
+        }
+        ASSERT_EQ(gPhysicsCollisions.size(), 2u) << floorFirst;
+        for (const ScriptCollisionValues& seen : gPhysicsCollisions)
+        {
+            const bool box = seen.collider->GetGameObject().GetName() == std::string("Floor");
+            ASSERT_FALSE(seen.contacts.empty());
+            for (const ScriptCollisionValues::Contact& c : seen.contacts)
+                EXPECT_NEAR(c.normal.y, box ? 1.0f : -1.0f, 1e-3f) << floorFirst << box;
+            // Each sees the other's velocity minus its own.
+            EXPECT_EQ(seen.relativeVelocity, box ? -atImpact : atImpact) << floorFirst << box;
+        }
+        for (Quelt::GameObject* go : m_Objects)
+            DestroyObjectHighLevel(go);
+        m_Objects.clear();
+    }
 }
 
 TEST_F(BulletScenesTest, ATriggersFirstStayComesTheStepAfterItsEnter)

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Meshes/RendererBounds.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -14,12 +15,12 @@
 #include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/CollisionFiltering.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Utilities/Rand.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -20,7 +21,6 @@
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -200,7 +200,9 @@ ShapeFrame Collider::GetShapeWorldFrame(const Transform& transform) const
 
 PhysicsKit::Material* Collider::ChooseKitMaterial() const
 {
-    Object* object = Object::IDToPointer(m_Material.GetInstanceID());
+    // Through the reference: a material asset that is not loaded yet (a
+    // scene's collider awakes before anything asks for its material) is read.
+    Object* object = PPtrBase::Dereference(m_Material.GetInstanceID());
     if (object != nullptr && object->GetClassID() == ClassID(PhysicMaterial))
         if (PhysicsKit::Material* material = static_cast<PhysicMaterial*>(object)->GetKitMaterial())
             return material;

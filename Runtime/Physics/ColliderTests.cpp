@@ -1,6 +1,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Physics/CollisionFiltering.h"
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
@@ -404,5 +405,84 @@ TEST_F(ColliderTest, SmartResetWithoutARendererGivesTheDefaults)
     EXPECT_EQ(sphere.GetRadius(), 0.5f);
     EXPECT_EQ(capsule.GetHeight(), 1.0f);
     EXPECT_EQ(capsule.GetDirection(), 1);
+}
+// Holds one material asset on file: reading it makes and awakens it, as a
+// load does.
+class StoredMaterial : public NullPersistentManager
+{
+public:
+    static constexpr int kID = 90001;
+    Object* ReadObject(int instanceID) override
+    {
+        if (instanceID != kID)
+            return nullptr;
+        ++reads;
+        PhysicMaterial* m = static_cast<PhysicMaterial*>(
+            Object::Produce(ClassID(PhysicMaterial), instanceID, kMemBaseObject, kCreateObjectDefault));
+        m->Reset();
+        m->SetName("Slick");
+        m->SetDynamicFriction(0.0f);
+        m->SetStaticFriction(0.0f);
+        m->SetBounciness(0.75f);
+        m->SetFrictionCombine(2); // minimum, in the scripts' numbering
+        m->AwakeFromLoad(kAwakeDefault);
+        loaded = m;
+        return m;
+    }
+    int reads = 0;
+    PhysicMaterial* loaded = nullptr;
+};
+
+// A scene's collider awakes before anything has asked for its material
+// asset: the shape must still get the asset's surface, not the default one.
+TEST_F(ColliderTest, AMaterialOnlyOnFileReachesTheKitShape)
+{
+    StoredMaterial stored;
+    SetPersistentManager(&stored);
+    struct Restore
+    {
+        ~Restore() { SetPersistentManager(nullptr); }
+    } restore;
+    struct Case
+    {
+        int materialID;
+        bool shapeMadeOnActivation; // else the material is set on a live shape
+    } cases[] = {{StoredMaterial::kID, true}, {StoredMaterial::kID, false}, {StoredMaterial::kID + 1, true}};
+    for (const Case& c : cases)
+    {
+        stored.reads = 0;
+        stored.loaded = nullptr;
+        Quelt::GameObject& go = Make("Slider");
+        if (c.shapeMadeOnActivation)
+            go.Deactivate(Quelt::kPlainDeactivate);
+        BoxCollider& box = Add<BoxCollider>(go);
+        box.SetMaterial(PPtr<PhysicMaterial>(c.materialID));
+        if (c.shapeMadeOnActivation)
+        {
+            EXPECT_EQ(stored.reads, 0);
+            go.Activate();
+        }
+        ASSERT_NE(box.GetShape(), nullptr);
+        ASSERT_EQ(ShapeOf(box).materials.size(), 1u);
+        const RecordingMaterial& kit = *static_cast<const RecordingMaterial*>(ShapeOf(box).materials[0]);
+        if (c.materialID == StoredMaterial::kID)
+        {
+            EXPECT_EQ(stored.reads, 1) << c.shapeMadeOnActivation;
+            ASSERT_NE(stored.loaded, nullptr);
+            EXPECT_EQ(&kit, stored.loaded->GetKitMaterial());
+            EXPECT_EQ(kit.dynamicFriction, 0.0f);
+            EXPECT_EQ(kit.staticFriction, 0.0f);
+            EXPECT_EQ(kit.restitution, 0.75f);
+            EXPECT_EQ(kit.frictionCombine, kCombineMin);
+        }
+        else
+            // Nothing on file: the default surface.
+            EXPECT_EQ(&kit, GetDefaultKitMaterial());
+        for (Quelt::GameObject* object : m_Objects)
+            DestroyObjectHighLevel(object);
+        m_Objects.clear();
+        if (stored.loaded != nullptr)
+            DestroySingleObject(stored.loaded);
+    }
 }
 } // namespace

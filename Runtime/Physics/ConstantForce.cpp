@@ -1,11 +1,11 @@
 #include "Runtime/Physics/ConstantForce.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(ConstantForce)
 

@@ -22,11 +22,13 @@ constexpr uint32_t kPairRemovedShapes = 3;
 constexpr uint32_t kPairHasImpulses = 4;
 constexpr uint32_t kTriggerRemovedShapes = 3;
 
-Vector3f DynamicVelocity(const PhysicsKit::Actor* actor)
+// The velocity the actor met the pair with; a non-dynamic actor counts as
+// still.
+Vector3f ImpactVelocity(const PhysicsKit::Actor* actor, const PhysicsKit::Vec3& velocity)
 {
     if (actor == nullptr || actor->getType() != PhysicsKit::kActorDynamic)
         return Vector3f(0, 0, 0);
-    return FromKitVec(actor->getLinearVelocity());
+    return FromKitVec(velocity);
 }
 
 Quelt::GameObject* GameObjectOf(Quelt::Component* component)
@@ -103,7 +105,10 @@ void SimulationEventReceiver::onContact(const PhysicsKit::ContactPairHeader& hea
             if ((pair.flags & kPairHasImpulses) != 0)
                 record.impulse += contact.normal * point.impulse;
         }
-        record.relativeVelocity = DynamicVelocity(actorA) - DynamicVelocity(actorB);
+        // The solver has stopped the bodies by now: the header keeps what
+        // they hit each other with.
+        record.relativeVelocity =
+            ImpactVelocity(actorA, header.linearVelocities[0]) - ImpactVelocity(actorB, header.linearVelocities[1]);
     }
 }
 

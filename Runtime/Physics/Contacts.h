@@ -21,6 +21,7 @@ struct ContactRecord
     Collider* colliderA = nullptr;
     Collider* colliderB = nullptr;
     Vector3f point;
+    // From collider A towards collider B, as the kit stores it.
     Vector3f normal;
 };
 
@@ -35,6 +36,7 @@ struct CollisionRecord
     Collider* colliderA = nullptr;
     Collider* colliderB = nullptr;
     Vector3f impulse;
+    // Body A's velocity minus body B's when they met, before the solver.
     Vector3f relativeVelocity;
     std::vector<ContactRecord> contacts;
 };
@@ -70,8 +72,9 @@ class Object;
 typedef float (*JointBreakForceFunction)(Object& joint);
 void SetJointBreakForceFunction(JointBreakForceFunction function);
 
-// The managed "Collision" of a record as its receiving side sees it; null
-// without the scripting runtime's classes. The values the managed object is
+// The managed "Collision" of a record as its receiving side sees it (the
+// contact normals pointing at the receiver, away from the surface it hit);
+// null without the scripting runtime's classes. The values the managed object is
 // built from, for the scripting side and for tests.
 struct ScriptCollisionValues
 {

@@ -11,17 +11,22 @@ namespace
 class ContactsTest : public PhysicsComponentsTest
 {
 protected:
-    // A contact report between two colliders for the next fetch.
-    void ScriptContact(Collider& a, Collider& b, uint32_t events, int points = 1, bool impulses = true)
+    // A contact report between two colliders for the next fetch: the kit's
+    // normal points from a towards b; the velocities are the actors' as the
+    // step began.
+    void ScriptContact(Collider& a, Collider& b, uint32_t events, int points = 1, bool impulses = true,
+                       Vec3 normal = Vec3{0, 1, 0}, Vec3 velocityA = Vec3(), Vec3 velocityB = Vec3())
     {
         ScriptedContact report;
         report.header.actors[0] = a.GetShape()->getActor();
         report.header.actors[1] = b.GetShape()->getActor();
+        report.header.linearVelocities[0] = velocityA;
+        report.header.linearVelocities[1] = velocityB;
         for (int i = 0; i < points; ++i)
         {
             ContactPoint p;
             p.position = Vec3{float(i), 0, 0};
-            p.normal = Vec3{0, 1, 0};
+            p.normal = normal;
             p.impulse = 0.5f;
             report.points.push_back(p);
         }
@@ -63,26 +68,35 @@ TEST_F(ContactsTest, EnterGoesToBothSidesBodyFirstThenExitThenStay)
     Rigidbody& body = Add<Rigidbody>(box);
     BoxCollider& boxShape = Add<BoxCollider>(box);
     Recorder(box, kSupportsCollisionEnterExit);
-    static_cast<RecordingActor*>(body.GetActor())->linearVelocity = Vec3{0, -2, 0};
+    // The box met the floor at 2 m/s; the solver has nearly stopped it since.
+    static_cast<RecordingActor*>(body.GetActor())->linearVelocity = Vec3{0, -0.1f, 0};
 
-    ScriptContact(boxShape, floorBox, kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost);
+    // Box (A) onto the floor (B): the kit's normal points from the box down
+    // into the floor.
+    ScriptContact(boxShape, floorBox, kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost, 1, true,
+                  Vec3{0, -1, 0}, Vec3{0, -2, 0}, Vec3{0, 5, 0});
     EXPECT_EQ(Step(), (Lines{"Box OnCollisionEnter Floor", "Floor OnCollisionEnter Box", "Box OnCollisionExit Floor",
                              "Floor OnCollisionExit Box", "Box OnCollisionStay Floor",
                              "Floor OnCollisionStay Box"}));
-    // Body against static: the body sees the static side's velocity minus its own.
+    // Body against static: the body sees the static side's velocity (none,
+    // whatever the kit says of a static actor) minus its own at impact.
     ASSERT_FALSE(gPhysicsCollisions.empty());
     const ScriptCollisionValues& seenByBody = gPhysicsCollisions[0];
     EXPECT_EQ(seenByBody.relativeVelocity, Vector3f(0, 2, 0));
     EXPECT_EQ(seenByBody.rigidbody, nullptr);
     EXPECT_EQ(seenByBody.collider, &floorBox);
-    EXPECT_EQ(seenByBody.impulse, Vector3f(0, 0.5f, 0));
+    // The impulse follows the kit's normal, the same for both sides.
+    EXPECT_EQ(seenByBody.impulse, Vector3f(0, -0.5f, 0));
     ASSERT_EQ(seenByBody.contacts.size(), 1u);
-    EXPECT_EQ(seenByBody.contacts[0].normal, Vector3f(0, -1, 0));
+    // Each side's normal points at itself, away from what it hit: side A
+    // sees the kit's normal negated, side B as stored.
+    EXPECT_EQ(seenByBody.contacts[0].normal, Vector3f(0, 1, 0));
     EXPECT_EQ(seenByBody.contacts[0].thisColliderID, boxShape.GetInstanceID());
     const ScriptCollisionValues& seenByFloor = gPhysicsCollisions[1];
     EXPECT_EQ(seenByFloor.relativeVelocity, Vector3f(0, -2, 0));
     EXPECT_EQ(seenByFloor.rigidbody, &body);
-    EXPECT_EQ(seenByFloor.contacts[0].normal, Vector3f(0, 1, 0));
+    EXPECT_EQ(seenByFloor.impulse, Vector3f(0, -0.5f, 0));
+    EXPECT_EQ(seenByFloor.contacts[0].normal, Vector3f(0, -1, 0));
     EXPECT_EQ(seenByFloor.contacts[0].otherColliderID, boxShape.GetInstanceID());
     // The buffers are empty after the step.
     EXPECT_TRUE(Step().empty());

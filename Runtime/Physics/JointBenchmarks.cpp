@@ -8,7 +8,7 @@
 // hinge; a plain hinge would move the bodies differently.
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Physics/Joints.h"
-#include "Runtime/Physics/PhysicsBenchmarkScenes.h"
+#include "Tests/Benchmark/PhysicsBenchmarkScenes.h"
 
 namespace
 {

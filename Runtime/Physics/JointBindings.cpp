@@ -3,10 +3,10 @@
 // the caller's storage.
 #include "Runtime/Physics/JointBindings.h"
 
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 namespace
 {

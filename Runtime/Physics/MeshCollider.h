@@ -7,6 +7,7 @@
 // the kit imposes are reported by the physics manager at the next fixed
 // step. Main thread only.
 
+#include "Runtime/Core/Containers/LinkedList.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Physics/Collider.h"
 

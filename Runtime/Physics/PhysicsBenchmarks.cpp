@@ -5,9 +5,9 @@
 // on the calling thread; the scenes are built afresh, untimed, for each
 // iteration.
 #include "Runtime/Objects/ComponentRequirement.h"
-#include "Runtime/Physics/PhysicsBenchmarkScenes.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Tests/Benchmark/PhysicsBenchmarkScenes.h"
 
 namespace
 {

@@ -3,12 +3,12 @@
 #include "Runtime/Physics/PhysicsComponentBindings.h"
 
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/PPtr.h"
 

@@ -2,6 +2,7 @@
 // object and the player-loop hooks that the kit start-up installs.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -25,7 +26,6 @@
 #include "Runtime/Physics/PhysicsComponentBindings.h"
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 namespace
 {

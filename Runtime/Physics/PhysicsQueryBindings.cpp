@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/WheelCollider.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Vehicles.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <sstream>
 #include <vector>
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace physics2d_bindings_tests
 {

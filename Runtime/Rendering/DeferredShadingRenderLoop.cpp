@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {

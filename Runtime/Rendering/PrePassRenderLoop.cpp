@@ -36,6 +36,7 @@
 
 #include <cstring>
 #include <limits>
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {

@@ -22,6 +22,7 @@
 #include "Runtime/Textures/RenderBufferManager.h"
 
 #include <cmath>
+#include "Runtime/Textures/RenderTexture.h"
 
 RenderLoop::RenderLoop(Camera& camera)
     : m_Camera(&camera), m_WorldToCameraMatrix(Matrix4x4f::identity), m_Opaque(kMemRenderer),

@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBindings/AssetBundleBindings.h"
 
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Player/AssetBundle/AssetBundleStreamLoadOperation.h"
 #include "Runtime/Player/AssetBundleManifest.h"
 #include "Runtime/Player/Unloading/UnloadAssetBundle.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/Serialization/LoadOperations.h"
 

@@ -98,7 +98,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AndroidJNI", 146},
     {"Motion", 9},
     {"PlayerPrefs", 10},
-    {"AsyncOperation", 1},
+    {"AsyncOperation", 7},
     {"Scene", 8},
     {"SceneManager", 12},
     {"WWW", 2},

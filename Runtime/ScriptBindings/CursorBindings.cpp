@@ -1,8 +1,8 @@
 #include "Runtime/ScriptBindings/CursorBindings.h"
 
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Player/Services/IHardwareCursor.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 namespace CursorICalls
 {

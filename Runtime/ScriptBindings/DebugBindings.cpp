@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -9,7 +10,6 @@
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <string>
 

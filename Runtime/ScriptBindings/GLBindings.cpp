@@ -3,11 +3,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/GfxDevice/RenderTargetClear.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraSkybox.h"
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Shaders/ScriptingSetPassState.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 

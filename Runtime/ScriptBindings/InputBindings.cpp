@@ -1,7 +1,7 @@
 #include "Runtime/ScriptBindings/InputBindings.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
+#include "Runtime/Mono/BindingConventions.h"
 
 namespace
 {

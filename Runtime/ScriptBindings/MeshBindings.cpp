@@ -3,9 +3,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBlendShapes.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <algorithm>
 #include <cstring>

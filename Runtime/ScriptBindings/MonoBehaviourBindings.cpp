@@ -1,8 +1,8 @@
 #include "Runtime/ScriptBindings/MonoBehaviourBindings.h"
 
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingEngineBindings.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 namespace PlayerPrefsICalls
 {

@@ -2,8 +2,8 @@
 
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 using ScriptBindings::Self;
 

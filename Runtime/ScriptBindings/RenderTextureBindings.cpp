@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"

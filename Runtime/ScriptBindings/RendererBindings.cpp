@@ -6,11 +6,11 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/RendererBounds.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
@@ -10,7 +11,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ResourceManager.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/Serialization/LoadOperations.h"
 

@@ -1,5 +1,7 @@
 #include "Runtime/ScriptBindings/SceneBindings.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -8,7 +10,6 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/SceneManager/QueltScene.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Serialization/AsyncOperation.h"
 
 #include <cstring>
@@ -67,6 +68,60 @@ void InternalDestroy(ScriptingObjectPtr self)
     AsyncOperation* none = nullptr;
     gMono.mono_field_set_value(self, field, &none);
     operation->Release();
+}
+
+namespace
+{
+// Main thread: the class cache is there. A request derived from the handle
+// keeps the field where the base class has it.
+AsyncOperation& OperationOf(ScriptingObjectPtr self)
+{
+    AsyncOperation* operation = nullptr;
+    if (self != nullptr)
+    {
+        MonoClassField* field = Scripting::FindFieldByName(GetCoreScriptingClasses().AsyncOperation, "m_Ptr");
+        gMono.mono_field_get_value(self, field, &operation);
+    }
+    if (operation == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *operation;
+}
+} // namespace
+
+bool get_isDone(ScriptingObjectPtr self)
+{
+    return OperationOf(self).IsDone();
+}
+
+float get_progress(ScriptingObjectPtr self)
+{
+    return OperationOf(self).GetProgress();
+}
+
+int get_priority(ScriptingObjectPtr self)
+{
+    return OperationOf(self).GetPriority();
+}
+
+void set_priority(ScriptingObjectPtr self, int priority)
+{
+    // Logged before the handle is looked at: a released handle logs it too.
+    if (priority < 0)
+    {
+        ErrorString("Priority can't be set to negative value");
+        priority = 0;
+    }
+    OperationOf(self).SetPriority(priority);
+}
+
+bool get_allowSceneActivation(ScriptingObjectPtr self)
+{
+    return OperationOf(self).GetAllowSceneActivation();
+}
+
+void set_allowSceneActivation(ScriptingObjectPtr self, bool allow)
+{
+    OperationOf(self).SetAllowSceneActivation(allow);
 }
 } // namespace AsyncOperationICalls
 

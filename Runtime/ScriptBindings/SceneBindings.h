@@ -38,6 +38,15 @@ namespace AsyncOperationICalls
 {
 // The finaliser's release of the native operation.
 void InternalDestroy(ScriptingObjectPtr self);
+// The operation's own answers; a handle without an operation raises
+// System.NullReferenceException "GetRef".
+bool get_isDone(ScriptingObjectPtr self);
+float get_progress(ScriptingObjectPtr self);
+int get_priority(ScriptingObjectPtr self);
+// A negative priority logs an error and 0 is used.
+void set_priority(ScriptingObjectPtr self, int priority);
+bool get_allowSceneActivation(ScriptingObjectPtr self);
+void set_allowSceneActivation(ScriptingObjectPtr self, bool allow);
 } // namespace AsyncOperationICalls
 
 // A new managed AsyncOperation (or the given subclass) holding the caller's

@@ -3,12 +3,16 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/SceneManager/QueltScene.h"
 #include "Runtime/Serialization/AsyncOperation.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace
@@ -231,4 +235,135 @@ TEST_F(SceneBindingsTest, TheFinalizersReleaseNeedsNoClassCache)
         AsyncOperationICalls::InternalDestroy(managed);
         GetCoreScriptingClasses();
     }
+}
+
+namespace
+{
+// An operation that keeps the settings it is given, as the scene loads do.
+class SettableOperation : public AsyncOperation
+{
+public:
+    bool IsDone() override { return false; }
+    float GetProgress() override { return 0.25f; }
+    int GetPriority() override { return m_Priority; }
+    void SetPriority(int priority) override { m_Priority = priority; }
+    bool GetAllowSceneActivation() override { return m_Allow; }
+    void SetAllowSceneActivation(bool allow) override { m_Allow = allow; }
+
+    int m_Priority = 7;
+    bool m_Allow = true;
+};
+
+// The property accessor called as a script calls it: "ok" with the result
+// written after it, or the exception as the engine logs it.
+std::string CallAccessor(ScriptingObjectPtr handle, const char* name, const ScriptingArguments& arguments = {},
+                         int parameterCount = 0)
+{
+    ScriptingMethodInvoker invoker(
+        Scripting::FindMethodByName(GetCoreScriptingClasses().AsyncOperation, name, parameterCount));
+    EXPECT_TRUE(invoker.GetMethod().IsValid()) << name;
+    invoker.SetTarget(handle);
+    invoker.SetLogException(false);
+    invoker.Arguments() = arguments;
+    ScriptingExceptionPtr exception = nullptr;
+    invoker.Invoke(&exception);
+    if (exception == nullptr)
+        return "ok";
+    ScriptingExceptionInfo info;
+    Scripting::ExtractExceptionInfo(exception, info);
+    return info.message.c_str();
+}
+} // namespace
+
+TEST_F(SceneBindingsTest, AnOperationAnswersForItselfAndANegativePriorityBecomesZero)
+{
+    SettableOperation* operation = QUELT_NEW(SettableOperation, kMemSerialization)();
+    ScriptingObjectPtr managed = NewManagedAsyncOperation(operation);
+    ASSERT_NE(managed, nullptr);
+    EXPECT_FALSE(AsyncOperationICalls::get_isDone(managed));
+    EXPECT_EQ(AsyncOperationICalls::get_progress(managed), 0.25f);
+    EXPECT_EQ(AsyncOperationICalls::get_priority(managed), 7);
+
+    const struct
+    {
+        int given, kept;
+        bool logged;
+    } cases[] = {{3, 3, false}, {0, 0, false}, {-5, 0, true}, {INT32_MIN, 0, true}, {INT32_MAX, INT32_MAX, false}};
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        operation->m_Priority = 11;
+        AsyncOperationICalls::set_priority(managed, c.given);
+        EXPECT_EQ(AsyncOperationICalls::get_priority(managed), c.kept) << c.given;
+        EXPECT_EQ(log.Contains("Priority can't be set to negative value"), c.logged) << c.given;
+        EXPECT_EQ(log.Count(), c.logged ? 1u : 0u) << c.given;
+    }
+
+    AsyncOperationICalls::set_allowSceneActivation(managed, false);
+    EXPECT_FALSE(operation->m_Allow);
+    EXPECT_FALSE(AsyncOperationICalls::get_allowSceneActivation(managed));
+    AsyncOperationICalls::set_allowSceneActivation(managed, true);
+    EXPECT_TRUE(AsyncOperationICalls::get_allowSceneActivation(managed));
+    AsyncOperationICalls::InternalDestroy(managed);
+}
+
+TEST_F(SceneBindingsTest, OperationsWithoutSettingsKeepTheirDefaults)
+{
+    bool destroyed = false;
+    ScriptingObjectPtr managed =
+        NewManagedAsyncOperation(QUELT_NEW(FinishedOperation, kMemSerialization)(destroyed));
+    ASSERT_NE(managed, nullptr);
+    AsyncOperationICalls::set_priority(managed, 4);
+    AsyncOperationICalls::set_allowSceneActivation(managed, false);
+    EXPECT_EQ(AsyncOperationICalls::get_priority(managed), 0);
+    EXPECT_TRUE(AsyncOperationICalls::get_allowSceneActivation(managed));
+    EXPECT_TRUE(AsyncOperationICalls::get_isDone(managed));
+    EXPECT_EQ(AsyncOperationICalls::get_progress(managed), 1.0f);
+    AsyncOperationICalls::InternalDestroy(managed);
+    EXPECT_TRUE(destroyed);
+}
+
+// A released handle (or one the engine never filled) raises from every
+// call; the negative priority's message still comes first.
+TEST_F(SceneBindingsTest, AHandleWithoutAnOperationRaisesGetRef)
+{
+    bool destroyed = false;
+    ScriptingObjectPtr released =
+        NewManagedAsyncOperation(QUELT_NEW(FinishedOperation, kMemSerialization)(destroyed));
+    ASSERT_NE(released, nullptr);
+    AsyncOperationICalls::InternalDestroy(released);
+    ASSERT_TRUE(destroyed);
+    ScriptingObjectPtr empty = Scripting::NewManagedObject(GetCoreScriptingClasses().AsyncOperation);
+    ASSERT_NE(empty, nullptr);
+
+    ScriptingArguments priority;
+    priority.AddInt(2);
+    ScriptingArguments negative;
+    negative.AddInt(-1);
+    ScriptingArguments allow;
+    allow.AddBoolean(true);
+    const struct
+    {
+        const char* accessor;
+        const ScriptingArguments* arguments;
+        bool logsPriority;
+    } cases[] = {
+        {"get_isDone", nullptr, false},
+        {"get_progress", nullptr, false},
+        {"get_priority", nullptr, false},
+        {"set_priority", &priority, false},
+        {"set_priority", &negative, true},
+        {"get_allowSceneActivation", nullptr, false},
+        {"set_allowSceneActivation", &allow, false},
+    };
+    for (ScriptingObjectPtr handle : {released, empty})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.accessor);
+            LogCapture log;
+            const std::string result =
+                c.arguments ? CallAccessor(handle, c.accessor, *c.arguments, 1) : CallAccessor(handle, c.accessor);
+            EXPECT_EQ(result, "NullReferenceException: GetRef");
+            EXPECT_EQ(log.Contains("Priority can't be set to negative value"), c.logsPriority);
+        }
 }

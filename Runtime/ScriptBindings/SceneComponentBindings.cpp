@@ -5,10 +5,10 @@
 #include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/Projector.h"
 #include "Runtime/Lighting/Skybox.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/OcclusionArea.h"
 #include "Runtime/Rendering/OcclusionPortal.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Shaders/Material.h"
 
 using ScriptBindings::ObjectArgument;

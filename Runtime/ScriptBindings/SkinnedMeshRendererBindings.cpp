@@ -2,8 +2,8 @@
 
 #include "Runtime/Meshes/MeshCombiner.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/RendererBindings.h"
 
 #include <cstring>

@@ -5,11 +5,11 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Objects/Behaviours/TagManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <algorithm>
 

@@ -3,11 +3,11 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Meshes/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <cstdio>

@@ -5,12 +5,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Caching/CachingManager.h"
 #include "Runtime/Player/Services/IApplicationPlatform.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 #include "Runtime/Core/Math/EulerAngles.h"
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Rotations.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 using ScriptBindings::Self;
 using ScriptBindings::WriteOut;

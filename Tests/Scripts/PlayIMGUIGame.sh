@@ -111,6 +111,7 @@ grep -qx "builtin skins current null null null null font Arial.ttf" "$log" ||
 grep -qx "permanent ids differ by 1 modal False" "$log" || fail "no permanent IDs"
 grep -qx "state 8: ArgumentException Style state index 8 is outside 0 to 7" "$log" || fail "state 8 was not refused"
 # Two laid-out controls of empty content: the first at the top, the second
-# right below it, of the same height (the skin pads both by 3 above and below).
-grep -qx "laid out 0 0 0" "$log" || fail "no laid-out rects: $(grep '^laid out' "$log")"
+# below it by the larger of the facing margins (4), both of the empty line's
+# height 24.625 rounded up to 25: 29 - 24.625 and 25 - 24.625.
+grep -qx "laid out 0 4.375 0.375" "$log" || fail "no laid-out rects: $(grep '^laid out' "$log")"
 echo "ok"

@@ -23,7 +23,8 @@ expect "destroyed raises"
 expect "bounce True False"
 # The plain ball (side A, the body) and the static floor see one contact
 # from both ends: the floor sees the normal and relative velocity negated.
-expect "contact first Dull Floor Dull Floor True -1.00"
+# The ball's normal points up, away from the floor it landed on.
+expect "contact first Dull Floor Dull Floor True 1.00"
 expect "contact second Floor Dull Floor True True"
 grep -q "Exception" "$log" && fail "a script raised"
 echo "OK"

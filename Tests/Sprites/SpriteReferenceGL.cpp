@@ -6,6 +6,7 @@
 #include <GL/glcorearb.h>
 
 #include <cstddef>
+#include <algorithm>
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"

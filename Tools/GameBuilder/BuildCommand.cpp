@@ -110,6 +110,9 @@ bool IsBuiltEntry(const std::string& path, bool folder)
         if (path == library || path == managed + "/mscorlib.dll" || path == managed + "/QueltEngine.dll" ||
             path == managed + "/" + kDescriptionScriptAssembly)
             return true;
+        for (const char* assembly : kFrameworkAssemblies)
+            if (path == managed + "/" + assembly)
+                return true;
     }
     // The runtime's configuration is a copy of the build's: only what that
     // holds, of the same kind.

@@ -965,6 +965,24 @@ TEST_F(BuildCommandTest, CompileErrorsNameTheDescriptionsScriptPaths)
     EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Scripts"}), std::vector<std::string>{});
 }
 
+// Warnings do not stop a build: the author sees them, and the game is
+// written. Scripts compile against the framework assemblies too (LINQ,
+// the generic sets, Func), which the game then carries.
+TEST_F(BuildCommandTest, WarningsAreShownAndTheFrameworkAssembliesAreReferenced)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["Tally.cs"]})");
+    Write("Tally.cs", "using System;\nusing System.Collections.Generic;\nusing System.Linq;\n"
+                      "public class Tally\n{\n    public static int Count()\n    {\n        int unused;\n"
+                      "        Func<int, bool> even = n => n % 2 == 0;\n"
+                      "        return new HashSet<int>(new[] { 1, 2, 2, 4 }).Where(even).Count();\n    }\n}\n");
+    const CommandRun run = Build();
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "Tally.cs(8,13): warning CS0168")) << run.err;
+    EXPECT_FALSE(Mentions(run.err, m_Folder.Path())) << run.err;
+    for (const char* assembly : {"Assembly-CSharp.dll", "System.dll", "System.Core.dll"})
+        EXPECT_TRUE(fs::is_regular_file(fs::path(m_Folder / "Game_Data") / "Managed" / assembly)) << assembly;
+}
+
 #if !defined(__SANITIZE_THREAD__)
 // Scripts named like classes of the player that are no component are the
 // game's; fields of asset classes name assets, alone or in arrays. A good

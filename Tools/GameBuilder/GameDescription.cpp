@@ -41,6 +41,7 @@
 #include <memory>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -698,9 +699,13 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
         QueltStr reason;
         if (!CopyScriptingRuntime(dataFolder, &reason))
             FailDescription(dataFolder, reason.c_str());
-        if (!scripts.empty() &&
-            !CompileScriptAssembly(scripts, ManagedFolder(dataFolder).c_str(), kDescriptionScriptAssembly, &reason))
+        std::string warnings;
+        if (!scripts.empty() && !CompileScriptAssembly(scripts, ManagedFolder(dataFolder).c_str(),
+                                                       kDescriptionScriptAssembly, &reason, &warnings))
             FailDescription("$.scripts", std::string("the scripts do not compile: ") + reason.c_str());
+        // A game with warnings builds; its author sees them.
+        if (!warnings.empty())
+            std::fputs(warnings.c_str(), stderr);
         std::unique_ptr<ScriptClassCatalog> catalog;
         if (options.useManagedRuntime && !scripts.empty())
         {

@@ -1,5 +1,7 @@
 #include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
 
+#include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +27,7 @@ bool Fail(QueltStr* error, const std::string& text)
 } // namespace
 
 bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char* managedFolder,
-                           const char* assemblyName, QueltStr* error)
+                           const char* assemblyName, QueltStr* error, std::string* warnings)
 {
     namespace fs = std::filesystem;
     // Absolute: the compiler runs in the folder of the copies.
@@ -63,8 +65,10 @@ bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char*
     }
 
     std::vector<std::string> arguments = {QUELT_MCS_PROGRAM, "-nologo", "-noconfig", "-target:library",
-                                          "-warnaserror+", "-out:" + output, "-r:" + engine,
-                                          "-r:" + folder + "/mscorlib.dll", "-nostdlib"};
+                                          "-out:" + output, "-r:" + engine, "-r:" + folder + "/mscorlib.dll",
+                                          "-nostdlib"};
+    for (const char* assembly : kFrameworkAssemblies)
+        arguments.push_back("-r:" + folder + "/" + assembly);
     // A path that starts like an option is given from the current folder.
     for (const ScriptSource& source : sources)
         arguments.push_back(source.path[0] == '-' ? "./" + source.path : source.path);
@@ -92,15 +96,15 @@ bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char*
     text << in.rdbuf();
     std::error_code ignored;
     fs::remove(messages, ignored);
+    // The assemblies it names lie in the folder the build is written in,
+    // gone when the message is read: they go by their file names.
+    std::string shown = text.str();
+    const std::string prefix = folder + "/";
+    for (size_t at; (at = shown.find(prefix)) != std::string::npos;)
+        shown.erase(at, prefix.size());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    {
-        // The assemblies it names lie in the folder the build is written
-        // in, gone when the message is read: they go by their file names.
-        std::string shown = text.str();
-        const std::string prefix = folder + "/";
-        for (size_t at; (at = shown.find(prefix)) != std::string::npos;)
-            shown.erase(at, prefix.size());
         return Fail(error, "The C# compiler failed on " + std::string(assemblyName) + ":\n" + shown);
-    }
+    if (warnings)
+        *warnings = shown;
     return true;
 }

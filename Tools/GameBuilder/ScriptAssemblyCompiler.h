@@ -20,6 +20,8 @@ struct ScriptSource
     std::string text;
 };
 
-// False with the reason (and the compiler's output) when it fails.
+// Against the core library, the framework assemblies and the engine's
+// assembly. False with the reason (and the compiler's output) when it fails
+// on an error; warnings alone do not fail it, and come back in `warnings`.
 bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char* managedFolder,
-                           const char* assemblyName, QueltStr* error);
+                           const char* assemblyName, QueltStr* error, std::string* warnings = nullptr);

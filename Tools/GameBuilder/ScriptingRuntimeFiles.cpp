@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,12 +28,15 @@ bool CopyScriptingRuntime(const char* dataFolder, QueltStr* error)
     {
         fs::path from;
         QueltStr to;
-    } copies[] = {
+    };
+    std::vector<Copy> copies = {
         {QUELT_BUILT_MONO_LIBRARY, ScriptingRuntimeLibraryPath(dataFolder)},
         {QUELT_BUILT_MONO_ETC_DIR, ScriptingRuntimeConfigFolder(dataFolder)},
         {managedBuild / "mscorlib.dll", ManagedFolder(dataFolder) + "/mscorlib.dll"},
         {managedBuild / "QueltEngine.dll", ManagedFolder(dataFolder) + "/QueltEngine.dll"},
     };
+    for (const char* assembly : kFrameworkAssemblies)
+        copies.push_back({managedBuild / assembly, ManagedFolder(dataFolder) + "/" + assembly});
     for (const Copy& copy : copies)
     {
         std::error_code failure;

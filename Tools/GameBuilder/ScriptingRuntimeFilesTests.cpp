@@ -16,7 +16,7 @@ TEST(ScriptingRuntimeFiles, AGameShipsTheRuntimeAndTheEngineAssembly)
     const std::string data = folder.Path();
     for (const std::string relative :
          {"Mono/x86_64/mono.dll", "Mono/x86_64/etc/mono/config", "Mono/x86_64/etc/mono/4.5/machine.config",
-          "Managed/mscorlib.dll", "Managed/QueltEngine.dll"})
+          "Managed/mscorlib.dll", "Managed/QueltEngine.dll", "Managed/System.dll", "Managed/System.Core.dll"})
         EXPECT_TRUE(std::filesystem::is_regular_file(data + "/" + relative)) << relative;
     // A second copy over the first succeeds.
     EXPECT_TRUE(CopyScriptingRuntime(folder.Path().c_str(), &error)) << error.c_str();

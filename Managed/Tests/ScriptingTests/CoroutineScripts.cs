@@ -36,7 +36,8 @@ namespace ScriptingTests
     // Each coroutine adds "<tag>:<step>" as it goes.
     public class CoroutineScript : MonoBehaviour
     {
-        public string tag = "c";
+        // Hides the component's tag: the tests' own trace mark.
+        public new string tag = "c";
         public object yielded;
         public Coroutine awaited;
 

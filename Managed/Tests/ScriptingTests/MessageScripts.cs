@@ -17,7 +17,8 @@ namespace ScriptingTests
     // Receivers of messages and invocations; each call adds its tag.
     public class MessageScript : MonoBehaviour
     {
-        public string tag = "m";
+        // Hides the component's tag: the tests' own trace mark.
+        public new string tag = "m";
         // An object to destroy when Ping is called.
         public int destroyOnPing;
 

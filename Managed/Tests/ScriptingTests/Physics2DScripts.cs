@@ -81,7 +81,7 @@ namespace ScriptingTests
             body.angularVelocity = 90f;
             string motion = F(body.velocity.x) + " " + F(body.angularVelocity);
             body.freezeRotation = true;
-            int constraints = body.constraints;
+            int constraints = (int)body.constraints;
             body.freezeRotation = false;
             body.position = new Vector2(1f, 2f);
             body.rotation = 90f;
@@ -89,11 +89,11 @@ namespace ScriptingTests
             body.Sleep();
             bool slept = body.IsSleeping() && !body.IsAwake();
             body.WakeUp();
-            body.interpolation = 2;
+            body.interpolation = RigidbodyInterpolation2D.Extrapolate;
             // Sleeping stops the body.
             return F(body.mass) + " " + motion + " " + F(body.velocity.x) + " " + constraints + " " + body.fixedAngle +
                    " " + F((float)Math.Round(p.x, 3)) + " " + F((float)Math.Round(p.y, 3)) + " " + slept + " " + body.IsAwake() +
-                   " " + body.interpolation + " " + body.simulated;
+                   " " + (int)body.interpolation + " " + body.simulated;
         }
 
         public static string Settings()

@@ -4,12 +4,12 @@
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
 
 #include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/ModuleClassCaches.h"
 
 #include <vector>

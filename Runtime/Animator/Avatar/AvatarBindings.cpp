@@ -9,10 +9,10 @@
 #include "Runtime/Animator/Avatar/HumanPoseHandler.h"
 #include "Runtime/Animator/Human/HumanTrait.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 using namespace animator;
 using namespace ScriptBindings;

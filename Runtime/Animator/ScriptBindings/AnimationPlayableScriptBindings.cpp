@@ -12,8 +12,8 @@
 #include "Runtime/Animator/Playables/AnimationMixerPlayable.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoFunctions.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <cstring>
 

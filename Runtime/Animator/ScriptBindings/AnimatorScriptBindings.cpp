@@ -13,9 +13,9 @@
 #include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/ModuleClassCaches.h"
 
 #include <cstring>

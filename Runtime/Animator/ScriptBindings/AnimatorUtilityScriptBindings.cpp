@@ -4,8 +4,8 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/AnimatorUtility.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 namespace AnimationBindings
 {

@@ -6,8 +6,8 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/Controller/RuntimeAnimatorController.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/RendererBindings.h"
 
 namespace AnimationBindings

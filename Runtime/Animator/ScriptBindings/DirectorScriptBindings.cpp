@@ -7,9 +7,9 @@
 #include "Runtime/Animation/Director/DirectorPlayer.h"
 #include "Runtime/Animation/Director/Playable.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <atomic>
 

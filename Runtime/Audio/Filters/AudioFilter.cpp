@@ -1,6 +1,7 @@
 #include "Runtime/Audio/Filters/AudioFilter.h"
 
 #include "Compat/AudioKit/BuiltinEffects.h"
+#include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource/AudioSource.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <vector>
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {

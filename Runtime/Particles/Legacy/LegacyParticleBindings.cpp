@@ -1,9 +1,9 @@
 // The script calls of the legacy particle components. Every call checks its
 // object first; the array setters check their array before that.
+#include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
-#include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/ModuleClassCaches.h"
 
 #include <algorithm>

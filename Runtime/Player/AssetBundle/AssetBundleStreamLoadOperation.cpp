@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <utility>
+#include "Runtime/Core/Utilities/CRC32.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/OpenGL/GLES/GLIncludesGLES.h"
 
+#include <cstddef>
 #include <map>
 
 class FramebufferManagerGLES;

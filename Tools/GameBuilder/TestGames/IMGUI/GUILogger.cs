@@ -68,7 +68,7 @@ namespace IMGUIGame
             {
                 Vector2 size = GUI.skin.button.CalcSize(new GUIContent(""));
                 Debug.Log("empty size " + F(size.x) + "," + F(size.y));
-                GUI.Label(new Rect(0, 0, 1, 1), null, GUI.skin.label);
+                GUI.Label(new Rect(0, 0, 1, 1), (GUIContent)null, GUI.skin.label);
                 Color text = GUI.skin.label.normal.textColor;
                 Debug.Log("text colour " + F(text.r) + "," + F(text.a) + " background " + (GUI.skin.box.normal.background == null));
                 Debug.Log("flash speed " + F(GUISettings.cursorFlashSpeed));

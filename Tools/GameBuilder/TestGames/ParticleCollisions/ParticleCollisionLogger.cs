@@ -22,25 +22,25 @@ public class ParticleCollisionLogger : MonoBehaviour
         ParticleSystem.SizeOverLifetimeModule size = system.sizeOverLifetime;
         size.size = new ParticleSystem.MinMaxCurve(-2.0f, 1.0f);
         ParticleSystem.MinMaxCurve c = size.size;
-        Debug.Log("curve3 " + c.mode + " " + F(c.constantMin) + " " + F(c.constantMax));
+        Debug.Log("curve3 " + (int)c.mode + " " + F(c.constantMin) + " " + F(c.constantMax));
         size.size = new ParticleSystem.MinMaxCurve(0.0f, 0.0f);
         c = size.size;
-        Debug.Log("curve0s " + c.mode + " " + F(c.constantMin) + " " + F(c.constantMax));
+        Debug.Log("curve0s " + (int)c.mode + " " + F(c.constantMin) + " " + F(c.constantMax));
         size.size = new ParticleSystem.MinMaxCurve(0.5f);
         size.enabled = true;
         c = size.size;
-        Debug.Log("size " + size.enabled + " " + c.mode + " " + F(c.constantMax));
+        Debug.Log("size " + size.enabled + " " + (int)c.mode + " " + F(c.constantMax));
 
-        system.simulationSpace = 2;
+        system.simulationSpace = ParticleSystemSimulationSpace.Custom;
         system.startColor = new Color(2.0f, -1.0f, 0.5f, 1.0f);
         Color sc = system.startColor;
-        Debug.Log("system " + system.simulationSpace + " " + B(sc.r) + " " + B(sc.g) + " " + B(sc.b) + " " + B(sc.a) +
+        Debug.Log("system " + (int)system.simulationSpace + " " + B(sc.r) + " " + B(sc.g) + " " + B(sc.b) + " " + B(sc.a) +
                   " " + F(system.startSize) + " " + system.loop);
         ParticleSystem.ColorOverLifetimeModule colour = system.colorOverLifetime;
         colour.color = new ParticleSystem.MinMaxGradient(new Color(1.0f, 0.5f, 0.0f, 1.0f));
         colour.enabled = true;
         ParticleSystem.MinMaxGradient g = colour.color;
-        Debug.Log("gradient " + g.mode + " " + B(g.colorMax.r) + " " + B(g.colorMax.g) + " " + B(g.colorMax.b));
+        Debug.Log("gradient " + (int)g.mode + " " + B(g.colorMax.r) + " " + B(g.colorMax.g) + " " + B(g.colorMax.b));
 
         ParticleSystem.EmissionModule emission = system.emission;
         ParticleSystem.Burst[] six = new ParticleSystem.Burst[6];
@@ -59,10 +59,10 @@ public class ParticleCollisionLogger : MonoBehaviour
         Debug.Log("sheet " + sheet.numTilesX + " " + sheet.cycleCount);
 
         ParticleSystem.ShapeModule shape = system.shape;
-        shape.shapeType = 5; // box, aimed along +Z: the particles only fall
+        shape.shapeType = ParticleSystemShapeType.Box; // box, aimed along +Z: the particles only fall
         shape.box = new Vector3(2.0f, 0.5f, 2.0f);
         Vector3 box = shape.box;
-        Debug.Log("shape " + shape.shapeType + " " + F(box.x) + " " + F(box.y) + " " + F(box.z));
+        Debug.Log("shape " + (int)shape.shapeType + " " + F(box.x) + " " + F(box.y) + " " + F(box.z));
 
         ParticleSystem.CollisionModule collision = system.collision;
         Transform plane = GameObject.Find("Plane").transform;
@@ -70,10 +70,10 @@ public class ParticleCollisionLogger : MonoBehaviour
         Debug.Log("plane " + (collision.GetPlane(5) == plane) + " " + (collision.GetPlane(-1) == null) + " " +
                   collision.maxPlaneCount);
         collision.enabled = true;
-        collision.type = 1; // world
+        collision.type = ParticleSystemCollisionType.World; // world
         collision.bounce = new ParticleSystem.MinMaxCurve(0.5f);
         collision.sendCollisionMessages = true;
-        Debug.Log("collision " + collision.enabled + " " + collision.type + " " + F(collision.bounce.constantMax));
+        Debug.Log("collision " + collision.enabled + " " + (int)collision.type + " " + F(collision.bounce.constantMax));
 
         ParticleSystem.SubEmittersModule sub = system.subEmitters;
         sub.death1 = GameObject.Find("Spare").GetComponent<ParticleSystem>();

@@ -1,4 +1,4 @@
-#include "Runtime/ScriptBindings/BindingConventions.h"
+#include "Runtime/Mono/BindingConventions.h"
 
 #include "Runtime/Mono/MonoFunctions.h"
 

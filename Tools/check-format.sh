@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Fails when a C++ source or header is not laid out as .clang-format says,
+# naming each file and showing clang-format's first complaint about it.
+# With BASE, only the files changed between BASE and the work tree are
+# checked; without it, every tracked one.
+#   check-format.sh [BASE]
+set -euo pipefail
+ROOT="$(git rev-parse --show-toplevel)"
+cd "$ROOT"
+command -v clang-format >/dev/null || { echo "clang-format is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
+if [ $# -gt 0 ]; then
+  mapfile -t files < <(git diff --name-only --diff-filter=ACMR "$1" -- '*.cpp' '*.h' '*.hpp' '*.cc')
+else
+  mapfile -t files < <(git ls-files -- '*.cpp' '*.h' '*.hpp' '*.cc')
+fi
+[ ${#files[@]} -gt 0 ] || { echo "No C++ files to check"; exit 0; }
+report="$(mktemp)"
+trap 'rm -f "$report"' EXIT
+# One clang-format a file, in parallel; a file that differs prints its name.
+printf '%s\0' "${files[@]}" |
+  xargs -0 -P "$(nproc)" -n 16 sh -c 'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh \
+  >"$report"
+if [ -s "$report" ]; then
+  sort "$report" | while read -r f; do
+    echo "Not formatted: $f (clang-format -i \"$f\")"
+    clang-format --dry-run "$f" 2>&1 | head -n 3
+  done
+  echo "$(wc -l <"$report") of ${#files[@]} files are not formatted"
+  exit 1
+fi
+echo "${#files[@]} files formatted"

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Tools/check-headers.sh [BASE]: compiles alone each header changed between
+# BASE (default: the parent commit) and the work tree, new untracked ones
+# included, and fails naming each that does not compile, with the
+# compiler's first error. The build's unity batches hide a header that uses
+# what it does not include: here each is the only line of its own
+# translation unit, compiled with the flags of the target whose sources
+# include it, read from the compile commands of build/ (or $QUELT_BUILD_DIR).
+# A header with no guard is a list included inside a macro of its includer,
+# never alone, and is left out. The empty tree as BASE checks every header:
+#   Tools/check-headers.sh "$(git hash-object -t tree /dev/null)"
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${QUELT_BUILD_DIR:-$ROOT/build}"
+cd "$ROOT"
+BASE="${1:-HEAD~1}"
+# A first commit, or a clone too shallow to hold the parent: every header
+# is new.
+if [ $# -eq 0 ] && ! git rev-parse --verify --quiet HEAD~1 >/dev/null; then
+  BASE="$(git hash-object -t tree /dev/null)"
+  echo "check-headers: HEAD has no parent here: checking every header"
+fi
+
+DB="$BUILD/compile_commands.json"
+if [ ! -f "$DB" ]; then
+  echo "check-headers: $DB is missing: configure the build first (Tools/build.sh)" >&2
+  exit 2
+fi
+if ! git rev-parse --verify --quiet "$BASE^{tree}" >/dev/null; then
+  echo "check-headers: $BASE names no commit" >&2
+  exit 2
+fi
+
+# Deleted headers have nothing to compile; renamed ones count as new.
+mapfile -t HEADERS < <({
+  git diff --name-only --no-renames --diff-filter=d "$BASE" -- '*.h'
+  git ls-files --others --exclude-standard -- '*.h'
+} | sort -u)
+if [ "${#HEADERS[@]}" -eq 0 ]; then
+  echo "check-headers: no header changed since $BASE"
+  exit 0
+fi
+
+exec python3 - "$ROOT" "$DB" "${HEADERS[@]}" <<'PYTHON'
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+root, db_path, headers = sys.argv[1], sys.argv[2], sys.argv[3:]
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+# Each compiled source, and the unity batches' members, to its command.
+commands = {}
+for entry in json.load(open(db_path)):
+    args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    if source.endswith(".hxx.cxx"):
+        continue  # a precompiled header's own compile
+    command = (entry["directory"], args, source)
+    members = [source]
+    if "/Unity/unity_" in source:
+        members = [os.path.normpath(os.path.join(os.path.dirname(source), m))
+                   for m in INCLUDE.findall(open(source, errors="replace").read())]
+    for m in members:
+        commands.setdefault(m, command)
+
+def read(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+# Who includes whom, over the tree's sources and headers. A quoted include
+# is looked up beside its includer, then from the root, then as the end of
+# a header's path (one found through an include path of its target).
+listed = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "--", "*.h", "*.cpp", "*.c"],
+                        cwd=root, capture_output=True, text=True, check=True).stdout.splitlines()
+files = [os.path.join(root, f) for f in listed]
+by_name = {}
+for f in files:
+    if f.endswith(".h"):
+        by_name.setdefault(os.path.basename(f), []).append(f)
+includers = {}
+for path in files:
+    for inc in INCLUDE.findall(read(path)):
+        found = [t for t in (os.path.normpath(os.path.join(base, inc)) for base in (os.path.dirname(path), root))
+                 if os.path.isfile(t)][:1]
+        if not found:
+            found = [h for h in by_name.get(os.path.basename(inc), ()) if h.endswith("/" + inc)]
+        for target in found:
+            includers.setdefault(target, set()).add(path)
+
+def closeness(a, b):
+    return len(os.path.commonpath([os.path.dirname(a), os.path.dirname(b)]))
+
+def pick(header, sources):
+    # The nearest includer; C++ before C, engine code before its tests.
+    def key(s):
+        return (s.endswith(".c"), -closeness(header, s), bool(re.search(r"(Tests|Benchmarks|Fuzz)\.cpp$", s)), s)
+    return commands[min(sources, key=key)]
+
+def command_for(header):
+    # The includers first, level by level up the headers that include it.
+    seen, level = {header}, {header}
+    while level:
+        found = [s for h in level for s in includers.get(h, ()) if s in commands]
+        if found:
+            return pick(header, found)
+        level = {i for h in level for i in includers.get(h, ()) if i not in seen}
+        seen |= level
+    # Included by nothing the build compiles: a source nearest to it.
+    if commands:
+        return pick(header, list(commands))
+    return None
+
+GUARD = re.compile(r"^\s*#\s*(pragma\s+once|ifndef\s+\w+)", re.M)
+DROP_WITH_VALUE = {"-o", "-MF", "-MT", "-MQ", "-include", "-x", "--include"}
+DROP = {"-c", "-MD", "-MMD", "-Winvalid-pch"}
+
+def check(rel):
+    header = os.path.normpath(os.path.join(root, rel))
+    if not GUARD.search(read(header)):
+        return rel, None, "skipped"
+    found = command_for(header)
+    if found is None:
+        return rel, "no compile command to take flags from", "failed"
+    directory, args, source = found
+    # The precompiled header would supply what the header must include.
+    flags, skip = [], False
+    for a in args[1:]:
+        if skip:
+            skip = False
+        elif a in DROP_WITH_VALUE:
+            skip = True
+        elif a in DROP or os.path.normpath(os.path.join(directory, a)) == source:
+            continue
+        else:
+            flags.append(a)
+    language = "c" if source.endswith(".c") else "c++"
+    run = subprocess.run([args[0], *flags, "-fsyntax-only", "-x", language, "-"],
+                         input='#include "%s"\n' % header, cwd=directory, capture_output=True, text=True)
+    if run.returncode == 0:
+        return rel, None, "ok"
+    lines = run.stderr.splitlines()
+    first = next((l for l in lines if re.search(r": (fatal )?error: ", l)), lines[0] if lines else "the compiler failed")
+    return rel, first, "failed"
+
+with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    results = list(pool.map(check, headers))
+failed = [(rel, error) for rel, error, state in results if state == "failed"]
+checked = sum(1 for _, _, state in results if state != "skipped")
+for rel, error in failed:
+    print("%s: does not compile alone: %s" % (rel, error))
+if failed:
+    print("check-headers: %d of %d headers do not compile alone" % (len(failed), checked))
+    sys.exit(1)
+print("check-headers: every changed header compiles alone (%d compiled)" % checked)
+PYTHON
