@@ -74,6 +74,8 @@ PACKAGES=(
   libogg-dev
   libvorbis-dev
   libsndfile1-dev
+  clang-format-14
+  clang-format
   libtheora-dev
 )
 
