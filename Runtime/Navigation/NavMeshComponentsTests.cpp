@@ -109,7 +109,9 @@ TEST_F(NavMeshAgentComponent, StoredSizesAndSpeedsPastTheirRangeAreBoundedWithAM
         EXPECT_FLOAT_EQ(read, c.expected) << c.stored;
         EXPECT_EQ(log.Count(), c.message != nullptr ? 1u : 0u) << c.stored;
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        }
         ASSERT_TRUE(agent.InCrowd());
         EXPECT_TRUE(agent.SetDestination(Vector3f(8, 0, 8)));
         EXPECT_TRUE(Get<NavMeshAgent>(other).SetDestination(Vector3f(8, 0, 2)));

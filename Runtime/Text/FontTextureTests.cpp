@@ -14,10 +14,12 @@ class PixelDevice : public RecordingGfxDevice
 {
 public:
     PixelDevice(int maxTexture, bool cpuImage)
-        : RecordingGfxDevice(kGfxRendererNull, [=](GraphicsCaps& caps) {
-              caps.maxTextureSize = maxTexture;
-              caps.updatesTexturesThroughCpuImage = cpuImage;
-          })
+        : RecordingGfxDevice(kGfxRendererNull,
+                             [=](GraphicsCaps& caps)
+                             {
+                                 caps.maxTextureSize = maxTexture;
+                                 caps.updatesTexturesThroughCpuImage = cpuImage;
+                             })
     {
     }
     struct Image
@@ -28,8 +30,8 @@ public:
     void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace) override
     {
-        RecordingGfxDevice::UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount,
-                                            uploadFlags, lightmapFormat, colorSpace);
+        RecordingGfxDevice::UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags,
+                                            lightmapFormat, colorSpace);
         Image& image = images[texture];
         image.width = width;
         image.height = height;
@@ -82,8 +84,8 @@ struct BoxGlyphs
 };
 BoxGlyphs gBoxes;
 
-const uint8_t* MakeBox(Font&, unsigned& w, unsigned& h, int& pitch, Rectf& vert, float& advance, uint32_t c, int,
-                       float, int)
+const uint8_t* MakeBox(Font&, unsigned& w, unsigned& h, int& pitch, Rectf& vert, float& advance, uint32_t c, int, float,
+                       int)
 {
     ++gBoxes.calls;
     if (std::find(gBoxes.blank.begin(), gBoxes.blank.end(), c) != gBoxes.blank.end())
@@ -278,7 +280,9 @@ TEST_F(FontTextureTest, StoredPaddingAndSpacingOutOfRangeAreBoundedWithAMessage)
         EXPECT_EQ(font.m_CharacterSpacing, c.expectSpacing);
         EXPECT_EQ(log.Count(), c.message != nullptr ? 1u : 0u) << c.padding << " " << c.spacing;
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        }
         for (const FontPackedRect& r : font.m_PackedRects)
         {
             EXPECT_GE(r.x, 0);
@@ -302,8 +306,8 @@ TEST_F(FontTextureTest, RequestsAreNormalisedAndControlCharactersSkipped)
     std::u16string text = u"<size=30><b>C</b></size>";
     std::vector<TextFormatChange> changes;
     ParseRichTextTags(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), changes);
-    ASSERT_TRUE(font.CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, 1.0f, 0,
-                                      changes));
+    ASSERT_TRUE(
+        font.CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, 1.0f, 0, changes));
     EXPECT_TRUE(changes.empty());
     EXPECT_TRUE(font.HasCharacterInTexture('C', 30, 1));
     EXPECT_FALSE(font.HasCharacterInTexture('s', 30, 1));
