@@ -471,8 +471,8 @@ void SystemImpl::RenderChannel(ChannelImpl& c, float* out, unsigned frames, int 
     const bool render = c.audible;
     const double step = double(c.frequency) / double(sampleRate);
     const bool loops = c.loop || sound->endless;
-    const unsigned loopEnd = sound->loopEnd > sound->loopStart && sound->loopEnd <= sound->frames ? sound->loopEnd
-                                                                                                  : sound->frames;
+    const unsigned loopEnd =
+        sound->loopEnd > sound->loopStart && sound->loopEnd <= sound->frames ? sound->loopEnd : sound->frames;
     unsigned i = begin;
     while (i < end)
     {
@@ -969,8 +969,8 @@ Result OpenWithCodecs(SystemImpl& system, const std::vector<uint8_t>& bytes, uin
             uint8_t chunk[16384];
             while (sub->data.size() < wanted)
             {
-                const unsigned ask = unsigned(std::min<uint64_t>(sizeof chunk / frameBytes * frameBytes,
-                                                                 wanted - sub->data.size()));
+                const unsigned ask =
+                    unsigned(std::min<uint64_t>(sizeof chunk / frameBytes * frameBytes, wanted - sub->data.size()));
                 unsigned got = 0;
                 const int r = codec.read(&state, chunk, ask, &got);
                 got = std::min(got, ask);
@@ -1391,8 +1391,7 @@ Result System::getDSPBufferSize(unsigned* length, int* count)
     return OK;
 }
 
-Result System::setSoftwareFormat(int sampleRate, int format, int outputChannels, int maxInputChannels,
-                                 int resampler)
+Result System::setSoftwareFormat(int sampleRate, int format, int outputChannels, int maxInputChannels, int resampler)
 {
     KIT_FAULT("System::setSoftwareFormat");
     SystemImpl* s = S(this);
@@ -1526,10 +1525,10 @@ void SystemImpl::Update3D()
                     dz = c->position3D.z - listenerPosition.z;
         const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         c->attenuation3D = rolloff != nullptr ? rolloff(c, distance) : 1.0f;
-        c->pan3D = distance > 1e-6f && rightLength > 1e-6f
-                       ? std::clamp((dx * right.x + dy * right.y + dz * right.z) / (distance * rightLength), -1.0f,
-                                    1.0f)
-                       : 0.0f;
+        c->pan3D =
+            distance > 1e-6f && rightLength > 1e-6f
+                ? std::clamp((dx * right.x + dy * right.y + dz * right.z) / (distance * rightLength), -1.0f, 1.0f)
+                : 0.0f;
     }
 }
 
@@ -1754,7 +1753,7 @@ Result System::createDSPByType(int type, DSP** dsp)
     d->builtinType = type;
     d->state.instance = d;
     static const char* const kNames[] = {"", "Mixer", "", "Lowpass", "", "Highpass", "Echo", "", "Distortion",
-                                         "", "", "", "Chorus", "", "", "", "", "SFX Reverb"};
+                                         "", "",      "", "Chorus",  "", "",         "",     "", "SFX Reverb"};
     std::snprintf(d->description.name, sizeof d->description.name, "%s", kNames[type]);
     if (table != nullptr)
     {
@@ -2508,9 +2507,9 @@ Result Sound::release()
         for (ChannelImpl* c : s->ended)
             if (c->sound == snd)
                 ends.push_back(c);
-        s->ended.erase(std::remove_if(s->ended.begin(), s->ended.end(),
-                                      [snd](ChannelImpl* c) { return c->sound == snd; }),
-                       s->ended.end());
+        s->ended.erase(
+            std::remove_if(s->ended.begin(), s->ended.end(), [snd](ChannelImpl* c) { return c->sound == snd; }),
+            s->ended.end());
     }
     s->FireEnds(ends);
     {

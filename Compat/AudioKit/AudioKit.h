@@ -481,8 +481,8 @@ public:
     Result setDSPBufferSize(unsigned length, int count);
     Result getDSPBufferSize(unsigned* length, int* count);
     Result setSoftwareFormat(int sampleRate, int format, int outputChannels, int maxInputChannels, int resampler);
-    Result getSoftwareFormat(int* sampleRate, int* format, int* outputChannels, int* maxInputChannels,
-                             int* resampler, int* bits);
+    Result getSoftwareFormat(int* sampleRate, int* format, int* outputChannels, int* maxInputChannels, int* resampler,
+                             int* bits);
     Result setSoftwareChannels(int count);
     Result setStreamBufferSize(unsigned size, int unit);
     Result setFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read, FileSeekCallback seek,
@@ -490,8 +490,8 @@ public:
     Result setCallback(SystemCallback callback);
     Result set3DRolloffCallback(RolloffCallback callback);
     Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
-    Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
-                                   const Vector* forward, const Vector* up);
+    Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
+                                   const Vector* up);
     Result get3DListenerAttributes(int listener, Vector* position, Vector* forward, Vector* up);
     Result createReverb(Reverb** reverb);
     Result init(int maxChannels, unsigned flags, void* extraDriverData);

@@ -181,11 +181,12 @@ TEST_F(KitTest, EndAndPauseDelaysActOnTheirTick)
     ending->setDelay(DELAYTYPE_DSPCLOCK_END, 0, 10);
     static int ends;
     ends = 0;
-    ending->setCallback([](Channel*, int type, void*, void*) -> int
-                        {
-                            ends += type == CHANNEL_CALLBACKTYPE_END;
-                            return 0;
-                        });
+    ending->setCallback(
+        [](Channel*, int type, void*, void*) -> int
+        {
+            ends += type == CHANNEL_CALLBACKTYPE_END;
+            return 0;
+        });
     system->update();
     std::vector<float> out = Block();
     EXPECT_EQ(out[2 * 9], 1.0f);
@@ -211,23 +212,25 @@ TEST_F(KitTest, StopReturnsAfterTheEndCallbackAndASoundsEndCallsBackFromUpdate)
     Channel* c = nullptr;
     ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(kBlock / 2, 1.0f)), false, &c), OK);
     c->setUserData(reinterpret_cast<void*>(1));
-    c->setCallback([](Channel* channel, int, void*, void*) -> int
-                   {
-                       void* data = nullptr;
-                       channel->getUserData(&data);
-                       events.push_back("end " + std::to_string(reinterpret_cast<uintptr_t>(data)));
-                       return 0;
-                   });
+    c->setCallback(
+        [](Channel* channel, int, void*, void*) -> int
+        {
+            void* data = nullptr;
+            channel->getUserData(&data);
+            events.push_back("end " + std::to_string(reinterpret_cast<uintptr_t>(data)));
+            return 0;
+        });
     Channel* d = nullptr;
     ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(8 * kBlock, 1.0f)), false, &d), OK);
     d->setUserData(reinterpret_cast<void*>(2));
-    d->setCallback([](Channel* channel, int, void*, void*) -> int
-                   {
-                       void* data = nullptr;
-                       channel->getUserData(&data);
-                       events.push_back("end " + std::to_string(reinterpret_cast<uintptr_t>(data)));
-                       return 0;
-                   });
+    d->setCallback(
+        [](Channel* channel, int, void*, void*) -> int
+        {
+            void* data = nullptr;
+            channel->getUserData(&data);
+            events.push_back("end " + std::to_string(reinterpret_cast<uintptr_t>(data)));
+            return 0;
+        });
     d->stop();
     events.push_back("stopped");
     EXPECT_EQ(events, (std::vector<std::string>{"end 2", "stopped"}));
@@ -243,7 +246,8 @@ TEST_F(KitTest, ThePlayingCountFollowsEveryWayAChannelStartsAndEnds)
 {
     ChannelGroup* group = nullptr;
     ASSERT_EQ(system->createChannelGroup("g", &group), OK);
-    auto counts = [&] {
+    auto counts = [&]
+    {
         int count = -1;
         bool inMaster = false, inGroup = false;
         EXPECT_EQ(system->getChannelsPlaying(&count), OK);
@@ -424,7 +428,10 @@ TEST_F(KitTest, WaveFilesOfEveryPCMAndFloatLayoutKeepTheirSamples)
         {"8-bit", WaveOf(1, 1, 8000, 8, {0x80, 0xFF, 0x00, 0x81}), FORMAT_PCM8, 1, {0x00, 0x7F, 0x80, 0x01}},
         {"16-bit stereo", WaveOf(1, 2, 8000, 16, BytesOf<int16_t>({1, -2, 32767, -32768})), FORMAT_PCM16, 2,
          BytesOf<int16_t>({1, -2, 32767, -32768})},
-        {"24-bit", WaveOf(1, 1, 8000, 24, {0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF}), FORMAT_PCM24, 1,
+        {"24-bit",
+         WaveOf(1, 1, 8000, 24, {0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF}),
+         FORMAT_PCM24,
+         1,
          {0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF}},
         {"32-bit", WaveOf(1, 1, 8000, 32, BytesOf<int32_t>({123456789, -5})), FORMAT_PCM32, 1,
          BytesOf<int32_t>({123456789, -5})},
@@ -667,7 +674,8 @@ TEST_F(KitTest, WetAndDryConnectionsMixAUnitsOutputWithItsInputAndAnInactiveHead
     // wet path alone when the unit copies (bypassed).
     DSPDescription silence{};
     std::snprintf(silence.name, sizeof silence.name, "%s", "Silence");
-    silence.read = [](DSPState*, float*, float* out, unsigned length, int channels, int) {
+    silence.read = [](DSPState*, float*, float* out, unsigned length, int channels, int)
+    {
         std::fill(out, out + size_t(length) * size_t(channels), 0.0f);
         return 0;
     };

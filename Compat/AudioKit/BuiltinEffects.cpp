@@ -16,10 +16,8 @@ const DSPParameterDesc kHighPass[] = {
     {1.0f, 10.0f, 1.0f, "Resonance", "", nullptr},
 };
 const DSPParameterDesc kEcho[] = {
-    {1.0f, 5000.0f, 500.0f, "Delay", "ms", nullptr},
-    {0.0f, 1.0f, 0.5f, "Decay", "", nullptr},
-    {0.0f, 16.0f, 0.0f, "Max channels", "", nullptr},
-    {0.0f, 1.0f, 1.0f, "Drymix", "", nullptr},
+    {1.0f, 5000.0f, 500.0f, "Delay", "ms", nullptr},  {0.0f, 1.0f, 0.5f, "Decay", "", nullptr},
+    {0.0f, 16.0f, 0.0f, "Max channels", "", nullptr}, {0.0f, 1.0f, 1.0f, "Drymix", "", nullptr},
     {0.0f, 1.0f, 1.0f, "Wetmix", "", nullptr},
 };
 const DSPParameterDesc kDistortion[] = {
@@ -32,20 +30,13 @@ const DSPParameterDesc kChorus[] = {
     {0.0f, 1.0f, 0.03f, "Depth", "", nullptr},        {-1.0f, 1.0f, 0.0f, "Feedback", "", nullptr},
 };
 const DSPParameterDesc kReverb[] = {
-    {-10000.0f, 0.0f, 0.0f, "Dry Level", "mB", nullptr},
-    {-10000.0f, 0.0f, -10000.0f, "Room", "mB", nullptr},
-    {-10000.0f, 0.0f, 0.0f, "Room HF", "mB", nullptr},
-    {0.1f, 20.0f, 1.0f, "Decay Time", "s", nullptr},
-    {0.1f, 2.0f, 0.5f, "Decay HF Ratio", "", nullptr},
-    {-10000.0f, 1000.0f, -10000.0f, "Reflections", "mB", nullptr},
-    {0.0f, 0.3f, 0.02f, "Reflect Delay", "s", nullptr},
-    {-10000.0f, 2000.0f, 0.0f, "Reverb", "mB", nullptr},
-    {0.0f, 0.1f, 0.04f, "Reverb Delay", "s", nullptr},
-    {0.0f, 100.0f, 100.0f, "Diffusion", "%", nullptr},
-    {0.0f, 100.0f, 100.0f, "Density", "%", nullptr},
-    {20.0f, 20000.0f, 5000.0f, "HF Reference", "hz", nullptr},
-    {-10000.0f, 0.0f, 0.0f, "Room LF", "mB", nullptr},
-    {20.0f, 1000.0f, 250.0f, "LF Reference", "hz", nullptr},
+    {-10000.0f, 0.0f, 0.0f, "Dry Level", "mB", nullptr}, {-10000.0f, 0.0f, -10000.0f, "Room", "mB", nullptr},
+    {-10000.0f, 0.0f, 0.0f, "Room HF", "mB", nullptr},   {0.1f, 20.0f, 1.0f, "Decay Time", "s", nullptr},
+    {0.1f, 2.0f, 0.5f, "Decay HF Ratio", "", nullptr},   {-10000.0f, 1000.0f, -10000.0f, "Reflections", "mB", nullptr},
+    {0.0f, 0.3f, 0.02f, "Reflect Delay", "s", nullptr},  {-10000.0f, 2000.0f, 0.0f, "Reverb", "mB", nullptr},
+    {0.0f, 0.1f, 0.04f, "Reverb Delay", "s", nullptr},   {0.0f, 100.0f, 100.0f, "Diffusion", "%", nullptr},
+    {0.0f, 100.0f, 100.0f, "Density", "%", nullptr},     {20.0f, 20000.0f, 5000.0f, "HF Reference", "hz", nullptr},
+    {-10000.0f, 0.0f, 0.0f, "Room LF", "mB", nullptr},   {20.0f, 1000.0f, 250.0f, "LF Reference", "hz", nullptr},
 };
 
 constexpr int kMaxChannels = 8;
@@ -185,8 +176,8 @@ public:
             double delays[3];
             for (int i = 0; i < 3; ++i)
                 delays[i] = double(m_Values[4]) *
-                            (1.0 + double(m_Values[6]) * std::sin(2.0 * pi * m_Values[5] * t + i * pi / 2.0)) *
-                            rate / 1000.0;
+                            (1.0 + double(m_Values[6]) * std::sin(2.0 * pi * m_Values[5] * t + i * pi / 2.0)) * rate /
+                            1000.0;
             for (int ch = 0; ch < channels; ++ch)
             {
                 float y = m_Values[0] * in[size_t(n) * channels + ch];
@@ -205,7 +196,8 @@ private:
         delay = std::clamp(delay, 0.0, double(m_Line.frames - 2));
         const size_t whole = size_t(delay);
         const float frac = float(delay - double(whole));
-        auto at = [&](size_t back) {
+        auto at = [&](size_t back)
+        {
             const size_t index = (m_Line.at + m_Line.frames - back) % m_Line.frames;
             return m_Line.data[index * size_t(channels) + ch];
         };
@@ -291,13 +283,26 @@ const DSPParameterDesc* GetBuiltinEffectParameters(int type, int* count)
     int n = 0;
     switch (type)
     {
-    case DSP_TYPE_LOWPASS: table = kLowPass, n = int(std::size(kLowPass)); break;
-    case DSP_TYPE_HIGHPASS: table = kHighPass, n = int(std::size(kHighPass)); break;
-    case DSP_TYPE_ECHO: table = kEcho, n = int(std::size(kEcho)); break;
-    case DSP_TYPE_DISTORTION: table = kDistortion, n = int(std::size(kDistortion)); break;
-    case DSP_TYPE_CHORUS: table = kChorus, n = int(std::size(kChorus)); break;
-    case DSP_TYPE_SFXREVERB: table = kReverb, n = int(std::size(kReverb)); break;
-    default: break;
+    case DSP_TYPE_LOWPASS:
+        table = kLowPass, n = int(std::size(kLowPass));
+        break;
+    case DSP_TYPE_HIGHPASS:
+        table = kHighPass, n = int(std::size(kHighPass));
+        break;
+    case DSP_TYPE_ECHO:
+        table = kEcho, n = int(std::size(kEcho));
+        break;
+    case DSP_TYPE_DISTORTION:
+        table = kDistortion, n = int(std::size(kDistortion));
+        break;
+    case DSP_TYPE_CHORUS:
+        table = kChorus, n = int(std::size(kChorus));
+        break;
+    case DSP_TYPE_SFXREVERB:
+        table = kReverb, n = int(std::size(kReverb));
+        break;
+    default:
+        break;
     }
     if (count != nullptr)
         *count = n;
@@ -323,12 +328,18 @@ std::unique_ptr<BuiltinEffect> CreateBuiltinEffect(int type)
     switch (type)
     {
     case DSP_TYPE_LOWPASS:
-    case DSP_TYPE_HIGHPASS: return std::make_unique<Biquad>(type);
-    case DSP_TYPE_ECHO: return std::make_unique<Echo>();
-    case DSP_TYPE_DISTORTION: return std::make_unique<Distortion>();
-    case DSP_TYPE_CHORUS: return std::make_unique<Chorus>();
-    case DSP_TYPE_SFXREVERB: return std::make_unique<SfxReverb>();
-    default: return nullptr;
+    case DSP_TYPE_HIGHPASS:
+        return std::make_unique<Biquad>(type);
+    case DSP_TYPE_ECHO:
+        return std::make_unique<Echo>();
+    case DSP_TYPE_DISTORTION:
+        return std::make_unique<Distortion>();
+    case DSP_TYPE_CHORUS:
+        return std::make_unique<Chorus>();
+    case DSP_TYPE_SFXREVERB:
+        return std::make_unique<SfxReverb>();
+    default:
+        return nullptr;
     }
 }
 

@@ -42,11 +42,16 @@ TEST(BuiltinEffects, TheTablesHoldTheirUnitsParametersWithRangesAndDefaults)
         float min, max, value;
     };
     const Row rows[] = {
-        {DSP_TYPE_LOWPASS, 2, 0, "Cutoff freq", 10, 22000, 5000},  {DSP_TYPE_LOWPASS, 2, 1, "Resonance", 1, 10, 1},
-        {DSP_TYPE_HIGHPASS, 2, 0, "Cutoff freq", 10, 22000, 5000}, {DSP_TYPE_ECHO, 5, 0, "Delay", 1, 5000, 500},
-        {DSP_TYPE_ECHO, 5, 2, "Max channels", 0, 16, 0},           {DSP_TYPE_ECHO, 5, 4, "Wetmix", 0, 1, 1},
-        {DSP_TYPE_DISTORTION, 1, 0, "Level", 0, 1, 0.5f},          {DSP_TYPE_CHORUS, 8, 4, "Delay", 0, 100, 40},
-        {DSP_TYPE_CHORUS, 8, 7, "Feedback", -1, 1, 0},             {DSP_TYPE_SFXREVERB, 14, 1, "Room", -10000, 0, -10000},
+        {DSP_TYPE_LOWPASS, 2, 0, "Cutoff freq", 10, 22000, 5000},
+        {DSP_TYPE_LOWPASS, 2, 1, "Resonance", 1, 10, 1},
+        {DSP_TYPE_HIGHPASS, 2, 0, "Cutoff freq", 10, 22000, 5000},
+        {DSP_TYPE_ECHO, 5, 0, "Delay", 1, 5000, 500},
+        {DSP_TYPE_ECHO, 5, 2, "Max channels", 0, 16, 0},
+        {DSP_TYPE_ECHO, 5, 4, "Wetmix", 0, 1, 1},
+        {DSP_TYPE_DISTORTION, 1, 0, "Level", 0, 1, 0.5f},
+        {DSP_TYPE_CHORUS, 8, 4, "Delay", 0, 100, 40},
+        {DSP_TYPE_CHORUS, 8, 7, "Feedback", -1, 1, 0},
+        {DSP_TYPE_SFXREVERB, 14, 1, "Room", -10000, 0, -10000},
         {DSP_TYPE_SFXREVERB, 14, 6, "Reflect Delay", 0, 0.3f, 0.02f},
         {DSP_TYPE_SFXREVERB, 14, 13, "LF Reference", 20, 1000, 250},
     };
@@ -67,8 +72,8 @@ TEST(BuiltinEffects, TheTablesHoldTheirUnitsParametersWithRangesAndDefaults)
 TEST(BuiltinEffects, TheSectionsFollowTheirTransferFunctions)
 {
     for (bool high : {false, true})
-        for (const auto& [cutoff, q, f] : {std::tuple{1000.0, 1.0, 2000.0}, std::tuple{5000.0, 4.0, 5000.0},
-                                          std::tuple{300.0, 1.0, 100.0}})
+        for (const auto& [cutoff, q, f] :
+             {std::tuple{1000.0, 1.0, 2000.0}, std::tuple{5000.0, 4.0, 5000.0}, std::tuple{300.0, 1.0, 100.0}})
         {
             auto effect = CreateBuiltinEffect(high ? DSP_TYPE_HIGHPASS : DSP_TYPE_LOWPASS);
             effect->SetParameter(0, float(cutoff));

@@ -67,8 +67,8 @@ bool ParseHeader(const void* data, uint32_t size, Header& header)
         return false;
     for (uint32_t level = 0; level < header.levels; ++level)
     {
-        const uint32_t expected = LevelSize(BlockFormat(header.format), LevelExtent(header.width, level),
-                                            LevelExtent(header.height, level));
+        const uint32_t expected =
+            LevelSize(BlockFormat(header.format), LevelExtent(header.width, level), LevelExtent(header.height, level));
         for (uint32_t face = 0; face < header.faces; ++face)
         {
             const uint8_t* entry = p + kHeaderSize + 8 * (level * header.faces + face);
@@ -163,8 +163,8 @@ bool UnpackEnd(UnpackContext* context)
     return true;
 }
 
-std::vector<uint8_t> PackContainer(BlockFormat format, uint32_t width, uint32_t height, uint32_t levels,
-                                   uint32_t faces, const std::vector<std::vector<uint8_t>>& levelData)
+std::vector<uint8_t> PackContainer(BlockFormat format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces,
+                                   const std::vector<std::vector<uint8_t>>& levelData)
 {
     if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || levels == 0 || levels > kMaxLevels ||
         (faces != 1 && faces != 6) || format > kBlockDXT5 || levelData.size() != size_t(levels) * faces)

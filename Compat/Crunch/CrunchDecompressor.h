@@ -69,8 +69,8 @@ bool UnpackEnd(UnpackContext* context);
 // The builder's side: a container of the given levels, each level's faces
 // in order (levelData[level * faces + face]); empty for sizes the header
 // cannot hold or data of the wrong length.
-std::vector<uint8_t> PackContainer(BlockFormat format, uint32_t width, uint32_t height, uint32_t levels,
-                                   uint32_t faces, const std::vector<std::vector<uint8_t>>& levelData);
+std::vector<uint8_t> PackContainer(BlockFormat format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces,
+                                   const std::vector<std::vector<uint8_t>>& levelData);
 // Bytes of one level of that size in the format.
 uint32_t LevelSize(BlockFormat format, uint32_t width, uint32_t height);
 } // namespace crunch

@@ -70,7 +70,12 @@ TEST(CrunchDecompressor, RefusesWhatIsNoWholeContainer)
     };
     const Case cases[] = {
         {"empty", [](std::vector<uint8_t>& d) { d.clear(); }},
-        {"real crunch header", [](std::vector<uint8_t>& d) { d[0] = 'H'; d[1] = 'x'; }},
+        {"real crunch header",
+         [](std::vector<uint8_t>& d)
+         {
+             d[0] = 'H';
+             d[1] = 'x';
+         }},
         {"truncated", [](std::vector<uint8_t>& d) { d.resize(d.size() - 1); }},
         {"size field too large", [](std::vector<uint8_t>& d) { d[4] += 1; }},
         {"zero width", [](std::vector<uint8_t>& d) { d[8] = d[9] = 0; }},
@@ -78,7 +83,12 @@ TEST(CrunchDecompressor, RefusesWhatIsNoWholeContainer)
         {"3 faces", [](std::vector<uint8_t>& d) { d[13] = 3; }},
         {"format 3", [](std::vector<uint8_t>& d) { d[14] = 3; }},
         {"level past the end", [](std::vector<uint8_t>& d) { d[16 + 3] = 0x7F; }},
-        {"level inside the table", [](std::vector<uint8_t>& d) { d[16] = 4; d[17] = d[18] = d[19] = 0; }},
+        {"level inside the table",
+         [](std::vector<uint8_t>& d)
+         {
+             d[16] = 4;
+             d[17] = d[18] = d[19] = 0;
+         }},
         {"level of the wrong size", [](std::vector<uint8_t>& d) { d[20] -= 16; }},
     };
     for (const Case& c : cases)

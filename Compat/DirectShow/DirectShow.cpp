@@ -129,10 +129,7 @@ template <class I> struct ComRef : I
         *out = found;
         return S_OK;
     }
-    virtual void* Find(REFIID iid)
-    {
-        return iid == IID_IUnknown ? static_cast<I*>(this) : nullptr;
-    }
+    virtual void* Find(REFIID iid) { return iid == IID_IUnknown ? static_cast<I*>(this) : nullptr; }
     virtual ~ComRef() = default;
 };
 
@@ -537,9 +534,8 @@ public:
             return VFW_E_NOT_FOUND;
         filters.erase(it);
         streams.erase(std::remove_if(streams.begin(), streams.end(),
-                                     [filter](const Stream& s) {
-                                         return s.camera == filter || s.grabber == filter || s.renderer == filter;
-                                     }),
+                                     [filter](const Stream& s)
+                                     { return s.camera == filter || s.grabber == filter || s.renderer == filter; }),
                       streams.end());
         filter->Release();
         return S_OK;
@@ -604,7 +600,8 @@ void DirectShowDeliverFrames(Graph* graph, std::shared_ptr<CameraSlot> slot, Gra
         sample->bytes.resize(size_t(w) * size_t(h) * 4);
         for (LONG row = 0; row < h; ++row)
             for (LONG x = 0; x < w; ++x)
-                FakeCameraPixel(frame, int(x), int(h - 1 - row), &sample->bytes[(size_t(row) * size_t(w) + size_t(x)) * 4]);
+                FakeCameraPixel(frame, int(x), int(h - 1 - row),
+                                &sample->bytes[(size_t(row) * size_t(w) + size_t(x)) * 4]);
         grabber->Deliver(*sample);
         ++slot->frames;
     }

@@ -277,8 +277,8 @@ struct ICaptureGraphBuilder2 : IUnknown
     virtual HRESULT FindInterface(const GUID* category, const GUID* type, IBaseFilter* filter, REFIID iid,
                                   void** out) = 0;
     // Camera -> grabber -> renderer, all in the builder's graph.
-    virtual HRESULT RenderStream(const GUID* category, const GUID* type, IUnknown* source,
-                                 IBaseFilter* intermediate, IBaseFilter* sink) = 0;
+    virtual HRESULT RenderStream(const GUID* category, const GUID* type, IUnknown* source, IBaseFilter* intermediate,
+                                 IBaseFilter* sink) = 0;
 
 protected:
     ~ICaptureGraphBuilder2() = default;
@@ -304,7 +304,7 @@ struct FakeCamera
     LONG width = 640, height = 480; // the current format
     REFERENCE_TIME interval = 333333;
     int frameMilliseconds = 5; // how often the thread delivers
-    bool delivers = true; // false: a camera that sends nothing
+    bool delivers = true;      // false: a camera that sends nothing
     bool refusesFormats = false;
     bool hasPreviewPin = false;
     // Nonzero: frames of this size whatever the format (a faulty camera).

@@ -159,15 +159,17 @@ void OnUnhandledException(MonoObject* exception, void* /*userData*/)
 void InstallProfiler()
 {
     static std::once_flag installed;
-    std::call_once(installed, [] {
-        mono_profiler_enable_clauses();
-        MonoProfilerHandle handle = mono_profiler_create(&gProfiler);
-        mono_profiler_set_exception_throw_callback(handle, &OnThrow);
-        mono_profiler_set_exception_clause_callback(handle, &OnClause);
-        mono_profiler_set_gc_finalizing_object_callback(handle, &OnFinalizing);
-        mono_profiler_set_gc_finalized_object_callback(handle, &OnFinalized);
-        mono_profiler_set_thread_stopped_callback(handle, &OnThreadStopped);
-    });
+    std::call_once(installed,
+                   []
+                   {
+                       mono_profiler_enable_clauses();
+                       MonoProfilerHandle handle = mono_profiler_create(&gProfiler);
+                       mono_profiler_set_exception_throw_callback(handle, &OnThrow);
+                       mono_profiler_set_exception_clause_callback(handle, &OnClause);
+                       mono_profiler_set_gc_finalizing_object_callback(handle, &OnFinalizing);
+                       mono_profiler_set_gc_finalized_object_callback(handle, &OnFinalized);
+                       mono_profiler_set_thread_stopped_callback(handle, &OnThreadStopped);
+                   });
 }
 } // namespace
 

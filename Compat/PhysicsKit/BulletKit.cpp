@@ -8,9 +8,8 @@
 // (Debian's Bullet is built without its own threading, so its internal
 // loops stay serial).
 // Simplifications: an actor is one Bullet object with a compound of its
-// shapes (a lone shape at the body's frame collides as itself); the shader sees the first shapes' filter data of the two actors;
-// an actor with a trigger shape is a trigger as a whole; reports name the
-// actors' first shapes.
+// shapes (a lone shape at the body's frame collides as itself); the shader sees the first shapes' filter data of the
+// two actors; an actor with a trigger shape is a trigger as a whole; reports name the actors' first shapes.
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -63,7 +62,8 @@ void BulletFree(void* ptr)
 }
 void InstallAllocationHook()
 {
-    static const bool installed = [] {
+    static const bool installed = []
+    {
         btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
         return true;
     }();
@@ -615,10 +615,7 @@ public:
     // The query tree learns the new bounds at the next query.
     void MarkBoundsStale();
     void DropQueryLeaf(BShape& shape);
-    bool IsTrigger() const
-    {
-        return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
-    }
+    bool IsTrigger() const { return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0; }
     uint32_t Attributes() const
     {
         uint32_t a = type == kActorDynamic ? kAttributeRigidDynamic : kAttributeRigidStatic;
@@ -757,8 +754,7 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     const BMaterial* m1 = MaterialOf(w1, index1);
     if (m0 == nullptr || m1 == nullptr)
         return true;
-    cp.m_combinedFriction =
-        Combine(m0->dynamicFriction, m1->dynamicFriction, m0->frictionCombine, m1->frictionCombine);
+    cp.m_combinedFriction = Combine(m0->dynamicFriction, m1->dynamicFriction, m0->frictionCombine, m1->frictionCombine);
     cp.m_combinedRestitution =
         Combine(m0->restitution, m1->restitution, m0->restitutionCombine, m1->restitutionCombine);
     const btVector3 relative = VelocityAt(w0->getCollisionObject(), cp.getPositionWorldOnA()) -
@@ -814,8 +810,7 @@ template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int count, int
     shared->chunk = std::max(1, chunk);
     shared->chunks = (count + shared->chunk - 1) / shared->chunk;
     shared->body = &body;
-    const int helpers =
-        dispatcher ? std::min<int>(int(dispatcher->getWorkerCount()), shared->chunks - 1) : 0;
+    const int helpers = dispatcher ? std::min<int>(int(dispatcher->getWorkerCount()), shared->chunks - 1) : 0;
     for (int i = 0; i < helpers; ++i)
     {
         Helper* helper = new Helper();
@@ -890,10 +885,9 @@ public:
         if (a0->type == kActorStatic && a1->type == kActorStatic)
             return false;
         uint32_t flags = 0;
-        if (desc.filterShader != nullptr &&
-            (desc.filterShader(a0->Attributes(), a0->FirstFilter(), a1->Attributes(), a1->FirstFilter(), flags,
-                               nullptr, 0) &
-             (kFilterSuppress | kFilterKill)) != 0)
+        if (desc.filterShader != nullptr && (desc.filterShader(a0->Attributes(), a0->FirstFilter(), a1->Attributes(),
+                                                               a1->FirstFilter(), flags, nullptr, 0) &
+                                             (kFilterSuppress | kFilterKill)) != 0)
             return false;
         const auto [entry, added] = pairStates.try_emplace(Key(a0, a1));
         if (added)
@@ -1002,9 +996,9 @@ public:
         for (const size_t i : untouched)
             touching[i].first = nullptr;
         if (!untouched.empty())
-            touching.erase(std::remove_if(touching.begin(), touching.end(),
-                                          [](const ActorPair& p) { return p.first == nullptr; }),
-                           touching.end());
+            touching.erase(
+                std::remove_if(touching.begin(), touching.end(), [](const ActorPair& p) { return p.first == nullptr; }),
+                touching.end());
     }
     // A removed actor's pair whose report is still owed.
     struct RemovedPair
@@ -1160,34 +1154,36 @@ public:
         const int count = dispatcher->getNumManifolds();
         m_Gathered.assign(size_t(count), GatheredPair());
         btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
-        ParallelFor(desc.cpuDispatcher, count, 16, [&](int begin, int end) {
-            for (int i = begin; i < end; ++i)
-            {
-                const btPersistentManifold* m = manifolds[i];
-                GatheredPair& g = m_Gathered[size_t(i)];
-                g.actors[0] = static_cast<const BActor*>(m->getBody0()->getUserPointer());
-                g.actors[1] = static_cast<const BActor*>(m->getBody1()->getUserPointer());
-                g.touching = false;
-                // Bullet's normal points from body 1 to body 0; reports name
-                // the pair's actors in key order, the normal from the first
-                // towards the second.
-                const bool manifoldInKeyOrder = Key(g.actors[0], g.actors[1]).first == g.actors[0];
-                const btScalar towardsSecond = manifoldInKeyOrder ? -1 : 1;
-                for (int p = 0; p < m->getNumContacts(); ++p)
-                {
-                    const btManifoldPoint& point = m->getContactPoint(p);
-                    if (point.getDistance() > 0)
-                        continue;
-                    g.touching = true;
-                    ContactPoint c;
-                    c.position = K(point.getPositionWorldOnB());
-                    c.normal = K(point.m_normalWorldOnB * towardsSecond);
-                    c.separation = float(point.getDistance());
-                    c.impulse = float(point.getAppliedImpulse());
-                    g.points.push_back(c);
-                }
-            }
-        });
+        ParallelFor(desc.cpuDispatcher, count, 16,
+                    [&](int begin, int end)
+                    {
+                        for (int i = begin; i < end; ++i)
+                        {
+                            const btPersistentManifold* m = manifolds[i];
+                            GatheredPair& g = m_Gathered[size_t(i)];
+                            g.actors[0] = static_cast<const BActor*>(m->getBody0()->getUserPointer());
+                            g.actors[1] = static_cast<const BActor*>(m->getBody1()->getUserPointer());
+                            g.touching = false;
+                            // Bullet's normal points from body 1 to body 0; reports name
+                            // the pair's actors in key order, the normal from the first
+                            // towards the second.
+                            const bool manifoldInKeyOrder = Key(g.actors[0], g.actors[1]).first == g.actors[0];
+                            const btScalar towardsSecond = manifoldInKeyOrder ? -1 : 1;
+                            for (int p = 0; p < m->getNumContacts(); ++p)
+                            {
+                                const btManifoldPoint& point = m->getContactPoint(p);
+                                if (point.getDistance() > 0)
+                                    continue;
+                                g.touching = true;
+                                ContactPoint c;
+                                c.position = K(point.getPositionWorldOnB());
+                                c.normal = K(point.m_normalWorldOnB * towardsSecond);
+                                c.separation = float(point.getDistance());
+                                c.impulse = float(point.getAppliedImpulse());
+                                g.points.push_back(c);
+                            }
+                        }
+                    });
     }
 
     void FinishStep()
@@ -1226,12 +1222,13 @@ public:
         gathered.resize(kept);
         SimulationEventCallback* callback = desc.simulationEventCallback;
         std::vector<TriggerPair> triggers;
-        auto report = [&](const ActorPair& key, uint32_t event, const GatheredPair* g) {
+        auto report = [&](const ActorPair& key, uint32_t event, const GatheredPair* g)
+        {
             auto state = pairStates.find(key);
-            const bool trigger = state != pairStates.end() ? state->second.trigger
-                                                           : (key.first->IsTrigger() || key.second->IsTrigger());
-            const uint32_t flags = state != pairStates.end() ? state->second.pairFlags
-                                                             : kPairNotifyTouchFound | kPairNotifyTouchLost;
+            const bool trigger =
+                state != pairStates.end() ? state->second.trigger : (key.first->IsTrigger() || key.second->IsTrigger());
+            const uint32_t flags =
+                state != pairStates.end() ? state->second.pairFlags : kPairNotifyTouchFound | kPairNotifyTouchLost;
             if ((flags & event) == 0 || callback == nullptr)
                 return;
             BActor* a0 = const_cast<BActor*>(key.first);
@@ -1246,7 +1243,8 @@ public:
                 const bool firstIsTrigger = a0->IsTrigger();
                 t.triggerActor = firstIsTrigger ? a0 : a1;
                 t.otherActor = firstIsTrigger ? a1 : a0;
-                t.triggerShape = t.triggerActor->getNbShapes() ? static_cast<BActor*>(t.triggerActor)->shapes[0] : nullptr;
+                t.triggerShape =
+                    t.triggerActor->getNbShapes() ? static_cast<BActor*>(t.triggerActor)->shapes[0] : nullptr;
                 t.otherShape = t.otherActor->getNbShapes() ? static_cast<BActor*>(t.otherActor)->shapes[0] : nullptr;
                 t.status = event;
                 triggers.push_back(t);
@@ -1490,11 +1488,10 @@ void BScene::SortCandidates(std::vector<BShape*>& shapes)
     for (BShape* shape : shapes)
     {
         const std::vector<BShape*>& own = shape->actor->shapes;
-        keys.push_back({{shape->actor->sequence, size_t(std::find(own.begin(), own.end(), shape) - own.begin())},
-                        shape});
+        keys.push_back(
+            {{shape->actor->sequence, size_t(std::find(own.begin(), own.end(), shape) - own.begin())}, shape});
     }
-    std::sort(keys.begin(), keys.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keys.size(); ++i)
         shapes[i] = keys[i].second;
 }
@@ -1555,8 +1552,8 @@ std::unique_ptr<btConvexShape> MakeQueryShape(const Geometry& g, float inflation
     return shape;
 }
 
-bool ShapesOverlap(btCollisionWorld& world, const btCollisionShape& query, const btTransform& pose,
-                   const BShape& shape, const btTransform& shapeWorld)
+bool ShapesOverlap(btCollisionWorld& world, const btCollisionShape& query, const btTransform& pose, const BShape& shape,
+                   const btTransform& shapeWorld)
 {
     btCollisionObject a, b;
     a.setCollisionShape(const_cast<btCollisionShape*>(&query));
@@ -1862,15 +1859,15 @@ bool BScene::raycast(const Vec3& origin, const Vec3& unitDir, float distance, Hi
     CandidateList candidates;
     GatherAlongRay(from, dir, distance, candidates.shapes);
     return RunQuery(candidates.shapes, hits, hitFlags, filterData, filter,
-                    [&](BActor& actor, BShape& shape, uint32_t flags, QueryHit& hit) {
-        return RayAgainst(from, dir, distance, *shape.shape, shape.geometry, ShapeWorldTransform(actor, shape), flags,
-                          hit);
-    });
+                    [&](BActor& actor, BShape& shape, uint32_t flags, QueryHit& hit)
+                    {
+                        return RayAgainst(from, dir, distance, *shape.shape, shape.geometry,
+                                          ShapeWorldTransform(actor, shape), flags, hit);
+                    });
 }
 
-bool BScene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance,
-                   HitCallback& hits, uint32_t hitFlags, const QueryFilterData& filterData,
-                   QueryFilterCallback* filter, float inflation)
+bool BScene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance, HitCallback& hits,
+                   uint32_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter, float inflation)
 {
     const std::unique_ptr<btConvexShape> cast = MakeQueryShape(geometry, inflation);
     if (!cast)
@@ -1887,63 +1884,65 @@ bool BScene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitD
         cast->getAabb(start, castLo, castHi);
         GatherInBox(castLo, castHi, candidates.shapes, &dir, distance);
     }
-    return RunQuery(candidates.shapes, hits, hitFlags, filterData, filter,
-                    [&](BActor& actor, BShape& shape, uint32_t, QueryHit& hit) {
-        const btTransform world = ShapeWorldTransform(actor, shape);
-        // The box the sweep passes through must meet the shape's bounds.
+    return RunQuery(
+        candidates.shapes, hits, hitFlags, filterData, filter,
+        [&](BActor& actor, BShape& shape, uint32_t, QueryHit& hit)
         {
-            btVector3 castLo, castHi, shapeLo, shapeHi;
-            cast->getAabb(start, castLo, castHi);
-            const btVector3 travel = dir * std::min(distance, ReachPast(*shape.shape, world, start.getOrigin(),
-                                                                        float((castHi - castLo).length())));
-            btVector3 sweptLo = castLo, sweptHi = castHi;
-            sweptLo.setMin(castLo + travel);
-            sweptHi.setMax(castHi + travel);
-            shape.shape->getAabb(world, shapeLo, shapeHi);
-            if (!TestAabbAgainstAabb2(sweptLo, sweptHi, shapeLo, shapeHi))
-                return false;
-        }
-        if (ShapesOverlap(*this->world, *cast, start, shape, world))
-        {
-            hit.distance = 0;
-            hit.position = K(start.getOrigin());
-            hit.normal = K(-dir);
-            return true;
-        }
-        btVector3 lo, hi;
-        cast->getAabb(start, lo, hi);
-        const float length =
-            std::min(distance, ReachPast(*shape.shape, world, start.getOrigin(), float((hi - lo).length())));
-        if (!(length > 0))
-            return false;
-        const btTransform end(start.getBasis(), start.getOrigin() + dir * length);
-        struct Result : btCollisionWorld::ClosestConvexResultCallback
-        {
-            using ClosestConvexResultCallback::ClosestConvexResultCallback;
-            int triangle = -1;
-            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override
+            const btTransform world = ShapeWorldTransform(actor, shape);
+            // The box the sweep passes through must meet the shape's bounds.
             {
-                triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-                return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+                btVector3 castLo, castHi, shapeLo, shapeHi;
+                cast->getAabb(start, castLo, castHi);
+                const btVector3 travel = dir * std::min(distance, ReachPast(*shape.shape, world, start.getOrigin(),
+                                                                            float((castHi - castLo).length())));
+                btVector3 sweptLo = castLo, sweptHi = castHi;
+                sweptLo.setMin(castLo + travel);
+                sweptHi.setMax(castHi + travel);
+                shape.shape->getAabb(world, shapeLo, shapeHi);
+                if (!TestAabbAgainstAabb2(sweptLo, sweptHi, shapeLo, shapeHi))
+                    return false;
             }
-        } result(start.getOrigin(), end.getOrigin());
-        btCollisionObject object;
-        object.setCollisionShape(shape.shape.get());
-        object.setWorldTransform(world);
-        btCollisionWorld::objectQuerySingle(cast.get(), start, end, &object, shape.shape.get(), world, result, 0);
-        if (!result.hasHit())
-            return false;
-        hit.distance = float(result.m_closestHitFraction) * length;
-        hit.position = K(result.m_hitPointWorld);
-        hit.normal = K(result.m_hitNormalWorld.fuzzyZero() ? -dir : result.m_hitNormalWorld.normalized());
-        if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
-            hit.faceIndex = uint32_t(result.triangle);
-        return true;
-    });
+            if (ShapesOverlap(*this->world, *cast, start, shape, world))
+            {
+                hit.distance = 0;
+                hit.position = K(start.getOrigin());
+                hit.normal = K(-dir);
+                return true;
+            }
+            btVector3 lo, hi;
+            cast->getAabb(start, lo, hi);
+            const float length =
+                std::min(distance, ReachPast(*shape.shape, world, start.getOrigin(), float((hi - lo).length())));
+            if (!(length > 0))
+                return false;
+            const btTransform end(start.getBasis(), start.getOrigin() + dir * length);
+            struct Result : btCollisionWorld::ClosestConvexResultCallback
+            {
+                using ClosestConvexResultCallback::ClosestConvexResultCallback;
+                int triangle = -1;
+                btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override
+                {
+                    triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+                    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+                }
+            } result(start.getOrigin(), end.getOrigin());
+            btCollisionObject object;
+            object.setCollisionShape(shape.shape.get());
+            object.setWorldTransform(world);
+            btCollisionWorld::objectQuerySingle(cast.get(), start, end, &object, shape.shape.get(), world, result, 0);
+            if (!result.hasHit())
+                return false;
+            hit.distance = float(result.m_closestHitFraction) * length;
+            hit.position = K(result.m_hitPointWorld);
+            hit.normal = K(result.m_hitNormalWorld.fuzzyZero() ? -dir : result.m_hitNormalWorld.normalized());
+            if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
+                hit.faceIndex = uint32_t(result.triangle);
+            return true;
+        });
 }
 
-bool BScene::overlap(const Geometry& geometry, const Pose& pose, HitCallback& hits,
-                     const QueryFilterData& filterData, QueryFilterCallback* filter)
+bool BScene::overlap(const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& filterData,
+                     QueryFilterCallback* filter)
 {
     const std::unique_ptr<btConvexShape> query = MakeQueryShape(geometry, 0);
     if (!query)
@@ -1958,14 +1957,15 @@ bool BScene::overlap(const Geometry& geometry, const Pose& pose, HitCallback& hi
     CandidateList candidates;
     GatherInBox(queryLo, queryHi, candidates.shapes);
     return RunQuery(candidates.shapes, hits, 0, filterData, filter,
-                    [&](BActor& actor, BShape& shape, uint32_t, QueryHit&) {
-        const btTransform shapeWorld = ShapeWorldTransform(actor, shape);
-        btVector3 lo, hi;
-        shape.shape->getAabb(shapeWorld, lo, hi);
-        if (!TestAabbAgainstAabb2(queryLo, queryHi, lo, hi))
-            return false;
-        return ShapesOverlap(*world, *query, where, shape, shapeWorld);
-    });
+                    [&](BActor& actor, BShape& shape, uint32_t, QueryHit&)
+                    {
+                        const btTransform shapeWorld = ShapeWorldTransform(actor, shape);
+                        btVector3 lo, hi;
+                        shape.shape->getAabb(shapeWorld, lo, hi);
+                        if (!TestAabbAgainstAabb2(queryLo, queryHi, lo, hi))
+                            return false;
+                        return ShapesOverlap(*world, *query, where, shape, shapeWorld);
+                    });
 }
 
 btVector3 BActor::SceneGravity() const
@@ -2442,16 +2442,19 @@ void BJoint::Sync(BScene& scene)
             g->setBounce(4, swingLimit.restitution);
             g->setBounce(5, swingLimit.restitution);
             const btQuaternion q(drivePosition.q.x, drivePosition.q.y, drivePosition.q.z, drivePosition.q.w);
-            const btScalar target[6] = {drivePosition.p.x, drivePosition.p.y, drivePosition.p.z,
-                                        -2 * std::atan2(q.x(), q.w()), -2 * std::atan2(q.y(), q.w()),
+            const btScalar target[6] = {drivePosition.p.x,
+                                        drivePosition.p.y,
+                                        drivePosition.p.z,
+                                        -2 * std::atan2(q.x(), q.w()),
+                                        -2 * std::atan2(q.y(), q.w()),
                                         -2 * std::atan2(q.z(), q.w())};
-            const btScalar velocity[6] = {driveLinear.x, driveLinear.y, driveLinear.z,
+            const btScalar velocity[6] = {driveLinear.x,  driveLinear.y,  driveLinear.z,
                                           driveAngular.x, driveAngular.y, driveAngular.z};
             for (int i = 0; i < 6; ++i)
             {
                 const bool slerp = drives[kD6DriveSlerp].stiffness > 0 || drives[kD6DriveSlerp].damping > 0;
-                const D6JointDrive& d = i < 3 ? drives[i]
-                                        : slerp ? drives[kD6DriveSlerp]
+                const D6JointDrive& d = i < 3    ? drives[i]
+                                        : slerp  ? drives[kD6DriveSlerp]
                                         : i == 3 ? drives[kD6DriveTwist]
                                                  : drives[kD6DriveSwing];
                 if (d.stiffness > 0 || d.damping > 0)

@@ -13,8 +13,7 @@ ControllerManager* Kit::createControllerManager(Physics& physics, Scene& scene)
 bool CapsuleControllerDesc::isValid() const
 {
     return scaleCoeff >= 0 && volumeGrowth >= 1 && density >= 0 && slopeLimit >= 0 && stepOffset >= 0 &&
-           contactOffset > 0 && material != nullptr && radius > 0 && height > 0 &&
-           stepOffset <= height + 2 * radius;
+           contactOffset > 0 && material != nullptr && radius > 0 && height > 0 && stepOffset <= height + 2 * radius;
 }
 
 namespace
@@ -149,8 +148,8 @@ public:
     // The normal of the surface under a down-pass contact: the face the
     // contact belongs to, not the capsule's rounded view of an edge.
     Vec3 SurfaceNormal(const Vec3& centre, const QueryHit& hit, const ControllerFilters& filters);
-    uint32_t MoveOnce(Vec3& p, const Vec3& displacement, float minDistance, bool step,
-                      const ControllerFilters& filters, bool& steppedOntoSteepGround);
+    uint32_t MoveOnce(Vec3& p, const Vec3& displacement, float minDistance, bool step, const ControllerFilters& filters,
+                      bool& steppedOntoSteepGround);
     void Report(const QueryHit& hit, const Vec3& dir, float length);
 
     SweepControllerManager& manager;
@@ -166,8 +165,7 @@ class MoveFilter : public QueryFilterCallback
 {
 public:
     MoveFilter(SweepController& c, const ControllerFilters& f) : self(c), filters(f) {}
-    QueryHitType preFilter(const FilterData& data, const Shape* shape, const Actor* actor,
-                           uint32_t& hitFlags) override
+    QueryHitType preFilter(const FilterData& data, const Shape* shape, const Actor* actor, uint32_t& hitFlags) override
     {
         if (shape == self.shape)
             return kQueryHitNone;
@@ -176,7 +174,7 @@ public:
                 return kQueryHitNone;
         if (filters.filterCallback != nullptr && (filters.filterFlags & kQueryPrefilter) != 0)
             return filters.filterCallback->preFilter(data, shape, actor, hitFlags) == kQueryHitNone ? kQueryHitNone
-                                                                                                  : kQueryHitBlock;
+                                                                                                    : kQueryHitBlock;
         return kQueryHitBlock;
     }
     QueryHitType postFilter(const FilterData&, const QueryHit&) override { return kQueryHitBlock; }

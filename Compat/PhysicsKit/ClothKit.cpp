@@ -251,8 +251,8 @@ void KitCloth::step(float dt)
     KitClothImpl& impl = *m_Impl;
     const int steps = std::clamp(int(std::lround(impl.frequency * dt)), 1, 100);
     const btScalar h = dt / float(steps);
-    impl.info.m_gravity = btVector3(impl.gravity.x + impl.external.x, impl.gravity.y + impl.external.y,
-                                    impl.gravity.z + impl.external.z);
+    impl.info.m_gravity =
+        btVector3(impl.gravity.x + impl.external.x, impl.gravity.y + impl.external.y, impl.gravity.z + impl.external.z);
     btSoftBody& body = *impl.body;
     for (int s = 0; s < steps; ++s)
     {

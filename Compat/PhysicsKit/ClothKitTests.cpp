@@ -20,7 +20,8 @@ struct Grid
     {
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i)
-                particles.push_back(ClothParticle{float(i) / float(n - 1), 0, float(j) / float(n - 1), j == 0 ? 0.0f : 1.0f});
+                particles.push_back(
+                    ClothParticle{float(i) / float(n - 1), 0, float(j) / float(n - 1), j == 0 ? 0.0f : 1.0f});
         for (int j = 0; j + 1 < n; ++j)
             for (int i = 0; i + 1 < n; ++i)
             {

@@ -67,8 +67,8 @@ bool WriteCookedTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream)
     std::vector<uint16_t> indices(size_t(desc.triangleCount) * 3);
     for (size_t i = 0; i < indices.size(); ++i)
     {
-        const uint32_t index = small ? static_cast<const uint16_t*>(desc.triangles)[i]
-                                     : static_cast<const uint32_t*>(desc.triangles)[i];
+        const uint32_t index =
+            small ? static_cast<const uint16_t*>(desc.triangles)[i] : static_cast<const uint32_t*>(desc.triangles)[i];
         if (index >= desc.pointCount)
             return false;
         indices[i] = uint16_t(index);
@@ -124,7 +124,8 @@ bool ReadCookedMesh(InputStream& stream, bool convex, std::vector<Vec3>& vertice
             for (int k = 0; k < 3; ++k)
             {
                 const uint8_t* b = &chunk[size_t(i) * 12 + size_t(k) * 4];
-                const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+                const uint32_t bits =
+                    uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
                 std::memcpy(&f[k], &bits, 4);
             }
             v = Vec3{f[0], f[1], f[2]};
@@ -192,7 +193,8 @@ std::vector<Vec3> ComputeConvexHull(const Vec3* points, uint32_t count, uint32_t
     // Too many: keep the farthest points from those kept (starting with the
     // two farthest apart along the first axis), then the hull of those.
     std::vector<float> nearest(vertices.size(), INFINITY);
-    auto distance2 = [](const Vec3& a, const Vec3& b) {
+    auto distance2 = [](const Vec3& a, const Vec3& b)
+    {
         const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
         return dx * dx + dy * dy + dz * dz;
     };

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint16_t> triangles;
     if (!PhysicsKit::ReadCookedMesh(in, convex, vertices, triangles))
         return 0;
-    if (vertices.empty() || vertices.size() > (convex ? PhysicsKit::kMaxConvexVertices : PhysicsKit::kCookedMaxVertices))
+    if (vertices.empty() ||
+        vertices.size() > (convex ? PhysicsKit::kMaxConvexVertices : PhysicsKit::kCookedMaxVertices))
         std::abort();
     for (uint16_t index : triangles)
         if (index >= vertices.size())

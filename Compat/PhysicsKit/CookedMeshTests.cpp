@@ -74,11 +74,46 @@ TEST(CookedMesh, CookingRefusesDescriptionsThatCanNotBeAMesh)
         const char* what;
         TriangleMeshDesc desc;
     } cases[] = {
-        {"no points", [] { TriangleMeshDesc d = CubeDesc(); d.pointCount = 0; return d; }()},
-        {"no triangles", [] { TriangleMeshDesc d = CubeDesc(); d.triangleCount = 0; return d; }()},
-        {"an index past the points", [&] { TriangleMeshDesc d = CubeDesc(); d.triangles = past; d.triangleCount = 1; return d; }()},
-        {"a point that is no number", [&] { TriangleMeshDesc d = CubeDesc(); d.points = bad; d.pointCount = 3; d.triangles = three; d.triangleCount = 1; return d; }()},
-        {"too many points", [&] { TriangleMeshDesc d = CubeDesc(); d.points = many.data(); d.pointCount = uint32_t(many.size()); return d; }()},
+        {"no points",
+         []
+         {
+             TriangleMeshDesc d = CubeDesc();
+             d.pointCount = 0;
+             return d;
+         }()},
+        {"no triangles",
+         []
+         {
+             TriangleMeshDesc d = CubeDesc();
+             d.triangleCount = 0;
+             return d;
+         }()},
+        {"an index past the points",
+         [&]
+         {
+             TriangleMeshDesc d = CubeDesc();
+             d.triangles = past;
+             d.triangleCount = 1;
+             return d;
+         }()},
+        {"a point that is no number",
+         [&]
+         {
+             TriangleMeshDesc d = CubeDesc();
+             d.points = bad;
+             d.pointCount = 3;
+             d.triangles = three;
+             d.triangleCount = 1;
+             return d;
+         }()},
+        {"too many points",
+         [&]
+         {
+             TriangleMeshDesc d = CubeDesc();
+             d.points = many.data();
+             d.pointCount = uint32_t(many.size());
+             return d;
+         }()},
     };
     for (const Case& c : cases)
     {
@@ -95,7 +130,8 @@ TEST(CookedMesh, ReadingRefusesDamagedBytesWithoutReadingPastThem)
     std::vector<uint16_t> t;
     for (size_t n = 0; n < good.size(); ++n)
         EXPECT_FALSE(Read(std::vector<uint8_t>(good.begin(), good.begin() + long(n)), false, v, t)) << n;
-    auto patched = [&](size_t at, uint32_t value) {
+    auto patched = [&](size_t at, uint32_t value)
+    {
         std::vector<uint8_t> b = good;
         std::memcpy(&b[at], &value, 4);
         return b;
@@ -161,7 +197,10 @@ TEST(CookedMesh, TheBulletKitCooksAndMakesMeshesThatCollide)
 {
     struct Allocator : AllocatorCallback
     {
-        void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) & ~size_t(15)); }
+        void* allocate(size_t size, const char*, const char*, int) override
+        {
+            return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+        }
         void deallocate(void* p) override { std::free(p); }
     } allocator;
     struct Errors : ErrorCallback

@@ -34,9 +34,9 @@
 // Joints: fixed, revolute, distance and D6 (see KitJoint below).
 // Not here yet, for their users to add (each one a virtual, with the fake
 // recording it and the Bullet kit doing it): height fields and cloth. The capsule
-// controllers are in CharacterKit.h, the vehicles in VehicleKit.h. The Bullet kit's limits: one Bullet object per actor (a compound
-// of its shapes), the filter sees the first shapes' filter data, an actor
-// with a trigger shape is a trigger whole, solver iterations are not per body.
+// controllers are in CharacterKit.h, the vehicles in VehicleKit.h. The Bullet kit's limits: one Bullet object per actor
+// (a compound of its shapes), the filter sees the first shapes' filter data, an actor with a trigger shape is a trigger
+// whole, solver iterations are not per body.
 
 #include <atomic>
 #include <cstddef>
@@ -621,8 +621,10 @@ public:
     // Mass and inertia from the simulation shapes (and the others when
     // asked): by the mass, or by the density; the centre of mass at the given
     // point, or where the shapes put it.
-    virtual void setMassAndUpdateInertia(float mass, const Vec3* massLocalPosition, bool includeNonSimulationShapes) = 0;
-    virtual void updateMassAndInertia(float density, const Vec3* massLocalPosition, bool includeNonSimulationShapes) = 0;
+    virtual void setMassAndUpdateInertia(float mass, const Vec3* massLocalPosition,
+                                         bool includeNonSimulationShapes) = 0;
+    virtual void updateMassAndInertia(float density, const Vec3* massLocalPosition,
+                                      bool includeNonSimulationShapes) = 0;
     void* userData = nullptr;
 };
 
@@ -651,8 +653,8 @@ public:
     virtual CpuDispatcher* getCpuDispatcher() const = 0;
     // A ray from origin along a unit direction up to distance. True when a
     // blocking hit or a touch was found.
-    virtual bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, HitCallback& hits,
-                         uint32_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter) = 0;
+    virtual bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, HitCallback& hits, uint32_t hitFlags,
+                         const QueryFilterData& filterData, QueryFilterCallback* filter) = 0;
     // The geometry (sphere, box or capsule) at pose moved along unitDir. A
     // shape the geometry overlaps at the start is hit at distance 0 with the
     // normal against the direction.
@@ -664,7 +666,6 @@ public:
                          const QueryFilterData& filterData, QueryFilterCallback* filter) = 0;
     void* userData = nullptr;
 };
-
 
 // --- Joints ------------------------------------------------------------------
 // A joint ties actor 0 to actor 1 (either may be null: the world) through a

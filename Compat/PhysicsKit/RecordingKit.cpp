@@ -461,8 +461,7 @@ Actor* RecordingPhysics::createRigidDynamic(const Pose& pose)
     kit->Record("physics.createRigidDynamic %s -> %s", P(pose).c_str(), NAME(a));
     return a;
 }
-Shape* RecordingPhysics::createShape(const Geometry& geometry, Material* const* list, uint32_t count,
-                                     uint32_t flags)
+Shape* RecordingPhysics::createShape(const Geometry& geometry, Material* const* list, uint32_t count, uint32_t flags)
 {
     RecordingShape* s = kit->Make<RecordingShape>();
     s->geometry = geometry;
@@ -606,8 +605,8 @@ void RecordingKit::closeVehicleSDK()
 bool RecordingKit::raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose&,
                                    float distance, uint32_t hitFlags, QueryHit&)
 {
-    Record("kit.raycastGeometry %s %s geometry %d %g hit %u", V(origin).c_str(), V(unitDir).c_str(),
-           int(geometry.type), distance, hitFlags);
+    Record("kit.raycastGeometry %s %s geometry %d %g hit %u", V(origin).c_str(), V(unitDir).c_str(), int(geometry.type),
+           distance, hitFlags);
     return false;
 }
 FilterShader RecordingKit::getDefaultFilterShader()
@@ -628,7 +627,7 @@ std::string LP(const JointLimitParameters& l)
 } // namespace
 
 KitJoint* RecordingPhysics::createJoint(JointType type, Actor* actor0, const Pose& frame0, Actor* actor1,
-                                     const Pose& frame1)
+                                        const Pose& frame1)
 {
     RecordingJoint* j = kit->Make<RecordingJoint>();
     j->type = type;

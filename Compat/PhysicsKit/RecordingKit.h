@@ -222,7 +222,6 @@ public:
     std::vector<Vec3> vertices;
 };
 
-
 // A joint of any type: keeps every value it was given; the calls of the
 // other types are recorded and kept too.
 class RecordingJoint : public KitJoint, public RecordingObject
@@ -327,15 +326,15 @@ public:
     uint32_t getMaterials(Material** out, uint32_t capacity, uint32_t start) const override;
     Actor* createRigidStatic(const Pose& pose) override;
     Actor* createRigidDynamic(const Pose& pose) override;
-    Shape* createShape(const Geometry& geometry, Material* const* materials, uint32_t count,
-                       uint32_t flags) override;
+    Shape* createShape(const Geometry& geometry, Material* const* materials, uint32_t count, uint32_t flags) override;
     Scene* createScene(const SceneDesc& desc) override;
     TriangleMesh* createTriangleMesh(InputStream& stream) override;
     ConvexMesh* createConvexMesh(InputStream& stream) override;
-    KitJoint* createJoint(JointType type, Actor* actor0, const Pose& frame0, Actor* actor1, const Pose& frame1) override;
+    KitJoint* createJoint(JointType type, Actor* actor0, const Pose& frame0, Actor* actor1,
+                          const Pose& frame1) override;
 
     ToleranceScale scale;
-    std::vector<RecordingJoint*> joints; // every joint made, released ones too
+    std::vector<RecordingJoint*> joints;       // every joint made, released ones too
     std::vector<RecordingMaterial*> materials; // live ones, oldest first
 };
 

@@ -80,7 +80,7 @@ VehicleWheelFrame VFrameOf(const VehicleWheelsSimData& data, uint32_t id, const 
 // turning the slip's sign), then brake (never turning the spin's sign),
 // then damping, implicitly.
 float VSpinWheel(float omega, float drive, float tireTorque, float brake, float damping, float moi, float dt,
-                float groundSpeed, float radius, bool grounded)
+                 float groundSpeed, float radius, bool grounded)
 {
     const float inverse = moi > 0.0f ? 1.0f / moi : 0.0f;
     omega += drive * inverse * dt;
@@ -89,7 +89,7 @@ float VSpinWheel(float omega, float drive, float tireTorque, float brake, float 
         const float before = omega * radius - groundSpeed;
         const float after = (omega + tireTorque * inverse * dt) * radius - groundSpeed;
         omega = (before > 0.0f) != (after > 0.0f) && before != 0.0f ? groundSpeed / radius
-                                                                   : omega + tireTorque * inverse * dt;
+                                                                    : omega + tireTorque * inverse * dt;
     }
     const float braking = std::fabs(brake) * inverse * dt;
     omega = std::fabs(omega) <= braking ? 0.0f : omega - std::copysign(braking, omega);
@@ -97,9 +97,7 @@ float VSpinWheel(float omega, float drive, float tireTorque, float brake, float 
 }
 } // namespace
 
-VehicleWheelsSimData::VehicleWheelsSimData(uint32_t wheels) : m_Wheels(std::min(wheels, kMaxVehicleWheels))
-{
-}
+VehicleWheelsSimData::VehicleWheelsSimData(uint32_t wheels) : m_Wheels(std::min(wheels, kMaxVehicleWheels)) {}
 
 void VehicleWheelsSimData::setSubStepCount(float threshold, uint32_t low, uint32_t high)
 {
@@ -281,7 +279,8 @@ void VehicleUpdates(float dt, const Vec3& gravity, const VehicleFrictionTable& f
                     const Vec3 steeredForward =
                         VRotate(pose.q, VRotate(VAxisAngle(upLocal, w.steerAngle), Vec3{0, 0, 1}));
                     const Vec3 n = w.hitNormal;
-                    const Vec3 longDir = VNormalized(VSub(steeredForward, VScale(n, VDot(steeredForward, n))), forwardWorld);
+                    const Vec3 longDir =
+                        VNormalized(VSub(steeredForward, VScale(n, VDot(steeredForward, n))), forwardWorld);
                     const Vec3 latDir = VNormalized(VCross(n, longDir), Vec3{1, 0, 0});
                     const Vec3 contactVelocity = VAdd(linear, VCross(angular, VSub(w.hitPoint, centre)));
                     const float vLong = VDot(contactVelocity, longDir);
@@ -304,12 +303,11 @@ void VehicleUpdates(float dt, const Vec3& gravity, const VehicleFrictionTable& f
 
                     const Vec3 suspensionForce = VScale(up, springForce);
                     const Vec3 tireForce = VAdd(VScale(longDir, longForce), VScale(latDir, latForce));
-                    const Vec3 suspensionPoint =
-                        VTransform(pose, VAdd(massPose.p, data.getSuspForceAppPointOffset(i)));
+                    const Vec3 suspensionPoint = VTransform(pose, VAdd(massPose.p, data.getSuspForceAppPointOffset(i)));
                     const Vec3 tirePoint = VTransform(pose, VAdd(massPose.p, data.getTireForceAppPointOffset(i)));
                     force = VAdd(force, VAdd(suspensionForce, tireForce));
                     torque = VAdd(torque, VAdd(VCross(VSub(suspensionPoint, centre), suspensionForce),
-                                             VCross(VSub(tirePoint, centre), tireForce)));
+                                               VCross(VSub(tirePoint, centre), tireForce)));
 
                     result.isInAir = false;
                     result.tireContactActor = w.hitActor;
@@ -325,12 +323,13 @@ void VehicleUpdates(float dt, const Vec3& gravity, const VehicleFrictionTable& f
                     result.longitudinalSlip = longSlip;
                     result.lateralSlip = latSlip;
                 }
-                w.rotationSpeed = VSpinWheel(w.rotationSpeed, w.driveTorque, tireTorque, w.brakeTorque,
-                                            wheel.dampingRate, wheel.moi, h, groundSpeed, wheel.radius,
-                                            !result.isInAir);
+                w.rotationSpeed =
+                    VSpinWheel(w.rotationSpeed, w.driveTorque, tireTorque, w.brakeTorque, wheel.dampingRate, wheel.moi,
+                               h, groundSpeed, wheel.radius, !result.isInAir);
                 w.rotationAngle = std::fmod(w.rotationAngle + w.rotationSpeed * h, 6.2831855f);
                 result.localPose.p = VSub(f.restCentre, VScale(f.direction, result.suspJounce));
-                result.localPose.q = VMultiply(VAxisAngle(upLocal, w.steerAngle), VAxisAngle(Vec3{1, 0, 0}, w.rotationAngle));
+                result.localPose.q =
+                    VMultiply(VAxisAngle(upLocal, w.steerAngle), VAxisAngle(Vec3{1, 0, 0}, w.rotationAngle));
                 if (i < outCount)
                     out[i] = result;
             }

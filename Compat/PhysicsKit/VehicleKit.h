@@ -119,7 +119,10 @@ public:
     // Tire load filter: loads are taken as they come, kept for copying.
     float mTireLoadFilterMinNormalisedLoad = 0, mTireLoadFilterMaxNormalisedLoad = 3;
     // One wheel's data from another vehicle's.
-    void copy(const VehicleWheelsSimData& source, uint32_t sourceId, uint32_t id) { m_Wheels[id] = source.m_Wheels[sourceId]; }
+    void copy(const VehicleWheelsSimData& source, uint32_t sourceId, uint32_t id)
+    {
+        m_Wheels[id] = source.m_Wheels[sourceId];
+    }
 
 private:
     struct Wheel

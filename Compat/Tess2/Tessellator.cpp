@@ -68,7 +68,7 @@ void GLAPIENTRY OnEnd(void*) {}
 // With an edge-flag callback GLU cuts into separate triangles only.
 void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
 
-void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user)
+void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user)
 {
     TESStesselator* tess = static_cast<TESStesselator*>(user);
     const size_t index = tess->input.size() / 2 + tess->combined.size() / 2;
@@ -86,11 +86,16 @@ GLdouble GluWinding(int rule)
 {
     switch (rule)
     {
-    case TESS_WINDING_ODD: return GLU_TESS_WINDING_ODD;
-    case TESS_WINDING_NONZERO: return GLU_TESS_WINDING_NONZERO;
-    case TESS_WINDING_POSITIVE: return GLU_TESS_WINDING_POSITIVE;
-    case TESS_WINDING_NEGATIVE: return GLU_TESS_WINDING_NEGATIVE;
-    default: return GLU_TESS_WINDING_ABS_GEQ_TWO;
+    case TESS_WINDING_ODD:
+        return GLU_TESS_WINDING_ODD;
+    case TESS_WINDING_NONZERO:
+        return GLU_TESS_WINDING_NONZERO;
+    case TESS_WINDING_POSITIVE:
+        return GLU_TESS_WINDING_POSITIVE;
+    case TESS_WINDING_NEGATIVE:
+        return GLU_TESS_WINDING_NEGATIVE;
+    default:
+        return GLU_TESS_WINDING_ABS_GEQ_TWO;
     }
 }
 
@@ -202,8 +207,7 @@ void tessAddContour(TESStesselator* tess, int size, const void* pointer, int str
     tess->contours.emplace_back(first, size_t(count));
 }
 
-int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize,
-                  const TESSreal*)
+int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize, const TESSreal*)
 {
     if (tess == nullptr)
         return 0;

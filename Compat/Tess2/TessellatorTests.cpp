@@ -73,8 +73,8 @@ Result Cut(const std::vector<Contour>& contours, int rule, int polySize)
             const float* p1 = v + 2 * poly[(k + 1) % poly.size()];
             const float* p2 = v + 2 * poly[(k + 2) % poly.size()];
             a += double(p0[0]) * p1[1] - double(p1[0]) * p0[1];
-            const double turn = (double(p1[0]) - p0[0]) * (double(p2[1]) - p1[1]) -
-                                (double(p1[1]) - p0[1]) * (double(p2[0]) - p1[0]);
+            const double turn =
+                (double(p1[0]) - p0[0]) * (double(p2[1]) - p1[1]) - (double(p1[1]) - p0[1]) * (double(p2[0]) - p1[0]);
             if (turn < -1e-9)
                 r.convex = false;
         }
@@ -99,20 +99,28 @@ TEST(Tessellator, PiecesCoverWhatTheWindingRuleFills)
     const std::vector<Case> cases = {
         {"square", {Square(0, 0, 10, false)}, TESS_WINDING_NONZERO, 100},
         {"clockwise square", {Square(0, 0, 10, true)}, TESS_WINDING_NONZERO, 100},
-        {"square with a reversed hole, nonzero", {Square(0, 0, 10, false), Square(2, 2, 4, true)},
-         TESS_WINDING_NONZERO, 84},
+        {"square with a reversed hole, nonzero",
+         {Square(0, 0, 10, false), Square(2, 2, 4, true)},
+         TESS_WINDING_NONZERO,
+         84},
         {"square with a same-way hole, odd", {Square(0, 0, 10, false), Square(2, 2, 4, false)}, TESS_WINDING_ODD, 84},
-        {"square over a same-way square, nonzero fills both", {Square(0, 0, 10, false), Square(2, 2, 4, false)},
-         TESS_WINDING_NONZERO, 100},
+        {"square over a same-way square, nonzero fills both",
+         {Square(0, 0, 10, false), Square(2, 2, 4, false)},
+         TESS_WINDING_NONZERO,
+         100},
         {"nested: island in a hole in a square, alternating, nonzero",
-         {Square(0, 0, 10, false), Square(1, 1, 8, true), Square(3, 3, 2, false)}, TESS_WINDING_NONZERO,
+         {Square(0, 0, 10, false), Square(1, 1, 8, true), Square(3, 3, 2, false)},
+         TESS_WINDING_NONZERO,
          100 - 64 + 4},
         {"nested, all one way, odd",
-         {Square(0, 0, 10, false), Square(1, 1, 8, false), Square(3, 3, 2, false)}, TESS_WINDING_ODD, 100 - 64 + 4},
+         {Square(0, 0, 10, false), Square(1, 1, 8, false), Square(3, 3, 2, false)},
+         TESS_WINDING_ODD,
+         100 - 64 + 4},
         {"two separate squares", {Square(0, 0, 2, false), Square(5, 5, 3, false)}, TESS_WINDING_NONZERO, 13},
         {"collinear runs along every side",
          {{0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 4, 1, 4, 2, 4, 3, 3, 3, 2, 3, 1, 3, 0, 3, 0, 2, 0, 1}},
-         TESS_WINDING_NONZERO, 12},
+         TESS_WINDING_NONZERO,
+         12},
         {"self-crossing bow tie, odd", {{0, 0, 2, 2, 2, 0, 0, 2}}, TESS_WINDING_ODD, 2},
         {"overlapping squares, odd", {Square(0, 0, 4, false), Square(2, 2, 4, false)}, TESS_WINDING_ODD, 24},
     };

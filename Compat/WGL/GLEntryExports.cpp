@@ -4,8 +4,8 @@
 
 namespace
 {
-const char* const kVendors[] = {"ARB", "EXT", "OES", "KHR", "NV", "IMG", "AMD", "APPLE", "QCOM", "INTEL", "MESA",
-                                       "ANGLE"};
+const char* const kVendors[] = {"ARB", "EXT",   "OES",  "KHR",   "NV",   "IMG",
+                                "AMD", "APPLE", "QCOM", "INTEL", "MESA", "ANGLE"};
 
 // The vendor suffix of an extension entry's name, or null for a core name.
 const char* VendorSuffix(const char* name)
@@ -50,8 +50,10 @@ const VendorEntries kVendorEntries[] = {
     {"glPushGroupMarker", "EXT", {"GL_EXT_debug_marker", nullptr}, false},
     {"glPopGroupMarker", "EXT", {"GL_EXT_debug_marker", nullptr}, false},
     {"glInsertEventMarker", "EXT", {"GL_EXT_debug_marker", nullptr}, false},
-    {"glRenderbufferStorageMultisample", "EXT",
-     {"GL_EXT_multisampled_render_to_texture", "GL_EXT_framebuffer_multisample"}, false},
+    {"glRenderbufferStorageMultisample",
+     "EXT",
+     {"GL_EXT_multisampled_render_to_texture", "GL_EXT_framebuffer_multisample"},
+     false},
     {"glFramebufferTexture2DMultisample", "EXT", {"GL_EXT_multisampled_render_to_texture", nullptr}, false},
     {"glBindVertexArray", "OES", {"GL_OES_vertex_array_object", nullptr}, false},
     {"glGenVertexArrays", "OES", {"GL_OES_vertex_array_object", nullptr}, false},
@@ -101,22 +103,54 @@ const VendorEntries kVendorEntries[] = {
 // Core names of desktop OpenGL that OpenGL ES 3.2 lacks: the 4.5 direct
 // state access set and the desktop-only calls.
 const char* const kDesktopOnlyPrefixes[] = {
-    "glCreateTextures", "glCreateBuffers", "glCreateFramebuffers", "glCreateRenderbuffers", "glCreateVertexArrays",
-    "glCreateProgramPipelines", "glCreateQueries", "glCreateSamplers", "glCreateTransformFeedbacks",
-    "glBindTextureUnit", "glTextureStorage", "glTextureSubImage", "glTextureBuffer", "glTextureParameter",
-    "glCompressedTextureSubImage", "glCopyTextureSubImage", "glGenerateTextureMipmap", "glGetCompressedTextureImage",
-    "glGetTextureImage", "glGetTextureLevelParameter", "glGetTextureParameter", "glBlitNamedFramebuffer",
-    "glClearNamedFramebuffer", "glCheckNamedFramebufferStatus", "glGetNamedFramebuffer", "glInvalidateNamedFramebuffer",
-    "glNamedFramebuffer", "glClearNamedBuffer", "glNamedBuffer", "glCopyNamedBufferSubData",
-    "glFlushMappedNamedBufferRange", "glMapNamedBuffer", "glUnmapNamedBuffer", "glGetNamedBuffer",
-    "glNamedRenderbuffer", "glGetNamedRenderbuffer", "glTransformFeedbackBuffer", "glGetTransformFeedbacki",
-    "glGetTransformFeedbackiv", "glDisableVertexArrayAttrib", "glEnableVertexArrayAttrib", "glGetVertexArray",
+    "glCreateTextures",
+    "glCreateBuffers",
+    "glCreateFramebuffers",
+    "glCreateRenderbuffers",
+    "glCreateVertexArrays",
+    "glCreateProgramPipelines",
+    "glCreateQueries",
+    "glCreateSamplers",
+    "glCreateTransformFeedbacks",
+    "glBindTextureUnit",
+    "glTextureStorage",
+    "glTextureSubImage",
+    "glTextureBuffer",
+    "glTextureParameter",
+    "glCompressedTextureSubImage",
+    "glCopyTextureSubImage",
+    "glGenerateTextureMipmap",
+    "glGetCompressedTextureImage",
+    "glGetTextureImage",
+    "glGetTextureLevelParameter",
+    "glGetTextureParameter",
+    "glBlitNamedFramebuffer",
+    "glClearNamedFramebuffer",
+    "glCheckNamedFramebufferStatus",
+    "glGetNamedFramebuffer",
+    "glInvalidateNamedFramebuffer",
+    "glNamedFramebuffer",
+    "glClearNamedBuffer",
+    "glNamedBuffer",
+    "glCopyNamedBufferSubData",
+    "glFlushMappedNamedBufferRange",
+    "glMapNamedBuffer",
+    "glUnmapNamedBuffer",
+    "glGetNamedBuffer",
+    "glNamedRenderbuffer",
+    "glGetNamedRenderbuffer",
+    "glTransformFeedbackBuffer",
+    "glGetTransformFeedbacki",
+    "glGetTransformFeedbackiv",
+    "glDisableVertexArrayAttrib",
+    "glEnableVertexArrayAttrib",
+    "glGetVertexArray",
     "glVertexArray",
 };
 const char* const kDesktopOnlyNames[] = {
-    "glQueryCounter", "glGetQueryObjectui64v", "glDrawBuffer", "glPolygonMode", "glClearDepth", "glClearBufferData",
-    "glClearBufferSubData", "glVertexAttribLPointer", "glTexImage1D", "glTexSubImage1D", "glGetTexImage",
-    "glMapBuffer",
+    "glQueryCounter", "glGetQueryObjectui64v", "glDrawBuffer",         "glPolygonMode",
+    "glClearDepth",   "glClearBufferData",     "glClearBufferSubData", "glVertexAttribLPointer",
+    "glTexImage1D",   "glTexSubImage1D",       "glGetTexImage",        "glMapBuffer",
 };
 // Core names of OpenGL ES 3.2 that desktop OpenGL 4.5 lacks.
 const char* const kESOnlyNames[] = {"glBlendBarrier", "glPrimitiveBoundingBox"};

@@ -87,9 +87,15 @@ thread_local Context* tCurrent = nullptr;
 thread_local HDC tCurrentDc = nullptr;
 
 const char* const kExtensionNames[] = {
-    "WGL_ARB_extensions_string",       "WGL_EXT_extensions_string",   "WGL_ARB_pixel_format",
-    "WGL_ARB_multisample",             "WGL_ARB_create_context",      "WGL_ARB_create_context_profile",
-    "WGL_EXT_create_context_es_profile", "WGL_EXT_create_context_es2_profile", "WGL_EXT_swap_control",
+    "WGL_ARB_extensions_string",
+    "WGL_EXT_extensions_string",
+    "WGL_ARB_pixel_format",
+    "WGL_ARB_multisample",
+    "WGL_ARB_create_context",
+    "WGL_ARB_create_context_profile",
+    "WGL_EXT_create_context_es_profile",
+    "WGL_EXT_create_context_es2_profile",
+    "WGL_EXT_swap_control",
     "WGL_ARB_framebuffer_sRGB",
 };
 
@@ -141,8 +147,8 @@ void BuildFormats()
     gFormats.clear();
     for (const WGLPixelFormatForTests& wanted : gTestFormats)
     {
-        Format format = {nullptr, wanted.red, wanted.green, wanted.blue, wanted.alpha, wanted.depth, wanted.stencil,
-                         wanted.samples};
+        Format format = {nullptr,      wanted.red,   wanted.green,   wanted.blue,
+                         wanted.alpha, wanted.depth, wanted.stencil, wanted.samples};
         const Format* best = gRealFormats.empty() ? nullptr : &gRealFormats.front();
         int bestScore = 3;
         for (const Format& real : gRealFormats)
@@ -295,8 +301,8 @@ bool MakeEglContext(Context& context)
     std::vector<EGLint> attributes;
     if (context.major != 0)
     {
-        attributes.insert(attributes.end(), {EGL_CONTEXT_MAJOR_VERSION_KHR, context.major,
-                                             EGL_CONTEXT_MINOR_VERSION_KHR, context.minor});
+        attributes.insert(attributes.end(),
+                          {EGL_CONTEXT_MAJOR_VERSION_KHR, context.major, EGL_CONTEXT_MINOR_VERSION_KHR, context.minor});
         if (!context.es)
         {
             const EGLint profile = (context.profileMask & WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB)
@@ -304,15 +310,15 @@ bool MakeEglContext(Context& context)
                                        : EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT_KHR;
             attributes.insert(attributes.end(), {EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR, profile});
             if (context.flags & WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB)
-                attributes.insert(attributes.end(), {EGL_CONTEXT_FLAGS_KHR,
-                                                     EGL_CONTEXT_OPENGL_FORWARD_COMPATIBLE_BIT_KHR});
+                attributes.insert(attributes.end(),
+                                  {EGL_CONTEXT_FLAGS_KHR, EGL_CONTEXT_OPENGL_FORWARD_COMPATIBLE_BIT_KHR});
         }
     }
     attributes.push_back(EGL_NONE);
     eglBindAPI(context.es ? EGL_OPENGL_ES_API : EGL_OPENGL_API);
     const EGLConfig config = gNoConfigContexts ? EGL_NO_CONFIG_KHR : context.config;
-    context.egl = eglCreateContext(gDisplay, config, context.share ? context.share->egl : EGL_NO_CONTEXT,
-                                   attributes.data());
+    context.egl =
+        eglCreateContext(gDisplay, config, context.share ? context.share->egl : EGL_NO_CONTEXT, attributes.data());
     return context.egl != EGL_NO_CONTEXT;
 }
 
@@ -336,8 +342,8 @@ EGLSurface SurfaceFor(HWND window, DcState& dc)
     {
         RECT client = {0, 0, 1, 1};
         GetClientRect(window, &client);
-        const EGLint attributes[] = {EGL_WIDTH, std::max<EGLint>(1, client.right),
-                                     EGL_HEIGHT, std::max<EGLint>(1, client.bottom), EGL_NONE};
+        const EGLint attributes[] = {EGL_WIDTH, std::max<EGLint>(1, client.right), EGL_HEIGHT,
+                                     std::max<EGLint>(1, client.bottom), EGL_NONE};
         dc.surface = eglCreatePbufferSurface(gDisplay, format->config, attributes);
     }
     return dc.surface;
@@ -466,7 +472,8 @@ HGLRC CreateContextAttribsARB(HDC dc, HGLRC share, const int* attributes)
     }
     const bool es = (request.profileMask & WGL_CONTEXT_ES2_PROFILE_BIT_EXT) != 0;
     if (es ? !Offered("WGL_EXT_create_context_es_profile")
-           : (request.profileMask & (WGL_CONTEXT_CORE_PROFILE_BIT_ARB | WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB)) == 0)
+           : (request.profileMask & (WGL_CONTEXT_CORE_PROFILE_BIT_ARB | WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB)) ==
+                 0)
     {
         SetLastError(ERROR_INVALID_PROFILE_ARB);
         return nullptr;
@@ -568,18 +575,21 @@ BOOL ChoosePixelFormatARB(HDC dc, const int* intAttributes, const float*, UINT m
             matches.push_back(int(i + 1));
     }
     // Closest first: fewest surplus bits, then fewest samples.
-    std::stable_sort(matches.begin(), matches.end(), [&](int a, int b) {
-        const Format& fa = gFormats[size_t(a - 1)];
-        const Format& fb = gFormats[size_t(b - 1)];
-        const int ca = ExcessBits(fa, red, green, blue, alpha), cb = ExcessBits(fb, red, green, blue, alpha);
-        if (ca != cb)
-            return ca < cb;
-        if (fa.depth != fb.depth)
-            return fa.depth < fb.depth;
-        if (fa.stencil != fb.stencil)
-            return fa.stencil < fb.stencil;
-        return fa.samples < fb.samples;
-    });
+    std::stable_sort(matches.begin(), matches.end(),
+                     [&](int a, int b)
+                     {
+                         const Format& fa = gFormats[size_t(a - 1)];
+                         const Format& fb = gFormats[size_t(b - 1)];
+                         const int ca = ExcessBits(fa, red, green, blue, alpha),
+                                   cb = ExcessBits(fb, red, green, blue, alpha);
+                         if (ca != cb)
+                             return ca < cb;
+                         if (fa.depth != fb.depth)
+                             return fa.depth < fb.depth;
+                         if (fa.stencil != fb.stencil)
+                             return fa.stencil < fb.stencil;
+                         return fa.samples < fb.samples;
+                     });
     const UINT count = std::min<UINT>(UINT(matches.size()), maxFormats);
     for (UINT i = 0; i < count && formats; ++i)
         formats[i] = matches[i];

@@ -129,10 +129,10 @@ typedef const char* (*PFNWGLGETEXTENSIONSSTRINGARBPROC)(HDC dc);
 typedef HGLRC (*PFNWGLCREATECONTEXTATTRIBSARBPROC)(HDC dc, HGLRC share, const int* attributes);
 typedef BOOL (*PFNWGLCHOOSEPIXELFORMATARBPROC)(HDC dc, const int* intAttributes, const float* floatAttributes,
                                                UINT maxFormats, int* formats, UINT* formatCount);
-typedef BOOL (*PFNWGLGETPIXELFORMATATTRIBIVARBPROC)(HDC dc, int format, int layer, UINT count,
-                                                    const int* attributes, int* values);
-typedef BOOL (*PFNWGLGETPIXELFORMATATTRIBFVARBPROC)(HDC dc, int format, int layer, UINT count,
-                                                    const int* attributes, float* values);
+typedef BOOL (*PFNWGLGETPIXELFORMATATTRIBIVARBPROC)(HDC dc, int format, int layer, UINT count, const int* attributes,
+                                                    int* values);
+typedef BOOL (*PFNWGLGETPIXELFORMATATTRIBFVARBPROC)(HDC dc, int format, int layer, UINT count, const int* attributes,
+                                                    float* values);
 typedef BOOL (*PFNWGLSWAPINTERVALEXTPROC)(int interval);
 typedef int (*PFNWGLGETSWAPINTERVALEXTPROC)();
 

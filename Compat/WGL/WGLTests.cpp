@@ -101,8 +101,15 @@ protected:
         auto create = Entry<PFNWGLCREATECONTEXTATTRIBSARBPROC>("wglCreateContextAttribsARB");
         if (create == nullptr)
             return nullptr;
-        const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, major, WGL_CONTEXT_MINOR_VERSION_ARB, minor,
-                                  WGL_CONTEXT_FLAGS_ARB, flags, WGL_CONTEXT_PROFILE_MASK_ARB, profile, 0};
+        const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
+                                  major,
+                                  WGL_CONTEXT_MINOR_VERSION_ARB,
+                                  minor,
+                                  WGL_CONTEXT_FLAGS_ARB,
+                                  flags,
+                                  WGL_CONTEXT_PROFILE_MASK_ARB,
+                                  profile,
+                                  0};
         return Keep(create(dc, share, attributes));
     }
 
@@ -213,10 +220,25 @@ TEST_F(WGLTest, PixelFormatsComeFromTheConfigsOrTheTestsTable)
     auto attribute = Entry<PFNWGLGETPIXELFORMATATTRIBIVARBPROC>("wglGetPixelFormatAttribivARB");
     ASSERT_NE(choose, nullptr);
     ASSERT_NE(attribute, nullptr);
-    const int wanted[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1, WGL_RED_BITS_ARB, 8,
-                          WGL_GREEN_BITS_ARB, 8, WGL_BLUE_BITS_ARB, 8, WGL_ALPHA_BITS_ARB, 8,
-                          WGL_DEPTH_BITS_ARB, 24, WGL_STENCIL_BITS_ARB, 8, 0};
-    auto samplesOfMatches = [&]() {
+    const int wanted[] = {WGL_DRAW_TO_WINDOW_ARB,
+                          1,
+                          WGL_DOUBLE_BUFFER_ARB,
+                          1,
+                          WGL_RED_BITS_ARB,
+                          8,
+                          WGL_GREEN_BITS_ARB,
+                          8,
+                          WGL_BLUE_BITS_ARB,
+                          8,
+                          WGL_ALPHA_BITS_ARB,
+                          8,
+                          WGL_DEPTH_BITS_ARB,
+                          24,
+                          WGL_STENCIL_BITS_ARB,
+                          8,
+                          0};
+    auto samplesOfMatches = [&]()
+    {
         int formats[64];
         UINT count = 0;
         EXPECT_TRUE(choose(dc, wanted, nullptr, 64, formats, &count));
@@ -233,8 +255,11 @@ TEST_F(WGLTest, PixelFormatsComeFromTheConfigsOrTheTestsTable)
     // Mesa's own: without and with 4 samples, the plain one first.
     EXPECT_EQ(samplesOfMatches(), (std::vector<int>{0, 4}));
 
-    const WGLPixelFormatForTests table[] = {{8, 8, 8, 8, 24, 8, 8}, {8, 8, 8, 8, 24, 8, 0}, {8, 8, 8, 8, 24, 8, 2},
-                                           {8, 8, 8, 8, 24, 8, 4}, {5, 6, 5, 0, 16, 0, 0}};
+    const WGLPixelFormatForTests table[] = {{8, 8, 8, 8, 24, 8, 8},
+                                            {8, 8, 8, 8, 24, 8, 0},
+                                            {8, 8, 8, 8, 24, 8, 2},
+                                            {8, 8, 8, 8, 24, 8, 4},
+                                            {5, 6, 5, 0, 16, 0, 0}};
     WGLSetPixelFormatsForTests(table, 5);
     EXPECT_EQ(samplesOfMatches(), (std::vector<int>{0, 2, 4, 8}));
     const int count = WGL_NUMBER_PIXEL_FORMATS_ARB;

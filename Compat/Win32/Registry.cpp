@@ -648,8 +648,7 @@ LONG WriteValueFile(int folder, const std::string& fileName, const StoredValue& 
     PutU32(bytes, ComputeCRC32(bytes.data(), bytes.size()));
 
     const std::string temporary = UniqueHiddenName(".tmp-");
-    const int fd =
-        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == ENOENT ? ERROR_KEY_DELETED : FromErrno(errno);
     bool ok = WriteAll(fd, bytes) && ::fdatasync(fd) == 0;

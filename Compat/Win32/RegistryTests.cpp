@@ -108,7 +108,10 @@ std::string ReadFile(const std::string& path)
 class RegistryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Acme\\Game", &m_Key), ERROR_SUCCESS); }
+    void SetUp() override
+    {
+        ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Acme\\Game", &m_Key), ERROR_SUCCESS);
+    }
     void TearDown() override
     {
         if (m_Key != nullptr)
@@ -164,8 +167,9 @@ TEST_F(RegistryTest, QueryAnswersSizeAndTypeTheWayTheRegistryDoes)
         DWORD size = c.withSize ? c.offered : kUntouched;
         BYTE buffer[16];
         std::memset(buffer, 0xEE, sizeof(buffer));
-        const LONG status = RegQueryValueExA(m_Key, c.name, c.reserved ? &reserved : nullptr, c.withType ? &type : nullptr,
-                                             c.withData ? buffer : nullptr, c.withSize ? &size : nullptr);
+        const LONG status =
+            RegQueryValueExA(m_Key, c.name, c.reserved ? &reserved : nullptr, c.withType ? &type : nullptr,
+                             c.withData ? buffer : nullptr, c.withSize ? &size : nullptr);
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(type, c.type) << c.what;
         EXPECT_EQ(size, c.size) << c.what;
@@ -285,8 +289,23 @@ TEST_F(RegistryTest, NamesNeverLeaveTheirFolder)
     const std::u16string longName(300, u'x');
     const std::u16string longAccented(300, u'\u00E9');
     const std::u16string names[] = {
-        u"..", u".", u"../outside", u"/etc/passwd", u"a\\b", u"", u"~", u"%2E%2E", u"%", u"a/b", u"outside",
-        u".value", u"x.value", longName, longName + u"y", longAccented, std::u16string(u"\xD800z", 2),
+        u"..",
+        u".",
+        u"../outside",
+        u"/etc/passwd",
+        u"a\\b",
+        u"",
+        u"~",
+        u"%2E%2E",
+        u"%",
+        u"a/b",
+        u"outside",
+        u".value",
+        u"x.value",
+        longName,
+        longName + u"y",
+        longAccented,
+        std::u16string(u"\xD800z", 2),
     };
     const std::u16string keys[] = {u"..", u"..\\..", u".", u"a/b", u"~x", u"%2E", std::u16string(255, u'k')};
     int i = 0;
@@ -458,23 +477,26 @@ TEST_F(RegistryTest, ReadersSeeTheOldValueOrTheNewOneNeverAPart)
     std::atomic<bool> done{false};
     std::atomic<int> bad{0};
     std::atomic<int> reads{0};
-    std::thread reader([&] {
-        HKEY k = nullptr;
-        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Acme\\Game", 0, KEY_READ, &k);
-        Bytes buffer(8000);
-        while (!done.load() || reads.load() < 50)
+    std::thread reader(
+        [&]
         {
-            DWORD size = DWORD(buffer.size());
-            DWORD type = 0;
-            if (RegQueryValueExA(k, "v", nullptr, &type, buffer.data(), &size) != ERROR_SUCCESS || type != REG_BINARY)
-                ++bad;
-            else if (!(Bytes(buffer.begin(), buffer.begin() + size) == shortValue ||
-                       Bytes(buffer.begin(), buffer.begin() + size) == longValue))
-                ++bad;
-            ++reads;
-        }
-        RegCloseKey(k);
-    });
+            HKEY k = nullptr;
+            RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Acme\\Game", 0, KEY_READ, &k);
+            Bytes buffer(8000);
+            while (!done.load() || reads.load() < 50)
+            {
+                DWORD size = DWORD(buffer.size());
+                DWORD type = 0;
+                if (RegQueryValueExA(k, "v", nullptr, &type, buffer.data(), &size) != ERROR_SUCCESS ||
+                    type != REG_BINARY)
+                    ++bad;
+                else if (!(Bytes(buffer.begin(), buffer.begin() + size) == shortValue ||
+                           Bytes(buffer.begin(), buffer.begin() + size) == longValue))
+                    ++bad;
+                ++reads;
+            }
+            RegCloseKey(k);
+        });
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(SetA(m_Key, "v", REG_BINARY, i % 2 ? shortValue : longValue), ERROR_SUCCESS);
     done = true;

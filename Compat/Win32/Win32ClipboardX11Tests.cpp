@@ -10,7 +10,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-
 #include <atomic>
 #include <chrono>
 #include <poll.h>

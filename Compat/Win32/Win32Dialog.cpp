@@ -94,8 +94,8 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT)
     WideToUtf8OnStack(caption, captionUtf8, sizeof(captionUtf8));
     char line[3 * sizeof(textUtf8)];
     size_t length = 0;
-    const char* parts[] = {"[message box \"", captionUtf8, "\"] ", textUtf8, "\n[message box \"", captionUtf8,
-                           "\"] OK\n"};
+    const char* parts[] = {"[message box \"",   captionUtf8, "\"] ",    textUtf8,
+                           "\n[message box \"", captionUtf8, "\"] OK\n"};
     for (const char* part : parts)
         AppendText(line, sizeof(line), length, part);
     for (size_t done = 0; done < length;)

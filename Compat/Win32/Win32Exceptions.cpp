@@ -197,8 +197,8 @@ void InstallFilterHandlers()
     {
         // A guard page below, so that an overflow of it ends the process.
         const size_t page = size_t(getpagesize());
-        void* memory = mmap(nullptr, kFilterStackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                            -1, 0);
+        void* memory =
+            mmap(nullptr, kFilterStackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory != MAP_FAILED)
         {
             mprotect(memory, page, PROT_NONE);

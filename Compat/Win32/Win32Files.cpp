@@ -86,8 +86,8 @@ FileHandleSlot* FileHandleSlotOf(HANDLE handle)
 
 void FileTimeFromTimespecValue(const timespec& time, FILETIME* out)
 {
-    const uint64_t ticks = uint64_t(int64_t(time.tv_sec) + kFileTimeUnixEpochSeconds) * 10000000ULL +
-                           uint64_t(time.tv_nsec) / 100;
+    const uint64_t ticks =
+        uint64_t(int64_t(time.tv_sec) + kFileTimeUnixEpochSeconds) * 10000000ULL + uint64_t(time.tv_nsec) / 100;
     out->dwLowDateTime = DWORD(ticks);
     out->dwHighDateTime = DWORD(ticks >> 32);
 }
@@ -301,14 +301,16 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR copy, BOOL failIfExists)
     // A copy onto itself would empty the file before reading it.
     char copyPath[4 * kMaxFilePathUnits + 1];
     struct stat source, target;
-    if (FilePathToPosix(copy, copyPath) && stat(copyPath, &target) == 0 && fstat(FileHandleSlotOf(from)->fd, &source) == 0 &&
-        source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+    if (FilePathToPosix(copy, copyPath) && stat(copyPath, &target) == 0 &&
+        fstat(FileHandleSlotOf(from)->fd, &source) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino)
     {
         CloseFileHandle(from);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    const HANDLE to = CreateFileW(copy, GENERIC_WRITE, 0, nullptr, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr);
+    const HANDLE to =
+        CreateFileW(copy, GENERIC_WRITE, 0, nullptr, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr);
     if (to == INVALID_HANDLE_VALUE_ID())
     {
         CloseFileHandle(from);

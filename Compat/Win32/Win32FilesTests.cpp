@@ -42,7 +42,8 @@ protected:
 
     HANDLE Create(const std::string& path, DWORD disposition = CREATE_ALWAYS)
     {
-        return CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     }
 
     std::string m_Folder;
@@ -171,8 +172,8 @@ TEST(Win32FileTimes, DosDatesAndTheLocalOffset)
     const Case cases[] = {
         // 2016-01-05 13:45:07: seconds halved.
         {1452001507, true, WORD((36 << 9) | (1 << 5) | 5), WORD((13 << 11) | (45 << 5) | 3)},
-        {315532800, true, WORD((0 << 9) | (1 << 5) | 1), 0},  // 1980-01-01
-        {315532799, false, 0, 0},                             // one second before
+        {315532800, true, WORD((0 << 9) | (1 << 5) | 1), 0},   // 1980-01-01
+        {315532799, false, 0, 0},                              // one second before
         {951782400, true, WORD((20 << 9) | (2 << 5) | 29), 0}, // 2000-02-29
     };
     for (const Case& c : cases)

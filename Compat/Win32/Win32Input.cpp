@@ -363,9 +363,9 @@ void TranslateKey(HWND window, const X11Windows::Event& event, std::vector<MSG>&
             messages.push_back(Message(window, message, WPARAM(VK_CONTROL),
                                        MakeKeyMessageLParam(0x1d, false, true, wasDown, !event.down)));
         }
-        messages.push_back(Message(window, message, WPARAM(key.virtualKey),
-                                   MakeKeyMessageLParam(scanCode, key.extended, altHeld, event.down && wasDown,
-                                                        !event.down)));
+        messages.push_back(
+            Message(window, message, WPARAM(key.virtualKey),
+                    MakeKeyMessageLParam(scanCode, key.extended, altHeld, event.down && wasDown, !event.down)));
     }
     if (!event.down)
         return;

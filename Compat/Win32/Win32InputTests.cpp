@@ -26,20 +26,25 @@ TEST(CompatInputKeysyms, VirtualKeysComeFromTheKeysPlace)
         bool extended;
         int sideKey;
     } cases[] = {
-        {'q', 'Q', false, 0},           {'7', '7', false, 0},
-        {0xff0d, VK_RETURN, false, 0},  // Return
-        {0xff8d, VK_RETURN, true, 0},   // KP_Enter: extended, so keypad enter
+        {'q', 'Q', false, 0},
+        {'7', '7', false, 0},
+        {0xff0d, VK_RETURN, false, 0}, // Return
+        {0xff8d, VK_RETURN, true, 0},  // KP_Enter: extended, so keypad enter
         {0xffe1, VK_SHIFT, false, VK_LSHIFT},
         {0xffe2, VK_SHIFT, false, VK_RSHIFT},
         {0xffe3, VK_CONTROL, false, VK_LCONTROL},
         {0xffe4, VK_CONTROL, true, VK_RCONTROL},
         {0xffe9, VK_MENU, false, VK_LMENU}, // Alt_L
         {0xfe03, VK_MENU, true, VK_RMENU},  // ISO_Level3_Shift (AltGr)
-        {0xff51, VK_LEFT, true, 0},     {0xff96, VK_LEFT, false, 0}, // KP_Left
-        {0xffbe, VK_F1, false, 0},      {0xffcc, VK_F15, false, 0},
+        {0xff51, VK_LEFT, true, 0},
+        {0xff96, VK_LEFT, false, 0}, // KP_Left
+        {0xffbe, VK_F1, false, 0},
+        {0xffcc, VK_F15, false, 0},
         {0xffb3, VK_NUMPAD0 + 3, false, 0},
-        {0xffaf, VK_DIVIDE, true, 0},   {0xffeb, VK_LWIN, true, 0},
-        {';', VK_OEM_1, false, 0},      {'`', VK_OEM_3, false, 0},
+        {0xffaf, VK_DIVIDE, true, 0},
+        {0xffeb, VK_LWIN, true, 0},
+        {';', VK_OEM_1, false, 0},
+        {'`', VK_OEM_3, false, 0},
         {0x1008ff11, 0, false, 0}, // a media key: no virtual key
     };
     for (const auto& c : cases)

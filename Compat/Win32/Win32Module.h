@@ -18,7 +18,6 @@ struct DLLVERSIONINFO
 };
 typedef HRESULT (*DLLGETVERSIONPROC)(DLLVERSIONINFO*);
 
-
 // A path may use "\\" or "/". Only absolute paths are loaded: a relative one
 // is never searched for (ERROR_MOD_NOT_FOUND); a path that is not a regular
 // file fails with ERROR_ACCESS_DENIED, a file that is no library with

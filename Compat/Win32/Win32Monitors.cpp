@@ -15,7 +15,7 @@ namespace Win32MonitorsX11
 {
 bool ReadLayout(void* connection, DisplayLayoutForTests& out);
 bool ReadDefaultDisplayLayout(DisplayLayoutForTests& out);
-}
+} // namespace Win32MonitorsX11
 
 namespace
 {

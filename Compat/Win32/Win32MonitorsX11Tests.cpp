@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
-
 #include <vector>
 
 namespace

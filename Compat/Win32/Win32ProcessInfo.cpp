@@ -391,8 +391,9 @@ DWORD GetModuleFileNameA(HMODULE module, char* name, DWORD size)
         return 0;
     }
     size_t length = 0;
-    const bool found = module == nullptr ? ReadExecutablePath(name, size, length)
-                                         : FindMappedModulePath(reinterpret_cast<uintptr_t>(module), name, size, length);
+    const bool found = module == nullptr
+                           ? ReadExecutablePath(name, size, length)
+                           : FindMappedModulePath(reinterpret_cast<uintptr_t>(module), name, size, length);
     if (!found)
     {
         name[0] = '\0';
@@ -486,8 +487,7 @@ void GlobalMemoryStatus(MEMORYSTATUS* status)
         status->dwTotalPageFile = SIZE_T((figures.totalram + figures.totalswap) * unit);
         status->dwAvailPageFile = SIZE_T((figures.freeram + figures.bufferram + figures.freeswap) * unit);
         if (status->dwTotalPhys != 0)
-            status->dwMemoryLoad =
-                DWORD(100 - uint64_t(status->dwAvailPhys) * 100 / uint64_t(status->dwTotalPhys));
+            status->dwMemoryLoad = DWORD(100 - uint64_t(status->dwAvailPhys) * 100 / uint64_t(status->dwTotalPhys));
     }
     status->dwTotalVirtual = kUserAddressSpaceEnd;
     status->dwAvailVirtual = kUserAddressSpaceEnd;

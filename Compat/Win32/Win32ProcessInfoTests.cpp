@@ -128,8 +128,8 @@ TEST(Win32ProcessInfo, ModuleNamesOfTheExecutableAndALibrary)
     DWORD needed = 0;
     ASSERT_TRUE(EnumProcessModules(GetCurrentProcess(), nullptr, 0, &needed));
     std::vector<HMODULE> modules(needed / sizeof(HMODULE) + 4);
-    ASSERT_TRUE(EnumProcessModules(GetCurrentProcess(), modules.data(), DWORD(modules.size() * sizeof(HMODULE)),
-                                   &needed));
+    ASSERT_TRUE(
+        EnumProcessModules(GetCurrentProcess(), modules.data(), DWORD(modules.size() * sizeof(HMODULE)), &needed));
     modules.resize(needed / sizeof(HMODULE));
     ASSERT_FALSE(modules.empty());
     ASSERT_GT(GetModuleFileNameA(modules[0], name, sizeof(name)), 0u);

@@ -419,8 +419,8 @@ void ServeConnection(int listenFd)
     Request request;
     if (ReadAll(fd, &request, sizeof(request), kRequestReadTimeoutMs) && request.magic == kRequestMagic)
     {
-        const LRESULT result = SendMessageW(MakeHandle(Pid(), request.window), request.message,
-                                            WPARAM(request.wParam), LPARAM(request.lParam));
+        const LRESULT result = SendMessageW(MakeHandle(Pid(), request.window), request.message, WPARAM(request.wParam),
+                                            LPARAM(request.lParam));
         const int64_t answer = result;
         ssize_t sent = send(fd, &answer, sizeof(answer), MSG_NOSIGNAL);
         (void)sent;
@@ -706,9 +706,9 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEXW ex = {sizeof(WNDCLASSEXW),      windowClass->style,         windowClass->lpfnWndProc,
-                      windowClass->cbClsExtra,  windowClass->cbWndExtra,    windowClass->hInstance,
-                      windowClass->hIcon,       windowClass->hCursor,       windowClass->hbrBackground,
+    WNDCLASSEXW ex = {sizeof(WNDCLASSEXW),       windowClass->style,         windowClass->lpfnWndProc,
+                      windowClass->cbClsExtra,   windowClass->cbWndExtra,    windowClass->hInstance,
+                      windowClass->hIcon,        windowClass->hCursor,       windowClass->hbrBackground,
                       windowClass->lpszMenuName, windowClass->lpszClassName, nullptr};
     return RegisterClassExW(&ex);
 }
@@ -798,8 +798,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             }
         }
     }
-    CREATESTRUCTW create = {param, instance, menu, parent, height, width, y, x, LONG(style), windowName, className,
-                            exStyle};
+    CREATESTRUCTW create = {param, instance, menu,        parent,     height,    width,
+                            y,     x,        LONG(style), windowName, className, exStyle};
     if (proc(handle, WM_CREATE, 0, LPARAM(&create)) == -1)
     {
         DestroyWindow(handle);

@@ -61,14 +61,16 @@ void BM_PostAndPeekOneThread(benchmark::State& state)
     uint64_t peerSum = 0;
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             for (int i = 1; i <= kMessages; ++i)
                 PostMessageW(window.Get(), kCount, WPARAM(i), 0);
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
                 engineSum += message.wParam;
         },
-        [&] {
+        [&]
+        {
             for (int i = 1; i <= kMessages; ++i)
                 g_async_queue_push(queue, GSIZE_TO_POINTER(gsize(i)));
             while (gpointer item = g_async_queue_try_pop(queue))
@@ -90,22 +92,28 @@ void BM_PostFromAnotherThreadToAWaitingOne(benchmark::State& state)
     uint64_t peerSum = 0;
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             const HWND target = window.Get();
-            std::thread producer([target] {
-                for (int i = 1; i <= kMessages; ++i)
-                    PostMessageW(target, kCount, WPARAM(i), 0);
-            });
+            std::thread producer(
+                [target]
+                {
+                    for (int i = 1; i <= kMessages; ++i)
+                        PostMessageW(target, kCount, WPARAM(i), 0);
+                });
             MSG message;
             for (int taken = 0; taken < kMessages && GetMessageW(&message, nullptr, 0, 0) > 0; ++taken)
                 engineSum += message.wParam;
             producer.join();
         },
-        [&] {
-            std::thread producer([queue] {
-                for (int i = 1; i <= kMessages; ++i)
-                    g_async_queue_push(queue, GSIZE_TO_POINTER(gsize(i)));
-            });
+        [&]
+        {
+            std::thread producer(
+                [queue]
+                {
+                    for (int i = 1; i <= kMessages; ++i)
+                        g_async_queue_push(queue, GSIZE_TO_POINTER(gsize(i)));
+                });
             for (int taken = 0; taken < kMessages; ++taken)
                 peerSum += GPOINTER_TO_SIZE(g_async_queue_pop(queue));
             producer.join();

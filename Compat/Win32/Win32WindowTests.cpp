@@ -59,8 +59,8 @@ TEST_F(CompatWindowTest, TheDesktopNameNeedsABufferOfItsSize)
     EXPECT_FALSE(GetUserObjectInformationA(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, nullptr, 0, &needed));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
     std::string name(needed, '\0');
-    EXPECT_TRUE(GetUserObjectInformationA(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, name.data(), needed,
-                                          &needed));
+    EXPECT_TRUE(
+        GetUserObjectInformationA(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, name.data(), needed, &needed));
     EXPECT_GT(std::string(name.c_str()).size(), 0u);
 }
 
@@ -79,10 +79,13 @@ TEST_F(CompatWindowTest, AWindowOfAnotherProcessThatDoesNotAnswerIsSkippedInTime
     ASSERT_EQ(listen(fd, 4), 0);
 
     std::vector<HWND> found;
-    EnumWindows([](HWND window, LPARAM list) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-    }, LPARAM(&found));
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL
+        {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        LPARAM(&found));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(GetWindowProcessId(found[0]), int(getppid()));
 
@@ -298,10 +301,12 @@ TEST_F(CompatWindowsTest, GeometryZOrderAndStyle)
 TEST_F(CompatWindowsTest, APostFromAnotherThreadWakesAWaitingThread)
 {
     const HWND window = Create();
-    std::thread poster([window] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PostMessageW(window, WM_USER, 7, 0);
-    });
+    std::thread poster(
+        [window]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            PostMessageW(window, WM_USER, 7, 0);
+        });
     MSG message;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(GetMessageW(&message, nullptr, 0, 0), TRUE);
@@ -329,8 +334,8 @@ TEST_F(CompatWindowsTest, AForkedChildsWindowsCarryItsOwnProcess)
     ASSERT_NE(child, -1);
     if (child == 0)
     {
-        const HWND window = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                            nullptr);
+        const HWND window =
+            CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         _exit(window != nullptr && GetWindowProcessId(window) == int(getpid()) && IsWindow(window) ? 0 : 1);
     }
     int status = 0;

@@ -317,8 +317,7 @@ bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x,
         event.xbutton.x_root = attributes.x + x;
         event.xbutton.y_root = attributes.y + y;
     }
-    const bool sent =
-        XSendEvent(gDisplay, window, True, down ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
+    const bool sent = XSendEvent(gDisplay, window, True, down ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
     XSync(gDisplay, False);
     return sent;
 }
@@ -442,8 +441,8 @@ void TakeEvents(std::vector<Event>& events)
         switch (event.type)
         {
         case ConfigureNotify:
-            events.push_back({Event::kResized, event.xconfigure.window, event.xconfigure.width,
-                              event.xconfigure.height});
+            events.push_back(
+                {Event::kResized, event.xconfigure.window, event.xconfigure.width, event.xconfigure.height});
             break;
         case Expose:
             // The last of a series stands for all of them.

@@ -385,8 +385,7 @@ public:
 private:
     friend struct AnimatorTestAccess;
 
-    void BindAvatarState(AnimatorAvatarState& state, const animator::AvatarConstant* constant,
-                         bool worldMatrices);
+    void BindAvatarState(AnimatorAvatarState& state, const animator::AvatarConstant* constant, bool worldMatrices);
     static void FreeAvatarState(AnimatorAvatarState& state);
     bool BindControllerState();
     void FreeControllerState();

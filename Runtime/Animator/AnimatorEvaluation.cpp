@@ -79,8 +79,8 @@ xform ComputeAnimatorMatchCorrection(const AnimatorMatchCorrectionInput& input)
     xform correction;
     correction.t = {move.x * p * input.positionWeights.x, move.y * p * input.positionWeights.y,
                     move.z * p * input.positionWeights.z, 0.0f};
-    float4 towards = QuatMul(QuatConj(AnimatorEvalNormalized(input.partRotation)),
-                             AnimatorEvalNormalized(input.matchRotation));
+    float4 towards =
+        QuatMul(QuatConj(AnimatorEvalNormalized(input.partRotation)), AnimatorEvalNormalized(input.matchRotation));
     // The shorter arc.
     if (towards.w < 0.0f)
         towards = -towards;
@@ -93,7 +93,8 @@ void ApplyAnimatorMatchCorrection(const xform& correction, float step, float4& v
 {
     xform delta;
     delta.t = {velocity.x * step, velocity.y * step, velocity.z * step, 0.0f};
-    delta.q = RotationVectorToQuat({angularVelocity.x * step, angularVelocity.y * step, angularVelocity.z * step, 0.0f});
+    delta.q =
+        RotationVectorToQuat({angularVelocity.x * step, angularVelocity.y * step, angularVelocity.z * step, 0.0f});
     const xform composed = XFormMulNoScale(delta, correction);
     if (step == 0.0f)
     {
@@ -317,7 +318,7 @@ void AnimatorEvalComputeWorldMatrices(AnimatorAvatarState& state, const Animator
     const Skeleton& skeleton = *constant->m_AvatarSkeleton;
     const bool human = AvatarHasHuman(*constant);
     const SkeletonPose* base = human && state.output && state.output->m_SkeletonPose ? state.output->m_SkeletonPose
-                                                                                      : constant->m_DefaultPose.Get();
+                                                                                     : constant->m_DefaultPose.Get();
     const uint32_t count = std::min({skeleton.m_Count, base->m_Count, matrices->m_Count});
     const BoundSetWorkspace* bound = controller.genericBindings ? controller.genericBindings->workspace : nullptr;
     std::vector<xform> global(count);
@@ -421,9 +422,9 @@ void Animator::EvaluationJob(Animator* animator)
         AvatarFeetPivot(*constant, *state.input, *state.memory, *state.workspace, *state.output);
 
     MotionOutput* motion = state.output->m_MotionOutput;
-    const bool rootCurves = self.m_ControllerState.genericBindings &&
-                            (self.m_ControllerState.genericBindings->rootPositionIndex >= 0 ||
-                             self.m_ControllerState.genericBindings->rootRotationIndex >= 0);
+    const bool rootCurves =
+        self.m_ControllerState.genericBindings && (self.m_ControllerState.genericBindings->rootPositionIndex >= 0 ||
+                                                   self.m_ControllerState.genericBindings->rootRotationIndex >= 0);
     const bool generic = !human && constant && (constant->m_RootMotionBoneIndex != -1 || rootCurves);
     if (motion && state.memory && (human || generic))
     {
@@ -455,8 +456,7 @@ void Animator::EvaluationJob(Animator* animator)
             self.m_TargetPosition = rootPosition + RotateVectorByQuat(stored, Scale(s, target));
             self.m_TargetRotation = Normalize(stored * AnimatorEvalToQuaternion(motion->targetX.q));
             const float4 pivot = state.memory ? state.memory->m_Pivot : float4{};
-            self.m_PivotPosition =
-                rootPosition + RotateVectorByQuat(stored, Scale(s, AnimatorEvalToVector(pivot)) * h);
+            self.m_PivotPosition = rootPosition + RotateVectorByQuat(stored, Scale(s, AnimatorEvalToVector(pivot)) * h);
         }
     }
 
@@ -638,8 +638,9 @@ void Animator::ApplyBuiltinRootMotion()
     RootMotionRecord record;
     record.deltaPosition = m_DeltaPosition;
     record.rotation = AnimatorEvalRootRotation(state);
-    record.gravityWeight =
-        state.bound && state.output && state.output->m_MotionOutput ? state.output->m_MotionOutput->gravityWeight : 0.0f;
+    record.gravityWeight = state.bound && state.output && state.output->m_MotionOutput
+                               ? state.output->m_MotionOutput->gravityWeight
+                               : 0.0f;
     record.handled = false;
     MessageData data;
     data.SetData(&record, kMessageParameterBuiltinRootMotion);
@@ -648,11 +649,9 @@ void Animator::ApplyBuiltinRootMotion()
         return;
     const ControllerBoundTargets* targets = m_ControllerState.genericBindings;
     const bool rootByCurves = targets && (targets->rootPositionIndex >= 0 || targets->rootRotationIndex >= 0);
-    if (rootByCurves && m_Velocity == Vector3f(0.0f, 0.0f, 0.0f) &&
-        m_AngularVelocity == Vector3f(0.0f, 0.0f, 0.0f))
+    if (rootByCurves && m_Velocity == Vector3f(0.0f, 0.0f, 0.0f) && m_AngularVelocity == Vector3f(0.0f, 0.0f, 0.0f))
         return;
-    GetComponent<Transform>().SetPositionAndRotationSafe(AnimatorEvalRootPosition(state),
-                                                         record.rotation);
+    GetComponent<Transform>().SetPositionAndRotationSafe(AnimatorEvalRootPosition(state), record.rotation);
 }
 
 bool Animator::BodyPassUsesMassCenter() const

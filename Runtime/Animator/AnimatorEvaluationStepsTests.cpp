@@ -98,8 +98,8 @@ TEST(AnimatorEvaluationSteps, RootMotionResultsAreInWorldSpace)
     animator::testing::ExpectSameRotation(human.deltaRotation, AnimatorStepYaw(0.5f * kAnimatorStepPi), 1e-5f);
 
     // A zero step moves nothing but keeps the velocities.
-    const AnimatorRootMotionResults still = ComputeAnimatorRootMotionResults(
-        QuatIdentity(), {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.0f, {0.0f, 0.0f, 4.0f, 0.0f}, {});
+    const AnimatorRootMotionResults still = ComputeAnimatorRootMotionResults(QuatIdentity(), {1.0f, 1.0f, 1.0f, 1.0f},
+                                                                             1.0f, 0.0f, {0.0f, 0.0f, 4.0f, 0.0f}, {});
     animator::testing::ExpectNear3Lanes(still.deltaPosition, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
     animator::testing::ExpectNear3Lanes(still.velocity, {0.0f, 0.0f, 4.0f, 0.0f}, 0.0f);
     animator::testing::ExpectSameRotation(still.deltaRotation, QuatIdentity(), 0.0f);

@@ -453,8 +453,7 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                     {
                         AnimatorDeferDestructionScope defer;
                         DispatchAnimatorStateMessages(
-                            animator->GetControllerPlayables(), 16, [animator] { return animator->IsBound(); },
-                            layer);
+                            animator->GetControllerPlayables(), 16, [animator] { return animator->IsBound(); }, layer);
                     }
                     animator->m_Flags &= ~uint32_t(kIKPass);
                 }

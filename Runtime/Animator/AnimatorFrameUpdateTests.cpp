@@ -44,7 +44,8 @@ TEST_F(AnimatorFrameUpdateTest, CallbacksGoToThePassesOfTheUpdateMode)
         int mode;
         int phaseA;
         int phaseB;
-    } cases[] = {{Animator::kUpdateNormal, 3, 4}, {Animator::kUpdateAnimatePhysics, 0, 1},
+    } cases[] = {{Animator::kUpdateNormal, 3, 4},
+                 {Animator::kUpdateAnimatePhysics, 0, 1},
                  {Animator::kUpdateUnscaledTime, 3, 4}};
     for (const auto& c : cases)
     {

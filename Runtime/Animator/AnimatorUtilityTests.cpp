@@ -307,8 +307,8 @@ TEST(AnimatorCustomBindings, ABlendShapeWeightCurveBindsThroughTheRegisteredBind
     blink.classID = 137;
     blink.customType = 20;
     bindings.genericBindings.push_back(blink);
-    ClipMuscleConstant* muscle =
-        animator::testing::BuildMuscleConstant(blob, animator::testing::BuildClip(blob, {}, 0, {}, 0.0f, 0.0f, {40.0f}));
+    ClipMuscleConstant* muscle = animator::testing::BuildMuscleConstant(
+        blob, animator::testing::BuildClip(blob, {}, 0, {}, 0.0f, 0.0f, {40.0f}));
     for (int32_t& index : muscle->m_IndexArray)
         index = -1;
     BindingSetClip input;

@@ -63,18 +63,20 @@ TEST(PortNameTable, SixtyFourThreadsAskingAtOnceAllGetTheRightIdentifiers)
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 64; ++t)
-        threads.emplace_back([&, t] {
-            while (!go.load(std::memory_order_acquire))
-                std::this_thread::yield();
-            for (int k = 0; k < kPortCount; ++k)
+        threads.emplace_back(
+            [&, t]
             {
-                const int32_t i = (k + t) % kPortCount;
-                if (GetPortID(i) != kExpectedPortNames[i].crc)
-                    wrong.fetch_add(1);
-                if (FindMuscleCurveSlot(kExpectedCurveNames[i].crc) != i)
-                    wrong.fetch_add(1);
-            }
-        });
+                while (!go.load(std::memory_order_acquire))
+                    std::this_thread::yield();
+                for (int k = 0; k < kPortCount; ++k)
+                {
+                    const int32_t i = (k + t) % kPortCount;
+                    if (GetPortID(i) != kExpectedPortNames[i].crc)
+                        wrong.fetch_add(1);
+                    if (FindMuscleCurveSlot(kExpectedCurveNames[i].crc) != i)
+                        wrong.fetch_add(1);
+                }
+            });
     go.store(true, std::memory_order_release);
     for (std::thread& thread : threads)
         thread.join();

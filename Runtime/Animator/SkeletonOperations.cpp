@@ -203,12 +203,12 @@ float4x4 XFormToMatrix(const xform& x)
 {
     const float qx = x.q.x, qy = x.q.y, qz = x.q.z, qw = x.q.w;
     float4x4 m;
-    m.c[0] = float4{1.0f - 2.0f * (qy * qy + qz * qz), 2.0f * (qx * qy + qz * qw), 2.0f * (qx * qz - qy * qw), 0.0f} *
-             x.s.x;
-    m.c[1] = float4{2.0f * (qx * qy - qz * qw), 1.0f - 2.0f * (qx * qx + qz * qz), 2.0f * (qy * qz + qx * qw), 0.0f} *
-             x.s.y;
-    m.c[2] = float4{2.0f * (qx * qz + qy * qw), 2.0f * (qy * qz - qx * qw), 1.0f - 2.0f * (qx * qx + qy * qy), 0.0f} *
-             x.s.z;
+    m.c[0] =
+        float4{1.0f - 2.0f * (qy * qy + qz * qz), 2.0f * (qx * qy + qz * qw), 2.0f * (qx * qz - qy * qw), 0.0f} * x.s.x;
+    m.c[1] =
+        float4{2.0f * (qx * qy - qz * qw), 1.0f - 2.0f * (qx * qx + qz * qz), 2.0f * (qy * qz + qx * qw), 0.0f} * x.s.y;
+    m.c[2] =
+        float4{2.0f * (qx * qz + qy * qw), 2.0f * (qy * qz - qx * qw), 1.0f - 2.0f * (qx * qx + qy * qy), 0.0f} * x.s.z;
     m.c[3] = x.t;
     return m;
 }
@@ -281,8 +281,8 @@ void SkeletonMatricesComputeGlobalChain(const Skeleton& s, const SkeletonMatrixA
     global.m_Data[node] = MatrixMul(global.m_Data[parent], local.m_Data[node]);
 }
 
-void SkeletonMatricesComputeLocalChain(const Skeleton& s, const SkeletonMatrixArray& global,
-                                       SkeletonMatrixArray& local, int32_t node, int32_t stop)
+void SkeletonMatricesComputeLocalChain(const Skeleton& s, const SkeletonMatrixArray& global, SkeletonMatrixArray& local,
+                                       int32_t node, int32_t stop)
 {
     for (;;)
     {

@@ -66,6 +66,6 @@ void SkeletonPoseToMatricesByIndex(const SkeletonPose& pose, SkeletonMatrixArray
 void SkeletonMatricesComputeGlobal(const Skeleton& s, const SkeletonMatrixArray& local, SkeletonMatrixArray& global);
 void SkeletonMatricesComputeGlobalChain(const Skeleton& s, const SkeletonMatrixArray& local,
                                         SkeletonMatrixArray& global, int32_t node, int32_t stop);
-void SkeletonMatricesComputeLocalChain(const Skeleton& s, const SkeletonMatrixArray& global,
-                                       SkeletonMatrixArray& local, int32_t node, int32_t stop);
+void SkeletonMatricesComputeLocalChain(const Skeleton& s, const SkeletonMatrixArray& global, SkeletonMatrixArray& local,
+                                       int32_t node, int32_t stop);
 } // namespace animator

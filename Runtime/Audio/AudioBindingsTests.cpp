@@ -55,8 +55,8 @@ protected:
         cam.frameMilliseconds = 2;
         SetFakeCamerasForTests({cam});
         WebCamTexture::InitializeClass();
-        m_Manager = static_cast<AudioManager*>(
-            Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager =
+            static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Manager->Reset();
         ReadObjectBytes(AudioSettingsBytes(AudioSettingsValues()), *m_Manager);
         SetManagerInContext(ManagerContext::kAudioManager, m_Manager);
@@ -214,8 +214,9 @@ TEST_F(AudioBindingsTest, ArgumentChecksOfTheScriptCallsAsATable)
         ScriptingArguments a = With(&lowPass);
         a.AddBoolean(false);
         EXPECT_EQ(Call("CutoffCurve", a), "none");
-        EXPECT_TRUE(log.Contains("AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 "
-                                 "element."));
+        EXPECT_TRUE(
+            log.Contains("AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 "
+                         "element."));
         ScriptingArguments b = With(&lowPass);
         b.AddBoolean(true);
         EXPECT_EQ(Call("CutoffCurve", b).substr(0, 23), "ArgumentNullException: ");
@@ -239,9 +240,11 @@ TEST_F(AudioBindingsTest, ArgumentChecksOfTheScriptCallsAsATable)
         int weights;
         const char* raised;
     } snapshots[] = {
-        {nullptr, 2, "ArgumentException: null Snapshot passed to AudioMixer.TransitionToSnapshots of AudioMixer 'Main'"},
-        {&b, 3, "ArgumentException: Snapshot 'B' passed to AudioMixer.TransitionToSnapshots is not a snapshot from "
-                "AudioMixer 'Main'"},
+        {nullptr, 2,
+         "ArgumentException: null Snapshot passed to AudioMixer.TransitionToSnapshots of AudioMixer 'Main'"},
+        {&b, 3,
+         "ArgumentException: Snapshot 'B' passed to AudioMixer.TransitionToSnapshots is not a snapshot from "
+         "AudioMixer 'Main'"},
         {&c2, 3, "ArgumentException: Number of items in name and weight lists don't match!"},
     };
     for (const SnapshotCase& c : snapshots)
@@ -342,8 +345,8 @@ TEST_F(AudioBindingsTest, DestroyedObjectsRaiseAndTheFeedbackGetterAndANullOneSh
 TEST_F(AudioBindingsTest, MicrophonesRecordThroughTheScriptCalls)
 {
     EXPECT_EQ(Call("Microphones"), "Mic,Mic 1|1 8000 8000|True|8000-48000|0");
-    Object* clip = Object::IDToPointer(
-        Scripting::GetInstanceIDFromScriptingWrapper(CallTestMethod("AudioScripts", "Recording")));
+    Object* clip =
+        Object::IDToPointer(Scripting::GetInstanceIDFromScriptingWrapper(CallTestMethod("AudioScripts", "Recording")));
     ASSERT_NE(dynamic_cast<AudioClip*>(clip), nullptr);
     EXPECT_STREQ(static_cast<AudioClip*>(clip)->GetName(), "Microphone");
     m_Objects.push_back(clip->GetInstanceID());
@@ -366,8 +369,8 @@ TEST_F(AudioBindingsTest, WebCamPixelsAreCheckedAndReadInTheirOrder)
         a.AddInt(479);
         EXPECT_EQ(Call("WebCamStart", a), "Cam+,|Cam True 641x479 30 False 0 False");
     }
-    WebCamTexture* texture = dynamic_cast<WebCamTexture*>(Object::IDToPointer(
-        Scripting::GetInstanceIDFromScriptingWrapper(CallTestMethod("AudioScripts", "WebCam"))));
+    WebCamTexture* texture = dynamic_cast<WebCamTexture*>(
+        Object::IDToPointer(Scripting::GetInstanceIDFromScriptingWrapper(CallTestMethod("AudioScripts", "WebCam"))));
     ASSERT_NE(texture, nullptr);
     m_Objects.push_back(texture->GetInstanceID());
     EXPECT_EQ(texture->GetDataWidth(), 640);
@@ -391,12 +394,15 @@ TEST_F(AudioBindingsTest, WebCamPixelsAreCheckedAndReadInTheirOrder)
         {0, 0, 4, 4, "none 16"},
         {636, 476, 4, 4, "none 16"},
         {0, 0, 0, 0, "none 0"},
-        {-1, 0, 4, 4, "ArgumentException: WebCamTexture.GetPixels failed; the block (-1, 0, 4 x 4) is outside the "
-                      "640 x 480 picture null"},
-        {637, 0, 4, 4, "ArgumentException: WebCamTexture.GetPixels failed; the block (637, 0, 4 x 4) is outside the "
-                       "640 x 480 picture null"},
-        {0, 0, 4, -4, "ArgumentException: WebCamTexture.GetPixels failed; the block (0, 0, 4 x -4) is outside the "
-                      "640 x 480 picture null"},
+        {-1, 0, 4, 4,
+         "ArgumentException: WebCamTexture.GetPixels failed; the block (-1, 0, 4 x 4) is outside the "
+         "640 x 480 picture null"},
+        {637, 0, 4, 4,
+         "ArgumentException: WebCamTexture.GetPixels failed; the block (637, 0, 4 x 4) is outside the "
+         "640 x 480 picture null"},
+        {0, 0, 4, -4,
+         "ArgumentException: WebCamTexture.GetPixels failed; the block (0, 0, 4 x -4) is outside the "
+         "640 x 480 picture null"},
         {0, 0, 65536, 65536, "none null"},
     };
     for (const BlockCase& c : blocks)

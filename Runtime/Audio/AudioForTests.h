@@ -73,8 +73,8 @@ protected:
     // Read from the stored form, checked, in the slot; awake when asked.
     AudioManager& MakeManager(const AudioSettingsValues& values = AudioSettingsValues(), bool awake = true)
     {
-        manager = static_cast<AudioManager*>(
-            Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+        manager =
+            static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
         manager->Reset();
         ReadObjectBytes(AudioSettingsBytes(values), *manager);
         manager->CheckConsistency();
@@ -93,10 +93,10 @@ protected:
         info.defaultfrequency = 48000;
         info.format = AudioKit::FORMAT_PCMFLOAT;
         SoundHandle handle;
-        EXPECT_EQ(manager->GetSoundManager()->CreateSoundInternal(
-                      reinterpret_cast<const char*>(samples.data()),
-                      AudioKit::MODE_OPENMEMORY | AudioKit::MODE_OPENRAW | AudioKit::MODE_CREATESAMPLE | extraMode,
-                      &info, handle, 0, nullptr),
+        EXPECT_EQ(manager->GetSoundManager()->CreateSoundInternal(reinterpret_cast<const char*>(samples.data()),
+                                                                  AudioKit::MODE_OPENMEMORY | AudioKit::MODE_OPENRAW |
+                                                                      AudioKit::MODE_CREATESAMPLE | extraMode,
+                                                                  &info, handle, 0, nullptr),
                   0);
         return handle;
     }

@@ -10,9 +10,9 @@
 int LogAudioKitResult(int result, const char* file, int line, const char* callText)
 {
     if (result != AudioKit::OK)
-        DebugStringToFile(Format("%s(%d) : Error executing %s (%s)", file, line, callText,
-                                 AudioKit::ErrorText(result)).c_str(),
-                          0, file, line, kLogModeError);
+        DebugStringToFile(
+            Format("%s(%d) : Error executing %s (%s)", file, line, callText, AudioKit::ErrorText(result)).c_str(), 0,
+            file, line, kLogModeError);
     return result;
 }
 

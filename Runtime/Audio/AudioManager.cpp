@@ -132,8 +132,8 @@ int AudioFileOpen(const char* name, int, unsigned* fileSize, void** handle, void
 {
     if (name == nullptr || handle == nullptr || fileSize == nullptr)
         return ERR_INVALID_PARAM;
-    const QueltStr rootText = gFileRootForTests != nullptr && !gFileRootForTests->empty() ? *gFileRootForTests
-                                                                                        : GetDataFolder();
+    const QueltStr rootText =
+        gFileRootForTests != nullptr && !gFileRootForTests->empty() ? *gFileRootForTests : GetDataFolder();
     if (rootText.empty())
         return ERR_FILE_NOTFOUND;
     const QueltStr root = NormalPath(GetAbsolutePath(rootText.c_str()));
@@ -383,13 +383,14 @@ bool AudioManager::SetUpOutput()
     if (!CheckResult(m_FMODSystem->getSoftwareFormat(&rate, &format, nullptr, nullptr, &resampler, nullptr),
                      "FMOD failed to get driver capabilities ... "))
         return false;
-    int result = m_FMODSystem->setSoftwareFormat(m_Applied.sampleRate != 0 ? m_Applied.sampleRate : rate, format, 0,
-                                                 8, resampler);
+    int result = m_FMODSystem->setSoftwareFormat(m_Applied.sampleRate != 0 ? m_Applied.sampleRate : rate, format, 0, 8,
+                                                 resampler);
     if (result == ERR_INVALID_PARAM)
         result = m_FMODSystem->setSoftwareFormat(rate, format, 0, 8, resampler);
     if (!CheckResult(result, "FMOD failed to get driver capabilities ... "))
         return false;
-    if (!CheckResult(m_FMODSystem->setSoftwareChannels(m_RealVoiceCount), "FMOD failed to set software channel count ... "))
+    if (!CheckResult(m_FMODSystem->setSoftwareChannels(m_RealVoiceCount),
+                     "FMOD failed to set software channel count ... "))
         return false;
     result = m_FMODSystem->init(m_VirtualVoiceCount, 0, nullptr);
     if (result != OK)
@@ -399,11 +400,11 @@ bool AudioManager::SetUpOutput()
         result = m_FMODSystem->init(m_VirtualVoiceCount, 0, nullptr);
     }
     if (result == ERR_OUTPUT_FORMAT)
-        return CheckResult(result,
-                           "FMOD failed to initialize. This may be because your sound card is configured to give "
-                           "applications exclusive access, thus preventing Quelt from using this device. You can change "
-                           "this in Control Panel > Audio Devices and Sound Themes > Playback Device > Properties > "
-                           "Options ... ");
+        return CheckResult(
+            result, "FMOD failed to initialize. This may be because your sound card is configured to give "
+                    "applications exclusive access, thus preventing Quelt from using this device. You can change "
+                    "this in Control Panel > Audio Devices and Sound Themes > Playback Device > Properties > "
+                    "Options ... ");
     return CheckResult(result, "FMOD failed to initialize ... ");
 }
 
@@ -423,8 +424,9 @@ bool AudioManager::StartSoundSystem()
         }
         // Clip data lives in sound banks.
         AUDIO_KIT_CHECK(FSB5Codec::Register(*m_FMODSystem), "m_FMODSystem->registerCodec(&fsb5codec, 100)");
-        AUDIO_KIT_CHECK(m_FMODSystem->setFileSystem(&AudioFileOpen, &AudioFileClose, &AudioFileRead, &AudioFileSeek, -1),
-                        "m_FMODSystem->setFileSystem(FMODFileOpen, FMODFileClose, FMODFileRead, FMODFileSeek, -1)");
+        AUDIO_KIT_CHECK(
+            m_FMODSystem->setFileSystem(&AudioFileOpen, &AudioFileClose, &AudioFileRead, &AudioFileSeek, -1),
+            "m_FMODSystem->setFileSystem(FMODFileOpen, FMODFileClose, FMODFileRead, FMODFileSeek, -1)");
     }
     if (!SetUpOutput())
     {
@@ -456,10 +458,12 @@ bool AudioManager::StartSoundSystem()
         master->Release();
         DestroyNativeEffect(master);
         if (m_MasterDSP != nullptr)
-            AUDIO_KIT_CHECK(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP), "m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, 0)");
+            AUDIO_KIT_CHECK(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP),
+                            "m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, 0)");
     }
     const char* const kGroupMessage = "FMOD failed to setup channel groups ... ";
-    if (!CheckResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), kGroupMessage) ||
+    if (!CheckResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume),
+                     kGroupMessage) ||
         !CheckResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), kGroupMessage) ||
         !CheckResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume),
                      kGroupMessage) ||
@@ -783,7 +787,7 @@ void AudioManager::RemoveMixer(AudioManagerMember& mixer)
 }
 
 SoundHandle::Instance* AudioManager::CreateDownloadSound(WWW* download, int soundType, int format, int frequency,
-                                                        int channels, bool stream, bool compressed, SampleClip* clip)
+                                                         int channels, bool stream, bool compressed, SampleClip* clip)
 {
     if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
         return nullptr;
@@ -805,8 +809,8 @@ SoundHandle::Instance* AudioManager::CreateDownloadSound(WWW* download, int soun
     if (soundType == AudioKit::SOUND_TYPE_RAW)
         mode |= AudioKit::MODE_OPENRAW;
     SoundHandle::Instance* instance = nullptr;
-    const int result = m_SoundManager->CreateInstance(&instance, reinterpret_cast<const char*>(download), mode, clip,
-                                                      0, 0, &info);
+    const int result =
+        m_SoundManager->CreateInstance(&instance, reinterpret_cast<const char*>(download), mode, clip, 0, 0, &info);
     if (result != OK)
     {
         m_LastErrorText = AudioKit::ErrorText(result);
@@ -928,8 +932,7 @@ void AudioManager::Update()
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     host.sampleRate = uint32_t(rate);
-    host.flags = AudioHostState::kUpdated |
-                 (GetPlayerPause() != 0 ? uint32_t(AudioHostState::kPlayerPaused) : 0u);
+    host.flags = AudioHostState::kUpdated | (GetPlayerPause() != 0 ? uint32_t(AudioHostState::kPlayerPaused) : 0u);
     AUDIO_KIT_CHECK(m_FMODSystem->update(), "m_FMODSystem->update()");
     if (m_RestartRequested)
     {

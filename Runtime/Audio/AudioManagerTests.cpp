@@ -37,8 +37,8 @@ TEST_F(AudioManagerTest, TheStoredFormIsTheSettingsTableInOrder)
     EXPECT_EQ(m.GetSpatializerPlugin(), "Spatial");
     EXPECT_TRUE(m.IsAudioDisabled());
     // Swapped bytes read back to the same values.
-    AudioManager* swapped = static_cast<AudioManager*>(
-        Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+    AudioManager* swapped =
+        static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
     ReadObjectBytes<true>(WriteObjectBytes<true>(m), *swapped);
     EXPECT_EQ(swapped->GetSampleRateSetting(), 48000);
     EXPECT_EQ(swapped->GetSpatializerPlugin(), "Spatial");
@@ -156,8 +156,7 @@ TEST_F(AudioManagerTest, SetUpStepsFailingOneByOneLogTheirTextAndLeaveAudioOff)
         {"System::getSoftwareFormat", ERR_INTERNAL, 1, "FMOD failed to get driver capabilities ... ", true},
         {"System::setSoftwareFormat", ERR_INVALID_PARAM, 1, nullptr, false},
         {"System::setSoftwareFormat", ERR_INVALID_PARAM, 2, "FMOD failed to get driver capabilities ... ", true},
-        {"System::setSoftwareChannels", ERR_INVALID_PARAM, -1, "FMOD failed to set software channel count ... ",
-         true},
+        {"System::setSoftwareChannels", ERR_INVALID_PARAM, -1, "FMOD failed to set software channel count ... ", true},
         {"System::init", ERR_OUTPUT_INIT, 1,
          "FMOD failed to initialize the output device, attempting to initialize the null output.", false},
         {"System::init", ERR_OUTPUT_FORMAT, 2,

@@ -92,10 +92,7 @@ public:
         }
         return clip;
     }
-    bool IsAudioFileTypeSupported(const char* extension) override
-    {
-        return IsAudioTypeSupportedByExtension(extension);
-    }
+    bool IsAudioFileTypeSupported(const char* extension) override { return IsAudioTypeSupportedByExtension(extension); }
     void* CreateScriptFilter(Object& behaviour) override
     {
         auto* owner = dynamic_cast<Behaviour*>(&behaviour);
@@ -157,10 +154,10 @@ int AudioSettings_get_speakerMode()
 }
 void AudioSettings_set_speakerMode(int mode)
 {
-    ApplyOne("Setting AudioSettings.speakerMode is deprecated and has been replaced by audio project settings and the "
-             "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
-             "Setting AudioSettings.speakerMode failed", [](AudioConfiguration& c, int v) { c.speakerMode = v; },
-             mode);
+    ApplyOne(
+        "Setting AudioSettings.speakerMode is deprecated and has been replaced by audio project settings and the "
+        "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+        "Setting AudioSettings.speakerMode failed", [](AudioConfiguration& c, int v) { c.speakerMode = v; }, mode);
 }
 double AudioSettings_get_dspTime()
 {
@@ -183,16 +180,17 @@ int AudioSettings_get_outputSampleRate()
 }
 void AudioSettings_set_outputSampleRate(int rate)
 {
-    ApplyOne("Setting AudioSettings.outputSampleRate is deprecated and has been replaced by audio project settings and "
-             "the AudioSettings.GetConfiguration/AudioSettings.Reset API.",
-             "Setting AudioSettings.outputSampleRate failed", [](AudioConfiguration& c, int v) { c.sampleRate = v; },
-             rate);
+    ApplyOne(
+        "Setting AudioSettings.outputSampleRate is deprecated and has been replaced by audio project settings and "
+        "the AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+        "Setting AudioSettings.outputSampleRate failed", [](AudioConfiguration& c, int v) { c.sampleRate = v; }, rate);
 }
 void AudioSettings_SetDSPBufferSize(int length, int)
 {
-    ApplyOne("SetDSPBufferSize is deprecated and has been replaced by audio project settings and the "
-             "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
-             "SetDSPBufferSize failed", [](AudioConfiguration& c, int v) { c.dspBufferSize = v; }, length);
+    ApplyOne(
+        "SetDSPBufferSize is deprecated and has been replaced by audio project settings and the "
+        "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+        "SetDSPBufferSize failed", [](AudioConfiguration& c, int v) { c.dspBufferSize = v; }, length);
 }
 void AudioSettings_GetDSPBufferSize(int* bufferLength, int* numBuffers)
 {
@@ -211,8 +209,8 @@ void AudioSettings_INTERNAL_CALL_GetConfiguration(ScriptAudioConfiguration* out)
 {
     AudioManager* manager = GetAudioManagerPtr();
     const AudioConfiguration config = manager != nullptr ? manager->GetConfiguration() : AudioConfiguration();
-    *out = ScriptAudioConfiguration{config.speakerMode, config.dspBufferSize, config.sampleRate,
-                                    config.realVoiceCount, config.virtualVoiceCount};
+    *out = ScriptAudioConfiguration{config.speakerMode, config.dspBufferSize, config.sampleRate, config.realVoiceCount,
+                                    config.virtualVoiceCount};
 }
 bool AudioSettings_INTERNAL_CALL_Reset(const ScriptAudioConfiguration* in)
 {
@@ -243,7 +241,10 @@ void InvokeConfigurationChanged(bool deviceWasChanged)
     invoker.Invoke(&exception);
 }
 
-#define AUDIO_ICALL(cls, method) {"QueltEngine." #cls "::" #method, reinterpret_cast<const void*>(&cls##_##method)}
+#define AUDIO_ICALL(cls, method)                                                                                       \
+    {                                                                                                                  \
+        "QueltEngine." #cls "::" #method, reinterpret_cast<const void*>(&cls##_##method)                               \
+    }
 const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioSettings, get_driverCapabilities),
     AUDIO_ICALL(AudioSettings, get_speakerMode),
@@ -461,7 +462,9 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     {nullptr, nullptr},
 };
 #define AUDIO_MIXER_ICALL(cls, method)                                                                                 \
-    {"QueltEngine.Audio." #cls "::" #method, reinterpret_cast<const void*>(&cls##_##method)}
+    {                                                                                                                  \
+        "QueltEngine.Audio." #cls "::" #method, reinterpret_cast<const void*>(&cls##_##method)                         \
+    }
 const AudioInternalCallRow kAudioMixerInternalCalls[] = {
     AUDIO_MIXER_ICALL(AudioMixer, get_outputAudioMixerGroup),
     AUDIO_MIXER_ICALL(AudioMixer, set_outputAudioMixerGroup),
@@ -483,10 +486,12 @@ const AudioInternalCallRow kAudioMixerGroupInternalCalls[] = {
     {nullptr, nullptr},
 };
 const AudioInternalCallRow kMovieTextureInternalCalls[] = {
-    {"QueltEngine.MovieTexture::INTERNAL_CALL_Play", reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Play)},
+    {"QueltEngine.MovieTexture::INTERNAL_CALL_Play",
+     reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Play)},
     {"QueltEngine.MovieTexture::INTERNAL_CALL_Pause",
      reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Pause)},
-    {"QueltEngine.MovieTexture::INTERNAL_CALL_Stop", reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Stop)},
+    {"QueltEngine.MovieTexture::INTERNAL_CALL_Stop",
+     reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Stop)},
     AUDIO_ICALL(MovieTexture, get_loop),
     AUDIO_ICALL(MovieTexture, set_loop),
     AUDIO_ICALL(MovieTexture, get_isPlaying),
@@ -565,16 +570,16 @@ void RegisterAudioClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(AudioFilter), &AudioFilter::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AudioReverbFilter), &AudioReverbFilter::RegisterClass, nullptr, nullptr,
                                     nullptr);
-    RegisterInitializeClassCallback(ClassID(AudioHighPassFilter), &AudioHighPassFilter::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioHighPassFilter), &AudioHighPassFilter::RegisterClass, nullptr, nullptr,
+                                    nullptr);
     RegisterInitializeClassCallback(ClassID(AudioChorusFilter), &AudioChorusFilter::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(AudioReverbZone), &AudioReverbZone::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(AudioEchoFilter), &AudioEchoFilter::RegisterClass, nullptr, nullptr,
                                     nullptr);
-    RegisterInitializeClassCallback(ClassID(AudioLowPassFilter), &AudioLowPassFilter::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioLowPassFilter), &AudioLowPassFilter::RegisterClass, nullptr, nullptr,
+                                    nullptr);
     RegisterInitializeClassCallback(ClassID(AudioDistortionFilter), &AudioDistortionFilter::RegisterClass, nullptr,
                                     nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AudioMixer), &AudioMixer::RegisterClass, nullptr, nullptr, nullptr);

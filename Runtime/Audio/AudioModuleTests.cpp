@@ -95,8 +95,10 @@ TEST(AudioModule, TheSixTablesRegisterEveryNameOfTheNameListOnce)
             ++perTable[tables[t].name];
             EXPECT_NE(row->function, nullptr) << row->name;
         }
-    EXPECT_EQ(perTable, (std::map<std::string, size_t>{{"Audio", 213}, {"Mixer", 8}, {"Mixer snapshot", 2},
-                                                        {"Mixer group", 1}, {"Movie", 9}, {"Webcam", 20}}));
+    EXPECT_EQ(
+        perTable,
+        (std::map<std::string, size_t>{
+            {"Audio", 213}, {"Mixer", 8}, {"Mixer snapshot", 2}, {"Mixer group", 1}, {"Movie", 9}, {"Webcam", 20}}));
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a name registered twice";
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());

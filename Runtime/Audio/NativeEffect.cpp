@@ -193,15 +193,17 @@ NativeEffectDescription* MakeDescription(const NativeEffectDefinition& definitio
     CopyText(name, definition.name, sizeof name);
     if (definition.structSize < sizeof(NativeEffectDefinition))
     {
-        WarningString(Format("Audio effect \"%s\" is not loaded: its definition has %u bytes, the host reads %u",
-                             name, definition.structSize, unsigned(sizeof(NativeEffectDefinition))).c_str());
+        WarningString(Format("Audio effect \"%s\" is not loaded: its definition has %u bytes, the host reads %u", name,
+                             definition.structSize, unsigned(sizeof(NativeEffectDefinition)))
+                          .c_str());
         return nullptr;
     }
     if (definition.parameterCount > kMaxParameters ||
         (definition.parameterCount > 0 && definition.parameters == nullptr))
     {
-        WarningString(Format("Audio effect \"%s\" is not loaded: it declares %u parameters", name,
-                             definition.parameterCount).c_str());
+        WarningString(
+            Format("Audio effect \"%s\" is not loaded: it declares %u parameters", name, definition.parameterCount)
+                .c_str());
         return nullptr;
     }
     NativeEffectDescription* description = QUELT_NEW(NativeEffectDescription, kMemAudio)();
@@ -389,8 +391,9 @@ void RefreshNativeEffects(std::vector<NativeEffect*>& list, const NativeEffectSo
             continue;
         if (count > kMaxDefinitions)
         {
-            WarningString(Format("A native audio plug-in lists %d effects; only the first %d are read", count,
-                                 kMaxDefinitions).c_str());
+            WarningString(
+                Format("A native audio plug-in lists %d effects; only the first %d are read", count, kMaxDefinitions)
+                    .c_str());
             count = kMaxDefinitions;
         }
         for (int i = 0; i < count; ++i)
@@ -400,9 +403,10 @@ void RefreshNativeEffects(std::vector<NativeEffect*>& list, const NativeEffectSo
                 continue;
             char name[33] = {};
             CopyText(name, definition->name, sizeof name);
-            auto found = std::find_if(list.begin(), list.end(),
-                                      [&](NativeEffect* e)
-                                      { return e->description && std::strcmp(e->description->definition.name, name) == 0; });
+            auto found =
+                std::find_if(list.begin(), list.end(),
+                             [&](NativeEffect* e)
+                             { return e->description && std::strcmp(e->description->definition.name, name) == 0; });
             if (found != list.end())
             {
                 (*found)->seen = true;

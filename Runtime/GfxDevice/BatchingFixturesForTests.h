@@ -63,8 +63,8 @@ class BatchingRecordingDevice : public RecordingGfxDevice
 public:
     BatchingRecordingDevice()
     {
-        SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
-        });
+        SetDynamicGeometryBufferFactory(
+            [](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0); });
     }
 };

@@ -120,7 +120,8 @@ TEST(AssignTexturePropertyChecked, MismatchKeepsTheTextureAssigned)
     AssignTexturePropertyChecked(entry, 8, kTexDimCube, "_MainTex");
     EXPECT_EQ(entry.textureID, 8u);
     EXPECT_EQ(entry.texDim, kTexDimCube);
-    EXPECT_TRUE(log.Contains("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match"));
+    EXPECT_TRUE(
+        log.Contains("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match"));
 
     // An entry that accepts any dimension takes every texture silently.
     log.Clear();

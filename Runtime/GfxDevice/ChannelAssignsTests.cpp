@@ -34,13 +34,20 @@ TEST(ChannelAssigns, ShaderChannelFromName)
         const char* name;
         ShaderChannel channel;
     } cases[] = {
-        {"VERTEX", kShaderChannelVertex},     {"normal", kShaderChannelNormal},
-        {"Color", kShaderChannelColor},       {"texcoord", kShaderChannelTexCoord0},
-        {"TexCoord1", kShaderChannelTexCoord1}, {"TEXCOORD2", kShaderChannelTexCoord2},
-        {"texcoord3", kShaderChannelTexCoord3}, {"tangent", kShaderChannelTangent},
-        {"BLENDWEIGHT", kShaderChannelNone},  {"TEXCOORD0", kShaderChannelNone},
-        {"TEXCOORD4", kShaderChannelNone},    {"VERTEX ", kShaderChannelNone},
-        {"", kShaderChannelNone},             {"TANGENTTANGENTTANGENT", kShaderChannelNone},
+        {"VERTEX", kShaderChannelVertex},
+        {"normal", kShaderChannelNormal},
+        {"Color", kShaderChannelColor},
+        {"texcoord", kShaderChannelTexCoord0},
+        {"TexCoord1", kShaderChannelTexCoord1},
+        {"TEXCOORD2", kShaderChannelTexCoord2},
+        {"texcoord3", kShaderChannelTexCoord3},
+        {"tangent", kShaderChannelTangent},
+        {"BLENDWEIGHT", kShaderChannelNone},
+        {"TEXCOORD0", kShaderChannelNone},
+        {"TEXCOORD4", kShaderChannelNone},
+        {"VERTEX ", kShaderChannelNone},
+        {"", kShaderChannelNone},
+        {"TANGENTTANGENTTANGENT", kShaderChannelNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetShaderChannelFromName(c.name), c.channel) << c.name;

@@ -186,10 +186,12 @@ TEST(DrawUtilProceduralTest, InstancedAndIndirectDrawsNeedTheirCapabilities)
     };
     for (const Case& c : cases)
     {
-        RecordingGfxDevice device(kGfxRendererNull, [&](GraphicsCaps& caps) {
-            caps.hasInstancing = c.instancing;
-            caps.hasIndirectDraw = c.indirect;
-        });
+        RecordingGfxDevice device(kGfxRendererNull,
+                                  [&](GraphicsCaps& caps)
+                                  {
+                                      caps.hasInstancing = c.instancing;
+                                      caps.hasIndirectDraw = c.indirect;
+                                  });
         SetGfxDevice(&device);
         device.StartStatsTimer();
         LogCapture log;
@@ -258,9 +260,9 @@ class TextMeshDevice : public RecordingGfxDevice
 public:
     explicit TextMeshDevice(GfxDeviceRenderer renderer) : RecordingGfxDevice(renderer)
     {
-        SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
-        });
+        SetDynamicGeometryBufferFactory(
+            [](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0); });
     }
 };
 } // namespace
@@ -310,8 +312,7 @@ TEST_F(DrawUtilTest, ATextMeshShorterThanItsChannelsClaimIsNotCopied)
     std::unique_ptr<Mesh, void (*)(Mesh*)> mesh(MakeQuadMesh(), [](Mesh* m) { DestroySingleObject(m); });
     LogCapture log;
     // A tangent the mesh does not have makes each vertex longer than stored.
-    DrawUtil::DrawTextMeshRaw(PositionAndNormal(), *mesh,
-                              mesh->GetAvailableChannels() | (1u << kShaderChannelTangent));
+    DrawUtil::DrawTextMeshRaw(PositionAndNormal(), *mesh, mesh->GetAvailableChannels() | (1u << kShaderChannelTangent));
     EXPECT_TRUE(device.GetDraws().empty());
     EXPECT_TRUE(log.Contains("Text mesh vertex data is smaller than its channels need"));
 }

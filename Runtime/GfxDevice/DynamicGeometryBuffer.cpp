@@ -82,9 +82,7 @@ DynamicGeometryBuffer::DynamicGeometryBuffer() : m_QuadIndices(kMemTempAlloc), m
     m_RenderThread = !Thread::CurrentThreadIsMainThread();
 }
 
-DynamicGeometryBuffer::~DynamicGeometryBuffer()
-{
-}
+DynamicGeometryBuffer::~DynamicGeometryBuffer() {}
 
 bool DynamicGeometryBuffer::IsChunkValid(const DynamicGeometryChunkHandle& handle) const
 {
@@ -292,8 +290,9 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, 
         indexCount = subRange->indexCount;
         stride = subRange->stride;
     }
-    const DrawBuffersRange range{GfxPrimitiveType(chunk->topology), firstIndexByte, indexCount,
-                                 chunk->indexed ? firstVertex : 0u, chunk->indexed ? 0u : firstVertex, vertexCount};
+    const DrawBuffersRange range{
+        GfxPrimitiveType(chunk->topology), firstIndexByte, indexCount, chunk->indexed ? firstVertex : 0u,
+        chunk->indexed ? 0u : firstVertex, vertexCount};
     DrawChunkImpl(*chunk, channels, channelMask, declaration, range, stride);
 }
 
@@ -302,8 +301,8 @@ void DynamicGeometryBuffer::NewFrame(uint32_t)
     ResetRenderThreadIds();
 }
 
-ChunkedDynamicGeometryBuffer::ChunkedDynamicGeometryBuffer(GfxDevice& device, int bufferMode,
-                                                           size_t minVertexChunkSize, size_t minIndexChunkSize)
+ChunkedDynamicGeometryBuffer::ChunkedDynamicGeometryBuffer(GfxDevice& device, int bufferMode, size_t minVertexChunkSize,
+                                                           size_t minIndexChunkSize)
     : m_Device(device), m_BufferMode(bufferMode), m_Vertices(minVertexChunkSize), m_Indices(minIndexChunkSize)
 {
     m_Vertices.buffers.reserve(8);
@@ -343,8 +342,8 @@ bool ChunkedDynamicGeometryBuffer::EnsureBufferSize(GfxBuffer* buffer, size_t si
     return buffer->GetBufferSize() >= size;
 }
 
-void* ChunkedDynamicGeometryBuffer::AllocateMemory(BufferList& list, bool indexBuffer, size_t alignment,
-                                                   size_t bytes, GfxBuffer*& outBuffer)
+void* ChunkedDynamicGeometryBuffer::AllocateMemory(BufferList& list, bool indexBuffer, size_t alignment, size_t bytes,
+                                                   GfxBuffer*& outBuffer)
 {
     outBuffer = nullptr;
     list.mapped = nullptr;
@@ -446,10 +445,9 @@ void ChunkedDynamicGeometryBuffer::ReleaseChunkImpl(const DynamicGeometryChunkHa
     }
 }
 
-void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo& chunk,
-                                                 const ChannelAssigns& channels, uint32_t channelMask,
-                                                 VertexDeclaration* declaration, const DrawBuffersRange& range,
-                                                 uint32_t stride)
+void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo& chunk, const ChannelAssigns& channels,
+                                                 uint32_t channelMask, VertexDeclaration* declaration,
+                                                 const DrawBuffersRange& range, uint32_t stride)
 {
     if (chunk.vertexBuffer == nullptr || stride == 0)
         return;
@@ -465,9 +463,8 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
     // The chunk's place in the shared buffer, in whole vertices, comes before
     // the caller's own first vertex. Offsets below 4 GiB divide in 32 bits.
     const size_t vertexByteOffset = chunk.vertexByteOffset;
-    const uint32_t chunkFirstVertex = vertexByteOffset <= 0xFFFFFFFFu
-                                          ? uint32_t(vertexByteOffset) / stride
-                                          : uint32_t(vertexByteOffset / stride);
+    const uint32_t chunkFirstVertex =
+        vertexByteOffset <= 0xFFFFFFFFu ? uint32_t(vertexByteOffset) / stride : uint32_t(vertexByteOffset / stride);
     if (chunk.indexed)
     {
         if (chunk.indexBuffer == nullptr)

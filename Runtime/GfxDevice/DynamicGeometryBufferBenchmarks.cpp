@@ -27,16 +27,16 @@ void BM_DynamicGeometryQuadFrame(benchmark::State& state)
 {
     // The shared buffers of the Direct3D back-ends, on a device without quads.
     RecordingGfxDevice device(kGfxRendererNull, [](GraphicsCaps& caps) { caps.hasNativeQuads = false; });
-    device.SetDynamicGeometryBufferFactory([](GfxDevice& owner) -> DynamicGeometryBuffer* {
-        return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(owner, 2, 0x400000, 0x10000);
-    });
+    device.SetDynamicGeometryBufferFactory(
+        [](GfxDevice& owner) -> DynamicGeometryBuffer*
+        { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(owner, 2, 0x400000, 0x10000); });
     // Calls are counted, not kept: the frame's work is the buffer's.
     device.SetRecordCalls(false);
     DynamicGeometryBuffer& buffer = *device.GetDynamicGeometryBuffer();
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexInputVertex);
-    const uint32_t channelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
-                                 (1u << kShaderChannelTexCoord0);
+    const uint32_t channelMask =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
 
     std::vector<uint8_t> source(kQuadVertexBytes);
     for (size_t i = 0; i < source.size(); ++i)
@@ -44,7 +44,8 @@ void BM_DynamicGeometryQuadFrame(benchmark::State& state)
     const uint16_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
     std::vector<uint8_t> peerOut(size_t(kQuadChunksPerFrame) * (kQuadVertexBytes + kQuadIndexBytes));
 
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         DynamicGeometryChunkHandle handle;
         for (uint32_t i = 0; i < kQuadChunksPerFrame; ++i)
         {
@@ -60,7 +61,8 @@ void BM_DynamicGeometryQuadFrame(benchmark::State& state)
         device.EndDynamicGeometryFrame(AdvanceDynamicGeometryFrame());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         uint8_t* out = peerOut.data();
         for (uint32_t i = 0; i < kQuadChunksPerFrame; ++i)
         {

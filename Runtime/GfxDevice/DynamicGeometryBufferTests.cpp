@@ -16,10 +16,12 @@ class ChunkedRecordingDevice : public RecordingGfxDevice
 {
 public:
     explicit ChunkedRecordingDevice(int mode = 2, size_t minVertex = 0, size_t minIndex = 0)
-        : RecordingGfxDevice(kGfxRendererNull, [](GraphicsCaps& caps) {
-              caps.hasNativeQuads = false;
-              caps.defaultStreamChannels = 1 << kShaderChannelColor;
-          })
+        : RecordingGfxDevice(kGfxRendererNull,
+                             [](GraphicsCaps& caps)
+                             {
+                                 caps.hasNativeQuads = false;
+                                 caps.defaultStreamChannels = 1 << kShaderChannelColor;
+                             })
     {
         SetChunkSizes(mode, minVertex, minIndex);
     }
@@ -27,9 +29,9 @@ public:
     void SetChunkSizes(int mode, size_t minVertex, size_t minIndex)
     {
         DestroyDynamicGeometryBuffer();
-        SetDynamicGeometryBufferFactory([=](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, mode, minVertex, minIndex);
-        });
+        SetDynamicGeometryBufferFactory(
+            [=](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, mode, minVertex, minIndex); });
     }
     RecordingGfxBuffer* Live(size_t i) const { return GetLiveBuffers().at(i); }
     const RecordedGfxDraw& Draw(size_t i) const { return GetDraws().at(i); }

@@ -79,8 +79,7 @@ GfxDeviceStats::GfxDeviceStats()
     SetScreenParams(64, 64, 4, 4, 4, 0);
 }
 
-void GfxDeviceStats::SetScreenParams(int width, int height, int colorBytes, int backBytes, int depthBytes,
-                                     int samples)
+void GfxDeviceStats::SetScreenParams(int width, int height, int colorBytes, int backBytes, int depthBytes, int samples)
 {
     screen.width = width;
     screen.height = height;
@@ -234,10 +233,13 @@ void GfxDevice::UnregisterBuffer(GfxBuffer* buffer)
 void GfxDevice::ReleaseDynamicBuffers()
 {
     for (int kind = 0; kind < kGfxBufferKindCount; ++kind)
-        ForEachBuffer(GfxBufferKind(kind), [](GfxBuffer* buffer) {
-            if (buffer->GetUsageMode() == kGfxBufferUsageDynamic || buffer->GetUsageMode() == kGfxBufferUsageStream)
-                buffer->ReleaseDeviceMemory();
-        });
+        ForEachBuffer(GfxBufferKind(kind),
+                      [](GfxBuffer* buffer)
+                      {
+                          if (buffer->GetUsageMode() == kGfxBufferUsageDynamic ||
+                              buffer->GetUsageMode() == kGfxBufferUsageStream)
+                              buffer->ReleaseDeviceMemory();
+                      });
 }
 
 void GfxDevice::ReleaseAllBuffers()
@@ -332,9 +334,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool enable)
     projection.m_Data[13] = -projection.m_Data[13];
 }
 
-void GfxDevice::BlendBarrier()
-{
-}
+void GfxDevice::BlendBarrier() {}
 
 void GfxDevice::SetStencilRefWhenDisabled(int stencilRef)
 {
@@ -387,13 +387,25 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 }
 
 void GfxDevice::RegisterConstantBuffer(int, int) {}
-GfxBuffer* GfxDevice::CreateIndexBuffer() { return nullptr; }
-GfxBuffer* GfxDevice::CreateVertexBuffer() { return nullptr; }
+GfxBuffer* GfxDevice::CreateIndexBuffer()
+{
+    return nullptr;
+}
+GfxBuffer* GfxDevice::CreateVertexBuffer()
+{
+    return nullptr;
+}
 void GfxDevice::UpdateBuffer(GfxBuffer*, int, int, size_t, const void*, uint32_t) {}
-void* GfxDevice::BeginBufferWrite(GfxBuffer*, size_t, size_t) { return nullptr; }
+void* GfxDevice::BeginBufferWrite(GfxBuffer*, size_t, size_t)
+{
+    return nullptr;
+}
 void GfxDevice::EndBufferWrite(GfxBuffer*, size_t) {}
 void GfxDevice::DeleteBuffer(GfxBuffer*) {}
-VertexDeclaration* GfxDevice::GetVertexDeclaration(const ChannelLayout&) { return nullptr; }
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const ChannelLayout&)
+{
+    return nullptr;
+}
 void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int,
                             VertexDeclaration*, const ChannelAssigns&)
 {
@@ -519,8 +531,8 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInst
     }
 }
 
-void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
-                                            int count, uint32_t fence, DynamicGeometryChunkHandle* chunk,
+void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count,
+                                            uint32_t fence, DynamicGeometryChunkHandle* chunk,
                                             GfxPrimitiveType topology)
 {
     if (func == nullptr || instructions == nullptr || count <= 0)
@@ -564,9 +576,9 @@ void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const Geometry
     DynamicGeometryChunkHandle& handle = chunk != nullptr ? *chunk : localChunk;
     DynamicGeometryBuffer* buffer = commonStride != 0 ? GetDynamicGeometryBuffer() : nullptr;
     const bool fits = vertexCount <= 0xFFFFFFFFu && indexCount <= 0xFFFFFFFFu;
-    const bool gotChunk = buffer != nullptr && fits &&
-                          buffer->GetChunk(uint32_t(commonStride), uint32_t(vertexCount), uint32_t(indexCount),
-                                           topology, handle);
+    const bool gotChunk =
+        buffer != nullptr && fits &&
+        buffer->GetChunk(uint32_t(commonStride), uint32_t(vertexCount), uint32_t(indexCount), topology, handle);
     if (!gotChunk || (vertexBytes != 0 && handle.vertexData == nullptr) ||
         (indexBytes != 0 && handle.indexData == nullptr))
     {
@@ -600,10 +612,10 @@ void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const Geometry
         arguments[i] = data;
         if (data == nullptr)
             continue;
-        data->vertices = instruction.vertexSize != 0 ? static_cast<uint8_t*>(handle.vertexData) + vertexOffsets[i]
-                                                     : nullptr;
-        data->indices = instruction.indexSize >= 2 ? reinterpret_cast<uint8_t*>(handle.indexData) + indexOffsets[i]
-                                                   : nullptr;
+        data->vertices =
+            instruction.vertexSize != 0 ? static_cast<uint8_t*>(handle.vertexData) + vertexOffsets[i] : nullptr;
+        data->indices =
+            instruction.indexSize >= 2 ? reinterpret_cast<uint8_t*>(handle.indexData) + indexOffsets[i] : nullptr;
         data->vertexSize = uint32_t(instruction.vertexSize);
         data->indexSize = uint32_t(instruction.indexSize & ~size_t(1));
     }
@@ -617,8 +629,8 @@ void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const Geometry
     else
     {
         // The group's jobs run after the first instruction's dependency.
-        GeometryJobBatch* batch = static_cast<GeometryJobBatch*>(
-            QUELT_MALLOC(kMemTempAlloc, sizeof(GeometryJobBatch) + argumentBytes));
+        GeometryJobBatch* batch =
+            static_cast<GeometryJobBatch*>(QUELT_MALLOC(kMemTempAlloc, sizeof(GeometryJobBatch) + argumentBytes));
         batch->func = func;
         batch->data = reinterpret_cast<void**>(batch + 1);
         std::memcpy(batch->data, arguments, argumentBytes);
@@ -716,8 +728,7 @@ void GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t ch
 }
 
 void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexData, uint32_t firstVertex,
-                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                 int transformFlags)
+                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, int transformFlags)
 {
     DynamicBatch& batch = m_DynamicBatch;
     if (!batch.active || vertexData == nullptr)
@@ -740,17 +751,16 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexDat
     const bool stitch = batch.topology == kPrimitiveTriangleStrip;
     // Joining a strip takes two indices more, and one to keep the winding.
     const size_t indexRoom = size_t(indexCount) + (stitch ? 3 : 0);
-    if (batch.vertexCount + size_t(vertexCount) > batch.maxVertices ||
-        batch.indexCount + indexRoom > batch.maxIndices)
+    if (batch.vertexCount + size_t(vertexCount) > batch.maxVertices || batch.indexCount + indexRoom > batch.maxIndices)
     {
         // Past its chunk the mesh would write outside mapped memory.
         ErrorString("Dynamic batch mesh does not fit into the batch's chunk");
         return;
     }
-    const uint32_t written = CopyRebasedIndices(batch.indexWrite, indices, 0, indexCount, firstVertex,
-                                                batch.vertexCount, stitch);
-    uint8_t* end = TransformMeshVertices(batch.vertexWrite, matrix, data, firstVertex, vertexCount,
-                                         batch.channelMask, uint32_t(transformFlags));
+    const uint32_t written =
+        CopyRebasedIndices(batch.indexWrite, indices, 0, indexCount, firstVertex, batch.vertexCount, stitch);
+    uint8_t* end = TransformMeshVertices(batch.vertexWrite, matrix, data, firstVertex, vertexCount, batch.channelMask,
+                                         uint32_t(transformFlags));
     batch.indexWrite += written;
     batch.indexCount += written;
     batch.vertexWrite = end;
@@ -774,11 +784,21 @@ void GfxDevice::EndDynamicBatching(int transformType)
     switch (batch.topology)
     {
     case kPrimitiveTriangles:
-    case kPrimitiveQuads: primitives = indexCount / 3; break;
-    case kPrimitiveTriangleStrip: primitives = std::max(indexCount - 2, 0); break;
-    case kPrimitiveLines: primitives = indexCount / 2; break;
-    case kPrimitiveLineStrip: primitives = std::max(indexCount - 1, 0); break;
-    case kPrimitivePoints: primitives = indexCount; break;
+    case kPrimitiveQuads:
+        primitives = indexCount / 3;
+        break;
+    case kPrimitiveTriangleStrip:
+        primitives = std::max(indexCount - 2, 0);
+        break;
+    case kPrimitiveLines:
+        primitives = indexCount / 2;
+        break;
+    case kPrimitiveLineStrip:
+        primitives = std::max(indexCount - 1, 0);
+        break;
+    case kPrimitivePoints:
+        primitives = indexCount;
+        break;
     }
     if (m_Stats.IsTimerRunning())
     {
@@ -831,7 +851,10 @@ void SharedTempJobData::Release()
         QUELT_DELETE(this, kMemTempJobAlloc);
 }
 
-GpuSkinningInfo* GfxDevice::CreateGpuSkinningInfo() { return nullptr; }
+GpuSkinningInfo* GfxDevice::CreateGpuSkinningInfo()
+{
+    return nullptr;
+}
 void GfxDevice::DeleteGpuSkinningInfo(GpuSkinningInfo*) {}
 void GfxDevice::UpdateSkinPoseBuffer(GpuSkinningInfo*, const Matrix4x4f*, int) {}
 void GfxDevice::SkinOnGPU(GfxBuffer*, int, GfxBuffer*, GpuSkinningInfo*, GfxBuffer*, int, int, int, bool) {}
@@ -995,7 +1018,10 @@ void GfxDevice::PresentFrame(const ChannelAssigns*)
     PresentBuffers();
 }
 
-bool GfxDevice::HandleInvalidState() { return true; }
+bool GfxDevice::HandleInvalidState()
+{
+    return true;
+}
 void GfxDevice::EndDynamicGeometryFrame(uint32_t frameNumber)
 {
     if (DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer())
@@ -1012,13 +1038,25 @@ void GfxDevice::ResetDynamicResources()
 {
     GetGfxDeviceCleanupCallbacks().Invoke();
 }
-uint32_t GfxDevice::InsertCPUFence() { return 0; }
-uint32_t GfxDevice::GetNextCPUFence() { return 0; }
+uint32_t GfxDevice::InsertCPUFence()
+{
+    return 0;
+}
+uint32_t GfxDevice::GetNextCPUFence()
+{
+    return 0;
+}
 void GfxDevice::WaitOnCPUFence(uint32_t) {}
 void GfxDevice::AcquireThreadOwnership() {}
 void GfxDevice::ReleaseThreadOwnership() {}
-bool GfxDevice::BeginRecording() { return false; }
-bool GfxDevice::EndRecording(GfxDisplayList**, const ShaderPropertySheet*) { return false; }
+bool GfxDevice::BeginRecording()
+{
+    return false;
+}
+bool GfxDevice::EndRecording(GfxDisplayList**, const ShaderPropertySheet*)
+{
+    return false;
+}
 void GfxDevice::ReservedNoOp() {}
 void GfxDevice::SetActiveContext(void*) {}
 
@@ -1061,10 +1099,22 @@ void GfxDevice::SetBufferName(GfxBuffer*, const char*) {}
 void GfxDevice::SetGpuProgramName(GpuProgram*, const char*) {}
 void GfxDevice::ResetContextBindings() {}
 void GfxDevice::FlushCommands() {}
-int GfxDevice::GetDefaultRTFormat() const { return 0; }
-int GfxDevice::GetDefaultHDRRTFormat() const { return 2; }
-void* GfxDevice::GetNativeGfxDevice() { return nullptr; }
-intptr_t GfxDevice::GetNativeTexturePointer(TextureID) { return 0; }
+int GfxDevice::GetDefaultRTFormat() const
+{
+    return 0;
+}
+int GfxDevice::GetDefaultHDRRTFormat() const
+{
+    return 2;
+}
+void* GfxDevice::GetNativeGfxDevice()
+{
+    return nullptr;
+}
+intptr_t GfxDevice::GetNativeTexturePointer(TextureID)
+{
+    return 0;
+}
 
 void GfxDevice::IssuePluginEvent(int eventID)
 {
@@ -1095,8 +1145,14 @@ void GfxDevice::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_
 void GfxDevice::SetRandomWriteTargetTexture(int, TextureID) {}
 void GfxDevice::SetRandomWriteTargetBuffer(int, ComputeBufferID) {}
 void GfxDevice::ClearRandomWriteTargets() {}
-bool GfxDevice::HasActiveRandomWriteTarget() const { return false; }
-ComputeProgramHandle GfxDevice::CreateComputeProgram(const uint8_t*, size_t) { return ComputeProgramHandle(); }
+bool GfxDevice::HasActiveRandomWriteTarget() const
+{
+    return false;
+}
+ComputeProgramHandle GfxDevice::CreateComputeProgram(const uint8_t*, size_t)
+{
+    return ComputeProgramHandle();
+}
 void GfxDevice::DestroyComputeProgram(ComputeProgramHandle&) {}
 void GfxDevice::ResolveComputeProgramResources(ComputeProgramHandle, ComputeProgramKernel&, void*, void*, bool) {}
 void GfxDevice::CreateComputeConstantBuffers(int, const uint32_t*, ComputeConstantBufferID*) {}
@@ -1133,10 +1189,22 @@ void* GfxDevice::QueryVRDevice(int)
     return nullptr;
 }
 
-int GfxDevice::GetActiveGPUCount() const { return 1; }
-int GfxDevice::GetCurrentGPUIndex() const { return 0; }
-bool GfxDevice::ActivateDisplay(uint32_t) { return false; }
-bool GfxDevice::SetActiveDisplay(uint32_t) { return false; }
+int GfxDevice::GetActiveGPUCount() const
+{
+    return 1;
+}
+int GfxDevice::GetCurrentGPUIndex() const
+{
+    return 0;
+}
+bool GfxDevice::ActivateDisplay(uint32_t)
+{
+    return false;
+}
+bool GfxDevice::SetActiveDisplay(uint32_t)
+{
+    return false;
+}
 
 void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
 {
@@ -1308,4 +1376,3 @@ AsyncUploadQueue* GetAsyncUploadQueue()
 {
     return gAsyncUploadQueue;
 }
-

@@ -23,11 +23,10 @@ struct RendererTypeInfo
 };
 // By renderer value; empty names are values no device uses.
 const RendererTypeInfo kRendererTypes[] = {
-    {"OpenGL", false},       {"Direct3D 9", true},   {"Direct3D 11", true},  {"PS3", false},
-    {"Null", false},         {"", false},            {"Xbox 360", true},     {"", false},
-    {"OpenGL ES 2", true},   {"", false},            {"", false},            {"OpenGL ES 3", true},
-    {"PS Vita", true},       {"PS4", true},          {"Xbox One", true},     {"PSM", false},
-    {"Metal", false},        {"OpenGL Core", true},  {"Direct3D 12", true},  {"Nintendo 3DS", false},
+    {"OpenGL", false}, {"Direct3D 9", true},  {"Direct3D 11", true}, {"PS3", false},        {"Null", false},
+    {"", false},       {"Xbox 360", true},    {"", false},           {"OpenGL ES 2", true}, {"", false},
+    {"", false},       {"OpenGL ES 3", true}, {"PS Vita", true},     {"PS4", true},         {"Xbox One", true},
+    {"PSM", false},    {"Metal", false},      {"OpenGL Core", true}, {"Direct3D 12", true}, {"Nintendo 3DS", false},
     {"Wii U", true},
 };
 static_assert(sizeof(kRendererTypes) / sizeof(kRendererTypes[0]) == kGfxRendererTypeCount,
@@ -67,12 +66,14 @@ bool IsOpenGLESOrCoreRenderer(int renderer)
 
 int SelectionProcessorCount()
 {
-    return gCreationHooks.getProcessorCount != nullptr ? gCreationHooks.getProcessorCount() : systeminfo::GetProcessorCount();
+    return gCreationHooks.getProcessorCount != nullptr ? gCreationHooks.getProcessorCount()
+                                                       : systeminfo::GetProcessorCount();
 }
 
 bool SelectionIsInteractive()
 {
-    return gCreationHooks.isInteractiveSession != nullptr ? gCreationHooks.isInteractiveSession() : IsInteractiveSession();
+    return gCreationHooks.isInteractiveSession != nullptr ? gCreationHooks.isInteractiveSession()
+                                                          : IsInteractiveSession();
 }
 
 // Direct creation when the flags say so, else behind a client.

@@ -65,7 +65,10 @@ public:
     void SetTextureParams(TextureID, int, int, int, int, float, bool, int, int) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
     bool IsShaderActive(int) const override { return false; }
-    void DestroySubProgram(ShaderLang::SubProgram* subProgram) override { ShaderLang::DeleteSubProgram(*this, subProgram); }
+    void DestroySubProgram(ShaderLang::SubProgram* subProgram) override
+    {
+        ShaderLang::DeleteSubProgram(*this, subProgram);
+    }
     void SetRenderTargets(const GfxRenderTargetSetup&) override {}
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     void DiscardContents(RenderSurfaceHandle&) override {}

@@ -257,10 +257,13 @@ TEST(GfxDeviceGlobals, RealDeviceAndItsOwnerThread)
     EXPECT_TRUE(IsOnRealGfxDeviceThread());
     bool onWorker = false;
     RecordingGfxDevice* real = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)();
-    std::thread([&] {
-        SetRealGfxDevice(real);
-        onWorker = IsOnRealGfxDeviceThread();
-    }).join();
+    std::thread(
+        [&]
+        {
+            SetRealGfxDevice(real);
+            onWorker = IsOnRealGfxDeviceThread();
+        })
+        .join();
     EXPECT_TRUE(onWorker);
     EXPECT_FALSE(IsOnRealGfxDeviceThread());
     EXPECT_EQ(&GetRealGfxDevice(), real);
@@ -293,11 +296,11 @@ TEST(RecordingGfxDevice, RecordsCallsAndMapsBuffersInsideThem)
     device.DeleteBuffer(buffer);
     EXPECT_TRUE(device.GetLiveBuffers().empty());
 
-    EXPECT_EQ(device.CallTexts(),
-              (std::vector<std::string>{"CreateVertexBuffer()", "UpdateBuffer(vb1, 1, 1, 4, ptr, 0)",
-                                        "BeginBufferWrite(vb1, 1, 3)", "EndBufferWrite(vb1, 3)",
-                                        "BeginBufferWrite(vb1, 2, 3)", "BeginBufferWrite(vb1, 0, 1)",
-                                        "DeleteBuffer(vb1)"}));
+    EXPECT_EQ(
+        device.CallTexts(),
+        (std::vector<std::string>{"CreateVertexBuffer()", "UpdateBuffer(vb1, 1, 1, 4, ptr, 0)",
+                                  "BeginBufferWrite(vb1, 1, 3)", "EndBufferWrite(vb1, 3)",
+                                  "BeginBufferWrite(vb1, 2, 3)", "BeginBufferWrite(vb1, 0, 1)", "DeleteBuffer(vb1)"}));
     EXPECT_EQ(device.CountCalls("BeginBufferWrite"), 3);
     device.SetRecordCalls(false);
     device.SetStencilRefWhenDisabled(3);
@@ -336,9 +339,8 @@ TEST(GfxDeviceBase, RenderSurfacesAreReturnedWithTheFailureFlag)
         SCOPED_TRACE(testing::Message() << (c.color ? "colour" : "depth") << (c.platformFails ? ", failing" : ""));
         RecordingGfxDevice device;
         device.SetSurfaceCreationFails(c.platformFails);
-        RenderSurfaceHandle handle =
-            c.color ? device.CreateRenderColorSurface(7, 32, 16, 2, 4, kTexDim3D, 0x100, 0x5)
-                    : device.CreateRenderDepthSurface(7, 32, 16, 2, kTexDim2D, 0x100, 0x5);
+        RenderSurfaceHandle handle = c.color ? device.CreateRenderColorSurface(7, 32, 16, 2, 4, kTexDim3D, 0x100, 0x5)
+                                             : device.CreateRenderDepthSurface(7, 32, 16, 2, kTexDim2D, 0x100, 0x5);
         ASSERT_TRUE(handle.IsValid());
         const RenderSurfaceBase& surface = *handle.object;
         EXPECT_EQ(surface.flags, c.expectedFlags);
@@ -349,14 +351,16 @@ TEST(GfxDeviceBase, RenderSurfacesAreReturnedWithTheFailureFlag)
         EXPECT_EQ(surface.depth, c.color ? 4 : 1);
         EXPECT_EQ(surface.colorSurface, c.color ? 1 : 0);
         EXPECT_EQ(surface.backBuffer, 0);
-        const std::string platform = c.color ? "CreateColorSurfacePlatform(rs3, 256)" : "CreateDepthSurfacePlatform(rs3, 256)";
+        const std::string platform =
+            c.color ? "CreateColorSurfacePlatform(rs3, 256)" : "CreateDepthSurfacePlatform(rs3, 256)";
         EXPECT_EQ(device.CallTexts(c.color ? "CreateColorSurfacePlatform" : "CreateDepthSurfacePlatform"),
                   std::vector<std::string>{platform});
 
         device.DestroyRenderSurface(handle);
         EXPECT_FALSE(handle.IsValid());
         EXPECT_EQ(device.GetLiveSurfaceCount(), 2) << "only the back buffer's";
-        EXPECT_EQ(device.CallTexts("DestroyRenderSurfacePlatform"), std::vector<std::string>{"DestroyRenderSurfacePlatform(rs3)"});
+        EXPECT_EQ(device.CallTexts("DestroyRenderSurfacePlatform"),
+                  std::vector<std::string>{"DestroyRenderSurfacePlatform(rs3)"});
     }
 }
 
@@ -401,8 +405,8 @@ TEST(GfxDeviceBase, DefaultVertexStreamsGrowByPowersOfTwo)
                 continue;
             }
             const std::string name = RecordingGfxDevice::FormatBuffer(source.buffer);
-            EXPECT_EQ(uploads,
-                      std::vector<std::string>{"UpdateBuffer(" + name + ", 0, 1, " + std::to_string(step.uploadedBytes) + ", ptr, 0)"});
+            EXPECT_EQ(uploads, std::vector<std::string>{"UpdateBuffer(" + name + ", 0, 1, " +
+                                                        std::to_string(step.uploadedBytes) + ", ptr, 0)"});
         }
         EXPECT_EQ(device.CountCalls("CreateVertexBuffer"), 0) << "made once, by the first call";
         EXPECT_EQ(device.GetLiveBuffers().size(), 1u);
@@ -602,9 +606,8 @@ TEST(GfxDeviceBase, FlipRectVertically)
         RectT<int> expected;
     };
     const Case cases[] = {
-        {{0, 0, 10, 20}, 100, {0, 80, 10, 20}},
-        {{5, 70, 10, 20}, 100, {5, 10, 10, 20}},
-        {{0, 90, 10, 20}, 100, {0, 0, 10, 10}},  // cut at the top edge
+        {{0, 0, 10, 20}, 100, {0, 80, 10, 20}},   {{5, 70, 10, 20}, 100, {5, 10, 10, 20}},
+        {{0, 90, 10, 20}, 100, {0, 0, 10, 10}}, // cut at the top edge
         {{0, 150, 10, 20}, 100, {0, 0, 10, 0}}, // wholly above
         {{0, -10, 10, 20}, 100, {0, 90, 10, 20}},
     };
@@ -997,10 +1000,9 @@ TEST(GfxDeviceBase, PluginCallbacksRunBetweenTheRenderBrackets)
     RecordingGfxDevice device;
     gPluginEventDevice = &device;
     device.IssuePluginEventCallback([](int eventID) { gPluginEventDevice->SetStencilRefWhenDisabled(eventID); }, 42);
-    EXPECT_EQ(device.CallTexts(),
-              (std::vector<std::string>{"IssuePluginEventCallback(ptr, 42)", "BeforePluginRender()",
-                                        "InvalidateState()", "SetStencilRefWhenDisabled(42)", "AfterPluginRender()",
-                                        "InvalidateState()"}));
+    EXPECT_EQ(device.CallTexts(), (std::vector<std::string>{"IssuePluginEventCallback(ptr, 42)", "BeforePluginRender()",
+                                                            "InvalidateState()", "SetStencilRefWhenDisabled(42)",
+                                                            "AfterPluginRender()", "InvalidateState()"}));
     gPluginEventDevice = nullptr;
 }
 

@@ -95,8 +95,8 @@ int GpuProgramTypeUnsupported(int type)
     else if (type == kShaderGpuProgramDX10Level9Vertex || type == kShaderGpuProgramDX10Level9Pixel)
         usable = (renderer == kGfxRendererD3D11 && !IsD3D11FeatureLevel10(caps)) || renderer == kGfxRendererD3D12;
     else if (type >= kShaderGpuProgramDX11VertexSM40 && type <= kShaderGpuProgramDX11DomainSM50)
-        usable = (renderer == kGfxRendererD3D11 && IsD3D11FeatureLevel10(caps)) ||
-                 renderer == kRendererD3D11Platform || renderer == kGfxRendererD3D12;
+        usable = (renderer == kGfxRendererD3D11 && IsD3D11FeatureLevel10(caps)) || renderer == kRendererD3D11Platform ||
+                 renderer == kGfxRendererD3D12;
     else if (type == kShaderGpuProgramOther1 || type == kShaderGpuProgramOther2)
         usable = false;
     else

@@ -28,7 +28,8 @@ QueltStr ExtractPreprocessorBlock(const QueltStr& text, const char* symbol, Quel
     directive += symbol;
     QueltStr result, rest;
     size_t copiedUpTo = 0;
-    for (size_t at = FindDirective(text, directive, 0); at != QueltStr::npos; at = FindDirective(text, directive, copiedUpTo))
+    for (size_t at = FindDirective(text, directive, 0); at != QueltStr::npos;
+         at = FindDirective(text, directive, copiedUpTo))
     {
         rest.append(text, copiedUpTo, at - copiedUpTo);
         const size_t bodyStart = at + directive.size();

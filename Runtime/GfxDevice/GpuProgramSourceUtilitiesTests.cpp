@@ -56,7 +56,7 @@ TEST(IsArrayElementZeroName, NamesAndSizes)
         bool result;
     };
     const Case cases[] = {
-        {"_Colors[0]", 1, true, true}, {"a[0]", 1, true, true}, {"[0]", 1, false, false},
+        {"_Colors[0]", 1, true, true}, {"a[0]", 1, true, true},     {"[0]", 1, false, false},
         {"a[0", 1, false, false},      {"_Colors", 4, false, true}, {"_Colors[1]", 1, false, false},
     };
     for (const Case& c : cases)

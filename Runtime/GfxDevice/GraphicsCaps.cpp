@@ -26,7 +26,8 @@ GraphicsCaps::GraphicsCaps()
 {
     // Everything not set below starts zero; the texts are members that the
     // constructor has already built empty.
-    std::memset(&vendorID, 0, reinterpret_cast<const char*>(&hasFeatureB + 1) - reinterpret_cast<const char*>(&vendorID));
+    std::memset(&vendorID, 0,
+                reinterpret_cast<const char*>(&hasFeatureB + 1) - reinterpret_cast<const char*>(&vendorID));
     shaderCaps = 20;
     defaultStreamChannels = 1 << 2;
     videoMemoryMB = 16.0f;

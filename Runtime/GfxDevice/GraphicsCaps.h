@@ -83,12 +83,12 @@ struct GraphicsCaps
     bool hasMultiSampleAutoResolve;                // 7
     bool hasFeature8;
     bool hasFeature9;
-    bool hasSeparateAlphaBlend;     // 10
-    bool hasBlendSub;               // 11
-    bool hasBlendMinMax;            // 12
-    bool hasBlendLogicOps;          // 13
-    bool hasBlendAdvanced;          // 14
-    bool hasBlendAdvancedCoherent;  // 15: no barrier needed
+    bool hasSeparateAlphaBlend;    // 10
+    bool hasBlendSub;              // 11
+    bool hasBlendMinMax;           // 12
+    bool hasBlendLogicOps;         // 13
+    bool hasBlendAdvanced;         // 14
+    bool hasBlendAdvancedCoherent; // 15: no barrier needed
     bool hasFeature16;
     bool hasFeature17; // starts true
     bool hasFeature18;

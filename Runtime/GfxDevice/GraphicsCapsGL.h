@@ -68,8 +68,8 @@ struct GraphicsCapsGL
     bool isAboveES2 = false;
     bool hasDesktopContext = false;
     bool hasMapBufferRange = false, hasIndirectParameters = false, hasClearBuffer = false,
-         hasVertexArrayObjects = false, hasDrawIndirect = false, hasBaseVertex = false,
-         hasPackedDepthStencil = false, hasStencilTexturing = false;
+         hasVertexArrayObjects = false, hasDrawIndirect = false, hasBaseVertex = false, hasPackedDepthStencil = false,
+         hasStencilTexturing = false;
     bool avoidDirectStateAccess = false;
     bool hasHighpFragment = false;
     bool hasShaderTextureLod = false;

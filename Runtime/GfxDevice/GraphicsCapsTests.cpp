@@ -61,9 +61,9 @@ TEST(GraphicsCaps, FinishInitWeighsMemoryAndRenderTargets)
         int targets;
         bool lighting, shading;
     } cases[] = {
-        {0, 4, true, true},    // unreadable memory does not count against it
-        {449, 4, false, false}, {450, 4, true, true},  {450, 3, true, false},
-        {0, 3, true, false},   {449, 3, false, false},
+        {0, 4, true, true}, // unreadable memory does not count against it
+        {449, 4, false, false}, {450, 4, true, true},   {450, 3, true, false},
+        {0, 3, true, false},    {449, 3, false, false},
     };
     SetPhysicalMemoryMBQuery(&CapsTestMemory);
     for (const auto& c : cases)
@@ -107,25 +107,94 @@ TEST(GraphicsCaps, CheckGPUSupportedNamesTheFirstFailedRequirement)
         {kGfxRendererOpenGL, [](GraphicsCaps& c) { c.legacyOpenGLVersion = 20; }, ""},
         {kGfxRendererOpenGL, [](GraphicsCaps& c) { c.legacyOpenGLVersion = 15; },
          "OpenGL 2.0 is required. Your GPU (Card) or OpenGL drivers only supports OpenGL 1.5"},
-        {kGfxRendererOpenGLES20, [](GraphicsCaps& c) { c.glLevel = kGfxLevelES2; c.glMajorVersion = 1; c.glMinorVersion = 1; },
+        {kGfxRendererOpenGLES20,
+         [](GraphicsCaps& c)
+         {
+             c.glLevel = kGfxLevelES2;
+             c.glMajorVersion = 1;
+             c.glMinorVersion = 1;
+         },
          "OpenGL ES 2.0 is required. Your GPU (Card) or OpenGL ES drivers only supports OpenGL 1.1"},
-        {kGfxRendererOpenGLES20, [](GraphicsCaps& c) { c.glLevel = kGfxLevelES2; c.glMajorVersion = 2; }, ""},
+        {kGfxRendererOpenGLES20,
+         [](GraphicsCaps& c)
+         {
+             c.glLevel = kGfxLevelES2;
+             c.glMajorVersion = 2;
+         },
+         ""},
         {kGfxRendererOpenGLES3x, [](GraphicsCaps& c) { c.glLevel = kGfxLevelES3; },
          "Your GPU (Card) or driver doesn't support OpenGL ES 3"},
-        {kGfxRendererOpenGLES3x, [](GraphicsCaps& c) { c.glLevel = kGfxLevelES3; c.glMajorVersion = 2; },
+        {kGfxRendererOpenGLES3x,
+         [](GraphicsCaps& c)
+         {
+             c.glLevel = kGfxLevelES3;
+             c.glMajorVersion = 2;
+         },
          "OpenGL ES 3.0 is required. Your GPU (Card) or OpenGL ES drivers only supports OpenGL 2.0"},
-        {kGfxRendererOpenGLES3x, [](GraphicsCaps& c) { c.glLevel = kGfxLevelES3; c.glMajorVersion = 3; }, ""},
-        {kGfxRendererOpenGLES3x, [](GraphicsCaps& c) { c.glLevel = kGfxLevelES31; c.glMajorVersion = 3; },
+        {kGfxRendererOpenGLES3x,
+         [](GraphicsCaps& c)
+         {
+             c.glLevel = kGfxLevelES3;
+             c.glMajorVersion = 3;
+         },
+         ""},
+        {kGfxRendererOpenGLES3x,
+         [](GraphicsCaps& c)
+         {
+             c.glLevel = kGfxLevelES31;
+             c.glMajorVersion = 3;
+         },
          "OpenGL ES 3.1 is required. Your GPU (Card) or OpenGL ES drivers only supports OpenGL 3.0"},
-        {kGfxRendererOpenGLES3x, [](GraphicsCaps& c) { c.glLevel = kGfxLevelES31AEP; c.glMajorVersion = 3; c.glMinorVersion = 1; }, ""},
-        {kGfxRendererOpenGLES20, [](GraphicsCaps& c) { c.glLevel = kGfxLevelES31; c.glMajorVersion = 3; c.glMinorVersion = 1; }, ""},
-        {kGfxRendererD3D9, [](GraphicsCaps& c) { c.d3d9VertexShaderVersion = 0; c.d3d9PixelShaderVersion = 0x200; }, ""},
-        {kGfxRendererD3D9, [](GraphicsCaps& c) { c.d3d9VertexShaderVersion = 0x300; c.d3d9PixelShaderVersion = 0x104; },
+        {kGfxRendererOpenGLES3x,
+         [](GraphicsCaps& c)
+         {
+             c.glLevel = kGfxLevelES31AEP;
+             c.glMajorVersion = 3;
+             c.glMinorVersion = 1;
+         },
+         ""},
+        {kGfxRendererOpenGLES20,
+         [](GraphicsCaps& c)
+         {
+             c.glLevel = kGfxLevelES31;
+             c.glMajorVersion = 3;
+             c.glMinorVersion = 1;
+         },
+         ""},
+        {kGfxRendererD3D9,
+         [](GraphicsCaps& c)
+         {
+             c.d3d9VertexShaderVersion = 0;
+             c.d3d9PixelShaderVersion = 0x200;
+         },
+         ""},
+        {kGfxRendererD3D9,
+         [](GraphicsCaps& c)
+         {
+             c.d3d9VertexShaderVersion = 0x300;
+             c.d3d9PixelShaderVersion = 0x104;
+         },
          "DirectX9 GPU (Shader Model 2.0) is required.\r\nYour GPU (Card)\r\nonly supports Shader Model 1.4"},
-        {kGfxRendererD3D9, [](GraphicsCaps& c) { c.d3d9VertexShaderVersion = 0x101; c.d3d9PixelShaderVersion = 0x300; },
+        {kGfxRendererD3D9,
+         [](GraphicsCaps& c)
+         {
+             c.d3d9VertexShaderVersion = 0x101;
+             c.d3d9PixelShaderVersion = 0x300;
+         },
          "DirectX9 GPU (Shader Model 2.0) is required.\r\nYour GPU (Card)\r\nonly supports Shader Model 3.0"},
-        {kGfxRendererOpenGLCore, [](GraphicsCaps& c) { c.glMajorVersion = 3; c.glMinorVersion = 1; }, ""},
-        {kGfxRendererOpenGLCore, [](GraphicsCaps& c) { c.glMajorVersion = 3; c.glMinorVersion = 0; },
+        {kGfxRendererOpenGLCore,
+         [](GraphicsCaps& c)
+         {
+             c.glMajorVersion = 3;
+             c.glMinorVersion = 1;
+         },
+         ""},
+        {kGfxRendererOpenGLCore,
+         [](GraphicsCaps& c)
+         {
+             c.glMajorVersion = 3;
+             c.glMinorVersion = 0;
+         },
          "OpenGL 3.2 is required. Your GPU (Card) or OpenGL drivers only supports OpenGL 3.0"},
         {kGfxRendererD3D11, [](GraphicsCaps&) {}, ""},
         {kGfxRendererNull, [](GraphicsCaps&) {}, ""},

@@ -28,9 +28,9 @@ class ImmediateRecordingDevice : public RecordingGfxDevice
 public:
     ImmediateRecordingDevice()
     {
-        SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
-        });
+        SetDynamicGeometryBufferFactory(
+            [](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0); });
     }
     const RecordedGfxDraw& Draw(size_t i) const { return GetDraws().at(i); }
 };
@@ -238,9 +238,9 @@ TEST_P(ImmediateModeBufferTest, DefaultChannelsFollowTheVertexInputKind)
         VertexInputSlot slot;
     };
     const Case cases[] = {
-        {false, kShaderChannelVertex, kVertexInputVertex}, {false, kShaderChannelColor, kVertexInputColor},
-        {false, kShaderChannelNormal, kVertexInputNormal}, {false, kShaderChannelTexCoord3, VertexInputSlot(7)},
-        {true, kShaderChannelVertex, VertexInputSlot(12)}, {true, kShaderChannelColor, VertexInputSlot(14)},
+        {false, kShaderChannelVertex, kVertexInputVertex},    {false, kShaderChannelColor, kVertexInputColor},
+        {false, kShaderChannelNormal, kVertexInputNormal},    {false, kShaderChannelTexCoord3, VertexInputSlot(7)},
+        {true, kShaderChannelVertex, VertexInputSlot(12)},    {true, kShaderChannelColor, VertexInputSlot(14)},
         {true, kShaderChannelTexCoord3, VertexInputSlot(18)},
     };
     for (const Case& c : cases)

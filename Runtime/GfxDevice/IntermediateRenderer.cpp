@@ -49,18 +49,15 @@ void InstallMeshUserCalls()
 }
 } // namespace
 
-IntermediateRenderer::IntermediateRenderer() : BaseRenderer(kRendererIntermediate), m_Properties(NewSheet())
-{
-}
+IntermediateRenderer::IntermediateRenderer() : BaseRenderer(kRendererIntermediate), m_Properties(NewSheet()) {}
 
 IntermediateRenderer::~IntermediateRenderer()
 {
     m_Properties->Release();
 }
 
-void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& localBounds,
-                                      PPtr<Quelt::Material> material, int layer, int shadowCastingMode,
-                                      bool receiveShadows)
+void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Quelt::Material> material,
+                                      int layer, int shadowCastingMode, bool receiveShadows)
 {
     m_Material = material;
     m_Layer = layer >= 0 && layer <= 31 ? layer : 0;
@@ -184,8 +181,8 @@ void MeshIntermediateRenderer::StaticInitialize()
 {
     if (gMeshPool == nullptr)
         gMeshPool = QUELT_NEW(MemoryPool, kMemPoolAlloc)(true, "MeshIntermediateRenderer",
-                                                         int(sizeof(MeshIntermediateRenderer)),
-                                                         kIntermediatePoolSize, kMemPoolAlloc, 16);
+                                                         int(sizeof(MeshIntermediateRenderer)), kIntermediatePoolSize,
+                                                         kMemPoolAlloc, 16);
     InstallMeshUserCalls();
 }
 

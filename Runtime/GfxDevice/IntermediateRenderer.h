@@ -103,8 +103,8 @@ public:
     ~CanvasBatchIntermediateRenderer() override = default;
 
     void Initialize(GfxBuffer* vertexBuffer, VertexDeclaration* declaration, uint32_t stride, GfxBuffer* indexBuffer,
-                    const Matrix4x4f& matrix, uint16_t sortPriority, const AABB& bounds,
-                    PPtr<Quelt::Material> material, int layer, int shadowCastingMode, bool receiveShadows);
+                    const Matrix4x4f& matrix, uint16_t sortPriority, const AABB& bounds, PPtr<Quelt::Material> material,
+                    int layer, int shadowCastingMode, bool receiveShadows);
     void AddSubBatch(const DrawBuffersRange& range, const ShaderPropertySheet* properties);
     void SetDistanceSortPriority(uint16_t priority) { m_SortPriority = priority; }
     size_t GetSubBatchCount() const { return m_SubBatches.size(); }

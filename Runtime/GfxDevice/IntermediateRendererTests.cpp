@@ -185,8 +185,8 @@ TEST_F(IntermediateRendererTest, CanvasBatchDrawsEverySubBatchWithItsProperties)
     CanvasBatchIntermediateRenderer* canvas = new CanvasBatchIntermediateRenderer();
     GfxBuffer* vertices = m_Device.CreateVertexBuffer();
     GfxBuffer* indices = m_Device.CreateIndexBuffer();
-    canvas->Initialize(vertices, nullptr, 24, indices, Matrix4x4f::identity, 7, AABB(), PPtr<Quelt::Material>(), 2,
-                       0, false);
+    canvas->Initialize(vertices, nullptr, 24, indices, Matrix4x4f::identity, 7, AABB(), PPtr<Quelt::Material>(), 2, 0,
+                       false);
     ShaderPropertySheet sheet(kMemRenderer);
     DrawBuffersRange a, b;
     a.indexCount = 6;

@@ -54,9 +54,9 @@ IntermediateRenderer* AddMeshIntermediateRendererWithBounds(const Matrix4x4f& ma
     return renderer;
 }
 
-IntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh,
-                                                  PPtr<Quelt::Material> material, int layer, int shadowCastingMode,
-                                                  bool receiveShadows, int subMesh, IntermediateRenderers* list)
+IntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, PPtr<Quelt::Material> material,
+                                                  int layer, int shadowCastingMode, bool receiveShadows, int subMesh,
+                                                  IntermediateRenderers* list)
 {
     const AABB bounds = mesh != nullptr ? mesh->GetLocalAABB() : AABB();
     return AddMeshIntermediateRendererWithBounds(matrix, mesh, bounds, material, layer, shadowCastingMode,

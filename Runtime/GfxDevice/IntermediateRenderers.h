@@ -18,7 +18,6 @@ namespace Quelt
 class Material;
 }
 
-
 class IntermediateRenderers
 {
 public:
@@ -47,9 +46,9 @@ IntermediateRenderers& GetGlobalIntermediateRenderers();
 
 // Added to the list, or to the global list when it is null. The bounds are
 // the mesh's (empty without a mesh) unless given.
-IntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh,
-                                                  PPtr<Quelt::Material> material, int layer, int shadowCastingMode,
-                                                  bool receiveShadows, int subMesh, IntermediateRenderers* list);
+IntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, PPtr<Quelt::Material> material,
+                                                  int layer, int shadowCastingMode, bool receiveShadows, int subMesh,
+                                                  IntermediateRenderers* list);
 IntermediateRenderer* AddMeshIntermediateRendererWithBounds(const Matrix4x4f& matrix, Mesh* mesh, const AABB& bounds,
                                                             PPtr<Quelt::Material> material, int layer,
                                                             int shadowCastingMode, bool receiveShadows, int subMesh,

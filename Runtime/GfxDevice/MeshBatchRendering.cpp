@@ -104,12 +104,18 @@ int PrimitiveCount(GfxPrimitiveType topology, int indexCount)
 {
     switch (topology)
     {
-    case kPrimitiveTriangles: return indexCount / 3;
-    case kPrimitiveTriangleStrip: return indexCount - 2;
-    case kPrimitiveQuads: return indexCount / 4;
-    case kPrimitiveLines: return indexCount / 2;
-    case kPrimitiveLineStrip: return indexCount - 1;
-    case kPrimitivePoints: return indexCount;
+    case kPrimitiveTriangles:
+        return indexCount / 3;
+    case kPrimitiveTriangleStrip:
+        return indexCount - 2;
+    case kPrimitiveQuads:
+        return indexCount / 4;
+    case kPrimitiveLines:
+        return indexCount / 2;
+    case kPrimitiveLineStrip:
+        return indexCount - 1;
+    case kPrimitivePoints:
+        return indexCount;
     }
     return 0;
 }
@@ -121,8 +127,8 @@ class BatchWalk
 public:
     BatchWalk(const dynamic_array<BatchItem>& items, const ChannelAssigns& channels, bool allowDynamic, bool stats)
         : m_Items(items), m_Channels(channels), m_Source(channels.GetSourceMap()),
-          m_BatchMask(GetBatchingChannelMask(channels.GetSourceMap())), m_AllowDynamic(allowDynamic),
-          m_Stats(stats), m_Tessellating(IsTessellationActive())
+          m_BatchMask(GetBatchingChannelMask(channels.GetSourceMap())), m_AllowDynamic(allowDynamic), m_Stats(stats),
+          m_Tessellating(IsTessellationActive())
     {
     }
 
@@ -261,7 +267,8 @@ private:
             if ((item.transformType & kTransformTypeNegativeScaleBit) != 0 || item.shared == nullptr ||
                 item.shared->m_SubMeshes.empty())
                 break;
-            const bool meshRenderer = item.rendererType == kRendererMesh && item.staticBatchIndex == 0 && !item.hasSecond;
+            const bool meshRenderer =
+                item.rendererType == kRendererMesh && item.staticBatchIndex == 0 && !item.hasSecond;
             if (!meshRenderer && item.rendererType < kRendererIntermediate)
                 break;
             const SubMesh& sub = item.GetSubMesh();
@@ -311,9 +318,9 @@ private:
             if (!begun)
             {
                 ChannelInfo layout[kShaderChannelCount];
-                const uint32_t stride = LayoutChannelsInOneStreamWithDefaults(
-                    channels, item.shared->m_VertexData.GetChannelsLayout(), defaults, kDefaultVertexChannelsLayout,
-                    layout);
+                const uint32_t stride =
+                    LayoutChannelsInOneStreamWithDefaults(channels, item.shared->m_VertexData.GetChannelsLayout(),
+                                                          defaults, kDefaultVertexChannelsLayout, layout);
                 MeshVertexFormat* format = GetMeshVertexFormatManager().GetMeshVertexFormat(layout);
                 device.BeginDynamicBatching(m_Channels, channels | defaults, stride,
                                             format->GetVertexDeclaration(m_Source), totalVertices, totalIndices,
@@ -396,15 +403,17 @@ void RenderMeshesBatched(const RenderMultipleMeshData& data, const ChannelAssign
     }
     BatchWalk walk(items, channels, data.allowDynamicBatching, true);
     GfxDevice& device = GetGfxDevice();
-    walk.Run([&](const BatchItem& item) {
-        MeshBuffers buffers;
-        if (item.mesh == nullptr || !GetMeshBuffers(*item.mesh, buffers, channels.GetSourceMap(), item.secondMesh))
-            return;
-        if (properties != nullptr)
-            device.SetShaderPropertiesCopied(*properties);
-        device.SetWorldMatrixAndType(*item.matrix, item.transformType);
-        DrawUtil::DrawMeshBuffersRaw(buffers, *item.mesh, channels, int(item.subMesh));
-    });
+    walk.Run(
+        [&](const BatchItem& item)
+        {
+            MeshBuffers buffers;
+            if (item.mesh == nullptr || !GetMeshBuffers(*item.mesh, buffers, channels.GetSourceMap(), item.secondMesh))
+                return;
+            if (properties != nullptr)
+                device.SetShaderPropertiesCopied(*properties);
+            device.SetWorldMatrixAndType(*item.matrix, item.transformType);
+            DrawUtil::DrawMeshBuffersRaw(buffers, *item.mesh, channels, int(item.subMesh));
+        });
 }
 
 void RenderNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries, size_t count,
@@ -423,10 +432,12 @@ void RenderNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatchEntry
         ClampSubMesh(items[i], entries[i].subMeshIndex);
     }
     BatchWalk walk(items, channels, true, false);
-    walk.Run([&](const BatchItem& item) {
-        if (firstNode.drawCallback == nullptr)
-            return;
-        SetFirstProperties(firstNode.customProperties, sharedProperties);
-        firstNode.drawCallback(queue, item.nodeIndex, channels, int(item.subMesh));
-    });
+    walk.Run(
+        [&](const BatchItem& item)
+        {
+            if (firstNode.drawCallback == nullptr)
+                return;
+            SetFirstProperties(firstNode.customProperties, sharedProperties);
+            firstNode.drawCallback(queue, item.nodeIndex, channels, int(item.subMesh));
+        });
 }

@@ -56,12 +56,14 @@ void BM_RenderMeshesBatchedDynamic(benchmark::State& state)
     const uint8_t* source = vertices.GetDataPtr();
     std::vector<uint8_t> peerOut(size_t(kBatchedMeshCount) * kBatchedMeshVertices * stride);
 
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         RenderMeshesBatched(data, channels, false);
         device.EndDynamicGeometryFrame(AdvanceDynamicGeometryFrame());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         uint8_t* out = peerOut.data();
         for (const RenderMultipleMeshEntry& entry : entries)
         {

@@ -132,17 +132,25 @@ TEST_F(MeshBatchRenderingTest, BatchingLimits)
         const ChannelAssigns* channels;
         std::vector<std::string> expected;
     } cases[] = {
-        {"10,000-index static runs", {{static10k, 0, 1}, {static10k, 1, 1}, {static10k, 2, 1}, {static10k, 3, 1}},
-         &kThreeChannels, {"draw 3", "draw 1"}},
-        {"another static batch starts a run", {{static10k, 0, 1}, {static10k, 1, 2}}, &kThreeChannels,
+        {"10,000-index static runs",
+         {{static10k, 0, 1}, {static10k, 1, 1}, {static10k, 2, 1}, {static10k, 3, 1}},
+         &kThreeChannels,
+         {"draw 3", "draw 1"}},
+        {"another static batch starts a run",
+         {{static10k, 0, 1}, {static10k, 1, 2}},
+         &kThreeChannels,
          {"draw 1", "draw 1"}},
         {"300 vertices x 3 channels", {{v300}, {v300}}, &kThreeChannels, {"batch 2"}},
         {"300 vertices x 4 channels", {{v300}, {v300}}, &fourChannels, {"draw 1", "draw 1"}},
         {"301 vertices", {{v301}, {v301}}, &kThreeChannels, {"draw 1", "draw 1"}},
-        {"odd negative scale alone", {{small}, {small}, {small, 0, 0, odd}, {small}, {small}}, &kThreeChannels,
+        {"odd negative scale alone",
+         {{small}, {small}, {small, 0, 0, odd}, {small}, {small}},
+         &kThreeChannels,
          {"batch 2", "draw 1", "batch 2"}},
         {"a run of one", {{small}, {v301}}, &kThreeChannels, {"draw 1", "draw 1"}},
-        {"static entry ends a dynamic run", {{small}, {small}, {static10k, 0, 1}}, &kThreeChannels,
+        {"static entry ends a dynamic run",
+         {{small}, {small}, {static10k, 0, 1}},
+         &kThreeChannels,
          {"batch 2", "draw 1"}},
     };
     for (const Case& c : cases)

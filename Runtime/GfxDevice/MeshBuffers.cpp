@@ -20,8 +20,7 @@ void AppendStreams(const SharedMeshRenderingData& data, MeshBuffers& out)
 } // namespace
 
 bool GetMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRenderingData& data,
-                    const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask,
-                    GfxBuffer* stream0)
+                    const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask, GfxBuffer* stream0)
 {
     out = MeshBuffers();
     if (data.vertexFormat == nullptr || sharedData.m_VertexData.GetVertexCount() == 0)
@@ -32,8 +31,8 @@ bool GetMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRenderingD
         if (data.streams[0].buffer == nullptr)
         {
             // The mesh's other streams move up behind it.
-            const int moved = out.vertexStreamCount < kMaxMeshBufferStreams ? out.vertexStreamCount
-                                                                             : kMaxMeshBufferStreams - 1;
+            const int moved =
+                out.vertexStreamCount < kMaxMeshBufferStreams ? out.vertexStreamCount : kMaxMeshBufferStreams - 1;
             for (int i = moved; i > 0; --i)
                 out.vertexStreams[i] = out.vertexStreams[i - 1];
             out.vertexStreamCount = moved + 1;
@@ -60,7 +59,7 @@ bool GetMeshBuffers(Mesh& mesh, MeshBuffers& out, uint32_t channelMask, Mesh* se
     if (second != nullptr)
         second->CreateMeshIfNeeded();
     return GetMeshBuffers(mesh.GetSharedMeshData(), mesh.GetSharedMeshRenderingData(),
-                           second != nullptr ? &second->GetSharedMeshRenderingData() : nullptr, out, channelMask);
+                          second != nullptr ? &second->GetSharedMeshRenderingData() : nullptr, out, channelMask);
 }
 
 DrawBuffersRange GetSubMeshDrawBuffersRange(const SubMesh& subMesh, bool tessellating)
@@ -74,8 +73,8 @@ DrawBuffersRange GetSubMeshDrawBuffersRange(const SubMesh& subMesh, bool tessell
     range.vertexCount = subMesh.vertexCount;
     // A tessellating draw needs list topologies; quads are listed for any
     // device without them.
-    const bool useTriangleList = tessellating ? subMesh.topology == kPrimitiveTriangleStrip
-                                              : subMesh.topology == kPrimitiveQuads;
+    const bool useTriangleList =
+        tessellating ? subMesh.topology == kPrimitiveTriangleStrip : subMesh.topology == kPrimitiveQuads;
     if (useTriangleList && subMesh.triangleIndexCount != 0)
     {
         range.topology = kPrimitiveTriangles;

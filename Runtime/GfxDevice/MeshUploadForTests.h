@@ -24,7 +24,8 @@ inline void UploadMeshForTests(Mesh& mesh)
         data.streams[s].buffer = device.CreateVertexBuffer();
         data.streams[s].stride = stream.stride;
         device.UpdateBuffer(data.streams[s].buffer, kGfxBufferUsageStatic, 0,
-                            size_t(stream.stride) * vertices.GetVertexCount(), vertices.GetDataPtr() + stream.offset, 0);
+                            size_t(stream.stride) * vertices.GetVertexCount(), vertices.GetDataPtr() + stream.offset,
+                            0);
     }
     if (!mesh.GetIndexBuffer().empty())
     {
@@ -38,8 +39,7 @@ inline void UploadMeshForTests(Mesh& mesh)
 class ScopedMeshDrawingDevice
 {
 public:
-    explicit ScopedMeshDrawingDevice(GfxDevice& device)
-        : m_Previous(IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr)
+    explicit ScopedMeshDrawingDevice(GfxDevice& device) : m_Previous(IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr)
     {
         SetGfxDevice(&device);
         // Formats cache the declarations of the device they first met.

@@ -58,9 +58,8 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t wantedChannel
     const uint32_t restricted =
         wantedChannels & (uint32_t(GetGraphicsCaps().defaultStreamChannels) | m_ChannelMask | kAlwaysWantedTexCoords);
     const uint64_t key = (second != nullptr ? uint64_t(uint32_t(second->GetId())) << 32 : 0) | restricted;
-    CachedDeclaration* it =
-        std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,
-                         [](const CachedDeclaration& entry, uint64_t k) { return entry.key < k; });
+    CachedDeclaration* it = std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,
+                                             [](const CachedDeclaration& entry, uint64_t k) { return entry.key < k; });
     if (it != m_Declarations.end() && it->key == key)
         return it->declaration;
     VertexDeclaration* declaration = CreateVertexDeclaration(restricted, second);
@@ -119,8 +118,7 @@ void MeshVertexFormat::BuildDeclarationLayout(uint32_t restricted, const MeshVer
     }
 }
 
-VertexDeclaration* MeshVertexFormat::CreateVertexDeclaration(uint32_t restricted,
-                                                             const MeshVertexFormat* second) const
+VertexDeclaration* MeshVertexFormat::CreateVertexDeclaration(uint32_t restricted, const MeshVertexFormat* second) const
 {
     ChannelLayout layout;
     BuildDeclarationLayout(restricted, second, layout.channels);
@@ -130,9 +128,7 @@ VertexDeclaration* MeshVertexFormat::CreateVertexDeclaration(uint32_t restricted
     return device.GetVertexDeclaration(layout);
 }
 
-MeshVertexFormatManager::MeshVertexFormatManager()
-{
-}
+MeshVertexFormatManager::MeshVertexFormatManager() {}
 
 MeshVertexFormatManager::~MeshVertexFormatManager()
 {

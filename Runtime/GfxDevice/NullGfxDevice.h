@@ -114,10 +114,7 @@ public:
     void BeforeDrawCall() override {}
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
     void OnDeviceCreated(bool) override {}
-    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*,
-                              const uint8_t* const*) override
-    {
-    }
+    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
     // One more operation after the threadable device's; it does nothing.
     virtual void NullDeviceReserved() {}
     // Registers the native object for the id, as the base does, and keeps

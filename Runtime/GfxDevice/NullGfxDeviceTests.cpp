@@ -21,8 +21,7 @@ namespace
 struct alignas(16) OpaqueDescriptor
 {
     uint8_t bytes[64] = {};
-    template <typename T>
-    T& As(uint8_t fill)
+    template <typename T> T& As(uint8_t fill)
     {
         std::memset(bytes, fill, sizeof(bytes));
         return *reinterpret_cast<T*>(bytes);

@@ -84,15 +84,13 @@ int GetD3D12ResourceState(void*, int*)
 {
     return 0;
 }
-void SetD3D12ResourceState(void*, int)
-{
-}
+void SetD3D12ResourceState(void*, int) {}
 
 GraphicsPluginInterface gGraphicsInterface = {&GetRendererForPlugins, &RegisterDeviceEventCallback,
                                               &UnregisterDeviceEventCallback};
 D3D9PluginInterface gD3D9Interface = {&GetD3D9, &GetD3D9Device};
 D3D11PluginInterface gD3D11Interface = {&GetD3D11Device};
-D3D12PluginInterface gD3D12Interface = {&GetD3D12Device,        &GetD3D12Null,          &GetD3D12Null,
+D3D12PluginInterface gD3D12Interface = {&GetD3D12Device,         &GetD3D12Null,          &GetD3D12Null,
                                         &GetD3D12NextFenceValue, &GetD3D12ResourceState, &SetD3D12ResourceState};
 
 void RegisterAtStartUp(void*)

@@ -26,9 +26,10 @@ TEST(PluginInterfaceRegistryTest, InterfacesAreFoundByBothHalvesAndTheFirstRegis
     int mine = 0;
     table.RegisterInterface(graphics, &mine);
     EXPECT_EQ(table.GetInterface(graphics), player);
-    for (const QueltInterfaceGUID guid : {QueltInterfaceGUID{QUELT_D3D9_INTERFACE_GUID_HIGH, QUELT_D3D9_INTERFACE_GUID_LOW},
-                                          QueltInterfaceGUID{QUELT_D3D11_INTERFACE_GUID_HIGH, QUELT_D3D11_INTERFACE_GUID_LOW},
-                                          QueltInterfaceGUID{QUELT_D3D12_INTERFACE_GUID_HIGH, QUELT_D3D12_INTERFACE_GUID_LOW}})
+    for (const QueltInterfaceGUID guid :
+         {QueltInterfaceGUID{QUELT_D3D9_INTERFACE_GUID_HIGH, QUELT_D3D9_INTERFACE_GUID_LOW},
+          QueltInterfaceGUID{QUELT_D3D11_INTERFACE_GUID_HIGH, QUELT_D3D11_INTERFACE_GUID_LOW},
+          QueltInterfaceGUID{QUELT_D3D12_INTERFACE_GUID_HIGH, QUELT_D3D12_INTERFACE_GUID_LOW}})
         EXPECT_NE(table.GetInterface(guid), nullptr);
     // A plug-in's own interface, under a GUID of its own.
     const QueltInterfaceGUID own = {0x1234, 0x5678};

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-RenderEventsContext::RenderEventsContext(int eventCount) : m_Lists(size_t(std::max(eventCount, 0)))
-{
-}
+RenderEventsContext::RenderEventsContext(int eventCount) : m_Lists(size_t(std::max(eventCount, 0))) {}
 
 RenderEventsContext::RenderEventsContext(const RenderEventsContext& other) : m_Lists(other.m_Lists.size())
 {

@@ -13,7 +13,7 @@ namespace
 {
 // The clear shader's passes: one per combination of the three flags.
 const int kClearShaderPassCount = 8;
-}
+} // namespace
 
 void ClearRenderTarget(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil,
                        ShaderPassContext& context)

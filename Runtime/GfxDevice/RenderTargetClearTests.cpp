@@ -46,7 +46,8 @@ public:
 
 std::string PassText(const std::string& name)
 {
-    return "Pass { Program \"vp\" { SubProgram { \"" + name + "\" Bind \"vertex\" Vertex } } Program \"fp\" { "
+    return "Pass { Program \"vp\" { SubProgram { \"" + name +
+           "\" Bind \"vertex\" Vertex } } Program \"fp\" { "
            "SubProgram { \"f\" } } }";
 }
 
@@ -100,8 +101,7 @@ TEST_F(RenderTargetClearTest, APartialViewportDrawsTheQuadWithPassFlagsAndSeven)
         EXPECT_EQ(m_Device.CallTexts("ImmediateVertex"),
                   (std::vector<std::string>{"ImmediateVertex(0, 0, -100)", "ImmediateVertex(0, 1, -100)",
                                             "ImmediateVertex(1, 1, -100)", "ImmediateVertex(1, 0, -100)"}));
-        EXPECT_EQ(m_Device.CallTexts("ImmediateColor"),
-                  std::vector<std::string>{"ImmediateColor(0.25, 0.5, 0.75, 1)"});
+        EXPECT_EQ(m_Device.CallTexts("ImmediateColor"), std::vector<std::string>{"ImmediateColor(0.25, 0.5, 0.75, 1)"});
         EXPECT_FALSE(m_Device.GetWireframe());
     }
 

@@ -175,8 +175,7 @@ bool PassRange(Quelt::Material& material, int pass, const char* commandName, int
         return true;
     }
     char message[160];
-    std::snprintf(message, sizeof(message), "RenderingCommandBuffer: invalid pass index %i in %s", pass,
-                  commandName);
+    std::snprintf(message, sizeof(message), "RenderingCommandBuffer: invalid pass index %i in %s", pass, commandName);
     LogStringOnce(message, kLogModeError, 0);
     return false;
 }
@@ -290,12 +289,11 @@ void RenderingCommandBuffer::AddDrawProcedural(const Matrix4x4f& matrix, int mat
     AppendPropertyBlock(properties);
 }
 
-void RenderingCommandBuffer::AddDrawProceduralIndirect(const Matrix4x4f& matrix, int materialID, int pass,
-                                                       int topology, ComputeBufferID buffer, int argsOffset,
+void RenderingCommandBuffer::AddDrawProceduralIndirect(const Matrix4x4f& matrix, int materialID, int pass, int topology,
+                                                       ComputeBufferID buffer, int argsOffset,
                                                        const ShaderPropertySheet* properties)
 {
-    DrawProceduralCommand c{matrix,       materialID, pass, topology, int32_t(buffer),
-                            argsOffset,   FlattenedSize(properties)};
+    DrawProceduralCommand c{matrix, materialID, pass, topology, int32_t(buffer), argsOffset, FlattenedSize(properties)};
     std::memcpy(Append(kRenderCommandDrawProceduralIndirect, sizeof(c)), &c, sizeof(c));
     AppendPropertyBlock(properties);
 }
@@ -519,8 +517,9 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context)
         if (kind < 0 || kind >= kRenderCommandCount)
         {
             char message[256];
-            std::snprintf(message, sizeof(message), "Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s",
-                          kind, previous, m_Name.c_str());
+            std::snprintf(message, sizeof(message),
+                          "Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s", kind, previous,
+                          m_Name.c_str());
             LogStringOnce(message, kLogModeError, 0);
             break;
         }
@@ -531,250 +530,248 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context)
             break;
         switch (kind)
         {
-            case kRenderCommandDrawRenderer:
+        case kRenderCommandDrawRenderer:
+        {
+            const DrawRendererCommand c = ReadAt<DrawRendererCommand>(p);
+            Renderer* renderer = ObjectFromID<Renderer>(c.renderer);
+            Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
+            int first = 0, last = 0;
+            if (renderer == nullptr || MaterialShader(material) == nullptr)
+                break;
+            if (renderer->IsTransformDirty() || renderer->IsBoundsDirty())
             {
-                const DrawRendererCommand c = ReadAt<DrawRendererCommand>(p);
-                Renderer* renderer = ObjectFromID<Renderer>(c.renderer);
-                Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
-                int first = 0, last = 0;
-                if (renderer == nullptr || MaterialShader(material) == nullptr)
-                    break;
-                if (renderer->IsTransformDirty() || renderer->IsBoundsDirty())
+                renderer->UpdateTransformInfo();
+                renderer->SetTransformDirty(false);
+                renderer->SetBoundsDirty(false);
+            }
+            device.SetWorldMatrixAndType(renderer->GetWorldMatrix(), renderer->GetTransformType());
+            if (!PassRange(*material, UnpackPass(c.subMeshAndPass), "DrawRenderer", first, last))
+                break;
+            for (int pass = first; pass < last; ++pass)
+                if (const ChannelAssigns* channels = material->SetPassSlow(pass, context))
+                    renderer->Render(renderer->GetSubsetIndex(int(c.subMeshAndPass & 0xFFFFu)), *channels);
+            break;
+        }
+        case kRenderCommandDrawMesh:
+        {
+            const DrawMeshCommand c = ReadAt<DrawMeshCommand>(p);
+            if (c.blockSize > end - next)
+                break;
+            PropertyBlockView block(p + sizeof(c), c.blockSize);
+            next += AlignUp(c.blockSize, 4);
+            Mesh* mesh = ObjectFromID<Mesh>(c.mesh);
+            Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
+            int first = 0, last = 0;
+            if (mesh == nullptr || MaterialShader(material) == nullptr)
+                break;
+            device.SetWorldMatrixAndType(c.matrix, 1);
+            if (!PassRange(*material, UnpackPass(c.subMeshAndPass), "DrawMesh", first, last))
+                break;
+            for (int pass = first; pass < last; ++pass)
+                if (const ChannelAssigns* channels = material->SetPassSlow(pass, context))
                 {
-                    renderer->UpdateTransformInfo();
-                    renderer->SetTransformDirty(false);
-                    renderer->SetBoundsDirty(false);
+                    device.SetShaderPropertiesCopied(block.Get());
+                    DrawUtil::DrawMeshRaw(*channels, *mesh, int(c.subMeshAndPass & 0xFFFFu));
                 }
-                device.SetWorldMatrixAndType(renderer->GetWorldMatrix(), renderer->GetTransformType());
-                if (!PassRange(*material, UnpackPass(c.subMeshAndPass), "DrawRenderer", first, last))
-                    break;
-                for (int pass = first; pass < last; ++pass)
-                    if (const ChannelAssigns* channels = material->SetPassSlow(pass, context))
-                        renderer->Render(renderer->GetSubsetIndex(int(c.subMeshAndPass & 0xFFFFu)), *channels);
+            break;
+        }
+        case kRenderCommandDrawProcedural:
+        case kRenderCommandDrawProceduralIndirect:
+        {
+            const DrawProceduralCommand c = ReadAt<DrawProceduralCommand>(p);
+            if (c.blockSize > end - next)
                 break;
-            }
-            case kRenderCommandDrawMesh:
-            {
-                const DrawMeshCommand c = ReadAt<DrawMeshCommand>(p);
-                if (c.blockSize > end - next)
-                    break;
-                PropertyBlockView block(p + sizeof(c), c.blockSize);
-                next += AlignUp(c.blockSize, 4);
-                Mesh* mesh = ObjectFromID<Mesh>(c.mesh);
-                Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
-                int first = 0, last = 0;
-                if (mesh == nullptr || MaterialShader(material) == nullptr)
-                    break;
-                device.SetWorldMatrixAndType(c.matrix, 1);
-                if (!PassRange(*material, UnpackPass(c.subMeshAndPass), "DrawMesh", first, last))
-                    break;
-                for (int pass = first; pass < last; ++pass)
-                    if (const ChannelAssigns* channels = material->SetPassSlow(pass, context))
-                    {
-                        device.SetShaderPropertiesCopied(block.Get());
-                        DrawUtil::DrawMeshRaw(*channels, *mesh, int(c.subMeshAndPass & 0xFFFFu));
-                    }
+            PropertyBlockView block(p + sizeof(c), c.blockSize);
+            next += AlignUp(c.blockSize, 4);
+            Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
+            const bool indirect = kind == kRenderCommandDrawProceduralIndirect;
+            int first = 0, last = 0;
+            if (MaterialShader(material) == nullptr)
                 break;
-            }
-            case kRenderCommandDrawProcedural:
-            case kRenderCommandDrawProceduralIndirect:
-            {
-                const DrawProceduralCommand c = ReadAt<DrawProceduralCommand>(p);
-                if (c.blockSize > end - next)
-                    break;
-                PropertyBlockView block(p + sizeof(c), c.blockSize);
-                next += AlignUp(c.blockSize, 4);
-                Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
-                const bool indirect = kind == kRenderCommandDrawProceduralIndirect;
-                int first = 0, last = 0;
-                if (MaterialShader(material) == nullptr)
-                    break;
-                device.SetWorldMatrixAndType(c.matrix, 1);
-                if (!PassRange(*material, c.pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural", first,
-                               last))
-                    break;
-                for (int pass = first; pass < last; ++pass)
-                    if (material->SetPassSlow(pass, context) != nullptr)
-                    {
-                        device.SetShaderPropertiesCopied(block.Get());
-                        if (indirect)
-                            DrawUtil::DrawProceduralIndirect(GfxPrimitiveType(c.topology),
-                                                             ComputeBufferID(c.vertexCountOrBuffer),
-                                                             uint32_t(c.instanceCountOrOffset));
-                        else
-                            DrawUtil::DrawProcedural(GfxPrimitiveType(c.topology), c.vertexCountOrBuffer,
-                                                     c.instanceCountOrOffset);
-                    }
+            device.SetWorldMatrixAndType(c.matrix, 1);
+            if (!PassRange(*material, c.pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural", first, last))
                 break;
-            }
-            case kRenderCommandSetRenderTarget:
-            {
-                const SetRenderTargetCommand c = ReadAt<SetRenderTargetCommand>(p);
-                RenderTexture* texture = nullptr;
-                Texture* object = nullptr;
-                if (ResolveTarget(c.target.builtinType, c.target.nameID, c.target.instanceID, "SetRenderTarget",
-                                  texture, object))
+            for (int pass = first; pass < last; ++pass)
+                if (material->SetPassSlow(pass, context) != nullptr)
                 {
-                    RenderTexture::SetActive(texture, c.mip, c.face);
-                    targetsChanged = true;
+                    device.SetShaderPropertiesCopied(block.Get());
+                    if (indirect)
+                        DrawUtil::DrawProceduralIndirect(GfxPrimitiveType(c.topology),
+                                                         ComputeBufferID(c.vertexCountOrBuffer),
+                                                         uint32_t(c.instanceCountOrOffset));
+                    else
+                        DrawUtil::DrawProcedural(GfxPrimitiveType(c.topology), c.vertexCountOrBuffer,
+                                                 c.instanceCountOrOffset);
                 }
-                break;
-            }
-            case kRenderCommandSetRenderTargetMultiple:
+            break;
+        }
+        case kRenderCommandSetRenderTarget:
+        {
+            const SetRenderTargetCommand c = ReadAt<SetRenderTargetCommand>(p);
+            RenderTexture* texture = nullptr;
+            Texture* object = nullptr;
+            if (ResolveTarget(c.target.builtinType, c.target.nameID, c.target.instanceID, "SetRenderTarget", texture,
+                              object))
             {
-                const SetRenderTargetMultipleCommand c = ReadAt<SetRenderTargetMultipleCommand>(p);
-                if (c.count < 1 || c.count > kCommandBufferMaxColorTargets)
-                    break;
-                RenderSurfaceHandle colors[kCommandBufferMaxColorTargets];
-                RenderTexture* textures[kCommandBufferMaxColorTargets] = {};
-                bool resolved = true;
-                const bool canRender = GetGraphicsCaps().hasRenderToTexture;
-                for (int i = 0; i < c.count; ++i)
-                {
-                    Texture* object = nullptr;
-                    if (!ResolveTarget(c.builtinTypes[i], c.nameIDs[i], c.instanceIDs[i],
-                                       "SetRenderTarget color buffer", textures[i], object))
-                        resolved = false;
-                    RenderTexture* created = canRender && textures[i] != nullptr && textures[i]->Create() &&
-                                                     textures[i]->GetColorSurfaceHandle().IsValid()
-                                                 ? textures[i]
-                                                 : nullptr;
-                    colors[i] = created ? created->GetColorSurfaceHandle() : device.GetBackBufferColorSurface();
-                    textures[i] = created;
-                }
-                RenderTexture* depthTexture = nullptr;
-                Texture* depthObject = nullptr;
-                if (!ResolveTarget(c.depth.builtinType, c.depth.nameID, c.depth.instanceID,
-                                   "SetRenderTarget depth buffer", depthTexture, depthObject))
-                    resolved = false;
-                const bool depthUsable = canRender && depthTexture != nullptr && depthTexture->Create() &&
-                                         depthTexture->GetDepthSurfaceHandle().IsValid();
-                const RenderSurfaceHandle depth =
-                    depthUsable ? depthTexture->GetDepthSurfaceHandle() : device.GetBackBufferDepthSurface();
-                if (resolved)
-                {
-                    RenderTexture::SetActive(c.count, colors, depth, textures, c.mip, c.face, 0);
-                    targetsChanged = true;
-                }
-                break;
-            }
-            case kRenderCommandBlit:
-            {
-                const BlitCommand c = ReadAt<BlitCommand>(p);
-                RenderTexture* source = nullptr;
-                RenderTexture* destination = nullptr;
-                Texture* sourceObject = nullptr;
-                Texture* destinationObject = nullptr;
-                const bool haveSource = ResolveTarget(c.source.builtinType, c.source.nameID, c.source.instanceID,
-                                                      "Blit source", source, sourceObject);
-                const bool haveDestination =
-                    ResolveTarget(c.destination.builtinType, c.destination.nameID, c.destination.instanceID,
-                                  "Blit destination", destination, destinationObject);
-                if (!haveSource || !haveDestination)
-                    break;
-                Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
-                gBlit(source != nullptr ? source : sourceObject, destination, material, int(int16_t(uint16_t(c.pass))));
+                RenderTexture::SetActive(texture, c.mip, c.face);
                 targetsChanged = true;
-                break;
             }
-            case kRenderCommandClearRenderTarget:
-            {
-                const ClearCommand c = ReadAt<ClearCommand>(p);
-                device.Clear(c.flags, ColorRGBAf(c.color[0], c.color[1], c.color[2], c.color[3]), c.depth,
-                             c.stencil);
+            break;
+        }
+        case kRenderCommandSetRenderTargetMultiple:
+        {
+            const SetRenderTargetMultipleCommand c = ReadAt<SetRenderTargetMultipleCommand>(p);
+            if (c.count < 1 || c.count > kCommandBufferMaxColorTargets)
                 break;
-            }
-            case kRenderCommandGetTempRT:
+            RenderSurfaceHandle colors[kCommandBufferMaxColorTargets];
+            RenderTexture* textures[kCommandBufferMaxColorTargets] = {};
+            bool resolved = true;
+            const bool canRender = GetGraphicsCaps().hasRenderToTexture;
+            for (int i = 0; i < c.count; ++i)
             {
-                const GetTempRTCommand c = ReadAt<GetTempRTCommand>(p);
-                RenderBufferManager* pool = GetRenderBufferManager();
-                RenderTexture* texture =
-                    pool != nullptr ? pool->GetTempBuffer(c.width, c.height, c.depthFormat, c.colorFormat, 0,
-                                                          c.readWrite, c.antiAliasing)
-                                    : nullptr;
-                if (texture == nullptr)
-                    break;
-                texture->SetFilterMode(c.filterMode);
-                ShaderLang::FastPropertyName name;
-                name.index = c.name;
-                context.properties.SetTexture(name, texture);
-                m_Temporaries.push_back(Temporary{c.name, texture});
-                break;
-            }
-            case kRenderCommandReleaseTempRT:
-            {
-                const int32_t nameID = ReadAt<int32_t>(p);
-                for (size_t i = 0; i < m_Temporaries.size(); ++i)
-                    if (m_Temporaries[i].nameID == nameID)
-                    {
-                        if (RenderBufferManager* pool = GetRenderBufferManager())
-                            pool->ReleaseTempBuffer(m_Temporaries[i].texture);
-                        m_Temporaries[i] = m_Temporaries.back();
-                        m_Temporaries.pop_back();
-                        break;
-                    }
-                break;
-            }
-            case kRenderCommandSetGlobalFloat:
-            {
-                ShaderLang::FastPropertyName name;
-                name.index = ReadAt<int32_t>(p);
-                context.properties.SetFloat(name, ReadAt<float>(p + 4));
-                break;
-            }
-            case kRenderCommandSetGlobalVector:
-            {
-                const GlobalVectorCommand c = ReadAt<GlobalVectorCommand>(p);
-                ShaderLang::FastPropertyName name;
-                name.index = c.name;
-                context.properties.SetVector(name, Vector4f(c.value[0], c.value[1], c.value[2], c.value[3]));
-                break;
-            }
-            case kRenderCommandSetGlobalMatrix:
-            {
-                const GlobalMatrixCommand c = ReadAt<GlobalMatrixCommand>(p);
-                ShaderLang::FastPropertyName name;
-                name.index = c.name;
-                context.properties.SetMatrix(name, c.value);
-                break;
-            }
-            case kRenderCommandSetGlobalTexture:
-            {
-                const GlobalTextureCommand c = ReadAt<GlobalTextureCommand>(p);
-                RenderTexture* texture = nullptr;
                 Texture* object = nullptr;
-                if (ResolveTarget(c.target.builtinType, c.target.nameID, c.target.instanceID, "SetGlobalTexture",
-                                  texture, object))
+                if (!ResolveTarget(c.builtinTypes[i], c.nameIDs[i], c.instanceIDs[i], "SetRenderTarget color buffer",
+                                   textures[i], object))
+                    resolved = false;
+                RenderTexture* created = canRender && textures[i] != nullptr && textures[i]->Create() &&
+                                                 textures[i]->GetColorSurfaceHandle().IsValid()
+                                             ? textures[i]
+                                             : nullptr;
+                colors[i] = created ? created->GetColorSurfaceHandle() : device.GetBackBufferColorSurface();
+                textures[i] = created;
+            }
+            RenderTexture* depthTexture = nullptr;
+            Texture* depthObject = nullptr;
+            if (!ResolveTarget(c.depth.builtinType, c.depth.nameID, c.depth.instanceID, "SetRenderTarget depth buffer",
+                               depthTexture, depthObject))
+                resolved = false;
+            const bool depthUsable = canRender && depthTexture != nullptr && depthTexture->Create() &&
+                                     depthTexture->GetDepthSurfaceHandle().IsValid();
+            const RenderSurfaceHandle depth =
+                depthUsable ? depthTexture->GetDepthSurfaceHandle() : device.GetBackBufferDepthSurface();
+            if (resolved)
+            {
+                RenderTexture::SetActive(c.count, colors, depth, textures, c.mip, c.face, 0);
+                targetsChanged = true;
+            }
+            break;
+        }
+        case kRenderCommandBlit:
+        {
+            const BlitCommand c = ReadAt<BlitCommand>(p);
+            RenderTexture* source = nullptr;
+            RenderTexture* destination = nullptr;
+            Texture* sourceObject = nullptr;
+            Texture* destinationObject = nullptr;
+            const bool haveSource = ResolveTarget(c.source.builtinType, c.source.nameID, c.source.instanceID,
+                                                  "Blit source", source, sourceObject);
+            const bool haveDestination =
+                ResolveTarget(c.destination.builtinType, c.destination.nameID, c.destination.instanceID,
+                              "Blit destination", destination, destinationObject);
+            if (!haveSource || !haveDestination)
+                break;
+            Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
+            gBlit(source != nullptr ? source : sourceObject, destination, material, int(int16_t(uint16_t(c.pass))));
+            targetsChanged = true;
+            break;
+        }
+        case kRenderCommandClearRenderTarget:
+        {
+            const ClearCommand c = ReadAt<ClearCommand>(p);
+            device.Clear(c.flags, ColorRGBAf(c.color[0], c.color[1], c.color[2], c.color[3]), c.depth, c.stencil);
+            break;
+        }
+        case kRenderCommandGetTempRT:
+        {
+            const GetTempRTCommand c = ReadAt<GetTempRTCommand>(p);
+            RenderBufferManager* pool = GetRenderBufferManager();
+            RenderTexture* texture = pool != nullptr
+                                         ? pool->GetTempBuffer(c.width, c.height, c.depthFormat, c.colorFormat, 0,
+                                                               c.readWrite, c.antiAliasing)
+                                         : nullptr;
+            if (texture == nullptr)
+                break;
+            texture->SetFilterMode(c.filterMode);
+            ShaderLang::FastPropertyName name;
+            name.index = c.name;
+            context.properties.SetTexture(name, texture);
+            m_Temporaries.push_back(Temporary{c.name, texture});
+            break;
+        }
+        case kRenderCommandReleaseTempRT:
+        {
+            const int32_t nameID = ReadAt<int32_t>(p);
+            for (size_t i = 0; i < m_Temporaries.size(); ++i)
+                if (m_Temporaries[i].nameID == nameID)
                 {
-                    ShaderLang::FastPropertyName name;
-                    name.index = c.name;
-                    context.properties.SetTexture(name, texture != nullptr ? texture : object);
-                }
-                break;
-            }
-            case kRenderCommandSetShadowSamplingMode:
-            {
-                const ShadowSamplingCommand c = ReadAt<ShadowSamplingCommand>(p);
-                RenderTexture* texture = nullptr;
-                Texture* object = nullptr;
-                if (!ResolveTarget(c.target.builtinType, c.target.nameID, c.target.instanceID, "Shadowmap", texture,
-                                   object) ||
-                    texture == nullptr || texture->GetColorFormat() != 3)
+                    if (RenderBufferManager* pool = GetRenderBufferManager())
+                        pool->ReleaseTempBuffer(m_Temporaries[i].texture);
+                    m_Temporaries[i] = m_Temporaries.back();
+                    m_Temporaries.pop_back();
                     break;
-                texture->SetShadowSamplingMode(c.mode);
-                shadowMap = texture;
-                shadowMapFilter = texture->GetFilterMode();
-                if (c.mode == 1)
-                    texture->SetFilterMode(0);
-                break;
-            }
-            case kRenderCommandIssuePluginEvent:
+                }
+            break;
+        }
+        case kRenderCommandSetGlobalFloat:
+        {
+            ShaderLang::FastPropertyName name;
+            name.index = ReadAt<int32_t>(p);
+            context.properties.SetFloat(name, ReadAt<float>(p + 4));
+            break;
+        }
+        case kRenderCommandSetGlobalVector:
+        {
+            const GlobalVectorCommand c = ReadAt<GlobalVectorCommand>(p);
+            ShaderLang::FastPropertyName name;
+            name.index = c.name;
+            context.properties.SetVector(name, Vector4f(c.value[0], c.value[1], c.value[2], c.value[3]));
+            break;
+        }
+        case kRenderCommandSetGlobalMatrix:
+        {
+            const GlobalMatrixCommand c = ReadAt<GlobalMatrixCommand>(p);
+            ShaderLang::FastPropertyName name;
+            name.index = c.name;
+            context.properties.SetMatrix(name, c.value);
+            break;
+        }
+        case kRenderCommandSetGlobalTexture:
+        {
+            const GlobalTextureCommand c = ReadAt<GlobalTextureCommand>(p);
+            RenderTexture* texture = nullptr;
+            Texture* object = nullptr;
+            if (ResolveTarget(c.target.builtinType, c.target.nameID, c.target.instanceID, "SetGlobalTexture", texture,
+                              object))
             {
-                const PluginEventCommand c = ReadAt<PluginEventCommand>(p);
-                device.IssuePluginEventCallback(reinterpret_cast<RenderPluginCallback>(uintptr_t(c.callback)),
-                                                int(c.eventID));
-                break;
+                ShaderLang::FastPropertyName name;
+                name.index = c.name;
+                context.properties.SetTexture(name, texture != nullptr ? texture : object);
             }
+            break;
+        }
+        case kRenderCommandSetShadowSamplingMode:
+        {
+            const ShadowSamplingCommand c = ReadAt<ShadowSamplingCommand>(p);
+            RenderTexture* texture = nullptr;
+            Texture* object = nullptr;
+            if (!ResolveTarget(c.target.builtinType, c.target.nameID, c.target.instanceID, "Shadowmap", texture,
+                               object) ||
+                texture == nullptr || texture->GetColorFormat() != 3)
+                break;
+            texture->SetShadowSamplingMode(c.mode);
+            shadowMap = texture;
+            shadowMapFilter = texture->GetFilterMode();
+            if (c.mode == 1)
+                texture->SetFilterMode(0);
+            break;
+        }
+        case kRenderCommandIssuePluginEvent:
+        {
+            const PluginEventCommand c = ReadAt<PluginEventCommand>(p);
+            device.IssuePluginEventCallback(reinterpret_cast<RenderPluginCallback>(uintptr_t(c.callback)),
+                                            int(c.eventID));
+            break;
+        }
         }
         previous = kind;
         at = next;

@@ -71,8 +71,7 @@ const int kCommandBufferMaxColorTargets = 8;
 // buffer), with the material's pass or, without a material, a plain copy.
 // The engine's full-screen blits by default; tests may watch the calls in
 // their place, and null puts the engine's back.
-typedef void (*CommandBufferBlitFunc)(Texture* source, RenderTexture* destination, Quelt::Material* material,
-                                      int pass);
+typedef void (*CommandBufferBlitFunc)(Texture* source, RenderTexture* destination, Quelt::Material* material, int pass);
 void SetCommandBufferBlitFunction(CommandBufferBlitFunc blit);
 void BlitForCommandBuffer(Texture* source, RenderTexture* destination, Quelt::Material* material, int pass);
 
@@ -118,10 +117,9 @@ public:
     void AddSetRenderTarget(const CommandBufferTarget& target, int mipLevel, int face);
     // Refuses (logging "Invalid color buffer count for SetRenderTarget") a
     // count outside 1 to 8; returns whether it recorded.
-    bool AddSetRenderTargetMultiple(int colorCount, const CommandBufferTarget* colors,
-                                    const CommandBufferTarget& depth, int mipLevel, int face);
-    void AddBlit(const CommandBufferTarget& source, const CommandBufferTarget& destination, int materialID,
-                 int pass);
+    bool AddSetRenderTargetMultiple(int colorCount, const CommandBufferTarget* colors, const CommandBufferTarget& depth,
+                                    int mipLevel, int face);
+    void AddBlit(const CommandBufferTarget& source, const CommandBufferTarget& destination, int materialID, int pass);
     void AddClearRenderTarget(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil);
     void AddGetTempRT(int nameID, int width, int height, int colorFormat, int depthFormat, int filterMode,
                       int readWrite, int antiAliasing);

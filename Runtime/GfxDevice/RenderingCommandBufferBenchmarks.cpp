@@ -46,12 +46,12 @@ void BM_CommandBufferDrawMesh(benchmark::State& state)
     Quelt::Material::InitializeClass();
     ShaderPassContext& context = CreateSharedPassContext();
 
-    Shader* shader =
-        static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
-    shader->SetScript(QueltStr("Shader \"Bench\" { SubShader { Pass { Program \"vp\" { SubProgram { \"v\" Bind \"vertex\" "
-                               "Vertex } } Program \"fp\" { SubProgram { \"f\" } } } } }"));
-    Quelt::Material* material = static_cast<Quelt::Material*>(
-        Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
+    Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+    shader->SetScript(
+        QueltStr("Shader \"Bench\" { SubShader { Pass { Program \"vp\" { SubProgram { \"v\" Bind \"vertex\" "
+                 "Vertex } } Program \"fp\" { SubProgram { \"f\" } } } } }"));
+    Quelt::Material* material =
+        static_cast<Quelt::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
     material->Reset();
     material->AwakeFromLoad(kAwakeCreatedFromCode);
     material->SetShader(shader);
@@ -63,14 +63,16 @@ void BM_CommandBufferDrawMesh(benchmark::State& state)
     ShaderPropertySheet empty(kMemTempAlloc);
 
     RenderingCommandBuffer buffer;
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         buffer.Clear();
         for (const Matrix4x4f& matrix : matrices)
             buffer.AddDrawMesh(matrix, mesh->GetInstanceID(), material->GetInstanceID(), 0, 0, nullptr);
         buffer.ExecuteCommandBuffer(context);
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         for (const Matrix4x4f& matrix : matrices)
         {
             device.SetWorldMatrixAndType(matrix, 1);

@@ -31,16 +31,18 @@ class CommandBufferDevice : public RecordingGfxDevice
 {
 public:
     CommandBufferDevice()
-        : RecordingGfxDevice(kGfxRendererNull, [](GraphicsCaps& c) {
-              c.hasRenderToTexture = true;
-              c.maxRenderTextureSize = 256;
-              c.npotRenderTextures = 1;
-              for (bool& f : c.supportsRenderTextureFormat)
-                  f = true;
-              c.hasNativeDepthTexture = true;
-              c.hasInstancing = true;
-              c.hasIndirectDraw = true;
-          })
+        : RecordingGfxDevice(kGfxRendererNull,
+                             [](GraphicsCaps& c)
+                             {
+                                 c.hasRenderToTexture = true;
+                                 c.maxRenderTextureSize = 256;
+                                 c.npotRenderTextures = 1;
+                                 for (bool& f : c.supportsRenderTextureFormat)
+                                     f = true;
+                                 c.hasNativeDepthTexture = true;
+                                 c.hasInstancing = true;
+                                 c.hasIndirectDraw = true;
+                             })
     {
     }
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override
@@ -131,9 +133,14 @@ protected:
     // The device calls of the kinds a command buffer makes, in order.
     std::vector<std::string> Run(RenderingCommandBuffer& buffer)
     {
-        static const std::set<std::string> kShown = {
-            "Clear", "SetWorldMatrixAndType", "SetShaderPropertiesCopied", "DrawBuffers", "DrawNullGeometry",
-            "DrawNullGeometryIndirect", "SetRenderTargets", "IssuePluginEventCallback"};
+        static const std::set<std::string> kShown = {"Clear",
+                                                     "SetWorldMatrixAndType",
+                                                     "SetShaderPropertiesCopied",
+                                                     "DrawBuffers",
+                                                     "DrawNullGeometry",
+                                                     "DrawNullGeometryIndirect",
+                                                     "SetRenderTargets",
+                                                     "IssuePluginEventCallback"};
         m_Device.ClearCalls();
         buffer.ExecuteCommandBuffer(*g_SharedPassContext);
         std::vector<std::string> names;
@@ -160,39 +167,33 @@ TEST_F(RenderingCommandBufferTest, EachKindMakesItsDeviceCalls)
     } cases[] = {
         {"DrawMesh, every pass",
          [&](RenderingCommandBuffer& b) {
-             b.AddDrawMesh(Matrix4x4f::identity, m_Mesh->GetInstanceID(), m_TwoPasses->GetInstanceID(), 0, -1,
-                           nullptr);
+             b.AddDrawMesh(Matrix4x4f::identity, m_Mesh->GetInstanceID(), m_TwoPasses->GetInstanceID(), 0, -1, nullptr);
          },
          {"SetWorldMatrixAndType", "SetShaderPropertiesCopied", "DrawBuffers", "SetShaderPropertiesCopied",
           "DrawBuffers"}},
         {"DrawMesh, pass 1",
-         [&](RenderingCommandBuffer& b) {
-             b.AddDrawMesh(Matrix4x4f::identity, m_Mesh->GetInstanceID(), m_TwoPasses->GetInstanceID(), 0, 1,
-                           nullptr);
-         },
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawMesh(Matrix4x4f::identity, m_Mesh->GetInstanceID(), m_TwoPasses->GetInstanceID(), 0, 1, nullptr); },
          {"SetWorldMatrixAndType", "SetShaderPropertiesCopied", "DrawBuffers"}},
         {"DrawMesh without a mesh",
-         [&](RenderingCommandBuffer& b) {
-             b.AddDrawMesh(Matrix4x4f::identity, 0, m_TwoPasses->GetInstanceID(), 0, -1, nullptr);
-         },
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawMesh(Matrix4x4f::identity, 0, m_TwoPasses->GetInstanceID(), 0, -1, nullptr); },
          {}},
         {"DrawProcedural",
-         [&](RenderingCommandBuffer& b) {
-             b.AddDrawProcedural(Matrix4x4f::identity, m_TwoPasses->GetInstanceID(), 0, 0, 3, 1, nullptr);
-         },
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawProcedural(Matrix4x4f::identity, m_TwoPasses->GetInstanceID(), 0, 0, 3, 1, nullptr); },
          {"SetWorldMatrixAndType", "SetShaderPropertiesCopied", "DrawNullGeometry"}},
         {"DrawProceduralIndirect",
-         [&](RenderingCommandBuffer& b) {
-             b.AddDrawProceduralIndirect(Matrix4x4f::identity, m_TwoPasses->GetInstanceID(), 0, 0, 7, 16, nullptr);
-         },
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawProceduralIndirect(Matrix4x4f::identity, m_TwoPasses->GetInstanceID(), 0, 0, 7, 16, nullptr); },
          {"SetWorldMatrixAndType", "SetShaderPropertiesCopied", "DrawNullGeometryIndirect"}},
         {"SetRenderTarget to a texture, then the targets before",
-         [&](RenderingCommandBuffer& b) {
-             b.AddSetRenderTarget(CommandBufferTarget::Texture(m_Target->GetInstanceID()), 0, -1);
-         },
+         [&](RenderingCommandBuffer& b)
+         { b.AddSetRenderTarget(CommandBufferTarget::Texture(m_Target->GetInstanceID()), 0, -1); },
          {"SetRenderTargets", "SetRenderTargets"}},
         {"SetRenderTarget with colour and depth",
-         [&](RenderingCommandBuffer& b) {
+         [&](RenderingCommandBuffer& b)
+         {
              const CommandBufferTarget color = CommandBufferTarget::Texture(m_Target->GetInstanceID());
              b.AddSetRenderTargetMultiple(1, &color, color, 0, -1);
          },
@@ -201,7 +202,8 @@ TEST_F(RenderingCommandBufferTest, EachKindMakesItsDeviceCalls)
          [&](RenderingCommandBuffer& b) { b.AddClearRenderTarget(7, ColorRGBAf(1, 0, 0, 1), 1.0f, 0); },
          {"Clear"}},
         {"GetTemporaryRT, SetRenderTarget by its name, ReleaseTemporaryRT",
-         [&](RenderingCommandBuffer& b) {
+         [&](RenderingCommandBuffer& b)
+         {
              b.AddGetTempRT(temp, 16, 16, kRTFormatARGB32, 0, 1, 0, 1);
              b.AddSetRenderTarget(CommandBufferTarget::Temporary(temp), 0, -1);
              b.AddReleaseTempRT(temp);
@@ -381,7 +383,8 @@ TEST_F(RenderingCommandBufferTest, AnUnknownKindLogsOnceAndSkipsTheRest)
     EXPECT_EQ(Run(buffer), std::vector<std::string>{"Clear"});
     EXPECT_EQ(Run(buffer), std::vector<std::string>{"Clear"});
     ASSERT_EQ(log.Count(), 1u);
-    EXPECT_EQ(Trimmed(log.Entries()[0].text), "Unknown RenderingCommandBuffer command: 42 (previous command: 7) in Odd");
+    EXPECT_EQ(Trimmed(log.Entries()[0].text),
+              "Unknown RenderingCommandBuffer command: 42 (previous command: 7) in Odd");
 }
 
 TEST_F(RenderingCommandBufferTest, EventListsHoldReferencesAndRunInOrder)

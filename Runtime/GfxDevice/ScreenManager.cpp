@@ -196,7 +196,8 @@ int FindClosestResolution(const std::vector<Resolution>& resolutions, int width,
     long bestDistance = 0;
     for (size_t i = 0; i < resolutions.size(); ++i)
     {
-        const long distance = std::labs(long(resolutions[i].width) - width) + std::labs(long(resolutions[i].height) - height);
+        const long distance =
+            std::labs(long(resolutions[i].width) - width) + std::labs(long(resolutions[i].height) - height);
         if (best == -1 || distance < bestDistance)
         {
             best = int(i);

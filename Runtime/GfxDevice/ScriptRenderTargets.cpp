@@ -39,7 +39,7 @@ void SetRenderTargetsWithFlags(GfxDevice& device, int colorCount, RenderSurfaceB
 }
 
 const char* ValidateRenderBuffers(int colorCount, const RenderSurfaceBase* const* colors,
-                                     const RenderSurfaceBase* depth)
+                                  const RenderSurfaceBase* depth)
 {
     if (colorCount <= 0 || colors == nullptr)
         return "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array.";
@@ -64,8 +64,8 @@ const char* ValidateRenderBuffers(int colorCount, const RenderSurfaceBase* const
 }
 
 void SetRenderTargetFull(int colorCount, RenderSurfaceBase* const* colors, RenderTexture* const* textures,
-                                   RenderSurfaceBase* depth, int mipLevel, int face, const uint8_t* colorLoads,
-                                   const uint8_t* colorStores, uint8_t depthLoad, uint8_t depthStore)
+                         RenderSurfaceBase* depth, int mipLevel, int face, const uint8_t* colorLoads,
+                         const uint8_t* colorStores, uint8_t depthLoad, uint8_t depthStore)
 {
     const bool renderTextures = GetGraphicsCaps().hasRenderToTexture;
     const int count = renderTextures ? std::clamp(colorCount, 0, kMaxSupportedRenderTargets) : 0;
@@ -95,7 +95,7 @@ void SetRenderTargetFull(int colorCount, RenderSurfaceBase* const* colors, Rende
 }
 
 void SetRenderTargetSimple(int colorCount, RenderSurfaceBase* const* colors, RenderTexture* const* textures,
-                               RenderSurfaceBase* depth, int mipLevel, int face)
+                           RenderSurfaceBase* depth, int mipLevel, int face)
 {
     uint8_t loads[kMaxSupportedRenderTargets] = {}, stores[kMaxSupportedRenderTargets] = {};
     const int count = std::clamp(colorCount, 0, kMaxSupportedRenderTargets);
@@ -105,6 +105,5 @@ void SetRenderTargetSimple(int colorCount, RenderSurfaceBase* const* colors, Ren
     uint8_t depthLoad = 0, depthStore = 0;
     if (depth != nullptr)
         TakeUseFlags(depth, depthLoad, depthStore);
-    SetRenderTargetFull(colorCount, colors, textures, depth, mipLevel, face, loads, stores, depthLoad,
-                                  depthStore);
+    SetRenderTargetFull(colorCount, colors, textures, depth, mipLevel, face, loads, stores, depthLoad, depthStore);
 }

@@ -18,14 +18,14 @@ void SetRenderTargetsWithFlags(GfxDevice& device, int colorCount, RenderSurfaceB
 // The argument exception's message for the calling script, or null when the
 // buffers may be bound.
 const char* ValidateRenderBuffers(int colorCount, const RenderSurfaceBase* const* colors,
-                                     const RenderSurfaceBase* depth);
+                                  const RenderSurfaceBase* depth);
 
 // Binds the buffers (at most 8 colours) with the given load and store
 // options; the back buffer when the first colour buffer is the screen's or
 // has no render texture.
 void SetRenderTargetFull(int colorCount, RenderSurfaceBase* const* colors, RenderTexture* const* textures,
-                                   RenderSurfaceBase* depth, int mipLevel, int face, const uint8_t* colorLoads,
-                                   const uint8_t* colorStores, uint8_t depthLoad, uint8_t depthStore);
+                         RenderSurfaceBase* depth, int mipLevel, int face, const uint8_t* colorLoads,
+                         const uint8_t* colorStores, uint8_t depthLoad, uint8_t depthStore);
 // The same with the options the surfaces hold (which are cleared).
 void SetRenderTargetSimple(int colorCount, RenderSurfaceBase* const* colors, RenderTexture* const* textures,
-                               RenderSurfaceBase* depth, int mipLevel, int face);
+                           RenderSurfaceBase* depth, int mipLevel, int face);

@@ -62,8 +62,8 @@ void TextureIdMap::Rehash(uint32_t bucketCount)
 {
     Bucket* old = m_Buckets;
     const uint32_t oldCount = m_BucketCount;
-    m_Buckets = static_cast<Bucket*>(QUELT_MALLOC_ALIGNED(kMemRenderer, sizeof(Bucket) * bucketCount,
-                                                          kTextureIdMapAlignment));
+    m_Buckets =
+        static_cast<Bucket*>(QUELT_MALLOC_ALIGNED(kMemRenderer, sizeof(Bucket) * bucketCount, kTextureIdMapAlignment));
     m_BucketCount = bucketCount;
     for (uint32_t i = 0; i < bucketCount; ++i)
         m_Buckets[i] = Bucket{kEmptyKey, nullptr};

@@ -30,7 +30,8 @@ TEST(TextureIdMap, HashIsTheThirtyTwoBitIntegerHash)
     const struct
     {
         uint32_t key, hash;
-    } cases[] = {{0, 0x6b4ed927u}, {1, 0xb48681b6u}, {2, 0xe267b84cu}, {0x80000000u, 0x7e7b3c12u}, {0xfffffffdu, 0x836bb53fu}};
+    } cases[] = {
+        {0, 0x6b4ed927u}, {1, 0xb48681b6u}, {2, 0xe267b84cu}, {0x80000000u, 0x7e7b3c12u}, {0xfffffffdu, 0x836bb53fu}};
     for (const auto& c : cases)
         EXPECT_EQ(TextureIdMap::Hash(c.key), c.hash) << c.key;
 }

@@ -86,8 +86,9 @@ void CopySameFormatChannel(uint32_t count, const uint8_t* source, uint32_t sourc
 }
 
 void CopyVertexChannels(uint32_t count, uint32_t channelMask, const ChannelInfo* sourceChannels,
-                        const StreamInfo* sourceStreams, const uint8_t* sourceData, const ChannelInfo* destinationChannels,
-                        const StreamInfo* destinationStreams, uint8_t* destinationData)
+                        const StreamInfo* sourceStreams, const uint8_t* sourceData,
+                        const ChannelInfo* destinationChannels, const StreamInfo* destinationStreams,
+                        uint8_t* destinationData)
 {
     if (sourceData == nullptr || destinationData == nullptr || count == 0)
         return;
@@ -159,15 +160,15 @@ uint32_t LayoutChannelsInOneStreamWithDefaults(uint32_t maskA, const VertexChann
         outChannels[c] = ChannelInfo{};
         if ((mask & (1u << c)) == 0)
             continue;
-        const ChannelFormatDimension& pair = (maskA & (1u << c)) != 0 ? formats.channels[c] : defaultFormats.channels[c];
+        const ChannelFormatDimension& pair =
+            (maskA & (1u << c)) != 0 ? formats.channels[c] : defaultFormats.channels[c];
         outChannels[c] = ChannelInfo{0, uint8_t(offset), pair.format, pair.dimension};
         offset += ChannelByteSize(pair.format, pair.dimension);
     }
     return offset;
 }
 
-uint32_t LayoutChannelsInOneStream(uint32_t channelMask, const VertexChannelsLayout& formats,
-                                   ChannelInfo* outChannels)
+uint32_t LayoutChannelsInOneStream(uint32_t channelMask, const VertexChannelsLayout& formats, ChannelInfo* outChannels)
 {
     return LayoutChannelsInOneStreamWithDefaults(channelMask, formats, 0, formats, outChannels);
 }
@@ -195,7 +196,8 @@ bool ConvertVertexChannel(uint32_t vertexCount, const uint8_t* source, uint32_t 
     const uint32_t fillBytes = (destinationDimension - components) * destinationSize;
 
     // One loop per pair: the per-component rule stays out of the inner test.
-    auto run = [&](auto convert) {
+    auto run = [&](auto convert)
+    {
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
             const uint8_t* s = source + uint64_t(v) * sourceStride;
@@ -208,23 +210,23 @@ bool ConvertVertexChannel(uint32_t vertexCount, const uint8_t* source, uint32_t 
     };
 
     if (destinationFormat == kChannelFormatFloat && sourceFormat == kChannelFormatFloat16)
-        run([](const uint8_t* s, uint8_t* d, uint32_t i) {
-            float f;
-            HalfToFloat(LoadUnaligned<uint16_t>(s + 2 * i), f);
-            StoreUnaligned(d + 4 * i, f);
-        });
+        run(
+            [](const uint8_t* s, uint8_t* d, uint32_t i)
+            {
+                float f;
+                HalfToFloat(LoadUnaligned<uint16_t>(s + 2 * i), f);
+                StoreUnaligned(d + 4 * i, f);
+            });
     else if (destinationFormat == kChannelFormatFloat && sourceFormat == kChannelFormatColor)
         run([](const uint8_t* s, uint8_t* d, uint32_t i) { StoreUnaligned(d + 4 * i, float(s[i]) / 255.0f); });
     else if (destinationFormat == kChannelFormatFloat && sourceFormat == kChannelFormatByte)
-        run([](const uint8_t* s, uint8_t* d, uint32_t i) {
-            StoreUnaligned(d + 4 * i, float(int8_t(s[i])) * (1.0f / 127.0f));
-        });
+        run([](const uint8_t* s, uint8_t* d, uint32_t i)
+            { StoreUnaligned(d + 4 * i, float(int8_t(s[i])) * (1.0f / 127.0f)); });
     else if (sourceFormat == kChannelFormatFloat && destinationFormat == kChannelFormatColor)
         run([](const uint8_t* s, uint8_t* d, uint32_t i) { d[i] = FloatToColorByte(LoadUnaligned<float>(s + 4 * i)); });
     else if (sourceFormat == kChannelFormatFloat && destinationFormat == kChannelFormatByte)
-        run([](const uint8_t* s, uint8_t* d, uint32_t i) {
-            d[i] = uint8_t(FloatToNormalizedByte(LoadUnaligned<float>(s + 4 * i)));
-        });
+        run([](const uint8_t* s, uint8_t* d, uint32_t i)
+            { d[i] = uint8_t(FloatToNormalizedByte(LoadUnaligned<float>(s + 4 * i))); });
     else
     {
         ErrorString("Unsupported conversion of vertex formats");
@@ -365,8 +367,8 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t channelsToSet, uint32_t c
     for (int c = 0; sameLayout && c < kShaderChannelCount; ++c)
         sameLayout = std::memcmp(&oldChannels[c], &m_Channels[c], sizeof(ChannelInfo)) == 0;
     for (int s = 0; sameLayout && s < kVertexStreamCount; ++s)
-        sameLayout = oldStreams[s].channelMask == m_Streams[s].channelMask && oldStreams[s].offset == m_Streams[s].offset &&
-                     oldStreams[s].stride == m_Streams[s].stride;
+        sameLayout = oldStreams[s].channelMask == m_Streams[s].channelMask &&
+                     oldStreams[s].offset == m_Streams[s].offset && oldStreams[s].stride == m_Streams[s].stride;
     if (sameLayout)
     {
         void* block = realloc_internal(oldData, uint64_t(m_DataSize) + kVertexBlockPadding, kVertexBlockAlignment,
@@ -414,8 +416,8 @@ void VertexData::CopyFrom(const VertexData& source, uint32_t channelMask)
         Clear();
         return;
     }
-    const bool sameLayout = m_DataSize == source.m_DataSize &&
-                            std::memcmp(m_Channels, source.m_Channels, sizeof(m_Channels)) == 0;
+    const bool sameLayout =
+        m_DataSize == source.m_DataSize && std::memcmp(m_Channels, source.m_Channels, sizeof(m_Channels)) == 0;
     if (sameLayout)
         std::memcpy(m_Data, source.m_Data, m_DataSize);
     else
@@ -665,8 +667,8 @@ template <class TransferFunction> void VertexData::ReadFrom(TransferFunction& tr
     Deallocate();
     if (size < layoutSize)
     {
-        ErrorString(Format("Vertex data holds %u bytes where its %u vertices need %u", size, vertexCount, layoutSize)
-                        .c_str());
+        ErrorString(
+            Format("Vertex data holds %u bytes where its %u vertices need %u", size, vertexCount, layoutSize).c_str());
         transfer.TransferTypelessData(size, nullptr, kVertexDataMetaFlags);
         Clear();
         return;

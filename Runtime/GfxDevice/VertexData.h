@@ -55,8 +55,7 @@ bool VertexChannelLayoutLess(const ChannelInfo* a, const ChannelInfo* b);
 
 // Lays the channels of the mask out one after another in stream 0; returns
 // the stride.
-uint32_t LayoutChannelsInOneStream(uint32_t channelMask, const VertexChannelsLayout& formats,
-                                   ChannelInfo* outChannels);
+uint32_t LayoutChannelsInOneStream(uint32_t channelMask, const VertexChannelsLayout& formats, ChannelInfo* outChannels);
 // The same over maskA | maskB, a channel's pair coming from formats when it
 // is in maskA and from defaultFormats otherwise.
 uint32_t LayoutChannelsInOneStreamWithDefaults(uint32_t maskA, const VertexChannelsLayout& formats, uint32_t maskB,

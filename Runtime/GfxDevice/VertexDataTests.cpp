@@ -30,7 +30,8 @@ struct OwnedVertexData
 
 float* VdFloats(const VertexData& data, int channel, uint32_t vertex)
 {
-    return reinterpret_cast<float*>(data.GetChannelDataPtr(channel) + uint64_t(vertex) * data.GetChannelStride(channel));
+    return reinterpret_cast<float*>(data.GetChannelDataPtr(channel) +
+                                    uint64_t(vertex) * data.GetChannelStride(channel));
 }
 
 // Stored bytes assembled field by field, in either byte order.
@@ -141,9 +142,9 @@ TEST(VertexData, OneStreamLayoutHelpersAgree)
     EXPECT_EQ(offsets[kShaderChannelTangent], 16);
     VertexChannelsLayout halves = kDefaultVertexChannelsLayout;
     halves.channels[kShaderChannelVertex] = {kChannelFormatFloat16, 4};
-    EXPECT_EQ(LayoutChannelsInOneStreamWithDefaults(kVdPosition, halves, kVdColor, kDefaultVertexChannelsLayout,
-                                                    channels),
-              12u);
+    EXPECT_EQ(
+        LayoutChannelsInOneStreamWithDefaults(kVdPosition, halves, kVdColor, kDefaultVertexChannelsLayout, channels),
+        12u);
     EXPECT_EQ(channels[kShaderChannelColor].offset, 8);
     EXPECT_EQ(GetChannelFormatSize(kChannelFormatUInt32), 4u);
     EXPECT_EQ(GetChannelFormatSize(200), 0u);
@@ -193,7 +194,8 @@ TEST(VertexData, AddingAndRemovingChannelsMovesTheOthers)
     for (uint32_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ(VdFloats(v.data, kShaderChannelTexCoord0, i)[1], float(10 + i));
-        const uint8_t* color = v.data.GetChannelDataPtr(kShaderChannelColor) + i * v.data.GetChannelStride(kShaderChannelColor);
+        const uint8_t* color =
+            v.data.GetChannelDataPtr(kShaderChannelColor) + i * v.data.GetChannelStride(kShaderChannelColor);
         EXPECT_EQ(std::vector<uint8_t>(color, color + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
     }
     ASSERT_TRUE(v.data.Resize(3, 0, kVdPosition, kDefaultStreamsLayout, kDefaultVertexChannelsLayout));
@@ -237,12 +239,14 @@ TEST(VertexData, EachConversionPair)
         std::vector<float> floats;     // when the destination is Float
         std::vector<uint8_t> bytesOut; // otherwise
     };
-    auto floatBytes = [](std::vector<float> f) {
+    auto floatBytes = [](std::vector<float> f)
+    {
         std::vector<uint8_t> b(f.size() * 4);
         std::memcpy(b.data(), f.data(), b.size());
         return b;
     };
-    auto halfBytes = [](std::vector<uint16_t> h) {
+    auto halfBytes = [](std::vector<uint16_t> h)
+    {
         std::vector<uint8_t> b(h.size() * 2);
         std::memcpy(b.data(), h.data(), b.size());
         return b;
@@ -251,9 +255,21 @@ TEST(VertexData, EachConversionPair)
         {kChannelFormatFloat16, 2, halfBytes({0x3C00, 0xC000}), kChannelFormatFloat, 3, {1.0f, -2.0f, 0.0f}, {}},
         {kChannelFormatColor, 4, {255, 0, 128, 255}, kChannelFormatFloat, 4, {1.0f, 0.0f, 128.0f / 255.0f, 1.0f}, {}},
         {kChannelFormatByte, 3, {127, 0x80, 0}, kChannelFormatFloat, 3, {1.0f, -128.0f / 127.0f, 0.0f}, {}},
-        {kChannelFormatFloat, 4, floatBytes({1.0f, 0.0f, 128.0f / 255.0f, 2.0f}), kChannelFormatColor, 4, {}, {255, 0, 128, 255}},
+        {kChannelFormatFloat,
+         4,
+         floatBytes({1.0f, 0.0f, 128.0f / 255.0f, 2.0f}),
+         kChannelFormatColor,
+         4,
+         {},
+         {255, 0, 128, 255}},
         {kChannelFormatFloat, 3, floatBytes({-0.2f, 3.0f, -1.0f}), kChannelFormatColor, 4, {}, {0, 255, 0, 0}},
-        {kChannelFormatFloat, 4, floatBytes({1.0f, -1.0f, -0.504f, 0.5f}), kChannelFormatByte, 4, {}, {127, 0x81, 0xC0, 64}},
+        {kChannelFormatFloat,
+         4,
+         floatBytes({1.0f, -1.0f, -0.504f, 0.5f}),
+         kChannelFormatByte,
+         4,
+         {},
+         {127, 0x81, 0xC0, 64}},
         {kChannelFormatFloat, 2, floatBytes({-0.5f, -7.0f}), kChannelFormatByte, 2, {}, {0xC1, 0x81}},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
@@ -340,8 +356,8 @@ TEST(VertexData, SwapByteOrderReversesFloatsAndHalvesOnly)
     for (int i = 0; i < 20; ++i)
         p[i] = uint8_t(i);
     v.data.SwapByteOrder();
-    EXPECT_EQ(std::vector<uint8_t>(p, p + 20), (std::vector<uint8_t>{3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 12, 13, 14,
-                                                                     15, 17, 16, 19, 18}));
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 20),
+              (std::vector<uint8_t>{3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 12, 13, 14, 15, 17, 16, 19, 18}));
 }
 
 // ---- Stored form ----
@@ -404,10 +420,12 @@ TEST(VertexData, OtherListLengthsLeaveNoChannelsButKeepTheBytes)
     OwnedVertexData v;
     dynamic_array<uint8_t> stored = TransferTesting::Bytes(b.bytes);
     uint32_t after = 0;
-    TransferTesting::ReadWith<false>(stored, [&](StreamedBinaryRead<false>& reader) {
-        reader.Transfer(v.data, "m_VertexData");
-        reader.Transfer(after, "after");
-    });
+    TransferTesting::ReadWith<false>(stored,
+                                     [&](StreamedBinaryRead<false>& reader)
+                                     {
+                                         reader.Transfer(v.data, "m_VertexData");
+                                         reader.Transfer(after, "after");
+                                     });
     EXPECT_TRUE(log.Contains("Unknown shader channel count"));
     EXPECT_EQ(v.data.GetChannelMask(), 0u);
     EXPECT_EQ(v.data.GetDataSize(), 12u);
@@ -472,8 +490,8 @@ TEST(VertexData, BadStoredRecordsNeverReadPastTheirBytes)
         OwnedVertexData v;
         VdRead<false>(c.bytes, v.data);
         // Whatever was read describes only bytes that are there.
-        const uint64_t end = uint64_t(v.data.GetStream(0).offset) +
-                             uint64_t(v.data.GetStream(0).stride) * v.data.GetVertexCount();
+        const uint64_t end =
+            uint64_t(v.data.GetStream(0).offset) + uint64_t(v.data.GetStream(0).stride) * v.data.GetVertexCount();
         EXPECT_LE(end, v.data.GetDataPtr() ? v.data.GetDataSize() : 0u) << c.what << " " << c.bytes.size();
         if (std::string(c.what) != "truncated")
         {
@@ -492,7 +510,8 @@ TEST(VertexData, RoundTripsThroughEveryTransferKind)
     for (uint32_t i = 0; i < source.data.GetDataSize(); ++i)
         source.data.GetDataPtr()[i] = uint8_t(i * 7 + 1);
     const std::vector<uint8_t> original(source.data.GetDataPtr(), source.data.GetDataPtr() + source.data.GetDataSize());
-    auto expectSame = [&](const VertexData& read, const char* kind) {
+    auto expectSame = [&](const VertexData& read, const char* kind)
+    {
         EXPECT_EQ(read.GetChannelMask(), source.data.GetChannelMask()) << kind;
         EXPECT_EQ(std::memcmp(read.GetChannels(), source.data.GetChannels(), 32), 0) << kind;
         ASSERT_EQ(read.GetDataSize(), source.data.GetDataSize()) << kind;
@@ -544,7 +563,8 @@ TEST(VertexData, RoundTripsThroughEveryTransferKind)
     std::vector<std::string> elementNames;
     for (TypeTreeIterator child = array.FirstChild().Next().FirstChild(); child; child = child.Next())
         elementNames.push_back(std::string(child.Name()) + ":" + child.Type());
-    EXPECT_EQ(elementNames, (std::vector<std::string>{"stream:UInt8", "offset:UInt8", "format:UInt8", "dimension:UInt8"}));
+    EXPECT_EQ(elementNames,
+              (std::vector<std::string>{"stream:UInt8", "offset:UInt8", "format:UInt8", "dimension:UInt8"}));
 
     // The reference remapper leaves vertex data alone.
     {

@@ -145,8 +145,8 @@ uint8_t* TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, uint3
 {
     const bool hasNormal = normalOffset >= 0;
     const bool hasTangent = tangentOffset >= 0;
-    const bool fill = (flags & (kTransformFillNormal | kTransformFillColor | kTransformFillTexCoord |
-                                kTransformFillTangent)) != 0;
+    const bool fill =
+        (flags & (kTransformFillNormal | kTransformFillColor | kTransformFillTexCoord | kTransformFillTangent)) != 0;
     const Basis3 normalBasis = NormalBasis(matrix, (flags & kTransformNormalsInverseTranspose) != 0);
     const Basis3 tangentBasis = UpperBasis(matrix);
     const uint32_t otherWords = otherBytes != nullptr ? otherByteCount / 4 : 0;
@@ -175,9 +175,8 @@ uint8_t* TransformMeshVertices(uint8_t* destination, const Matrix4x4f& matrix, c
     if (data.buffer == nullptr || firstVertex > data.vertexCount || vertexCount > data.vertexCount - firstVertex)
         return destination;
     const StreamInfo& stream0 = data.streams[0];
-    const auto present = [&](int channel) {
-        return (channelMask & (1u << channel)) != 0 && data.channels[channel].dimension != 0;
-    };
+    const auto present = [&](int channel)
+    { return (channelMask & (1u << channel)) != 0 && data.channels[channel].dimension != 0; };
     const int normalOffset = present(kShaderChannelNormal) ? data.channels[kShaderChannelNormal].offset : -1;
     const int tangentOffset = present(kShaderChannelTangent) ? data.channels[kShaderChannelTangent].offset : -1;
 
@@ -242,8 +241,8 @@ uint32_t WriteSpriteVertices(uint8_t*& destinationVertices, uint16_t*& destinati
     if (withNormal || withTangent)
     {
         const Vector3f firstColumn(matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0));
-        const float length = std::sqrt(firstColumn.x * firstColumn.x + firstColumn.y * firstColumn.y +
-                                       firstColumn.z * firstColumn.z);
+        const float length =
+            std::sqrt(firstColumn.x * firstColumn.x + firstColumn.y * firstColumn.y + firstColumn.z * firstColumn.z);
         const float scale = length > 1e-6f ? 1.0f / length : 1.0f;
         normal = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f)) * scale;
         tangent = matrix.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f)) * scale;

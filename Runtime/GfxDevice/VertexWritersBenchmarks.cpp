@@ -45,13 +45,15 @@ void BM_TransformVerticesWithNormalsAndTangents(benchmark::State& state)
     static WriterFixture f;
     const glm::mat4 m = glm::make_mat4(f.matrix.GetPtr());
     const glm::mat3 basis(m);
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         TransformVertices(f.engineOut.data(), f.matrix, kWriterVertexCount, f.source.data(), 12, 24, kWriterStride,
                           nullptr, 0, 0, 0);
         benchmark::DoNotOptimize(f.engineOut.data());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         const uint8_t* in = f.source.data();
         uint8_t* out = f.peerOut.data();
         for (uint32_t v = 0; v < kWriterVertexCount; ++v, in += kWriterStride, out += kWriterStride)

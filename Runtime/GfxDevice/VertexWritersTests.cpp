@@ -47,9 +47,9 @@ TEST(VertexWriters, DefaultsFillWhatTheSourceLacksInLayoutOrder)
     m.SetIdentity();
     m.Get(0, 3) = 10.0f; // translate x
     uint8_t out[12 + 12 + 4 + 8 + 4 + 16] = {};
-    uint8_t* end = TransformVertices(out, m, 1, reinterpret_cast<const uint8_t*>(source), -1, -1, 12, other, 4, 4,
-                                     kTransformFillNormal | kTransformFillColor | kTransformFillTexCoord |
-                                         kTransformFillTangent);
+    uint8_t* end =
+        TransformVertices(out, m, 1, reinterpret_cast<const uint8_t*>(source), -1, -1, 12, other, 4, 4,
+                          kTransformFillNormal | kTransformFillColor | kTransformFillTexCoord | kTransformFillTangent);
     ASSERT_EQ(end, out + sizeof(out));
     EXPECT_EQ(WriterFloats(out, 6), (std::vector<float>{11, 2, 3, 0, 0, 1}));
     EXPECT_EQ(std::vector<uint8_t>(out + 24, out + 28), (std::vector<uint8_t>{255, 255, 255, 255}));
@@ -66,7 +66,8 @@ TEST(VertexWriters, MeshVerticesTakeTheOtherChannelsAsOneBlock)
 {
     VertexData data;
     VertexChannelsLayout formats = kDefaultVertexChannelsLayout;
-    const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    const uint32_t channels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
     ASSERT_TRUE(data.Resize(3, channels, 0, kDefaultStreamsLayout, formats));
     for (uint32_t v = 0; v < 3; ++v)
     {

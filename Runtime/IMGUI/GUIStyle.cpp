@@ -396,9 +396,9 @@ int GUIStyle::GetNumCharactersThatFitWithinWidth(const std::u16string& text, flo
     Font* font = GetCurrentFont();
     if (operations == nullptr || font == nullptr)
         return 0;
-    return operations->GetCharacterIndexAtOffset(*font, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()),
-                                                 width - float(m_Padding.m_Left) - float(m_Padding.m_Right),
-                                                 m_FontSize, m_FontStyle);
+    return operations->GetCharacterIndexAtOffset(
+        *font, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()),
+        width - float(m_Padding.m_Left) - float(m_Padding.m_Right), m_FontSize, m_FontStyle);
 }
 
 Vector2f GUIStyle::CalcSize(const GUIDisplayState& state, const GUIContent& content, const Vector2f& c) const
@@ -648,8 +648,8 @@ void GUIStyle::DrawTextSelection(GUIDisplayState& state, const Rectf& rect, cons
         SetGUIClipTextureRect(visible);
 }
 
-void GUIStyle::DrawCompositionUnderline(GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
-                                        int first, int last, const GUIStyleState& styleState) const
+void GUIStyle::DrawCompositionUnderline(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int first,
+                                        int last, const GUIStyleState& styleState) const
 {
     if (!state.enabled)
         return;

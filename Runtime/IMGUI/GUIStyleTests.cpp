@@ -246,7 +246,8 @@ TEST_F(GUIStyleTest, ACompositionIsUnderlinedLineByLineInTheStatesTextColour)
     };
     const Case cases[] = {
         // Over three lines: to the area's right edge, the whole middle line, then up to the end.
-        {7, 1,
+        {7,
+         1,
          {Rectf(a.x, a.y + below, 210 - a.x + 1, 1), Rectf(10, a.y + 12 + below, 201, 1),
           Rectf(10, b.y + below, b.x - 10 + 1, 1)}},
         // On one line: from the first cursor to the last, inclusive.

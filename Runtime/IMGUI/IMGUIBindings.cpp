@@ -602,9 +602,7 @@ bool GUI_get_usePageScrollbars()
 {
     return true;
 }
-void GUI_InternalRepaintEditorWindow()
-{
-}
+void GUI_InternalRepaintEditorWindow() {}
 
 // GUILayoutUtility: the window list.
 void GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(int id, Rectf* out)
@@ -738,11 +736,11 @@ void GUIStyle_AssignRectOffset(ScriptingObjectPtr self, int index, void* source)
 }
 
 #define IMGUI_STYLE_FIELD(type, name, member)                                                                          \
-    type GUIStyle_get_##name(ScriptingObjectPtr self)                                                                \
+    type GUIStyle_get_##name(ScriptingObjectPtr self)                                                                  \
     {                                                                                                                  \
         return type(StyleRecordOf(self).member);                                                                       \
     }                                                                                                                  \
-    void GUIStyle_set_##name(ScriptingObjectPtr self, type value)                                                    \
+    void GUIStyle_set_##name(ScriptingObjectPtr self, type value)                                                      \
     {                                                                                                                  \
         StyleRecordOf(self).member = value;                                                                            \
     }
@@ -850,9 +848,9 @@ void GUIStyle_Internal_DrawWithTextSelection(ScriptingObjectPtr content,
                                              const InternalDrawWithTextSelectionArguments* a)
 {
     const GUIStyle& s = StyleOf(a->style);
-    s.DrawWithTextSelection(State(), a->position, TempContent(content), a->isHover != 0, a->isActive != 0,
-                            a->on != 0, a->hasKeyboardFocus != 0, a->drawSelectionAsComposition != 0, a->firstPos,
-                            a->lastPos, a->cursorColor, a->selectionColor);
+    s.DrawWithTextSelection(State(), a->position, TempContent(content), a->isHover != 0, a->isActive != 0, a->on != 0,
+                            a->hasKeyboardFocus != 0, a->drawSelectionAsComposition != 0, a->firstPos, a->lastPos,
+                            a->cursorColor, a->selectionColor);
 }
 void GUIStyle_INTERNAL_CALL_Internal_DrawCursor(void* style, const Rectf* rect, ScriptingObjectPtr content,
                                                 int position, const ColorRGBAf* color)
@@ -968,12 +966,8 @@ ScriptingObjectPtr GUIUtility_Internal_GetBuiltinSkin(int index)
 {
     return ManagedSkin(GetBuiltinGUISkin(index));
 }
-void GUIUtility_Internal_ExitGUI()
-{
-}
-void GUIUtility_UpdateUndoName()
-{
-}
+void GUIUtility_Internal_ExitGUI() {}
+void GUIUtility_UpdateUndoName() {}
 
 #define IMGUI_CALL(klass, name)                                                                                        \
     {                                                                                                                  \

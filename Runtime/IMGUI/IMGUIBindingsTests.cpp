@@ -187,8 +187,8 @@ TEST_F(IMGUIBindingsTest, ScriptMeasuresMatchTheStyleAndDrawingReachesTheDrawOpe
     longer.text.assign(twice.begin(), twice.end());
     const Vector2f constrained = style.CalcSize(State(), longer, Vector2f(30, 0));
     const std::string expected = F(style.GetLineHeight()) + " " + F(style.CalcHeight(State(), text, 200)) + " " +
-                                 F(minimum) + " " + F(maximum) + " (" + F(size.x) + "," + F(size.y) + ") (" +
-                                 F(at3.x) + "," + F(at3.y) + ") " + std::to_string(back) + " True (" + F(constrained.x) + "," +
+                                 F(minimum) + " " + F(maximum) + " (" + F(size.x) + "," + F(size.y) + ") (" + F(at3.x) +
+                                 "," + F(at3.y) + ") " + std::to_string(back) + " True (" + F(constrained.x) + "," +
                                  F(constrained.y) + ") " +
                                  std::to_string(style.GetNumCharactersThatFitWithinWidth(u"Hello GUI", 30)) + " 0";
     ASSERT_GT(style.GetLineHeight(), 0.0f) << "the test font is the default";
@@ -225,7 +225,8 @@ TEST_F(IMGUIBindingsTest, UtilityFieldsReachTheDisplayStateAndTheInputManager)
 
 TEST_F(IMGUIBindingsTest, EventFieldsCopiesAndCommandNames)
 {
-    EXPECT_EQ(Call("EventFields"), "0 None 0 0 0 None 0 [] (0,0) | (3,4) (-1,2) 1 Shift, Alt True 0.5 2 Q A [Copy] [] 3 0 []");
+    EXPECT_EQ(Call("EventFields"),
+              "0 None 0 0 0 None 0 [] (0,0) | (3,4) (-1,2) 1 Shift, Alt True 0.5 2 Q A [Copy] [] 3 0 []");
 }
 
 TEST_F(IMGUIBindingsTest, EventsShareOnlyRecordsTheEngineMadeAndStillHolds)

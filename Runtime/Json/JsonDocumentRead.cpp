@@ -181,17 +181,10 @@ bool JsonHexTo64Bits(const JsonNode& node, void* value)
 } // namespace
 
 JsonDocumentRead::JsonDocumentRead()
-    : m_Version(0)
-    , m_TypeName(nullptr)
-    , m_DidReadLastProperty(false)
-    , m_CurrentNode(nullptr)
-    , m_Entries(kMemTempAlloc)
-    , m_Document(rapidjson::kNullType, &m_Allocator, kReaderStackCapacity, &m_Allocator)
-    , m_ArrayPositions(kMemTempAlloc)
-    , m_AllowNameConversions(&GetAllowNameConversions())
-    , m_ParseErrorCode(0)
-    , m_ParseErrorOffset(0)
-    , m_OwnText(nullptr)
+    : m_Version(0), m_TypeName(nullptr), m_DidReadLastProperty(false), m_CurrentNode(nullptr), m_Entries(kMemTempAlloc),
+      m_Document(rapidjson::kNullType, &m_Allocator, kReaderStackCapacity, &m_Allocator),
+      m_ArrayPositions(kMemTempAlloc), m_AllowNameConversions(&GetAllowNameConversions()), m_ParseErrorCode(0),
+      m_ParseErrorOffset(0), m_OwnText(nullptr)
 {
     m_Flags = kJsonTransferInstructionFlags;
     m_UserData = nullptr;

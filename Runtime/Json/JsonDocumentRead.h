@@ -105,7 +105,8 @@ public:
     {
         TransferWithTypeString(data, name, GetJsonTypeString<T>(&data), metaFlags);
     }
-    template <class T> void TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t metaFlags = 0)
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t metaFlags = 0)
     {
         TransferMember(name, typeName, metaFlags, [&] { TransferValue(data); });
     }

@@ -98,9 +98,8 @@ struct FuzzPrimitives
     }
     bool operator==(const FuzzPrimitives& o) const
     {
-        return b == o.b && i8 == o.i8 && u8 == o.u8 && i16 == o.i16 && u16 == o.u16 && i32 == o.i32 &&
-               u32 == o.u32 && i64 == o.i64 && u64 == o.u64 && SameAfterWriting(f, o.f) &&
-               SameAfterWriting(d, o.d) && s == o.s;
+        return b == o.b && i8 == o.i8 && u8 == o.u8 && i16 == o.i16 && u16 == o.u16 && i32 == o.i32 && u32 == o.u32 &&
+               i64 == o.i64 && u64 == o.u64 && SameAfterWriting(f, o.f) && SameAfterWriting(d, o.d) && s == o.s;
     }
 };
 
@@ -123,7 +122,8 @@ bool SameKeyAfterWriting(const Keyframe& a, const Keyframe& b)
 
 bool SameStateAfterWriting(const GUIStyleState& a, const GUIStyleState& b)
 {
-    return a.m_Background == b.m_Background && SameFloatsAfterWriting(a.m_TextColor.GetPtr(), b.m_TextColor.GetPtr(), 4);
+    return a.m_Background == b.m_Background &&
+           SameFloatsAfterWriting(a.m_TextColor.GetPtr(), b.m_TextColor.GetPtr(), 4);
 }
 
 bool SameOffset(const RectOffset& a, const RectOffset& b)
@@ -259,15 +259,17 @@ struct FuzzValueForms
                SameFloatsAfterWriting(vector3.GetPtr(), o.vector3.GetPtr(), 3) &&
                SameFloatsAfterWriting(vector4.GetPtr(), o.vector4.GetPtr(), 4) &&
                SameFloatsAfterWriting(rotation.GetPtr(), o.rotation.GetPtr(), 4) &&
-               SameFloatsAfterWriting(&rect.x, &o.rect.x, 4) && SameFloatsAfterWriting(color.GetPtr(), o.color.GetPtr(), 4) &&
-               color32 == o.color32 && SameFloatsAfterWriting(matrix.GetPtr(), o.matrix.GetPtr(), 16) &&
+               SameFloatsAfterWriting(&rect.x, &o.rect.x, 4) &&
+               SameFloatsAfterWriting(color.GetPtr(), o.color.GetPtr(), 4) && color32 == o.color32 &&
+               SameFloatsAfterWriting(matrix.GetPtr(), o.matrix.GetPtr(), 16) &&
                sameVector3(bounds.m_Center, o.bounds.m_Center) && sameVector3(bounds.m_Extent, o.bounds.m_Extent) &&
-               mask.m_Bits == o.mask.m_Bits && SameKeyAfterWriting(key, o.key) && SameCurveAfterWriting(curve, o.curve) &&
-               SameGradient(gradient, o.gradient) && SameOffset(offset, o.offset) && reference == o.reference &&
-               hexReference == o.hexReference && SameStateAfterWriting(state, o.state) &&
-               SameStyleAfterWriting(style, o.style) && SameArraysAfterWriting(vectors, o.vectors, sameVector3) &&
-               colors32 == o.colors32 &&
-               SameArraysAfterWriting(masks, o.masks, [](const BitField& a, const BitField& b) { return a.m_Bits == b.m_Bits; }) &&
+               mask.m_Bits == o.mask.m_Bits && SameKeyAfterWriting(key, o.key) &&
+               SameCurveAfterWriting(curve, o.curve) && SameGradient(gradient, o.gradient) &&
+               SameOffset(offset, o.offset) && reference == o.reference && hexReference == o.hexReference &&
+               SameStateAfterWriting(state, o.state) && SameStyleAfterWriting(style, o.style) &&
+               SameArraysAfterWriting(vectors, o.vectors, sameVector3) && colors32 == o.colors32 &&
+               SameArraysAfterWriting(masks, o.masks,
+                                      [](const BitField& a, const BitField& b) { return a.m_Bits == b.m_Bits; }) &&
                SameArraysAfterWriting(keys, o.keys, SameKeyAfterWriting) && references == o.references &&
                SameArraysAfterWriting(curves, o.curves, SameCurveAfterWriting) &&
                SameArraysAfterWriting(gradients, o.gradients, SameGradient) &&
@@ -313,7 +315,8 @@ struct FuzzRecord
     {
         return plain == o.plain && hex == o.hex && skipped == o.skipped && ints == o.ints && shorts == o.shorts &&
                longs == o.longs && hexLongs == o.hexLongs && SameElementsAfterWriting(floats, o.floats) &&
-               SameElementsAfterWriting(doubles, o.doubles) && texts == o.texts && records == o.records && forms == o.forms;
+               SameElementsAfterWriting(doubles, o.doubles) && texts == o.texts && records == o.records &&
+               forms == o.forms;
     }
 };
 

@@ -271,14 +271,26 @@ TEST(JsonDocumentRead, ConversionsIntoIntegers)
         int32_t expected;
     };
     const Case cases[] = {
-        {"2.9", 2},          {"-2.9", -2},         {"\"42\"", 42},          {"true", 0},
-        {"false", 0},        {"null", 0},          {"{}", 0},               {"[]", 0},
-        {"\"12abc\"", 12},   {"\"abc\"", 0},       {"\" -7\"", -7},         {"2147483647", 2147483647},
+        {"2.9", 2},
+        {"-2.9", -2},
+        {"\"42\"", 42},
+        {"true", 0},
+        {"false", 0},
+        {"null", 0},
+        {"{}", 0},
+        {"[]", 0},
+        {"\"12abc\"", 12},
+        {"\"abc\"", 0},
+        {"\" -7\"", -7},
+        {"2147483647", 2147483647},
         {"-2147483648", std::numeric_limits<int32_t>::min()},
-        {"1e10", 2147483647}, {"-1e10", std::numeric_limits<int32_t>::min()},
-        {"3000000000", 2147483647}, {"-3000000000", std::numeric_limits<int32_t>::min()},
+        {"1e10", 2147483647},
+        {"-1e10", std::numeric_limits<int32_t>::min()},
+        {"3000000000", 2147483647},
+        {"-3000000000", std::numeric_limits<int32_t>::min()},
         {"18446744073709551615", 2147483647},
-        {"1e300", 2147483647}, {"-0.5", 0},
+        {"1e300", 2147483647},
+        {"-0.5", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, JsonReadOne<int32_t>(c.json, 77)) << c.json;
@@ -332,8 +344,8 @@ TEST(JsonDocumentRead, HexSixtyFourBitMembersNeedExactlySixteenDigits)
     EXPECT_EQ(-1, JsonReadOne<int64_t>("\"FFFFFFFFFFFFFFFF\"", 5, kJsonHex64Flag));
     EXPECT_EQ(1u, JsonReadOne<uint64_t>("\"0100000000000000\"", 5, kJsonHex64Flag));
     EXPECT_EQ(0x0807060504030201u, JsonReadOne<uint64_t>("\"0102030405060708\"", 5, kJsonHex64Flag));
-    for (const char* bad : {"\"ffff\"", "\"\"", "\"01000000000000000\"", "\"zz00000000000000\"",
-                            "\"01000000000000 0\"", "7", "null", "true", "{}", "[\"0100000000000000\"]"})
+    for (const char* bad : {"\"ffff\"", "\"\"", "\"01000000000000000\"", "\"zz00000000000000\"", "\"01000000000000 0\"",
+                            "7", "null", "true", "{}", "[\"0100000000000000\"]"})
     {
         EXPECT_EQ(5, JsonReadOne<int64_t>(bad, 5, kJsonHex64Flag)) << bad;
         EXPECT_EQ(5u, JsonReadOne<uint64_t>(bad, 5, kJsonHex64Flag)) << bad;
@@ -350,9 +362,9 @@ TEST(JsonDocumentRead, ConversionsIntoBool)
         bool expected;
     };
     const Case cases[] = {
-        {"true", true},    {"false", false},    {"\"TRUE\"", true}, {"\"True\"", true}, {"\"yes\"", false},
-        {"\"1\"", false},  {"0.0", false},      {"2", true},        {"-1", true},       {"0", false},
-        {"0.25", true},    {"null", false},     {"{}", false},      {"[1]", false},     {"18446744073709551615", true},
+        {"true", true},   {"false", false}, {"\"TRUE\"", true}, {"\"True\"", true}, {"\"yes\"", false},
+        {"\"1\"", false}, {"0.0", false},   {"2", true},        {"-1", true},       {"0", false},
+        {"0.25", true},   {"null", false},  {"{}", false},      {"[1]", false},     {"18446744073709551615", true},
     };
     for (const Case& c : cases)
     {
@@ -469,8 +481,8 @@ TEST(JsonDocumentRead, VectorsOfArraysKeepAPositionPerElement)
 TEST(JsonDocumentRead, ArrayReads)
 {
     JsonReadParsed parsed("{\"ints\":[1,2.5,\"3\",true],\"none\":null,\"obj\":{\"a\":1},\"num\":4,"
-                      "\"words\":[\"a\",1,null],\"ids\":[\"0100000000000000\",\"bad\"],"
-                      "\"pairs\":[{\"a\":1},{\"b\":2}],\"flags\":[true,0,\"TRUE\"]}");
+                          "\"words\":[\"a\",1,null],\"ids\":[\"0100000000000000\",\"bad\"],"
+                          "\"pairs\":[{\"a\":1},{\"b\":2}],\"flags\":[true,0,\"TRUE\"]}");
     ASSERT_TRUE(parsed.Ok());
     LogCapture log;
     std::vector<int> ints = {9};
@@ -517,7 +529,7 @@ TEST(JsonDocumentRead, RenamedFieldsAreFoundUnderTheirOldNames)
     renames.Add("JsonReadPair", "aOld", "a");
     renames.Add("JsonReadPair", "aOlder", "a");
     JsonReadParsed parsed("{\"p\":{\"oldB\":2,\"aOlder\":3,\"aOld\":4},\"q\":{\"b\":5,\"oldB\":6},"
-                      "\"oldB\":7,\"r\":{\"oldB\":8}}");
+                          "\"oldB\":7,\"r\":{\"oldB\":8}}");
     ASSERT_TRUE(parsed.Ok());
     parsed->SetAllowNameConversions(&renames);
     JsonReadPair p, q;
@@ -543,7 +555,7 @@ TEST(JsonDocumentRead, RenamedFieldsAreFoundUnderTheirOldNames)
 TEST(JsonDocumentRead, VersionComesFromTheNodeBeingRead)
 {
     JsonReadParsed parsed("{\"text\":{\"serializedVersion\":\"2\"},\"number\":{\"serializedVersion\":3},"
-                      "\"none\":{},\"array\":[1],\"odd\":{\"serializedVersion\":true}}");
+                          "\"none\":{},\"array\":[1],\"odd\":{\"serializedVersion\":true}}");
     ASSERT_TRUE(parsed.Ok());
     struct Case
     {

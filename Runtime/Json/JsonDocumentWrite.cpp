@@ -74,11 +74,9 @@ template <> inline void PutUnsafe(JsonByteOutput& stream, char c)
 } // namespace rapidjson
 
 JsonDocumentWrite::JsonDocumentWrite(uint32_t flags, const char* name)
-    : m_MetaFlags(kMemTempAlloc)
-    , m_CurrentNode(nullptr)
-    , m_PoolBlocks(kMemTempAlloc)
-    , m_PoolUsedInLastBlock(kPoolBlockNodes)
-    , m_Document(rapidjson::kObjectType, &m_Allocator, kWriterStackCapacity, &m_Allocator)
+    : m_MetaFlags(kMemTempAlloc), m_CurrentNode(nullptr), m_PoolBlocks(kMemTempAlloc),
+      m_PoolUsedInLastBlock(kPoolBlockNodes),
+      m_Document(rapidjson::kObjectType, &m_Allocator, kWriterStackCapacity, &m_Allocator)
 {
     m_Flags = flags;
     m_UserData = nullptr;

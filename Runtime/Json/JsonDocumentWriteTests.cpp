@@ -129,7 +129,11 @@ TEST(JsonDocumentWrite, HexFlagOfAnEnclosingMemberReachesNestedIntegers)
 
 TEST(JsonDocumentWrite, StringsAreEscapedAndOtherBytesCopied)
 {
-    QueltStr text("q\"b\\n\nt\tc\x01" "d\x1f" "r\r" "f\f" "b\b/\xc3\xa9");
+    QueltStr text("q\"b\\n\nt\tc\x01"
+                  "d\x1f"
+                  "r\r"
+                  "f\f"
+                  "b\b/\xc3\xa9");
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.Transfer(text, "s");
     EXPECT_EQ("{\"s\":\"q\\\"b\\\\n\\nt\\tc\\u0001d\\u001Fr\\rf\\fb\\b/\xc3\xa9\"}", JsonWriteRender(writer));
@@ -229,10 +233,12 @@ TEST(JsonDocumentWrite, IndentedOutputHasFourSpacesAndLineFeeds)
     std::vector<int> e;
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.Transfer(a, "a");
-    writer.TransferMember("v", 0, [&] {
-        writer.GetCurrentNode();
-        writer.Transfer(v.x, "x");
-    });
+    writer.TransferMember("v", 0,
+                          [&]
+                          {
+                              writer.GetCurrentNode();
+                              writer.Transfer(v.x, "x");
+                          });
     writer.Transfer(e, "e");
     EXPECT_EQ("{\n"
               "    \"a\": 1,\n"
@@ -263,10 +269,12 @@ TEST(JsonDocumentWrite, MembersAddedToANumberAreDroppedWithAnError)
     int x = 5, after = 6;
     LogCapture log;
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
-    writer.TransferMember("bad", 0, [&] {
-        writer.WriteInt32(1);
-        writer.Transfer(x, "x");
-    });
+    writer.TransferMember("bad", 0,
+                          [&]
+                          {
+                              writer.WriteInt32(1);
+                              writer.Transfer(x, "x");
+                          });
     writer.Transfer(after, "after");
     EXPECT_EQ("{\"bad\":1,\"after\":6}", JsonWriteRender(writer));
     ASSERT_EQ(1u, log.Count());

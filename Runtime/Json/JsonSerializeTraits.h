@@ -52,8 +52,8 @@ template <class T, size_t Align> struct IsArray<dynamic_array<T, Align>> : std::
 } // namespace JsonTraitsDetail
 
 template <class T>
-constexpr bool kIsJsonBasicType = (std::is_integral_v<T> && sizeof(T) <= 8) || std::is_same_v<T, float> ||
-                                 std::is_same_v<T, double>;
+constexpr bool kIsJsonBasicType =
+    (std::is_integral_v<T> && sizeof(T) <= 8) || std::is_same_v<T, float> || std::is_same_v<T, double>;
 template <class T> constexpr bool kIsJsonString = JsonTraitsDetail::IsString<T>::value;
 template <class T> constexpr bool kIsJsonArray = JsonTraitsDetail::IsArray<T>::value;
 

@@ -169,11 +169,9 @@ template <class TransferFunction> void TransferStyleStateForm(GUIStyleState& sta
 
 template <class TransferFunction> void TransferStyleForm(GUIStyle& style, TransferFunction& transfer)
 {
-    static const char* const kStateNames[GUIStyle::kStateCount] = {"m_Normal",   "m_Hover",   "m_Active",
-                                                                   "m_Focused",  "m_OnNormal", "m_OnHover",
-                                                                   "m_OnActive", "m_OnFocused"};
-    static const char* const kOffsetNames[GUIStyle::kOffsetCount] = {"m_Border", "m_Margin", "m_Padding",
-                                                                     "m_Overflow"};
+    static const char* const kStateNames[GUIStyle::kStateCount] = {
+        "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+    static const char* const kOffsetNames[GUIStyle::kOffsetCount] = {"m_Border", "m_Margin", "m_Padding", "m_Overflow"};
     transfer.Transfer(style.m_Name, "m_Name");
     for (int i = 0; i < GUIStyle::kStateCount; ++i)
         transfer.Transfer(style.GetState(i), kStateNames[i]);
@@ -197,8 +195,14 @@ template <class TransferFunction> void TransferStyleForm(GUIStyle& style, Transf
 
 // One definition per type serves both directions.
 #define QUELT_JSON_FORM_BOTH_WAYS(Type, body)                                                                          \
-    void TransferJsonForm(Type& data, JsonDocumentWrite& transfer) { body(data, transfer); }                           \
-    void TransferJsonForm(Type& data, JsonDocumentRead& transfer) { body(data, transfer); }
+    void TransferJsonForm(Type& data, JsonDocumentWrite& transfer)                                                     \
+    {                                                                                                                  \
+        body(data, transfer);                                                                                          \
+    }                                                                                                                  \
+    void TransferJsonForm(Type& data, JsonDocumentRead& transfer)                                                      \
+    {                                                                                                                  \
+        body(data, transfer);                                                                                          \
+    }
 
 QUELT_JSON_FORM_BOTH_WAYS(Vector2f, TransferXYZWForm)
 QUELT_JSON_FORM_BOTH_WAYS(Vector3f, TransferXYZWForm)

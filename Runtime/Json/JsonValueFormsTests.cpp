@@ -125,16 +125,21 @@ const WrittenValueFormCase kWrittenValueFormCases[] = {
      R"("e20":2.0,"e21":6.0,"e22":10.0,"e23":14.0,"e30":3.0,"e31":7.0,"e32":11.0,"e33":15.0})"},
     {"AABB", [] { return WriteValueForm(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f))); },
      R"({"m_Center":{"x":1.0,"y":2.0,"z":3.0},"m_Extent":{"x":0.5,"y":0.5,"z":0.5}})"},
-    {"BitField", [] { return WriteValueForm(BitField(0xFFFFFFFFu)); }, R"({"serializedVersion":"2","m_Bits":4294967295})"},
+    {"BitField", [] { return WriteValueForm(BitField(0xFFFFFFFFu)); },
+     R"({"serializedVersion":"2","m_Bits":4294967295})"},
     {"Keyframe", [] { return WriteValueForm(ValueFormKey(1.0f, 2.0f, 0.5f, -0.5f)); },
      R"({"time":1.0,"value":2.0,"inSlope":0.5,"outSlope":-0.5})"},
-    {"RectOffset", [] { return WriteValueForm(RectOffset{1, -2, 3, 4}); },
+    {"RectOffset",
+     [] {
+         return WriteValueForm(RectOffset{1, -2, 3, 4});
+     },
      R"({"m_Left":1,"m_Right":-2,"m_Top":3,"m_Bottom":4})"},
     {"PPtr", [] { return WriteValueForm(PPtr<Object>(1234)); }, R"({"m_FileID":1234,"m_PathID":0})"},
     {"PPtr under the hex flag", [] { return WriteValueForm(PPtr<Object>(1234), kJsonHex64Flag); },
      R"({"m_FileID":1234,"m_PathID":"0000000000000000"})"},
     {"null PPtr", [] { return WriteValueForm(PPtr<Object>()); }, R"({"m_FileID":0,"m_PathID":0})"},
-    {"InstanceIDReference", [] { return WriteValueForm(InstanceIDReference{-56}); }, R"({"m_FileID":-56,"m_PathID":0})"},
+    {"InstanceIDReference", [] { return WriteValueForm(InstanceIDReference{-56}); },
+     R"({"m_FileID":-56,"m_PathID":0})"},
     {"GUIStyleState",
      []
      {
@@ -171,13 +176,24 @@ const WrittenValueFormCase kWrittenValueFormCases[] = {
      R"("atime0":0,"atime1":65535,"atime2":0,"atime3":0,"atime4":0,"atime5":0,"atime6":200,"atime7":0,)"
      R"("m_NumColorKeys":2,"m_NumAlphaKeys":2})"},
     {"array of ColorRGBA32",
-     [] { return WriteValueForm(dynamic_array<ColorRGBA32>{ColorRGBA32(255, 0, 128, 255), ColorRGBA32(1, 2, 3, 4)}); },
+     [] {
+         return WriteValueForm(dynamic_array<ColorRGBA32>{ColorRGBA32(255, 0, 128, 255), ColorRGBA32(1, 2, 3, 4)});
+     },
      R"([{"r":255,"g":0,"b":128,"a":255},{"r":1,"g":2,"b":3,"a":4}])"},
-    {"array of Vector2f", [] { return WriteValueForm(std::vector<Vector2f>{Vector2f(1.0f, 2.0f), Vector2f(-1.0f, 0.5f)}); },
+    {"array of Vector2f",
+     [] {
+         return WriteValueForm(std::vector<Vector2f>{Vector2f(1.0f, 2.0f), Vector2f(-1.0f, 0.5f)});
+     },
      R"([{"x":1.0,"y":2.0},{"x":-1.0,"y":0.5}])"},
-    {"array of BitField", [] { return WriteValueForm(std::vector<BitField>{BitField(1u), BitField(0u)}); },
+    {"array of BitField",
+     [] {
+         return WriteValueForm(std::vector<BitField>{BitField(1u), BitField(0u)});
+     },
      R"([{"serializedVersion":"2","m_Bits":1},{"serializedVersion":"2","m_Bits":0}])"},
-    {"array of PPtr", [] { return WriteValueForm(std::vector<PPtr<Object>>{PPtr<Object>(5), PPtr<Object>()}); },
+    {"array of PPtr",
+     [] {
+         return WriteValueForm(std::vector<PPtr<Object>>{PPtr<Object>(5), PPtr<Object>()});
+     },
      R"([{"m_FileID":5,"m_PathID":0},{"m_FileID":0,"m_PathID":0}])"},
     {"empty array of Rectf", [] { return WriteValueForm(std::vector<Rectf>()); }, "[]"},
 };
@@ -207,9 +223,9 @@ TEST(JsonValueFormWrite, GUIStyleWritesItsTwentySixMembersInStoredOrder)
     for (auto it = form.MemberBegin(); it != form.MemberEnd(); ++it)
         names.emplace_back(it->name.GetString(), it->name.GetStringLength());
     const std::vector<std::string> expected = {
-        "m_Name",         "m_Normal",       "m_Hover",        "m_Active",        "m_Focused",     "m_OnNormal",
-        "m_OnHover",      "m_OnActive",     "m_OnFocused",    "m_Border",        "m_Margin",      "m_Padding",
-        "m_Overflow",     "m_Font",         "m_FontSize",     "m_FontStyle",     "m_Alignment",   "m_WordWrap",
+        "m_Name",         "m_Normal",       "m_Hover",         "m_Active",        "m_Focused",    "m_OnNormal",
+        "m_OnHover",      "m_OnActive",     "m_OnFocused",     "m_Border",        "m_Margin",     "m_Padding",
+        "m_Overflow",     "m_Font",         "m_FontSize",      "m_FontStyle",     "m_Alignment",  "m_WordWrap",
         "m_RichText",     "m_TextClipping", "m_ImagePosition", "m_ContentOffset", "m_FixedWidth", "m_FixedHeight",
         "m_StretchWidth", "m_StretchHeight"};
     EXPECT_EQ(names, expected);
@@ -239,9 +255,10 @@ TEST(JsonValueFormRead, PartialObjectsChangeOnlyTheMembersTheyName)
 {
     EXPECT_EQ(ReadValueForm(R"({"y":7})", Vector3f(1.0f, 2.0f, 3.0f)), Vector3f(1.0f, 7.0f, 3.0f));
     EXPECT_EQ(ReadValueForm(R"({})", Vector3f(1.0f, 2.0f, 3.0f)), Vector3f(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(ReadValueForm(R"({"w":9,"q":1})", Quaternionf(1.0f, 2.0f, 3.0f, 4.0f)), Quaternionf(1.0f, 2.0f, 3.0f, 9.0f));
+    EXPECT_EQ(ReadValueForm(R"({"w":9,"q":1})", Quaternionf(1.0f, 2.0f, 3.0f, 4.0f)),
+              Quaternionf(1.0f, 2.0f, 3.0f, 9.0f));
     const AABB box = ReadValueForm(R"({"m_Center":{"y":1},"m_Other":{"x":5}})",
-                              AABB(Vector3f(5.0f, 6.0f, 7.0f), Vector3f(8.0f, 9.0f, 10.0f)));
+                                   AABB(Vector3f(5.0f, 6.0f, 7.0f), Vector3f(8.0f, 9.0f, 10.0f)));
     EXPECT_EQ(box, AABB(Vector3f(5.0f, 1.0f, 7.0f), Vector3f(8.0f, 9.0f, 10.0f)));
     const ColorRGBAf color = ReadValueForm(R"({"a":0.5,"g":"0.25"})", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     EXPECT_EQ(color, ColorRGBAf(1.0f, 0.25f, 1.0f, 0.5f));
@@ -264,7 +281,8 @@ TEST(JsonValueFormRead, ArraysInPlaceOfTheObjectAreReadByPosition)
 
 TEST(JsonValueFormRead, MembersOfOtherJsonTypesConvertOrGiveZero)
 {
-    EXPECT_EQ(ReadValueForm(R"({"x":"1.5","y":true,"z":null})", Vector3f(9.0f, 9.0f, 9.0f)), Vector3f(1.5f, 0.0f, 0.0f));
+    EXPECT_EQ(ReadValueForm(R"({"x":"1.5","y":true,"z":null})", Vector3f(9.0f, 9.0f, 9.0f)),
+              Vector3f(1.5f, 0.0f, 0.0f));
     // A byte keeps the low 8 bits of a larger number.
     EXPECT_EQ(ReadValueForm(R"({"r":261,"g":"7","b":-1,"a":2.9})", ColorRGBA32()), ColorRGBA32(5, 7, 255, 2));
 }
@@ -433,8 +451,8 @@ TEST(JsonValueFormRead, GradientWithFewerThanTwoKeysIsRepaired)
     Gradient gradient;
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
     {
-        gradient.m_Keys[i] = ColorRGBA32(uint8_t(10 * i + 1), uint8_t(10 * i + 2), uint8_t(10 * i + 3),
-                                         uint8_t(10 * i + 4));
+        gradient.m_Keys[i] =
+            ColorRGBA32(uint8_t(10 * i + 1), uint8_t(10 * i + 2), uint8_t(10 * i + 3), uint8_t(10 * i + 4));
         gradient.m_ColorTimes[i] = uint16_t(100 + i);
         gradient.m_AlphaTimes[i] = uint16_t(200 + i);
     }
@@ -559,7 +577,7 @@ TEST(JsonValueFormRead, StyleReadLeavesWhatTheTextLacks)
 TEST(JsonValueFormRead, ArraysOfFormsResizeToTheTextAndNullEmptiesThem)
 {
     const std::vector<ColorRGBA32> colors = ReadValueForm(R"([{"r":255,"g":0,"b":128,"a":255},[1,2,3,4],{"g":9}])",
-                                                     std::vector<ColorRGBA32>(5, ColorRGBA32(7, 7, 7, 7)));
+                                                          std::vector<ColorRGBA32>(5, ColorRGBA32(7, 7, 7, 7)));
     ASSERT_EQ(colors.size(), 3u);
     EXPECT_EQ(colors[0], ColorRGBA32(255, 0, 128, 255));
     EXPECT_EQ(colors[1], ColorRGBA32(1, 2, 3, 4));

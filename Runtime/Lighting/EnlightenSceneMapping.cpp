@@ -32,8 +32,9 @@ void EnlightenSceneMapping::RebuildRendererIndex()
         m_RendererIndex.push_back(std::make_pair(m_Renderers[i].renderer.GetInstanceID(), int(i)));
     std::stable_sort(m_RendererIndex.begin(), m_RendererIndex.end(),
                      [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
-    auto end = std::unique(m_RendererIndex.begin(), m_RendererIndex.end(),
-                           [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first == b.first; });
+    auto end =
+        std::unique(m_RendererIndex.begin(), m_RendererIndex.end(),
+                    [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first == b.first; });
     m_RendererIndex.resize_initialized(size_t(end - m_RendererIndex.begin()));
 }
 
@@ -286,7 +287,8 @@ void EnlightenSceneMapping::GetRadiositySystemHashes(dynamic_array<Hash128>& out
         out[i] = m_Systems[i].radiositySystemHash;
 }
 
-Vector4f CalculateDynamicLightmapST(bool staticallyBatched, const Vector4f& s, const EnlightenRendererInformation& record)
+Vector4f CalculateDynamicLightmapST(bool staticallyBatched, const Vector4f& s,
+                                    const EnlightenRendererInformation& record)
 {
     const Vector4f& r = record.dynamicLightmapSTInSystem;
     if (!staticallyBatched)

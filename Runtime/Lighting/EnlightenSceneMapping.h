@@ -16,7 +16,6 @@
 
 #include <utility>
 
-
 struct EnlightenRendererInformation
 {
     PPtr<Object> renderer;

@@ -387,7 +387,8 @@ void FlareManager::RenderFlares()
         // nothing rather than read a rectangle it does not have.
         if (flare->GetTextureLayout() < 0 || flare->GetTextureLayout() >= kFlareLayoutCount)
             continue;
-        const Vector3f p = record.directional ? m.MultiplyVector3(record.position * -d) : m.MultiplyPoint3(record.position);
+        const Vector3f p =
+            record.directional ? m.MultiplyVector3(record.position * -d) : m.MultiplyPoint3(record.position);
         float b = record.brightness * (*brightness)[i];
         if (flare->GetUseFog() && settings != nullptr)
             b *= 1.0f - settings->CalcFogFactor(p.z);
@@ -480,7 +481,8 @@ void FlareManager::RenderFlares()
     const ChannelAssigns* channels = nullptr;
     uint32_t pendingVertices = 0, firstVertex = 0;
     Texture* lastTexture = nullptr;
-    auto flush = [&]() {
+    auto flush = [&]()
+    {
         if (pendingVertices == 0)
             return;
         if (channels != nullptr)
@@ -523,7 +525,8 @@ void RenderCameraFlares(Camera& camera)
     for (int i = 0; i < owner->GetComponentCount() && !hasLayer; ++i)
     {
         const Quelt::Component& component = owner->GetComponentAtIndex(i);
-        hasLayer = component.IsDerivedFrom(ClassID(FlareLayer)) && static_cast<const Behaviour&>(component).GetEnabled();
+        hasLayer =
+            component.IsDerivedFrom(ClassID(FlareLayer)) && static_cast<const Behaviour&>(component).GetEnabled();
     }
     if (hasLayer)
         GetFlareManager().RenderFlares();

@@ -41,11 +41,19 @@ TEST(FlareLayouts, ImagesMapToTheRectanglesOfTheTable)
         float u0, v0, u1, v1; // before the inset
         bool insetMin;
     } cases[] = {
-        {0, 0, 0, 0, 1, 0.5f, true},        {0, 1, 0, 0.5f, 0.5f, 0.75f, true}, {0, 2, 0.5f, 0.5f, 1, 0.75f, true},
-        {0, 4, 0.5f, 0.75f, 1, 1, true},    {1, 0, 0, 0, 1, 0.5f, false},       {1, 1, 0, 0.5f, 0.5f, 0.75f, false},
-        {1, 2, 0, 0.75f, 0.5f, 1, false},   {1, 3, 0.5f, 0.5f, 0.75f, 0.625f, true},
-        {1, 10, 0.75f, 0.875f, 1, 1, true}, {2, 0, 0, 0, 1, 1, true},           {2, 1, 0, 1, 1, 2, true},
-        {3, 5, 0.5f, 1, 1, 1.5f, true},     {4, 4, 1 / 3.0f, 1 / 3.0f, 2 / 3.0f, 2 / 3.0f, true},
+        {0, 0, 0, 0, 1, 0.5f, true},
+        {0, 1, 0, 0.5f, 0.5f, 0.75f, true},
+        {0, 2, 0.5f, 0.5f, 1, 0.75f, true},
+        {0, 4, 0.5f, 0.75f, 1, 1, true},
+        {1, 0, 0, 0, 1, 0.5f, false},
+        {1, 1, 0, 0.5f, 0.5f, 0.75f, false},
+        {1, 2, 0, 0.75f, 0.5f, 1, false},
+        {1, 3, 0.5f, 0.5f, 0.75f, 0.625f, true},
+        {1, 10, 0.75f, 0.875f, 1, 1, true},
+        {2, 0, 0, 0, 1, 1, true},
+        {2, 1, 0, 1, 1, 2, true},
+        {3, 5, 0.5f, 1, 1, 1.5f, true},
+        {4, 4, 1 / 3.0f, 1 / 3.0f, 2 / 3.0f, 2 / 3.0f, true},
         {5, 6, 0.5f, 0.25f, 0.75f, 0.5f, true},
     };
     for (const Case& c : cases)
@@ -70,8 +78,8 @@ TEST(FlareFading, InAtTheFadeSpeedOutAtHalfOfIt)
     {
         float value, target, speed, dt, expected;
     } cases[] = {
-        {0, 1, 3, 0.1f, 0.3f}, {0.3f, 0, 3, 0.1f, 0.15f}, {0.9f, 1, 3, 0.1f, 1.0f}, {0.1f, 0, 3, 0.1f, 0.0f},
-        {0.5f, 0.5f, 3, 0.1f, 0.5f}, {0, 1, 0.25f, 1, 0.25f}, {1, 0, 0.25f, 1, 0.875f},
+        {0, 1, 3, 0.1f, 0.3f},       {0.3f, 0, 3, 0.1f, 0.15f}, {0.9f, 1, 3, 0.1f, 1.0f}, {0.1f, 0, 3, 0.1f, 0.0f},
+        {0.5f, 0.5f, 3, 0.1f, 0.5f}, {0, 1, 0.25f, 1, 0.25f},   {1, 0, 0.25f, 1, 0.875f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(FadeFlareBrightness(c.value, c.target, c.speed, c.dt), c.expected) << c.value;
@@ -134,9 +142,9 @@ class FlareDrawingDevice : public DrawStateRecordingDevice
 public:
     FlareDrawingDevice()
     {
-        SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
-        });
+        SetDynamicGeometryBufferFactory(
+            [](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0); });
     }
     // The vertices of each job of each schedule.
     void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count,

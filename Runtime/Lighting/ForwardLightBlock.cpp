@@ -100,8 +100,7 @@ ColorRGBAf CalculateLightObjectColor(const SharedLightData& light, const Vector3
     return light.m_FinalColor * w;
 }
 
-void AddLightToSH(const ForwardLitObject& object, const SharedLightData& light, SphericalHarmonicsL2& sh,
-                  float weight)
+void AddLightToSH(const ForwardLitObject& object, const SharedLightData& light, SphericalHarmonicsL2& sh, float weight)
 {
     Vector3f direction;
     if (light.m_Type == kLightDirectional)
@@ -112,8 +111,7 @@ void AddLightToSH(const ForwardLitObject& object, const SharedLightData& light, 
         const float length = std::sqrt(Dot(delta, delta));
         direction = length > 1e-5f ? delta / length : Vector3f(0, 0, 0);
     }
-    const ColorRGBAf colour =
-        CalculateLightObjectColor(light, object.worldAABB.m_Center, object.localAABB) * weight;
+    const ColorRGBAf colour = CalculateLightObjectColor(light, object.worldAABB.m_Center, object.localAABB) * weight;
     sh.AddDirectionalLight(direction, colour);
 }
 
@@ -123,8 +121,9 @@ size_t BuildForwardLightBlock(dynamic_array<uint8_t>& buffer, const LightListPai
 {
     const uint32_t layerBit = 1u << (object.layer & 31);
     const bool unlitByLightmaps = object.staticLightmapIndex >= 0xFFFE && object.realtimeLightmapIndex >= 0xFFFE;
-    const bool probes = unlitByLightmaps && ((object.lightProbeUsage == 1 && (input.flags & kForwardProbesHaveTetrahedra)) ||
-                                             (object.lightProbeUsage == 2 && (input.flags & kForwardProbesHavePositions)));
+    const bool probes =
+        unlitByLightmaps && ((object.lightProbeUsage == 1 && (input.flags & kForwardProbesHaveTetrahedra)) ||
+                             (object.lightProbeUsage == 2 && (input.flags & kForwardProbesHavePositions)));
     const bool vertexLit = (input.flags & kForwardVertexLit) != 0;
     // Off-screen lights only light vertex-lit objects.
     std::vector<LightListPair> onScreen;

@@ -26,10 +26,7 @@ struct ForwardLightBlock
     float lastPixelLightFade;
     float lastVertexLightFade;
     // Then additionalLightCount + vertexLightCount light pointers.
-    const ActiveLight* const* GetLights() const
-    {
-        return reinterpret_cast<const ActiveLight* const*>(this + 1);
-    }
+    const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
 };
 
 enum ForwardLightingFlags
@@ -70,5 +67,4 @@ inline const ForwardLightBlock& GetForwardLightBlock(const dynamic_array<uint8_t
 }
 
 ColorRGBAf CalculateLightObjectColor(const SharedLightData& light, const Vector3f& center, const AABB& localAABB);
-void AddLightToSH(const ForwardLitObject& object, const SharedLightData& light, SphericalHarmonicsL2& sh,
-                  float weight);
+void AddLightToSH(const ForwardLitObject& object, const SharedLightData& light, SphericalHarmonicsL2& sh, float weight);

@@ -45,8 +45,7 @@ struct Fixture
     }
     const ForwardLightBlock& Build(dynamic_array<uint8_t>& buffer)
     {
-        const size_t offset =
-            BuildForwardLightBlock(buffer, list.data(), list.size(), lights, object, input);
+        const size_t offset = BuildForwardLightBlock(buffer, list.data(), list.size(), lights, object, input);
         return GetForwardLightBlock(buffer, offset);
     }
 };

@@ -30,8 +30,8 @@ void Halo::UpdateHaloRecord()
         return;
     const Transform* transform = QueryComponent<Transform>();
     const Quelt::GameObject* owner = GetGameObjectPtr();
-    GetHaloManager().UpdateHalo(m_Handle, transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0),
-                                m_Color, m_Size, owner != nullptr ? 1u << (owner->GetLayer() & 31) : 1u);
+    GetHaloManager().UpdateHalo(m_Handle, transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0), m_Color,
+                                m_Size, owner != nullptr ? 1u << (owner->GetLayer() & 31) : 1u);
 }
 
 void Halo::AddToManager()

@@ -59,8 +59,8 @@ void BuildHaloGeometryJob(void* data)
 
 std::vector<HaloRecord>::iterator FindHandle(std::vector<HaloRecord>& halos, int handle)
 {
-    auto it = std::lower_bound(halos.begin(), halos.end(), handle,
-                               [](const HaloRecord& r, int h) { return r.handle < h; });
+    auto it =
+        std::lower_bound(halos.begin(), halos.end(), handle, [](const HaloRecord& r, int h) { return r.handle < h; });
     return it != halos.end() && it->handle == handle ? it : halos.end();
 }
 } // namespace
@@ -170,9 +170,10 @@ void BuildHaloVertices(const HaloRecord& halo, bool linear, bool swizzle, HaloVe
     };
     // L, BL, B, BR, R, TR, T, TL around the centre.
     static const Corner kRing[8] = {{-1, 0, 0, 0.5f}, {-1, -1, 0, 0}, {0, -1, 0.5f, 0}, {1, -1, 1, 0},
-                                    {1, 0, 1, 0.5f},  {1, 1, 1, 1},   {0, 1, 0.5f, 1}, {-1, 1, 0, 1}};
+                                    {1, 0, 1, 0.5f},  {1, 1, 1, 1},   {0, 1, 0.5f, 1},  {-1, 1, 0, 1}};
     const HaloVertex middle = {Vector3f(x, y, z + 0.333f * s), colour, {0.5f, 0.5f}};
-    auto ring = [&](int i) {
+    auto ring = [&](int i)
+    {
         const Corner& k = kRing[i];
         return HaloVertex{Vector3f(x + k.dx * s, y + k.dy * s, z), colour, {k.u, k.v}};
     };

@@ -117,8 +117,8 @@ TEST(HaloManager, OneHaloIsAFanOfEightTrianglesInTwentyOneVertices)
     {
         int index;
         float x, y, u, v;
-    } ring[] = {{2, -1, 2, 0, 0.5f}, {4, -1, 0, 0, 0}, {6, 1, 0, 0.5f, 0},  {8, 3, 0, 1, 0},
-                {10, 3, 2, 1, 0.5f}, {12, 3, 4, 1, 1}, {14, 1, 4, 0.5f, 1}, {16, -1, 4, 0, 1}, {18, -1, 2, 0, 0.5f}};
+    } ring[] = {{2, -1, 2, 0, 0.5f}, {4, -1, 0, 0, 0},    {6, 1, 0, 0.5f, 0}, {8, 3, 0, 1, 0},     {10, 3, 2, 1, 0.5f},
+                {12, 3, 4, 1, 1},    {14, 1, 4, 0.5f, 1}, {16, -1, 4, 0, 1},  {18, -1, 2, 0, 0.5f}};
     for (const Ring& r : ring)
     {
         EXPECT_EQ(v[r.index].position, Vector3f(r.x, r.y, -10)) << r.index;
@@ -158,9 +158,9 @@ class HaloDrawingDevice : public DrawStateRecordingDevice
 public:
     HaloDrawingDevice()
     {
-        SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
-        });
+        SetDynamicGeometryBufferFactory(
+            [](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0); });
     }
     // The vertices of each job of each schedule, and its topology.
     void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count,
@@ -193,8 +193,8 @@ protected:
         m_Mapper = Make<ScriptMapper>();
         m_PreviousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
         SetManagerInContext(ManagerContext::kScriptMapper, m_Mapper);
-        Shader* shader = MakeShader("Shader \"Hidden/Internal-Halo\" { SubShader { Pass { " +
-                                    ShaderProgramsForTests() + " } } }");
+        Shader* shader =
+            MakeShader("Shader \"Hidden/Internal-Halo\" { SubShader { Pass { " + ShaderProgramsForTests() + " } } }");
         m_Mapper->AddShader(*shader);
         Quelt::GameObject& go = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         m_GameObjects.push_back(go.GetInstanceID());

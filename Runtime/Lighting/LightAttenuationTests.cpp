@@ -17,12 +17,8 @@ TEST(LightAttenuation, NormalizedCurveAndItsFade)
     {
         float x, expected;
     } cases[] = {
-        {0.0f, 1.0f},
-        {0.5f, 1.0f / 13.5f},
-        {fadeStart, 1.0f / 17.000001f},
-        {0.82f, (1.0f / 21.5f) * 0.5f},
-        {1.0f, 0.0f},
-        {1.5f, 0.0f},
+        {0.0f, 1.0f}, {0.5f, 1.0f / 13.5f}, {fadeStart, 1.0f / 17.000001f}, {0.82f, (1.0f / 21.5f) * 0.5f},
+        {1.0f, 0.0f}, {1.5f, 0.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(LightAttenuateNormalized(c.x), c.expected, 2e-6f) << c.x;

@@ -354,8 +354,7 @@ void CullLights(const LightCullingCamera& camera, ActiveLights& out, JobGroupID 
     JobGroupID fence;
     // Without a job system, or for a handful of lights whose dependency is
     // done, the tests run here.
-    if (GetJobQueue() == nullptr ||
-        (IsTooSmallForJobs(candidates.spheres.size()) && IsJobGroupDone(dependsOn)))
+    if (GetJobQueue() == nullptr || (IsTooSmallForJobs(candidates.spheres.size()) && IsJobGroupDone(dependsOn)))
         CullLocalLightsSerial(camera, candidates, culled);
     else
     {
@@ -367,9 +366,8 @@ void CullLights(const LightCullingCamera& camera, ActiveLights& out, JobGroupID 
 
 void InstallCameraLightCulling()
 {
-    SetCameraLightCulling([](const LightCullingCamera& camera, ActiveLights& out, JobGroupID dependsOn) {
-        CullLights(camera, out, dependsOn);
-    });
+    SetCameraLightCulling([](const LightCullingCamera& camera, ActiveLights& out, JobGroupID dependsOn)
+                          { CullLights(camera, out, dependsOn); });
 }
 
 bool CalculateLightScreenRect(const LightCullingCamera& camera, const SharedLightData& light, float rect[4])

@@ -85,12 +85,9 @@ Light* LightManager::FindMainDirectionalLight(bool onlyRenderable) const
     return index < 0 ? nullptr : const_cast<Light*>(candidates[size_t(index)]);
 }
 
-void LightManager::InitializeList()
-{
-}
+void LightManager::InitializeList() {}
 
 void LightManager::CleanupList()
 {
     GetLightManager().m_Lights.clear();
 }
-

@@ -50,4 +50,3 @@ int FindBrightestLightIndex(const Light* const* lights, size_t count);
 // False for a spot light whose range or angle is under 0.001 and a point
 // light whose range is under 1e-8.
 bool IsLightValidToRender(const Light& light);
-

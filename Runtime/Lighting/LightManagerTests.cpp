@@ -87,7 +87,7 @@ TEST_F(LightManagerTest, RenderabilityOfDegenerateVolumes)
         float range, angle;
         bool valid;
     } cases[] = {
-        {kLightSpot, 0.0005f, 30, false}, {kLightSpot, 1, 30, true},  {kLightPoint, 1e-9f, 30, false},
+        {kLightSpot, 0.0005f, 30, false}, {kLightSpot, 1, 30, true},        {kLightPoint, 1e-9f, 30, false},
         {kLightPoint, 1e-6f, 30, true},   {kLightDirectional, 0, 30, true},
     };
     for (const auto& c : cases)

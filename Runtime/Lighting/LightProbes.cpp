@@ -177,9 +177,7 @@ void LightProbeData::Clear()
 
 // ---- The asset ----
 
-LightProbes::LightProbes(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
-{
-}
+LightProbes::LightProbes(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 LightProbes::~LightProbes() = default;
 
@@ -288,8 +286,8 @@ void LightProbes::BlendProbes(int cell, const float weights[4], float realtimeIn
         AddProbe(uint32_t(tet.indices[k]), realtimeIntensity, weights[k], out);
 }
 
-void LightProbes::GetInterpolatedProbe(const Vector3f& position, float realtimeIntensity, int& cell,
-                                       float weights[4], float& t, SphericalHarmonicsL2& out) const
+void LightProbes::GetInterpolatedProbe(const Vector3f& position, float realtimeIntensity, int& cell, float weights[4],
+                                       float& t, SphericalHarmonicsL2& out) const
 {
     out.SetZero();
     if (GetCellCount() == 0 || GetProbeCount() == 0)

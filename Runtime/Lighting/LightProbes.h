@@ -186,8 +186,8 @@ class LightProbes : public NamedObject
     void BlendProbes(int cell, const float weights[4], float realtimeIntensity, SphericalHarmonicsL2& out) const;
     // out cleared; with cells and positions, the walk from cell and the blend
     // when it ends inside the array; else cell -1 and zero weights.
-    void GetInterpolatedProbe(const Vector3f& position, float realtimeIntensity, int& cell, float weights[4],
-                              float& t, SphericalHarmonicsL2& out) const;
+    void GetInterpolatedProbe(const Vector3f& position, float realtimeIntensity, int& cell, float weights[4], float& t,
+                              SphericalHarmonicsL2& out) const;
 
 private:
     void RefuseInvalidData();

@@ -15,7 +15,7 @@ namespace
 {
 void Use(LightProbes& probes)
 {
-    const Vector3f points[] = {{0.5f, 0.5f, 0.5f}, {0, 0, 0},       {1.5f, -0.25f, 0.75f},
+    const Vector3f points[] = {{0.5f, 0.5f, 0.5f}, {0, 0, 0},        {1.5f, -0.25f, 0.75f},
                                {-40, 3, 9},        {1e6f, -1e6f, 0}, {2, 2, 2}};
     for (const Vector3f& p : points)
         for (int start : {-1, 0, 3, 1 << 30})

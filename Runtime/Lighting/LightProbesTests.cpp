@@ -51,11 +51,8 @@ TEST(LightProbeSolvers, CubicAndQuadraticRoots)
         const char* name;
         double a, b, c, root;
     } cubics[] = {
-        {"one real root", 0, 0, -8, 2},
-        {"three roots: the largest", -6, 11, -6, 3},
-        {"triple root", 3, 3, 1, -1},
-        {"all zero: no NaN", 0, 0, 0, 0},
-        {"shifted triple", -6, 12, -8, 2},
+        {"one real root", 0, 0, -8, 2},   {"three roots: the largest", -6, 11, -6, 3}, {"triple root", 3, 3, 1, -1},
+        {"all zero: no NaN", 0, 0, 0, 0}, {"shifted triple", -6, 12, -8, 2},
     };
     for (const auto& c : cubics)
     {
@@ -233,7 +230,7 @@ TEST_F(LightProbesTest, CoefficientsByIndexAndTheRealtimeSource)
     EXPECT_TRUE(probes->GetProbeCoefficients(3, 1.0f, sh));
     EXPECT_EQ(sh.GetCoefficient(0, 0), 4.0f);
     std::vector<float> realtime(8 * 12, 0.0f);
-    realtime[8 * 12 - 12] = 2.0f; // probe 7, red c0
+    realtime[8 * 12 - 12] = 2.0f;     // probe 7, red c0
     realtime[8 * 12 - 12 + 2] = 1.0f; // red c2 -> coefficient 1
     std::vector<float> wrongCount(7 * 12, 0.0f);
     probes->SetRealtimeProbes(realtime.data(), 8);
@@ -293,9 +290,9 @@ TEST_F(LightProbesTest, StoredBytesReadBackAndTheMatrixIsRowByRow)
         for (int c = 0; c < 4; ++c)
             b.F32(float(c * 3 + r));
     b.I32(1), b.F32(0), b.F32(1), b.F32(0);
-    b.I32(0);                            // probe sets
+    b.I32(0);                               // probe sets
     b.I32(1), b.F32(1), b.F32(2), b.F32(3); // positions
-    b.I32(0);                            // map
+    b.I32(0);                               // map
     b.I32(1);
     for (int i = 0; i < 27; ++i)
         b.F32(i == 26 ? 7.0f : 0.0f);
@@ -334,7 +331,10 @@ TEST_F(LightProbesTest, IndicesOutsideTheArraysAreRefusedAtLoad)
              s.m_Offset = 0x7FFFFFFF, s.m_Size = 0x7FFFFFFF;
              d.m_ProbeSets.push_back(s);
          }},
-        {"map index", [](LightProbeData& d) { d.m_NonTetrahedralizedProbeSetIndexMap.push_back({Hash128(1, 1), 0}); }},
+        {"map index",
+         [](LightProbeData& d) {
+             d.m_NonTetrahedralizedProbeSetIndexMap.push_back({Hash128(1, 1), 0});
+         }},
         {"unsorted map",
          [](LightProbeData& d)
          {

@@ -128,20 +128,13 @@ TEST_F(LightTest, TypeTreeNamesTypesAndFlags)
         const char* type;
         uint32_t flags;
     } expected[] = {
-        {"m_Type", "int", 0x800},
-        {"m_Color", "ColorRGBA", 0x800},
-        {"m_Intensity", "float", 0},
-        {"m_Range", "float", 0x800},
-        {"m_SpotAngle", "float", 0x800},
-        {"m_CookieSize", "float", 0},
-        {"m_Shadows", "ShadowSettings", 0},
-        {"m_Cookie", "PPtr<Texture>", 0},
-        {"m_DrawHalo", "bool", 0x800},
-        {"m_ActuallyLightmapped", "bool", 0x800001},
-        {"m_Flare", "PPtr<Flare>", 0},
-        {"m_RenderMode", "int", 0},
-        {"m_CullingMask", "BitField", 0},
-        {"m_Lightmapping", "int", 0},
+        {"m_Type", "int", 0x800},           {"m_Color", "ColorRGBA", 0x800},
+        {"m_Intensity", "float", 0},        {"m_Range", "float", 0x800},
+        {"m_SpotAngle", "float", 0x800},    {"m_CookieSize", "float", 0},
+        {"m_Shadows", "ShadowSettings", 0}, {"m_Cookie", "PPtr<Texture>", 0},
+        {"m_DrawHalo", "bool", 0x800},      {"m_ActuallyLightmapped", "bool", 0x800001},
+        {"m_Flare", "PPtr<Flare>", 0},      {"m_RenderMode", "int", 0},
+        {"m_CullingMask", "BitField", 0},   {"m_Lightmapping", "int", 0},
         {"m_BounceIntensity", "float", 0},
     };
     TypeTreeIterator it = tree.Root().FirstChild();
@@ -174,10 +167,8 @@ TEST_F(LightTest, OlderVersionsAreConverted)
         float expectedIntensity;
         float expectedCookieSize;
     } cases[] = {
-        {2, kGammaColorSpace, 0.5f, 1.0f, 80.0f},
-        {5, kGammaColorSpace, 0.5f, 1.0f, 3.0f},
-        {5, kLinearColorSpace, 0.5f, 1.0f, 3.0f},
-        {5, kLinearColorSpace, 0.2f, LinearToGammaValue(0.4f), 3.0f},
+        {2, kGammaColorSpace, 0.5f, 1.0f, 80.0f}, {5, kGammaColorSpace, 0.5f, 1.0f, 3.0f},
+        {5, kLinearColorSpace, 0.5f, 1.0f, 3.0f}, {5, kLinearColorSpace, 0.2f, LinearToGammaValue(0.4f), 3.0f},
         {6, kLinearColorSpace, 0.2f, 0.2f, 3.0f},
     };
     for (const auto& c : cases)
@@ -280,8 +271,7 @@ TEST_F(LightTest, CookiesOfTheWrongKindAreDropped)
         light->SetCookie(c.cookie);
         EXPECT_EQ(light->GetCookie(), c.kept ? c.cookie : nullptr) << c.name;
         EXPECT_EQ(light->GetLightData().m_HasCookie, c.kept) << c.name;
-        EXPECT_EQ(log.Contains("Spotlight cookies must be square (width and height must be equal)"), c.error)
-            << c.name;
+        EXPECT_EQ(log.Contains("Spotlight cookies must be square (width and height must be equal)"), c.error) << c.name;
     }
 }
 
@@ -313,10 +303,8 @@ TEST_F(LightTest, ShaderRecordPerType)
         float attenuation, spot, recordType;
         bool error;
     } cases[] = {
-        {kLightSpot, {1, 2, 3, 1}, 0.25f, 40.0f, 0, false},
-        {kLightDirectional, {0, 0, 1, 0}, 0.0f, -1.0f, 1, false},
-        {kLightPoint, {1, 2, 3, 1}, 0.25f, -1.0f, 2, false},
-        {kLightArea, {kNaN, 0, 0, 0}, kNaN, kNaN, 3, false},
+        {kLightSpot, {1, 2, 3, 1}, 0.25f, 40.0f, 0, false},  {kLightDirectional, {0, 0, 1, 0}, 0.0f, -1.0f, 1, false},
+        {kLightPoint, {1, 2, 3, 1}, 0.25f, -1.0f, 2, false}, {kLightArea, {kNaN, 0, 0, 0}, kNaN, kNaN, 3, false},
         {9, {kNaN, 0, 0, 0}, kNaN, kNaN, 9, true},
     };
     for (const auto& c : cases)

@@ -80,7 +80,8 @@ void AdjustQueueLightmapIndices(AwakeFromLoadQueue& queue, uint32_t staticOffset
                 continue;
             LightmapIndices indices = LightmapIndices::Unpack(*packed);
             if (indices.index[kStaticLightmap] < kFirstReservedLightmapIndex)
-                indices.index[kStaticLightmap] = dropStatic ? 0xFFFF : uint16_t(indices.index[kStaticLightmap] + staticOffset);
+                indices.index[kStaticLightmap] =
+                    dropStatic ? 0xFFFF : uint16_t(indices.index[kStaticLightmap] + staticOffset);
             if (indices.index[kDynamicLightmap] < kFirstReservedLightmapIndex)
                 indices.index[kDynamicLightmap] = uint16_t(indices.index[kDynamicLightmap] + realtimeOffset);
             *packed = indices.Pack();
@@ -103,8 +104,9 @@ void MergeAdditiveScene(LightmapSettings& current, int sceneHandle, AwakeFromLoa
         // The limit is checked before the renderers move, so that a refused
         // scene's renderers point at no lightmap rather than past the list
         // or at another scene's.
-        const bool fits = loaded->GetLightmaps().empty() ||
-                          LightmapSettings::CanAppendLightmaps(current.GetLightmaps().size(), loaded->GetLightmaps().size());
+        const bool fits =
+            loaded->GetLightmaps().empty() ||
+            LightmapSettings::CanAppendLightmaps(current.GetLightmaps().size(), loaded->GetLightmaps().size());
         AdjustQueueLightmapIndices(queue, uint32_t(current.GetLightmaps().size()),
                                    uint32_t(current.GetEnlightenSceneMapping().GetSystemAtlases().size()), !fits);
         current.AppendLightmaps(sceneHandle, loaded->GetLightmaps());

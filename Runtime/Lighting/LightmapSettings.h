@@ -114,7 +114,10 @@ class LightmapSettings : public LevelGameManager
     // One probe's 27 coefficients (zeros without probes or beyond them).
     void GetLightProbeByIndex(int index, float* coefficients) const;
     int GetLightProbesInstanceID() const { return m_LightProbes.GetInstanceID(); }
-    void SetLightProbes(Object* probes) { m_LightProbes.SetInstanceID(probes != nullptr ? probes->GetInstanceID() : 0); }
+    void SetLightProbes(Object* probes)
+    {
+        m_LightProbes.SetInstanceID(probes != nullptr ? probes->GetInstanceID() : 0);
+    }
 
     const LightmapDataArray& GetLightmaps() const { return m_Lightmaps; }
     const dynamic_array<LightmapTextureIDs>& GetLightmapTextureIDs() const { return m_LightmapTextureIDs; }
@@ -130,7 +133,10 @@ class LightmapSettings : public LevelGameManager
     static bool CanAppendLightmaps(size_t current, size_t added) { return current + added < 0xFFFE; }
 
     void SetRealtimeLightmapTextureIDs(const RealtimeLightmapTextureIDs* triples, size_t count);
-    const dynamic_array<RealtimeLightmapTextureIDs>& GetRealtimeLightmapTextureIDs() const { return m_RealtimeTextureIDs; }
+    const dynamic_array<RealtimeLightmapTextureIDs>& GetRealtimeLightmapTextureIDs() const
+    {
+        return m_RealtimeTextureIDs;
+    }
 
     Vector4f GetLightmapDecodeValues() const;
     Vector4f GetDynamicLightmapDecodeValues() const;

@@ -121,7 +121,10 @@ protected:
             queue.Add(*renderer);
         OnSceneLoadedLightmaps(handle, queue, kAdditive);
     }
-    static uint16_t StaticIndex(Object* renderer) { return LightmapIndices::Unpack(gRenderers[renderer]).index[kStaticLightmap]; }
+    static uint16_t StaticIndex(Object* renderer)
+    {
+        return LightmapIndices::Unpack(gRenderers[renderer]).index[kStaticLightmap];
+    }
     static std::vector<uint32_t> Ranges(const LightmapSettings& s)
     {
         std::vector<uint32_t> out;
@@ -157,9 +160,12 @@ TEST_F(LightmapSettingsTest, StoredFormThroughEveryReader)
     std::vector<std::string> names;
     for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
         names.push_back(std::string(it.Name()) + ":" + it.Type());
-    const std::vector<std::string> expected = {
-        "m_EnlightenSceneMapping:EnlightenSceneMapping", "m_LightProbes:PPtr<LightProbes>", "m_Lightmaps:vector",
-        "m_LightmapsMode:int", "m_GISettings:GISettings", "m_RuntimeCPUUsage:int"};
+    const std::vector<std::string> expected = {"m_EnlightenSceneMapping:EnlightenSceneMapping",
+                                               "m_LightProbes:PPtr<LightProbes>",
+                                               "m_Lightmaps:vector",
+                                               "m_LightmapsMode:int",
+                                               "m_GISettings:GISettings",
+                                               "m_RuntimeCPUUsage:int"};
     EXPECT_EQ(names, expected);
 
     const std::vector<uint8_t> little = WriteObjectBytes<false>(*s), big = WriteObjectBytes<true>(*s);
@@ -221,7 +227,9 @@ TEST_F(LightmapSettingsTest, OlderVersionsUpgradeTheModeAndGISettings)
         unsigned environmentMode;
         bool realtime;
     } cases[] = {
-        {4, true, 0, 0, true}, {3, false, 1, 1, true}, {1, true, 1, 0, false},
+        {4, true, 0, 0, true},
+        {3, false, 1, 1, true},
+        {1, true, 1, 0, false},
     };
     for (const auto& c : cases)
     {
@@ -373,7 +381,8 @@ TEST_F(LightmapSettingsTest, ShaderStateKeywordsAndTextures)
     s->SetRealtimeLightmapTextureIDs(triples, 4);
     ShaderPassContext context(kMemTempAlloc);
     BuiltinShaderParamValues& values = m_Device.GetBuiltinParamValues();
-    auto tex = [&](const char* name) {
+    auto tex = [&](const char* name)
+    {
         int index = -1;
         EXPECT_TRUE(IsBuiltinTexParam(name, index));
         return values.textures[index].textureID;

@@ -83,7 +83,8 @@ void LightmapSettings::SetupLightmapShaderState(LightmapIndices indices, ShaderP
 
 void LightmapSettings::SetStaticLightmapTextures(uint32_t index, ShaderPassContext& context) const
 {
-    const LightmapTextureIDs ids = index < m_LightmapTextureIDs.size() ? m_LightmapTextureIDs[index] : LightmapTextureIDs();
+    const LightmapTextureIDs ids =
+        index < m_LightmapTextureIDs.size() ? m_LightmapTextureIDs[index] : LightmapTextureIDs();
     SetExclusive(context, kStaticKeywords, 2, 1);
     AssignBuiltinTexture("quelt_Lightmap", ids.lightmap);
     AssignBuiltinTexture("quelt_LightmapInd", ids.companion);

@@ -257,8 +257,8 @@ void ScheduleObjectLightLists(JobGroupID& fence, const ObjectLightListsInput& in
     data->input = input;
     data->reaches.Build(*input.lights);
     data->out = &out;
-    data->blockCount = std::min(SplitIntoJobBlocks(data->blocks, unsigned(r), unsigned(minimum)),
-                                unsigned(kMaxListBlocks));
+    data->blockCount =
+        std::min(SplitIntoJobBlocks(data->blocks, unsigned(r), unsigned(minimum)), unsigned(kMaxListBlocks));
     data->blocks[data->blockCount - 1].rangeSize = r - data->blocks[data->blockCount - 1].startIndex;
     out.pairs.clear();
     out.hasOffScreenLights.resize_uninitialized(r);
@@ -271,6 +271,5 @@ void ScheduleObjectLightLists(JobGroupID& fence, const ObjectLightListsInput& in
         CombineObjectLightLists(data);
         return;
     }
-    ScheduleJobForEachWithFence(fence, &ComputeObjectLightListsJob, data, data->blockCount,
-                                &CombineObjectLightLists);
+    ScheduleJobForEachWithFence(fence, &ComputeObjectLightListsJob, data, data->blockCount, &CombineObjectLightLists);
 }

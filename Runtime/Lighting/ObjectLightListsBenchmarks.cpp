@@ -71,13 +71,15 @@ void BM_ObjectLightLists(benchmark::State& state)
     ObjectLightLists engineOut;
     dynamic_array<LightListPair> peerPairs;
     dynamic_array<int32_t> peerOffsets;
-    auto engine = [&] {
+    auto engine = [&]
+    {
         JobGroupID fence;
         ScheduleObjectLightLists(fence, input, engineOut);
         WaitForJobGroupAndClear(fence);
         benchmark::DoNotOptimize(engineOut.pairs.data());
     };
-    auto peer = [&] {
+    auto peer = [&]
+    {
         peerPairs.clear();
         peerOffsets.resize_uninitialized(f->renderers.size() + 1);
         for (size_t i = 0; i < f->renderers.size(); ++i)

@@ -110,7 +110,7 @@ Quelt::Material* Projector::GetMaterial() const
 {
     Object* object = PPtrBase::Dereference(m_Material.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom(ClassID(Material)) ? static_cast<Quelt::Material*>(object)
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 
 int Projector::CalculateRenderQueue() const

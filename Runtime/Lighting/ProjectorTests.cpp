@@ -166,8 +166,8 @@ TEST(ProjectorMatrices, MapTheFrustumIntoTextureSpaceAndDepthsIntoX)
         // Perspective, 60 degrees, aspect 2: at depth 10 the half height is
         // 10 tan 30 and the half width twice that.
         {false, Vector3f(0, 0, 10), Vector3f(0.5f, 0.5f, 0), 0.1f, (10 - 0.1f) / 99.9f},
-        {false, Vector3f(20 * std::tan(float(M_PI) / 6), 10 * std::tan(float(M_PI) / 6), 10), Vector3f(1, 1, 0),
-         0.1f, (10 - 0.1f) / 99.9f},
+        {false, Vector3f(20 * std::tan(float(M_PI) / 6), 10 * std::tan(float(M_PI) / 6), 10), Vector3f(1, 1, 0), 0.1f,
+         (10 - 0.1f) / 99.9f},
         {false, Vector3f(0, -50 * std::tan(float(M_PI) / 6), 50), Vector3f(0.5f, 0, 0), 0.5f, (50 - 0.1f) / 99.9f},
         // Orthographic, size 10, aspect 2: 20 across, 10 up.
         {true, Vector3f(-20, 10, 3), Vector3f(0, 1, 0), 0.03f, (3 - 0.1f) / 99.9f},
@@ -270,8 +270,8 @@ TEST_F(ProjectorTest, DrawsEachPassOverTheRenderersInsideItsFrustumExceptIgnored
     // The camera and the projector look down +z from the origin.
     MakeRenderer(Vector3f(1, 0, 10), {plain});
     MakeRenderer(Vector3f(3, 0, 10), {plain, aloof});
-    MakeRenderer(Vector3f(-40, 0, 100), {plain});   // seen by the camera, outside the projector
-    MakeRenderer(Vector3f(-2, 0, 10), {plain}, 4);   // ignored layer
+    MakeRenderer(Vector3f(-40, 0, 100), {plain});  // seen by the camera, outside the projector
+    MakeRenderer(Vector3f(-2, 0, 10), {plain}, 4); // ignored layer
     Projector& projector = MakeProjector(decal);
     projector.SetFarClipPlane(50);
     projector.SetIgnoreLayers(1u << 4);

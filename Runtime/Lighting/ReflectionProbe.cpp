@@ -31,9 +31,7 @@ ReflectionProbe::ReflectionProbe(MemLabelIdentifier label, ObjectCreationMode mo
     SetDefaults();
 }
 
-ReflectionProbe::~ReflectionProbe()
-{
-}
+ReflectionProbe::~ReflectionProbe() {}
 
 void ReflectionProbe::Reset()
 {

@@ -75,14 +75,17 @@ struct Candidate
 // tolerance makes this no strict weak order: a merge sort stays in bounds.
 void SortCandidates(std::vector<Candidate>& candidates, const Vector3f& queryCenter)
 {
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-        if (a.importance != b.importance)
-            return a.importance > b.importance;
-        const float dv = a.volume - b.volume;
-        if (dv * dv > 1e-5f)
-            return a.volume > b.volume;
-        return SqrMagnitude(a.box.GetCenter() - queryCenter) < SqrMagnitude(b.box.GetCenter() - queryCenter);
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const Candidate& a, const Candidate& b)
+                     {
+                         if (a.importance != b.importance)
+                             return a.importance > b.importance;
+                         const float dv = a.volume - b.volume;
+                         if (dv * dv > 1e-5f)
+                             return a.volume > b.volume;
+                         return SqrMagnitude(a.box.GetCenter() - queryCenter) <
+                                SqrMagnitude(b.box.GetCenter() - queryCenter);
+                     });
 }
 
 float FirstSlotWeight(const std::vector<Candidate>& c, const AABB& query, int usage)
@@ -157,10 +160,12 @@ void CreateReflectionProbeManager()
 {
     if (gReflectionProbeManager == nullptr)
         gReflectionProbeManager = QUELT_NEW(ReflectionProbeManager, kMemRenderer)();
-    SetReflectionProbeUpdate([] {
-        if (gReflectionProbeManager != nullptr)
-            gReflectionProbeManager->Update();
-    });
+    SetReflectionProbeUpdate(
+        []
+        {
+            if (gReflectionProbeManager != nullptr)
+                gReflectionProbeManager->Update();
+        });
     SetAnchorReflectionProbeLookup(&LookUpAnchorReflectionProbe);
 }
 

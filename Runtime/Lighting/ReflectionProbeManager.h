@@ -133,7 +133,8 @@ struct ReflectionProbeServices
     // Replaces the cube face drawing's single-face draw (one quad of the
     // material into one face and mip at that depth; a 2D texture ignores
     // the face) for the filtering and the blend; absent, the device draws.
-    void (*drawFace)(Quelt::Material& material, RenderTexture& destination, int face, int mipLevel, float depth) = nullptr;
+    void (*drawFace)(Quelt::Material& material, RenderTexture& destination, int face, int mipLevel,
+                     float depth) = nullptr;
     // The graphics device's current state identity for the pool key.
     uint64_t (*deviceStateID)() = nullptr;
 };
@@ -173,8 +174,7 @@ public:
     const std::vector<ReflectionProbeCardData>& GetCardData() const { return m_CardData; }
 
     // ---- Choice and blending ----
-    void GetBlendDataForRenderer(const AABB& bounds, Transform* anchor, int usage,
-                                 ReflectionProbeBlendData& out) const;
+    void GetBlendDataForRenderer(const AABB& bounds, Transform* anchor, int usage, ReflectionProbeBlendData& out) const;
     void GetClosestProbes(const AABB& bounds, Transform* anchor, int usage,
                           std::vector<ReflectionProbeBlendInfo>& out) const;
 

@@ -175,16 +175,17 @@ void ReflectionProbe::RequestImmediateRender()
 
 RenderTexture* ReflectionProbe::CreateRenderTexture(bool mipmaps) const
 {
-    RenderTexture* texture = static_cast<RenderTexture*>(
-        Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderTexture* texture =
+        static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
     texture->Reset();
     texture->SetName(GetName());
     texture->SetHideFlags(kHideAndDontSave);
     texture->SetWidth(m_Resolution);
     texture->SetHeight(m_Resolution);
     const bool device = IsGfxDeviceCreated();
-    texture->SetColorFormat(device ? (m_HDR ? GetGfxDevice().GetDefaultHDRRTFormat() : GetGfxDevice().GetDefaultRTFormat())
-                                   : (m_HDR ? kRTFormatARGBHalf : kRTFormatARGB32));
+    texture->SetColorFormat(device
+                                ? (m_HDR ? GetGfxDevice().GetDefaultHDRRTFormat() : GetGfxDevice().GetDefaultRTFormat())
+                                : (m_HDR ? kRTFormatARGBHalf : kRTFormatARGB32));
     texture->SetDepthFormat(kDepthFormatNone);
     texture->SetDimension(m_Type == kTypeCube ? kTexDimCube : kTexDim2D);
     texture->SetSRGBReadWrite(GetActiveColorSpace() == 1 && !m_HDR);
@@ -340,9 +341,9 @@ ReflectionProbeRenderTexturePair& ReflectionProbeManager::AcquireRenderTexturePa
     if (ReflectionProbeRenderTexturePair* borrowed = probe.GetBorrowedPair())
         return *borrowed;
     const ReflectionProbeServices& s = GetReflectionProbeServices();
-    const Hash128 key = ComputeReflectionProbePoolKey(s.deviceStateID != nullptr ? s.deviceStateID() : 0,
-                                                      probe.GetType(), probe.GetResolution(), probe.GetHDR(),
-                                                      GetActiveColorSpace());
+    const Hash128 key =
+        ComputeReflectionProbePoolKey(s.deviceStateID != nullptr ? s.deviceStateID() : 0, probe.GetType(),
+                                      probe.GetResolution(), probe.GetHDR(), GetActiveColorSpace());
     for (ReflectionProbeRenderTexturePair* pair : m_Pool)
         if (pair->free && pair->key == key)
         {
@@ -505,7 +506,8 @@ void ReflectionProbeManager::RenderCubeFaces(ReflectionProbe& probe, RenderTextu
 void ReflectionProbeManager::RenderCardPlane(ReflectionProbe& probe, RenderTexture& target)
 {
     const Transform* probeTransform = probe.QueryComponent<Transform>();
-    const Matrix4x4f m = probeTransform != nullptr ? probeTransform->GetLocalToWorldMatrixNoScale() : Matrix4x4f::identity;
+    const Matrix4x4f m =
+        probeTransform != nullptr ? probeTransform->GetLocalToWorldMatrixNoScale() : Matrix4x4f::identity;
     const Vector3f scale = probeTransform != nullptr ? probeTransform->GetWorldScaleLossy() : Vector3f(1, 1, 1);
     Camera& camera = GetProbeCamera();
     Transform& cameraTransform = *camera.GetGameObject().QueryComponentTransform();

@@ -54,9 +54,16 @@ Recorded* gRecorded = nullptr;
 
 bool RecordCubeRender(Camera& camera, RenderTexture& cube, int faceMask)
 {
-    CubeRender r{faceMask, &cube, camera.GetGameObject().QueryComponentTransform()->GetPosition(), camera.GetNear(),
-                 camera.GetFar(), camera.GetAspect(), gRecorded->shadowDistance, camera.GetBackgroundColor(),
-                 GetReflectionProbeManagerPtr()->renderingNesting, {}};
+    CubeRender r{faceMask,
+                 &cube,
+                 camera.GetGameObject().QueryComponentTransform()->GetPosition(),
+                 camera.GetNear(),
+                 camera.GetFar(),
+                 camera.GetAspect(),
+                 gRecorded->shadowDistance,
+                 camera.GetBackgroundColor(),
+                 GetReflectionProbeManagerPtr()->renderingNesting,
+                 {}};
     for (const ReflectionProbeCubeData& d : GetReflectionProbeManagerPtr()->GetCubeData())
         r.cubeTable.push_back(d.textureID);
     gRecorded->renders.push_back(r);
@@ -86,10 +93,9 @@ protected:
         m_PreviousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
         SetManagerInContext(ManagerContext::kScriptMapper, m_Mapper);
         for (const char* name : {"Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/CubeBlend"})
-            m_Mapper->AddShader(
-                *MakeShader(std::string("Shader \"") + name +
-                            "\" { Properties { _MainTex (\"T\", Cube) = \"\" {} } SubShader { Pass { " +
-                            ShaderProgramsForTests() + " } } }"));
+            m_Mapper->AddShader(*MakeShader(std::string("Shader \"") + name +
+                                            "\" { Properties { _MainTex (\"T\", Cube) = \"\" {} } SubShader { Pass { " +
+                                            ShaderProgramsForTests() + " } } }"));
         m_Settings = Make<RenderSettings>();
         m_Settings->Reset();
         SetManagerInContext(ManagerContext::kRenderSettings, m_Settings);
@@ -368,8 +374,8 @@ TEST_F(ReflectionProbeRenderingTest, FilteringDrawsTheBlurChainThenTheConvolutio
     // Each entry is drawn into the six faces.
     const std::vector<Level> firstPhase = {{"Hidden/CubeBlur", b, 1, 0.0f, a}, {"Hidden/CubeCopy", a, 1, 1.0f, b}};
     const std::vector<Level> secondPhase = {
-        {"Hidden/CubeBlur", a, 2, 1.0f, b},  {"Hidden/CubeCopy", b, 0, 0.0f, a},  {"Hidden/CubeCopy", b, 1, 1.0f, a},
-        {"Hidden/CubeCopy", b, 2, 2.0f, a},  {"Hidden/CubeCopy", a, 1, -1.0f, b}, {"Hidden/CubeCopy", a, 2, 7.0f, b},
+        {"Hidden/CubeBlur", a, 2, 1.0f, b}, {"Hidden/CubeCopy", b, 0, 0.0f, a},  {"Hidden/CubeCopy", b, 1, 1.0f, a},
+        {"Hidden/CubeCopy", b, 2, 2.0f, a}, {"Hidden/CubeCopy", a, 1, -1.0f, b}, {"Hidden/CubeCopy", a, 2, 7.0f, b},
     };
     for (const std::vector<Level>* phase : {&firstPhase, &secondPhase})
     {
@@ -405,8 +411,9 @@ TEST_F(ReflectionProbeRenderingTest, ConvolutionSourceLevels)
         int size, level;
         float expected;
     } cases[] = {
-        {2, 1, 7.0f}, {128, 7, 7.0f}, {128, 6, 7.0f}, {128, 1, float(2.0 + (std::pow(1.0 / 6.0, 1.9) * 256.0 - 8.0) / 8.0)},
-        {4, 1, -1.0f}, {1024, 5, float(7.0 + (std::pow(5.0 / 6.0, 1.9) * 2048.0 - 256.0) / 256.0)},
+        {2, 1, 7.0f},   {128, 7, 7.0f},
+        {128, 6, 7.0f}, {128, 1, float(2.0 + (std::pow(1.0 / 6.0, 1.9) * 256.0 - 8.0) / 8.0)},
+        {4, 1, -1.0f},  {1024, 5, float(7.0 + (std::pow(5.0 / 6.0, 1.9) * 2048.0 - 256.0) / 256.0)},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(ReflectionProbeConvolutionSourceLevel(c.size, c.level), c.expected, 1e-3f)

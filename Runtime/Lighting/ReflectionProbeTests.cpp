@@ -184,8 +184,9 @@ TEST_F(ReflectionProbeTest, OldIntensitiesAreConvertedToGammaSpace)
         float stored;
         float expected;
     } cases[] = {
-        {1, 0.5f, 0.7353569f}, {1, 0.0f, 0.0f}, {1, -1.0f, 0.0f}, {1, 0.002f, 0.02584f},
-        {1, 1.0f, 1.0f},       {1, 4.0f, std::pow(4.0f, 1.0f / 2.2f)}, {2, 0.5f, 0.5f},
+        {1, 0.5f, 0.7353569f}, {1, 0.0f, 0.0f}, {1, -1.0f, 0.0f},
+        {1, 0.002f, 0.02584f}, {1, 1.0f, 1.0f}, {1, 4.0f, std::pow(4.0f, 1.0f / 2.2f)},
+        {2, 0.5f, 0.5f},
     };
     for (const auto& c : cases)
     {

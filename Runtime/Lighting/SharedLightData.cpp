@@ -85,8 +85,7 @@ void SharedLightData::CheckConsistency()
             m_Cookie = PPtr<Texture>();
         else if (m_Type == kLightSpot && cookie->GetDataWidth() != cookie->GetDataHeight())
         {
-            ErrorStringObject("Spotlight cookies must be square (width and height must be equal)",
-                              m_OwnerInstanceID);
+            ErrorStringObject("Spotlight cookies must be square (width and height must be equal)", m_OwnerInstanceID);
             m_Cookie = PPtr<Texture>();
         }
     }

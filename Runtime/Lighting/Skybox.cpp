@@ -222,7 +222,7 @@ Quelt::Material* Skybox::GetMaterial() const
 {
     Object* object = PPtrBase::Dereference(m_CustomSkybox.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom(ClassID(Material)) ? static_cast<Quelt::Material*>(object)
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 
 void Skybox::SetMaterial(Quelt::Material* material)
@@ -335,7 +335,8 @@ void DrawSkyboxSphere(Quelt::Material& material)
     {
         ShaderLang::Pass* pass = subShader->GetPass(i);
         const ShaderLang::PassType type = pass->GetPassType();
-        if ((type != ShaderLang::kPassAlways && type != ShaderLang::kPassVertex && type != ShaderLang::kPassForwardBase) ||
+        if ((type != ShaderLang::kPassAlways && type != ShaderLang::kPassVertex &&
+             type != ShaderLang::kPassForwardBase) ||
             pass->GetKind() != ShaderLang::kPassKindNormal)
             continue;
         if (const ChannelAssigns* channels = material.SetPassFast(pass, CreateSharedPassContext(), shader, i, true))
@@ -387,7 +388,7 @@ Quelt::Material* GetCameraSkyboxMaterial(const Camera& camera)
     RenderSettings* settings = GetRenderSettingsPtr();
     Object* material = settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
     return material != nullptr && material->IsDerivedFrom(ClassID(Material)) ? static_cast<Quelt::Material*>(material)
-                                                                              : nullptr;
+                                                                             : nullptr;
 }
 
 void RenderCameraSkybox(const Camera& camera)

@@ -57,7 +57,10 @@ protected:
         ShaderAssetTest::TearDown();
         RenderSettings::CleanupClass();
     }
-    Quelt::Material* Sky(const std::vector<std::string>& passTags) { return MakeMaterial(MakeShader(SkyShader(passTags))); }
+    Quelt::Material* Sky(const std::vector<std::string>& passTags)
+    {
+        return MakeMaterial(MakeShader(SkyShader(passTags)));
+    }
     Camera* MakeCamera()
     {
         Quelt::GameObject* go = Produce<Quelt::GameObject>();
@@ -235,8 +238,8 @@ TEST(SkyboxSphere, SixteenHundredEightyTrianglesOnTheUnitSphere)
     for (size_t i = 0; i < kSkyboxSphereVertexCount; ++i)
     {
         const SkyboxSphereVertex& v = vertices[i];
-        const float length = std::sqrt(v.position[0] * v.position[0] + v.position[1] * v.position[1] +
-                                       v.position[2] * v.position[2]);
+        const float length =
+            std::sqrt(v.position[0] * v.position[0] + v.position[1] * v.position[1] + v.position[2] * v.position[2]);
         ASSERT_NEAR(length, 1.0f, 1e-5f) << i;
         ASSERT_EQ(v.texcoord[1], v.position[1]) << i;
         ASSERT_EQ(v.color, 0xFFFFFFFFu) << i;

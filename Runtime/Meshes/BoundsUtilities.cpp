@@ -77,8 +77,7 @@ void GetMinMaxAABBCorners(const MinMaxAABB& box, Vector3f outCorners[8])
     }
 }
 
-void TransformAABBByPositionRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation,
-                                     AABB& out)
+void TransformAABBByPositionRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation, AABB& out)
 {
     Matrix3x3f r;
     QuaternionToMatrix(rotation, r);

@@ -18,8 +18,7 @@ bool IsAABBInsideAABB(const AABB& inner, const AABB& outer);
 void GetAABBCorners(const AABB& box, Vector3f outCorners[8]);
 // Around the minimum face, then around the maximum face.
 void GetMinMaxAABBCorners(const MinMaxAABB& box, Vector3f outCorners[8]);
-void TransformAABBByPositionRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation,
-                                     AABB& out);
+void TransformAABBByPositionRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation, AABB& out);
 // The box in the local space of the position and rotation.
 void InverseTransformAABB(const AABB& box, const Vector3f& position, const Quaternionf& rotation, AABB& out);
 // The box of the eight transformed corners.

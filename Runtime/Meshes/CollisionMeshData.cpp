@@ -58,8 +58,7 @@ void CollisionMeshData::Cleanup()
     Release(m_ConvexMesh);
 }
 
-void CollisionMeshData::SetFromCookedData(const dynamic_array<uint8_t>& convex,
-                                          const dynamic_array<uint8_t>& triangles)
+void CollisionMeshData::SetFromCookedData(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles)
 {
     // A slot that already holds a kit mesh gives it back first, so that a
     // mesh read twice leaks nothing.

@@ -20,7 +20,9 @@ public:
     void* CreateNxMeshFromMesh(Mesh&, bool convex, const Matrix4x4f& matrix, int transformType) override
     {
         calls.push_back(std::string(convex ? "cook convex" : "cook triangles") +
-                        (std::memcmp(&matrix, &Matrix4x4f::identity, sizeof(matrix)) == 0 && transformType == 0 ? "" : " transformed"));
+                        (std::memcmp(&matrix, &Matrix4x4f::identity, sizeof(matrix)) == 0 && transformType == 0
+                             ? ""
+                             : " transformed"));
         return failCooking ? nullptr : NextHandle();
     }
     void* CreateKitMeshFromCookedData(bool convex, const void* data, size_t size) override

@@ -118,8 +118,7 @@ bool IntersectAABBPackedPlanes(const AABB& box, const Vector4f* packedPlanes, in
         for (int lane = 0; lane < 4; ++lane)
         {
             const float distance = g[0][lane] * c.x + g[1][lane] * c.y + g[2][lane] * c.z + g[3][lane];
-            const float reach =
-                std::fabs(g[0][lane]) * e.x + std::fabs(g[1][lane]) * e.y + std::fabs(g[2][lane]) * e.z;
+            const float reach = std::fabs(g[0][lane]) * e.x + std::fabs(g[1][lane]) * e.y + std::fabs(g[2][lane]) * e.z;
             behind |= distance + reach < 0.0f;
         }
         if (behind)
@@ -136,8 +135,7 @@ bool IntersectSpherePackedPlanes(const Vector4f& sphere, const Vector4f* packedP
         bool behind = false;
         for (int lane = 0; lane < 4; ++lane)
         {
-            const float distance =
-                g[0][lane] * sphere.x + g[1][lane] * sphere.y + g[2][lane] * sphere.z + g[3][lane];
+            const float distance = g[0][lane] * sphere.x + g[1][lane] * sphere.y + g[2][lane] * sphere.z + g[3][lane];
             behind |= distance < -sphere.w;
         }
         if (behind)
@@ -164,8 +162,7 @@ float DistanceBehindPlanes(const Vector3f& point, const Plane* planes, int count
 
 bool IsBasisNotOrthogonal(const Vector3f& a0, const Vector3f& a1, const Vector3f& a2, float tolerance)
 {
-    const float largest =
-        std::max(std::fabs(Dot(a0, a1)), std::max(std::fabs(Dot(a1, a2)), std::fabs(Dot(a0, a2))));
+    const float largest = std::max(std::fabs(Dot(a0, a1)), std::max(std::fabs(Dot(a1, a2)), std::fabs(Dot(a0, a2))));
     return largest > tolerance;
 }
 
@@ -206,8 +203,8 @@ bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& matrix, i
     float sum = 0.0f, largest = 0.0f;
     for (int k = 0; k < 3; ++k)
     {
-        const float reach = replaced ? std::fabs(Dot(axes[k], columns[k] * box.m_Extent[k]))
-                                     : Magnitude(columns[k]) * box.m_Extent[k];
+        const float reach =
+            replaced ? std::fabs(Dot(axes[k], columns[k] * box.m_Extent[k])) : Magnitude(columns[k]) * box.m_Extent[k];
         const float separation = std::max(0.0f, std::fabs(Dot(axes[k], toSphere)) - reach);
         sum += separation * separation;
         largest = std::max(largest, separation);
@@ -335,8 +332,7 @@ void CalculateFrustumCorners(const Matrix4x4f& clipToWorld, Vector3f outCorners[
         clipToWorld.PerspectiveMultiplyPoint3(kClipCorners[i], outCorners[i]);
 }
 
-void InterpolateFrustumCorners(const Vector3f corners[8], float nearFraction, float farFraction,
-                               Vector3f outCorners[8])
+void InterpolateFrustumCorners(const Vector3f corners[8], float nearFraction, float farFraction, Vector3f outCorners[8])
 {
     Vector3f slice[8];
     for (int i = 0; i < 4; ++i)
@@ -366,8 +362,8 @@ float Determinant4(const float m[4][4])
             for (int cc = 0; cc < 4; ++cc)
                 if (cc != c)
                     minor[k++] = m[r][cc];
-        const float cofactor = Determinant3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6],
-                                            minor[7], minor[8]);
+        const float cofactor =
+            Determinant3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7], minor[8]);
         sum += ((c & 1) ? -1.0f : 1.0f) * m[0][c] * cofactor;
     }
     return sum;
@@ -385,7 +381,8 @@ float CalculateSphereThroughFourPoints(const Vector3f points[4], Vector3f& outCe
     float squares[4];
     for (int r = 0; r < 4; ++r)
         squares[r] = SqrMagnitude(points[r]);
-    auto build = [&](int substituted) {
+    auto build = [&](int substituted)
+    {
         for (int r = 0; r < 4; ++r)
         {
             for (int c = 0; c < 3; ++c)

@@ -149,9 +149,9 @@ TEST(IntersectionTest, PackedPlanesRepeatTheLastAndAgreeWithThePlainTests)
         bool sphereKept = true;
         for (const Plane& p : tilted)
             sphereKept &= p.GetDistanceToPoint(center) >= -radius;
-        EXPECT_EQ(IntersectSpherePackedPlanes(Vector4f(center.x, center.y, center.z, radius), tiltedPacked,
-                                              packedCount),
-                  sphereKept);
+        EXPECT_EQ(
+            IntersectSpherePackedPlanes(Vector4f(center.x, center.y, center.z, radius), tiltedPacked, packedCount),
+            sphereKept);
     }
 }
 
@@ -358,8 +358,8 @@ TEST(IntersectionTest, ClippingPolygons)
 TEST(IntersectionTest, ScreenBoundsOfClippedPolygonsStayOnScreen)
 {
     // A triangle and a quad in front of the plane z >= 0 (identity "projection").
-    const Vector3f vertices[] = {{-0.5f, -0.5f, 1}, {0.5f, -0.5f, 1}, {0, 0.25f, 1},
-                                 {-3, 0, 2},        {3, 0, 2},        {3, 0.5f, -2}, {-3, 0.5f, -2}};
+    const Vector3f vertices[] = {{-0.5f, -0.5f, 1}, {0.5f, -0.5f, 1}, {0, 0.25f, 1}, {-3, 0, 2},
+                                 {3, 0, 2},         {3, 0.5f, -2},    {-3, 0.5f, -2}};
     const uint8_t counts[] = {3, 4};
     const Plane front(Vector3f(0, 0, 1), 0.0f);
     MinMaxAABB bounds(Vector3f::infinity, -Vector3f::infinity);

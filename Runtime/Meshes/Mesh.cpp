@@ -80,8 +80,8 @@ VersionedIndexAllocator& GetMeshIDAllocator()
 // ---- SharedMeshData ----
 
 SharedMeshData::SharedMeshData(MemLabelIdentifier label)
-    : m_IndexBuffer(kMemVertexData), m_SubMeshes(kMemGeometry), m_BindPose(label), m_Skin(label),
-      m_CachedSkin2(label), m_CachedSkin1(label)
+    : m_IndexBuffer(kMemVertexData), m_SubMeshes(kMemGeometry), m_BindPose(label), m_Skin(label), m_CachedSkin2(label),
+      m_CachedSkin1(label)
 {
 }
 
@@ -199,8 +199,7 @@ Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
                           owner.GetInstanceID());
     if (mesh != nullptr && mesh->HasVertexData())
     {
-        Mesh* instance =
-            static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+        Mesh* instance = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
         CopyObjectBySerialization(*mesh, *instance);
         instance->SetName((std::string(mesh->GetName()) + " Instance").c_str());
         instance->m_Owner.SetInstanceID(owner.GetInstanceID());
@@ -399,8 +398,8 @@ void Mesh::UpdateVertexFormat()
     const VertexStreamsLayout current = GetVertexData().GetStreamsLayout();
     bool sameStreams = true;
     for (int s = 0; s < kVertexStreamCount; ++s)
-        sameStreams &= (current.channelMasks[s] & GetAvailableChannels()) ==
-                       (streams.channelMasks[s] & GetAvailableChannels());
+        sameStreams &=
+            (current.channelMasks[s] & GetAvailableChannels()) == (streams.channelMasks[s] & GetAvailableChannels());
     if (converted != 0 || !sameStreams)
     {
         UnshareMeshData();

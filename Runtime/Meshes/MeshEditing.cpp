@@ -214,8 +214,7 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
 {
     if (count > kMaxMeshVertexCount)
     {
-        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.",
-                          GetInstanceID());
+        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", GetInstanceID());
         return;
     }
     const uint32_t oldCount = GetVertexCount();

@@ -62,39 +62,90 @@ TEST_F(MeshTest, RefusalsAndLimits)
         const char* name;
         std::function<bool(Mesh&)> run; // the operation's result (true for void)
         bool result;
-        const char* message;            // logged text, or null for none
+        const char* message; // logged text, or null for none
         std::function<void(Mesh&)> check;
     } cases[] = {
-        {"65000 vertices", [&](Mesh& m) { m.SetIndices(twoIndices, 0, 0, kPrimitiveTriangles); m.SetVertices(v65000.data(), 65000); return true; },
+        {"65000 vertices",
+         [&](Mesh& m)
+         {
+             m.SetIndices(twoIndices, 0, 0, kPrimitiveTriangles);
+             m.SetVertices(v65000.data(), 65000);
+             return true;
+         },
          true, nullptr, [](Mesh& m) { EXPECT_EQ(m.GetVertexCount(), 65000u); }},
-        {"65001 vertices", [&](Mesh& m) { m.SetVertices(v65001.data(), 65001); return true; }, true,
-         "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.",
+        {"65001 vertices",
+         [&](Mesh& m)
+         {
+             m.SetVertices(v65001.data(), 65001);
+             return true;
+         },
+         true, "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.",
          [](Mesh& m) { EXPECT_EQ(m.GetVertexCount(), 4u); }},
-        {"fewer vertices than the indices need", [&](Mesh& m) { m.SetVertices(v3.data(), 3); return true; }, true,
+        {"fewer vertices than the indices need",
+         [&](Mesh& m)
+         {
+             m.SetVertices(v3.data(), 3);
+             return true;
+         },
+         true,
          "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the "
          "triangles array.",
          [](Mesh& m) { EXPECT_EQ(m.GetVertexCount(), 4u); }},
-        {"the same count keeps the bounds", [&](Mesh& m) { m.SetVertices(v4.data(), 4); return true; }, true, nullptr,
-         [](Mesh& m) {
+        {"the same count keeps the bounds",
+         [&](Mesh& m)
+         {
+             m.SetVertices(v4.data(), 4);
+             return true;
+         },
+         true, nullptr,
+         [](Mesh& m)
+         {
              EXPECT_EQ(Positions(m)[2], Vector3f::one);
              EXPECT_TRUE(SameBox(m.GetBounds(), AABB(Vector3f::zero, Vector3f(0.5f, 0.5f, 0))));
          }},
-        {"a new count recalculates them", [&](Mesh& m) { m.SetVertices(v5.data(), 5); return true; }, true, nullptr,
-         [](Mesh& m) { EXPECT_TRUE(SameBox(m.GetBounds(), AABB())); }},
-        {"normals of the wrong size", [&](Mesh& m) { m.SetNormals(n3.data(), 3); return true; }, true,
+        {"a new count recalculates them",
+         [&](Mesh& m)
+         {
+             m.SetVertices(v5.data(), 5);
+             return true;
+         },
+         true, nullptr, [](Mesh& m) { EXPECT_TRUE(SameBox(m.GetBounds(), AABB())); }},
+        {"normals of the wrong size",
+         [&](Mesh& m)
+         {
+             m.SetNormals(n3.data(), 3);
+             return true;
+         },
+         true,
          "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
          [](Mesh& m) { EXPECT_EQ(Normals(m)[0], Vector3f::zAxis); }},
-        {"uv 2 of the wrong size", [&](Mesh& m) { m.SetUv(2, uv3.data(), 3); return true; }, true,
-         "Mesh.uv3 is out of bounds.", [](Mesh& m) { EXPECT_FALSE(m.HasChannel(kShaderChannelTexCoord2)); }},
-        {"an empty array removes the channel", [&](Mesh& m) { m.SetNormals(nullptr, 0); return true; }, true, nullptr,
-         [](Mesh& m) { EXPECT_FALSE(m.HasChannel(kShaderChannelNormal)); }},
-        {"uv channel 4 is ignored", [&](Mesh& m) { m.SetUv(4, uv3.data(), 3); m.SetUv(0, nullptr, 5, 4); return true; },
+        {"uv 2 of the wrong size",
+         [&](Mesh& m)
+         {
+             m.SetUv(2, uv3.data(), 3);
+             return true;
+         },
+         true, "Mesh.uv3 is out of bounds.", [](Mesh& m) { EXPECT_FALSE(m.HasChannel(kShaderChannelTexCoord2)); }},
+        {"an empty array removes the channel",
+         [&](Mesh& m)
+         {
+             m.SetNormals(nullptr, 0);
+             return true;
+         },
+         true, nullptr, [](Mesh& m) { EXPECT_FALSE(m.HasChannel(kShaderChannelNormal)); }},
+        {"uv channel 4 is ignored",
+         [&](Mesh& m)
+         {
+             m.SetUv(4, uv3.data(), 3);
+             m.SetUv(0, nullptr, 5, 4);
+             return true;
+         },
          true, nullptr, [](Mesh& m) { EXPECT_TRUE(m.HasChannel(kShaderChannelTexCoord0)); }},
         {"triangles is NULL",
-         [&](Mesh& m) { return m.SetIndices(static_cast<const uint32_t*>(nullptr), 3, 0, kPrimitiveTriangles); },
-         false, "failed setting triangles. triangles is NULL", nullptr},
-        {"sub-mesh out of bounds", [&](Mesh& m) { return m.SetIndices(twoIndices, 0, 1, kPrimitiveTriangles); },
-         false, "Failed setting triangles. Submesh index is out of bounds.", nullptr},
+         [&](Mesh& m) { return m.SetIndices(static_cast<const uint32_t*>(nullptr), 3, 0, kPrimitiveTriangles); }, false,
+         "failed setting triangles. triangles is NULL", nullptr},
+        {"sub-mesh out of bounds", [&](Mesh& m) { return m.SetIndices(twoIndices, 0, 1, kPrimitiveTriangles); }, false,
+         "Failed setting triangles. Submesh index is out of bounds.", nullptr},
         {"not a multiple of 3", [&](Mesh& m) { return m.SetIndices(twoIndices, 2, 0, kPrimitiveTriangles); }, false,
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.", nullptr},
         {"an index at the vertex count", [&](Mesh& m) { return m.SetIndices(farIndex, 3, 0, kPrimitiveTriangles); },
@@ -102,19 +153,32 @@ TEST_F(MeshTest, RefusalsAndLimits)
          "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4",
          nullptr},
         {"lines take any count", [&](Mesh& m) { return m.SetIndices(twoIndices, 2, 0, kPrimitiveLines); }, true,
-         nullptr, [](Mesh& m) { EXPECT_EQ(IndexBuffer(m), (std::vector<uint16_t>{0, 1})); }},
-        {"resize only", [&](Mesh& m) {
-             return m.SetIndicesComplex(nullptr, 9, 0, kPrimitiveTriangles, kSetIndicesResizeOnly);
-         },
-         true, nullptr, [](Mesh& m) { EXPECT_EQ(IndexBuffer(m), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 0, 0, 0})); }},
-        {"16-bit indices", [&](Mesh& m) { return m.SetIndices(sixteen, 3, 0, kPrimitiveTriangles); }, true, nullptr,
+         nullptr,
          [](Mesh& m) {
+             EXPECT_EQ(IndexBuffer(m), (std::vector<uint16_t>{0, 1}));
+         }},
+        {"resize only",
+         [&](Mesh& m) { return m.SetIndicesComplex(nullptr, 9, 0, kPrimitiveTriangles, kSetIndicesResizeOnly); }, true,
+         nullptr,
+         [](Mesh& m) {
+             EXPECT_EQ(IndexBuffer(m), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 0, 0, 0}));
+         }},
+        {"16-bit indices", [&](Mesh& m) { return m.SetIndices(sixteen, 3, 0, kPrimitiveTriangles); }, true, nullptr,
+         [](Mesh& m)
+         {
              EXPECT_EQ(IndexBuffer(m), (std::vector<uint16_t>{0, 3, 2}));
              EXPECT_EQ(m.GetSubMeshFast(0).firstVertex, 0u);
              EXPECT_EQ(m.GetSubMeshFast(0).vertexCount, 4u);
          }},
-        {"three sub-meshes", [&](Mesh& m) { m.SetSubMeshCount(3, false); return true; }, true, nullptr,
-         [](Mesh& m) {
+        {"three sub-meshes",
+         [&](Mesh& m)
+         {
+             m.SetSubMeshCount(3, false);
+             return true;
+         },
+         true, nullptr,
+         [](Mesh& m)
+         {
              ASSERT_EQ(m.GetSubMeshCount(), 3u);
              for (uint32_t i : {1u, 2u})
              {
@@ -123,21 +187,21 @@ TEST_F(MeshTest, RefusalsAndLimits)
                  EXPECT_EQ(m.GetSubMeshFast(i).topology, uint32_t(kPrimitiveTriangles));
              }
          }},
-        {"GetVertexData of a wrong element size",
-         [&](Mesh& m) { return m.GetVertexData(stream, 12, 4, 0); }, false,
+        {"GetVertexData of a wrong element size", [&](Mesh& m) { return m.GetVertexData(stream, 12, 4, 0); }, false,
          "Array in GetVertexData() has wrong element size. Got 12 but expected 32.", nullptr},
         {"GetVertexData of a wrong size", [&](Mesh& m) { return m.GetVertexData(stream, 32, 3, 0); }, false,
          "Array in GetVertexData() has wrong size. Got 3 but expected 4.", nullptr},
         {"GetVertexData of stream 4", [&](Mesh& m) { return m.GetVertexData(stream, 32, 4, 4); }, false,
          "GetVertexData", nullptr},
         {"GetVertexData", [&](Mesh& m) { return m.GetVertexData(stream, 32, 4, 0); }, true, nullptr,
-         [&](Mesh&) {
+         [&](Mesh&)
+         {
              float x;
              std::memcpy(&x, stream + 32, 4);
              EXPECT_EQ(x, 0.5f);
          }},
-        {"SetVertexData of a wrong element size", [&](Mesh& m) { return m.SetVertexData(zeros, 24, 1, 0, 0); },
-         false, "Array in SetVertexData() has wrong element size. Got 24 but expected 32.", nullptr},
+        {"SetVertexData of a wrong element size", [&](Mesh& m) { return m.SetVertexData(zeros, 24, 1, 0, 0); }, false,
+         "Array in SetVertexData() has wrong element size. Got 24 but expected 32.", nullptr},
         {"SetVertexData of stream 4", [&](Mesh& m) { return m.SetVertexData(zeros, 32, 1, 0, 4); }, false,
          "Invalid stream index in SetVertexData", nullptr},
         {"SetVertexData past the end", [&](Mesh& m) { return m.SetVertexData(zeros, 32, 1, 5, 0); }, false,
@@ -180,7 +244,8 @@ TEST_F(MeshTest, SettingAnEarlierSubMeshMovesTheLaterOnes)
     EXPECT_EQ(mesh->GetSubMeshFast(2).firstByte, 26u);
     EXPECT_EQ(mesh->GetSubMeshFast(3).firstByte, 34u);
     EXPECT_EQ(mesh->GetTotalIndexCount(), 21u);
-    EXPECT_EQ(IndexBuffer(*mesh), (std::vector<uint16_t>{0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 2, 5, 6, 2, 3, 7, 6, 0, 3, 4, 7}));
+    EXPECT_EQ(IndexBuffer(*mesh),
+              (std::vector<uint16_t>{0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 2, 5, 6, 2, 3, 7, 6, 0, 3, 4, 7}));
 
     const uint32_t shorter[3] = {1, 2, 6};
     ASSERT_TRUE(mesh->SetIndices(shorter, 3, 0, kPrimitiveTriangles));
@@ -207,8 +272,7 @@ TEST_F(MeshTest, SettingIndicesNotifiesAndBoundsTheSubMesh)
 
     // The whole-mesh range for a single sub-mesh.
     mesh->SetBounds(AABB(Vector3f(7, 7, 7), Vector3f::one));
-    ASSERT_TRUE(mesh->SetIndicesComplex(corner, 3, 0, kPrimitiveTriangles,
-                                        kSetIndicesRangeFromWholeMesh));
+    ASSERT_TRUE(mesh->SetIndicesComplex(corner, 3, 0, kPrimitiveTriangles, kSetIndicesRangeFromWholeMesh));
     EXPECT_EQ(mesh->GetSubMeshFast(0).firstVertex, 0u);
     EXPECT_EQ(mesh->GetSubMeshFast(0).vertexCount, 8u);
     EXPECT_EQ(mesh->GetSubMeshFast(0).localAABB.m_Center, Vector3f(7, 7, 7));
@@ -257,14 +321,10 @@ TEST_F(MeshTest, PrimitiveAndTriangleCounts)
         std::vector<uint16_t> indices;
         int primitives, triangles;
     } cases[] = {
-        {kPrimitiveTriangles, {0, 1, 2, 0, 2, 3}, 2, 2},
-        {kPrimitiveTriangleStrip, {}, -2, 0},
-        {kPrimitiveTriangleStrip, {0, 1, 2, 3}, 2, 2},
-        {kPrimitiveTriangleStrip, {0, 0, 1, 2}, 2, 1},
-        {kPrimitiveQuads, {0, 1, 2, 3, 0, 1}, 2, 0},
-        {kPrimitiveLines, {0, 1, 2}, 1, 0},
-        {kPrimitiveLineStrip, {0, 1, 2}, 2, 0},
-        {kPrimitivePoints, {0, 1, 2}, 3, 0},
+        {kPrimitiveTriangles, {0, 1, 2, 0, 2, 3}, 2, 2}, {kPrimitiveTriangleStrip, {}, -2, 0},
+        {kPrimitiveTriangleStrip, {0, 1, 2, 3}, 2, 2},   {kPrimitiveTriangleStrip, {0, 0, 1, 2}, 2, 1},
+        {kPrimitiveQuads, {0, 1, 2, 3, 0, 1}, 2, 0},     {kPrimitiveLines, {0, 1, 2}, 1, 0},
+        {kPrimitiveLineStrip, {0, 1, 2}, 2, 0},          {kPrimitivePoints, {0, 1, 2}, 3, 0},
     };
     for (const auto& c : cases)
     {

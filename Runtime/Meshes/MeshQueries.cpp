@@ -66,13 +66,26 @@ int Mesh::GetPrimitiveCount() const
         const int n = int(subMesh.indexCount);
         switch (subMesh.topology)
         {
-        case kPrimitiveTriangles: total += n / 3; break;
-        case kPrimitiveTriangleStrip: total += n - 2; break;
-        case kPrimitiveQuads: total += (n / 4) * 2; break;
-        case kPrimitiveLines: total += n / 2; break;
-        case kPrimitiveLineStrip: total += n - 1; break;
-        case kPrimitivePoints: total += n; break;
-        default: break;
+        case kPrimitiveTriangles:
+            total += n / 3;
+            break;
+        case kPrimitiveTriangleStrip:
+            total += n - 2;
+            break;
+        case kPrimitiveQuads:
+            total += (n / 4) * 2;
+            break;
+        case kPrimitiveLines:
+            total += n / 2;
+            break;
+        case kPrimitiveLineStrip:
+            total += n - 1;
+            break;
+        case kPrimitivePoints:
+            total += n;
+            break;
+        default:
+            break;
         }
     }
     return total;
@@ -185,8 +198,7 @@ bool Mesh::GetVertexData(void* out, size_t elementSize, size_t count, int stream
 
 StrideIterator<Vector3f> Mesh::GetVertexBegin() const
 {
-    return ChannelBegin<Vector3f>(*this, kShaderChannelVertex,
-                                  IsFloatChannel(GetChannelType(kShaderChannelVertex), 3));
+    return ChannelBegin<Vector3f>(*this, kShaderChannelVertex, IsFloatChannel(GetChannelType(kShaderChannelVertex), 3));
 }
 
 StrideIterator<Vector3f> Mesh::GetVertexEnd() const
@@ -196,8 +208,7 @@ StrideIterator<Vector3f> Mesh::GetVertexEnd() const
 
 StrideIterator<Vector3f> Mesh::GetNormalBegin() const
 {
-    return ChannelBegin<Vector3f>(*this, kShaderChannelNormal,
-                                  IsFloatChannel(GetChannelType(kShaderChannelNormal), 3));
+    return ChannelBegin<Vector3f>(*this, kShaderChannelNormal, IsFloatChannel(GetChannelType(kShaderChannelNormal), 3));
 }
 
 StrideIterator<Vector3f> Mesh::GetNormalEnd() const
@@ -428,7 +439,8 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
         return m_CachedBonesBounds;
     // The weights follow the vertices; a record without a vertex is ignored.
     const size_t vertexCount = std::min<size_t>(GetVertexCount(), skin.size());
-    auto encapsulate = [&](size_t v, const Vector3f& point) {
+    auto encapsulate = [&](size_t v, const Vector3f& point)
+    {
         const BoneInfluence& influence = skin[v];
         for (int k = 0; k < 4; ++k)
             if (influence.weight[k] > 0.0f)
@@ -448,8 +460,8 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
     // The reach of every vertex over all blend-shape frames.
     const size_t bytes = vertexCount * sizeof(Vector3f);
     alignas(16) uint8_t stackBuffer[2000];
-    uint8_t* block = 2 * bytes < sizeof(stackBuffer) ? stackBuffer
-                                                     : static_cast<uint8_t*>(QUELT_MALLOC(kMemTempAlloc, 2 * bytes));
+    uint8_t* block =
+        2 * bytes < sizeof(stackBuffer) ? stackBuffer : static_cast<uint8_t*>(QUELT_MALLOC(kMemTempAlloc, 2 * bytes));
     Vector3f* minimum = reinterpret_cast<Vector3f*>(block);
     Vector3f* maximum = reinterpret_cast<Vector3f*>(block + bytes);
     for (size_t v = 0; v < vertexCount; ++v)

@@ -267,18 +267,19 @@ TEST_F(MeshTest, SubMeshBoundsOfDataThatCannotBeReadAreZero)
         {"a first byte past the buffer", [](SharedMeshData& d) { d.m_SubMeshes[0].firstByte = 400; }},
         {"an odd first byte", [](SharedMeshData& d) { d.m_SubMeshes[0].firstByte = 1; }},
         {"indices past the vertices",
-         [](SharedMeshData& d) {
+         [](SharedMeshData& d)
+         {
              const uint16_t far = 9;
              for (size_t i = 0; i < d.m_IndexBuffer.size(); i += 2)
                  std::memcpy(d.m_IndexBuffer.data() + i, &far, 2);
          }},
         {"half-float positions",
-         [](SharedMeshData& d) {
+         [](SharedMeshData& d)
+         {
              VertexChannelsLayout formats = d.m_VertexData.GetChannelsLayout();
              formats.channels[kShaderChannelVertex] = {kChannelFormatFloat16, 4};
              // Stored data of another format: the layout changes, the bytes stay.
-             d.m_VertexData.Resize(d.m_VertexData.GetVertexCount(), 1, 0, d.m_VertexData.GetStreamsLayout(),
-                                   formats);
+             d.m_VertexData.Resize(d.m_VertexData.GetVertexCount(), 1, 0, d.m_VertexData.GetStreamsLayout(), formats);
          }},
     };
     for (const auto& c : cases)

@@ -50,10 +50,9 @@ protected:
     }
     Quelt::GameObject& MakeObject(bool withRenderer)
     {
-        Quelt::GameObject& go = withRenderer
-                                    ? CreateGameObjectWithComponents("Thing", "Transform", "MeshFilter", "MeshRenderer",
-                                                                     nullptr)
-                                    : CreateGameObjectWithComponents("Thing", "Transform", "MeshFilter", nullptr);
+        Quelt::GameObject& go =
+            withRenderer ? CreateGameObjectWithComponents("Thing", "Transform", "MeshFilter", "MeshRenderer", nullptr)
+                         : CreateGameObjectWithComponents("Thing", "Transform", "MeshFilter", nullptr);
         m_GameObjects.push_back(&go);
         return go;
     }

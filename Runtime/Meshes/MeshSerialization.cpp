@@ -127,7 +127,8 @@ template <class TransferFunction> void Mesh::TransferVertexArraysVersion5(Transf
     transfer.Transfer(colors, "m_Colors", kFieldFlags);
 
     uint32_t channels = 0;
-    auto note = [&channels](bool present, int channel) {
+    auto note = [&channels](bool present, int channel)
+    {
         if (present)
             channels |= 1u << channel;
     };
@@ -141,7 +142,8 @@ template <class TransferFunction> void Mesh::TransferVertexArraysVersion5(Transf
     if (count != GetVertexCount() || channels != GetAvailableChannels())
         ResizeVertices(count, channels, 0, kDefaultVertexChannelsLayout);
 
-    auto copy = [this, count](int channel, const auto& array) {
+    auto copy = [this, count](int channel, const auto& array)
+    {
         uint8_t* out = GetChannelPointer(channel);
         if (out == nullptr)
             return;
@@ -261,8 +263,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         QueltStr reason;
         if (!CheckConsistency(reason))
         {
-            ErrorStringObject(Format("Mesh '%s' is inconsistent (%s); its vertex and index data are dropped",
-                                     GetName(), reason.c_str())
+            ErrorStringObject(Format("Mesh '%s' is inconsistent (%s); its vertex and index data are dropped", GetName(),
+                                     reason.c_str())
                                   .c_str(),
                               GetInstanceID());
             DropInconsistentData();

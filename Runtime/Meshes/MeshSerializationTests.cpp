@@ -218,12 +218,14 @@ TEST_F(MeshSerializationTest, AMeshWhoseRecordsDoNotFitItsVerticesLosesItsDataWi
         {"index past the last vertex", "index 8 names vertex 8", [](StoredMesh& s) { s.indexBuffer[16] = 8; }},
         // Forty indices: two whole blocks of sixteen and a tail of eight.
         {"largest index in a block", "index 21 names vertex 65535",
-         [](StoredMesh& s) {
+         [](StoredMesh& s)
+         {
              s.indexBuffer.resize(80);
              s.indexBuffer[42] = s.indexBuffer[43] = 0xff;
          }},
         {"index past the last vertex in the tail", "index 35 names vertex 9",
-         [](StoredMesh& s) {
+         [](StoredMesh& s)
+         {
              s.indexBuffer.resize(80);
              s.indexBuffer[70] = 9;
          }},
@@ -231,12 +233,12 @@ TEST_F(MeshSerializationTest, AMeshWhoseRecordsDoNotFitItsVerticesLosesItsDataWi
         {"sub-mesh past the indices", "outside the index buffer",
          [](StoredMesh& s) { s.subMeshes[0].indexCount = 10; }},
         {"sub-mesh at an odd byte", "outside the index buffer",
-         [](StoredMesh& s) {
+         [](StoredMesh& s)
+         {
              s.subMeshes[0].firstByte = 1;
              s.subMeshes[0].indexCount = 1;
          }},
-        {"sub-mesh vertices past the last", "spans vertices",
-         [](StoredMesh& s) { s.subMeshes[0].firstVertex = 1; }},
+        {"sub-mesh vertices past the last", "spans vertices", [](StoredMesh& s) { s.subMeshes[0].firstVertex = 1; }},
         {"unknown topology", "topology 9", [](StoredMesh& s) { s.subMeshes[0].topology = 9; }},
         {"short skin", "7 records for 8 vertices", [](StoredMesh& s) { s.skin.pop_back(); }},
         {"weights for more vertices than the mesh has", "9 records for 8 vertices",
@@ -244,19 +246,13 @@ TEST_F(MeshSerializationTest, AMeshWhoseRecordsDoNotFitItsVerticesLosesItsDataWi
         {"bone index at the bind-pose count", "vertex 5 names bone 1 of 1",
          [](StoredMesh& s) { s.skin[5].boneIndex[2] = 1; }},
         {"negative bone index", "vertex 0 names bone -3 of 1", [](StoredMesh& s) { s.skin[0].boneIndex[0] = -3; }},
-        {"blend entry past the last vertex", "names vertex 8",
-         [](StoredMesh& s) { s.shapes.vertices[0].index = 8; }},
-        {"frame past the entries", "frame 0 lies outside",
-         [](StoredMesh& s) { s.shapes.shapes[0].vertexCount = 2; }},
-        {"channel past the frames", "'Lift' names frames",
-         [](StoredMesh& s) { s.shapes.channels[0].frameCount = 2; }},
-        {"negative first frame", "'Lift' names frames",
-         [](StoredMesh& s) { s.shapes.channels[0].frameIndex = -1; }},
+        {"blend entry past the last vertex", "names vertex 8", [](StoredMesh& s) { s.shapes.vertices[0].index = 8; }},
+        {"frame past the entries", "frame 0 lies outside", [](StoredMesh& s) { s.shapes.shapes[0].vertexCount = 2; }},
+        {"channel past the frames", "'Lift' names frames", [](StoredMesh& s) { s.shapes.channels[0].frameCount = 2; }},
+        {"negative first frame", "'Lift' names frames", [](StoredMesh& s) { s.shapes.channels[0].frameIndex = -1; }},
         {"full weights short", "full weights", [](StoredMesh& s) { s.shapes.fullWeights.clear(); }},
         {"vertices without bytes", "8 vertices carry no channel",
-         [](StoredMesh& s) {
-             s.vertexData.Resize(8, 0, ~0u, kDefaultStreamsLayout, kDefaultVertexChannelsLayout);
-         }},
+         [](StoredMesh& s) { s.vertexData.Resize(8, 0, ~0u, kDefaultStreamsLayout, kDefaultVertexChannelsLayout); }},
     };
     for (const Case& c : cases)
     {
@@ -302,8 +298,7 @@ TEST_F(MeshSerializationTest, VersionFiveArraysBecomeChannels)
     const Case cases[] = {
         {"positions and UVs", false, false, false, position | uv0},
         {"every array", true, true, true,
-         position | uv0 | (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelNormal) |
-             (1u << kShaderChannelColor)},
+         position | uv0 | (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor)},
     };
     for (const Case& c : cases)
     {
@@ -389,8 +384,7 @@ TEST_F(MeshSerializationTest, CopyingACompressedMeshCopiesItsRawDataAndItsLevel)
     CopyObjectBySerialization(*source, *copy);
     EXPECT_EQ(copy->GetMeshCompression(), 3);
     ASSERT_EQ(copy->GetVertexDataSize(), source->GetVertexDataSize());
-    EXPECT_EQ(std::memcmp(copy->GetVertexDataPointer(), source->GetVertexDataPointer(), source->GetVertexDataSize()),
-              0)
+    EXPECT_EQ(std::memcmp(copy->GetVertexDataPointer(), source->GetVertexDataPointer(), source->GetVertexDataSize()), 0)
         << "no quantisation on the way";
 
     // Stored to a file instead, the raw fields are empty and a second read

@@ -14,7 +14,8 @@ namespace
 std::vector<uint8_t> Snapshot(const SharedMeshData& data)
 {
     std::vector<uint8_t> bytes;
-    auto add = [&](const void* p, size_t n) {
+    auto add = [&](const void* p, size_t n)
+    {
         const uint8_t* b = static_cast<const uint8_t*>(p);
         bytes.insert(bytes.end(), b, b + n);
     };
@@ -86,7 +87,8 @@ TEST_F(MeshTest, AHolderKeepsTheOldBytesThroughEveryEdit)
         {"CopyTransformed of itself", [&](Mesh& m) { m.CopyTransformed(m, scale); }},
         {"UploadMeshData unreadable", [&](Mesh& m) { m.UploadMeshData(true); }},
         {"three vertices, colours, tangents and weights",
-         [&](Mesh& m) {
+         [&](Mesh& m)
+         {
              m.SetIndices(static_cast<const uint32_t*>(nullptr), 0, 0, kPrimitiveTriangles);
              m.SetVertices(three, 3);
              m.SetColors(colors, 3);
@@ -154,7 +156,8 @@ TEST_F(MeshTest, UsersHearOfChangesInOrderAndMayUnlinkThemselves)
     MeshUserRecorder& c = NewUser(*mesh);
     std::vector<std::string> order;
     a.onMessage = [&] { order.push_back("a"); };
-    b.onMessage = [&] {
+    b.onMessage = [&]
+    {
         order.push_back("b");
         b.node.RemoveFromList();
     };
@@ -347,10 +350,8 @@ TEST_F(MeshTest, AwakeUploadsAndAnUnreadableMeshDropsWhatItNeedNotKeep)
         bool readable, keepVertices, keepIndices, skinned;
         bool vertices, indices;
     } cases[] = {
-        {true, false, false, false, true, true},
-        {false, false, false, false, false, false},
-        {false, true, false, false, true, false},
-        {false, false, true, false, false, true},
+        {true, false, false, false, true, true},  {false, false, false, false, false, false},
+        {false, true, false, false, true, false}, {false, false, true, false, false, true},
         {false, false, false, true, true, true},
     };
     for (const auto& c : cases)

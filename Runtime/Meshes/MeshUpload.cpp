@@ -203,7 +203,8 @@ bool Mesh::GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* a
         buffers.indexBuffer = rendering.indexBuffer;
         buffers.vertexStreamCount = 0;
     }
-    auto appendStreams = [&buffers](const SharedMeshRenderingData& from) {
+    auto appendStreams = [&buffers](const SharedMeshRenderingData& from)
+    {
         int added = 0;
         for (const SharedMeshRenderingData::Stream& stream : from.streams)
         {
@@ -257,8 +258,8 @@ void AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, uint32_t v
 void AddDefaultVertexStreamsForRange(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
                                      uint32_t wantedChannels, uint32_t availableChannels)
 {
-    AddDefaultVertexStreams(device, buffers, range.vertexCount + range.firstVertex + range.baseVertex,
-                            wantedChannels, availableChannels);
+    AddDefaultVertexStreams(device, buffers, range.vertexCount + range.firstVertex + range.baseVertex, wantedChannels,
+                            availableChannels);
 }
 
 GfxBuffer* Mesh::QueryGpuSkinSourceBuffer(int bonesPerVertex)

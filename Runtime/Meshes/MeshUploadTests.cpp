@@ -75,7 +75,8 @@ TEST_F(MeshUploadTest, EachStreamGetsABufferOfItsStrideAndTheIndicesTheirOwn)
     EXPECT_EQ(rendering.streams[1].buffer, nullptr);
     EXPECT_EQ(Bytes(rendering.indexBuffer), 36u * 2u);
     ASSERT_NE(rendering.vertexFormat, nullptr);
-    EXPECT_EQ(rendering.vertexFormat->GetChannelMask(), kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskTexCoord0);
+    EXPECT_EQ(rendering.vertexFormat->GetChannelMask(),
+              kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskTexCoord0);
     EXPECT_EQ(cube->GetMeshFlags() & (kVertexDataDirty | kIndexDataDirty), 0u);
 
     // A skinned mesh keeps what skinning rewrites apart from the rest.
@@ -172,7 +173,8 @@ TEST_F(MeshUploadTest, SwizzlingColoursTwiceExchangesTheBytesOnce)
     Mesh* mesh = Track(MakeQuadMesh());
     const ColorRGBA32 colors[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
     mesh->SetColors(colors, 4);
-    auto stored = [&] {
+    auto stored = [&]
+    {
         const ColorRGBA32* c = reinterpret_cast<const ColorRGBA32*>(mesh->GetChannelPointer(kShaderChannelColor));
         return std::vector<uint8_t>{c->r, c->g, c->b, c->a};
     };
@@ -222,7 +224,9 @@ TEST_F(MeshUploadTest, DrawBuffersAddOneDefaultStreamPerKindOfMissingChannel)
     const Case cases[] = {
         {kShaderChannelMaskVertex, 1},
         {kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskTangent, 2},
-        {kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 | kShaderChannelMaskTangent, 3},
+        {kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 |
+             kShaderChannelMaskTangent,
+         3},
         {kShaderChannelMaskVertex | (1u << kShaderChannelTexCoord1), 1}, // not required by this device
     };
     for (const Case& c : cases)
@@ -440,8 +444,8 @@ TEST_F(MeshUploadTest, DefaultStreamsBoundAndDeclaredAgree)
     } cases[] = {
         {"colour supplied", int(kShaderChannelMaskColor), kShaderChannelMaskVertex | kShaderChannelMaskColor, 2},
         {"nothing supplied", 0, kShaderChannelMaskVertex | kShaderChannelMaskColor, 1},
-        {"normal and colour: a stream each kind", int(kShaderChannelMaskColor | kShaderChannelMaskNormal), kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskNormal,
-         3},
+        {"normal and colour: a stream each kind", int(kShaderChannelMaskColor | kShaderChannelMaskNormal),
+         kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskNormal, 3},
     };
     for (const Case& c : cases)
     {

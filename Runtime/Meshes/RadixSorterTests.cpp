@@ -43,9 +43,9 @@ TEST(RadixSorterTest, MatchesAStableSortAndChainsKeys)
 
     std::vector<uint32_t> expected(count);
     std::iota(expected.begin(), expected.end(), 0u);
-    std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
-        return primary[a] != primary[b] ? primary[a] < primary[b] : secondary[a] < secondary[b];
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](uint32_t a, uint32_t b)
+                     { return primary[a] != primary[b] ? primary[a] < primary[b] : secondary[a] < secondary[b]; });
     EXPECT_EQ(Ranks(sorter, count), expected);
 
     // A new count starts from the identity order again.
@@ -85,14 +85,10 @@ TEST(RadixSorterTest, RecordsSortStablyByTheirKeyBitsAlone)
         uint64_t keyRange; // keys drawn below this (0: any)
     };
     const Case cases[] = {
-        {"empty", 0, 4, 10, 0},
-        {"one", 1, 4, 10, 0},
-        {"no key bits", 50, 8, 0, 0},
-        {"short buckets", 3000, 20, 30, 0},
-        {"many ties", 3000, 12, 20, 7},
-        {"long buckets under one top digit", 5000, 16, 40, 1u << 20},
-        {"whole word", 4000, 0, 64, 0},
-        {"key at the top", 2000, 40, 24, 0},
+        {"empty", 0, 4, 10, 0},         {"one", 1, 4, 10, 0},
+        {"no key bits", 50, 8, 0, 0},   {"short buckets", 3000, 20, 30, 0},
+        {"many ties", 3000, 12, 20, 7}, {"long buckets under one top digit", 5000, 16, 40, 1u << 20},
+        {"whole word", 4000, 0, 64, 0}, {"key at the top", 2000, 40, 24, 0},
     };
     std::mt19937_64 random(3);
     for (const Case& c : cases)

@@ -113,7 +113,8 @@ void Sprite::GenerateFullRectMesh()
     const Rectf& rect = m_Rect;
     const Vector2f& offset = m_Offset;
     const float ppu = m_PixelsToUnits;
-    m_RD.uvTransform = Vector4f(ppu, rect.width / 2.0f + rect.x + offset.x, ppu, rect.height / 2.0f + rect.y + offset.y);
+    m_RD.uvTransform =
+        Vector4f(ppu, rect.width / 2.0f + rect.x + offset.x, ppu, rect.height / 2.0f + rect.y + offset.y);
     const float a = rect.width / 2.0f, b = rect.height / 2.0f;
     const float corners[4][2] = {{-a, b}, {a, b}, {-a, -b}, {a, -b}};
     geometry.vertices.resize_uninitialized(4);
@@ -156,12 +157,23 @@ void Sprite::GenerateUVs(SharedSpriteGeometry& geometry, Texture2D& texture)
         const float u = (x * sx + ox) / W, w = (y * sy + oy) / H;
         switch (rotation)
         {
-        case 0: v.uv[0] = u, v.uv[1] = w; break;
-        case 1: v.uv[0] = right + left - u, v.uv[1] = w; break;
-        case 2: v.uv[0] = u, v.uv[1] = top + bottom - w; break;
-        case 3: v.uv[0] = right + left - u, v.uv[1] = top + bottom - w; break;
-        case 4: v.uv[0] = (y * sx + ox) / W, v.uv[1] = (x * sy + oy) / H; break;
-        default: break;
+        case 0:
+            v.uv[0] = u, v.uv[1] = w;
+            break;
+        case 1:
+            v.uv[0] = right + left - u, v.uv[1] = w;
+            break;
+        case 2:
+            v.uv[0] = u, v.uv[1] = top + bottom - w;
+            break;
+        case 3:
+            v.uv[0] = right + left - u, v.uv[1] = top + bottom - w;
+            break;
+        case 4:
+            v.uv[0] = (y * sx + ox) / W, v.uv[1] = (x * sy + oy) / H;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -172,14 +184,16 @@ bool Sprite::OverrideGeometry(const Vector2f* vertices, int vertexCount, const u
     if (vertexCount >= 65536)
     {
         std::snprintf(message, sizeof(message),
-                      "Vertex array is too large. A sprite mesh may not have more than %d vertices.", kSpriteMaxVertexCount);
+                      "Vertex array is too large. A sprite mesh may not have more than %d vertices.",
+                      kSpriteMaxVertexCount);
         ErrorStringObject(message, GetInstanceID());
         return false;
     }
     if (indexCount % 3 != 0)
     {
-        ErrorStringObject("Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3.",
-                          GetInstanceID());
+        ErrorStringObject(
+            "Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3.",
+            GetInstanceID());
         return false;
     }
     for (int i = 0; i < indexCount; ++i)
@@ -280,8 +294,8 @@ void Sprite::GeneratePhysicsOutline(float detail, uint8_t alphaThreshold, bool k
         return;
     }
     const uint32_t grow = extrude < 0 ? m_Extrude : uint32_t(extrude);
-    GenerateSpriteOutlineAndMesh(m_RD.texture, m_PixelsToUnits, m_Rect, m_Offset, detail, alphaThreshold, keepHoles, grow,
-                                 true, &paths, nullptr, nullptr, nullptr, nullptr);
+    GenerateSpriteOutlineAndMesh(m_RD.texture, m_PixelsToUnits, m_Rect, m_Offset, detail, alphaThreshold, keepHoles,
+                                 grow, true, &paths, nullptr, nullptr, nullptr, nullptr);
     const float scale = 1.0f / m_PixelsToUnits;
     for (SpritePath& path : paths)
         for (Vector2f& p : path)
@@ -299,7 +313,8 @@ void Sprite::CheckStoredGeometry()
     if (vertexCount > size_t(kSpriteMaxVertexCount))
     {
         std::snprintf(message, sizeof(message),
-                      "Vertex array is too large. A sprite mesh may not have more than %d vertices.", kSpriteMaxVertexCount);
+                      "Vertex array is too large. A sprite mesh may not have more than %d vertices.",
+                      kSpriteMaxVertexCount);
         ErrorStringObject(message, GetInstanceID());
         geometry->vertices.clear();
         geometry->indices.clear();
@@ -307,8 +322,9 @@ void Sprite::CheckStoredGeometry()
     }
     if (indexCount % 3 != 0)
     {
-        ErrorStringObject("Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3.",
-                          GetInstanceID());
+        ErrorStringObject(
+            "Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3.",
+            GetInstanceID());
         geometry->indices.clear();
         return;
     }

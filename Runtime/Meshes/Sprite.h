@@ -76,7 +76,10 @@ public:
     // Recomputes the texture coordinates when they are stale (or forced)
     // and the texture resolves.
     void RefreshUVs(bool force);
-    int GetPackingRotation() const { return int((settingsRaw & kSpritePackingRotationMask) >> kSpritePackingRotationShift); }
+    int GetPackingRotation() const
+    {
+        return int((settingsRaw & kSpritePackingRotationMask) >> kSpritePackingRotationShift);
+    }
 
     static const char* GetTypeString() { return "SpriteRenderData"; }
     static bool MightContainPPtr() { return true; }

@@ -129,7 +129,8 @@ void GenerateSpriteOutlineAndMesh(PPtr<Texture2D> texturePtr, float pixelsPerUni
         return;
     const int texW = texture->GetDataWidth(), texH = texture->GetDataHeight();
     const double fx0 = std::floor(double(rect.x)), fy0 = std::floor(double(rect.y));
-    const double fx1 = std::ceil(double(rect.x) + double(rect.width)), fy1 = std::ceil(double(rect.y) + double(rect.height));
+    const double fx1 = std::ceil(double(rect.x) + double(rect.width)),
+                 fy1 = std::ceil(double(rect.y) + double(rect.height));
     // A rectangle outside the texture (or not a number) is refused before
     // any conversion to integers.
     if (!(fx0 >= 0.0) || !(fy0 >= 0.0) || !(fx1 <= double(texW) + 1.0) || !(fy1 <= double(texH) + 1.0))

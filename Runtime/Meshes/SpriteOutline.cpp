@@ -97,7 +97,8 @@ void ComputeNormal(std::vector<OutlinePoint>& points, size_t i)
 
 bool WithinUlps(float a, float b, int64_t ulps)
 {
-    auto ordered = [](float f) {
+    auto ordered = [](float f)
+    {
         int32_t i;
         std::memcpy(&i, &f, 4);
         return i < 0 ? -int64_t(i & 0x7FFFFFFF) : int64_t(i);
@@ -291,10 +292,14 @@ bool Inside(const OutlinePoint& p, ClipEdge edge, float bound)
 {
     switch (edge)
     {
-    case kClipMinX: return p.x >= bound;
-    case kClipMaxX: return p.x <= bound;
-    case kClipMinY: return p.y >= bound;
-    default: return p.y <= bound;
+    case kClipMinX:
+        return p.x >= bound;
+    case kClipMaxX:
+        return p.x <= bound;
+    case kClipMinY:
+        return p.y >= bound;
+    default:
+        return p.y <= bound;
     }
 }
 

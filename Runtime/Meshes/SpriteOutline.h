@@ -23,9 +23,21 @@ struct OutlineGrid
         const uint32_t i = uint32_t(x + y * width);
         return (bits[i >> 5] >> (i & 31)) & 1u;
     }
-    void Set(int x, int y) { const uint32_t i = uint32_t(x + y * width); bits[i >> 5] |= 1u << (i & 31); }
-    void Clear(int x, int y) { const uint32_t i = uint32_t(x + y * width); bits[i >> 5] &= ~(1u << (i & 31)); }
-    void Toggle(int x, int y) { const uint32_t i = uint32_t(x + y * width); bits[i >> 5] ^= 1u << (i & 31); }
+    void Set(int x, int y)
+    {
+        const uint32_t i = uint32_t(x + y * width);
+        bits[i >> 5] |= 1u << (i & 31);
+    }
+    void Clear(int x, int y)
+    {
+        const uint32_t i = uint32_t(x + y * width);
+        bits[i >> 5] &= ~(1u << (i & 31));
+    }
+    void Toggle(int x, int y)
+    {
+        const uint32_t i = uint32_t(x + y * width);
+        bits[i >> 5] ^= 1u << (i & 31);
+    }
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 

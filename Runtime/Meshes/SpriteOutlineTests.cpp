@@ -91,11 +91,17 @@ TEST(OutlineTracing, TinyMasksGiveTheirContoursInOrder)
         std::vector<Traced> expected;
     };
     const std::vector<Case> cases = {
-        {"3 x 2 block", {"###", "###"}, 0,
+        {"3 x 2 block",
+         {"###", "###"},
+         0,
          {{'+', 6.0f, Points{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}}}},
-        {"3 x 2 block, dilation has no room", {"###", "###"}, 1,
+        {"3 x 2 block, dilation has no room",
+         {"###", "###"},
+         1,
          {{'+', 6.0f, Points{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}}}},
-        {"single pixel, dilation 1", {"...", ".#.", "..."}, 1,
+        {"single pixel, dilation 1",
+         {"...", ".#.", "..."},
+         1,
          {{'+', 7.0f, Points{{1, 0}, {2, 0}, {3, 1}, {3, 2}, {2, 3}, {1, 3}, {0, 2}, {0, 1}}}}},
         {"single pixel, dilation 0", {"...", ".#.", "..."}, 0, {}},
         {"transparent", {"...", "..."}, 0, {}},
@@ -181,7 +187,8 @@ namespace
 {
 bool SegmentsProperlyCross(const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c, const OutlinePoint& d)
 {
-    auto orient = [](const OutlinePoint& p, const OutlinePoint& q, const OutlinePoint& r) {
+    auto orient = [](const OutlinePoint& p, const OutlinePoint& q, const OutlinePoint& r)
+    {
         const double v = (double(q.x) - p.x) * (double(r.y) - p.y) - (double(q.y) - p.y) * (double(r.x) - p.x);
         return v > 1e-9 ? 1 : (v < -1e-9 ? -1 : 0);
     };

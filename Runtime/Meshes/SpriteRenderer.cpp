@@ -37,10 +37,10 @@ struct SpriteRendererSpriteBinding
 {
     const char* attribute = "m_Sprite";
     int referencedClassID = ClassID(Sprite);
-    int (*read)(Object& renderer) = [](Object& r) { return static_cast<SpriteRenderer&>(r).GetSprite().GetInstanceID(); };
-    void (*write)(Object& renderer, int instanceID) = [](Object& r, int id) {
-        static_cast<SpriteRenderer&>(r).SetSprite(PPtr<Sprite>(id));
-    };
+    int (*read)(Object& renderer) = [](Object& r)
+    { return static_cast<SpriteRenderer&>(r).GetSprite().GetInstanceID(); };
+    void (*write)(Object& renderer, int instanceID) = [](Object& r, int id)
+    { static_cast<SpriteRenderer&>(r).SetSprite(PPtr<Sprite>(id)); };
 };
 SpriteRendererSpriteBinding* gSpriteBinding = nullptr;
 const int kSpriteBindingKind = 23;
@@ -349,7 +349,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const C
         uint32_t batchVertices = 0, batchIndices = 0;
         uint32_t recordVertices = 0, recordIndices = 0;
         SpriteRenderer* first = nullptr;
-        auto closeRecord = [&]() {
+        auto closeRecord = [&]()
+        {
             TakeRecordReferences(*record);
             jobs[jobCount++] = SpriteBatchJob{record, recordVertices, recordIndices};
             record = nullptr;

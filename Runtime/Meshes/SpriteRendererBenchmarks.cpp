@@ -58,12 +58,14 @@ void BM_SpriteRenderMultiple(benchmark::State& state)
     std::vector<uint16_t> peerIndices(size_t(kSpriteCount) * indexCount);
     const ColorRGBA32 white(255, 255, 255, 255);
 
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         renderers[0]->RenderMultiple(data, channels);
         device.EndDynamicGeometryFrame(AdvanceDynamicGeometryFrame());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         uint8_t* out = peerVertices.data();
         uint16_t* indices = peerIndices.data();
         uint32_t base = 0;

@@ -32,9 +32,9 @@ class SpriteDevice : public RecordingGfxDevice
 public:
     SpriteDevice() : RecordingGfxDevice(kGfxRendererNull)
     {
-        SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0);
-        });
+        SetDynamicGeometryBufferFactory(
+            [](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0); });
     }
     void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count,
                                      uint32_t fence, DynamicGeometryChunkHandle* chunk,
@@ -249,7 +249,8 @@ TEST_F(SpriteRendererTest, ThreeHundredQuadsAreOneDrawOfFiveJobs)
         {
             EXPECT_EQ(v[size_t(i * 4)].position, Vector3f(float(i) - 0.32f, i == 7 ? -0.32f : 0.32f, 0)) << i;
             for (int k = 0; k < 6; ++k)
-                ASSERT_EQ(draw.indices[0][size_t(i * 6 + k)], uint16_t(i * 4 + (std::vector<int>{0, 1, 2, 2, 1, 3})[size_t(k)]));
+                ASSERT_EQ(draw.indices[0][size_t(i * 6 + k)],
+                          uint16_t(i * 4 + (std::vector<int>{0, 1, 2, 2, 1, 3})[size_t(k)]));
         }
         // Every reference the jobs took is given back.
         EXPECT_EQ(quad->GetRenderData().GetGeometry()->refCount.load(), 1);
@@ -267,7 +268,8 @@ TEST_F(SpriteRendererTest, LargeSpritesFitThreeToABatch)
     EXPECT_EQ(m_Device.schedules[0], (std::vector<size_t>{30000}));
     EXPECT_EQ(m_Device.schedules[1], (std::vector<size_t>{10000}));
     ASSERT_EQ(m_Device.GetDraws().size(), 2u);
-    EXPECT_EQ(m_Device.GetDraws()[0].indices[0], (std::vector<uint16_t>{0, 1, 2, 10000, 10001, 10002, 20000, 20001, 20002}));
+    EXPECT_EQ(m_Device.GetDraws()[0].indices[0],
+              (std::vector<uint16_t>{0, 1, 2, 10000, 10001, 10002, 20000, 20001, 20002}));
 }
 
 TEST_F(SpriteRendererTest, ASpriteNoBatchCanHoldIsDrawnAloneAndTheBatchesGoOn)

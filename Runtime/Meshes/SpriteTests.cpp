@@ -101,7 +101,8 @@ TEST_F(SpriteTest, PackingRotationMirrorsOrSwapsTheTextureCoordinates)
     {
         SCOPED_TRACE(c.rotation);
         Sprite* sprite = Make<Sprite>();
-        sprite->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f, 0, 0, Vector4f(), false, nullptr);
+        sprite->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f, 0, 0, Vector4f(), false,
+                           nullptr);
         sprite->GetRenderData().settingsRaw |= kSpritePacked | (uint32_t(c.rotation) << kSpritePackingRotationShift);
         sprite->GetRenderData().RefreshUVs(false);
         ExpectVertices(Geometry(*sprite), c.uv, true);
@@ -150,13 +151,23 @@ TEST_F(SpriteTest, OverrideGeometryRefusesWhatASpriteCannotHold)
         int vertexCount;
         const char* message;
     } cases[] = {
-        {"too many", square, six, 65536, "Vertex array is too large. A sprite mesh may not have more than 65535 vertices."},
-        {"five indices", square, {0, 1, 2, 0, 2}, 4,
+        {"too many", square, six, 65536,
+         "Vertex array is too large. A sprite mesh may not have more than 65535 vertices."},
+        {"five indices",
+         square,
+         {0, 1, 2, 0, 2},
+         4,
          "Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3."},
-        {"index past the vertices", square, {0, 1, 4}, 4,
+        {"index past the vertices",
+         square,
+         {0, 1, 4},
+         4,
          "Invalid triangle index array. Some indices are referencing out of bounds vertices. IndexCount: 3, "
          "VertexCount: 4."},
-        {"vertex outside", outside, {0, 1, 2}, 3,
+        {"vertex outside",
+         outside,
+         {0, 1, 2},
+         3,
          "Invalid vertex array. Some vertices are outside of the Sprite rectangle: (64.000000, 64.000000)."},
     };
     for (const auto& c : cases)
@@ -164,7 +175,8 @@ TEST_F(SpriteTest, OverrideGeometryRefusesWhatASpriteCannotHold)
         SCOPED_TRACE(c.name);
         Sprite* sprite = MakeSprite(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f));
         LogCapture log;
-        EXPECT_FALSE(sprite->OverrideGeometry(c.vertices.data(), c.vertexCount, c.indices.data(), int(c.indices.size())));
+        EXPECT_FALSE(
+            sprite->OverrideGeometry(c.vertices.data(), c.vertexCount, c.indices.data(), int(c.indices.size())));
         EXPECT_TRUE(log.Contains(c.message));
         EXPECT_EQ(Geometry(*sprite).vertices.size(), 4u) << "unchanged";
         EXPECT_EQ(Geometry(*sprite).indices.size(), 6u);
@@ -250,8 +262,10 @@ StoredSprite QuadSprite(int textureID)
 {
     StoredSprite s;
     s.m_RD.texture = PPtr<Object>(textureID);
-    s.m_RD.vertices = {{Vector3f(-0.32f, 0.32f, 0), {}}, {Vector3f(0.32f, 0.32f, 0), {}},
-                       {Vector3f(-0.32f, -0.32f, 0), {}}, {Vector3f(0.32f, -0.32f, 0), {}}};
+    s.m_RD.vertices = {{Vector3f(-0.32f, 0.32f, 0), {}},
+                       {Vector3f(0.32f, 0.32f, 0), {}},
+                       {Vector3f(-0.32f, -0.32f, 0), {}},
+                       {Vector3f(0.32f, -0.32f, 0), {}}};
     s.m_RD.indices = {0, 1, 2, 2, 1, 3};
     s.m_RD.textureRect = Rectf(0, 0, 64, 64);
     return s;
@@ -280,9 +294,10 @@ TEST_F(SpriteTest, TheStoredFormReadsBackAndDerivesItsTextureCoordinates)
         }
         EXPECT_TRUE(sprite->GetRenderData().uvDirty);
         sprite->AwakeFromLoad(kDidLoadThreaded);
-        ExpectVertices(Geometry(*sprite), {{-0.32f, 0.32f, 0, 0, 1}, {0.32f, 0.32f, 0, 1, 1},
-                                           {-0.32f, -0.32f, 0, 0, 0}, {0.32f, -0.32f, 0, 1, 0}},
-                       false);
+        ExpectVertices(
+            Geometry(*sprite),
+            {{-0.32f, 0.32f, 0, 0, 1}, {0.32f, 0.32f, 0, 1, 1}, {-0.32f, -0.32f, 0, 0, 0}, {0.32f, -0.32f, 0, 1, 0}},
+            false);
         if (version == 2)
         {
             EXPECT_EQ(WriteObjectBytes(*sprite), bytes) << "written back the same";
@@ -327,7 +342,8 @@ TEST_F(SpriteTest, DamagedStoredFormsAreRefusedWithoutReadingPastTheirData)
     for (size_t size = 0; size < bytes.size(); size += 3)
     {
         Sprite* sprite = Make<Sprite>();
-        EXPECT_TRUE(ReadObjectBytesMayEnd(std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(size)), *sprite))
+        EXPECT_TRUE(
+            ReadObjectBytesMayEnd(std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(size)), *sprite))
             << size;
         if (const SharedSpriteGeometry* g = sprite->GetRenderData().GetGeometry())
         {
@@ -409,8 +425,7 @@ TEST_F(SpriteTest, OutlineGenerationRefusesWhatItCannotRead)
 
 TEST(SpritePaths, CollinearPointsAndSharedVerticesAndMeshEdges)
 {
-    SpritePath square({Vector2f(0, 0), Vector2f(2, 0), Vector2f(4, 0), Vector2f(4, 4), Vector2f(0, 4)},
-                      kMemTempAlloc);
+    SpritePath square({Vector2f(0, 0), Vector2f(2, 0), Vector2f(4, 0), Vector2f(4, 4), Vector2f(0, 4)}, kMemTempAlloc);
     RemoveCollinearPoints(square);
     EXPECT_EQ(square.size(), 4u);
     EXPECT_EQ(square[1], Vector2f(4, 0));

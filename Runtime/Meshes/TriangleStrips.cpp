@@ -246,10 +246,14 @@ struct AdjacentTriangle
     {
         switch (FindEdge(a, b))
         {
-        case 0: return ref[2];
-        case 1: return ref[1];
-        case 2: return ref[0];
-        default: return kInvalidVertex;
+        case 0:
+            return ref[2];
+        case 1:
+            return ref[1];
+        case 2:
+            return ref[0];
+        default:
+            return kInvalidVertex;
         }
     }
     // a -> b is one of r0 -> r1, r2 -> r0, r1 -> r2.
@@ -481,8 +485,8 @@ size_t StripBuilder::TrackForward(uint32_t face, uint32_t oldest, uint32_t middl
 void StripBuilder::BestStrip(uint32_t face, int& best, size_t& bestLength, size_t& bestFirstLength)
 {
     const AdjacentTriangle& start = m_Faces[face];
-    const uint32_t starts[3][2] = {{start.ref[0], start.ref[1]}, {start.ref[2], start.ref[0]},
-                                   {start.ref[1], start.ref[2]}};
+    const uint32_t starts[3][2] = {
+        {start.ref[0], start.ref[1]}, {start.ref[2], start.ref[0]}, {start.ref[1], start.ref[2]}};
     best = -1;
     bestLength = 0;
     bestFirstLength = 0;

@@ -21,11 +21,13 @@ void BM_StripifyGrid(benchmark::State& state)
     dynamic_array<uint32_t> strip;
     std::vector<uint32_t> peerStrip(meshopt_stripifyBound(indices.size()));
     size_t peerLength = 0;
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         Stripify(indices.data(), indices.size(), strip);
         benchmark::DoNotOptimize(strip.data());
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         // No restart index: the strip is joined by degenerate triangles too.
         peerLength = meshopt_stripify(peerStrip.data(), indices.data(), indices.size(), grid.positions.size(), 0);
         benchmark::DoNotOptimize(peerStrip.data());

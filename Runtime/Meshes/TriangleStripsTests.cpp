@@ -326,8 +326,7 @@ TEST(TriangleStripsTest, StripsExpandWithAlternatingWindingAndNoDegenerates)
         EXPECT_EQ(size_t(CountStripTriangles(c.strip.data(), c.strip.size())) * 3, c.triangles.size());
 
         std::vector<uint16_t> buffer(c.triangles.size() + 3, 0xFFFF);
-        EXPECT_EQ(DestripifyToBuffer(c.strip.data(), c.strip.size(), buffer.data(), buffer.size()),
-                  c.triangles.size());
+        EXPECT_EQ(DestripifyToBuffer(c.strip.data(), c.strip.size(), buffer.data(), buffer.size()), c.triangles.size());
         EXPECT_TRUE(std::equal(c.triangles.begin(), c.triangles.end(), buffer.begin()));
     }
 }

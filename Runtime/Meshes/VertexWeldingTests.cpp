@@ -40,7 +40,10 @@ TEST(VertexWelding, VerticesMergeByPositionAndInfluence)
         {"not a number never matches", {{kNaN, 0, 0}, {kNaN, 0, 0}}, {}, false, {0, 1}},
         {"other bone", {{1, 2, 3}, {1, 2, 3}}, {Influence(0), Influence(1)}, false, {0, 1}},
         {"weights apart", {{1, 2, 3}, {1, 2, 3}}, {Influence(0, 0.5f), Influence(0, 0.5001f)}, false, {0, 1}},
-        {"weights within a millionth", {{1, 2, 3}, {1, 2, 3}}, {Influence(0, 0.5f), Influence(0, 0.5000005f)}, true,
+        {"weights within a millionth",
+         {{1, 2, 3}, {1, 2, 3}},
+         {Influence(0, 0.5f), Influence(0, 0.5000005f)},
+         true,
          {0, 0}},
         {"duplicate among four", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {}, true, {0, 1, 2, 1}},
     };

@@ -6,8 +6,7 @@ namespace ScriptBindings
 {
 ScriptingArrayPtr NewStringArray(const std::vector<QueltStr>& texts)
 {
-    ScriptingArrayPtr array =
-        Scripting::NewManagedArray(gMono.mono_get_string_class(), sizeof(void*), texts.size());
+    ScriptingArrayPtr array = Scripting::NewManagedArray(gMono.mono_get_string_class(), sizeof(void*), texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
         Scripting::SetArrayElementObject(array, i,
                                          reinterpret_cast<ScriptingObjectPtr>(

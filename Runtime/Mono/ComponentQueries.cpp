@@ -157,8 +157,8 @@ void FillList(ScriptingObjectPtr list, const ComponentList& matches, ScriptingCl
     {
         // An array of the list's own element type, so the list stays sound.
         if (items)
-            elementClass = gMono.mono_class_get_element_class(gMono.mono_object_get_class(
-                reinterpret_cast<ScriptingObjectPtr>(items)));
+            elementClass = gMono.mono_class_get_element_class(
+                gMono.mono_object_get_class(reinterpret_cast<ScriptingObjectPtr>(items)));
         items = Scripting::NewManagedArray(elementClass, sizeof(void*), count);
         gMono.mono_field_set_value(list, itemsField, items);
     }
@@ -185,7 +185,7 @@ ScriptingObjectPtr GetComponentFastPath(Quelt::GameObject& gameObject, Scripting
     if (EngineClassOf(klass, classID, sealed))
     {
         Quelt::Component* component = sealed ? gameObject.QueryComponentExactTypeImplementation(classID)
-                                              : gameObject.QueryComponentImplementation(classID);
+                                             : gameObject.QueryComponentImplementation(classID);
         return component ? Scripting::ScriptingWrapperFor(component) : nullptr;
     }
     ComponentQuery query;
@@ -262,7 +262,8 @@ ScriptingObjectPtr FindComponentByName(Quelt::GameObject& gameObject, const Quel
     {
         if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), ClassID(MonoBehaviour)))
             continue;
-        ScriptingObjectPtr instance = static_cast<const MonoBehaviour&>(gameObject.GetComponentAtIndex(i)).GetInstance();
+        ScriptingObjectPtr instance =
+            static_cast<const MonoBehaviour&>(gameObject.GetComponentAtIndex(i)).GetInstance();
         if (instance && Scripting::IsSubclassOf(gMono.mono_object_get_class(instance), klass))
             return instance;
     }

@@ -12,7 +12,10 @@ protected:
     static ScriptingObjectPtr TypeOf(ScriptingClassPtr klass) { return Scripting::TypeObjectForClass(klass); }
     static ScriptingObjectPtr TestType(const char* name) { return TypeOf(TestClass(name)); }
     static ScriptingObjectPtr EngineType(ScriptingClassPtr klass) { return TypeOf(klass); }
-    static ScriptingClassPtr Engine(const char* name) { return Scripting::LookupClass("QueltEngine", "QueltEngine", name); }
+    static ScriptingClassPtr Engine(const char* name)
+    {
+        return Scripting::LookupClass("QueltEngine", "QueltEngine", name);
+    }
 
     static ScriptingObjectPtr Query(Quelt::GameObject& go, ScriptingObjectPtr type, bool recursive, bool oneOnly,
                                     bool includeInactive, int direction = 0, ScriptingObjectPtr list = nullptr)
@@ -47,7 +50,10 @@ protected:
         Quelt::Component* component = static_cast<Quelt::Component*>(object);
         return std::string(component->GetGameObject().GetName()) + "." + component->GetClassName();
     }
-    static ScriptingObjectPtr Wrapper(Quelt::Component& component) { return Scripting::ScriptingWrapperFor(&component); }
+    static ScriptingObjectPtr Wrapper(Quelt::Component& component)
+    {
+        return Scripting::ScriptingWrapperFor(&component);
+    }
     static std::string CallLists(const char* method, ScriptingObjectPtr argument)
     {
         ScriptingArguments arguments;

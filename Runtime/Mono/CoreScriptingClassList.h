@@ -11,10 +11,14 @@ CORE_CLASS(AssemblyIsEditorAssembly, "QueltEngine", "AssemblyIsEditorAssembly", 
 CORE_CLASS(AssetBundleCreateRequest, "QueltEngine", "AssetBundleCreateRequest", false)
 CORE_CLASS(AssetBundleRequest, "QueltEngine", "AssetBundleRequest", false)
 CORE_CLASS(AsyncOperation, "QueltEngine", "AsyncOperation", false)
-CORE_METHOD(AttributeHelperEngine_CheckIsEditorScript, "QueltEngine", "AttributeHelperEngine", "CheckIsEditorScript", false)
-CORE_METHOD(AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, "QueltEngine", "AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion", false)
-CORE_METHOD(AttributeHelperEngine_GetRequiredComponents, "QueltEngine", "AttributeHelperEngine", "GetRequiredComponents", false)
-CORE_METHOD(AudioSettings_InvokeOnAudioConfigurationChanged, "QueltEngine", "AudioSettings", "InvokeOnAudioConfigurationChanged", false)
+CORE_METHOD(AttributeHelperEngine_CheckIsEditorScript, "QueltEngine", "AttributeHelperEngine", "CheckIsEditorScript",
+            false)
+CORE_METHOD(AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, "QueltEngine", "AttributeHelperEngine",
+            "GetParentTypeDisallowingMultipleInclusion", false)
+CORE_METHOD(AttributeHelperEngine_GetRequiredComponents, "QueltEngine", "AttributeHelperEngine",
+            "GetRequiredComponents", false)
+CORE_METHOD(AudioSettings_InvokeOnAudioConfigurationChanged, "QueltEngine", "AudioSettings",
+            "InvokeOnAudioConfigurationChanged", false)
 CORE_CLASS(BitStream, "QueltEngine", "BitStream", false)
 CORE_CLASS(BoneWeight, "QueltEngine", "BoneWeight", true)
 CORE_CLASS(Bounds, "QueltEngine", "Bounds", true)
@@ -40,8 +44,10 @@ CORE_CLASS(HostData, "QueltEngine", "HostData", false)
 CORE_CLASS(ImageEffectOpaque, "QueltEngine", "ImageEffectOpaque", true)
 CORE_CLASS(ImageEffectTransformsToLDR, "QueltEngine", "ImageEffectTransformsToLDR", true)
 CORE_CLASS(ISerializationCallbackReceiver, "QueltEngine", "ISerializationCallbackReceiver", false)
-CORE_METHOD(ISerializationCallbackReceiver_OnAfterDeserialize, "QueltEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize", true)
-CORE_METHOD(ISerializationCallbackReceiver_OnBeforeSerialize, "QueltEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize", true)
+CORE_METHOD(ISerializationCallbackReceiver_OnAfterDeserialize, "QueltEngine", "ISerializationCallbackReceiver",
+            "OnAfterDeserialize", true)
+CORE_METHOD(ISerializationCallbackReceiver_OnBeforeSerialize, "QueltEngine", "ISerializationCallbackReceiver",
+            "OnBeforeSerialize", true)
 CORE_CLASS(Keyframe, "QueltEngine", "Keyframe", false)
 CORE_CLASS(LayerMask, "QueltEngine", "LayerMask", true)
 CORE_CLASS(LOD, "QueltEngine", "LOD", true)
@@ -55,7 +61,8 @@ CORE_CLASS(ProceduralPropertyDescription, "QueltEngine", "ProceduralPropertyDesc
 CORE_CLASS(Quaternion, "QueltEngine", "Quaternion", true)
 CORE_CLASS(Rect, "QueltEngine", "Rect", true)
 CORE_CLASS(RectOffset, "QueltEngine", "RectOffset", true)
-CORE_METHOD(RectTransform_SendReapplyDrivenProperties, "QueltEngine", "RectTransform", "SendReapplyDrivenProperties", false)
+CORE_METHOD(RectTransform_SendReapplyDrivenProperties, "QueltEngine", "RectTransform", "SendReapplyDrivenProperties",
+            false)
 CORE_CLASS(CommandBuffer, "QueltEngine.Rendering", "CommandBuffer", true)
 CORE_CLASS(GraphicsDeviceType, "QueltEngine.Rendering", "GraphicsDeviceType", true)
 CORE_CLASS(ReflectionProbeBlendInfo, "QueltEngine.Rendering", "ReflectionProbeBlendInfo", true)
@@ -75,7 +82,8 @@ CORE_METHOD(SetupCoroutine_InvokeMember, "QueltEngine", "SetupCoroutine", "Invok
 CORE_CLASS(SharedBetweenAnimatorsAttribute, "QueltEngine", "SharedBetweenAnimatorsAttribute", false)
 CORE_METHOD(StackTraceUtility_ExtractStackTrace, "QueltEngine", "StackTraceUtility", "ExtractStackTrace", false)
 CORE_METHOD(StackTraceUtility_PostprocessStacktrace, "QueltEngine", "StackTraceUtility", "PostprocessStacktrace", false)
-CORE_METHOD(StackTraceUtility_ExtractStringFromExceptionInternal, "QueltEngine", "StackTraceUtility", "ExtractStringFromExceptionInternal", false)
+CORE_METHOD(StackTraceUtility_ExtractStringFromExceptionInternal, "QueltEngine", "StackTraceUtility",
+            "ExtractStringFromExceptionInternal", false)
 CORE_METHOD(StackTraceUtility_SetProjectFolder, "QueltEngine", "StackTraceUtility", "SetProjectFolder", false)
 CORE_CLASS(StateMachineBehaviour, "QueltEngine", "StateMachineBehaviour", false)
 CORE_CLASS(QueltException, "QueltEngine", "QueltException", false)

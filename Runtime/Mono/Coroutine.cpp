@@ -455,10 +455,10 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, ScriptingObject
 {
     if (!GameObjectIsActive(*this))
     {
-        DebugStringToFile(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
-                                 name, GetName())
-                              .c_str(),
-                          0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        DebugStringToFile(
+            Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name, GetName())
+                .c_str(),
+            0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
         return nullptr;
     }
     const ScriptingMethodMono method = FindMethod(name);
@@ -635,11 +635,10 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithArgument(const ScriptingMethodMo
     {
         const char* name = Scripting::GetMethodName(method);
         QueltStr text = Format("Failed to call function %s of class %s\n", name, GetScriptClassName().c_str());
-        text += argument == nullptr
-                    ? Format("Calling function %s with no parameters but the function requires %d.", name,
-                             parameterCount)
-                    : Format("Calling function %s with 1 parameter but the function requires %d.", name,
-                             parameterCount);
+        text +=
+            argument == nullptr
+                ? Format("Calling function %s with no parameters but the function requires %d.", name, parameterCount)
+                : Format("Calling function %s with 1 parameter but the function requires %d.", name, parameterCount);
         DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
         return nullptr;
     }

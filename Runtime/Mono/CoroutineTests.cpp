@@ -135,31 +135,50 @@ TEST_F(CoroutineTest, YieldedValuesResumeInTheirPasses)
         std::vector<std::string> frames; // frame 1, 2, ...
     };
     const std::vector<Case> cases = {
-        {"null", "YieldsValue", [](CoroutineTest&) { return ScriptingObjectPtr(nullptr); },
+        {"null",
+         "YieldsValue",
+         [](CoroutineTest&) { return ScriptingObjectPtr(nullptr); },
          {"update: c:0", "after update: c:1"}},
-        {"zero seconds", "YieldsValue", [](CoroutineTest&) { return Seconds(0.0f); },
+        {"zero seconds",
+         "YieldsValue",
+         [](CoroutineTest&) { return Seconds(0.0f); },
          {"update: c:0", "after update: c:1"}},
-        {"one second", "YieldsValue", [](CoroutineTest&) { return Seconds(1.0f); },
+        {"one second",
+         "YieldsValue",
+         [](CoroutineTest&) { return Seconds(1.0f); },
          {"update: c:0", "", "", "", "after update: c:1"}},
-        {"end of frame", "YieldsValue", [](CoroutineTest&) { return New(GetCoreScriptingClasses().WaitForEndOfFrame); },
+        {"end of frame",
+         "YieldsValue",
+         [](CoroutineTest&) { return New(GetCoreScriptingClasses().WaitForEndOfFrame); },
          {"update: c:0; end: c:1"}},
-        {"fixed update", "YieldsValue",
+        {"fixed update",
+         "YieldsValue",
          [](CoroutineTest&) { return New(GetCoreScriptingClasses().WaitForFixedUpdate); },
          {"update: c:0", "fixed: c:1"}},
-        {"any other value", "YieldsValue", [](CoroutineTest&) { return BoxedInt(5); },
+        {"any other value",
+         "YieldsValue",
+         [](CoroutineTest&) { return BoxedInt(5); },
          {"update: c:0", "after update: c:1"}},
-        {"finished operation", "YieldsValue",
+        {"finished operation",
+         "YieldsValue",
          [](CoroutineTest& test) { return ManagedOperation(test.NewOperation(true)); },
          {"update: c:0", "after update: c:1"}},
-        {"operation without native side", "YieldsValue",
-         [](CoroutineTest&) { return ManagedOperation(nullptr); }, {"update: c:0", "after update: c:1"}},
+        {"operation without native side",
+         "YieldsValue",
+         [](CoroutineTest&) { return ManagedOperation(nullptr); },
+         {"update: c:0", "after update: c:1"}},
         {"never yields", "NeverYields", [](CoroutineTest&) { return ScriptingObjectPtr(nullptr); }, {"update: c:0"}},
-        {"nested that yields", "WaitsForNested", [](CoroutineTest&) { return ScriptingObjectPtr(nullptr); },
+        {"nested that yields",
+         "WaitsForNested",
+         [](CoroutineTest&) { return ScriptingObjectPtr(nullptr); },
          {"update: c:0 nested:0", "after update: nested:1 c:1"}},
-        {"nested that never yields", "WaitsForNestedThatNeverYields",
+        {"nested that never yields",
+         "WaitsForNestedThatNeverYields",
          [](CoroutineTest&) { return ScriptingObjectPtr(nullptr); },
          {"update: c:0 nested:0", "after update: c:1"}},
-        {"two steps", "YieldsTwice", [](CoroutineTest&) { return ScriptingObjectPtr(nullptr); },
+        {"two steps",
+         "YieldsTwice",
+         [](CoroutineTest&) { return ScriptingObjectPtr(nullptr); },
          {"update: c:0", "after update: c:1", "after update: c:2"}},
     };
     for (const Case& c : cases)
@@ -324,9 +343,12 @@ TEST_F(CoroutineTest, StopAllEndsEveryKindOfWait)
     MonoBehaviour& behaviour = MakeScript();
     TestOperation* operation = NewOperation();
     TestDownload* download = new TestDownload;
-    const ScriptingObjectPtr values[] = {nullptr, Seconds(2.0f), New(GetCoreScriptingClasses().WaitForEndOfFrame),
+    const ScriptingObjectPtr values[] = {nullptr,
+                                         Seconds(2.0f),
+                                         New(GetCoreScriptingClasses().WaitForEndOfFrame),
                                          New(GetCoreScriptingClasses().WaitForFixedUpdate),
-                                         ManagedOperation(operation), ManagedDownload(download)};
+                                         ManagedOperation(operation),
+                                         ManagedDownload(download)};
     for (ScriptingObjectPtr value : values)
     {
         SetObjectField(behaviour, "yielded", value);

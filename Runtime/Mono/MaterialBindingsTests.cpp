@@ -79,7 +79,6 @@ TEST_F(MaterialBindingsTest, ScriptsMakeMaterialsFromShadersMaterialsAndText)
     Keep(fromText->GetShader());
     EXPECT_STREQ(fromText->GetShader()->GetName(), "Test/FromText");
     EXPECT_TRUE(fromText->GetShader()->IsSupported());
-
 }
 
 TEST_F(MaterialBindingsTest, LerpClampsTAndMissingMaterialsRaise)
@@ -182,7 +181,8 @@ TEST_F(MaterialBindingsTest, ShaderQueueAndBatchingComeFromTheParsedShader)
 {
     EXPECT_EQ(Call("ShaderQueue", {PropertiesShader()}), "3000,False");
     Shader* noBatching = MakeShader("Shader \"Test/NoBatch\" { SubShader { Tags { \"DisableBatching\" = "
-                                    "\"True\" } Pass { " + ShaderProgramsForTests() + " } } }");
+                                    "\"True\" } Pass { " +
+                                    ShaderProgramsForTests() + " } } }");
     EXPECT_EQ(Call("ShaderQueue", {noBatching}), "2000,True");
 }
 
@@ -195,9 +195,22 @@ TEST_F(MaterialBindingsTest, MisuseRaisesTheNullReferenceAndCopyFromNullIsLogged
     ScriptingObjectPtr stale = Wrapper(doomed);
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), doomed));
     DestroySingleObject(doomed);
-    const char* cases[] = {"NewWithNullShader", "NewWithNullMaterial", "LerpNullStart", "color", "SetColor",
-                           "mainTexture", "SetVector", "GetFloat", "SetMatrix", "HasProperty", "SetTextureOffset",
-                           "GetTextureScale", "shader", "renderQueue", "shaderKeywords", "GetTag"};
+    const char* cases[] = {"NewWithNullShader",
+                           "NewWithNullMaterial",
+                           "LerpNullStart",
+                           "color",
+                           "SetColor",
+                           "mainTexture",
+                           "SetVector",
+                           "GetFloat",
+                           "SetMatrix",
+                           "HasProperty",
+                           "SetTextureOffset",
+                           "GetTextureScale",
+                           "shader",
+                           "renderQueue",
+                           "shaderKeywords",
+                           "GetTag"};
     for (ScriptingObjectPtr self : {stale, ScriptingObjectPtr(nullptr)})
         for (const char* which : cases)
         {

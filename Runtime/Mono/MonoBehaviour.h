@@ -30,7 +30,6 @@ class RemapPPtrTransfer;
 typedef ListNode<MonoBehaviour> MonoBehaviourListNode;
 typedef List<ListNode<Coroutine>> CoroutineList;
 
-
 // What the rendering side offers a behaviour: a camera's image-effect chain.
 // Installed by the rendering code; without it OnRenderImage is never called.
 struct MonoBehaviourRenderHooks

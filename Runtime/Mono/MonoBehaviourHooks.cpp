@@ -193,8 +193,8 @@ void FireCameraEvent(CameraScriptEvent event, Camera& camera)
     if (GetMonoManagerPtr() == nullptr || core == nullptr)
         return;
     const ScriptingMethodMono& method = event == kCameraFireOnPreCull     ? core->Camera_FireOnPreCull
-                                       : event == kCameraFireOnPreRender ? core->Camera_FireOnPreRender
-                                                                         : core->Camera_FireOnPostRender;
+                                        : event == kCameraFireOnPreRender ? core->Camera_FireOnPreRender
+                                                                          : core->Camera_FireOnPostRender;
     if (!method.IsValid())
         return;
     ScriptingMethodInvoker invoker(method);

@@ -258,8 +258,7 @@ void* MonoBehaviour::GetOrCreateAudioFilterDSP()
 void* MonoBehaviour::GetAudioFilterDSP() const
 {
     IAudio* audio = GetIAudio();
-    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetFilterDSP(m_AudioCustomFilter)
-                                                              : nullptr;
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetFilterDSP(m_AudioCustomFilter) : nullptr;
 }
 
 void MonoBehaviour::SetAudioFilterBypass(bool bypass)

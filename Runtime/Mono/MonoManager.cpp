@@ -51,8 +51,7 @@ void RunCallbacks(CallbackArray& list)
 
 int64_t NowNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -150,7 +149,8 @@ void FillCommonScriptingClasses(CommonScriptingClasses& classes)
     for (const Entry& entry : entries)
         *entry.slot = Scripting::FindClassRequired(corlib, entry.nameSpace, entry.name);
 
-    classes.IEnumerator_MoveNext = Scripting::FindMethodRequired(corlib, "System.Collections", "IEnumerator", "MoveNext");
+    classes.IEnumerator_MoveNext =
+        Scripting::FindMethodRequired(corlib, "System.Collections", "IEnumerator", "MoveNext");
     classes.IEnumerator_Current =
         Scripting::FindMethodRequired(corlib, "System.Collections", "IEnumerator", "get_Current");
     classes.IDisposable_Dispose = Scripting::FindMethodRequired(corlib, "System", "IDisposable", "Dispose");
@@ -426,8 +426,8 @@ MonoAssembly* LoadAssemblyFromFile(const void* data, size_t size, const char* pa
         return nullptr;
     }
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = gMono.mono_image_open_from_data_with_name(
-        const_cast<char*>(static_cast<const char*>(data)), uint32_t(size), 1, &status, 0, absolute.c_str());
+    MonoImage* image = gMono.mono_image_open_from_data_with_name(const_cast<char*>(static_cast<const char*>(data)),
+                                                                 uint32_t(size), 1, &status, 0, absolute.c_str());
     if (status != MONO_IMAGE_OK || !image)
     {
         printf_console("Failed loading assembly %s\n", path);
@@ -612,12 +612,13 @@ ScriptingClassPtr MonoManager::GetBuiltinMonoClass(const char* name, const char*
     MonoImage* image = m_ScriptImages.empty() ? nullptr : m_ScriptImages[0];
     ScriptingClassPtr klass = image ? gMono.mono_class_from_name(image, nameSpace, name) : nullptr;
     if (!klass && !optional)
-        ErrorString(Format("Mono Class %s couldn't be found! This might lead to random crashes later on!", name).c_str());
+        ErrorString(
+            Format("Mono Class %s couldn't be found! This might lead to random crashes later on!", name).c_str());
     return klass;
 }
 
 ScriptingClassPtr MonoManager::GetMonoClassWithAssemblyName(const char* name, const char* nameSpace,
-                                                           const char* assemblyName) const
+                                                            const char* assemblyName) const
 {
     MonoImage* image = nullptr;
     if (std::strcmp(assemblyName, "mscorlib.dll") == 0)

@@ -113,7 +113,8 @@ TEST_F(MonoManagerTest, ReloadLoadsPresentAssembliesAndReportsTheRest)
 
     {
         // One of three script assemblies missing: no message, result 0.
-        MonoManager* manager = NewManager({"QueltEngine.dll", "", "ScriptingTests.dll", "Absent.dll", "ScriptingTests.dll"});
+        MonoManager* manager =
+            NewManager({"QueltEngine.dll", "", "ScriptingTests.dll", "Absent.dll", "ScriptingTests.dll"});
         LogCapture log;
         EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
         EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Entries()[0].text : "");
@@ -395,9 +396,13 @@ TEST_F(MonoManagerTest, CountsPastTheDataAreRefused)
         uint32_t scripts;
         uint32_t names;
     } cases[] = {
-        {0, 0x7FFFFFFFu}, {0, 0xFFFFFFFFu}, {0, 5u},
+        {0, 0x7FFFFFFFu},
+        {0, 0xFFFFFFFFu},
+        {0, 5u},
         // A script count that no remaining byte can back.
-        {0x7FFFFFFFu, 1u}, {0xFFFFFFFFu, 1u}, {3u, 1u},
+        {0x7FFFFFFFu, 1u},
+        {0xFFFFFFFFu, 1u},
+        {3u, 1u},
     };
     for (const auto& c : cases)
     {
@@ -510,8 +515,8 @@ TEST_F(MonoManagerTest, TextAssetRepairsTextThatIsNotUTF8)
         {"caf\xE9 \x7F\xC3\xA9!", false, "caf !"},
         {"caf\xE9 \xFF", true, "caf\xE9 \xFF"},
         {std::string("a\0b", 3), false, std::string("a\0b", 3)},
-        {"\xED\xA0\x80", false, ""},  // a surrogate
-        {"\xC0\xAF", false, ""},      // an overlong form
+        {"\xED\xA0\x80", false, ""},     // a surrogate
+        {"\xC0\xAF", false, ""},         // an overlong form
         {"\xF4\x90\x80\x80", false, ""}, // above U+10FFFF
         {"\xF0\x9F\x98\x80", false, "\xF0\x9F\x98\x80"},
     };
@@ -666,8 +671,8 @@ TEST_F(MonoManagerTest, FindAllObjectsOfTypeModes)
     EXPECT_EQ(FindAllObjectsOfType(nullptr, 0), nullptr);
     EXPECT_TRUE(log.Contains("FindAllObjectsOfType: Invalid Type"));
     EXPECT_EQ(FindAllObjectsOfType(Scripting::TypeObjectForClass(TestClass("Tracked")), 0), nullptr);
-    EXPECT_TRUE(log.Contains(
-        "FindAllObjectsOfType: The type has to be derived from QueltEngine.Object. Type is Tracked."));
+    EXPECT_TRUE(
+        log.Contains("FindAllObjectsOfType: The type has to be derived from QueltEngine.Object. Type is Tracked."));
 }
 
 // ---------------------------------------------------------------------------

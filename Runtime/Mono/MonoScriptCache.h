@@ -99,7 +99,6 @@ private:
     bool m_MessagesCounted = false;
 
 public:
-
     MonoScriptCache();
     ~MonoScriptCache();
     MonoScriptCache(const MonoScriptCache&) = delete;
@@ -118,7 +117,7 @@ public:
     ScriptingNoArgumentThunk GetCallThunk(int slot)
     {
         return slot >= 0 && slot < kBuiltinScriptMethodCount && m_CallThunkMade[slot] ? m_CallThunks[slot]
-                                                                                       : MakeCallThunk(slot);
+                                                                                      : MakeCallThunk(slot);
     }
     // The class's supported-message mask as `calculate` gives it from this
     // cache's methods, worked out once per message table. Main thread.

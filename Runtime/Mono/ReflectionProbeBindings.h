@@ -8,5 +8,6 @@ namespace ReflectionProbeICalls
 {
 int ReflectionProbe_RenderProbe(ScriptingObjectPtr self, ScriptingObjectPtr targetTexture);
 bool ReflectionProbe_IsFinishedRendering(ScriptingObjectPtr self, int renderID);
-bool ReflectionProbe_BlendCubemap(ScriptingObjectPtr source, ScriptingObjectPtr destination, float blend, ScriptingObjectPtr target);
+bool ReflectionProbe_BlendCubemap(ScriptingObjectPtr source, ScriptingObjectPtr destination, float blend,
+                                  ScriptingObjectPtr target);
 } // namespace ReflectionProbeICalls

@@ -112,8 +112,7 @@ bool BroadcastMessageToGameObject(Quelt::GameObject& gameObject, const char* nam
     return Broadcast(gameObject.GetInstanceID(), name, argument);
 }
 
-bool SendMessageUpwardsFromGameObject(Quelt::GameObject& gameObject, const char* name, ScriptingObjectPtr argument,
-                                      int)
+bool SendMessageUpwardsFromGameObject(Quelt::GameObject& gameObject, const char* name, ScriptingObjectPtr argument, int)
 {
     int currentID = gameObject.GetInstanceID();
     bool found = false;
@@ -256,8 +255,7 @@ void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, Scr
 {
     ComponentMessage<&SendMessageToGameObject>(self, name, value, options);
 }
-void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
-                                int options)
+void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int options)
 {
     ComponentMessage<&BroadcastMessageToGameObject>(self, name, value, options);
 }

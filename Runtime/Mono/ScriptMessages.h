@@ -16,8 +16,7 @@ class GameObject;
 }
 
 // True when a receiver was found. The options are passed along unused.
-bool SendMessageToGameObject(Quelt::GameObject& gameObject, const char* name, ScriptingObjectPtr argument,
-                             int options);
+bool SendMessageToGameObject(Quelt::GameObject& gameObject, const char* name, ScriptingObjectPtr argument, int options);
 bool BroadcastMessageToGameObject(Quelt::GameObject& gameObject, const char* name, ScriptingObjectPtr argument,
                                   int options);
 bool SendMessageUpwardsFromGameObject(Quelt::GameObject& gameObject, const char* name, ScriptingObjectPtr argument,

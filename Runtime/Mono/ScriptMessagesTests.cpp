@@ -148,7 +148,8 @@ TEST_F(ScriptMessagesTest, ARepeatRateAtOrBelowTheLimitRaisesAndSchedulesNothing
     ScriptingObjectPtr instance = behaviour.GetInstance();
     for (float rate : {0.00001f, -1.0f})
     {
-        ScriptingMethodInvoker invoke(Scripting::FindMethodByName(Scripting::GetObjectClass(instance), "InvokeRepeating", 3));
+        ScriptingMethodInvoker invoke(
+            Scripting::FindMethodByName(Scripting::GetObjectClass(instance), "InvokeRepeating", 3));
         invoke.SetTarget(instance);
         invoke.SetLogException(false);
         invoke.Arguments().AddString("Tick");
@@ -159,8 +160,9 @@ TEST_F(ScriptMessagesTest, ARepeatRateAtOrBelowTheLimitRaisesAndSchedulesNothing
         ASSERT_NE(exception, nullptr) << rate;
         ScriptingExceptionInfo info;
         Scripting::ExtractExceptionInfo(exception, info);
-        EXPECT_NE(std::string(info.message.c_str()).find("QueltException: Invoke repeat rate has to be larger than "
-                                                         "0.00001F)"),
+        EXPECT_NE(std::string(info.message.c_str())
+                      .find("QueltException: Invoke repeat rate has to be larger than "
+                            "0.00001F)"),
                   std::string::npos)
             << info.message.c_str();
         EXPECT_FALSE(IsInvokingAny(&behaviour));

@@ -48,8 +48,7 @@ struct WrapperWorld
         gameObjectClass = manager->ScriptingClassForClassID(ClassID(GameObject));
         for (int i = 0; i < kObjectCount; ++i)
         {
-            Object* object =
-                Object::Produce(ClassIDType(ClassID(GameObject)), 0, kMemBaseObject, kCreateObjectDefault);
+            Object* object = Object::Produce(ClassIDType(ClassID(GameObject)), 0, kMemBaseObject, kCreateObjectDefault);
             objects.push_back(object);
         }
     }

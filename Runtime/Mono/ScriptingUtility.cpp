@@ -636,8 +636,8 @@ bool AreNoArgumentThunksEnabled()
     return gNoArgumentThunksEnabled;
 }
 
-bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingNoArgumentThunk thunk, ScriptingObjectPtr target,
-                            int instanceID)
+bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingNoArgumentThunk thunk,
+                            ScriptingObjectPtr target, int instanceID)
 {
     ScriptingExceptionPtr exception = CheckStackRoomForManagedCall(method.method);
     if (exception == nullptr)

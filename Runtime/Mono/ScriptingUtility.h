@@ -172,8 +172,8 @@ ScriptingNoArgumentThunk MakeNoArgumentThunk(const ScriptingMethodMono& method);
 // A call without arguments and without a call object: the stack check, the
 // call (through the thunk when there is one, else mono_runtime_invoke), and
 // an exception logged with the instance ID. Whether the method raised.
-bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingNoArgumentThunk thunk, ScriptingObjectPtr target,
-                            int instanceID);
+bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingNoArgumentThunk thunk,
+                            ScriptingObjectPtr target, int instanceID);
 // Whether InvokeWithoutArguments takes the thunks it is given (on at start);
 // off, every such call goes through mono_runtime_invoke. For tests and
 // benchmarks that compare the two. Main thread.

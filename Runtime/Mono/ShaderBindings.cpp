@@ -150,13 +150,9 @@ void Shader_WarmupAllShaders()
     WarmupAllShaders();
 }
 
-void Shader_SetGlobalTexGenMode(ScriptingStringPtr, int)
-{
-}
+void Shader_SetGlobalTexGenMode(ScriptingStringPtr, int) {}
 
-void Shader_SetGlobalTextureMatrixName(ScriptingStringPtr, ScriptingStringPtr)
-{
-}
+void Shader_SetGlobalTextureMatrixName(ScriptingStringPtr, ScriptingStringPtr) {}
 
 } // namespace ShaderICalls
 
@@ -175,7 +171,8 @@ std::vector<QueltStr> Names(ScriptingArrayPtr keywords)
     const int64_t count = Scripting::GetArrayLengthSafe(keywords);
     for (int64_t i = 0; i < count; ++i)
     {
-        ScriptingStringPtr name = reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(keywords, size_t(i)));
+        ScriptingStringPtr name =
+            reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(keywords, size_t(i)));
         if (name != nullptr)
             names.push_back(scripting_cpp_string_for(name));
     }
@@ -183,14 +180,12 @@ std::vector<QueltStr> Names(ScriptingArrayPtr keywords)
 }
 } // namespace
 
-void ShaderVariant_Internal_CheckVariant(ScriptingObjectPtr, int, ScriptingArrayPtr)
-{
-}
+void ShaderVariant_Internal_CheckVariant(ScriptingObjectPtr, int, ScriptingArrayPtr) {}
 
 void Internal_Create(ScriptingObjectPtr self)
 {
-    ShaderVariantCollection* collection = static_cast<ShaderVariantCollection*>(Object::Produce(
-        ClassID(ShaderVariantCollection), 0, kMemBaseObject, kCreateObjectDefault));
+    ShaderVariantCollection* collection = static_cast<ShaderVariantCollection*>(
+        Object::Produce(ClassID(ShaderVariantCollection), 0, kMemBaseObject, kCreateObjectDefault));
     collection->Reset();
     Scripting::BindWrapperToObject(self, collection);
     collection->AwakeFromLoad(kAwakeCreatedFromCode);

@@ -40,8 +40,8 @@ TEST_F(ShaderBindingsTest, FindUsesTheNameMapWithItsOldNames)
     ScriptMapper* mapper = Make<ScriptMapper>();
     Object* previous = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
     SetManagerInContext(ManagerContext::kScriptMapper, mapper);
-    Shader* legacy = MakeShader("Shader \"Legacy Shaders/Diffuse\" { SubShader { Pass { " + ShaderProgramsForTests() +
-                                " } } }");
+    Shader* legacy =
+        MakeShader("Shader \"Legacy Shaders/Diffuse\" { SubShader { Pass { " + ShaderProgramsForTests() + " } } }");
     mapper->AddShader(*legacy);
     struct Case
     {

@@ -35,10 +35,7 @@ MonoString* PropertyNameManagedString(const std::u16string& units)
 class PropertyNameFromScriptStringTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        gConversions = gFrees = 0;
-    }
+    void SetUp() override { gConversions = gFrees = 0; }
     void TearDown() override
     {
         if (gRealToUTF8)
@@ -92,7 +89,8 @@ TEST_F(PropertyNameFromScriptStringTest, BothPathsGiveTheIdOfTheUTF8Text)
         gConversions = gFrees = 0;
         ShaderLang::FastPropertyName native;
         native.Init(c.utf8.c_str());
-        const ShaderLang::FastPropertyName name = PropertyNameFromScriptString(ICallString(PropertyNameManagedString(c.units)));
+        const ShaderLang::FastPropertyName name =
+            PropertyNameFromScriptString(ICallString(PropertyNameManagedString(c.units)));
         EXPECT_EQ(name.index, native.index);
         EXPECT_NE(name.index, -1);
         EXPECT_EQ(std::string(name.GetName()), c.utf8);

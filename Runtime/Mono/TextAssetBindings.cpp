@@ -27,8 +27,8 @@ ScriptingStringPtr TextAsset_get_text(ScriptingObjectPtr self)
 ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
 {
     const QueltStr& script = TextAssetFromWrapper(self).GetScript();
-    ScriptingArrayPtr array = Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().byteClass, 1,
-                                                         script.size());
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().byteClass, 1, script.size());
     if (!script.empty())
         std::memcpy(Scripting::GetArrayElementPtr(array, 0, 1), script.data(), script.size());
     return array;

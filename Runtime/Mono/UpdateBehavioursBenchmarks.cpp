@@ -125,7 +125,10 @@ template <typename Peer>
 void TickBeside(benchmark::State& state, const char* peerName, double aim, bool thunks, Peer peer)
 {
     Scripting::SetNoArgumentThunksEnabled(thunks);
-    bench::ReportRatio(state, bench::TimeBeside(state, [] { GetBehaviourManager().Tick(); }, peer), peerName, aim);
+    bench::ReportRatio(state,
+                       bench::TimeBeside(
+                           state, [] { GetBehaviourManager().Tick(); }, peer),
+                       peerName, aim);
     Scripting::SetNoArgumentThunksEnabled(true);
     state.SetItemsProcessed(int64_t(state.iterations()) * kBehaviourCount);
 }

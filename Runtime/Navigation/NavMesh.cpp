@@ -517,8 +517,7 @@ int NavMesh::FindConnectingPolys(const float* polyline, int count, const NavMesh
             const int otherCount = GetEdgeDetailPolyline(tile, poly, j, other, kMaxEdgePolylinePoints);
             float otherProjected[kMaxEdgePolylinePoints * 2];
             ProjectEdgePolyline(other, otherCount, side, otherProjected);
-            if (!EdgePolylinesOverlap(projected, count, otherProjected, otherCount, 0.01f,
-                                      m_Params.cellSize * 0.5f))
+            if (!EdgePolylinesOverlap(projected, count, otherProjected, otherCount, 0.01f, m_Params.cellSize * 0.5f))
                 continue;
             if (found < maxPolys)
             {
@@ -562,8 +561,7 @@ NavMeshStatus NavMesh::RemoveTile(NavMeshPolyRef ref, unsigned char** data, int*
     if (ref == 0)
         return kNavMeshFailure | kNavMeshInvalidParam;
     const uint32_t index = DecodePolyIdTile(ref);
-    if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != DecodePolyIdSalt(ref) ||
-        !m_Tiles[index].header)
+    if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != DecodePolyIdSalt(ref) || !m_Tiles[index].header)
         return kNavMeshFailure | kNavMeshInvalidParam;
     NavMeshTile& tile = m_Tiles[index];
 
@@ -642,8 +640,7 @@ const NavMeshTile* NavMesh::GetTileByRef(NavMeshPolyRef ref) const
     if (!ref)
         return nullptr;
     const uint32_t index = DecodePolyIdTile(ref);
-    if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != DecodePolyIdSalt(ref) ||
-        !m_Tiles[index].header)
+    if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != DecodePolyIdSalt(ref) || !m_Tiles[index].header)
         return nullptr;
     return &m_Tiles[index];
 }
@@ -655,8 +652,7 @@ NavMeshPolyRef NavMesh::GetTileRef(const NavMeshTile* tile) const
     return EncodePolyRef(tile->salt, uint32_t(tile - m_Tiles), 0);
 }
 
-NavMeshStatus NavMesh::GetTileAndPolyByRef(NavMeshPolyRef ref, const NavMeshTile** tile,
-                                           const NavMeshPoly** poly) const
+NavMeshStatus NavMesh::GetTileAndPolyByRef(NavMeshPolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const
 {
     if (!ref)
         return kNavMeshFailure;
@@ -671,8 +667,7 @@ NavMeshStatus NavMesh::GetTileAndPolyByRef(NavMeshPolyRef ref, const NavMeshTile
     return kNavMeshSuccess;
 }
 
-void NavMesh::GetTileAndPolyByRefUnsafe(NavMeshPolyRef ref, const NavMeshTile** tile,
-                                        const NavMeshPoly** poly) const
+void NavMesh::GetTileAndPolyByRefUnsafe(NavMeshPolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const
 {
     if (DecodePolyIdType(ref) == kPolyTypeOffMeshConnection)
     {
@@ -766,8 +761,7 @@ float NavMesh::GetCost(const float* areaCosts, NavMeshPolyRef ref) const
     return areaCosts[poly->area];
 }
 
-int NavMesh::GetPolyGeometry(NavMeshPolyRef ref, float* verts, NavMeshPolyRef* neighbours,
-                             int neighboursPerEdge) const
+int NavMesh::GetPolyGeometry(NavMeshPolyRef ref, float* verts, NavMeshPolyRef* neighbours, int neighboursPerEdge) const
 {
     if (DecodePolyIdType(ref) != kPolyTypeGround)
         return 0;
@@ -840,14 +834,14 @@ NavMeshStatus NavMesh::QueryPolygons(const float* centre, const float* extents, 
     return kNavMeshSuccess;
 }
 
-void NavMesh::QueryPolygonsInTile(const NavMeshTile* tile, const float* qmin, const float* qmax,
-                                  PolyQuery* query) const
+void NavMesh::QueryPolygonsInTile(const NavMeshTile* tile, const float* qmin, const float* qmax, PolyQuery* query) const
 {
     const NavMeshPoly* polys[kPolyQueryBatch];
     NavMeshPolyRef refs[kPolyQueryBatch];
     int n = 0;
     const NavMeshPolyRef base = GetTileRef(tile);
-    auto yield = [&](int index) {
+    auto yield = [&](int index)
+    {
         if (n == kPolyQueryBatch)
         {
             query->Process(tile, polys, refs, n);

@@ -170,8 +170,8 @@ public:
     int GetOffMeshCapacity() const { return m_OffMeshCapacity; }
 
     // The polygon's detail triangle vertex: polygon vertex or detail vertex.
-    static const float* GetDetailVertex(const NavMeshTile* tile, const NavMeshPoly* poly,
-                                        const NavMeshDetailMesh* dm, uint16_t index);
+    static const float* GetDetailVertex(const NavMeshTile* tile, const NavMeshPoly* poly, const NavMeshDetailMesh* dm,
+                                        uint16_t index);
     static void ClosestPointOnDetailMesh(const NavMeshTile* tile, const NavMeshPoly* poly, const float* pos,
                                          float* closest);
     static int GetEdgeDetailPolyline(const NavMeshTile* tile, const NavMeshPoly* poly, int edge, float* points,
@@ -188,8 +188,8 @@ private:
     bool GrowTiles();
     void ConnectIntLinks(NavMeshTile* tile);
     void ConnectExtLinks(NavMeshTile* tile, const NavMeshTile* target, int side);
-    int FindConnectingPolys(const float* polyline, int count, const NavMeshTile* tile, int side,
-                            NavMeshPolyRef* refs, float* ranges, int maxPolys) const;
+    int FindConnectingPolys(const float* polyline, int count, const NavMeshTile* tile, int side, NavMeshPolyRef* refs,
+                            float* ranges, int maxPolys) const;
     void UnconnectLinks(NavMeshTile* tile);
     void ConnectOffMeshConnection(int slot);
     void ConnectPendingOffMeshConnections();

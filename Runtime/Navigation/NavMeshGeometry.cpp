@@ -124,8 +124,8 @@ void ComputeBoxCorners(float* corners, const float* centre, const float* extents
         const float sy = (k & 2) ? 1.0f : -1.0f;
         const float sz = (k & 4) ? 1.0f : -1.0f;
         for (int c = 0; c < 3; ++c)
-            corners[k * 3 + c] = centre[c] + sx * extents[0] * axisX[c] + sy * extents[1] * axisY[c] +
-                                 sz * extents[2] * axisZ[c];
+            corners[k * 3 + c] =
+                centre[c] + sx * extents[0] * axisX[c] + sy * extents[1] * axisY[c] + sz * extents[2] * axisZ[c];
     }
 }
 
@@ -204,8 +204,7 @@ bool DistancePointPolygonEdgesSqr(const float* p, const float* verts, int count,
     {
         const float* vi = &verts[i * 3];
         const float* vj = &verts[j * 3];
-        if (((vi[2] > p[2]) != (vj[2] > p[2])) &&
-            (p[0] < (vj[0] - vi[0]) * (p[2] - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+        if (((vi[2] > p[2]) != (vj[2] > p[2])) && (p[0] < (vj[0] - vi[0]) * (p[2] - vi[2]) / (vj[2] - vi[2]) + vi[0]))
             inside = !inside;
         distances[j] = DistancePointSegmentSqr2D(p, vj, vi, params[j]);
     }
@@ -225,8 +224,7 @@ void ProjectPolygonOnAxis(const float* axis, const float* poly, int count, float
     }
 }
 
-bool SeparatedOnEdgesOf(const float* edgesOf, int count, const float* polyA, int countA, const float* polyB,
-                        int countB)
+bool SeparatedOnEdgesOf(const float* edgesOf, int count, const float* polyA, int countA, const float* polyB, int countB)
 {
     const float eps = 1e-4f;
     for (int i = 0, j = count - 1; i < count; j = i++)

@@ -684,8 +684,7 @@ NavMeshStatus NavMeshQuery::GetPathResult(NavMeshPolyRef* path, int* pathCount, 
     return details | kNavMeshSuccess;
 }
 
-NavMeshStatus NavMeshQuery::GetPortalPoints(NavMeshPolyRef from, NavMeshPolyRef to, float* left,
-                                            float* right) const
+NavMeshStatus NavMeshQuery::GetPortalPoints(NavMeshPolyRef from, NavMeshPolyRef to, float* left, float* right) const
 {
     if (DecodePolyIdType(from) == kPolyTypeOffMeshConnection || DecodePolyIdType(to) == kPolyTypeOffMeshConnection)
     {
@@ -694,8 +693,8 @@ NavMeshStatus NavMeshQuery::GetPortalPoints(NavMeshPolyRef from, NavMeshPolyRef 
             link = m_Mesh->GetNextLink(link);
         if (!link)
             return kNavMeshFailure;
-        const OffMeshConnection* c = m_Mesh->GetOffMeshConnection(
-            DecodePolyIdType(from) == kPolyTypeOffMeshConnection ? from : to);
+        const OffMeshConnection* c =
+            m_Mesh->GetOffMeshConnection(DecodePolyIdType(from) == kPolyTypeOffMeshConnection ? from : to);
         if (!c)
             return kNavMeshFailure;
         NavVecCopy(left, c->Snapped(link->edge & 1));
@@ -806,7 +805,8 @@ NavMeshStatus NavMeshQuery::FindStraightPath(const float* startPos, const float*
                         return kNavMeshFailure | kNavMeshInvalidParam;
                     out.AppendOrUpdate(closest, 0, path[i]);
                     *straightPathCount = out.count;
-                    return kNavMeshSuccess | kNavMeshPartialResult | (out.Full() ? NavMeshStatus(kNavMeshBufferTooSmall) : 0u);
+                    return kNavMeshSuccess | kNavMeshPartialResult |
+                           (out.Full() ? NavMeshStatus(kNavMeshBufferTooSmall) : 0u);
                 }
                 toType = DecodePolyIdType(path[i + 1]);
                 if (i == 0)
@@ -841,7 +841,7 @@ NavMeshStatus NavMeshQuery::FindStraightPath(const float* startPos, const float*
                 {
                     NavVecCopy(apex, left);
                     apexIndex = leftIndex;
-                    const unsigned char f = leftRef == 0 ? kStraightPathEnd
+                    const unsigned char f = leftRef == 0                             ? kStraightPathEnd
                                             : leftType == kPolyTypeOffMeshConnection ? kStraightPathOffMeshConnection
                                                                                      : 0;
                     out.AppendOrUpdate(apex, f, leftRef);
@@ -872,7 +872,7 @@ NavMeshStatus NavMeshQuery::FindStraightPath(const float* startPos, const float*
                 {
                     NavVecCopy(apex, right);
                     apexIndex = rightIndex;
-                    const unsigned char f = rightRef == 0 ? kStraightPathEnd
+                    const unsigned char f = rightRef == 0                             ? kStraightPathEnd
                                             : rightType == kPolyTypeOffMeshConnection ? kStraightPathOffMeshConnection
                                                                                       : 0;
                     out.AppendOrUpdate(apex, f, rightRef);
@@ -1277,9 +1277,8 @@ struct WallSegmentWriter
 };
 } // namespace
 
-NavMeshStatus NavMeshQuery::GetPolyWallSegments(NavMeshPolyRef ref, const QueryFilter& filter,
-                                                float* segmentVerts, NavMeshPolyRef* segmentRefs, int* segmentCount,
-                                                int maxSegments) const
+NavMeshStatus NavMeshQuery::GetPolyWallSegments(NavMeshPolyRef ref, const QueryFilter& filter, float* segmentVerts,
+                                                NavMeshPolyRef* segmentRefs, int* segmentCount, int maxSegments) const
 {
     *segmentCount = 0;
     if (DecodePolyIdType(ref) == kPolyTypeOffMeshConnection)
@@ -1334,9 +1333,8 @@ NavMeshStatus NavMeshQuery::GetPolyWallSegments(NavMeshPolyRef ref, const QueryF
     return out.status;
 }
 
-NavMeshStatus NavMeshQuery::FindDistanceToWall(NavMeshPolyRef startRef, const float* centre,
-                                               const QueryFilter& filter, float* hitDist, float* hitPos,
-                                               float* hitNormal, uint32_t* hitFlags)
+NavMeshStatus NavMeshQuery::FindDistanceToWall(NavMeshPolyRef startRef, const float* centre, const QueryFilter& filter,
+                                               float* hitDist, float* hitPos, float* hitNormal, uint32_t* hitFlags)
 {
     if (!startRef || !m_Mesh->IsValidPolyRef(startRef) || m_NodePool.GetMaxNodes() == 0)
         return kNavMeshFailure | kNavMeshInvalidParam;

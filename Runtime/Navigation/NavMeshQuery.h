@@ -123,10 +123,9 @@ public:
     NavMeshStatus FinalizeSlicedFindPath(int* pathCount);
     NavMeshStatus FinalizeSlicedFindPathPartial(const NavMeshPolyRef* existing, int existingSize, int* pathCount);
     NavMeshStatus GetPathResult(NavMeshPolyRef* path, int* pathCount, int maxPath);
-    NavMeshStatus FindStraightPath(const float* startPos, const float* endPos, const NavMeshPolyRef* path,
-                                   int pathSize, float* straightPath, unsigned char* straightPathFlags,
-                                   NavMeshPolyRef* straightPathRefs, int* straightPathCount,
-                                   int maxStraightPath) const;
+    NavMeshStatus FindStraightPath(const float* startPos, const float* endPos, const NavMeshPolyRef* path, int pathSize,
+                                   float* straightPath, unsigned char* straightPathFlags,
+                                   NavMeshPolyRef* straightPathRefs, int* straightPathCount, int maxStraightPath) const;
     NavMeshStatus GetPortalPoints(NavMeshPolyRef from, NavMeshPolyRef to, float* left, float* right) const;
 
     // Surface queries.
@@ -139,8 +138,8 @@ public:
                                    const QueryFilter& filter, float* resultPos, NavMeshPolyRef* visited,
                                    int* visitedCount, int maxVisited);
     NavMeshStatus Raycast(NavMeshPolyRef startRef, const float* startPos, const float* endPos,
-                          const QueryFilter& filter, NavMeshRaycastResult* result, NavMeshPolyRef* path,
-                          int* pathCount, int maxPath) const;
+                          const QueryFilter& filter, NavMeshRaycastResult* result, NavMeshPolyRef* path, int* pathCount,
+                          int maxPath) const;
     NavMeshStatus FindLocalNeighbourhood(NavMeshPolyRef startRef, const float* centre, float radius,
                                          const QueryFilter& filter, NavMeshPolyRef* resultRefs,
                                          NavMeshPolyRef* resultParents, int* resultCount, int maxResult);

@@ -147,7 +147,8 @@ void BM_PathQueriesOnA64TileBake(benchmark::State& state)
     std::vector<float> cost(f.centres.size());
     std::vector<int> parent(f.centres.size());
     std::vector<char> closed(f.centres.size());
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         long total = 0;
         for (const PathBenchFixture::Request& r : f.requests)
         {
@@ -164,7 +165,8 @@ void BM_PathQueriesOnA64TileBake(benchmark::State& state)
         }
         benchmark::DoNotOptimize(total);
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         long total = 0;
         for (const PathBenchFixture::Request& r : f.requests)
             total += PlainAStar(f, r.startIndex, r.endIndex, cost, parent, closed);

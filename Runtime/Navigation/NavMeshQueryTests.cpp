@@ -355,9 +355,8 @@ TEST(NavMeshBakedPaths, PulledPathsRoundABlockedBoxFollowTheShortestRoute)
     QueryPtr query = MakeQuery(mesh.Mesh());
     for (const Case& c : cases)
     {
-        const std::vector<std::array<float, 3>> expected =
-            ShortestRoundBox(c.start, c.end, box.minX - radius, box.minZ - radius, box.maxX + radius,
-                             box.maxZ + radius, y);
+        const std::vector<std::array<float, 3>> expected = ShortestRoundBox(
+            c.start, c.end, box.minX - radius, box.minZ - radius, box.maxX + radius, box.maxZ + radius, y);
         const PathResult path = FindPath(*query, c.start, c.end);
         ASSERT_EQ(kNavMeshSuccess, path.finalizeStatus) << c.name;
         const Corners corners = Pull(*query, c.start, c.end, path.polys);
@@ -455,7 +454,8 @@ TEST(NavMeshDistanceToWall, NoWallInReachIsAPartialResultWithItsOutputsWritten)
     const float centre[3] = {1.5f, 0, 1.5f};
     const NavMeshPolyRef start = Nearest(*query, centre);
     float distance = 0, hit[3] = {99, 99, 99}, normal[3] = {99, 99, 99};
-    const NavMeshStatus status = query->FindDistanceToWall(start, centre, QueryFilter(), &distance, hit, normal, nullptr);
+    const NavMeshStatus status =
+        query->FindDistanceToWall(start, centre, QueryFilter(), &distance, hit, normal, nullptr);
     EXPECT_EQ(kNavMeshSuccess | kNavMeshPartialResult | kNavMeshOutOfNodes, status);
     EXPECT_EQ(std::sqrt(FLT_MAX), distance);
     EXPECT_EQ(1.5f, hit[0]);
@@ -568,8 +568,8 @@ TEST(NavMeshSurface, LocalNeighbourhoodStaysWithinItsRadius)
     const float centre[3] = {0.5f, 0, 0.5f};
     NavMeshPolyRef refs[16], parents[16];
     int count = 0;
-    EXPECT_EQ(kNavMeshSuccess,
-              query->FindLocalNeighbourhood(Nearest(*query, centre), centre, 2.2f, QueryFilter(), refs, parents, &count, 16));
+    EXPECT_EQ(kNavMeshSuccess, query->FindLocalNeighbourhood(Nearest(*query, centre), centre, 2.2f, QueryFilter(), refs,
+                                                             parents, &count, 16));
     // Portals at x = 1 and 2 lie within 2.2 of x = 0.5; the one at 3 does not.
     EXPECT_EQ(3, count);
     EXPECT_EQ(0u, parents[0]);
@@ -591,7 +591,8 @@ TEST(NavMeshPathSearch, PartialFinaliseEndsOnTheEarlierCorridor)
     const PathResult full = FindPath(*query, start, end);
     ASSERT_EQ(16u, full.polys.size());
 
-    ASSERT_EQ(kNavMeshInProgress, query->InitSlicedFindPath(full.polys.front(), full.polys.back(), start, end, QueryFilter()));
+    ASSERT_EQ(kNavMeshInProgress,
+              query->InitSlicedFindPath(full.polys.front(), full.polys.back(), start, end, QueryFilter()));
     ASSERT_EQ(kNavMeshInProgress, query->UpdateSlicedFindPath(4, nullptr));
     int count = 0;
     EXPECT_EQ(kNavMeshFailure, query->FinalizeSlicedFindPathPartial(full.polys.data(), 0, &count));
@@ -622,7 +623,8 @@ TEST(NavMeshSurface, HeightsOutsideTheDetailTrianglesComeFromTheNearestEdge)
     {
         float x, z, height;
     };
-    const Case cases[] = {{1.0f, 1.0f, 1.0f}, {0.5f, 1.5f, 0.5f}, {2.1f, 1.0f, 2.0f}, {-0.1f, 1.0f, 0.0f}, {1.5f, 2.3f, 1.5f}};
+    const Case cases[] = {
+        {1.0f, 1.0f, 1.0f}, {0.5f, 1.5f, 0.5f}, {2.1f, 1.0f, 2.0f}, {-0.1f, 1.0f, 0.0f}, {1.5f, 2.3f, 1.5f}};
     for (const Case& c : cases)
     {
         const float pos[3] = {c.x, 5.0f, c.z};

@@ -38,8 +38,7 @@ NavMeshPoly* PolysOf(std::vector<uint8_t>& blob)
     ComputeNavMeshTileLayout(HeaderOf(blob), layout);
     return reinterpret_cast<NavMeshPoly*>(blob.data() + layout.polys);
 }
-template <typename T>
-T* ArrayOf(std::vector<uint8_t>& blob, uint64_t NavMeshTileLayout::*offset)
+template <typename T> T* ArrayOf(std::vector<uint8_t>& blob, uint64_t NavMeshTileLayout::*offset)
 {
     NavMeshTileLayout layout;
     ComputeNavMeshTileLayout(HeaderOf(blob), layout);
@@ -84,17 +83,15 @@ TEST(NavMeshTileFormat, MalformedBlobsAreRefusedAndTheMeshStaysUnchanged)
         {"seven vertices", [](auto& b) { PolysOf(b)[0].vertCount = 7; }, 0x80000000u},
         {"area 32", [](auto& b) { PolysOf(b)[0].area = 32; }, 0x80000000u},
         {"detail base past the detail vertices",
-         [](auto& b) { ArrayOf<NavMeshDetailMesh>(b, &NavMeshTileLayout::detailMeshes)[1].vertBase = 1; },
-         0x80000000u},
+         [](auto& b) { ArrayOf<NavMeshDetailMesh>(b, &NavMeshTileLayout::detailMeshes)[1].vertBase = 1; }, 0x80000000u},
         {"detail triangle base past the triangles",
-         [](auto& b) { ArrayOf<NavMeshDetailMesh>(b, &NavMeshTileLayout::detailMeshes)[1].triBase = 3; },
-         0x80000000u},
+         [](auto& b) { ArrayOf<NavMeshDetailMesh>(b, &NavMeshTileLayout::detailMeshes)[1].triBase = 3; }, 0x80000000u},
         {"detail index past the polygon and detail vertices",
          [](auto& b) { ArrayOf<uint16_t>(b, &NavMeshTileLayout::detailTris)[2] = 4; }, 0x80000000u},
-        {"tree leaf past the polygons",
-         [](auto& b) { ArrayOf<NavMeshBVNode>(b, &NavMeshTileLayout::bvTree)[1].i = 2; }, 0x80000000u},
-        {"tree skip past the nodes",
-         [](auto& b) { ArrayOf<NavMeshBVNode>(b, &NavMeshTileLayout::bvTree)[0].i = -4; }, 0x80000000u},
+        {"tree leaf past the polygons", [](auto& b) { ArrayOf<NavMeshBVNode>(b, &NavMeshTileLayout::bvTree)[1].i = 2; },
+         0x80000000u},
+        {"tree skip past the nodes", [](auto& b) { ArrayOf<NavMeshBVNode>(b, &NavMeshTileLayout::bvTree)[0].i = -4; },
+         0x80000000u},
         {"tree skip of the lowest int",
          [](auto& b) { ArrayOf<NavMeshBVNode>(b, &NavMeshTileLayout::bvTree)[0].i = INT32_MIN; }, 0x80000000u},
         {"NaN bounds", [nan](auto& b) { HeaderOf(b).bmax[1] = nan; }, 0x80000000u},
@@ -154,7 +151,7 @@ TEST(NavMeshTileFormat, ForeignBlobWithCountsPastItsSizeIsRefusedUntouched)
     struct Case
     {
         const char* name;
-        int drop;     // bytes cut from the end
+        int drop;      // bytes cut from the end
         int vertCount; // written into the swapped header, -1: as it is
     };
     const Case cases[] = {{"truncated", 40, -1}, {"counts past the size", 0, 1000}, {"negative count", 0, -5}};
@@ -356,8 +353,7 @@ TEST(NavMeshTileSet, PartialPortalsKeepTheirRangeInBytes)
     TestNavMesh mesh(MakeNavMeshParams(t, 0.5f));
     NavMeshPolyRef a = 0, b = 0;
     ASSERT_EQ(kNavMeshSuccess, mesh.Add(WriteNavMeshTile(MakeQuadTile(0, 0, t, 0, 0, t, t, 0)), 1, &a));
-    ASSERT_EQ(kNavMeshSuccess,
-              mesh.Add(WriteNavMeshTile(MakeQuadTile(1, 0, t, t, 0.635f, 2 * t, 1.9075f, 0)), 1, &b));
+    ASSERT_EQ(kNavMeshSuccess, mesh.Add(WriteNavMeshTile(MakeQuadTile(1, 0, t, t, 0.635f, 2 * t, 1.9075f, 0)), 1, &b));
     const NavMeshLink* link = mesh->GetFirstLink(a);
     ASSERT_NE(nullptr, link);
     EXPECT_EQ(b, link->ref);

@@ -28,8 +28,8 @@ uint32_t Read32(const unsigned char* p)
 
 bool ComputeNavMeshTileLayout(const NavMeshTileHeader& h, NavMeshTileLayout& layout)
 {
-    if (h.polyCount < 0 || h.vertCount < 0 || h.detailMeshCount < 0 || h.detailVertCount < 0 ||
-        h.detailTriCount < 0 || h.bvNodeCount < 0)
+    if (h.polyCount < 0 || h.vertCount < 0 || h.detailMeshCount < 0 || h.detailVertCount < 0 || h.detailTriCount < 0 ||
+        h.bvNodeCount < 0)
         return false;
     layout.verts = sizeof(NavMeshTileHeader);
     layout.polys = layout.verts + 12ull * uint64_t(h.vertCount);

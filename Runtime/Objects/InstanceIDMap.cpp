@@ -192,8 +192,7 @@ InstanceIDMapAccess::ReaderSlot* InstanceIDMapAccess::ClaimReaderSlot()
             continue;
         // Writers scan the slots up to the highest one ever claimed.
         uint32_t count = ms_ReaderSlotCount.load(std::memory_order_relaxed);
-        while (count < i + 1 &&
-               !ms_ReaderSlotCount.compare_exchange_weak(count, i + 1, std::memory_order_seq_cst))
+        while (count < i + 1 && !ms_ReaderSlotCount.compare_exchange_weak(count, i + 1, std::memory_order_seq_cst))
         {
         }
         pthread_setspecific(gReaderSlotKey, &slot);
@@ -231,7 +230,8 @@ uint32_t InstanceIDMapAccess::StepAsideForWriter(ReaderSlot& slot, uint32_t stat
 
 Object* InstanceIDMapAccess::Find(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID)
 {
-    if (instanceID == InstanceIdToObjectPtrHashMap::kEmptyKey || instanceID == InstanceIdToObjectPtrHashMap::kDeletedKey)
+    if (instanceID == InstanceIdToObjectPtrHashMap::kEmptyKey ||
+        instanceID == InstanceIdToObjectPtrHashMap::kDeletedKey)
         return nullptr;
     ReaderSlot* slot = t_ReaderSlot;
     if (__builtin_expect(slot == nullptr, 0))

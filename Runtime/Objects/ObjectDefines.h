@@ -41,6 +41,5 @@ enum HideFlags : int32_t
     kHideFlagsMask = 63,
     // What the engine's own helper objects (materials, buffers) carry: hidden,
     // never saved, kept through unloading.
-    kHideAndDontSave = kHideInHierarchy | kDontSaveInEditor | kNotEditable | kDontSaveInBuild |
-                       kDontUnloadUnusedAsset,
+    kHideAndDontSave = kHideInHierarchy | kDontSaveInEditor | kNotEditable | kDontSaveInBuild | kDontUnloadUnusedAsset,
 };

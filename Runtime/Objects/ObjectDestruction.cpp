@@ -13,7 +13,8 @@ void EraseFromMap(int instanceID)
 {
     // The map's marker keys never name an object (insertion refuses them), and
     // erasing one would break the table.
-    if (instanceID == InstanceIdToObjectPtrHashMap::kEmptyKey || instanceID == InstanceIdToObjectPtrHashMap::kDeletedKey)
+    if (instanceID == InstanceIdToObjectPtrHashMap::kEmptyKey ||
+        instanceID == InstanceIdToObjectPtrHashMap::kDeletedKey)
         return;
     InstanceIDMapWriteLock lock;
     if (Object::ms_IDToPointer != nullptr)

@@ -281,15 +281,15 @@ TEST_F(ObjectTest, ChunkedRegistrationRegistersEveryObjectAndReportsEachRefusal)
         if (i == reservedAt || i == takenAt)
             continue;
         EXPECT_EQ(Object::IDToPointer(loaded[i]->GetInstanceID()), loaded[i]);
-        EXPECT_EQ(loaded[i]->GetClassID(), i % 2 == 0 ? TestBaseObject::GetClassIDStatic()
-                                                      : TestNamedObject::GetClassIDStatic());
+        EXPECT_EQ(loaded[i]->GetClassID(),
+                  i % 2 == 0 ? TestBaseObject::GetClassIDStatic() : TestNamedObject::GetClassIDStatic());
     }
     EXPECT_EQ(Object::IDToPointer(holder->GetInstanceID()), holder);
     EXPECT_EQ(Object::IDToPointer(-1), nullptr);
     EXPECT_EQ(log.Count(), 2u);
     EXPECT_TRUE(log.Contains("Instance ID -1 is reserved"));
-    EXPECT_TRUE(log.Contains("Instance ID " + std::to_string(holder->GetInstanceID()) +
-                             " is already held by another object"));
+    EXPECT_TRUE(
+        log.Contains("Instance ID " + std::to_string(holder->GetInstanceID()) + " is already held by another object"));
 
     // The refused copy must not take the holder's entry with it.
     Object* refused = loaded[takenAt];

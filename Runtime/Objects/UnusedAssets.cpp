@@ -37,7 +37,6 @@ struct UnusedAssetEntry
     bool KeepsItself() const { return (word & kUnusedDontUnloadBit) != 0; }
 };
 
-
 typedef google::dense_hash_map<int32_t, uint32_t, InstanceIDHash, std::equal_to<int32_t>,
                                sparsehash_allocator<std::pair<const int32_t, uint32_t>, kMemTempAlloc>>
     UnusedAssetMapping;

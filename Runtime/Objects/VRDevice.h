@@ -39,8 +39,7 @@ public:
     // A flag nothing in the player asks for; kept so the order holds.
     virtual bool GetReservedFlag() const = 0;
     // False when the back-end is to create the eye texture itself.
-    virtual bool AttachEyeTextureSurface(void* nativeTexture, RenderSurfaceBase* surface, int value0,
-                                         int value1) = 0;
+    virtual bool AttachEyeTextureSurface(void* nativeTexture, RenderSurfaceBase* surface, int value0, int value1) = 0;
     virtual bool ReleaseEyeTextureSurface(int ignored, RenderSurfaceBase* surface) = 0;
     virtual void StartSplash() = 0;
     virtual void GetStereoViewMatrix(int eye, Matrix4x4f& outMatrix) const = 0;

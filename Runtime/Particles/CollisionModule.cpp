@@ -163,8 +163,8 @@ void CollisionModule::FindPlaneCollisions(const ParticleSystemState& state, cons
 }
 
 void CollisionModule::FindWorldCollisions(const ParticleMainSettings& settings, const ParticleSystemState& state,
-                                          const ParticleArrays& particles, size_t first, size_t S, uint64_t B,
-                                          float dt, Record* records, Counters& counters)
+                                          const ParticleArrays& particles, size_t first, size_t S, uint64_t B, float dt,
+                                          Record* records, Counters& counters)
 {
     const size_t count = particles.array_size();
     const bool cached = quality >= 1;
@@ -209,9 +209,8 @@ void CollisionModule::FindWorldCollisions(const ParticleMainSettings& settings, 
             dynamic_array<BatchedRaycastHit> hits3D(kMemTempJobAlloc);
             hits3D.resize_uninitialized(rays.size());
             BatchedRaycastHit* out = hits3D.data();
-            hitCount = std::min(GetRaycastInterface()->RaycastBatch(rays, out, collidesWith.m_Bits,
-                                                                    collidesWithDynamic, maxCollisionShapes, 0,
-                                                                    interiorCollisions),
+            hitCount = std::min(GetRaycastInterface()->RaycastBatch(rays, out, collidesWith.m_Bits, collidesWithDynamic,
+                                                                    maxCollisionShapes, 0, interiorCollisions),
                                 rays.size());
             for (size_t h = 0; h < hitCount; ++h)
                 hits[h] = CollisionSegmentHit{hits3D[h].rayIndex, hits3D[h].point, hits3D[h].normal,
@@ -292,8 +291,7 @@ void CollisionModule::LookupCachedCollisions(const ParticleMainSettings& setting
 }
 
 void CollisionModule::ResolveCollisions(const ParticleMainSettings& settings, ParticleSystemState& state,
-                                        ParticleArrays& particles, size_t first, float dt,
-                                        Record* records)
+                                        ParticleArrays& particles, size_t first, float dt, Record* records)
 {
     size_t n = particles.array_size();
     const float minKill2 = minKillSpeed * minKillSpeed;

@@ -128,11 +128,11 @@ private:
                              const ParticleArrays& particles, size_t first, size_t windowStart, uint64_t budget,
                              float dt, Record* records, Counters& counters);
     void LookupCachedCollisions(const ParticleMainSettings& settings, const ParticleSystemState& state,
-                                const ParticleArrays& particles, size_t begin, size_t end, float dt,
-                                Record* records, Counters& counters) const;
+                                const ParticleArrays& particles, size_t begin, size_t end, float dt, Record* records,
+                                Counters& counters) const;
     void ResolveCollisions(const ParticleMainSettings& settings, ParticleSystemState& state, ParticleArrays& particles,
                            size_t first, float dt, Record* records);
-    void RespondToCollision(const ParticleMainSettings& settings, ParticleSystemState& state,
-                            ParticleArrays& particles, size_t i, const Vector3f& contact, const Vector3f& normal,
-                            const Vector3f& v, int colliderID, int otherID);
+    void RespondToCollision(const ParticleMainSettings& settings, ParticleSystemState& state, ParticleArrays& particles,
+                            size_t i, const Vector3f& contact, const Vector3f& normal, const Vector3f& v,
+                            int colliderID, int otherID);
 };

@@ -87,7 +87,8 @@ void SetupMeshBatches(const ParticleSystemRenderer& renderer, MeshParticleBatche
             e.uvDimensions[c] = info.format == kChannelFormatFloat ? info.dimension : 0;
             if (e.uvDimensions[c] != 0)
             {
-                b.outputUVDimensions[c] = std::max<uint8_t>(b.outputUVDimensions[c], std::min<uint8_t>(e.uvDimensions[c], 4));
+                b.outputUVDimensions[c] =
+                    std::max<uint8_t>(b.outputUVDimensions[c], std::min<uint8_t>(e.uvDimensions[c], 4));
                 b.texCoordChannelCount = std::max<uint16_t>(b.texCoordChannelCount, uint16_t(c + 1));
             }
         }
@@ -229,16 +230,16 @@ void WriteMeshParticleVertices(const MeshParticleEntry& mesh, const OutputLayout
         ColorRGBA32 meshColor(255, 255, 255, 255);
         if (color.data != nullptr)
             std::memcpy(&meshColor, color.data + size_t(i) * color.stride, 4);
-        const ColorRGBA32 out((uint32_t(meshColor.r) + 1) * particleColor.r >> 8,
-                              (uint32_t(meshColor.g) + 1) * particleColor.g >> 8,
-                              (uint32_t(meshColor.b) + 1) * particleColor.b >> 8,
-                              (uint32_t(meshColor.a) + 1) * particleColor.a >> 8);
+        const ColorRGBA32 out(
+            (uint32_t(meshColor.r) + 1) * particleColor.r >> 8, (uint32_t(meshColor.g) + 1) * particleColor.g >> 8,
+            (uint32_t(meshColor.b) + 1) * particleColor.b >> 8, (uint32_t(meshColor.a) + 1) * particleColor.a >> 8);
         std::memcpy(cursor + layout.color, &out, 4);
         for (int c = 0; c < b.texCoordChannelCount; ++c)
         {
             float t[4] = {0, 0, 0, 0};
             if (uv[c].data != nullptr)
-                std::memcpy(t, uv[c].data + size_t(i) * uv[c].stride, sizeof(float) * size_t(std::min(uv[c].dimension, 4)));
+                std::memcpy(t, uv[c].data + size_t(i) * uv[c].stride,
+                            sizeof(float) * size_t(std::min(uv[c].dimension, 4)));
             if (sheet)
             {
                 t[0] = t[0] * frame.invSheetTilesX + frame.invSheetTilesX * column;
@@ -252,7 +253,8 @@ void WriteMeshParticleVertices(const MeshParticleEntry& mesh, const OutputLayout
         {
             float t[4] = {0, 0, 0, 0};
             if (tangent.data != nullptr)
-                std::memcpy(t, tangent.data + size_t(i) * tangent.stride, sizeof(float) * size_t(std::min(tangent.dimension, 4)));
+                std::memcpy(t, tangent.data + size_t(i) * tangent.stride,
+                            sizeof(float) * size_t(std::min(tangent.dimension, 4)));
             const Vector3f turned = normalMatrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
             const float out4[4] = {turned.x, turned.y, turned.z, t[3]};
             PutFloats(cursor + layout.tangent, out4, 4);
@@ -309,7 +311,8 @@ void BuildMeshParticleGeometry(const MeshParticleBatches& b, const ParticleCamer
         t.SetTR(particles.position[i], q);
         const float size = arrays.sizes[i];
         Matrix4x4f m = t;
-        const float scale[3] = {size * frame.particleScale.x, size * frame.particleScale.y, size * frame.particleScale.z};
+        const float scale[3] = {size * frame.particleScale.x, size * frame.particleScale.y,
+                                size * frame.particleScale.z};
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r)
                 m.Get(r, c) *= scale[c];

@@ -338,8 +338,7 @@ void ExecuteParticleGeometryJob(void* data)
             if (out.vertexSize / stride >= job->meshBatches.LastVertexEnd() &&
                 out.indexSize / 2 >= job->meshBatches.LastIndexEnd())
                 BuildMeshParticleGeometry(job->meshBatches, job->cameraFrame, particles, job->renderArrays,
-                                          Vector3f(p.x, -p.z, p.y), out.vertices,
-                                          static_cast<uint16_t*>(out.indices));
+                                          Vector3f(p.x, -p.z, p.y), out.vertices, static_cast<uint16_t*>(out.indices));
         }
     }
     ReleaseParticleGeometryJob(job);
@@ -370,9 +369,9 @@ ParticleRenderModules RenderModulesOf(const ParticleSystem& system)
     m.uv = system.uv;
     m.initialEnabled = system.initial.GetEnabled();
     const InitialModule& i = system.initial;
-    m.constantRotation = i.startRotation.minMaxState == kMMCScalar &&
-                         (!i.rotation3D || (i.startRotationX.minMaxState == kMMCScalar &&
-                                            i.startRotationY.minMaxState == kMMCScalar));
+    m.constantRotation =
+        i.startRotation.minMaxState == kMMCScalar &&
+        (!i.rotation3D || (i.startRotationX.minMaxState == kMMCScalar && i.startRotationY.minMaxState == kMMCScalar));
     m.rotationEnabled = system.rotation.GetEnabled();
     m.rotationBySpeedEnabled = system.rotationBySpeed.GetEnabled();
     m.uvEnabled = system.uv.GetEnabled();

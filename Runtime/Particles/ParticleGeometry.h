@@ -199,8 +199,8 @@ void FillRenderAttributes(const ParticleRenderModules& modules, const ParticleAr
 // ---- Quads ----
 // Writes 4 vertices per particle of [first, end) from output on.
 void BuildParticleQuads(const ParticleCameraFrame& frame, const ParticleRenderSettings& settings,
-                        const ParticleArrays& particles, const ParticleRenderArrays& arrays, void* output,
-                        size_t first, size_t end);
+                        const ParticleArrays& particles, const ParticleRenderArrays& arrays, void* output, size_t first,
+                        size_t end);
 // The shared quad indices: q, q+1, q+2, q, q+2, q+3 for every fourth q.
 void WriteQuadIndices(uint16_t* out, uint32_t indexCount);
 
@@ -209,8 +209,8 @@ void WriteQuadIndices(uint16_t* out, uint32_t indexCount);
 void SetupMeshBatches(const ParticleSystemRenderer& renderer, MeshParticleBatches& batches,
                       const ParticleArrays& particles);
 // The batch walk alone, over per-mesh counts (tests).
-void ComputeMeshBatches(MeshParticleBatches& batches, const uint32_t* meshVertexCounts,
-                        const uint32_t* meshIndexCounts, int meshCount, const ParticleArrays& particles);
+void ComputeMeshBatches(MeshParticleBatches& batches, const uint32_t* meshVertexCounts, const uint32_t* meshIndexCounts,
+                        int meshCount, const ParticleArrays& particles);
 // The mesh a particle uses among n; -1 when its draw matches none.
 int ChooseParticleMesh(uint32_t seed, int n);
 void BuildMeshParticleGeometry(const MeshParticleBatches& batches, const ParticleCameraFrame& frame,

@@ -133,8 +133,8 @@ struct KernelContext
     const ParticleRenderSettings& s;
     const ParticleArrays& p;
     const ParticleRenderArrays& a;
-    Basis m;         // billboards: S x B (times the uniform rotation); others S x cameraToWorld
-    Matrix4x4f k;    // stretched: inverse of cameraToWorld
+    Basis m;      // billboards: S x B (times the uniform rotation); others S x cameraToWorld
+    Matrix4x4f k; // stretched: inverse of cameraToWorld
     Basis particleToCamera3;
 };
 
@@ -219,8 +219,8 @@ void RunKernel(const KernelContext& c, ParticleQuadVertex* out, size_t first, si
             const Vector3f u = p.velocity[i] + p.animatedVelocity[i];
             const Vector3f w = c.particleToCamera3 * u - f.cameraVelocity * s.cameraVelocityScale;
             const float w2 = w.x * w.x + w.y * w.y + w.z * w.z;
-            const float length = w2 > 0.00001f ? size * s.lengthScale / std::sqrt(w2) + s.velocityScale
-                                                : s.velocityScale;
+            const float length =
+                w2 > 0.00001f ? size * s.lengthScale / std::sqrt(w2) + s.velocityScale : s.velocityScale;
             const Vector3f t = q - w * length;
             const float gx = t.y * q.z - t.z * q.y, gy = t.z * q.x - t.x * q.z;
             const float g = std::sqrt(gx * gx + gy * gy);
@@ -258,8 +258,8 @@ void RunKernel(const KernelContext& c, ParticleQuadVertex* out, size_t first, si
                 const float cr = std::cos(r), sr = std::sin(r);
                 const Vector3f right = f.quadRight * cr + f.quadForward * sr;
                 const Vector3f forward = f.quadForward * cr - f.quadRight * sr;
-                offset = c.m * (right * (s.pivot.x * size) - forward * (s.pivot.y * size) +
-                                Vector3f(0, 0, s.pivot.z * size));
+                offset = c.m *
+                         (right * (s.pivot.x * size) - forward * (s.pivot.y * size) + Vector3f(0, 0, s.pivot.z * size));
             }
             out[0].position = centre + ea + offset;
             out[1].position = centre + eb + offset;
@@ -284,8 +284,8 @@ void RunWithPivot(bool pivot, const KernelContext& c, ParticleQuadVertex* out, s
 } // namespace
 
 void BuildParticleQuads(const ParticleCameraFrame& frame, const ParticleRenderSettings& settings,
-                        const ParticleArrays& particles, const ParticleRenderArrays& arrays, void* output,
-                        size_t first, size_t end)
+                        const ParticleArrays& particles, const ParticleRenderArrays& arrays, void* output, size_t first,
+                        size_t end)
 {
     if (output == nullptr || first >= end || end > particles.array_size() || end > arrays.count)
         return;

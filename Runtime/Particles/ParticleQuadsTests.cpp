@@ -101,9 +101,8 @@ struct QuadRun
     void Build(float sheetFrame = -1.0f)
     {
         const size_t n = particles.array_size();
-        FillCameraFrameValues(settings, camera.WorldToCamera(), camera.orthographic, camera.far,
-                              camera.farPlaneLength, Vector3f(0, 0, 0), nullptr, systemRotation, Vector3f(1, 1, 1),
-                              tilesX, tilesY, frame);
+        FillCameraFrameValues(settings, camera.WorldToCamera(), camera.orthographic, camera.far, camera.farPlaneLength,
+                              Vector3f(0, 0, 0), nullptr, systemRotation, Vector3f(1, 1, 1), tilesX, tilesY, frame);
         arrays.Allocate(uint32_t(n), modules.uvEnabled);
         PrepareCameraFrame(modules, particles, frame, settings, arrays);
         if (sheetFrame >= 0.0f && arrays.sheetFrames != nullptr)
@@ -361,7 +360,8 @@ TEST(ParticleQuadsTest, TwoDimensionalRotationTurnsTheSameWayUniformOrPerParticl
 
 TEST(ParticleQuadsTest, ThreeDimensionalRotationIsTheSameUniformOrPerParticle)
 {
-    auto make = [](QuadRun& run, float secondZ) {
+    auto make = [](QuadRun& run, float secondZ)
+    {
         run.particles.Enable3DRotation();
         run.Add(Vector3f(0, 0, 0), 2.0f, 0.4f);
         run.Add(Vector3f(3, 0, 0), 2.0f, secondZ);
@@ -408,8 +408,8 @@ TEST(ParticleQuadsTest, APivotMovesTheQuadInItsOwnAxes)
         run.settings.pivot = c.pivot;
         run.Add(Vector3f(1, 1, 1), 2.0f);
         run.Build();
-        const Vector3f centre = Vector3f(1, 1, 1) + (camera.right * c.shift.x + camera.up * c.shift.y +
-                                                     camera.back * c.shift.z) * 2.0f;
+        const Vector3f centre =
+            Vector3f(1, 1, 1) + (camera.right * c.shift.x + camera.up * c.shift.y + camera.back * c.shift.z) * 2.0f;
         ExpectSquare(run, 0, centre, camera.right, camera.up, 1.0f);
     }
 }

@@ -40,8 +40,7 @@ const char kStepBudgetMessage[] = "Particle system could not keep up: more than 
 
 int64_t ParticleLimit(int maxNumParticles)
 {
-    return maxNumParticles >= 0 ? std::min<int64_t>(maxNumParticles, kMaxParticlesPerSystem)
-                                : kMaxParticlesPerSystem;
+    return maxNumParticles >= 0 ? std::min<int64_t>(maxNumParticles, kMaxParticlesPerSystem) : kMaxParticlesPerSystem;
 }
 
 Matrix4x4f Identity()
@@ -83,9 +82,9 @@ void ParticleMainSettings::CheckConsistency()
 void ParticleCollisionEventBuffers::SortEvents()
 {
     dynamic_array<ParticleCollisionEvent>& b = buffers[writeIndex];
-    std::sort(b.begin(), b.end(), [](const ParticleCollisionEvent& x, const ParticleCollisionEvent& y) {
-        return x.receiverInstanceID < y.receiverInstanceID;
-    });
+    std::sort(b.begin(), b.end(),
+              [](const ParticleCollisionEvent& x, const ParticleCollisionEvent& y)
+              { return x.receiverInstanceID < y.receiverInstanceID; });
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -683,8 +682,9 @@ int ParticleSystem::EstimateEventCount(float dt, bool fixedStep)
         if (emission.GetEnabled())
         {
             ParticleEmissionTiming zero;
-            m = emission.CalculateEmission(zero, emission.generator, m_State.emitterVelocity, d, t1, length,
-                                           m_Settings.lengthInSec)
+            m = emission
+                    .CalculateEmission(zero, emission.generator, m_State.emitterVelocity, d, t1, length,
+                                       m_Settings.lengthInSec)
                     .first;
         }
         sum += m + c;
@@ -1020,8 +1020,8 @@ void ParticleSystem::ApplyStartSpeed(ParticleArrays& particles, size_t first, co
     const size_t n = particles.array_size();
     if (applyStartSpeed)
         for (size_t i = first; i < n; ++i)
-            particles.velocity[i] *= initial.startSpeed.Evaluate(
-                T, GetParticleRandomFloat(particles.seed[i], kParticleRandomStartSpeed));
+            particles.velocity[i] *=
+                initial.startSpeed.Evaluate(T, GetParticleRandomFloat(particles.seed[i], kParticleRandomStartSpeed));
     inheritVelocity.ApplyAtBirth(m_Settings, particles, first, n, T, emitterVelocity);
 }
 
@@ -1067,7 +1067,8 @@ void ParticleSystem::SpawnEmitRecords(ParticleArrays& particles)
             const size_t d = q - before;
             particles.velocity[q] *=
                 initial.startSpeed.Evaluate(T, GetParticleRandomFloat(particles.seed[q], kParticleRandomStartSpeed));
-            const float E = (d < size_t(std::max(b.spacedCount, 0)) ? (float(d) + b.offset) * b.interval : 0.0f) + b.age;
+            const float E =
+                (d < size_t(std::max(b.spacedCount, 0)) ? (float(d) + b.offset) * b.interval : 0.0f) + b.age;
             particles.position[q] += particles.velocity[q] * E + g * (0.5f * E * E);
             particles.velocity[q] += g * E;
         }
@@ -1097,7 +1098,8 @@ void ParticleSystem::UpdateBounds()
     }
     Vector3f lo = m_Particles->position[0];
     Vector3f hi = lo;
-    auto take = [&](const Vector3f& p) {
+    auto take = [&](const Vector3f& p)
+    {
         lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     };

@@ -250,8 +250,7 @@ void CreateManager();
 float FrameDeltaTime();
 float FixedDeltaTime();
 double CurrentTime();
-void SetTimeOverride(bool enabled, float frameDeltaTime = 0.0f, float fixedDeltaTime = 0.02f,
-                     double currentTime = 0.0);
+void SetTimeOverride(bool enabled, float frameDeltaTime = 0.0f, float fixedDeltaTime = 0.02f, double currentTime = 0.0);
 void DestroyManager();
 // Jobs scheduled by the last BeginUpdateAll, in scheduling order (tests).
 const dynamic_array<ParticleSystem*>& GetLastScheduleOrder();

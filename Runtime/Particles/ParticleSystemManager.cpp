@@ -69,9 +69,9 @@ void RunJobs(dynamic_array<ParticleSystem*>& systems, JobGroupID& handle, int pr
         return;
     // Larger systems first, unless the list is long.
     if (systems.size() <= 64)
-        std::stable_sort(systems.begin(), systems.end(), [](ParticleSystem* a, ParticleSystem* b) {
-            return a->GetParticleCount() > b->GetParticleCount();
-        });
+        std::stable_sort(systems.begin(), systems.end(),
+                         [](ParticleSystem* a, ParticleSystem* b)
+                         { return a->GetParticleCount() > b->GetParticleCount(); });
     for (ParticleSystem* s : systems)
         gManager->lastOrder.push_back(s);
     JobQueue* queue = GetJobQueue();
@@ -224,9 +224,9 @@ int ParticleSystem_Internal_GetParticles(ScriptingObjectPtr self, ScriptingArray
     const int capacity = int(std::min<int64_t>(length, ps.GetParticleCount()));
     if (capacity <= 0)
         return 0;
-    return ps.GetParticles(
-        static_cast<ParticleSystemParticle*>(Scripting::GetArrayElementPtr(particles, 0, sizeof(ParticleSystemParticle))),
-        capacity);
+    return ps.GetParticles(static_cast<ParticleSystemParticle*>(
+                               Scripting::GetArrayElementPtr(particles, 0, sizeof(ParticleSystemParticle))),
+                           capacity);
 }
 void ParticleSystem_Internal_SetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles, int size)
 {
@@ -265,13 +265,25 @@ void ParticleSystem_set_time(ScriptingObjectPtr self, float t)
     Synced(self).SetTime(t);
 }
 
-#define PARTICLE_CALL(name) {"QueltEngine.ParticleSystem::" #name, reinterpret_cast<const void*>(&ParticleSystem_##name)}
+#define PARTICLE_CALL(name)                                                                                            \
+    {                                                                                                                  \
+        "QueltEngine.ParticleSystem::" #name, reinterpret_cast<const void*>(&ParticleSystem_##name)                    \
+    }
 const Scripting::InternalCallBinding kParticleSystemInternalCalls[] = {
-    PARTICLE_CALL(Internal_Play),         PARTICLE_CALL(Internal_Stop),         PARTICLE_CALL(Internal_Pause),
-    PARTICLE_CALL(Internal_Clear),        PARTICLE_CALL(INTERNAL_CALL_Emit),         PARTICLE_CALL(Internal_Simulate),
-    PARTICLE_CALL(Internal_GetParticles), PARTICLE_CALL(Internal_SetParticles), PARTICLE_CALL(get_isPlaying),
-    PARTICLE_CALL(get_isStopped),         PARTICLE_CALL(get_isPaused),          PARTICLE_CALL(get_particleCount),
-    PARTICLE_CALL(get_time),              PARTICLE_CALL(set_time),
+    PARTICLE_CALL(Internal_Play),
+    PARTICLE_CALL(Internal_Stop),
+    PARTICLE_CALL(Internal_Pause),
+    PARTICLE_CALL(Internal_Clear),
+    PARTICLE_CALL(INTERNAL_CALL_Emit),
+    PARTICLE_CALL(Internal_Simulate),
+    PARTICLE_CALL(Internal_GetParticles),
+    PARTICLE_CALL(Internal_SetParticles),
+    PARTICLE_CALL(get_isPlaying),
+    PARTICLE_CALL(get_isStopped),
+    PARTICLE_CALL(get_isPaused),
+    PARTICLE_CALL(get_particleCount),
+    PARTICLE_CALL(get_time),
+    PARTICLE_CALL(set_time),
 };
 #undef PARTICLE_CALL
 

@@ -152,8 +152,8 @@ void MinMaxGradientToScript(const MinMaxGradient& gradient, ScriptMinMaxGradient
 
 uint32_t ParticleEmitFlagsOf(const ScriptEmitRecord& r)
 {
-    const bool set[9] = {r.positionSet,      r.velocitySet,   r.axisOfRotationSet, r.rotationSet,     r.angularVelocitySet,
-                         r.startSizeSet,     r.startColorSet, r.randomSeedSet,     r.startLifetimeSet};
+    const bool set[9] = {r.positionSet,  r.velocitySet,   r.axisOfRotationSet, r.rotationSet,     r.angularVelocitySet,
+                         r.startSizeSet, r.startColorSet, r.randomSeedSet,     r.startLifetimeSet};
     uint32_t flags = 0;
     for (int i = 0; i < 9; ++i)
         flags |= set[i] ? (1u << i) : 0u;
@@ -303,7 +303,8 @@ int Emission_GetBursts(ScriptingObjectPtr s, ScriptingArrayPtr bursts)
     const int k = int(std::min<int64_t>(ps->emission.GetBurstCount(), Scripting::GetArrayLengthSafe(bursts)));
     for (int i = 0; i < k; ++i)
     {
-        ScriptBurst* b = static_cast<ScriptBurst*>(Scripting::GetArrayElementPtr(bursts, size_t(i), sizeof(ScriptBurst)));
+        ScriptBurst* b =
+            static_cast<ScriptBurst*>(Scripting::GetArrayElementPtr(bursts, size_t(i), sizeof(ScriptBurst)));
         *b = ScriptBurst{ps->emission.time[i], ps->emission.cnt[i], ps->emission.cntmax[i]};
     }
     return k;
@@ -329,11 +330,13 @@ void Shape_INTERNAL_CALL_GetBox(ScriptingObjectPtr s, Vector3f* out)
 }
 void Shape_INTERNAL_CALL_SetBox(ScriptingObjectPtr s, const Vector3f* in)
 {
-    Store(s, [&](ParticleSystem& p) {
-        p.shape.boxX = in->x;
-        p.shape.boxY = in->y;
-        p.shape.boxZ = in->z;
-    });
+    Store(s,
+          [&](ParticleSystem& p)
+          {
+              p.shape.boxX = in->x;
+              p.shape.boxY = in->y;
+              p.shape.boxZ = in->z;
+          });
 }
 
 // ParticleSystem/VelocityOverLifetimeModule
@@ -502,11 +505,10 @@ int Extensions_GetCollisionEvents(ScriptingObjectPtr s, ScriptingObjectPtr gameO
     if (ps == nullptr || gameObject == nullptr || capacity <= 0)
         return 0;
     SyncParticleSystemJobs();
-    return ps->GetCollisionEvents(
-        Scripting::GetInstanceIDFromScriptingWrapper(gameObject),
-        static_cast<ParticleCollisionEventRecord*>(
-            Scripting::GetArrayElementPtr(events, 0, sizeof(ParticleCollisionEventRecord))),
-        int(std::min<int64_t>(capacity, 1 << 24)));
+    return ps->GetCollisionEvents(Scripting::GetInstanceIDFromScriptingWrapper(gameObject),
+                                  static_cast<ParticleCollisionEventRecord*>(
+                                      Scripting::GetArrayElementPtr(events, 0, sizeof(ParticleCollisionEventRecord))),
+                                  int(std::min<int64_t>(capacity, 1 << 24)));
 }
 int Extensions_GetSafeCollisionEventSize(ScriptingObjectPtr s)
 {
@@ -673,7 +675,10 @@ float Particle_GetCurrentSize(ScriptingObjectPtr s, const ParticleSystemParticle
     return size;
 }
 
-#define CALL(Managed, Native, Method) {"QueltEngine.ParticleSystem/" Managed "::" #Method, reinterpret_cast<const void*>(&Native##_##Method)}
+#define CALL(Managed, Native, Method)                                                                                  \
+    {                                                                                                                  \
+        "QueltEngine.ParticleSystem/" Managed "::" #Method, reinterpret_cast<const void*>(&Native##_##Method)          \
+    }
 #define CALLS_ENABLED(Managed, Native) CALL(Managed, Native, SetEnabled), CALL(Managed, Native, GetEnabled)
 #define CALLS(Managed, Native, Name) CALL(Managed, Native, Set##Name), CALL(Managed, Native, Get##Name)
 const Scripting::InternalCallBinding kModuleInternalCalls[] = {
@@ -773,7 +778,10 @@ const Scripting::InternalCallBinding kModuleInternalCalls[] = {
     CALLS("TextureSheetAnimationModule", Sheet, FrameOverTime),
     CALLS("TextureSheetAnimationModule", Sheet, CycleCount),
     CALLS("TextureSheetAnimationModule", Sheet, RowIndex),
-#define SYSTEM(Method) {"QueltEngine.ParticleSystem::" #Method, reinterpret_cast<const void*>(&System_##Method)}
+#define SYSTEM(Method)                                                                                                 \
+    {                                                                                                                  \
+        "QueltEngine.ParticleSystem::" #Method, reinterpret_cast<const void*>(&System_##Method)                        \
+    }
 #define SYSTEM_PROPERTY(Name) SYSTEM(get_##Name), SYSTEM(set_##Name)
     {"QueltEngine.ParticleSystem/Particle::GetCurrentSize", reinterpret_cast<const void*>(&Particle_GetCurrentSize)},
     {"QueltEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor",
@@ -803,7 +811,8 @@ const Scripting::InternalCallBinding kModuleInternalCalls[] = {
     SYSTEM(Internal_Emit),
 #undef SYSTEM_PROPERTY
 #undef SYSTEM
-    {"QueltEngine.ParticleCollisionEvent::InstanceIDToCollider", reinterpret_cast<const void*>(&Event_InstanceIDToCollider)},
+    {"QueltEngine.ParticleCollisionEvent::InstanceIDToCollider",
+     reinterpret_cast<const void*>(&Event_InstanceIDToCollider)},
     {"QueltEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",
      reinterpret_cast<const void*>(&Event_InstanceIDToColliderComponent)},
     {"QueltEngine.ParticleSystemExtensionsImpl::GetCollisionEvents",

@@ -106,8 +106,7 @@ void ParticleSystemRenderer::CheckConsistency()
     }
     if (s.sortMode < 0 || s.sortMode >= kParticleSortModeCount)
     {
-        WarningStringObject("ParticleSystemRenderer: unknown sort mode " + std::to_string(s.sortMode) +
-                                ", not sorted",
+        WarningStringObject("ParticleSystemRenderer: unknown sort mode " + std::to_string(s.sortMode) + ", not sorted",
                             GetInstanceID());
         s.sortMode = kParticleSortNone;
     }
@@ -339,15 +338,15 @@ void ParticleSystemRenderer::DrawRenderers(ParticleSystemRenderer* const* render
             r.meshBatches.meshCount == 0 || !buffer->IsChunkValid(r.geometryChunk))
             continue;
         device.SetWorldMatrix(r.meshWorldMatrix);
-        const size_t n = MeshDrawRanges(r.vertexByteOffset, r.indexByteOffset, r.meshBatches, ranges, std::size(ranges));
+        const size_t n =
+            MeshDrawRanges(r.vertexByteOffset, r.indexByteOffset, r.meshBatches, ranges, std::size(ranges));
         for (size_t j = 0; j < n; ++j)
             buffer->DrawChunk(r.geometryChunk, channels, r.meshBatches.channelMask, r.meshBatches.vertexDeclaration,
                               &ranges[j]);
         device.SetWorldMatrix(Matrix4x4f::identity);
     }
     MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefaultMeshVertexFormat(kParticleQuadChannelMask);
-    VertexDeclaration* declaration =
-        format->GetVertexDeclaration(kParticleQuadChannelMask & channels.GetSourceMap());
+    VertexDeclaration* declaration = format->GetVertexDeclaration(kParticleQuadChannelMask & channels.GetSourceMap());
     // Native quads draw without indices: the chunk holds none.
     const bool indexed = !GetGraphicsCaps().hasNativeQuads;
     for (size_t k = 0; k < count; ++k)
@@ -416,8 +415,14 @@ void ParticleSystemRenderer_set_sortMode(ScriptingObjectPtr self, int value)
     SettingsOf(self).sortMode = uint16_t(value);
 }
 #define PARTICLE_RENDERER_FLOAT(name, field)                                                                           \
-    float ParticleSystemRenderer_get_##name(ScriptingObjectPtr self) { return SettingsOf(self).field; }                \
-    void ParticleSystemRenderer_set_##name(ScriptingObjectPtr self, float value) { SettingsOf(self).field = value; }
+    float ParticleSystemRenderer_get_##name(ScriptingObjectPtr self)                                                   \
+    {                                                                                                                  \
+        return SettingsOf(self).field;                                                                                 \
+    }                                                                                                                  \
+    void ParticleSystemRenderer_set_##name(ScriptingObjectPtr self, float value)                                       \
+    {                                                                                                                  \
+        SettingsOf(self).field = value;                                                                                \
+    }
 PARTICLE_RENDERER_FLOAT(lengthScale, lengthScale)
 PARTICLE_RENDERER_FLOAT(velocityScale, velocityScale)
 PARTICLE_RENDERER_FLOAT(cameraVelocityScale, cameraVelocityScale)
@@ -462,20 +467,34 @@ void ParticleSystemRenderer_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr
 }
 
 #define RENDERER_CALL(name)                                                                                            \
-    {"QueltEngine.ParticleSystemRenderer::" #name, reinterpret_cast<const void*>(&ParticleSystemRenderer_##name)}
+    {                                                                                                                  \
+        "QueltEngine.ParticleSystemRenderer::" #name, reinterpret_cast<const void*>(&ParticleSystemRenderer_##name)    \
+    }
 const Scripting::InternalCallBinding kRendererInternalCalls[] = {
-    RENDERER_CALL(get_renderMode),          RENDERER_CALL(set_renderMode),
-    RENDERER_CALL(get_sortMode),            RENDERER_CALL(set_sortMode),
-    RENDERER_CALL(get_lengthScale),         RENDERER_CALL(set_lengthScale),
-    RENDERER_CALL(get_velocityScale),       RENDERER_CALL(set_velocityScale),
-    RENDERER_CALL(get_cameraVelocityScale), RENDERER_CALL(set_cameraVelocityScale),
-    RENDERER_CALL(get_normalDirection),     RENDERER_CALL(set_normalDirection),
-    RENDERER_CALL(get_alignment),           RENDERER_CALL(set_alignment),
-    RENDERER_CALL(INTERNAL_get_pivot),      RENDERER_CALL(INTERNAL_set_pivot),
-    RENDERER_CALL(get_sortingFudge),        RENDERER_CALL(set_sortingFudge),
-    RENDERER_CALL(get_minParticleSize),     RENDERER_CALL(set_minParticleSize),
-    RENDERER_CALL(get_maxParticleSize),     RENDERER_CALL(set_maxParticleSize),
-    RENDERER_CALL(get_mesh),                RENDERER_CALL(set_mesh),
+    RENDERER_CALL(get_renderMode),
+    RENDERER_CALL(set_renderMode),
+    RENDERER_CALL(get_sortMode),
+    RENDERER_CALL(set_sortMode),
+    RENDERER_CALL(get_lengthScale),
+    RENDERER_CALL(set_lengthScale),
+    RENDERER_CALL(get_velocityScale),
+    RENDERER_CALL(set_velocityScale),
+    RENDERER_CALL(get_cameraVelocityScale),
+    RENDERER_CALL(set_cameraVelocityScale),
+    RENDERER_CALL(get_normalDirection),
+    RENDERER_CALL(set_normalDirection),
+    RENDERER_CALL(get_alignment),
+    RENDERER_CALL(set_alignment),
+    RENDERER_CALL(INTERNAL_get_pivot),
+    RENDERER_CALL(INTERNAL_set_pivot),
+    RENDERER_CALL(get_sortingFudge),
+    RENDERER_CALL(set_sortingFudge),
+    RENDERER_CALL(get_minParticleSize),
+    RENDERER_CALL(set_minParticleSize),
+    RENDERER_CALL(get_maxParticleSize),
+    RENDERER_CALL(set_maxParticleSize),
+    RENDERER_CALL(get_mesh),
+    RENDERER_CALL(set_mesh),
 };
 #undef RENDERER_CALL
 } // namespace

@@ -42,9 +42,9 @@ public:
     explicit ParticleDevice(bool nativeQuads)
         : RecordingGfxDevice(kGfxRendererNull, [nativeQuads](GraphicsCaps& caps) { caps.hasNativeQuads = nativeQuads; })
     {
-        SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0);
-        });
+        SetDynamicGeometryBufferFactory(
+            [](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0); });
     }
     struct Job
     {
@@ -409,8 +409,12 @@ TEST(MeshParticleBatchesTest, BatchesEndBeforeTheyReach32768Vertices)
     } cases[] = {
         {"1000 vertices, 100 particles", 1000, 100, {32, 64, 96, 100}, {32000, 64000, 96000, 100000}, false},
         {"the cube", 24, 2000, {1365, 2000}, {32760, 48000}, false},
-        {"40000 vertices", 40000, 20, {0, 1, 2, 3, 4, 5, 6, 7},
-         {0, 40000, 80000, 120000, 160000, 200000, 240000, 280000}, true},
+        {"40000 vertices",
+         40000,
+         20,
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         {0, 40000, 80000, 120000, 160000, 200000, 240000, 280000},
+         true},
     };
     for (const Case& c : cases)
     {
@@ -848,7 +852,8 @@ TEST_F(ParticleRendererTest, GeometryIsTheSameWithoutAndWithEightWorkers)
         std::vector<Vector3f> positions;
         for (int i = 0; i < 300; ++i)
             // Every depth its own, so that the sort has one answer.
-            positions.push_back(Vector3f(float((i * 37) % 23), float(s), float((i * 11) % 300) * 0.01f + float(s) * 0.003f));
+            positions.push_back(
+                Vector3f(float((i * 37) % 23), float(s), float((i * 11) % 300) * 0.01f + float(s) * 0.003f));
         ParticleSystemRenderer& r = MakeSystem(positions, s % 2 == 0 ? "Even" : "Odd");
         r.GetSettings().sortMode = kParticleSortByDistance;
         r.GetSettings().renderMode = s % 3 == 0 ? kParticleRenderStretched : kParticleRenderBillboard;

@@ -50,9 +50,8 @@ protected:
         Quelt::GameObject::InitializeMessageIdentifiers();
         Quelt::GameObject::InitializeClass();
         ParticleSystem::InitializeClass();
-        Quelt::GameObject::RegisterMessageHandler(ParticleMessageRecorder::GetClassIDStatic(),
-                                                  kParticleCollisionEvent, &ParticleMessageRecorder::OnCollision,
-                                                  ClassID(GameObject));
+        Quelt::GameObject::RegisterMessageHandler(ParticleMessageRecorder::GetClassIDStatic(), kParticleCollisionEvent,
+                                                  &ParticleMessageRecorder::OnCollision, ClassID(GameObject));
         Quelt::GameObject::InitializeMessageHandlers();
     }
     void SetUp() override { ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f); }
@@ -117,7 +116,8 @@ TEST_F(ParticleSystemTest, StatePredicatesFollowPlayPauseAndStop)
     {
         bool playing, stopped, paused, alive;
     };
-    auto check = [&](Expect e, const char* when) {
+    auto check = [&](Expect e, const char* when)
+    {
         EXPECT_EQ(ps.IsPlaying(), e.playing) << when;
         EXPECT_EQ(ps.IsStopped(), e.stopped) << when;
         EXPECT_EQ(ps.IsPaused(), e.paused) << when;
@@ -494,8 +494,8 @@ TEST_F(ParticleSystemTest, CollisionEventsAreFlippedAndQueriedOverTheWholeBuffer
     for (Quelt::GameObject* go : {&ps.GetGameObject(), &wall, &other})
     {
         QueltStr error;
-        Quelt::Component* r = AddComponentWithRequirements(*go, ParticleMessageRecorder::GetClassIDStatic(), nullptr,
-                                                           &error);
+        Quelt::Component* r =
+            AddComponentWithRequirements(*go, ParticleMessageRecorder::GetClassIDStatic(), nullptr, &error);
         ASSERT_NE(r, nullptr) << error.c_str();
         recorders.push_back(r->GetInstanceID());
     }
@@ -527,7 +527,7 @@ TEST_F(ParticleSystemTest, CollisionEventsAreFlippedAndQueriedOverTheWholeBuffer
     std::sort(gParticleMessages.begin(), gParticleMessages.end());
     // The wall's two receivers are not adjacent: a pair each.
     EXPECT_EQ(gParticleMessages, (std::vector<std::string>{"Other Particles", "Particles Other", "Particles Wall",
-                                                            "Particles Wall", "Wall Particles", "Wall Particles"}));
+                                                           "Particles Wall", "Wall Particles", "Wall Particles"}));
     // Switching messages off frees both buffers.
     ps.GetParticles().SetUsesCollisionEvents(false);
     EXPECT_EQ(ps.GetCollisionEvents(wallID, out, 8), 0);

@@ -112,8 +112,9 @@ void ShapeModule::ResetSeed(const ParticleMainSettings& settings)
     generator.SetSeed(settings.randomSeed != 0 ? settings.randomSeed : NextAutomaticRandomSeed());
 }
 
-[[gnu::always_inline]] inline void ShapeModule::PlaceParticle(Vector3f& position, Vector3f& velocity, Vector3f* axisOut, const Matrix4x4f& m,
-                                const Vector3f& shapeScale, Vector3f p, Vector3f d) const
+[[gnu::always_inline]] inline void ShapeModule::PlaceParticle(Vector3f& position, Vector3f& velocity, Vector3f* axisOut,
+                                                              const Matrix4x4f& m, const Vector3f& shapeScale,
+                                                              Vector3f p, Vector3f d) const
 {
     d = Normalize3(d);
     if (!m_UnitScale)
@@ -179,7 +180,8 @@ void ShapeModule::EmitAll(ParticleArrays& particles, const Matrix4x4f& m, const 
         case kShapeCone:
         case kShapeConeEdge:
         {
-            const Vector2f q = kType == kShapeCone ? RandomPointInsideUnitCircle(g) : Normalize2(RandomPointOnUnitCircle(g));
+            const Vector2f q =
+                kType == kShapeCone ? RandomPointInsideUnitCircle(g) : Normalize2(RandomPointOnUnitCircle(g));
             p = Vector3f(r * q.x, r * q.y, 0.0f);
             const Vector2f e = R ? RandomPointInsideUnitCircle(g) : q;
             d = Vector3f(s * e.x, s * e.y, c);
@@ -297,8 +299,7 @@ bool ShapeModule::BuildTriangleCache(const Mesh* mesh)
             // Corners past the vertices are never read.
             if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
                 continue;
-            const float area =
-                0.5f * Magnitude(Cross(positions[i1] - positions[i0], positions[i2] - positions[i0]));
+            const float area = 0.5f * Magnitude(Cross(positions[i1] - positions[i0], positions[i2] - positions[i0]));
             m_Triangles.push_back(MeshTriangleRecord{ColorRGBA32(255, 255, 255, 255), std::isfinite(area) ? area : 0.0f,
                                                      uint16_t(i0), uint16_t(i1), uint16_t(i2)});
             m_TotalArea += m_Triangles.back().area;
@@ -341,8 +342,8 @@ void ShapeModule::ReleaseMeshData()
     m_MeshHeld = false;
 }
 
-void ShapeModule::EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale,
-                               size_t first, bool assignRotationAxes)
+void ShapeModule::EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
+                               bool assignRotationAxes)
 {
     if (!m_MeshHeld || m_Triangles.empty())
         return;
@@ -410,7 +411,8 @@ void ShapeModule::EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, c
             if (colours)
             {
                 const ColorRGBA32 c0 = m_MeshColors[r.index0], c1 = m_MeshColors[r.index1], c2 = m_MeshColors[r.index2];
-                auto mix = [&](uint8_t x, uint8_t y, uint8_t z) {
+                auto mix = [&](uint8_t x, uint8_t y, uint8_t z)
+                {
                     const float f = a * float(x) / 255.0f + b * float(y) / 255.0f + c * float(z) / 255.0f;
                     return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
                 };

@@ -29,7 +29,8 @@ void BM_ShapeModuleConeSpawns(benchmark::State& state)
     Matrix4x4f identity;
     identity.SetIdentity();
     const Vector3f one(1.0f, 1.0f, 1.0f);
-    auto engine = [&] {
+    auto engine = [&]
+    {
         for (size_t i = 0; i < kSpawns; ++i)
         {
             columns.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
@@ -39,7 +40,8 @@ void BM_ShapeModuleConeSpawns(benchmark::State& state)
         shape.Emit(columns, identity, one, 0, false);
         benchmark::DoNotOptimize(columns.velocity.data());
     };
-    auto peer = [&] {
+    auto peer = [&]
+    {
         for (Spawn& p : structs)
         {
             p.position = Vector3f(0.0f, 0.0f, 0.0f);

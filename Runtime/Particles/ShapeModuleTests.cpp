@@ -51,55 +51,100 @@ TEST(ShapeModuleTest, EveryShapeKeepsItsPositionsAndDirectionsOverManyDraws)
 {
     const ShapeCase cases[] = {
         {"default cone", [](ShapeModule&) {},
-         [](const Vector3f& p, const Vector3f& v) {
+         [](const Vector3f& p, const Vector3f& v)
+         {
              EXPECT_LE(p.x * p.x + p.y * p.y, 1.0f + 1e-5f);
              EXPECT_EQ(p.z, 0.0f);
              EXPECT_LE(AngleToZDegrees(v), 25.0f + 1e-3f);
              EXPECT_NEAR(Magnitude(v), 1.0f, 1e-5f);
          }},
-        {"cone with random direction",
-         [](ShapeModule& s) { s.randomDirection = true; },
-         [](const Vector3f& p, const Vector3f& v) {
+        {"cone with random direction", [](ShapeModule& s) { s.randomDirection = true; },
+         [](const Vector3f& p, const Vector3f& v)
+         {
              EXPECT_LE(p.x * p.x + p.y * p.y, 1.0f + 1e-5f);
              EXPECT_LE(AngleToZDegrees(v), 25.0f + 1e-3f);
          }},
-        {"hemisphere", [](ShapeModule& s) { s.type = kShapeHemisphere; s.radius = 2.0f; },
-         [](const Vector3f& p, const Vector3f& v) {
+        {"hemisphere",
+         [](ShapeModule& s)
+         {
+             s.type = kShapeHemisphere;
+             s.radius = 2.0f;
+         },
+         [](const Vector3f& p, const Vector3f& v)
+         {
              EXPECT_GE(p.z, 0.0f);
              EXPECT_LE(Magnitude(p), 2.0f + 1e-4f);
              EXPECT_GE(v.z, -1e-6f);
          }},
-        {"sphere surface", [](ShapeModule& s) { s.type = kShapeSphereSurface; s.radius = 3.0f; },
-         [](const Vector3f& p, const Vector3f& v) {
+        {"sphere surface",
+         [](ShapeModule& s)
+         {
+             s.type = kShapeSphereSurface;
+             s.radius = 3.0f;
+         },
+         [](const Vector3f& p, const Vector3f& v)
+         {
              EXPECT_NEAR(Magnitude(p), 3.0f, 1e-4f);
              ExpectVec(v, p / 3.0f, 1e-4f);
          }},
-        {"circle arc 90", [](ShapeModule& s) { s.type = kShapeCircle; s.arc = 90.0f; },
-         [](const Vector3f& p, const Vector3f&) {
+        {"circle arc 90",
+         [](ShapeModule& s)
+         {
+             s.type = kShapeCircle;
+             s.arc = 90.0f;
+         },
+         [](const Vector3f& p, const Vector3f&)
+         {
              EXPECT_GE(p.x, -1e-6f);
              EXPECT_GE(p.y, -1e-6f);
              EXPECT_EQ(p.z, 0.0f);
              EXPECT_GE(Magnitude(p), 0.00001f * 0.999f);
              EXPECT_LE(Magnitude(p), 1.0f + 1e-5f);
          }},
-        {"circle edge", [](ShapeModule& s) { s.type = kShapeCircleEdge; s.radius = 0.5f; },
+        {"circle edge",
+         [](ShapeModule& s)
+         {
+             s.type = kShapeCircleEdge;
+             s.radius = 0.5f;
+         },
          [](const Vector3f& p, const Vector3f&) { EXPECT_NEAR(Magnitude(p), 0.5f, 1e-5f); }},
-        {"box", [](ShapeModule& s) { s.type = kShapeBox; s.boxX = 2.0f; s.boxY = 4.0f; s.boxZ = 6.0f; },
-         [](const Vector3f& p, const Vector3f& v) {
+        {"box",
+         [](ShapeModule& s)
+         {
+             s.type = kShapeBox;
+             s.boxX = 2.0f;
+             s.boxY = 4.0f;
+             s.boxZ = 6.0f;
+         },
+         [](const Vector3f& p, const Vector3f& v)
+         {
              EXPECT_LE(std::fabs(p.x), 1.0f);
              EXPECT_LE(std::fabs(p.y), 2.0f);
              EXPECT_LE(std::fabs(p.z), 3.0f);
              EXPECT_EQ(v, Vector3f(0, 0, 1));
          }},
-        {"line", [](ShapeModule& s) { s.type = kShapeLine; s.radius = 2.0f; },
-         [](const Vector3f& p, const Vector3f& v) {
+        {"line",
+         [](ShapeModule& s)
+         {
+             s.type = kShapeLine;
+             s.radius = 2.0f;
+         },
+         [](const Vector3f& p, const Vector3f& v)
+         {
              EXPECT_LE(std::fabs(p.x), 2.0f);
              EXPECT_EQ(p.y, 0.0f);
              EXPECT_EQ(p.z, 0.0f);
              EXPECT_EQ(v, Vector3f(0, 1, 0));
          }},
-        {"cone volume", [](ShapeModule& s) { s.type = kShapeConeVolume; s.length = 2.0f; s.angle = 30.0f; },
-         [](const Vector3f& p, const Vector3f& v) {
+        {"cone volume",
+         [](ShapeModule& s)
+         {
+             s.type = kShapeConeVolume;
+             s.length = 2.0f;
+             s.angle = 30.0f;
+         },
+         [](const Vector3f& p, const Vector3f& v)
+         {
              EXPECT_GE(p.z, 0.0f);
              EXPECT_LE(p.z, 2.0f + 1e-4f);
              EXPECT_LE(AngleToZDegrees(v), 30.0f + 1e-3f);

@@ -64,7 +64,8 @@ void SizeModule::Update(const ParticleArrays& particles, float* sizes, size_t fi
 
 void SizeModule::ApplyToParticle(const ParticleSystemParticle& record, float& size) const
 {
-    size *= Positive(CurveValue(curve, AgeFraction(record), GetParticleRandomFloat(record.randomSeed, kParticleRandomSize)));
+    size *= Positive(
+        CurveValue(curve, AgeFraction(record), GetParticleRandomFloat(record.randomSeed, kParticleRandomSize)));
 }
 
 namespace
@@ -84,9 +85,9 @@ float SpeedTime(const Vector3f& u, float scale, float offset)
 void SizeBySpeedModule::Update(const ParticleArrays& particles, float* sizes, size_t first, size_t end) const
 {
     const std::pair<float, float> so = CalculateRangeScaleOffset(range.x, range.y);
-    MultiplySizes(curve, particles, sizes, first, end, kParticleRandomSizeBySpeed, [&](size_t i) {
-        return SpeedTime(particles.velocity[i] + particles.animatedVelocity[i], so.first, so.second);
-    });
+    MultiplySizes(curve, particles, sizes, first, end, kParticleRandomSizeBySpeed,
+                  [&](size_t i)
+                  { return SpeedTime(particles.velocity[i] + particles.animatedVelocity[i], so.first, so.second); });
 }
 
 void SizeBySpeedModule::ApplyToParticle(const ParticleSystemParticle& record, float& size) const

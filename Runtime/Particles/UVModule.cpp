@@ -47,7 +47,8 @@ inline float Fraction(float g)
 
 void UVModule::Update(const ParticleArrays& particles, float* sheet, size_t first, size_t end) const
 {
-    auto curveAt = [&](size_t i) {
+    auto curveAt = [&](size_t i)
+    {
         const float t = particles.agePercent[i] * 0.01f;
         return FrameValue(frameOverTime, t, GetParticleRandomFloat(particles.seed[i], kParticleRandomSheetFrame));
     };
@@ -67,9 +68,9 @@ void UVModule::Update(const ParticleArrays& particles, float* sheet, size_t firs
         {
             const float a = Fraction(curveAt(i) * cycles);
             // A draw of exactly 1 stays on the last row.
-            const int row = std::min(int(std::floor(GetParticleRandomFloat(particles.seed[i], kParticleRandomSheetRow) *
-                                                    float(ty))),
-                                     ty - 1);
+            const int row = std::min(
+                int(std::floor(GetParticleRandomFloat(particles.seed[i], kParticleRandomSheetRow) * float(ty))),
+                ty - 1);
             const float s = float(row) * h;
             sheet[i] = (s + h) * a + (1.0f - a) * s;
         }

@@ -79,12 +79,14 @@ void VelocityModule::Update(const ParticleMainSettings& settings, const Particle
     }
     if (!(x.isOptimized && y.isOptimized && z.isOptimized))
     {
-        AddVelocities(particles, first, end, conversion, [&](size_t q) {
-            float r[3];
-            GetParticleRandomFloat3(seed[q], kParticleRandomVelocity, r);
-            const float t = age[q] * 0.01f;
-            return Vector3f(General(x, t, r[0]), General(y, t, r[1]), General(z, t, r[2]));
-        });
+        AddVelocities(particles, first, end, conversion,
+                      [&](size_t q)
+                      {
+                          float r[3];
+                          GetParticleRandomFloat3(seed[q], kParticleRandomVelocity, r);
+                          const float t = age[q] * 0.01f;
+                          return Vector3f(General(x, t, r[0]), General(y, t, r[1]), General(z, t, r[2]));
+                      });
         return;
     }
     // All optimized: each axis keeps its own randomness whatever the other
@@ -92,18 +94,24 @@ void VelocityModule::Update(const ParticleMainSettings& settings, const Particle
     const bool rx = IsRandom(x), ry = IsRandom(y), rz = IsRandom(z);
     if (!rx && !ry && !rz)
     {
-        AddVelocities(particles, first, end, conversion, [&](size_t q) {
-            const float t = age[q] * 0.01f;
-            return Vector3f(x.EvaluateMaxOptimized(t), y.EvaluateMaxOptimized(t), z.EvaluateMaxOptimized(t));
-        });
+        AddVelocities(particles, first, end, conversion,
+                      [&](size_t q)
+                      {
+                          const float t = age[q] * 0.01f;
+                          return Vector3f(x.EvaluateMaxOptimized(t), y.EvaluateMaxOptimized(t),
+                                          z.EvaluateMaxOptimized(t));
+                      });
         return;
     }
-    AddVelocities(particles, first, end, conversion, [&](size_t q) {
-        float r[3];
-        GetParticleRandomFloat3(seed[q], kParticleRandomVelocity, r);
-        const float t = age[q] * 0.01f;
-        return Vector3f(x.EvaluateOptimized(t, r[0]), y.EvaluateOptimized(t, r[1]), z.EvaluateOptimized(t, r[2]));
-    });
+    AddVelocities(particles, first, end, conversion,
+                  [&](size_t q)
+                  {
+                      float r[3];
+                      GetParticleRandomFloat3(seed[q], kParticleRandomVelocity, r);
+                      const float t = age[q] * 0.01f;
+                      return Vector3f(x.EvaluateOptimized(t, r[0]), y.EvaluateOptimized(t, r[1]),
+                                      z.EvaluateOptimized(t, r[2]));
+                  });
 }
 
 void VelocityModule::UpdateProcedural(const ParticleMainSettings& settings, const ParticleSystemState& state,

@@ -550,8 +550,8 @@ TEST_F(BulletKitTest, QueriesSeeEveryShapeWhereItIsAfterEachChange)
     EXPECT_TRUE(scene->overlap(Ball(0.1f), probe, hits, QueryFilterData(), nullptr));
     // A sweep from far above reaches it too.
     probe.p.y = 50;
-    EXPECT_TRUE(scene->sweep(Ball(0.1f), probe, Vec3{0, -1, 0}, 3.4028235e38f, hits, kHitDistance,
-                             QueryFilterData(), nullptr, 0));
+    EXPECT_TRUE(scene->sweep(Ball(0.1f), probe, Vec3{0, -1, 0}, 3.4028235e38f, hits, kHitDistance, QueryFilterData(),
+                             nullptr, 0));
     EXPECT_NEAR(hits.block.distance, 50 - (y + 0.5f) - 0.1f, 1e-3f);
 }
 
@@ -692,10 +692,11 @@ TEST_F(BulletKitTest, EveryPairOfARowIsReportedOncePerStep)
         balls.back()->getShapes(&s, 1, 0);
         ballShapes.push_back(s);
     }
-    auto countOf = [&](uint32_t events, const Shape* ball) {
-        return std::count_if(receiver.reports.begin(), receiver.reports.end(), [&](const Report& r) {
-            return r.events == events && (r.shapes[0] == ball || r.shapes[1] == ball);
-        });
+    auto countOf = [&](uint32_t events, const Shape* ball)
+    {
+        return std::count_if(receiver.reports.begin(), receiver.reports.end(),
+                             [&](const Report& r)
+                             { return r.events == events && (r.shapes[0] == ball || r.shapes[1] == ball); });
     };
     receiver.reports.clear();
     Step(1);

@@ -54,8 +54,8 @@ private:
     void Append(PhysicsKit::Controller* controller, Collider* other, const PhysicsKit::ExtendedVec3& at,
                 const PhysicsKit::Vec3& normal, const PhysicsKit::Vec3& dir, float length)
     {
-        CharacterController* self = controller != nullptr ? static_cast<CharacterController*>(controller->userData)
-                                                           : nullptr;
+        CharacterController* self =
+            controller != nullptr ? static_cast<CharacterController*>(controller->userData) : nullptr;
         if (self == nullptr || self->GetGameObjectPtr() == nullptr ||
             !self->GetGameObject().WillHandleMessage(kControllerColliderHit))
             return;
@@ -87,8 +87,7 @@ public:
             return true;
         const PhysicsKit::FilterData da = ca->GetShape()->getSimulationFilterData();
         const PhysicsKit::FilterData db = cb->GetShape()->getSimulationFilterData();
-        return !manager->GetIgnoreLayerCollision(int(da.word0 & 0xFF), int(db.word0 & 0xFF)) &&
-               !IsPairIgnored(da, db);
+        return !manager->GetIgnoreLayerCollision(int(da.word0 & 0xFF), int(db.word0 & 0xFF)) && !IsPairIgnored(da, db);
     }
 };
 ControllerFilterCallback gControllerFilterCallback;
@@ -170,8 +169,8 @@ ScriptingObjectPtr CreateScriptControllerHit(CharacterController& controller, co
     ScriptingClassPtr klass = GetPhysicsScriptingClasses().controllerColliderHit;
     if (klass == nullptr)
         return nullptr;
-    const char* names[] = {"m_Controller", "m_Collider", "m_Point", "m_Normal", "m_MoveDirection", "m_MoveLength",
-                           "m_Push"};
+    const char* names[] = {"m_Controller",    "m_Collider",   "m_Point", "m_Normal",
+                           "m_MoveDirection", "m_MoveLength", "m_Push"};
     MonoClassField* fields[7];
     for (int i = 0; i < 7; ++i)
         if ((fields[i] = Scripting::FindFieldByName(klass, names[i])) == nullptr)
@@ -278,7 +277,8 @@ void CharacterController::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(CharacterController), kAnimatorMoveBuiltin,
-        [](Object* receiver, int, MessageData& data) {
+        [](Object* receiver, int, MessageData& data)
+        {
             if (RootMotionRecord* record = data.GetObject<RootMotionRecord>())
                 static_cast<CharacterController*>(receiver)->ApplyRootMotion(*record);
         },
@@ -383,8 +383,8 @@ void CharacterController::Create(const Rigidbody*)
         return;
     }
     // A position at no number gives no capsule at all.
-    const bool finite = std::isfinite(desc.position.x) && std::isfinite(desc.position.y) &&
-                        std::isfinite(desc.position.z);
+    const bool finite =
+        std::isfinite(desc.position.x) && std::isfinite(desc.position.y) && std::isfinite(desc.position.z);
     if (finite && desc.isValid() && gControllerManager != nullptr)
     {
         m_Controller = gControllerManager->createController(desc);
@@ -516,8 +516,7 @@ void CharacterController::SetStepOffset(float value)
     }
     if (value > m_Height)
     {
-        ErrorStringObject("Step offset can't be greater than the height of the character controller",
-                          GetInstanceID());
+        ErrorStringObject("Step offset can't be greater than the height of the character controller", GetInstanceID());
         value = m_Height;
     }
     m_StepOffset = value;
@@ -676,16 +675,29 @@ void CharacterController_set_detectCollisions(ScriptingObjectPtr self, bool valu
 
 #define QUELT_ROW(name)                                                                                                \
     {                                                                                                                  \
-        "QueltEngine.CharacterController::" #name, reinterpret_cast<const void*>(&CharacterController_##name)         \
+        "QueltEngine.CharacterController::" #name, reinterpret_cast<const void*>(&CharacterController_##name)          \
     }
 const PhysicsInternalCallRow kCharacterControllerInternalCalls[] = {
-    QUELT_ROW(INTERNAL_CALL_SimpleMove), QUELT_ROW(INTERNAL_CALL_Move),   QUELT_ROW(get_isGrounded),
-    QUELT_ROW(INTERNAL_get_velocity),    QUELT_ROW(get_collisionFlags),   QUELT_ROW(get_radius),
-    QUELT_ROW(set_radius),               QUELT_ROW(get_height),           QUELT_ROW(set_height),
-    QUELT_ROW(INTERNAL_get_center),      QUELT_ROW(INTERNAL_set_center),  QUELT_ROW(get_slopeLimit),
-    QUELT_ROW(set_slopeLimit),           QUELT_ROW(get_stepOffset),       QUELT_ROW(set_stepOffset),
-    QUELT_ROW(get_skinWidth),            QUELT_ROW(set_skinWidth),        QUELT_ROW(get_detectCollisions),
-    QUELT_ROW(set_detectCollisions),     {nullptr, nullptr},
+    QUELT_ROW(INTERNAL_CALL_SimpleMove),
+    QUELT_ROW(INTERNAL_CALL_Move),
+    QUELT_ROW(get_isGrounded),
+    QUELT_ROW(INTERNAL_get_velocity),
+    QUELT_ROW(get_collisionFlags),
+    QUELT_ROW(get_radius),
+    QUELT_ROW(set_radius),
+    QUELT_ROW(get_height),
+    QUELT_ROW(set_height),
+    QUELT_ROW(INTERNAL_get_center),
+    QUELT_ROW(INTERNAL_set_center),
+    QUELT_ROW(get_slopeLimit),
+    QUELT_ROW(set_slopeLimit),
+    QUELT_ROW(get_stepOffset),
+    QUELT_ROW(set_stepOffset),
+    QUELT_ROW(get_skinWidth),
+    QUELT_ROW(set_skinWidth),
+    QUELT_ROW(get_detectCollisions),
+    QUELT_ROW(set_detectCollisions),
+    {nullptr, nullptr},
 };
 #undef QUELT_ROW
 } // namespace

@@ -27,8 +27,8 @@ void OnControllerHit(Object*, int, MessageData& data)
 {
     const ControllerHitRecord& r = *reinterpret_cast<const ControllerHitRecord*>(data.value);
     gHits.push_back(r);
-    gHitNames.push_back(r.other != nullptr && r.other->GetGameObjectPtr() != nullptr ? r.other->GetGameObject().GetName()
-                                                                                     : "none");
+    gHitNames.push_back(
+        r.other != nullptr && r.other->GetGameObjectPtr() != nullptr ? r.other->GetGameObject().GetName() : "none");
 }
 
 class CharacterControllerTest : public PhysicsComponentsTest
@@ -116,8 +116,8 @@ TEST_F(CharacterControllerTest, TheKitCapsuleIsScaledByTheLossyScale)
     {
         Vector3f scale;
         float radius, height;
-    } cases[] = {{{1, 1, 1}, 0.3f, 1.4f}, {{2, 1, 3}, 0.9f, 0.2f}, {{4, 1, 4}, 1.2f, 0.00001f},
-                 {{-2, 1, 1}, 0.6f, 0.8f}};
+    } cases[] = {
+        {{1, 1, 1}, 0.3f, 1.4f}, {{2, 1, 3}, 0.9f, 0.2f}, {{4, 1, 4}, 1.2f, 0.00001f}, {{-2, 1, 1}, 0.6f, 0.8f}};
     for (const Case& c : cases)
     {
         Quelt::GameObject& go = Make("Scaled");
@@ -389,8 +389,8 @@ TEST_F(CharacterControllerTest, SizesAtNoNumberOrHugeAreRefusedOrClampedAndNever
     {
         float radius, height;
         bool kept;
-    } cases[] = {{nan, 2, true}, {0.5f, nan, true}, {-5, 2, true}, {inf, 2, false}, {0.5f, inf, false},
-                 {1e30f, 2, false}, {0.5f, 1e30f, false}};
+    } cases[] = {{nan, 2, true},     {0.5f, nan, true}, {-5, 2, true},       {inf, 2, false},
+                 {0.5f, inf, false}, {1e30f, 2, false}, {0.5f, 1e30f, false}};
     float z = -18;
     for (const Case& k : cases)
     {
@@ -401,8 +401,7 @@ TEST_F(CharacterControllerTest, SizesAtNoNumberOrHugeAreRefusedOrClampedAndNever
         c.SetRadius(k.radius);
         c.SetHeight(k.height);
         EXPECT_EQ(c.GetKitController() != nullptr, k.kept);
-        EXPECT_EQ(log.Contains("Character Controller radius and height must be finite numbers below 100000."),
-                  !k.kept);
+        EXPECT_EQ(log.Contains("Character Controller radius and height must be finite numbers below 100000."), !k.kept);
         c.Move(Vector3f(0.1f, -0.5f, 0));
         const Vector3f p = Position(c);
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
@@ -499,8 +498,8 @@ TEST_F(CharacterControllerTest, AddedBesideARendererTheCapsuleFitsItsBoundsAndKe
     AABB local;
     ASSERT_TRUE(CalculateLocalAABB(go, local));
     CharacterController& c = Add<CharacterController>(go);
-    EXPECT_EQ(c.GetRadius(), std::max(local.GetCenter().x + local.GetExtent().x,
-                                      local.GetCenter().z + local.GetExtent().z));
+    EXPECT_EQ(c.GetRadius(),
+              std::max(local.GetCenter().x + local.GetExtent().x, local.GetCenter().z + local.GetExtent().z));
     EXPECT_EQ(c.GetHeight(), 2.0f * (local.GetCenter().y + local.GetExtent().y));
     EXPECT_EQ(c.GetCenter().y, 0.0f);
     // Without a renderer: 0.5 and 2.

@@ -420,8 +420,7 @@ void Cloth::Create()
         m_LastRootPosition = root->GetPosition();
     // Loaded coefficients belong to the first mesh; only a later change of
     // mesh or of its vertex count discards them.
-    if (m_SourceMesh != 0 &&
-        (mesh->GetInstanceID() != m_SourceMesh || m_SourceVertexCount != mesh->GetVertexCount()))
+    if (m_SourceMesh != 0 && (mesh->GetInstanceID() != m_SourceMesh || m_SourceVertexCount != mesh->GetVertexCount()))
         m_Coefficients.clear();
     m_SourceMesh = mesh->GetInstanceID();
     m_SourceVertexCount = mesh->GetVertexCount();
@@ -465,8 +464,8 @@ void Cloth::Create()
     for (uint32_t i = 0; i < m_ParticleCount; ++i)
     {
         const bool free = m_Coefficients[i].maxDistance > 0.0f;
-        particles[i] = PhysicsKit::ClothParticle{m_Positions[i].x, m_Positions[i].y, m_Positions[i].z,
-                                                 free ? 1.0f : 0.0f};
+        particles[i] =
+            PhysicsKit::ClothParticle{m_Positions[i].x, m_Positions[i].y, m_Positions[i].z, free ? 1.0f : 0.0f};
         anyFree = anyFree || free;
         m_HasFixedParticles = m_HasFixedParticles || !free;
     }
@@ -530,9 +529,8 @@ void Cloth::SetupColliders()
     // Pairs of two different spheres are capsules between them; each capsule
     // collider's two spheres follow the listed ones.
     m_KitCloth->clearCollisionCapsules();
-    auto indexOf = [&](int id) {
-        return uint32_t(std::find(m_SphereList.begin(), m_SphereList.end(), id) - m_SphereList.begin());
-    };
+    auto indexOf = [&](int id)
+    { return uint32_t(std::find(m_SphereList.begin(), m_SphereList.end(), id) - m_SphereList.begin()); };
     for (const SpherePair& pair : m_SphereColliders)
     {
         const uint32_t a = indexOf(pair.first.GetInstanceID()), b = indexOf(pair.second.GetInstanceID());
@@ -552,7 +550,8 @@ void Cloth::UpdateColliderSpheres()
     const Transform* root = GetRootBone();
     const Matrix4x4f toRoot = root != nullptr ? root->GetWorldToLocalMatrixNoScale() : Matrix4x4f::identity;
     std::vector<PhysicsKit::ClothSphere> spheres;
-    auto add = [&](const Vector3f& world, float radius) {
+    auto add = [&](const Vector3f& world, float radius)
+    {
         const Vector3f c = toRoot.MultiplyPoint3(world);
         spheres.push_back(PhysicsKit::ClothSphere{PhysicsKit::Vec3{c.x, c.y, c.z}, radius});
     };
@@ -614,7 +613,8 @@ void Cloth::SetSkinningData(const void* positions, const void* normals, const vo
         return;
     const Transform* root = GetRootBone();
     const uint8_t* in = static_cast<const uint8_t*>(positions);
-    auto skinned = [&](size_t v) {
+    auto skinned = [&](size_t v)
+    {
         Vector3f p;
         std::memcpy(&p, in + v * size_t(stride), sizeof(p));
         return p;
@@ -859,9 +859,15 @@ bool FloatFlag(float value)
     return !(value == 0.0f);
 }
 
-#define QUELT_CLOTH_FLOAT(name, Getter, Setter)                                                                       \
-    float Cloth_get_##name(ScriptingObjectPtr self) { return Self<Cloth>(self).Getter(); }                             \
-    void Cloth_set_##name(ScriptingObjectPtr self, float value) { Self<Cloth>(self).Setter(value); }
+#define QUELT_CLOTH_FLOAT(name, Getter, Setter)                                                                        \
+    float Cloth_get_##name(ScriptingObjectPtr self)                                                                    \
+    {                                                                                                                  \
+        return Self<Cloth>(self).Getter();                                                                             \
+    }                                                                                                                  \
+    void Cloth_set_##name(ScriptingObjectPtr self, float value)                                                        \
+    {                                                                                                                  \
+        Self<Cloth>(self).Setter(value);                                                                               \
+    }
 QUELT_CLOTH_FLOAT(sleepThreshold, GetSleepThreshold, SetSleepThreshold)
 QUELT_CLOTH_FLOAT(bendingStiffness, GetBendingStiffness, SetBendingStiffness)
 QUELT_CLOTH_FLOAT(stretchingStiffness, GetStretchingStiffness, SetStretchingStiffness)
@@ -872,8 +878,11 @@ QUELT_CLOTH_FLOAT(worldVelocityScale, GetWorldVelocityScale, SetWorldVelocitySca
 QUELT_CLOTH_FLOAT(worldAccelerationScale, GetWorldAccelerationScale, SetWorldAccelerationScale)
 #undef QUELT_CLOTH_FLOAT
 
-#define QUELT_CLOTH_VECTOR(name, Getter, Setter)                                                                      \
-    void Cloth_INTERNAL_get_##name(ScriptingObjectPtr self, Vector3f* value) { *value = Self<Cloth>(self).Getter(); }  \
+#define QUELT_CLOTH_VECTOR(name, Getter, Setter)                                                                       \
+    void Cloth_INTERNAL_get_##name(ScriptingObjectPtr self, Vector3f* value)                                           \
+    {                                                                                                                  \
+        *value = Self<Cloth>(self).Getter();                                                                           \
+    }                                                                                                                  \
     void Cloth_INTERNAL_set_##name(ScriptingObjectPtr self, const Vector3f* value)                                     \
     {                                                                                                                  \
         Self<Cloth>(self).Setter(*value);                                                                              \
@@ -882,9 +891,15 @@ QUELT_CLOTH_VECTOR(externalAcceleration, GetExternalAcceleration, SetExternalAcc
 QUELT_CLOTH_VECTOR(randomAcceleration, GetRandomAcceleration, SetRandomAcceleration)
 #undef QUELT_CLOTH_VECTOR
 
-#define QUELT_CLOTH_FLAG(name, Getter, Setter)                                                                        \
-    float Cloth_get_##name(ScriptingObjectPtr self) { return Self<Cloth>(self).Getter() ? 1.0f : 0.0f; }               \
-    void Cloth_set_##name(ScriptingObjectPtr self, float value) { Self<Cloth>(self).Setter(FloatFlag(value)); }
+#define QUELT_CLOTH_FLAG(name, Getter, Setter)                                                                         \
+    float Cloth_get_##name(ScriptingObjectPtr self)                                                                    \
+    {                                                                                                                  \
+        return Self<Cloth>(self).Getter() ? 1.0f : 0.0f;                                                               \
+    }                                                                                                                  \
+    void Cloth_set_##name(ScriptingObjectPtr self, float value)                                                        \
+    {                                                                                                                  \
+        Self<Cloth>(self).Setter(FloatFlag(value));                                                                    \
+    }
 QUELT_CLOTH_FLAG(useContinuousCollision, GetUseContinuousCollision, SetUseContinuousCollision)
 QUELT_CLOTH_FLAG(useVirtualParticles, GetUseVirtualParticles, SetUseVirtualParticles)
 #undef QUELT_CLOTH_FLAG
@@ -1044,7 +1059,10 @@ void Cloth_set_sphereColliders(ScriptingObjectPtr self, ScriptingArrayPtr values
     cloth.SetupColliders();
 }
 
-#define QUELT_ROW(name) {"QueltEngine.Cloth::" #name, reinterpret_cast<const void*>(&Cloth_##name)}
+#define QUELT_ROW(name)                                                                                                \
+    {                                                                                                                  \
+        "QueltEngine.Cloth::" #name, reinterpret_cast<const void*>(&Cloth_##name)                                      \
+    }
 #define QUELT_ROWS(name) QUELT_ROW(get_##name), QUELT_ROW(set_##name)
 const PhysicsInternalCallRow kClothInternalCalls[] = {
     QUELT_ROWS(sleepThreshold),

@@ -338,7 +338,8 @@ TEST_F(ClothTest, FadingInTakesATenthOfASecondAndFadingOutDisablesTheClothWhenIt
     time->SetCaptureFramerate(50);
     SetManagerInContext(ManagerContext::kTimeManager, time);
     Cloth& cloth = MakeCloth(GridGeometry(3));
-    auto frame = [&] {
+    auto frame = [&]
+    {
         time->Update();
         cloth.LateUpdate();
     };
@@ -388,7 +389,8 @@ TEST_F(ClothTest, StoredValuesLoadWithTheirCoefficientsAndOutOfRangeOnesAreClamp
         stored.VirtualRedirectTransfer(writer);
         ASSERT_TRUE(writer.GetCachedWriter().FinishWriting());
     }
-    auto patch = [&](float from, float to) {
+    auto patch = [&](float from, float to)
+    {
         for (size_t i = 0; i + 4 <= bytes.size(); ++i)
             if (std::memcmp(&bytes[i], &from, 4) == 0)
             {

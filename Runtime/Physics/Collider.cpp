@@ -69,7 +69,6 @@ bool ColliderIsTrigger(const void* collider)
     return static_cast<const Collider*>(collider)->GetIsTrigger();
 }
 
-
 Vector3f ClosestPointOfBox(const AABB& box, const Vector3f& point, float& squaredDistance)
 {
     Vector3f closest;
@@ -110,8 +109,7 @@ Collider::~Collider() = default;
 void Collider::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(ClassID(Collider), kLayerChanged, &Collider::OnLayerChanged, 0);
-    Quelt::GameObject::RegisterMessageHandler(ClassID(Collider), kForceRecreateCollider, &Collider::OnForceRecreate,
-                                              0);
+    Quelt::GameObject::RegisterMessageHandler(ClassID(Collider), kForceRecreateCollider, &Collider::OnForceRecreate, 0);
     Quelt::GameObject::RegisterMessageHandler(ClassID(Collider), kTransformChanged, &Collider::OnTransformChanged,
                                               kMessageParameterInt);
     SetColliderIgnoresFunction(&ColliderIgnores);
@@ -157,7 +155,8 @@ Rigidbody* Collider::FindAttachedRigidbody(const Rigidbody* ignoredBody) const
 {
     if (GetGameObjectPtr() == nullptr)
         return nullptr;
-    auto usable = [ignoredBody](const Quelt::GameObject& go) -> Rigidbody* {
+    auto usable = [ignoredBody](const Quelt::GameObject& go) -> Rigidbody*
+    {
         Rigidbody* body = go.QueryComponentExactType<Rigidbody>();
         return body != nullptr && go.IsActive() && body != ignoredBody ? body : nullptr;
     };
@@ -217,9 +216,8 @@ uint32_t Collider::ComputeShapeFlags(uint32_t flags) const
     const PhysicsKit::Actor* actor = m_Shape != nullptr ? m_Shape->getActor() : nullptr;
     const PhysicsKit::GeometryType type =
         m_Shape != nullptr ? m_Shape->getGeometry().type : PhysicsKit::kGeometrySphere;
-    if ((type == PhysicsKit::kGeometryTriangleMesh || type == PhysicsKit::kGeometryHeightField) &&
-        actor != nullptr && actor->getType() == PhysicsKit::kActorDynamic &&
-        (actor->getBodyFlags() & PhysicsKit::kBodyKinematic) == 0)
+    if ((type == PhysicsKit::kGeometryTriangleMesh || type == PhysicsKit::kGeometryHeightField) && actor != nullptr &&
+        actor->getType() == PhysicsKit::kActorDynamic && (actor->getBodyFlags() & PhysicsKit::kBodyKinematic) == 0)
         return flags | PhysicsKit::kShapeSceneQuery;
     return flags | PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery;
 }
@@ -283,10 +281,9 @@ void Collider::FinishCreate(const PhysicsKit::Geometry& geometry, const Rigidbod
 void Collider::CreateShape(const PhysicsKit::Geometry& geometry, PhysicsKit::Actor& actor, int mode, bool noContacts)
 {
     PhysicsKit::Material* material = ChooseKitMaterial();
-    PhysicsKit::Shape* shape = GetPhysicsSDK()->createShape(geometry, &material, material != nullptr ? 1 : 0,
-                                                            PhysicsKit::kShapeSimulation |
-                                                                PhysicsKit::kShapeSceneQuery |
-                                                                PhysicsKit::kShapeVisualization);
+    PhysicsKit::Shape* shape = GetPhysicsSDK()->createShape(
+        geometry, &material, material != nullptr ? 1 : 0,
+        PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeVisualization);
     m_Shape = shape;
     shape->userData = this;
     actor.attachShape(*shape);
@@ -299,7 +296,9 @@ void Collider::CreateShape(const PhysicsKit::Geometry& geometry, PhysicsKit::Act
     PhysicsKit::FilterData simulation;
     simulation.word0 = layer | (ReportCodeForMessages(messages) << 8);
     simulation = FilterDataWithCollider(simulation, this);
-    simulation.word2 = (mode == 1 ? kKindContinuous : mode == 2 ? kKindContinuous | kKindContinuousDynamic : 0u) |
+    simulation.word2 = (mode == 1   ? kKindContinuous
+                        : mode == 2 ? kKindContinuous | kKindContinuousDynamic
+                                    : 0u) |
                        (actor.getType() == PhysicsKit::kActorDynamic ? kKindDynamic : kKindStatic) |
                        (noContacts ? kKindNoContacts : 0u);
     shape->setSimulationFilterData(simulation);
@@ -446,8 +445,7 @@ void Collider::SetMaterial(const PPtr<PhysicMaterial>& material)
 {
     if (!SupportsMaterial())
         ErrorStringObject(
-            Format("Setting the Material property is not supported for Colliders of type %s.", GetClassName())
-                .c_str(),
+            Format("Setting the Material property is not supported for Colliders of type %s.", GetClassName()).c_str(),
             GetInstanceID());
     m_Material = material;
     if (m_Shape == nullptr)
@@ -644,8 +642,8 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
     kitHit.distance = std::numeric_limits<float>::max();
     kitHit.shape = m_Shape;
     kitHit.actor = const_cast<PhysicsKit::Actor*>(actor);
-    const uint32_t flags = PhysicsKit::kHitPosition | PhysicsKit::kHitNormal | PhysicsKit::kHitDistance |
-                           PhysicsKit::kHitUV;
+    const uint32_t flags =
+        PhysicsKit::kHitPosition | PhysicsKit::kHitNormal | PhysicsKit::kHitDistance | PhysicsKit::kHitUV;
     if (!PhysicsKit::GetPhysicsKit().raycastGeometry(ToKitVec(ray.m_Origin), ToKitVec(ray.m_Direction),
                                                      m_Shape->getGeometry(), pose, maxDistance, flags, kitHit) ||
         !(kitHit.distance > 0.0f))

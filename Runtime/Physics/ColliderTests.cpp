@@ -62,10 +62,10 @@ TEST(PrimitiveColliderDimensions, CapsuleHeightLosesTheCapsAndRadiusTakesTheOthe
     } cases[] = {
         {0.5f, 1.0f, 1, {1, 1, 1}, 0.5f, 1e-5f}, // 1 - 2 * 0.5 = 0 is raised
         {0.5f, 3.0f, 1, {1, 1, 1}, 0.5f, 2.0f},
-        {0.5f, 3.0f, 0, {2, 1, 1}, 0.5f, 5.0f},  // along x: h = 2 * height, radius scaled by 1
-        {0.5f, 4.0f, 2, {1, 3, 1}, 1.5f, 1.0f},  // the larger of x and y scales the radius
+        {0.5f, 3.0f, 0, {2, 1, 1}, 0.5f, 5.0f}, // along x: h = 2 * height, radius scaled by 1
+        {0.5f, 4.0f, 2, {1, 3, 1}, 1.5f, 1.0f}, // the larger of x and y scales the radius
         {0.0f, 0.0f, 1, {1, 1, 1}, 1e-5f, 1e-5f},
-        {0.5f, 3.0f, 7, {1, 1, 1}, 0.5f, 2.0f},  // an unknown direction measures along y
+        {0.5f, 3.0f, 7, {1, 1, 1}, 0.5f, 2.0f}, // an unknown direction measures along y
     };
     for (const Case& c : cases)
     {
@@ -254,8 +254,7 @@ TEST_F(ColliderTest, IgnoreListsStaySortedAndDeactivationLeavesEveryList)
     // The filter reads the lists through the installed function.
     EXPECT_TRUE(IsPairIgnored(ShapeOf(ca).simulationFilter, ShapeOf(cb).simulationFilter));
     uint32_t flags = 0;
-    EXPECT_EQ(PhysicsFilterShader(0, ShapeOf(ca).simulationFilter, 0, ShapeOf(cb).simulationFilter, flags, nullptr,
-                                  0),
+    EXPECT_EQ(PhysicsFilterShader(0, ShapeOf(ca).simulationFilter, 0, ShapeOf(cb).simulationFilter, flags, nullptr, 0),
               uint32_t(kFilterSuppress));
     b.Deactivate(Quelt::kPlainDeactivate);
     EXPECT_TRUE(ca.GetIgnoredColliders().empty());

@@ -30,8 +30,8 @@ uint32_t PhysicsFilterShader(uint32_t attributes0, PhysicsKit::FilterData data0,
                              uint32_t constantBlockSize);
 
 // The kit's answers, shared with the scene queries.
-using PhysicsKit::QueryHitType;
+using PhysicsKit::kQueryHitBlock;
 using PhysicsKit::kQueryHitNone;
 using PhysicsKit::kQueryHitTouch;
-using PhysicsKit::kQueryHitBlock;
+using PhysicsKit::QueryHitType;
 uint32_t WheelRaycastPreFilter(PhysicsKit::FilterData queryData, PhysicsKit::FilterData shapeData);

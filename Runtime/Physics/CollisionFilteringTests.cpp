@@ -185,8 +185,8 @@ TEST_F(CollisionFilterTest, IgnoringCollidersChangesBothListsAndRefiltersTheirAc
 
     kit.log.clear();
     manager->IgnoreCollision(a, b, true);
-    EXPECT_EQ(kit.Calls({"scene.resetFiltering"}),
-              (std::vector<std::string>{"scene.resetFiltering #4 " + dynamicName, "scene.resetFiltering #4 " + stillName}));
+    EXPECT_EQ(kit.Calls({"scene.resetFiltering"}), (std::vector<std::string>{"scene.resetFiltering #4 " + dynamicName,
+                                                                             "scene.resetFiltering #4 " + stillName}));
     EXPECT_TRUE(a.IgnoresCollider(b));
     EXPECT_TRUE(b.IgnoresCollider(a));
     kit.log.clear();

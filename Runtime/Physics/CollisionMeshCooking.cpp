@@ -160,10 +160,10 @@ bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& positions, 
         const uint16_t* indices = mesh.GetSubMeshBuffer16(i);
         if (indices == nullptr)
         {
-            ErrorStringObject((Format("Failed getting triangles. Submesh %u has no indices. ", i) +
-                               GetMeshErrorContext(mesh))
-                                  .c_str(),
-                              mesh.GetInstanceID());
+            ErrorStringObject(
+                (Format("Failed getting triangles. Submesh %u has no indices. ", i) + GetMeshErrorContext(mesh))
+                    .c_str(),
+                mesh.GetInstanceID());
             return false;
         }
         if (subMesh.topology == 1)
@@ -190,10 +190,10 @@ bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& positions, 
     for (uint16_t index : triangles)
         if (index >= vertexCount)
         {
-            ErrorStringObject(("Failed to extract collision data: an index lies past the vertices. " +
-                               GetMeshErrorContext(mesh))
-                                  .c_str(),
-                              mesh.GetInstanceID());
+            ErrorStringObject(
+                ("Failed to extract collision data: an index lies past the vertices. " + GetMeshErrorContext(mesh))
+                    .c_str(),
+                mesh.GetInstanceID());
             return false;
         }
     WeldVertexArray(positions, triangles, vertexMap);

@@ -46,8 +46,7 @@ bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& positions, 
                           dynamic_array<uint16_t>& vertexMap);
 // Extracts, transforms by the matrix's 3x3 part when transformType is not
 // 0, and cooks into the stream.
-bool CookMesh(const Mesh& mesh, bool convex, const Matrix4x4f& matrix, int transformType,
-              PhysicsMemoryStream& stream);
+bool CookMesh(const Mesh& mesh, bool convex, const Matrix4x4f& matrix, int transformType, PhysicsMemoryStream& stream);
 // The kit mesh cooked from the mesh: a ConvexMesh* or TriangleMesh*, or null.
 void* CreateKitMeshFromMesh(const Mesh& mesh, bool convex, const Matrix4x4f& matrix, int transformType);
 // The cooked bytes of the untransformed mesh, or empty.

@@ -161,7 +161,8 @@ TEST_F(CollisionMeshCookingTest, AMeshMadeForAnObjectNamesItsHierarchyPathInErro
         Object* owner;
         const char* context;
     } cases[] = {
-        {&child.GetComponent<Transform>(), "Scene hierarchy path \"Root/Child\", Mesh asset path \"\" Mesh name \"Mixed\""},
+        {&child.GetComponent<Transform>(),
+         "Scene hierarchy path \"Root/Child\", Mesh asset path \"\" Mesh name \"Mixed\""},
         {&root, "Scene hierarchy path \"Root\", Mesh asset path \"\" Mesh name \"Mixed\""},
         {nullptr, "Mesh asset path \"\" Mesh name \"Mixed\""},
     };

@@ -10,8 +10,8 @@
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(ConstantForce)
 
 ConstantForce::ConstantForce(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Force(0, 0, 0), m_RelativeForce(0, 0, 0), m_Torque(0, 0, 0),
-      m_RelativeTorque(0, 0, 0), m_FixedUpdateNode(this)
+    : Behaviour(label, mode), m_Force(0, 0, 0), m_RelativeForce(0, 0, 0), m_Torque(0, 0, 0), m_RelativeTorque(0, 0, 0),
+      m_FixedUpdateNode(this)
 {
 }
 
@@ -61,7 +61,7 @@ namespace
 {
 using ScriptBindings::Self;
 
-#define QUELT_CONSTANT_FORCE_VECTOR(name, Getter, Setter)                                                             \
+#define QUELT_CONSTANT_FORCE_VECTOR(name, Getter, Setter)                                                              \
     void ConstantForce_INTERNAL_get_##name(ScriptingObjectPtr self, Vector3f* value)                                   \
     {                                                                                                                  \
         *value = Self<ConstantForce>(self).Getter();                                                                   \
@@ -76,12 +76,19 @@ QUELT_CONSTANT_FORCE_VECTOR(torque, GetTorque, SetTorque)
 QUELT_CONSTANT_FORCE_VECTOR(relativeTorque, GetRelativeTorque, SetRelativeTorque)
 #undef QUELT_CONSTANT_FORCE_VECTOR
 
-#define QUELT_ROW(name) {"QueltEngine.ConstantForce::" #name, reinterpret_cast<const void*>(&ConstantForce_##name)}
+#define QUELT_ROW(name)                                                                                                \
+    {                                                                                                                  \
+        "QueltEngine.ConstantForce::" #name, reinterpret_cast<const void*>(&ConstantForce_##name)                      \
+    }
 const PhysicsInternalCallRow kConstantForceInternalCalls[] = {
-    QUELT_ROW(INTERNAL_get_force),         QUELT_ROW(INTERNAL_set_force),
-    QUELT_ROW(INTERNAL_get_relativeForce), QUELT_ROW(INTERNAL_set_relativeForce),
-    QUELT_ROW(INTERNAL_get_torque),        QUELT_ROW(INTERNAL_set_torque),
-    QUELT_ROW(INTERNAL_get_relativeTorque), QUELT_ROW(INTERNAL_set_relativeTorque),
+    QUELT_ROW(INTERNAL_get_force),
+    QUELT_ROW(INTERNAL_set_force),
+    QUELT_ROW(INTERNAL_get_relativeForce),
+    QUELT_ROW(INTERNAL_set_relativeForce),
+    QUELT_ROW(INTERNAL_get_torque),
+    QUELT_ROW(INTERNAL_set_torque),
+    QUELT_ROW(INTERNAL_get_relativeTorque),
+    QUELT_ROW(INTERNAL_set_relativeTorque),
     {nullptr, nullptr},
 };
 #undef QUELT_ROW

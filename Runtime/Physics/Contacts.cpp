@@ -44,7 +44,6 @@ Quelt::GameObject* ReceiverOf(Rigidbody* body, Collider* collider)
     return GameObjectOf(collider);
 }
 
-
 void Send(Quelt::GameObject* go, const MessageIdentifier& message, Object* argument, int type)
 {
     if (go == nullptr)
@@ -205,7 +204,8 @@ void PhysicsManager::DispatchTriggerEvents()
         {
             Rigidbody* otherBody = other.GetRigidbody();
             Rigidbody* triggerBody = trigger.GetRigidbody();
-            const uint32_t messages = SupportedMessagesOf(trigger.GetGameObjectPtr()) | SupportedMessagesOf(other.GetGameObjectPtr()) |
+            const uint32_t messages = SupportedMessagesOf(trigger.GetGameObjectPtr()) |
+                                      SupportedMessagesOf(other.GetGameObjectPtr()) |
                                       SupportedMessagesOf(ReceiverOf(otherBody, &other)) |
                                       SupportedMessagesOf(ReceiverOf(triggerBody, &trigger));
             TriggerPairMap& map = (messages & kSupportsTriggerStay) != 0 ? m_TriggerStayPairs : m_QuietTriggerPairs;
@@ -311,7 +311,7 @@ void PhysicsManager::DispatchJointBreaks()
         }
         object = Object::IDToPointer(id);
         joint = object != nullptr && object->IsDerivedFrom(ClassID(Component)) ? static_cast<Quelt::Component*>(object)
-                                                                              : nullptr;
+                                                                               : nullptr;
         if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
         {
             SetDisableImmediateDestruction(false);
@@ -370,15 +370,13 @@ void PhysicsManager::DropReportsOfCollider(const Collider& collider)
 {
     std::vector<CollisionRecord>& records = gReceiver.collisions;
     records.erase(std::remove_if(records.begin(), records.end(),
-                                 [&collider](const CollisionRecord& r) {
-                                     return r.colliderA == &collider || r.colliderB == &collider;
-                                 }),
+                                 [&collider](const CollisionRecord& r)
+                                 { return r.colliderA == &collider || r.colliderB == &collider; }),
                   records.end());
     std::vector<TriggerEventRecord>& events = gReceiver.triggerEvents;
     events.erase(std::remove_if(events.begin(), events.end(),
-                                [&collider](const TriggerEventRecord& e) {
-                                    return e.trigger == &collider || e.other == &collider;
-                                }),
+                                [&collider](const TriggerEventRecord& e)
+                                { return e.trigger == &collider || e.other == &collider; }),
                  events.end());
 }
 

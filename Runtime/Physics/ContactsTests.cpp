@@ -76,8 +76,7 @@ TEST_F(ContactsTest, EnterGoesToBothSidesBodyFirstThenExitThenStay)
     ScriptContact(boxShape, floorBox, kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost, 1, true,
                   Vec3{0, -1, 0}, Vec3{0, -2, 0}, Vec3{0, 5, 0});
     EXPECT_EQ(Step(), (Lines{"Box OnCollisionEnter Floor", "Floor OnCollisionEnter Box", "Box OnCollisionExit Floor",
-                             "Floor OnCollisionExit Box", "Box OnCollisionStay Floor",
-                             "Floor OnCollisionStay Box"}));
+                             "Floor OnCollisionExit Box", "Box OnCollisionStay Floor", "Floor OnCollisionStay Box"}));
     // Body against static: the body sees the static side's velocity (none,
     // whatever the kit says of a static actor) minus its own at impact.
     ASSERT_FALSE(gPhysicsCollisions.empty());

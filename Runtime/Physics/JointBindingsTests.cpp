@@ -42,10 +42,10 @@ TEST(JointBindings, EachJointClassHasItsCallsOnceWithAFunction)
             names.push_back(row->name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-    for (const char* row : {"QueltEngine.Joint::get_connectedBody", "QueltEngine.HingeJoint::get_angle",
-                            "QueltEngine.CharacterJoint::INTERNAL_set_swingAxis",
-                            "QueltEngine.ConfigurableJoint::INTERNAL_set_secondaryAxis",
-                            "QueltEngine.ConfigurableJoint::set_swapBodies"})
+    for (const char* row :
+         {"QueltEngine.Joint::get_connectedBody", "QueltEngine.HingeJoint::get_angle",
+          "QueltEngine.CharacterJoint::INTERNAL_set_swingAxis",
+          "QueltEngine.ConfigurableJoint::INTERNAL_set_secondaryAxis", "QueltEngine.ConfigurableJoint::set_swapBodies"})
         EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(row))) << row;
 }
 TEST(JointClasses, TheModuleRegistersTheJointsUnderTheAbstractJoint)
@@ -56,8 +56,9 @@ TEST(JointClasses, TheModuleRegistersTheJointsUnderTheAbstractJoint)
         int id, base;
         const char* name;
         bool isAbstract;
-    } cases[] = {{57, 2, "Joint", true},           {59, 57, "HingeJoint", false},  {138, 57, "FixedJoint", false},
-                 {144, 57, "CharacterJoint", false}, {145, 57, "SpringJoint", false}, {153, 57, "ConfigurableJoint", false}};
+    } cases[] = {{57, 2, "Joint", true},          {59, 57, "HingeJoint", false},
+                 {138, 57, "FixedJoint", false},  {144, 57, "CharacterJoint", false},
+                 {145, 57, "SpringJoint", false}, {153, 57, "ConfigurableJoint", false}};
     for (const Case& c : cases)
     {
         const Object::RTTI* rtti = Object::ClassIDToRTTI(c.id);

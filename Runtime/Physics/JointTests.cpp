@@ -48,9 +48,8 @@ TEST(JointValues, TheSingleSoftLimitClampKeepsZeroAndBoundsTheRest)
         float limit;
         bool angular;
         float stored;
-    } cases[] = {{0, true, 0},     {1, true, 3},       {200, true, 177}, {-10, true, 3},
-                 {40, true, 40},   {kNaN, true, 177},  {0, false, 0},    {0.0005f, false, 0.001f},
-                 {-1, false, 0.001f}, {2, false, 2}};
+    } cases[] = {{0, true, 0},      {1, true, 3},  {200, true, 177},         {-10, true, 3},      {40, true, 40},
+                 {kNaN, true, 177}, {0, false, 0}, {0.0005f, false, 0.001f}, {-1, false, 0.001f}, {2, false, 2}};
     for (const Case& c : cases)
     {
         const SoftJointLimit out = ClampSoftJointLimit(SoftJointLimit{c.limit, 2.0f, -1.0f}, c.angular);

@@ -411,8 +411,7 @@ float HingeJoint::GetVelocity() const
 // --- SpringJoint ----------------------------------------------------------------
 
 SpringJoint::SpringJoint(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Joint(label, mode), m_Spring(10.0f), m_Damper(0.2f), m_MinDistance(0.0f), m_MaxDistance(0.0f),
-      m_Tolerance(0.025f)
+    : Joint(label, mode), m_Spring(10.0f), m_Damper(0.2f), m_MinDistance(0.0f), m_MaxDistance(0.0f), m_Tolerance(0.025f)
 {
 }
 
@@ -693,9 +692,9 @@ void CharacterJoint::SetProjectionAngle(float value)
 
 ConfigurableJoint::ConfigurableJoint(MemLabelIdentifier label, ObjectCreationMode mode)
     : Joint(label, mode), m_SecondaryAxis(0, 1, 0), m_Motions{2, 2, 2, 2, 2, 2}, m_TargetPosition(0, 0, 0),
-      m_TargetVelocity(0, 0, 0), m_TargetRotation(0, 0, 0, 1), m_TargetAngularVelocity(0, 0, 0),
-      m_RotationDriveMode(0), m_ProjectionMode(0), m_ProjectionDistance(0.1f), m_ProjectionAngle(180.0f),
-      m_ConfiguredInWorldSpace(false), m_SwapBodies(false)
+      m_TargetVelocity(0, 0, 0), m_TargetRotation(0, 0, 0, 1), m_TargetAngularVelocity(0, 0, 0), m_RotationDriveMode(0),
+      m_ProjectionMode(0), m_ProjectionDistance(0.1f), m_ProjectionAngle(180.0f), m_ConfiguredInWorldSpace(false),
+      m_SwapBodies(false)
 {
 }
 
@@ -877,7 +876,8 @@ void ConfigurableJoint::FramesChanged(int flags)
         return;
     // With the bodies swapped the own frame sits in slot 1: the frame update
     // works on the unswapped order, then each actor gets its own frame back.
-    auto exchange = [this] {
+    auto exchange = [this]
+    {
         const Pose pose0 = m_Joint->getLocalPose(kJointActor0);
         const Pose pose1 = m_Joint->getLocalPose(kJointActor1);
         m_Joint->setLocalPose(kJointActor0, pose1);

@@ -187,8 +187,8 @@ void MeshCollider::Create(const Rigidbody* ignoredBody)
         geometry.triangleMesh = static_cast<PhysicsKit::TriangleMesh*>(Handle(kitMesh));
         const Rigidbody* body = FindAttachedRigidbody(ignoredBody);
         const char* refusal = body != nullptr && !body->GetIsKinematic() ? kNonKinematic
-                              : m_IsTrigger                               ? kConcaveTriggerDeferred
-                                                                          : nullptr;
+                              : m_IsTrigger                              ? kConcaveTriggerDeferred
+                                                                         : nullptr;
         if (refusal != nullptr)
         {
             if (manager != nullptr)

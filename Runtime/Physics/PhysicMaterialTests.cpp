@@ -109,7 +109,8 @@ TEST_F(PhysicMaterialTest, OutOfRangeValuesAreCorrectedWithTheirMessages)
 TEST_F(PhysicMaterialTest, AStoredBouncinessAboveOneReachesTheKitAsOne)
 {
     PhysicMaterial& source = Make("Rubber", false);
-    const std::vector<uint8_t> bytes = [&] {
+    const std::vector<uint8_t> bytes = [&]
+    {
         source.SetBounciness(0.5f);
         std::vector<uint8_t> b = WriteObjectBytes(source);
         // bounciness is the third float after the name.

@@ -157,7 +157,8 @@ void BM_RaycastsOntoStaticBoxes(benchmark::State& state)
     BulletBoxGrid peer;
     bench::BesideSeconds total;
     for (auto _ : state)
-        bench::TimeBesideOnce(total, [&] { engine->Run(); }, [&] { peer.Run(); });
+        bench::TimeBesideOnce(
+            total, [&] { engine->Run(); }, [&] { peer.Run(); });
     engine.reset();
     bench::ReportRatio(state, total, "plain Bullet rayTest", 1.5);
 }

@@ -192,11 +192,13 @@ void Rigidbody_INTERNAL_CALL_AddRelativeTorque(ScriptingObjectPtr self, const Ve
 {
     Self<Rigidbody>(self).AddRelativeTorque(*value, mode);
 }
-void Rigidbody_INTERNAL_CALL_AddForceAtPosition(ScriptingObjectPtr self, const Vector3f* force, const Vector3f* position, int mode)
+void Rigidbody_INTERNAL_CALL_AddForceAtPosition(ScriptingObjectPtr self, const Vector3f* force,
+                                                const Vector3f* position, int mode)
 {
     Self<Rigidbody>(self).AddForceAtPosition(*force, *position, mode);
 }
-void Rigidbody_INTERNAL_CALL_AddExplosionForce(ScriptingObjectPtr self, float explosionForce, const Vector3f* position, float radius, float upwards, int mode)
+void Rigidbody_INTERNAL_CALL_AddExplosionForce(ScriptingObjectPtr self, float explosionForce, const Vector3f* position,
+                                               float radius, float upwards, int mode)
 {
     Self<Rigidbody>(self).AddExplosionForce(explosionForce, *position, radius, upwards, mode);
 }
@@ -206,7 +208,8 @@ void Rigidbody_INTERNAL_CALL_SetDensity(ScriptingObjectPtr self, float density)
 }
 void Rigidbody_INTERNAL_CALL_ClosestPointOnBounds(ScriptingObjectPtr self, const Vector3f* position, Vector3f* closest)
 {
-    float squared = 0; *closest = Self<Rigidbody>(self).ClosestPointOnBounds(*position, squared);
+    float squared = 0;
+    *closest = Self<Rigidbody>(self).ClosestPointOnBounds(*position, squared);
 }
 void Rigidbody_INTERNAL_CALL_GetPointVelocity(ScriptingObjectPtr self, const Vector3f* point, Vector3f* value)
 {
@@ -258,7 +261,8 @@ void Collider_INTERNAL_get_bounds(ScriptingObjectPtr self, AABB* value)
 }
 void Collider_INTERNAL_CALL_ClosestPointOnBounds(ScriptingObjectPtr self, const Vector3f* position, Vector3f* closest)
 {
-    float squared = 0; *closest = Self<Collider>(self).ClosestPointOnBounds(*position, squared);
+    float squared = 0;
+    *closest = Self<Collider>(self).ClosestPointOnBounds(*position, squared);
 }
 void BoxCollider_INTERNAL_get_center(ScriptingObjectPtr self, Vector3f* value)
 {
@@ -290,7 +294,7 @@ PhysicMaterial* NamedMaterial(const Collider& collider)
 {
     Object* object = PPtr<Object>(collider.GetMaterial().GetInstanceID()).Get();
     return object != nullptr && object->IsDerivedFrom(ClassID(PhysicMaterial)) ? static_cast<PhysicMaterial*>(object)
-                                                                                : nullptr;
+                                                                               : nullptr;
 }
 ScriptingObjectPtr Collider_get_sharedMaterial(ScriptingObjectPtr self)
 {
@@ -314,8 +318,8 @@ void Collider_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 
 void PhysicMaterial_Internal_CreateDynamicsMaterial(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    PhysicMaterial* material = static_cast<PhysicMaterial*>(
-        Object::Produce(ClassID(PhysicMaterial), 0, kMemBaseObject, kCreateObjectDefault));
+    PhysicMaterial* material =
+        static_cast<PhysicMaterial*>(Object::Produce(ClassID(PhysicMaterial), 0, kMemBaseObject, kCreateObjectDefault));
     SmartResetObject(*material);
     material->SetName(ScriptBindings::Utf8(name).c_str());
     Scripting::BindWrapperToObject(self, material);
@@ -365,25 +369,27 @@ float PhysicMaterial_get_unusedFloat(ScriptingObjectPtr)
 {
     return 0.0f;
 }
-void PhysicMaterial_set_unusedFloat(ScriptingObjectPtr, float)
-{
-}
+void PhysicMaterial_set_unusedFloat(ScriptingObjectPtr, float) {}
 
 const PhysicsInternalCallRow kComponentCalls[] = {
     {"QueltEngine.Rigidbody::get_drag", reinterpret_cast<const void*>(&Rigidbody_get_drag)},
     {"QueltEngine.Rigidbody::set_drag", reinterpret_cast<const void*>(&Rigidbody_set_drag)},
     {"QueltEngine.Rigidbody::get_angularDrag", reinterpret_cast<const void*>(&Rigidbody_get_angularDrag)},
     {"QueltEngine.Rigidbody::set_angularDrag", reinterpret_cast<const void*>(&Rigidbody_set_angularDrag)},
-    {"QueltEngine.Rigidbody::get_maxDepenetrationVelocity", reinterpret_cast<const void*>(&Rigidbody_get_maxDepenetrationVelocity)},
-    {"QueltEngine.Rigidbody::set_maxDepenetrationVelocity", reinterpret_cast<const void*>(&Rigidbody_set_maxDepenetrationVelocity)},
+    {"QueltEngine.Rigidbody::get_maxDepenetrationVelocity",
+     reinterpret_cast<const void*>(&Rigidbody_get_maxDepenetrationVelocity)},
+    {"QueltEngine.Rigidbody::set_maxDepenetrationVelocity",
+     reinterpret_cast<const void*>(&Rigidbody_set_maxDepenetrationVelocity)},
     {"QueltEngine.Rigidbody::get_sleepThreshold", reinterpret_cast<const void*>(&Rigidbody_get_sleepThreshold)},
     {"QueltEngine.Rigidbody::set_sleepThreshold", reinterpret_cast<const void*>(&Rigidbody_set_sleepThreshold)},
     {"QueltEngine.Rigidbody::get_maxAngularVelocity", reinterpret_cast<const void*>(&Rigidbody_get_maxAngularVelocity)},
     {"QueltEngine.Rigidbody::set_maxAngularVelocity", reinterpret_cast<const void*>(&Rigidbody_set_maxAngularVelocity)},
     {"QueltEngine.Rigidbody::get_sleepVelocity", reinterpret_cast<const void*>(&Rigidbody_get_sleepVelocity)},
     {"QueltEngine.Rigidbody::set_sleepVelocity", reinterpret_cast<const void*>(&Rigidbody_set_sleepVelocity)},
-    {"QueltEngine.Rigidbody::get_sleepAngularVelocity", reinterpret_cast<const void*>(&Rigidbody_get_sleepAngularVelocity)},
-    {"QueltEngine.Rigidbody::set_sleepAngularVelocity", reinterpret_cast<const void*>(&Rigidbody_set_sleepAngularVelocity)},
+    {"QueltEngine.Rigidbody::get_sleepAngularVelocity",
+     reinterpret_cast<const void*>(&Rigidbody_get_sleepAngularVelocity)},
+    {"QueltEngine.Rigidbody::set_sleepAngularVelocity",
+     reinterpret_cast<const void*>(&Rigidbody_set_sleepAngularVelocity)},
     {"QueltEngine.Rigidbody::get_freezeRotation", reinterpret_cast<const void*>(&Rigidbody_get_freezeRotation)},
     {"QueltEngine.Rigidbody::set_freezeRotation", reinterpret_cast<const void*>(&Rigidbody_set_freezeRotation)},
     {"QueltEngine.Rigidbody::get_detectCollisions", reinterpret_cast<const void*>(&Rigidbody_get_detectCollisions)},
@@ -392,68 +398,109 @@ const PhysicsInternalCallRow kComponentCalls[] = {
     {"QueltEngine.Rigidbody::set_useConeFriction", reinterpret_cast<const void*>(&Rigidbody_set_useConeFriction)},
     {"QueltEngine.Rigidbody::get_constraints", reinterpret_cast<const void*>(&Rigidbody_get_constraints)},
     {"QueltEngine.Rigidbody::set_constraints", reinterpret_cast<const void*>(&Rigidbody_set_constraints)},
-    {"QueltEngine.Rigidbody::get_collisionDetectionMode", reinterpret_cast<const void*>(&Rigidbody_get_collisionDetectionMode)},
-    {"QueltEngine.Rigidbody::set_collisionDetectionMode", reinterpret_cast<const void*>(&Rigidbody_set_collisionDetectionMode)},
+    {"QueltEngine.Rigidbody::get_collisionDetectionMode",
+     reinterpret_cast<const void*>(&Rigidbody_get_collisionDetectionMode)},
+    {"QueltEngine.Rigidbody::set_collisionDetectionMode",
+     reinterpret_cast<const void*>(&Rigidbody_set_collisionDetectionMode)},
     {"QueltEngine.Rigidbody::get_interpolation", reinterpret_cast<const void*>(&Rigidbody_get_interpolation)},
     {"QueltEngine.Rigidbody::set_interpolation", reinterpret_cast<const void*>(&Rigidbody_set_interpolation)},
-    {"QueltEngine.Rigidbody::get_solverIterationCount", reinterpret_cast<const void*>(&Rigidbody_get_solverIterationCount)},
-    {"QueltEngine.Rigidbody::set_solverIterationCount", reinterpret_cast<const void*>(&Rigidbody_set_solverIterationCount)},
-    {"QueltEngine.Rigidbody::INTERNAL_get_angularVelocity", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_angularVelocity)},
-    {"QueltEngine.Rigidbody::INTERNAL_set_angularVelocity", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_angularVelocity)},
-    {"QueltEngine.Rigidbody::INTERNAL_get_centerOfMass", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_centerOfMass)},
-    {"QueltEngine.Rigidbody::INTERNAL_set_centerOfMass", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_centerOfMass)},
-    {"QueltEngine.Rigidbody::INTERNAL_get_inertiaTensor", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_inertiaTensor)},
-    {"QueltEngine.Rigidbody::INTERNAL_set_inertiaTensor", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_inertiaTensor)},
+    {"QueltEngine.Rigidbody::get_solverIterationCount",
+     reinterpret_cast<const void*>(&Rigidbody_get_solverIterationCount)},
+    {"QueltEngine.Rigidbody::set_solverIterationCount",
+     reinterpret_cast<const void*>(&Rigidbody_set_solverIterationCount)},
+    {"QueltEngine.Rigidbody::INTERNAL_get_angularVelocity",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_angularVelocity)},
+    {"QueltEngine.Rigidbody::INTERNAL_set_angularVelocity",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_angularVelocity)},
+    {"QueltEngine.Rigidbody::INTERNAL_get_centerOfMass",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_centerOfMass)},
+    {"QueltEngine.Rigidbody::INTERNAL_set_centerOfMass",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_centerOfMass)},
+    {"QueltEngine.Rigidbody::INTERNAL_get_inertiaTensor",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_inertiaTensor)},
+    {"QueltEngine.Rigidbody::INTERNAL_set_inertiaTensor",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_inertiaTensor)},
     {"QueltEngine.Rigidbody::INTERNAL_get_position", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_position)},
     {"QueltEngine.Rigidbody::INTERNAL_set_position", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_position)},
-    {"QueltEngine.Rigidbody::INTERNAL_get_worldCenterOfMass", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_worldCenterOfMass)},
-    {"QueltEngine.Rigidbody::INTERNAL_get_inertiaTensorRotation", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_inertiaTensorRotation)},
-    {"QueltEngine.Rigidbody::INTERNAL_set_inertiaTensorRotation", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_inertiaTensorRotation)},
+    {"QueltEngine.Rigidbody::INTERNAL_get_worldCenterOfMass",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_worldCenterOfMass)},
+    {"QueltEngine.Rigidbody::INTERNAL_get_inertiaTensorRotation",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_inertiaTensorRotation)},
+    {"QueltEngine.Rigidbody::INTERNAL_set_inertiaTensorRotation",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_inertiaTensorRotation)},
     {"QueltEngine.Rigidbody::INTERNAL_get_rotation", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_get_rotation)},
     {"QueltEngine.Rigidbody::INTERNAL_set_rotation", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_set_rotation)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddRelativeForce", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddRelativeForce)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddTorque", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddTorque)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddRelativeTorque)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddForceAtPosition", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddForceAtPosition)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddExplosionForce)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_SetDensity", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_SetDensity)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_ClosestPointOnBounds", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_ClosestPointOnBounds)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_GetPointVelocity", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_GetPointVelocity)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_GetRelativePointVelocity", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_GetRelativePointVelocity)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_MovePosition", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_MovePosition)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_MoveRotation", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_MoveRotation)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddRelativeForce",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddRelativeForce)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddTorque",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddTorque)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddRelativeTorque)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddForceAtPosition",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddForceAtPosition)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_AddExplosionForce)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_SetDensity",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_SetDensity)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_ClosestPointOnBounds",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_ClosestPointOnBounds)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_GetPointVelocity",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_GetPointVelocity)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_GetRelativePointVelocity",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_GetRelativePointVelocity)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_MovePosition",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_MovePosition)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_MoveRotation",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_MoveRotation)},
     {"QueltEngine.Rigidbody::INTERNAL_CALL_Sleep", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_Sleep)},
     {"QueltEngine.Rigidbody::INTERNAL_CALL_WakeUp", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_WakeUp)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_ResetCenterOfMass", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_ResetCenterOfMass)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_ResetInertiaTensor", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_ResetInertiaTensor)},
-    {"QueltEngine.Rigidbody::INTERNAL_CALL_IsSleeping", reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_IsSleeping)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_ResetCenterOfMass",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_ResetCenterOfMass)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_ResetInertiaTensor",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_ResetInertiaTensor)},
+    {"QueltEngine.Rigidbody::INTERNAL_CALL_IsSleeping",
+     reinterpret_cast<const void*>(&Rigidbody_INTERNAL_CALL_IsSleeping)},
     {"QueltEngine.Collider::get_contactOffset", reinterpret_cast<const void*>(&Collider_get_contactOffset)},
     {"QueltEngine.Collider::set_contactOffset", reinterpret_cast<const void*>(&Collider_set_contactOffset)},
     {"QueltEngine.Collider::INTERNAL_get_bounds", reinterpret_cast<const void*>(&Collider_INTERNAL_get_bounds)},
-    {"QueltEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds", reinterpret_cast<const void*>(&Collider_INTERNAL_CALL_ClosestPointOnBounds)},
+    {"QueltEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds",
+     reinterpret_cast<const void*>(&Collider_INTERNAL_CALL_ClosestPointOnBounds)},
     {"QueltEngine.BoxCollider::INTERNAL_get_center", reinterpret_cast<const void*>(&BoxCollider_INTERNAL_get_center)},
     {"QueltEngine.BoxCollider::INTERNAL_set_center", reinterpret_cast<const void*>(&BoxCollider_INTERNAL_set_center)},
-    {"QueltEngine.SphereCollider::INTERNAL_get_center", reinterpret_cast<const void*>(&SphereCollider_INTERNAL_get_center)},
-    {"QueltEngine.SphereCollider::INTERNAL_set_center", reinterpret_cast<const void*>(&SphereCollider_INTERNAL_set_center)},
-    {"QueltEngine.CapsuleCollider::INTERNAL_get_center", reinterpret_cast<const void*>(&CapsuleCollider_INTERNAL_get_center)},
-    {"QueltEngine.CapsuleCollider::INTERNAL_set_center", reinterpret_cast<const void*>(&CapsuleCollider_INTERNAL_set_center)},
+    {"QueltEngine.SphereCollider::INTERNAL_get_center",
+     reinterpret_cast<const void*>(&SphereCollider_INTERNAL_get_center)},
+    {"QueltEngine.SphereCollider::INTERNAL_set_center",
+     reinterpret_cast<const void*>(&SphereCollider_INTERNAL_set_center)},
+    {"QueltEngine.CapsuleCollider::INTERNAL_get_center",
+     reinterpret_cast<const void*>(&CapsuleCollider_INTERNAL_get_center)},
+    {"QueltEngine.CapsuleCollider::INTERNAL_set_center",
+     reinterpret_cast<const void*>(&CapsuleCollider_INTERNAL_set_center)},
     {"QueltEngine.Collider::get_sharedMaterial", reinterpret_cast<const void*>(&Collider_get_sharedMaterial)},
     {"QueltEngine.Collider::get_material", reinterpret_cast<const void*>(&Collider_get_material)},
     {"QueltEngine.Collider::set_material", reinterpret_cast<const void*>(&Collider_set_material)},
     {"QueltEngine.Collider::set_sharedMaterial", reinterpret_cast<const void*>(&Collider_set_material)},
-    {"QueltEngine.PhysicMaterial::Internal_CreateDynamicsMaterial", reinterpret_cast<const void*>(&PhysicMaterial_Internal_CreateDynamicsMaterial)},
-    {"QueltEngine.PhysicMaterial::get_dynamicFriction", reinterpret_cast<const void*>(&PhysicMaterial_get_dynamicFriction)},
-    {"QueltEngine.PhysicMaterial::set_dynamicFriction", reinterpret_cast<const void*>(&PhysicMaterial_set_dynamicFriction)},
-    {"QueltEngine.PhysicMaterial::get_staticFriction", reinterpret_cast<const void*>(&PhysicMaterial_get_staticFriction)},
-    {"QueltEngine.PhysicMaterial::set_staticFriction", reinterpret_cast<const void*>(&PhysicMaterial_set_staticFriction)},
+    {"QueltEngine.PhysicMaterial::Internal_CreateDynamicsMaterial",
+     reinterpret_cast<const void*>(&PhysicMaterial_Internal_CreateDynamicsMaterial)},
+    {"QueltEngine.PhysicMaterial::get_dynamicFriction",
+     reinterpret_cast<const void*>(&PhysicMaterial_get_dynamicFriction)},
+    {"QueltEngine.PhysicMaterial::set_dynamicFriction",
+     reinterpret_cast<const void*>(&PhysicMaterial_set_dynamicFriction)},
+    {"QueltEngine.PhysicMaterial::get_staticFriction",
+     reinterpret_cast<const void*>(&PhysicMaterial_get_staticFriction)},
+    {"QueltEngine.PhysicMaterial::set_staticFriction",
+     reinterpret_cast<const void*>(&PhysicMaterial_set_staticFriction)},
     {"QueltEngine.PhysicMaterial::get_bounciness", reinterpret_cast<const void*>(&PhysicMaterial_get_bounciness)},
     {"QueltEngine.PhysicMaterial::set_bounciness", reinterpret_cast<const void*>(&PhysicMaterial_set_bounciness)},
-    {"QueltEngine.PhysicMaterial::get_frictionCombine", reinterpret_cast<const void*>(&PhysicMaterial_get_frictionCombine)},
-    {"QueltEngine.PhysicMaterial::set_frictionCombine", reinterpret_cast<const void*>(&PhysicMaterial_set_frictionCombine)},
+    {"QueltEngine.PhysicMaterial::get_frictionCombine",
+     reinterpret_cast<const void*>(&PhysicMaterial_get_frictionCombine)},
+    {"QueltEngine.PhysicMaterial::set_frictionCombine",
+     reinterpret_cast<const void*>(&PhysicMaterial_set_frictionCombine)},
     {"QueltEngine.PhysicMaterial::get_bounceCombine", reinterpret_cast<const void*>(&PhysicMaterial_get_bounceCombine)},
     {"QueltEngine.PhysicMaterial::set_bounceCombine", reinterpret_cast<const void*>(&PhysicMaterial_set_bounceCombine)},
-    {"QueltEngine.PhysicMaterial::get_dynamicFriction2", reinterpret_cast<const void*>(&PhysicMaterial_get_unusedFloat)},
-    {"QueltEngine.PhysicMaterial::set_dynamicFriction2", reinterpret_cast<const void*>(&PhysicMaterial_set_unusedFloat)},
+    {"QueltEngine.PhysicMaterial::get_dynamicFriction2",
+     reinterpret_cast<const void*>(&PhysicMaterial_get_unusedFloat)},
+    {"QueltEngine.PhysicMaterial::set_dynamicFriction2",
+     reinterpret_cast<const void*>(&PhysicMaterial_set_unusedFloat)},
     {"QueltEngine.PhysicMaterial::get_staticFriction2", reinterpret_cast<const void*>(&PhysicMaterial_get_unusedFloat)},
     {"QueltEngine.PhysicMaterial::set_staticFriction2", reinterpret_cast<const void*>(&PhysicMaterial_set_unusedFloat)},
     {nullptr, nullptr},

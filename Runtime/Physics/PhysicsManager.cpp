@@ -67,7 +67,7 @@ PhysicsManager* GetPhysicsManagerPtr()
 {
     Object* object = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
     return object != nullptr && object->GetClassID() == ClassID(PhysicsManager) ? static_cast<PhysicsManager*>(object)
-                                                                                  : nullptr;
+                                                                                : nullptr;
 }
 
 PhysicsManager& GetPhysicsManager()
@@ -79,8 +79,7 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
     : GlobalGameManager(label, mode), m_Gravity(kDefaultGravity), m_BounceThreshold(kDefaultBounceThreshold),
       m_SleepThreshold(0.005f), m_DefaultContactOffset(0.01f), m_SolverIterationCount(kDefaultSolverIterations),
       m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false), m_ResolvedDefaultMaterial(nullptr),
-      m_SyncTransformChanges(true), m_RigidbodyClassPresent(false), m_ColliderClassIDs(kMemPhysics),
-      m_PhysicsTime(0.0)
+      m_SyncTransformChanges(true), m_RigidbodyClassPresent(false), m_ColliderClassIDs(kMemPhysics), m_PhysicsTime(0.0)
 {
     std::fill(m_LayerCollisionMatrix, m_LayerCollisionMatrix + kLayerCount, 0xFFFFFFFFu);
     if (IsPhysicsKitRunning())
@@ -143,9 +142,9 @@ template <class TransferFunction> void PhysicsManager::TransferMatrix(TransferFu
         return;
     if (matrix.size() != size_t(kLayerCount))
     {
-        ErrorString(Format("The layer collision matrix has %d entries instead of 32; every layer collides",
-                           int(matrix.size()))
-                        .c_str());
+        ErrorString(
+            Format("The layer collision matrix has %d entries instead of 32; every layer collides", int(matrix.size()))
+                .c_str());
         std::fill(m_LayerCollisionMatrix, m_LayerCollisionMatrix + kLayerCount, 0xFFFFFFFFu);
         return;
     }
@@ -417,7 +416,8 @@ void PhysicsManager::SetTransformMessagesEnabled(bool enabled, bool includeRigid
     if (!Quelt::HasMessageHandlerTable() || kTransformChanged.messageID < 0)
         return;
     MessageHandler& handler = Quelt::GetMessageHandler();
-    auto apply = [&](int classID) {
+    auto apply = [&](int classID)
+    {
         if (classID >= 0 && classID < handler.GetClassCount())
             handler.SetMessageHandlerEnabled(classID, kTransformChanged.messageID, enabled);
     };
@@ -610,8 +610,7 @@ void PhysicsManager::UpdateCloth()
         return;
     // Renderers feeding cloth hand their skinned vertices to it.
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(0, nullptr);
-    if (GetClothSceneActors().empty() &&
-        cloth->getNbActors(PhysicsKit::kListStatic | PhysicsKit::kListDynamic) == 0)
+    if (GetClothSceneActors().empty() && cloth->getNbActors(PhysicsKit::kListStatic | PhysicsKit::kListDynamic) == 0)
     {
         ForgetClothScene(true);
         return;

@@ -27,9 +27,9 @@ protected:
 TEST_F(PhysicsStartupTest, KitStartsAndStopsInTheModulesOrder)
 {
     InitializePhysics();
-    EXPECT_EQ(kit.Calls({"kit.createFoundation", "foundation.setErrorLevel", "kit.createPhysics",
-                         "kit.initExtensions", "kit.createCooking", "kit.initVehicleSDK", "physics.createScene",
-                         "scene.setGravity", "physics.createMaterial"}),
+    EXPECT_EQ(kit.Calls({"kit.createFoundation", "foundation.setErrorLevel", "kit.createPhysics", "kit.initExtensions",
+                         "kit.createCooking", "kit.initVehicleSDK", "physics.createScene", "scene.setGravity",
+                         "physics.createMaterial"}),
               (std::vector<std::string>{"kit.createFoundation 0x03030100", "foundation.setErrorLevel #1 0xFFFFFF7D",
                                         "kit.createPhysics 0x03030100 1 1000 10", "kit.initExtensions",
                                         "kit.createCooking 0x03030100 0.025 0.06 0.55", "kit.initVehicleSDK",
@@ -44,8 +44,8 @@ TEST_F(PhysicsStartupTest, KitStartsAndStopsInTheModulesOrder)
 
     kit.log.clear();
     CleanupPhysics();
-    EXPECT_EQ(kit.Calls({"scene.setSimulationEventCallback", "scene.release", "cooking.release",
-                         "kit.closeExtensions", "kit.closeVehicleSDK", "physics.release", "foundation.release"}),
+    EXPECT_EQ(kit.Calls({"scene.setSimulationEventCallback", "scene.release", "cooking.release", "kit.closeExtensions",
+                         "kit.closeVehicleSDK", "physics.release", "foundation.release"}),
               (std::vector<std::string>{"scene.setSimulationEventCallback #4 null", "scene.release #4",
                                         "cooking.release #3", "kit.closeExtensions", "kit.closeVehicleSDK",
                                         "physics.release #2", "foundation.release #1"}));
@@ -193,9 +193,10 @@ TEST_F(PhysicsManagerTest, OnlyDynamicActorsWithEitherLayerAreRefilteredAndOnlyO
 {
     PhysicsManager& m = MakeManager();
     PhysicsKit::Physics& physics = *GetPhysicsSDK();
-    auto add = [&](bool dynamic, std::vector<int> layers) {
-        PhysicsKit::Actor* actor = dynamic ? physics.createRigidDynamic(PhysicsKit::Pose())
-                                           : physics.createRigidStatic(PhysicsKit::Pose());
+    auto add = [&](bool dynamic, std::vector<int> layers)
+    {
+        PhysicsKit::Actor* actor =
+            dynamic ? physics.createRigidDynamic(PhysicsKit::Pose()) : physics.createRigidStatic(PhysicsKit::Pose());
         for (int layer : layers)
         {
             PhysicsKit::Shape* shape = physics.createShape(PhysicsKit::Geometry(), nullptr, 0, 1);
@@ -313,7 +314,8 @@ TEST_F(PhysicsManagerTest, DeferredMeshMessagesNameTheColliderAndItsMesh)
     Quelt::GameObject& go = CreateGameObject("Rock");
     Quelt::Component* collider = go.QueryComponentImplementation(ClassID(Transform));
     ASSERT_NE(collider, nullptr);
-    TextAsset* mesh = static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault));
+    TextAsset* mesh =
+        static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault));
     mesh->SetName("Cube");
     m.QueueDeferredMeshMessage("Refused.", collider, mesh);
     m.QueueDeferredMeshMessage("Plain.", collider, nullptr);
@@ -356,9 +358,8 @@ TEST(PhysicsInterpolation, FactorsComeFromTheTimesSubtractedBeforeNarrowing)
     {
         double now, last;
         float f;
-    } cases[] = {{10.0, 10.0, 0.0f},   {10.01, 10.0, 0.5f},       {10.02, 10.0, 1.0f},
-                 {10.5, 10.0, 1.0f},   {9.0, 10.0, 0.0f},         {36000.01, 36000.0, 0.5f},
-                 {86400.015, 86400.0, 0.75f}};
+    } cases[] = {{10.0, 10.0, 0.0f}, {10.01, 10.0, 0.5f},       {10.02, 10.0, 1.0f},        {10.5, 10.0, 1.0f},
+                 {9.0, 10.0, 0.0f},  {36000.01, 36000.0, 0.5f}, {86400.015, 86400.0, 0.75f}};
     for (const Case& c : cases)
     {
         float t = 0, f = 0;
@@ -527,8 +528,8 @@ TEST_F(PhysicsManagerTest, TheWrittenFormReadsBackWhole)
     m.SetSolverIterationCount(9);
     m.IgnoreLayerCollision(2, 7, true);
     const std::vector<uint8_t> bytes = WriteObjectBytes(m);
-    PhysicsManager* other = static_cast<PhysicsManager*>(
-        Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+    PhysicsManager* other =
+        static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
     ReadObjectBytes(bytes, *other);
     EXPECT_EQ(other->GetGravity().y, -5.0f);
     EXPECT_EQ(other->GetSolverIterationCount(), 9);

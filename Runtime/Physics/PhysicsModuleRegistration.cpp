@@ -305,8 +305,8 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
 {
     // The other classes of the module join this list as they are built, in
     // class ID order: 54, 55, 56, 57, 59, 64, 65, 75, 134, 135, ...
-    RegisterInitializeClassCallback(ClassID(Rigidbody), &Rigidbody::RegisterClass, &Rigidbody::InitializeClass,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Rigidbody), &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr,
+                                    nullptr);
     RegisterInitializeClassCallback(ClassID(PhysicsManager), &PhysicsManager::RegisterClass, &InitializePhysics,
                                     nullptr, &CleanupPhysics);
     RegisterInitializeClassCallback(ClassID(Collider), &Collider::RegisterClass, &Collider::InitializeClass, nullptr,
@@ -320,13 +320,11 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(ConstantForce), &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(PhysicMaterial), &PhysicMaterial::RegisterClass,
                                     &PhysicMaterial::InitializeClass, nullptr, nullptr);
-    RegisterInitializeClassCallback(ClassID(SphereCollider), &SphereCollider::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(SphereCollider), &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(CapsuleCollider), &CapsuleCollider::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(FixedJoint), &FixedJoint::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterInitializeClassCallback(ClassID(CharacterJoint), &CharacterJoint::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(CharacterJoint), &CharacterJoint::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(SpringJoint), &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(ConfigurableJoint), &ConfigurableJoint::RegisterClass, nullptr, nullptr,
                                     nullptr);

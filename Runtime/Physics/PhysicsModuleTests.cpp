@@ -23,10 +23,10 @@ TEST(PhysicsModule, TheModuleRegistersItsClassesWithTheirBases)
         int id, base;
         const char* name;
         bool isAbstract;
-    } cases[] = {{54, 2, "Rigidbody", false},         {55, 6, "PhysicsManager", false},
-                 {56, 2, "Collider", true},           {64, 56, "MeshCollider", false},           {65, 56, "BoxCollider", false},
-                 {134, 130, "PhysicMaterial", false}, {135, 56, "SphereCollider", false},
-                 {136, 56, "CapsuleCollider", false}};
+    } cases[] = {{54, 2, "Rigidbody", false},        {55, 6, "PhysicsManager", false},
+                 {56, 2, "Collider", true},          {64, 56, "MeshCollider", false},
+                 {65, 56, "BoxCollider", false},     {134, 130, "PhysicMaterial", false},
+                 {135, 56, "SphereCollider", false}, {136, 56, "CapsuleCollider", false}};
     for (const Case& c : cases)
     {
         const Object::RTTI* rtti = Object::ClassIDToRTTI(c.id);
@@ -48,7 +48,30 @@ TEST(PhysicsModule, TheScriptCallsAreTheNameListsRows)
     }
     std::vector<std::string> expected{"QueltEngine.Physics::INTERNAL_get_gravity",
                                       "QueltEngine.Physics::INTERNAL_set_gravity"};
-    for (const char* row : {"QueltEngine.Rigidbody::INTERNAL_get_velocity", "QueltEngine.Rigidbody::INTERNAL_set_velocity", "QueltEngine.Rigidbody::get_mass", "QueltEngine.Rigidbody::set_mass", "QueltEngine.Rigidbody::get_useGravity", "QueltEngine.Rigidbody::set_useGravity", "QueltEngine.Rigidbody::get_isKinematic", "QueltEngine.Rigidbody::set_isKinematic", "QueltEngine.Rigidbody::INTERNAL_CALL_AddForce", "QueltEngine.Collider::get_enabled", "QueltEngine.Collider::set_enabled", "QueltEngine.Collider::get_isTrigger", "QueltEngine.Collider::set_isTrigger", "QueltEngine.Collider::get_attachedRigidbody", "QueltEngine.BoxCollider::INTERNAL_get_size", "QueltEngine.BoxCollider::INTERNAL_set_size", "QueltEngine.SphereCollider::get_radius", "QueltEngine.SphereCollider::set_radius", "QueltEngine.CapsuleCollider::get_radius", "QueltEngine.CapsuleCollider::set_radius", "QueltEngine.CapsuleCollider::get_height", "QueltEngine.CapsuleCollider::set_height", "QueltEngine.CapsuleCollider::get_direction", "QueltEngine.CapsuleCollider::set_direction"})
+    for (const char* row : {"QueltEngine.Rigidbody::INTERNAL_get_velocity",
+                            "QueltEngine.Rigidbody::INTERNAL_set_velocity",
+                            "QueltEngine.Rigidbody::get_mass",
+                            "QueltEngine.Rigidbody::set_mass",
+                            "QueltEngine.Rigidbody::get_useGravity",
+                            "QueltEngine.Rigidbody::set_useGravity",
+                            "QueltEngine.Rigidbody::get_isKinematic",
+                            "QueltEngine.Rigidbody::set_isKinematic",
+                            "QueltEngine.Rigidbody::INTERNAL_CALL_AddForce",
+                            "QueltEngine.Collider::get_enabled",
+                            "QueltEngine.Collider::set_enabled",
+                            "QueltEngine.Collider::get_isTrigger",
+                            "QueltEngine.Collider::set_isTrigger",
+                            "QueltEngine.Collider::get_attachedRigidbody",
+                            "QueltEngine.BoxCollider::INTERNAL_get_size",
+                            "QueltEngine.BoxCollider::INTERNAL_set_size",
+                            "QueltEngine.SphereCollider::get_radius",
+                            "QueltEngine.SphereCollider::set_radius",
+                            "QueltEngine.CapsuleCollider::get_radius",
+                            "QueltEngine.CapsuleCollider::set_radius",
+                            "QueltEngine.CapsuleCollider::get_height",
+                            "QueltEngine.CapsuleCollider::set_height",
+                            "QueltEngine.CapsuleCollider::get_direction",
+                            "QueltEngine.CapsuleCollider::set_direction"})
         expected.push_back(row);
     EXPECT_EQ(names, expected);
 }
@@ -72,10 +95,10 @@ TEST(PhysicsModule, TheQueryCallsAreRegisteredUnderTheirManagedNames)
 TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
 {
     std::vector<std::string> names;
-    for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
-                                                GetPhysicsComponentInternalCalls(), GetConstantForceInternalCalls(),
-                                                GetCharacterControllerInternalCalls(), GetWheelColliderInternalCalls(),
-                                                GetClothInternalCalls()})
+    for (const PhysicsInternalCallRow* table :
+         {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(), GetPhysicsComponentInternalCalls(),
+          GetConstantForceInternalCalls(), GetCharacterControllerInternalCalls(), GetWheelColliderInternalCalls(),
+          GetClothInternalCalls()})
         for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
         {
             EXPECT_NE(row->function, nullptr) << row->name;
@@ -91,22 +114,21 @@ TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
 TEST(PhysicsModule, EachClassRegistersTheCallsBuiltSoFar)
 {
     std::map<std::string, int> counts;
-    for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
-                                                GetPhysicsComponentInternalCalls(), GetConstantForceInternalCalls(),
-                                                GetCharacterControllerInternalCalls(), GetWheelColliderInternalCalls(),
-                                                GetClothInternalCalls()})
+    for (const PhysicsInternalCallRow* table :
+         {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(), GetPhysicsComponentInternalCalls(),
+          GetConstantForceInternalCalls(), GetCharacterControllerInternalCalls(), GetWheelColliderInternalCalls(),
+          GetClothInternalCalls()})
         for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
         {
             const std::string name = row->name;
             ++counts[name.substr(0, name.find("::"))];
         }
     const std::map<std::string, int> expected = {
-        {"QueltEngine.Physics", 42},        {"QueltEngine.ContactPoint", 1},   {"QueltEngine.Rigidbody", 68},
-        {"QueltEngine.Collider", 14},       {"QueltEngine.BoxCollider", 4},    {"QueltEngine.SphereCollider", 4},
+        {"QueltEngine.Physics", 42},        {"QueltEngine.ContactPoint", 1},    {"QueltEngine.Rigidbody", 68},
+        {"QueltEngine.Collider", 14},       {"QueltEngine.BoxCollider", 4},     {"QueltEngine.SphereCollider", 4},
         {"QueltEngine.MeshCollider", 4},    {"QueltEngine.CapsuleCollider", 8}, {"QueltEngine.RaycastHit", 1},
-        {"QueltEngine.PhysicMaterial", 15},
-        {"QueltEngine.ConstantForce", 8},   {"QueltEngine.CharacterController", 19},
-        {"QueltEngine.WheelCollider", 30}, {"QueltEngine.Cloth", 42},
+        {"QueltEngine.PhysicMaterial", 15}, {"QueltEngine.ConstantForce", 8},   {"QueltEngine.CharacterController", 19},
+        {"QueltEngine.WheelCollider", 30},  {"QueltEngine.Cloth", 42},
     };
     EXPECT_EQ(counts, expected);
 }

@@ -303,8 +303,7 @@ const std::vector<RaycastHit>& PhysicsQuery::RaycastAll(const Ray& ray, float di
     {
         PhysicsQueryFilter filter(kQueryHitTouch, mask, qti);
         scene->raycast(ToKitVec(ray.m_Origin), KitDir(ray.m_Direction), FiniteDistance(distance), collector,
-                       kRayHitFlags, Flags(kQueryStatic | kQueryDynamic | kQueryPrefilter | kQueryPostfilter),
-                       &filter);
+                       kRayHitFlags, Flags(kQueryStatic | kQueryDynamic | kQueryPrefilter | kQueryPostfilter), &filter);
     }
     return m_Hits;
 }
@@ -382,9 +381,8 @@ const std::vector<RaycastHit>& PhysicsQuery::CapsuleCastAll(const Vector3f& poin
     return SweepAll(geometry, pose, dir, distance, mask, qti);
 }
 
-int PhysicsQuery::CapsuleCastNonAlloc(const Vector3f& point1, const Vector3f& point2, float radius,
-                                      const Vector3f& dir, RaycastHit* hits, int length, float distance,
-                                      uint32_t mask, int qti)
+int PhysicsQuery::CapsuleCastNonAlloc(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& dir,
+                                      RaycastHit* hits, int length, float distance, uint32_t mask, int qti)
 {
     Geometry geometry;
     Pose pose;
@@ -668,7 +666,8 @@ size_t BatchRaycast(const dynamic_array<BatchedRaycast>& rays, BatchedRaycastHit
         const AABB bounds = Collider::GetShapeWorldBounds(*collector.shapes[i]);
         boxes[i] = AABB(bounds.GetCenter(), bounds.GetExtent() + pad);
         const Actor* actor = collector.shapes[i]->getActor();
-        poses[i] = actor != nullptr ? ShapeWorldPose(*actor, *collector.shapes[i]) : collector.shapes[i]->getLocalPose();
+        poses[i] =
+            actor != nullptr ? ShapeWorldPose(*actor, *collector.shapes[i]) : collector.shapes[i]->getLocalPose();
     }
     const float minimum = interiorCollisions ? -1.0f : 0.0f;
     const uint32_t flags = kHitPosition | kHitNormal | kHitDistance;

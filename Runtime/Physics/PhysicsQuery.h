@@ -52,17 +52,16 @@ public:
     const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float distance, uint32_t mask, int qti);
     int RaycastNonAlloc(const Ray& ray, RaycastHit* hits, int length, float distance, uint32_t mask, int qti);
 
-    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& dir,
-                     float distance, RaycastHit& hit, uint32_t mask, int qti);
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& dir, float distance,
+                     RaycastHit& hit, uint32_t mask, int qti);
     const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& point1, const Vector3f& point2, float radius,
                                                   const Vector3f& dir, float distance, uint32_t mask, int qti);
     int CapsuleCastNonAlloc(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& dir,
                             RaycastHit* hits, int length, float distance, uint32_t mask, int qti);
     bool BoxCast(const Vector3f& center, const Vector3f& halfExtents, const Vector3f& dir,
                  const Quaternionf& orientation, float distance, RaycastHit& hit, uint32_t mask, int qti);
-    const std::vector<RaycastHit>& BoxCastAll(const Vector3f& center, const Vector3f& halfExtents,
-                                              const Vector3f& dir, const Quaternionf& orientation, float distance,
-                                              uint32_t mask, int qti);
+    const std::vector<RaycastHit>& BoxCastAll(const Vector3f& center, const Vector3f& halfExtents, const Vector3f& dir,
+                                              const Quaternionf& orientation, float distance, uint32_t mask, int qti);
     int BoxCastNonAlloc(const Vector3f& center, const Vector3f& halfExtents, const Vector3f& dir, RaycastHit* hits,
                         int length, const Quaternionf& orientation, float distance, uint32_t mask, int qti);
 

@@ -156,8 +156,8 @@ bool Physics_INTERNAL_CALL_Internal_RaycastTest(const Vector3f* origin, const Ve
         return false;
     return Q().RaycastTest(Ray{*origin, unit}, maxDistance, Mask(layerMask), qti);
 }
-ScriptingArrayPtr Physics_INTERNAL_CALL_RaycastAll(const Vector3f* origin, const Vector3f* direction,
-                                                   float maxDistance, int layerMask, int qti)
+ScriptingArrayPtr Physics_INTERNAL_CALL_RaycastAll(const Vector3f* origin, const Vector3f* direction, float maxDistance,
+                                                   int layerMask, int qti)
 {
     Vector3f unit;
     if (!UnitDirection(*direction, unit) || !QueriesUsable())
@@ -171,9 +171,8 @@ int Physics_INTERNAL_CALL_RaycastNonAlloc(const Vector3f* origin, const Vector3f
     if (!UnitDirection(*direction, unit) || !QueriesUsable())
         return 0;
     const Ray ray{*origin, unit};
-    return HitsIntoArray(results, [&](RaycastHit* hits, int length) {
-        return Q().RaycastNonAlloc(ray, hits, length, maxDistance, Mask(layerMask), qti);
-    });
+    return HitsIntoArray(results, [&](RaycastHit* hits, int length)
+                         { return Q().RaycastNonAlloc(ray, hits, length, maxDistance, Mask(layerMask), qti); });
 }
 bool Physics_INTERNAL_CALL_Internal_CapsuleCast(const Vector3f* point1, const Vector3f* point2, float radius,
                                                 const Vector3f* direction, RaycastHit* hit, float maxDistance,
@@ -182,9 +181,9 @@ bool Physics_INTERNAL_CALL_Internal_CapsuleCast(const Vector3f* point1, const Ve
     Vector3f unit;
     if (!UnitDirection(*direction, unit) || !QueriesUsable())
         return false;
-    return HitIntoRecord(hit, [&](RaycastHit& h) {
-        return Q().CapsuleCast(*point1, *point2, radius, unit, maxDistance, h, Mask(layerMask), qti);
-    });
+    return HitIntoRecord(
+        hit, [&](RaycastHit& h)
+        { return Q().CapsuleCast(*point1, *point2, radius, unit, maxDistance, h, Mask(layerMask), qti); });
 }
 ScriptingArrayPtr Physics_INTERNAL_CALL_CapsuleCastAll(const Vector3f* point1, const Vector3f* point2, float radius,
                                                        const Vector3f* direction, float maxDistance, int layerMask,
@@ -202,21 +201,22 @@ int Physics_INTERNAL_CALL_CapsuleCastNonAlloc(const Vector3f* point1, const Vect
     Vector3f unit;
     if (!UnitDirection(*direction, unit) || !QueriesUsable())
         return 0;
-    return HitsIntoArray(results, [&](RaycastHit* hits, int length) {
-        return Q().CapsuleCastNonAlloc(*point1, *point2, radius, unit, hits, length, maxDistance, Mask(layerMask),
-                                       qti);
-    });
+    return HitsIntoArray(results,
+                         [&](RaycastHit* hits, int length) {
+                             return Q().CapsuleCastNonAlloc(*point1, *point2, radius, unit, hits, length, maxDistance,
+                                                            Mask(layerMask), qti);
+                         });
 }
 bool Physics_INTERNAL_CALL_Internal_BoxCast(const Vector3f* center, const Vector3f* halfExtents,
-                                            const Quaternionf* orientation, const Vector3f* direction,
-                                            RaycastHit* hit, float maxDistance, int layerMask, int qti)
+                                            const Quaternionf* orientation, const Vector3f* direction, RaycastHit* hit,
+                                            float maxDistance, int layerMask, int qti)
 {
     Vector3f unit;
     if (!UnitDirection(*direction, unit) || !QueriesUsable())
         return false;
-    return HitIntoRecord(hit, [&](RaycastHit& h) {
-        return Q().BoxCast(*center, *halfExtents, unit, *orientation, maxDistance, h, Mask(layerMask), qti);
-    });
+    return HitIntoRecord(
+        hit, [&](RaycastHit& h)
+        { return Q().BoxCast(*center, *halfExtents, unit, *orientation, maxDistance, h, Mask(layerMask), qti); });
 }
 ScriptingArrayPtr Physics_INTERNAL_CALL_BoxCastAll(const Vector3f* center, const Vector3f* halfExtents,
                                                    const Vector3f* direction, const Quaternionf* orientation,
@@ -234,10 +234,12 @@ int Physics_INTERNAL_CALL_BoxCastNonAlloc(const Vector3f* center, const Vector3f
     Vector3f unit;
     if (!UnitDirection(*direction, unit) || !QueriesUsable())
         return 0;
-    return HitsIntoArray(results, [&](RaycastHit* hits, int length) {
-        return Q().BoxCastNonAlloc(*center, *halfExtents, unit, hits, length, *orientation, maxDistance,
-                                   Mask(layerMask), qti);
-    });
+    return HitsIntoArray(results,
+                         [&](RaycastHit* hits, int length)
+                         {
+                             return Q().BoxCastNonAlloc(*center, *halfExtents, unit, hits, length, *orientation,
+                                                        maxDistance, Mask(layerMask), qti);
+                         });
 }
 bool Physics_INTERNAL_CALL_CheckSphere(const Vector3f* position, float radius, int layerMask, int qti)
 {
@@ -248,8 +250,8 @@ bool Physics_INTERNAL_CALL_CheckCapsule(const Vector3f* start, const Vector3f* e
 {
     return Q().CheckCapsule(*start, *end, radius, Mask(layerMask), qti);
 }
-bool Physics_INTERNAL_CALL_CheckBox(const Vector3f* center, const Vector3f* halfExtents,
-                                    const Quaternionf* orientation, int layerMask, int qti)
+bool Physics_INTERNAL_CALL_CheckBox(const Vector3f* center, const Vector3f* halfExtents, const Quaternionf* orientation,
+                                    int layerMask, int qti)
 {
     return Q().CheckBox(*center, *halfExtents, *orientation, Mask(layerMask), qti);
 }
@@ -262,9 +264,9 @@ int Physics_INTERNAL_CALL_OverlapSphereNonAlloc(const Vector3f* position, float 
 {
     if (results == nullptr)
         return 0;
-    return CollidersIntoArray(results, [&](Collider** colliders, int length) {
-        return Q().OverlapSphereNonAlloc(*position, radius, colliders, length, Mask(layerMask), qti);
-    });
+    return CollidersIntoArray(
+        results, [&](Collider** colliders, int length)
+        { return Q().OverlapSphereNonAlloc(*position, radius, colliders, length, Mask(layerMask), qti); });
 }
 ScriptingArrayPtr Physics_INTERNAL_CALL_OverlapBox(const Vector3f* center, const Vector3f* halfExtents,
                                                    const Quaternionf* orientation, int layerMask, int qti)
@@ -277,9 +279,11 @@ int Physics_INTERNAL_CALL_OverlapBoxNonAlloc(const Vector3f* center, const Vecto
 {
     if (results == nullptr)
         return 0;
-    return CollidersIntoArray(results, [&](Collider** colliders, int length) {
-        return Q().OverlapBoxNonAlloc(*center, *halfExtents, *orientation, colliders, length, Mask(layerMask), qti);
-    });
+    return CollidersIntoArray(results,
+                              [&](Collider** colliders, int length) {
+                                  return Q().OverlapBoxNonAlloc(*center, *halfExtents, *orientation, colliders, length,
+                                                                Mask(layerMask), qti);
+                              });
 }
 bool Physics_get_queriesHitTriggers()
 {
@@ -393,12 +397,10 @@ float Physics_Stub()
 {
     return 0.0f;
 }
-void Physics_StubSet(float)
-{
-}
+void Physics_StubSet(float) {}
 
 void RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f* out, ScriptingObjectPtr collider, const Vector2f* uv,
-                                                      const Vector3f* point, int faceIndex, int textureCoordSet)
+                                                       const Vector3f* point, int faceIndex, int textureCoordSet)
 {
     *out = CalculateRaycastTexCoord(ScriptBindings::ObjectArgument<Collider>(collider), *uv, *point,
                                     uint32_t(faceIndex), textureCoordSet);
@@ -414,7 +416,10 @@ ScriptingObjectPtr ContactPoint_ColliderFromInstanceId(int instanceID)
     return ScriptBindings::WrapperFor(object);
 }
 
-#define QUERY_ROW(cls, name) {"QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
+#define QUERY_ROW(cls, name)                                                                                           \
+    {                                                                                                                  \
+        "QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)                                   \
+    }
 const PhysicsInternalCallRow kQueryCalls[] = {
     QUERY_ROW(Physics, get_queriesHitTriggers),
     QUERY_ROW(Physics, set_queriesHitTriggers),
@@ -495,9 +500,10 @@ bool CheckRaycastHitLayout(ScriptingClassPtr raycastHit)
         const char* name;
         size_t offset;
     };
-    const Field fields[] = {{"m_Point", offsetof(RaycastHit, m_Point)},       {"m_Normal", offsetof(RaycastHit, m_Normal)},
-                            {"m_FaceID", offsetof(RaycastHit, m_FaceID)},     {"m_Distance", offsetof(RaycastHit, m_Distance)},
-                            {"m_UV", offsetof(RaycastHit, m_UV)},             {"m_Collider", offsetof(RaycastHit, m_Collider)}};
+    const Field fields[] = {
+        {"m_Point", offsetof(RaycastHit, m_Point)},   {"m_Normal", offsetof(RaycastHit, m_Normal)},
+        {"m_FaceID", offsetof(RaycastHit, m_FaceID)}, {"m_Distance", offsetof(RaycastHit, m_Distance)},
+        {"m_UV", offsetof(RaycastHit, m_UV)},         {"m_Collider", offsetof(RaycastHit, m_Collider)}};
     // Value-type field offsets count the object header.
     const int header = int(2 * sizeof(void*));
     for (const Field& f : fields)
@@ -519,7 +525,6 @@ void WriteManagedHits(const RaycastHit* hits, size_t count, void* managed)
     {
         // The plain fields first, then the reference through the barrier.
         std::memcpy(static_cast<void*>(&out[i]), &hits[i], offsetof(RaycastHit, m_Collider));
-        gMono.mono_gc_wbarrier_generic_store(&out[i].m_Collider,
-                                             ScriptBindings::WrapperFor(hits[i].m_Collider));
+        gMono.mono_gc_wbarrier_generic_store(&out[i].m_Collider, ScriptBindings::WrapperFor(hits[i].m_Collider));
     }
 }

@@ -91,8 +91,8 @@ TEST_F(PhysicsQueryTest, TriggersAreHitByTheTriggerChoiceAndTheManagersSetting)
         bool queriesHitTriggers;
         bool hit;
     };
-    const Case cases[] = {{0, true, true}, {0, false, false}, {1, true, false},
-                          {1, false, false}, {2, true, true},  {2, false, true}};
+    const Case cases[] = {{0, true, true},   {0, false, false}, {1, true, false},
+                          {1, false, false}, {2, true, true},   {2, false, true}};
     for (const Case& c : cases)
     {
         manager->SetQueriesHitTriggers(c.queriesHitTriggers);
@@ -125,17 +125,17 @@ TEST_F(PhysicsQueryTest, RaycastAllCollectsEveryHitPastTheBatchWhileSweepTestAll
         Box("Row", Vector3f(3.0f + 2.0f * i, 0, 0));
     const Ray ray{Vector3f(0, 0, 0), Vector3f(1, 0, 0)};
     EXPECT_EQ(Q().RaycastAll(ray, std::numeric_limits<float>::infinity(), ~0u, 0).size(), 300u);
-    EXPECT_EQ(Q().CapsuleCastAll(Vector3f(0, -0.1f, 0), Vector3f(0, 0.1f, 0), 0.1f, Vector3f(1, 0, 0), 1000, ~0u, 0)
-                  .size(),
-              300u);
+    EXPECT_EQ(
+        Q().CapsuleCastAll(Vector3f(0, -0.1f, 0), Vector3f(0, 0.1f, 0), 0.1f, Vector3f(1, 0, 0), 1000, ~0u, 0).size(),
+        300u);
 
     Quelt::GameObject& mover = Make("Mover", Vector3f(0, 0, 0));
     Rigidbody& body = Add<Rigidbody>(mover);
     SphereCollider& sphere = Add<SphereCollider>(mover);
     sphere.SetRadius(0.2f);
-    EXPECT_EQ(Q().SweepTestAll(body.GetActor(), Vector3f(1, 0, 0), std::numeric_limits<float>::infinity(), ~0u, 0)
-                  .size(),
-              128u);
+    EXPECT_EQ(
+        Q().SweepTestAll(body.GetActor(), Vector3f(1, 0, 0), std::numeric_limits<float>::infinity(), ~0u, 0).size(),
+        128u);
     RaycastHit hit = {};
     ASSERT_TRUE(Q().SweepTest(body.GetActor(), Vector3f(1, 0, 0), 100, hit, ~0u, 0));
     // The body's own sphere is never hit; the first box's face is at x = 2.5.
@@ -163,9 +163,9 @@ TEST_F(PhysicsQueryTest, NonAllocFormsFillTheArrayUpToItsLengthAndLeaveTheRest)
                                   Quaternionf::identity(), 100, ~0u, 0),
               3);
     Collider* colliders[3] = {};
-    EXPECT_EQ(Q().OverlapBoxNonAlloc(Vector3f(7, 0, 0), Vector3f(4.5f, 1, 1), Quaternionf::identity(), colliders, 2,
-                                     ~0u, 0),
-              2);
+    EXPECT_EQ(
+        Q().OverlapBoxNonAlloc(Vector3f(7, 0, 0), Vector3f(4.5f, 1, 1), Quaternionf::identity(), colliders, 2, ~0u, 0),
+        2);
     EXPECT_EQ(colliders[2], nullptr);
     EXPECT_EQ(Q().OverlapSphereNonAlloc(Vector3f(3, 0, 0), 1, nullptr, 4, ~0u, 0), 0);
 }
@@ -324,8 +324,7 @@ TEST_F(PhysicsQueryTest, NonFiniteAndNegativeArgumentsFindNothingAndNeverWritePa
         hits[2].m_Distance = 5;
         EXPECT_EQ(Q().RaycastNonAlloc(ray, hits, 2, c.distance, ~0u, 0), 0) << c.name;
         EXPECT_EQ(hits[2].m_Distance, 5) << c.name;
-        EXPECT_FALSE(Q().CapsuleCast(c.origin, c.origin, 0.5f, Vector3f(0, -1, 0), c.distance, hit, ~0u, 0))
-            << c.name;
+        EXPECT_FALSE(Q().CapsuleCast(c.origin, c.origin, 0.5f, Vector3f(0, -1, 0), c.distance, hit, ~0u, 0)) << c.name;
         Q().CapsuleCastAll(c.origin, c.origin, 0.5f, Vector3f(0, -1, 0), c.distance, ~0u, 0);
     }
     for (float radius : {nan, -1.0f, inf})
@@ -380,8 +379,8 @@ TEST_F(PhysicsQueryTest, ShortSegmentsAcrossAFaceHitItWhereItLiesWithItsNormal)
     struct Case
     {
         const char* shape;
-        float top;     // the top's height under the segments
-        float spread;  // the segments start within this of the centre in x and z
+        float top;    // the top's height under the segments
+        float spread; // the segments start within this of the centre in x and z
     };
     const Case cases[] = {{"box floor", 0.0f, 5.0f}, {"sphere", 0.5f, 0.0f}, {"capsule", 0.5f, 0.0f}};
     // Each shape stands apart from the others, 100 along x.
@@ -402,7 +401,8 @@ TEST_F(PhysicsQueryTest, ShortSegmentsAcrossAFaceHitItWhereItLiesWithItsNormal)
         else
             Add<CapsuleCollider>(go);
         uint32_t state = 12345;
-        auto next = [&] {
+        auto next = [&]
+        {
             state = state * 1664525u + 1013904223u;
             return float(state >> 8) / float(1 << 24);
         };

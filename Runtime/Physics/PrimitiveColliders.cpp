@@ -70,8 +70,8 @@ float ScaledSphereRadius(float radius, const Vector3f& scale)
     return AtLeast(std::fabs(radius * m), kMinimumDimension);
 }
 
-void ScaledCapsuleRadiusAndHeight(float radius, float height, int direction, const Vector3f& scale,
-                                  float& scaledRadius, float& cylinderHeight)
+void ScaledCapsuleRadiusAndHeight(float radius, float height, int direction, const Vector3f& scale, float& scaledRadius,
+                                  float& cylinderHeight)
 {
     // A stored direction outside 0 to 2 measures along y.
     const int d = direction >= 0 && direction <= 2 ? direction : 1;

@@ -12,8 +12,8 @@
 Vector3f ScaledBoxHalfExtents(const Vector3f& size, const Vector3f& scale);
 float ScaledSphereRadius(float radius, const Vector3f& scale);
 // (radius, cylinder height).
-void ScaledCapsuleRadiusAndHeight(float radius, float height, int direction, const Vector3f& scale,
-                                  float& scaledRadius, float& cylinderHeight);
+void ScaledCapsuleRadiusAndHeight(float radius, float height, int direction, const Vector3f& scale, float& scaledRadius,
+                                  float& cylinderHeight);
 // The rotation a capsule's direction adds to its frame (kit capsules lie
 // along x).
 Quaternionf CapsuleDirectionRotation(int direction);

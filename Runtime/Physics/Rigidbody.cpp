@@ -38,7 +38,6 @@ Vector3f WithoutFrozen(Vector3f v, int constraints, int firstBit)
     return v;
 }
 
-
 float ClampMass(float mass)
 {
     // A NaN mass fails both tests and becomes the smallest mass.
@@ -74,9 +73,9 @@ bool CheckUnitRotation(const Quaternionf& q, int instanceID)
 
 Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode)
     : Quelt::Component(label, mode), m_Actor(nullptr), m_Mass(1.0f), m_Drag(0.0f), m_AngularDrag(0.05f),
-      m_InScene(false), m_ImplicitTensor(true), m_ImplicitCenterOfMass(true), m_UseGravity(true),
-      m_IsKinematic(false), m_Constraints(0), m_CollisionDetection(0), m_AppliedCollisionDetection(0),
-      m_DetectCollisions(true), m_AppliedDetectCollisions(true), m_Interpolate(0), m_BodyFlags(0)
+      m_InScene(false), m_ImplicitTensor(true), m_ImplicitCenterOfMass(true), m_UseGravity(true), m_IsKinematic(false),
+      m_Constraints(0), m_CollisionDetection(0), m_AppliedCollisionDetection(0), m_DetectCollisions(true),
+      m_AppliedDetectCollisions(true), m_Interpolate(0), m_BodyFlags(0)
 {
 }
 
@@ -88,7 +87,8 @@ void Rigidbody::InitializeClass()
                                               kMessageParameterInt);
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(Rigidbody), kAnimatorMoveBuiltin,
-        [](Object* receiver, int, MessageData& data) {
+        [](Object* receiver, int, MessageData& data)
+        {
             if (RootMotionRecord* record = data.GetObject<RootMotionRecord>())
                 static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*record);
         },
@@ -371,9 +371,9 @@ void Rigidbody::UpdateMassDistribution()
     }
     std::vector<PhysicsKit::Shape*> shapes;
     GatherShapes(shapes);
-    const bool hasSolid = std::any_of(shapes.begin(), shapes.end(), [](const PhysicsKit::Shape* s) {
-        return (s->getFlags() & PhysicsKit::kShapeTrigger) == 0;
-    });
+    const bool hasSolid =
+        std::any_of(shapes.begin(), shapes.end(),
+                    [](const PhysicsKit::Shape* s) { return (s->getFlags() & PhysicsKit::kShapeTrigger) == 0; });
     if (hasSolid)
     {
         const PhysicsKit::Pose massPose = m_Actor->getCMassLocalPose();
@@ -1161,8 +1161,7 @@ Vector3f Rigidbody::ClosestPointOnBounds(const Vector3f& point, float& squaredDi
     return best;
 }
 
-void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier,
-                                  int mode)
+void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode)
 {
     if (!m_InScene || m_Actor == nullptr)
         return;

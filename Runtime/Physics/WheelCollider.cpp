@@ -61,8 +61,8 @@ float WheelFrictionCurve::Evaluate(float slip) const
     return m_AsymptoteValue * sign;
 }
 
-void ComputeWheelTireForce(const void* shaderData, float, float longSlip, float latSlip, float, float, float wheelRadius,
-                           float, float, float, float tireLoad, float, float, float& wheelTorque,
+void ComputeWheelTireForce(const void* shaderData, float, float longSlip, float latSlip, float, float,
+                           float wheelRadius, float, float, float, float tireLoad, float, float, float& wheelTorque,
                            float& tireLongForceMag, float& tireLatForceMag, float& tireAlignMoment)
 {
     const WheelFrictionCurve* curves = static_cast<const WheelFrictionCurve*>(shaderData);
@@ -235,7 +235,8 @@ PhysicsKit::VehicleNoDrive* WheelCollider::Vehicle() const
 bool WheelCollider::IsInVehicle() const
 {
     return m_WheelIndex != -1 && m_AttachedBody != nullptr && m_AttachedBody->GetActor() != nullptr &&
-           m_AttachedBody->GetVehicle() != nullptr && uint32_t(m_WheelIndex) < m_AttachedBody->GetVehicle()->getNbWheels();
+           m_AttachedBody->GetVehicle() != nullptr &&
+           uint32_t(m_WheelIndex) < m_AttachedBody->GetVehicle()->getNbWheels();
 }
 
 void WheelCollider::WakeBody() const
@@ -291,8 +292,9 @@ void WheelCollider::Create(const Rigidbody* ignoredBody)
     m_AttachedBody = body;
     if (body->GetActor() == nullptr)
     {
-        ErrorStringObject("Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?",
-                          GetInstanceID());
+        ErrorStringObject(
+            "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?",
+            GetInstanceID());
         return;
     }
     if (PhysicsKit::VehicleNoDrive* vehicle = body->GetVehicle())
@@ -712,7 +714,8 @@ void WheelCollider::GetWorldPose(Vector3f& position, Quaternionf& rotation) cons
     const auto& results = m_AttachedBody->GetWheelQueryResults();
     const float jounce = id < results.size() ? results[id].suspJounce : 0.0f;
     const float steer = id < results.size() ? results[id].steerAngle : 0.0f;
-    const Vector3f local = FromKitVec(vehicle.mWheelsSimData.getWheelCentreOffset(id)) - FromKitVec(kTravelDirection) * jounce +
+    const Vector3f local = FromKitVec(vehicle.mWheelsSimData.getWheelCentreOffset(id)) -
+                           FromKitVec(kTravelDirection) * jounce +
                            FromKitVec(m_AttachedBody->GetActor()->getCMassLocalPose().p);
     const Quaternionf localRotation =
         AxisAngle(Vector3f(0, 1, 0), steer) * AxisAngle(Vector3f(1, 0, 0), vehicle.getWheelRotationAngle(id));
@@ -792,8 +795,14 @@ void WheelCollider_INTERNAL_set_center(ScriptingObjectPtr self, const Vector3f* 
     Self<WheelCollider>(self).SetCenter(*value);
 }
 #define QUELT_WHEEL_FLOAT(name, Getter, Setter)                                                                        \
-    float WheelCollider_get_##name(ScriptingObjectPtr self) { return Self<WheelCollider>(self).Getter(); }             \
-    void WheelCollider_set_##name(ScriptingObjectPtr self, float value) { Self<WheelCollider>(self).Setter(value); }
+    float WheelCollider_get_##name(ScriptingObjectPtr self)                                                            \
+    {                                                                                                                  \
+        return Self<WheelCollider>(self).Getter();                                                                     \
+    }                                                                                                                  \
+    void WheelCollider_set_##name(ScriptingObjectPtr self, float value)                                                \
+    {                                                                                                                  \
+        Self<WheelCollider>(self).Setter(value);                                                                       \
+    }
 QUELT_WHEEL_FLOAT(radius, GetRadius, SetRadius)
 QUELT_WHEEL_FLOAT(suspensionDistance, GetSuspensionDistance, SetSuspensionDistance)
 QUELT_WHEEL_FLOAT(forceAppPointDistance, GetForceAppPointDistance, SetForceAppPointDistance)
@@ -872,7 +881,10 @@ void WheelCollider_GetWorldPose(ScriptingObjectPtr self, Vector3f* position, Qua
     Self<WheelCollider>(self).GetWorldPose(*position, *rotation);
 }
 
-#define QUELT_ROW(name) {"QueltEngine.WheelCollider::" #name, reinterpret_cast<const void*>(&WheelCollider_##name)}
+#define QUELT_ROW(name)                                                                                                \
+    {                                                                                                                  \
+        "QueltEngine.WheelCollider::" #name, reinterpret_cast<const void*>(&WheelCollider_##name)                      \
+    }
 const PhysicsInternalCallRow kWheelColliderInternalCalls[] = {
     QUELT_ROW(INTERNAL_get_center),
     QUELT_ROW(INTERNAL_set_center),

@@ -23,8 +23,8 @@ TEST(WheelFrictionCurve, TheDefaultForwardCurveRisesToItsExtremumAndFallsToItsAs
     const struct
     {
         float slip, value;
-    } cases[] = {{0.0f, 0.0f},  {0.2f, 0.625f}, {0.4f, 1.0f},  {0.6f, 0.75f},
-                 {0.8f, 0.5f},  {3.0f, 0.5f},   {-0.2f, -0.625f}, {-0.6f, -0.75f}};
+    } cases[] = {{0.0f, 0.0f}, {0.2f, 0.625f}, {0.4f, 1.0f},     {0.6f, 0.75f},
+                 {0.8f, 0.5f}, {3.0f, 0.5f},   {-0.2f, -0.625f}, {-0.6f, -0.75f}};
     for (const auto& c : cases)
         EXPECT_NEAR(forward.Evaluate(c.slip), c.value, 1e-6f) << c.slip;
 }
@@ -104,7 +104,10 @@ protected:
         m_Number.push_back(RegisterVehicle(v, wheels, m_Results.back().data()));
         return v;
     }
-    static uint32_t Tag(const PhysicsKit::VehicleNoDrive& v) { return v.mWheelsSimData.getSceneQueryFilterData(0).word2 >> 16; }
+    static uint32_t Tag(const PhysicsKit::VehicleNoDrive& v)
+    {
+        return v.mWheelsSimData.getSceneQueryFilterData(0).word2 >> 16;
+    }
     std::vector<std::vector<PhysicsKit::WheelQueryResult>> m_Results;
     std::vector<int> m_Number;
 };
@@ -198,8 +201,8 @@ protected:
         box.GetComponent<Transform>().SetLocalScale(Vector3f(1.6f, 0.4f, 3.0f));
         Add<BoxCollider>(box);
         body.SetMass(mass);
-        for (const Vector3f& at : {Vector3f(-1, 0, 1.5f), Vector3f(1, 0, 1.5f), Vector3f(-1, 0, -1.5f),
-                                   Vector3f(1, 0, -1.5f)})
+        for (const Vector3f& at :
+             {Vector3f(-1, 0, 1.5f), Vector3f(1, 0, 1.5f), Vector3f(-1, 0, -1.5f), Vector3f(1, 0, -1.5f)})
             wheels.push_back(&Wheel(go, at));
         return body;
     }
@@ -214,7 +217,10 @@ protected:
         for (int i = 0; i < n; ++i)
             manager->FixedStep();
     }
-    static float Height(const Rigidbody& body) { return body.GetGameObject().GetComponent<Transform>().GetPosition().y; }
+    static float Height(const Rigidbody& body)
+    {
+        return body.GetGameObject().GetComponent<Transform>().GetPosition().y;
+    }
 };
 
 TEST_F(WheelColliderTest, ACarSettlesWhereItsSpringsCarryTheSprungMassesOnTheFloor)
@@ -284,7 +290,7 @@ TEST_F(WheelColliderTest, AWheelInTheAirSpinsUpUnderDriveTorqueAgainstItsDamping
     Rigidbody& car = Car(Vector3f(0, 50, 0), 1000, wheels);
     car.SetUseGravity(false);
     WheelCollider& w = *wheels[0];
-    w.SetMass(1);            // moment of inertia 0.5 x 1 x 0.5^2 = 0.125
+    w.SetMass(1);             // moment of inertia 0.5 x 1 x 0.5^2 = 0.125
     w.SetWheelDampingRate(0); // stored as 0.001
     EXPECT_EQ(w.GetWheelDampingRate(), 0.001f);
     w.SetMotorTorque(5);
@@ -450,14 +456,16 @@ TEST_F(WheelColliderTest, StoredValuesAtNoNumberOrHugeMakeNoWheel)
         {"huge radius", [](WheelCollider& w, float v) { w.SetRadius(v); }, 1e30f},
         {"infinite suspension distance", [](WheelCollider& w, float v) { w.SetSuspensionDistance(v); }, inf},
         {"spring at no number",
-         [](WheelCollider& w, float v) {
+         [](WheelCollider& w, float v)
+         {
              JointSpring s = w.GetSuspensionSpring();
              s.spring = v;
              w.SetSuspensionSpring(s);
          },
          nan},
         {"target at no number",
-         [](WheelCollider& w, float v) {
+         [](WheelCollider& w, float v)
+         {
              JointSpring s = w.GetSuspensionSpring();
              s.targetPosition = v;
              w.SetSuspensionSpring(s);
@@ -466,7 +474,8 @@ TEST_F(WheelColliderTest, StoredValuesAtNoNumberOrHugeMakeNoWheel)
          nan},
         {"huge wheel mass", [](WheelCollider& w, float v) { w.SetMass(v); }, 1e30f},
         {"infinite friction extremum",
-         [](WheelCollider& w, float v) {
+         [](WheelCollider& w, float v)
+         {
              WheelFrictionCurve c = w.GetForwardFriction();
              c.m_ExtremumValue = v;
              w.SetForwardFriction(c);
@@ -485,7 +494,8 @@ TEST_F(WheelColliderTest, StoredValuesAtNoNumberOrHugeMakeNoWheel)
         LogCapture log;
         // As after loading: the wheel is made anew from what it stores.
         w.Create(nullptr);
-        EXPECT_TRUE(log.Contains("WheelCollider settings must be finite numbers, sizes below 100000: no wheel is made."));
+        EXPECT_TRUE(
+            log.Contains("WheelCollider settings must be finite numbers, sizes below 100000: no wheel is made."));
         EXPECT_EQ(w.GetWheelIndex(), -1);
         EXPECT_EQ(body.GetVehicle(), nullptr);
     }

@@ -54,8 +54,8 @@ void Collider2D::InitializeClass()
     Quelt::GameObject::RegisterMessageHandler(ClassID(Collider2D), kLayerChanged, &OnLayerChangedMessage, 0);
     Quelt::GameObject::RegisterMessageHandler(ClassID(Collider2D), kDidAddComponent, &OnDidAddComponentMessage,
                                               ClassID(Component));
-    Quelt::GameObject::RegisterMessageHandler(ClassID(Collider2D), kDidRemoveComponent,
-                                              &OnDidRemoveComponentMessage, ClassID(Component));
+    Quelt::GameObject::RegisterMessageHandler(ClassID(Collider2D), kDidRemoveComponent, &OnDidRemoveComponentMessage,
+                                              ClassID(Component));
 }
 
 void Collider2D::Reset()
@@ -156,7 +156,8 @@ void Collider2D::FindEffector()
 void Collider2D::FindAttachedBody(Rigidbody2D* ignore, b2Body*& body, Matrix4x4f& matrix) const
 {
     const Transform* t = QueryComponent<Transform>();
-    auto usable = [ignore](Rigidbody2D* r) {
+    auto usable = [ignore](Rigidbody2D* r)
+    {
         return r != nullptr && r != ignore && r->GetGameObjectPtr() != nullptr && r->GetGameObject().IsActive() &&
                r->GetBody() != nullptr;
     };
@@ -180,9 +181,10 @@ void Collider2D::FindAttachedBody(Rigidbody2D* ignore, b2Body*& body, Matrix4x4f
     }
     for (const Transform* parent = t->GetParent(); parent != nullptr; parent = parent->GetParent())
     {
-        Rigidbody2D* r = static_cast<Rigidbody2D*>(
-            parent->GetGameObjectPtr() != nullptr ? parent->GetGameObject().QueryComponentImplementation(ClassID(Rigidbody2D))
-                                                  : nullptr);
+        Rigidbody2D* r =
+            static_cast<Rigidbody2D*>(parent->GetGameObjectPtr() != nullptr
+                                          ? parent->GetGameObject().QueryComponentImplementation(ClassID(Rigidbody2D))
+                                          : nullptr);
         if (!usable(r))
             continue;
         body = r->GetBody();
@@ -319,9 +321,9 @@ void Collider2D::SetMaterial(const PPtr<PhysicsMaterial2D>& material)
 void Collider2D::SetDensity(float density)
 {
     b2Body* body = GetBody();
-    Rigidbody2D* rigidbody =
-        body != nullptr && body->GetType() != b2_staticBody ? reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer)
-                                                            : nullptr;
+    Rigidbody2D* rigidbody = body != nullptr && body->GetType() != b2_staticBody
+                                 ? reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer)
+                                 : nullptr;
     if (rigidbody == nullptr || !rigidbody->GetUseAutoMass())
     {
         DebugStringToFile("Density cannot be set on the collider unless it is attached to a rigid-body that is using "

@@ -61,8 +61,8 @@ void ConstantForce2D::FixedUpdate()
     if (GetGameObjectPtr() == nullptr)
         return;
     // Only a body on this game object, never one on a parent.
-    Rigidbody2D* body = static_cast<Rigidbody2D*>(
-        GetGameObject().QueryComponentExactTypeImplementation(int(ClassID(Rigidbody2D))));
+    Rigidbody2D* body =
+        static_cast<Rigidbody2D*>(GetGameObject().QueryComponentExactTypeImplementation(int(ClassID(Rigidbody2D))));
     if (body == nullptr)
         return;
     body->AddForce(m_Force, 0);

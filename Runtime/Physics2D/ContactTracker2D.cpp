@@ -189,50 +189,51 @@ void ContactTracker2D::PreSolve(b2Contact* contact, const b2Manifold*)
 void ContactTracker2D::DispatchContactMessages()
 {
     m_Queue.clear();
-    m_Pairs.ForEach([&](ColliderPairTable<ContactRecord2D>::Entry& entry) {
-        ContactRecord2D& record = entry.value;
-        if (record.state == kContactRebuilt)
-            record.state = kContactExiting;
-        switch (record.state)
+    m_Pairs.ForEach(
+        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
         {
-        case kContactDropped:
-            m_Pairs.Erase(entry);
-            break;
-        case kContactEnteredAndExited:
-        {
-            ContactRecord2D copy = record;
-            copy.state = kContactEntered;
-            m_Queue.push_back(copy);
-            copy.state = kContactExiting;
-            m_Queue.push_back(copy);
-            m_Pairs.Erase(entry);
-            break;
-        }
-        case kContactExiting:
-            m_Queue.push_back(record);
-            m_Pairs.Erase(entry);
-            break;
-        case kContactEntered:
-        case kContactStaying:
-        {
-            record.reported = 1;
-            if (record.state == kContactEntered)
-                m_Queue.push_back(record);
-            else
+            ContactRecord2D& record = entry.value;
+            if (record.state == kContactRebuilt)
+                record.state = kContactExiting;
+            switch (record.state)
             {
-                auto awake = [](Rigidbody2D* body) {
-                    return body != nullptr && (body->GetBody() == nullptr || body->GetBody()->IsAwake());
-                };
-                if (awake(record.rigidbodyA) || awake(record.rigidbodyB))
-                    m_Queue.push_back(record);
+            case kContactDropped:
+                m_Pairs.Erase(entry);
+                break;
+            case kContactEnteredAndExited:
+            {
+                ContactRecord2D copy = record;
+                copy.state = kContactEntered;
+                m_Queue.push_back(copy);
+                copy.state = kContactExiting;
+                m_Queue.push_back(copy);
+                m_Pairs.Erase(entry);
+                break;
             }
-            record.state = kContactStaying;
-            break;
-        }
-        default:
-            break;
-        }
-    });
+            case kContactExiting:
+                m_Queue.push_back(record);
+                m_Pairs.Erase(entry);
+                break;
+            case kContactEntered:
+            case kContactStaying:
+            {
+                record.reported = 1;
+                if (record.state == kContactEntered)
+                    m_Queue.push_back(record);
+                else
+                {
+                    auto awake = [](Rigidbody2D* body)
+                    { return body != nullptr && (body->GetBody() == nullptr || body->GetBody()->IsAwake()); };
+                    if (awake(record.rigidbodyA) || awake(record.rigidbodyB))
+                        m_Queue.push_back(record);
+                }
+                record.state = kContactStaying;
+                break;
+            }
+            default:
+                break;
+            }
+        });
     for (size_t i = 0; i < m_Queue.size(); ++i)
         Send(i);
     m_Queue.clear();
@@ -269,8 +270,9 @@ void ContactTracker2D::Send(size_t index)
         MessageData data;
         if (record.isTrigger)
         {
-            const MessageIdentifier& message =
-                state == kContactEntered ? kTriggerEnter2D : (state == kContactExiting ? kTriggerExit2D : kTriggerStay2D);
+            const MessageIdentifier& message = state == kContactEntered
+                                                   ? kTriggerEnter2D
+                                                   : (state == kContactExiting ? kTriggerExit2D : kTriggerStay2D);
             data.SetData(receiver.sideA ? record.colliderB : record.colliderA, ClassID(Collider2D));
             receiver.component->SendMessageAny(message, data);
         }
@@ -298,25 +300,30 @@ bool ContactTracker2D::IsTouching(Collider2D* a, Collider2D* b)
 bool ContactTracker2D::IsTouchingLayers(Collider2D* collider, uint32_t layerMask)
 {
     bool touching = false;
-    m_Pairs.ForEach([&](ColliderPairTable<ContactRecord2D>::Entry& entry) {
-        const ContactRecord2D& record = entry.value;
-        if (touching || !record.enabled || (record.state != kContactEntered && record.state != kContactStaying))
-            return;
-        Collider2D* other = entry.key.first == collider ? entry.key.second
-                                                         : (entry.key.second == collider ? entry.key.first : nullptr);
-        if (other != nullptr && other->GetGameObjectPtr() != nullptr &&
-            (layerMask & other->GetGameObject().GetLayerMask()) != 0)
-            touching = true;
-    });
+    m_Pairs.ForEach(
+        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
+        {
+            const ContactRecord2D& record = entry.value;
+            if (touching || !record.enabled || (record.state != kContactEntered && record.state != kContactStaying))
+                return;
+            Collider2D* other = entry.key.first == collider
+                                    ? entry.key.second
+                                    : (entry.key.second == collider ? entry.key.first : nullptr);
+            if (other != nullptr && other->GetGameObjectPtr() != nullptr &&
+                (layerMask & other->GetGameObject().GetLayerMask()) != 0)
+                touching = true;
+        });
     return touching;
 }
 
 void ContactTracker2D::MarkColliderContacts(Collider2D* collider, int state)
 {
-    m_Pairs.ForEach([&](ColliderPairTable<ContactRecord2D>::Entry& entry) {
-        if (entry.value.state != kContactDropped && (entry.key.first == collider || entry.key.second == collider))
-            entry.value.state = state;
-    });
+    m_Pairs.ForEach(
+        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
+        {
+            if (entry.value.state != kContactDropped && (entry.key.first == collider || entry.key.second == collider))
+                entry.value.state = state;
+        });
     for (ContactRecord2D& record : m_Queue)
         if (record.colliderA == collider || record.colliderB == collider)
             record.state = kContactDropped;
@@ -324,10 +331,12 @@ void ContactTracker2D::MarkColliderContacts(Collider2D* collider, int state)
 
 void ContactTracker2D::RemoveCollider(Collider2D* collider)
 {
-    m_Pairs.ForEach([&](ColliderPairTable<ContactRecord2D>::Entry& entry) {
-        if (entry.key.first == collider || entry.key.second == collider)
-            m_Pairs.Erase(entry);
-    });
+    m_Pairs.ForEach(
+        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
+        {
+            if (entry.key.first == collider || entry.key.second == collider)
+                m_Pairs.Erase(entry);
+        });
     for (ContactRecord2D& record : m_Queue)
         if (record.colliderA == collider || record.colliderB == collider)
             record.state = kContactDropped;
@@ -335,10 +344,12 @@ void ContactTracker2D::RemoveCollider(Collider2D* collider)
 
 void ContactTracker2D::RemoveRigidbody(Rigidbody2D* rigidbody)
 {
-    m_Pairs.ForEach([&](ColliderPairTable<ContactRecord2D>::Entry& entry) {
-        if (entry.value.rigidbodyA == rigidbody || entry.value.rigidbodyB == rigidbody)
-            m_Pairs.Erase(entry);
-    });
+    m_Pairs.ForEach(
+        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
+        {
+            if (entry.value.rigidbodyA == rigidbody || entry.value.rigidbodyB == rigidbody)
+                m_Pairs.Erase(entry);
+        });
     for (ContactRecord2D& record : m_Queue)
         if (record.rigidbodyA == rigidbody || record.rigidbodyB == rigidbody)
             record.state = kContactDropped;

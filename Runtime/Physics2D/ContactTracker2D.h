@@ -83,10 +83,7 @@ public:
     MonoObject* ConvertCollision2D(const ContactRecord2D& record);
 
     ColliderPairTable<ContactRecord2D>& GetPairs() { return m_Pairs; }
-    ContactRecord2D* FindRecord(Collider2D* a, Collider2D* b)
-    {
-        return m_Pairs.FindValue(MakeColliderPairKey(a, b));
-    }
+    ContactRecord2D* FindRecord(Collider2D* a, Collider2D* b) { return m_Pairs.FindValue(MakeColliderPairKey(a, b)); }
 
 private:
     void Send(size_t queued);

@@ -253,13 +253,15 @@ void Effector2D::ContactEnd(b2Contact* contact)
 
 bool Effector2D::DecidesPair(Collider2D* a, Collider2D* b, bool& collide)
 {
-    auto ruleOn = [](Collider2D* c) {
+    auto ruleOn = [](Collider2D* c)
+    {
         Effector2D* e = c->GetUsedByEffector() ? EffectorOf(c) : nullptr;
         return e != nullptr && e->m_UseColliderMask;
     };
     if (!ruleOn(a) && !ruleOn(b))
         return false;
-    auto accepts = [](Collider2D* side, Collider2D* other) {
+    auto accepts = [](Collider2D* side, Collider2D* other)
+    {
         if (!side->GetUsedByEffector())
             return true;
         Effector2D* e = EffectorOf(side);
@@ -332,11 +334,26 @@ void AreaEffector2D::CheckConsistency()
         m_ForceTarget = 0;
 }
 
-void AreaEffector2D::SetForceAngle(float v) { m_ForceAngle = EffectorClamp(v, -kAngleLimit, kAngleLimit, m_ForceAngle); }
-void AreaEffector2D::SetForceMagnitude(float v) { m_ForceMagnitude = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_ForceMagnitude); }
-void AreaEffector2D::SetForceVariation(float v) { m_ForceVariation = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_ForceVariation); }
-void AreaEffector2D::SetDrag(float v) { m_Drag = EffectorClamp(v, 0.0f, kEffectorLimit, m_Drag); }
-void AreaEffector2D::SetAngularDrag(float v) { m_AngularDrag = EffectorClamp(v, 0.0f, kEffectorLimit, m_AngularDrag); }
+void AreaEffector2D::SetForceAngle(float v)
+{
+    m_ForceAngle = EffectorClamp(v, -kAngleLimit, kAngleLimit, m_ForceAngle);
+}
+void AreaEffector2D::SetForceMagnitude(float v)
+{
+    m_ForceMagnitude = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_ForceMagnitude);
+}
+void AreaEffector2D::SetForceVariation(float v)
+{
+    m_ForceVariation = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_ForceVariation);
+}
+void AreaEffector2D::SetDrag(float v)
+{
+    m_Drag = EffectorClamp(v, 0.0f, kEffectorLimit, m_Drag);
+}
+void AreaEffector2D::SetAngularDrag(float v)
+{
+    m_AngularDrag = EffectorClamp(v, 0.0f, kEffectorLimit, m_AngularDrag);
+}
 
 void AreaEffector2D::UpdateEffector(float h)
 {
@@ -413,11 +430,26 @@ void PointEffector2D::CheckConsistency()
         m_ForceMode = 2;
 }
 
-void PointEffector2D::SetForceMagnitude(float v) { m_ForceMagnitude = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_ForceMagnitude); }
-void PointEffector2D::SetForceVariation(float v) { m_ForceVariation = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_ForceVariation); }
-void PointEffector2D::SetDistanceScale(float v) { m_DistanceScale = EffectorClamp(v, 0.0001f, kEffectorLimit, m_DistanceScale); }
-void PointEffector2D::SetDrag(float v) { m_Drag = EffectorClamp(v, 0.0f, kEffectorLimit, m_Drag); }
-void PointEffector2D::SetAngularDrag(float v) { m_AngularDrag = EffectorClamp(v, 0.0f, kEffectorLimit, m_AngularDrag); }
+void PointEffector2D::SetForceMagnitude(float v)
+{
+    m_ForceMagnitude = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_ForceMagnitude);
+}
+void PointEffector2D::SetForceVariation(float v)
+{
+    m_ForceVariation = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_ForceVariation);
+}
+void PointEffector2D::SetDistanceScale(float v)
+{
+    m_DistanceScale = EffectorClamp(v, 0.0001f, kEffectorLimit, m_DistanceScale);
+}
+void PointEffector2D::SetDrag(float v)
+{
+    m_Drag = EffectorClamp(v, 0.0f, kEffectorLimit, m_Drag);
+}
+void PointEffector2D::SetAngularDrag(float v)
+{
+    m_AngularDrag = EffectorClamp(v, 0.0f, kEffectorLimit, m_AngularDrag);
+}
 
 void PointEffector2D::UpdateEffector(float h)
 {
@@ -441,9 +473,9 @@ void PointEffector2D::UpdateEffector(float h)
         }
         else
             source = ShapeBoxCentre(r.selfFixture, r.selfChildIndex, self->GetTransform());
-        const b2Vec2 target =
-            m_ForceTarget == 0 ? body->GetWorldCenter()
-                               : ShapeBoxCentre(r.otherFixture, r.otherChildIndex, body->GetTransform());
+        const b2Vec2 target = m_ForceTarget == 0
+                                  ? body->GetWorldCenter()
+                                  : ShapeBoxCentre(r.otherFixture, r.otherChildIndex, body->GetTransform());
         const b2Vec2 d = target - source;
         float distance = d.Length();
         b2Vec2 direction = d;
@@ -456,10 +488,18 @@ void PointEffector2D::UpdateEffector(float h)
         b2Vec2 force;
         switch (m_ForceMode)
         {
-            case 0: force = m * direction; break;
-            case 1: force = (m / q) * direction; break;
-            case 2: force = (m / (q * q)) * direction; break;
-            default: force = direction; break;
+        case 0:
+            force = m * direction;
+            break;
+        case 1:
+            force = (m / q) * direction;
+            break;
+        case 2:
+            force = (m / (q * q)) * direction;
+            break;
+        default:
+            force = direction;
+            break;
         }
         ApplyForceAt(body, force, target);
         ApplyDrag(body, m_Drag, m_AngularDrag, h);
@@ -519,12 +559,36 @@ void PlatformEffector2D::CheckConsistency()
     m_SideArc = std::min(m_SideArc, 180.0f);
 }
 
-void PlatformEffector2D::SetUseOneWay(bool v) { m_UseOneWay = v; RefreshContacts(); }
-void PlatformEffector2D::SetUseOneWayGrouping(bool v) { m_UseOneWayGrouping = v; RefreshContacts(); }
-void PlatformEffector2D::SetUseSideFriction(bool v) { m_UseSideFriction = v; RefreshContacts(); }
-void PlatformEffector2D::SetUseSideBounce(bool v) { m_UseSideBounce = v; RefreshContacts(); }
-void PlatformEffector2D::SetSurfaceArc(float v) { m_SurfaceArc = EffectorClamp(v, 0.0f, 360.0f, m_SurfaceArc); RefreshContacts(); }
-void PlatformEffector2D::SetSideArc(float v) { m_SideArc = EffectorClamp(v, 0.0f, 180.0f, m_SideArc); RefreshContacts(); }
+void PlatformEffector2D::SetUseOneWay(bool v)
+{
+    m_UseOneWay = v;
+    RefreshContacts();
+}
+void PlatformEffector2D::SetUseOneWayGrouping(bool v)
+{
+    m_UseOneWayGrouping = v;
+    RefreshContacts();
+}
+void PlatformEffector2D::SetUseSideFriction(bool v)
+{
+    m_UseSideFriction = v;
+    RefreshContacts();
+}
+void PlatformEffector2D::SetUseSideBounce(bool v)
+{
+    m_UseSideBounce = v;
+    RefreshContacts();
+}
+void PlatformEffector2D::SetSurfaceArc(float v)
+{
+    m_SurfaceArc = EffectorClamp(v, 0.0f, 360.0f, m_SurfaceArc);
+    RefreshContacts();
+}
+void PlatformEffector2D::SetSideArc(float v)
+{
+    m_SideArc = EffectorClamp(v, 0.0f, 180.0f, m_SideArc);
+    RefreshContacts();
+}
 
 void PlatformEffector2D::OnContactBegin(EffectorContact& r)
 {
@@ -539,9 +603,8 @@ void PlatformEffector2D::OnContactBegin(EffectorContact& r)
                 continue;
             Collider2D* a = EffectorColliderOf(c->GetFixtureA());
             Collider2D* b = EffectorColliderOf(c->GetFixtureB());
-            auto mine = [this](Collider2D* x) {
-                return x != nullptr && x->GetUsedByEffector() && x->GetEffector() == this;
-            };
+            auto mine = [this](Collider2D* x)
+            { return x != nullptr && x->GetUsedByEffector() && x->GetEffector() == this; };
             if (mine(a) || mine(b))
             {
                 k->SetDisabledForLifetime(true);
@@ -656,11 +719,28 @@ void SurfaceEffector2D::CheckConsistency()
     m_ForceScale = EffectorClamp(m_ForceScale, 0.0f, 1.0f, 0.1f);
 }
 
-void SurfaceEffector2D::SetSpeed(float v) { m_Speed = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_Speed); }
-void SurfaceEffector2D::SetSpeedVariation(float v) { m_SpeedVariation = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_SpeedVariation); }
-void SurfaceEffector2D::SetForceScale(float v) { m_ForceScale = EffectorClamp(v, 0.0f, 1.0f, m_ForceScale); }
-void SurfaceEffector2D::SetUseFriction(bool v) { m_UseFriction = v; RewriteContacts(); }
-void SurfaceEffector2D::SetUseBounce(bool v) { m_UseBounce = v; RewriteContacts(); }
+void SurfaceEffector2D::SetSpeed(float v)
+{
+    m_Speed = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_Speed);
+}
+void SurfaceEffector2D::SetSpeedVariation(float v)
+{
+    m_SpeedVariation = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_SpeedVariation);
+}
+void SurfaceEffector2D::SetForceScale(float v)
+{
+    m_ForceScale = EffectorClamp(v, 0.0f, 1.0f, m_ForceScale);
+}
+void SurfaceEffector2D::SetUseFriction(bool v)
+{
+    m_UseFriction = v;
+    RewriteContacts();
+}
+void SurfaceEffector2D::SetUseBounce(bool v)
+{
+    m_UseBounce = v;
+    RewriteContacts();
+}
 
 void SurfaceEffector2D::RewriteContacts()
 {
@@ -804,17 +884,35 @@ void BuoyancyEffector2D::CheckConsistency()
     m_FlowVariation = EffectorClamp(m_FlowVariation, -kEffectorLimit, kEffectorLimit, 0.0f);
 }
 
-void BuoyancyEffector2D::SetSurfaceLevel(float v) { m_SurfaceLevel = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_SurfaceLevel); }
+void BuoyancyEffector2D::SetSurfaceLevel(float v)
+{
+    m_SurfaceLevel = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_SurfaceLevel);
+}
 void BuoyancyEffector2D::SetDensity(float v)
 {
     m_Density = EffectorClamp(v, 0.0f, kEffectorLimit, m_Density);
     WakeRecordedBodies();
 }
-void BuoyancyEffector2D::SetLinearDrag(float v) { m_LinearDrag = EffectorClamp(v, 0.0f, kEffectorLimit, m_LinearDrag); }
-void BuoyancyEffector2D::SetAngularDrag(float v) { m_AngularDrag = EffectorClamp(v, 0.0f, kEffectorLimit, m_AngularDrag); }
-void BuoyancyEffector2D::SetFlowAngle(float v) { m_FlowAngle = EffectorClamp(v, -kAngleLimit, kAngleLimit, m_FlowAngle); }
-void BuoyancyEffector2D::SetFlowMagnitude(float v) { m_FlowMagnitude = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_FlowMagnitude); }
-void BuoyancyEffector2D::SetFlowVariation(float v) { m_FlowVariation = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_FlowVariation); }
+void BuoyancyEffector2D::SetLinearDrag(float v)
+{
+    m_LinearDrag = EffectorClamp(v, 0.0f, kEffectorLimit, m_LinearDrag);
+}
+void BuoyancyEffector2D::SetAngularDrag(float v)
+{
+    m_AngularDrag = EffectorClamp(v, 0.0f, kEffectorLimit, m_AngularDrag);
+}
+void BuoyancyEffector2D::SetFlowAngle(float v)
+{
+    m_FlowAngle = EffectorClamp(v, -kAngleLimit, kAngleLimit, m_FlowAngle);
+}
+void BuoyancyEffector2D::SetFlowMagnitude(float v)
+{
+    m_FlowMagnitude = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_FlowMagnitude);
+}
+void BuoyancyEffector2D::SetFlowVariation(float v)
+{
+    m_FlowVariation = EffectorClamp(v, -kEffectorLimit, kEffectorLimit, m_FlowVariation);
+}
 
 void BuoyancyEffector2D::UpdateEffector(float h)
 {

@@ -176,8 +176,7 @@ private:
 
 class PlatformEffector2D : public Effector2D
 {
-    QUELT_DECLARE_SEALED_OBJECT_CLASS(PlatformEffector2D, Effector2D, ClassID(PlatformEffector2D),
-                                      "PlatformEffector2D")
+    QUELT_DECLARE_SEALED_OBJECT_CLASS(PlatformEffector2D, Effector2D, ClassID(PlatformEffector2D), "PlatformEffector2D")
 public:
     PlatformEffector2D(MemLabelIdentifier label, ObjectCreationMode mode);
     static void InitializeClass();
@@ -258,8 +257,7 @@ private:
 
 class BuoyancyEffector2D : public Effector2D
 {
-    QUELT_DECLARE_SEALED_OBJECT_CLASS(BuoyancyEffector2D, Effector2D, ClassID(BuoyancyEffector2D),
-                                      "BuoyancyEffector2D")
+    QUELT_DECLARE_SEALED_OBJECT_CLASS(BuoyancyEffector2D, Effector2D, ClassID(BuoyancyEffector2D), "BuoyancyEffector2D")
 public:
     BuoyancyEffector2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;

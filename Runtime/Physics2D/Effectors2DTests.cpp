@@ -157,7 +157,7 @@ TEST_F(Effectors2DTest, AOneWayPlatformPassesBodiesFromBelowUntilTheirContactEnd
     {
         const char* name;
         float startY, upward;
-        float highestAbove;  // the highest point reached is above this
+        float highestAbove; // the highest point reached is above this
         float endLow, endHigh;
     } cases[] = {
         // Dropped from above: lands on the top face (0.1 + 0.25).
@@ -215,8 +215,7 @@ TEST_F(Effectors2DTest, APlatformsSidesLoseTheirFrictionUnlessSideFrictionIsOn)
     for (bool sideFriction : {false, true})
     {
         SCOPED_TRACE(sideFriction);
-        PlatformEffector2D& platform =
-            Field<PlatformEffector2D>("Wall", Vector3f(0, 0, 0), Vector2f(2, 40), false);
+        PlatformEffector2D& platform = Field<PlatformEffector2D>("Wall", Vector3f(0, 0, 0), Vector2f(2, 40), false);
         platform.SetUseOneWay(false);
         platform.SetUseSideFriction(sideFriction);
         // A ball of mass 1 that cannot roll, pressed against the right side
@@ -245,10 +244,12 @@ TEST_F(Effectors2DTest, WithGroupingABodyPassingOneColliderPassesThePlatformsOth
         // A floor (x -2 to 2 at y 0) and a wall (x 0.9 to 1.1, y -1 to 1) of
         // one platform. A ball rising through the floor from below meets the
         // wall's side while still inside the floor.
-        PlatformEffector2D& platform = Field<PlatformEffector2D>("Platform", Vector3f(0, 0, 0), Vector2f(4, 0.2f), false);
+        PlatformEffector2D& platform =
+            Field<PlatformEffector2D>("Platform", Vector3f(0, 0, 0), Vector2f(4, 0.2f), false);
         platform.SetUseOneWayGrouping(grouping);
         QueltStr error;
-        BoxCollider2D* wall = static_cast<BoxCollider2D*>(AddComponentByName(platform.GetGameObject(), "BoxCollider2D", &error));
+        BoxCollider2D* wall =
+            static_cast<BoxCollider2D*>(AddComponentByName(platform.GetGameObject(), "BoxCollider2D", &error));
         wall->SetSize(Vector2f(0.2f, 2.0f));
         wall->SetOffset(Vector2f(1.0f, 0.0f));
         wall->SetUsedByEffector(true);
@@ -282,8 +283,7 @@ TEST_F(Effectors2DTest, ASurfaceEffectorDrivesTheSpeedAlongItsSurfaceFlatAndOnAS
         belt.SetForceScale(1.0f);
         const float a = degrees * 0.017453292f;
         // A crate resting on the belt's top face.
-        Quelt::GameObject& crate =
-            Crate("Crate", Vector3f(-std::sin(a) * 0.75f, std::cos(a) * 0.75f, 0), 0.5f);
+        Quelt::GameObject& crate = Crate("Crate", Vector3f(-std::sin(a) * 0.75f, std::cos(a) * 0.75f, 0), 0.5f);
         crate.GetComponent<Transform>().SetRotation(Quaternionf(0, 0, std::sin(a * 0.5f), std::cos(a * 0.5f)));
         Step(3);
         ASSERT_GE(belt.GetContactCount(), 1u);
@@ -310,10 +310,13 @@ TEST_F(Effectors2DTest, InverseDistanceForcesNeverAmplify)
     {
         int mode;
         float x;
-        double expectedVelocity;  // dv = h F / m; the default -10 attracts
+        double expectedVelocity; // dv = h F / m; the default -10 attracts
     } cases[] = {
-        {0, 0.5f, -0.2}, {1, 0.5f, -0.2},        {2, 0.5f, -0.2},
-        {1, 3.0f, -0.2 / 3.0}, {2, 3.0f, -0.2 / 9.0},
+        {0, 0.5f, -0.2},
+        {1, 0.5f, -0.2},
+        {2, 0.5f, -0.2},
+        {1, 3.0f, -0.2 / 3.0},
+        {2, 3.0f, -0.2 / 9.0},
         // Any other mode: the unit direction away from the source, unscaled.
         {7, 3.0f, 0.02},
     };
@@ -339,7 +342,7 @@ TEST_F(Effectors2DTest, APointEffectorsSourceIsItsOriginOrItsShapesCentre)
     struct Case
     {
         int source;
-        double expected;  // -10 attracts: dv = h F / m
+        double expected; // -10 attracts: dv = h F / m
     } cases[] = {{0, -0.2}, {1, 0.2}};
     for (const Case& c : cases)
     {
@@ -489,8 +492,8 @@ TEST_F(Effectors2DTest, OldEffectorFormsReadThroughTheirOldNamesAndDamagedValues
         TypeTree tree(kMemTypeTree);
         std::vector<uint8_t> bytes;
         BuildStoredForm(old, tree, bytes);
-        AreaEffector2D* area =
-            static_cast<AreaEffector2D*>(Object::Produce(ClassID(AreaEffector2D), 0, kMemBaseObject, kCreateObjectDefault));
+        AreaEffector2D* area = static_cast<AreaEffector2D*>(
+            Object::Produce(ClassID(AreaEffector2D), 0, kMemBaseObject, kCreateObjectDefault));
         area->Reset();
         EXPECT_FALSE(ReadObjectBytesTolerantly(tree, bytes, *area).corrupted);
         area->CheckConsistency();

@@ -175,11 +175,13 @@ TEST_F(Joints2DTest, DistancesAutoConfigureToThreeAndToTheFloor)
     Quelt::GameObject& go = Ball("Body", Vector3f(0, 0, 0), {"DistanceJoint2D", "SpringJoint2D"});
     DistanceJoint2D& distance = Get<DistanceJoint2D>(go);
     SpringJoint2D& spring = Get<SpringJoint2D>(go);
-    WhileInactive(go, [&] {
-        distance.SetConnectedRigidBody(Body(other).GetInstanceID());
-        spring.SetConnectedRigidBody(Body(other).GetInstanceID());
-        spring.SetAutoConfigureConnectedAnchor(true);
-    });
+    WhileInactive(go,
+                  [&]
+                  {
+                      distance.SetConnectedRigidBody(Body(other).GetInstanceID());
+                      spring.SetConnectedRigidBody(Body(other).GetInstanceID());
+                      spring.SetAutoConfigureConnectedAnchor(true);
+                  });
     // Without the auto anchor the anchors lie 3 apart; with it they coincide.
     EXPECT_FLOAT_EQ(distance.GetDistance(), 3.0f);
     EXPECT_FLOAT_EQ(spring.GetDistance(), 0.005f);
@@ -206,17 +208,21 @@ TEST_F(Joints2DTest, ADistanceJointHoldsItsLengthAndARopeOnlyItsMaximum)
     DistanceJoint2D& r = Get<DistanceJoint2D>(rope);
     // Anchored to the world 1 to the left of each body, length 1, and for
     // the rope a maximum of 2.
-    WhileInactive(rigid, [&] {
-        d.SetConnectedAnchor(Vector2f(0, 0));
-        d.SetAutoConfigureDistance(false);
-        d.SetDistance(1.0f);
-    });
-    WhileInactive(rope, [&] {
-        r.SetConnectedAnchor(Vector2f(4, 0));
-        r.SetAutoConfigureDistance(false);
-        r.SetDistance(2.0f);
-        r.SetMaxDistanceOnly(true);
-    });
+    WhileInactive(rigid,
+                  [&]
+                  {
+                      d.SetConnectedAnchor(Vector2f(0, 0));
+                      d.SetAutoConfigureDistance(false);
+                      d.SetDistance(1.0f);
+                  });
+    WhileInactive(rope,
+                  [&]
+                  {
+                      r.SetConnectedAnchor(Vector2f(4, 0));
+                      r.SetAutoConfigureDistance(false);
+                      r.SetDistance(2.0f);
+                      r.SetMaxDistanceOnly(true);
+                  });
     ASSERT_NE(r.GetJoint(), nullptr);
     EXPECT_EQ(r.GetJoint()->GetType(), e_ropeJoint);
     float shortestRope = 10.0f;
@@ -417,9 +423,7 @@ TEST_F(Joints2DTest, AHingedPendulumSwingsWithTheSmallAnglePeriod)
         Ball("Bob", Vector3f(length * std::sin(start), -length * std::cos(start), 0), {"HingeJoint2D"});
     Get<CircleCollider2D>(go).SetRadius(0.05f);
     HingeJoint2D& hinge = Get<HingeJoint2D>(go);
-    WhileInactive(go, [&] {
-        hinge.SetAnchor(Vector2f(-length * std::sin(start), length * std::cos(start)));
-    });
+    WhileInactive(go, [&] { hinge.SetAnchor(Vector2f(-length * std::sin(start), length * std::cos(start))); });
     std::vector<float> xs;
     for (int i = 0; i < 400; ++i)
     {
@@ -441,13 +445,15 @@ TEST_F(Joints2DTest, ASpringKeepsItsFrequencyAfterItsBodysMassDoubles)
     settings->SetGravity(Vector2f(0.0f, 0.0f));
     Quelt::GameObject& go = Ball("Mass", Vector3f(0, -2.5f, 0), {"SpringJoint2D"});
     SpringJoint2D& spring = Get<SpringJoint2D>(go);
-    WhileInactive(go, [&] {
-        spring.SetAutoConfigureDistance(false);
-        spring.SetDistance(2.0f);
-        spring.SetFrequency(1.0f);
-        spring.SetDampingRatio(0.0f);
-        spring.SetConnectedAnchor(Vector2f(0, 0));
-    });
+    WhileInactive(go,
+                  [&]
+                  {
+                      spring.SetAutoConfigureDistance(false);
+                      spring.SetDistance(2.0f);
+                      spring.SetFrequency(1.0f);
+                      spring.SetDampingRatio(0.0f);
+                      spring.SetConnectedAnchor(Vector2f(0, 0));
+                  });
     for (float mass : {1.0f, 2.0f})
     {
         SCOPED_TRACE(mass);
@@ -532,11 +538,13 @@ TEST_F(Joints2DTest, FrictionAndSliderJointsMoveAsTheirSettingsSay)
     // limits 0 to 1: it runs along the axis and stops at 1.
     Quelt::GameObject& carriage = Ball("Carriage", Vector3f(5, 0, 0), {"SliderJoint2D"});
     SliderJoint2D& slider = Get<SliderJoint2D>(carriage);
-    WhileInactive(carriage, [&] {
-        slider.SetAutoConfigureAngle(false);
-        slider.SetAngle(45.0f);
-        slider.SetConnectedAnchor(Vector2f(5, 0));
-    });
+    WhileInactive(carriage,
+                  [&]
+                  {
+                      slider.SetAutoConfigureAngle(false);
+                      slider.SetAngle(45.0f);
+                      slider.SetConnectedAnchor(Vector2f(5, 0));
+                  });
     JointMotor2D motor;
     motor.m_MotorSpeed = 2.0f;
     slider.SetMotor(motor);
@@ -741,7 +749,8 @@ TEST_F(Joints2DTransferTest, OldSliderAndWheelFormsUpgrade)
     {
         Vector2f axis;
         float angle;
-    } wheels[] = {{Vector2f(1, 0), 0.0f}, {Vector2f(0, 1), 90.0f}, {Vector2f(kJointNaN, 1), 90.0f}, {Vector2f(-1, 0), 180.0f}};
+    } wheels[] = {
+        {Vector2f(1, 0), 0.0f}, {Vector2f(0, 1), 90.0f}, {Vector2f(kJointNaN, 1), 90.0f}, {Vector2f(-1, 0), 180.0f}};
     for (const WheelCase& c : wheels)
     {
         StoredWheelOld old;

@@ -78,8 +78,8 @@ int StoreColliders(MonoArray* results, const dynamic_array<Collider2D*>& collide
 
 MonoArray* NewColliderArray(const dynamic_array<Collider2D*>& colliders)
 {
-    MonoArray* array = Scripting::NewManagedArray(Scripting::ClassForClassID(int(ClassID(Collider2D))), int(sizeof(void*)),
-                                                  colliders.size());
+    MonoArray* array = Scripting::NewManagedArray(Scripting::ClassForClassID(int(ClassID(Collider2D))),
+                                                  int(sizeof(void*)), colliders.size());
     for (size_t i = 0; i < colliders.size(); ++i)
         Scripting::SetArrayElementObject(array, i, Wrap(colliders[i]));
     return array;
@@ -255,9 +255,9 @@ void Internal_Linecast(const Vector2f* start, const Vector2f* end, int mask, flo
                        RaycastHit2D* hit)
 {
     RaycastHit2D native = {};
-    const int written =
-        Manager() != nullptr ? Manager()->Linecast(*start, *end, uint32_t(mask), minDepth, maxDepth, false, &native, 1)
-                             : 0;
+    const int written = Manager() != nullptr
+                            ? Manager()->Linecast(*start, *end, uint32_t(mask), minDepth, maxDepth, false, &native, 1)
+                            : 0;
     StoreSingleHit(hit, written, native);
 }
 int LinecastNonAlloc(const Vector2f* start, const Vector2f* end, MonoArray* results, int mask, float minDepth,
@@ -378,7 +378,7 @@ MonoArray* GetRayIntersectionAll(const Ray* ray, float distance, int mask)
         "QueltEngine.Physics2D::" method, reinterpret_cast<const void*>(&function)                                     \
     }
 #define QUELT_PHYSICS2D_TUNING(name, which)                                                                            \
-    QUELT_PHYSICS2D_CALL("get_" name, GetTuning<Physics2DSettings::which>),                                           \
+    QUELT_PHYSICS2D_CALL("get_" name, GetTuning<Physics2DSettings::which>),                                            \
         QUELT_PHYSICS2D_CALL("set_" name, SetTuning<Physics2DSettings::which>)
 
 const Physics2DInternalCallRow kPhysics2DCalls[] = {

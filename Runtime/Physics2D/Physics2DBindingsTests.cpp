@@ -175,7 +175,8 @@ TEST_F(Physics2DBindingsTest, ABodysCallsReadAndWriteItsMotionAndSettings)
 
 TEST_F(Physics2DBindingsTest, JointEffectorAndColliderCallsStoreRefuseAndClampAsTheirComponentsDo)
 {
-    auto make = [&](const char* name, std::initializer_list<const char*> components) -> Quelt::GameObject& {
+    auto make = [&](const char* name, std::initializer_list<const char*> components) -> Quelt::GameObject&
+    {
         Quelt::GameObject& go = CreateGameObject(name);
         m_Made.push_back(&go);
         for (const char* component : components)
@@ -205,7 +206,8 @@ TEST_F(Physics2DBindingsTest, JointEffectorAndColliderCallsStoreRefuseAndClampAs
 
     Quelt::GameObject& source = make("Source", {"PointEffector2D"});
     Quelt::GameObject& belt = make("Belt", {"SurfaceEffector2D"});
-    EXPECT_EQ(CallJoints("Effectors", With(source.QueryComponent<PointEffector2D>(), belt.QueryComponent<SurfaceEffector2D>())),
+    EXPECT_EQ(CallJoints("Effectors",
+                         With(source.QueryComponent<PointEffector2D>(), belt.QueryComponent<SurfaceEffector2D>())),
               "7 3 -1 True True False 1");
     EXPECT_EQ(source.QueryComponent<PointEffector2D>()->GetForceMode(), 7);
 
@@ -243,16 +245,20 @@ TEST_F(Physics2DBindingsTest, TheJointRecordsHaveTheNativeLayout)
         size_t size;
         std::vector<Field> fields;
     } records[] = {
-        {"JointMotor2D", sizeof(JointMotor2D),
+        {"JointMotor2D",
+         sizeof(JointMotor2D),
          {{"m_MotorSpeed", offsetof(JointMotor2D, m_MotorSpeed)},
           {"m_MaximumMotorForce", offsetof(JointMotor2D, m_MaximumMotorForce)}}},
-        {"JointAngleLimits2D", sizeof(JointAngleLimits2D),
+        {"JointAngleLimits2D",
+         sizeof(JointAngleLimits2D),
          {{"m_LowerAngle", offsetof(JointAngleLimits2D, m_LowerAngle)},
           {"m_UpperAngle", offsetof(JointAngleLimits2D, m_UpperAngle)}}},
-        {"JointTranslationLimits2D", sizeof(JointTranslationLimits2D),
+        {"JointTranslationLimits2D",
+         sizeof(JointTranslationLimits2D),
          {{"m_LowerTranslation", offsetof(JointTranslationLimits2D, m_LowerTranslation)},
           {"m_UpperTranslation", offsetof(JointTranslationLimits2D, m_UpperTranslation)}}},
-        {"JointSuspension2D", sizeof(JointSuspension2D),
+        {"JointSuspension2D",
+         sizeof(JointSuspension2D),
          {{"m_DampingRatio", offsetof(JointSuspension2D, m_DampingRatio)},
           {"m_Frequency", offsetof(JointSuspension2D, m_Frequency)},
           {"m_Angle", offsetof(JointSuspension2D, m_Angle)}}},

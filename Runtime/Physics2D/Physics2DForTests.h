@@ -143,7 +143,6 @@ public:
     static inline std::function<void(const Received2DMessage&)> gAfterMessage;
 
 private:
-
     Object* m_SavedSettings = nullptr;
     std::vector<Quelt::GameObject*> m_Objects;
 };

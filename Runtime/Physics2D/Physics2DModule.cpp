@@ -62,8 +62,8 @@ void RegisterPhysics2DClasses(ClassRegistrationContext&)
                                     &PlatformEffector2D::InitializeClass, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(SurfaceEffector2D), &SurfaceEffector2D::RegisterClass, nullptr, nullptr,
                                     nullptr);
-    RegisterInitializeClassCallback(ClassID(BuoyancyEffector2D), &BuoyancyEffector2D::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(BuoyancyEffector2D), &BuoyancyEffector2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 } // namespace
 

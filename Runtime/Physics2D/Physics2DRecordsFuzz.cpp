@@ -147,12 +147,14 @@ void UseJoint(Joint2D& joint)
                 InRange(wheel->GetSuspension().m_Frequency, 0.0f, 1000000.0f) &&
                 InRange(wheel->GetSuspension().m_Angle, -1000000.0f, 1000000.0f));
     if (SpringJoint2D* spring = dynamic_cast<SpringJoint2D*>(&joint))
-        Require(InRange(spring->GetDistance(), 0.005f, 1000000.0f) && InRange(spring->GetFrequency(), 0.0f, 1000000.0f));
+        Require(InRange(spring->GetDistance(), 0.005f, 1000000.0f) &&
+                InRange(spring->GetFrequency(), 0.0f, 1000000.0f));
     if (DistanceJoint2D* distance = dynamic_cast<DistanceJoint2D*>(&joint))
         Require(InRange(distance->GetDistance(), 0.005f, 1000000.0f));
     if (TargetJoint2D* target = dynamic_cast<TargetJoint2D*>(&joint))
         Require(FiniteVector(target->GetTarget()) && FiniteVector(target->GetAnchor()) &&
-                InRange(target->GetFrequency(), 0.0f, 1000000.0f) && target->GetConnectedRigidBody().GetInstanceID() == 0);
+                InRange(target->GetFrequency(), 0.0f, 1000000.0f) &&
+                target->GetConnectedRigidBody().GetInstanceID() == 0);
     if (RelativeJoint2D* relative = dynamic_cast<RelativeJoint2D*>(&joint))
         Require(FiniteVector(relative->GetLinearOffset()) && std::isfinite(relative->GetAngularOffset()) &&
                 InRange(relative->GetCorrectionScale(), 0.0f, 1.0f));
@@ -168,7 +170,8 @@ void UseEffector(Effector2D& effector)
     if (PlatformEffector2D* p = dynamic_cast<PlatformEffector2D*>(&effector))
         Require(InRange(p->GetSurfaceArc(), 0.0f, 360.0f) && InRange(p->GetSideArc(), 0.0f, 180.0f));
     if (PointEffector2D* p = dynamic_cast<PointEffector2D*>(&effector))
-        Require(InRange(p->GetDistanceScale(), 0.0001f, 1000000.0f) && p->GetForceMode() <= 2 && p->GetForceSource() <= 1);
+        Require(InRange(p->GetDistanceScale(), 0.0001f, 1000000.0f) && p->GetForceMode() <= 2 &&
+                p->GetForceSource() <= 1);
     if (AreaEffector2D* a = dynamic_cast<AreaEffector2D*>(&effector))
         Require(InRange(a->GetForceAngle(), -360.0f, 360.0f) && a->GetForceTarget() <= 1 &&
                 InRange(a->GetForceMagnitude(), -1000000.0f, 1000000.0f));
@@ -214,20 +217,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 7:
         fuzzing::ReadAndUseObject<ConstantForce2D>(data + 1, size - 1, UseConstantForce);
         break;
-    case 8: fuzzing::ReadAndUseObject<HingeJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 9: fuzzing::ReadAndUseObject<SliderJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 10: fuzzing::ReadAndUseObject<WheelJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 11: fuzzing::ReadAndUseObject<SpringJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 12: fuzzing::ReadAndUseObject<DistanceJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 13: fuzzing::ReadAndUseObject<FixedJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 14: fuzzing::ReadAndUseObject<FrictionJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 15: fuzzing::ReadAndUseObject<RelativeJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 16: fuzzing::ReadAndUseObject<TargetJoint2D>(data + 1, size - 1, UseJoint); break;
-    case 17: fuzzing::ReadAndUseObject<AreaEffector2D>(data + 1, size - 1, UseEffector); break;
-    case 18: fuzzing::ReadAndUseObject<PointEffector2D>(data + 1, size - 1, UseEffector); break;
-    case 19: fuzzing::ReadAndUseObject<PlatformEffector2D>(data + 1, size - 1, UseEffector); break;
-    case 20: fuzzing::ReadAndUseObject<SurfaceEffector2D>(data + 1, size - 1, UseEffector); break;
-    default: fuzzing::ReadAndUseObject<BuoyancyEffector2D>(data + 1, size - 1, UseEffector); break;
+    case 8:
+        fuzzing::ReadAndUseObject<HingeJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 9:
+        fuzzing::ReadAndUseObject<SliderJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 10:
+        fuzzing::ReadAndUseObject<WheelJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 11:
+        fuzzing::ReadAndUseObject<SpringJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 12:
+        fuzzing::ReadAndUseObject<DistanceJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 13:
+        fuzzing::ReadAndUseObject<FixedJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 14:
+        fuzzing::ReadAndUseObject<FrictionJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 15:
+        fuzzing::ReadAndUseObject<RelativeJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 16:
+        fuzzing::ReadAndUseObject<TargetJoint2D>(data + 1, size - 1, UseJoint);
+        break;
+    case 17:
+        fuzzing::ReadAndUseObject<AreaEffector2D>(data + 1, size - 1, UseEffector);
+        break;
+    case 18:
+        fuzzing::ReadAndUseObject<PointEffector2D>(data + 1, size - 1, UseEffector);
+        break;
+    case 19:
+        fuzzing::ReadAndUseObject<PlatformEffector2D>(data + 1, size - 1, UseEffector);
+        break;
+    case 20:
+        fuzzing::ReadAndUseObject<SurfaceEffector2D>(data + 1, size - 1, UseEffector);
+        break;
+    default:
+        fuzzing::ReadAndUseObject<BuoyancyEffector2D>(data + 1, size - 1, UseEffector);
+        break;
     }
     return 0;
 }

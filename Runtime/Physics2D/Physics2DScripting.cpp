@@ -152,9 +152,12 @@ MonoObject* NewManagedCollision2D(const Collision2DView& view)
 
 const Physics2DInternalCallRow* GetPhysics2DInternalCalls()
 {
-    static const std::vector<Physics2DInternalCallRow> rows = [] {
+    static const std::vector<Physics2DInternalCallRow> rows = []
+    {
         std::vector<Physics2DInternalCallRow> all;
-        for (const Physics2DInternalCallRow* table : {kInternalCalls, GetPhysics2DQueryInternalCalls(), GetCollider2DInternalCalls(), GetRigidbody2DInternalCalls(), GetJoint2DInternalCalls()})
+        for (const Physics2DInternalCallRow* table :
+             {kInternalCalls, GetPhysics2DQueryInternalCalls(), GetCollider2DInternalCalls(),
+              GetRigidbody2DInternalCalls(), GetJoint2DInternalCalls()})
             for (const Physics2DInternalCallRow* row = table; row->name != nullptr; ++row)
                 all.push_back(*row);
         all.push_back(Physics2DInternalCallRow{nullptr, nullptr});

@@ -279,8 +279,8 @@ void Physics2DSettings::IgnoreLayerCollision(int layer1, int layer2, bool ignore
 {
     if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount)
     {
-        ErrorString(Format("Failed IgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1)
-                        .c_str());
+        ErrorString(
+            Format("Failed IgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1).c_str());
         return;
     }
     if (m_LayerCollisionMatrix.size() != size_t(kLayerCount))
@@ -301,8 +301,8 @@ bool Physics2DSettings::GetIgnoreLayerCollision(int layer1, int layer2) const
 {
     if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount)
     {
-        ErrorString(Format("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1)
-                        .c_str());
+        ErrorString(
+            Format("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1).c_str());
         return false;
     }
     if (m_LayerCollisionMatrix.size() != size_t(kLayerCount))

@@ -529,10 +529,12 @@ bool PhysicsManager2D::GetIgnoreCollision(Collider2D* a, Collider2D* b)
 
 void PhysicsManager2D::RemoveFromIgnoredPairs(Collider2D* collider)
 {
-    m_IgnoredPairs.ForEach([&](ColliderPairTable<uint32_t>::Entry& e) {
-        if (e.key.first == collider || e.key.second == collider)
-            m_IgnoredPairs.Erase(e);
-    });
+    m_IgnoredPairs.ForEach(
+        [&](ColliderPairTable<uint32_t>::Entry& e)
+        {
+            if (e.key.first == collider || e.key.second == collider)
+                m_IgnoredPairs.Erase(e);
+        });
 }
 
 void PhysicsManager2D::IgnoreLayerCollision(int layer1, int layer2, bool ignore)

@@ -58,24 +58,22 @@ public:
                  bool alwaysTestStart, RaycastHit2D* results, int capacity);
     int LinecastAll(const Vector2f& start, const Vector2f& end, uint32_t layerMask, float minDepth, float maxDepth,
                     bool alwaysTestStart, dynamic_array<RaycastHit2D>& hits);
-    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
-                float minDepth, float maxDepth, bool alwaysTestStart, RaycastHit2D* results, int capacity);
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask, float minDepth,
+                float maxDepth, bool alwaysTestStart, RaycastHit2D* results, int capacity);
     int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
                    float minDepth, float maxDepth, bool alwaysTestStart, dynamic_array<RaycastHit2D>& hits);
-    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance,
-                   uint32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* results, int capacity);
+    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, uint32_t layerMask,
+                   float minDepth, float maxDepth, RaycastHit2D* results, int capacity);
     int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance,
                       uint32_t layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& hits);
     int BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
                 uint32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* results, int capacity);
-    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
-                   float distance, uint32_t layerMask, float minDepth, float maxDepth,
-                   dynamic_array<RaycastHit2D>& hits);
+    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+                   uint32_t layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& hits);
     Collider2D* OverlapPoint(const Vector2f& point, uint32_t layerMask, float minDepth, float maxDepth);
     int OverlapPointAll(const Vector2f& point, uint32_t layerMask, float minDepth, float maxDepth,
                         dynamic_array<Collider2D*>& colliders);
-    Collider2D* OverlapCircle(const Vector2f& centre, float radius, uint32_t layerMask, float minDepth,
-                              float maxDepth);
+    Collider2D* OverlapCircle(const Vector2f& centre, float radius, uint32_t layerMask, float minDepth, float maxDepth);
     int OverlapCircleAll(const Vector2f& centre, float radius, uint32_t layerMask, float minDepth, float maxDepth,
                          dynamic_array<Collider2D*>& colliders);
     Collider2D* OverlapArea(const Vector2f& a, const Vector2f& b, uint32_t layerMask, float minDepth, float maxDepth);

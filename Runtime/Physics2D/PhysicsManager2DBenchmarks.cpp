@@ -123,11 +123,13 @@ void BM_FixedStepOf1000Boxes(benchmark::State& state)
         BuildPeerScene(peer);
         bench::TimeBesideOnce(
             total,
-            [&] {
+            [&]
+            {
                 for (int s = 0; s < kSteps; ++s)
                     GetPhysicsManager2D()->FixedUpdate();
             },
-            [&] {
+            [&]
+            {
                 for (int s = 0; s < kSteps; ++s)
                 {
                     peer.world.Step(kStep, 8, 3);
@@ -191,14 +193,16 @@ void BM_RaycastsThroughTheWorld(benchmark::State& state)
     {
         bench::TimeBesideOnce(
             total,
-            [&] {
+            [&]
+            {
                 RaycastHit2D hit;
                 const float inf = std::numeric_limits<float>::infinity();
                 for (int r = 0; r < kRays; ++r)
-                    engineHits += GetPhysicsManager2D()->Raycast(origins[size_t(r)], directions[size_t(r)], 30.0f,
-                                                                  ~0u, -inf, inf, false, &hit, 1);
+                    engineHits += GetPhysicsManager2D()->Raycast(origins[size_t(r)], directions[size_t(r)], 30.0f, ~0u,
+                                                                 -inf, inf, false, &hit, 1);
             },
-            [&] {
+            [&]
+            {
                 for (int r = 0; r < kRays; ++r)
                 {
                     NearestHit nearest;
@@ -274,11 +278,13 @@ void BM_FixedStepOf500HingedPendulums(benchmark::State& state)
         float strongest = 0.0f;
         bench::TimeBesideOnce(
             total,
-            [&] {
+            [&]
+            {
                 for (int s = 0; s < kSteps; ++s)
                     GetPhysicsManager2D()->FixedUpdate();
             },
-            [&] {
+            [&]
+            {
                 for (int s = 0; s < kSteps; ++s)
                 {
                     peer.world.Step(kStep, 8, 3);

@@ -32,8 +32,8 @@ TEST(ColliderPairTable, GrowsBeforeHalfFullAndShrinksAfterErasures)
     EnsureObjectModelForTests();
     std::vector<Collider2D*> colliders;
     for (int i = 0; i < 34; ++i)
-        colliders.push_back(static_cast<Collider2D*>(
-            Object::Produce(ClassID(BoxCollider2D), 0, kMemBaseObject, kCreateObjectDefault)));
+        colliders.push_back(
+            static_cast<Collider2D*>(Object::Produce(ClassID(BoxCollider2D), 0, kMemBaseObject, kCreateObjectDefault)));
     ColliderPairTable<int> table;
     EXPECT_EQ(table.bucket_count(), 32u);
     for (int i = 0; i < 15; ++i)
@@ -115,8 +115,7 @@ TEST_F(Physics2DWorldTest, TuningSettersClampAndReachBox2D)
         {Physics2DSettings::kMaxAngularCorrection, 8.0f, 8.0f, &b2_maxAngularCorrection, 0.13962634f},
         {Physics2DSettings::kVelocityThreshold, 3.0e9f, 1000000.0f, &b2_velocityThreshold, 1000000.0f},
         {Physics2DSettings::kMaxTranslationSpeed, 4.0f, 4.0f, &b2_maxTranslationSquared, 16.0f},
-        {Physics2DSettings::kAngularSleepTolerance, -kInf, 0.0001f, &b2_angularSleepTolerance,
-         0.0001f * 0.017453292f},
+        {Physics2DSettings::kAngularSleepTolerance, -kInf, 0.0001f, &b2_angularSleepTolerance, 0.0001f * 0.017453292f},
     };
     for (const Case& c : cases)
     {
@@ -367,25 +366,50 @@ TEST_F(Physics2DWorldTest, TheFilterDecidesWhichPairsTouchAndWhoHearsOfIt)
         bool ignorePair;
         std::vector<std::string> expected;
     } cases[] = {
-        {"static and dynamic", kStatic, false, kDynamic, false, false, false,
+        {"static and dynamic",
+         kStatic,
+         false,
+         kDynamic,
+         false,
+         false,
+         false,
          {"B OnCollisionEnter2D A", "A OnCollisionEnter2D B"}},
         {"static and kinematic", kStatic, false, kKinematic, false, false, false, {}},
-        {"static and kinematic trigger", kStatic, false, kKinematic, true, false, false,
+        {"static and kinematic trigger",
+         kStatic,
+         false,
+         kKinematic,
+         true,
+         false,
+         false,
          {"B OnTriggerEnter2D A", "A OnTriggerEnter2D B"}},
         {"kinematic pair", kKinematic, false, kKinematic, false, false, false, {}},
-        {"kinematic trigger pair", kKinematic, true, kKinematic, false, false, false,
+        {"kinematic trigger pair",
+         kKinematic,
+         true,
+         kKinematic,
+         false,
+         false,
+         false,
          {"A OnTriggerEnter2D B", "B OnTriggerEnter2D A"}},
         {"dynamic pair on ignored layers", kDynamic, false, kDynamic, false, true, false, {}},
         {"dynamic trigger on ignored layers", kDynamic, true, kDynamic, false, true, false, {}},
         {"ignored dynamic pair", kDynamic, false, kDynamic, false, false, true, {}},
-        {"dynamic pair", kDynamic, false, kDynamic, false, false, false,
+        {"dynamic pair",
+         kDynamic,
+         false,
+         kDynamic,
+         false,
+         false,
+         false,
          {"A OnCollisionEnter2D B", "B OnCollisionEnter2D A"}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         settings->Reset();
-        auto make = [&](const char* name, Kind kind, bool trigger, float y) -> Quelt::GameObject& {
+        auto make = [&](const char* name, Kind kind, bool trigger, float y) -> Quelt::GameObject&
+        {
             Quelt::GameObject& go = kind == kStatic ? Make(name, Vector3f(0, y, 0), {"BoxCollider2D"})
                                                     : Make(name, Vector3f(0, y, 0), {"Rigidbody2D", "BoxCollider2D"});
             go.SetLayer(name[0] == 'A' ? 8 : 9);
@@ -410,8 +434,7 @@ TEST_F(Physics2DWorldTest, TheFilterDecidesWhichPairsTouchAndWhoHearsOfIt)
         std::sort(messages.begin(), messages.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(messages, expected);
-        EXPECT_EQ(GetPhysicsManager2D()->IsTouching(&Get<BoxCollider2D>(a), &Get<BoxCollider2D>(b)),
-                  !expected.empty());
+        EXPECT_EQ(GetPhysicsManager2D()->IsTouching(&Get<BoxCollider2D>(a), &Get<BoxCollider2D>(b)), !expected.empty());
         Destroy(a);
         Destroy(b);
         Step();
@@ -648,7 +671,8 @@ TEST_F(Physics2DWorldTest, AChildColliderLivesOnTheNearestRigidBodyAndMovesWhenI
     EXPECT_EQ(box.GetBody(), Body(parent).GetBody());
     EXPECT_EQ(box.GetAttachedRigidbody(false), &Body(parent));
     // Placed in the body's frame: the child's offset of (1, 0).
-    const b2AABB bounds = [&] {
+    const b2AABB bounds = [&]
+    {
         b2AABB b;
         box.GetFixtures()[0]->GetShape()->ComputeAABB(&b, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
         return b;
@@ -783,7 +807,8 @@ TEST_F(Physics2DWorldTest, AChangeInACallbackStopsTheRestOnlyWhenTheSettingsSayS
         Quelt::GameObject& floor = Make("Floor", Vector3f(0, 0, 0), {"BoxCollider2D"});
         Quelt::GameObject& box = Make("Box", Vector3f(0, 0.9f, 0), {"Rigidbody2D", "BoxCollider2D"});
         // The first receiver switches the other side's collider off.
-        gAfterMessage = [&](const Received2DMessage& m) {
+        gAfterMessage = [&](const Received2DMessage& m)
+        {
             if (m.message == "OnCollisionEnter2D")
                 Get<BoxCollider2D>(m.receiver == "Box" ? floor : box).SetEnabled(false);
         };

@@ -148,8 +148,12 @@ float RaycastQuery2D::ReportFixture(b2Fixture* fixture, const b2Vec2& point, con
         if (hit.collider == collider)
         {
             if (fraction < hit.fraction)
-                hit = RaycastHit2D{Vector2f(point.x, point.y), Vector2f(point.x, point.y),
-                                   Vector2f(normal.x, normal.y), distance, fraction, collider};
+                hit = RaycastHit2D{Vector2f(point.x, point.y),
+                                   Vector2f(point.x, point.y),
+                                   Vector2f(normal.x, normal.y),
+                                   distance,
+                                   fraction,
+                                   collider};
             return m_NearestOnly ? fraction : 1.0f;
         }
     m_Hits.push_back(RaycastHit2D{Vector2f(point.x, point.y), Vector2f(point.x, point.y), Vector2f(normal.x, normal.y),
@@ -245,8 +249,7 @@ int ShapeCastQuery2D::Run(b2World& world)
                 input.tMax = tMax;
                 b2TOIOutput output;
                 b2TimeOfImpact(&output, &input);
-                if (output.state == b2TOIOutput::e_touching ||
-                    (output.state == b2TOIOutput::e_overlapped && startHits))
+                if (output.state == b2TOIOutput::e_touching || (output.state == b2TOIOutput::e_overlapped && startHits))
                     t = output.t;
             }
             if (t < 0.0f)
@@ -348,8 +351,8 @@ bool ShapeCastQuery2D::ComputeHit(const Candidate& candidate, RaycastHit2D& hit)
     return true;
 }
 
-CircleCastQuery2D::CircleCastQuery2D(float radius, uint32_t layerMask, const DepthRange2D& depth,
-                                     const b2Vec2& start, const b2Vec2& end, dynamic_array<RaycastHit2D>& hits)
+CircleCastQuery2D::CircleCastQuery2D(float radius, uint32_t layerMask, const DepthRange2D& depth, const b2Vec2& start,
+                                     const b2Vec2& end, dynamic_array<RaycastHit2D>& hits)
     : ShapeCastQuery2D(layerMask, depth, start, end, 0.0f, hits)
 {
     m_Shape.m_p.SetZero();
@@ -425,8 +428,8 @@ OverlapCircleQuery2D::OverlapCircleQuery2D(const b2Vec2& centre, float radius, u
     m_Shape.m_radius = radius;
 }
 
-OverlapAreaQuery2D::OverlapAreaQuery2D(const b2Vec2& a, const b2Vec2& b, uint32_t layerMask,
-                                       const DepthRange2D& depth, dynamic_array<Collider2D*>& out)
+OverlapAreaQuery2D::OverlapAreaQuery2D(const b2Vec2& a, const b2Vec2& b, uint32_t layerMask, const DepthRange2D& depth,
+                                       dynamic_array<Collider2D*>& out)
     : OverlapShapeQuery2D(layerMask, depth, out), m_Min(b2Min(a, b)), m_Max(b2Max(a, b))
 {
     // Set by hand: Box2D's hull would replace a flat area by a unit box.
@@ -481,8 +484,8 @@ int PhysicsManager2D::Linecast(const Vector2f& start, const Vector2f& end, uint3
     return CopyHits(hits, results, capacity);
 }
 
-int PhysicsManager2D::RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance,
-                                 uint32_t layerMask, float minDepth, float maxDepth, bool alwaysTestStart,
+int PhysicsManager2D::RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
+                                 float minDepth, float maxDepth, bool alwaysTestStart,
                                  dynamic_array<RaycastHit2D>& hits)
 {
     return CastRay(origin, direction, distance, layerMask, minDepth, maxDepth, alwaysTestStart, false, hits);
@@ -510,8 +513,7 @@ int PhysicsManager2D::CastRay(const Vector2f& origin, const Vector2f& direction,
 }
 
 int PhysicsManager2D::Raycast(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
-                              float minDepth, float maxDepth, bool alwaysTestStart, RaycastHit2D* results,
-                              int capacity)
+                              float minDepth, float maxDepth, bool alwaysTestStart, RaycastHit2D* results, int capacity)
 {
     if (capacity <= 0 || results == nullptr)
         return 0;
@@ -552,9 +554,9 @@ int PhysicsManager2D::CircleCast(const Vector2f& origin, float radius, const Vec
     return CopyHits(hits, results, capacity);
 }
 
-int PhysicsManager2D::BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle,
-                                 const Vector2f& direction, float distance, uint32_t layerMask, float minDepth,
-                                 float maxDepth, dynamic_array<RaycastHit2D>& hits)
+int PhysicsManager2D::BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
+                                 float distance, uint32_t layerMask, float minDepth, float maxDepth,
+                                 dynamic_array<RaycastHit2D>& hits)
 {
     hits.clear();
     b2World* world = GetBox2DWorld();
@@ -576,8 +578,8 @@ int PhysicsManager2D::BoxCastAll(const Vector2f& origin, const Vector2f& size, f
 }
 
 int PhysicsManager2D::BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
-                              float distance, uint32_t layerMask, float minDepth, float maxDepth,
-                              RaycastHit2D* results, int capacity)
+                              float distance, uint32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* results,
+                              int capacity)
 {
     if (capacity <= 0 || results == nullptr)
         return 0;
@@ -671,10 +673,12 @@ int PhysicsManager2D::GetRayIntersectionAll(const Vector3f& origin, const Vector
         return 0;
     RaycastQuery2D(layerMask, DepthRange2D(origin.z, endZ), start, end, flat).Run(*world, true);
     const bool ascending = endZ > origin.z;
-    std::sort(flat.begin(), flat.end(), [ascending](const RaycastHit2D& a, const RaycastHit2D& b) {
-        const float za = ColliderDepth2D(a.collider), zb = ColliderDepth2D(b.collider);
-        return ascending ? za < zb : za > zb;
-    });
+    std::sort(flat.begin(), flat.end(),
+              [ascending](const RaycastHit2D& a, const RaycastHit2D& b)
+              {
+                  const float za = ColliderDepth2D(a.collider), zb = ColliderDepth2D(b.collider);
+                  return ascending ? za < zb : za > zb;
+              });
     for (RaycastHit2D hit : flat)
     {
         if (!(std::fabs(d.z) > 0.000001f))
@@ -730,8 +734,8 @@ int PhysicsManager2D::RaycastBatch(const BatchedRaycast2D* segments, int count, 
         const Vector2f direction(segment.end.x - segment.start.x, segment.end.y - segment.start.y);
         const float distance = std::sqrt(direction.x * direction.x + direction.y * direction.y);
         RaycastHit2D hit;
-        if (CircleCast(Vector2f(segment.start.x, segment.start.y), segment.radius, direction, distance, layerMask,
-                       -inf, inf, &hit, 1) != 1)
+        if (CircleCast(Vector2f(segment.start.x, segment.start.y), segment.radius, direction, distance, layerMask, -inf,
+                       inf, &hit, 1) != 1)
             continue;
         const float r = b2_polygonRadius;
         CollisionSegmentHit& out = hits[written++];

@@ -54,8 +54,8 @@ private:
 class ShapeCastQuery2D : public b2QueryCallback
 {
 public:
-    ShapeCastQuery2D(uint32_t layerMask, const DepthRange2D& depth, const b2Vec2& start, const b2Vec2& end,
-                     float angle, dynamic_array<RaycastHit2D>& hits)
+    ShapeCastQuery2D(uint32_t layerMask, const DepthRange2D& depth, const b2Vec2& start, const b2Vec2& end, float angle,
+                     dynamic_array<RaycastHit2D>& hits)
         : m_LayerMask(layerMask), m_Depth(depth), m_Start(start), m_End(end), m_Angle(angle), m_Hits(hits),
           m_Candidates(kMemTempAlloc)
     {
@@ -100,8 +100,8 @@ private:
 class BoxCastQuery2D : public ShapeCastQuery2D
 {
 public:
-    BoxCastQuery2D(const b2Vec2& size, float angle, uint32_t layerMask, const DepthRange2D& depth,
-                   const b2Vec2& start, const b2Vec2& end, dynamic_array<RaycastHit2D>& hits);
+    BoxCastQuery2D(const b2Vec2& size, float angle, uint32_t layerMask, const DepthRange2D& depth, const b2Vec2& start,
+                   const b2Vec2& end, dynamic_array<RaycastHit2D>& hits);
     const b2Shape& GetShape() const override { return m_Shape; }
 
 private:

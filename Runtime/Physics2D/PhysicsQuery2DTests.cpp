@@ -118,8 +118,8 @@ TEST_F(Physics2DQueryTest, APolygonOfSeveralPiecesGivesOneHitTheNearest)
 {
     Quelt::GameObject& go = Make("L", Vector3f(0, 0, 0), {"PolygonCollider2D"});
     PolygonCollider2D& polygon = Get<PolygonCollider2D>(go);
-    const Vector2f l[6] = {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2),
-                           Vector2f(0, 2)};
+    const Vector2f l[6] = {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1),
+                           Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)};
     polygon.SetPoints(l, 6);
     ASSERT_GE(polygon.GetShapeCount(), 2);
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
@@ -173,8 +173,8 @@ TEST_F(Physics2DQueryTest, ABoxCastStartingInsideCountsOnlyWithStartHitsOn)
             EXPECT_EQ(Names(hits), std::vector<std::string>({"Ahead"}));
     }
     RaycastHit2D hit;
-    EXPECT_EQ(M().BoxCast(Vector2f(0, 0), Vector2f(0.0001f, 1), 0.0f, Vector2f(0, 1), 10.0f, kAll, -kInf, kInf, &hit, 1),
-              0);
+    EXPECT_EQ(
+        M().BoxCast(Vector2f(0, 0), Vector2f(0.0001f, 1), 0.0f, Vector2f(0, 1), 10.0f, kAll, -kInf, kInf, &hit, 1), 0);
 }
 
 TEST_F(Physics2DQueryTest, OverlapsComeInOrderOfDepth)

@@ -158,6 +158,7 @@ private:
     static void OnLayerChangedMessage(Object* receiver, int, MessageData& data);
     static void OnAnimatorMoveMessage(Object* receiver, int, MessageData& data);
     void OnTransformChanged(int flags);
+
 public:
     // Root motion: the animator's move becomes the body's velocity (dynamic)
     // or position (kinematic).

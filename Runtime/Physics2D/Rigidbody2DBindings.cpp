@@ -248,47 +248,60 @@ void Rigidbody2D_INTERNAL_CALL_AddRelativeForce(MonoObject* self, const Vector2f
     ObjectFromWrapperOrRaise<Rigidbody2D>(self).AddRelativeForce(*force, mode);
 }
 
-void Rigidbody2D_INTERNAL_CALL_AddForceAtPosition(MonoObject* self, const Vector2f* force, const Vector2f* position, int mode)
+void Rigidbody2D_INTERNAL_CALL_AddForceAtPosition(MonoObject* self, const Vector2f* force, const Vector2f* position,
+                                                  int mode)
 {
     ObjectFromWrapperOrRaise<Rigidbody2D>(self).AddForceAtPosition(*force, *position, mode);
 }
 
-void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint(MonoObject* self, const Vector2f* value, Vector2f* result)
+void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint(MonoObject* self, const Vector2f* value,
+                                                                    Vector2f* result)
 {
     *result = ObjectFromWrapperOrRaise<Rigidbody2D>(self).GetPoint(*value);
 }
 
-void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint(MonoObject* self, const Vector2f* value, Vector2f* result)
+void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint(MonoObject* self, const Vector2f* value,
+                                                                            Vector2f* result)
 {
     *result = ObjectFromWrapperOrRaise<Rigidbody2D>(self).GetRelativePoint(*value);
 }
 
-void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetVector(MonoObject* self, const Vector2f* value, Vector2f* result)
+void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetVector(MonoObject* self, const Vector2f* value,
+                                                                     Vector2f* result)
 {
     *result = ObjectFromWrapperOrRaise<Rigidbody2D>(self).GetVector(*value);
 }
 
-void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector(MonoObject* self, const Vector2f* value, Vector2f* result)
+void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector(MonoObject* self, const Vector2f* value,
+                                                                             Vector2f* result)
 {
     *result = ObjectFromWrapperOrRaise<Rigidbody2D>(self).GetRelativeVector(*value);
 }
 
-void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity(MonoObject* self, const Vector2f* value, Vector2f* result)
+void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity(MonoObject* self, const Vector2f* value,
+                                                                            Vector2f* result)
 {
     *result = ObjectFromWrapperOrRaise<Rigidbody2D>(self).GetPointVelocity(*value);
 }
 
-void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity(MonoObject* self, const Vector2f* value, Vector2f* result)
+void Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity(MonoObject* self,
+                                                                                    const Vector2f* value,
+                                                                                    Vector2f* result)
 {
     *result = ObjectFromWrapperOrRaise<Rigidbody2D>(self).GetRelativePointVelocity(*value);
 }
 
 const Physics2DInternalCallRow kRigidbodyCalls[] = {
-    {"QueltEngine.Rigidbody2D::INTERNAL_set_position", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_set_position)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_set_velocity", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_set_velocity)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_get_centerOfMass", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_get_centerOfMass)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_set_centerOfMass", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_set_centerOfMass)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_get_worldCenterOfMass", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_get_worldCenterOfMass)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_set_position",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_set_position)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_set_velocity",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_set_velocity)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_get_centerOfMass",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_get_centerOfMass)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_set_centerOfMass",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_set_centerOfMass)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_get_worldCenterOfMass",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_get_worldCenterOfMass)},
     {"QueltEngine.Rigidbody2D::get_rotation", reinterpret_cast<const void*>(&Rigidbody2D_get_rotation)},
     {"QueltEngine.Rigidbody2D::set_rotation", reinterpret_cast<const void*>(&Rigidbody2D_set_rotation)},
     {"QueltEngine.Rigidbody2D::get_angularVelocity", reinterpret_cast<const void*>(&Rigidbody2D_get_angularVelocity)},
@@ -319,8 +332,10 @@ const Physics2DInternalCallRow kRigidbodyCalls[] = {
     {"QueltEngine.Rigidbody2D::set_interpolation", reinterpret_cast<const void*>(&Rigidbody2D_set_interpolation)},
     {"QueltEngine.Rigidbody2D::get_sleepMode", reinterpret_cast<const void*>(&Rigidbody2D_get_sleepMode)},
     {"QueltEngine.Rigidbody2D::set_sleepMode", reinterpret_cast<const void*>(&Rigidbody2D_set_sleepMode)},
-    {"QueltEngine.Rigidbody2D::get_collisionDetectionMode", reinterpret_cast<const void*>(&Rigidbody2D_get_collisionDetectionMode)},
-    {"QueltEngine.Rigidbody2D::set_collisionDetectionMode", reinterpret_cast<const void*>(&Rigidbody2D_set_collisionDetectionMode)},
+    {"QueltEngine.Rigidbody2D::get_collisionDetectionMode",
+     reinterpret_cast<const void*>(&Rigidbody2D_get_collisionDetectionMode)},
+    {"QueltEngine.Rigidbody2D::set_collisionDetectionMode",
+     reinterpret_cast<const void*>(&Rigidbody2D_set_collisionDetectionMode)},
     {"QueltEngine.Rigidbody2D::IsSleeping", reinterpret_cast<const void*>(&Rigidbody2D_IsSleeping)},
     {"QueltEngine.Rigidbody2D::IsAwake", reinterpret_cast<const void*>(&Rigidbody2D_IsAwake)},
     {"QueltEngine.Rigidbody2D::Sleep", reinterpret_cast<const void*>(&Rigidbody2D_Sleep)},
@@ -328,17 +343,28 @@ const Physics2DInternalCallRow kRigidbodyCalls[] = {
     {"QueltEngine.Rigidbody2D::IsTouching", reinterpret_cast<const void*>(&Rigidbody2D_IsTouching)},
     {"QueltEngine.Rigidbody2D::IsTouchingLayers", reinterpret_cast<const void*>(&Rigidbody2D_IsTouchingLayers)},
     {"QueltEngine.Rigidbody2D::AddTorque", reinterpret_cast<const void*>(&Rigidbody2D_AddTorque)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_MovePosition", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_MovePosition)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_MoveRotation", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_MoveRotation)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_AddForce", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_AddForce)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_AddRelativeForce", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_AddRelativeForce)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_AddForceAtPosition", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_AddForceAtPosition)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetVector", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetVector)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity)},
-    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity", reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_MovePosition",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_MovePosition)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_MoveRotation",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_MoveRotation)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_AddForce",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_AddForce)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_AddRelativeForce",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_AddRelativeForce)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_AddForceAtPosition",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_AddForceAtPosition)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetVector",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetVector)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity)},
+    {"QueltEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity",
+     reinterpret_cast<const void*>(&Rigidbody2D_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity)},
     {nullptr, nullptr},
 };
 } // namespace rigidbody2d_bindings

@@ -244,8 +244,8 @@ PolygonCollider2D::PolygonCollider2D(MemLabelIdentifier label, ObjectCreationMod
 void PolygonCollider2D::InitializeClass()
 {
     RegisterAllowNameConversion("PolygonCollider2D", "m_Poly", "m_Points");
-    Quelt::GameObject::RegisterMessageHandler(ClassID(PolygonCollider2D), kUpdateCollider2D,
-                                              &OnUpdateColliderMessage, kMessageParameterCollider2DUpdate);
+    Quelt::GameObject::RegisterMessageHandler(ClassID(PolygonCollider2D), kUpdateCollider2D, &OnUpdateColliderMessage,
+                                              kMessageParameterCollider2DUpdate);
 }
 
 void PolygonCollider2D::Reset()
@@ -259,8 +259,8 @@ void PolygonCollider2D::SmartReset()
 {
     if (GetGameObjectPtr() != nullptr)
     {
-        if (const SpriteRenderer* renderer = static_cast<const SpriteRenderer*>(
-                GetGameObject().QueryComponentExactTypeImplementation(212)))
+        if (const SpriteRenderer* renderer =
+                static_cast<const SpriteRenderer*>(GetGameObject().QueryComponentExactTypeImplementation(212)))
             if (const Sprite* sprite = renderer->GetSprite())
             {
                 m_Points.GenerateFromSprite(*sprite, Vector2f(0.0f, 0.0f), 0.25f, 200, true);

@@ -75,15 +75,21 @@ TEST_F(ShapeCollider2DTest, PolygonPathsBecomeConvexPiecesCoveringTheOddWindingA
         int errorState;
     } cases[] = {
         {"square", {Square(0, 0, 1)}, 1.0f, 1, 0},
-        {"L", {{Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)}},
-         3.0f, 2, 0},
+        {"L",
+         {{Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)}},
+         3.0f,
+         2,
+         0},
         {"20-gon", {RegularPolygon(20, 2.0f)}, 0.5f * 20.0f * 4.0f * std::sin(2.0f * pi / 20.0f), 3, 0},
         {"ring", {Square(-2, -2, 4), Square(-1, -1, 2)}, 12.0f, 4, 0},
         {"square twice", {Square(0, 0, 1), Square(0, 0, 1)}, 0.0f, 0, 1},
         {"far point", {{Vector2f(0, 0), Vector2f(2000000, 0), Vector2f(0, 1)}}, 0.0f, 0, 1},
         {"two points first", {{Vector2f(0, 0), Vector2f(1, 0)}, Square(0, 0, 1)}, 0.0f, 0, 1},
-        {"NaN point", {{Vector2f(0, 0), Vector2f(std::numeric_limits<float>::quiet_NaN(), 0), Vector2f(0, 1)}},
-         0.0f, 0, 1},
+        {"NaN point",
+         {{Vector2f(0, 0), Vector2f(std::numeric_limits<float>::quiet_NaN(), 0), Vector2f(0, 1)}},
+         0.0f,
+         0,
+         1},
     };
     for (const Case& c : cases)
     {

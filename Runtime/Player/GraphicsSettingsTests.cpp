@@ -110,9 +110,12 @@ TEST_F(GraphicsSettingsTest, TheTypeTreeNamesEachFieldAndItsType)
     TypeTreeIterator root = tree.Root();
     EXPECT_EQ(root.GetNode().m_Version, 5);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"m_Deferred", "BuiltinShaderSettings"},   {"m_DeferredReflections", "BuiltinShaderSettings"},
-        {"m_LegacyDeferred", "BuiltinShaderSettings"}, {"m_AlwaysIncludedShaders", "vector"},
-        {"m_PreloadedShaders", "vector"},           {"m_ShaderSettings", "PlatformShaderSettings"}};
+        {"m_Deferred", "BuiltinShaderSettings"},
+        {"m_DeferredReflections", "BuiltinShaderSettings"},
+        {"m_LegacyDeferred", "BuiltinShaderSettings"},
+        {"m_AlwaysIncludedShaders", "vector"},
+        {"m_PreloadedShaders", "vector"},
+        {"m_ShaderSettings", "PlatformShaderSettings"}};
     std::vector<std::pair<std::string, std::string>> seen;
     for (TypeTreeIterator it = root.FirstChild(); !it.IsNull(); it = it.Next())
         seen.push_back({it.Name(), it.Type()});

@@ -29,16 +29,15 @@ struct DeferredCall
 };
 
 const DeferredCall kDeferredCalls[] = {
-    {"PlayerLoop, frame timing", "the cluster renderer's two frame-sync queries", "cluster rendering",
-     "Runtime/VR", nullptr, nullptr},
-    {"PlayerLoop, web downloads", "UpdateWWWDownloads", "web requests", "Runtime/Web", "UpdateWWWDownloads",
-     "Runtime"},
+    {"PlayerLoop, frame timing", "the cluster renderer's two frame-sync queries", "cluster rendering", "Runtime/VR",
+     nullptr, nullptr},
+    {"PlayerLoop, web downloads", "UpdateWWWDownloads", "web requests", "Runtime/Web", "UpdateWWWDownloads", "Runtime"},
     {"PlayerLoop, procedural materials", "SubstanceSystem::Update", "procedural materials",
      "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
     {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,
      nullptr},
-    {"StartHardwareStatsReport and ReleaseHardwareStatsRequest", "the hardware statistics report",
-     "web services", "Runtime/Web", nullptr, nullptr},
+    {"StartHardwareStatsReport and ReleaseHardwareStatsRequest", "the hardware statistics report", "web services",
+     "Runtime/Web", nullptr, nullptr},
     {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
     {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
      "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
@@ -53,13 +52,13 @@ const DeferredCall kDeferredCalls[] = {
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     // The crowd's height query reads terrains through a hook nobody installs
     // until terrains exist.
-    {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains",
-     nullptr, "GetInterpolatedHeight", "Runtime"},
+    {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains", nullptr,
+     "GetInterpolatedHeight", "Runtime"},
     // Queries reach terrains through their height fields once terrain
     // colliders exist: texture coordinates on a terrain and the batch's
     // preferred height-field shapes.
-    {"CalculateRaycastTexCoord and IRaycast::RaycastBatch", "TerrainCollider's height fields", "terrains",
-     nullptr, "TerrainCollider", "Runtime"},
+    {"CalculateRaycastTexCoord and IRaycast::RaycastBatch", "TerrainCollider's height fields", "terrains", nullptr,
+     "TerrainCollider", "Runtime"},
     // Clips and movie textures play downloads through the WWW interface;
     // scripts reach them once the web module's downloads implement it.
     {"WWW.GetAudioClip and WWW.movie", "IAudio::CreateAudioClipFromDownload and CreateMovieTextureFromDownload",

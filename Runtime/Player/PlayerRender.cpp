@@ -97,12 +97,14 @@ void InstallReflectionProbeServices()
 {
     ReflectionProbeServices services = GetReflectionProbeServices();
     services.frameCount = [] { return int(GetTimeManager().GetFrameCount()); };
-    services.realtimeProbesEnabled = [] {
+    services.realtimeProbesEnabled = []
+    {
         QualitySettings* quality = GetQualitySettingsPtr();
         return quality == nullptr || quality->GetCurrentLevel().realtimeReflectionProbes;
     };
     services.getShadowDistance = &CurrentShadowDistance;
-    services.setShadowDistance = [](float distance) {
+    services.setShadowDistance = [](float distance)
+    {
         if (QualitySettings* quality = GetQualitySettingsPtr())
             quality->SetShadowDistance(distance);
     };
@@ -125,9 +127,9 @@ void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
 // display 0, the GUI without sRGB writes, the overlays.
 void RenderScreenshotTile()
 {
-    for (PlayerLoopCallback hook : {gPlayerLoopCallbacks.UIUpdateCanvasTransforms,
-                                    gPlayerLoopCallbacks.UIWillRenderCanvases,
-                                    gPlayerLoopCallbacks.UIRenderMode1Canvases})
+    for (PlayerLoopCallback hook :
+         {gPlayerLoopCallbacks.UIUpdateCanvasTransforms, gPlayerLoopCallbacks.UIWillRenderCanvases,
+          gPlayerLoopCallbacks.UIRenderMode1Canvases})
         if (hook)
             hook();
     GetRenderManager().RenderCameras(0);

@@ -94,7 +94,8 @@ void InstallDelayedCallClock()
 void RegisterBuiltinResourceFiles(const QueltStr& dataFolder)
 {
     PersistentManager& persistent = GetPlayerPersistentManager();
-    persistent.SetPathRemap("library/quelt default resources", JoinPath(dataFolder, "Resources/quelt default resources"));
+    persistent.SetPathRemap("library/quelt default resources",
+                            JoinPath(dataFolder, "Resources/quelt default resources"));
     persistent.SetPathRemap("resources/quelt_builtin_extra", "Resources/quelt_builtin_extra");
 }
 
@@ -111,7 +112,8 @@ bool InitializeEngineNoGraphics()
 {
     LightingServices lighting = GetLightingServices();
     lighting.findBuiltinResource = &FindBuiltinResourceForLighting;
-    lighting.qualityShadowResolution = [] {
+    lighting.qualityShadowResolution = []
+    {
         const QualitySettings* quality = GetQualitySettingsPtr();
         return quality != nullptr ? int(quality->GetCurrentLevel().shadowResolution) : 0;
     };
@@ -304,10 +306,6 @@ void StopEngineThreads()
     gEngineThreadsStarted = false;
 }
 
-void StartHardwareStatsReport()
-{
-}
+void StartHardwareStatsReport() {}
 
-void ReleaseHardwareStatsRequest()
-{
-}
+void ReleaseHardwareStatsRequest() {}

@@ -400,7 +400,8 @@ void ReapplyScreenMode()
     const int width = requestedWidth != -1 ? requestedWidth : screen.GetWidth();
     const int height = requestedHeight != -1 ? requestedHeight : screen.GetHeight();
     const bool fullScreen = requestedFullScreen != -1 ? requestedFullScreen != 0 : screen.IsFullscreen();
-    const int refreshRate = requestedRefreshRate != -1 ? requestedRefreshRate : screen.GetCurrentResolution().refreshRate;
+    const int refreshRate =
+        requestedRefreshRate != -1 ? requestedRefreshRate : screen.GetCurrentResolution().refreshRate;
     screen.RequestResolution(width, height, fullScreen ? 1 : 0, refreshRate);
 
     IVRScreenChange* vr = GetVRScreenChange();

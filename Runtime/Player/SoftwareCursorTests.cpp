@@ -20,7 +20,10 @@ struct FakeTextureStorage
     int width = 32;
     int height = 32;
 };
-Texture* AsTexture(FakeTextureStorage& storage) { return reinterpret_cast<Texture*>(&storage); }
+Texture* AsTexture(FakeTextureStorage& storage)
+{
+    return reinterpret_cast<Texture*>(&storage);
+}
 
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 {
@@ -146,8 +149,8 @@ TEST_F(SoftwareCursorTest, RectangleTruncatesTowardZero)
         Vector2f mouse, hotspot;
         float x, y;
     } cases[] = {
-        {{2.5f, 0.9f}, {4, 6}, -1.0f, 6.0f},   // -1.5 truncates up to -1
-        {{0.0f, -7.5f}, {0, 2}, 0.0f, -5.0f},  // -5.5 truncates up to -5
+        {{2.5f, 0.9f}, {4, 6}, -1.0f, 6.0f},  // -1.5 truncates up to -1
+        {{0.0f, -7.5f}, {0, 2}, 0.0f, -5.0f}, // -5.5 truncates up to -5
         {{10.99f, 3.0f}, {0, 0}, 10.0f, 3.0f},
     };
     for (const auto& c : cases)

@@ -14,7 +14,10 @@ namespace
 void IgnoreAuthorizationCompletion(Object*, void*) {}
 // The completion's clean-up runs once the completion has run, with or
 // without an object to call it with.
-void CountAuthorizationCompletion(void* userData) { ++*static_cast<int*>(userData); }
+void CountAuthorizationCompletion(void* userData)
+{
+    ++*static_cast<int*>(userData);
+}
 
 struct OperationRef
 {

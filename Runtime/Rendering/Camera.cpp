@@ -36,8 +36,8 @@ const int kBuiltinRenderTextureSlots = 15;
 
 Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_WorldToCameraMatrix(Matrix4x4f::identity), m_ProjectionMatrix(Matrix4x4f::identity),
-      m_WorldToClipMatrix(Matrix4x4f::identity), m_SkyboxProjectionMatrix(Matrix4x4f::identity),
-      m_StereoViewMatrices{Matrix4x4f::identity, Matrix4x4f::identity},
+      m_WorldToClipMatrix(Matrix4x4f::identity),
+      m_SkyboxProjectionMatrix(Matrix4x4f::identity), m_StereoViewMatrices{Matrix4x4f::identity, Matrix4x4f::identity},
       m_StereoProjectionMatrices{Matrix4x4f::identity, Matrix4x4f::identity}, m_ShadowCache(CreateShadowMapCache()),
       m_BackGroundColor(kDefaultBackgroundColor)
 {
@@ -490,4 +490,3 @@ void Camera::SetTemporarySettings(const CameraTemporarySettings& settings)
     m_ImplicitAspect = settings.implicitAspect;
     MarkProjectionDirty();
 }
-

@@ -262,7 +262,10 @@ public:
     // The command buffers of the camera's render events.
     RenderEventsContext& GetRenderEvents() { return m_RenderEvents; }
     // Runs the buffers of that event.
-    void InvokeRenderEventCB(int event, ShaderPassContext& context) { m_RenderEvents.ExecuteCommandBuffers(event, context); }
+    void InvokeRenderEventCB(int event, ShaderPassContext& context)
+    {
+        m_RenderEvents.ExecuteCommandBuffers(event, context);
+    }
     bool GetShouldUseOpaqueDepthSorting() const;
 
     void CopyFrom(const Camera& other);

@@ -104,8 +104,8 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
                                                  scene.GetNodeCount() - staticCount};
     groups[kSceneIntermediateRenderers] = scene.GetIntermediateRenderers().GetCullData();
     groups[kCameraIntermediateRenderers] = params.camera->m_IntermediateRenderers.GetCullData();
-    groups[kTreeRenderers] = RendererCullData{results.terrainBounds.data(), results.terrainNodes.data(),
-                                              results.terrainNodes.size()};
+    groups[kTreeRenderers] =
+        RendererCullData{results.terrainBounds.data(), results.terrainNodes.data(), results.terrainNodes.size()};
     results.AllocateVisibleLists(groups);
     PrepareLODCullingData(results, params.camera);
 }

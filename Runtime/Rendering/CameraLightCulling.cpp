@@ -80,8 +80,7 @@ void CullLights(const SceneCullingParameters& params, CullResults& results)
     ScheduleDirectionalShadowCasterCulling(added, results);
     if (GetRenderQualityValues().shadows != 0 && params.renderPath != 0)
     {
-        const size_t local =
-            size_t(lights.onScreenSpotCount + lights.onScreenPointCount + lights.offScreenSpotCount);
+        const size_t local = size_t(lights.onScreenSpotCount + lights.onScreenPointCount + lights.offScreenSpotCount);
         const size_t first = results.shadowCasterCullInfos.size();
         added = AddShadowCasterRecords(results, directional, directional + local);
         ScheduleLocalShadowCasterCulling(first, first + added, results);

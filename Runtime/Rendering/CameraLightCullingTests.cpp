@@ -127,7 +127,7 @@ TEST_F(CameraLightCullingTest, ShadowedLightsOnScreenGetCasterRecordsThatPointBa
     Light* sun = MakeLight(kLightDirectional);
     sun->SetShadows(1);
     MakePoint(Vector3f(0, 0, 20), 2.0f, 2);
-    MakePoint(Vector3f(3, 0, 25), 2.0f); // no shadows
+    MakePoint(Vector3f(3, 0, 25), 2.0f);     // no shadows
     MakePoint(Vector3f(0, 0, 200), 2.0f, 1); // beyond the shadow distance
 
     CullResults results;

@@ -47,7 +47,8 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
     if (m_DirtyWorldToCameraMatrix && m_ImplicitWorldToCameraMatrix)
     {
         const Transform* transform = QueryComponent<Transform>();
-        Matrix4x4f worldToLocal = transform != nullptr ? transform->GetWorldToLocalMatrixNoScale() : Matrix4x4f::identity;
+        Matrix4x4f worldToLocal =
+            transform != nullptr ? transform->GetWorldToLocalMatrixNoScale() : Matrix4x4f::identity;
         Matrix4x4f flip;
         flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         MultiplyMatrices4x4(&flip, &worldToLocal, &m_WorldToCameraMatrix);
@@ -158,8 +159,8 @@ float Camera::GetProjectionFar() const
 float Camera::GetFov() const
 {
     const IVRDevice* vr = GetIVRDevice();
-    if (m_ImplicitFieldOfView && vr != nullptr && vr->GetActive() && vr->OverridesFieldOfView() &&
-        GetStereoEnabled() && m_CameraType == 1)
+    if (m_ImplicitFieldOfView && vr != nullptr && vr->GetActive() && vr->OverridesFieldOfView() && GetStereoEnabled() &&
+        m_CameraType == 1)
         m_FieldOfView = vr->GetFieldOfView();
     return m_FieldOfView;
 }

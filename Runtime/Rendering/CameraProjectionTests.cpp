@@ -79,8 +79,10 @@ TEST_F(CameraProjectionTest, ImplicitProjectionsMatchTheFormulas)
     {
         bool ortho;
         float fov, aspect, size, n, f;
-    } cases[] = {{false, 60, 4.0f / 3.0f, 5, 0.3f, 1000}, {false, 90, 1, 5, 1, 10},
-                 {true, 60, 2, 5, 0.3f, 1000}, {true, 60, 0.5f, 2, -5, 5}};
+    } cases[] = {{false, 60, 4.0f / 3.0f, 5, 0.3f, 1000},
+                 {false, 90, 1, 5, 1, 10},
+                 {true, 60, 2, 5, 0.3f, 1000},
+                 {true, 60, 0.5f, 2, -5, 5}};
     for (const Case& k : cases)
     {
         Camera* c = Make<Camera>();
@@ -151,10 +153,8 @@ TEST_F(CameraProjectionTest, CameraRectOfViewportsOnTheScreen)
     {
         RectT<float> viewport, pixels;
     } cases[] = {
-        {{0.5f, 0.5f, 1, 1}, {400, 300, 400, 300}},
-        {{-0.5f, 0, 1, 1}, {0, 0, 400, 600}},
-        {{0, 0, 1, 1}, {0, 0, 800, 600}},
-        {{0.25f, 0.25f, 0.5f, 0.5f}, {200, 150, 400, 300}},
+        {{0.5f, 0.5f, 1, 1}, {400, 300, 400, 300}}, {{-0.5f, 0, 1, 1}, {0, 0, 400, 600}},
+        {{0, 0, 1, 1}, {0, 0, 800, 600}},           {{0.25f, 0.25f, 0.5f, 0.5f}, {200, 150, 400, 300}},
         {{1.5f, 0, 1, 1}, {1200, 0, 0, 600}},
     };
     for (const Case& k : cases)

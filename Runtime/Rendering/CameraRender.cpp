@@ -269,8 +269,8 @@ void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const Q
         results.WaitForCullingJobs();
         return;
     }
-    const int renderFlags = int(flags) | kRenderFlagStandalone |
-                            (replacementShader != nullptr ? kRenderFlagReplacementShader : 0);
+    const int renderFlags =
+        int(flags) | kRenderFlagStandalone | (replacementShader != nullptr ? kRenderFlagReplacementShader : 0);
     Render(results, renderFlags);
     if (restore)
         RestoreCameraRenderState(device, saved);

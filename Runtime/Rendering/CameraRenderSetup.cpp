@@ -204,7 +204,7 @@ void Camera::Clear()
 
 void Camera::ClearNoSkybox(bool colorOnly)
 {
-    uint32_t flags = m_ClearFlags == kDepthOnly ? kGfxClearDepth | kGfxClearStencil
+    uint32_t flags = m_ClearFlags == kDepthOnly   ? kGfxClearDepth | kGfxClearStencil
                      : m_ClearFlags == kDontClear ? 0u
                                                   : uint32_t(kGfxClearAll);
     if (colorOnly)

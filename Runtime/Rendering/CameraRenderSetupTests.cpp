@@ -226,7 +226,8 @@ TEST_F(CameraRenderSetupTest, IntoTextureAndCompositing)
         gSetupQuality.antiAliasing = c.antiAliasing;
         Caps().hasMultiSampleRenderTextures = c.msaaRT;
         Caps().hasMultiSampleCompositing = c.compositing;
-        EXPECT_EQ(c.screen, camera->GetUsesScreenForCompositing(c.intoTexture)) << c.clearFlags << " " << c.antiAliasing;
+        EXPECT_EQ(c.screen, camera->GetUsesScreenForCompositing(c.intoTexture))
+            << c.clearFlags << " " << c.antiAliasing;
     }
 }
 
@@ -352,8 +353,8 @@ TEST_F(CameraRenderSetupTest, ClearsWithAndWithoutASkybox)
         EXPECT_EQ(c.clear == 0 ? 0u : 1u, Device().CallTexts("Clear").size()) << c.what;
         if (c.clear != 0 && !Device().CallTexts("Clear").empty())
         {
-            EXPECT_EQ(0u, Device().CallTexts("Clear")[0].find("Clear(" + std::to_string(c.clear))) << c.what << ": "
-                                                                                                << Device().CallTexts("Clear")[0];
+            EXPECT_EQ(0u, Device().CallTexts("Clear")[0].find("Clear(" + std::to_string(c.clear)))
+                << c.what << ": " << Device().CallTexts("Clear")[0];
         }
         EXPECT_EQ(c.skyboxDraws, gSkyboxDraws) << c.what;
         Device().ClearCalls();

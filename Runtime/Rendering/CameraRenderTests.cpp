@@ -142,7 +142,8 @@ TEST_F(CameraRenderTest, AStereoCameraKeepsItsShadowMapsFromTheFirstEyeToTheSeco
     SetIVRDevice(&vr);
     Camera* camera = MakeCameraObject();
     std::vector<size_t> seen;
-    gStep = [&](Camera& c, CullResults&) {
+    gStep = [&](Camera& c, CullResults&)
+    {
         seen.push_back(c.GetShadowMapCache().Size());
         c.GetShadowMapCache().Insert(CachedShadowMap(), 7);
     };
@@ -170,7 +171,8 @@ TEST_F(CameraRenderTest, RenderingFromInsideItsOwnRenderIsRefusedWithAWarning)
 {
     Camera* camera = MakeCameraObject();
     int renders = 0;
-    gStep = [&](Camera& c, CullResults& results) {
+    gStep = [&](Camera& c, CullResults& results)
+    {
         ++renders;
         c.Render(results, kRenderFlagSetupViewportAndTarget);
     };
@@ -193,7 +195,8 @@ TEST_F(CameraRenderTest, ADisabledCameraRendersOnlyStandalone)
     camera->StandaloneRender(kRenderFlagSetupViewportAndTarget, nullptr, QueltStr());
     EXPECT_EQ(renders, 1);
     EXPECT_EQ(GetRenderManager().GetCurrentCamera(), nullptr) << "the current camera before it comes back";
-    camera->StandaloneRender(kRenderFlagSetupViewportAndTarget | kRenderFlagDontRestoreRenderState, nullptr, QueltStr());
+    camera->StandaloneRender(kRenderFlagSetupViewportAndTarget | kRenderFlagDontRestoreRenderState, nullptr,
+                             QueltStr());
     EXPECT_EQ(renders, 2);
     EXPECT_EQ(GetRenderManager().GetCurrentCamera(), camera);
 }
@@ -274,7 +277,9 @@ TEST_F(CameraRenderTest, AReplacementShaderRenderSkipsThePostLayers)
     Shader* replacement = Make<Shader>();
     Camera* camera = MakeCameraObject();
     std::vector<std::pair<const Shader*, int>> seen;
-    gStep = [&](Camera&, CullResults& results) { seen.push_back({results.replacementShader, results.replacementTagID}); };
+    gStep = [&](Camera&, CullResults& results) {
+        seen.push_back({results.replacementShader, results.replacementTagID});
+    };
     camera->StandaloneRender(kRenderFlagSetupViewportAndTarget, replacement, QueltStr("RenderType"));
     EXPECT_EQ(node.calls, 0);
     camera->StandaloneRender(kRenderFlagSetupViewportAndTarget, nullptr, QueltStr());
@@ -304,7 +309,8 @@ TEST_F(CameraRenderTest, ANamedGrabPassGrabsEveryFrameFromOnePoolTexture)
     InstallGrabPassServices();
     ShaderLang::Pass* grab = QUELT_NEW(ShaderLang::Pass, kMemShader)(ShaderLang::kPassKindGrab);
     grab->SetGrabTextureName(ShaderLang::FastPropertyName::IndexOf("_Behind"));
-    gStep = [grab](Camera&, CullResults&) {
+    gStep = [grab](Camera&, CullResults&)
+    {
         ShaderPassContext context(kMemTempAlloc);
         grab->ApplyPass(0, nullptr, context, nullptr);
     };

@@ -15,7 +15,7 @@ RenderTexture* ResolveRenderTexture(int32_t instanceID)
 {
     Object* object = PPtrBase::Dereference(instanceID);
     return object != nullptr && object->IsDerivedFrom(ClassID(RenderTexture)) ? static_cast<RenderTexture*>(object)
-                                                                                : nullptr;
+                                                                              : nullptr;
 }
 
 bool SameSize(const RenderSurfaceBase* a, const RenderSurfaceBase* b)
@@ -104,8 +104,8 @@ void Camera::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture*
         m_TargetDepthBuffer = RenderSurfaceHandle();
         return;
     }
-    if (isTarget || (surface != nullptr && (surface == m_TargetColorBuffers[0].object ||
-                                            surface == m_TargetDepthBuffer.object)))
+    if (isTarget ||
+        (surface != nullptr && (surface == m_TargetColorBuffers[0].object || surface == m_TargetDepthBuffer.object)))
     {
         ResetTargetToBackBuffer();
         ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", GetInstanceID());
@@ -130,8 +130,8 @@ void Camera::SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colo
         handles[i] = colors[i].m_BufferPtr != nullptr ? RenderSurfaceHandle(colors[i].m_BufferPtr) : backColor;
         textures[i] = ResolveRenderTexture(colors[i].m_RenderTextureInstanceID);
     }
-    const RenderSurfaceHandle depthHandle = depth->m_BufferPtr != nullptr ? RenderSurfaceHandle(depth->m_BufferPtr)
-                                                                           : backDepth;
+    const RenderSurfaceHandle depthHandle =
+        depth->m_BufferPtr != nullptr ? RenderSurfaceHandle(depth->m_BufferPtr) : backDepth;
     const RenderTexture* depthTexture = ResolveRenderTexture(depth->m_RenderTextureInstanceID);
 
     const bool fromTexture = textures[0] != nullptr;
@@ -153,8 +153,7 @@ void Camera::SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colo
         const RenderSurfaceBase* surface = i < count ? handles[i].object : depthHandle.object;
         if (!SameSize(surface, handles[0].object))
         {
-            ErrorStringObject("Camera.SetTargetBuffers can only accept RenderBuffers with same size.",
-                              GetInstanceID());
+            ErrorStringObject("Camera.SetTargetBuffers can only accept RenderBuffers with same size.", GetInstanceID());
             return;
         }
     }

@@ -73,7 +73,8 @@ TEST_F(CameraTargetsTest, ScriptBuffersMustAllComeFromTexturesOrTheScreenAndShar
         EXPECT_EQ(camera->GetTargetColorBufferCount(), int(k.colors.size())) << k.name;
         // The screen's buffers are kept as empty handles: binding finds the
         // device's back buffer of the moment.
-        EXPECT_EQ(camera->GetTargetColorBuffer().object, k.colors[0].m_BufferPtr) << k.name << ": null is the back buffer";
+        EXPECT_EQ(camera->GetTargetColorBuffer().object, k.colors[0].m_BufferPtr)
+            << k.name << ": null is the back buffer";
     }
 }
 

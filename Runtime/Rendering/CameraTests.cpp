@@ -230,8 +230,7 @@ TEST_F(CameraTest, ATruncatedRecordRunsOutOfBytesWithoutCrashing)
     for (size_t cut : {size_t(0), size_t(10), size_t(40), whole.size() - 1})
     {
         Camera* c = Make<Camera>();
-        EXPECT_TRUE(ReadObjectBytesMayEnd(std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut)), *c))
-            << cut;
+        EXPECT_TRUE(ReadObjectBytesMayEnd(std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut)), *c)) << cut;
     }
 }
 

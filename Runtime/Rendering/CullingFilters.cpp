@@ -98,8 +98,7 @@ template <class Keep> void CompactCullList(IndexList& list, Keep keep)
     list.size = kept;
 }
 
-void ReadCasterData(const ShadowCasterCullContext& context, const BaseRenderer& renderer,
-                    ShadowCasterRendererData& out)
+void ReadCasterData(const ShadowCasterCullContext& context, const BaseRenderer& renderer, ShadowCasterRendererData& out)
 {
     if (context.readRenderer != nullptr)
         context.readRenderer(renderer, out);
@@ -196,8 +195,8 @@ bool PassesLayerAndLOD(const CullingParameters& params, const SceneNode& node)
     return (lod.activeMasks[node.lodGroupIndex] & (node.lodMask & 0xFFu)) != 0;
 }
 
-void CullNodeRangeByLayerPlanesAndDistance(const CullingParameters& params, const SceneNode* nodes,
-                                           const AABB* bounds, int first, int end, IndexList& out)
+void CullNodeRangeByLayerPlanesAndDistance(const CullingParameters& params, const SceneNode* nodes, const AABB* bounds,
+                                           int first, int end, IndexList& out)
 {
     const int groups = CullPlaneGroupCount(params);
     const bool distances = params.layerCull == kLayerCullPlanar || params.layerCull == kLayerCullSpherical;
@@ -258,12 +257,14 @@ void FilterIndexListByLayerCullDistance(const CullingParameters& params, const S
     CompactCullList(list, [&](int32_t i) { return !IsCulledByLayerCullDistance(nodes[i].layer, bounds[i], params); });
 }
 
-void FilterIndexListByLayerLODAndDistance(const CullingParameters& params, const SceneNode* nodes,
-                                          const AABB* bounds, IndexList& list)
+void FilterIndexListByLayerLODAndDistance(const CullingParameters& params, const SceneNode* nodes, const AABB* bounds,
+                                          IndexList& list)
 {
-    CompactCullList(list, [&](int32_t i) {
-        return PassesLayerAndLOD(params, nodes[i]) && !IsCulledByLayerCullDistance(nodes[i].layer, bounds[i], params);
-    });
+    CompactCullList(list,
+                    [&](int32_t i) {
+                        return PassesLayerAndLOD(params, nodes[i]) &&
+                               !IsCulledByLayerCullDistance(nodes[i].layer, bounds[i], params);
+                    });
 }
 
 void GetShadowCasterRendererData(const BaseRenderer& renderer, ShadowCasterRendererData& out)
@@ -296,36 +297,40 @@ void FilterPointLightShadowCasters(IndexList& list, const SceneNode* nodes, cons
                                    float lightRange)
 {
     const float rangeSqr = lightRange * lightRange;
-    CompactCullList(list, [&](int32_t i) {
-        return IsShadowCaster(context, nodes[i], bounds[i]) && CullSqrDistanceToBox(lightCenter, bounds[i]) < rangeSqr;
-    });
+    CompactCullList(list,
+                    [&](int32_t i) {
+                        return IsShadowCaster(context, nodes[i], bounds[i]) &&
+                               CullSqrDistanceToBox(lightCenter, bounds[i]) < rangeSqr;
+                    });
 }
 
 void FilterSpotLightShadowCasters(IndexList& list, const SceneNode* nodes, const AABB* bounds,
                                   const ShadowCasterCullContext& context, const Plane* worldPlanes)
 {
-    CompactCullList(list, [&](int32_t i) {
-        const SceneNode& node = nodes[i];
-        if (node.renderer == nullptr)
-            return false;
-        ShadowCasterRendererData data;
-        ReadCasterData(context, *node.renderer, data);
-        if (!PassesCasterRules(context, node, bounds[i], data))
-            return false;
-        if (!IsBoxInsidePlanes(worldPlanes, kPlaneFrustumNum, bounds[i]))
-            return false;
-        // The planes brought into the renderer's space (n' = M^T n): exact,
-        // where planes taken from a projection with a tiny near plane are not.
-        const Matrix4x4f& m = data.worldMatrix;
-        Plane local[kPlaneFrustumNum];
-        for (int k = 0; k < kPlaneFrustumNum; ++k)
-        {
-            const Vector3f& n = worldPlanes[k].normal;
-            local[k] = Plane(Vector3f(Dot(m.GetAxisX(), n), Dot(m.GetAxisY(), n), Dot(m.GetAxisZ(), n)),
-                             Dot(m.GetPosition(), n) + worldPlanes[k].distance);
-        }
-        return IsBoxInsidePlanes(local, kPlaneFrustumNum, data.localAABB);
-    });
+    CompactCullList(list,
+                    [&](int32_t i)
+                    {
+                        const SceneNode& node = nodes[i];
+                        if (node.renderer == nullptr)
+                            return false;
+                        ShadowCasterRendererData data;
+                        ReadCasterData(context, *node.renderer, data);
+                        if (!PassesCasterRules(context, node, bounds[i], data))
+                            return false;
+                        if (!IsBoxInsidePlanes(worldPlanes, kPlaneFrustumNum, bounds[i]))
+                            return false;
+                        // The planes brought into the renderer's space (n' = M^T n): exact,
+                        // where planes taken from a projection with a tiny near plane are not.
+                        const Matrix4x4f& m = data.worldMatrix;
+                        Plane local[kPlaneFrustumNum];
+                        for (int k = 0; k < kPlaneFrustumNum; ++k)
+                        {
+                            const Vector3f& n = worldPlanes[k].normal;
+                            local[k] = Plane(Vector3f(Dot(m.GetAxisX(), n), Dot(m.GetAxisY(), n), Dot(m.GetAxisZ(), n)),
+                                             Dot(m.GetPosition(), n) + worldPlanes[k].distance);
+                        }
+                        return IsBoxInsidePlanes(local, kPlaneFrustumNum, data.localAABB);
+                    });
 }
 
 bool IsInShadowCullVolume(const ShadowCullData& data, const AABB& box)

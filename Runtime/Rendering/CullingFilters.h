@@ -26,12 +26,12 @@ void FilterNodeRangeByLayerAndLOD(const CullingParameters& params, const SceneNo
 bool IsCulledByLayerCullDistance(uint32_t layer, const AABB& box, const CullingParameters& params);
 void FilterIndexListByLayerCullDistance(const CullingParameters& params, const SceneNode* nodes, const AABB* bounds,
                                         IndexList& list);
-void FilterIndexListByLayerLODAndDistance(const CullingParameters& params, const SceneNode* nodes,
-                                          const AABB* bounds, IndexList& list);
+void FilterIndexListByLayerLODAndDistance(const CullingParameters& params, const SceneNode* nodes, const AABB* bounds,
+                                          IndexList& list);
 // The three filters of a scene culling block in one pass over [first, end):
 // layer and LOD, the planes, the layer cull distance.
-void CullNodeRangeByLayerPlanesAndDistance(const CullingParameters& params, const SceneNode* nodes,
-                                           const AABB* bounds, int first, int end, IndexList& out);
+void CullNodeRangeByLayerPlanesAndDistance(const CullingParameters& params, const SceneNode* nodes, const AABB* bounds,
+                                           int first, int end, IndexList& out);
 // The LOD cross-fade of a node: 0 outside LOD groups.
 float GetLODFade(const CullingParameters& params, const SceneNode& node);
 

@@ -295,7 +295,8 @@ TEST(ShadowCasterTest, PointAndSpotLightsKeepWhatTheirVolumeReaches)
     projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
     Plane world[kPlaneFrustumNum];
     ExtractProjectionPlanes(projection, world);
-    std::vector<AABB> spotBounds = {CullBox(0, 0, -5, 1), CullBox(0, 0, 5, 1), CullBox(20, 0, -5, 1), CullBox(0, 0, -12, 1)};
+    std::vector<AABB> spotBounds = {CullBox(0, 0, -5, 1), CullBox(0, 0, 5, 1), CullBox(20, 0, -5, 1),
+                                    CullBox(0, 0, -12, 1)};
     std::vector<int32_t> spotStorage = {0, 1, 2, 3};
     IndexList spot(spotStorage.data(), 4, 4);
     // The local-space test reads the renderer's own box under its matrix:

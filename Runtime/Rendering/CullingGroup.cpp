@@ -199,8 +199,8 @@ void TestCullingSpheresAgainstPlanes(const CullingSphere* spheres, uint32_t coun
 
 // --- CullingGroup ---
 
-CullingGroup::CullingGroup() : m_CurrentState(kMemDynamicArray), m_ReportedState(kMemDynamicArray),
-                               m_Distances(kMemDynamicArray)
+CullingGroup::CullingGroup()
+    : m_CurrentState(kMemDynamicArray), m_ReportedState(kMemDynamicArray), m_Distances(kMemDynamicArray)
 {
     GetCullingGroupManager().AddGroup(*this);
 }
@@ -273,8 +273,7 @@ void CullingGroup::SetBoundingDistances(const float* values, int count)
         count = 0;
     if (count > kMaxCullingGroupDistances)
     {
-        ErrorString(Format("CullingGroup only supports a maximum of %i bounding distances.",
-                           kMaxCullingGroupDistances)
+        ErrorString(Format("CullingGroup only supports a maximum of %i bounding distances.", kMaxCullingGroupDistances)
                         .c_str());
         return;
     }

@@ -103,8 +103,7 @@ public:
     void SetDistanceReferenceTransform(int instanceID) { m_ReferenceTransform = instanceID; }
     Vector3f GetDistanceReferencePoint() const;
 
-    int QueryIndices(bool visible, int distanceIndex, int options, int* result, int resultLength,
-                     int firstIndex) const;
+    int QueryIndices(bool visible, int distanceIndex, int options, int* result, int resultLength, int firstIndex) const;
     bool IsVisible(uint32_t index) const { return (m_ReportedState[index] & kCullingStateVisible) != 0; }
     int GetDistance(uint32_t index) const { return m_CurrentState[index] & kCullingStateBandMask; }
 
@@ -188,8 +187,8 @@ CullingGroupManager& GetCullingGroupManager();
 // bands against the squared distances, then the planes.
 void ComputeCullingDistanceBands(const CullingSphere* spheres, uint32_t count, const Vector3f& reference,
                                  const CullingDistance* distances, int distanceCount, uint8_t* states);
-void TestCullingSpheresAgainstPlanes(const CullingSphere* spheres, uint32_t count,
-                                     const CullingParameters& culling, uint8_t* states);
+void TestCullingSpheresAgainstPlanes(const CullingSphere* spheres, uint32_t count, const CullingParameters& culling,
+                                     uint8_t* states);
 
 // A camera's cull: its groups culled after its occlusion queries, events
 // sent before its scene culling starts.

@@ -85,7 +85,8 @@ void BM_CullingGroup100kSpheres(benchmark::State& state)
     CreateJobQueueWithWorkers(4);
     static SphereFixture f;
     f.MakeGroup();
-    auto engine = [] {
+    auto engine = []
+    {
         CullingGroupCullInputs inputs;
         inputs.culling = &f.culling;
         inputs.cameraID = 1;
@@ -95,7 +96,8 @@ void BM_CullingGroup100kSpheres(benchmark::State& state)
         benchmark::DoNotOptimize(f.group->GetCurrentState()[kSphereCount - 1]);
         benchmark::ClobberMemory();
     };
-    auto peer = [] {
+    auto peer = []
+    {
         f.Peer();
         benchmark::DoNotOptimize(f.peerStates[kSphereCount - 1]);
         benchmark::ClobberMemory();

@@ -339,8 +339,8 @@ TEST(CullingGroupJobs, SplitAtLeast256SpheresPerJobAndAtMostSixteenJobs)
         unsigned workers;
         uint32_t jobs, capacity;
     } cases[] = {
-        {1, 0, 1, 1}, {100000, 0, 1, 100000}, {255, 8, 1, 255}, {257, 8, 2, 129},
-        {100000, 2, 6, 16667}, {100000, 8, 16, 6250}, {1000, 8, 4, 250},
+        {1, 0, 1, 1},          {100000, 0, 1, 100000}, {255, 8, 1, 255},  {257, 8, 2, 129},
+        {100000, 2, 6, 16667}, {100000, 8, 16, 6250},  {1000, 8, 4, 250},
     };
     for (const Case& c : cases)
     {
@@ -415,8 +415,9 @@ TEST_P(CullingGroupWorkers, JobsGiveTheStatesOfASerialRun)
                     band += d * d < m ? 1 : 0;
             bool visible = group.GetTargetCamera() == 6;
             for (int p = 0; p < 2 && visible; ++p)
-                visible = Dot(culling.cullingPlanes[p].normal, Vector3f(s.x, s.y, s.z)) +
-                              culling.cullingPlanes[p].distance >= -s.radius;
+                visible =
+                    Dot(culling.cullingPlanes[p].normal, Vector3f(s.x, s.y, s.z)) + culling.cullingPlanes[p].distance >=
+                    -s.radius;
             if (g != 2 && band >= 3)
                 visible = false;
             const uint8_t expected = uint8_t(band | (visible ? 0x80 : 0));

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 // The LOD selection of one LOD data set: per LOD group the active LOD
 // levels (one bit each) and the cross-fade of the group.
 struct LODDataArray

@@ -323,10 +323,9 @@ bool CopyDepthForDeferred(GfxDevice& device, RenderLoop& loop, int depthFormat, 
     if (!DeviceNeedsDeferredDepthCopy(device.GetRenderer()))
         return false;
     RenderBufferManager* pool = GetRenderBufferManager();
-    RenderTexture* copy =
-        pool != nullptr ? pool->GetTempBuffer(-1, -1, depthFormat, kRTFormatDepth, kRTSampleOnlyDepth,
-                                              kRTReadWriteLinear, 1)
-                        : nullptr;
+    RenderTexture* copy = pool != nullptr ? pool->GetTempBuffer(-1, -1, depthFormat, kRTFormatDepth, kRTSampleOnlyDepth,
+                                                                kRTReadWriteLinear, 1)
+                                          : nullptr;
     if (copy == nullptr)
         return false;
     copy->SetName("Deferred Depth");
@@ -383,8 +382,7 @@ RenderTexture* RenderBasePassDepth(RenderLoop& loop, const RenderObjectDataList&
     return texture;
 }
 
-void ChooseLeftoversForDepth(const RenderObjectDataList& leftovers, bool depthWanted,
-                             RenderObjectDataList& out)
+void ChooseLeftoversForDepth(const RenderObjectDataList& leftovers, bool depthWanted, RenderObjectDataList& out)
 {
     out.clear();
     for (const RenderObjectData& object : leftovers)
@@ -402,9 +400,8 @@ void ChooseLeftoversForDepth(const RenderObjectDataList& leftovers, bool depthWa
     }
 }
 
-void RenderLeftoversIntoDepth(RenderLoop& loop, RenderTexture* cameraTarget,
-                              const RenderObjectDataList& leftovers, RenderSurfaceHandle colour,
-                              RenderSurfaceHandle depth, bool depthWanted)
+void RenderLeftoversIntoDepth(RenderLoop& loop, RenderTexture* cameraTarget, const RenderObjectDataList& leftovers,
+                              RenderSurfaceHandle colour, RenderSurfaceHandle depth, bool depthWanted)
 {
     (void)loop;
     if (leftovers.empty())

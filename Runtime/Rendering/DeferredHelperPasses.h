@@ -168,9 +168,7 @@ RenderTexture* RenderBasePassDepth(RenderLoop& loop, const RenderObjectDataList&
 // The leftovers' depth into the given surfaces (owner the camera target):
 // every leftover when a depth texture is wanted, else only the shadow
 // receivers with a forward sub-shader.
-void RenderLeftoversIntoDepth(RenderLoop& loop, RenderTexture* cameraTarget,
-                              const RenderObjectDataList& leftovers, RenderSurfaceHandle colour,
-                              RenderSurfaceHandle depth, bool depthWanted);
+void RenderLeftoversIntoDepth(RenderLoop& loop, RenderTexture* cameraTarget, const RenderObjectDataList& leftovers,
+                              RenderSurfaceHandle colour, RenderSurfaceHandle depth, bool depthWanted);
 // The records RenderLeftoversIntoDepth draws, in list order.
-void ChooseLeftoversForDepth(const RenderObjectDataList& leftovers, bool depthWanted,
-                             RenderObjectDataList& out);
+void ChooseLeftoversForDepth(const RenderObjectDataList& leftovers, bool depthWanted, RenderObjectDataList& out);

@@ -79,12 +79,12 @@ TEST(LightLayerStencilMap, ALightsExcludedBitsAreThoseOfTheLayersItLeavesOut)
         uint32_t mask;
         uint32_t bits;
     } const cases[] = {
-        {0xFFFFFFFFu, 0},          // every layer: nothing excluded, whatever the others leave out
-        {AllBut({2, 9}), 8 | 2},   // layers 2 and 9 have bits 3 and 1
-        {AllBut({20}), 0},         // the fifth layer has no bit
-        {AllBut({12, 20}), 1},     // ... so only the fourth's shows
-        {AllBut({7}), 0},          // a layer no light excludes in the map has none
-        {0, 8 | 4 | 2 | 1},        // a light of no layer excludes all four
+        {0xFFFFFFFFu, 0},        // every layer: nothing excluded, whatever the others leave out
+        {AllBut({2, 9}), 8 | 2}, // layers 2 and 9 have bits 3 and 1
+        {AllBut({20}), 0},       // the fifth layer has no bit
+        {AllBut({12, 20}), 1},   // ... so only the fourth's shows
+        {AllBut({7}), 0},        // a layer no light excludes in the map has none
+        {0, 8 | 4 | 2 | 1},      // a light of no layer excludes all four
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetExcludedLayerStencilBits(c.mask, map), c.bits) << std::hex << c.mask;
@@ -99,7 +99,8 @@ TEST(ParallelSortRenderObjects, SortsLikeTheStandardSortOnAnyWorkerCountWithTheF
     };
     // Key ascending; with the flag, distance descending breaks ties, else
     // ascending: the comparison sees the flag.
-    auto compare = [](const Record& a, const Record& b, bool frontToBack) {
+    auto compare = [](const Record& a, const Record& b, bool frontToBack)
+    {
         if (a.key != b.key)
             return a.key < b.key;
         return frontToBack ? a.distance > b.distance : a.distance < b.distance;
@@ -267,8 +268,7 @@ TEST_F(LightGeometryTest, DirectionalAreaAndQuadLightsDrawTheirScreenRectangleAt
         m_Recording->ClearCalls();
         const Matrix4x4f viewBefore = m_Recording->GetViewMatrix();
         const Matrix4x4f projectionBefore = m_Recording->GetProjectionMatrix();
-        DrawLightGeometry(*m_Loop, Light(c.type, 0.25f), Vector3f(0, 0, 5), Matrix4x4f::identity, c.asQuad,
-                          m_Channels);
+        DrawLightGeometry(*m_Loop, Light(c.type, 0.25f), Vector3f(0, 0, 5), Matrix4x4f::identity, c.asQuad, m_Channels);
         EXPECT_TRUE(m_Recording->GetDraws().empty()) << c.type;
         EXPECT_EQ(m_Recording->CountCalls("ImmediateBegin"), 1) << c.type;
         // x 0.25 .. 0.75, y 0.5 .. 0.75, corners in the order (x0, y0), (x0, y1), (x1, y1), (x1, y0).
@@ -284,9 +284,8 @@ TEST_F(LightGeometryTest, DirectionalAreaAndQuadLightsDrawTheirScreenRectangleAt
                                   RecordingGfxDevice::FormatFloat(corner.y) + ", " +
                                   RecordingGfxDevice::FormatFloat(corner.z) + ")");
         EXPECT_EQ(std::memcmp(m_Recording->GetViewMatrix().GetPtr(), viewBefore.GetPtr(), sizeof(float) * 16), 0);
-        EXPECT_EQ(std::memcmp(m_Recording->GetProjectionMatrix().GetPtr(), projectionBefore.GetPtr(),
-                              sizeof(float) * 16),
-                  0);
+        EXPECT_EQ(
+            std::memcmp(m_Recording->GetProjectionMatrix().GetPtr(), projectionBefore.GetPtr(), sizeof(float) * 16), 0);
     }
 }
 

@@ -261,9 +261,9 @@ void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const Ligh
 }
 
 void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
-                                 RenderTexture* lightingBuffer, RenderTexture* cameraTarget,
-                                 const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr,
-                                 ShaderPassContext& context, int materialPass, bool setBlend)
+                                 RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
+                                 const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context,
+                                 int materialPass, bool setBlend)
 {
     if (entry.light == nullptr || entry.light->lightData == nullptr)
         return;
@@ -282,8 +282,7 @@ void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, co
 
     const Vector3f position = light.m_LocalToWorld.GetPosition();
     const float range = light.m_Range;
-    context.properties.SetVector(Name("_LightPos"),
-                                 Vector4f(position, range != 0.0f ? 1.0f / (range * range) : 0.0f));
+    context.properties.SetVector(Name("_LightPos"), Vector4f(position, range != 0.0f ? 1.0f / (range * range) : 0.0f));
     context.properties.SetVector(Name("_LightDir"), Vector4f(light.m_LocalToWorld.GetAxisZ(), 0.0f));
     const ColorRGBAf colour = GetDeferredLightColor(light);
     context.properties.SetVector(Name("_LightColor"), Vector4f(colour.r, colour.g, colour.b, colour.a));
@@ -329,9 +328,9 @@ void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, co
 }
 
 void RenderDeferredLights(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry* entries, size_t count,
-                          const LightShadowEntry* mainEntry, RenderTexture* cameraTarget,
-                          RenderTexture* const* gbuffer, const Vector4f& shadowFade, const LightLayerStencilMap& map,
-                          bool hdr, ShaderPassContext& context)
+                          const LightShadowEntry* mainEntry, RenderTexture* cameraTarget, RenderTexture* const* gbuffer,
+                          const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr,
+                          ShaderPassContext& context)
 {
     GfxDevice& device = GetGfxDevice();
     LoadLightVolumeMeshes();

@@ -97,13 +97,13 @@ void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const Ligh
 // The same with another pass of the material (the legacy loop's lights),
 // the blend factors left to the pass when setBlend is false.
 void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
-                                 RenderTexture* lightingBuffer, RenderTexture* cameraTarget,
-                                 const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr,
-                                 ShaderPassContext& context, int materialPass, bool setBlend);
+                                 RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
+                                 const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context,
+                                 int materialPass, bool setBlend);
 // Every entry in order, then the main light's (when not null), between
 // camera events 6 and 7, without wireframe and with the device matrices
 // put back afterwards. G-buffer target 2 is published as the normals.
 void RenderDeferredLights(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry* entries, size_t count,
-                          const LightShadowEntry* mainEntry, RenderTexture* cameraTarget,
-                          RenderTexture* const* gbuffer, const Vector4f& shadowFade, const LightLayerStencilMap& map,
-                          bool hdr, ShaderPassContext& context);
+                          const LightShadowEntry* mainEntry, RenderTexture* cameraTarget, RenderTexture* const* gbuffer,
+                          const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr,
+                          ShaderPassContext& context);

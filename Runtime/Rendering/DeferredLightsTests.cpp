@@ -77,8 +77,8 @@ TEST(DeferredLightPasses, StatesFollowThePlanesTheModeTheLayersAndHDR)
          192, 3, 0, 2, 4, 1, 1},
         {"mixed, first pass", kLightSpot, 2, 64, false, false, 0, false, false, 0x80, 0xFF, 192, 3, 0, 2, 4, 2, 0},
         {"mixed, second pass", kLightSpot, 2, 0, false, false, 0, false, false, 0x80, 0xFF, 128, 3, 0, 2, 4, 2, 0},
-        {"excluded layers join the read mask", kLightPoint, 0, 0, false, false, 8 | 2, false, true, 0x9A, 0x10, 0x90,
-         3, 1, 2, 4, 2, 0},
+        {"excluded layers join the read mask", kLightPoint, 0, 0, false, false, 8 | 2, false, true, 0x9A, 0x10, 0x90, 3,
+         1, 2, 4, 2, 0},
         {"directional: never marked, never front faces", kLightDirectional, 0, 0, true, false, 0, true, false, 0x80,
          0xFF, 128, 3, 0, 2, 4, 1, 1},
     };
@@ -458,10 +458,12 @@ TEST_F(DeferredLightsDrawTest, ALightWithAShadowMapSetsItsShadowKeywordsOnlyWhil
     {
         static int quality;
         quality = c.quality;
-        SetRenderQualityFunc([](RenderQualityValues& out) {
-            out.shadows = quality;
-            out.shadowDistance = 50.0f;
-        });
+        SetRenderQualityFunc(
+            [](RenderQualityValues& out)
+            {
+                out.shadows = quality;
+                out.shadowDistance = 50.0f;
+            });
         m_Count = 0;
         ActiveLight& light = Add(kLightSpot, 0, true, false);
         m_Data[0].m_Shadows.m_Type = c.lightShadows;

@@ -54,8 +54,8 @@ Mesh* CubeMesh()
     if (object == nullptr)
     {
         const LightingServices& services = GetLightingServices();
-        object = services.findBuiltinResource != nullptr ? services.findBuiltinResource(ClassID(Mesh), "Cube.fbx")
-                                                          : nullptr;
+        object =
+            services.findBuiltinResource != nullptr ? services.findBuiltinResource(ClassID(Mesh), "Cube.fbx") : nullptr;
     }
     Mesh* mesh = object != nullptr && object->IsDerivedFrom(ClassID(Mesh)) ? static_cast<Mesh*>(object) : nullptr;
     gCubeMeshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
@@ -66,7 +66,7 @@ TextureID TextureIDOf(int instanceID)
 {
     Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
     return object != nullptr && object->IsDerivedFrom(ClassID(Texture)) ? static_cast<Texture*>(object)->GetTextureID()
-                                                                         : 0;
+                                                                        : 0;
 }
 
 struct ProbeValues
@@ -234,7 +234,8 @@ void RenderDeferredReflections(RenderLoop& loop, Quelt::Material& material, Rend
         values.hdr = probe->GetHDRDecodeValues();
         values.boxMin = Vector4f(c - e, 1.0f);
         values.boxMax = Vector4f(c + e, 1.0f);
-        const Transform* transform = probe->GetGameObjectPtr() != nullptr ? probe->QueryComponent<Transform>() : nullptr;
+        const Transform* transform =
+            probe->GetGameObjectPtr() != nullptr ? probe->QueryComponent<Transform>() : nullptr;
         values.position =
             Vector4f(transform != nullptr ? transform->GetPosition() : c, probe->GetBoxProjection() ? 1.0f : 0.0f);
         values.blend = Vector4f(0, 0, 0, b > 0.001f ? b : 0.001f);

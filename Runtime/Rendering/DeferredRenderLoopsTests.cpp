@@ -97,7 +97,8 @@ protected:
         LightingServices lighting = m_SavedLighting;
         lighting.findBuiltinResource = &FindLoopVolumeMesh;
         SetLightingServices(lighting);
-        m_Shading = MakeMaterial(MakeShader(LoopShaderWithPasses("Hidden/Internal-DeferredShading", {nullptr, nullptr})));
+        m_Shading =
+            MakeMaterial(MakeShader(LoopShaderWithPasses("Hidden/Internal-DeferredShading", {nullptr, nullptr})));
         gLoopPathMaterials[kRenderPathDeferredShading] = m_Shading;
         m_Camera->SetRenderingPath(3);
         m_Camera->SetFar(100.0f);
@@ -418,8 +419,11 @@ TEST(DeferredReflectionsFormat, HalfWithHDRElsePackedElseEightBits)
     {
         bool half, packed, hdr;
         int format;
-    } const cases[] = {{true, true, true, 2},   {true, true, false, 8}, {false, true, true, 8},
-                       {false, false, true, 0}, {true, false, false, 0}};
+    } const cases[] = {{true, true, true, 2},
+                       {true, true, false, 8},
+                       {false, true, true, 8},
+                       {false, false, true, 0},
+                       {true, false, false, 0}};
     for (const Case& c : cases)
     {
         ScopedGraphicsCaps caps;
@@ -435,7 +439,7 @@ TEST(DeferredDepthCopy, OnlyDevicesThatCannotSampleTheBoundDepthCopyIt)
     {
         int type;
         bool copies;
-    } const cases[] = {{0, true},  {1, false},  {2, true},  {4, false}, {8, false},
+    } const cases[] = {{0, true},  {1, false}, {2, true},  {4, false}, {8, false},
                        {11, true}, {14, true}, {17, true}, {18, true}};
     for (const Case& c : cases)
         EXPECT_EQ(DeviceNeedsDeferredDepthCopy(c.type), c.copies) << c.type;
@@ -510,9 +514,9 @@ TEST_F(DeferredLoopDirectTest, BothDeferredPathsLightWithTheForwardColourInEithe
         EXPECT_FLOAT_EQ(light.m_ShaderRecord.color.r, expected);
         EXPECT_FLOAT_EQ(light.m_FinalColor.r, expected) << "vertex and probe lights";
         const ShaderPropertySheet& globals = CreateSharedPassContext().properties;
-        auto lightColour = [&] {
-            const int index =
-                globals.FindPropertyIndex(ShaderLang::FastPropertyName("_LightColor"), kShaderPropVector);
+        auto lightColour = [&]
+        {
+            const int index = globals.FindPropertyIndex(ShaderLang::FastPropertyName("_LightColor"), kShaderPropVector);
             return index >= 0 ? globals.GetVectorByIndex(index).x : -1.0f;
         };
         // Deferred shading.

@@ -119,9 +119,8 @@ bool TakeGBufferTargets(RenderLoop& loop, RenderTexture* cameraTarget, bool hdr,
             continue;
         }
         RenderTexture* texture =
-            pool != nullptr
-                ? pool->GetTempBuffer(-1, -1, kDepthFormatNone, descs[i].format, 0, descs[i].readWrite, 1)
-                : nullptr;
+            pool != nullptr ? pool->GetTempBuffer(-1, -1, kDepthFormatNone, descs[i].format, 0, descs[i].readWrite, 1)
+                            : nullptr;
         if (texture == nullptr)
         {
             complete = false;
@@ -309,7 +308,8 @@ int RenderGBufferPass(const DeferredPassState& state, RenderTexture* cameraTarge
     if (reflectionsEnabled)
     {
         // The reflections stage adds them later: black for every object.
-        const Vector4f decode = probeManager != nullptr ? probeManager->GetDefaultHDRDecodeValues() : Vector4f(1, 1, 0, 0);
+        const Vector4f decode =
+            probeManager != nullptr ? probeManager->GetDefaultHDRDecodeValues() : Vector4f(1, 1, 0, 0);
         batcher.SetTextureFromID(GBufferName("quelt_SpecCube0"), GetBlackCubeTextureID(), kTexDimCube);
         batcher.SetTextureFromID(GBufferName("quelt_SpecCube1"), GetBlackCubeTextureID(), kTexDimCube);
         batcher.SetVector(GBufferName("quelt_SpecCube0_HDR"), decode);
@@ -539,8 +539,8 @@ void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     const bool depthWanted = (camera.GetDepthTextureMode() & 1) != 0;
     if (caps.hasNativeDepthTexture && (mainCastsShadows || depthWanted))
     {
-        RenderLeftoversIntoDepth(loop, cameraTarget, leftovers, GBufferColourOf(gbuffer[0]), GBufferDepthOf(cameraTarget),
-                                 depthWanted);
+        RenderLeftoversIntoDepth(loop, cameraTarget, leftovers, GBufferColourOf(gbuffer[0]),
+                                 GBufferDepthOf(cameraTarget), depthWanted);
         if (hdr)
             SetGBufferTargets(1, &cameraTarget, cameraTarget, 0);
     }
@@ -577,8 +577,8 @@ void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     // 18 to 20: the lights.
     SetDeferredBuiltinVector("quelt_LightmapFade", fade);
     RenderDeferredLights(loop, *shading, entries.entries.data(), entries.entries.size(),
-                         entries.main.light != nullptr ? &entries.main : nullptr, cameraTarget, gbuffer, fade, map,
-                         hdr, context);
+                         entries.main.light != nullptr ? &entries.main : nullptr, cameraTarget, gbuffer, fade, map, hdr,
+                         context);
     context.renderLoopValues[0] |= kLightingStageFlag;
 
     // 21: the final pass (its events only, in HDR).

@@ -90,18 +90,17 @@ struct DeferredPassState
 // into (G-buffer target 0, or the separate depth copy, then depthFlag is
 // set) and the depth-normals texture when the camera asks for it. Without
 // a usable deferred shading material nothing is drawn.
-void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects,
-                               RenderObjectDataList& leftovers, RenderTexture*& outDepthTexture,
-                               RenderTexture*& outDepthNormalsTexture, const ActiveLights& lights, bool& outDepthFlag);
+void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderObjectDataList& leftovers,
+                               RenderTexture*& outDepthTexture, RenderTexture*& outDepthNormalsTexture,
+                               const ActiveLights& lights, bool& outDepthFlag);
 
 // Every record with a "DEFERRED" pass into the four targets (with their
 // stencil references); the others go to the leftovers. Between camera
 // events 4 and 5. Grows the receiver bounds by the shadow receivers drawn
 // or left over. Returns the number of targets (4).
 int RenderGBufferPass(const DeferredPassState& state, RenderTexture* cameraTarget, const LightLayerStencilMap& map,
-                      RenderObjectDataList& leftovers, bool& leftoverReceivesShadows,
-                      MinMaxAABB& receiverBounds, RenderTexture* gbuffer[kGBufferTargetCount], bool hdr,
-                      bool reflectionsEnabled);
+                      RenderObjectDataList& leftovers, bool& leftoverReceivesShadows, MinMaxAABB& receiverBounds,
+                      RenderTexture* gbuffer[kGBufferTargetCount], bool hdr, bool reflectionsEnabled);
 
 // LDR: the lighting buffer through pass 1 of the material into the camera
 // target, between camera events 8 and 9.

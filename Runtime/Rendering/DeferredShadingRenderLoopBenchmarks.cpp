@@ -38,22 +38,22 @@ void BM_SortDeferredRenderObjects(benchmark::State& state)
 {
     static DeferredSortFixture f;
     CreateJobQueueWithWorkers(4);
-    auto engine = [] {
+    auto engine = []
+    {
         f.work = f.shuffled;
         JobGroupID fence;
         ParallelSortRenderObjects(f.work.data(), f.work.data() + f.work.size(), f.work.size(), true, fence,
-                                  [](const RenderObjectData& a, const RenderObjectData& b, bool frontToBack) {
-                                      return CompareRenderObjectsDeferred(a, b, frontToBack);
-                                  });
+                                  [](const RenderObjectData& a, const RenderObjectData& b, bool frontToBack)
+                                  { return CompareRenderObjectsDeferred(a, b, frontToBack); });
         WaitForJobGroupAndClear(fence);
         benchmark::DoNotOptimize(f.work.data());
     };
-    auto peer = [] {
+    auto peer = []
+    {
         f.work = f.shuffled;
         std::sort(f.work.begin(), f.work.end(),
-                  [](const RenderObjectData& a, const RenderObjectData& b) {
-                      return CompareRenderObjectsDeferred(a, b, true);
-                  });
+                  [](const RenderObjectData& a, const RenderObjectData& b)
+                  { return CompareRenderObjectsDeferred(a, b, true); });
         benchmark::DoNotOptimize(f.work.data());
     };
     const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);

@@ -127,8 +127,7 @@ TEST(GBufferPass, ObjectsAreBeyondTheShadowDistanceOnlyWhenTheirBoundsAreToo)
         Vector3f extent;
         bool beyond;
     } const cases[] = {
-        {49.0f, Vector3f(0, 0, 0), false},
-        {51.0f, Vector3f(0, 0, 0), true},
+        {49.0f, Vector3f(0, 0, 0), false}, {51.0f, Vector3f(0, 0, 0), true},
         {51.0f, Vector3f(0, 0, 2), false}, // its near side is within
         {51.0f, Vector3f(5, 5, 0), true},  // side extents do not reach along the view
         {50.0f, Vector3f(0, 0, 0), false},
@@ -139,7 +138,8 @@ TEST(GBufferPass, ObjectsAreBeyondTheShadowDistanceOnlyWhenTheirBoundsAreToo)
 
 TEST(DeferredOpaqueOrder, KeysDecideInTheirOrder)
 {
-    auto make = [](uint32_t layering, int16_t queue, float distance, uint32_t lightmaps, int32_t batch) {
+    auto make = [](uint32_t layering, int16_t queue, float distance, uint32_t lightmaps, int32_t batch)
+    {
         RenderObjectData r;
         r.globalLayeringData = layering;
         r.queueIndex = queue;

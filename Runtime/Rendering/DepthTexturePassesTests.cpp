@@ -192,7 +192,8 @@ TEST_F(DepthTexturePassesTest, EqualKeysDrawInVisibleOrderOnAnyWorkerCount)
     for (const VisibleNode& node : results.visibleNodes)
     {
         const Vector3f at = node.transformInfo.worldMatrix.GetPosition();
-        const float depth = m_Camera->GetWorldToCameraMatrix().MultiplyPoint3(node.transformInfo.worldAABB.GetCenter()).z;
+        const float depth =
+            m_Camera->GetWorldToCameraMatrix().MultiplyPoint3(node.transformInfo.worldAABB.GetCenter()).z;
         keyed.emplace_back(MakeDepthPassSortKey(0, 0, depth, material->GetInstanceID()), at);
     }
     ASSERT_EQ(keyed.size(), 160u);

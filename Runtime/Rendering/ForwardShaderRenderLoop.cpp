@@ -335,9 +335,8 @@ void PrepareForwardObjects(ForwardLoopState& state, const ActiveLights& lights, 
             if (subShader < 0)
             {
                 flags |= kForwardVertexLit;
-                subShader = runtime->GetRenderPathSubShader((flags & kForwardLightmapped) != 0
-                                                                ? kVertexLitLightmappedGroup
-                                                                : kVertexLitGroup);
+                subShader = runtime->GetRenderPathSubShader(
+                    (flags & kForwardLightmapped) != 0 ? kVertexLitLightmappedGroup : kVertexLitGroup);
             }
             if (subShader < 0)
                 continue;
@@ -612,11 +611,11 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
                 }
                 const bool directional = light.lightType == kLightDirectional;
                 if (!directional)
-                    SetupLightScissorRect(Rectf(light.screenRect[0], light.screenRect[1], light.screenRect[2],
-                                                light.screenRect[3]),
-                                          Rectf(float(loop.m_RenderRect.x), float(loop.m_RenderRect.y),
-                                                float(loop.m_RenderRect.width), float(loop.m_RenderRect.height)),
-                                          false, device);
+                    SetupLightScissorRect(
+                        Rectf(light.screenRect[0], light.screenRect[1], light.screenRect[2], light.screenRect[3]),
+                        Rectf(float(loop.m_RenderRect.x), float(loop.m_RenderRect.y), float(loop.m_RenderRect.width),
+                              float(loop.m_RenderRect.height)),
+                        false, device);
                 if (const ChannelAssigns* addChannels =
                         object.material->SetPassFast(record.pass, context, object.shader, record.GetPassIndex()))
                     batcher.RenderVisibleNodeSingle(renderer, node, object.subsetIndex, *addChannels);
@@ -708,8 +707,9 @@ void ForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, bo
     PrepareForwardObjects(state, lights, vertexLitPath, pixelLightCount, rgbm, passOptions);
     if (loop.m_Contents != nullptr && (state.hasMainShadow || !state.otherShadows.empty()))
     {
-        const bool keepMain = PrepareForwardShadowMaps(state.hasMainShadow ? &state.mainShadow : nullptr,
-                                                       state.otherShadows, *loop.m_Contents, ForwardShadowCacheOf(loop));
+        const bool keepMain =
+            PrepareForwardShadowMaps(state.hasMainShadow ? &state.mainShadow : nullptr, state.otherShadows,
+                                     *loop.m_Contents, ForwardShadowCacheOf(loop));
         state.hasMainShadow = state.hasMainShadow && keepMain;
     }
     else

@@ -39,14 +39,16 @@ void BM_SortForwardPassRecords(benchmark::State& state)
 {
     static SortFixture f;
     CreateJobQueueWithWorkers(4);
-    auto engine = [] {
+    auto engine = []
+    {
         f.work = f.shuffled;
         JobGroupID fence;
         SortForwardPassRecords(f.work.data(), f.work.size(), f.objects.data(), true, true, fence);
         WaitForJobGroupAndClear(fence);
         benchmark::DoNotOptimize(f.work.data());
     };
-    auto peer = [] {
+    auto peer = []
+    {
         f.work = f.shuffled;
         std::sort(f.work.begin(), f.work.end(), ForwardOpaqueLess{f.objects.data(), true});
         benchmark::DoNotOptimize(f.work.data());

@@ -147,10 +147,7 @@ protected:
             renderer.SetMaterial(PPtr<Quelt::Material>(materials[i]->GetInstanceID()), int(i));
         return renderer;
     }
-    Quelt::Material* MaterialFor(const std::string& shaderText)
-    {
-        return MakeMaterial(MakeShader(shaderText));
-    }
+    Quelt::Material* MaterialFor(const std::string& shaderText) { return MakeMaterial(MakeShader(shaderText)); }
     // Culls and runs the camera's loop; the loop keeps the lists.
     RenderLoop& Render(const ActiveLights* lights = nullptr, const ObjectLightLists* lists = nullptr)
     {
@@ -212,7 +209,8 @@ TEST_F(ForwardRenderLoopTest, EachSlotDrawsItsSubMeshWithItsMaterialUnderTheRend
     const std::vector<RecordedGfxDraw>& draws = m_Recording->GetDraws();
     const std::vector<DrawState>& states = m_Recording->GetDrawStates();
     ASSERT_EQ(draws.size(), 3u);
-    auto drawsAt = [&](const Vector3f& position) {
+    auto drawsAt = [&](const Vector3f& position)
+    {
         std::vector<size_t> found;
         for (size_t i = 0; i < states.size(); ++i)
             if (states[i].world.GetPosition() == position)
@@ -248,9 +246,9 @@ TEST_F(ForwardRenderLoopTest, EachSlotDrawsItsSubMeshWithItsMaterialUnderTheRend
 // CPU into one draw of both cubes' vertices, placed where the cubes stand.
 TEST_F(ForwardRenderLoopTest, SmallMeshesUnderOneMaterialMergeIntoOneDraw)
 {
-    m_Recording->SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-        return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
-    });
+    m_Recording->SetDynamicGeometryBufferFactory(
+        [](GfxDevice& device) -> DynamicGeometryBuffer*
+        { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0); });
     Quelt::Material* red = MaterialFor(OnePassShader("Red", "red vertex"));
     Quelt::Material* blue = MaterialFor(OnePassShader("Blue", "blue vertex"));
     MeshRenderer& left = MakeRenderer(m_Cube, Vector3f(-2, 0, 10), {red});
@@ -307,7 +305,8 @@ TEST_F(ForwardRenderLoopTest, SmallMeshesUnderOneMaterialMergeIntoOneDraw)
 TEST_F(ForwardRenderLoopTest, RecordsGoToTheListOfTheirQueueAndShadowsOnlyRenderersToNone)
 {
     Quelt::Material* geometry = MaterialFor(OnePassShader("Geometry", "g"));
-    Quelt::Material* transparent = MaterialFor(OnePassShader("Glass", "t", nullptr, "Tags { \"Queue\" = \"Transparent\" }"));
+    Quelt::Material* transparent =
+        MaterialFor(OnePassShader("Glass", "t", nullptr, "Tags { \"Queue\" = \"Transparent\" }"));
     struct Case
     {
         const char* what;
@@ -391,9 +390,9 @@ TEST_F(ForwardRenderLoopTest, ReplacementByTagDrawsMatchingObjectsWithTheMatchin
     Quelt::Material* tagged =
         MaterialFor(OnePassShader("Tagged", "tagged", nullptr, "Tags { \"RenderType\" = \"Opaque\" }"));
     Quelt::Material* untagged = MaterialFor(OnePassShader("Untagged", "untagged"));
-    Shader* replacement = MakeShader(ShaderText(
-        "Replacement", {{"Tags { \"RenderType\" = \"Cutout\" }", {{nullptr, "cutout"}}},
-                        {"Tags { \"RenderType\" = \"Opaque\" }", {{nullptr, "replaced opaque"}}}}));
+    Shader* replacement = MakeShader(
+        ShaderText("Replacement", {{"Tags { \"RenderType\" = \"Cutout\" }", {{nullptr, "cutout"}}},
+                                   {"Tags { \"RenderType\" = \"Opaque\" }", {{nullptr, "replaced opaque"}}}}));
     MakeRenderer(m_Cube, Vector3f(-2, 0, 10), {tagged});
     MakeRenderer(m_Cube, Vector3f(2, 0, 10), {untagged});
     struct Case
@@ -565,8 +564,7 @@ struct PixelLights
 
 TEST_F(ForwardRenderLoopTest, AnObjectLitByThreePixelLightsDrawsItsBaseThenOneAddPassEach)
 {
-    Quelt::Material* lit = MaterialFor(
-        ShaderText("Lit", {{"", {{"ForwardBase", "base"}, {"ForwardAdd", "add"}}}}));
+    Quelt::Material* lit = MaterialFor(ShaderText("Lit", {{"", {{"ForwardBase", "base"}, {"ForwardAdd", "add"}}}}));
     MakeRenderer(m_Cube, Vector3f(0, 0, 10), {lit});
     PixelLights three(3);
     Render(&three.lights, &three.lists);
@@ -620,9 +618,8 @@ TEST(ForwardRenderLoop, LODFadesMatchBySignClassAndSixteenthStep)
         float a, b;
         bool equal;
     } cases[] = {
-        {0.0f, -0.0f, true},        {0.5f, 0.52f, true},   {0.5f, 0.57f, false},
-        {-0.5f, -0.5000005f, true}, {-0.5f, -0.51f, false}, {0.0f, 0.01f, false},
-        {-0.01f, 0.01f, false},
+        {0.0f, -0.0f, true},    {0.5f, 0.52f, true},  {0.5f, 0.57f, false},   {-0.5f, -0.5000005f, true},
+        {-0.5f, -0.51f, false}, {0.0f, 0.01f, false}, {-0.01f, 0.01f, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompareLODFade(c.a, c.b), c.equal) << c.a << " " << c.b;
@@ -636,7 +633,8 @@ TEST(ForwardRenderLoop, LightBlocksMatchByLightsAndFadesNotByHarmonics)
         const ActiveLight* lights[1];
     };
     ActiveLight one, two;
-    auto make = [](const ActiveLight* light, float fade, float sh) {
+    auto make = [](const ActiveLight* light, float fade, float sh)
+    {
         Block b{};
         b.header.mainLight = nullptr;
         b.header.additionalLightCount = 1;
@@ -671,10 +669,21 @@ class ForwardRenderLoopProbeTest : public ReflectionProbeFixture<ForwardRenderLo
 
 // The per-object values a draw reads from the device's block: harmonics,
 // then both probe slots.
-const char* const kPerObjectVectors[] = {
-    "quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC",
-    "quelt_SpecCube0_HDR", "quelt_SpecCube0_BoxMin", "quelt_SpecCube0_BoxMax", "quelt_SpecCube0_ProbePosition",
-    "quelt_SpecCube1_HDR", "quelt_SpecCube1_BoxMin", "quelt_SpecCube1_BoxMax", "quelt_SpecCube1_ProbePosition"};
+const char* const kPerObjectVectors[] = {"quelt_SHAr",
+                                         "quelt_SHAg",
+                                         "quelt_SHAb",
+                                         "quelt_SHBr",
+                                         "quelt_SHBg",
+                                         "quelt_SHBb",
+                                         "quelt_SHC",
+                                         "quelt_SpecCube0_HDR",
+                                         "quelt_SpecCube0_BoxMin",
+                                         "quelt_SpecCube0_BoxMax",
+                                         "quelt_SpecCube0_ProbePosition",
+                                         "quelt_SpecCube1_HDR",
+                                         "quelt_SpecCube1_BoxMin",
+                                         "quelt_SpecCube1_BoxMax",
+                                         "quelt_SpecCube1_ProbePosition"};
 
 Vector4f SeenVector(const DrawState& state, const char* name)
 {

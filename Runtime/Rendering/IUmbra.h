@@ -63,8 +63,7 @@ public:
                                                   MemLabelIdentifier label) = 0;
     virtual void DestroyVisibility(OcclusionVisibility* visibility, bool freeIndexBuffer, MemLabelIdentifier label) = 0;
     // "Invalid portal index" for an index not below the data's portal count.
-    virtual void SetPortalState(const OcclusionTome* tome, OcclusionPortalState* state, int portalIndex,
-                                bool open) = 0;
+    virtual void SetPortalState(const OcclusionTome* tome, OcclusionPortalState* state, int portalIndex, bool open) = 0;
     // For the active scene's settings: every portal open but those matched
     // to an OcclusionPortal; null without portals on either side.
     virtual OcclusionPortalState* CreatePortalState() = 0;
@@ -74,8 +73,7 @@ public:
     // Keeps, in order, the indices of the casters the light can reach from
     // the visible part of the scene; true when the query failed.
     virtual bool QueryShadowCasterVisibility(void* shadowCullingData, const OcclusionVisibility& visibility,
-                                             const AABB& lightBounds, const AABB* casterBounds,
-                                             IndexList& casters) = 0;
+                                             const AABB& lightBounds, const AABB* casterBounds, IndexList& casters) = 0;
     virtual void CombineVisibilities(IndexList& visibleList0, const OcclusionTome* tome,
                                      OcclusionVisibility* const* results, int count) = 0;
     // True when the query failed.

@@ -60,8 +60,8 @@ RenderTexture* TakeTemporary(int depthFormat, bool hdr, int antiAliasing)
         return nullptr;
     GfxDevice& device = GetGfxDevice();
     RenderTexture* texture =
-        pool->GetTempBuffer(-1, -1, depthFormat, hdr ? device.GetDefaultHDRRTFormat() : device.GetDefaultRTFormat(),
-                            0, kRTReadWriteDefault, antiAliasing);
+        pool->GetTempBuffer(-1, -1, depthFormat, hdr ? device.GetDefaultHDRRTFormat() : device.GetDefaultRTFormat(), 0,
+                            kRTReadWriteDefault, antiAliasing);
     if (texture != nullptr)
     {
         texture->SetName("ImageEffects Temp");

@@ -81,13 +81,15 @@ void ReachCells(OcclusionVisibility& visibility, const OcclusionPortalState* por
     if (start < 0)
         return;
     const uint32_t portalCount = view.GetPortalCount();
-    view.MarkReachableCells(start, visibility.cellMarks, [&](uint32_t p) {
-        // Without a gate every portal is open.
-        if (portals == nullptr)
-            return true;
-        const uint32_t* words = PortalWords(portals);
-        return p >= words[0] || p >= portalCount || ((words[1 + p / 32] >> (p % 32)) & 1u) != 0;
-    });
+    view.MarkReachableCells(start, visibility.cellMarks,
+                            [&](uint32_t p)
+                            {
+                                // Without a gate every portal is open.
+                                if (portals == nullptr)
+                                    return true;
+                                const uint32_t* words = PortalWords(portals);
+                                return p >= words[0] || p >= portalCount || ((words[1 + p / 32] >> (p % 32)) & 1u) != 0;
+                            });
     for (int c = 0; c < visibility.cellCount; ++c)
     {
         if (visibility.cellMarks[c] != 0 && visibility.clusters.size < visibility.clusters.reservedSize)
@@ -390,8 +392,8 @@ public:
         list.size = kept;
     }
 
-    void TestBoxesVisible(const AABB* boxes, const OcclusionVisibility& visibility, int first, int end,
-                          uint8_t* output, uint8_t bit, bool clear) override
+    void TestBoxesVisible(const AABB* boxes, const OcclusionVisibility& visibility, int first, int end, uint8_t* output,
+                          uint8_t bit, bool clear) override
     {
         for (int i = first; i < end; ++i)
         {

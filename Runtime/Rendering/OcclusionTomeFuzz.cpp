@@ -13,7 +13,8 @@ namespace
 {
 IUmbra& Module()
 {
-    static IUmbra* module = [] {
+    static IUmbra* module = []
+    {
         InitializeMainThreadMemory();
         return CreateOcclusionModule();
     }();

@@ -30,8 +30,9 @@ std::vector<ForwardPassRecord> MakeRecords(size_t n)
 {
     std::vector<ForwardPassRecord> records(n);
     for (size_t i = 0; i < n; ++i)
-        records[i] = ForwardPassRecord{nullptr, int32_t(n - 1 - i),
-                                       uint32_t(i % 3) | (i % 2 == 0 ? uint32_t(ForwardPassRecord::kFirstPassBit) : 0u)};
+        records[i] =
+            ForwardPassRecord{nullptr, int32_t(n - 1 - i),
+                              uint32_t(i % 3) | (i % 2 == 0 ? uint32_t(ForwardPassRecord::kFirstPassBit) : 0u)};
     return records;
 }
 
@@ -69,7 +70,8 @@ TEST(ParallelSort, EqualsStdSortUnderBothForwardOrdersOnAnyWorkerCount)
                 // cases: its sub-jobs already run at 4096.
                 if (!opaque && n > 4096)
                     continue;
-                SCOPED_TRACE(testing::Message() << workers << " workers, " << n << (opaque ? " opaque" : " transparent"));
+                SCOPED_TRACE(testing::Message()
+                             << workers << " workers, " << n << (opaque ? " opaque" : " transparent"));
                 std::vector<ForwardPassRecord> ours = MakeRecords(n), theirs = ours;
                 JobGroupID fence;
                 SortForwardPassRecords(ours.data(), ours.size(), objects.data(), opaque, true, fence);
@@ -93,7 +95,8 @@ TEST(ParallelSort, RunsOnTheCallerWithoutAJobQueue)
     std::vector<int> expected = values;
     std::sort(expected.begin(), expected.end());
     JobGroupID fence;
-    ParallelSort(values.data(), values.size(), [](int a, int b) { return a < b; }, fence);
+    ParallelSort(
+        values.data(), values.size(), [](int a, int b) { return a < b; }, fence);
     EXPECT_EQ(fence.group, nullptr);
     EXPECT_EQ(values, expected);
 }

@@ -241,9 +241,8 @@ RenderTexture* RenderNormalsSpecPass(const DeferredPassState& state, RenderTextu
 }
 
 RenderTexture* RenderPrePassLightBuffer(RenderLoop& loop, const LightShadowEntryList& entries,
-                                        RenderTexture* cameraTarget, TextureID depthTextureID,
-                                        RenderTexture* normals, const Vector4f& shadowFade,
-                                        const LightLayerStencilMap& map, bool hdr)
+                                        RenderTexture* cameraTarget, TextureID depthTextureID, RenderTexture* normals,
+                                        const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr)
 {
     Quelt::Material* material = GetRenderPathMaterial(kRenderPathLegacyDeferred, kLegacyDeferredRequiredPasses);
     if (material == nullptr)
@@ -290,9 +289,9 @@ RenderTexture* RenderPrePassLightBuffer(RenderLoop& loop, const LightShadowEntry
             {
                 RenderBufferManager* pool = GetRenderBufferManager();
                 const int format = hdr ? device.GetDefaultHDRRTFormat() : kRTFormatARGB32;
-                lightBuffer = pool != nullptr ? pool->GetTempBuffer(-1, -1, kDepthFormatNone, format, 0,
-                                                                    kRTReadWriteLinear, 1)
-                                              : nullptr;
+                lightBuffer = pool != nullptr
+                                  ? pool->GetTempBuffer(-1, -1, kDepthFormatNone, format, 0, kRTReadWriteLinear, 1)
+                                  : nullptr;
                 if (lightBuffer == nullptr)
                     return;
                 lightBuffer->SetName("Light Buffer");
@@ -346,9 +345,8 @@ void RenderPrePassFinalPass(const DeferredPassState& state, RenderTexture* camer
     if (lightBuffer != nullptr)
         lightBuffer->SetGlobalProperty(PrePassName("_LightBuffer"), context);
     else
-        context.properties.SetTextureWithPlacement(PrePassName("_LightBuffer"),
-                                                   hdr ? GetBlackTexture() : GetWhiteTexture(), Vector2f(1, 1),
-                                                   Vector2f(0, 0));
+        context.properties.SetTextureWithPlacement(
+            PrePassName("_LightBuffer"), hdr ? GetBlackTexture() : GetWhiteTexture(), Vector2f(1, 1), Vector2f(0, 0));
     camera.InvokeRenderEventCB(kCameraEventBeforeFinalPass, context);
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     bool probePositions = false;
@@ -517,10 +515,10 @@ void PrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderOb
     {
         RenderTexture* owner = basePassDepth != nullptr ? basePassDepth : cameraTarget;
         const RenderSurfaceHandle colour = basePassDepth != nullptr ? basePassDepth->GetColorSurfaceHandle()
-                                           : normals != nullptr    ? normals->GetColorSurfaceHandle()
-                                                                   : device.GetBackBufferColorSurface();
-        const RenderSurfaceHandle depth = owner != nullptr ? owner->GetDepthSurfaceHandle()
-                                                           : device.GetBackBufferDepthSurface();
+                                           : normals != nullptr     ? normals->GetColorSurfaceHandle()
+                                                                    : device.GetBackBufferColorSurface();
+        const RenderSurfaceHandle depth =
+            owner != nullptr ? owner->GetDepthSurfaceHandle() : device.GetBackBufferDepthSurface();
         RenderLeftoversIntoDepth(loop, cameraTarget, leftovers, colour, depth, depthWanted);
     }
     // 9.

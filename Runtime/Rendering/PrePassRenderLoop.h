@@ -37,9 +37,8 @@ RenderTexture* RenderNormalsSpecPass(const DeferredPassState& state, RenderTextu
 // a "Fake Light Buffer" when no light drew. Nothing without the legacy
 // lighting material. Answers the buffer.
 RenderTexture* RenderPrePassLightBuffer(RenderLoop& loop, const LightShadowEntryList& entries,
-                                        RenderTexture* cameraTarget, TextureID depthTextureID,
-                                        RenderTexture* normals, const Vector4f& shadowFade,
-                                        const LightLayerStencilMap& map, bool hdr);
+                                        RenderTexture* cameraTarget, TextureID depthTextureID, RenderTexture* normals,
+                                        const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr);
 
 // The "PREPASSFINAL" passes over the light buffer, between events 8 and 9.
 void RenderPrePassFinalPass(const DeferredPassState& state, RenderTexture* cameraTarget, RenderTexture* lightBuffer,

@@ -13,7 +13,6 @@
 
 class GfxDevice;
 
-
 // Frustum plane order.
 enum
 {

@@ -42,13 +42,15 @@ glm::vec4 NormalizePlane(const glm::vec4& p)
 void BM_ExtractProjectionPlanes(benchmark::State& state)
 {
     static Fixture f;
-    auto engine = [] {
+    auto engine = []
+    {
         for (int i = 0; i < kCount; ++i)
             ExtractProjectionPlanes(f.matrices[i], &f.planes[size_t(i) * 6]);
         benchmark::DoNotOptimize(f.planes.data());
         benchmark::ClobberMemory();
     };
-    auto peer = [] {
+    auto peer = []
+    {
         for (int i = 0; i < kCount; ++i)
         {
             // GLM is column-major: a row is read across the columns.

@@ -63,8 +63,7 @@ void CleanupRenderLoop(RenderLoop& loop)
     GrabPass::ReleaseFrameTextures();
 }
 
-int GetReplacementSubShaderIndex(const Shader* materialShader, const Shader* replacement, int tagID,
-                                 int overrideValue)
+int GetReplacementSubShaderIndex(const Shader* materialShader, const Shader* replacement, int tagID, int overrideValue)
 {
     if (replacement == nullptr)
         return materialShader != nullptr ? materialShader->GetActiveSubShaderIndex() : 0;
@@ -112,8 +111,7 @@ void InitRenderLoopFrame(RenderLoop& loop, bool disableQueueCallbacks)
 
 namespace
 {
-int RecordQueue(const Quelt::Material& material, const Shader* materialShader, const Shader* replacement,
-                int subShader)
+int RecordQueue(const Quelt::Material& material, const Shader* materialShader, const Shader* replacement, int subShader)
 {
     const int custom = material.GetCustomRenderQueue();
     if (custom >= 0)
@@ -144,8 +142,8 @@ void BuildRenderObjectLists(RenderLoop& loop, const CullResults& results)
         if (renderer == nullptr || renderer->GetShadowCastingMode() == kShadowsOnlyCastingMode)
             continue;
         const Vector3f center = node.transformInfo.worldAABB.GetCenter();
-        const float viewZ = view.Get(2, 0) * center.x + view.Get(2, 1) * center.y + view.Get(2, 2) * center.z +
-                            view.Get(2, 3);
+        const float viewZ =
+            view.Get(2, 0) * center.x + view.Get(2, 1) * center.y + view.Get(2, 2) * center.z + view.Get(2, 3);
         const float d = loop.m_SortByViewDepth ? viewZ : -SqrMagnitude(center - loop.m_CameraPosition);
         const float distance = d - renderer->GetSortingFudge();
         const int materialCount = renderer->GetMaterialCount();
@@ -274,8 +272,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     bool depthFlag = false;
     if (renderingPath == 3)
     {
-        DeferredShadingRenderLoop(loop, loop.m_Opaque, leftovers, depthTexture, depthNormalsTexture, lights,
-                                  depthFlag);
+        DeferredShadingRenderLoop(loop, loop.m_Opaque, leftovers, depthTexture, depthNormalsTexture, lights, depthFlag);
         RenderLeftoverForwardObjects(3, loop, lights, depthFlag, depthTexture, depthNormalsTexture, leftovers);
     }
     else if (renderingPath == 2)

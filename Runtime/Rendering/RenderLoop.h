@@ -124,8 +124,7 @@ void BuildRenderObjectLists(RenderLoop& loop, const CullResults& results);
 // negative tag, else the first whose tag value matches the material's (its
 // override, else its shader's active sub-shader's); -1 for none. Without a
 // replacement, the material shader's active sub-shader.
-int GetReplacementSubShaderIndex(const Shader* materialShader, const Shader* replacement, int tagID,
-                                 int overrideValue);
+int GetReplacementSubShaderIndex(const Shader* materialShader, const Shader* replacement, int tagID, int overrideValue);
 
 // Extra camera set-up flags of the leftover objects' forward draw.
 const int kLeftoverForwardSetupFlags = 128;

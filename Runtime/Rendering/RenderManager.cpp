@@ -99,10 +99,12 @@ void RenderManager::AddCamera(Camera* camera)
 
     CameraList& target = camera->GetTargetTexture() != nullptr ? m_OffscreenCameras : m_Cameras;
     // Before the first deeper camera, so equal depths keep their order of adding.
-    auto position = std::find_if(target.begin(), target.end(), [&](int32_t other) {
-        const Camera* otherCamera = ResolveCamera(other);
-        return otherCamera != nullptr && otherCamera->GetDepth() > camera->GetDepth();
-    });
+    auto position = std::find_if(target.begin(), target.end(),
+                                 [&](int32_t other)
+                                 {
+                                     const Camera* otherCamera = ResolveCamera(other);
+                                     return otherCamera != nullptr && otherCamera->GetDepth() > camera->GetDepth();
+                                 });
     target.insert(position, id);
 }
 

@@ -49,8 +49,8 @@ protected:
 
 RenderTexture* MakeTarget(std::vector<Object*>& owned)
 {
-    RenderTexture* texture = static_cast<RenderTexture*>(
-        Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderTexture* texture =
+        static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
     texture->SetWidth(256);
     texture->SetHeight(128);
     owned.push_back(texture);
@@ -109,7 +109,8 @@ TEST_F(RenderManagerTest, ChangesDuringAPassApplyAfterIt)
     Camera* a = MakeCameraObject(0.0f);
     Camera* b = MakeCameraObject(1.0f);
     Camera* c = nullptr;
-    gDuringRender = [&](Camera& camera) {
+    gDuringRender = [&](Camera& camera)
+    {
         if (&camera == a)
         {
             b->SetEnabled(false);
@@ -120,7 +121,8 @@ TEST_F(RenderManagerTest, ChangesDuringAPassApplyAfterIt)
     RenderAllCameras();
     EXPECT_EQ(m_Rendered, (std::vector<Camera*>{a})) << "the disabled camera is skipped at its turn";
     gDuringRender = nullptr;
-    EXPECT_EQ(GetRenderManager().GetOnscreenCameras(), (RenderManager::CameraList{a->GetInstanceID(), c->GetInstanceID()}));
+    EXPECT_EQ(GetRenderManager().GetOnscreenCameras(),
+              (RenderManager::CameraList{a->GetInstanceID(), c->GetInstanceID()}));
     m_Rendered.clear();
     RenderAllCameras();
     EXPECT_EQ(m_Rendered, (std::vector<Camera*>{a, c}));
@@ -179,7 +181,8 @@ TEST_F(RenderManagerTest, RenderObjectsShareQueuesInInsertionOrderAndRemoveEvery
     manager.AddRenderObject(&x, 3000);
     manager.AddRenderObject(&y, 2501);
     manager.AddRenderObject(&y, 3000);
-    std::vector<std::pair<int, RenderObject*>> seen(manager.GetRenderObjects().begin(), manager.GetRenderObjects().end());
+    std::vector<std::pair<int, RenderObject*>> seen(manager.GetRenderObjects().begin(),
+                                                    manager.GetRenderObjects().end());
     EXPECT_EQ(seen, (std::vector<std::pair<int, RenderObject*>>{{2501, &y}, {3000, &x}, {3000, &y}}));
     manager.RemoveRenderObject(&y);
     EXPECT_EQ(manager.GetRenderObjects().size(), 1u);
@@ -253,8 +256,8 @@ TEST_F(RenderManagerTest, TheDevicesCleanupDropsEveryCamerasIntermediateRenderer
     offscreen->SetTargetTexture(MakeTarget(owned));
     for (Camera* camera : {onscreen, offscreen})
         for (int i = 0; i < 3; ++i)
-            AddMeshIntermediateRendererWithBounds(Matrix4x4f::identity, nullptr, AABB(), PPtr<Quelt::Material>(), 0,
-                                                  1, true, 0, &camera->GetIntermediateRenderers());
+            AddMeshIntermediateRendererWithBounds(Matrix4x4f::identity, nullptr, AABB(), PPtr<Quelt::Material>(), 0, 1,
+                                                  true, 0, &camera->GetIntermediateRenderers());
     RecordingGfxDevice device;
     device.ResetDynamicResources();
     EXPECT_EQ(0u, onscreen->GetIntermediateRenderers().GetRendererCount());

@@ -185,8 +185,9 @@ void SetSHProperties(RenderNodeBatcher& batcher, const float c[27])
 {
     static const char* const kNames[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr",
                                           "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
-    static int indices[7] = {FindBuiltinVectorParamIndex(kNames[0]), FindBuiltinVectorParamIndex(kNames[1]), FindBuiltinVectorParamIndex(kNames[2]),
-                             FindBuiltinVectorParamIndex(kNames[3]), FindBuiltinVectorParamIndex(kNames[4]), FindBuiltinVectorParamIndex(kNames[5]),
+    static int indices[7] = {FindBuiltinVectorParamIndex(kNames[0]), FindBuiltinVectorParamIndex(kNames[1]),
+                             FindBuiltinVectorParamIndex(kNames[2]), FindBuiltinVectorParamIndex(kNames[3]),
+                             FindBuiltinVectorParamIndex(kNames[4]), FindBuiltinVectorParamIndex(kNames[5]),
                              FindBuiltinVectorParamIndex(kNames[6])};
     batcher.ReserveProperties(7);
     Vector4f values[7];
@@ -275,9 +276,9 @@ void SetReflectionProbeProperties(RenderNodeBatcher& batcher, const ReflectionPr
         SetBuiltinVector(batcher, names.hdr, indices.hdr, probe.hdrDecode);
         SetBuiltinVector(batcher, names.boxMin, indices.boxMin, Vector4f(boxMin.x, boxMin.y, boxMin.z, weight));
         SetBuiltinVector(batcher, names.boxMax, indices.boxMax, Vector4f(boxMax.x, boxMax.y, boxMax.z, 1.0f));
-        SetBuiltinVector(batcher, names.position, indices.position,
-                         Vector4f(probe.probePosition.x, probe.probePosition.y, probe.probePosition.z,
-                                  probe.boxProjection));
+        SetBuiltinVector(
+            batcher, names.position, indices.position,
+            Vector4f(probe.probePosition.x, probe.probePosition.y, probe.probePosition.z, probe.boxProjection));
     }
 }
 

@@ -25,7 +25,8 @@ std::vector<std::string> gDraws;
 class FakeRenderer : public TestMeshRenderer
 {
 public:
-    FakeRenderer(bool batching, RendererType type = kRendererMesh) : TestMeshRenderer(nullptr, 0, type), batching(batching)
+    FakeRenderer(bool batching, RendererType type = kRendererMesh)
+        : TestMeshRenderer(nullptr, 0, type), batching(batching)
     {
     }
     bool AllowsBatching() const override { return batching; }
@@ -106,13 +107,11 @@ TEST_F(RenderNodeBatcherTest, QueueNodesUseTheirOwnDrawRoutine)
     RenderNodeQueue queue;
     const uint32_t a = BaseRenderer::FlattenToRenderQueue(queue, renderer, RenderNodeFlattenArgs());
     const uint32_t b = BaseRenderer::FlattenToRenderQueue(queue, renderer, RenderNodeFlattenArgs());
-    queue.GetNode(a).drawCallback = [](const RenderNodeQueue&, uint32_t node, const ChannelAssigns&, int subset) {
-        gDraws.push_back("node " + std::to_string(node) + " " + std::to_string(subset));
-    };
-    queue.GetNode(a).drawMultipleCallback = [](const RenderNodeQueue&, const RenderNodeBatchEntry*, size_t count,
-                                               const ChannelAssigns&, bool) {
-        gDraws.push_back("nodes " + std::to_string(count));
-    };
+    queue.GetNode(a).drawCallback = [](const RenderNodeQueue&, uint32_t node, const ChannelAssigns&, int subset)
+    { gDraws.push_back("node " + std::to_string(node) + " " + std::to_string(subset)); };
+    queue.GetNode(a).drawMultipleCallback =
+        [](const RenderNodeQueue&, const RenderNodeBatchEntry*, size_t count, const ChannelAssigns&, bool)
+    { gDraws.push_back("nodes " + std::to_string(count)); };
     RenderNodeBatcher batcher;
     batcher.SetGfxDevice(m_Device);
     batcher.AddQueueNode(a, 3, m_Channels);
@@ -150,7 +149,8 @@ TEST_F(RenderNodeBatcherTest, SphericalHarmonicsWithOnlyTheConstantTerm)
     SetSHProperties(batcher, c);
     const BuiltinShaderParamValues& p = m_Device.GetBuiltinParamValues();
     int index = -1;
-    const char* names[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
+    const char* names[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr",
+                            "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
     const Vector4f expected[7] = {Vector4f(0, 0, 0, 0.5f), Vector4f(0, 0, 0, 0.25f), Vector4f(0, 0, 0, 0.125f),
                                   Vector4f(0, 0, 0, 0),    Vector4f(0, 0, 0, 0),     Vector4f(0, 0, 0, 0),
                                   Vector4f(0, 0, 0, 1)};

@@ -29,8 +29,8 @@ struct RenderNodeBatchEntry
     int subMeshIndex = 0;
 };
 
-typedef void (*RenderNodeDrawFunction)(const RenderNodeQueue& queue, uint32_t nodeIndex,
-                                       const ChannelAssigns& channels, int subMeshIndex);
+typedef void (*RenderNodeDrawFunction)(const RenderNodeQueue& queue, uint32_t nodeIndex, const ChannelAssigns& channels,
+                                       int subMeshIndex);
 typedef void (*RenderNodeBatchedDrawFunction)(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries,
                                               size_t count, const ChannelAssigns& channels, bool sharedProperties);
 typedef void (*RenderNodeCleanupFunction)(RenderNodeQueue& queue, uint32_t nodeIndex);

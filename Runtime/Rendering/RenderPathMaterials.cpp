@@ -14,7 +14,7 @@ Quelt::Material* Resolve(int id)
 {
     Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
     return object != nullptr && object->IsDerivedFrom(ClassID(Material)) ? static_cast<Quelt::Material*>(object)
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 } // namespace
 

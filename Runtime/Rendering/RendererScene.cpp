@@ -28,15 +28,15 @@ Renderer* AsRenderer(BaseRenderer* renderer)
 }
 
 // The scene goes with the static clean-up.
-StaticInitCleanupRegistrar gRendererSceneCleanup(nullptr, [](void*) { DestroyRendererScene(); }, 0);
+StaticInitCleanupRegistrar gRendererSceneCleanup(
+    nullptr, [](void*) { DestroyRendererScene(); }, 0);
 
 void HookOcclusionSettings()
 {
     OcclusionDataHooks hooks;
     hooks.markOcclusionDataChanged = [] { GetRendererScene().MarkOcclusionDataChanged(); };
-    hooks.currentTome = []() -> const OcclusionTome* {
-        return gRendererScene != nullptr ? gRendererScene->GetOcclusionData() : nullptr;
-    };
+    hooks.currentTome = []() -> const OcclusionTome*
+    { return gRendererScene != nullptr ? gRendererScene->GetOcclusionData() : nullptr; };
     SetOcclusionDataHooks(hooks);
 }
 } // namespace

@@ -50,8 +50,8 @@ protected:
     {
         std::vector<int32_t> dynamic = dynamicIndices;
         IndexList lists[kRendererGroupCount];
-        lists[kStaticRenderers] = IndexList(staticIndices.data(), int32_t(staticIndices.size()),
-                                            int32_t(staticIndices.size()));
+        lists[kStaticRenderers] =
+            IndexList(staticIndices.data(), int32_t(staticIndices.size()), int32_t(staticIndices.size()));
         lists[kDynamicRenderers] = IndexList(dynamic.data(), int32_t(dynamic.size()), int32_t(dynamic.size()));
         RendererCullData groups[kRendererGroupCount];
         GlobalCallbacks::Get().cullingFinished.Invoke(lists, groups);

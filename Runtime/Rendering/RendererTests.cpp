@@ -30,8 +30,11 @@ TEST(SortingKeyTest, LayerIndexThenOrderBothAscending)
     {
         int16_t layer, order;
         uint32_t key;
-    } cases[] = {{0, 0, 0x80008000u}, {-1, -1, 0x7FFF7FFFu}, {0, 32767, 0x8000FFFFu},
-                 {-32768, -32768, 0x00000000u}, {1, -32768, 0x80010000u}};
+    } cases[] = {{0, 0, 0x80008000u},
+                 {-1, -1, 0x7FFF7FFFu},
+                 {0, 32767, 0x8000FFFFu},
+                 {-32768, -32768, 0x00000000u},
+                 {1, -32768, 0x80010000u}};
     for (const Case& c : cases)
         EXPECT_EQ(MakeGlobalLayeringData(c.layer, c.order), c.key) << c.layer << " " << c.order;
     EXPECT_LT(MakeGlobalLayeringData(0, 32767), MakeGlobalLayeringData(1, -32768));
@@ -59,7 +62,7 @@ TEST_F(RendererTest, LightmapIndexSetters)
         uint16_t stored;
         int asInt;
         bool error;
-    } cases[] = {{5, 5, 5, false},           {-1, 0xFFFF, -1, false},  {65534, 0xFFFE, 65534, false},
+    } cases[] = {{5, 5, 5, false},           {-1, 0xFFFF, -1, false},   {65534, 0xFFFE, 65534, false},
                  {65535, 0xFFFF, -1, false}, {65536, 0xFFFF, -1, true}, {-2, 0xFFFF, -1, true},
                  {-70000, 0xFFFF, -1, true}};
     for (const Case& c : cases)
@@ -197,7 +200,8 @@ protected:
         // the update list, while the pass runs.
         Quelt::GameObject::RegisterMessageHandler(
             ClassID(MeshRenderer), kBecameInvisible,
-            [](Object* receiver, int, MessageData&) {
+            [](Object* receiver, int, MessageData&)
+            {
                 ++gInvisibleMessages;
                 static_cast<MeshRenderer*>(receiver)->UpdateManagerState(true);
             },

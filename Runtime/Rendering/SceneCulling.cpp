@@ -174,8 +174,7 @@ struct VisibleNodeJobData
 bool NeedsVisibleNodeOutput(const VisibleNodeJobData& data, const SceneNode& node)
 {
     const int type = node.renderer->GetRendererType();
-    return node.needsWillRenderObject ||
-           (type >= 0 && type < kRendererTypeListCount && data.typeHasCallbacks[type]);
+    return node.needsWillRenderObject || (type >= 0 && type < kRendererTypeListCount && data.typeHasCallbacks[type]);
 }
 
 void PrepareVisibleNodesJob(void* userData)
@@ -307,9 +306,8 @@ void ScheduleSceneCullingJobs(CullResults& results, const SceneCullingParameters
     // A group of a handful of nodes is culled here, once the occlusion
     // query it may read is done.
     const bool occlusionDone = IsJobGroupDone(results.occlusionFence);
-    auto runsHere = [&](const RendererCullData& group) {
-        return !queue || (occlusionDone && IsTooSmallForJobs(group.count));
-    };
+    auto runsHere = [&](const RendererCullData& group)
+    { return !queue || (occlusionDone && IsTooSmallForJobs(group.count)); };
     int scheduled = 0;
     for (int g = 0; g < kRendererGroupCount; ++g)
         if (params.renderers[g].count != 0 && !runsHere(params.renderers[g]))
@@ -332,7 +330,8 @@ void ScheduleSceneCullingJobs(CullResults& results, const SceneCullingParameters
         // (The query's own flag may still be written by its combine job.)
         const bool occlusionGroup =
             g == kStaticRenderers && params.occlusionData != nullptr && results.occlusionVisibility != nullptr;
-        data->blockCount = occlusionGroup ? 1 : CalculateCullingBlockCount(group.count, kSceneCullingBlockSize, workers);
+        data->blockCount =
+            occlusionGroup ? 1 : CalculateCullingBlockCount(group.count, kSceneCullingBlockSize, workers);
         data->blockSize = (group.count + size_t(data->blockCount) - 1) / size_t(data->blockCount);
         results.sceneCullingBlocks[g] = data->blockCount;
         if (!runsHere(group))
@@ -375,8 +374,7 @@ void ScheduleVisibleNodeJobs(CullResults& results, const SceneCullingParameters&
     }
     JobGroupID prepared;
     JobDependsOn(prepared, &PrepareVisibleNodesJob, data, results.sceneCullingFence);
-    ForEachDependsOn(results.visibleNodeFence, &VisibleNodeBlockJob, data, blockJobs, prepared,
-                     &VisibleNodeCombineJob);
+    ForEachDependsOn(results.visibleNodeFence, &VisibleNodeBlockJob, data, blockJobs, prepared, &VisibleNodeCombineJob);
 }
 
 void FinalizeSceneCulling(CullResults& results, const Camera* camera)

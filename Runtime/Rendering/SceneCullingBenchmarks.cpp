@@ -72,8 +72,8 @@ struct CullFixture
             {
                 const Plane& plane = params.cullingPlanes[p];
                 const float d = Dot(plane.normal, box.m_Center) + plane.distance;
-                const float r = std::fabs(plane.normal.x) * box.m_Extent.x + std::fabs(plane.normal.y) * box.m_Extent.y +
-                                std::fabs(plane.normal.z) * box.m_Extent.z;
+                const float r = std::fabs(plane.normal.x) * box.m_Extent.x +
+                                std::fabs(plane.normal.y) * box.m_Extent.y + std::fabs(plane.normal.z) * box.m_Extent.z;
                 inside = d + r >= 0.0f;
             }
             if (!inside)
@@ -91,7 +91,8 @@ void BM_SceneCulling100kBoxes(benchmark::State& state)
 {
     CreateJobQueueWithWorkers(4);
     static CullFixture f;
-    auto engine = [] {
+    auto engine = []
+    {
         CullResults results;
         results.sceneCullParameters = f.params;
         results.AllocateVisibleLists(results.sceneCullParameters.renderers);
@@ -99,7 +100,8 @@ void BM_SceneCulling100kBoxes(benchmark::State& state)
         WaitForJobGroupAndClear(results.sceneCullingFence);
         benchmark::DoNotOptimize(results.visibleLists[kDynamicRenderers].size);
     };
-    auto peer = [] {
+    auto peer = []
+    {
         size_t kept = f.Peer();
         benchmark::DoNotOptimize(kept);
         benchmark::ClobberMemory();

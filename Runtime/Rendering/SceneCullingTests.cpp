@@ -56,7 +56,8 @@ struct RandomScene
                     node.lodMask = 1u << (rng() % 4);
                 }
                 nodes[g].push_back(node);
-                bounds[g].push_back(AABB(Vector3f(pos(rng), pos(rng), pos(rng)), Vector3f(ext(rng), ext(rng), ext(rng))));
+                bounds[g].push_back(
+                    AABB(Vector3f(pos(rng), pos(rng), pos(rng)), Vector3f(ext(rng), ext(rng), ext(rng))));
             }
     }
 
@@ -98,10 +99,12 @@ bool BruteForceVisible(const SceneCullingParameters& params, const SceneNode& no
         if (node.lodGroupIndex >= lod.count || (lod.activeMasks[node.lodGroupIndex] & node.lodMask & 0xFF) == 0)
             return false;
     }
-    auto outside = [&](const Plane& p) {
+    auto outside = [&](const Plane& p)
+    {
         const double d = double(p.normal.x) * box.m_Center.x + double(p.normal.y) * box.m_Center.y +
                          double(p.normal.z) * box.m_Center.z + p.distance;
-        const double r = std::fabs(double(p.normal.x)) * box.m_Extent.x + std::fabs(double(p.normal.y)) * box.m_Extent.y +
+        const double r = std::fabs(double(p.normal.x)) * box.m_Extent.x +
+                         std::fabs(double(p.normal.y)) * box.m_Extent.y +
                          std::fabs(double(p.normal.z)) * box.m_Extent.z;
         return d + r < 0.0;
     };
@@ -166,9 +169,9 @@ TEST_P(SceneCullingWorkers, EqualsABruteForceFilterOverRandomScenes)
                 {
                     const SceneNode& node = scene.nodes[g][size_t(expected[k])];
                     ASSERT_EQ(node.renderer, results.visibleNodes[visible].renderer);
-                    EXPECT_EQ(node.lodMask == 0 ? 0.0f
-                                                : CalculateLODFade(node.lodGroupIndex, node.lodMask, scene.lodActive,
-                                                                   scene.lodFades),
+                    EXPECT_EQ(node.lodMask == 0
+                                  ? 0.0f
+                                  : CalculateLODFade(node.lodGroupIndex, node.lodMask, scene.lodActive, scene.lodFades),
                               results.visibleNodes[visible].lodFade);
                 }
             }
@@ -188,8 +191,8 @@ TEST(SceneCullingBlocks, BlockCountsFollowTheGroupSizeAndTheWorkers)
         unsigned workers;
         int blocks;
     } cases[] = {
-        {300, 256, 8, 2}, {1000, 256, 8, 4}, {1000, 256, 0, 1}, {1000, 256, 1, 4}, {100000, 256, 8, 16},
-        {100000, 256, 2, 6}, {1, 256, 8, 1},  {0, 256, 8, 0},    {1001, 500, 8, 3},
+        {300, 256, 8, 2},    {1000, 256, 8, 4}, {1000, 256, 0, 1}, {1000, 256, 1, 4}, {100000, 256, 8, 16},
+        {100000, 256, 2, 6}, {1, 256, 8, 1},    {0, 256, 8, 0},    {1001, 500, 8, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.blocks, CalculateCullingBlockCount(c.count, c.perBlock, c.workers)) << c.count << "/" << c.workers;
@@ -313,7 +316,8 @@ public:
     OcclusionVisibility* CreateVisibility(const OcclusionTome*, int32_t* buffer, MemLabelIdentifier) override
     {
         ++created;
-        Visibility* v = new Visibility{buffer != nullptr ? buffer : new int32_t[size_t(staticCount) + 1], buffer == nullptr};
+        Visibility* v =
+            new Visibility{buffer != nullptr ? buffer : new int32_t[size_t(staticCount) + 1], buffer == nullptr};
         return reinterpret_cast<OcclusionVisibility*>(v);
     }
     void DestroyVisibility(OcclusionVisibility* visibility, bool freeBuffer, MemLabelIdentifier) override
@@ -404,7 +408,8 @@ protected:
     {
         Quelt::GameObject::RegisterMessageHandler(
             ClassID(MeshRenderer), kOnWillRenderObject,
-            [](Object* receiver, int, MessageData&) {
+            [](Object* receiver, int, MessageData&)
+            {
                 if (gOnWillRender)
                     gOnWillRender(receiver);
             },
@@ -434,7 +439,8 @@ TEST_F(SceneCullingRendererTest, OnlyRenderersWhoseObjectsHandleTheMessageGetIt)
     MakeRegistered("Plain");
     std::vector<Object*> receivers;
     gOnWillRender = [&](Object* receiver) { receivers.push_back(receiver); };
-    auto cull = [&] {
+    auto cull = [&]
+    {
         receivers.clear();
         RendererScene& scene = GetRendererScene();
         CullResults results;
@@ -462,7 +468,8 @@ TEST_F(SceneCullingRendererTest, ARendererDestroyedFromOnWillRenderObjectIsDropp
     const int doomedID = doomed.GetInstanceID();
     int messages = 0;
     // The first renderer's script destroys the second before its turn.
-    gOnWillRender = [&](Object* receiver) {
+    gOnWillRender = [&](Object* receiver)
+    {
         ++messages;
         if (receiver == &keep && Object::IDToPointer(doomedID) != nullptr)
         {
@@ -488,7 +495,8 @@ TEST_F(SceneCullingRendererTest, ARendererDisabledFromOnWillRenderObjectIsDeferr
 {
     MeshRenderer& first = MakeRegistered("First");
     MeshRenderer& second = MakeRegistered("Second");
-    gOnWillRender = [&](Object* receiver) {
+    gOnWillRender = [&](Object* receiver)
+    {
         if (receiver == &first)
             first.SetEnabled(false);
     };

@@ -41,7 +41,9 @@ public:
     int32_t reservedSize = 0;
 
     IndexList() = default;
-    IndexList(int32_t* buffer, int32_t count, int32_t capacity) : indices(buffer), size(count), reservedSize(capacity) {}
+    IndexList(int32_t* buffer, int32_t count, int32_t capacity) : indices(buffer), size(count), reservedSize(capacity)
+    {
+    }
     int32_t& operator[](int32_t i) { return indices[i]; }
     int32_t operator[](int32_t i) const { return indices[i]; }
 };

@@ -9,7 +9,7 @@
 namespace
 {
 const Vector3f kCascadeClipCorners[8] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
 
 Vector3f CascadeUnproject(const Matrix4x4f& m, const Vector3f& p)
 {
@@ -132,8 +132,9 @@ int CollectCloseFitPoints(const Vector3f* corners, const MinMaxAABB& casters, co
         centre = centre + corners[i] * 0.125f;
     Vector3f boxCorners[8];
     for (int i = 0; i < 8; ++i)
-        boxCorners[i] = Vector3f((i & 1) ? casters.m_Max.x : casters.m_Min.x, (i & 2) ? casters.m_Max.y : casters.m_Min.y,
-                                 (i & 4) ? casters.m_Max.z : casters.m_Min.z);
+        boxCorners[i] =
+            Vector3f((i & 1) ? casters.m_Max.x : casters.m_Min.x, (i & 2) ? casters.m_Max.y : casters.m_Min.y,
+                     (i & 4) ? casters.m_Max.z : casters.m_Min.z);
     for (const Vector3f& corner : boxCorners)
     {
         bool inside = true;
@@ -158,14 +159,15 @@ int CollectCloseFitPoints(const Vector3f* corners, const MinMaxAABB& casters, co
 
 // The sphere through four points; falls back to their bounding sphere when
 // they are coplanar.
-void CascadeCircumsphere(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, const Vector3f& p3, Vector3f& center,
-                  float& radius)
+void CascadeCircumsphere(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, const Vector3f& p3,
+                         Vector3f& center, float& radius)
 {
     const Vector3f a = p1 - p0, b = p2 - p0, c = p3 - p0;
     const float det = 2.0f * Dot(a, Cross(b, c));
     if (std::fabs(det) > 1e-12f)
     {
-        const Vector3f o = (Cross(b, c) * CascadeSqrLength(a) + Cross(c, a) * CascadeSqrLength(b) + Cross(a, b) * CascadeSqrLength(c)) *
+        const Vector3f o = (Cross(b, c) * CascadeSqrLength(a) + Cross(c, a) * CascadeSqrLength(b) +
+                            Cross(a, b) * CascadeSqrLength(c)) *
                            (1.0f / det);
         center = p0 + o;
         radius = std::sqrt(CascadeSqrLength(o));
@@ -370,7 +372,8 @@ bool FitShadowCascade(const ShadowFitInput& input, int cascade, int tileWidth, i
     const ShadowCullData& cull = *input.cull;
     const ShadowSplits& splits = *input.splits;
     const Camera& camera = *cull.m_Camera;
-    if (!IsValidCascadeBox(receivers) || cascade < 0 || cascade >= kMaxShadowCascades || tileWidth <= 0 || tileHeight <= 0)
+    if (!IsValidCascadeBox(receivers) || cascade < 0 || cascade >= kMaxShadowCascades || tileWidth <= 0 ||
+        tileHeight <= 0)
     {
         DisableCascade(out);
         return false;
@@ -430,7 +433,8 @@ bool FitShadowCascade(const ShadowFitInput& input, int cascade, int tileWidth, i
 
     const Vector3f receiverCenter = receivers.GetCenter();
     Vector3f origin = receiverCenter - Z * (Magnitude(receivers.m_Max - receivers.m_Min) * 0.5f * 1.2f);
-    auto toLight = [&](const Vector3f& p) {
+    auto toLight = [&](const Vector3f& p)
+    {
         const Vector3f r = p - origin;
         return Vector3f(Dot(r, X), Dot(r, Y), Dot(r, Z));
     };
@@ -453,7 +457,8 @@ bool FitShadowCascade(const ShadowFitInput& input, int cascade, int tileWidth, i
     const float mid = (zmin + zmax) * 0.5f, K = (zmax - zmin) * 0.5f;
 
     float minX, maxX, minY, maxY;
-    auto boundsOf = [&](const Vector3f* points, int count) {
+    auto boundsOf = [&](const Vector3f* points, int count)
+    {
         minX = minY = std::numeric_limits<float>::infinity();
         maxX = maxY = -minX;
         for (int i = 0; i < count; ++i)
@@ -522,9 +527,8 @@ void CalculatePointLightShadowMatrices(const Vector3f& lightPosition, float rang
                                        PointLightShadowFaces& out)
 {
     static const float kRows[6][3][3] = {
-        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
     };
     Matrix4x4f translate;
     translate.SetTranslate(-lightPosition);

@@ -95,7 +95,7 @@ TEST(ShadowSplits, CascadeGridTiles)
         int count, cascade;
         float u0, v0, u1, v1;
     } cases[] = {
-        {1, 0, 0, 0, 1, 1},       {2, 0, 0, 0, 0.5f, 1},    {2, 1, 0.5f, 0, 1, 1},   {4, 0, 0, 0, 0.5f, 0.5f},
+        {1, 0, 0, 0, 1, 1},       {2, 0, 0, 0, 0.5f, 1},    {2, 1, 0.5f, 0, 1, 1},    {4, 0, 0, 0, 0.5f, 0.5f},
         {4, 1, 0.5f, 0, 1, 0.5f}, {4, 2, 0, 0.5f, 0.5f, 1}, {4, 3, 0.5f, 0.5f, 1, 1}, {3, 0, 0, 0, 1, 1},
     };
     for (const Case& c : cases)
@@ -200,7 +200,8 @@ TEST_F(ShadowCascadesTest, AnObliqueCameraUsesTheImplicitProjectionForShadowsOnl
     }
     EXPECT_NE(cull.m_CameraWorldToClip.Get(2, 0), cull.m_ShadowWorldToClip.Get(2, 0));
     EXPECT_FALSE(IsStandardPerspectiveFrustum(
-        [&] {
+        [&]
+        {
             Matrix4x4f inv;
             Matrix4x4f::Invert_Full(camera->GetWorldToClipMatrix(), inv);
             return inv;
@@ -254,7 +255,8 @@ TEST_F(ShadowCascadesTest, StableFitSphereHoldsTheSliceAndSnapsToWholeTexels)
         SliceCornersDouble(60.0, 800.0 / 600.0, info.m_NearDistance, info.m_NearDistance, corners);
         // Independent slice: the distances along the view axis.
         const double n = camera->GetNear(), F = 100.0;
-        const double k = std::sqrt(1.0 + std::pow(std::tan(3.14159265358979 / 6.0), 2) * (1.0 + std::pow(800.0 / 600.0, 2)));
+        const double k =
+            std::sqrt(1.0 + std::pow(std::tan(3.14159265358979 / 6.0), 2) * (1.0 + std::pow(800.0 / 600.0, 2)));
         const double b = (1.0 - 60.0 / 180.0) * 0.4;
         const double h = (std::sqrt(k * k * (1 - b) * (1 - b) - k * k * b * b + b * b) + b) / (k * k);
         const double u = (h * 50.0 - n) / (F - n);
@@ -268,8 +270,8 @@ TEST_F(ShadowCascadesTest, StableFitSphereHoldsTheSliceAndSnapsToWholeTexels)
                          dz = c[2] - info.m_SphereCenter.z;
             EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), info.m_SphereRadius * (1 + 1e-4)) << cascade;
         }
-        EXPECT_NEAR(std::min(std::fabs(double(info.m_SphereCenter.z)) + info.m_SphereRadius, 50.0),
-                    info.m_FarDistance, 1e-3);
+        EXPECT_NEAR(std::min(std::fabs(double(info.m_SphereCenter.z)) + info.m_SphereRadius, 50.0), info.m_FarDistance,
+                    1e-3);
         // Side 2r plus ten texels of margin on each side's tile.
         const double width = 2.0 * info.m_SphereRadius * (1.0 + 10.0 / 512.0);
         EXPECT_NEAR(width / 512.0, info.m_TexelSize[0], 1e-4 * width / 512.0);
@@ -348,7 +350,7 @@ TEST_F(ShadowCascadesTest, CloseFitCoversACasterBoxThatLiesInsideTheView)
     {
         Vector3f min, max;
     } boxes[] = {
-        {{-1, -1, 10}, {1, 1, 12}},    // inside
+        {{-1, -1, 10}, {1, 1, 12}},     // inside
         {{-2, -0.5f, 3}, {6, 0.5f, 9}}, // crossing the right side of the view
     };
     for (const auto& box : boxes)

@@ -22,7 +22,7 @@ const int kMinCastersPerBlock = 4096;
 const int kMaxCasterBlocks = 16;
 
 // The clip-space outward axis of each camera plane.
-const Vector3f kClipAxes[kPlaneFrustumNum] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(0, -1, 0),
+const Vector3f kClipAxes[kPlaneFrustumNum] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0),  Vector3f(0, -1, 0),
                                               Vector3f(0, 1, 0),  Vector3f(0, 0, -1), Vector3f(0, 0, 1)};
 // The side planes in the cyclic order the silhouette walks.
 const int kSideCycle[4] = {kPlaneFrustumLeft, kPlaneFrustumBottom, kPlaneFrustumRight, kPlaneFrustumTop};
@@ -104,8 +104,12 @@ void CalculateSpotLightFrustumPlanes(const SharedLightData& light, Plane* planes
     const Vector3f y = NormalizeSafe(m.GetAxisY(), Vector3f(0, 1, 0));
     const Vector3f z = NormalizeSafe(m.GetAxisZ(), Vector3f(0, 0, 1));
     const float c = light.m_CotanHalfSpotAngle;
-    const Vector3f normals[kPlaneFrustumNum] = {NormalizeSafe(x * c + z, z), NormalizeSafe(z - x * c, z),
-                                                NormalizeSafe(y * c + z, z), NormalizeSafe(z - y * c, z), z, -z};
+    const Vector3f normals[kPlaneFrustumNum] = {NormalizeSafe(x * c + z, z),
+                                                NormalizeSafe(z - x * c, z),
+                                                NormalizeSafe(y * c + z, z),
+                                                NormalizeSafe(z - y * c, z),
+                                                z,
+                                                -z};
     const float offsets[kPlaneFrustumNum] = {0, 0, 0, 0, -0.0001f, light.m_Range};
     for (int i = 0; i < kPlaneFrustumNum; ++i)
         planes[i] = Plane(normals[i], offsets[i] - Dot(normals[i], p));
@@ -220,8 +224,9 @@ int CalculateShadowCasterCullPlanes(bool orthographic, const Plane* cameraPlanes
     }
 
     const EdgeInput in{orthographic, cameraPlanes, &clipToWorld, cameraPosition,
-                       nearFraction, farFraction,   directional, lightVector};
-    auto addEdge = [&](int a, int b, int c) {
+                       nearFraction, farFraction,  directional,  lightVector};
+    auto addEdge = [&](int a, int b, int c)
+    {
         if (count >= kMaxShadowCasterCullPlanes || facing[a] == facing[b] || !usable[a] || !usable[b])
             return;
         Plane edge;
@@ -323,8 +328,8 @@ void ScheduleShadowCasterCulling(CullResults& results, size_t first, size_t end)
             if (count == 0)
                 continue;
             BlockRange ranges[kMaxCasterBlocks + 2];
-            const unsigned made = std::min(SplitIntoJobBlocks(ranges, unsigned(count), kMinCastersPerBlock),
-                                           unsigned(kMaxCasterBlocks));
+            const unsigned made =
+                std::min(SplitIntoJobBlocks(ranges, unsigned(count), kMinCastersPerBlock), unsigned(kMaxCasterBlocks));
             for (unsigned b = 0; b < made; ++b)
             {
                 CasterBlock& block = data->blocks[data->blockCount++];

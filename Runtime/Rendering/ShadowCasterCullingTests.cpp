@@ -76,8 +76,8 @@ int MakePlanes(const ShadowView& v, bool orthographic, int type, const Vector3f&
                const bool* skip = nullptr)
 {
     const bool none[kPlaneFrustumNum] = {};
-    return CalculateShadowCasterCullPlanes(orthographic, v.shadowPlanes, v.clipToWorld, v.position, 1.0f, v.ratio,
-                                           type, light, out, skip != nullptr ? skip : none);
+    return CalculateShadowCasterCullPlanes(orthographic, v.shadowPlanes, v.clipToWorld, v.position, 1.0f, v.ratio, type,
+                                           light, out, skip != nullptr ? skip : none);
 }
 
 // Every point that can shadow a point of the view's shadow volume lies
@@ -253,8 +253,8 @@ bool BoxInSpot(const SharedLightData& d, const AABB& box)
     const Vector3f p = d.m_LocalToWorld.GetPosition();
     const Vector3f x = d.m_LocalToWorld.GetAxisX(), y = d.m_LocalToWorld.GetAxisY(), z = d.m_LocalToWorld.GetAxisZ();
     const float c = d.m_CotanHalfSpotAngle;
-    const Vector3f normals[6] = {Normalize(x * c + z), Normalize(z - x * c), Normalize(y * c + z),
-                                 Normalize(z - y * c), z,                    -z};
+    const Vector3f normals[6] = {
+        Normalize(x * c + z), Normalize(z - x * c), Normalize(y * c + z), Normalize(z - y * c), z, -z};
     const float offsets[6] = {0, 0, 0, 0, -0.0001f, d.m_Range};
     for (int i = 0; i < 6; ++i)
     {
@@ -275,7 +275,8 @@ bool BruteForceCaster(const CullResults& results, const ShadowCasterCullInfo& in
     for (int i = 0; i < info.m_CullingParameters.cullingPlaneCount; ++i)
         if (BoxOutside(info.m_CullingParameters.cullingPlanes[i], box))
             return false;
-    if (node.renderer->GetShadowCastingMode() == 0 || ((light.data.m_CullingMask & scene.cullingMask) >> node.layer & 1u) == 0)
+    if (node.renderer->GetShadowCastingMode() == 0 ||
+        ((light.data.m_CullingMask & scene.cullingMask) >> node.layer & 1u) == 0)
         return false;
     const float distance = cull.m_LayerCullDistances[node.layer];
     if (distance != 0.0f &&
@@ -358,16 +359,14 @@ TEST_P(ShadowCasterCullingWorkers, CasterListsEqualABruteForceFilter)
         std::vector<TestLight> lights(5);
         std::mt19937 rng(seed * 31);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-        MakeLightData(lights[0], kLightDirectional, Vector3f(0, 0, 0), Vector3f(0.3f, -1.0f, 0.2f), 10.0f, 30.0f,
-                      ~0u);
+        MakeLightData(lights[0], kLightDirectional, Vector3f(0, 0, 0), Vector3f(0.3f, -1.0f, 0.2f), 10.0f, 30.0f, ~0u);
         MakeLightData(lights[1], kLightPoint, v.Inside(false, 0.2f, 0.1f, 0.3f), Vector3f(0, 0, 1), 25.0f, 30.0f,
                       uint32_t(rng()));
-        MakeLightData(lights[2], kLightSpot, v.Inside(false, -0.5f, 0.5f, 0.2f),
-                      Vector3f(unit(rng), -1.0f, unit(rng)), 30.0f, 70.0f, ~0u);
+        MakeLightData(lights[2], kLightSpot, v.Inside(false, -0.5f, 0.5f, 0.2f), Vector3f(unit(rng), -1.0f, unit(rng)),
+                      30.0f, 70.0f, ~0u);
         MakeLightData(lights[3], kLightSpot, v.position + Vector3f(0, 20, 0), Vector3f(0.1f, -1.0f, -0.4f), 60.0f,
                       45.0f, uint32_t(rng()));
-        MakeLightData(lights[4], kLightPoint, v.position + Vector3f(30, 5, -10), Vector3f(0, 0, 1), 15.0f, 30.0f,
-                      ~0u);
+        MakeLightData(lights[4], kLightPoint, v.position + Vector3f(30, 5, -10), Vector3f(0, 0, 1), 15.0f, 30.0f, ~0u);
 
         size_t found = 0;
         {
@@ -408,9 +407,8 @@ TEST(ShadowCasterCulling, ACustomFilterAppliesToDirectionalLightsOnly)
     MakeLightData(lights[1], kLightPoint, v.Inside(false, 0, 0, 0.3f), Vector3f(0, 0, 1), 40.0f, 30.0f, ~0u);
     CullResults results;
     FillResults(results, scene, v, lights, 5);
-    results.sceneCullParameters.customCull = [](const SceneNode*, const AABB*, IndexList& list, void*) {
-        list.size = 0;
-    };
+    results.sceneCullParameters.customCull = [](const SceneNode*, const AABB*, IndexList& list, void*)
+    { list.size = 0; };
     ScheduleShadowCasterCulling(results, 0, 2);
     results.WaitForShadowCasterCulling();
     int directional = 0, point = 0;

@@ -293,7 +293,8 @@ void InvokeCallbacks(ScriptingObjectPtr target, intptr_t methodsHandle, Scriptin
     const int64_t count = Scripting::GetArrayLength(methods);
     for (int64_t i = 0; i < count; ++i)
     {
-        MonoMethod* method = *static_cast<MonoMethod**>(Scripting::GetArrayElementPtr(methods, size_t(i), sizeof(void*)));
+        MonoMethod* method =
+            *static_cast<MonoMethod**>(Scripting::GetArrayElementPtr(methods, size_t(i), sizeof(void*)));
         if (method == nullptr)
             continue;
         MonoObject* exception = nullptr;

@@ -63,8 +63,8 @@ void ReplyToUserAuthorizationRequest(bool reply, bool remember);
 int GetUserAuthorizationRequestMode_Internal();
 
 // The screenshot a script asked for and the player loop has not yet taken.
-using ::PendingScreenshot;
 using ::GetPendingScreenshot;
+using ::PendingScreenshot;
 } // namespace ApplicationICalls
 
 namespace WeakListenerBindingsICalls

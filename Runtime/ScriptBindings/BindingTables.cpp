@@ -14,8 +14,8 @@ typedef void RawInternalCallRegistration(const char* name, const void* function)
 // registration. The runtime is loaded globally before any table registers.
 RawInternalCallRegistration* RawRegistration()
 {
-    static RawInternalCallRegistration* const raw = reinterpret_cast<RawInternalCallRegistration*>(
-        dlsym(RTLD_DEFAULT, "mono_dangerous_add_raw_internal_call"));
+    static RawInternalCallRegistration* const raw =
+        reinterpret_cast<RawInternalCallRegistration*>(dlsym(RTLD_DEFAULT, "mono_dangerous_add_raw_internal_call"));
     return raw;
 }
 } // namespace

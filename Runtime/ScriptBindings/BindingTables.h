@@ -11,10 +11,10 @@
 
 struct BindingFile
 {
-    int number;           // the file's place in the core list
-    const char* name;     // the generated file's name
-    int count;            // names in the tables
-    int ceiling;          // the most names the file may hold
+    int number;       // the file's place in the core list
+    const char* name; // the generated file's name
+    int count;        // names in the tables
+    int ceiling;      // the most names the file may hold
     const char* const* names;
     const void* const* functions;
     // Null for the files that are generated but never registered.

@@ -110,47 +110,140 @@ Matrix4x4f CalculateObliqueMatrix(const Matrix4x4f& projection, const Vector4f& 
     return result;
 }
 
-float get_fieldOfView(ScriptingObjectPtr self) { return Self(self).GetFov(); }
-void set_fieldOfView(ScriptingObjectPtr self, float value) { Self(self).SetFov(value); }
-float get_nearClipPlane(ScriptingObjectPtr self) { return Self(self).GetNear(); }
-void set_nearClipPlane(ScriptingObjectPtr self, float value) { Self(self).SetNear(value); }
-float get_farClipPlane(ScriptingObjectPtr self) { return Self(self).GetFar(); }
-void set_farClipPlane(ScriptingObjectPtr self, float value) { Self(self).SetFar(value); }
-int get_renderingPath(ScriptingObjectPtr self) { return Self(self).GetRenderingPath(); }
-void set_renderingPath(ScriptingObjectPtr self, int value) { Self(self).SetRenderingPath(value); }
-int get_actualRenderingPath(ScriptingObjectPtr self) { return Self(self).CalculateRenderingPath(); }
+float get_fieldOfView(ScriptingObjectPtr self)
+{
+    return Self(self).GetFov();
+}
+void set_fieldOfView(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetFov(value);
+}
+float get_nearClipPlane(ScriptingObjectPtr self)
+{
+    return Self(self).GetNear();
+}
+void set_nearClipPlane(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetNear(value);
+}
+float get_farClipPlane(ScriptingObjectPtr self)
+{
+    return Self(self).GetFar();
+}
+void set_farClipPlane(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetFar(value);
+}
+int get_renderingPath(ScriptingObjectPtr self)
+{
+    return Self(self).GetRenderingPath();
+}
+void set_renderingPath(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetRenderingPath(value);
+}
+int get_actualRenderingPath(ScriptingObjectPtr self)
+{
+    return Self(self).CalculateRenderingPath();
+}
 // Whether HDR is really used, not the stored wish.
-int get_hdr(ScriptingObjectPtr self) { return Boolean(Self(self).CalculateUsingHDR()); }
-void set_hdr(ScriptingObjectPtr self, int value) { Self(self).SetHDR(value != 0); }
-float get_orthographicSize(ScriptingObjectPtr self) { return Self(self).GetOrthographicSize(); }
-void set_orthographicSize(ScriptingObjectPtr self, float value) { Self(self).SetOrthographicSize(value); }
-int get_orthographic(ScriptingObjectPtr self) { return Boolean(Self(self).GetOrthographic()); }
-void set_orthographic(ScriptingObjectPtr self, int value) { Self(self).SetOrthographic(value != 0); }
-int get_opaqueSortMode(ScriptingObjectPtr self) { return Self(self).GetOpaqueSortMode(); }
-void set_opaqueSortMode(ScriptingObjectPtr self, int value) { Self(self).SetOpaqueSortMode(value); }
-int get_transparencySortMode(ScriptingObjectPtr self) { return Self(self).GetTransparencySortMode(); }
-void set_transparencySortMode(ScriptingObjectPtr self, int value) { Self(self).SetTransparencySortMode(value); }
-float get_depth(ScriptingObjectPtr self) { return Self(self).GetDepth(); }
-void set_depth(ScriptingObjectPtr self, float value) { Self(self).SetDepth(value); }
-float get_aspect(ScriptingObjectPtr self) { return Self(self).GetAspect(); }
-void set_aspect(ScriptingObjectPtr self, float value) { Self(self).SetAspect(value); }
-int get_cullingMask(ScriptingObjectPtr self) { return int(Self(self).GetCullingMask()); }
-void set_cullingMask(ScriptingObjectPtr self, int value) { Self(self).SetCullingMask(uint32_t(value)); }
-int get_PreviewCullingLayer() { return 31; }
-int get_eventMask(ScriptingObjectPtr self) { return int(Self(self).GetEventMask()); }
-void set_eventMask(ScriptingObjectPtr self, int value) { Self(self).SetEventMask(uint32_t(value)); }
+int get_hdr(ScriptingObjectPtr self)
+{
+    return Boolean(Self(self).CalculateUsingHDR());
+}
+void set_hdr(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetHDR(value != 0);
+}
+float get_orthographicSize(ScriptingObjectPtr self)
+{
+    return Self(self).GetOrthographicSize();
+}
+void set_orthographicSize(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetOrthographicSize(value);
+}
+int get_orthographic(ScriptingObjectPtr self)
+{
+    return Boolean(Self(self).GetOrthographic());
+}
+void set_orthographic(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetOrthographic(value != 0);
+}
+int get_opaqueSortMode(ScriptingObjectPtr self)
+{
+    return Self(self).GetOpaqueSortMode();
+}
+void set_opaqueSortMode(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetOpaqueSortMode(value);
+}
+int get_transparencySortMode(ScriptingObjectPtr self)
+{
+    return Self(self).GetTransparencySortMode();
+}
+void set_transparencySortMode(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetTransparencySortMode(value);
+}
+float get_depth(ScriptingObjectPtr self)
+{
+    return Self(self).GetDepth();
+}
+void set_depth(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetDepth(value);
+}
+float get_aspect(ScriptingObjectPtr self)
+{
+    return Self(self).GetAspect();
+}
+void set_aspect(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetAspect(value);
+}
+int get_cullingMask(ScriptingObjectPtr self)
+{
+    return int(Self(self).GetCullingMask());
+}
+void set_cullingMask(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetCullingMask(uint32_t(value));
+}
+int get_PreviewCullingLayer()
+{
+    return 31;
+}
+int get_eventMask(ScriptingObjectPtr self)
+{
+    return int(Self(self).GetEventMask());
+}
+void set_eventMask(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetEventMask(uint32_t(value));
+}
 
-void INTERNAL_get_backgroundColor(ScriptingObjectPtr self, ColorRGBAf* out) { *out = Self(self).GetBackgroundColor(); }
+void INTERNAL_get_backgroundColor(ScriptingObjectPtr self, ColorRGBAf* out)
+{
+    *out = Self(self).GetBackgroundColor();
+}
 void INTERNAL_set_backgroundColor(ScriptingObjectPtr self, const ColorRGBAf* value)
 {
     Self(self).SetBackgroundColor(*value);
 }
-void INTERNAL_get_rect(ScriptingObjectPtr self, RectT<float>* out) { *out = Self(self).GetNormalizedViewportRect(); }
+void INTERNAL_get_rect(ScriptingObjectPtr self, RectT<float>* out)
+{
+    *out = Self(self).GetNormalizedViewportRect();
+}
 void INTERNAL_set_rect(ScriptingObjectPtr self, const RectT<float>* value)
 {
     Self(self).SetNormalizedViewportRect(*value);
 }
-void INTERNAL_get_pixelRect(ScriptingObjectPtr self, RectT<float>* out) { *out = Self(self).GetCameraRect(true); }
+void INTERNAL_get_pixelRect(ScriptingObjectPtr self, RectT<float>* out)
+{
+    *out = Self(self).GetCameraRect(true);
+}
 void INTERNAL_set_pixelRect(ScriptingObjectPtr self, const RectT<float>* value)
 {
     Self(self).SetScreenViewportRect(*value);
@@ -183,13 +276,19 @@ void SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr colors, 
         return;
     }
     camera.SetTargetBuffersScript(int(count),
-                                  static_cast<const ScriptingRenderBuffer*>(Scripting::GetArrayElementPtr(
-                                      colors, 0, sizeof(ScriptingRenderBuffer))),
+                                  static_cast<const ScriptingRenderBuffer*>(
+                                      Scripting::GetArrayElementPtr(colors, 0, sizeof(ScriptingRenderBuffer))),
                                   depth);
 }
 
-int get_pixelWidth(ScriptingObjectPtr self) { return Self(self).GetScreenViewportRectInt().width; }
-int get_pixelHeight(ScriptingObjectPtr self) { return Self(self).GetScreenViewportRectInt().height; }
+int get_pixelWidth(ScriptingObjectPtr self)
+{
+    return Self(self).GetScreenViewportRectInt().width;
+}
+int get_pixelHeight(ScriptingObjectPtr self)
+{
+    return Self(self).GetScreenViewportRectInt().height;
+}
 
 void INTERNAL_get_cameraToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* out)
 {
@@ -203,41 +302,103 @@ void INTERNAL_set_worldToCameraMatrix(ScriptingObjectPtr self, const Matrix4x4f*
 {
     Self(self).SetWorldToCameraMatrix(*value);
 }
-void INTERNAL_CALL_ResetWorldToCameraMatrix(ScriptingObjectPtr self) { Self(self).ResetWorldToCameraMatrix(); }
-void INTERNAL_get_projectionMatrix(ScriptingObjectPtr self, Matrix4x4f* out) { *out = Self(self).GetProjectionMatrix(); }
+void INTERNAL_CALL_ResetWorldToCameraMatrix(ScriptingObjectPtr self)
+{
+    Self(self).ResetWorldToCameraMatrix();
+}
+void INTERNAL_get_projectionMatrix(ScriptingObjectPtr self, Matrix4x4f* out)
+{
+    *out = Self(self).GetProjectionMatrix();
+}
 void INTERNAL_set_projectionMatrix(ScriptingObjectPtr self, const Matrix4x4f* value)
 {
     Self(self).SetProjectionMatrix(*value);
 }
-void INTERNAL_CALL_ResetProjectionMatrix(ScriptingObjectPtr self) { Self(self).ResetProjectionMatrix(); }
-void INTERNAL_CALL_ResetAspect(ScriptingObjectPtr self) { Self(self).ResetAspect(); }
-void INTERNAL_CALL_ResetFieldOfView(ScriptingObjectPtr self) { Self(self).ResetFieldOfView(); }
-void INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* out) { *out = Self(self).GetVelocity(); }
-int get_clearFlags(ScriptingObjectPtr self) { return int(Self(self).GetClearFlags()); }
-void set_clearFlags(ScriptingObjectPtr self, int value) { Self(self).SetClearFlags(value); }
-int get_stereoEnabled(ScriptingObjectPtr self) { return Boolean(Self(self).GetStereoEnabled()); }
-float get_stereoSeparation(ScriptingObjectPtr self) { return Self(self).GetStereoSeparation(); }
-void set_stereoSeparation(ScriptingObjectPtr self, float value) { Self(self).SetStereoSeparation(value); }
-float get_stereoConvergence(ScriptingObjectPtr self) { return Self(self).GetStereoConvergence(); }
-void set_stereoConvergence(ScriptingObjectPtr self, float value) { Self(self).SetStereoConvergence(value); }
-int get_cameraType(ScriptingObjectPtr self) { return Self(self).GetCameraType(); }
-void set_cameraType(ScriptingObjectPtr self, int value) { Self(self).SetCameraType(value); }
-int get_stereoMirrorMode(ScriptingObjectPtr self) { return Boolean(Self(self).GetStereoMirrorMode()); }
-void set_stereoMirrorMode(ScriptingObjectPtr self, int value) { Self(self).SetStereoMirrorMode(value != 0); }
+void INTERNAL_CALL_ResetProjectionMatrix(ScriptingObjectPtr self)
+{
+    Self(self).ResetProjectionMatrix();
+}
+void INTERNAL_CALL_ResetAspect(ScriptingObjectPtr self)
+{
+    Self(self).ResetAspect();
+}
+void INTERNAL_CALL_ResetFieldOfView(ScriptingObjectPtr self)
+{
+    Self(self).ResetFieldOfView();
+}
+void INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* out)
+{
+    *out = Self(self).GetVelocity();
+}
+int get_clearFlags(ScriptingObjectPtr self)
+{
+    return int(Self(self).GetClearFlags());
+}
+void set_clearFlags(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetClearFlags(value);
+}
+int get_stereoEnabled(ScriptingObjectPtr self)
+{
+    return Boolean(Self(self).GetStereoEnabled());
+}
+float get_stereoSeparation(ScriptingObjectPtr self)
+{
+    return Self(self).GetStereoSeparation();
+}
+void set_stereoSeparation(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetStereoSeparation(value);
+}
+float get_stereoConvergence(ScriptingObjectPtr self)
+{
+    return Self(self).GetStereoConvergence();
+}
+void set_stereoConvergence(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetStereoConvergence(value);
+}
+int get_cameraType(ScriptingObjectPtr self)
+{
+    return Self(self).GetCameraType();
+}
+void set_cameraType(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetCameraType(value);
+}
+int get_stereoMirrorMode(ScriptingObjectPtr self)
+{
+    return Boolean(Self(self).GetStereoMirrorMode());
+}
+void set_stereoMirrorMode(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetStereoMirrorMode(value != 0);
+}
 
 void INTERNAL_CALL_SetStereoViewMatrices(ScriptingObjectPtr self, const Matrix4x4f* left, const Matrix4x4f* right)
 {
     Self(self).SetStereoViewMatrices(*left, *right);
 }
-void ResetStereoViewMatrices(ScriptingObjectPtr self) { Self(self).ResetStereoViewMatrices(); }
-void INTERNAL_CALL_SetStereoProjectionMatrices(ScriptingObjectPtr self, const Matrix4x4f* left,
-                                               const Matrix4x4f* right)
+void ResetStereoViewMatrices(ScriptingObjectPtr self)
+{
+    Self(self).ResetStereoViewMatrices();
+}
+void INTERNAL_CALL_SetStereoProjectionMatrices(ScriptingObjectPtr self, const Matrix4x4f* left, const Matrix4x4f* right)
 {
     Self(self).SetStereoProjectionMatrices(*left, *right);
 }
-void ResetStereoProjectionMatrices(ScriptingObjectPtr self) { Self(self).ResetStereoProjectionMatrices(); }
-int get_targetDisplay(ScriptingObjectPtr self) { return Self(self).GetTargetDisplay(); }
-void set_targetDisplay(ScriptingObjectPtr self, int value) { Self(self).SetTargetDisplay(value); }
+void ResetStereoProjectionMatrices(ScriptingObjectPtr self)
+{
+    Self(self).ResetStereoProjectionMatrices();
+}
+int get_targetDisplay(ScriptingObjectPtr self)
+{
+    return Self(self).GetTargetDisplay();
+}
+void set_targetDisplay(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetTargetDisplay(value);
+}
 
 void INTERNAL_CALL_WorldToScreenPoint(ScriptingObjectPtr self, const Vector3f* position, Vector3f* out)
 {
@@ -326,9 +487,18 @@ void SetReplacementShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, Sc
     camera.SetReplacementShader(ObjectArgument<Shader>(shader), ScriptBindings::Utf8(tag));
 }
 
-void INTERNAL_CALL_ResetReplacementShader(ScriptingObjectPtr self) { Self(self).ResetReplacementShader(); }
-int get_useOcclusionCulling(ScriptingObjectPtr self) { return Boolean(Self(self).GetUseOcclusionCulling()); }
-void set_useOcclusionCulling(ScriptingObjectPtr self, int value) { Self(self).SetUseOcclusionCulling(value != 0); }
+void INTERNAL_CALL_ResetReplacementShader(ScriptingObjectPtr self)
+{
+    Self(self).ResetReplacementShader();
+}
+int get_useOcclusionCulling(ScriptingObjectPtr self)
+{
+    return Boolean(Self(self).GetUseOcclusionCulling());
+}
+void set_useOcclusionCulling(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetUseOcclusionCulling(value != 0);
+}
 
 void RenderDontRestore(ScriptingObjectPtr self)
 {
@@ -393,8 +563,14 @@ void set_layerCullDistances(ScriptingObjectPtr self, ScriptingArrayPtr distances
         static_cast<const float*>(Scripting::GetArrayElementPtr(distances, 0, sizeof(float))));
 }
 
-int get_layerCullSpherical(ScriptingObjectPtr self) { return Boolean(Self(self).GetLayerCullSpherical()); }
-void set_layerCullSpherical(ScriptingObjectPtr self, int value) { Self(self).SetLayerCullSpherical(value != 0); }
+int get_layerCullSpherical(ScriptingObjectPtr self)
+{
+    return Boolean(Self(self).GetLayerCullSpherical());
+}
+void set_layerCullSpherical(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetLayerCullSpherical(value != 0);
+}
 
 // The source is checked before the camera.
 void CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other)
@@ -408,8 +584,14 @@ void CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other)
     Self(self).CopyFrom(*source);
 }
 
-int get_depthTextureMode(ScriptingObjectPtr self) { return int(Self(self).GetDepthTextureMode()); }
-void set_depthTextureMode(ScriptingObjectPtr self, int value) { Self(self).SetDepthTextureMode(uint32_t(value)); }
+int get_depthTextureMode(ScriptingObjectPtr self)
+{
+    return int(Self(self).GetDepthTextureMode());
+}
+void set_depthTextureMode(ScriptingObjectPtr self, int value)
+{
+    Self(self).SetDepthTextureMode(uint32_t(value));
+}
 int get_clearStencilAfterLightingPass(ScriptingObjectPtr self)
 {
     return Boolean(Self(self).GetClearStencilAfterLightingPass());

@@ -126,6 +126,5 @@ ScriptingArrayPtr GetHDRWarnings(ScriptingObjectPtr self);
 void INTERNAL_CALL_CalculateObliqueMatrix(ScriptingObjectPtr self, const Vector4f* plane, Matrix4x4f* out);
 ScriptingObjectPtr INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance, int layerMask,
                                             int triggerMode);
-ScriptingObjectPtr INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,
-                                              int layerMask);
+ScriptingObjectPtr INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance, int layerMask);
 } // namespace CameraICalls

@@ -81,7 +81,8 @@ TEST_F(CameraBindingsTest, ObliqueMatrixMatchesTheHandComputedOne)
         {Vector4f(0, 0, -1, 2), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -0.2, 2.4, 0, 0, -1, 0}},
         // Negative x and y: corner (-1, -1, 1, 1); q = (-1, -1, -1, 1/3),
         // dot = 1 + 2 + 1 + 1/3 = 13/3, c = (6/13) * plane.
-        {Vector4f(-1, -2, -1, 1), {1, 0, 0, 0, 0, 1, 0, 0, -6.0 / 13, -12.0 / 13, -6.0 / 13 + 1, 6.0 / 13, 0, 0, -1, 0}},
+        {Vector4f(-1, -2, -1, 1),
+         {1, 0, 0, 0, 0, 1, 0, 0, -6.0 / 13, -12.0 / 13, -6.0 / 13 + 1, 6.0 / 13, 0, 0, -1, 0}},
     };
     for (const Case& c : cases)
         ExpectNear(OnCamera(camera, "Oblique", {c.plane.x, c.plane.y, c.plane.z, c.plane.w}), c.expected, 1e-5,
@@ -107,8 +108,8 @@ TEST_F(CameraBindingsTest, WorldAndScreenPointsMatchTheHandComputedProjection)
     ExpectNear(OnCamera(camera, "WorldToScreen", {3, 1.5f, 5}), {sx, sy, 10}, 1e-3, "world to screen");
     ExpectNear(OnCamera(camera, "WorldToViewport", {3, 1.5f, 5}), {sx / 800, sy / 600, 10}, 1e-5, "viewport");
     // Screen (600, 150) at distance 5: a half to the right, a half down.
-    ExpectNear(OnCamera(camera, "ScreenToWorld", {600, 150, 5}), {2 + 0.5 * 5 * t * aspect, 1 - 0.5 * 5 * t, 0},
-               1e-4, "screen to world");
+    ExpectNear(OnCamera(camera, "ScreenToWorld", {600, 150, 5}), {2 + 0.5 * 5 * t * aspect, 1 - 0.5 * 5 * t, 0}, 1e-4,
+               "screen to world");
     ExpectNear(OnCamera(camera, "ScreenToWorld", {float(sx), float(sy), 10}), {3, 1.5, 5}, 1e-3, "round trip");
 }
 
@@ -116,7 +117,8 @@ TEST_F(CameraBindingsTest, MainFollowsTheMainCameraTagAndTheEnabledCamera)
 {
     Camera* first = MakeCameraObject(0);
     Camera* second = MakeCameraObject(1);
-    auto Main = [] {
+    auto Main = []
+    {
         MonoObject* result = CallTestMethod("CameraScripts", "Main", ScriptingArguments());
         return result ? static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(result)) : nullptr;
     };
@@ -264,14 +266,13 @@ TEST_F(CameraBindingsTest, RaycastTryAsksTheInstalledModuleWithTheCamerasLayers)
     Ray ray;
     ray.m_Origin = Vector3f(0, 0, 0);
     ray.m_Direction = Vector3f(0, 0, 4);
-    ScriptingObjectPtr hit = CameraICalls::INTERNAL_CALL_RaycastTry(Scripting::ScriptingWrapperFor(camera), &ray, 5,
-                                                                    -1, 0);
+    ScriptingObjectPtr hit =
+        CameraICalls::INTERNAL_CALL_RaycastTry(Scripting::ScriptingWrapperFor(camera), &ray, 5, -1, 0);
     EXPECT_EQ(hit, Scripting::ScriptingWrapperFor(&camera->GetGameObject()));
     EXPECT_EQ(raycast.mask, 0x0Bu) << "culling AND event mask, without layer 2";
     EXPECT_EQ(raycast.ray.m_Direction.z, 1.0f);
     ray.m_Direction = Vector3f(0, 0, 0);
-    EXPECT_EQ(CameraICalls::INTERNAL_CALL_RaycastTry(Scripting::ScriptingWrapperFor(camera), &ray, 5, -1, 0),
-              nullptr);
+    EXPECT_EQ(CameraICalls::INTERNAL_CALL_RaycastTry(Scripting::ScriptingWrapperFor(camera), &ray, 5, -1, 0), nullptr);
     EXPECT_EQ(raycast.calls, 1) << "a ray without direction asks nothing";
     SetRaycastInterface(previous);
 }

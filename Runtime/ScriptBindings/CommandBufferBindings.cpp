@@ -192,14 +192,14 @@ void Blit_Texture(ScriptingObjectPtr self, ScriptingObjectPtr source, const Comm
     Buffer(self).AddBlit(CommandBufferTarget::Texture(InstanceID(source)), *destination, InstanceID(material), pass);
 }
 
-void Blit_Identifier(ScriptingObjectPtr self, const CommandBufferTarget* source,
-                     const CommandBufferTarget* destination, ScriptingObjectPtr material, int pass)
+void Blit_Identifier(ScriptingObjectPtr self, const CommandBufferTarget* source, const CommandBufferTarget* destination,
+                     ScriptingObjectPtr material, int pass)
 {
     Buffer(self).AddBlit(*source, *destination, InstanceID(material), pass);
 }
 
-void GetTemporaryRT(ScriptingObjectPtr self, int nameID, int width, int height, int depthBits, int filter,
-                    int format, int readWrite, int antiAliasing)
+void GetTemporaryRT(ScriptingObjectPtr self, int nameID, int width, int height, int depthBits, int filter, int format,
+                    int readWrite, int antiAliasing)
 {
     const int depthFormat = depthBits <= 0 ? 0 : (depthBits <= 16 ? 1 : 2);
     Buffer(self).AddGetTempRT(nameID, width, height, format, depthFormat, filter, readWrite, antiAliasing);
@@ -210,8 +210,8 @@ void ReleaseTemporaryRT(ScriptingObjectPtr self, int nameID)
     Buffer(self).AddReleaseTempRT(nameID);
 }
 
-void INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool clearDepth, bool clearColor,
-                                     const ColorRGBAf* color, float depth)
+void INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool clearDepth, bool clearColor, const ColorRGBAf* color,
+                                     float depth)
 {
     const uint32_t flags = (clearColor ? 1u : 0u) | (clearDepth ? 6u : 0u);
     Buffer(self).AddClearRenderTarget(flags, *color, depth, 0);
@@ -391,16 +391,14 @@ void ComputeShader_Internal_SetInts(ScriptingObjectPtr self, ScriptingStringPtr 
     ComputeShader_Internal_SetFloats(self, name, values);
 }
 
-void ComputeShader_SetTexture(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name,
-                              ScriptingObjectPtr texture)
+void ComputeShader_SetTexture(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name, ScriptingObjectPtr texture)
 {
     Texture& source = ObjectFromWrapperOrRaise<Texture>(texture);
     const ShaderLang::FastPropertyName property = NameOf(name);
     Self<ComputeShader>(self).SetTextureParam(kernel, property, source.GetTextureID(), int(source.GetDimension()));
 }
 
-void ComputeShader_SetBuffer(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name,
-                             ScriptingObjectPtr buffer)
+void ComputeShader_SetBuffer(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name, ScriptingObjectPtr buffer)
 {
     ComputeBuffer& source = ComputeBufferOrRaise(buffer);
     const ShaderLang::FastPropertyName property = NameOf(name);

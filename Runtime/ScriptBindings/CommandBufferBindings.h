@@ -38,13 +38,13 @@ void SetRenderTarget_ColDepth(ScriptingObjectPtr self, const CommandBufferTarget
 void SetRenderTarget_Multiple(ScriptingObjectPtr self, ScriptingArrayPtr colors, const CommandBufferTarget* depth);
 void Blit_Texture(ScriptingObjectPtr self, ScriptingObjectPtr source, const CommandBufferTarget* destination,
                   ScriptingObjectPtr material, int pass);
-void Blit_Identifier(ScriptingObjectPtr self, const CommandBufferTarget* source,
-                     const CommandBufferTarget* destination, ScriptingObjectPtr material, int pass);
-void GetTemporaryRT(ScriptingObjectPtr self, int nameID, int width, int height, int depthBits, int filter,
-                    int format, int readWrite, int antiAliasing);
+void Blit_Identifier(ScriptingObjectPtr self, const CommandBufferTarget* source, const CommandBufferTarget* destination,
+                     ScriptingObjectPtr material, int pass);
+void GetTemporaryRT(ScriptingObjectPtr self, int nameID, int width, int height, int depthBits, int filter, int format,
+                    int readWrite, int antiAliasing);
 void ReleaseTemporaryRT(ScriptingObjectPtr self, int nameID);
-void INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool clearDepth, bool clearColor,
-                                     const ColorRGBAf* color, float depth);
+void INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool clearDepth, bool clearColor, const ColorRGBAf* color,
+                                     float depth);
 void SetGlobalFloat(ScriptingObjectPtr self, int nameID, float value);
 void INTERNAL_CALL_SetGlobalVector(ScriptingObjectPtr self, int nameID, const Vector4f* value);
 void INTERNAL_CALL_SetGlobalMatrix(ScriptingObjectPtr self, int nameID, const Matrix4x4f* value);
@@ -81,10 +81,8 @@ void ComputeShader_SetInt(ScriptingObjectPtr self, ScriptingStringPtr name, int 
 void ComputeShader_INTERNAL_CALL_SetVector(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector4f* value);
 void ComputeShader_Internal_SetFloats(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingArrayPtr values);
 void ComputeShader_Internal_SetInts(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingArrayPtr values);
-void ComputeShader_SetTexture(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name,
-                              ScriptingObjectPtr texture);
-void ComputeShader_SetBuffer(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name,
-                             ScriptingObjectPtr buffer);
+void ComputeShader_SetTexture(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name, ScriptingObjectPtr texture);
+void ComputeShader_SetBuffer(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name, ScriptingObjectPtr buffer);
 void ComputeShader_Dispatch(ScriptingObjectPtr self, int kernel, int x, int y, int z);
 void ComputeBuffer_InitBuffer(ScriptingObjectPtr self, int count, int stride, int type);
 void ComputeBuffer_DestroyBuffer(ScriptingObjectPtr self);

@@ -51,15 +51,9 @@ void DebugLogHandler_Internal_LogException(ScriptingObjectPtr exception, Scripti
     Scripting::LogException(reinterpret_cast<ScriptingExceptionPtr>(exception), instanceID, QueltStr());
 }
 
-void INTERNAL_CALL_DrawLine(const Vector3f*, const Vector3f*, const ColorRGBAf*, float, bool)
-{
-}
-void Break()
-{
-}
-void DebugBreak()
-{
-}
+void INTERNAL_CALL_DrawLine(const Vector3f*, const Vector3f*, const ColorRGBAf*, float, bool) {}
+void Break() {}
+void DebugBreak() {}
 
 void ClearDeveloperConsole()
 {

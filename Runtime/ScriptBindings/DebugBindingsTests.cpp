@@ -74,9 +74,8 @@ TEST_F(DebugBindingsTest, ScriptTypesMapToTheirModesAndOutOfRangeOnesAssert)
         int mode;
         const char* received;
     } cases[] = {
-        {0, 0x4100, "0:m;"}, {1, 0x204000, "1:m;"}, {2, 0x4200, "2:m;"},
-        {3, 0x4400, "3:m;"}, {4, 0x24000, "4:m;"},  {7, 0x204000, "1:m;"},
-        {-1, 0x204000, "1:m;"},
+        {0, 0x4100, "0:m;"},  {1, 0x204000, "1:m;"}, {2, 0x4200, "2:m;"},    {3, 0x4400, "3:m;"},
+        {4, 0x24000, "4:m;"}, {7, 0x204000, "1:m;"}, {-1, 0x204000, "1:m;"},
     };
     for (const auto& c : cases)
     {

@@ -27,8 +27,8 @@ ShaderPassContext& DefaultPassContext()
 bool UsesOpenGLTextureCoords(const GfxDevice& device)
 {
     const GfxDeviceRenderer renderer = device.GetRenderer();
-    return renderer == kGfxRendererOpenGL || renderer == kGfxRendererOpenGLES20 ||
-           renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+    return renderer == kGfxRendererOpenGL || renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+           renderer == kGfxRendererOpenGLCore;
 }
 } // namespace
 
@@ -37,11 +37,20 @@ void GL_Begin(int mode)
     GfxPrimitiveType primitive;
     switch (mode)
     {
-    case 1: primitive = kPrimitiveLines; break;
-    case 4: primitive = kPrimitiveTriangles; break;
-    case 5: primitive = kPrimitiveTriangleStrip; break;
-    case 7: primitive = kPrimitiveQuads; break;
-    default: Scripting::RaiseQueltException("Invalid mode for GL.Begin");
+    case 1:
+        primitive = kPrimitiveLines;
+        break;
+    case 4:
+        primitive = kPrimitiveTriangles;
+        break;
+    case 5:
+        primitive = kPrimitiveTriangleStrip;
+        break;
+    case 7:
+        primitive = kPrimitiveQuads;
+        break;
+    default:
+        Scripting::RaiseQueltException("Invalid mode for GL.Begin");
     }
     GetGfxDevice().ImmediateBegin(primitive, GetScriptingSetPassState().channels);
 }

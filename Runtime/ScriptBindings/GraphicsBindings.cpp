@@ -116,9 +116,9 @@ void Resolve(const ScriptingRenderBuffer* buffers, int count, ResolvedBuffers& o
     for (int i = 0; i < out.count; ++i)
     {
         out.colors[i] = buffers[i].m_BufferPtr;
-        out.textures[i] = renderTextures ? static_cast<RenderTexture*>(PPtr<RenderTexture>(
-                                               buffers[i].m_RenderTextureInstanceID))
-                                         : nullptr;
+        out.textures[i] = renderTextures
+                              ? static_cast<RenderTexture*>(PPtr<RenderTexture>(buffers[i].m_RenderTextureInstanceID))
+                              : nullptr;
     }
 }
 
@@ -232,8 +232,8 @@ void Graphics_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPt
     const int count = int(std::min<int64_t>(Scripting::GetArrayLengthSafe(offsets), INT32_MAX));
     const Vector2f* taps =
         count > 0 ? static_cast<const Vector2f*>(Scripting::GetArrayElementPtr(offsets, 0, sizeof(Vector2f))) : nullptr;
-    BlitMultiTap(ObjectArgument<Texture>(source), ObjectArgument<RenderTexture>(destination), blitMaterial, count,
-                 taps, -1);
+    BlitMultiTap(ObjectArgument<Texture>(source), ObjectArgument<RenderTexture>(destination), blitMaterial, count, taps,
+                 -1);
 }
 
 void Graphics_Internal_SetNullRT()

@@ -107,9 +107,9 @@ TEST_F(GraphicsBindingsTest, BlitsRefuseMissingMaterialsAndOffsetsAndCheckThePas
 
 TEST_F(GraphicsBindingsTest, SetPassOfAPassThatNeedsSoftVegetationIsRefusedSilently)
 {
-    Quelt::Material* material = MakeMaterial(MakeShader(
-        "Shader \"Test/Soft\" { SubShader { Pass { Tags { \"RequireOptions\" = \"SoftVegetation\" } " +
-        ShaderProgramsForTests() + " } } }"));
+    Quelt::Material* material = MakeMaterial(
+        MakeShader("Shader \"Test/Soft\" { SubShader { Pass { Tags { \"RequireOptions\" = \"SoftVegetation\" } " +
+                   ShaderProgramsForTests() + " } } }"));
     LogCapture log;
     ScriptingArguments arguments;
     arguments.AddObject(Wrapper(material));
@@ -173,8 +173,10 @@ TEST_F(GraphicsBindingsTest, BadRenderBuffersRaiseTheirArgumentExceptionsAndBind
     } cases[] = {
         {rt, rtColor, rt, 0, prefix + "bad depth RenderBuffer."},
         {rt, 0, rt, rtDepth, prefix + "bad color RenderBuffer."},
-        {0, screenColor, rt, rtDepth, prefix + "color RenderBuffer from screen and depth RenderBuffer from RenderTexture"},
-        {rt, rtColor, 0, screenDepth, prefix + "depth RenderBuffer from screen and color RenderBuffer from RenderTexture"},
+        {0, screenColor, rt, rtDepth,
+         prefix + "color RenderBuffer from screen and depth RenderBuffer from RenderTexture"},
+        {rt, rtColor, 0, screenDepth,
+         prefix + "depth RenderBuffer from screen and color RenderBuffer from RenderTexture"},
     };
     const int bindings = m_Device.CountCalls("SetRenderTargets");
     for (const Case& c : cases)
@@ -186,8 +188,7 @@ TEST_F(GraphicsBindingsTest, BadRenderBuffersRaiseTheirArgumentExceptionsAndBind
         arguments.AddInt64(c.depth);
         EXPECT_EQ(Result("SetRenderTarget", arguments), c.expected);
     }
-    EXPECT_EQ(Result("SetEmptyRenderTargets", {}),
-              prefix + "empty (or null) color RenderBuffer array.");
+    EXPECT_EQ(Result("SetEmptyRenderTargets", {}), prefix + "empty (or null) color RenderBuffer array.");
     EXPECT_EQ(m_Device.CountCalls("SetRenderTargets"), bindings) << "nothing bound";
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
 }
@@ -229,8 +230,8 @@ TEST_F(GraphicsBindingsTest, AFullSetUpWithTooFewActionsRaisesAndBindsNothing)
         int loads;
         int stores;
         const char* expected;
-    } cases[] = {{1, 2, nullptr}, {2, 1, nullptr}, {-1, 2, nullptr}, {2, -1, nullptr}, {0, 0, nullptr},
-                 {2, 2, "ok"},    {3, 5, "ok"}};
+    } cases[] = {{1, 2, nullptr}, {2, 1, nullptr}, {-1, 2, nullptr}, {2, -1, nullptr},
+                 {0, 0, nullptr}, {2, 2, "ok"},    {3, 5, "ok"}};
     for (const Case& c : cases)
     {
         RenderTexture::SetActive(nullptr);
@@ -383,9 +384,10 @@ TEST_F(GraphicsBindingsTest, RandomWriteTargetsTakeTheTexturesIDOrNone)
     RenderTexture* texture = MakeRenderTexture();
     m_Device.ClearCalls();
     EXPECT_EQ(Call("RandomWrite", {texture}), "ok");
-    EXPECT_EQ(m_Device.CallTexts("SetRandomWriteTargetTexture"),
-              (std::vector<std::string>{"SetRandomWriteTargetTexture(1, " + std::to_string(texture->GetTextureID()) + ")",
-                                        "SetRandomWriteTargetTexture(2, 0)"}));
+    EXPECT_EQ(
+        m_Device.CallTexts("SetRandomWriteTargetTexture"),
+        (std::vector<std::string>{"SetRandomWriteTargetTexture(1, " + std::to_string(texture->GetTextureID()) + ")",
+                                  "SetRandomWriteTargetTexture(2, 0)"}));
     EXPECT_EQ(m_Device.CountCalls("ClearRandomWriteTargets"), 1);
 }
 

@@ -73,13 +73,11 @@ TEST_F(InputBindingsTest, KeyCodesAreCheckedThenReadFromTheThreeKeySets)
         int code;
         const char* expected;
     } cases[] = {
-        {0, "False|False|False"},   // no key: false, no exception
-        {97, "True|True|False"},    // "a", pressed this frame
-        {306, "True|False|False"},  // "left ctrl", held
-        {98, "False|False|False"},
-        {569, "False|False|False"}, // the last code
-        {570, kBadKeyCode},
-        {-1, kBadKeyCode},
+        {0, "False|False|False"},                              // no key: false, no exception
+        {97, "True|True|False"},                               // "a", pressed this frame
+        {306, "True|False|False"},                             // "left ctrl", held
+        {98, "False|False|False"}, {569, "False|False|False"}, // the last code
+        {570, kBadKeyCode},        {-1, kBadKeyCode},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Call("KeyByCode", c.code), c.expected) << c.code;

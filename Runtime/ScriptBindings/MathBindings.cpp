@@ -267,8 +267,8 @@ bool Bounds_INTERNAL_CALL_Internal_Contains(const AABB* bounds, const Vector3f* 
 {
     const Vector3f& c = bounds->GetCenter();
     const Vector3f& e = bounds->GetExtent();
-    return c.x - e.x <= p->x && p->x <= c.x + e.x && c.y - e.y <= p->y && p->y <= c.y + e.y &&
-           c.z - e.z <= p->z && p->z <= c.z + e.z;
+    return c.x - e.x <= p->x && p->x <= c.x + e.x && c.y - e.y <= p->y && p->y <= c.y + e.y && c.z - e.z <= p->z &&
+           p->z <= c.z + e.z;
 }
 
 float Bounds_INTERNAL_CALL_Internal_SqrDistance(const AABB* bounds, const Vector3f* point)
@@ -381,8 +381,9 @@ void AnimationCurve_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)
     AnimationCurveTpl<float>& curve = CurveOf(self);
     const int64_t count = Scripting::GetArrayLengthSafe(keys);
     const KeyframeTpl<float>* first =
-        count > 0 ? static_cast<const KeyframeTpl<float>*>(Scripting::GetArrayElementPtr(keys, 0, sizeof(KeyframeTpl<float>)))
-                  : nullptr;
+        count > 0
+            ? static_cast<const KeyframeTpl<float>*>(Scripting::GetArrayElementPtr(keys, 0, sizeof(KeyframeTpl<float>)))
+            : nullptr;
     curve.Assign(first, first ? first + count : nullptr);
     curve.Sort();
     curve.InvalidateCache();

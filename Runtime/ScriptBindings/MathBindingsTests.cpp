@@ -88,7 +88,7 @@ TEST(RandomBindings, RangeIntFollowsUnsignedModuloBothWays)
         ReferenceXorshift reference(uint32_t(c.seed));
         const uint32_t draw = reference.Next();
         const int expected = c.min < c.max ? int(uint32_t(c.min) + draw % (uint32_t(c.max) - uint32_t(c.min)))
-                                            : int(uint32_t(c.min) - draw % (uint32_t(c.min) - uint32_t(c.max)));
+                                           : int(uint32_t(c.min) - draw % (uint32_t(c.min) - uint32_t(c.max)));
         EXPECT_EQ(RandomICalls::RandomRangeInt(c.min, c.max), expected) << c.min << " " << c.max;
     }
     RandomICalls::set_seed(9);
@@ -189,13 +189,13 @@ TEST(BoundsBindings, DistanceClosestPointAndRayEntry)
         bool hit;
         float distance;
     } cases[] = {
-        {{-5, 0, 0}, {1, 0, 0}, true, 4.0f},    // in front
-        {{0, 0, 0}, {1, 0, 0}, true, -1.0f},    // from inside: the entry lies behind
-        {{5, 0, 0}, {1, 0, 0}, false, 0.0f},    // behind the origin
-        {{-5, 2, 0}, {1, 0, 0}, false, 0.0f},   // parallel, outside the slab
-        {{-5, 1, 0}, {1, 0, 0}, true, 4.0f},    // along a face
-        {{-5, -5, 0}, {1, 1, 0}, true, 4.0f},   // through a corner edge
-        {{-5, 0, 0}, {1, 3, 0}, false, 0.0f},   // passes above
+        {{-5, 0, 0}, {1, 0, 0}, true, 4.0f},  // in front
+        {{0, 0, 0}, {1, 0, 0}, true, -1.0f},  // from inside: the entry lies behind
+        {{5, 0, 0}, {1, 0, 0}, false, 0.0f},  // behind the origin
+        {{-5, 2, 0}, {1, 0, 0}, false, 0.0f}, // parallel, outside the slab
+        {{-5, 1, 0}, {1, 0, 0}, true, 4.0f},  // along a face
+        {{-5, -5, 0}, {1, 1, 0}, true, 4.0f}, // through a corner edge
+        {{-5, 0, 0}, {1, 3, 0}, false, 0.0f}, // passes above
     };
     for (const Case& c : cases)
     {

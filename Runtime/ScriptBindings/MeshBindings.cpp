@@ -124,8 +124,9 @@ ScriptingArrayPtr IndicesToArray(const dynamic_array<uint32_t>& indices)
 
 // A position, normal or tangent channel: straight from the vertex data when
 // it is stored as floats of the script's width, else converted.
-template <class T> ScriptingArrayPtr ChannelArray(const Mesh& mesh, int channel, ScriptingClassPtr elementClass,
-                                                  void (Mesh::*extract)(T*) const)
+template <class T>
+ScriptingArrayPtr ChannelArray(const Mesh& mesh, int channel, ScriptingClassPtr elementClass,
+                               void (Mesh::*extract)(T*) const)
 {
     if (!mesh.HasChannel(channel))
         return EmptyArray(elementClass, sizeof(T));
@@ -659,14 +660,14 @@ void GetBlendShapeFrameVertices(ScriptingObjectPtr self, int index, int frame, S
     const size_t vertexCount = mesh.GetVertexCount();
     if (!DeltaArrayFits(deltaVertices, true, vertexCount) || !DeltaArrayFits(deltaNormals, false, vertexCount) ||
         !DeltaArrayFits(deltaTangents, false, vertexCount))
-        Scripting::RaiseArgumentException("GetBlendShapeFrameVertices() output arrays size must match mesh vertex count");
+        Scripting::RaiseArgumentException(
+            "GetBlendShapeFrameVertices() output arrays size must match mesh vertex count");
     const BlendShapeData& shapes = mesh.GetBlendShapeData();
     GetBlendShapeFrameDeltas(Deltas(deltaVertices), Deltas(deltaNormals), Deltas(deltaTangents), shapes,
                              shapes.shapes[position], uint32_t(vertexCount));
 }
-void AddBlendShapeFrame(ScriptingObjectPtr self, ScriptingStringPtr name, float weight,
-                        ScriptingArrayPtr deltaVertices, ScriptingArrayPtr deltaNormals,
-                        ScriptingArrayPtr deltaTangents)
+void AddBlendShapeFrame(ScriptingObjectPtr self, ScriptingStringPtr name, float weight, ScriptingArrayPtr deltaVertices,
+                        ScriptingArrayPtr deltaNormals, ScriptingArrayPtr deltaTangents)
 {
     Mesh& mesh = Self<Mesh>(self);
     const size_t vertexCount = mesh.GetVertexCount();

@@ -75,9 +75,8 @@ int GetBlendShapeFrameCount(ScriptingObjectPtr self, int index);
 float GetBlendShapeFrameWeight(ScriptingObjectPtr self, int index, int frame);
 void GetBlendShapeFrameVertices(ScriptingObjectPtr self, int index, int frame, ScriptingArrayPtr deltaVertices,
                                 ScriptingArrayPtr deltaNormals, ScriptingArrayPtr deltaTangents);
-void AddBlendShapeFrame(ScriptingObjectPtr self, ScriptingStringPtr name, float weight,
-                        ScriptingArrayPtr deltaVertices, ScriptingArrayPtr deltaNormals,
-                        ScriptingArrayPtr deltaTangents);
+void AddBlendShapeFrame(ScriptingObjectPtr self, ScriptingStringPtr name, float weight, ScriptingArrayPtr deltaVertices,
+                        ScriptingArrayPtr deltaNormals, ScriptingArrayPtr deltaTangents);
 void ClearBlendShapes(ScriptingObjectPtr self);
 
 // A list's item array (null for a null list), and a list's count of used

@@ -169,8 +169,8 @@ TEST_F(MeshBindingsTest, GetUVsWritesNoMoreThanTheDestinationHolds)
     Mesh* mesh = Quad();
     MonoObject* arrays = Object_("NeighbouringArrays");
     ASSERT_NE(arrays, nullptr);
-    ScriptingArrayPtr target =
-        reinterpret_cast<ScriptingArrayPtr>(Scripting::GetArrayElementObject(reinterpret_cast<ScriptingArrayPtr>(arrays), 0));
+    ScriptingArrayPtr target = reinterpret_cast<ScriptingArrayPtr>(
+        Scripting::GetArrayElementObject(reinterpret_cast<ScriptingArrayPtr>(arrays), 0));
     MeshICalls::GetUVsInternal(Wrapper(mesh), target, 0, 2);
     ScriptingArguments check;
     check.AddObject(arrays);
@@ -222,9 +222,21 @@ TEST_F(MeshBindingsTest, BlendShapeFramesFollowTheNameAndWeightRules)
 // that check their argument first log before they look at the mesh.
 TEST_F(MeshBindingsTest, CallsOnADestroyedMeshRaiseTheEmptyNullReference)
 {
-    const char* calls[] = {"vertices", "set_vertices", "triangles", "uv", "GetUVs", "SetUVs", "subMeshCount",
-                           "bounds", "blendShapeCount", "GetBlendShapeName", "AddBlendShapeFrame", "Clear",
-                           "boneWeights", "bindposes", "GetTopologyNegative"};
+    const char* calls[] = {"vertices",
+                           "set_vertices",
+                           "triangles",
+                           "uv",
+                           "GetUVs",
+                           "SetUVs",
+                           "subMeshCount",
+                           "bounds",
+                           "blendShapeCount",
+                           "GetBlendShapeName",
+                           "AddBlendShapeFrame",
+                           "Clear",
+                           "boneWeights",
+                           "bindposes",
+                           "GetTopologyNegative"};
     for (const char* call : calls)
     {
         Mesh* mesh = Quad();

@@ -62,11 +62,15 @@ protected:
     // A game object with a filter and a mesh renderer.
     Quelt::GameObject& MeshObject(const char* name = "Thing")
     {
-        Quelt::GameObject& go = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        Quelt::GameObject& go =
+            CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
         m_Roots.push_back(go.GetInstanceID());
         return go;
     }
-    static ScriptingObjectPtr Wrapper(Object* object) { return object ? Scripting::ScriptingWrapperFor(object) : nullptr; }
+    static ScriptingObjectPtr Wrapper(Object* object)
+    {
+        return object ? Scripting::ScriptingWrapperFor(object) : nullptr;
+    }
 
     // A MeshScripts method's text result.
     static std::string Call(const char* method, std::initializer_list<ScriptingObjectPtr> objects,

@@ -36,9 +36,7 @@ namespace MonoBehaviourICalls
 {
 // The engine object comes with the script instance, not with the managed
 // constructor.
-void Constructor(ScriptingObjectPtr)
-{
-}
+void Constructor(ScriptingObjectPtr) {}
 bool get_useGUILayout(ScriptingObjectPtr self)
 {
     return Self<MonoBehaviour>(self).GetUseGUILayout();

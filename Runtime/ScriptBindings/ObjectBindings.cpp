@@ -286,8 +286,8 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
                                 : -1;
         if (classID == -1 || !Object::IsDerivedFromClassID(classID, ClassID(Component)))
         {
-            const QueltStr message =
-                Format("AddComponent asking for \"%s\" which is not a Quelt engine type.", Scripting::GetClassName(klass));
+            const QueltStr message = Format("AddComponent asking for \"%s\" which is not a Quelt engine type.",
+                                            Scripting::GetClassName(klass));
             DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, gameObject.GetInstanceID());
             return nullptr;
         }

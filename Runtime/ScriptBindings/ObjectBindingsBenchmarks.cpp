@@ -42,9 +42,9 @@ void BM_TranslateVersusPositionAdd(benchmark::State& state)
         state.SkipWithError("the moves did not run");
         return;
     }
-    const bench::BesideSeconds seconds =
-        bench::TimeBeside(state, [&] { benchmark::DoNotOptimize(Run("Translate", transform)); },
-                          [&] { benchmark::DoNotOptimize(Run("AddToPosition", transform)); });
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state, [&] { benchmark::DoNotOptimize(Run("Translate", transform)); },
+        [&] { benchmark::DoNotOptimize(Run("AddToPosition", transform)); });
     bench::ReportRatio(state, seconds, "transform.position += v", 1.1);
     state.SetItemsProcessed(int64_t(state.iterations()) * kMoves);
 }

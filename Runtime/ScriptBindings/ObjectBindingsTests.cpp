@@ -75,15 +75,34 @@ struct DestroyedCall
 TEST_F(ObjectBindingsTest, CallsOnDestroyedObjectsRaiseTheEmptyNullReferenceAndChangeNothing)
 {
     const DestroyedCall calls[] = {
-        {"OnGameObject", "name"},          {"OnGameObject", "set_name"},     {"OnGameObject", "hideFlags"},
-        {"OnGameObject", "set_hideFlags"}, {"OnGameObject", "tag"},          {"OnGameObject", "set_tag"},
-        {"OnGameObject", "CompareTag"},    {"OnGameObject", "SetActive"},    {"OnGameObject", "active"},
-        {"OnGameObject", "set_active"},    {"OnGameObject", "SetActiveRecursively"}, {"OnGameObject", "isStatic"},
-        {"OnGameObject", "set_isStatic"},  {"OnGameObject", "layer"},        {"OnGameObject", "transform"},
-        {"OnGameObject", "AddComponentType"}, {"OnGameObject", "AddComponentName"}, {"OnGameObject", "Instantiate"},
-        {"OnGameObject", "InstantiateAt"}, {"OnGameObject", "scene"}, {"OnComponent", "CompareTag"},    {"OnComponent", "transform"},
-        {"OnComponent", "gameObject"},     {"OnComponent", "hideFlags"},     {"OnComponent", "GetComponent"},
-        {"OnBehaviour", "useGUILayout"},   {"OnBehaviour", "set_useGUILayout"}, {"OnBehaviour", "StartCoroutine"},
+        {"OnGameObject", "name"},
+        {"OnGameObject", "set_name"},
+        {"OnGameObject", "hideFlags"},
+        {"OnGameObject", "set_hideFlags"},
+        {"OnGameObject", "tag"},
+        {"OnGameObject", "set_tag"},
+        {"OnGameObject", "CompareTag"},
+        {"OnGameObject", "SetActive"},
+        {"OnGameObject", "active"},
+        {"OnGameObject", "set_active"},
+        {"OnGameObject", "SetActiveRecursively"},
+        {"OnGameObject", "isStatic"},
+        {"OnGameObject", "set_isStatic"},
+        {"OnGameObject", "layer"},
+        {"OnGameObject", "transform"},
+        {"OnGameObject", "AddComponentType"},
+        {"OnGameObject", "AddComponentName"},
+        {"OnGameObject", "Instantiate"},
+        {"OnGameObject", "InstantiateAt"},
+        {"OnGameObject", "scene"},
+        {"OnComponent", "CompareTag"},
+        {"OnComponent", "transform"},
+        {"OnComponent", "gameObject"},
+        {"OnComponent", "hideFlags"},
+        {"OnComponent", "GetComponent"},
+        {"OnBehaviour", "useGUILayout"},
+        {"OnBehaviour", "set_useGUILayout"},
+        {"OnBehaviour", "StartCoroutine"},
         {"OnBehaviour", "Invoke"},
     };
     for (const DestroyedCall& c : calls)
@@ -123,8 +142,7 @@ TEST_F(ObjectBindingsTest, TagsAreNamedCheckedAndFound)
     EXPECT_EQ(Static("FindAllWithTag", "Player"), "GameObject Tagged");
     EXPECT_EQ(Static("FindAllWithTag", "Finish"), "GameObject");
     EXPECT_EQ(Static("FindWithTag", "Nope"), "QueltEngine.QueltException:Tag: Nope is not defined.");
-    EXPECT_EQ(On("OnComponent", Scripting::ScriptingWrapperFor(&go.GetComponent<Transform>()), "CompareTag"),
-              "false");
+    EXPECT_EQ(On("OnComponent", Scripting::ScriptingWrapperFor(&go.GetComponent<Transform>()), "CompareTag"), "false");
 }
 
 // The raised text goes through the 5120-byte buffer: 5119 bytes survive.
@@ -223,8 +241,8 @@ TEST_F(ObjectBindingsTest, CoroutineArgumentsAreCheckedBeforeTheSelfObject)
     EXPECT_EQ(On("OnBehaviour", behaviour, "set_useGUILayout"), "ok");
     EXPECT_FALSE(BehaviourOf(go).GetUseGUILayout());
     DestroyObjectHighLevel(&go);
-    for (const char* call : {"StartCoroutineNullName", "StartCoroutineNullRoutine", "StopCoroutineNullRoutine",
-                             "StopCoroutineNullHandle"})
+    for (const char* call :
+         {"StartCoroutineNullName", "StartCoroutineNullRoutine", "StopCoroutineNullRoutine", "StopCoroutineNullHandle"})
         EXPECT_EQ(On("OnBehaviour", behaviour, call), "System.NullReferenceException:(null)") << call;
     EXPECT_EQ(On("OnBehaviour", behaviour, "StartCoroutine"), "System.NullReferenceException:");
 }

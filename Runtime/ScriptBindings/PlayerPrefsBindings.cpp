@@ -50,7 +50,5 @@ void DeleteAll()
 {
     PlayerPrefs::DeleteAll();
 }
-void Save()
-{
-}
+void Save() {}
 } // namespace PlayerPrefsICalls

@@ -67,8 +67,8 @@ static_assert(sizeof(ScriptingReflectionProbeBlendInfo) == 16, "the managed blen
 void ReflectionProbeBlendInfoToScripting(const ReflectionProbeBlendInfo& info, void* element)
 {
     auto* out = static_cast<ScriptingReflectionProbeBlendInfo*>(element);
-    gMono.mono_gc_wbarrier_generic_store(&out->probe, info.probe ? Scripting::ScriptingWrapperFor(info.probe)
-                                                                 : nullptr);
+    gMono.mono_gc_wbarrier_generic_store(&out->probe,
+                                         info.probe ? Scripting::ScriptingWrapperFor(info.probe) : nullptr);
     out->weight = info.weight;
 }
 } // namespace

@@ -192,8 +192,8 @@ TEST_F(RendererBindingsTest, FilterMeshInstancesOnceAndSharedMeshNeverDoes)
 
 TEST_F(RendererBindingsTest, CallsOnDestroyedRenderersAndFiltersRaiseTheEmptyNullReference)
 {
-    const char* rendererCalls[] = {"material", "sharedMaterials", "sortingOrder", "bounds", "SetPropertyBlock",
-                                   "enabled"};
+    const char* rendererCalls[] = {"material", "sharedMaterials",  "sortingOrder",
+                                   "bounds",   "SetPropertyBlock", "enabled"};
     for (const char* call : rendererCalls)
     {
         Quelt::GameObject& go = MeshObject();

@@ -131,8 +131,8 @@ ScriptingArrayPtr LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType
                 kept.push_back(Scripting::GetInstanceIDFromScriptingWrapper(match));
         }
     }
-    ScriptingArrayPtr array = Scripting::NewManagedArray(Scripting::ClassForClassID(ClassID(Object)), sizeof(void*),
-                                                         kept.size());
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(Scripting::ClassForClassID(ClassID(Object)), sizeof(void*), kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
         if (Object* object = PPtr<Object>::Dereference(kept[i]))
             Scripting::SetArrayElementObject(array, i, Scripting::ScriptingWrapperFor(object));
@@ -192,13 +192,7 @@ ScriptingObjectPtr UnloadUnusedAssets()
 
 namespace RuntimeUndoICalls
 {
-void SetTransformParent(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingStringPtr)
-{
-}
-void RecordObject(ScriptingObjectPtr, ScriptingStringPtr)
-{
-}
-void RecordObjects(ScriptingArrayPtr, ScriptingStringPtr)
-{
-}
+void SetTransformParent(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingStringPtr) {}
+void RecordObject(ScriptingObjectPtr, ScriptingStringPtr) {}
+void RecordObjects(ScriptingArrayPtr, ScriptingStringPtr) {}
 } // namespace RuntimeUndoICalls

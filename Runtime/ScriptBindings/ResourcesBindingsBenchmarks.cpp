@@ -48,8 +48,8 @@ struct ResourceWorld
             text->SetScript("text", false);
             const std::string path = "levels/level" + std::to_string(i);
             resources->AddResource(path.c_str(), PPtr<Object>(text));
-            Scripting::SetArrayElementObject(paths, i,
-                                             reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(path.c_str())));
+            Scripting::SetArrayElementObject(
+                paths, i, reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(path.c_str())));
         }
         ScriptingArguments arguments;
         arguments.AddArray(paths);

@@ -224,16 +224,16 @@ void INTERNAL_CALL_MoveGameObjectToScene(ScriptingObjectPtr gameObject, const in
 ScriptingObjectPtr LoadSceneAsyncNameIndexInternal(ScriptingStringPtr sceneName, int buildIndex, bool isAdditive,
                                                    bool mustCompleteNextFrame)
 {
-    AsyncOperation* operation = GetPlayerSceneManager().LoadSceneForScript(Text(sceneName), buildIndex, isAdditive,
-                                                                           mustCompleteNextFrame);
+    AsyncOperation* operation =
+        GetPlayerSceneManager().LoadSceneForScript(Text(sceneName), buildIndex, isAdditive, mustCompleteNextFrame);
     return NewManagedAsyncOperation(operation);
 }
 
 bool UnloadSceneNameIndexInternal(ScriptingStringPtr sceneName, int buildIndex)
 {
     PlayerSceneManager& manager = GetPlayerSceneManager();
-    QueltScene* scene = buildIndex == -1 ? manager.FindSceneByName(Text(sceneName))
-                                         : manager.FindSceneByBuildIndex(buildIndex);
+    QueltScene* scene =
+        buildIndex == -1 ? manager.FindSceneByName(Text(sceneName)) : manager.FindSceneByBuildIndex(buildIndex);
     return scene != nullptr && manager.UnloadAndRemoveScene(scene);
 }
 } // namespace SceneManagerICalls
@@ -297,10 +297,9 @@ void GetRootGameObjectsInternal(int handle, ScriptingObjectPtr list)
     // and no root is written past its end.
     if (items == nullptr || size_t(Scripting::GetArrayLength(items)) < roots.size())
     {
-        ScriptingClassPtr elementClass =
-            items ? gMono.mono_class_get_element_class(
-                        gMono.mono_object_get_class(reinterpret_cast<ScriptingObjectPtr>(items)))
-                  : Scripting::ClassForClassID(ClassID(GameObject));
+        ScriptingClassPtr elementClass = items ? gMono.mono_class_get_element_class(gMono.mono_object_get_class(
+                                                     reinterpret_cast<ScriptingObjectPtr>(items)))
+                                               : Scripting::ClassForClassID(ClassID(GameObject));
         items = Scripting::NewManagedArray(elementClass, sizeof(void*), roots.size());
         gMono.mono_field_set_value(list, itemsField, items);
     }

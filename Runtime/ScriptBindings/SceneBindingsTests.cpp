@@ -118,8 +118,7 @@ TEST_F(SceneBindingsTest, SceneIndicesOutsideTheListRaiseWithTheIndex)
 
 TEST_F(SceneBindingsTest, SetActiveSceneRefusesTheInvalidHandleAndAnUnloadedScene)
 {
-    EXPECT_EQ(WithInt("SetActive", 0),
-              "System.ArgumentException:SceneManager.SetActiveScene failed; invalid scene");
+    EXPECT_EQ(WithInt("SetActive", 0), "System.ArgumentException:SceneManager.SetActiveScene failed; invalid scene");
     QueltScene& unloaded = NewScene("Unloaded");
     unloaded.SetLoadingState(QueltScene::kNotLoaded);
     EXPECT_EQ(WithInt("SetActive", unloaded.GetHandle()),
@@ -310,8 +309,7 @@ TEST_F(SceneBindingsTest, AnOperationAnswersForItselfAndANegativePriorityBecomes
 TEST_F(SceneBindingsTest, OperationsWithoutSettingsKeepTheirDefaults)
 {
     bool destroyed = false;
-    ScriptingObjectPtr managed =
-        NewManagedAsyncOperation(QUELT_NEW(FinishedOperation, kMemSerialization)(destroyed));
+    ScriptingObjectPtr managed = NewManagedAsyncOperation(QUELT_NEW(FinishedOperation, kMemSerialization)(destroyed));
     ASSERT_NE(managed, nullptr);
     AsyncOperationICalls::set_priority(managed, 4);
     AsyncOperationICalls::set_allowSceneActivation(managed, false);
@@ -328,8 +326,7 @@ TEST_F(SceneBindingsTest, OperationsWithoutSettingsKeepTheirDefaults)
 TEST_F(SceneBindingsTest, AHandleWithoutAnOperationRaisesGetRef)
 {
     bool destroyed = false;
-    ScriptingObjectPtr released =
-        NewManagedAsyncOperation(QUELT_NEW(FinishedOperation, kMemSerialization)(destroyed));
+    ScriptingObjectPtr released = NewManagedAsyncOperation(QUELT_NEW(FinishedOperation, kMemSerialization)(destroyed));
     ASSERT_NE(released, nullptr);
     AsyncOperationICalls::InternalDestroy(released);
     ASSERT_TRUE(destroyed);

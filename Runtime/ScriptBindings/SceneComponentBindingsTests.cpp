@@ -32,8 +32,8 @@ TEST_F(SceneComponentBindingsTest, MaterialReferencesOfDestroyedMaterialsDifferB
     Projector* projector = Make<Projector>();
     Skybox* skybox = Make<Skybox>();
     // Made outside the fixture's list: the test destroys it.
-    Quelt::Material* material = static_cast<Quelt::Material*>(
-        Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
+    Quelt::Material* material =
+        static_cast<Quelt::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
     ScriptingObjectPtr wrapper = W(material);
     SceneComponentICalls::Projector_set_material(W(projector), wrapper);
     SceneComponentICalls::Skybox_set_material(W(skybox), wrapper);

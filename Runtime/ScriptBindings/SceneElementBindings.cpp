@@ -95,7 +95,8 @@ void BillboardAsset_MakeMaterialProperties(ScriptingObjectPtr self, ScriptingObj
     void* sheet = block != nullptr ? Scripting::GetNativeHandlePtr(block) : nullptr;
     if (sheet == nullptr)
         Scripting::RaiseNullException("GetRef");
-    asset.MakeMaterialProperties(*static_cast<ShaderPropertySheet*>(sheet), c.GetWorldToCameraMatrix(), c.GetPosition());
+    asset.MakeMaterialProperties(*static_cast<ShaderPropertySheet*>(sheet), c.GetWorldToCameraMatrix(),
+                                 c.GetPosition());
 }
 ScriptingObjectPtr BillboardRenderer_get_billboard(ScriptingObjectPtr self)
 {
@@ -346,7 +347,8 @@ ScriptingArrayPtr LODGroup_GetLODs(ScriptingObjectPtr self)
             Scripting::NewManagedArray(rendererClass, sizeof(ScriptingObjectPtr), lod.renderers.size());
         for (size_t k = 0; renderers != nullptr && k < lod.renderers.size(); ++k)
             Scripting::SetArrayElementObject(renderers, k, ScriptBindings::WrapperFor(lod.renderers[k].renderer.Get()));
-        ManagedLOD* element = static_cast<ManagedLOD*>(Scripting::GetArrayElementPtr(result, size_t(i), sizeof(ManagedLOD)));
+        ManagedLOD* element =
+            static_cast<ManagedLOD*>(Scripting::GetArrayElementPtr(result, size_t(i), sizeof(ManagedLOD)));
         element->screenRelativeTransitionHeight = lod.screenRelativeHeight;
         element->fadeTransitionWidth = lod.fadeTransitionWidth;
         element->renderers = renderers;
@@ -359,9 +361,9 @@ void LODGroup_SetLODs(ScriptingObjectPtr self, ScriptingArrayPtr lods)
     int64_t count = Scripting::GetArrayLengthSafe(lods);
     if (count > kMaximumLODLevels)
     {
-        WarningString(Format("SetLODs: Attempting to set more then the maximum number of LODS (%i) clamping",
-                             kMaximumLODLevels)
-                          .c_str());
+        WarningString(
+            Format("SetLODs: Attempting to set more then the maximum number of LODS (%i) clamping", kMaximumLODLevels)
+                .c_str());
         count = kMaximumLODLevels;
     }
     LOD built[kMaximumLODLevels];
@@ -384,8 +386,8 @@ void LODGroup_SetLODs(ScriptingObjectPtr self, ScriptingArrayPtr lods)
         const int64_t renderers = Scripting::GetArrayLengthSafe(source.renderers);
         for (int64_t k = 0; k < renderers; ++k)
         {
-            Renderer* r = ScriptBindings::ObjectArgument<Renderer>(
-                Scripting::GetArrayElementObject(source.renderers, size_t(k)));
+            Renderer* r =
+                ScriptBindings::ObjectArgument<Renderer>(Scripting::GetArrayElementObject(source.renderers, size_t(k)));
             LODRenderer entry;
             entry.renderer = PPtr<Renderer>(r != nullptr ? r->GetInstanceID() : 0);
             lod.renderers.push_back(entry);

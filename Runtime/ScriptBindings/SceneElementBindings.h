@@ -41,7 +41,8 @@ ScriptingObjectPtr BillboardAsset_get_material(ScriptingObjectPtr self);
 void BillboardAsset_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material);
 // The asset's shader properties for the camera into the block; a null or
 // destroyed camera raises the null reference, a block without its sheet "GetRef".
-void BillboardAsset_MakeMaterialProperties(ScriptingObjectPtr self, ScriptingObjectPtr block, ScriptingObjectPtr camera);
+void BillboardAsset_MakeMaterialProperties(ScriptingObjectPtr self, ScriptingObjectPtr block,
+                                           ScriptingObjectPtr camera);
 ScriptingObjectPtr BillboardRenderer_get_billboard(ScriptingObjectPtr self);
 void BillboardRenderer_set_billboard(ScriptingObjectPtr self, ScriptingObjectPtr asset);
 

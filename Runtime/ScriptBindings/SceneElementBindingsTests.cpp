@@ -59,7 +59,8 @@ TEST_F(SceneElementBindingsTest, TheCrossFadeDurationMustBePositive)
     {
         ScriptingArguments arguments;
         arguments.AddFloat(std::stof(value));
-        EXPECT_EQ(RunScene("SetDuration", arguments), "System.ArgumentException:Duration must be positive. 0.5") << value;
+        EXPECT_EQ(RunScene("SetDuration", arguments), "System.ArgumentException:Duration must be positive. 0.5")
+            << value;
     }
     ScriptingArguments arguments;
     arguments.AddFloat(0.25f);

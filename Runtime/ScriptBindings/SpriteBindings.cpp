@@ -54,12 +54,12 @@ ScriptingObjectPtr INTERNAL_CALL_Create(ScriptingObjectPtr textureWrapper, const
     Texture2D* texture = ObjectArgument<Texture2D>(textureWrapper);
     if (texture == nullptr)
         return nullptr;
-    if (rect->x + rect->width > float(texture->GetDataWidth()) || rect->y + rect->height > float(texture->GetDataHeight()))
+    if (rect->x + rect->width > float(texture->GetDataWidth()) ||
+        rect->y + rect->height > float(texture->GetDataHeight()))
         Scripting::RaiseArgumentException("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.",
-                                          double(rect->x), double(rect->y), double(rect->width),
-                                          double(rect->height), texture->GetDataWidth(), texture->GetDataHeight());
-    Sprite* sprite =
-        static_cast<Sprite*>(Object::Produce(ClassID(Sprite), 0, kMemBaseObject, kCreateObjectDefault));
+                                          double(rect->x), double(rect->y), double(rect->width), double(rect->height),
+                                          texture->GetDataWidth(), texture->GetDataHeight());
+    Sprite* sprite = static_cast<Sprite*>(Object::Produce(ClassID(Sprite), 0, kMemBaseObject, kCreateObjectDefault));
     sprite->Reset();
     sprite->AwakeFromLoad(kAwakeCreatedFromCode);
     sprite->Initialize(texture, *rect, *pivot, pixelsPerUnit, extrude, meshType, *border, false, nullptr);
@@ -181,7 +181,8 @@ void OverrideGeometry(ScriptingObjectPtr self, ScriptingArrayPtr vertices, Scrip
     Sprite& sprite = Self<Sprite>(self);
     if ((sprite.GetRenderData().settingsRaw & kSpriteMeshTight) == 0)
     {
-        const std::string message = std::string("Not allowed to override geometry on sprite '") + sprite.GetName() + "'";
+        const std::string message =
+            std::string("Not allowed to override geometry on sprite '") + sprite.GetName() + "'";
         ErrorStringObject(message.c_str(), sprite.GetInstanceID());
         return;
     }

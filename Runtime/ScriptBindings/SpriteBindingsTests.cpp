@@ -19,8 +19,8 @@ class SpriteBindingsTest : public MeshScriptingTest
 protected:
     Texture2D* MakeTexture(int w, int h)
     {
-        Texture2D* texture = Keep(static_cast<Texture2D*>(
-            Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault)));
+        Texture2D* texture =
+            Keep(static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault)));
         EXPECT_TRUE(texture->InitTexture(w, h, kTexFormatRGBA32, 0, 1, -1));
         return texture;
     }
@@ -97,8 +97,9 @@ TEST_F(SpriteBindingsTest, PackingQueriesRaiseForSpritesNotPackedThatWay)
     QUELT_SKIP_SCRIPT_RAISES();
     Texture2D* texture = MakeTexture(64, 64);
     Sprite* sprite = Create(texture, 32, 32);
-    EXPECT_EQ(Run("Packing", With(sprite)),
-              "QueltEngine.QueltException:Sprite is not packed.|QueltEngine.QueltException:Sprite is not packed.|32|0,0");
+    EXPECT_EQ(
+        Run("Packing", With(sprite)),
+        "QueltEngine.QueltException:Sprite is not packed.|QueltEngine.QueltException:Sprite is not packed.|32|0,0");
     sprite->GetRenderData().settingsRaw |= kSpritePacked;
     EXPECT_EQ(Run("Packing", With(sprite)),
               "Tight|None|QueltEngine.QueltException:Sprite is not rectangle-packed. TextureRect is invalid.|"
@@ -110,7 +111,8 @@ TEST_F(SpriteBindingsTest, OverrideGeometryIsForTightSpritesAndChecksWhatItIsGiv
     Texture2D* texture = MakeTexture(64, 64);
     Sprite* sprite = Create(texture, 64, 64);
     sprite->SetName("Hero");
-    auto overrideWith = [&](int vertices, int indices) {
+    auto overrideWith = [&](int vertices, int indices)
+    {
         ScriptingArguments arguments = With(sprite);
         arguments.AddInt(vertices);
         arguments.AddInt(indices);
@@ -120,7 +122,8 @@ TEST_F(SpriteBindingsTest, OverrideGeometryIsForTightSpritesAndChecksWhatItIsGiv
     EXPECT_TRUE(Logged("Not allowed to override geometry on sprite 'Hero'"));
     sprite->GetRenderData().settingsRaw |= kSpriteMeshTight;
     EXPECT_EQ(overrideWith(4, 5), "6");
-    EXPECT_TRUE(Logged("Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3."));
+    EXPECT_TRUE(
+        Logged("Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3."));
     EXPECT_EQ(overrideWith(4, 3), "3");
 }
 

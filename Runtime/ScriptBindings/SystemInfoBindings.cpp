@@ -129,8 +129,7 @@ bool get_supportsImageEffects()
 }
 bool get_supportsShadows()
 {
-    return Caps().hasRenderToTexture && Caps().hasNativeDepthTexture && Caps().hasRenderToCubemap &&
-           HasImageEffects();
+    return Caps().hasRenderToTexture && Caps().hasNativeDepthTexture && Caps().hasRenderToCubemap && HasImageEffects();
 }
 bool get_supportsRawShadowDepthSampling()
 {
@@ -163,7 +162,8 @@ int get_supportedRenderTargetCount()
 bool SupportsRenderTextureFormat(int format)
 {
     if (uint32_t(format) > 21u)
-        Scripting::RaiseArgumentException("Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat");
+        Scripting::RaiseArgumentException(
+            "Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat");
     return Caps().hasRenderToTexture && Caps().supportsRenderTextureFormat[format];
 }
 bool SupportsTextureFormat(int format)
@@ -212,18 +212,10 @@ uint32_t ReturnZeroUnsigned(ScriptingObjectPtr)
 {
     return 0;
 }
-void DoNothing()
-{
-}
-void SetSamples(int)
-{
-}
-void TakeString(ScriptingStringPtr)
-{
-}
-void TakeStringAndObject(ScriptingStringPtr, ScriptingObjectPtr)
-{
-}
+void DoNothing() {}
+void SetSamples(int) {}
+void TakeString(ScriptingStringPtr) {}
+void TakeStringAndObject(ScriptingStringPtr, ScriptingObjectPtr) {}
 uint32_t GetTotalAllocatedMemory()
 {
     return uint32_t(GetMemoryManager().GetTotalAllocatedMemory());
@@ -321,7 +313,8 @@ ScriptingArrayPtr get_index()
         Scripting::NewManagedArray(GetCoreScriptingClasses().CacheIndex, sizeof(ManagedCacheIndex), indices.size());
     for (size_t i = 0; i < indices.size(); ++i)
     {
-        auto* slot = static_cast<ManagedCacheIndex*>(Scripting::GetArrayElementPtr(array, i, sizeof(ManagedCacheIndex)));
+        auto* slot =
+            static_cast<ManagedCacheIndex*>(Scripting::GetArrayElementPtr(array, i, sizeof(ManagedCacheIndex)));
         ScriptingStringPtr name = Text(indices[i].name);
         gMono.mono_gc_wbarrier_generic_store(&slot->name, reinterpret_cast<ScriptingObjectPtr>(name));
         slot->bytesUsed = indices[i].bytesUsed;

@@ -64,7 +64,8 @@ TEST_F(SystemInfoBindingsTest, FormatsOutsideTheirEnumsRaise)
 {
     const std::string renderTexture =
         "System.ArgumentException:Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat";
-    const std::string texture = "System.ArgumentException:Failed SupportsTextureFormat; format is not a valid TextureFormat";
+    const std::string texture =
+        "System.ArgumentException:Failed SupportsTextureFormat; format is not a valid TextureFormat";
     EXPECT_EQ(WithInt("RenderTextureFormat", 22), renderTexture);
     EXPECT_EQ(WithInt("RenderTextureFormat", -1), renderTexture);
     EXPECT_EQ(WithInt("TextureFormat", 0), texture);

@@ -201,8 +201,8 @@ ScriptingObjectPtr Texture2D_get_blackTexture()
     return WrapperFor(GetBlackTexture());
 }
 
-void Texture2D_Internal_Create(ScriptingObjectPtr wrapper, int width, int height, int format, bool mipmap,
-                               bool linear, intptr_t nativeTexture)
+void Texture2D_Internal_Create(ScriptingObjectPtr wrapper, int width, int height, int format, bool mipmap, bool linear,
+                               intptr_t nativeTexture)
 {
     Texture2D* texture = Produce<Texture2D>();
     if (!texture->InitTexture(width, height, TextureFormat(format), mipmap ? kTextureInitMipMap : 0, 1, -1,
@@ -332,8 +332,8 @@ bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool m
                                 ? kImageLoadDXTDithered
                                 : kImageLoadUncompressed;
     const int64_t length = data != nullptr ? ArrayLength(data) : 0;
-    return LoadImageIntoTexture(texture, length > 0 ? ArrayData<uint8_t>(data) : nullptr, size_t(length),
-                                compression, markNonReadable);
+    return LoadImageIntoTexture(texture, length > 0 ? ArrayData<uint8_t>(data) : nullptr, size_t(length), compression,
+                                markNonReadable);
 }
 
 namespace
@@ -610,8 +610,7 @@ void SparseTexture_UpdateTile(ScriptingObjectPtr self, int tileX, int tileY, int
 }
 void SparseTexture_UpdateTileRaw(ScriptingObjectPtr self, int tileX, int tileY, int mipLevel, ScriptingArrayPtr bytes)
 {
-    Self<SparseTexture>(self).UploadTile(tileX, tileY, mipLevel, ArrayData<uint8_t>(bytes),
-                                         size_t(ArrayLength(bytes)));
+    Self<SparseTexture>(self).UploadTile(tileX, tileY, mipLevel, ArrayData<uint8_t>(bytes), size_t(ArrayLength(bytes)));
 }
 void SparseTexture_UnloadTile(ScriptingObjectPtr self, int tileX, int tileY, int mipLevel)
 {

@@ -33,17 +33,21 @@ intptr_t Texture_GetNativeTexturePtr(ScriptingObjectPtr self);
 int Texture_GetNativeTextureID(ScriptingObjectPtr self);
 ScriptingObjectPtr Texture2D_get_whiteTexture();
 ScriptingObjectPtr Texture2D_get_blackTexture();
-void Texture2D_Internal_Create(ScriptingObjectPtr wrapper, int width, int height, int format, bool mipmap, bool linear, intptr_t nativeTexture);
+void Texture2D_Internal_Create(ScriptingObjectPtr wrapper, int width, int height, int format, bool mipmap, bool linear,
+                               intptr_t nativeTexture);
 int Texture2D_get_mipmapCount(ScriptingObjectPtr self);
 int Texture2D_get_format(ScriptingObjectPtr self);
 void Texture2D_UpdateExternalTexture(ScriptingObjectPtr self, intptr_t nativeTexture);
 void Texture2D_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, int x, int y, const ColorRGBAf* color);
 void Texture2D_INTERNAL_CALL_GetPixel(ScriptingObjectPtr self, int x, int y, ColorRGBAf* out);
 void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBAf* out);
-void Texture2D_SetPixels(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight, ScriptingArrayPtr colors, int mipLevel);
+void Texture2D_SetPixels(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight,
+                         ScriptingArrayPtr colors, int mipLevel);
 void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int mipLevel);
-void Texture2D_SetBlockOfPixels32(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight, ScriptingArrayPtr colors, int mipLevel);
-ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight, int mipLevel);
+void Texture2D_SetBlockOfPixels32(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight,
+                                  ScriptingArrayPtr colors, int mipLevel);
+ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight,
+                                      int mipLevel);
 ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, int mipLevel);
 bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool markNonReadable);
 void Texture2D_LoadRawTextureData_ImplArray(ScriptingObjectPtr self, ScriptingArrayPtr data);
@@ -53,8 +57,10 @@ void Texture2D_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLon
 bool Texture2D_Resize(ScriptingObjectPtr self, int width, int height, int format, bool hasMipMap);
 bool Texture2D_Internal_ResizeWH(ScriptingObjectPtr self, int width, int height);
 void Texture2D_INTERNAL_CALL_Compress(ScriptingObjectPtr self, bool highQuality);
-ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int padding, int maximumAtlasSize, bool makeNoLongerReadable);
-void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const Rectf* source, int destX, int destY, bool recalculateMipMaps);
+ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int padding,
+                                         int maximumAtlasSize, bool makeNoLongerReadable);
+void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const Rectf* source, int destX, int destY,
+                                        bool recalculateMipMaps);
 ScriptingArrayPtr Texture2D_EncodeToPNG(ScriptingObjectPtr self);
 ScriptingArrayPtr Texture2D_EncodeToJPG(ScriptingObjectPtr self, int quality);
 void Cubemap_Internal_Create(ScriptingObjectPtr wrapper, int size, int format, bool mipmap);
@@ -74,7 +80,8 @@ ScriptingArrayPtr Texture3D_GetPixels32(ScriptingObjectPtr self, int mipLevel);
 void Texture3D_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colors, int mipLevel);
 void Texture3D_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int mipLevel);
 void Texture3D_Apply(ScriptingObjectPtr self, bool updateMipmaps);
-void SparseTexture_Internal_Create(ScriptingObjectPtr wrapper, int width, int height, int format, int mipCount, bool linear);
+void SparseTexture_Internal_Create(ScriptingObjectPtr wrapper, int width, int height, int format, int mipCount,
+                                   bool linear);
 int SparseTexture_get_tileWidth(ScriptingObjectPtr self);
 int SparseTexture_get_tileHeight(ScriptingObjectPtr self);
 bool SparseTexture_get_isCreated(ScriptingObjectPtr self);

@@ -27,8 +27,8 @@ struct PixelWorld
             return;
         if (!IsGfxDeviceCreated())
             SetGfxDevice(CreateNullGfxDevice());
-        Texture2D* texture = static_cast<Texture2D*>(
-            Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault));
+        Texture2D* texture =
+            static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault));
         if (!texture->InitTexture(kSide, kSide, kTexFormatRGBA32, 0))
             return;
         wrapper = Scripting::ScriptingWrapperFor(texture);
@@ -67,11 +67,11 @@ void BM_Pixels32RoundTripVersusBlockCopy(benchmark::State& state)
         state.SkipWithError("the two ways moved different amounts");
         return;
     }
-    bench::ReportRatio(state,
-                       bench::TimeBeside(
-                           state, [&] { benchmark::DoNotOptimize(Engine(world.wrapper)); },
-                           [&] { benchmark::DoNotOptimize(Copy()); }),
-                       "Buffer.BlockCopy of the same bytes", 2.0);
+    bench::ReportRatio(
+        state,
+        bench::TimeBeside(
+            state, [&] { benchmark::DoNotOptimize(Engine(world.wrapper)); }, [&] { benchmark::DoNotOptimize(Copy()); }),
+        "Buffer.BlockCopy of the same bytes", 2.0);
     state.SetBytesProcessed(int64_t(state.iterations()) * kRounds * kSide * kSide * 4 * 2);
 }
 } // namespace

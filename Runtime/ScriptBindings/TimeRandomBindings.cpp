@@ -166,7 +166,7 @@ void INTERNAL_get_rotationUniform(Quaternionf* out)
     const float theta2 = RangedFloat(r.GetFloat(), 0.0f, kTwoPi);
     const float s1 = std::sqrt(1.0f - a);
     const float s2 = std::sqrt(a);
-    *out = PositiveW(Quaternionf(std::sin(theta1) * s1, std::cos(theta1) * s1, std::sin(theta2) * s2,
-                                 std::cos(theta2) * s2));
+    *out = PositiveW(
+        Quaternionf(std::sin(theta1) * s1, std::cos(theta1) * s1, std::sin(theta2) * s2, std::cos(theta2) * s2));
 }
 } // namespace RandomICalls

@@ -30,10 +30,9 @@ protected:
 // null-reference exception and changes nothing.
 TEST_F(TransformBindingsTest, CallsOnADestroyedTransformRaiseTheEmptyNullReference)
 {
-    const char* calls[] = {"position",       "set_position", "rotation",       "localScale", "childCount",
-                           "GetChild",       "SetParent",    "DetachChildren", "SetSiblingIndex", "LookAt",
-                           "TransformPoint", "name",         "set_name",       "gameObject", "transform",
-                           "Find"};
+    const char* calls[] = {"position",  "set_position",   "rotation",        "localScale", "childCount",     "GetChild",
+                           "SetParent", "DetachChildren", "SetSiblingIndex", "LookAt",     "TransformPoint", "name",
+                           "set_name",  "gameObject",     "transform",       "Find"};
     for (const char* call : calls)
     {
         Quelt::GameObject& go = MakeObject("Doomed", {});

@@ -2,9 +2,7 @@
 
 namespace TrivialICalls
 {
-void DoNothing()
-{
-}
+void DoNothing() {}
 int ReturnZero()
 {
     return 0;

@@ -18,8 +18,9 @@ namespace
 {
 void RegisterWindForceCall()
 {
-    Scripting::RegisterInternalCall("QueltEngine.WindZone::INTERNAL_CALL_ComputeWindForce",
-                                    reinterpret_cast<const void*>(&WindForceICalls::WindZone_INTERNAL_CALL_ComputeWindForce));
+    Scripting::RegisterInternalCall(
+        "QueltEngine.WindZone::INTERNAL_CALL_ComputeWindForce",
+        reinterpret_cast<const void*>(&WindForceICalls::WindZone_INTERNAL_CALL_ComputeWindForce));
 }
 } // namespace
 

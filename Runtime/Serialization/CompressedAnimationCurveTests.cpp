@@ -136,7 +136,9 @@ TEST(CompressedAnimationCurve, DisagreeingVectorsAreRefused)
         {"five slopes per key", [](CompressedAnimationCurve& c) { c.m_Slopes.m_NumItems = 15; }},
         {"slope data short", [](CompressedAnimationCurve& c) { c.m_Slopes.m_Data.pop_back(); }},
         {"time bit size 64", [](CompressedAnimationCurve& c) { c.m_Times.m_BitSize = 64; }},
-        {"a huge key count", [](CompressedAnimationCurve& c) {
+        {"a huge key count",
+         [](CompressedAnimationCurve& c)
+         {
              c.m_Times.m_NumItems = 0x7FFFFFFF;
              c.m_Times.m_BitSize = 0;
          }},
@@ -166,7 +168,6 @@ TEST(CompressedAnimationCurve, StoredFieldsInOrder)
     for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
         names.push_back(std::string(it.Name()) + ":" + it.Type());
     EXPECT_EQ(names, (std::vector<std::string>{"m_Path:string", "m_Times:PackedBitVector", "m_Values:PackedBitVector",
-                                               "m_Slopes:PackedBitVector", "m_PreInfinity:int",
-                                               "m_PostInfinity:int"}));
+                                               "m_Slopes:PackedBitVector", "m_PreInfinity:int", "m_PostInfinity:int"}));
 }
 } // namespace

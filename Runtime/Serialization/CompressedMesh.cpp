@@ -41,8 +41,8 @@ UvChannels GetUvChannels(uint32_t uvInfo, const PackedFloatVector& uv, uint64_t 
 // The weight walk over unpacked items: false when a weight lies past the
 // last vertex or a weight asks for a bone index past the last one.
 template <class Visit>
-bool WalkSkin(const dynamic_array<uint32_t>& weights, const dynamic_array<uint32_t>& boneIndices,
-              uint32_t vertexCount, Visit visit)
+bool WalkSkin(const dynamic_array<uint32_t>& weights, const dynamic_array<uint32_t>& boneIndices, uint32_t vertexCount,
+              Visit visit)
 {
     size_t bone = 0;
     uint32_t vertex = 0;
@@ -77,8 +77,14 @@ bool WalkSkin(const dynamic_array<uint32_t>& weights, const dynamic_array<uint32
     return true;
 }
 
-bool IsUsable(const PackedFloatVector& v) { return v.IsEmpty() || v.IsConsistent(); }
-bool IsUsable(const PackedIntVector& v) { return v.IsEmpty() || v.IsConsistent(); }
+bool IsUsable(const PackedFloatVector& v)
+{
+    return v.IsEmpty() || v.IsConsistent();
+}
+bool IsUsable(const PackedIntVector& v)
+{
+    return v.IsEmpty() || v.IsConsistent();
+}
 
 // The normal or tangent direction from its packed x and y.
 void RebuildDirection(float x, float y, bool positiveZ, float* out)
@@ -178,8 +184,8 @@ bool CompressedMesh::Decompress(MeshVertexStore& mesh) const
             channels |= 1u << (kShaderChannelTexCoord0 + c);
             layout.channels[kShaderChannelTexCoord0 + c].dimension = uint8_t(uv.dimension[c]);
         }
-    const bool floatColors =
-        !m_FloatColors.IsEmpty() && (m_FloatColors.m_Start < 0.0f || m_FloatColors.m_Start + m_FloatColors.m_Range > 1.0f);
+    const bool floatColors = !m_FloatColors.IsEmpty() &&
+                             (m_FloatColors.m_Start < 0.0f || m_FloatColors.m_Start + m_FloatColors.m_Range > 1.0f);
     if (floatColors)
         layout.channels[kShaderChannelColor] = {kChannelFormatFloat, 4};
 
@@ -262,10 +268,12 @@ bool CompressedMesh::Decompress(MeshVertexStore& mesh) const
         dynamic_array<BoneWeights4>& skin = mesh.GetSkin();
         skin.clear();
         skin.resize_initialized(vertexCount, BoneWeights4{});
-        WalkSkin(weights, boneIndices, vertexCount, [&skin](uint32_t vertex, int slot, float weight, int32_t bone) {
-            skin[vertex].weight[slot] = weight;
-            skin[vertex].boneIndex[slot] = bone;
-        });
+        WalkSkin(weights, boneIndices, vertexCount,
+                 [&skin](uint32_t vertex, int slot, float weight, int32_t bone)
+                 {
+                     skin[vertex].weight[slot] = weight;
+                     skin[vertex].boneIndex[slot] = bone;
+                 });
     }
     return true;
 }

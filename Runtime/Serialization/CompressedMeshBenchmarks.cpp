@@ -23,7 +23,8 @@ void BuildMesh(SimpleMeshVertexStore& mesh, uint32_t n)
     mesh.ResizeVertices(n, channels, channels, VertexChannelsLayout::Default());
     std::mt19937 random(2);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    auto floats = [&mesh](int channel, uint32_t v) {
+    auto floats = [&mesh](int channel, uint32_t v)
+    {
         const StridedVertexChannel c = mesh.GetChannel(channel);
         return reinterpret_cast<float*>(c.data + size_t(v) * c.stride);
     };
@@ -86,11 +87,13 @@ void BM_CompressedMeshDecompress_100kLevel2(benchmark::State& state)
 
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             record.Decompress(mesh);
             benchmark::DoNotOptimize(mesh.GetVertexStream().data());
         },
-        [&] {
+        [&]
+        {
             std::memcpy(to.data(), from.data(), total);
             benchmark::DoNotOptimize(to.data());
         });

@@ -29,7 +29,8 @@ template <class T> bool ReadStored(const uint8_t* data, size_t size, T& value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = [] {
+    static const bool initialized = []
+    {
         InitializeMainThreadMemory();
         return true;
     }();

@@ -118,7 +118,10 @@ struct MeshSnapshot
     }
 };
 
-double Step(float range, int bits) { return double(range) / (std::ldexp(1.0, bits) - 1.0); }
+double Step(float range, int bits)
+{
+    return double(range) / (std::ldexp(1.0, bits) - 1.0);
+}
 
 class CompressedMeshRoundTrip : public ::testing::TestWithParam<int>
 {
@@ -204,7 +207,10 @@ TEST(CompressedMesh, SkinWeightsInThirtyFirsts)
         float out[4];
     } cases[] = {
         {"two halves: the last raised to 31", {0.5f, 0.5f, 0, 0}, {15, 16}, {10, 11}, {15 / 31.0f, 16 / 31.0f, 0, 0}},
-        {"a quarter each: slot 3 implied", {0.25f, 0.25f, 0.25f, 0.25f}, {7, 7, 7}, {10, 11, 12, 13},
+        {"a quarter each: slot 3 implied",
+         {0.25f, 0.25f, 0.25f, 0.25f},
+         {7, 7, 7},
+         {10, 11, 12, 13},
          {7 / 31.0f, 7 / 31.0f, 7 / 31.0f, 10 / 31.0f}},
         {"one bone", {1, 0, 0, 0}, {31}, {10}, {1, 0, 0, 0}},
         {"a zero slot before the last", {0.5f, 0, 0.5f, 0}, {15, 0, 16}, {10, 11, 12}, {15 / 31.0f, 0, 16 / 31.0f, 0}},
@@ -358,27 +364,32 @@ TEST(CompressedMesh, CorruptRecordsLeaveTheMeshUnchanged)
         {"bit size 33", [](CompressedMesh& r) { r.m_UV.m_BitSize = 33; }},
         {"index bit size 200", [](CompressedMesh& r) { r.m_Triangles.m_BitSize = 200; }},
         {"index data short", [](CompressedMesh& r) { r.m_Triangles.m_Data.resize_uninitialized(3); }},
-        {"too few texture coordinates", [](CompressedMesh& r) { r.m_UVInfo = (r.m_UVInfo & ~(0xFu << 8)) | (7u << 8); }},
+        {"too few texture coordinates",
+         [](CompressedMesh& r) { r.m_UVInfo = (r.m_UVInfo & ~(0xFu << 8)) | (7u << 8); }},
         {"texture coordinate count cut", [](CompressedMesh& r) { r.m_UV.m_NumItems -= 1; }},
         {"weights past the last vertex",
-         [&](CompressedMesh& r) {
+         [&](CompressedMesh& r)
+         {
              r.m_Weights.PackInts(fullWeights.data(), 41);
              r.m_BoneIndices.PackInts(fullWeights.data(), 41);
          }},
         {"weights past the bone indices", [](CompressedMesh& r) { r.m_BoneIndices.m_NumItems = 3; }},
         {"weight bit size 40", [](CompressedMesh& r) { r.m_Weights.m_BitSize = 40; }},
         {"a vertex count beyond our limit",
-         [](CompressedMesh& r) {
+         [](CompressedMesh& r)
+         {
              r = CompressedMesh();
              r.m_Vertices.m_NumItems = 3 * (kMaxCompressedMeshVertices + 1);
          }},
         {"more vertices at one point than 16-bit indices reach",
-         [](CompressedMesh& r) {
+         [](CompressedMesh& r)
+         {
              r = CompressedMesh();
              r.m_Vertices.m_NumItems = 3 * (kMaxCompressedMeshVerticesAtOnePoint + 1);
          }},
         {"an index count beyond our limit",
-         [](CompressedMesh& r) {
+         [](CompressedMesh& r)
+         {
              r.m_Triangles.m_NumItems = 0xFFFFFFFFu;
              r.m_Triangles.m_BitSize = 0;
          }},

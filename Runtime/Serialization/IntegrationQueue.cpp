@@ -18,8 +18,7 @@ uint32_t IntegrationBlockMinimum(size_t recordSize, size_t requestedBlockSize)
 IntegrationQueue::IntegrationQueue(size_t recordSize, size_t requestedBlockSize, MemLabelIdentifier label)
     : m_RecordSize(recordSize == 0 ? 1 : recordSize),
       m_BlockMinimum(IntegrationBlockMinimum(m_RecordSize, requestedBlockSize)),
-      m_BlockCapacity(RingBufferBlockCapacity(m_BlockMinimum)),
-      m_Label(label)
+      m_BlockCapacity(RingBufferBlockCapacity(m_BlockMinimum)), m_Label(label)
 {
 }
 

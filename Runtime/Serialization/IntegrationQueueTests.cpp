@@ -22,8 +22,8 @@ TEST(IntegrationQueue, BlockCapacityIsRequestedSizeRoundedUpToPowerOfTwo)
     struct Case
     {
         size_t record, requested, capacity;
-    } cases[] = {{4, 4096, 4096}, {24, 12288, 16384}, {24, 1, 32}, {8, 100, 128}, {0, 0, 1},
-                 {8, size_t(1) << 40, size_t(1) << 31}};
+    } cases[] = {{4, 4096, 4096}, {24, 12288, 16384}, {24, 1, 32},
+                 {8, 100, 128},   {0, 0, 1},          {8, size_t(1) << 40, size_t(1) << 31}};
     for (const Case& c : cases)
     {
         IntegrationQueue queue(c.record, c.requested);

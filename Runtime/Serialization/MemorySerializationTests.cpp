@@ -348,7 +348,6 @@ protected:
         EXPECT_EQ(a.m_Map, b.m_Map);
         EXPECT_EQ(a.m_Big, b.m_Big);
     }
-
 };
 
 class NamedObjectRoundTrip : public MemorySerializationTest, public ::testing::WithParamInterface<Way>

@@ -37,7 +37,8 @@ StridedVertexChannel SimpleMeshVertexStore::GetChannel(int channel)
         return StridedVertexChannel{nullptr, 0, 0, 0};
     // No vertices: the channel exists but has no bytes.
     uint8_t* data = m_Stream.empty() ? nullptr : m_Stream.data() + ChannelOffset(channel);
-    return StridedVertexChannel{data, m_Stride, m_Layout.channels[channel].format, m_Layout.channels[channel].dimension};
+    return StridedVertexChannel{data, m_Stride, m_Layout.channels[channel].format,
+                                m_Layout.channels[channel].dimension};
 }
 
 void SimpleMeshVertexStore::ResizeVertices(uint32_t vertexCount, uint32_t wantedChannels, uint32_t recreateChannels,
@@ -94,9 +95,9 @@ void SimpleMeshVertexStore::ExtractUvArray(int uvIndex, float* out, int dimensio
     const int own = present ? m_Layout.channels[channel].dimension : 0;
     for (uint32_t v = 0; v < m_VertexCount; ++v)
     {
-        const float* source = present ? reinterpret_cast<const float*>(m_Stream.data() + size_t(v) * m_Stride +
-                                                                        m_Offsets[channel])
-                                      : nullptr;
+        const float* source =
+            present ? reinterpret_cast<const float*>(m_Stream.data() + size_t(v) * m_Stride + m_Offsets[channel])
+                    : nullptr;
         for (int i = 0; i < dimension; ++i)
             out[size_t(v) * dimension + i] = i < own ? source[i] : 0.0f;
     }

@@ -6,9 +6,15 @@
 
 namespace
 {
-uint64_t BitMask(int bits) { return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1; }
+uint64_t BitMask(int bits)
+{
+    return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+}
 
-uint64_t ByteCountFor(uint64_t count, int bits) { return (count * uint64_t(bits) + 7) / 8; }
+uint64_t ByteCountFor(uint64_t count, int bits)
+{
+    return (count * uint64_t(bits) + 7) / 8;
+}
 
 // Whether data of this size holds count items of bits bits (64-bit sums: a
 // count and bit size from a file cannot overflow them).
@@ -32,7 +38,10 @@ uint64_t LoadLittleEndian64(const uint8_t* p)
 class BitReader
 {
 public:
-    BitReader(const uint8_t* data, size_t size, int bits) : m_Data(data), m_Size(size), m_Bits(bits), m_Mask(BitMask(bits)) {}
+    BitReader(const uint8_t* data, size_t size, int bits)
+        : m_Data(data), m_Size(size), m_Bits(bits), m_Mask(BitMask(bits))
+    {
+    }
 
     uint32_t At(uint64_t bitPosition) const
     {
@@ -102,9 +111,15 @@ void WriteBits(uint8_t* data, uint64_t bitPosition, int bits, uint64_t value)
 }
 
 // [0, 1], with NaN going to 0.
-float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+float Clamp01(float v)
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
 
-int SignificantBits(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+int SignificantBits(uint32_t v)
+{
+    return v == 0 ? 0 : 32 - __builtin_clz(v);
+}
 
 template <class T> void PackIntsImpl(PackedIntVector& vector, const T* values, int count)
 {
@@ -135,7 +150,10 @@ template <class T> bool UnpackIntsImpl(const PackedIntVector& vector, T* out)
 }
 
 constexpr int kQuatHeaderBits = 3;
-int QuatComponentBits(int component, int largest) { return component == (largest + 1) % 4 ? 9 : 10; }
+int QuatComponentBits(int component, int largest)
+{
+    return component == (largest + 1) % 4 ? 9 : 10;
+}
 } // namespace
 
 // ---- floats
@@ -148,9 +166,8 @@ void PackedFloatVector::PackFloats(const float* values, int itemsPerChunk, int s
     if (chunkCount < 0)
         chunkCount = 0;
     const uint8_t* base = reinterpret_cast<const uint8_t*>(values);
-    auto valueAt = [&](int chunk, int item) {
-        return reinterpret_cast<const float*>(base + size_t(chunk) * size_t(strideInBytes))[item];
-    };
+    auto valueAt = [&](int chunk, int item)
+    { return reinterpret_cast<const float*>(base + size_t(chunk) * size_t(strideInBytes))[item]; };
 
     float minimum = std::numeric_limits<float>::infinity();
     float maximum = -std::numeric_limits<float>::infinity();
@@ -203,7 +220,10 @@ void PackedFloatVector::PackFloats(const float* values, int itemsPerChunk, int s
         }
 }
 
-bool PackedFloatVector::IsConsistent() const { return HoldsItems(m_Data.size(), m_NumItems, m_BitSize); }
+bool PackedFloatVector::IsConsistent() const
+{
+    return HoldsItems(m_Data.size(), m_NumItems, m_BitSize);
+}
 
 bool PackedFloatVector::CanUnpack(uint64_t startItem, uint64_t count) const
 {
@@ -252,11 +272,26 @@ bool PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, int strideIn
 
 // ---- integers
 
-void PackedIntVector::PackInts(const uint32_t* values, int count) { PackIntsImpl(*this, values, count); }
-void PackedIntVector::PackInts(const uint16_t* values, int count) { PackIntsImpl(*this, values, count); }
-bool PackedIntVector::UnpackInts(uint32_t* out) const { return UnpackIntsImpl(*this, out); }
-bool PackedIntVector::UnpackInts(uint16_t* out) const { return UnpackIntsImpl(*this, out); }
-bool PackedIntVector::IsConsistent() const { return HoldsItems(m_Data.size(), m_NumItems, m_BitSize); }
+void PackedIntVector::PackInts(const uint32_t* values, int count)
+{
+    PackIntsImpl(*this, values, count);
+}
+void PackedIntVector::PackInts(const uint16_t* values, int count)
+{
+    PackIntsImpl(*this, values, count);
+}
+bool PackedIntVector::UnpackInts(uint32_t* out) const
+{
+    return UnpackIntsImpl(*this, out);
+}
+bool PackedIntVector::UnpackInts(uint16_t* out) const
+{
+    return UnpackIntsImpl(*this, out);
+}
+bool PackedIntVector::IsConsistent() const
+{
+    return HoldsItems(m_Data.size(), m_NumItems, m_BitSize);
+}
 
 // ---- quaternions
 
@@ -291,7 +326,10 @@ void PackedQuatVector::PackQuats(const Quaternionf* values, int count)
     }
 }
 
-bool PackedQuatVector::IsConsistent() const { return uint64_t(m_Data.size()) >= uint64_t(m_NumItems) * 4; }
+bool PackedQuatVector::IsConsistent() const
+{
+    return uint64_t(m_Data.size()) >= uint64_t(m_NumItems) * 4;
+}
 
 bool PackedQuatVector::UnpackQuats(Quaternionf* out) const
 {

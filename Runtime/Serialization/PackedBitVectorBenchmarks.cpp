@@ -30,11 +30,13 @@ void BM_UnpackFloats_4M_16Bit(benchmark::State& state)
     peer.resize_initialized(kCount, 0.0f);
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             packed.UnpackFloats(out.data(), 1, sizeof(float));
             benchmark::DoNotOptimize(out.data());
         },
-        [&] {
+        [&]
+        {
             std::memcpy(peer.data(), values.data(), size_t(kCount) * sizeof(float));
             benchmark::DoNotOptimize(peer.data());
         });

@@ -44,9 +44,15 @@ struct ReferenceBits
     }
 };
 
-std::vector<uint8_t> DataOf(const dynamic_array<uint8_t>& data) { return std::vector<uint8_t>(data.begin(), data.end()); }
+std::vector<uint8_t> DataOf(const dynamic_array<uint8_t>& data)
+{
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
 
-double Largest(int bits) { return std::ldexp(1.0, bits) - 1.0; }
+double Largest(int bits)
+{
+    return std::ldexp(1.0, bits) - 1.0;
+}
 
 // The float quantisation written from the rule: over [start, start+range],
 // single precision, rounded, held to the largest item.

@@ -16,9 +16,7 @@ void CopyPreloadAssets(Object& preloadData, dynamic_array<int, alignof(int)>& ou
 }
 } // namespace
 
-PreloadData::PreloadData(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
-{
-}
+PreloadData::PreloadData(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 PreloadData::~PreloadData() = default;
 

@@ -18,8 +18,8 @@ protected:
     static void SetUpTestSuite() { EnsureObjectModelForTests(); }
     void SetUp() override
     {
-        m_Preload = static_cast<PreloadData*>(
-            Object::Produce(ClassID(PreloadData), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Preload =
+            static_cast<PreloadData*>(Object::Produce(ClassID(PreloadData), 0, kMemBaseObject, kCreateObjectDefault));
         ASSERT_NE(m_Preload, nullptr);
     }
     void TearDown() override { DestroySingleObject(m_Preload); }

@@ -61,7 +61,6 @@ protected:
             targets.push_back(Make<OtherTestObject>());
         return targets;
     }
-
 };
 
 TEST_F(RemapPPtrTransferTest, VisitsEveryReferenceInOrderWithTheFlagsOfItsEnclosingFields)

@@ -21,7 +21,8 @@ constexpr int kCount = 20000;
 
 // Both ways through the shared beside-peer loop; each returns a value that
 // the compiler must keep.
-template <class Engine, class Peer> bench::BesideSeconds RunBesidePeer(benchmark::State& state, Engine engine, Peer peer)
+template <class Engine, class Peer>
+bench::BesideSeconds RunBesidePeer(benchmark::State& state, Engine engine, Peer peer)
 {
     return bench::TimeBeside(
         state, [&] { benchmark::DoNotOptimize(engine()); }, [&] { benchmark::DoNotOptimize(peer()); });

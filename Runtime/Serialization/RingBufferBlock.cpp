@@ -20,8 +20,8 @@ RingBufferBlock* InitRingBufferBlock(RingBufferBlock* block, MemLabelIdentifier 
     const uint32_t capacity = RingBufferBlockCapacity(minimumCapacity);
     if (capacity == 0)
     {
-        ErrorString(Format("Ring buffer block of %u bytes refused: the size must be from 1 to 2^31", minimumCapacity)
-                        .c_str());
+        ErrorString(
+            Format("Ring buffer block of %u bytes refused: the size must be from 1 to 2^31", minimumCapacity).c_str());
         return nullptr;
     }
     block->readCount = 0;

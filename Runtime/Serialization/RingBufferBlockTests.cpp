@@ -12,9 +12,18 @@ TEST(RingBufferBlock, CapacityIsTheSmallestPowerOfTwoAtLeastTheMinimum)
     {
         uint32_t minimum, capacity;
     } cases[] = {
-        {1, 1},          {2, 2},          {3, 4},          {4096, 4096},       {4097, 8192},
-        {8192, 8192},    {12288, 16384},  {0x40000001u, 0x80000000u},         {0x80000000u, 0x80000000u},
-        {0, 0},          {0x80000001u, 0}, {0xFFFFFFFFu, 0},
+        {1, 1},
+        {2, 2},
+        {3, 4},
+        {4096, 4096},
+        {4097, 8192},
+        {8192, 8192},
+        {12288, 16384},
+        {0x40000001u, 0x80000000u},
+        {0x80000000u, 0x80000000u},
+        {0, 0},
+        {0x80000001u, 0},
+        {0xFFFFFFFFu, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RingBufferBlockCapacity(c.minimum), c.capacity) << c.minimum;

@@ -74,9 +74,7 @@ void ResetBindings(ComputeKernelBindings& k)
 }
 } // namespace
 
-ComputeShader::ComputeShader(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
-{
-}
+ComputeShader::ComputeShader(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
 
 ComputeShader::~ComputeShader()
 {

@@ -44,8 +44,7 @@ void AddPatch(GfxPatchInfo* patches, GfxPatchKind kind, FastPropertyName name, c
 
 template <class T> void SortByName(dynamic_array<T>& list)
 {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const T& a, const T& b) { return a.name.index < b.name.index; });
+    std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name.index < b.name.index; });
 }
 } // namespace
 
@@ -120,8 +119,7 @@ void GpuProgramParameters::AddTextureParam(const char* name, int index, int samp
     RememberName(param.name, names);
 }
 
-void GpuProgramParameters::AddBufferParam(int index, const char* name, int value0, int value1,
-                                          PropertyNamesSet* names)
+void GpuProgramParameters::AddBufferParam(int index, const char* name, int value0, int value1, PropertyNamesSet* names)
 {
     BufferParameter param;
     param.name.Init(name);
@@ -155,7 +153,8 @@ void GpuProgramParameters::MakeReady()
     if (m_State != kStateDirty)
         return;
     m_NameIndex.clear();
-    auto indexList = [this](ValueParameterArray& list, int constantBuffer) {
+    auto indexList = [this](ValueParameterArray& list, int constantBuffer)
+    {
         SortByName(list);
         for (size_t i = 0; i < list.size(); ++i)
             m_NameIndex.push_back(NameIndexEntry{list[i].name.index, int16_t(i), int16_t(constantBuffer + 1)});
@@ -178,8 +177,9 @@ const GpuProgramParameters::ValueParameter* GpuProgramParameters::FindParam(Fast
         return nullptr;
     if (outConstantBuffer != nullptr)
         *outConstantBuffer = found->constantBuffer - 1;
-    const ValueParameterArray& list =
-        found->constantBuffer == 0 ? m_ValueParams : m_ConstantBuffers[size_t(found->constantBuffer - 1)].valueParameters;
+    const ValueParameterArray& list = found->constantBuffer == 0
+                                          ? m_ValueParams
+                                          : m_ConstantBuffers[size_t(found->constantBuffer - 1)].valueParameters;
     return &list[size_t(found->parameterIndex)];
 }
 
@@ -203,7 +203,8 @@ void GpuProgramParameters::WriteValueList(const ValueParameterArray& list, const
         ShaderParamSource source;
         if (param.isMatrix || param.arraySize > 1)
         {
-            const Matrix4x4f& value = ShaderLang::GetMatrixValueForParameter(param.name, first, second, builtins, source);
+            const Matrix4x4f& value =
+                ShaderLang::GetMatrixValueForParameter(param.name, first, second, builtins, source);
             std::memcpy(write, value.GetPtr(), 64);
             write += 64;
             AddPatch(patches, kGfxPatchMatrix, param.name, source, location);
@@ -263,8 +264,7 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* first, const
             const int nameID = source.origin == ShaderLang::kParamFromBuiltin
                                    ? int(ShaderLang::kPropertyNameBuiltinTexture | uint32_t(source.offset))
                                    : param.name.index;
-            patches->Add(kGfxPatchTexture,
-                         GfxPatch{source.offset, nameID, location, param.index, param.samplerIndex});
+            patches->Add(kGfxPatchTexture, GfxPatch{source.offset, nameID, location, param.index, param.samplerIndex});
         }
     }
     if (count != 0)
@@ -286,7 +286,8 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* first, const
 void GpuProgramParameters::PrepareOverridingValues(const ShaderPropertySheet& sheet, GpuProgramValueStream& out)
 {
     MakeReady();
-    auto writeList = [&sheet, &out](const ValueParameterArray& list) {
+    auto writeList = [&sheet, &out](const ValueParameterArray& list)
+    {
         for (size_t i = 0; i < list.size(); ++i)
         {
             const ValueParameter& param = list[i];

@@ -165,8 +165,8 @@ public:
     // ended by -1. Values taken from the second sheet, the built-in block or
     // a default are noted as patches; outMissingTextures is set when a
     // texture fell back to its dimension's default.
-    void PrepareValues(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                       GpuProgramValueStream& out, GfxPatchInfo* patches, bool* outMissingTextures);
+    void PrepareValues(const ShaderPropertySheet* first, const ShaderPropertySheet* second, GpuProgramValueStream& out,
+                       GfxPatchInfo* patches, bool* outMissingTextures);
     // Only what the sheet holds: the back-end keeps its current values for
     // the rest. No buffer section; ends with -1.
     void PrepareOverridingValues(const ShaderPropertySheet& sheet, GpuProgramValueStream& out);

@@ -77,7 +77,8 @@ void BM_PrepareDrawValues(benchmark::State& state)
     for (const GpuProgramParameters::ValueParameter& p : f.params.GetValueParams())
         order.emplace_back(p.name.index, p.columns == 1);
 
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         for (int draw = 0; draw < kDrawsPerRun; ++draw)
         {
             engineStream.clear();
@@ -86,7 +87,8 @@ void BM_PrepareDrawValues(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         for (int draw = 0; draw < kDrawsPerRun; ++draw)
         {
             peerStream.clear();

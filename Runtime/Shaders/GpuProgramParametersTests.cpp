@@ -258,8 +258,8 @@ TEST_F(GpuProgramParametersTest, BufferIndicesFromShaderDataAreBounded)
         GfxDeviceRenderer renderer;
         bool indexed;
     };
-    for (const Case& c : {Case{kGfxRendererOpenGLCore, true}, Case{kGfxRendererOpenGLES3x, true},
-                          Case{kGfxRendererD3D11, false}})
+    for (const Case& c :
+         {Case{kGfxRendererOpenGLCore, true}, Case{kGfxRendererOpenGLES3x, true}, Case{kGfxRendererD3D11, false}})
     {
         SCOPED_TRACE(int(c.renderer));
         m_Device.SetRenderer(c.renderer);

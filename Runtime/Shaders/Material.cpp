@@ -21,8 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 
-QUELT_REGISTER_CORE_CLASS(Quelt::Material, &Quelt::Material::InitializeClass, nullptr,
-                          &Quelt::Material::CleanupClass);
+QUELT_REGISTER_CORE_CLASS(Quelt::Material, &Quelt::Material::InitializeClass, nullptr, &Quelt::Material::CleanupClass);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(Quelt::Material)
 
 using ShaderLang::FastPropertyName;
@@ -1054,7 +1053,7 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
     // Tags by their text, in text order.
     std::map<QueltStr, QueltStr> tags;
     for (const auto& entry : m_OverrideTags)
-            tags.emplace(ShaderLang::GetShaderTagName(entry.first), ShaderLang::GetShaderTagName(entry.second));
+        tags.emplace(ShaderLang::GetShaderTagName(entry.first), ShaderLang::GetShaderTagName(entry.second));
     transfer.Transfer(tags, "stringTagMap");
     if (transfer.IsReading())
     {

@@ -160,8 +160,8 @@ public:
     // ---- Passes ----
     // Sets the pass up on the device; the pass's channel assignments, or
     // null for a grab pass.
-    const ChannelAssigns* SetPassFast(ShaderLang::Pass* pass, ShaderPassContext& context, Shader* shader,
-                                      int passIndex, bool useCache = true);
+    const ChannelAssigns* SetPassFast(ShaderLang::Pass* pass, ShaderPassContext& context, Shader* shader, int passIndex,
+                                      bool useCache = true);
     // Pass passIndex of subshader subShaderIndex (-1: the active one) of
     // the shader (the error shader when none); null when there is none.
     const ChannelAssigns* SetPassSlow(int passIndex, ShaderPassContext& context, int subShaderIndex = -1,

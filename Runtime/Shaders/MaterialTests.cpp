@@ -156,7 +156,8 @@ TEST_F(MaterialTest, WrittenMaterialsReadBackThroughEveryReader)
     material->VirtualRedirectTransfer(proxy);
     EXPECT_EQ(tree.Root().GetNode().m_Version, 6);
 
-    auto check = [&](Material& copy, const char* kind) {
+    auto check = [&](Material& copy, const char* kind)
+    {
         copy.AwakeFromLoad(kAwakeDefault);
         EXPECT_EQ(copy.GetShader(), shader) << kind;
         EXPECT_EQ(copy.GetColor(FastPropertyName("_Color")).b, 0.3f) << kind;
@@ -259,7 +260,8 @@ TEST_F(MaterialTest, PassCachesHoldFourKeywordSetsAndDropTheLeastRecentlyUsed)
     ShaderPassContext& context = *g_SharedPassContext;
     const ShaderKeywordSet saved = context.keywords;
     ShaderLang::Pass* pass = material->GetShader()->GetRuntimeShader()->GetSubShader(0).GetPass(0);
-    auto setUpWith = [&](int keyword) {
+    auto setUpWith = [&](int keyword)
+    {
         context.keywords = ShaderKeywordSet();
         context.keywords.Enable(keyword);
         return material->SetPassFast(pass, context, material->GetShader(), 0);
@@ -374,9 +376,9 @@ TEST_F(MaterialTest, UnloadingKeepsAKeptMaterialsShaderAndSavedTextures)
     for (const auto& [id, hideFlags] : flags)
         if (Object* object = Object::IDToPointer(id))
             object->SetHideFlags(hideFlags);
-    m_Objects.erase(std::remove_if(m_Objects.begin(), m_Objects.end(),
-                                   [&](Object* o) { return o == loose || o == looseShader; }),
-                    m_Objects.end());
+    m_Objects.erase(
+        std::remove_if(m_Objects.begin(), m_Objects.end(), [&](Object* o) { return o == loose || o == looseShader; }),
+        m_Objects.end());
 
     EXPECT_EQ(Object::IDToPointer(shader->GetInstanceID()), shader);
     EXPECT_EQ(Object::IDToPointer(named->GetInstanceID()), named);

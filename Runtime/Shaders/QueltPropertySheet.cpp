@@ -32,8 +32,7 @@ bool QueltPropertySheet::AddDefaultProperties(const ShaderPropertySheet& default
         if (m_TexEnvs.find(name) != m_TexEnvs.end())
             continue;
         QueltTexEnv env;
-        const ShaderPropertyTexture& texture =
-            defaults.GetValueAt<ShaderPropertyTexture>(defaults.GetValueOffset(i));
+        const ShaderPropertyTexture& texture = defaults.GetValueAt<ShaderPropertyTexture>(defaults.GetValueOffset(i));
         if (texture.scaleOffsetValue >= 0)
         {
             const Vector4f& st = defaults.GetValueAt<Vector4f>(texture.scaleOffsetValue);
@@ -84,7 +83,8 @@ void QueltPropertySheet::Clear()
 
 bool QueltPropertySheet::operator==(const QueltPropertySheet& o) const
 {
-    auto sameColors = [](const ColorMap& a, const ColorMap& b) {
+    auto sameColors = [](const ColorMap& a, const ColorMap& b)
+    {
         if (a.size() != b.size())
             return false;
         for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)

@@ -18,19 +18,50 @@ namespace
 const int kHiddenShaderFlags = 1 | 4 | 8 | 16 | 32;
 
 // Old names whose current name is "Legacy Shaders/" and the same name.
-const char* const kLegacyNames[] = {
-    "Diffuse", "Bumped Specular", "Bumped Diffuse", "VertexLit", "Parallax Specular", "Parallax Diffuse", "Specular",
-    "Diffuse Detail", "Decal", "Reflective/Bumped Diffuse", "Reflective/VertexLit", "Reflective/Parallax Specular",
-    "Reflective/Parallax Diffuse", "Reflective/Specular", "Reflective/Diffuse", "Reflective/Bumped VertexLit",
-    "Reflective/Bumped Specular", "Reflective/Bumped Unlit", "Self-Illumin/Bumped Diffuse",
-    "Self-Illumin/Parallax Specular", "Self-Illumin/Parallax Diffuse", "Self-Illumin/Specular",
-    "Self-Illumin/Diffuse", "Self-Illumin/Bumped Specular", "Self-Illumin/VertexLit", "Transparent/Bumped Diffuse",
-    "Transparent/VertexLit", "Transparent/Parallax Specular", "Transparent/Parallax Diffuse",
-    "Transparent/Specular", "Transparent/Diffuse", "Transparent/Bumped Specular", "Transparent/Cutout/VertexLit",
-    "Transparent/Cutout/Soft Edge Unlit", "Transparent/Cutout/Specular", "Transparent/Cutout/Diffuse",
-    "Transparent/Cutout/Bumped Specular", "Transparent/Cutout/Bumped Diffuse", "Lightmapped/VertexLit",
-    "Lightmapped/Diffuse", "Lightmapped/Specular", "Lightmapped/Bumped Diffuse", "Lightmapped/Bumped Specular",
-    "Diffuse Fast"};
+const char* const kLegacyNames[] = {"Diffuse",
+                                    "Bumped Specular",
+                                    "Bumped Diffuse",
+                                    "VertexLit",
+                                    "Parallax Specular",
+                                    "Parallax Diffuse",
+                                    "Specular",
+                                    "Diffuse Detail",
+                                    "Decal",
+                                    "Reflective/Bumped Diffuse",
+                                    "Reflective/VertexLit",
+                                    "Reflective/Parallax Specular",
+                                    "Reflective/Parallax Diffuse",
+                                    "Reflective/Specular",
+                                    "Reflective/Diffuse",
+                                    "Reflective/Bumped VertexLit",
+                                    "Reflective/Bumped Specular",
+                                    "Reflective/Bumped Unlit",
+                                    "Self-Illumin/Bumped Diffuse",
+                                    "Self-Illumin/Parallax Specular",
+                                    "Self-Illumin/Parallax Diffuse",
+                                    "Self-Illumin/Specular",
+                                    "Self-Illumin/Diffuse",
+                                    "Self-Illumin/Bumped Specular",
+                                    "Self-Illumin/VertexLit",
+                                    "Transparent/Bumped Diffuse",
+                                    "Transparent/VertexLit",
+                                    "Transparent/Parallax Specular",
+                                    "Transparent/Parallax Diffuse",
+                                    "Transparent/Specular",
+                                    "Transparent/Diffuse",
+                                    "Transparent/Bumped Specular",
+                                    "Transparent/Cutout/VertexLit",
+                                    "Transparent/Cutout/Soft Edge Unlit",
+                                    "Transparent/Cutout/Specular",
+                                    "Transparent/Cutout/Diffuse",
+                                    "Transparent/Cutout/Bumped Specular",
+                                    "Transparent/Cutout/Bumped Diffuse",
+                                    "Lightmapped/VertexLit",
+                                    "Lightmapped/Diffuse",
+                                    "Lightmapped/Specular",
+                                    "Lightmapped/Bumped Diffuse",
+                                    "Lightmapped/Bumped Specular",
+                                    "Diffuse Fast"};
 static_assert(sizeof(kLegacyNames) / sizeof(kLegacyNames[0]) == 44, "44 names move under Legacy Shaders/");
 
 struct OldShaderName
@@ -79,7 +110,8 @@ static_assert(sizeof(kRenamed) / sizeof(kRenamed[0]) == 34, "34 pairs of their o
 // "Legacy Shaders/<name>" for each of the 44, made once.
 const QueltStr* LegacyCurrentNames()
 {
-    static const auto* names = [] {
+    static const auto* names = []
+    {
         auto* built = new QueltStr[44];
         for (size_t i = 0; i < 44; ++i)
             built[i] = QueltStr("Legacy Shaders/") + kLegacyNames[i];

@@ -5,7 +5,6 @@
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
 
-
 namespace
 {
 class ScriptMapperTest : public ShaderAssetTest
@@ -80,11 +79,7 @@ TEST_F(ScriptMapperTest, AmongSharedNamesTheLastShaderNotHiddenAnswers)
         int firstFlags, secondFlags;
         int answer; // 0 the first, 1 the second
     } cases[] = {
-        {0, 61, 0},
-        {0, 0, 1},
-        {61, 0, 1},
-        {61, 61, 0},
-        {0, 29, 1}, // hiding needs all five flags
+        {0, 61, 0}, {0, 0, 1}, {61, 0, 1}, {61, 61, 0}, {0, 29, 1}, // hiding needs all five flags
     };
     for (const auto& c : cases)
     {

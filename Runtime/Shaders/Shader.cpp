@@ -122,8 +122,8 @@ Shader::Shader(MemLabelIdentifier label, ObjectCreationMode mode) : TextAsset(la
     if (mode != kCreateObjectFromNonMainThread && s_DefaultRuntimeShader != nullptr)
     {
         s_DefaultRuntimeShader->PostLoad();
-        m_ShadowCasterPass = FindShadowCasterPass(s_DefaultRuntimeShader, ShaderLang::kPassShadowCaster,
-                                                  m_ShadowCasterPassIndex);
+        m_ShadowCasterPass =
+            FindShadowCasterPass(s_DefaultRuntimeShader, ShaderLang::kPassShadowCaster, m_ShadowCasterPassIndex);
     }
 }
 
@@ -206,8 +206,8 @@ void Shader::CacheShadowCasterPass()
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
     if (m_RuntimeShader != nullptr)
-        m_ShadowCasterPass = FindShadowCasterPass(m_RuntimeShader, ShaderLang::kPassShadowCaster,
-                                                  m_ShadowCasterPassIndex);
+        m_ShadowCasterPass =
+            FindShadowCasterPass(m_RuntimeShader, ShaderLang::kPassShadowCaster, m_ShadowCasterPassIndex);
 }
 
 void Shader::ParseIfNeeded()
@@ -343,8 +343,8 @@ void Shader::ReadCompressedBlob(uint32_t decompressedSize, const dynamic_array<u
     if (decompressedSize > kMaxDecompressedBlobSize ||
         decompressedSize > GetMaxDecompressedSize(kCompressionLZ4HC, compressed.size()))
     {
-        ErrorStringObject(Format("Shader '%s': sub-program blob claims %u unpacked bytes from %u stored; dropped",
-                                 name, decompressedSize, unsigned(compressed.size()))
+        ErrorStringObject(Format("Shader '%s': sub-program blob claims %u unpacked bytes from %u stored; dropped", name,
+                                 decompressedSize, unsigned(compressed.size()))
                               .c_str(),
                           GetInstanceID());
         return;
@@ -354,17 +354,17 @@ void Shader::ReadCompressedBlob(uint32_t decompressedSize, const dynamic_array<u
     m_SubProgramBlob.resize_uninitialized(decompressedSize);
     size_t sourceSize = compressed.size();
     size_t produced = decompressedSize;
-    const bool decoded = decompressor != nullptr &&
-                         decompressor->DecompressMemory(compressed.data(), sourceSize, m_SubProgramBlob.data(), produced);
+    const bool decoded = decompressor != nullptr && decompressor->DecompressMemory(compressed.data(), sourceSize,
+                                                                                   m_SubProgramBlob.data(), produced);
     if (decompressor != nullptr)
         QUELT_DELETE(decompressor, kMemTempAlloc);
     if (!decoded || produced != decompressedSize)
     {
         m_SubProgramBlob.clear_dealloc();
-        ErrorStringObject(Format("Shader '%s': sub-program blob does not unpack to its %u bytes; dropped", name,
-                                 decompressedSize)
-                              .c_str(),
-                          GetInstanceID());
+        ErrorStringObject(
+            Format("Shader '%s': sub-program blob does not unpack to its %u bytes; dropped", name, decompressedSize)
+                .c_str(),
+            GetInstanceID());
         return;
     }
     if (!IsSubProgramIndexInside(m_SubProgramBlob.data(), m_SubProgramBlob.size()))

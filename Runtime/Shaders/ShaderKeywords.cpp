@@ -13,12 +13,37 @@
 namespace
 {
 const char* const kBuiltinKeywordNames[] = {
-    "SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE", "SHADOWS_OFF", "SHADOWS_DEPTH",
-    "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
-    "SHADOWS_SINGLE_CASCADE", "LIGHTMAP_OFF", "LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED",
-    "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2",
-    "_EMISSION", "VERTEXLIGHT_ON", "SOFTPARTICLES_ON", "HDR_LIGHT_PREPASS_ON", "ENABLE_LOD_FADE", "QUELT_HDR_ON",
-    "LOD_FADE_PERCENTAGE", "LOD_FADE_CROSSFADE",
+    "SPOT",
+    "DIRECTIONAL",
+    "DIRECTIONAL_COOKIE",
+    "POINT",
+    "POINT_COOKIE",
+    "SHADOWS_OFF",
+    "SHADOWS_DEPTH",
+    "SHADOWS_SCREEN",
+    "SHADOWS_CUBE",
+    "SHADOWS_SOFT",
+    "SHADOWS_SPLIT_SPHERES",
+    "SHADOWS_NATIVE",
+    "SHADOWS_SINGLE_CASCADE",
+    "LIGHTMAP_OFF",
+    "LIGHTMAP_ON",
+    "DIRLIGHTMAP_OFF",
+    "DIRLIGHTMAP_COMBINED",
+    "DIRLIGHTMAP_SEPARATE",
+    "DYNAMICLIGHTMAP_OFF",
+    "DYNAMICLIGHTMAP_ON",
+    "FOG_LINEAR",
+    "FOG_EXP",
+    "FOG_EXP2",
+    "_EMISSION",
+    "VERTEXLIGHT_ON",
+    "SOFTPARTICLES_ON",
+    "HDR_LIGHT_PREPASS_ON",
+    "ENABLE_LOD_FADE",
+    "QUELT_HDR_ON",
+    "LOD_FADE_PERCENTAGE",
+    "LOD_FADE_CROSSFADE",
 };
 static_assert(sizeof(kBuiltinKeywordNames) / sizeof(kBuiltinKeywordNames[0]) == kBuiltinShaderKeywordCount,
               "one name per built-in keyword");
@@ -90,8 +115,7 @@ public:
     }
 
 private:
-    typedef std::map<const char*, int, NameLess, stl_allocator<std::pair<const char* const, int>, kMemShader>>
-        NameMap;
+    typedef std::map<const char*, int, NameLess, stl_allocator<std::pair<const char* const, int>, kMemShader>> NameMap;
     Mutex m_Lock;
     NameMap m_Names;
     const char* m_ByIndex[kMaxShaderKeywords] = {};

@@ -145,7 +145,8 @@ TEST_F(FreshShaderKeywordsTest, ThreadsRegisteringTheSameNamesAgree)
 {
     const int kNames = 60;
     std::vector<int> first(kNames), second(kNames);
-    auto run = [](std::vector<int>& out, bool forward) {
+    auto run = [](std::vector<int>& out, bool forward)
+    {
         for (int n = 0; n < kNames; ++n)
         {
             const int i = forward ? n : kNames - 1 - n;

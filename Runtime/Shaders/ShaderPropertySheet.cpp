@@ -73,9 +73,7 @@ ShaderPropertySheet::ShaderPropertySheet(MemLabelIdentifier label, const ShaderP
     m_Values.assign(source.m_Values.begin(), source.m_Values.end());
 }
 
-ShaderPropertySheet::~ShaderPropertySheet()
-{
-}
+ShaderPropertySheet::~ShaderPropertySheet() {}
 
 void ShaderPropertySheet::Release()
 {
@@ -204,8 +202,8 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int componen
     if (index < 0)
     {
         const int offset = AddProperty(name, kShaderPropVector, 16, addFlags);
-        ValueAt<Vector4f>(offset) = color ? ColorToVector(GammaToActiveColorSpace(VectorToColor(defaultColor)))
-                                          : defaultColor;
+        ValueAt<Vector4f>(offset) =
+            color ? ColorToVector(GammaToActiveColorSpace(VectorToColor(defaultColor))) : defaultColor;
         index = FindPropertyIndex(name, kShaderPropVector);
     }
     m_Flags[size_t(index)] |= addFlags;
@@ -236,8 +234,8 @@ void ShaderPropertySheet::SetTexture(FastPropertyName name, const Texture* textu
     UpdateTextureValue(FindOrAddTextureWithCompanions(name), name, texture, true);
 }
 
-void ShaderPropertySheet::SetTextureWithPlacement(FastPropertyName name, const Texture* texture,
-                                                  const Vector2f& scale, const Vector2f& offset)
+void ShaderPropertySheet::SetTextureWithPlacement(FastPropertyName name, const Texture* texture, const Vector2f& scale,
+                                                  const Vector2f& offset)
 {
     const int value = FindOrAddTextureWithCompanions(name);
     UpdateTextureValue(value, name, texture, true);
@@ -312,7 +310,8 @@ int ShaderPropertySheet::AddCompanionVector(FastPropertyName textureName, const 
     return FindOrAdd(companion, kShaderPropVector, 16, kShaderPropFlagTextureCompanion, nullptr);
 }
 
-int ShaderPropertySheet::AddTextureWithCompanions(FastPropertyName name, const ShaderPropertyTextureDefault* description)
+int ShaderPropertySheet::AddTextureWithCompanions(FastPropertyName name,
+                                                  const ShaderPropertyTextureDefault* description)
 {
     ShaderPropertyTexture value;
     value.binding.textureID = kNoTextureID;
@@ -362,15 +361,15 @@ void ShaderPropertySheet::UpdateTextureValue(int textureValueOffset, FastPropert
         binding.textureID = kNoTextureID;
         binding.texDim = kTexDimNone;
     }
-    const int texelOffset = CompanionOffset(textureValueOffset, name, &ShaderPropertyTexture::texelSizeValue,
-                                            "_TexelSize");
+    const int texelOffset =
+        CompanionOffset(textureValueOffset, name, &ShaderPropertyTexture::texelSizeValue, "_TexelSize");
     ValueAt<Vector4f>(texelOffset) = texelSize;
     const int hdrOffset = CompanionOffset(textureValueOffset, name, &ShaderPropertyTexture::hdrValue, "_HDR");
     ValueAt<Vector4f>(hdrOffset) = hdr;
 }
 
-void ShaderPropertySheet::WriteTextureScaleOffset(int textureValueOffset, FastPropertyName name,
-                                                  const Vector2f& scale, const Vector2f& offset)
+void ShaderPropertySheet::WriteTextureScaleOffset(int textureValueOffset, FastPropertyName name, const Vector2f& scale,
+                                                  const Vector2f& offset)
 {
     Vector4f value(scale.x, scale.y, offset.x, offset.y);
     if (NearlyEqual(value.x, 1.0f) && NearlyEqual(value.y, 1.0f))

@@ -132,7 +132,10 @@ public:
     {
         return *reinterpret_cast<const T*>(m_Values.data() + offset);
     }
-    size_t GetValueBufferSize() const { return m_Values.size(); }
+    size_t GetValueBufferSize() const
+    {
+        return m_Values.size();
+    }
 
     // The value as it was set: gamma entries converted back in linear space.
     float GetFloatByIndex(int index) const;
@@ -143,8 +146,8 @@ public:
     void SetFloat(ShaderLang::FastPropertyName name, float value, bool gamma = false);
     void SetVector(ShaderLang::FastPropertyName name, const Vector4f& value, bool color = false);
     // A missing entry starts as the default colour; then one component.
-    void SetVectorComponent(ShaderLang::FastPropertyName name, int component, float value,
-                            const Vector4f& defaultColor, bool color);
+    void SetVectorComponent(ShaderLang::FastPropertyName name, int component, float value, const Vector4f& defaultColor,
+                            bool color);
     void SetMatrix(ShaderLang::FastPropertyName name, const Matrix4x4f& value);
     void SetBuffer(ShaderLang::FastPropertyName name, ComputeBufferID buffer);
     // The texture's device id and size; null assigns none.
@@ -185,7 +188,10 @@ public:
     // Stores and returns the content hash (0 for an empty sheet). Setters do
     // not update it.
     uint32_t ComputeHash();
-    uint32_t GetHash() const { return m_Hash; }
+    uint32_t GetHash() const
+    {
+        return m_Hash;
+    }
 
     // Floats and vectors of a, each blended with b's value of that name (0
     // when b has none), set on destination; t in [0, 1].
@@ -200,7 +206,10 @@ public:
     void AttachFlattened(const uint8_t* block, size_t size);
 
 private:
-    template <class T> T& ValueAt(int offset) { return *reinterpret_cast<T*>(m_Values.data() + offset); }
+    template <class T> T& ValueAt(int offset)
+    {
+        return *reinterpret_cast<T*>(m_Values.data() + offset);
+    }
     // The entry's offset, adding it (with the flags) when missing; an
     // existing entry gains the flags.
     int FindOrAdd(ShaderLang::FastPropertyName name, ShaderPropertyType type, int valueSize, uint8_t addFlags,
@@ -208,8 +217,8 @@ private:
     int FindOrAddTextureWithCompanions(ShaderLang::FastPropertyName name);
     // The companion's offset, added and linked into the texture value when it
     // has none.
-    int CompanionOffset(int textureValueOffset, ShaderLang::FastPropertyName name, int32_t ShaderPropertyTexture::*field,
-                        const char* suffix);
+    int CompanionOffset(int textureValueOffset, ShaderLang::FastPropertyName name,
+                        int32_t ShaderPropertyTexture::*field, const char* suffix);
 
     std::atomic<int> m_RefCount{1};
     int32_t m_Bounds[kShaderPropTypeCount + 1] = {};

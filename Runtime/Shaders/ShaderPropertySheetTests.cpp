@@ -291,7 +291,8 @@ TEST(ShaderPropertySheet, AMismatchedDimensionIsReportedAndStoredAnyway)
     sheet.SetTexture(Name("_Albedo"), &cube);
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entries()[0].type, kLogTypeError);
-    EXPECT_TRUE(log.Contains("Error assigning cubemap texture to 2D texture property '_Albedo': Dimensions must match"));
+    EXPECT_TRUE(
+        log.Contains("Error assigning cubemap texture to 2D texture property '_Albedo': Dimensions must match"));
     EXPECT_EQ(StoredTexture(sheet, "_Albedo").binding.textureID, 40u);
     EXPECT_EQ(StoredTexture(sheet, "_Albedo").binding.texDim, kTexDimCube);
     // Assigning none is never a mismatch.
@@ -375,7 +376,8 @@ TEST(ShaderPropertySheet, FlattenedThenAttachedKeepsHashAndValuesWithoutCopying)
 
 TEST(ShaderPropertySheet, HashFollowsContentAndTheOrderOfAdditions)
 {
-    auto build = [](bool floatFirst, float value) {
+    auto build = [](bool floatFirst, float value)
+    {
         ShaderPropertySheet sheet(kMemMaterial);
         if (floatFirst)
             sheet.SetFloat(Name("_F"), value);

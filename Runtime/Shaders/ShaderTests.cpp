@@ -45,8 +45,8 @@ namespace
 {
 // A shader's stored form by hand: name, text, path, the blob and its size,
 // the dependencies (none) and the baked switch.
-std::vector<uint8_t> StoredShader(const std::string& text, uint32_t decompressedSize,
-                                  const std::vector<uint8_t>& blob, bool big = false)
+std::vector<uint8_t> StoredShader(const std::string& text, uint32_t decompressedSize, const std::vector<uint8_t>& blob,
+                                  bool big = false)
 {
     StoredBytes bytes(big);
     bytes.Str("stored");
@@ -141,8 +141,7 @@ TEST_F(ShaderTest, AStoredBlobUnpacksOnlyToItsStatedSizeWithItsRecordsInside)
         {"a size beyond the unpacked bytes", uint32_t(good.size() + 1), Lz4(good), 0, "does not unpack"},
         {"a size short of them", uint32_t(good.size() - 1), Lz4(good), 0, "does not unpack"},
         {"a size no stored bytes can give", 0x7FFFFFFF, Lz4(good), 0, "claims"},
-        {"a size above the cap", Shader::kMaxDecompressedBlobSize + 1, std::vector<uint8_t>(2u << 20, 0), 0,
-         "claims"},
+        {"a size above the cap", Shader::kMaxDecompressedBlobSize + 1, std::vector<uint8_t>(2u << 20, 0), 0, "claims"},
         {"bytes that are no block", 64, noise, 0, "does not unpack"},
         {"a record past the end", uint32_t(outside.size()), Lz4(outside), 0, "outside"},
         {"a count past the end", uint32_t(hugeCount.size()), Lz4(hugeCount), 0, "outside"},
@@ -186,7 +185,8 @@ TEST_F(ShaderTest, AWrittenShaderReadsBackBakedWithItsTextAndNoBlob)
     ProxyTransfer proxy(tree, 0, shader, int(sizeof(Shader)));
     shader->VirtualRedirectTransfer(proxy);
 
-    auto check = [&](Shader& copy, const char* kind) {
+    auto check = [&](Shader& copy, const char* kind)
+    {
         EXPECT_EQ(std::string(copy.GetScript().c_str()), text) << kind;
         EXPECT_TRUE(copy.GetSubProgramBlob().empty()) << kind;
         EXPECT_TRUE(copy.GetShaderIsBaked()) << kind;
@@ -201,8 +201,8 @@ TEST_F(ShaderTest, AWrittenShaderReadsBackBakedWithItsTextAndNoBlob)
     ReadObjectBytesTolerantly(tree, little, *c);
     check(*c, "type tree");
 
-    const char* const fields[][2] = {{"m_Name", "string"},          {"m_Script", "string"},
-                                     {"m_PathName", "string"},      {"decompressedSize", "unsigned int"},
+    const char* const fields[][2] = {{"m_Name", "string"},           {"m_Script", "string"},
+                                     {"m_PathName", "string"},       {"decompressedSize", "unsigned int"},
                                      {"m_SubProgramBlob", "vector"}, {"m_Dependencies", "vector"},
                                      {"m_ShaderIsBaked", "bool"}};
     TypeTreeIterator field = tree.Root().FirstChild();
@@ -267,9 +267,9 @@ TEST_F(ShaderTest, TheGlobalMaximumLevelOfDetailReselectsSubShadersOfShadersWith
 
 TEST_F(ShaderTest, TheShadowCasterIsTheFirstPassWithThatLightModeInAnyCase)
 {
-    Shader* shader = MakeShader("Shader \"Test/Caster\" { SubShader { Pass { " + ShaderProgramsForTests() +
-                                " } Pass { Tags { \"LightMode\" = \"shadowcaster\" } " + ShaderProgramsForTests() +
-                                " } } }");
+    Shader* shader =
+        MakeShader("Shader \"Test/Caster\" { SubShader { Pass { " + ShaderProgramsForTests() +
+                   " } Pass { Tags { \"LightMode\" = \"shadowcaster\" } " + ShaderProgramsForTests() + " } } }");
     ASSERT_NE(shader->GetShadowCasterPass(), nullptr);
     EXPECT_EQ(shader->GetShadowCasterPassIndex(), 1);
     int index = -1;

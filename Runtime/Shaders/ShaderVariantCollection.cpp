@@ -38,8 +38,7 @@ ShaderKeywordSet KeywordSetFromStrings(const std::vector<QueltStr>& names)
     return set;
 }
 
-ShaderVariantCollection::ShaderVariantCollection(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode)
+ShaderVariantCollection::ShaderVariantCollection(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
 }
 
@@ -154,19 +153,21 @@ void ShaderVariantCollection::WarmUp()
         GfxDeviceMatrixState matrices(device);
         ShaderPassContext& context = CreateSharedPassContext();
         const ShaderKeywordSet savedKeywords = context.keywords;
-        ForEachVariant([&](Shader& shader, int, ShaderLang::Pass& pass, const ShaderVariantInfo& variant) {
-            context.keywords = variant.keywords;
-            ShaderLang::RuntimeShader* runtime = shader.GetRuntimeShader();
-            const ChannelAssigns* channels = pass.ApplyPass(0, &runtime->GetDefaultProperties(), context, &shader);
-            if (channels == nullptr)
-                return;
-            // One invisible triangle through the pass.
-            device.ImmediateBegin(kPrimitiveTriangleStrip, channels);
-            device.ImmediateVertex(0.0f, 0.0f, 0.0f);
-            device.ImmediateVertex(0.0f, 0.0f, 0.0f);
-            device.ImmediateVertex(0.0f, 0.0f, 0.0f);
-            device.ImmediateEnd();
-        });
+        ForEachVariant(
+            [&](Shader& shader, int, ShaderLang::Pass& pass, const ShaderVariantInfo& variant)
+            {
+                context.keywords = variant.keywords;
+                ShaderLang::RuntimeShader* runtime = shader.GetRuntimeShader();
+                const ChannelAssigns* channels = pass.ApplyPass(0, &runtime->GetDefaultProperties(), context, &shader);
+                if (channels == nullptr)
+                    return;
+                // One invisible triangle through the pass.
+                device.ImmediateBegin(kPrimitiveTriangleStrip, channels);
+                device.ImmediateVertex(0.0f, 0.0f, 0.0f);
+                device.ImmediateVertex(0.0f, 0.0f, 0.0f);
+                device.ImmediateVertex(0.0f, 0.0f, 0.0f);
+                device.ImmediateEnd();
+            });
         context.keywords = savedKeywords;
     }
     if (began)

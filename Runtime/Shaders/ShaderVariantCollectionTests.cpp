@@ -123,10 +123,10 @@ TEST_F(WarmupAllShadersTest, EveryVariantOfTheStageWithMoreVariantsIsDrawnOnce)
 {
     // Three vertex variants against one fragment variant.
     Shader* variants = MakeShader("Shader \"Variants\" { SubShader { Pass { Program \"vp\" { "
-               "SubProgram { Keywords { \"WU_A\" } \"va\" Bind \"vertex\" Vertex } "
-               "SubProgram { Keywords { \"WU_B\" } \"vb\" Bind \"vertex\" Vertex } "
-               "SubProgram { \"v\" Bind \"vertex\" Vertex } } "
-               "Program \"fp\" { SubProgram { \"f\" } } } } }");
+                                  "SubProgram { Keywords { \"WU_A\" } \"va\" Bind \"vertex\" Vertex } "
+                                  "SubProgram { Keywords { \"WU_B\" } \"vb\" Bind \"vertex\" Vertex } "
+                                  "SubProgram { \"v\" Bind \"vertex\" Vertex } } "
+                                  "Program \"fp\" { SubProgram { \"f\" } } } } }");
     ASSERT_NE(variants->GetRuntimeShader(), m_ErrorShader->GetRuntimeShader());
     ShaderLang::Pass* first = variants->GetRuntimeShader()->GetSubShader(0).GetPass(0);
     ASSERT_NE(first->GetProgram(ShaderLang::kProgramSlotVertex), nullptr);

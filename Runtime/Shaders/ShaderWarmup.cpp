@@ -64,8 +64,8 @@ int WarmupShaderPasses(WarmupState& state, Shader& shader, ShaderLang::RuntimeSh
 {
     // A material of its own applies each pass with the shader's defaults;
     // it goes before anyone can see it.
-    Quelt::Material* material = Quelt::Material::CreateMaterial(
-        shader, kHideInHierarchy | kDontSaveInEditor | kDontSaveInBuild | kHideInInspector);
+    Quelt::Material* material = Quelt::Material::CreateMaterial(shader, kHideInHierarchy | kDontSaveInEditor |
+                                                                            kDontSaveInBuild | kHideInInspector);
     if (material == nullptr)
         return 0;
     const ShaderKeywordSet saved = state.context.keywords;

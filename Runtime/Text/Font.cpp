@@ -323,8 +323,7 @@ void Font::BuildCharacterLookup()
     }
 }
 
-void Font::GetCharacterRenderInfo(uint32_t character, int size, int style, Rectf& vert, Rectf& uv,
-                                  bool& flipped) const
+void Font::GetCharacterRenderInfo(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const
 {
     NormalizeRequest(character, size, style);
     const uint32_t index = character - uint32_t(m_AsciiStartOffset);

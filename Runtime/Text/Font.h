@@ -109,8 +109,7 @@ public:
 
     // ---- Lookups ----
     void BuildCharacterLookup();
-    void GetCharacterRenderInfo(uint32_t character, int size, int style, Rectf& vert, Rectf& uv,
-                                bool& flipped) const;
+    void GetCharacterRenderInfo(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
     bool HasCharacterInTexture(uint32_t character, int size, int style);
     bool HasCharacter(uint32_t character, int size = 0, int style = 0);
     float GetCharacterWidth(uint32_t character, int size = 0, int style = 0) const;

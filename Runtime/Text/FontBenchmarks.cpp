@@ -64,11 +64,13 @@ void BM_CachedGlyphLookups(benchmark::State& state)
     int found = 0;
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             for (const Key& k : order)
                 found += font->HasCharacterInTexture(k.character, k.size, k.style);
         },
-        [&] {
+        [&]
+        {
             for (const Key& k : order)
             {
                 auto it = peer.find(k);

@@ -54,9 +54,9 @@ ScriptingArrayPtr ArrayFrom(const std::vector<QueltStr>& names)
     ScriptingArrayPtr array =
         Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().string, sizeof(void*), names.size());
     for (size_t i = 0; i < names.size(); ++i)
-        Scripting::SetArrayElementObject(
-            array, i,
-            reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedStringFromBuffer(names[i].data(), names[i].size())));
+        Scripting::SetArrayElementObject(array, i,
+                                         reinterpret_cast<ScriptingObjectPtr>(
+                                             Scripting::NewManagedStringFromBuffer(names[i].data(), names[i].size())));
     return array;
 }
 
@@ -154,8 +154,7 @@ void Font_set_characterInfo(ScriptingObjectPtr self, ScriptingArrayPtr array)
     for (int64_t i = 0; i < count; ++i)
     {
         ManagedCharacterInfo info;
-        std::memcpy(&info, Scripting::GetArrayElementPtr(array, size_t(i), sizeof(ManagedCharacterInfo)),
-                    sizeof(info));
+        std::memcpy(&info, Scripting::GetArrayElementPtr(array, size_t(i), sizeof(ManagedCharacterInfo)), sizeof(info));
         CharacterInfo r;
         r.index = uint32_t(info.index);
         r.uv = info.uv;
@@ -217,7 +216,10 @@ int Font_get_fontSize(ScriptingObjectPtr self)
     return Self(self).m_FontSize;
 }
 
-#define FONT_CALL(name) {"QueltEngine.Font::" #name, reinterpret_cast<const void*>(&Font_##name)}
+#define FONT_CALL(name)                                                                                                \
+    {                                                                                                                  \
+        "QueltEngine.Font::" #name, reinterpret_cast<const void*>(&Font_##name)                                        \
+    }
 const TextInternalCallRow kFontInternalCalls[] = {
     FONT_CALL(GetOSInstalledFontNames),
     FONT_CALL(Internal_CreateFont),

@@ -148,9 +148,8 @@ namespace TextRendering
 {
 FT_Error FT_Init_FreeType(FT_Library* library, const FT_MemoryRec_& memory)
 {
-    FT_Memory record = static_cast<FT_Memory>(
-        malloc_internal(sizeof(FT_MemoryRec_), 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                        __LINE__));
+    FT_Memory record = static_cast<FT_Memory>(malloc_internal(
+        sizeof(FT_MemoryRec_), 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (record == nullptr)
     {
         ErrorString("FT_Init_FreeType: cannot allocate memory manager");
@@ -255,8 +254,8 @@ const std::vector<QueltStr>& GetFallbackFontFamilies()
 {
     std::vector<QueltStr>& families = Families();
     if (families.empty())
-        for (const char* name :
-             {"Arial", "Arial Unicode MS", "Microsoft Sans Serif", "Microsoft YaHei", "Gulim", "MS Gothic", "LastResort"})
+        for (const char* name : {"Arial", "Arial Unicode MS", "Microsoft Sans Serif", "Microsoft YaHei", "Gulim",
+                                 "MS Gothic", "LastResort"})
             families.push_back(name);
     return families;
 }
@@ -463,8 +462,8 @@ FT_Face FontFaceCache::GetFaceForCharacter(const FontFaceKey& key, const std::ve
     return nullptr;
 }
 
-FT_Face FontFaceCache::GetFace(const std::vector<QueltStr>& names, const std::vector<PPtr<Font>>& fallbacks,
-                               int style, uint32_t character)
+FT_Face FontFaceCache::GetFace(const std::vector<QueltStr>& names, const std::vector<PPtr<Font>>& fallbacks, int style,
+                               uint32_t character)
 {
     for (const QueltStr& name : names)
     {
@@ -615,9 +614,8 @@ void Font::LoadFontDataFaces()
     }
     if (m_Ascent == 0.0f)
     {
-        if (!m_FaceCache->ComputeAscentAndLineHeight(m_FontNames, m_FontSize, m_FallbackFonts, m_Ascent,
-                                                     m_LineSpacing))
-            m_FaceCache->ComputeAscentAndLineHeight(GetFallbackFontFamilies(), m_FontSize, m_FallbackFonts,
-                                                    m_Ascent, m_LineSpacing);
+        if (!m_FaceCache->ComputeAscentAndLineHeight(m_FontNames, m_FontSize, m_FallbackFonts, m_Ascent, m_LineSpacing))
+            m_FaceCache->ComputeAscentAndLineHeight(GetFallbackFontFamilies(), m_FontSize, m_FallbackFonts, m_Ascent,
+                                                    m_LineSpacing);
     }
 }

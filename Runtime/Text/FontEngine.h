@@ -46,8 +46,7 @@ public:
 
     FT_Face OpenSystemFace(const FontFaceKey& key);
     FT_Face FindFace(const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks);
-    FT_Face GetFaceForCharacter(const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks,
-                                uint32_t character);
+    FT_Face GetFaceForCharacter(const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks, uint32_t character);
     FT_Face GetFace(const std::vector<QueltStr>& names, const std::vector<PPtr<Font>>& fallbacks, int style,
                     uint32_t character);
     bool ComputeAscentAndLineHeight(const std::vector<QueltStr>& names, int pixelSize,

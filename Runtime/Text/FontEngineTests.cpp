@@ -116,8 +116,8 @@ TEST_F(FontEngineTest, NamesAreLookedUpInTheirKeySequence)
         EXPECT_EQ(font.m_FaceCache->GetFace(font.m_FontNames, font.m_FallbackFonts, c.style, 'A'), nullptr);
         ASSERT_EQ(gKeys.size(), c.first.size() + (c.style != 0 ? 14 : 7));
         for (size_t i = 0; i < c.first.size(); ++i)
-            EXPECT_TRUE(gKeys[i] == c.first[i]) << c.style << " #" << i << " " << gKeys[i].family << " "
-                                                << gKeys[i].style;
+            EXPECT_TRUE(gKeys[i] == c.first[i])
+                << c.style << " #" << i << " " << gKeys[i].family << " " << gKeys[i].style;
         // Then the fallback families, each with the style and then style 0.
         const size_t at = c.first.size();
         EXPECT_EQ(gKeys[at].family, "Arial");
@@ -146,7 +146,8 @@ TEST_F(FontEngineTest, SystemFontsAreFoundByFamilyAndStyleAndBadFilesAreSkipped)
     std::vector<QueltStr> names;
     GetSystemFontNames(names);
     EXPECT_EQ(names, (std::vector<QueltStr>{"DejaVu Sans", "DejaVu Sans Bold"}));
-    EXPECT_EQ(std::string(FindSystemFontFile(FontFaceKey("DejaVu Sans", 1)).path.c_str()), FontsFolder() + "a-sans-bold.TTF");
+    EXPECT_EQ(std::string(FindSystemFontFile(FontFaceKey("DejaVu Sans", 1)).path.c_str()),
+              FontsFolder() + "a-sans-bold.TTF");
     EXPECT_TRUE(FindSystemFontFile(FontFaceKey("DejaVu Serif", 0)).path.empty());
     EXPECT_TRUE(FindSystemFontFile(FontFaceKey("Bitmap", 0)).path.empty());
     ASSERT_EQ(GetSystemFontFolders().size(), 1u);
@@ -170,7 +171,8 @@ TEST_F(FontEngineTest, TwoNormalStylesOfOneFamilyAreDecidedByTheFileOrder)
     const std::vector<char> sans = ReadFontFile(std::string(kDejaVuFolder) + "DejaVuSans.ttf");
     WriteFontFile(FontsFolder() + "1-light.ttf", RenameTrueTypeFont(sans, "Probe Sans", "ExtraLight"));
     WriteFontFile(FontsFolder() + "2-book.ttf", RenameTrueTypeFont(sans, "Probe Sans", "Book"));
-    EXPECT_EQ(std::string(FindSystemFontFile(FontFaceKey("Probe Sans", 0)).path.c_str()), FontsFolder() + "1-light.ttf");
+    EXPECT_EQ(std::string(FindSystemFontFile(FontFaceKey("Probe Sans", 0)).path.c_str()),
+              FontsFolder() + "1-light.ttf");
     ResetSystemFontMapForTests();
     std::rename((FontsFolder() + "2-book.ttf").c_str(), (FontsFolder() + "0-book.ttf").c_str());
     EXPECT_EQ(std::string(FindSystemFontFile(FontFaceKey("Probe Sans", 0)).path.c_str()), FontsFolder() + "0-book.ttf");

@@ -46,11 +46,11 @@ inline void WriteFontFile(const std::string& path, const std::vector<char>& byte
 
 // A copy of a TrueType file whose names (family and style) are replaced: a
 // new "name" table appended, the table directory pointed at it.
-inline std::vector<char> RenameTrueTypeFont(std::vector<char> font, const std::string& family,
-                                            const std::string& style)
+inline std::vector<char> RenameTrueTypeFont(std::vector<char> font, const std::string& family, const std::string& style)
 {
     auto u16 = [&](size_t at) { return unsigned(uint8_t(font[at]) << 8 | uint8_t(font[at + 1])); };
-    auto put32 = [&](size_t at, uint32_t v) {
+    auto put32 = [&](size_t at, uint32_t v)
+    {
         for (int i = 0; i < 4; ++i)
             font[at + size_t(i)] = char(v >> (24 - 8 * i));
     };
@@ -58,7 +58,8 @@ inline std::vector<char> RenameTrueTypeFont(std::vector<char> font, const std::s
     const std::string names[] = {family, style, full, family + "-" + style};
     const unsigned ids[] = {1, 2, 4, 6};
     std::vector<char> table;
-    auto add16 = [&](unsigned v) {
+    auto add16 = [&](unsigned v)
+    {
         table.push_back(char(v >> 8));
         table.push_back(char(v & 0xFF));
     };

@@ -115,8 +115,8 @@ bool Font::ResetCachedTexture()
     else
         texture->SetIsUnreloadable(true);
     const int renderer = IsGfxDeviceCreated() ? int(GetGfxDevice().GetRenderer()) : -1;
-    const bool recreateAlways = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
-                                renderer == kGfxRendererOpenGLCore;
+    const bool recreateAlways =
+        renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
     if (recreateAlways || texture->GetDataWidth() != int(m_TexWidth) || texture->GetDataHeight() != int(m_TexHeight) ||
         !texture->GetIsUploaded())
     {
@@ -167,10 +167,9 @@ bool Font::AddCharacterToTexture(uint32_t character, int size, float density, in
     Rectf vert;
     float advance = 0.0f;
     const int rasterStyle = style | int(m_DefaultStyle);
-    const uint8_t* bitmap =
-        gGlyphSource != nullptr
-            ? gGlyphSource(*this, w, h, pitch, vert, advance, character, size, density, rasterStyle)
-            : RasterizeGlyph(w, h, pitch, vert, advance, character, size, density, rasterStyle);
+    const uint8_t* bitmap = gGlyphSource != nullptr
+                                ? gGlyphSource(*this, w, h, pitch, vert, advance, character, size, density, rasterStyle)
+                                : RasterizeGlyph(w, h, pitch, vert, advance, character, size, density, rasterStyle);
     if (bitmap == nullptr && w * h != 0)
     {
         w = h = 0;
@@ -248,8 +247,8 @@ bool Font::AddCharacterToTexture(uint32_t character, int size, float density, in
             if (FontTextureUsesCpuImage())
                 WriteIntoImage(*texture, X + p, Y + p, int(w), int(h), bitmap);
             else if (IsGfxDeviceCreated())
-                GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), bitmap, size_t(w) * h, 0, X + p,
-                                                      Y + p, int(w), int(h), kTexFormatAlpha8,
+                GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), bitmap, size_t(w) * h, 0, X + p, Y + p,
+                                                      int(w), int(h), kTexFormatAlpha8,
                                                       int(texture->GetActiveTextureColorSpace()));
         }
     const Rectf uv(float(X) / float(m_TexWidth), float(Y + 2 * p + int(h)) / float(m_TexHeight),
@@ -316,7 +315,8 @@ bool Font::CacheFontForText(const uint16_t* chars, int count, int size, float de
     uint16_t* rebuilt = nullptr;
     int32_t* overrideSizes = nullptr;
     int32_t* overrideStyles = nullptr;
-    auto freeRebuilt = [&] {
+    auto freeRebuilt = [&]
+    {
         if (rebuilt != nullptr)
         {
             QUELT_FREE(kMemFont, rebuilt);

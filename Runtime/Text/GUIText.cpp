@@ -91,9 +91,9 @@ void GUIText::SetMaterial(Quelt::Material* material)
 TextMeshGenerator* GUIText::Generator(Font& font) const
 {
     UTF16String text(m_Text.c_str());
-    return TextMeshGenerator::Get(reinterpret_cast<const uint16_t*>(text.GetText()), text.GetLength(), &font,
-                                  m_Anchor, m_Alignment, 0.0f, m_TabSize, m_LineSpacing, m_RichText, m_PixelCorrect,
-                                  m_Color, 1.0f, m_FontSize, m_FontStyle);
+    return TextMeshGenerator::Get(reinterpret_cast<const uint16_t*>(text.GetText()), text.GetLength(), &font, m_Anchor,
+                                  m_Alignment, 0.0f, m_TabSize, m_LineSpacing, m_RichText, m_PixelCorrect, m_Color,
+                                  1.0f, m_FontSize, m_FontStyle);
 }
 
 void GUIText::Offsets(const TextMeshGenerator& generator, Vector2f& o, float& x) const

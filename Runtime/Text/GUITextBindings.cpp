@@ -79,9 +79,15 @@ void GUIText_set_anchor(ScriptingObjectPtr self, int value)
     TextOf(self).m_Anchor = int16_t(value);
 }
 
-#define GUI_TEXT_MEMBER(name, member, Type)                                                                          \
-    Type GUIText_get_##name(ScriptingObjectPtr self) { return TextOf(self).member; }                                 \
-    void GUIText_set_##name(ScriptingObjectPtr self, Type value) { TextOf(self).member = value; }
+#define GUI_TEXT_MEMBER(name, member, Type)                                                                            \
+    Type GUIText_get_##name(ScriptingObjectPtr self)                                                                   \
+    {                                                                                                                  \
+        return TextOf(self).member;                                                                                    \
+    }                                                                                                                  \
+    void GUIText_set_##name(ScriptingObjectPtr self, Type value)                                                       \
+    {                                                                                                                  \
+        TextOf(self).member = value;                                                                                   \
+    }
 GUI_TEXT_MEMBER(lineSpacing, m_LineSpacing, float)
 GUI_TEXT_MEMBER(tabSize, m_TabSize, float)
 GUI_TEXT_MEMBER(fontSize, m_FontSize, int)
@@ -99,7 +105,10 @@ void GUIText_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* color
     TextOf(self).m_Color.SetFromColorRGBAf(*color);
 }
 
-#define GUI_TEXT_CALL(name) {"QueltEngine.GUIText::" #name, reinterpret_cast<const void*>(&GUIText_##name)}
+#define GUI_TEXT_CALL(name)                                                                                            \
+    {                                                                                                                  \
+        "QueltEngine.GUIText::" #name, reinterpret_cast<const void*>(&GUIText_##name)                                  \
+    }
 const TextInternalCallRow kGUITextInternalCalls[] = {
     GUI_TEXT_CALL(get_text),
     GUI_TEXT_CALL(set_text),

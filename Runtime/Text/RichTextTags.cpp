@@ -11,8 +11,8 @@ namespace
 {
 const char* const kTagNames[] = {"b", "i", "color", "size", "material", "quad", "x", "y", "width", "height"};
 const int kTagCount = int(sizeof(kTagNames) / sizeof(kTagNames[0]));
-const int32_t kTagFlags[kTagCount] = {kFormatBold, kFormatItalic, kFormatColor, kFormatSize, kFormatMaterial,
-                                      kFormatImage, 0, 0, 0, 0};
+const int32_t kTagFlags[kTagCount] = {
+    kFormatBold, kFormatItalic, kFormatColor, kFormatSize, kFormatMaterial, kFormatImage, 0, 0, 0, 0};
 enum
 {
     kTagB,
@@ -124,7 +124,8 @@ void ParseQuadTagAttributes(const uint16_t* text, int count, int& position, Text
         case 6:
         case 7:
         case 8:
-        case 9: {
+        case 9:
+        {
             float* target[] = {&record.imageX, &record.imageY, &record.imageWidth, &record.imageHeight};
             std::sscanf(value.c_str(), "%f", target[tag - 6]);
             break;

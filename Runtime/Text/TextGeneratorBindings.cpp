@@ -44,9 +44,9 @@ template <class T> ScriptingClassPtr RecordClass(const char* name)
     ScriptingClassPtr klass = CachedRecordClass(name);
     if (klass != nullptr && Scripting::GetArrayElementSize(klass) != int(sizeof(T)))
     {
-        ErrorString(Format("The managed %s is %d bytes, not %d", name, Scripting::GetArrayElementSize(klass),
-                           int(sizeof(T)))
-                        .c_str());
+        ErrorString(
+            Format("The managed %s is %d bytes, not %d", name, Scripting::GetArrayElementSize(klass), int(sizeof(T)))
+                .c_str());
         return nullptr;
     }
     return klass;
@@ -218,7 +218,10 @@ int TextGenerator_get_fontSizeUsedForBestFit(ScriptingObjectPtr self)
     return GeneratorOf(self).fontSizeUsedForBestFit;
 }
 
-#define GENERATOR_CALL(name) {"QueltEngine.TextGenerator::" #name, reinterpret_cast<const void*>(&TextGenerator_##name)}
+#define GENERATOR_CALL(name)                                                                                           \
+    {                                                                                                                  \
+        "QueltEngine.TextGenerator::" #name, reinterpret_cast<const void*>(&TextGenerator_##name)                      \
+    }
 const TextInternalCallRow kTextGeneratorInternalCalls[] = {
     GENERATOR_CALL(Init),
     GENERATOR_CALL(Dispose_cpp),

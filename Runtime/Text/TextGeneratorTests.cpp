@@ -179,7 +179,10 @@ TEST_F(TextGeneratorTest, LongAndMultiByteTexts)
     EXPECT_TRUE(log.Contains("String too long for TextMeshGenerator. Cutting off characters."));
     EXPECT_EQ(g.vertexCount, 65532);
     // Two-byte UTF-8 characters are one code unit each.
-    PopulateTextGenerator(g, "a\xC3\xA9" "b", m_Font, in);
+    PopulateTextGenerator(g,
+                          "a\xC3\xA9"
+                          "b",
+                          m_Font, in);
     EXPECT_EQ(g.characters.size(), 4u);
 }
 } // namespace

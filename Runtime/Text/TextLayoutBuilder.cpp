@@ -75,8 +75,8 @@ bool TextLayoutBuilder::Prepare()
         std::vector<TextFormatChange> none;
         m_Font.CacheFontForText(&space, 1, m_EffectiveSize, m_Settings.pixelDensity, m_Settings.fontStyle, none);
         std::vector<TextFormatChange> copy = m_Changes;
-        m_Font.CacheFontForText(m_Text.data(), length, m_EffectiveSize, m_Settings.pixelDensity,
-                                m_Settings.fontStyle, copy);
+        m_Font.CacheFontForText(m_Text.data(), length, m_EffectiveSize, m_Settings.pixelDensity, m_Settings.fontStyle,
+                                copy);
         SetDisableImmediateDestruction(saved);
     }
 
@@ -144,9 +144,9 @@ bool TextLayoutBuilder::Layout()
     return m_Fits;
 }
 
-void TextLayoutBuilder::WriteQuad(int i, const Vector2f& tl, const Vector2f& tr, const Vector2f& br,
-                                  const Vector2f& bl, const Vector2f& uvTl, const Vector2f& uvTr,
-                                  const Vector2f& uvBr, const Vector2f& uvBl)
+void TextLayoutBuilder::WriteQuad(int i, const Vector2f& tl, const Vector2f& tr, const Vector2f& br, const Vector2f& bl,
+                                  const Vector2f& uvTl, const Vector2f& uvTr, const Vector2f& uvBr,
+                                  const Vector2f& uvBl)
 {
     const int at = 4 * i;
     if (at + 4 > m_VertexCapacity)
@@ -205,10 +205,9 @@ bool TextLayoutBuilder::ApplyFormatChanges(int& i)
                       Vector2f(ix, iy));
             AddIndices(i, std::clamp(top.material, 0, kMaxTextMaterials - 1));
             const int ts = int(s);
-            const float h = ts != 0 && m_Font.m_FontSize != 0
-                                ? float(std::min(ts, kMaxDynamicFontSize)) * m_Font.m_LineSpacing /
-                                      float(m_Font.m_FontSize)
-                                : m_Font.m_LineSpacing;
+            const float h = ts != 0 && m_Font.m_FontSize != 0 ? float(std::min(ts, kMaxDynamicFontSize)) *
+                                                                    m_Font.m_LineSpacing / float(m_Font.m_FontSize)
+                                                              : m_Font.m_LineSpacing;
             m_LineHeight = std::max(m_LineHeight, h);
             m_CharLineHeights.push_back(h);
             m_Advances[size_t(i)] = w;

@@ -125,8 +125,7 @@ void TextMesh::SetupMeshRenderer()
     if (renderer == nullptr)
         return;
     renderer->SetSharedMesh(PPtr<Mesh>(GetMesh()->GetInstanceID()));
-    if (renderer->GetMaterialCount() > 0 &&
-        PPtrBase::Dereference(renderer->GetMaterial(0).GetInstanceID()) == nullptr)
+    if (renderer->GetMaterialCount() > 0 && PPtrBase::Dereference(renderer->GetMaterial(0).GetInstanceID()) == nullptr)
         if (Font* font = GetFont())
             renderer->SetMaterial(font->m_DefaultMaterial, 0);
 }
@@ -147,7 +146,7 @@ void TextMesh::SetFont(PPtr<Font> font)
     ApplyToMesh();
 }
 
-#define TEXT_MESH_SETTER(Name, Type, member)                                                                          \
+#define TEXT_MESH_SETTER(Name, Type, member)                                                                           \
     void TextMesh::Set##Name(Type value)                                                                               \
     {                                                                                                                  \
         if (member == value)                                                                                           \

@@ -36,9 +36,15 @@ void TextMesh_set_font(ScriptingObjectPtr self, ScriptingObjectPtr font)
     mesh.SetFont(PPtr<Font>(Scripting::GetInstanceIDFromScriptingWrapper(font)));
 }
 
-#define TEXT_MESH_PROPERTY(name, Name, Type)                                                                          \
-    Type TextMesh_get_##name(ScriptingObjectPtr self) { return Type(MeshOf(self).Get##Name()); }                     \
-    void TextMesh_set_##name(ScriptingObjectPtr self, Type value) { MeshOf(self).Set##Name(value); }
+#define TEXT_MESH_PROPERTY(name, Name, Type)                                                                           \
+    Type TextMesh_get_##name(ScriptingObjectPtr self)                                                                  \
+    {                                                                                                                  \
+        return Type(MeshOf(self).Get##Name());                                                                         \
+    }                                                                                                                  \
+    void TextMesh_set_##name(ScriptingObjectPtr self, Type value)                                                      \
+    {                                                                                                                  \
+        MeshOf(self).Set##Name(value);                                                                                 \
+    }
 TEXT_MESH_PROPERTY(fontSize, FontSize, int)
 TEXT_MESH_PROPERTY(fontStyle, FontStyle, int)
 TEXT_MESH_PROPERTY(offsetZ, OffsetZ, float)
@@ -70,7 +76,10 @@ void TextMesh_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* colo
     mesh.SetColor(c);
 }
 
-#define TEXT_MESH_CALL(name) {"QueltEngine.TextMesh::" #name, reinterpret_cast<const void*>(&TextMesh_##name)}
+#define TEXT_MESH_CALL(name)                                                                                           \
+    {                                                                                                                  \
+        "QueltEngine.TextMesh::" #name, reinterpret_cast<const void*>(&TextMesh_##name)                                \
+    }
 const TextInternalCallRow kTextMeshInternalCalls[] = {
     TEXT_MESH_CALL(get_text),
     TEXT_MESH_CALL(set_text),

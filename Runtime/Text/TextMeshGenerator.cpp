@@ -123,17 +123,16 @@ TextMeshGenerator* TextMeshGenerator::Get(const uint16_t* text, int length, Font
         if (int(entry->m_Text.size()) != length ||
             (length != 0 && std::memcmp(entry->m_Text.data(), text, size_t(length) * 2) != 0))
             continue;
-        if (entry->m_FontSize != fontSize || entry->m_PixelDensity != pixelDensity ||
-            entry->m_FontStyle != fontStyle || entry->m_RichText != richText || entry->m_PixelCorrect != pixelCorrect ||
-            !SameColor(entry->m_Color, color))
+        if (entry->m_FontSize != fontSize || entry->m_PixelDensity != pixelDensity || entry->m_FontStyle != fontStyle ||
+            entry->m_RichText != richText || entry->m_PixelCorrect != pixelCorrect || !SameColor(entry->m_Color, color))
             continue;
         entry->m_LastUsedFrame = frame;
         return entry;
     }
 
     if (overrideWarning)
-        DebugStringToFile("Font size and style overrides are only supported for dynamic fonts.", 0, __FILE__,
-                          __LINE__, kLogModeWarning, font->GetInstanceID());
+        DebugStringToFile("Font size and style overrides are only supported for dynamic fonts.", 0, __FILE__, __LINE__,
+                          kLogModeWarning, font->GetInstanceID());
     TextMeshGenerator* entry = QUELT_NEW(TextMeshGenerator, kMemFont)();
     entry->m_Font = PPtr<Font>(fontID);
     entry->m_Anchor = anchor == 9 ? 0 : anchor;
@@ -199,7 +198,8 @@ void TextMeshGenerator::FillMesh(const TextLayoutBuilder& builder, const UIVerte
 
     // Up to 65532 vertices: above the scripting limit of the vertex setters.
     const int count = std::min(4 * builder.GetCharacterCount() + 4, 65532);
-    const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    const uint32_t channels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
     mesh->ResizeVertices(uint32_t(count), channels);
     if (mesh->GetVertexCount() == uint32_t(count))
         for (int v = 0; v < count; ++v)

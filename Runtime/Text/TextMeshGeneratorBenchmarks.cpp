@@ -80,9 +80,9 @@ void BM_TextMeshCacheHits(benchmark::State& state)
     std::unordered_map<RequestKey, TextMeshGenerator*, RequestKeyHash> peer;
     for (const Request& r : requests)
     {
-        TextMeshGenerator* entry = TextMeshGenerator::Get(r.text.data(), int(r.text.size()), font, r.anchor,
-                                                          r.alignment, r.wrap, 4.0f, 1.0f, false, true,
-                                                          ColorRGBA32(r.color), 1.0f, 0, 0);
+        TextMeshGenerator* entry =
+            TextMeshGenerator::Get(r.text.data(), int(r.text.size()), font, r.anchor, r.alignment, r.wrap, 4.0f, 1.0f,
+                                   false, true, ColorRGBA32(r.color), 1.0f, 0, 0);
         peer.emplace(RequestKey{std::u16string(r.text.begin(), r.text.end()), font->GetInstanceID(), r.anchor,
                                 r.alignment, 0, 0, r.wrap, 4.0f, 1.0f, 1.0f, false, true, r.color},
                      entry);
@@ -95,22 +95,34 @@ void BM_TextMeshCacheHits(benchmark::State& state)
     size_t found = 0;
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             for (int i : order)
             {
                 const Request& r = requests[size_t(i)];
-                found += TextMeshGenerator::Get(r.text.data(), int(r.text.size()), font, r.anchor, r.alignment,
-                                                r.wrap, 4.0f, 1.0f, false, true, ColorRGBA32(r.color), 1.0f, 0,
-                                                0) != nullptr;
+                found += TextMeshGenerator::Get(r.text.data(), int(r.text.size()), font, r.anchor, r.alignment, r.wrap,
+                                                4.0f, 1.0f, false, true, ColorRGBA32(r.color), 1.0f, 0, 0) != nullptr;
             }
         },
-        [&] {
+        [&]
+        {
             for (int i : order)
             {
                 const Request& r = requests[size_t(i)];
                 // The key is built from the request, as a caller of a map would.
-                const RequestKey key{std::u16string(r.text.begin(), r.text.end()), font->GetInstanceID(), r.anchor,
-                                     r.alignment, 0, 0, r.wrap, 4.0f, 1.0f, 1.0f, false, true, r.color};
+                const RequestKey key{std::u16string(r.text.begin(), r.text.end()),
+                                     font->GetInstanceID(),
+                                     r.anchor,
+                                     r.alignment,
+                                     0,
+                                     0,
+                                     r.wrap,
+                                     4.0f,
+                                     1.0f,
+                                     1.0f,
+                                     false,
+                                     true,
+                                     r.color};
                 found += peer.find(key) != peer.end();
             }
         });

@@ -51,8 +51,8 @@ protected:
         font->BuildCharacterLookup();
         return font;
     }
-    TextMeshGenerator* Get(const std::string& text, ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255),
-                           int anchor = 0, int alignment = 0, int fontSize = 0, float wrap = 0.0f)
+    TextMeshGenerator* Get(const std::string& text, ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255), int anchor = 0,
+                           int alignment = 0, int fontSize = 0, float wrap = 0.0f)
     {
         const std::vector<uint16_t> t(text.begin(), text.end());
         return TextMeshGenerator::Get(t.data(), int(t.size()), m_Font, anchor, alignment, wrap, 4.0f, 1.0f, false,
@@ -130,9 +130,9 @@ TEST_F(TextMeshCacheTest, SizeOverridesOnABitmapFontWarnPerNewEntryAndMatchSizeZ
 TEST_F(TextMeshCacheTest, WithoutAnyFontThereIsNoEntry)
 {
     const uint16_t text[] = {'a'};
-    EXPECT_EQ(TextMeshGenerator::Get(text, 1, nullptr, 0, 0, 0, 4, 1, false, false, ColorRGBA32(255, 255, 255, 255),
-                                     1, 0, 0),
-              nullptr);
+    EXPECT_EQ(
+        TextMeshGenerator::Get(text, 1, nullptr, 0, 0, 0, 4, 1, false, false, ColorRGBA32(255, 255, 255, 255), 1, 0, 0),
+        nullptr);
     EXPECT_TRUE(GetTextMeshGeneratorCache().empty());
 }
 
@@ -157,12 +157,12 @@ TEST_F(TextMeshCacheTest, CursorQueriesClampAndFindTheNearestCharacter)
         float x, y;
         int index;
     } indices[] = {
-        {90, 55, 0},   // left of the first line
-        {101, 55, 0},  {103, 55, 1}, {111, 55, 2},
-        {180, 55, 4},  // right of a wrapped line: its last character (the blank)
-        {90, 65, 5},   // left of the second line
-        {300, 65, 9},  // right of the last line
-        {300, 400, 9}, // below the last line
+        {90, 55, 0}, // left of the first line
+        {101, 55, 0},  {103, 55, 1},
+        {111, 55, 2},  {180, 55, 4}, // right of a wrapped line: its last character (the blank)
+        {90, 65, 5},                 // left of the second line
+        {300, 65, 9},                // right of the last line
+        {300, 400, 9},               // below the last line
     };
     for (const IndexCase& c : indices)
         EXPECT_EQ(g->GetCursorIndex(rect, Vector2f(c.x, c.y)), c.index) << c.x << "," << c.y;
@@ -213,13 +213,11 @@ TEST_F(TextRenderingModuleTest, SetUpInstallsTheInterfaceAndTheHooksAndCleanUpRe
     EXPECT_TRUE(GetTextMeshGeneratorCache().empty());
 
     // A font texture rebuild clears it.
-    text->GetTextMeshGenerator(hello, 2, m_Font, 0, 0, 0, 4, 1, false, false, ColorRGBA32(255, 255, 255, 255), 1, 0,
-                               0);
+    text->GetTextMeshGenerator(hello, 2, m_Font, 0, 0, 0, 4, 1, false, false, ColorRGBA32(255, 255, 255, 255), 1, 0, 0);
     RefreshAllTextMeshes();
     EXPECT_TRUE(GetTextMeshGeneratorCache().empty());
 
-    text->GetTextMeshGenerator(hello, 2, m_Font, 0, 0, 0, 4, 1, false, false, ColorRGBA32(255, 255, 255, 255), 1, 0,
-                               0);
+    text->GetTextMeshGenerator(hello, 2, m_Font, 0, 0, 0, 4, 1, false, false, ColorRGBA32(255, 255, 255, 255), 1, 0, 0);
     CleanupTextRenderingModule();
     EXPECT_EQ(GetITextRendering(), nullptr);
     EXPECT_TRUE(GetTextMeshGeneratorCache().empty());

@@ -26,8 +26,8 @@ public:
                                             bool pixelCorrect, ColorRGBA32 color, float pixelDensity, int fontSize,
                                             int fontStyle) override
     {
-        return TextMeshGenerator::Get(text, length, font, anchor, alignment, wrapWidth, tabSize, lineSpacing,
-                                      richText, pixelCorrect, color, pixelDensity, fontSize, fontStyle);
+        return TextMeshGenerator::Get(text, length, font, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText,
+                                      pixelCorrect, color, pixelDensity, fontSize, fontStyle);
     }
     Vector2f GetCursorPosition(TextMeshGenerator& generator, const Rectf& rect, int index) override
     {

@@ -50,18 +50,16 @@ void ApplyInstructionSettings(GfxDevice& device, const FileTextureUploadInstruct
 bool UploadRecord(GfxDevice& device, const FileTextureUploadInstruction& instruction, TextureID id,
                   const AsyncImageRecord& record, uint32_t flags)
 {
-    return UploadTexture2DData(id, record.data, size_t(record.imageSize) * std::max(record.imageCount, 1),
-                               record.width, record.height, record.mipCount, record.format, flags,
-                               instruction.GetUsageMode(), instruction.GetColorSpace(),
-                               Texture::GetMasterTextureLimit(), device);
+    return UploadTexture2DData(id, record.data, size_t(record.imageSize) * std::max(record.imageCount, 1), record.width,
+                               record.height, record.mipCount, record.format, flags, instruction.GetUsageMode(),
+                               instruction.GetColorSpace(), Texture::GetMasterTextureLimit(), device);
 }
 
 // A borrowed record over plain bytes, released by the caller.
 SharedTextureData* BorrowRecord(const AsyncImageRecord& record)
 {
-    return SharedTextureData::CreateBorrowing(record.data, size_t(record.GetStorageSize()), record.width,
-                                              record.height, record.format, int(record.imageSize),
-                                              record.imageCount, record.mipCount);
+    return SharedTextureData::CreateBorrowing(record.data, size_t(record.GetStorageSize()), record.width, record.height,
+                                              record.format, int(record.imageSize), record.imageCount, record.mipCount);
 }
 
 void RunInstructionJob(void* userData)
@@ -91,7 +89,8 @@ StaticInitCleanupRegistrar gManagerRegistrar(CreateManager, DestroyManager, 0);
 
 uint64_t AsyncImageRecord::GetStorageSize() const
 {
-    return uint64_t(imageSize) * uint32_t(std::max(imageCount, 0)) + uint32_t(SharedTextureData::GetPixelPadding(format));
+    return uint64_t(imageSize) * uint32_t(std::max(imageCount, 0)) +
+           uint32_t(SharedTextureData::GetPixelPadding(format));
 }
 
 AsyncImageRecord FileTextureUploadInstruction::StoredRecord() const
@@ -293,8 +292,7 @@ void AsyncUploadManager::CompleteInstruction(FileTextureUploadInstruction& instr
     ReturnToPool(instruction);
 }
 
-void AsyncUploadManager::FailInstruction(GfxDevice& device, FileTextureUploadInstruction& instruction,
-                                         const char* why)
+void AsyncUploadManager::FailInstruction(GfxDevice& device, FileTextureUploadInstruction& instruction, const char* why)
 {
     WaitForJobGroupAndClear(instruction.jobFence);
     // The texture stays sampled as the fallback pixel rather than as no
@@ -383,10 +381,11 @@ void AsyncUploadManager::ProcessReadResults(GfxDevice& device)
         if (status == kAsyncReadDone)
         {
             const bool needsCopy = instruction->GetBit(FileTextureUploadInstruction::kNeedsCopyBit);
-            if ((needsCopy || IsCrunchedTextureFormat(instruction->format)) && instruction->jobKind == FileTextureUploadInstruction::kNoJob)
+            if ((needsCopy || IsCrunchedTextureFormat(instruction->format)) &&
+                instruction->jobKind == FileTextureUploadInstruction::kNoJob)
             {
-                instruction->jobKind =
-                    needsCopy ? FileTextureUploadInstruction::kConversionJob : FileTextureUploadInstruction::kDecrunchJob;
+                instruction->jobKind = needsCopy ? FileTextureUploadInstruction::kConversionJob
+                                                 : FileTextureUploadInstruction::kDecrunchJob;
                 if (JobQueueExists() && GetJobQueueThreadCount() > 0)
                     ScheduleJobWithFence(instruction->jobFence, &RunInstructionJob, instruction);
                 else
@@ -426,12 +425,14 @@ void AsyncUploadManager::UploadInstruction(GfxDevice& device, FileTextureUploadI
         }
         else if (instruction.GetUsageMode() == 6)
         {
-            ok = UploadRecord(device, instruction, instruction.textureID, instruction.paddedData, instruction.uploadFlags);
+            ok = UploadRecord(device, instruction, instruction.textureID, instruction.paddedData,
+                              instruction.uploadFlags);
             ApplyInstructionSettings(device, instruction, instruction.textureID, kTexDim2D);
         }
         else
         {
-            ok = UploadRecord(device, instruction, instruction.textureID, instruction.scaledData, instruction.uploadFlags);
+            ok = UploadRecord(device, instruction, instruction.textureID, instruction.scaledData,
+                              instruction.uploadFlags);
             ApplyInstructionSettings(device, instruction, instruction.textureID, kTexDim2D);
             if (ok && unscaled)
             {

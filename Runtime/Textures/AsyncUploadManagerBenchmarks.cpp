@@ -91,7 +91,8 @@ void BM_StreamTexturesThroughTimeSlicedUpload(benchmark::State& state)
     const QueltStr path(file.Path().c_str());
     bool allDone = true;
 
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         std::vector<AsyncFence> fences;
         for (int t = 0; t < kTextureCount; ++t)
         {
@@ -119,7 +120,8 @@ void BM_StreamTexturesThroughTimeSlicedUpload(benchmark::State& state)
         benchmark::ClobberMemory();
     };
     std::vector<uint8_t> peerBuffer(size_t(kRingBufferMB) << 20, 1);
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         const int fd = open(file.Path().c_str(), O_RDONLY);
         size_t at = 0;
         for (int t = 0; t < kTextureCount; ++t)

@@ -106,8 +106,8 @@ TEST_F(AsyncUploadTest, ReadsUploadTheStoredBytesAndCompleteTheirFences)
         {
             contents.push_back(Pattern(16 * 16 * 4, uint8_t(i)));
             const uint32_t offset = Append(contents.back());
-            fences.push_back(Queue(TextureID(1000 + i), 16, 16, kTexFormatRGBA32, 16 * 16 * 4, offset,
-                                   m_Folder / "data.resS"));
+            fences.push_back(
+                Queue(TextureID(1000 + i), 16, 16, kTexFormatRGBA32, 16 * 16 * 4, offset, m_Folder / "data.resS"));
         }
         EXPECT_FALSE(GetAsyncUploadManager().IsFenceDone(fences[0]));
         Drain(fences);
@@ -127,8 +127,8 @@ TEST_F(AsyncUploadTest, ReadsUploadTheStoredBytesAndCompleteTheirFences)
 TEST_F(AsyncUploadTest, TextureLargerThanTheRingBufferGrowsIt)
 {
     const std::vector<uint8_t> bytes = Pattern(1024 * 1024 * 3, 5);
-    const AsyncFence fence =
-        Queue(TextureID(2000), 1024, 768, kTexFormatRGBA32, uint32_t(bytes.size()), Append(bytes), m_Folder / "data.resS");
+    const AsyncFence fence = Queue(TextureID(2000), 1024, 768, kTexFormatRGBA32, uint32_t(bytes.size()), Append(bytes),
+                                   m_Folder / "data.resS");
     Drain({fence}, 1);
     const RecordedTextureUpload* upload = UploadOf(TextureID(2000));
     ASSERT_NE(upload, nullptr);

@@ -15,8 +15,8 @@ class BlitTest : public CameraPassTest
 protected:
     Quelt::Material* MaterialWithPasses(const char* name, int passes)
     {
-        std::string text = std::string("Shader \"") + name +
-                           "\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} } SubShader { ";
+        std::string text =
+            std::string("Shader \"") + name + "\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} } SubShader { ";
         for (int i = 0; i < passes; ++i)
             text += "Pass { " + ShaderProgramsForTests() + " } ";
         text += "} }";

@@ -94,7 +94,8 @@ Texture2D* Make2D(const char* name, int width, int height, TextureFormat format,
 
 PixelGenerator Constant(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
-    return [=](uint8_t* p, int, int, int, int) {
+    return [=](uint8_t* p, int, int, int, int)
+    {
         p[0] = r;
         p[1] = g;
         p[2] = b;
@@ -186,15 +187,17 @@ void InitializeBuiltinTextures()
     b.white->UpdateImageDataDontTouchMipmap();
     b.black = Make2D("QueltBlack", 4, 4, kTexFormatRGBA32, false, 1, Constant(0, 0, 0, 0));
     b.black->UpdateImageDataDontTouchMipmap();
-    b.randomRotation =
-        Make2D("QueltRandomRotation", 16, 16, kTexFormatRGBA32, false, 0, [](uint8_t* p, int, int, int, int) {
-            const float angle = float(gBuiltinRandom.Next() & 0x7FFFFF) * 1.192093e-7f * 6.2831855f;
-            const float c = std::cos(angle), s = std::sin(angle);
-            p[0] = UnitToByte(c * 0.5f + 0.5f);
-            p[1] = UnitToByte(0.5f - s * 0.5f);
-            p[2] = UnitToByte(0.5f + s * 0.5f);
-            p[3] = UnitToByte(c * 0.5f + 0.5f);
-        });
+    b.randomRotation = Make2D("QueltRandomRotation", 16, 16, kTexFormatRGBA32, false, 0,
+                              [](uint8_t* p, int, int, int, int)
+                              {
+                                  const float angle =
+                                      float(gBuiltinRandom.Next() & 0x7FFFFF) * 1.192093e-7f * 6.2831855f;
+                                  const float c = std::cos(angle), s = std::sin(angle);
+                                  p[0] = UnitToByte(c * 0.5f + 0.5f);
+                                  p[1] = UnitToByte(0.5f - s * 0.5f);
+                                  p[2] = UnitToByte(0.5f + s * 0.5f);
+                                  p[3] = UnitToByte(c * 0.5f + 0.5f);
+                              });
     b.randomRotation->UpdateImageDataDontTouchMipmap();
     b.red = Make2D("QueltRed", 4, 4, kTexFormatRGBA32, true, 1, Constant(255, 0, 0, 0));
     b.red->UpdateImageData();
@@ -204,19 +207,20 @@ void InitializeBuiltinTextures()
                              [](uint8_t* p, int x, int, int, int) { std::memset(p, x, 4); });
     b.grayscaleRamp->UpdateImageDataDontTouchMipmap();
     Clamp(*b.grayscaleRamp);
-    b.halo = Make2D("QueltHalo", 64, 64, kTexFormatAlpha8, false, 0, [](uint8_t* p, int x, int y, int w, int h) {
-        const float u = (float(x) - float(w / 2) + 0.5f) / float(w / 2);
-        const float v = (float(y) - float(h / 2) + 0.5f) / float(h / 2);
-        const float d = std::min(u * u + v * v, 1.0f);
-        p[0] = uint8_t((1.0f - d) * 255.0f + 0.5f);
-    });
+    b.halo = Make2D("QueltHalo", 64, 64, kTexFormatAlpha8, false, 0,
+                    [](uint8_t* p, int x, int y, int w, int h)
+                    {
+                        const float u = (float(x) - float(w / 2) + 0.5f) / float(w / 2);
+                        const float v = (float(y) - float(h / 2) + 0.5f) / float(h / 2);
+                        const float d = std::min(u * u + v * v, 1.0f);
+                        p[0] = uint8_t((1.0f - d) * 255.0f + 0.5f);
+                    });
     b.halo->UpdateImageDataDontTouchMipmap();
     Clamp(*b.halo);
     const TextureFormat curveFormat = caps.supportsTextureFormat[kTexFormatR16] ? kTexFormatR16 : kTexFormatAlpha8;
     b.attenuation = Make2D("QueltAttenuation", 1024, 1, curveFormat, false, 0,
-                           [curveFormat](uint8_t* p, int x, int, int, int) {
-                               StoreUnit(p, curveFormat, LightAttenuateNormalized(float(x) / 1024.0f));
-                           });
+                           [curveFormat](uint8_t* p, int x, int, int, int)
+                           { StoreUnit(p, curveFormat, LightAttenuateNormalized(float(x) / 1024.0f)); });
     b.attenuation->UpdateImageDataDontTouchMipmap();
     Clamp(*b.attenuation);
     b.blackCube = MakeCube("QueltBlackCube", 0);
@@ -252,7 +256,8 @@ void InitializeBuiltinTextures()
         b.ditherMask3D->Apply(false);
     }
     b.nhxRoughness = Make2D("QueltNHxRoughness", 256, 64, curveFormat, false, 0,
-                            [curveFormat](uint8_t* p, int x, int y, int w, int h) {
+                            [curveFormat](uint8_t* p, int x, int y, int w, int h)
+                            {
                                 const float r = float(y) / (float(h) - 0.5f);
                                 const float n = 10.0f / std::log2((1.0f - r) * 0.968f + 0.03f);
                                 const float power = n * n * 0.25f;
@@ -267,10 +272,10 @@ void InitializeBuiltinTextures()
     Clamp(*b.nhxRoughness);
     b.ditherMask2D->UpdateImageData();
 
-    const Texture* slots[20] = {b.white,       b.black,        b.red,          b.grey,          b.grey,
-                                b.grayscaleRamp, b.grayscaleRamp, b.normalMap, b.blackCube,     b.black,
-                                b.black,       b.black,        b.black,        b.black,         b.black,
-                                b.ditherMask3D, b.ditherMask2D, b.randomRotation, b.nhxRoughness, b.blackCube};
+    const Texture* slots[20] = {
+        b.white,     b.black,        b.red,          b.grey,           b.grey,         b.grayscaleRamp, b.grayscaleRamp,
+        b.normalMap, b.blackCube,    b.black,        b.black,          b.black,        b.black,         b.black,
+        b.black,     b.ditherMask3D, b.ditherMask2D, b.randomRotation, b.nhxRoughness, b.blackCube};
     for (int slot = 0; slot < 20; ++slot)
         SetDeviceSlot(slot, slots[slot]);
     gDefaultTextureIDs[kTexDimAny] = gDefaultTextureIDs[kTexDim2D];
@@ -278,10 +283,11 @@ void InitializeBuiltinTextures()
 
 void CleanupBuiltinTexturesForTests()
 {
-    Object* objects[] = {gBuiltins.normalMap,   gBuiltins.white,         gBuiltins.black,        gBuiltins.randomRotation,
-                         gBuiltins.red,         gBuiltins.grey,          gBuiltins.grayscaleRamp, gBuiltins.halo,
-                         gBuiltins.attenuation, gBuiltins.blackCube,     gBuiltins.default2D,    gBuiltins.default3D,
-                         gBuiltins.defaultCube, gBuiltins.ditherMask2D,  gBuiltins.ditherMask3D, gBuiltins.nhxRoughness};
+    Object* objects[] = {
+        gBuiltins.normalMap,   gBuiltins.white,        gBuiltins.black,         gBuiltins.randomRotation,
+        gBuiltins.red,         gBuiltins.grey,         gBuiltins.grayscaleRamp, gBuiltins.halo,
+        gBuiltins.attenuation, gBuiltins.blackCube,    gBuiltins.default2D,     gBuiltins.default3D,
+        gBuiltins.defaultCube, gBuiltins.ditherMask2D, gBuiltins.ditherMask3D,  gBuiltins.nhxRoughness};
     for (Object* object : objects)
         if (object != nullptr)
             DestroySingleObject(object);
@@ -303,10 +309,31 @@ const BuiltinTexEntry& GetDefaultTextureBinding(int dimension)
     return gDefaultBindings[dimension >= 0 && dimension <= kTexDimAny ? dimension : 0];
 }
 
-Texture2D* GetWhiteTexture() { return gBuiltins.white; }
-Texture2D* GetBlackTexture() { return gBuiltins.black; }
-Texture2D* GetAttenuationTexture() { return gBuiltins.attenuation; }
-Texture2D* GetHaloTexture() { return gBuiltins.halo; }
-Cubemap* GetBlackCubeTexture() { return gBuiltins.blackCube; }
-TextureID GetBlackTextureID() { return gBuiltins.black != nullptr ? gBuiltins.black->GetTextureID() : kNoTextureID; }
-TextureID GetBlackCubeTextureID() { return gBuiltins.blackCube != nullptr ? gBuiltins.blackCube->GetTextureID() : kNoTextureID; }
+Texture2D* GetWhiteTexture()
+{
+    return gBuiltins.white;
+}
+Texture2D* GetBlackTexture()
+{
+    return gBuiltins.black;
+}
+Texture2D* GetAttenuationTexture()
+{
+    return gBuiltins.attenuation;
+}
+Texture2D* GetHaloTexture()
+{
+    return gBuiltins.halo;
+}
+Cubemap* GetBlackCubeTexture()
+{
+    return gBuiltins.blackCube;
+}
+TextureID GetBlackTextureID()
+{
+    return gBuiltins.black != nullptr ? gBuiltins.black->GetTextureID() : kNoTextureID;
+}
+TextureID GetBlackCubeTextureID()
+{
+    return gBuiltins.blackCube != nullptr ? gBuiltins.blackCube->GetTextureID() : kNoTextureID;
+}

@@ -70,12 +70,18 @@ TEST_F(BuiltinTexturesTest, EveryTextureHasItsSizeFormatAndFirstPixel)
         uint32_t firstPixel; // bytes r, g, b, a from the low end
     };
     const Case cases[] = {
-        {"QueltNormalMap", 4, 4, kTexFormatRGBA32, 0x7FFF7F7F},   {"QueltWhite", 4, 4, kTexFormatRGBA32, 0xFFFFFFFF},
-        {"QueltBlack", 4, 4, kTexFormatRGBA32, 0},                {"QueltRed", 4, 4, kTexFormatRGBA32, 0x000000FF},
-        {"QueltGrey", 4, 4, kTexFormatRGBA32, 0x7F7F7F7F},        {"QueltGrayscaleRamp", 256, 2, kTexFormatRGBA32, 0},
-        {"QueltHalo", 64, 64, kTexFormatAlpha8, 0},               {"QueltAttenuation", 1024, 1, kTexFormatR16, 0xFFFF},
-        {"QueltBlackCube", 1, 1, kTexFormatRGBA32, 0},            {"QueltDefault2D", 16, 16, kTexFormatRGBA32, 0x80808080},
-        {"QueltDefaultCube", 1, 1, kTexFormatRGBA32, 0x80808080}, {"QueltDitherMask2D", 4, 64, kTexFormatAlpha8, 0},
+        {"QueltNormalMap", 4, 4, kTexFormatRGBA32, 0x7FFF7F7F},
+        {"QueltWhite", 4, 4, kTexFormatRGBA32, 0xFFFFFFFF},
+        {"QueltBlack", 4, 4, kTexFormatRGBA32, 0},
+        {"QueltRed", 4, 4, kTexFormatRGBA32, 0x000000FF},
+        {"QueltGrey", 4, 4, kTexFormatRGBA32, 0x7F7F7F7F},
+        {"QueltGrayscaleRamp", 256, 2, kTexFormatRGBA32, 0},
+        {"QueltHalo", 64, 64, kTexFormatAlpha8, 0},
+        {"QueltAttenuation", 1024, 1, kTexFormatR16, 0xFFFF},
+        {"QueltBlackCube", 1, 1, kTexFormatRGBA32, 0},
+        {"QueltDefault2D", 16, 16, kTexFormatRGBA32, 0x80808080},
+        {"QueltDefaultCube", 1, 1, kTexFormatRGBA32, 0x80808080},
+        {"QueltDitherMask2D", 4, 64, kTexFormatAlpha8, 0},
     };
     for (const Case& c : cases)
     {
@@ -149,11 +155,11 @@ TEST_F(BuiltinTexturesTest, DitherLayersSetOnePixelMorePerLayer)
 TEST_F(BuiltinTexturesTest, DeviceSlotsAndDefaultsName)
 {
     const BuiltinShaderParamValues& values = Device().GetBuiltinParamValues();
-    const char* slots[20] = {"QueltWhite",         "QueltBlack",         "QueltRed",          "QueltGrey",
-                             "QueltGrey",          "QueltGrayscaleRamp", "QueltGrayscaleRamp", "QueltNormalMap",
-                             "QueltBlackCube",     "QueltBlack",         "QueltBlack",        "QueltBlack",
-                             "QueltBlack",         "QueltBlack",         "QueltBlack",        "QueltDitherMask3D",
-                             "QueltDitherMask2D",  "QueltRandomRotation", "QueltNHxRoughness", "QueltBlackCube"};
+    const char* slots[20] = {"QueltWhite",        "QueltBlack",          "QueltRed",           "QueltGrey",
+                             "QueltGrey",         "QueltGrayscaleRamp",  "QueltGrayscaleRamp", "QueltNormalMap",
+                             "QueltBlackCube",    "QueltBlack",          "QueltBlack",         "QueltBlack",
+                             "QueltBlack",        "QueltBlack",          "QueltBlack",         "QueltDitherMask3D",
+                             "QueltDitherMask2D", "QueltRandomRotation", "QueltNHxRoughness",  "QueltBlackCube"};
     for (int slot = 0; slot < 20; ++slot)
     {
         Texture* texture = Find(slots[slot]);
@@ -177,8 +183,10 @@ TEST_F(BuiltinTexturesTest, AccessorsReturnTheTexturesTheyName)
         Texture* texture;
     };
     const Case cases[] = {
-        {"QueltWhite", GetWhiteTexture()},         {"QueltBlack", GetBlackTexture()},
-        {"QueltAttenuation", GetAttenuationTexture()}, {"QueltHalo", GetHaloTexture()},
+        {"QueltWhite", GetWhiteTexture()},
+        {"QueltBlack", GetBlackTexture()},
+        {"QueltAttenuation", GetAttenuationTexture()},
+        {"QueltHalo", GetHaloTexture()},
         {"QueltBlackCube", GetBlackCubeTexture()},
     };
     for (const Case& c : cases)

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFormat& format, int mipCount,
-                                 int width, int height, int faceCount, MemLabelIdentifier label)
+uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFormat& format, int mipCount, int width,
+                                 int height, int faceCount, MemLabelIdentifier label)
 {
     crunch::TextureInfo info;
     info.structSize = sizeof(crunch::TextureInfo);
@@ -88,9 +88,9 @@ SharedTextureData* DecrunchTextureData(const SharedTextureData& data)
         ErrorString("Decrunching failed.");
         return nullptr;
     }
-    SharedTextureData* result = QUELT_NEW(SharedTextureData, kMemTexture)(
-        kMemTempAlloc, data.GetWidth(), data.GetHeight(), format, int(size / images), images, data.GetMipCount(),
-        false, true);
+    SharedTextureData* result =
+        QUELT_NEW(SharedTextureData, kMemTexture)(kMemTempAlloc, data.GetWidth(), data.GetHeight(), format,
+                                                  int(size / images), images, data.GetMipCount(), false, true);
     std::copy(bytes, bytes + std::min<size_t>(size, result->GetDataSize()), result->GetData());
     QUELT_FREE(kMemTempAlloc, bytes);
     return result;

@@ -16,8 +16,8 @@ inline bool IsCrunchedTextureFormat(TextureFormat format)
 // The chain of every face, face after face, in DXT1, DXT3 or DXT5 (returned
 // in format, with its byte count in size); null, with an error logged, when
 // the data does not unpack.
-uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFormat& format, int mipCount,
-                                 int width, int height, int faceCount, MemLabelIdentifier label);
+uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFormat& format, int mipCount, int width,
+                                 int height, int faceCount, MemLabelIdentifier label);
 
 // A temporary record (TempAlloc) with the decompressed bytes of a crunched
 // record; null, after logging "Decrunching failed.", when that fails. Other

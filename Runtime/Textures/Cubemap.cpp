@@ -35,10 +35,18 @@ void EdgePixel(int edge, int k, int s, int& x, int& y, int& dx, int& dy)
 {
     switch (edge)
     {
-    case 0: x = 0, y = k, dx = 1, dy = 0; break;
-    case 1: x = s - 1, y = k, dx = -1, dy = 0; break;
-    case 2: x = k, y = 0, dx = 0, dy = 1; break;
-    default: x = k, y = s - 1, dx = 0, dy = -1; break;
+    case 0:
+        x = 0, y = k, dx = 1, dy = 0;
+        break;
+    case 1:
+        x = s - 1, y = k, dx = -1, dy = 0;
+        break;
+    case 2:
+        x = k, y = 0, dx = 0, dy = 1;
+        break;
+    default:
+        x = k, y = s - 1, dx = 0, dy = -1;
+        break;
     }
 }
 
@@ -184,9 +192,7 @@ Cubemap::Cubemap(MemLabelIdentifier label, ObjectCreationMode mode) : Texture2D(
     m_SourceTextures.reserve(6);
 }
 
-Cubemap::~Cubemap()
-{
-}
+Cubemap::~Cubemap() {}
 
 bool Cubemap::InitTexture(int width, int height, TextureFormat format, int flags, int, int mipCount,
                           intptr_t nativeTexture)
@@ -208,7 +214,7 @@ void Cubemap::RebuildMipMap()
 {
     if (!HasMipMap())
         return;
-    const TextureFormat format = m_TexData != nullptr ? m_TexData->GetFormat()
+    const TextureFormat format = m_TexData != nullptr    ? m_TexData->GetFormat()
                                  : m_TextureFormat == -1 ? kTexFormatARGB32
                                                          : TextureFormat(m_TextureFormat);
     if (IsCompressedTextureFormat(format))
@@ -240,15 +246,15 @@ void Cubemap::UploadTexture(bool forceCreate)
     SharedTextureData* data = m_TexData;
     TextureFormat format = data->GetFormat();
     const size_t faceSize = size_t(uint32_t(data->GetImageSize()));
-    uint32_t total = uint32_t(format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched ? faceSize
-                                                                                                     : faceSize * 6);
+    uint32_t total =
+        uint32_t(format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched ? faceSize : faceSize * 6);
     data->AddRef();
     uint32_t flags = forceCreate || !m_TextureUploaded ? 3 : 1;
     const int colorSpace = GetActiveTextureColorSpace();
     GfxDevice& device = GetGfxDevice();
-    const bool uploaded = UploadCubemapData(device, m_TexID, data->GetData(), total, faceSize, GetGLWidth(),
-                                            GetGLHeight(), data->GetMipCount(), format, flags, colorSpace,
-                                            GetInstanceID());
+    const bool uploaded =
+        UploadCubemapData(device, m_TexID, data->GetData(), total, faceSize, GetGLWidth(), GetGLHeight(),
+                          data->GetMipCount(), format, flags, colorSpace, GetInstanceID());
     device.ReleaseSharedTextureData(data);
     if (!uploaded)
         return;
@@ -261,9 +267,9 @@ void Cubemap::UploadTexture(bool forceCreate)
         ReleaseTextureData();
 }
 
-bool UploadCubemapData(GfxDevice& device, TextureID texture, const uint8_t* data, uint32_t totalSize,
-                       size_t faceSize, int width, int height, int mipCount, TextureFormat format, uint32_t flags,
-                       int colorSpace, int instanceID)
+bool UploadCubemapData(GfxDevice& device, TextureID texture, const uint8_t* data, uint32_t totalSize, size_t faceSize,
+                       int width, int height, int mipCount, TextureFormat format, uint32_t flags, int colorSpace,
+                       int instanceID)
 {
     uint8_t* decompressed = nullptr;
     if (format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched)

@@ -52,9 +52,9 @@ private:
 // asynchronous one. Crunched data is decompressed first (flag 1 then
 // dropped); a failed decompression logs "Decrunching failed." for the
 // texture of that instance ID, uploads nothing and returns false.
-bool UploadCubemapData(GfxDevice& device, TextureID texture, const uint8_t* data, uint32_t totalSize,
-                       size_t faceSize, int width, int height, int mipCount, TextureFormat format, uint32_t flags,
-                       int colorSpace, int instanceID);
+bool UploadCubemapData(GfxDevice& device, TextureID texture, const uint8_t* data, uint32_t totalSize, size_t faceSize,
+                       int width, int height, int mipCount, TextureFormat format, uint32_t flags, int colorSpace,
+                       int instanceID);
 
 // Blends six float faces of size x size pixels of channels floats each
 // across their shared edges (mode 1 to 4) or, for 1 x 1 faces, averages

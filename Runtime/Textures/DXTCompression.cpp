@@ -100,15 +100,17 @@ int GetDXTBlockBytes(TextureFormat format)
 {
     switch (format)
     {
-    case kTexFormatDXT1: return 8;
+    case kTexFormatDXT1:
+        return 8;
     case kTexFormatDXT3:
-    case kTexFormatDXT5: return 16;
-    default: return 0;
+    case kTexFormatDXT5:
+        return 16;
+    default:
+        return 0;
     }
 }
 
-void CompressImageToDXT(int width, int height, const uint8_t* pixels, uint8_t* destination, bool withAlpha,
-                        bool dither)
+void CompressImageToDXT(int width, int height, const uint8_t* pixels, uint8_t* destination, bool withAlpha, bool dither)
 {
     if (height <= 0 || width <= 0 || !pixels || !destination)
         return;

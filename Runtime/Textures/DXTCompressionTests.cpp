@@ -17,8 +17,8 @@ using Block = std::vector<uint8_t>;
 // A colour block: end points and one index byte per row.
 Block ColorBlock(uint16_t c0, uint16_t c1, uint8_t rowIndices)
 {
-    return {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8), rowIndices, rowIndices, rowIndices,
-            rowIndices};
+    return {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8),
+            rowIndices,  rowIndices,       rowIndices,  rowIndices};
 }
 
 std::vector<uint32_t> DecodeBlock(TextureFormat format, const Block& block)
@@ -49,8 +49,8 @@ std::vector<uint8_t> ExpectedSourceBlock(const std::vector<uint8_t>& image, int 
         // Row i past the edge repeats block row i - rows, itself maybe a copy.
         const int sy = y % rows;
         for (int x = 0; x < 4; ++x)
-            std::memcpy(&block[y * 16 + x * 4],
-                        &image[((by * 4 + sy) * width + bx * 4 + edgeColumns[columns][x]) * 4], 4);
+            std::memcpy(&block[y * 16 + x * 4], &image[((by * 4 + sy) * width + bx * 4 + edgeColumns[columns][x]) * 4],
+                        4);
     }
     return block;
 }
@@ -64,7 +64,9 @@ TEST(DXTDecoding, ColorBlocksInBothModes)
         uint32_t colors[4];
     } cases[] = {
         // Four-colour mode: c0 > c1.
-        {0xFFFF, 0x0000, {Rgba(255, 255, 255, 255), Rgba(0, 0, 0, 255), Rgba(170, 170, 170, 255), Rgba(85, 85, 85, 255)}},
+        {0xFFFF,
+         0x0000,
+         {Rgba(255, 255, 255, 255), Rgba(0, 0, 0, 255), Rgba(170, 170, 170, 255), Rgba(85, 85, 85, 255)}},
         {0xF800, 0x001F, {Rgba(255, 0, 0, 255), Rgba(0, 0, 255, 255), Rgba(170, 0, 85, 255), Rgba(85, 0, 170, 255)}},
         // Three-colour mode: colour 3 is transparent black.
         {0xFFFF, 0xFFFF, {Rgba(255, 255, 255, 255), Rgba(255, 255, 255, 255), Rgba(255, 255, 255, 255), 0}},
@@ -237,8 +239,8 @@ TEST(DXTSupport, DecompressionWarningNamesTheFamily)
         TextureFormat format;
         const char* family;
     } cases[] = {
-        {kTexFormatDXT5, "DXT"},      {kTexFormatDXT1Crunched, "Crunch"}, {kTexFormatPVRTC_RGBA2, "PVRTC"},
-        {kTexFormatETC_RGB4, "ETC"},  {kTexFormatATC_RGBA8, "ATC"},       {kTexFormatEAC_RG, "EAC"},
+        {kTexFormatDXT5, "DXT"},        {kTexFormatDXT1Crunched, "Crunch"},  {kTexFormatPVRTC_RGBA2, "PVRTC"},
+        {kTexFormatETC_RGB4, "ETC"},    {kTexFormatATC_RGBA8, "ATC"},        {kTexFormatEAC_RG, "EAC"},
         {kTexFormatETC2_RGBA1, "ETC2"}, {kTexFormatASTC_RGBA_10x10, "ASTC"},
     };
     for (const auto& c : cases)

@@ -34,14 +34,10 @@ struct ComponentFormat
 // The floating-point formats in table order, then ARGB32, the integer side
 // of every mixed conversion.
 constexpr ComponentFormat kComponentFormats[] = {
-    {kTexFormatRFloat, kComponentFloat, 1, {-1, 0, -1, -1}},
-    {kTexFormatRGFloat, kComponentFloat, 2, {-1, 0, 1, -1}},
-    {kTexFormatRGBFloat, kComponentFloat, 3, {-1, 0, 1, 2}},
-    {kTexFormatRGBAFloat, kComponentFloat, 4, {3, 0, 1, 2}},
-    {kTexFormatARGBFloat, kComponentFloat, 4, {0, 1, 2, 3}},
-    {kTexFormatRHalf, kComponentHalf, 1, {-1, 0, -1, -1}},
-    {kTexFormatRGHalf, kComponentHalf, 2, {-1, 0, 1, -1}},
-    {kTexFormatRGBAHalf, kComponentHalf, 4, {3, 0, 1, 2}},
+    {kTexFormatRFloat, kComponentFloat, 1, {-1, 0, -1, -1}}, {kTexFormatRGFloat, kComponentFloat, 2, {-1, 0, 1, -1}},
+    {kTexFormatRGBFloat, kComponentFloat, 3, {-1, 0, 1, 2}}, {kTexFormatRGBAFloat, kComponentFloat, 4, {3, 0, 1, 2}},
+    {kTexFormatARGBFloat, kComponentFloat, 4, {0, 1, 2, 3}}, {kTexFormatRHalf, kComponentHalf, 1, {-1, 0, -1, -1}},
+    {kTexFormatRGHalf, kComponentHalf, 2, {-1, 0, 1, -1}},   {kTexFormatRGBAHalf, kComponentHalf, 4, {3, 0, 1, 2}},
     {kTexFormatARGB32, kComponentByte, 4, {0, 1, 2, 3}},
 };
 constexpr int kFloatFormatCount = 8;
@@ -59,22 +55,18 @@ int ComponentFormatIndex(TextureFormat format)
 // 1/255 as the converters have always multiplied by it.
 constexpr float kByteToFloat = 0.003921569f;
 
-template <ComponentKind Kind>
-struct ComponentValue;
-template <>
-struct ComponentValue<kComponentByte>
+template <ComponentKind Kind> struct ComponentValue;
+template <> struct ComponentValue<kComponentByte>
 {
     using Type = uint8_t;
     static constexpr Type kOne = 255;
 };
-template <>
-struct ComponentValue<kComponentHalf>
+template <> struct ComponentValue<kComponentHalf>
 {
     using Type = uint16_t;
     static constexpr Type kOne = 0x3C00;
 };
-template <>
-struct ComponentValue<kComponentFloat>
+template <> struct ComponentValue<kComponentFloat>
 {
     using Type = float;
     static constexpr Type kOne = 1.0f;
@@ -102,8 +94,7 @@ inline typename ComponentValue<To>::Type ConvertComponent(const HalfConversionTa
 }
 
 // Channels carried over by name; a channel the source lacks becomes 1.
-template <int SI, int DI>
-void ConvertComponentRow(const PixelRowJob& job)
+template <int SI, int DI> void ConvertComponentRow(const PixelRowJob& job)
 {
     constexpr ComponentFormat S = kComponentFormats[SI];
     constexpr ComponentFormat D = kComponentFormats[DI];
@@ -128,8 +119,7 @@ void ConvertComponentRow(const PixelRowJob& job)
     }
 }
 
-template <int SI, int DI>
-constexpr PixelRowFunction ComponentConverterEntry()
+template <int SI, int DI> constexpr PixelRowFunction ComponentConverterEntry()
 {
     if constexpr (SI == DI)
         return nullptr;
@@ -151,7 +141,8 @@ ComponentConverterMatrix(std::integer_sequence<int, SIs...>)
 }
 
 // Row by source, column by destination; ARGB32 to ARGB32 is empty.
-constexpr auto kComponentConverters = ComponentConverterMatrix(std::make_integer_sequence<int, kComponentFormatCount>());
+constexpr auto kComponentConverters =
+    ComponentConverterMatrix(std::make_integer_sequence<int, kComponentFormatCount>());
 
 void ConvertRows(PixelConverterChain& chain, const ImageReference& source, ImageReference& destination)
 {

@@ -10,9 +10,8 @@
 
 namespace
 {
-const TextureFormat kFloatFormats[] = {kTexFormatRFloat,    kTexFormatRGFloat, kTexFormatRGBFloat,
-                                       kTexFormatRGBAFloat, kTexFormatARGBFloat, kTexFormatRHalf,
-                                       kTexFormatRGHalf,    kTexFormatRGBAHalf};
+const TextureFormat kFloatFormats[] = {kTexFormatRFloat,    kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat,
+                                       kTexFormatARGBFloat, kTexFormatRHalf,   kTexFormatRGHalf,   kTexFormatRGBAHalf};
 
 bool FormatHasChannel(TextureFormat format, int channel)
 {
@@ -117,10 +116,8 @@ TEST(FloatPixelConversion, ScalingRefusals)
         TextureFormat from, to;
         const char* message;
     } cases[] = {
-        {kTexFormatRGBAHalf, kTexFormatRGBAHalf, onlyRGBA},
-        {kTexFormatRGFloat, kTexFormatRGFloat, onlyRGBA},
-        {kTexFormatRGBAFloat, kTexFormatARGBFloat, different},
-        {kTexFormatRHalf, kTexFormatRGBA32, onlyRGBA},
+        {kTexFormatRGBAHalf, kTexFormatRGBAHalf, onlyRGBA},    {kTexFormatRGFloat, kTexFormatRGFloat, onlyRGBA},
+        {kTexFormatRGBAFloat, kTexFormatARGBFloat, different}, {kTexFormatRHalf, kTexFormatRGBA32, onlyRGBA},
         {kTexFormatRGBA32, kTexFormatRGBAHalf, onlyRGBA},
     };
     for (const auto& c : cases)
@@ -139,8 +136,7 @@ TEST(FloatPixelConversion, Yuy2HasNoFloatConverters)
     uint8_t yuy2[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     std::vector<float> out(8, -1.0f);
     LogCapture log;
-    ImageReference(2, 1, 32, kTexFormatRGBAFloat, out.data())
-        .BlitImage(ImageReference(2, 1, 4, kTexFormatYUY2, yuy2));
+    ImageReference(2, 1, 32, kTexFormatRGBAFloat, out.data()).BlitImage(ImageReference(2, 1, 4, kTexFormatYUY2, yuy2));
     ImageReference(2, 1, 32, kTexFormatRGBAFloat, out.data())
         .BlitImage(ImageReference(4, 1, 8, kTexFormatYUY2, yuy2), ImageReference::kBlitBilinear);
     EXPECT_EQ(out, std::vector<float>(8, -1.0f));

@@ -29,7 +29,8 @@ const HalfConversionTables& gHalfTablesAtStartUp = GetHalfConversionTables();
 
 const HalfConversionTables& GetHalfConversionTables()
 {
-    static const HalfConversionTables* tables = [] {
+    static const HalfConversionTables* tables = []
+    {
         static HalfConversionTables t;
         BuildHalfConversionTables(t);
         return &t;

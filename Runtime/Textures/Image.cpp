@@ -32,8 +32,8 @@ uint8_t* AllocateImageBlock(int width, int height, int rowBytes, TextureFormat f
     if (!ImageAllowsPixels(width, height, format) || rowBytes <= 0)
         return nullptr;
     const uint64_t bytes = uint64_t(height) * uint64_t(rowBytes) + 16;
-    return static_cast<uint8_t*>(malloc_internal(bytes, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
-                                                 __FILE__, __LINE__));
+    return static_cast<uint8_t*>(
+        malloc_internal(bytes, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
 }
 } // namespace
 

@@ -93,8 +93,7 @@ private:
     BlitStatistics* m_Statistics;
 };
 
-void ScaleIntegerImage(const ImageReference& source, ImageReference& destination, int mode,
-                       BlitStatistics* statistics)
+void ScaleIntegerImage(const ImageReference& source, ImageReference& destination, int mode, BlitStatistics* statistics)
 {
     const TextureFormat s = source.GetFormat(), d = destination.GetFormat();
     const int sw = source.GetWidth(), sh = source.GetHeight();
@@ -198,8 +197,9 @@ void BlitImageRows(const ImageReference& source, ImageReference& destination, in
     if (!source.HasPixels() || !destination.HasPixels() || mode < ImageReference::kBlitCopy ||
         mode > ImageReference::kBlitBilinear)
         return;
-    const bool scaling = (source.GetWidth() != destination.GetWidth() || source.GetHeight() != destination.GetHeight()) &&
-                         (mode == ImageReference::kBlitNearest || mode == ImageReference::kBlitBilinear);
+    const bool scaling =
+        (source.GetWidth() != destination.GetWidth() || source.GetHeight() != destination.GetHeight()) &&
+        (mode == ImageReference::kBlitNearest || mode == ImageReference::kBlitBilinear);
     if (source.GetFormat() == destination.GetFormat() && !scaling)
     {
         CopyImageRows(source, destination);

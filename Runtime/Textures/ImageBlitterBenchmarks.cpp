@@ -31,12 +31,14 @@ struct BlitFixture
 void BM_BilinearBlitHalvesRGBA32(benchmark::State& state)
 {
     static BlitFixture f;
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         f.engineOut.BlitImage(f.source, ImageReference::kBlitBilinear);
         benchmark::DoNotOptimize(f.engineOut.GetImageData());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         stbir_resize_uint8(f.source.GetImageData(), kBlitSourceSize, kBlitSourceSize, f.source.GetRowBytes(),
                            f.peerOut.GetImageData(), kBlitDestinationSize, kBlitDestinationSize,
                            f.peerOut.GetRowBytes(), 4);

@@ -25,8 +25,7 @@ size_t ReadFromMemory(MemoryReadCursor& cursor, void* destination, size_t count)
 
 bool ImageDecoder::PlausibleSize(uint64_t width, uint64_t height, uint64_t pixelsPerByte) const
 {
-    if (width == 0 || height == 0 || width > uint64_t(kMaxDecodedImageSize) ||
-        height > uint64_t(kMaxDecodedImageSize))
+    if (width == 0 || height == 0 || width > uint64_t(kMaxDecodedImageSize) || height > uint64_t(kMaxDecodedImageSize))
         return false;
     return width * height <= uint64_t(m_SourceSize) * pixelsPerByte;
 }
@@ -39,9 +38,7 @@ namespace
 // of a byte: no PNG holds more pixels than this per byte of file.
 const uint64_t kPNGPixelsPerByte = 8 * 1040;
 
-void IgnorePNGWarning(png_structp, png_const_charp)
-{
-}
+void IgnorePNGWarning(png_structp, png_const_charp) {}
 
 void ReadPNGFromDecoder(png_structp png, png_bytep data, png_size_t length)
 {
@@ -212,13 +209,9 @@ void OutputJPEGMessage(j_common_ptr info)
     printf_console("%s\n", message);
 }
 
-void InitJPEGSource(j_decompress_ptr)
-{
-}
+void InitJPEGSource(j_decompress_ptr) {}
 
-void TermJPEGSource(j_decompress_ptr)
-{
-}
+void TermJPEGSource(j_decompress_ptr) {}
 
 boolean FillJPEGSource(j_decompress_ptr info)
 {
@@ -260,9 +253,7 @@ struct JPEGImageDecoder::State
     bool created = false;
 };
 
-JPEGImageDecoder::JPEGImageDecoder() : m_State(new State())
-{
-}
+JPEGImageDecoder::JPEGImageDecoder() : m_State(new State()) {}
 
 JPEGImageDecoder::~JPEGImageDecoder()
 {

@@ -42,9 +42,7 @@ void WritePNGBytes(png_structp png, png_bytep data, png_size_t length)
     target->write(target->target, data, length);
 }
 
-void FlushPNG(png_structp)
-{
-}
+void FlushPNG(png_structp) {}
 } // namespace
 
 bool WritePNGImage(const void* pixels, int width, int height, int rowBytes, TextureFormat format,

@@ -45,8 +45,8 @@ bool IsDXTFormat(TextureFormat format)
 // it anew, unfilled, keeping whether it had mip levels.
 bool PrepareTextureForImageLoad(Texture2D& texture, int width, int height, TextureFormat format)
 {
-    if (texture.GetDataWidth() == width && texture.GetDataHeight() == height &&
-        texture.GetTextureFormat() == format && texture.GetSharedTextureData() != nullptr)
+    if (texture.GetDataWidth() == width && texture.GetDataHeight() == height && texture.GetTextureFormat() == format &&
+        texture.GetSharedTextureData() != nullptr)
         return true;
     const int flags = kTextureInitNoFill | (texture.HasMipMap() ? kTextureInitMipMap : 0);
     return texture.InitTexture(width, height, format, flags, 1);
@@ -113,8 +113,7 @@ bool LoadPNGIntoTexture(Texture2D& texture, const void* data, size_t size, bool 
     return LoadWithDecoder(decoder, texture, data, size, compress, uncompressedFormat, scratch);
 }
 
-bool DecodeImageIntoTexture(Texture2D& texture, const void* data, size_t size, int compression,
-                            bool markNonReadable)
+bool DecodeImageIntoTexture(Texture2D& texture, const void* data, size_t size, int compression, bool markNonReadable)
 {
     texture.UnshareTextureData();
     if (!GetGraphicsCaps().hasDXTCompression)

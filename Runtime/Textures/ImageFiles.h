@@ -29,8 +29,7 @@ enum
 bool LoadImageIntoTexture(Texture2D& texture, const void* data, size_t size, int compression = 0,
                           bool markNonReadable = false);
 // The same without the upload.
-bool DecodeImageIntoTexture(Texture2D& texture, const void* data, size_t size, int compression,
-                            bool markNonReadable);
+bool DecodeImageIntoTexture(Texture2D& texture, const void* data, size_t size, int compression, bool markNonReadable);
 // One decoder each: true when the file decoded into the texture (as
 // uncompressedFormat, or DXT5 with compress, the RGBA32 pixels then left in
 // scratch for the caller to compress).

@@ -41,12 +41,14 @@ void BM_LoadPNGIntoTextureRGBA1024(benchmark::State& state)
     texture->InitTexture(kSide, kSide, kTexFormatARGB32, 0, 1);
     dynamic_array<uint8_t> scratch(kMemTempAlloc);
     bool decoded = true;
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         decoded = LoadPNGIntoTexture(*texture, file.data(), file.size(), false, kTexFormatARGB32, scratch) && decoded;
         benchmark::DoNotOptimize(texture->GetImageData(0));
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         int w = 0, h = 0, channels = 0;
         stbi_uc* pixels = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &channels, 4);
         decoded = pixels != nullptr && decoded;

@@ -40,11 +40,16 @@ inline int Channels(int colorType)
 {
     switch (colorType)
     {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1; // palette index
+    case PNG_COLOR_TYPE_GRAY:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1; // palette index
     }
 }
 
@@ -53,9 +58,7 @@ inline void AppendPNG(png_structp png, png_bytep data, png_size_t length)
     Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
-inline void FlushNothing(png_structp)
-{
-}
+inline void FlushNothing(png_structp) {}
 
 // The palette entry i: colour and (with transparency) alpha.
 inline png_color PaletteColor(int i)
@@ -94,7 +97,7 @@ inline Bytes MakePNG(const PNGLayout& layout)
             for (int c = 0; c < channels; ++c)
             {
                 unsigned v = layout.colorType == PNG_COLOR_TYPE_PALETTE ? unsigned((x + 2 * y) % layout.paletteSize)
-                                                                       : Sample(x, y, c, layout.bitDepth);
+                                                                        : Sample(x, y, c, layout.bitDepth);
                 const size_t sampleIndex = size_t(x) * channels + c;
                 if (layout.bitDepth == 16)
                 {
@@ -148,14 +151,20 @@ inline Bytes MakePNG(const PNGLayout& layout)
 // The RGBA a decoder that expands to 8 bits should give for (x, y).
 inline void ExpectedRGBA(const PNGLayout& layout, int x, int y, uint8_t rgba[4])
 {
-    auto to8 = [&](unsigned v) -> uint8_t {
+    auto to8 = [&](unsigned v) -> uint8_t
+    {
         switch (layout.bitDepth)
         {
-        case 1: return uint8_t(v * 255);
-        case 2: return uint8_t(v * 85);
-        case 4: return uint8_t(v * 17);
-        case 16: return uint8_t(v >> 8);
-        default: return uint8_t(v);
+        case 1:
+            return uint8_t(v * 255);
+        case 2:
+            return uint8_t(v * 85);
+        case 4:
+            return uint8_t(v * 17);
+        case 16:
+            return uint8_t(v >> 8);
+        default:
+            return uint8_t(v);
         }
     };
     if (layout.colorType == PNG_COLOR_TYPE_PALETTE)
@@ -264,7 +273,8 @@ inline Bytes MakeJPEG(const JPEGLayout& layout)
 inline Bytes MakePNGHeaderOnly(uint32_t width, uint32_t height)
 {
     Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    auto put32 = [&](uint32_t v) {
+    auto put32 = [&](uint32_t v)
+    {
         for (int s = 24; s >= 0; s -= 8)
             out.push_back(uint8_t(v >> s));
     };

@@ -332,7 +332,8 @@ TEST_F(ImageFilesTest, DamagedChunkChecksumsAndTruncatedJPEGsStillDecode)
     Bytes png = MakePNG(layout);
     for (size_t i = 8; i + 8 < png.size();)
     {
-        const uint32_t length = uint32_t(png[i]) << 24 | uint32_t(png[i + 1]) << 16 | uint32_t(png[i + 2]) << 8 | png[i + 3];
+        const uint32_t length =
+            uint32_t(png[i]) << 24 | uint32_t(png[i + 1]) << 16 | uint32_t(png[i + 2]) << 8 | png[i + 3];
         png[i + 8 + length] ^= 0xA5; // first CRC byte of every chunk
         i += 12 + length;
     }

@@ -8,8 +8,8 @@ namespace
 {
 // Formats the resizer reads directly, in order of preference.
 constexpr TextureFormat kResamplingWorkingFormats[] = {
-    kTexFormatAlpha8,  kTexFormatRGB24,  kTexFormatBGR24,     kTexFormatRGBA32,    kTexFormatBGRA32,
-    kTexFormatARGB32,  kTexFormatRGBFloat, kTexFormatARGBFloat, kTexFormatRGBAFloat,
+    kTexFormatAlpha8, kTexFormatRGB24,    kTexFormatBGR24,     kTexFormatRGBA32,    kTexFormatBGRA32,
+    kTexFormatARGB32, kTexFormatRGBFloat, kTexFormatARGBFloat, kTexFormatRGBAFloat,
 };
 
 TextureFormat ChooseResamplingWorkingFormat(TextureFormat s, TextureFormat d)
@@ -37,15 +37,22 @@ ResamplingLayout GetResamplingLayout(TextureFormat working)
 {
     switch (working)
     {
-    case kTexFormatAlpha8: return {STBIR_TYPE_UINT8, 1, 0};
+    case kTexFormatAlpha8:
+        return {STBIR_TYPE_UINT8, 1, 0};
     case kTexFormatRGB24:
-    case kTexFormatBGR24: return {STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE};
+    case kTexFormatBGR24:
+        return {STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE};
     case kTexFormatRGBA32:
-    case kTexFormatBGRA32: return {STBIR_TYPE_UINT8, 4, 3};
-    case kTexFormatARGB32: return {STBIR_TYPE_UINT8, 4, 0};
-    case kTexFormatRGBFloat: return {STBIR_TYPE_FLOAT, 3, STBIR_ALPHA_CHANNEL_NONE};
-    case kTexFormatARGBFloat: return {STBIR_TYPE_FLOAT, 4, 0};
-    default: return {STBIR_TYPE_FLOAT, 4, 3}; // RGBAFloat
+    case kTexFormatBGRA32:
+        return {STBIR_TYPE_UINT8, 4, 3};
+    case kTexFormatARGB32:
+        return {STBIR_TYPE_UINT8, 4, 0};
+    case kTexFormatRGBFloat:
+        return {STBIR_TYPE_FLOAT, 3, STBIR_ALPHA_CHANNEL_NONE};
+    case kTexFormatARGBFloat:
+        return {STBIR_TYPE_FLOAT, 4, 0};
+    default:
+        return {STBIR_TYPE_FLOAT, 4, 3}; // RGBAFloat
     }
 }
 

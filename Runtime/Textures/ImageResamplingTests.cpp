@@ -39,8 +39,8 @@ stbir_filter FilterFor(int from, int to)
 void ResizeDirectly(const ImageReference& from, ImageReference& to, stbir_datatype type, int channels, int alpha)
 {
     ASSERT_TRUE(stbir_resize(from.GetImageData(), from.GetWidth(), from.GetHeight(), from.GetRowBytes(),
-                             to.GetImageData(), to.GetWidth(), to.GetHeight(), to.GetRowBytes(), type, channels, alpha, 0,
-                             STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, FilterFor(from.GetWidth(), to.GetWidth()),
+                             to.GetImageData(), to.GetWidth(), to.GetHeight(), to.GetRowBytes(), type, channels, alpha,
+                             0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, FilterFor(from.GetWidth(), to.GetWidth()),
                              FilterFor(from.GetHeight(), to.GetHeight()), STBIR_COLORSPACE_LINEAR, nullptr));
 }
 

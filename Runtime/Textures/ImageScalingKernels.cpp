@@ -7,8 +7,7 @@
 
 namespace
 {
-template <int Bytes>
-void NearestScaleRow(const PixelRowJob& job)
+template <int Bytes> void NearestScaleRow(const PixelRowJob& job)
 {
     const uint8_t* src = static_cast<const uint8_t*>(job.source);
     uint8_t* dst = static_cast<uint8_t*>(job.destination);
@@ -18,15 +17,13 @@ void NearestScaleRow(const PixelRowJob& job)
 }
 
 // Two-way interpolation of one field with k-bit weights, truncated.
-template <int K>
-inline uint32_t LerpField(uint32_t a, uint32_t b, uint32_t f)
+template <int K> inline uint32_t LerpField(uint32_t a, uint32_t b, uint32_t f)
 {
     return (a * ((1u << K) - f) + b * f) >> K;
 }
 
 // Channels of one byte each, 8-bit weights.
-template <int Channels>
-void BilinearScaleBytes(const PixelRowJob& job)
+template <int Channels> void BilinearScaleBytes(const PixelRowJob& job)
 {
     const uint8_t* upper = static_cast<const uint8_t*>(job.source);
     const uint8_t* lower = static_cast<const uint8_t*>(job.sourceLower);
@@ -90,11 +87,16 @@ PixelRowFunction GetNearestScalingKernel(int bytesPerPixel)
 {
     switch (bytesPerPixel)
     {
-    case 1: return &NearestScaleRow<1>;
-    case 2: return &NearestScaleRow<2>;
-    case 3: return &NearestScaleRow<3>;
-    case 4: return &NearestScaleRow<4>;
-    default: return nullptr;
+    case 1:
+        return &NearestScaleRow<1>;
+    case 2:
+        return &NearestScaleRow<2>;
+    case 3:
+        return &NearestScaleRow<3>;
+    case 4:
+        return &NearestScaleRow<4>;
+    default:
+        return nullptr;
     }
 }
 
@@ -102,16 +104,22 @@ PixelRowFunction GetBilinearScalingKernel(TextureFormat format)
 {
     switch (format)
     {
-    case kTexFormatAlpha8: return &BilinearScaleBytes<1>;
-    case kTexFormatRGB565: return &BilinearScalePacked16<5, 3, kShifts565, kMasks565>;
+    case kTexFormatAlpha8:
+        return &BilinearScaleBytes<1>;
+    case kTexFormatRGB565:
+        return &BilinearScalePacked16<5, 3, kShifts565, kMasks565>;
     case kTexFormatRGB24:
-    case kTexFormatBGR24: return &BilinearScaleBytes<3>;
+    case kTexFormatBGR24:
+        return &BilinearScaleBytes<3>;
     case kTexFormatARGB4444:
-    case kTexFormatRGBA4444: return &BilinearScalePacked16<4, 4, kShifts4444, kMasks4444>;
+    case kTexFormatRGBA4444:
+        return &BilinearScalePacked16<4, 4, kShifts4444, kMasks4444>;
     case kTexFormatARGB32:
     case kTexFormatABGR32:
     case kTexFormatBGRA32:
-    case kTexFormatRGBA32: return &BilinearScaleBytes<4>;
-    default: return nullptr;
+    case kTexFormatRGBA32:
+        return &BilinearScaleBytes<4>;
+    default:
+        return nullptr;
     }
 }

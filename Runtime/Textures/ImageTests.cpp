@@ -35,9 +35,9 @@ TEST(ImageReference, KeepsPixelsOnlyForImageFormats)
         int width, height;
         bool keeps;
     } cases[] = {
-        {kTexFormatRGBA32, 2, 2, true},  {kTexFormatRGBFloat, 1, 1, true}, {kTexFormatABGR32, 1, 1, true},
-        {kTexFormatYUY2, 2, 1, true},    {kTexFormatR16, 2, 2, false},     {kTexFormatDXT5, 4, 4, false},
-        {kTexFormatReserved22, 1, 1, false}, {kTexFormatNone, 1, 1, false}, {kTexFormatRGBA32, 0, 2, false},
+        {kTexFormatRGBA32, 2, 2, true},      {kTexFormatRGBFloat, 1, 1, true}, {kTexFormatABGR32, 1, 1, true},
+        {kTexFormatYUY2, 2, 1, true},        {kTexFormatR16, 2, 2, false},     {kTexFormatDXT5, 4, 4, false},
+        {kTexFormatReserved22, 1, 1, false}, {kTexFormatNone, 1, 1, false},    {kTexFormatRGBA32, 0, 2, false},
         {kTexFormatRGBA32, 2, -1, false},
     };
     for (const auto& c : cases)
@@ -58,10 +58,8 @@ TEST(ImageReference, SubImagesClipToTheView)
         int width, height;
         int offset; // -1: no pixels
     } cases[] = {
-        {-5, 0, 10, 10, 4, 4, 0},
-        {3, 3, 10, 10, 1, 1, 3 * 16 + 3 * 4},
-        {4, 0, 1, 1, 0, 1, -1},
-        {1, 2, 2, 1, 2, 1, 2 * 16 + 4},
+        {-5, 0, 10, 10, 4, 4, 0}, {3, 3, 10, 10, 1, 1, 3 * 16 + 3 * 4},
+        {4, 0, 1, 1, 0, 1, -1},   {1, 2, 2, 1, 2, 1, 2 * 16 + 4},
         {0, 9, 2, 2, 2, 0, -1},
     };
     for (const auto& c : cases)
@@ -159,7 +157,8 @@ TEST(ImageReference, ClearSelectedChannels)
 
     // 200 cut to 5 bits is 25: the bits below the field are dropped.
     uint8_t fields[2] = {};
-    ImageReference(1, 1, 2, kTexFormatRGB565, fields).ClearImage(ColorRGBA32(200, 0, 0, 0), ImageReference::kClearColor);
+    ImageReference(1, 1, 2, kTexFormatRGB565, fields)
+        .ClearImage(ColorRGBA32(200, 0, 0, 0), ImageReference::kClearColor);
     EXPECT_EQ(Word16(fields) >> 11, 25);
 }
 

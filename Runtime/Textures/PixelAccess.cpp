@@ -30,8 +30,10 @@ bool IsReadableIntegerFormat(TextureFormat format)
     case kTexFormatRGB565:
     case kTexFormatBGR24:
     case kTexFormatRGBA4444:
-    case kTexFormatBGRA32: return true;
-    default: return false;
+    case kTexFormatBGRA32:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -208,9 +210,8 @@ void WritePixelFromColorRGBA32(uint8_t* pixel, const ColorRGBA32& color, Texture
         WriteComponentPixel(pixel, format, ColorRGBAf(color.r * k, color.g * k, color.b * k, color.a * k));
         return;
     }
-    WriteIntegerPixel(pixel, format, [&](int ch, uint32_t bits) {
-        return uint32_t(GetLayoutChannel(color, ch)) >> (8 - bits);
-    });
+    WriteIntegerPixel(pixel, format,
+                      [&](int ch, uint32_t bits) { return uint32_t(GetLayoutChannel(color, ch)) >> (8 - bits); });
 }
 
 void WritePixelFromColorRGBAf(uint8_t* pixel, const ColorRGBAf& color, TextureFormat format)
@@ -220,7 +221,8 @@ void WritePixelFromColorRGBAf(uint8_t* pixel, const ColorRGBAf& color, TextureFo
         WriteComponentPixel(pixel, format, color);
         return;
     }
-    WriteIntegerPixel(pixel, format, [&](int ch, uint32_t bits) { return FloatToField(GetLayoutChannel(color, ch), bits); });
+    WriteIntegerPixel(pixel, format,
+                      [&](int ch, uint32_t bits) { return FloatToField(GetLayoutChannel(color, ch), bits); });
 }
 
 ColorRGBAf GetImagePixel(const uint8_t* pixels, int width, int height, TextureFormat format, bool clamp, int x, int y)
@@ -257,8 +259,8 @@ void SetImagePixel(const ImageReference& image, int x, int y, bool clamp, const 
         x = WrapPixelCoordinate(x, image.GetWidth(), clamp);
     if (y < 0 || y >= image.GetHeight())
         y = WrapPixelCoordinate(y, image.GetHeight(), clamp);
-    WritePixelFromColorRGBAf(image.GetRowPtr(y) + int64_t(x) * GetTextureFormatBytesPerPixel(image.GetFormat()),
-                             color, image.GetFormat());
+    WritePixelFromColorRGBAf(image.GetRowPtr(y) + int64_t(x) * GetTextureFormatBytesPerPixel(image.GetFormat()), color,
+                             image.GetFormat());
 }
 
 void ConvertPixels(const void* source, TextureFormat sourceFormat, void* destination, TextureFormat destinationFormat,
@@ -324,10 +326,10 @@ DecodedDXTRegion DecompressDXTRegion(const uint8_t* data, int width, int height,
     for (int64_t by = 0; by < alignedHeight / block; ++by)
     {
         const int blockRow = int(top / block + by);
-        const size_t offset = size_t(CalculateImageSize(rowWidth, blockRow * block, format)) +
-                              size_t(left / block) * blockBytes;
-        DecompressDXTBlockRow(format, data + offset, int(alignedWidth / block), region.pixels + by * block * alignedWidth,
-                              int(alignedWidth));
+        const size_t offset =
+            size_t(CalculateImageSize(rowWidth, blockRow * block, format)) + size_t(left / block) * blockBytes;
+        DecompressDXTBlockRow(format, data + offset, int(alignedWidth / block),
+                              region.pixels + by * block * alignedWidth, int(alignedWidth));
     }
     return region;
 }

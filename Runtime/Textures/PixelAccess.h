@@ -12,8 +12,7 @@
 
 // The colour of pixel (x, y) of a tightly packed image; white for a
 // compressed format that cannot be decoded here.
-ColorRGBAf GetImagePixel(const uint8_t* pixels, int width, int height, TextureFormat format, bool clamp, int x,
-                         int y);
+ColorRGBAf GetImagePixel(const uint8_t* pixels, int width, int height, TextureFormat format, bool clamp, int x, int y);
 void SetImagePixel(const ImageReference& image, int x, int y, bool clamp, const ColorRGBAf& color);
 
 // Decode one pixel into the output; unsupported formats leave it as it was.

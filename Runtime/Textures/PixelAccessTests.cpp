@@ -47,8 +47,8 @@ TEST(PixelAccess, WrapRepeatsAndClamps)
         bool clamp;
         int wrapped;
     } cases[] = {
-        {-1, 4, false, 3}, {5, 4, false, 1}, {-5, 4, false, 3}, {-4, 4, false, 0}, {4, 4, false, 0},
-        {-1, 4, true, 0},  {5, 4, true, 3},  {2, 4, true, 2},   {3, 0, false, 0},  {-3, 0, true, 0},
+        {-1, 4, false, 3},      {5, 4, false, 1},       {-5, 4, false, 3},     {-4, 4, false, 0}, {4, 4, false, 0},
+        {-1, 4, true, 0},       {5, 4, true, 3},        {2, 4, true, 2},       {3, 0, false, 0},  {-3, 0, true, 0},
         {INT_MIN, 3, false, 1}, {INT_MAX, 4, false, 3}, {INT_MIN, 4, true, 0},
     };
     for (const auto& c : cases)
@@ -139,11 +139,8 @@ TEST(PixelAccess, WritesPerFormat)
         TextureFormat format;
         std::vector<uint8_t> expected;
     } byteWrites[] = {
-        {kTexFormatARGB32, {0, 255, 128, 64}},
-        {kTexFormatRGB24, {255, 128, 64}},
-        {kTexFormatRGB565, {0x08, 0xFC}},
-        {kTexFormatARGB4444, {0x84, 0x0F}},
-        {kTexFormatAlpha8, {0}},
+        {kTexFormatARGB32, {0, 255, 128, 64}}, {kTexFormatRGB24, {255, 128, 64}}, {kTexFormatRGB565, {0x08, 0xFC}},
+        {kTexFormatARGB4444, {0x84, 0x0F}},    {kTexFormatAlpha8, {0}},
     };
     for (const auto& c : byteWrites)
     {

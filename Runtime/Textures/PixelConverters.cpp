@@ -25,19 +25,16 @@ inline uint32_t Expand6(uint32_t v)
     return (v << 2) | (v >> 4);
 }
 
-template <TextureFormat F>
-struct IntegerPixel;
+template <TextureFormat F> struct IntegerPixel;
 
-template <>
-struct IntegerPixel<kTexFormatAlpha8>
+template <> struct IntegerPixel<kTexFormatAlpha8>
 {
     static constexpr int kBytes = 1;
     static void Load(const uint8_t* p, Argb8& c) { c = {p[0], 0, 0, 0}; }
     static void Store(uint8_t* p, const Argb8& c) { p[0] = uint8_t(c.a); }
 };
 
-template <>
-struct IntegerPixel<kTexFormatRGB565>
+template <> struct IntegerPixel<kTexFormatRGB565>
 {
     static constexpr int kBytes = 2;
     static void Load(const uint8_t* p, Argb8& c)
@@ -45,37 +42,38 @@ struct IntegerPixel<kTexFormatRGB565>
         const uint32_t w = LoadPixel16(p);
         c = {255, Expand5(w >> 11), Expand6((w >> 5) & 63), Expand5(w & 31)};
     }
-    static void Store(uint8_t* p, const Argb8& c) { StorePixel16(p, ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)); }
+    static void Store(uint8_t* p, const Argb8& c)
+    {
+        StorePixel16(p, ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+    }
 };
 
 // Formats of 4-bit fields at the given shifts.
-template <int ShiftA, int ShiftR, int ShiftG, int ShiftB>
-struct Packed4444Pixel
+template <int ShiftA, int ShiftR, int ShiftG, int ShiftB> struct Packed4444Pixel
 {
     static constexpr int kBytes = 2;
     static void Load(const uint8_t* p, Argb8& c)
     {
         const uint32_t w = LoadPixel16(p);
-        c = {((w >> ShiftA) & 15) * 17, ((w >> ShiftR) & 15) * 17, ((w >> ShiftG) & 15) * 17, ((w >> ShiftB) & 15) * 17};
+        c = {((w >> ShiftA) & 15) * 17, ((w >> ShiftR) & 15) * 17, ((w >> ShiftG) & 15) * 17,
+             ((w >> ShiftB) & 15) * 17};
     }
     static void Store(uint8_t* p, const Argb8& c)
     {
-        StorePixel16(p, ((c.a >> 4) << ShiftA) | ((c.r >> 4) << ShiftR) | ((c.g >> 4) << ShiftG) | ((c.b >> 4) << ShiftB));
+        StorePixel16(p,
+                     ((c.a >> 4) << ShiftA) | ((c.r >> 4) << ShiftR) | ((c.g >> 4) << ShiftG) | ((c.b >> 4) << ShiftB));
     }
 };
-template <>
-struct IntegerPixel<kTexFormatARGB4444> : Packed4444Pixel<12, 8, 4, 0>
+template <> struct IntegerPixel<kTexFormatARGB4444> : Packed4444Pixel<12, 8, 4, 0>
 {
 };
-template <>
-struct IntegerPixel<kTexFormatRGBA4444> : Packed4444Pixel<0, 12, 8, 4>
+template <> struct IntegerPixel<kTexFormatRGBA4444> : Packed4444Pixel<0, 12, 8, 4>
 {
 };
 
 // Formats of one byte per channel at the given byte offsets; an alpha
 // offset of -1 means none (read as 255).
-template <int OffA, int OffR, int OffG, int OffB, int Bytes>
-struct BytePixel
+template <int OffA, int OffR, int OffG, int OffB, int Bytes> struct BytePixel
 {
     static constexpr int kBytes = Bytes;
     static void Load(const uint8_t* p, Argb8& c)
@@ -97,33 +95,26 @@ struct BytePixel
         p[OffB] = uint8_t(c.b);
     }
 };
-template <>
-struct IntegerPixel<kTexFormatRGB24> : BytePixel<-1, 0, 1, 2, 3>
+template <> struct IntegerPixel<kTexFormatRGB24> : BytePixel<-1, 0, 1, 2, 3>
 {
 };
-template <>
-struct IntegerPixel<kTexFormatBGR24> : BytePixel<-1, 2, 1, 0, 3>
+template <> struct IntegerPixel<kTexFormatBGR24> : BytePixel<-1, 2, 1, 0, 3>
 {
 };
-template <>
-struct IntegerPixel<kTexFormatRGBA32> : BytePixel<3, 0, 1, 2, 4>
+template <> struct IntegerPixel<kTexFormatRGBA32> : BytePixel<3, 0, 1, 2, 4>
 {
 };
-template <>
-struct IntegerPixel<kTexFormatARGB32> : BytePixel<0, 1, 2, 3, 4>
+template <> struct IntegerPixel<kTexFormatARGB32> : BytePixel<0, 1, 2, 3, 4>
 {
 };
-template <>
-struct IntegerPixel<kTexFormatBGRA32> : BytePixel<3, 2, 1, 0, 4>
+template <> struct IntegerPixel<kTexFormatBGRA32> : BytePixel<3, 2, 1, 0, 4>
 {
 };
-template <>
-struct IntegerPixel<kTexFormatABGR32> : BytePixel<0, 3, 2, 1, 4>
+template <> struct IntegerPixel<kTexFormatABGR32> : BytePixel<0, 3, 2, 1, 4>
 {
 };
 
-template <TextureFormat S, TextureFormat D>
-void ConvertIntegerRow(const PixelRowJob& job)
+template <TextureFormat S, TextureFormat D> void ConvertIntegerRow(const PixelRowJob& job)
 {
     const uint8_t* src = static_cast<const uint8_t*>(job.source);
     uint8_t* dst = static_cast<uint8_t*>(job.destination);
@@ -142,37 +133,26 @@ struct IntegerConverterEntry
     PixelRowFunction convert;
 };
 
-#define QUELT_INTEGER_CONVERTER(S, D) {kTexFormat##S, kTexFormat##D, &ConvertIntegerRow<kTexFormat##S, kTexFormat##D>}
+#define QUELT_INTEGER_CONVERTER(S, D)                                                                                  \
+    {                                                                                                                  \
+        kTexFormat##S, kTexFormat##D, &ConvertIntegerRow<kTexFormat##S, kTexFormat##D>                                 \
+    }
 // Every direct pair; all others pass through ARGB32.
 constexpr IntegerConverterEntry kIntegerConverters[] = {
-    QUELT_INTEGER_CONVERTER(Alpha8, ARGB32),
-    QUELT_INTEGER_CONVERTER(RGB565, RGB24),
-    QUELT_INTEGER_CONVERTER(RGB565, BGR24),
-    QUELT_INTEGER_CONVERTER(RGB565, ARGB32),
-    QUELT_INTEGER_CONVERTER(RGB565, ARGB4444),
-    QUELT_INTEGER_CONVERTER(RGB24, RGB565),
-    QUELT_INTEGER_CONVERTER(RGB24, ARGB4444),
-    QUELT_INTEGER_CONVERTER(RGB24, ARGB32),
-    QUELT_INTEGER_CONVERTER(ARGB4444, RGB565),
-    QUELT_INTEGER_CONVERTER(ARGB4444, RGB24),
-    QUELT_INTEGER_CONVERTER(ARGB4444, ARGB32),
-    QUELT_INTEGER_CONVERTER(ARGB4444, ABGR32),
-    QUELT_INTEGER_CONVERTER(ARGB32, Alpha8),
-    QUELT_INTEGER_CONVERTER(ARGB32, RGB565),
-    QUELT_INTEGER_CONVERTER(ARGB32, RGB24),
-    QUELT_INTEGER_CONVERTER(ARGB32, BGR24),
-    QUELT_INTEGER_CONVERTER(ARGB32, ARGB4444),
-    QUELT_INTEGER_CONVERTER(ARGB32, RGBA4444),
-    QUELT_INTEGER_CONVERTER(ARGB32, RGBA32),
-    QUELT_INTEGER_CONVERTER(ARGB32, BGRA32),
-    QUELT_INTEGER_CONVERTER(ARGB32, ABGR32),
-    QUELT_INTEGER_CONVERTER(BGR24, ARGB32),
-    QUELT_INTEGER_CONVERTER(RGBA4444, ARGB32),
-    QUELT_INTEGER_CONVERTER(RGBA4444, ABGR32),
-    QUELT_INTEGER_CONVERTER(BGRA32, ARGB32),
-    QUELT_INTEGER_CONVERTER(BGRA32, ABGR32),
-    QUELT_INTEGER_CONVERTER(RGBA32, ARGB32),
-    QUELT_INTEGER_CONVERTER(RGBA32, ABGR32),
+    QUELT_INTEGER_CONVERTER(Alpha8, ARGB32),   QUELT_INTEGER_CONVERTER(RGB565, RGB24),
+    QUELT_INTEGER_CONVERTER(RGB565, BGR24),    QUELT_INTEGER_CONVERTER(RGB565, ARGB32),
+    QUELT_INTEGER_CONVERTER(RGB565, ARGB4444), QUELT_INTEGER_CONVERTER(RGB24, RGB565),
+    QUELT_INTEGER_CONVERTER(RGB24, ARGB4444),  QUELT_INTEGER_CONVERTER(RGB24, ARGB32),
+    QUELT_INTEGER_CONVERTER(ARGB4444, RGB565), QUELT_INTEGER_CONVERTER(ARGB4444, RGB24),
+    QUELT_INTEGER_CONVERTER(ARGB4444, ARGB32), QUELT_INTEGER_CONVERTER(ARGB4444, ABGR32),
+    QUELT_INTEGER_CONVERTER(ARGB32, Alpha8),   QUELT_INTEGER_CONVERTER(ARGB32, RGB565),
+    QUELT_INTEGER_CONVERTER(ARGB32, RGB24),    QUELT_INTEGER_CONVERTER(ARGB32, BGR24),
+    QUELT_INTEGER_CONVERTER(ARGB32, ARGB4444), QUELT_INTEGER_CONVERTER(ARGB32, RGBA4444),
+    QUELT_INTEGER_CONVERTER(ARGB32, RGBA32),   QUELT_INTEGER_CONVERTER(ARGB32, BGRA32),
+    QUELT_INTEGER_CONVERTER(ARGB32, ABGR32),   QUELT_INTEGER_CONVERTER(BGR24, ARGB32),
+    QUELT_INTEGER_CONVERTER(RGBA4444, ARGB32), QUELT_INTEGER_CONVERTER(RGBA4444, ABGR32),
+    QUELT_INTEGER_CONVERTER(BGRA32, ARGB32),   QUELT_INTEGER_CONVERTER(BGRA32, ABGR32),
+    QUELT_INTEGER_CONVERTER(RGBA32, ARGB32),   QUELT_INTEGER_CONVERTER(RGBA32, ABGR32),
     QUELT_INTEGER_CONVERTER(ABGR32, ARGB32),
 };
 #undef QUELT_INTEGER_CONVERTER

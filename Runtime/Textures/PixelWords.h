@@ -45,19 +45,31 @@ inline uint32_t LoadPixelWord(const uint8_t* p, int bytes)
 {
     switch (bytes)
     {
-    case 1: return p[0];
-    case 2: return LoadPixel16(p);
-    case 3: return LoadPixel24(p);
-    default: return LoadPixel32(p);
+    case 1:
+        return p[0];
+    case 2:
+        return LoadPixel16(p);
+    case 3:
+        return LoadPixel24(p);
+    default:
+        return LoadPixel32(p);
     }
 }
 inline void StorePixelWord(uint8_t* p, int bytes, uint32_t v)
 {
     switch (bytes)
     {
-    case 1: p[0] = uint8_t(v); break;
-    case 2: StorePixel16(p, v); break;
-    case 3: StorePixel24(p, v); break;
-    default: StorePixel32(p, v); break;
+    case 1:
+        p[0] = uint8_t(v);
+        break;
+    case 2:
+        StorePixel16(p, v);
+        break;
+    case 3:
+        StorePixel24(p, v);
+        break;
+    default:
+        StorePixel32(p, v);
+        break;
     }
 }

@@ -24,7 +24,7 @@ RenderTexture* LiveRenderTexture(int instanceID)
 {
     Object* object = Object::IDToPointer(instanceID);
     return object != nullptr && object->GetClassID() == ClassID(RenderTexture) ? static_cast<RenderTexture*>(object)
-                                                                                : nullptr;
+                                                                               : nullptr;
 }
 
 void DestroyPooledTexture(int instanceID)
@@ -55,9 +55,7 @@ void ReleaseRenderBufferManager()
     gRenderBufferManager = nullptr;
 }
 
-RenderBufferManager::~RenderBufferManager()
-{
-}
+RenderBufferManager::~RenderBufferManager() {}
 
 void RenderBufferManager::Take(int32_t instanceID)
 {
@@ -165,8 +163,7 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    std::vector<int32_t>::iterator it =
-        std::lower_bound(m_Taken.begin(), m_Taken.end(), texture->GetInstanceID());
+    std::vector<int32_t>::iterator it = std::lower_bound(m_Taken.begin(), m_Taken.end(), texture->GetInstanceID());
     if (it == m_Taken.end() || *it != texture->GetInstanceID())
     {
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer",

@@ -38,8 +38,8 @@ public:
 
     // Null for an invalid request; a width or height below 1 asks for the
     // current camera's viewport (-2: half of it).
-    RenderTexture* GetTempBuffer(int width, int height, int depthFormat, int colorFormat, uint32_t flags,
-                                 int readWrite, int antiAliasing);
+    RenderTexture* GetTempBuffer(int width, int height, int depthFormat, int colorFormat, uint32_t flags, int readWrite,
+                                 int antiAliasing);
     void ReleaseTempBuffer(RenderTexture* texture);
     // Destroys free textures released more than frames collections ago.
     void GarbageCollect(int frames);

@@ -23,8 +23,8 @@ struct TempDescription
     int width, height, depthFormat, colorFormat, antiAliasing;
     bool operator==(const TempDescription& o) const
     {
-        return width == o.width && height == o.height && depthFormat == o.depthFormat &&
-               colorFormat == o.colorFormat && antiAliasing == o.antiAliasing;
+        return width == o.width && height == o.height && depthFormat == o.depthFormat && colorFormat == o.colorFormat &&
+               antiAliasing == o.antiAliasing;
     }
 };
 
@@ -45,13 +45,15 @@ const TempDescription kDescriptions[kDescriptionCount] = {
 void BM_RenderBufferPoolFrame(benchmark::State& state)
 {
     EnsureObjectModelForTests();
-    RecordingGfxDevice device(kGfxRendererNull, [](GraphicsCaps& caps) {
-        caps.hasRenderToTexture = true;
-        caps.maxRenderTextureSize = 4096;
-        for (bool& f : caps.supportsRenderTextureFormat)
-            f = true;
-        caps.hasMultiSample = true;
-    });
+    RecordingGfxDevice device(kGfxRendererNull,
+                              [](GraphicsCaps& caps)
+                              {
+                                  caps.hasRenderToTexture = true;
+                                  caps.maxRenderTextureSize = 4096;
+                                  for (bool& f : caps.supportsRenderTextureFormat)
+                                      f = true;
+                                  caps.hasMultiSample = true;
+                              });
     device.SetRecordCalls(false);
     GfxDevice* previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
     SetGfxDevice(&device);
@@ -71,7 +73,8 @@ void BM_RenderBufferPoolFrame(benchmark::State& state)
     }
     peerFree.reserve(64);
 
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         for (int i = 0; i < kTempBuffersPerFrame; ++i)
         {
             const TempDescription& d = kDescriptions[i % kDescriptionCount];
@@ -83,7 +86,8 @@ void BM_RenderBufferPoolFrame(benchmark::State& state)
         pool.GarbageCollect(15);
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         for (int i = 0; i < kTempBuffersPerFrame; ++i)
         {
             const TempDescription& d = kDescriptions[i % kDescriptionCount];

@@ -150,8 +150,8 @@ TEST_F(RenderBufferManagerTest, ReleasingTheInstalledPoolDestroysItsTextures)
         GTEST_SKIP() << "another pool is installed";
     CreateRenderBufferManager();
     RenderBufferManager& pool = *GetRenderBufferManager();
-    const int taken = pool.GetTempBuffer(16, 16, kDepthFormat24, kRTFormatARGB32, 0, kRTReadWriteLinear, 1)
-                          ->GetInstanceID();
+    const int taken =
+        pool.GetTempBuffer(16, 16, kDepthFormat24, kRTFormatARGB32, 0, kRTReadWriteLinear, 1)->GetInstanceID();
     RenderTexture* released = pool.GetTempBuffer(32, 32, kDepthFormat24, kRTFormatARGB32, 0, kRTReadWriteLinear, 1);
     const int free = released->GetInstanceID();
     pool.ReleaseTempBuffer(released);

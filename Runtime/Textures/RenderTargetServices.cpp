@@ -9,9 +9,18 @@ ScreenSizeQuery gScreenQuery = nullptr;
 RenderSurfaceDestroyedNotice gSurfaceNotice = nullptr;
 } // namespace
 
-void SetCurrentCameraQuery(CurrentCameraQuery query) { gCameraQuery = query; }
-void SetScreenSizeQuery(ScreenSizeQuery query) { gScreenQuery = query; }
-void SetRenderSurfaceDestroyedNotice(RenderSurfaceDestroyedNotice notice) { gSurfaceNotice = notice; }
+void SetCurrentCameraQuery(CurrentCameraQuery query)
+{
+    gCameraQuery = query;
+}
+void SetScreenSizeQuery(ScreenSizeQuery query)
+{
+    gScreenQuery = query;
+}
+void SetRenderSurfaceDestroyedNotice(RenderSurfaceDestroyedNotice notice)
+{
+    gSurfaceNotice = notice;
+}
 
 bool GetCurrentCameraInfo(CurrentCameraInfo& out)
 {

@@ -266,8 +266,8 @@ void RenderTexture::SetSRGBReadWrite(bool sRGB)
 {
     if (RefuseWhenCreated("Setting sRGB mode of already created render texture is not supported!"))
         return;
-    m_SRGB = sRGB && GetActiveColorSpace() == kLinearColorSpace &&
-             m_ColorFormat != GetGfxDevice().GetDefaultHDRRTFormat();
+    m_SRGB =
+        sRGB && GetActiveColorSpace() == kLinearColorSpace && m_ColorFormat != GetGfxDevice().GetDefaultHDRRTFormat();
 }
 
 void RenderTexture::SetVR(bool vr)

@@ -35,22 +35,24 @@ protected:
         if (m_Device)
             SetGfxDevice(m_Previous);
         m_Device.reset();
-        m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull, [more](GraphicsCaps& c) {
-            c.hasRenderToTexture = true;
-            c.hasRenderToCubemap = true;
-            c.maxRenderTextureSize = 256;
-            c.npotRenderTextures = 1;
-            for (bool& f : c.supportsRenderTextureFormat)
-                f = true;
-            c.hasMultiSample = true;
-            for (int& mask : c.supportedMSAASampleCounts)
-                mask = (1 << 1) | (1 << 2) | (1 << 4);
-            c.hasNativeDepthTexture = true;
-            c.hasMipMappedRenderTextures = true;
-            c.hasMultiSampleAutoResolve = false;
-            if (more)
-                more(c);
-        });
+        m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull,
+                                                        [more](GraphicsCaps& c)
+                                                        {
+                                                            c.hasRenderToTexture = true;
+                                                            c.hasRenderToCubemap = true;
+                                                            c.maxRenderTextureSize = 256;
+                                                            c.npotRenderTextures = 1;
+                                                            for (bool& f : c.supportsRenderTextureFormat)
+                                                                f = true;
+                                                            c.hasMultiSample = true;
+                                                            for (int& mask : c.supportedMSAASampleCounts)
+                                                                mask = (1 << 1) | (1 << 2) | (1 << 4);
+                                                            c.hasNativeDepthTexture = true;
+                                                            c.hasMipMappedRenderTextures = true;
+                                                            c.hasMultiSampleAutoResolve = false;
+                                                            if (more)
+                                                                more(c);
+                                                        });
         m_Previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(m_Device.get());
     }

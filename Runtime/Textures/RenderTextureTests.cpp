@@ -30,28 +30,46 @@ TEST_F(RenderTextureTest, CreateFollowsTheDeviceCapabilities)
         int width, height, samples, depthFormat;
     };
     const Case cases[] = {
-        {"non-power-of-two too large", [](RenderTexture& t) { t.SetWidth(300); t.SetHeight(200); }, false,
-         "RenderTexture.Create failed: requested size is too large.", 300, 200, 0, 2},
-        {"power of two too large shrinks", [](RenderTexture& t) { t.SetWidth(1024); t.SetHeight(1024); }, true,
-         nullptr, 256, 256, 1, 2},
+        {"non-power-of-two too large",
+         [](RenderTexture& t)
+         {
+             t.SetWidth(300);
+             t.SetHeight(200);
+         },
+         false, "RenderTexture.Create failed: requested size is too large.", 300, 200, 0, 2},
+        {"power of two too large shrinks",
+         [](RenderTexture& t)
+         {
+             t.SetWidth(1024);
+             t.SetHeight(1024);
+         },
+         true, nullptr, 256, 256, 1, 2},
         {"8 samples where 4 are allowed", [](RenderTexture& t) { t.SetAntiAliasing(8); }, true, nullptr, 64, 64, 4, 2},
         {"cube maps get one sample",
-         [](RenderTexture& t) {
+         [](RenderTexture& t)
+         {
              t.SetDimension(kTexDimCube);
              t.SetAntiAliasing(8);
          },
          true, nullptr, 64, 64, 1, 2},
-        {"cube maps are square", [](RenderTexture& t) { t.SetDimension(kTexDimCube); t.SetHeight(32); }, false,
-         "cube maps must be power of two and width must match height", 64, 32, 0, 2},
+        {"cube maps are square",
+         [](RenderTexture& t)
+         {
+             t.SetDimension(kTexDimCube);
+             t.SetHeight(32);
+         },
+         false, "cube maps must be power of two and width must match height", 64, 32, 0, 2},
         {"cube maps are a power of two",
-         [](RenderTexture& t) {
+         [](RenderTexture& t)
+         {
              t.SetDimension(kTexDimCube);
              t.SetWidth(48);
              t.SetHeight(48);
          },
          false, "cube maps must be power of two and width must match height", 48, 48, 0, 2},
         {"native depth without a depth buffer",
-         [](RenderTexture& t) {
+         [](RenderTexture& t)
+         {
              t.SetColorFormat(kRTFormatDepth);
              t.SetDepthFormat(kDepthFormatNone);
          },
@@ -309,10 +327,12 @@ TEST_F(RenderTextureTest, TheFlipFollowsTheTargetUnlessCoordinatesStartAtTheBott
 
 TEST_F(RenderTextureTest, AVolumeTextureIsRefusedAndLoggedOnce)
 {
-    UseRenderTextureDevice([](GraphicsCaps& c) {
-        c.has3DTextures = true;
-        c.hasRenderTo3D = true;
-    });
+    UseRenderTextureDevice(
+        [](GraphicsCaps& c)
+        {
+            c.has3DTextures = true;
+            c.hasRenderTo3D = true;
+        });
     RenderTexture* volume = MakeRenderTexture(16, 16);
     volume->SetDimension(kTexDim3D);
     volume->SetVolumeDepth(4);

@@ -69,7 +69,8 @@ std::unique_ptr<Image> CaptureSuperSized(int w, int h, int n)
     // More than the machine's memory is not tried (the allocator might
     // promise it and the copy fail later).
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0 && uint64_t(resultWidth) * uint64_t(resultHeight) * 4u > uint64_t(pages) * uint64_t(pageSize))
+    if (pages > 0 && pageSize > 0 &&
+        uint64_t(resultWidth) * uint64_t(resultHeight) * 4u > uint64_t(pages) * uint64_t(pageSize))
         return nullptr;
     std::unique_ptr<Image> result(new Image(int(resultWidth), int(resultHeight), kTexFormatRGBA32));
     Image tile(w, h, kTexFormatRGBA32);

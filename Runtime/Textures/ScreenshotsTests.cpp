@@ -23,7 +23,8 @@ protected:
         m_Screen.displays = {{8, 6}};
         // Each read of the screen is one tile: its pixels say where they are
         // and which read made them.
-        m_Recording->capture = [this](int, int, int width, int height, uint8_t* rgba) {
+        m_Recording->capture = [this](int, int, int width, int height, uint8_t* rgba)
+        {
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
                 {

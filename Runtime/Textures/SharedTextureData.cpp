@@ -33,12 +33,11 @@ SharedTextureData::SharedTextureData(const SharedTextureData& other)
 
 SharedTextureData::~SharedTextureData() = default;
 
-SharedTextureData* SharedTextureData::Create(MemLabelIdentifier dataLabel, int width, int height,
-                                             TextureFormat format, int imageSize, int imageCount, int mipCount,
-                                             bool fill, bool allocate)
+SharedTextureData* SharedTextureData::Create(MemLabelIdentifier dataLabel, int width, int height, TextureFormat format,
+                                             int imageSize, int imageCount, int mipCount, bool fill, bool allocate)
 {
-    return QUELT_NEW(SharedTextureData, kMemTexture)(dataLabel, width, height, format, imageSize, imageCount,
-                                                     mipCount, fill, allocate);
+    return QUELT_NEW(SharedTextureData, kMemTexture)(dataLabel, width, height, format, imageSize, imageCount, mipCount,
+                                                     fill, allocate);
 }
 
 SharedTextureData* SharedTextureData::Copy(const SharedTextureData& other)
@@ -47,7 +46,7 @@ SharedTextureData* SharedTextureData::Copy(const SharedTextureData& other)
 }
 
 SharedTextureData* SharedTextureData::CreateBorrowing(uint8_t* data, size_t size, int width, int height,
-                                                     TextureFormat format, int imageSize, int imageCount, int mipCount)
+                                                      TextureFormat format, int imageSize, int imageCount, int mipCount)
 {
     SharedTextureData* record = QUELT_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, format, imageSize,
                                                                           imageCount, mipCount, false, false);
@@ -85,8 +84,7 @@ bool LevelView(ImageReference* out, uint8_t* data, int imageSize, int width, int
     const uint64_t levelSize = uint64_t(CalculateImageSize(levelWidth, levelHeight, format));
     if (offset + levelSize > dataSize)
         return false;
-    *out = ImageReference(levelWidth, levelHeight, ComputeTextureRowBytes(levelWidth, format), format,
-                          data + offset);
+    *out = ImageReference(levelWidth, levelHeight, ComputeTextureRowBytes(levelWidth, format), format, data + offset);
     return out->HasPixels();
 }
 } // namespace
@@ -94,7 +92,8 @@ bool LevelView(ImageReference* out, uint8_t* data, int imageSize, int width, int
 bool GetImageReferenceOfLevel(ImageReference* out, uint8_t* data, int imageSize, int width, int height,
                               TextureFormat format, int imageIndex, int mipLevel)
 {
-    return LevelView(out, data, imageSize, width, height, format, imageIndex, mipLevel, size_t(uint64_t(uint32_t(imageSize)) * uint32_t(imageIndex + 1)));
+    return LevelView(out, data, imageSize, width, height, format, imageIndex, mipLevel,
+                     size_t(uint64_t(uint32_t(imageSize)) * uint32_t(imageIndex + 1)));
 }
 
 bool SharedTextureData::GetImageReference(ImageReference* out, int imageIndex, int mipLevel) const

@@ -23,13 +23,9 @@ bool SparseTexturesSupported()
 }
 } // namespace
 
-SparseTexture::SparseTexture(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode)
-{
-}
+SparseTexture::SparseTexture(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode) {}
 
-SparseTexture::~SparseTexture()
-{
-}
+SparseTexture::~SparseTexture() {}
 
 void SparseTexture::DeleteGfxTexture()
 {

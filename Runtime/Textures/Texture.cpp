@@ -15,7 +15,8 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(Texture)
 
 namespace
 {
-typedef std::map<TextureID, Texture*, std::less<TextureID>, stl_allocator<std::pair<const TextureID, Texture*>, kMemTexture>>
+typedef std::map<TextureID, Texture*, std::less<TextureID>,
+                 stl_allocator<std::pair<const TextureID, Texture*>, kMemTexture>>
     TextureIDMap;
 TextureIDMap* gTextureIDMap = nullptr;
 
@@ -46,9 +47,7 @@ Texture::Texture(MemLabelIdentifier label, ObjectCreationMode mode)
 {
 }
 
-Texture::~Texture()
-{
-}
+Texture::~Texture() {}
 
 void Texture::InitializeClass()
 {
@@ -205,9 +204,15 @@ void Texture::ApplyAnisoClamp()
 {
     switch (s_AnisoLimit)
     {
-    case kAnisoDisable: TextureSettings::SetAnisoLimits(1, 1); break;
-    case kAnisoForceOn: TextureSettings::SetAnisoLimits(s_GlobalAnisoMin, s_GlobalAnisoMax); break;
-    default: TextureSettings::SetAnisoLimits(1, s_GlobalAnisoMax); break;
+    case kAnisoDisable:
+        TextureSettings::SetAnisoLimits(1, 1);
+        break;
+    case kAnisoForceOn:
+        TextureSettings::SetAnisoLimits(s_GlobalAnisoMin, s_GlobalAnisoMax);
+        break;
+    default:
+        TextureSettings::SetAnisoLimits(1, s_GlobalAnisoMax);
+        break;
     }
     dynamic_array<Object*> textures(kMemTempAlloc);
     CollectTextures(textures, false);

@@ -51,8 +51,8 @@ public:
     // Texture classes without device data of their own keep these empty.
     virtual void UnloadFromGfxDevice(bool /*forceUnloadAll*/) {}
     virtual void UploadToGfxDevice() {}
-    virtual bool ExtractImageImpl(ImageReference* /*dest*/, ImageReference::BlitMode /*mode*/,
-                                  bool /*matchMipToSize*/, int /*imageIndex*/)
+    virtual bool ExtractImageImpl(ImageReference* /*dest*/, ImageReference::BlitMode /*mode*/, bool /*matchMipToSize*/,
+                                  int /*imageIndex*/)
     {
         return false;
     }

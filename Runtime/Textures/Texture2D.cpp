@@ -51,8 +51,7 @@ int GetTextureDeviceSize(int size, TextureFormat format, bool mipMap)
 }
 
 Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Texture(label, mode),
-      m_UnscaledTexID(IsGfxDeviceCreated() ? GetRealGfxDevice().CreateTextureID() : kNoTextureID)
+    : Texture(label, mode), m_UnscaledTexID(IsGfxDeviceCreated() ? GetRealGfxDevice().CreateTextureID() : kNoTextureID)
 {
 }
 
@@ -170,11 +169,12 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     }
     const bool mipMap = (flags & kTextureInitMipMap) != 0;
     if (mipCount == -1)
-        mipCount = mipMap ? CalculateMipMapCount3D(DeviceSize(width, format, true), DeviceSize(height, format, true), 1)
-                          : 1;
+        mipCount =
+            mipMap ? CalculateMipMapCount3D(DeviceSize(width, format, true), DeviceSize(height, format, true), 1) : 1;
     int64_t imageSize = 0;
     if (format != kTexFormatDXT1Crunched && format != kTexFormatDXT5Crunched && width > 0 && height > 0)
-        imageSize = mipMap ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
+        imageSize =
+            mipMap ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
     // The record keeps the image size in 32 signed bits: a larger one is
     // refused before anything is allocated.
     if (imageCount < 0 || imageSize > INT_MAX)
@@ -208,8 +208,8 @@ void Texture2D::InitTextureInternal(int width, int height, TextureFormat format,
     const int maxMips = CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1);
     m_MipCount = mipCount > 0 && mipCount <= maxMips ? mipCount : 1;
     if ((flags & kTextureInitNoPixelRecord) == 0)
-        m_TexData = SharedTextureData::Create(GetTextureDataMemoryLabel(), width, height, format, imageSize,
-                                              imageCount, m_MipCount, (flags & kTextureInitNoFill) == 0, true);
+        m_TexData = SharedTextureData::Create(GetTextureDataMemoryLabel(), width, height, format, imageSize, imageCount,
+                                              m_MipCount, (flags & kTextureInitNoFill) == 0, true);
     SetTexelSize(1.0f / float(m_GLWidth), 1.0f / float(m_GLHeight));
     UpdatePOTStatus();
 }
@@ -247,8 +247,8 @@ void Texture2D::RefuseStoredData(const char* reason)
     m_StreamData = StreamingInfo();
 }
 
-const char* Texture2D::CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount,
-                                         int mipCount, uint32_t byteCount) const
+const char* Texture2D::CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,
+                                         uint32_t byteCount) const
 {
     if (uint32_t(width) > uint32_t(kMaxTextureSize) || uint32_t(height) > uint32_t(kMaxTextureSize))
         return "width or height out of range";
@@ -295,7 +295,9 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     int32_t format = m_TexData != nullptr ? int32_t(m_TexData->GetFormat()) : m_TextureFormat;
     int32_t mipCount = m_TexData != nullptr ? m_TexData->GetMipCount() : 1;
     // A layout without the image count holds the class's images.
-    int32_t imageCount = transfer.IsReading() ? GetMaxImageCount() : m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
+    int32_t imageCount = transfer.IsReading()   ? GetMaxImageCount()
+                         : m_TexData != nullptr ? m_TexData->GetImageCount()
+                                                : 0;
 
     transfer.Transfer(width, "m_Width", 0x10);
     transfer.Transfer(height, "m_Height", 0x10);
@@ -324,7 +326,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
 
     // Pixels kept in a resource file are not in the object as well.
     uint32_t byteCount = uint32_t(uint64_t(uint32_t(imageCount)) * uint32_t(imageSize));
-    if (!transfer.IsReading() && (!m_StreamData.path.empty() || m_TexData == nullptr || m_TexData->GetData() == nullptr))
+    if (!transfer.IsReading() &&
+        (!m_StreamData.path.empty() || m_TexData == nullptr || m_TexData->GetData() == nullptr))
         byteCount = 0;
     transfer.TransferTypeless(&byteCount, "image data", kHideInEditorMask);
 

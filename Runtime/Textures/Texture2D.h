@@ -77,10 +77,7 @@ public:
     void SetStreamData(const StreamingInfo& info) { m_StreamData = info; }
 
     TextureDimension GetDimension() const override { return TextureDimension(m_TextureDimension); }
-    TextureID GetUnscaledTextureID() const override
-    {
-        return m_UnscaledTextureUploaded ? m_UnscaledTexID : m_TexID;
-    }
+    TextureID GetUnscaledTextureID() const override { return m_UnscaledTextureUploaded ? m_UnscaledTexID : m_TexID; }
     TextureID GetUnscaledTextureIDRaw() const { return m_UnscaledTexID; }
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }

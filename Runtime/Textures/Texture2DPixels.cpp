@@ -29,8 +29,10 @@ bool IsReadPixelsFormat(TextureFormat format)
     case kTexFormatARGB32:
     case kTexFormatARGBFloat:
     case kTexFormatRGBAHalf:
-    case kTexFormatRGBAFloat: return true;
-    default: return false;
+    case kTexFormatRGBAFloat:
+        return true;
+    default:
+        return false;
     }
 }
 } // namespace
@@ -111,16 +113,15 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
     const ColorRGBAf p10 = GetImagePixel(pixels, width, height, format, clamp, x0 + 1, y0);
     const ColorRGBAf p01 = GetImagePixel(pixels, width, height, format, clamp, x0, y0 + 1);
     const ColorRGBAf p11 = GetImagePixel(pixels, width, height, format, clamp, x0 + 1, y0 + 1);
-    auto mix = [&](float a, float b, float c, float d) {
-        return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
-    };
-    return ColorRGBAf(mix(p00.r, p10.r, p01.r, p11.r), mix(p00.g, p10.g, p01.g, p11.g),
-                      mix(p00.b, p10.b, p01.b, p11.b), mix(p00.a, p10.a, p01.a, p11.a));
+    auto mix = [&](float a, float b, float c, float d)
+    { return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy; };
+    return ColorRGBAf(mix(p00.r, p10.r, p01.r, p11.r), mix(p00.g, p10.g, p01.g, p11.g), mix(p00.b, p10.b, p01.b, p11.b),
+                      mix(p00.a, p10.a, p01.a, p11.a));
 }
 
 template <class Color, class Reader>
-static bool GetPixelBlock(const Texture2D& texture, const SharedTextureData* data, int x, int y, int width,
-                          int height, int mip, Color* out, int image, Reader reader)
+static bool GetPixelBlock(const Texture2D& texture, const SharedTextureData* data, int x, int y, int width, int height,
+                          int mip, Color* out, int image, Reader reader)
 {
     if (width == 0 || height == 0)
         return true;
@@ -270,7 +271,8 @@ void Texture2D::SetPixels32(int mip, const ColorRGBA32* colors, int colorCount)
         return;
     UnshareTextureData();
     ImageReference view;
-    if (!m_TexData->GetImageReference(&view, 0, mip) || int64_t(colorCount) != int64_t(view.GetWidth()) * view.GetHeight())
+    if (!m_TexData->GetImageReference(&view, 0, mip) ||
+        int64_t(colorCount) != int64_t(view.GetWidth()) * view.GetHeight())
         return;
     view.BlitImage(ImageReference(view.GetWidth(), view.GetHeight(), view.GetWidth() * 4, kTexFormatRGBA32,
                                   const_cast<ColorRGBA32*>(colors)),
@@ -286,7 +288,8 @@ void Texture2D::SetPixels32(int x, int y, int width, int height, const ColorRGBA
     if (!m_TexData->GetImageReference(&view, 0, mip) || x < 0 || y < 0 || int64_t(x) + width > view.GetWidth() ||
         int64_t(y) + height > view.GetHeight())
         return;
-    view.BlitImageAt(x, y, ImageReference(width, height, width * 4, kTexFormatRGBA32, const_cast<ColorRGBA32*>(colors)));
+    view.BlitImageAt(x, y,
+                     ImageReference(width, height, width * 4, kTexFormatRGBA32, const_cast<ColorRGBA32*>(colors)));
 }
 
 bool Texture2D::GetWriteImageReference(ImageReference* out, int image, int mip)
@@ -297,8 +300,8 @@ bool Texture2D::GetWriteImageReference(ImageReference* out, int image, int mip)
     return m_TexData->GetImageReference(out, image, mip);
 }
 
-void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destX, int destY,
-                           bool flip, bool recalculateMipMaps)
+void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destX, int destY, bool flip,
+                           bool recalculateMipMaps)
 {
     if (!s_ScreenReadAllowed)
     {
@@ -328,7 +331,8 @@ void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int h
     }
     const TextureFormat format = m_TexData->GetFormat();
     const GfxDeviceRenderer renderer = device.GetRenderer();
-    const bool alphaAllowed = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || int(renderer) == 16;
+    const bool alphaAllowed =
+        renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || int(renderer) == 16;
     if (!IsReadPixelsFormat(format) && !(alphaAllowed && format == kTexFormatAlpha8))
     {
         ErrorString("Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf");

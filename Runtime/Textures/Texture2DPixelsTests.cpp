@@ -32,8 +32,8 @@ struct ReadPixelsCase
     const char* what;
     TextureFormat format;
     int image, sourceX, sourceY, width, height, destX, destY;
-    const char* error;                    // null: none
-    std::vector<std::string> rectangle;   // the readback, empty for none
+    const char* error;                  // null: none
+    std::vector<std::string> rectangle; // the readback, empty for none
 };
 } // namespace
 
@@ -46,15 +46,52 @@ TEST_F(ReadPixelsTest, RectanglesAreCheckedAndClippedToTheTexture)
         {"cut at the right and top", kTexFormatRGB24, 0, 0, 0, 16, 8, 10, 5, nullptr, {"0", "0", "6", "3", "10", "5"}},
         {"negative source", kTexFormatRGB24, 0, -3, -2, 10, 6, 0, 0, nullptr, {"0", "0", "7", "4", "0", "0"}},
         {"nothing left", kTexFormatRGB24, 0, -5, 0, 5, 4, 0, 0, nullptr, {}},
-        {"destination x at the width", kTexFormatRGB24, 0, 0, 0, 4, 4, 16, 0, "Trying to read pixels out of bounds", {}},
+        {"destination x at the width",
+         kTexFormatRGB24,
+         0,
+         0,
+         0,
+         4,
+         4,
+         16,
+         0,
+         "Trying to read pixels out of bounds",
+         {}},
         {"negative destination y", kTexFormatRGB24, 0, 0, 0, 4, 4, 0, -1, "Trying to read pixels out of bounds", {}},
         {"negative width", kTexFormatRGB24, 0, 0, 0, -1, 4, 0, 0, "Negative read pixels rectangle width|height", {}},
-        {"second image", kTexFormatRGB24, 1, 0, 0, 4, 4, 0, 0,
-         "ReadPixels called on undefined image 1 (valid values are 0 - 0", {}},
-        {"RGBA32", kTexFormatRGBA32, 0, 0, 0, 4, 4, 0, 0,
-         "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf", {}},
-        {"Alpha8 off the mobile devices", kTexFormatAlpha8, 0, 0, 0, 4, 4, 0, 0,
-         "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf", {}},
+        {"second image",
+         kTexFormatRGB24,
+         1,
+         0,
+         0,
+         4,
+         4,
+         0,
+         0,
+         "ReadPixels called on undefined image 1 (valid values are 0 - 0",
+         {}},
+        {"RGBA32",
+         kTexFormatRGBA32,
+         0,
+         0,
+         0,
+         4,
+         4,
+         0,
+         0,
+         "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf",
+         {}},
+        {"Alpha8 off the mobile devices",
+         kTexFormatAlpha8,
+         0,
+         0,
+         0,
+         4,
+         4,
+         0,
+         0,
+         "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf",
+         {}},
     };
     for (const ReadPixelsCase& c : cases)
     {
@@ -104,7 +141,8 @@ TEST_F(ReadPixelsTest, TheBackBufferOutsideAFrameWarnsAndStillReads)
     Device().ClearCalls();
     LogCapture log;
     texture->ReadPixels(0, 0, 0, 8, 8, 0, 0, false, false);
-    EXPECT_TRUE(log.Contains("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."));
+    EXPECT_TRUE(
+        log.Contains("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."));
     EXPECT_EQ(Readbacks().size(), 1u);
 }
 

@@ -32,8 +32,7 @@ TextureFormat DecrunchedFormat(TextureFormat format)
     return format;
 }
 
-void FillCopyRecord(AsyncImageRecord& record, TextureFormat format, int width, int height, bool mipMap,
-                    int imageCount)
+void FillCopyRecord(AsyncImageRecord& record, TextureFormat format, int width, int height, bool mipMap, int imageCount)
 {
     record.format = format;
     record.width = width;
@@ -134,16 +133,17 @@ bool Texture2D::CreateFileTextureUploadInstruction()
         error = "it lies past the end of the file";
     if (!error.empty())
     {
-        ErrorStringObject(Format("Texture '%s' refuses its stream data '%s': %s", GetName(),
-                                 m_StreamData.path.c_str(), error.c_str())
-                              .c_str(),
-                          GetInstanceID());
+        ErrorStringObject(
+            Format("Texture '%s' refuses its stream data '%s': %s", GetName(), m_StreamData.path.c_str(), error.c_str())
+                .c_str(),
+            GetInstanceID());
         m_StreamRefused = true;
         return false;
     }
 
     FileTextureUploadInstruction* instruction = manager->GetInstruction();
-    instruction->uploadFlags = m_TextureUploaded ? kUploadTextureAsStored : kUploadTextureAsStored | kUploadTextureCreate;
+    instruction->uploadFlags =
+        m_TextureUploaded ? kUploadTextureAsStored : kUploadTextureAsStored | kUploadTextureCreate;
     if (GetClassID() == ClassID(Texture2D) && (m_InitFlags & kTextureInitOSDrawingCompatible))
         instruction->uploadFlags |= kUploadTextureOSDrawingCompatible;
     instruction->format = m_TexData->GetFormat();

@@ -24,7 +24,8 @@ protected:
     {
         const SharedTextureData* data = texture.GetSharedTextureData();
         return data == nullptr ? std::vector<uint8_t>()
-                               : std::vector<uint8_t>(data->GetData(), data->GetData() + data->GetImageSize() * data->GetImageCount());
+                               : std::vector<uint8_t>(data->GetData(),
+                                                      data->GetData() + data->GetImageSize() * data->GetImageCount());
     }
 };
 
@@ -170,7 +171,8 @@ TEST_F(Texture2DTest, StoredFormRoundTripsThroughEveryTransferKind)
     const std::vector<uint8_t> little = WriteObjectBytes<false>(*texture);
     const std::vector<uint8_t> big = WriteObjectBytes<true>(*texture);
 
-    auto check = [&](Texture2D& copy, const char* kind) {
+    auto check = [&](Texture2D& copy, const char* kind)
+    {
         EXPECT_EQ(copy.GetDataWidth(), 8) << kind;
         EXPECT_EQ(copy.GetDataHeight(), 4) << kind;
         EXPECT_EQ(copy.GetTextureFormat(), kTexFormatRGBA32) << kind;
@@ -201,11 +203,20 @@ TEST_F(Texture2DTest, StoredFormRoundTripsThroughEveryTransferKind)
         const char* type;
         uint32_t flags;
     } expected[] = {
-        {"m_Name", "string", 0},        {"m_Width", "int", 0x10},           {"m_Height", "int", 0x10},
-        {"m_CompleteImageSize", "int", 0x10}, {"m_TextureFormat", "int", 0x1}, {"m_MipCount", "int", 0x10},
-        {"m_IsReadable", "bool", 0},    {"m_ReadAllowed", "bool", 0x10},    {"m_ImageCount", "int", 0x10},
-        {"m_TextureDimension", "int", 0x1}, {"m_TextureSettings", "GLTextureSettings", 0},
-        {"m_LightmapFormat", "int", 0}, {"m_ColorSpace", "int", 0},         {"image data", "TypelessData", 0x1},
+        {"m_Name", "string", 0},
+        {"m_Width", "int", 0x10},
+        {"m_Height", "int", 0x10},
+        {"m_CompleteImageSize", "int", 0x10},
+        {"m_TextureFormat", "int", 0x1},
+        {"m_MipCount", "int", 0x10},
+        {"m_IsReadable", "bool", 0},
+        {"m_ReadAllowed", "bool", 0x10},
+        {"m_ImageCount", "int", 0x10},
+        {"m_TextureDimension", "int", 0x1},
+        {"m_TextureSettings", "GLTextureSettings", 0},
+        {"m_LightmapFormat", "int", 0},
+        {"m_ColorSpace", "int", 0},
+        {"image data", "TypelessData", 0x1},
         {"m_StreamData", "StreamingInfo", 0},
     };
     TypeTreeIterator root = tree.Root();
@@ -233,7 +244,9 @@ TEST_F(Texture2DTest, OtherByteOrderSwapsEachComponent)
         std::vector<uint8_t> stored, read;
     } cases[] = {
         {kTexFormatRGB565, 2, {0x12, 0x34, 0x56, 0x78}, {0x34, 0x12, 0x78, 0x56}},
-        {kTexFormatRGBAHalf, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+        {kTexFormatRGBAHalf,
+         8,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
          {2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15}},
         {kTexFormatRGBA32, 4, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
         {kTexFormatRFloat, 4, {1, 2, 3, 4, 5, 6, 7, 8}, {4, 3, 2, 1, 8, 7, 6, 5}},

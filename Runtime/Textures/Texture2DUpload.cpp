@@ -69,7 +69,8 @@ void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedText
         m_TextureDimension = kTexDim2D;
     const TextureFormat format = GetTextureFormat();
     const int block = GetTextureFormatBlockSize(format);
-    if (m_Width % block == 0 && m_Height % block == 0 && ((IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height)) || IsNPOTAllowed()))
+    if (m_Width % block == 0 && m_Height % block == 0 &&
+        ((IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height)) || IsNPOTAllowed()))
     {
         m_TexData->AddRef();
         m_TexData->AddRef();
@@ -90,9 +91,9 @@ void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedText
     }
     const TextureFormat sourceFormat = source->GetFormat();
     const bool padOnly = m_UsageMode == kTextureUsagePadOnly;
-    *scaled = padOnly ? nullptr
-                      : AllocateScaledOrPaddedData(IsCompressedTextureFormat(sourceFormat) ? kTexFormatRGBA32
-                                                                                           : sourceFormat);
+    *scaled =
+        padOnly ? nullptr
+                : AllocateScaledOrPaddedData(IsCompressedTextureFormat(sourceFormat) ? kTexFormatRGBA32 : sourceFormat);
     *unscaled = AllocateScaledOrPaddedData(sourceFormat);
 
     if (m_Width != 0 && m_Height != 0)
@@ -133,8 +134,8 @@ void Texture2D::UploadTexture(bool forceCreate)
     const int colorSpace = GetActiveTextureColorSpace();
     GfxDevice& device = GetGfxDevice();
     UploadTexture2DData(m_TexID, scaled->GetData(), size_t(uint32_t(scaled->GetImageSize())), scaled->GetWidth(),
-                        scaled->GetHeight(), mipCount,
-                        scaled->GetFormat(), flags, m_UsageMode, colorSpace, Texture::GetMasterTextureLimit(), device);
+                        scaled->GetHeight(), mipCount, scaled->GetFormat(), flags, m_UsageMode, colorSpace,
+                        Texture::GetMasterTextureLimit(), device);
     TextureIDMapInsert(m_TexID, this);
     m_TextureSettings.Apply(m_TexID, GetDimension(), scaled->GetMipCount() > 1, colorSpace, GetShadowSamplingMode());
     m_TextureUploaded = true;
@@ -268,8 +269,8 @@ void Texture2D::Compress(bool highQuality)
     const bool mipMap = HasMipMap();
     const int levels = mipMap ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1;
     const int width = m_Width, height = m_Height;
-    const int64_t bufferSize =
-        mipMap ? CalculateFullMipChainSize(width, height, kTexFormatRGBA32) : CalculateImageSize(width, height, kTexFormatRGBA32);
+    const int64_t bufferSize = mipMap ? CalculateFullMipChainSize(width, height, kTexFormatRGBA32)
+                                      : CalculateImageSize(width, height, kTexFormatRGBA32);
     dynamic_array<uint8_t> rgba(kMemTempAlloc);
     rgba.resize_initialized(size_t(bufferSize), 0);
     for (int level = 0; level < levels; ++level)

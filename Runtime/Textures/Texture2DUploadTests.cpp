@@ -126,7 +126,8 @@ TEST_F(Texture2DUploadTest, CompressPicksDXT1OrDXT5AndLeavesCompressedAlone)
     const struct
     {
         TextureFormat from, to;
-    } cases[] = {{kTexFormatRGB24, kTexFormatDXT1}, {kTexFormatARGB32, kTexFormatDXT5}, {kTexFormatDXT1, kTexFormatDXT1}};
+    } cases[] = {
+        {kTexFormatRGB24, kTexFormatDXT1}, {kTexFormatARGB32, kTexFormatDXT5}, {kTexFormatDXT1, kTexFormatDXT1}};
     for (const auto& c : cases)
     {
         Texture2D* texture = MakeTexture(8, 8, c.from);

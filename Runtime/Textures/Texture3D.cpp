@@ -39,9 +39,7 @@ uint64_t ComputeTexture3DDataSize(int width, int height, int depth, TextureForma
     return size;
 }
 
-Texture3D::Texture3D(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode)
-{
-}
+Texture3D::Texture3D(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode) {}
 
 Texture3D::~Texture3D()
 {
@@ -120,8 +118,8 @@ bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat form
         return false;
     }
     const size_t allocation = size_t(size) + GetTextureFormatBytesPerPixel(format);
-    uint8_t* data = static_cast<uint8_t*>(malloc_internal(allocation, 32, kMemTexture,
-                                                          kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    uint8_t* data = static_cast<uint8_t*>(
+        malloc_internal(allocation, 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (data == nullptr)
         return false;
     std::memset(data, 0xCD, allocation);
@@ -273,11 +271,11 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     // must describe exactly the bytes that follow.
     const bool sizeValid = IsPow2Extent(width) && IsPow2Extent(height) && IsPow2Extent(depth) &&
                            width <= kMaxTexture3DSize && height <= kMaxTexture3DSize && depth <= kMaxTexture3DSize;
-    const bool layoutValid = sizeValid && IsVolumeFormat(format) && mipCount >= 1 &&
-                             mipCount <= CalculateMipMapCount3D(width, height, depth) &&
-                             ComputeTexture3DDataSize(width, height, depth, TextureFormat(format), mipCount) ==
-                                 byteCount &&
-                             byteCount < kMaxTexture3DBytes;
+    const bool layoutValid =
+        sizeValid && IsVolumeFormat(format) && mipCount >= 1 &&
+        mipCount <= CalculateMipMapCount3D(width, height, depth) &&
+        ComputeTexture3DDataSize(width, height, depth, TextureFormat(format), mipCount) == byteCount &&
+        byteCount < kMaxTexture3DBytes;
     FreeData();
     DeleteGfxTexture();
     if (!layoutValid)

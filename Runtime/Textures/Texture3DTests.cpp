@@ -124,7 +124,8 @@ TEST_F(Texture3DTest, OtherByteOrderSwapsEachComponent)
         TextureFormat format;
         int componentBytes; // 0: bytes stay
     } cases[] = {
-        {kTexFormatRGB565, 2}, {kTexFormatR16, 2}, {kTexFormatARGB4444, 2}, {kTexFormatARGBFloat, 4}, {kTexFormatRGBA32, 0},
+        {kTexFormatRGB565, 2},    {kTexFormatR16, 2},    {kTexFormatARGB4444, 2},
+        {kTexFormatARGBFloat, 4}, {kTexFormatRGBA32, 0},
     };
     for (const auto& c : cases)
     {
@@ -138,8 +139,9 @@ TEST_F(Texture3DTest, OtherByteOrderSwapsEachComponent)
         ASSERT_EQ(read->GetDataSize(), written->GetDataSize());
         for (uint32_t i = 0; i < read->GetDataSize(); ++i)
         {
-            const uint32_t k = c.componentBytes == 0 ? i : i / c.componentBytes * c.componentBytes +
-                                                               (c.componentBytes - 1 - i % c.componentBytes);
+            const uint32_t k = c.componentBytes == 0 ? i
+                                                     : i / c.componentBytes * c.componentBytes +
+                                                           (c.componentBytes - 1 - i % c.componentBytes);
             EXPECT_EQ(read->GetData()[i], written->GetData()[k]) << i;
         }
     }

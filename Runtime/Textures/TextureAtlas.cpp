@@ -223,10 +223,12 @@ bool PackTexturesIntoAtlas(Texture2D& atlas, int maximumAtlasSize, int count, Te
     std::vector<int> order(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         order[size_t(i)] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return int64_t(sizes[size_t(a)].width) * sizes[size_t(a)].height >
-               int64_t(sizes[size_t(b)].width) * sizes[size_t(b)].height;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b)
+              {
+                  return int64_t(sizes[size_t(a)].width) * sizes[size_t(a)].height >
+                         int64_t(sizes[size_t(b)].width) * sizes[size_t(b)].height;
+              });
 
     int width = std::min(AtlasPowerOfTwoAtLeast(int64_t(std::sqrt(double(total)))), maxSize);
     int height = std::min(AtlasPowerOfTwoAtLeast(total / width), maxSize);

@@ -98,8 +98,7 @@ TEST_F(TextureAtlasTest, DXTTexturesAreCopiedAsBlocks)
     for (int row = 0; row < 2; ++row)
         for (int block = 0; block < 4; ++block)
             for (int i = 0; i < 8; ++i)
-                ASSERT_EQ(bytes[(row * 4 + block) * 8 + i], block < 2 ? leftMark : rightMark)
-                    << row << " " << block;
+                ASSERT_EQ(bytes[(row * 4 + block) * 8 + i], block < 2 ? leftMark : rightMark) << row << " " << block;
 
     // One DXT5 among them: a DXT5 atlas, the DXT1 blocks opaque.
     Texture2D* five = Blocks(8, kTexFormatDXT5, 0x55);

@@ -38,12 +38,14 @@ protected:
         if (m_Device)
             SetGfxDevice(m_Previous);
         m_Device.reset();
-        m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull, [caps](GraphicsCaps& c) {
-            c.npotTextures = caps.npot;
-            c.compressedTexturesNeedPOT = caps.compressedNeedPOT;
-            c.maxTextureSize = caps.maxSize;
-            c.hasDXTCompression = caps.dxt;
-        });
+        m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull,
+                                                        [caps](GraphicsCaps& c)
+                                                        {
+                                                            c.npotTextures = caps.npot;
+                                                            c.compressedTexturesNeedPOT = caps.compressedNeedPOT;
+                                                            c.maxTextureSize = caps.maxSize;
+                                                            c.hasDXTCompression = caps.dxt;
+                                                        });
         m_Previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(m_Device.get());
     }

@@ -11,9 +11,9 @@ namespace
 {
 // Bytes per pixel over the numbers 0 to 61; compressed formats and 22 are 0.
 constexpr int8_t kBytesPerPixel[kTexFormatTableLast + 1] = {
-    0, 1, 2, 3, 4, 4, 16, 2, 3, 2,  // 0-9
-    0, 0, 0, 2, 4, 2, 4, 8, 4, 8,   // 10-19
-    16, 2, 0, 12, 0, 0, 0, 0, 0, 0, // 20-29
+    0,  1, 2, 3,  4, 4, 16, 2, 3, 2, // 0-9
+    0,  0, 0, 2,  4, 2, 4,  8, 4, 8, // 10-19
+    16, 2, 0, 12, 0, 0, 0,  0, 0, 0, // 20-29
 };
 
 constexpr bool FormatNumberInRange(int v, int lo, int hi)
@@ -114,7 +114,8 @@ int ComputeTextureRowBytes(int width, TextureFormat format)
 
 bool IsValidTextureFormat(TextureFormat format)
 {
-    return FormatNumberInRange(format, 1, 22) || FormatNumberInRange(format, 28, 36) || FormatNumberInRange(format, 41, 61);
+    return FormatNumberInRange(format, 1, 22) || FormatNumberInRange(format, 28, 36) ||
+           FormatNumberInRange(format, 41, 61);
 }
 
 bool HasAlphaTextureFormat(TextureFormat format)
@@ -158,7 +159,8 @@ bool IsFloatTextureFormat(TextureFormat format)
 
 bool IsCompressedTextureFormat(TextureFormat format)
 {
-    return FormatNumberInRange(format, kTexFormatDXT1, kTexFormatDXT5) || FormatNumberInRange(format, 28, 36) || FormatNumberInRange(format, 41, 59);
+    return FormatNumberInRange(format, kTexFormatDXT1, kTexFormatDXT5) || FormatNumberInRange(format, 28, 36) ||
+           FormatNumberInRange(format, 41, 59);
 }
 
 bool IsImageTextureFormat(TextureFormat format)
@@ -169,7 +171,8 @@ bool IsImageTextureFormat(TextureFormat format)
 
 int GetTextureFormatBlockSize(TextureFormat format)
 {
-    if (FormatNumberInRange(format, kTexFormatDXT1, kTexFormatDXT5) || FormatNumberInRange(format, 34, 36) || FormatNumberInRange(format, 41, 47))
+    if (FormatNumberInRange(format, kTexFormatDXT1, kTexFormatDXT5) || FormatNumberInRange(format, 34, 36) ||
+        FormatNumberInRange(format, 41, 47))
         return 4;
     return 1;
 }
@@ -187,24 +190,42 @@ const FormatChannelLayout& GetFormatChannelLayout(TextureFormat format)
 {
     switch (format)
     {
-    case kTexFormatAlpha8: return kLayoutAlpha8;
-    case kTexFormatARGB4444: return kLayoutARGB4444;
-    case kTexFormatRGB24: return kLayoutRGB24;
-    case kTexFormatARGB32: return kLayoutARGB32;
-    case kTexFormatRGB565: return kLayoutRGB565;
-    case kTexFormatBGR24: return kLayoutBGR24;
-    case kTexFormatRGBA4444: return kLayoutRGBA4444;
-    case kTexFormatBGRA32: return kLayoutBGRA32;
-    case kTexFormatABGR32: return kLayoutABGR32;
-    case kTexFormatRHalf: return kLayoutRHalf;
-    case kTexFormatRGHalf: return kLayoutRGHalf;
-    case kTexFormatRGBAHalf: return kLayoutRGBAHalf;
-    case kTexFormatRFloat: return kLayoutRFloat;
-    case kTexFormatRGFloat: return kLayoutRGFloat;
-    case kTexFormatRGBFloat: return kLayoutRGBFloat;
-    case kTexFormatRGBAFloat: return kLayoutRGBAFloat;
-    case kTexFormatARGBFloat: return kLayoutARGBFloat;
-    default: return kLayoutRGBA32;
+    case kTexFormatAlpha8:
+        return kLayoutAlpha8;
+    case kTexFormatARGB4444:
+        return kLayoutARGB4444;
+    case kTexFormatRGB24:
+        return kLayoutRGB24;
+    case kTexFormatARGB32:
+        return kLayoutARGB32;
+    case kTexFormatRGB565:
+        return kLayoutRGB565;
+    case kTexFormatBGR24:
+        return kLayoutBGR24;
+    case kTexFormatRGBA4444:
+        return kLayoutRGBA4444;
+    case kTexFormatBGRA32:
+        return kLayoutBGRA32;
+    case kTexFormatABGR32:
+        return kLayoutABGR32;
+    case kTexFormatRHalf:
+        return kLayoutRHalf;
+    case kTexFormatRGHalf:
+        return kLayoutRGHalf;
+    case kTexFormatRGBAHalf:
+        return kLayoutRGBAHalf;
+    case kTexFormatRFloat:
+        return kLayoutRFloat;
+    case kTexFormatRGFloat:
+        return kLayoutRGFloat;
+    case kTexFormatRGBFloat:
+        return kLayoutRGBFloat;
+    case kTexFormatRGBAFloat:
+        return kLayoutRGBAFloat;
+    case kTexFormatARGBFloat:
+        return kLayoutARGBFloat;
+    default:
+        return kLayoutRGBA32;
     }
 }
 
@@ -353,13 +374,18 @@ void SwapPixelComponents(uint8_t* data, size_t size, TextureFormat format)
     case kTexFormatRGBA4444:
     case kTexFormatRHalf:
     case kTexFormatRGHalf:
-    case kTexFormatRGBAHalf: componentBytes = 2; break;
+    case kTexFormatRGBAHalf:
+        componentBytes = 2;
+        break;
     case kTexFormatARGBFloat:
     case kTexFormatRFloat:
     case kTexFormatRGFloat:
     case kTexFormatRGBAFloat:
-    case kTexFormatRGBFloat: componentBytes = 4; break;
-    default: return;
+    case kTexFormatRGBFloat:
+        componentBytes = 4;
+        break;
+    default:
+        return;
     }
     const size_t count = size / componentBytes;
     for (size_t i = 0; i < count; ++i)

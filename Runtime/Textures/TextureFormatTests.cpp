@@ -101,8 +101,8 @@ TEST(TextureFormat, SizesPast32BitsAreExact)
 
 TEST(TextureFormat, BytesPerPixelAndRowBytes)
 {
-    const int expected[kTexFormatTableLast + 1] = {0, 1, 2, 3, 4, 4, 16, 2, 3, 2, 0, 0, 0, 2, 4, 2,
-                                                   4, 8, 4, 8, 16, 2, 0, 12};
+    const int expected[kTexFormatTableLast + 1] = {0, 1, 2, 3, 4, 4, 16, 2, 3,  2, 0, 0,
+                                                   0, 2, 4, 2, 4, 8, 4,  8, 16, 2, 0, 12};
     for (int f = 0; f <= kTexFormatTableLast; ++f)
         EXPECT_EQ(GetTextureFormatBytesPerPixel(TextureFormat(f)), expected[f]) << f;
     EXPECT_EQ(GetTextureFormatBytesPerPixel(kTexFormatABGR32), 4);
@@ -112,8 +112,8 @@ TEST(TextureFormat, BytesPerPixelAndRowBytes)
 
 TEST(TextureFormat, Predicates)
 {
-    const std::set<int> alpha = {1, 2, 4, 5, 6, 9, 11, 12, 13, 14, 17, 20, 29, 31, 33, 36, 46, 47,
-                                 54, 55, 56, 57, 58, 59};
+    const std::set<int> alpha = {1,  2,  4,  5,  6,  9,  11, 12, 13, 14, 17, 20,
+                                 29, 31, 33, 36, 46, 47, 54, 55, 56, 57, 58, 59};
     const std::set<int> half = {15, 16, 17};
     const std::set<int> floats = {6, 18, 19, 20, 23};
     for (int f = 0; f <= 62; ++f)
@@ -141,10 +141,10 @@ TEST(TextureFormat, BlockAndMinimumMipSizes)
         int block;
         int minimumMip;
     } cases[] = {
-        {kTexFormatRGBA32, 1, 1},         {kTexFormatDXT1, 4, 4},          {kTexFormatDXT5, 4, 4},
-        {kTexFormatETC_RGB4, 4, 4},       {kTexFormatATC_RGBA8, 4, 4},     {kTexFormatEAC_R, 4, 4},
-        {kTexFormatETC2_RGBA8, 4, 4},     {kTexFormatPVRTC_RGB2, 1, 16},   {kTexFormatPVRTC_RGBA2, 1, 16},
-        {kTexFormatPVRTC_RGB4, 1, 8},     {kTexFormatPVRTC_RGBA4, 1, 8},   {kTexFormatASTC_RGB_4x4, 1, 1},
+        {kTexFormatRGBA32, 1, 1},          {kTexFormatDXT1, 4, 4},         {kTexFormatDXT5, 4, 4},
+        {kTexFormatETC_RGB4, 4, 4},        {kTexFormatATC_RGBA8, 4, 4},    {kTexFormatEAC_R, 4, 4},
+        {kTexFormatETC2_RGBA8, 4, 4},      {kTexFormatPVRTC_RGB2, 1, 16},  {kTexFormatPVRTC_RGBA2, 1, 16},
+        {kTexFormatPVRTC_RGB4, 1, 8},      {kTexFormatPVRTC_RGBA4, 1, 8},  {kTexFormatASTC_RGB_4x4, 1, 1},
         {kTexFormatASTC_RGBA_12x12, 1, 1}, {kTexFormatDXT1Crunched, 1, 1},
     };
     for (const auto& c : cases)

@@ -83,8 +83,8 @@ bool ExtractTextureDataImage(const SharedTextureData& data, ImageReference* dest
         source = decoded.GetSubImage(0, 0, width, height);
     }
     else
-        source = ImageReference(width, height, ComputeTextureRowBytes(width, format), format,
-                                const_cast<uint8_t*>(pixels));
+        source =
+            ImageReference(width, height, ComputeTextureRowBytes(width, format), format, const_cast<uint8_t*>(pixels));
     if (!source.HasPixels())
         return false;
     dest->BlitImage(source, mode);

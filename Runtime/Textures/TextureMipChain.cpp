@@ -13,7 +13,8 @@ namespace
 // narrower than four channels) go through RGBA floats.
 bool BlitScales(TextureFormat format)
 {
-    return !IsHalfTextureFormat(format) && !(IsFloatTextureFormat(format) && GetTextureFormatBytesPerPixel(format) < 16);
+    return !IsHalfTextureFormat(format) &&
+           !(IsFloatTextureFormat(format) && GetTextureFormatBytesPerPixel(format) < 16);
 }
 
 // Whole-byte channels: averaging bytes averages channels.
@@ -110,7 +111,8 @@ void GenerateMipChain(uint8_t* pixels, int width, int height, int depth, Texture
         uint8_t* destination = source + levelBytes;
         const int rowBytes = ComputeTextureRowBytes(w, format), nextRowBytes = ComputeTextureRowBytes(nw, format);
         if (d == 1)
-            ScaleInto(ImageReference(w, h, rowBytes, format, source), ImageReference(nw, nh, nextRowBytes, format, destination));
+            ScaleInto(ImageReference(w, h, rowBytes, format, source),
+                      ImageReference(nw, nh, nextRowBytes, format, destination));
         else
         {
             dynamic_array<uint8_t> scratch(kMemTempAlloc);

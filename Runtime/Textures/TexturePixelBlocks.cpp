@@ -4,8 +4,9 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Textures/PixelAccess.h"
 
-const char* const kUnsupportedPixelReadFormat = "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, "
-                                     "RGBAFloat, RGBAHalf or one of supported compressed formats.";
+const char* const kUnsupportedPixelReadFormat =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, "
+    "RGBAFloat, RGBAHalf or one of supported compressed formats.";
 const char* const kUnsupportedPixelWriteFormat =
     "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
 
@@ -81,8 +82,10 @@ bool IsPixelBlockReadFormat(TextureFormat format)
     case kTexFormatRGB565:
     case kTexFormatBGRA32:
     case kTexFormatRGBAHalf:
-    case kTexFormatRGBAFloat: return true;
-    default: return IsDXTTextureFormat(format);
+    case kTexFormatRGBAFloat:
+        return true;
+    default:
+        return IsDXTTextureFormat(format);
     }
 }
 
@@ -100,8 +103,10 @@ bool IsPixelBlockWriteFormat(TextureFormat format)
     case kTexFormatRGBAHalf:
     case kTexFormatRFloat:
     case kTexFormatRGFloat:
-    case kTexFormatRGBAFloat: return true;
-    default: return false;
+    case kTexFormatRGBAFloat:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -110,7 +115,8 @@ bool ReadPixelBlockFloat(const uint8_t* pixels, int levelWidth, int levelHeight,
 {
     return ReadBlock(
         pixels, levelWidth, levelHeight, format, x, y, width, height, out,
-        [](const uint8_t* p, TextureFormat f, ColorRGBAf& c) {
+        [](const uint8_t* p, TextureFormat f, ColorRGBAf& c)
+        {
             c = ColorRGBAf(1, 1, 1, 1);
             ReadPixelAsColorRGBAf(p, f, c);
         },
@@ -122,7 +128,8 @@ bool ReadPixelBlock32(const uint8_t* pixels, int levelWidth, int levelHeight, Te
 {
     return ReadBlock(
         pixels, levelWidth, levelHeight, format, x, y, width, height, out,
-        [](const uint8_t* p, TextureFormat f, ColorRGBA32& c) {
+        [](const uint8_t* p, TextureFormat f, ColorRGBA32& c)
+        {
             if (IsHalfTextureFormat(f) || IsFloatTextureFormat(f))
             {
                 ColorRGBAf value(1, 1, 1, 1);

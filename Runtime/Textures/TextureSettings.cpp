@@ -29,8 +29,8 @@ void TextureSettings::Apply(TextureID id, TextureDimension dimension, bool hasMi
     // Tools load textures without a device; the settings apply on the next upload.
     if (!IsGfxDeviceCreated())
         return;
-    GetGfxDevice().SetTextureParams(id, dimension, m_FilterMode, m_WrapMode, GetEffectiveAniso(), m_MipBias,
-                                    hasMipMap, colorSpace, shadowMode);
+    GetGfxDevice().SetTextureParams(id, dimension, m_FilterMode, m_WrapMode, GetEffectiveAniso(), m_MipBias, hasMipMap,
+                                    colorSpace, shadowMode);
 }
 
 void TextureSettings::CheckConsistency()

@@ -14,15 +14,14 @@ namespace
 const uint8_t kFallbackPixel[4] = {0xFF, 0x80, 0x80, 0xFF};
 }
 
-void UploadFallbackTexture2D(TextureID texture, uint32_t uploadFlags, int usageMode, int colorSpace,
-                             GfxDevice& device)
+void UploadFallbackTexture2D(TextureID texture, uint32_t uploadFlags, int usageMode, int colorSpace, GfxDevice& device)
 {
     device.UploadTexture2D(texture, kTexDim2D, kFallbackPixel, sizeof(kFallbackPixel), 1, 1, kTexFormatARGB32, 1,
                            uploadFlags, usageMode, colorSpace);
 }
 
-bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                         int mipCount, TextureFormat format, uint32_t uploadFlags, int usageMode, int colorSpace,
+bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int mipCount,
+                         TextureFormat format, uint32_t uploadFlags, int usageMode, int colorSpace,
                          int masterTextureLimit, GfxDevice& device)
 {
     uint8_t* decompressed = nullptr;
@@ -31,8 +30,7 @@ bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize
         if (data == nullptr)
             return false;
         uint32_t size = uint32_t(dataSize);
-        decompressed =
-            DecompressCrunchTexture(data, size, format, mipCount, width, height, 1, kMemTempAlloc);
+        decompressed = DecompressCrunchTexture(data, size, format, mipCount, width, height, 1, kMemTempAlloc);
         if (decompressed == nullptr)
         {
             ErrorString("Decrunching failed.");
@@ -48,7 +46,8 @@ bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize
         --skip;
     size_t offset = 0;
     int skipped = 0;
-    auto skipLevel = [&] {
+    auto skipLevel = [&]
+    {
         offset += size_t(CalculateImageSize(width, height, format));
         width = std::max(width / 2, 1);
         height = std::max(height / 2, 1);

@@ -12,11 +12,10 @@
 
 class GfxDevice;
 
-bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                         int mipCount, TextureFormat format, uint32_t uploadFlags, int usageMode, int colorSpace,
+bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int mipCount,
+                         TextureFormat format, uint32_t uploadFlags, int usageMode, int colorSpace,
                          int masterTextureLimit, GfxDevice& device);
 
 // The 1 x 1 ARGB32 pixel (alpha 255, red 128, green 128, blue 255) that
 // stands for a texture that cannot be uploaded.
-void UploadFallbackTexture2D(TextureID texture, uint32_t uploadFlags, int usageMode, int colorSpace,
-                             GfxDevice& device);
+void UploadFallbackTexture2D(TextureID texture, uint32_t uploadFlags, int usageMode, int colorSpace, GfxDevice& device);

@@ -89,17 +89,14 @@ Quelt::Material* gDefaultCanvasMaterial = nullptr;
 int gDefaultCanvasMaterialID = 0;
 } // namespace
 
-Canvas::Canvas(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
-{
-}
+Canvas::Canvas(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
 void Canvas::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(Canvas), kTransformChanged,
-        [](Object* receiver, int, MessageData& data) {
-            static_cast<Canvas*>(receiver)->OnTransformChanged(data.GetInt());
-        },
+        [](Object* receiver, int, MessageData& data)
+        { static_cast<Canvas*>(receiver)->OnTransformChanged(data.GetInt()); },
         kMessageParameterInt);
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(Canvas), kCanvasHierarchyChanged,
@@ -383,7 +380,8 @@ void Canvas::FillNestedCanvasElement(Canvas& nested, CanvasElement& element)
         rect = rt->GetRect();
     }
     MultiplyAffineMatrices(nested.m_Elements.canvasMatrix, local, element.matrix);
-    element.localBounds = MinMaxAABB(Vector3f(rect.x, rect.y, 0), Vector3f(rect.x + rect.width, rect.y + rect.height, 0));
+    element.localBounds =
+        MinMaxAABB(Vector3f(rect.x, rect.y, 0), Vector3f(rect.x + rect.width, rect.y + rect.height, 0));
     MinMaxAABB box;
     TransformMinMaxAABB(element.localBounds, element.matrix, box);
     SetCanvasRects(box, element.rectLow, element.rectHigh);
@@ -432,15 +430,17 @@ void Canvas::RebuildElements()
     int counter = 0;
     if (Transform* transform = CanvasTransformOf(*this))
         CollectElements(*transform, counter);
-    std::stable_sort(m_NestedCanvases.begin(), m_NestedCanvases.end(), [](Canvas* a, Canvas* b) {
-        if (CanvasSortingRootLess(a, b))
-            return true;
-        if (CanvasSortingRootLess(b, a))
-            return false;
-        if (a->m_HierarchyOrder == -1.0f || b->m_HierarchyOrder == -1.0f)
-            return a->m_HierarchyOrder != -1.0f && b->m_HierarchyOrder == -1.0f;
-        return a->m_HierarchyOrder < b->m_HierarchyOrder;
-    });
+    std::stable_sort(m_NestedCanvases.begin(), m_NestedCanvases.end(),
+                     [](Canvas* a, Canvas* b)
+                     {
+                         if (CanvasSortingRootLess(a, b))
+                             return true;
+                         if (CanvasSortingRootLess(b, a))
+                             return false;
+                         if (a->m_HierarchyOrder == -1.0f || b->m_HierarchyOrder == -1.0f)
+                             return a->m_HierarchyOrder != -1.0f && b->m_HierarchyOrder == -1.0f;
+                         return a->m_HierarchyOrder < b->m_HierarchyOrder;
+                     });
     if (m_ParentCanvas == nullptr || m_OverrideSorting)
     {
         int order = 0;
@@ -810,7 +810,8 @@ float Canvas::ComputeInheritedAlpha()
 {
     if (m_ParentCanvas == nullptr)
         return ComputeGroupAlpha(CanvasTransformOf(*this), nullptr, 1.0f);
-    return ComputeGroupAlpha(CanvasTransformOf(*this), CanvasTransformOf(*m_ParentCanvas), m_ParentCanvas->ComputeInheritedAlpha());
+    return ComputeGroupAlpha(CanvasTransformOf(*this), CanvasTransformOf(*m_ParentCanvas),
+                             m_ParentCanvas->ComputeInheritedAlpha());
 }
 
 // ---- Per frame ----
@@ -890,9 +891,14 @@ void Canvas::EnsureBuffers(int vertexCount, int indexCount)
     if (m_BatchData.vertexDeclaration == nullptr)
     {
         ChannelLayout layout;
-        const ChannelFormatDimension formats[kShaderChannelCount] = {
-            {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4}, {kChannelFormatFloat, 2},
-            {kChannelFormatFloat, 2}, {0, 0},                   {0, 0},                   {kChannelFormatFloat, 4}};
+        const ChannelFormatDimension formats[kShaderChannelCount] = {{kChannelFormatFloat, 3},
+                                                                     {kChannelFormatFloat, 3},
+                                                                     {kChannelFormatColor, 4},
+                                                                     {kChannelFormatFloat, 2},
+                                                                     {kChannelFormatFloat, 2},
+                                                                     {0, 0},
+                                                                     {0, 0},
+                                                                     {kChannelFormatFloat, 4}};
         uint8_t offset = 0;
         for (int c = 0; c < kShaderChannelCount; ++c)
         {
@@ -968,9 +974,8 @@ void Canvas::EmitBatchGroup(const CanvasBatchGroup& group, const Matrix4x4f& mat
                          AABB(bounds.GetCenter(), bounds.GetExtent()), PPtr<Quelt::Material>(group.materialID), layer,
                          0, false);
     Canvas* root = FindSortingRootCanvas();
-    renderer->SetGlobalLayeringData(
-        (uint32_t(uint16_t(SortingLayerIndex(root->m_SortingLayerID) + 0x8000)) << 16) |
-        uint32_t(uint16_t(root->m_SortingOrder + 0x8000)));
+    renderer->SetGlobalLayeringData((uint32_t(uint16_t(SortingLayerIndex(root->m_SortingLayerID) + 0x8000)) << 16) |
+                                    uint32_t(uint16_t(root->m_SortingOrder + 0x8000)));
     for (int b = group.firstBatch; b < group.firstBatch + group.batchCount; ++b)
         renderer->AddSubBatch(m_BatchData.batches[size_t(b)].range, m_BatchData.batches[size_t(b)].properties);
     AddIntermediateRenderer(renderer, camera != nullptr ? &camera->GetIntermediateRenderers() : nullptr);
@@ -1147,9 +1152,8 @@ Rectf PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas)
     if (!CanSnap(rectTransform, canvas))
         return r;
     const SnapSpace space = MakeSnapSpace(*rectTransform, *canvas);
-    const auto snap = [&](float x, float y) {
-        return SnapPoint(Vector2f(x, y), space.offset, space.m, space.inverse, space.canvasRect, space.s);
-    };
+    const auto snap = [&](float x, float y)
+    { return SnapPoint(Vector2f(x, y), space.offset, space.m, space.inverse, space.canvasRect, space.s); };
     const Vector2f left = snap(r.x, r.y + r.height / 2), bottom = snap(r.x + r.width / 2, r.y);
     const Vector2f right = snap(r.x + r.width, r.y + r.height / 2), top = snap(r.x + r.width / 2, r.y + r.height);
     return Rectf(left.x, bottom.y, right.x - left.x, top.y - bottom.y);

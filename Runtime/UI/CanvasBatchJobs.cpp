@@ -83,8 +83,8 @@ void GenerateCanvasBatchesJob(void* userData)
     shared.drawRecords = AllocateJobArray<CanvasDrawRecord>(shared.itemCount);
     for (uint32_t i = 0; i < shared.itemCount; ++i)
         new (&shared.drawRecords[i]) CanvasDrawRecord();
-    GenerateCanvasBatches(*shared.batchData, shared.sortedItems, shared.drawRecords, int(shared.itemCount),
-                          shared.tint, shared.linearColor);
+    GenerateCanvasBatches(*shared.batchData, shared.sortedItems, shared.drawRecords, int(shared.itemCount), shared.tint,
+                          shared.linearColor);
     QUELT_FREE(kMemTempJobAlloc, shared.sortedItems);
     shared.sortedItems = nullptr;
 }
@@ -120,14 +120,13 @@ ColorRGBAf CanvasBatchTint(float alpha)
     return ColorRGBAf(1.0f, 1.0f, 1.0f, float(clamped) / 255.0f);
 }
 
-CanvasBatchJobData* ScheduleCanvasBatchJobs(CanvasBatchData& batchData, const CanvasElement* elements,
-                                            int elementCount, float alpha, bool screenSpace)
+CanvasBatchJobData* ScheduleCanvasBatchJobs(CanvasBatchData& batchData, const CanvasElement* elements, int elementCount,
+                                            float alpha, bool screenSpace)
 {
     if (!JobQueueExists())
         return RunCanvasBatchJobsNow(batchData, elements, elementCount, alpha, screenSpace);
     CanvasItemJobData* itemData = nullptr;
-    CanvasBatchJobData* shared =
-        PrepareJobs(batchData, elements, elementCount, alpha, screenSpace, true, itemData);
+    CanvasBatchJobData* shared = PrepareJobs(batchData, elements, elementCount, alpha, screenSpace, true, itemData);
     if (shared == nullptr)
         return nullptr;
     JobGroupID items;
@@ -140,12 +139,11 @@ CanvasBatchJobData* ScheduleCanvasBatchJobs(CanvasBatchData& batchData, const Ca
     return shared;
 }
 
-CanvasBatchJobData* RunCanvasBatchJobsNow(CanvasBatchData& batchData, const CanvasElement* elements,
-                                          int elementCount, float alpha, bool screenSpace)
+CanvasBatchJobData* RunCanvasBatchJobsNow(CanvasBatchData& batchData, const CanvasElement* elements, int elementCount,
+                                          float alpha, bool screenSpace)
 {
     CanvasItemJobData* itemData = nullptr;
-    CanvasBatchJobData* shared =
-        PrepareJobs(batchData, elements, elementCount, alpha, screenSpace, false, itemData);
+    CanvasBatchJobData* shared = PrepareJobs(batchData, elements, elementCount, alpha, screenSpace, false, itemData);
     if (shared == nullptr)
         return nullptr;
     for (unsigned b = 0; b < itemData->blockCount; ++b)

@@ -27,12 +27,12 @@ ColorRGBAf CanvasBatchTint(float alpha);
 // combine, sort and batch jobs (the batch job under batchData.jobFence, all
 // run in place without a job queue) and returns the shared data that the
 // geometry step takes over; null when nothing was scheduled.
-CanvasBatchJobData* ScheduleCanvasBatchJobs(CanvasBatchData& batchData, const CanvasElement* elements,
-                                            int elementCount, float alpha, bool screenSpace);
+CanvasBatchJobData* ScheduleCanvasBatchJobs(CanvasBatchData& batchData, const CanvasElement* elements, int elementCount,
+                                            float alpha, bool screenSpace);
 
 // The same work on the calling thread, one step after the other.
-CanvasBatchJobData* RunCanvasBatchJobsNow(CanvasBatchData& batchData, const CanvasElement* elements,
-                                          int elementCount, float alpha, bool screenSpace);
+CanvasBatchJobData* RunCanvasBatchJobsNow(CanvasBatchData& batchData, const CanvasElement* elements, int elementCount,
+                                          float alpha, bool screenSpace);
 
 // The geometry step: waits for the batch fence, writes the records into the
 // memory given (nothing when either pointer is null), releases every valid

@@ -132,8 +132,9 @@ void SetBatchProperties(ShaderPropertySheet& sheet, const CanvasBatchItem& item)
     sheet.SetVector(names.textureSampleAdd, item.alpha8Texture ? Vector4f(1, 1, 1, 0) : Vector4f(0, 0, 0, 0));
     sheet.SetFloat(names.useClipRect, item.clipEnabled ? 1.0f : 0.0f);
     if (item.clipEnabled)
-        sheet.SetVector(names.clipRect, Vector4f(item.clipRect[0], item.clipRect[1], item.clipRect[0] + item.clipRect[2],
-                                                 item.clipRect[1] + item.clipRect[3]));
+        sheet.SetVector(names.clipRect,
+                        Vector4f(item.clipRect[0], item.clipRect[1], item.clipRect[0] + item.clipRect[2],
+                                 item.clipRect[1] + item.clipRect[3]));
     else
         sheet.SetVector(names.clipRect, Vector4f(-kInfinity, -kInfinity, kInfinity, kInfinity));
 }
@@ -226,7 +227,8 @@ ColorRGBAf ToLinear(const ColorRGBAf& c)
 void GetCanvasDepthCellRange(const float rectLow[4], int range[4])
 {
     // Far-out or broken rects are held to a cell span the grid can walk.
-    const auto cell = [](float v, bool up) {
+    const auto cell = [](float v, bool up)
+    {
         const float c = up ? std::ceil(v / kCanvasDepthCellSize) : std::floor(v / kCanvasDepthCellSize);
         if (!(c > -1.0e6f))
             return -1000000;
@@ -703,10 +705,10 @@ inline void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out
             std::memcpy(&px, source, 4);
             std::memcpy(&py, source + 4, 4);
             std::memcpy(&pz, source + 8, 4);
-            const __m128 moved = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(px)), _mm_mul_ps(c1, _mm_set1_ps(py))),
-                           _mm_mul_ps(c2, _mm_set1_ps(pz))),
-                c3);
+            const __m128 moved =
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(px)), _mm_mul_ps(c1, _mm_set1_ps(py))),
+                                      _mm_mul_ps(c2, _mm_set1_ps(pz))),
+                           c3);
             _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), normalX));
             const uint8_t* b = color + v * sc;
             const uint8_t r = BGRA ? b[2] : b[0], g = b[1], bl = BGRA ? b[0] : b[2];

@@ -50,14 +50,16 @@ void BM_CanvasGeometryQuads(benchmark::State& state)
 
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             // The references the item job would have taken.
             for (int i = 0; i < kQuads; ++i)
                 data->AddRef();
             FillCanvasGeometry(records.data(), kQuads, vertices.data(), outIndices.data(), false, false);
             benchmark::DoNotOptimize(vertices.data());
         },
-        [&] {
+        [&]
+        {
             std::memcpy(copyVertices.data(), sourceVertices.data(), vertexBytes);
             std::memcpy(copyIndices.data(), sourceIndices.data(), indexBytes);
             benchmark::DoNotOptimize(copyVertices.data());

@@ -51,7 +51,7 @@ TEST(CanvasBatching, OverlapAndCompatibilityDecideTheDepth)
     struct Case
     {
         const char* what;
-        float x0, x1;  // the second item's span; the first covers [0, 10]
+        float x0, x1; // the second item's span; the first covers [0, 10]
         int material, texture;
         bool alpha8, clip;
         int expectedDepth;
@@ -400,9 +400,11 @@ TEST_F(CanvasGeometryTest, EveryQuadFollowsItsOwnMatrixAndMesh)
     Matrix4x4f moved = sheared;
     moved.SetPosition(Vector3f(10, 0, 0));
     const std::vector<Row> rows = {
-        {0, sheared, 0, true}, {0, moved, 4, true},      {0, signedZero, 0, true}, {1, signedZero, 0, true},
-        {0, rotated, 4, false}, {1, rotated, 0, true},   {1, sheared, 0, true},    {0, rotated, 4, true},
-        {0, rotated, 0, true},  {1, Matrix4x4f::identity, 0, true},
+        {0, sheared, 0, true},    {0, moved, 4, true},
+        {0, signedZero, 0, true}, {1, signedZero, 0, true},
+        {0, rotated, 4, false},   {1, rotated, 0, true},
+        {1, sheared, 0, true},    {0, rotated, 4, true},
+        {0, rotated, 0, true},    {1, Matrix4x4f::identity, 0, true},
     };
     std::vector<CanvasDrawRecord> records(rows.size());
     int taken[2] = {0, 0};
@@ -595,8 +597,8 @@ TEST_F(CanvasBatchJobsTest, WorkersGiveTheBatchesOfASynchronousRun)
         ASSERT_EQ(got.ranges.size(), expected.ranges.size()) << workers;
         for (size_t b = 0; b < got.ranges.size(); ++b)
             EXPECT_TRUE(got.ranges[b] == expected.ranges[b]) << workers << " batch " << b;
-        EXPECT_EQ(0, std::memcmp(got.vertices.data(), expected.vertices.data(),
-                                 got.vertices.size() * sizeof(CanvasVertex)))
+        EXPECT_EQ(
+            0, std::memcmp(got.vertices.data(), expected.vertices.data(), got.vertices.size() * sizeof(CanvasVertex)))
             << workers;
         EXPECT_EQ(got.indices, expected.indices) << workers;
     }

@@ -20,9 +20,7 @@ float ClampAlpha(float alpha)
 }
 } // namespace
 
-CanvasGroup::CanvasGroup(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
-{
-}
+CanvasGroup::CanvasGroup(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
 void CanvasGroup::InitializeClass()
 {

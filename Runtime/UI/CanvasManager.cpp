@@ -249,8 +249,7 @@ void CanvasManager::EmitCanvasesForCamera(const Camera& camera)
     {
         Canvas& canvas = *m_Canvases[i];
         const int mode = canvas.GetEffectiveRenderMode();
-        if (mode == kCanvasWorldSpace ||
-            (mode == kCanvasScreenSpaceCamera && canvas.GetRootCameraObject() == &camera))
+        if (mode == kCanvasWorldSpace || (mode == kCanvasScreenSpaceCamera && canvas.GetRootCameraObject() == &camera))
             canvas.EmitBatches(const_cast<Camera*>(&camera), counter, true);
     }
 }

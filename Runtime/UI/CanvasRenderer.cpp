@@ -69,19 +69,15 @@ void CanvasRenderer::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(CanvasRenderer), kTransformChanged,
-        [](Object* receiver, int, MessageData& data) {
-            static_cast<CanvasRenderer*>(receiver)->OnTransformChanged(data.GetInt());
-        },
+        [](Object* receiver, int, MessageData& data)
+        { static_cast<CanvasRenderer*>(receiver)->OnTransformChanged(data.GetInt()); },
         kMessageParameterInt);
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(CanvasRenderer), kCanvasGroupChanged,
-        [](Object* receiver, int, MessageData&) { static_cast<CanvasRenderer*>(receiver)->OnCanvasGroupChanged(); },
-        0);
+        [](Object* receiver, int, MessageData&) { static_cast<CanvasRenderer*>(receiver)->OnCanvasGroupChanged(); }, 0);
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(CanvasRenderer), kCanvasHierarchyChanged,
-        [](Object* receiver, int, MessageData&) {
-            static_cast<CanvasRenderer*>(receiver)->OnCanvasHierarchyChanged();
-        },
+        [](Object* receiver, int, MessageData&) { static_cast<CanvasRenderer*>(receiver)->OnCanvasHierarchyChanged(); },
         0);
 }
 
@@ -357,7 +353,8 @@ void CanvasRenderer::WriteInto(CanvasElement& e, bool pop, uint16_t dirty)
     if (dirty & kCanvasDirtyColor)
         e.color = m_Color;
     if (dirty & kCanvasDirtyGroupAlpha)
-        e.groupAlpha = ComputeGroupAlpha(transform, m_Canvas != nullptr ? RendererTransformOf(*m_Canvas) : nullptr, 1.0f);
+        e.groupAlpha =
+            ComputeGroupAlpha(transform, m_Canvas != nullptr ? RendererTransformOf(*m_Canvas) : nullptr, 1.0f);
     if (dirty & kCanvasDirtyMaterials)
     {
         for (int i = 0; i < kCanvasMaxSubMeshes; ++i)

@@ -79,8 +79,8 @@ public:
     int GetAbsoluteDepth() const { return m_MainSlot.IsAttached() ? m_MainSlot.absoluteDepth : -1; }
     bool GetHasMoved() const
     {
-        return (m_DirtyFlags & (kCanvasDirtyBounds | kCanvasDirtyMatrix | kCanvasDirtyLocalBounds |
-                                kCanvasDirtySyncInactive)) != 0;
+        return (m_DirtyFlags &
+                (kCanvasDirtyBounds | kCanvasDirtyMatrix | kCanvasDirtyLocalBounds | kCanvasDirtySyncInactive)) != 0;
     }
     uint16_t GetDirtyFlags() const { return m_DirtyFlags; }
     Canvas* GetCanvas() const { return m_Canvas; }

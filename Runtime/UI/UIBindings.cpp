@@ -169,8 +169,9 @@ ScriptingStringPtr Canvas_get_sortingLayerName(ScriptingObjectPtr self)
 {
     Canvas& canvas = CanvasOf(self);
     const TagManager* tags = Tags();
-    const QueltStr name =
-        tags != nullptr ? tags->GetSortingLayerNameFromUniqueID(uint32_t(canvas.GetStoredSortingLayerID())) : QueltStr();
+    const QueltStr name = tags != nullptr
+                              ? tags->GetSortingLayerNameFromUniqueID(uint32_t(canvas.GetStoredSortingLayerID()))
+                              : QueltStr();
     return Scripting::NewManagedString(name.c_str());
 }
 void Canvas_set_sortingLayerName(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -192,8 +193,14 @@ void CanvasGroup_set_alpha(ScriptingObjectPtr self, float value)
     GroupOf(self).SetAlpha(value);
 }
 #define CANVAS_GROUP_FLAG(name, Name)                                                                                  \
-    bool CanvasGroup_get_##name(ScriptingObjectPtr self) { return GroupOf(self).Get##Name(); }                         \
-    void CanvasGroup_set_##name(ScriptingObjectPtr self, bool value) { GroupOf(self).Set##Name(value); }
+    bool CanvasGroup_get_##name(ScriptingObjectPtr self)                                                               \
+    {                                                                                                                  \
+        return GroupOf(self).Get##Name();                                                                              \
+    }                                                                                                                  \
+    void CanvasGroup_set_##name(ScriptingObjectPtr self, bool value)                                                   \
+    {                                                                                                                  \
+        GroupOf(self).Set##Name(value);                                                                                \
+    }
 CANVAS_GROUP_FLAG(interactable, Interactable)
 CANVAS_GROUP_FLAG(blocksRaycasts, BlocksRaycasts)
 CANVAS_GROUP_FLAG(ignoreParentGroups, IgnoreParentGroups)
@@ -492,12 +499,19 @@ struct UICallRow
     const void* function;
 };
 
-#define UI_CALL(klass, name) {"QueltEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)}
+#define UI_CALL(klass, name)                                                                                           \
+    {                                                                                                                  \
+        "QueltEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)                               \
+    }
 const UICallRow kCanvasGroupCalls[] = {
-    UI_CALL(CanvasGroup, get_alpha),          UI_CALL(CanvasGroup, set_alpha),
-    UI_CALL(CanvasGroup, get_interactable),   UI_CALL(CanvasGroup, set_interactable),
-    UI_CALL(CanvasGroup, get_blocksRaycasts), UI_CALL(CanvasGroup, set_blocksRaycasts),
-    UI_CALL(CanvasGroup, get_ignoreParentGroups), UI_CALL(CanvasGroup, set_ignoreParentGroups),
+    UI_CALL(CanvasGroup, get_alpha),
+    UI_CALL(CanvasGroup, set_alpha),
+    UI_CALL(CanvasGroup, get_interactable),
+    UI_CALL(CanvasGroup, set_interactable),
+    UI_CALL(CanvasGroup, get_blocksRaycasts),
+    UI_CALL(CanvasGroup, set_blocksRaycasts),
+    UI_CALL(CanvasGroup, get_ignoreParentGroups),
+    UI_CALL(CanvasGroup, set_ignoreParentGroups),
     {nullptr, nullptr},
 };
 const UICallRow kCanvasRendererCalls[] = {
@@ -535,7 +549,8 @@ const UICallRow kCanvasRendererCalls[] = {
 };
 const UICallRow kCanvasCalls[] = {
     UI_CALL(Canvas, GetDefaultCanvasMaterial),
-    {"QueltEngine.Canvas::GetDefaultCanvasTextMaterial", reinterpret_cast<const void*>(&Canvas_GetDefaultCanvasMaterial)},
+    {"QueltEngine.Canvas::GetDefaultCanvasTextMaterial",
+     reinterpret_cast<const void*>(&Canvas_GetDefaultCanvasMaterial)},
     UI_CALL(Canvas, get_renderMode),
     UI_CALL(Canvas, set_renderMode),
     UI_CALL(Canvas, get_isRootCanvas),

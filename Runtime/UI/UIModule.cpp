@@ -18,13 +18,9 @@ void RegisterUIClasses(ClassRegistrationContext&)
                                     &Canvas::CleanupClass);
 }
 
-void SetupUIModule()
-{
-}
+void SetupUIModule() {}
 
-void CleanupUIModule()
-{
-}
+void CleanupUIModule() {}
 } // namespace
 
 void RegisterModule_UI()

@@ -26,8 +26,7 @@ struct BesideSeconds
     double peer = 0.0;
 };
 
-template <typename Work>
-double Seconds(Work& work)
+template <typename Work> double Seconds(Work& work)
 {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -44,8 +43,7 @@ inline bool EngineFirst()
 }
 
 // One iteration of both ways, in the alternating order; adds their times.
-template <typename Engine, typename Peer>
-void TimeBesideOnce(BesideSeconds& total, Engine&& engine, Peer&& peer)
+template <typename Engine, typename Peer> void TimeBesideOnce(BesideSeconds& total, Engine&& engine, Peer&& peer)
 {
     if (EngineFirst())
     {
@@ -60,8 +58,7 @@ void TimeBesideOnce(BesideSeconds& total, Engine&& engine, Peer&& peer)
 }
 
 // Runs the benchmark's loop over both ways and returns their total times.
-template <typename Engine, typename Peer>
-BesideSeconds TimeBeside(benchmark::State& state, Engine engine, Peer peer)
+template <typename Engine, typename Peer> BesideSeconds TimeBeside(benchmark::State& state, Engine engine, Peer peer)
 {
     BesideSeconds total;
     for (auto _ : state)

@@ -59,13 +59,15 @@ inline BuilderFile WriteBuilderFile(const char* folderPrefix, const char* fileNa
     if (written == nullptr)
     {
         written = new std::vector<BuilderFile>();
-        std::atexit([] {
-            for (const BuilderFile& file : *written)
+        std::atexit(
+            []
             {
-                unlink(file.path.c_str());
-                rmdir(file.folder.c_str());
-            }
-        });
+                for (const BuilderFile& file : *written)
+                {
+                    unlink(file.path.c_str());
+                    rmdir(file.folder.c_str());
+                }
+            });
     }
     written->push_back(made);
     return made;

@@ -27,7 +27,8 @@ namespace physics_benchmarks
 // initializeMore, once per process.
 template <class More> void SetUpProcess(More initializeMore)
 {
-    static const bool done = [&] {
+    static const bool done = [&]
+    {
         EnsureObjectModelForTests();
         Quelt::GameObject::InitializeMessageIdentifiers();
         Quelt::GameObject::InitializeClass();
@@ -139,7 +140,8 @@ void TimeFreshScenesBeside(benchmark::State& state, const char* peerName, double
         auto engine = std::make_unique<Engine>();
         auto peer = std::make_unique<Peer>();
         state.ResumeTiming();
-        bench::TimeBesideOnce(total, [&] { engine->Run(); }, [&] { peer->Run(); });
+        bench::TimeBesideOnce(
+            total, [&] { engine->Run(); }, [&] { peer->Run(); });
         state.PauseTiming();
         engine.reset();
         peer.reset();

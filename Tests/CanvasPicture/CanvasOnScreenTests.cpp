@@ -61,18 +61,19 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight));
     ASSERT_TRUE(game.Started());
-    const std::string log = on_screen_game::WaitForLogLine(work.Log(), "Canvas drawn", game, on_screen_game::kScriptLineSeconds);
+    const std::string log =
+        on_screen_game::WaitForLogLine(work.Log(), "Canvas drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(log.find("Canvas drawn"), std::string::npos) << "the script did not finish; log:\n" << log;
     // The calls' answers: the overlays sorted by order (made 2 then 1)
     // ahead of the camera canvas, the shared default material, the snapped
     // point, a point inside the red quad and one right of it.
     std::string missing;
-    for (const char* line : {"modes 1 0 orders 1 2 render 0 1", "group 0.5 ignore False",
-                             "default material Default UI Material shader UI/Default same True", "snapped 10 4",
-                             "contains True False", "Failed setting material. Index is out of bounds.",
-                             "material 1 True count 1", "negative count raises", "stream 6 9 9 0 0",
-                             "bad index raises 6", "split 6 6 5", "destroyed canvas raises", "order -5",
-                             "will render canvases True"})
+    for (const char* line :
+         {"modes 1 0 orders 1 2 render 0 1", "group 0.5 ignore False",
+          "default material Default UI Material shader UI/Default same True", "snapped 10 4", "contains True False",
+          "Failed setting material. Index is out of bounds.", "material 1 True count 1", "negative count raises",
+          "stream 6 9 9 0 0", "bad index raises 6", "split 6 6 5", "destroyed canvas raises", "order -5",
+          "will render canvases True"})
         if (log.find(line) == std::string::npos)
             missing += std::string(" \"") + line + "\"";
     EXPECT_TRUE(missing.empty()) << "no lines" << missing << "; log:\n" << log;
@@ -94,8 +95,9 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
     // A click on the button's centre (110, 110), then one right of it at
     // (250, 110); client rows count from the top: 240 - 1 - 110.
     for (const char* x : {"110", "250"})
-        ASSERT_EQ(on_screen_game::RunToEnd({"/usr/bin/env", "xdotool", "search", "--onlyvisible", "--name", ".+", "windowfocus",
-                                            "--sync", "%1", "mousemove", "--window", "%1", x, "129", "click", "1"},
+        ASSERT_EQ(on_screen_game::RunToEnd({"/usr/bin/env", "xdotool", "search", "--onlyvisible", "--name", ".+",
+                                            "windowfocus", "--sync", "%1", "mousemove", "--window", "%1", x, "129",
+                                            "click", "1"},
                                            10.0),
                   0)
             << "xdotool failed";

@@ -108,8 +108,8 @@ void PlayAndCompare()
     const on_screen_game::RemovedOnSuccess folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
                                                   "CommandBufferOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const std::string built = on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM,
-                                                                QUELT_COMMAND_BUFFER_GAME, QUELT_PLAYER);
+    const std::string built =
+        on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, QUELT_COMMAND_BUFFER_GAME, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
 
     ReferenceImage reference;
@@ -125,11 +125,12 @@ void PlayAndCompare()
     ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     PictureImage captured;
     ImageDifference difference;
-    const bool matched =
-        on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
-            difference = CompareImages(reference, image, kTolerance);
-            return difference.Matches(kAllowedShare);
-        });
+    const bool matched = on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured,
+                                                           [&](const PictureImage& image)
+                                                           {
+                                                               difference = CompareImages(reference, image, kTolerance);
+                                                               return difference.Matches(kAllowedShare);
+                                                           });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("command-buffer-player.png"), captured));
@@ -138,7 +139,8 @@ void PlayAndCompare()
     EXPECT_TRUE(matched) << difference.differing << " of " << difference.pixels << " pixels differ (largest "
                          << difference.largest << "); the last capture is "
                          << FirstFrameArtifactPath("command-buffer-player.png") << ", the log " << log.string();
-    EXPECT_NE(on_screen_game::ReadText(log).find("CommandBufferPicture recorded Tint and draw 640 480"), std::string::npos)
+    EXPECT_NE(on_screen_game::ReadText(log).find("CommandBufferPicture recorded Tint and draw 640 480"),
+              std::string::npos)
         << log.string();
 
     const bool running = child.Running();

@@ -81,8 +81,7 @@ double LocalLight(Vec point, Vec normal, Vec position, double range, const Vec* 
     if (spotForward != nullptr)
     {
         const double along = Dot(v, *spotForward);
-        const double r =
-            along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * cot : 2.0;
+        const double r = along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * cot : 2.0;
         atten *= Saturate((1.0 - r) * 4.0);
     }
     return std::max(Dot(normal, Normalized(v * -1.0)), 0.0) * atten;
@@ -93,8 +92,8 @@ Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo)
 {
     const double sun = std::max(Dot(normal, s.sunToLight), 0.0);
     const Vec base = albedo * (Vec{s.ambient, s.ambient, s.ambient} + s.sunColour * sun);
-    const Vec spot = albedo * s.spotColour *
-                     LocalLight(point, normal, s.spot, s.spotRange, &s.spotForward, s.spotCotHalfAngle);
+    const Vec spot =
+        albedo * s.spotColour * LocalLight(point, normal, s.spot, s.spotRange, &s.spotForward, s.spotCotHalfAngle);
     const Vec bulb = albedo * s.bulbColour * LocalLight(point, normal, s.bulb, s.bulbRange, nullptr, 0.0);
     return {Saturate(Saturate(base.x) + Saturate(spot.x) + Saturate(bulb.x)),
             Saturate(Saturate(base.y) + Saturate(spot.y) + Saturate(bulb.y)),
@@ -176,19 +175,21 @@ void PlayAndCompare(const char* game, const std::string& artifact, const Picture
     ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     PictureImage captured;
     ImageDifference difference;
-    const bool matched = on_screen_game::CaptureUntilMatch(screen, child, 20.0, captured, [&](const PictureImage& image) {
-        difference = CompareImages(reference, image, tolerance);
-        return difference.Matches(share);
-    });
+    const bool matched = on_screen_game::CaptureUntilMatch(screen, child, 20.0, captured,
+                                                           [&](const PictureImage& image)
+                                                           {
+                                                               difference = CompareImages(reference, image, tolerance);
+                                                               return difference.Matches(share);
+                                                           });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-player.png").c_str()), captured));
     }
-    EXPECT_TRUE(matched) << (captured.width == 0 ? std::string("no window was captured")
-                                                 : std::to_string(difference.differing) + " of " +
-                                                       std::to_string(difference.pixels) + " pixels differ by more than " +
-                                                       std::to_string(tolerance) + "/255 (largest " +
-                                                       std::to_string(difference.largest) + ")")
+    EXPECT_TRUE(matched) << (captured.width == 0
+                                 ? std::string("no window was captured")
+                                 : std::to_string(difference.differing) + " of " + std::to_string(difference.pixels) +
+                                       " pixels differ by more than " + std::to_string(tolerance) + "/255 (largest " +
+                                       std::to_string(difference.largest) + ")")
                          << "; the capture is " << FirstFrameArtifactPath((artifact + "-player.png").c_str())
                          << ", the log " << (folder.path / "player.log").string();
     const bool running = child.Running();

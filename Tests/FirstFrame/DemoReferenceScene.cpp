@@ -114,7 +114,8 @@ std::array<float, 3> ReferenceLitColor(const DemoReferenceScene& scene, const fl
     const float x = u * float(w) - 0.5f, y = v * float(h) - 0.5f;
     const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     const float fx = x - float(x0), fy = y - float(y0);
-    auto texel = [&](int i, int j, int c) {
+    auto texel = [&](int i, int j, int c)
+    {
         const int wi = ((i % w) + w) % w, wj = ((j % h) + h) % h;
         return float(level[(size_t(wj) * size_t(w) + size_t(wi)) * 3 + size_t(c)]) / 255.0f;
     };

@@ -243,11 +243,13 @@ static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
     {
         bench::TimeBesideOnce(
             seconds,
-            [&] {
+            [&]
+            {
                 PlayerLoop(false, true, nullptr);
                 glFinish();
             },
-            [&] {
+            [&]
+            {
                 peer.Restore();
                 reference->DrawFrame();
                 glFinish();

@@ -49,7 +49,6 @@ constexpr double kMatchSeconds = 30.0;
 constexpr double kExitSeconds = 15.0;
 constexpr double kPi = 3.14159265358979323846;
 
-
 struct Expected
 {
     const char* what;
@@ -142,7 +141,8 @@ std::vector<Expected> ExpectedRectangles()
     const double sx = (dx / (dz * camera.t * camera.aspect) + 1.0) * 0.5 * kWidth;
     const double sy = kHeight - (dy / (dz * camera.t) + 1.0) * 0.5 * kHeight;
     const int sprite = int(std::lround(255.0 * (1.0 - std::hypot(0.5, 0.5) / 8.0)));
-    expected.push_back({"flare source", Around(sx, sy, 1),
+    expected.push_back({"flare source",
+                        Around(sx, sy, 1),
                         {std::min(255, background.r + sprite), std::min(255, background.g + sprite),
                          std::min(255, background.b + sprite)}});
     return expected;
@@ -172,8 +172,8 @@ std::vector<Expected> ExpectedRectangles()
             else if (RectangleHasColour(image, rect, blue, kTolerance))
                 kinds[i][j] = 2;
             else
-                return ::testing::AssertionFailure()
-                       << "cookie cell " << i << "," << j << ": " << RectangleHasColour(image, rect, red, kTolerance).message();
+                return ::testing::AssertionFailure() << "cookie cell " << i << "," << j << ": "
+                                                     << RectangleHasColour(image, rect, red, kTolerance).message();
         }
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
@@ -298,7 +298,7 @@ void AddHalo(FlaresReferenceScene& scene)
     ASSERT_LE(z, -2 * s) << "the halo would fade with depth";
     const FlaresReferenceVertex centre = Vertex(x, y, z + 0.333 * s, colour, 0.5, 0.5);
     const double ring[8][4] = {{-1, 0, 0, 0.5}, {-1, -1, 0, 0}, {0, -1, 0.5, 0}, {1, -1, 1, 0},
-                               {1, 0, 1, 0.5},  {1, 1, 1, 1},   {0, 1, 0.5, 1}, {-1, 1, 0, 1}};
+                               {1, 0, 1, 0.5},  {1, 1, 1, 1},   {0, 1, 0.5, 1},  {-1, 1, 0, 1}};
     FlaresReferenceDraw halo;
     halo.pass = kFlaresHalo;
     for (int i = 0; i < 8; ++i)
@@ -372,8 +372,8 @@ void Build(FlaresReferenceScene& scene)
 ::testing::AssertionResult FrameMatches(const PictureImage& image, const std::vector<Expected>& expected)
 {
     if (image.width != kWidth || image.height != kHeight)
-        return ::testing::AssertionFailure() << "the window is " << image.width << " x " << image.height << ", not "
-                                             << kWidth << " x " << kHeight;
+        return ::testing::AssertionFailure()
+               << "the window is " << image.width << " x " << image.height << ", not " << kWidth << " x " << kHeight;
     for (const Expected& e : expected)
     {
         ::testing::AssertionResult result = RectangleHasColour(image, e.rect, e.colour, kTolerance);
@@ -388,8 +388,7 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    const on_screen_game::RemovedOnSuccess folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
-                                                  "FlaresOnScreen");
+    const on_screen_game::RemovedOnSuccess folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(), "FlaresOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
     const std::string built =
         on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, QUELT_FLARES_GAME, QUELT_PLAYER);
@@ -417,11 +416,13 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     ::testing::AssertionResult matched = ::testing::AssertionFailure() << "no window was captured";
     ImageDifference difference;
     // The flare fades in over some frames: look until both checks hold.
-    on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
-        matched = FrameMatches(image, expected);
-        difference = CompareImages(drawn, image, kPictureTolerance);
-        return matched && difference.Matches(kPictureShare);
-    });
+    on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured,
+                                      [&](const PictureImage& image)
+                                      {
+                                          matched = FrameMatches(image, expected);
+                                          difference = CompareImages(drawn, image, kPictureTolerance);
+                                          return matched && difference.Matches(kPictureShare);
+                                      });
     const std::string stem = extraArguments.empty() ? "flares" : "flares-threaded";
     const std::string playerPicture = FirstFrameArtifactPath((stem + "-player.png").c_str());
     const std::string expectedPicture = FirstFrameArtifactPath((stem + "-expected.png").c_str());
@@ -430,12 +431,11 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     {
         EXPECT_TRUE(WriteReferencePng(playerPicture, captured));
     }
-    EXPECT_TRUE(matched) << "; the last capture is " << playerPicture
-                         << ", the log " << folder.Log().string();
+    EXPECT_TRUE(matched) << "; the last capture is " << playerPicture << ", the log " << folder.Log().string();
     EXPECT_TRUE(difference.Matches(kPictureShare))
-        << difference.differing << " of " << difference.pixels << " pixels differ from the bare OpenGL frame by more than "
-        << kPictureTolerance << " (largest " << difference.largest << "); pictures "
-        << playerPicture << " and " << expectedPicture;
+        << difference.differing << " of " << difference.pixels
+        << " pixels differ from the bare OpenGL frame by more than " << kPictureTolerance << " (largest "
+        << difference.largest << "); pictures " << playerPicture << " and " << expectedPicture;
     const bool running = child.Running();
     EXPECT_TRUE(running) << "the player ended by itself";
     if (running)

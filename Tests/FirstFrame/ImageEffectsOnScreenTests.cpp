@@ -99,8 +99,7 @@ void PlayAndCompare()
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
-                                           "ImageEffectsOnScreen");
+    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(), "ImageEffectsOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
     const std::string built =
         on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, QUELT_IMAGE_EFFECTS_GAME, QUELT_PLAYER);
@@ -130,13 +129,15 @@ void PlayAndCompare()
     const Clock::time_point start = Clock::now();
     PictureImage captured;
     ImageDifference difference;
-    const bool matched =
-        on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
-            difference = CompareImages(reference, image, kTolerance);
-            return difference.Matches(kAllowedShare) &&
-                   CompareImages(Crop(reference, kCubeArea), Crop(image, kCubeArea), kTolerance)
-                       .Matches(kCubeAllowedShare);
-        });
+    const bool matched = on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured,
+                                                           [&](const PictureImage& image)
+                                                           {
+                                                               difference = CompareImages(reference, image, kTolerance);
+                                                               return difference.Matches(kAllowedShare) &&
+                                                                      CompareImages(Crop(reference, kCubeArea),
+                                                                                    Crop(image, kCubeArea), kTolerance)
+                                                                          .Matches(kCubeAllowedShare);
+                                                           });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("image-effects-player.png"), captured));
@@ -161,8 +162,8 @@ void PlayAndCompare()
     }
     ASSERT_GT(screenshot.width, 0) << "no screenshot at " << shot.string() << "; the log " << log.string();
     std::error_code ignored;
-    fs::copy_file(shot, FirstFrameArtifactPath("image-effects-screenshot.png"),
-                  fs::copy_options::overwrite_existing, ignored);
+    fs::copy_file(shot, FirstFrameArtifactPath("image-effects-screenshot.png"), fs::copy_options::overwrite_existing,
+                  ignored);
     const ImageDifference shotDifference = CompareImages(captured, screenshot, kTolerance);
     EXPECT_TRUE(shotDifference.Matches(kAllowedShare))
         << shotDifference.differing << " of " << shotDifference.pixels << " pixels differ (largest "

@@ -16,15 +16,42 @@ struct Vec
 {
     double x = 0, y = 0, z = 0;
 };
-inline Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec operator*(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Vec operator*(Vec a, Vec b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec Normalized(Vec a) { return a * (1.0 / std::sqrt(Dot(a, a))); }
-inline double Radians(double degrees) { return degrees * kPi / 180.0; }
-inline double Saturate(double v) { return std::clamp(v, 0.0, 1.0); }
-inline uint8_t Byte(double v) { return uint8_t(std::lround(Saturate(v) * 255.0)); }
+inline Vec operator+(Vec a, Vec b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec operator*(Vec a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline Vec operator*(Vec a, Vec b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline double Dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec Normalized(Vec a)
+{
+    return a * (1.0 / std::sqrt(Dot(a, a)));
+}
+inline double Radians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
+inline double Saturate(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
+inline uint8_t Byte(double v)
+{
+    return uint8_t(std::lround(Saturate(v) * 255.0));
+}
 
 // The forward axis of a transform turned by euler (x, y, 0) degrees: about
 // x first, then about y.

@@ -117,17 +117,21 @@ bool ReferenceFrameGL::State::CreateContext(std::string* error)
     const EGLint surfaceType = target == Target::kWindow    ? EGL_WINDOW_BIT
                                : target == Target::kPbuffer ? EGL_PBUFFER_BIT
                                                             : 0;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                       EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                       EGL_NONE};
+    const EGLint configAttributes[] = {
+        EGL_SURFACE_TYPE,    surfaceType,    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1)
         return Fail(error, "no EGL config for the target");
     eglBindAPI(EGL_OPENGL_API);
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 2,
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION_KHR,
+                                        3,
+                                        EGL_CONTEXT_MINOR_VERSION_KHR,
+                                        2,
                                         EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
-                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT_KHR, EGL_NONE};
+                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT_KHR,
+                                        EGL_NONE};
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT)
         return Fail(error, "no OpenGL 3.2 Core context");
@@ -210,7 +214,8 @@ bool ReferenceFrameGL::State::CreateObjects(const DemoReferenceScene& scene, std
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scene.vertices.size() * sizeof(ReferenceVertex)), scene.vertices.data(),
                  GL_STATIC_DRAW);
     const GLsizei stride = sizeof(ReferenceVertex);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ReferenceVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ReferenceVertex, position)));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ReferenceVertex, normal)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ReferenceVertex, uv)));
     for (GLuint i = 0; i < 3; ++i)
@@ -298,8 +303,7 @@ ReferenceFrameGL::State::~State()
 ReferenceFrameGL::ReferenceFrameGL() = default;
 ReferenceFrameGL::~ReferenceFrameGL() = default;
 
-bool ReferenceFrameGL::Create(const DemoReferenceScene& scene, Target target, int width, int height,
-                              std::string* error)
+bool ReferenceFrameGL::Create(const DemoReferenceScene& scene, Target target, int width, int height, std::string* error)
 {
     m_State = std::make_unique<State>();
     m_State->target = target;
@@ -342,8 +346,8 @@ void ReferenceFrameGL::DrawCubes(const std::vector<std::array<float, 3>>& positi
     for (const std::array<float, 3>& p : positions)
     {
         for (int row = 0; row < 4; ++row)
-            toClip[size_t(12 + row)] = vp[size_t(row)] * p[0] + vp[size_t(4 + row)] * p[1] +
-                                       vp[size_t(8 + row)] * p[2] + vp[size_t(12 + row)];
+            toClip[size_t(12 + row)] =
+                vp[size_t(row)] * p[0] + vp[size_t(4 + row)] * p[1] + vp[size_t(8 + row)] * p[2] + vp[size_t(12 + row)];
         toWorld[12] = p[0];
         toWorld[13] = p[1];
         toWorld[14] = p[2];

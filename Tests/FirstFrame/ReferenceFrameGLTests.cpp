@@ -76,7 +76,8 @@ TEST_F(ReferenceFrameGLTest, ThreePixelsFollowTheLightingFormula)
     {
         SCOPED_TRACE(c.name);
         const std::array<int, 2> pixel = PixelOf(m_Scene, c.aim);
-        auto uvAt = [&](int dx, int dy) {
+        auto uvAt = [&](int dx, int dy)
+        {
             const std::array<float, 3> q = PointOnPlane(m_Scene, pixel[0] + dx, pixel[1] + dy, c.axis, c.value);
             return c.axis == 2 ? std::array<float, 2>{q[0] + 0.5f, q[1] + 0.5f}
                                : std::array<float, 2>{q[0] + 0.5f, q[2] + 0.5f};
@@ -94,8 +95,8 @@ TEST_F(ReferenceFrameGLTest, ThreePixelsFollowTheLightingFormula)
         const std::array<float, 3> expected = ReferenceLitColor(m_Scene, c.normal.data(), uv[0], uv[1], level);
         const uint8_t* got = m_Image.At(pixel[0], pixel[1]);
         for (size_t ch = 0; ch < 3; ++ch)
-            EXPECT_NEAR(int(got[ch]), ToByte(expected[ch]), 2) << "channel " << ch << " at " << pixel[0] << ", "
-                                                               << pixel[1];
+            EXPECT_NEAR(int(got[ch]), ToByte(expected[ch]), 2)
+                << "channel " << ch << " at " << pixel[0] << ", " << pixel[1];
     }
     // A corner shows the camera's background colour.
     const uint8_t* corner = m_Image.At(3, 3);

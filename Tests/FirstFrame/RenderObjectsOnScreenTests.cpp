@@ -130,8 +130,8 @@ std::vector<Expected> ExpectedRectangles()
 ::testing::AssertionResult FrameMatches(const PictureImage& image, const std::vector<Expected>& expected)
 {
     if (image.width != kWidth || image.height != kHeight)
-        return ::testing::AssertionFailure() << "the window is " << image.width << " x " << image.height << ", not "
-                                             << kWidth << " x " << kHeight;
+        return ::testing::AssertionFailure()
+               << "the window is " << image.width << " x " << image.height << ", not " << kWidth << " x " << kHeight;
     for (const Expected& e : expected)
     {
         ::testing::AssertionResult result = RectangleHasColour(image, e.rect, e.colour, kTolerance);
@@ -145,8 +145,7 @@ void PlayAndCompare()
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
-                                           "RenderObjectsOnScreen");
+    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(), "RenderObjectsOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
     const std::string built =
         on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, QUELT_RENDER_OBJECTS_GAME, QUELT_PLAYER);
@@ -164,10 +163,12 @@ void PlayAndCompare()
     ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     PictureImage captured;
     ::testing::AssertionResult matched = ::testing::AssertionFailure() << "no window was captured";
-    on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
-        matched = FrameMatches(image, expected);
-        return bool(matched);
-    });
+    on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured,
+                                      [&](const PictureImage& image)
+                                      {
+                                          matched = FrameMatches(image, expected);
+                                          return bool(matched);
+                                      });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("render-objects-player.png"), captured));

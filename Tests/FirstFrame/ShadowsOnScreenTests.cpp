@@ -93,7 +93,6 @@ bool Shadowed(const Scene& s, Vec point, Vec toLight, double maxT)
     return ray_cast::HitBox(s.cubeMin, s.cubeMax, point, toLight, 1e-4, t, normal) && t < maxT;
 }
 
-
 // The lit shader at a point: the base pass (ambient plus the sun's N.L,
 // shadowed), then the add pass (the spot's N.L times its falloff
 // 1 / (1 + 25 d^2 / range^2) and its cone, which fades over the outer
@@ -109,8 +108,8 @@ Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo, int* shadowBits = n
     const double q = Dot(v, v) / (s.spotRange * s.spotRange);
     double atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;
     const double along = Dot(v, s.spotForward);
-    const double r = along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * s.spotCotHalfAngle
-                                 : 2.0;
+    const double r =
+        along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * s.spotCotHalfAngle : 2.0;
     if (s.spotCone)
         atten *= Saturate((1.0 - r) * 4.0);
     const Vec toSpot = s.spot - point;
@@ -214,8 +213,8 @@ struct InteriorDifference
     bool Clean() const { return differing[0] + differing[1] + differing[2] + differing[3] == 0; }
 };
 
-InteriorDifference CompareInteriors(const PictureImage& reference, const PictureImage& captured,
-                                    const PixelKeys& keys, const std::vector<uint8_t>& interior)
+InteriorDifference CompareInteriors(const PictureImage& reference, const PictureImage& captured, const PixelKeys& keys,
+                                    const std::vector<uint8_t>& interior)
 {
     InteriorDifference result;
     if (captured.width != reference.width || captured.height != reference.height)
@@ -307,26 +306,28 @@ void PlayAndCompare(const char* game, const std::string& artifact, const Scene& 
     ImageDifference difference;
     InteriorDifference inside;
     const bool matched =
-        on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
-            difference = CompareImages(reference, image, kTolerance);
-            inside = CompareInteriors(reference, image, keys, interior);
-            return difference.Matches(kAllowedShare) && inside.Clean();
-        });
+        on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured,
+                                          [&](const PictureImage& image)
+                                          {
+                                              difference = CompareImages(reference, image, kTolerance);
+                                              inside = CompareInteriors(reference, image, keys, interior);
+                                              return difference.Matches(kAllowedShare) && inside.Clean();
+                                          });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-player.png").c_str()), captured));
     }
-    EXPECT_TRUE(matched) << (captured.width == 0 ? std::string("no window was captured")
-                                                 : std::to_string(difference.differing) + " of " +
-                                                       std::to_string(difference.pixels) +
-                                                       " pixels differ by more than 4/255 (largest " +
-                                                       std::to_string(difference.largest) + ")")
-                         << "; away from edges, off in the light " << inside.differing[0] << " of "
-                         << inside.pixels[0] << ", in the sun's shadow " << inside.differing[1] << " of "
-                         << inside.pixels[1] << ", in the spot's " << inside.differing[2] << " of " << inside.pixels[2]
-                         << ", in both " << inside.differing[3] << " of " << inside.pixels[3]
-                         << "; the last capture is " << FirstFrameArtifactPath((artifact + "-player.png").c_str())
-                         << ", the reference " << FirstFrameArtifactPath((artifact + "-reference.png").c_str()) << ", the log "
+    EXPECT_TRUE(matched) << (captured.width == 0
+                                 ? std::string("no window was captured")
+                                 : std::to_string(difference.differing) + " of " + std::to_string(difference.pixels) +
+                                       " pixels differ by more than 4/255 (largest " +
+                                       std::to_string(difference.largest) + ")")
+                         << "; away from edges, off in the light " << inside.differing[0] << " of " << inside.pixels[0]
+                         << ", in the sun's shadow " << inside.differing[1] << " of " << inside.pixels[1]
+                         << ", in the spot's " << inside.differing[2] << " of " << inside.pixels[2] << ", in both "
+                         << inside.differing[3] << " of " << inside.pixels[3] << "; the last capture is "
+                         << FirstFrameArtifactPath((artifact + "-player.png").c_str()) << ", the reference "
+                         << FirstFrameArtifactPath((artifact + "-reference.png").c_str()) << ", the log "
                          << (folder.path / "player.log").string();
     const bool running = child.Running();
     EXPECT_TRUE(running) << "the player ended by itself";

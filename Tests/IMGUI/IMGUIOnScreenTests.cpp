@@ -63,7 +63,8 @@ TEST(IMGUIOnScreen, TheBoxIsDrawnAtItsSnappedRect)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, {}));
     ASSERT_TRUE(game.Started());
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", game, on_screen_game::kScriptLineSeconds);
+    const std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("GUI drawn"), std::string::npos) << "the script did not draw; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
 
@@ -326,7 +327,8 @@ TEST(IMGUIOnScreen, TheSkinsBoxButtonAndWindowDrawAndTheButtonAndWindowAnswerThe
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, {}));
     ASSERT_TRUE(game.Started());
-    std::string text = on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", game, on_screen_game::kScriptLineSeconds);
+    std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("GUI drawn"), std::string::npos) << "the script did not draw; log:\n" << text;
 
     int labelBox[4];
@@ -353,8 +355,8 @@ TEST(IMGUIOnScreen, TheSkinsBoxButtonAndWindowDrawAndTheButtonAndWindowAnswerThe
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << "); pictures in " << work.path;
     EXPECT_TRUE(SkinLabelMatches(expectedInk, capturedInk))
-        << "the label's ink " << capturedInk.mass << " in (" << capturedInk.box[0] << "," << capturedInk.box[1]
-        << ")-(" << capturedInk.box[2] << "," << capturedInk.box[3] << "), FreeType's " << expectedInk.mass << " in ("
+        << "the label's ink " << capturedInk.mass << " in (" << capturedInk.box[0] << "," << capturedInk.box[1] << ")-("
+        << capturedInk.box[2] << "," << capturedInk.box[3] << "), FreeType's " << expectedInk.mass << " in ("
         << expectedInk.box[0] << "," << expectedInk.box[1] << ")-(" << expectedInk.box[2] << "," << expectedInk.box[3]
         << "); pictures in " << work.path;
 

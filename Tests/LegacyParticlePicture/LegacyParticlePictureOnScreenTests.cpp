@@ -147,7 +147,8 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, extraArguments));
     ASSERT_TRUE(game.Started());
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Particles drawn", game, on_screen_game::kScriptLineSeconds);
+    const std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "Particles drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("Particles drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
     EXPECT_NE(text.find("renderer 0 1"), std::string::npos) << text;

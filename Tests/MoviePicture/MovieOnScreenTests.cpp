@@ -151,8 +151,8 @@ TEST(MovieOnScreen, TheMoviesPictureFillsTheWindowAsTheFloatFormulaConvertsIt)
     ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
     const std::string written = WriteGameSources(work.path / "src");
     ASSERT_TRUE(written.empty()) << written;
-    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER,
-                                                                (work.path / "src" / "Game.json").string(), QUELT_PLAYER);
+    const std::string built = on_screen_game::BuildWindowedGame(
+        work, QUELT_GAMEBUILDER, (work.path / "src" / "Game.json").string(), QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
 
     setenv("DISPLAY", display.GetName().c_str(), 1);
@@ -161,7 +161,8 @@ TEST(MovieOnScreen, TheMoviesPictureFillsTheWindowAsTheFloatFormulaConvertsIt)
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kMovieWidth, kMovieHeight, {}));
     ASSERT_TRUE(game.Started());
     // The known time: the movie's end, after which its last picture stays.
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "movie ended", game, on_screen_game::kScriptLineSeconds);
+    const std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "movie ended", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("movie ended"), std::string::npos) << "the movie did not end; log:\n" << text;
     EXPECT_NE(text.find("movie 320x240 playing True sound True ready True loop False"), std::string::npos) << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
@@ -178,16 +179,17 @@ TEST(MovieOnScreen, InBatchModeTheMoviesSoundReachesTheCaptureOfTheMix)
     ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
     const std::string written = WriteGameSources(work.path / "src");
     ASSERT_TRUE(written.empty()) << written;
-    ASSERT_EQ(on_screen_game::RunToEnd({QUELT_GAMEBUILDER, "build", (work.path / "src" / "Game.json").string(),
-                                        work.DataFolder().string()},
-                                       60.0),
-              0);
+    ASSERT_EQ(
+        on_screen_game::RunToEnd(
+            {QUELT_GAMEBUILDER, "build", (work.path / "src" / "Game.json").string(), work.DataFolder().string()}, 60.0),
+        0);
     std::error_code error;
     fs::copy_file(QUELT_PLAYER, work.Player(), error);
     ASSERT_FALSE(error) << error.message();
     const fs::path capture = work.path / "mix.wav";
     setenv("QUELT_AUDIO_CAPTURE", capture.c_str(), 1);
-    const int code = on_screen_game::RunToEnd({work.Player().string(), "-batchmode", "-logfile", work.Log().string()}, 60.0);
+    const int code =
+        on_screen_game::RunToEnd({work.Player().string(), "-batchmode", "-logfile", work.Log().string()}, 60.0);
     unsetenv("QUELT_AUDIO_CAPTURE");
     const std::string log = on_screen_game::ReadText(work.Log());
     ASSERT_EQ(code, 0) << log;

@@ -94,8 +94,9 @@ void AddStrip(SpriteReferenceScene& scene, const std::vector<Point>& points, dou
 void AddBox(SpriteReferenceScene& scene, const Point& centre, double size, const float color[4])
 {
     const double h = size * 0.5;
-    auto corner = [&](int i)
-    { return Point{centre.x + ((i & 1) ? h : -h), centre.y + ((i & 2) ? h : -h), centre.z + ((i & 4) ? h : -h)}; };
+    auto corner = [&](int i) {
+        return Point{centre.x + ((i & 1) ? h : -h), centre.y + ((i & 2) ? h : -h), centre.z + ((i & 4) ? h : -h)};
+    };
     const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     for (const auto& face : faces)
         for (int index : {face[0], face[1], face[2], face[0], face[2], face[3]})
@@ -160,7 +161,8 @@ SpriteReferenceScene ExpectedScene()
     const float orange[4] = {1, 0.5f, 0, 1};
     const Point sign{-1.5, -1, 0};
     const double width = 2.5, height = 1.5, bottom = -0.5;
-    const Point corners[4] = {{sign.x - width / 2, sign.y + bottom, 0}, {sign.x + width / 2, sign.y + bottom, 0},
+    const Point corners[4] = {{sign.x - width / 2, sign.y + bottom, 0},
+                              {sign.x + width / 2, sign.y + bottom, 0},
                               {sign.x + width / 2, sign.y + bottom + height, 0},
                               {sign.x - width / 2, sign.y + bottom + height, 0}};
     for (int index : {0, 1, 2, 0, 2, 3})
@@ -200,7 +202,8 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
     ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
 
-    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_SCENE_COMPONENTS_GAME, QUELT_PLAYER);
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_SCENE_COMPONENTS_GAME, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
 
     setenv("DISPLAY", display.GetName().c_str(), 1);
@@ -208,7 +211,8 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, extraArguments));
     ASSERT_TRUE(game.Started());
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Scene drawn", game, on_screen_game::kScriptLineSeconds);
+    const std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "Scene drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("Scene drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
     EXPECT_NE(text.find("Scene selected - far"), std::string::npos) << text;
@@ -229,7 +233,8 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
 
     // The frames after the script's report show the finished trail: look
     // until one matches, for a few seconds at most, and keep the last one.
-    on_screen_game::ExpectWindowMatches(screen, game, 10, expected, kTolerance, kAllowedShare, work.path, "scene-components");
+    on_screen_game::ExpectWindowMatches(screen, game, 10, expected, kTolerance, kAllowedShare, work.path,
+                                        "scene-components");
 }
 
 TEST(SceneComponentsOnScreen, TheWindowShowsTheStripsTheFarLODTheBillboardAndTheGUITextureAsBareOpenGLDrawsThem)

@@ -197,7 +197,8 @@ bool ExpectedPicture(const std::string& description, PictureImage& image, std::s
     for (rapidjson::SizeType i = 0; i < (*quad)["vertices"].Size(); ++i)
     {
         const Point p = ToPoint((*quad)["vertices"][i]), d = ToPoint(frame["vertices"][i]);
-        quadWorld.push_back({p[0] + share * d[0] + place[0], p[1] + share * d[1] + place[1], p[2] + share * d[2] + place[2]});
+        quadWorld.push_back(
+            {p[0] + share * d[0] + place[0], p[1] + share * d[1] + place[1], p[2] + share * d[2] + place[2]});
     }
 
     SpriteReferenceScene scene;
@@ -246,8 +247,7 @@ bool ExpectedBatchPicture(const std::string& description, PictureImage& image, s
         {
             const Point p = ToPoint((*quad)["vertices"][index.GetUint()]);
             SpriteReferenceVertex v{};
-            Project({place[0] + scale[0] * p[0], place[1] + scale[1] * p[1], place[2] + scale[2] * p[2]}, eye,
-                    v.clip);
+            Project({place[0] + scale[0] * p[0], place[1] + scale[1] * p[1], place[2] + scale[2] * p[2]}, eye, v.clip);
             v.uv[0] = v.uv[1] = 0.5f;
             v.color[0] = v.color[2] = v.color[3] = 1.0f; // the error shader's magenta
             scene.triangles.push_back(v);
@@ -294,10 +294,12 @@ void PlayAndCompare(const on_screen_game::OwnFolder& work, const fs::path& descr
     // last one.
     PictureImage captured;
     ImageDifference difference;
-    on_screen_game::CaptureUntilMatch(screen, game, 10, captured, [&](const PictureImage& image) {
-        difference = CompareImages(expected, image, kTolerance);
-        return difference.Matches(kAllowedShare);
-    });
+    on_screen_game::CaptureUntilMatch(screen, game, 10, captured,
+                                      [&](const PictureImage& image)
+                                      {
+                                          difference = CompareImages(expected, image, kTolerance);
+                                          return difference.Matches(kAllowedShare);
+                                      });
     if (captured.width > 0)
         on_screen_game::KeepPictures(captured, expected, work.path, stem);
     ASSERT_GT(captured.width, 0) << "no window was captured";

@@ -90,9 +90,13 @@ bool DrawSpriteReference(const SpriteReferenceScene& scene, PictureImage& image,
     if (!eglChooseConfig(gl.display, configAttributes, &config, 1, &count) || count < 1)
         return Fail(error, "no EGL config");
     eglBindAPI(EGL_OPENGL_API);
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 2,
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION_KHR,
+                                        3,
+                                        EGL_CONTEXT_MINOR_VERSION_KHR,
+                                        2,
                                         EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
-                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT_KHR, EGL_NONE};
+                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT_KHR,
+                                        EGL_NONE};
     gl.context = eglCreateContext(gl.display, config, EGL_NO_CONTEXT, contextAttributes);
     if (gl.context == EGL_NO_CONTEXT || !eglMakeCurrent(gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.context))
         return Fail(error, "no OpenGL 3.2 Core context");
@@ -143,9 +147,12 @@ bool DrawSpriteReference(const SpriteReferenceScene& scene, PictureImage& image,
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scene.triangles.size() * sizeof(SpriteReferenceVertex)),
                  scene.triangles.data(), GL_STATIC_DRAW);
     const GLsizei stride = sizeof(SpriteReferenceVertex);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpriteReferenceVertex, clip)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpriteReferenceVertex, uv)));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpriteReferenceVertex, color)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(SpriteReferenceVertex, clip)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(SpriteReferenceVertex, uv)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(SpriteReferenceVertex, color)));
     for (GLuint i = 0; i < 3; ++i)
         glEnableVertexAttribArray(i);
 

@@ -106,10 +106,10 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     setenv("DISPLAY", display.GetName().c_str(), 1);
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    ChildProcess game(
-        on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, extraArguments));
+    ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, extraArguments));
     ASSERT_TRUE(game.Started());
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Sprites drawn", game, on_screen_game::kScriptLineSeconds);
+    const std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "Sprites drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("Sprites drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
     EXPECT_NE(text.find("flipped True green 0.6 texture 64x64"), std::string::npos) << text;

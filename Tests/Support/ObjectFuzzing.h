@@ -24,7 +24,8 @@ namespace fuzzing
 // Memory, the static start-up callbacks and every class; once per process.
 inline void SetUpObjectProcess()
 {
-    static const bool done = [] {
+    static const bool done = []
+    {
         InitializeMainThreadMemory();
         ExecuteStaticInitCallbacks();
         RegisterAllClassCallbacks();
@@ -48,7 +49,8 @@ template <class Reader> void ReadStreamed(Object& object, dynamic_array<uint8_t>
 // Over the type tree of T as this build writes it, made on first use.
 template <class T> void ReadTolerant(T& object, dynamic_array<uint8_t>& bytes)
 {
-    static TypeTree* tree = [&object] {
+    static TypeTree* tree = [&object]
+    {
         TypeTree* t = new TypeTree(kMemTypeTree);
         BuildObjectTypeTree(object, *t, 0);
         return t;

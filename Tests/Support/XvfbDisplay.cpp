@@ -77,7 +77,8 @@ XvfbDisplay::XvfbDisplay(int width, int height)
     bool done = false;
     while (!done)
     {
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+        const int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
         if (left <= 0)
             break;
         pollfd p = {pipeFds[0], POLLIN, 0};

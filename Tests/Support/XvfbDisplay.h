@@ -32,5 +32,5 @@ private:
     do                                                                                                                 \
     {                                                                                                                  \
         if (!(display).IsRunning())                                                                                    \
-            GTEST_SKIP() << "no X server for the test: " << (display).GetError();                                     \
+            GTEST_SKIP() << "no X server for the test: " << (display).GetError();                                      \
     } while (0)

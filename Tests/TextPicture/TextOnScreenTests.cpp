@@ -109,7 +109,8 @@ TEST(TextOnScreen, TheWindowShowsBothTextsAsFreeTypeDrawsTheirGlyphs)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight));
     ASSERT_TRUE(game.Started());
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Text drawn", game, on_screen_game::kScriptLineSeconds);
+    const std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "Text drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("Text drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
 

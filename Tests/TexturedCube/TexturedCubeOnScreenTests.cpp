@@ -266,7 +266,8 @@ TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
 
     // The script's work is done once it logs "rendered" (its first Update).
     const Clock::time_point start = Clock::now();
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Textures rendered", game, on_screen_game::kScriptLineSeconds);
+    const std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "Textures rendered", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("Textures rendered"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
     EXPECT_EQ(text.find("ReadPixels"), std::string::npos) << text;

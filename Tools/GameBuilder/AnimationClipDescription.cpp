@@ -162,7 +162,8 @@ void ReadCurve(AnimationClip& clip, const rapidjson::Value& curve, const std::st
         record.path = transformPath;
         ReadKeys(curve, path, 3, false, record.curve);
         (kind == "position" ? clip.GetPositionCurves()
-                            : kind == "euler" ? clip.GetEulerCurves() : clip.GetScaleCurves())
+         : kind == "euler"  ? clip.GetEulerCurves()
+                            : clip.GetScaleCurves())
             .push_back(record);
     }
     else if (kind == "float")
@@ -286,10 +287,12 @@ void ReadMuscleClip(AnimationClip& clip, const rapidjson::Value& json, const std
         if (size_t(rows->Size()) * d.m_CurveCount > kMaxStoreValues)
             FailDescription(at, "the dense curves hold more than " + std::to_string(kMaxStoreValues) + " samples");
         d.m_FrameCount = int32_t(rows->Size());
-        float* samples = FillStore(d.m_SampleArray, d.m_SampleArraySize, allocator, size_t(rows->Size()) * d.m_CurveCount);
+        float* samples =
+            FillStore(d.m_SampleArray, d.m_SampleArraySize, allocator, size_t(rows->Size()) * d.m_CurveCount);
         for (rapidjson::SizeType r = 0; r < rows->Size(); ++r)
         {
-            const std::vector<float> row = KeyNumbers((*rows)[r], DescriptionElementPath(at + ".rows", r), d.m_CurveCount);
+            const std::vector<float> row =
+                KeyNumbers((*rows)[r], DescriptionElementPath(at + ".rows", r), d.m_CurveCount);
             std::copy(row.begin(), row.end(), samples + size_t(r) * d.m_CurveCount);
         }
     }

@@ -19,23 +19,23 @@
 #include <map>
 #include <vector>
 
-using animator::ControllerConstant;
-using animator::LayerConstant;
-using animator::StateMachineConstant;
-using animator::StateConstant;
-using animator::ValueArrayConstant;
-using animator::ValueArray;
-using animator::ValueConstant;
+using animator::Blend1dDataConstant;
 using animator::BlendTreeConstant;
 using animator::BlendTreeNodeConstant;
-using animator::TransitionConstant;
 using animator::ConditionConstant;
-using animator::Blend1dDataConstant;
-using animator::StateMachineBehaviourVectorDescription;
-using animator::CreateValueArray;
+using animator::ControllerConstant;
+using animator::CreateLayerConstant;
 using animator::CreateStateConstant;
 using animator::CreateStateMachineConstant;
-using animator::CreateLayerConstant;
+using animator::CreateValueArray;
+using animator::LayerConstant;
+using animator::StateConstant;
+using animator::StateMachineBehaviourVectorDescription;
+using animator::StateMachineConstant;
+using animator::TransitionConstant;
+using animator::ValueArray;
+using animator::ValueArrayConstant;
+using animator::ValueConstant;
 
 namespace
 {
@@ -443,8 +443,8 @@ StateMachineBehaviourVectorDescription ControllerBehaviourTable(const Controller
 }
 
 StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapidjson::Value& layer,
-                                             const std::string& path, const std::string& layerName,
-                                             uint32_t layerIndex, const std::vector<ControllerSyncedLayer>& synced)
+                                             const std::string& path, const std::string& layerName, uint32_t layerIndex,
+                                             const std::vector<ControllerSyncedLayer>& synced)
 {
     const rapidjson::Value* list = DescriptionMember(layer, "states");
     const std::string listPath = path + ".states";
@@ -487,9 +487,10 @@ StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapid
         const uint32_t tagID =
             DescriptionMember(s, "tag") != nullptr ? build.Name(ControllerText(s, "tag", at, "a tag")) : 0;
         const std::vector<TransitionConstant*>& out = states.transitions[i];
-        StateConstant* state = CreateStateConstant(
-            out.data(), uint32_t(out.size()), ControllerNumber(s, "speed", at, 1.0f), 0, true, true, false, 0, 0.0f, 0,
-            trees.data(), uint32_t(trees.size()), nameID, pathID, pathID, tagID, ControllerFlag(s, "loop", at, false), build.allocator);
+        StateConstant* state =
+            CreateStateConstant(out.data(), uint32_t(out.size()), ControllerNumber(s, "speed", at, 1.0f), 0, true, true,
+                                false, 0, 0.0f, 0, trees.data(), uint32_t(trees.size()), nameID, pathID, pathID, tagID,
+                                ControllerFlag(s, "loop", at, false), build.allocator);
         if (state == nullptr)
             FailDescription("$", "out of memory for the animator controller");
         ControllerStateBehaviours(build, s, at, pathID, layerIndex);
@@ -506,10 +507,9 @@ StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapid
         if (defaultState == states.names.size())
             FailDescription(path + ".defaultState", "the layer has no state " + DescriptionQuoted(name));
     }
-    StateMachineConstant* machine =
-        CreateStateMachineConstant(records.data(), uint32_t(records.size()), defaultState, states.anyState.data(),
-                                   uint32_t(states.anyState.size()), nullptr, 0, uint32_t(1 + synced.size()),
-                                   build.allocator);
+    StateMachineConstant* machine = CreateStateMachineConstant(
+        records.data(), uint32_t(records.size()), defaultState, states.anyState.data(),
+        uint32_t(states.anyState.size()), nullptr, 0, uint32_t(1 + synced.size()), build.allocator);
     if (machine == nullptr)
         FailDescription("$", "out of memory for the animator controller");
     return machine;
@@ -564,8 +564,8 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
         while (k < int(i) && names[size_t(k)] != source)
             ++k;
         if (k == int(i) || syncedTo[size_t(k)] >= 0)
-            FailDescription(at + ".syncedLayer", "no earlier layer " + DescriptionQuoted(source) +
-                                                     " with states of its own");
+            FailDescription(at + ".syncedLayer",
+                            "no earlier layer " + DescriptionQuoted(source) + " with states of its own");
         syncedTo[i] = k;
         syncedOf[size_t(k)].push_back({&l, at});
         motionSet[i] = uint32_t(syncedOf[size_t(k)].size());
@@ -578,8 +578,8 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
         if (syncedTo[i] < 0)
         {
             machineOf[i] = uint32_t(machines.size());
-            machines.push_back(ControllerStateMachine(build, (*list)[i], DescriptionElementPath(listPath, i),
-                                                      names[i], i, syncedOf[i]));
+            machines.push_back(ControllerStateMachine(build, (*list)[i], DescriptionElementPath(listPath, i), names[i],
+                                                      i, syncedOf[i]));
         }
     for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
     {

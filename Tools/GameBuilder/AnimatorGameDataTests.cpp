@@ -79,8 +79,8 @@ TEST_F(AnimatorGameDataTest, DescribedAnimatorsLoadWithTheirAssetsAndModes)
         Object::FindObjectsOfType(ClassIDType(classID), assets, true);
         ASSERT_EQ(assets.size(), 1u) << name;
         EXPECT_STREQ(assets[0]->GetName(), name);
-        const int reference = classID == ClassID(Avatar) ? AnimatorTestAccess::AvatarID(*hero)
-                                                         : AnimatorTestAccess::ControllerID(*hero);
+        const int reference =
+            classID == ClassID(Avatar) ? AnimatorTestAccess::AvatarID(*hero) : AnimatorTestAccess::ControllerID(*hero);
         ASSERT_NE(reference, 0) << name;
         EXPECT_EQ(AnimatorGameDataPlace(reference), AnimatorGameDataPlace(assets[0]->GetInstanceID())) << name;
     }

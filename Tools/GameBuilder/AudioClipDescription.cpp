@@ -103,7 +103,8 @@ Object& WriteDescriptionAudioClip(GameBuilder& builder, const rapidjson::Value& 
             FailDescription(path + ".loadType", "unknown load type " + DescriptionQuoted(name) +
                                                     " (expected: DecompressOnLoad, CompressedInMemory, Streaming)");
     }
-    auto flag = [&](const char* key, bool fallback) {
+    auto flag = [&](const char* key, bool fallback)
+    {
         const rapidjson::Value* value = DescriptionMember(json, key);
         if (value == nullptr)
             return fallback;
@@ -120,7 +121,7 @@ Object& WriteDescriptionAudioClip(GameBuilder& builder, const rapidjson::Value& 
     resource.m_Offset = offset;
     resource.m_Size = written.size();
     AudioClip& clip = builder.CreateObject<AudioClip>();
-    clip.SetStoredForm(sample.frequency, sample.channels, 16, float(double(sample.frames) / sample.frequency),
-                       loadType, compression, resource, 0, flag("preload", true), flag("background", false));
+    clip.SetStoredForm(sample.frequency, sample.channels, 16, float(double(sample.frames) / sample.frequency), loadType,
+                       compression, resource, 0, flag("preload", true), flag("background", false));
     return clip;
 }

@@ -24,8 +24,7 @@ protected:
         GameDescriptionOptions options;
         options.useManagedRuntime = false;
         std::string error;
-        return WriteGameFromDescription(description.c_str(), (m_Folder / "Game").c_str(), options, &error) ? ""
-                                                                                                            : error;
+        return WriteGameFromDescription(description.c_str(), (m_Folder / "Game").c_str(), options, &error) ? "" : error;
     }
     std::vector<uint8_t> Bytes(const fs::path& file)
     {
@@ -37,8 +36,9 @@ protected:
 TEST_F(AudioClipDescriptionTest, WaveAndOggClipsBecomeBanksBesideTheAssetsThatDecodeToTheirSound)
 {
     const fs::path wav = fs::path(m_Folder / "tone.wav"), ogg = fs::path(m_Folder / "tone.ogg");
-    ASSERT_EQ(std::system(("sox -q -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth 0.2 sine 440 2>/dev/null").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sox -q -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth 0.2 sine 440 2>/dev/null").c_str()),
+        0);
     ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 '" + ogg.string() + "' synth 0.3 sine 440 2>/dev/null").c_str()),
               0);
     ASSERT_EQ(Write(R"("assets": [

@@ -81,8 +81,8 @@ std::map<AudioMixer*, std::vector<Object*>> gParts;
 
 Object& WriteDescriptionAudioMixer(GameBuilder& builder, const rapidjson::Value& json, const std::string& path)
 {
-    CheckKeys(json, path, {"name", "class", "groups", "effects", "snapshots", "exposed", "enableSuspend",
-                           "suspendThreshold"},
+    CheckKeys(json, path,
+              {"name", "class", "groups", "effects", "snapshots", "exposed", "enableSuspend", "suspendThreshold"},
               "audio mixer");
     const std::string mixerName = NameText(*DescriptionMember(json, "name"), path + ".name", "asset name");
     const rapidjson::Value& groups = Array(json, "groups", path);
@@ -224,8 +224,8 @@ Object& WriteDescriptionAudioMixer(GameBuilder& builder, const rapidjson::Value&
         else
         {
             const rapidjson::Value* group = DescriptionMember(e, "group");
-            auto g = group != nullptr ? groupIndex.find(NameText(*group, at + ".group", "group name"))
-                                      : groupIndex.end();
+            auto g =
+                group != nullptr ? groupIndex.find(NameText(*group, at + ".group", "group name")) : groupIndex.end();
             if (g == groupIndex.end())
                 FailDescription(at + ".group", "names a group of the mixer");
             const rapidjson::Value* parameter = DescriptionMember(e, "parameter");
@@ -327,8 +327,7 @@ Object& WriteDescriptionAudioMixer(GameBuilder& builder, const rapidjson::Value&
     return mixer;
 }
 
-void AddDescriptionMixerParts(GameBuilder& builder, Object& asset, const std::string& key,
-                              DescriptionAssetTable& table)
+void AddDescriptionMixerParts(GameBuilder& builder, Object& asset, const std::string& key, DescriptionAssetTable& table)
 {
     auto found = gParts.find(dynamic_cast<AudioMixer*>(&asset));
     if (found == gParts.end())

@@ -44,7 +44,8 @@ std::vector<Vector3f> AvatarDescriptionPositions(const rapidjson::Value& json, c
         return positions;
     const std::string listPath = path + ".positions";
     if (!list->IsArray() || list->Size() != count)
-        FailDescription(listPath, "an avatar's \"positions\" has one [x, y, z] per path (" + std::to_string(count) + ")");
+        FailDescription(listPath,
+                        "an avatar's \"positions\" has one [x, y, z] per path (" + std::to_string(count) + ")");
     for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
     {
         const rapidjson::Value& p = (*list)[i];

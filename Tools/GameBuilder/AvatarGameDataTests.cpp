@@ -146,8 +146,7 @@ std::string RigAvatarDescription(const std::string& extraHuman = "")
         if (!parent.empty())
             for (int k = 0; k < 3; ++k)
                 local[k] -= globalOf[parent][k];
-        const std::string path =
-            parent.empty() ? "" : (pathOf[parent].empty() ? name : pathOf[parent] + "/" + name);
+        const std::string path = parent.empty() ? "" : (pathOf[parent].empty() ? name : pathOf[parent] + "/" + name);
         pathOf[name] = path;
         paths += std::string(paths.empty() ? "" : ", ") + "\"" + path + "\"";
         positions += std::string(positions.empty() ? "" : ", ") + "[" + std::to_string(local[0]) + ", " +

@@ -101,9 +101,8 @@ bool IsBuiltEntry(const std::string& path, bool folder)
     }
     else
     {
-        if (path.find('/') == std::string::npos &&
-            (IsSerializedOrResourceFile(path, &IsTopSerializedFile) || path == kDataArchiveFileName ||
-             path == "output_log.txt"))
+        if (path.find('/') == std::string::npos && (IsSerializedOrResourceFile(path, &IsTopSerializedFile) ||
+                                                    path == kDataArchiveFileName || path == "output_log.txt"))
             return true;
         if (IsSerializedOrResourceFile(path, &IsBuiltinResourceFile))
             return true;
@@ -261,12 +260,14 @@ int RunBuildCommand(const char* descriptionPath, const char* outDir, bool archiv
         return FailBuild(err, std::string(outDir) + ": is the home folder or the root; it is left alone");
     if (exists)
     {
-        const int folder = S_ISDIR(st.st_mode) ? open(out.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        const int folder =
+            S_ISDIR(st.st_mode) ? open(out.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
         const std::string foreign = folder < 0 ? std::string(".") : FindEntryNotBuilt(folder, "");
         if (!foreign.empty())
             return FailBuild(err, std::string(outDir) + ": exists and is not a game data folder; it is left alone" +
-                                      (foreign == "." ? std::string()
-                                                      : " (it holds \"" + foreign + "\", which the builder does not write)"));
+                                      (foreign == "."
+                                           ? std::string()
+                                           : " (it holds \"" + foreign + "\", which the builder does not write)"));
     }
     std::error_code failure;
     // The folders above the output are made as "mkdir -p" makes them, and

@@ -315,7 +315,8 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
         {"wrong type",
          scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_LocalScale": "big"}}]}]}]})",
          false,
-         "$.scenes[0].objects[0].components[0].fields.m_LocalScale: expects an object of the fields of Vector3f, or an array of their values in order"},
+         "$.scenes[0].objects[0].components[0].fields.m_LocalScale: expects an object of the fields of Vector3f, or an "
+         "array of their values in order"},
         {"navmesh tiles of part cells",
          R"({"scenes": [{"name": "S", "settings": {"navmesh": {"tileSize": 1.3, "walkable": []}}}]})", false,
          "$.scenes[0].settings.navmesh.tileSize: expects a whole number of cells (cellSize 0.5"},
@@ -323,7 +324,8 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
          "$.scenes[0].settings.render.m_FogColor: expects an object of the fields of ColorRGBA, or an array of their "
          "values in order"},
         {"missing mesh",
-         scene + R"({"name": "A", "components": [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Sphere"}}}]}]}]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Sphere"}}}]}]}]})",
          false,
          "$.scenes[0].objects[0].components[0].fields.m_Mesh: refers to the asset \"Sphere\", but the game has no "
          "Mesh of that name"},
@@ -829,8 +831,10 @@ TEST_F(BuildCommandTest, TexturesPastTheBuildersLimitAreRefusedAsTooLarge)
         std::string assets;
         std::string error;
     } cases[] = {
-        {"float pixels with mip levels", R"({"name": "A", "class": "Texture2D", "image": "huge.png", "format": "RGBAFloat", "mipmaps": true})",
-         "$.assets[0].image: not a readable PNG file: its size (16000 x 16000) is too large: its pixels take 1024000000 "
+        {"float pixels with mip levels",
+         R"({"name": "A", "class": "Texture2D", "image": "huge.png", "format": "RGBAFloat", "mipmaps": true})",
+         "$.assets[0].image: not a readable PNG file: its size (16000 x 16000) is too large: its pixels take "
+         "1024000000 "
          "bytes, more than the 67108864 the builder decodes"},
         {"the default format", R"({"name": "A", "class": "Texture2D", "image": "huge.png"})",
          "$.assets[0].image: not a readable PNG file: its size (16000 x 16000) is too large"},

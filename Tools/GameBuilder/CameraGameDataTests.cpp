@@ -40,7 +40,8 @@ TEST_F(CameraGameDataTest, StoredCamerasWithBadValuesAreRepairedOrSkippedOnLoad)
     const QueltStr file((m_Folder / kFile).c_str());
     // A scene load checks each object's consistency before its awake; a
     // single read leaves that to the caller.
-    auto load = [&](int64_t local) {
+    auto load = [&](int64_t local)
+    {
         Camera* camera =
             static_cast<Camera*>(PPtrBase::Dereference(GetPlayerPersistentManager().LookupInstanceID(file, local)));
         if (camera != nullptr)

@@ -37,8 +37,7 @@ struct ClipCompileSegment
 
 // Splits a curve of n components into n scalar curves.
 template <class T, class Get>
-void ClipCompileSplit(const AnimationCurveTpl<T>& curve, size_t n, Get component,
-                      std::vector<ClipCompileCurve>& out)
+void ClipCompileSplit(const AnimationCurveTpl<T>& curve, size_t n, Get component, std::vector<ClipCompileCurve>& out)
 {
     for (size_t c = 0; c < n; ++c)
     {
@@ -46,8 +45,8 @@ void ClipCompileSplit(const AnimationCurveTpl<T>& curve, size_t n, Get component
         for (int k = 0; k < curve.GetKeyCount(); ++k)
         {
             const KeyframeTpl<T>& key = curve.GetKey(k);
-            scalar.push_back({key.time, component(key.value, c), component(key.inSlope, c),
-                              component(key.outSlope, c)});
+            scalar.push_back(
+                {key.time, component(key.value, c), component(key.inSlope, c), component(key.outSlope, c)});
         }
         out.push_back(scalar);
     }
@@ -99,8 +98,9 @@ void ClipCompileWord(std::vector<uint32_t>& words, float value)
     words.push_back(w);
 }
 
-template <class T> T* ClipCompileStore(OffsetPtr<T>& array, uint32_t& count, AnimationAllocator& allocator, size_t n,
-                                       const std::string& path)
+template <class T>
+T* ClipCompileStore(OffsetPtr<T>& array, uint32_t& count, AnimationAllocator& allocator, size_t n,
+                    const std::string& path)
 {
     OffsetPtrArrayRef<T, uint32_t> entries(array, count, &allocator);
     entries.Resize(n);
@@ -161,7 +161,8 @@ void CompileClipCurvesForAnimator(AnimationClip& clip, const std::string& path)
     {
         GenericBinding b;
         MakeGenericBinding(c.path.c_str(), c.classID, c.script.GetInstanceID(), c.attribute.c_str(), false, b);
-        ClipCompileSplit(c.curve, 1, [](float v, size_t) { return v; }, curves);
+        ClipCompileSplit(
+            c.curve, 1, [](float v, size_t) { return v; }, curves);
         if (IsAnimatorCurveBinding(b))
             slots.emplace_back(b.attribute, uint32_t(curves.size() - 1));
         bindings.push_back(b);

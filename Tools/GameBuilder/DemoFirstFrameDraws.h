@@ -24,6 +24,6 @@ struct DemoGoldenDraw
 };
 
 inline const DemoGoldenDraw kDemoFirstFrameDraws[] = {
-    {"Cube.fbx", "Cube Material", ShaderLang::kPassForwardBase, 36, Vector3f(0, 0, 0), kPrimitiveTriangles,
-     "Quelt/Lit", 0, "Cube Texture"},
+    {"Cube.fbx", "Cube Material", ShaderLang::kPassForwardBase, 36, Vector3f(0, 0, 0), kPrimitiveTriangles, "Quelt/Lit",
+     0, "Cube Texture"},
 };

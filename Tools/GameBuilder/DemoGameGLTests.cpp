@@ -177,7 +177,8 @@ TEST_F(DemoGameGLTest, TheFrameShowsTheLitTexturedCubeOverTheClearColour)
 
     // The middle third of the face, in pixels from the bottom (GL's rows).
     const Matrix4x4f viewProjection = camera->GetProjectionMatrix() * camera->GetWorldToCameraMatrix();
-    auto toPixel = [&](const Vector3f& world, float& x, float& y) {
+    auto toPixel = [&](const Vector3f& world, float& x, float& y)
+    {
         Vector3f clip;
         viewProjection.PerspectiveMultiplyPoint3(world, clip);
         x = (clip.x * 0.5f + 0.5f) * float(m_Width);

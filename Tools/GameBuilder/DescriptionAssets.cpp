@@ -37,9 +37,9 @@ namespace fs = std::filesystem;
 // Fields that an image texture takes from its image, or the description
 // from its structure.
 const std::vector<std::string> kImageTextureFields = {
-    "m_Name",        "m_Width",          "m_Height",           "m_CompleteImageSize", "m_TextureFormat",
-    "m_MipCount",    "m_IsReadable",     "m_ImageCount",       "m_TextureDimension",  "image data",
-    "m_StreamData",  "m_Depth",          "m_Format",           "m_DataSize",
+    "m_Name",       "m_Width",      "m_Height",     "m_CompleteImageSize", "m_TextureFormat",
+    "m_MipCount",   "m_IsReadable", "m_ImageCount", "m_TextureDimension",  "image data",
+    "m_StreamData", "m_Depth",      "m_Format",     "m_DataSize",
 };
 
 struct AssetEntry
@@ -67,8 +67,8 @@ TextureFormat ImageFormat(const AssetEntry& asset)
     const std::string name = NameText(*value, asset.path + ".format", "texture format name");
     const TextureFormat format = TextureWriterFormatFromName(name);
     if (format == kTexFormatNone)
-        FailDescription(asset.path + ".format",
-                        "unknown texture format " + DescriptionQuoted(name) + " (expected: " + TextureWriterFormatNames() + ")");
+        FailDescription(asset.path + ".format", "unknown texture format " + DescriptionQuoted(name) +
+                                                    " (expected: " + TextureWriterFormatNames() + ")");
     return format;
 }
 
@@ -232,7 +232,8 @@ Object& WriteFont(GameBuilder& builder, const AssetEntry& asset, const Descripti
         if (!list->IsArray())
             FailDescription(asset.path + ".names", "expects an array of family names");
         for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
-            names.push_back(NameText((*list)[i], DescriptionElementPath(asset.path + ".names", i), "family name").c_str());
+            names.push_back(
+                NameText((*list)[i], DescriptionElementPath(asset.path + ".names", i), "family name").c_str());
     }
     int size = 16;
     if (const rapidjson::Value* value = DescriptionMember(asset.json, "size"))
@@ -272,7 +273,8 @@ Object& WriteFont(GameBuilder& builder, const AssetEntry& asset, const Descripti
                                 { return table.Find(name, referenced); });
     // After the fields, which pass through text: the file's bytes would be
     // hundreds of thousands of numbers there.
-    font.m_FontData.assign(reinterpret_cast<const char*>(data.data()), reinterpret_cast<const char*>(data.data()) + data.size());
+    font.m_FontData.assign(reinterpret_cast<const char*>(data.data()),
+                           reinterpret_cast<const char*>(data.data()) + data.size());
     if (Object* shader = table.Find("Font.shader", ClassID(Shader)))
         material.SetShader(static_cast<Shader*>(shader));
     material.GetSavedProperties().m_TexEnvs[ShaderLang::FastPropertyName("_MainTex")].m_Texture = &texture;
@@ -362,8 +364,8 @@ Object& WriteSprite(GameBuilder& builder, const AssetEntry& asset, const Descrip
         extrude = value->GetUint();
     }
     Sprite& sprite = builder.CreateObject<Sprite>();
-    sprite.Initialize(texture, Rectf(rect[0], rect[1], rect[2], rect[3]), Vector2f(pivot[0], pivot[1]), pixelsPerUnit, extrude,
-                      meshType, Vector4f(border[0], border[1], border[2], border[3]), false, nullptr);
+    sprite.Initialize(texture, Rectf(rect[0], rect[1], rect[2], rect[3]), Vector2f(pivot[0], pivot[1]), pixelsPerUnit,
+                      extrude, meshType, Vector4f(border[0], border[1], border[2], border[3]), false, nullptr);
     return sprite;
 }
 
@@ -433,11 +435,11 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
              classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
-        FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
-                                                   DescriptionQuoted(classText) +
-                                                   " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                   "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, Shader, TextAsset, Mesh,\n"
-                                                   "Sprite, ComputeShader, Avatar, AnimationClip, Font)");
+        FailDescription(asset.path + ".class",
+                        "the builder writes no asset of the class " + DescriptionQuoted(classText) +
+                            " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
+                            "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, Shader, TextAsset, Mesh,\n"
+                            "Sprite, ComputeShader, Avatar, AnimationClip, Font)");
     object->SetName(assetName.c_str());
     return *object;
 }

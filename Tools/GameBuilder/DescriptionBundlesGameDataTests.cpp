@@ -39,8 +39,7 @@ protected:
         options.useManagedRuntime = false;
         options.archive = archive;
         std::string error;
-        return WriteGameFromDescription(description.c_str(), (m_Folder / "Game").c_str(), options, &error) ? ""
-                                                                                                            : error;
+        return WriteGameFromDescription(description.c_str(), (m_Folder / "Game").c_str(), options, &error) ? "" : error;
     }
     fs::path Bundles() const { return fs::path(m_Folder / "Game") / kDescriptionBundleFolder; }
     AssetBundle* Load(const char* name)
@@ -53,8 +52,9 @@ protected:
     template <class T> static T* AssetOf(const AssetBundle& bundle, const char* key)
     {
         const AssetBundle::range found = bundle.FindAssetsByPath(key);
-        return found.first == found.second ? nullptr
-                                           : dynamic_cast<T*>(PPtrBase::Dereference(found.first->second.asset.GetInstanceID()));
+        return found.first == found.second
+                   ? nullptr
+                   : dynamic_cast<T*>(PPtrBase::Dereference(found.first->second.asset.GetInstanceID()));
     }
 
     std::vector<AssetBundle*> m_Loaded;
@@ -135,7 +135,8 @@ TEST_F(DescriptionBundlesTest, BadBundlesNameTheirPlace)
         {R"([{"name": "a", "assets": [{"name": "T", "class": "Texture2D", "image": "x.png", "streamed": true}]}])",
          "$.bundles[0].assets[0].streamed: a bundle's texture keeps its pixels"},
         {R"([{"name": "a", "dependencies": ["b"]}])", "$.bundles[0].dependencies[0]: no bundle of the description"},
-        {R"([{"name": "a", "dependencies": ["a"]}])", "$.bundles[0].dependencies[0]: a bundle does not depend on itself"},
+        {R"([{"name": "a", "dependencies": ["a"]}])",
+         "$.bundles[0].dependencies[0]: a bundle does not depend on itself"},
         {R"([{"name": "a", "dependencies": ["b", "B"]}, {"name": "b"}])",
          "$.bundles[0].dependencies[1]: the bundle \"B\" is named twice"},
         {R"([{"name": "a", "scenes": [{"name": "S"}], "assets": []}])",

@@ -41,13 +41,14 @@ bool ReadFileInsideFolder(const std::string& folder, const std::string& relative
 {
     const std::string shown = folder.empty() ? relative : folder + "/" + relative;
     if (!relative.empty() && relative[0] == '/')
-        return Refuse(fault, "is an absolute path (" + relative + "); scripts are read only from inside the "
-                             "description's folder");
+        return Refuse(fault, "is an absolute path (" + relative +
+                                 "); scripts are read only from inside the "
+                                 "description's folder");
     const std::vector<std::string> parts = PathParts(relative);
     for (const std::string& part : parts)
         if (part == "..")
-            return Refuse(fault, "leaves the description's folder (" + relative +
-                                     "); scripts are read only from inside it");
+            return Refuse(fault,
+                          "leaves the description's folder (" + relative + "); scripts are read only from inside it");
     if (parts.empty())
         return Refuse(fault, "names no file (" + relative + ")");
 
@@ -72,8 +73,9 @@ bool ReadFileInsideFolder(const std::string& folder, const std::string& relative
         {
             close(at);
             return Refuse(fault, std::string(last ? "is a symbolic link" : "passes through a symbolic link") + " (" +
-                                     reached + "); scripts are read only from inside the description's folder, "
-                                               "never through a link");
+                                     reached +
+                                     "); scripts are read only from inside the description's folder, "
+                                     "never through a link");
         }
         if (!last)
         {

@@ -59,6 +59,7 @@ std::string PartName(const rapidjson::Value& value, const std::string& path, con
     if (name.empty())
         FailDescription(path, std::string("a ") + what + " may not be empty");
     if (name.find('/') != std::string::npos)
-        FailDescription(path, std::string("a ") + what + " may not contain \"/\", which separates the parts of a name path");
+        FailDescription(path,
+                        std::string("a ") + what + " may not contain \"/\", which separates the parts of a name path");
     return name;
 }

@@ -236,7 +236,8 @@ private:
         {
             if (basic && i == m_PrintedElements)
             {
-                Line(depth + 1, "... " + std::to_string(count - i) + " more (cut; \"dump --all\" prints every element)");
+                Line(depth + 1,
+                     "... " + std::to_string(count - i) + " more (cut; \"dump --all\" prints every element)");
                 SkipBasicElements(dataNode, count - i, depth + 1, name, type);
                 return;
             }

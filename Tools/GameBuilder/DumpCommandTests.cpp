@@ -207,8 +207,8 @@ struct DumpResult
 
 DumpResult Dump(const std::string& path, bool wholeArrays = false)
 {
-    const CommandRun run = CaptureCommandRun([&](FILE* out, FILE* err)
-                                             { return RunDumpCommand(path.c_str(), wholeArrays, out, err); });
+    const CommandRun run =
+        CaptureCommandRun([&](FILE* out, FILE* err) { return RunDumpCommand(path.c_str(), wholeArrays, out, err); });
     DumpResult result;
     result.code = run.code;
     result.out = run.out;

@@ -23,17 +23,16 @@ void PutChunk(std::vector<uint8_t>& out, bool more, uint32_t type, const std::ve
 }
 
 constexpr int kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int kIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // One channel's 64 frames into its 4-byte header and 63 codes.
-void EncodeIMAChannel(const int16_t* in, int stride, uint8_t header[4], uint8_t codes[63], int16_t* decoded,
-                      int& index)
+void EncodeIMAChannel(const int16_t* in, int stride, uint8_t header[4], uint8_t codes[63], int16_t* decoded, int& index)
 {
     int predictor = in[0];
     header[0] = uint8_t(predictor);
@@ -93,8 +92,11 @@ std::vector<uint8_t> WriteFSB5(const FSB5WriterBank& bank)
         for (int i = 0; rateIndex < 0 && i < 11; ++i)
             if (kRates[i] == sample.frequency)
                 rateIndex = i;
-        int channelIndex = sample.channels == 1 ? 0 : sample.channels == 2 ? 1 : sample.channels == 6 ? 2
-                                                   : sample.channels == 8 ? 3 : -1;
+        int channelIndex = sample.channels == 1   ? 0
+                           : sample.channels == 2 ? 1
+                           : sample.channels == 6 ? 2
+                           : sample.channels == 8 ? 3
+                                                  : -1;
         struct Chunk
         {
             uint32_t type;
@@ -137,8 +139,9 @@ std::vector<uint8_t> WriteFSB5(const FSB5WriterBank& bank)
         }
         if (!sample.vorbisChunk.empty())
             chunks.push_back({11, sample.vorbisChunk});
-        Put(headers, uint64_t(!chunks.empty()) | uint64_t(rateIndex) << 1 | uint64_t(channelIndex) << 5 |
-                         offset << 7 | uint64_t(sample.frames) << 34,
+        Put(headers,
+            uint64_t(!chunks.empty()) | uint64_t(rateIndex) << 1 | uint64_t(channelIndex) << 5 | offset << 7 |
+                uint64_t(sample.frames) << 34,
             8);
         for (size_t i = 0; i < chunks.size(); ++i)
             PutChunk(headers, i + 1 < chunks.size(), chunks[i].type, chunks[i].data);
@@ -224,7 +227,8 @@ FSB5WriterSample FSB5IMAADPCMSample(const std::vector<int16_t>& pcm, int channel
         for (int c = 0; c < channels; ++c)
             EncodeIMAChannel(in + c, channels, heads[size_t(c)].data(), codes[size_t(c)].data(), out + c,
                              index[size_t(c)]);
-        auto packed = [&](int c) {
+        auto packed = [&](int c)
+        {
             std::array<uint8_t, 32> p{};
             for (int n = 0; n < 63; ++n)
                 p[size_t(n / 2)] |= uint8_t(codes[size_t(c)][size_t(n)] << ((n & 1) * 4));
@@ -271,7 +275,8 @@ FSB5WriterSample FSB5IMAADPCMSample(const std::vector<int16_t>& pcm, int channel
 bool FSB5VorbisSampleFromOgg(const std::vector<uint8_t>& ogg, uint32_t setupId, FSB5WriterSample& sample,
                              std::string* error)
 {
-    auto fail = [error](const char* why) {
+    auto fail = [error](const char* why)
+    {
         if (error)
             *error = why;
         return false;

@@ -59,8 +59,7 @@ std::vector<int16_t> Sine(size_t frames, int channels, double hz, int rate)
     return pcm;
 }
 
-template <typename T>
-std::vector<uint8_t> AsBytes(const std::vector<T>& v)
+template <typename T> std::vector<uint8_t> AsBytes(const std::vector<T>& v)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(v.data());
     return std::vector<uint8_t>(p, p + v.size() * sizeof(T));
@@ -77,11 +76,16 @@ TEST(FSB5WriterTest, BanksOfEveryPCMWidthOrderAndADPCMDecodeToTheirSourceExactly
         uint32_t version;
         int frequency;
     } cases[] = {
-        {"8-bit mono", 1, 1, false, 1, 44100},   {"16-bit stereo", 2, 2, false, 1, 48000},
-        {"16-bit big-endian", 2, 2, true, 1, 22050}, {"float mono", 5, 1, false, 1, 8000},
-        {"float big-endian 6 channels", 5, 6, true, 1, 48000}, {"16-bit, version 0", 2, 1, false, 0, 44100},
-        {"16-bit at 44 kHz by rate chunk", 2, 1, false, 1, 44000}, {"16-bit with 3 channels", 2, 3, false, 1, 32000},
-        {"IMA ADPCM mono", 7, 1, false, 1, 44100}, {"IMA ADPCM stereo", 7, 2, false, 1, 44100},
+        {"8-bit mono", 1, 1, false, 1, 44100},
+        {"16-bit stereo", 2, 2, false, 1, 48000},
+        {"16-bit big-endian", 2, 2, true, 1, 22050},
+        {"float mono", 5, 1, false, 1, 8000},
+        {"float big-endian 6 channels", 5, 6, true, 1, 48000},
+        {"16-bit, version 0", 2, 1, false, 0, 44100},
+        {"16-bit at 44 kHz by rate chunk", 2, 1, false, 1, 44000},
+        {"16-bit with 3 channels", 2, 3, false, 1, 32000},
+        {"IMA ADPCM mono", 7, 1, false, 1, 44100},
+        {"IMA ADPCM stereo", 7, 2, false, 1, 44100},
         {"IMA ADPCM 6 channels", 7, 6, false, 1, 48000},
     };
     for (const Case& c : cases)
@@ -193,9 +197,9 @@ class VorbisBankTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Folder = std::filesystem::temp_directory_path() /
-                   ("fsb5-vorbis-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Folder =
+            std::filesystem::temp_directory_path() / ("fsb5-vorbis-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_Folder);
     }
     void TearDown() override { std::filesystem::remove_all(m_Folder); }
@@ -204,8 +208,8 @@ protected:
     std::vector<uint8_t> Ogg(const char* name, int channels, int rate, const char* synth)
     {
         const std::filesystem::path file = m_Folder / name;
-        const std::string command = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                                    " '" + file.string() + "' synth " + synth + " 2>/dev/null";
+        const std::string command = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " '" +
+                                    file.string() + "' synth " + synth + " 2>/dev/null";
         if (std::system(command.c_str()) != 0)
             return {};
         std::ifstream in(file, std::ios::binary);
@@ -339,8 +343,7 @@ TEST_F(VorbisBankTest, SamplesNamingOneSetupIdShareItUntilTheLastBankCloses)
     // A table-layout id our table lacks fails to open; so does a damaged setup.
     bank.vorbisLayout = 1;
     bank.samples = {sample};
-    bank.samples[0].vorbisChunk.erase(bank.samples[0].vorbisChunk.begin(),
-                                      bank.samples[0].vorbisChunk.begin() + 4);
+    bank.samples[0].vorbisChunk.erase(bank.samples[0].vorbisChunk.begin(), bank.samples[0].vorbisChunk.begin() + 4);
     EXPECT_EQ(Opened(WriteFSB5(bank)).result, ERR_INTERNAL);
     bank.vorbisLayout = 0;
     bank.samples = {sample};

@@ -103,8 +103,7 @@ template <class Writer> void WriteStored(Object& object, dynamic_array<uint8_t>&
     writer.GetCachedWriter().FinishWriting();
 }
 // A byte that picks the reader, then the object's stored form in its order.
-bool WriteReaderSeed(OutputFolder& output, const std::string& name, Object& object, uint8_t reader,
-                     QueltStr* error)
+bool WriteReaderSeed(OutputFolder& output, const std::string& name, Object& object, uint8_t reader, QueltStr* error)
 {
     dynamic_array<uint8_t> stored(kMemTempAlloc);
     if (reader == 1)
@@ -126,8 +125,8 @@ std::vector<MeshSeedFile> ListMeshSeedFiles()
     for (int kind = 0; kind < kMeshKindCount; ++kind)
         for (uint8_t level = 0; level <= 3; ++level)
             for (uint8_t reader = 0; reader < 3; ++reader)
-                seeds.push_back({std::string("mesh-") + GetMeshKindName(MeshKind(kind)) + "-" +
-                                     std::to_string(level) + "-" + kReaderNames[reader],
+                seeds.push_back({std::string("mesh-") + GetMeshKindName(MeshKind(kind)) + "-" + std::to_string(level) +
+                                     "-" + kReaderNames[reader],
                                  MeshKind(kind), level, reader});
     return seeds;
 }
@@ -152,8 +151,8 @@ std::vector<LightProbesSeedFile> ListLightProbesSeedFiles()
     std::vector<LightProbesSeedFile> seeds;
     for (int side : {2, 3})
         for (uint8_t reader = 0; reader < 3; ++reader)
-            seeds.push_back({std::string("light-probes-") + std::to_string(side) + "-" + kReaderNames[reader], side,
-                             reader});
+            seeds.push_back(
+                {std::string("light-probes-") + std::to_string(side) + "-" + kReaderNames[reader], side, reader});
     return seeds;
 }
 
@@ -312,8 +311,8 @@ std::vector<AvatarSeedFile> ListAvatarSeedFiles()
     std::vector<AvatarSeedFile> seeds;
     for (bool chain : {false, true})
         for (uint8_t reader = 0; reader < 3; ++reader)
-            seeds.push_back({std::string("avatar-") + (chain ? "chain" : "empty") + "-" + kReaderNames[reader], chain,
-                             reader});
+            seeds.push_back(
+                {std::string("avatar-") + (chain ? "chain" : "empty") + "-" + kReaderNames[reader], chain, reader});
     return seeds;
 }
 
@@ -325,10 +324,9 @@ bool WriteAvatarSeedFiles(const char* folder, QueltStr* error)
     GameBuilder builder;
     for (const AvatarSeedFile& seed : ListAvatarSeedFiles())
     {
-        Avatar& avatar = seed.chain ? WriteGenericAvatar(builder, {"", "Hips", "Hips/Spine", "Hips/Spine/Chest",
-                                                                   "Hips/LeftLeg"},
-                                                         1)
-                                    : builder.CreateObject<Avatar>();
+        Avatar& avatar =
+            seed.chain ? WriteGenericAvatar(builder, {"", "Hips", "Hips/Spine", "Hips/Spine/Chest", "Hips/LeftLeg"}, 1)
+                       : builder.CreateObject<Avatar>();
         avatar.SetName("Rig");
         if (seed.reader != 1)
         {
@@ -423,8 +421,8 @@ std::vector<AnimationClipSeedFile> ListAnimationClipSeedFiles()
     std::vector<AnimationClipSeedFile> seeds;
     for (bool full : {false, true})
         for (uint8_t reader = 0; reader < 3; ++reader)
-            seeds.push_back({std::string("clip-") + (full ? "full" : "empty") + "-" + kReaderNames[reader], full,
-                             reader});
+            seeds.push_back(
+                {std::string("clip-") + (full ? "full" : "empty") + "-" + kReaderNames[reader], full, reader});
     return seeds;
 }
 

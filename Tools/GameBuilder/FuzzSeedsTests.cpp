@@ -84,7 +84,8 @@ TEST_F(FuzzSeedsTest, TheCorpusHoldsTheSeedOfEveryClassOfTheProgramAsAnyProcessW
         ++count;
         const std::filesystem::path name = entry.path().filename();
         const std::vector<char> written = FuzzSeedsBytesOf(entry.path());
-        EXPECT_EQ(FuzzSeedsBytesOf(corpus / name), written) << name << " differs: run GameBuilder seeds " << corpus.string();
+        EXPECT_EQ(FuzzSeedsBytesOf(corpus / name), written)
+            << name << " differs: run GameBuilder seeds " << corpus.string();
         EXPECT_EQ(FuzzSeedsBytesOf(std::filesystem::path(here.Path()) / name), written)
             << name << " depends on what the process made before";
     }
@@ -97,7 +98,8 @@ TEST_F(FuzzSeedsTest, TheMeshCorpusHoldsTheSeedsTheBuilderWrites)
     QueltStr error;
     ASSERT_TRUE(WriteMeshSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
     const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/MeshFuzz";
-    auto bytesOf = [](const std::filesystem::path& path) {
+    auto bytesOf = [](const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
@@ -119,7 +121,8 @@ TEST_F(FuzzSeedsTest, TheOcclusionCorpusHoldsTheSeedsTheBuilderWrites)
     QueltStr error;
     ASSERT_TRUE(WriteOcclusionSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
     const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/OcclusionTomeFuzz";
-    auto bytesOf = [](const std::filesystem::path& path) {
+    auto bytesOf = [](const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
@@ -137,7 +140,8 @@ TEST_F(FuzzSeedsTest, TheLightProbesCorpusHoldsTheSeedsTheBuilderWrites)
     QueltStr error;
     ASSERT_TRUE(WriteLightProbesSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
     const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/LightProbesFuzz";
-    auto bytesOf = [](const std::filesystem::path& path) {
+    auto bytesOf = [](const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
@@ -157,7 +161,8 @@ TEST_F(FuzzSeedsTest, TheBillboardCorpusHoldsTheSeedsTheBuilderWrites)
     QueltStr error;
     ASSERT_TRUE(WriteBillboardSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
     const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/BillboardAssetFuzz";
-    auto bytesOf = [](const std::filesystem::path& path) {
+    auto bytesOf = [](const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
@@ -176,7 +181,8 @@ TEST_F(FuzzSeedsTest, TheAvatarCorpusHoldsTheSeedsTheBuilderWrites)
     QueltStr error;
     ASSERT_TRUE(WriteAvatarSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
     const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/AvatarFuzz";
-    auto bytesOf = [](const std::filesystem::path& path) {
+    auto bytesOf = [](const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
@@ -194,8 +200,10 @@ TEST_F(FuzzSeedsTest, TheAnimatorControllerCorpusHoldsTheSeedsTheBuilderWrites)
     TestFolder folder;
     QueltStr error;
     ASSERT_TRUE(WriteAnimatorControllerSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
-    const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/AnimatorControllerFuzz";
-    auto bytesOf = [](const std::filesystem::path& path) {
+    const std::filesystem::path corpus =
+        std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/AnimatorControllerFuzz";
+    auto bytesOf = [](const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
@@ -215,7 +223,8 @@ TEST_F(FuzzSeedsTest, TheAnimationClipCorpusHoldsTheSeedsTheBuilderWrites)
     QueltStr error;
     ASSERT_TRUE(WriteAnimationClipSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
     const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/AnimationClipFuzz";
-    auto bytesOf = [](const std::filesystem::path& path) {
+    auto bytesOf = [](const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };

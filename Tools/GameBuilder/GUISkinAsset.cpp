@@ -27,23 +27,12 @@ struct GUISkinImageRow
     GUISkinColour colour;
 };
 const GUISkinImageRow kGUISkinImages[] = {
-    {"box.png", {60, 60, 60}},
-    {"button.png", {100, 100, 100}},
-    {"button hover.png", {120, 120, 120}},
-    {"button active.png", {40, 40, 40}},
-    {"button on.png", {80, 80, 110}},
-    {"button on hover.png", {90, 90, 120}},
-    {"toggle.png", {100, 100, 100}},
-    {"toggle hover.png", {120, 120, 120}},
-    {"toggle active.png", {40, 40, 40}},
-    {"toggle on.png", {80, 80, 110}},
-    {"toggle on hover.png", {90, 90, 120}},
-    {"toggle on active.png", {60, 60, 90}},
-    {"textfield.png", {30, 30, 30}},
-    {"textfield hover.png", {40, 40, 40}},
-    {"textfield on.png", {35, 35, 45}},
-    {"window.png", {50, 50, 70}},
-    {"window on.png", {50, 50, 70}},
+    {"box.png", {60, 60, 60}},           {"button.png", {100, 100, 100}},        {"button hover.png", {120, 120, 120}},
+    {"button active.png", {40, 40, 40}}, {"button on.png", {80, 80, 110}},       {"button on hover.png", {90, 90, 120}},
+    {"toggle.png", {100, 100, 100}},     {"toggle hover.png", {120, 120, 120}},  {"toggle active.png", {40, 40, 40}},
+    {"toggle on.png", {80, 80, 110}},    {"toggle on hover.png", {90, 90, 120}}, {"toggle on active.png", {60, 60, 90}},
+    {"textfield.png", {30, 30, 30}},     {"textfield hover.png", {40, 40, 40}},  {"textfield on.png", {35, 35, 45}},
+    {"window.png", {50, 50, 70}},        {"window on.png", {50, 50, 70}},
 };
 const GUISkinColour kGUISkinOtherColour = {128, 128, 128};
 const int kGUISkinImageSide = 8;
@@ -68,8 +57,17 @@ struct GUISkinStyleRow
     Vector2f contentOffset;
 };
 const GUISkinStyleRow kGUISkinStyles[] = {
-    {"m_box", "box", {"box.png", "", "", "", "", "", "", ""}, {6, 6, 6, 6}, {4, 4, 4, 4}, {4, 4, 4, 4}, 1, 0.8f,
-     false, 0, Vector2f(0, 0)},
+    {"m_box",
+     "box",
+     {"box.png", "", "", "", "", "", "", ""},
+     {6, 6, 6, 6},
+     {4, 4, 4, 4},
+     {4, 4, 4, 4},
+     1,
+     0.8f,
+     false,
+     0,
+     Vector2f(0, 0)},
     {"m_button",
      "button",
      {"button.png", "button hover.png", "button active.png", "", "button on.png", "button on hover.png", "", ""},
@@ -81,7 +79,16 @@ const GUISkinStyleRow kGUISkinStyles[] = {
      false,
      0,
      Vector2f(0, 0)},
-    {"m_label", "label", {"", "", "", "", "", "", "", ""}, {0, 0, 0, 0}, {4, 4, 4, 4}, {2, 2, 3, 3}, 0, 0.9f, true, 0,
+    {"m_label",
+     "label",
+     {"", "", "", "", "", "", "", ""},
+     {0, 0, 0, 0},
+     {4, 4, 4, 4},
+     {2, 2, 3, 3},
+     0,
+     0.9f,
+     true,
+     0,
      Vector2f(0, 0)},
     {"m_toggle",
      "toggle",
@@ -193,7 +200,8 @@ bool DressBuiltinGUISkin(const std::vector<Object*>& builtins, ScriptClassCatalo
     {
         MonoClassField* field = Scripting::FindFieldByName(klass, row.field);
         ScriptingObjectPtr styleObject = field != nullptr ? GUISkinFieldObject(instance, field) : nullptr;
-        GUIStyle* style = styleObject != nullptr ? static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(styleObject)) : nullptr;
+        GUIStyle* style =
+            styleObject != nullptr ? static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(styleObject)) : nullptr;
         if (style == nullptr)
         {
             complete = false;

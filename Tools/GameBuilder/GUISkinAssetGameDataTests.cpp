@@ -47,12 +47,9 @@ TEST_F(GUISkinAssetTest, SkinTexturesAreFlatAndOtherNamesAreNoSkinTexture)
         int r, g, b;
     };
     const Case cases[] = {
-        {"GameSkin/box.png", true, 60, 60, 60},
-        {"GameSkin/button active.png", true, 40, 40, 40},
-        {"GameSkin/window on.png", true, 50, 50, 70},
-        {"GameSkin/vertical scrollbar.png", true, 128, 128, 128},
-        {"GameSkin/GameSkin.guiskin", false, 0, 0, 0},
-        {"Soft.psd", false, 0, 0, 0},
+        {"GameSkin/box.png", true, 60, 60, 60},        {"GameSkin/button active.png", true, 40, 40, 40},
+        {"GameSkin/window on.png", true, 50, 50, 70},  {"GameSkin/vertical scrollbar.png", true, 128, 128, 128},
+        {"GameSkin/GameSkin.guiskin", false, 0, 0, 0}, {"Soft.psd", false, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -84,8 +81,8 @@ TEST_F(GUISkinAssetTest, AGameWithScriptsStoresTheSkinsStylesAndFont)
         << R"({"scenes": [{"name": "Main", "objects": [{"name": "E", "components": [{"class": "Empty"}]}]}],)"
         << R"( "scripts": ["Empty.cs"]})";
     std::string error;
-    ASSERT_TRUE(WriteGameFromDescription(description.c_str(), (m_Folder / "Game").c_str(), GameDescriptionOptions(),
-                                         &error))
+    ASSERT_TRUE(
+        WriteGameFromDescription(description.c_str(), (m_Folder / "Game").c_str(), GameDescriptionOptions(), &error))
         << error;
     const std::string dumped = GUISkinDump(m_Folder / "Game/Resources/quelt default resources");
     const size_t skin = dumped.find("Object 11000:");

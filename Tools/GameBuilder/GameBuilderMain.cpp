@@ -23,25 +23,26 @@ namespace
 {
 void PrintUsage(FILE* to)
 {
-    std::fputs("usage: GameBuilder build [--archive] [--windowed] DESCRIPTION.json DIR\n"
-               "                                         write the described game's data folder as DIR\n"
-               "       GameBuilder demo [--windowed] DIR write the demo game's data folder as DIR\n"
-               "         options go anywhere on the line; the output's missing parent folders are made\n"
-               "         --windowed: the game is meant to be seen (OpenGL Core, not the null device)\n"
-               "       GameBuilder seeds DIR             write a serialized file of each class into DIR (fuzz seeds)\n"
-               "       GameBuilder mesh-seeds DIR        write the stored form of each kind of mesh into DIR (fuzz seeds)\n"
-               "       GameBuilder occlusion-seeds DIR   write baked occlusion blocks into DIR (fuzz seeds)\n"
-               "       GameBuilder light-probes-seeds DIR write the stored form of probe lattices into DIR (fuzz seeds)\n"
-               "       GameBuilder billboard-seeds DIR   write the stored form of billboard assets into DIR (fuzz seeds)\n"
-               "       GameBuilder avatar-seeds DIR      write the stored form of avatars into DIR (fuzz seeds)\n"
-               "       GameBuilder clip-seeds DIR        write the stored form of animation clips into DIR (fuzz seeds)\n"
-               "       GameBuilder controller-seeds DIR  write the stored form of animator controllers into DIR (fuzz seeds)\n"
-               "       GameBuilder dump [--all] FILE     print the contents of a serialized file\n"
-               "         --all: every element of long arrays (else the first 256)\n"
-               "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
-               "       GameBuilder list ARCHIVE          print an archive's header, blocks and nodes\n"
-               "       GameBuilder extract ARCHIVE DIR   write every node of an archive as a file under DIR\n",
-               to);
+    std::fputs(
+        "usage: GameBuilder build [--archive] [--windowed] DESCRIPTION.json DIR\n"
+        "                                         write the described game's data folder as DIR\n"
+        "       GameBuilder demo [--windowed] DIR write the demo game's data folder as DIR\n"
+        "         options go anywhere on the line; the output's missing parent folders are made\n"
+        "         --windowed: the game is meant to be seen (OpenGL Core, not the null device)\n"
+        "       GameBuilder seeds DIR             write a serialized file of each class into DIR (fuzz seeds)\n"
+        "       GameBuilder mesh-seeds DIR        write the stored form of each kind of mesh into DIR (fuzz seeds)\n"
+        "       GameBuilder occlusion-seeds DIR   write baked occlusion blocks into DIR (fuzz seeds)\n"
+        "       GameBuilder light-probes-seeds DIR write the stored form of probe lattices into DIR (fuzz seeds)\n"
+        "       GameBuilder billboard-seeds DIR   write the stored form of billboard assets into DIR (fuzz seeds)\n"
+        "       GameBuilder avatar-seeds DIR      write the stored form of avatars into DIR (fuzz seeds)\n"
+        "       GameBuilder clip-seeds DIR        write the stored form of animation clips into DIR (fuzz seeds)\n"
+        "       GameBuilder controller-seeds DIR  write the stored form of animator controllers into DIR (fuzz seeds)\n"
+        "       GameBuilder dump [--all] FILE     print the contents of a serialized file\n"
+        "         --all: every element of long arrays (else the first 256)\n"
+        "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
+        "       GameBuilder list ARCHIVE          print an archive's header, blocks and nodes\n"
+        "       GameBuilder extract ARCHIVE DIR   write every node of an archive as a file under DIR\n",
+        to);
 }
 
 // The arguments a command was given: its options ("--..."), in any
@@ -97,10 +98,20 @@ int main(int argc, char** argv)
         windowed = line.Take("--windowed");
     if (command == "dump")
         all = line.Take("--all");
-    static const char* const kOneOperand[] = {"dump", "list", "json", "seeds", "mesh-seeds", "occlusion-seeds",
-                                              "light-probes-seeds", "billboard-seeds", "avatar-seeds", "clip-seeds", "controller-seeds", "demo"};
-    const bool oneOperand = std::find_if(std::begin(kOneOperand), std::end(kOneOperand), [&](const char* name)
-                                         { return command == name; }) != std::end(kOneOperand);
+    static const char* const kOneOperand[] = {"dump",
+                                              "list",
+                                              "json",
+                                              "seeds",
+                                              "mesh-seeds",
+                                              "occlusion-seeds",
+                                              "light-probes-seeds",
+                                              "billboard-seeds",
+                                              "avatar-seeds",
+                                              "clip-seeds",
+                                              "controller-seeds",
+                                              "demo"};
+    const bool oneOperand = std::find_if(std::begin(kOneOperand), std::end(kOneOperand),
+                                         [&](const char* name) { return command == name; }) != std::end(kOneOperand);
     const size_t expected = command == "build" || command == "extract" ? 2 : oneOperand ? 1 : size_t(-1);
     if (!line.options.empty() || operands != expected)
     {

@@ -79,7 +79,7 @@ void CheckNesting(const uint8_t* text, size_t size)
         {
             if (++depth > kMaxDescriptionNesting)
                 FailDescription("$", "the description nests deeper than " + std::to_string(kMaxDescriptionNesting) +
-                              " levels (at byte " + std::to_string(i) + ")");
+                                         " levels (at byte " + std::to_string(i) + ")");
         }
         else if (c == ']' || c == '}')
             --depth;
@@ -108,10 +108,11 @@ void ParseDescription(const char* path, rapidjson::Document& document)
         reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (document.HasParseError())
         FailDescription("$", std::string("not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
-                      " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
+                                 " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
 }
 
-template <size_t N> std::array<float, N> Numbers(const rapidjson::Value& value, const std::string& path, const char* what)
+template <size_t N>
+std::array<float, N> Numbers(const rapidjson::Value& value, const std::string& path, const char* what)
 {
     if (!value.IsArray() || value.Size() != N)
         FailDescription(path, "expects an array of " + std::to_string(N) + " numbers (" + what + ")");
@@ -247,7 +248,7 @@ public:
             const std::string sceneName = PartName(*name, path + ".name", "scene name");
             if (!sceneNames.emplace(sceneName, path).second)
                 FailDescription(path + ".name", "duplicate scene name " + DescriptionQuoted(sceneName) + " (also " +
-                                         sceneNames[sceneName] + ")");
+                                                    sceneNames[sceneName] + ")");
             scenePaths.push_back(QueltStr(("Assets/Scenes/" + sceneName + ".quelt").c_str()));
         }
         if (Object* settings = m_Managers[ManagerContext::kBuildSettings])
@@ -290,21 +291,16 @@ private:
         if (settings == nullptr)
             return;
         CheckKeys(*settings, "$.settings",
-                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d"},
-                  "the settings");
+                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d"}, "the settings");
         const struct
         {
             const char* key;
             int slot;
         } kinds[] = {
-            {"time", ManagerContext::kTimeManager},
-            {"quality", ManagerContext::kQualitySettings},
-            {"build", ManagerContext::kBuildSettings},
-            {"player", ManagerContext::kPlayerSettings},
-            {"graphics", ManagerContext::kGraphicsSettings},
-            {"physics", ManagerContext::kPhysicsManager},
-            {"audio", ManagerContext::kAudioManager},
-            {"physics2d", ManagerContext::kPhysics2DSettings},
+            {"time", ManagerContext::kTimeManager},          {"quality", ManagerContext::kQualitySettings},
+            {"build", ManagerContext::kBuildSettings},       {"player", ManagerContext::kPlayerSettings},
+            {"graphics", ManagerContext::kGraphicsSettings}, {"physics", ManagerContext::kPhysicsManager},
+            {"audio", ManagerContext::kAudioManager},        {"physics2d", ManagerContext::kPhysics2DSettings},
         };
         for (const auto& kind : kinds)
         {
@@ -435,10 +431,10 @@ private:
             ObjectEntry entry;
             entry.json = &(*objects)[i];
             entry.path = DescriptionElementPath(objectsPath, i);
-            CheckKeys(*entry.json, entry.path,
-                      {"name", "layer", "tag", "active", "parent", "position", "rotation", "euler", "scale",
-                       "components"},
-                      "a game object");
+            CheckKeys(
+                *entry.json, entry.path,
+                {"name", "layer", "tag", "active", "parent", "position", "rotation", "euler", "scale", "components"},
+                "a game object");
             const rapidjson::Value* name = DescriptionMember(*entry.json, "name");
             if (name == nullptr)
                 FailDescription(entry.path, "the game object has no \"name\"");
@@ -449,8 +445,8 @@ private:
             entry.depth = size_t(std::count(entry.namePath.begin(), entry.namePath.end(), '/'));
             auto inserted = byPath.emplace(entry.namePath, entries.size());
             if (!inserted.second)
-                FailDescription(entry.path + ".name", "duplicate name path " + DescriptionQuoted(entry.namePath) + " (also " +
-                                               entries[inserted.first->second].path + ")");
+                FailDescription(entry.path + ".name", "duplicate name path " + DescriptionQuoted(entry.namePath) +
+                                                          " (also " + entries[inserted.first->second].path + ")");
             entries.push_back(std::move(entry));
         }
         // Each parent is another object's whole name path. Since an object's
@@ -462,10 +458,11 @@ private:
                 continue;
             if (entry.parent == entry.name)
                 FailDescription(entry.path + ".parent", "the game object " + DescriptionQuoted(entry.name) +
-                                                 " can not be its own parent (a parent cycle)");
-            FailDescription(entry.path + ".parent", "the parent " + DescriptionQuoted(entry.parent) +
-                                             " does not exist in the scene (parents are name paths from a root, "
-                                             "such as \"World/Tower\")");
+                                                            " can not be its own parent (a parent cycle)");
+            FailDescription(entry.path + ".parent",
+                            "the parent " + DescriptionQuoted(entry.parent) +
+                                " does not exist in the scene (parents are name paths from a root, "
+                                "such as \"World/Tower\")");
         }
         return entries;
     }
@@ -497,10 +494,11 @@ private:
         if (rotation)
         {
             const auto q = Numbers<4>(*rotation, entry.path + ".rotation", "x, y, z, w");
-            const double length = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] +
-                                            double(q[3]) * q[3]);
+            const double length =
+                std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
             if (std::fabs(length - 1.0) > 1e-3)
-                FailDescription(entry.path + ".rotation", "is not a unit quaternion (its length is " + std::to_string(length) + ")");
+                FailDescription(entry.path + ".rotation",
+                                "is not a unit quaternion (its length is " + std::to_string(length) + ")");
             transform.SetLocalRotation(Quaternionf(q[0], q[1], q[2], q[3]));
         }
         if (euler)
@@ -526,7 +524,8 @@ private:
         if (layer.IsInt64() || layer.IsUint64())
         {
             if (!layer.IsInt64() || layer.GetInt64() < 0 || layer.GetInt64() >= TagManager::kLayerCount)
-                FailDescription(path, "is out of range (layers are 0 to " + std::to_string(TagManager::kLayerCount - 1) + ")");
+                FailDescription(path, "is out of range (layers are 0 to " +
+                                          std::to_string(TagManager::kLayerCount - 1) + ")");
             return int(layer.GetInt64());
         }
         const std::string name = NameText(layer, path, "layer number or name");
@@ -589,7 +588,7 @@ private:
                 component.object = &AddEngineComponent(*entry.gameObject, classID, name, component.path + ".class");
             else
                 FailDescription(component.path + ".class", "unknown class " + DescriptionQuoted(name) +
-                                                    " (neither a class of this player nor a script class)");
+                                                               " (neither a class of this player nor a script class)");
             components.push_back(component);
         }
     }
@@ -742,7 +741,8 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
         if (!packed)
             FailDescription(dataFolder, reason.c_str());
         if (moved)
-            FailDescription(dataFolder, "could not place " + std::string(kDataArchiveFileName) + ": " + moved.message());
+            FailDescription(dataFolder,
+                            "could not place " + std::string(kDataArchiveFileName) + ": " + moved.message());
         reader.WriteBundles(dataFolder);
         return true;
     }

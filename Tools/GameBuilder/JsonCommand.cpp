@@ -131,7 +131,8 @@ int RunJsonCommand(const char* path, FILE* out, FILE* err)
         std::fprintf(err, "Can not read '%s': it is not a regular file.\n", path);
         return 1;
     case kInputFileTooLarge:
-        std::fprintf(err, "Can not read '%s': its %" PRIu64 " bytes are more than the %" PRIu64 " a JSON text may have.\n",
+        std::fprintf(err,
+                     "Can not read '%s': its %" PRIu64 " bytes are more than the %" PRIu64 " a JSON text may have.\n",
                      path, size, kMaxJsonCommandBytes);
         return 1;
     case kInputFileUnreadable:

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 class LightingGameDataTest : public GameDataTest
@@ -125,7 +124,8 @@ TEST_F(LightingGameDataTest, BrokenOcclusionDataNamesItsPlace)
     } cases[] = {
         {R"({"cells": [{"min": [0, 0, 0], "max": [1, 1, 1], "visible": [0]}]})", ".cells[0].visible[0]"},
         {R"({"portals": [{"userID": 0, "cells": [0, 1], "min": [0, 0, 0], "max": [1, 1, 1]}],
-             "cells": [{"min": [0, 0, 0], "max": [1, 1, 1]}]})", ".portals[0].cells[1]"},
+             "cells": [{"min": [0, 0, 0], "max": [1, 1, 1]}]})",
+         ".portals[0].cells[1]"},
         {R"({"objects": [{"min": [0, 0, 0], "max": [1, 1, 1]}]})", ".objects[0]"},
         {R"({"objects": [{"userID": -1, "min": [0, 0, 0], "max": [1, 1, 1]}]})", ".objects[0].userID"},
         {R"({"objects": [{"userID": 0, "min": [2, 0, 0], "max": [1, 1, 1]}]})", ".objects[0]"},
@@ -136,9 +136,8 @@ TEST_F(LightingGameDataTest, BrokenOcclusionDataNamesItsPlace)
     for (const auto& c : cases)
     {
         std::string error;
-        EXPECT_FALSE(Build(std::string(R"({"scenes": [{"name": "S", "settings": {"occlusionData": )") + c.data +
-                               "}}]}",
-                           error))
+        EXPECT_FALSE(
+            Build(std::string(R"({"scenes": [{"name": "S", "settings": {"occlusionData": )") + c.data + "}}]}", error))
             << c.data;
         EXPECT_NE(error.find(std::string("$.scenes[0].settings.occlusionData") + c.where), std::string::npos)
             << c.data << ": " << error;

@@ -39,16 +39,18 @@ const int kSceneObjects = kRoots * (1 + kChildrenPerRoot) * 2;
 
 const bench::BuilderFile& GetSceneFile()
 {
-    static const bench::BuilderFile file =
-        bench::WriteBuilderFile("quelt-load-benchmark", "level0", [](GameBuilder& builder) {
-            for (int r = 0; r < kRoots; ++r)
-            {
-                Quelt::GameObject& root = builder.CreateGameObject("Root");
-                for (int c = 0; c < kChildrenPerRoot; ++c)
-                    builder.CreateGameObject("Child", &root);
-                builder.PlaceHierarchy("level0", root);
-            }
-        });
+    static const bench::BuilderFile file = bench::WriteBuilderFile("quelt-load-benchmark", "level0",
+                                                                   [](GameBuilder& builder)
+                                                                   {
+                                                                       for (int r = 0; r < kRoots; ++r)
+                                                                       {
+                                                                           Quelt::GameObject& root =
+                                                                               builder.CreateGameObject("Root");
+                                                                           for (int c = 0; c < kChildrenPerRoot; ++c)
+                                                                               builder.CreateGameObject("Child", &root);
+                                                                           builder.PlaceHierarchy("level0", root);
+                                                                       }
+                                                                   });
     return file;
 }
 

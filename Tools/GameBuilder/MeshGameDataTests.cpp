@@ -92,8 +92,7 @@ protected:
         ASSERT_EQ(got.positions.size(), written.positions.size()) << what;
         for (size_t v = 0; v < got.positions.size(); ++v)
             for (int axis = 0; axis < 3; ++axis)
-                EXPECT_NEAR(got.positions[v][axis], written.positions[v][axis],
-                            kPositionTolerance[written.compression])
+                EXPECT_NEAR(got.positions[v][axis], written.positions[v][axis], kPositionTolerance[written.compression])
                     << what << " vertex " << v;
         ASSERT_EQ(got.skin.size(), written.skin.size()) << what;
         if (written.compression == 0)
@@ -149,8 +148,8 @@ TEST_F(MeshGameDataTest, EveryKindAtEveryLevelLoadsBackWithItsCountsChannelsAndI
         WriteAllKinds(c.fileName, options, summaries, locals);
         for (size_t i = 0; i < locals.size(); ++i)
         {
-            const std::string what = std::string(c.fileName) + " " + GetMeshKindName(MeshKind(i / 4)) + " level " +
-                                     std::to_string(i % 4);
+            const std::string what =
+                std::string(c.fileName) + " " + GetMeshKindName(MeshKind(i / 4)) + " level " + std::to_string(i % 4);
             Mesh* mesh = Load(c.fileName, locals[i]);
             ASSERT_NE(mesh, nullptr) << what;
             ExpectKept(summaries[i], *mesh, what);
@@ -194,7 +193,7 @@ TEST_F(MeshGameDataTest, BuiltinPrimitivesAreWrittenWithOutwardFacesAndTheirSize
         Vector3f extent;
     };
     const Case cases[] = {
-        {10202, "Cube.fbx", {0.5f, 0.5f, 0.5f}},     {10206, "New-Cylinder.fbx", {0.5f, 1.0f, 0.5f}},
+        {10202, "Cube.fbx", {0.5f, 0.5f, 0.5f}},       {10206, "New-Cylinder.fbx", {0.5f, 1.0f, 0.5f}},
         {10207, "New-Sphere.fbx", {0.5f, 0.5f, 0.5f}}, {10208, "New-Capsule.fbx", {0.5f, 1.0f, 0.5f}},
         {10209, "New-Plane.fbx", {5.0f, 0.0f, 5.0f}},  {10210, "Quad.fbx", {0.5f, 0.5f, 0.0f}},
     };

@@ -40,11 +40,13 @@ const int kGridSide = 99; // 100 x 100 = 10,000 vertices
 const bench::BuilderFile& GetMeshFile()
 {
     static const bench::BuilderFile file =
-        bench::WriteBuilderFile("quelt-mesh-benchmark", "sharedassets0.assets", [](GameBuilder& builder) {
-            const MeshGeometry grid = MakeGridMeshGeometry(kGridSide, kGridSide);
-            for (int m = 0; m < kMeshes; ++m)
-                builder.Place("sharedassets0.assets", CreateMesh(builder, "Grid", grid));
-        });
+        bench::WriteBuilderFile("quelt-mesh-benchmark", "sharedassets0.assets",
+                                [](GameBuilder& builder)
+                                {
+                                    const MeshGeometry grid = MakeGridMeshGeometry(kGridSide, kGridSide);
+                                    for (int m = 0; m < kMeshes; ++m)
+                                        builder.Place("sharedassets0.assets", CreateMesh(builder, "Grid", grid));
+                                });
     return file;
 }
 
@@ -116,7 +118,8 @@ void LoadAndUploadMeshes(benchmark::State& state)
     {
         bench::TimeBesideOnce(
             seconds,
-            [&] {
+            [&]
+            {
                 manager.Lock();
                 result = manager.LoadFileCompletely(path);
                 manager.Unlock();

@@ -300,17 +300,18 @@ void OrientOutwards(MeshGeometry& g, const Vector3f& inside)
 MeshGeometry MakeLightSphereGeometry(int subdivisions)
 {
     const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
-    std::vector<Vector3f> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    std::vector<uint32_t> f = {0, 11, 5, 0, 5,  1,  0,  1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
-                               4, 11, 10, 2, 10, 7, 6,  7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
-                               6, 8,  3,  8, 9,  4, 9,  5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1};
+    std::vector<Vector3f> v = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<uint32_t> f = {0, 11, 5,  0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
+                               4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
+                               6, 8,  3,  8, 9,  4, 9, 5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1};
     for (Vector3f& p : v)
         p = Normalize(p);
     for (int level = 0; level < subdivisions; ++level)
     {
         std::map<std::pair<uint32_t, uint32_t>, uint32_t> midpoints;
-        auto midpoint = [&](uint32_t a, uint32_t b) {
+        auto midpoint = [&](uint32_t a, uint32_t b)
+        {
             const std::pair<uint32_t, uint32_t> key(std::min(a, b), std::max(a, b));
             auto found = midpoints.find(key);
             if (found != midpoints.end())
@@ -356,7 +357,8 @@ MeshGeometry MakeLightPyramidGeometry()
     const Vector3f apex(0, 0, 0);
     const Vector3f base[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     MeshGeometry g;
-    auto triangle = [&g](const Vector3f& a, const Vector3f& b, const Vector3f& c) {
+    auto triangle = [&g](const Vector3f& a, const Vector3f& b, const Vector3f& c)
+    {
         const Vector3f normal = Normalize(Cross(b - a, c - a));
         for (const Vector3f& p : {a, b, c})
         {

@@ -29,9 +29,10 @@ Object& WriteDescriptionMovieTexture(GameBuilder& builder, const rapidjson::Valu
     if (ReadInputFile(resolved.c_str(), kMaxMovieFileBytes, bytes) != kInputFileOK)
         FailDescription(path + ".file", "cannot read the movie file " + DescriptionQuoted(resolved.string()));
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0)
-        FailDescription(path + ".file", "the movie file " + DescriptionQuoted(resolved.string()) +
-                                            " is not an Ogg file");
-    auto flag = [&](const char* key, bool fallback) {
+        FailDescription(path + ".file",
+                        "the movie file " + DescriptionQuoted(resolved.string()) + " is not an Ogg file");
+    auto flag = [&](const char* key, bool fallback)
+    {
         const rapidjson::Value* value = DescriptionMember(json, key);
         if (value == nullptr)
             return fallback;

@@ -75,8 +75,8 @@ BakedNavMesh BakeNavMeshFromDescription(const rapidjson::Value& navmesh, const s
     s.agentRadius = Number(navmesh, "agentRadius", path, 0, false, 0, true);
     const double cellsPerTile = double(s.tileSize) / s.cellSize;
     if (std::fabs(cellsPerTile - std::round(cellsPerTile)) > 1e-4 || std::round(cellsPerTile) < 1)
-        FailDescription(DescriptionMemberPath(path, "tileSize"), "expects a whole number of cells (cellSize " +
-                                                                     NumberText(s.cellSize) + ")");
+        FailDescription(DescriptionMemberPath(path, "tileSize"),
+                        "expects a whole number of cells (cellSize " + NumberText(s.cellSize) + ")");
     if (std::round(cellsPerTile) > kMaxCellsPerTileSide)
         FailDescription(DescriptionMemberPath(path, "tileSize"), "expects at most 128 cells a side");
 
@@ -94,7 +94,8 @@ BakedNavMesh BakeNavMeshFromDescription(const rapidjson::Value& navmesh, const s
             rect.height = Number(r, "height", at, 0, false, -kMaxCoordinate, true);
             if (!(rect.maxX > rect.minX && rect.maxZ > rect.minZ))
                 FailDescription(at, "expects max above min on both axes");
-            cells += (double(rect.maxX - rect.minX) / s.cellSize + 1) * (double(rect.maxZ - rect.minZ) / s.cellSize + 1);
+            cells +=
+                (double(rect.maxX - rect.minX) / s.cellSize + 1) * (double(rect.maxZ - rect.minZ) / s.cellSize + 1);
             if (cells > kMaxBakeCells)
                 FailDescription(at, "the walkable rectangles hold more than 1048576 cells");
             walkable.push_back(rect);

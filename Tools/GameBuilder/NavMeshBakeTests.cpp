@@ -33,7 +33,8 @@ TEST(NavMeshBake, ADescribedNavMeshBakesIntoTilesTheMeshAccepts)
     int polys = 0;
     for (const NavBakedTile& t : baked.tiles)
     {
-        ASSERT_EQ(kNavMeshSuccess, mesh->AddTile(const_cast<uint8_t*>(t.data.data()), int(t.data.size()), 0, 1, nullptr));
+        ASSERT_EQ(kNavMeshSuccess,
+                  mesh->AddTile(const_cast<uint8_t*>(t.data.data()), int(t.data.size()), 0, 1, nullptr));
         const NavMeshTile* tile = mesh->GetTileAt(1, t.x, t.y);
         ASSERT_NE(nullptr, tile);
         polys += tile->header->polyCount;
@@ -54,10 +55,12 @@ TEST(NavMeshBake, FaultsNameTheirPlace)
     const Case cases[] = {
         {"no tile size", R"({"walkable": []})", "$.nm: the navmesh has no \"tileSize\""},
         {"unknown key", R"({"tileSize": 4, "size": 3})", "$.nm.size: unknown key of the navmesh"},
-        {"tile size not whole cells", R"({"tileSize": 1.2, "cellSize": 0.5})", "$.nm.tileSize: expects a whole number of cells"},
+        {"tile size not whole cells", R"({"tileSize": 1.2, "cellSize": 0.5})",
+         "$.nm.tileSize: expects a whole number of cells"},
         {"negative cell size", R"({"tileSize": 4, "cellSize": -1})", "$.nm.cellSize: expects a number above"},
         {"huge tiles", R"({"tileSize": 1000, "cellSize": 1})", "$.nm.tileSize: expects at most 128 cells a side"},
-        {"rectangle without max", R"({"tileSize": 4, "walkable": [{"min": [0, 0]}]})", "$.nm.walkable[0]: has no \"max\""},
+        {"rectangle without max", R"({"tileSize": 4, "walkable": [{"min": [0, 0]}]})",
+         "$.nm.walkable[0]: has no \"max\""},
         {"empty rectangle", R"({"tileSize": 4, "walkable": [{"min": [2, 0], "max": [2, 5]}]})",
          "$.nm.walkable[0]: expects max above min"},
         {"absurd area", R"({"tileSize": 1, "cellSize": 0.01, "walkable": [{"min": [0, 0], "max": [1000, 1000]}]})",

@@ -115,7 +115,7 @@ TEST_F(OcclusionCullingJobsTest, QueryJobsByWorkerCountAndAFailedJobCullsByFrust
     for (SceneNode& n : nodes)
         n.renderer = &renderer;
     const std::vector<AABB> bounds = {
-        AABB(Vector3f(0, 0, -5), Vector3f(1, 1, 1)),  AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)),
+        AABB(Vector3f(0, 0, -5), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)),
         AABB(Vector3f(0, 0, -30), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1)),
         AABB(Vector3f(0, 0, -15), Vector3f(1, 1, 1))};
     const struct
@@ -157,8 +157,8 @@ TEST_F(OcclusionCullingJobsTest, QueryJobsByWorkerCountAndAFailedJobCullsByFrust
             std::sort(got.begin(), got.end());
             // Occluded: what the reachable cells see inside the frustum;
             // else every static box in the frustum.
-            const std::vector<int32_t> expected = c.occluded ? std::vector<int32_t>{0, 2}
-                                                             : std::vector<int32_t>{0, 2, 3};
+            const std::vector<int32_t> expected =
+                c.occluded ? std::vector<int32_t>{0, 2} : std::vector<int32_t>{0, 2, 3};
             EXPECT_EQ(expected, got) << c.workers << " workers, failing job " << c.failJob;
             EXPECT_EQ(1, results.visibleLists[kDynamicRenderers].size);
             results.WaitForCullingJobs();

@@ -72,9 +72,9 @@ bool DecodeInto(png_structp png, png_infop info, MemoryInput& input, RgbaImage& 
     }
     if (uint64_t(width) * height * 4 > input.maxPixelBytes)
     {
-        fault = "its size (" + std::to_string(width) + " x " + std::to_string(height) + ") is too large: its pixels take " +
-                std::to_string(uint64_t(width) * height * 4) + " bytes, more than the " +
-                std::to_string(input.maxPixelBytes) + " the builder decodes";
+        fault = "its size (" + std::to_string(width) + " x " + std::to_string(height) +
+                ") is too large: its pixels take " + std::to_string(uint64_t(width) * height * 4) +
+                " bytes, more than the " + std::to_string(input.maxPixelBytes) + " the builder decodes";
         return false;
     }
     const int colorType = png_get_color_type(png, info);
@@ -112,7 +112,7 @@ bool EncodeFrom(png_structp png, png_infop info, const RgbaImage& image, PngEnco
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &out, &AppendToVector, &FlushNothing);
-    const int colorType = channels == kPngGray ? PNG_COLOR_TYPE_GRAY
+    const int colorType = channels == kPngGray  ? PNG_COLOR_TYPE_GRAY
                           : channels == kPngRGB ? PNG_COLOR_TYPE_RGB
                                                 : PNG_COLOR_TYPE_RGBA;
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, colorType, PNG_INTERLACE_NONE,
@@ -165,7 +165,7 @@ bool ReadPngImageFile(const char* path, RgbaImage& image, std::string* error, ui
         return DecodePngImage(bytes.data(), bytes.size(), image, error, maxPixelBytes);
     image = RgbaImage();
     if (error)
-        *error = (status == kInputFileMissing       ? std::string("no such file")
+        *error = (status == kInputFileMissing      ? std::string("no such file")
                   : status == kInputFileNotRegular ? std::string("not a regular file")
                   : status == kInputFileTooLarge   ? "larger than " + std::to_string(kMaxPngFileBytes) + " bytes"
                                                    : std::string("can not be read")) +

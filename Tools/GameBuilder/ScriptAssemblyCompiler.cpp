@@ -64,8 +64,13 @@ bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char*
             return Fail(error, "Could not copy the script " + source.path + " to compile it");
     }
 
-    std::vector<std::string> arguments = {QUELT_MCS_PROGRAM, "-nologo", "-noconfig", "-target:library",
-                                          "-out:" + output, "-r:" + engine, "-r:" + folder + "/mscorlib.dll",
+    std::vector<std::string> arguments = {QUELT_MCS_PROGRAM,
+                                          "-nologo",
+                                          "-noconfig",
+                                          "-target:library",
+                                          "-out:" + output,
+                                          "-r:" + engine,
+                                          "-r:" + folder + "/mscorlib.dll",
                                           "-nostdlib"};
     for (const char* assembly : kFrameworkAssemblies)
         arguments.push_back("-r:" + folder + "/" + assembly);

@@ -527,7 +527,8 @@ private:
             {
                 alignas(8) uint8_t constant[8] = {};
                 gMono.mono_field_static_get_value(vtable, field, constant);
-                std::memcpy(storage, constant, std::min(sizeof(constant), size_t(gMono.mono_class_array_element_size(klass))));
+                std::memcpy(storage, constant,
+                            std::min(sizeof(constant), size_t(gMono.mono_class_array_element_size(klass))));
                 return;
             }
             names += std::string(names.empty() ? "" : ", ") + fieldName;
@@ -589,8 +590,9 @@ private:
                 Fail(memberPath, "is given twice");
             const char* alias = MemberAlias(klass, name);
             const std::string stored = alias ? alias : name;
-            auto found = std::find_if(members.begin(), members.end(), [&](MonoClassField* field)
-                                      { return stored == gMono.mono_field_get_name(field); });
+            auto found =
+                std::find_if(members.begin(), members.end(),
+                             [&](MonoClassField* field) { return stored == gMono.mono_field_get_name(field); });
             if (found == members.end())
                 Fail(memberPath, "unknown field of " + owner);
             Store(gMono.mono_field_get_type(*found), memberStorage(*found), member->value, memberPath, find);
@@ -633,8 +635,7 @@ private:
     {
         if (MonoObject* cached = object.GetCachedScriptingObject())
             return cached;
-        for (const Object::RTTI* rtti = Object::ClassIDToRTTI(object.GetClassID()); rtti != nullptr;
-             rtti = rtti->base)
+        for (const Object::RTTI* rtti = Object::ClassIDToRTTI(object.GetClassID()); rtti != nullptr; rtti = rtti->base)
         {
             MonoClass* klass = gMono.mono_class_from_name(m_Engine, "QueltEngine", rtti->className);
             if (klass == nullptr)
@@ -667,7 +668,8 @@ private:
             Fail(DescriptionMemberPath(path, "asset"), "expects a string (asset name)");
         const std::string assetName(name->GetString(), name->GetStringLength());
         const std::string className = gMono.mono_class_get_name(klass);
-        const int classID = gMono.mono_class_get_image(klass) == m_Engine ? Object::StringToClassID(className.c_str()) : -1;
+        const int classID =
+            gMono.mono_class_get_image(klass) == m_Engine ? Object::StringToClassID(className.c_str()) : -1;
         if (classID < 0 || Object::IsDerivedFromClassID(classID, ClassID(Component)) ||
             (Object::IsDerivedFromClassID(ClassID(GameObject), classID) && classID != ClassID(Object)))
             Fail(path, "refers to an asset, but a " + ManagedClassName(klass) + " field holds no asset");
@@ -698,7 +700,8 @@ private:
         if (engineClass && (className == "GameObject" || className == "Object"))
             return StoreReference(storage, WrapperFor(*target, klass, path));
         // A script class: the first behaviour of the object whose instance is one.
-        if (m_Behaviour != nullptr && (klass == m_Behaviour || gMono.mono_class_is_subclass_of(klass, m_Behaviour, false)))
+        if (m_Behaviour != nullptr &&
+            (klass == m_Behaviour || gMono.mono_class_is_subclass_of(klass, m_Behaviour, false)))
         {
             for (int i = 0; i < target->GetComponentCount(); ++i)
             {

@@ -28,7 +28,7 @@ struct ScriptClassName
 {
     std::string className;
     std::string nameSpace;
-    std::string assembly; // file name, "Assembly-CSharp.dll"
+    std::string assembly;           // file name, "Assembly-CSharp.dll"
     void* scriptingClass = nullptr; // the runtime's class, when loaded
 };
 

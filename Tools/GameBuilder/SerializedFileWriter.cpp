@@ -211,8 +211,8 @@ void SerializedFileWriter::AddObject(int64_t localIdentifier, Object& object)
 void SerializedFileWriter::AddStoredObject(int64_t localIdentifier, int32_t classID, const TypeTree& typeTree,
                                            const std::vector<uint8_t>& bytes)
 {
-    m_Entries.push_back({localIdentifier, nullptr,
-                         std::make_shared<const StoredObject>(StoredObject{classID, typeTree, bytes})});
+    m_Entries.push_back(
+        {localIdentifier, nullptr, std::make_shared<const StoredObject>(StoredObject{classID, typeTree, bytes})});
 }
 
 int32_t SerializedFileWriter::FileIndexForPath(const QueltStr& pathName)

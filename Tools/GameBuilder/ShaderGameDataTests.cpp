@@ -71,8 +71,8 @@ TEST_F(ShaderGameDataTest, ShadersAndMaterialsLoadThroughEveryReader)
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(kind.kind);
-        const std::string fileName = std::string("shaders-") + (kind.typeTrees ? "t" : "") +
-                                     (kind.bigEndian ? "b" : "") + ".assets";
+        const std::string fileName =
+            std::string("shaders-") + (kind.typeTrees ? "t" : "") + (kind.bigEndian ? "b" : "") + ".assets";
         int64_t shaderID = 0, materialID = 0;
         {
             GameBuilder builder;
@@ -293,7 +293,8 @@ TEST_F(ShaderGameDataTest, TheGamesOwnShadersAreFoundByNameInTheBuiltGame)
     Shader* lit = mapper.FindShader("Quelt/Lit");
     ASSERT_NE(lit, nullptr);
     EXPECT_STREQ(lit->GetName(), "Quelt/Lit");
-    EXPECT_EQ(mapper.GetShaders().GetNameToObject().count("Hidden/InternalErrorShader"), 1u) << "the built-in ones stay";
+    EXPECT_EQ(mapper.GetShaders().GetNameToObject().count("Hidden/InternalErrorShader"), 1u)
+        << "the built-in ones stay";
     EXPECT_EQ(mapper.FindShader("Quelt/Missing"), nullptr);
     GetFileSystem()->SetCurrentDirectory(previous.c_str());
 }

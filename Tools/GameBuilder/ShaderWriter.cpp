@@ -29,11 +29,11 @@ namespace
 // without a fragment program is unsupported (the device binds the vertex
 // slot's program).
 #define QUELT_GLSL_RECORDS                                                                                             \
-    "subprogram \"glcore\" { gpuprogramindex 0 } subprogram \"gles\" { gpuprogramindex 1 } "                          \
+    "subprogram \"glcore\" { gpuprogramindex 0 } subprogram \"gles\" { gpuprogramindex 1 } "                           \
     "subprogram \"gles3\" { gpuprogramindex 2 } "
 #define QUELT_BUILTIN_PROGRAMS                                                                                         \
-    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_RECORDS "} program \"fp\" { " QUELT_BUILTIN_FRAGMENT           \
-    QUELT_GLSL_RECORDS "} "
+    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_RECORDS                                                        \
+    "} program \"fp\" { " QUELT_BUILTIN_FRAGMENT QUELT_GLSL_RECORDS "} "
 
 // Shader language keywords match in any case: the team writes them in lower
 // case, so the built-in shaders exercise that too.
@@ -100,21 +100,24 @@ const char kColorShader[] = "shader \"Quelt/Color\" {\n"
 // The GLSL renderers take the records of the pass's keyword variants, which
 // the writer puts where a pass names its program ("@0@", "@1@", ...).
 #define QUELT_LIT_PROGRAMS(glsl)                                                                                       \
-    "program \"vp\" { " QUELT_BUILTIN_VERTEX glsl "} program \"fp\" { subprogram " QUELT_BUILTIN_APIS                   \
+    "program \"vp\" { " QUELT_BUILTIN_VERTEX glsl "} program \"fp\" { subprogram " QUELT_BUILTIN_APIS                  \
     "{ \"builtin fragment\" settexture 0 [_MainTex] 2D 0 } " glsl "} "
-const char kLitShader[] = "shader \"Quelt/Lit\" {\n"
-                          "properties {\n"
-                          "  _Color (\"Color\", Color) = (1,1,1,1)\n"
-                          "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
-                          "}\n"
-                          "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
-                          "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS("@0@") "}\n"
-                          "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one "
-                          QUELT_LIT_PROGRAMS("@1@") "}\n"
-                          "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS("@2@") "}\n"
-                          "}\n"
-                          "fallback off\n"
-                          "}\n";
+const char kLitShader[] =
+    "shader \"Quelt/Lit\" {\n"
+    "properties {\n"
+    "  _Color (\"Color\", Color) = (1,1,1,1)\n"
+    "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+    "}\n"
+    "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+    "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS(
+        "@0@") "}\n"
+               "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one " QUELT_LIT_PROGRAMS(
+                   "@1@") "}\n"
+                          "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS(
+                              "@2@") "}\n"
+                                     "}\n"
+                                     "fallback off\n"
+                                     "}\n";
 
 // Vertex colours alone, as immediate-mode lines and meshes with colours
 // want them: no lighting, no depth writes, both faces.
@@ -167,65 +170,65 @@ const char kErrorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                             "#endif\n";
 
 // The clear quad carries its colour in its vertices.
-const char kClearGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                            "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                            "QUELT_ATTRIBUTE vec4 _glesColor;\n"
-                                            "uniform mat4 glstate_matrix_mvp;\n"
-                                            "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
-                                            "void main()\n"
-                                            "{\n"
-                                            "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                            "    xlv_COLOR = _glesColor;\n"
-                                            "}\n"
-                                            "#endif\n"
-                                            "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                            "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
-                                            "void main()\n"
-                                            "{\n"
-                                            "    QUELT_FRAG_COLOR = xlv_COLOR;\n"
-                                            "}\n"
-                                            "#endif\n";
+const char kClearGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_COLOR = _glesColor;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = xlv_COLOR;\n"
+                      "}\n"
+                      "#endif\n";
 
-const char kBlitCopyGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                               "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                               "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                               "uniform mat4 glstate_matrix_mvp;\n"
-                                               "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                               "void main()\n"
-                                               "{\n"
-                                               "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                               "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                               "}\n"
-                                               "#endif\n"
-                                               "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                               "uniform sampler2D _MainTex;\n"
-                                               "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                               "void main()\n"
-                                               "{\n"
-                                               "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"
-                                               "}\n"
-                                               "#endif\n";
+const char kBlitCopyGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"
+                      "}\n"
+                      "#endif\n";
 
-const char kInvertGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                             "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                             "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                             "uniform mat4 glstate_matrix_mvp;\n"
-                                             "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                             "void main()\n"
-                                             "{\n"
-                                             "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                             "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                             "}\n"
-                                             "#endif\n"
-                                             "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                             "uniform sampler2D _MainTex;\n"
-                                             "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                             "void main()\n"
-                                             "{\n"
-                                             "    vec4 c = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"
-                                             "    QUELT_FRAG_COLOR = vec4(1.0 - c.rgb, c.a);\n"
-                                             "}\n"
-                                             "#endif\n";
+const char kInvertGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec4 c = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"
+                      "    QUELT_FRAG_COLOR = vec4(1.0 - c.rgb, c.a);\n"
+                      "}\n"
+                      "#endif\n";
 
 // The upper half of the target keeps what it has: those fragments go.
 const char kTintLowerHalfGLSL[] =
@@ -358,7 +361,7 @@ const char kColorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
     "#else\n"                                                                                                          \
     "    float stored = textureCube(_ShadowMapTexture, v).r;\n"                                                        \
     "#endif\n"                                                                                                         \
-    "    float lit = stored < length(v) * _LightPositionRange.w ? 0.0 : 1.0;\n"                                       \
+    "    float lit = stored < length(v) * _LightPositionRange.w ? 0.0 : 1.0;\n"                                        \
     "    return mix(_LightShadowData.x, 1.0, lit);\n"                                                                  \
     "}\n"                                                                                                              \
     "#else\n"                                                                                                          \
@@ -380,10 +383,11 @@ const char kColorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
 // The forward base pass: the main directional light (its direction in
 // "_WorldSpaceLightPos0") with its shadow, and the ambient colour, over the
 // albedo texture tinted by "_Color".
-const char kLitGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-    QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW "uniform vec4 glstate_lightmodel_ambient;\n"
-                                                         "void main()\n"
-                                                         "{\n"
+const char kLitGLSL[] = QUELT_GLSL_LIT_VERTEX
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW
+    "uniform vec4 glstate_lightmodel_ambient;\n"
+    "void main()\n"
+    "{\n"
     "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
     "    vec3 normal = normalize(xlv_TEXCOORD2);\n"
     "    float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz)), 0.0);\n"
@@ -397,10 +401,11 @@ const char kLitGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRA
 // ends at its range ("_LightMatrix0" scales its space by 1 / range); a spot
 // light's cone ("_LightMatrix0" projects its edge onto radius 0.5) fades out
 // over the outer quarter of its radius.
-const char kLitAddGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-    QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW "uniform mat4 _LightMatrix0;\n"
-                                                         "void main()\n"
-                                                         "{\n"
+const char kLitAddGLSL[] = QUELT_GLSL_LIT_VERTEX
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW
+    "uniform mat4 _LightMatrix0;\n"
+    "void main()\n"
+    "{\n"
     "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
     "    vec3 normal = normalize(xlv_TEXCOORD2);\n"
     "    vec3 world = xlv_TEXCOORD1;\n"
@@ -429,59 +434,58 @@ const char kLitAddGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_
 // is 0) move away from the light by the bias in world units. A point
 // light's cube map ("SHADOWS_CUBE") keeps each caster's distance from the
 // light plus the bias, over the range ("_LightPositionRange").
-const char kLitCasterGLSL[] =
-    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                      "QUELT_ATTRIBUTE vec3 _glesNormal;\n"
-                      "uniform mat4 glstate_matrix_mvp;\n"
-                      "uniform mat4 _Object2World;\n"
-                      "uniform mat4 _World2Object;\n"
-                      "uniform vec4 _WorldSpaceLightPos0;\n"
-                      "uniform vec4 quelt_LightShadowBias;\n"
-                      "#ifdef SHADOWS_CUBE\n"
-                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD0;\n"
-                      "QUELT_VARYING_OUT float xlv_TEXCOORD1;\n"
-                      "#endif\n"
-                      "void main()\n"
-                      "{\n"
-                      "    vec4 world = _Object2World * _glesVertex;\n"
-                      "#ifdef SHADOWS_CUBE\n"
-                      "    xlv_TEXCOORD0 = world.xyz;\n"
-                      "    xlv_TEXCOORD1 = quelt_LightShadowBias.x;\n"
-                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                      "#else\n"
-                      "    vec3 normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);\n"
-                      "    if (quelt_LightShadowBias.y != 0.0)\n"
-                      "    {\n"
-                      "        float nl = dot(normal, normalize(_WorldSpaceLightPos0.xyz));\n"
-                      "        world.xyz -= normal * (quelt_LightShadowBias.z * sqrt(max(1.0 - nl * nl, 0.0)));\n"
-                      "    }\n"
-                      "    else if (quelt_LightShadowBias.x != 0.0)\n"
-                      "        world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * quelt_LightShadowBias.x;\n"
-                      "    vec4 clip = glstate_matrix_mvp * (_World2Object * world);\n"
-                      "    if (quelt_LightShadowBias.y != 0.0)\n"
-                      "        clip.z = max(clip.z + quelt_LightShadowBias.x, -clip.w);\n"
-                      "    gl_Position = clip;\n"
-                      "#endif\n"
-                      "}\n"
-                      "#endif\n"
-                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                      "#ifdef SHADOWS_CUBE\n"
-                      "uniform vec4 _LightPositionRange;\n"
-                      "QUELT_VARYING_IN vec3 xlv_TEXCOORD0;\n"
-                      "QUELT_VARYING_IN float xlv_TEXCOORD1;\n"
-                      "#endif\n"
-                      "void main()\n"
-                      "{\n"
-                      "#ifdef SHADOWS_CUBE\n"
-                      "    float d = (length(xlv_TEXCOORD0 - _LightPositionRange.xyz) + xlv_TEXCOORD1) *\n"
-                      "              _LightPositionRange.w;\n"
-                      "    QUELT_FRAG_COLOR = vec4(d);\n"
-                      "#else\n"
-                      "    QUELT_FRAG_COLOR = vec4(0.0);\n"
-                      "#endif\n"
-                      "}\n"
-                      "#endif\n";
+const char kLitCasterGLSL[] = QUELT_GLSL_COMMON
+    "#ifdef VERTEX\n"
+    "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+    "QUELT_ATTRIBUTE vec3 _glesNormal;\n"
+    "uniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Object2World;\n"
+    "uniform mat4 _World2Object;\n"
+    "uniform vec4 _WorldSpaceLightPos0;\n"
+    "uniform vec4 quelt_LightShadowBias;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "QUELT_VARYING_OUT vec3 xlv_TEXCOORD0;\n"
+    "QUELT_VARYING_OUT float xlv_TEXCOORD1;\n"
+    "#endif\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 world = _Object2World * _glesVertex;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    xlv_TEXCOORD0 = world.xyz;\n"
+    "    xlv_TEXCOORD1 = quelt_LightShadowBias.x;\n"
+    "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "#else\n"
+    "    vec3 normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);\n"
+    "    if (quelt_LightShadowBias.y != 0.0)\n"
+    "    {\n"
+    "        float nl = dot(normal, normalize(_WorldSpaceLightPos0.xyz));\n"
+    "        world.xyz -= normal * (quelt_LightShadowBias.z * sqrt(max(1.0 - nl * nl, 0.0)));\n"
+    "    }\n"
+    "    else if (quelt_LightShadowBias.x != 0.0)\n"
+    "        world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * quelt_LightShadowBias.x;\n"
+    "    vec4 clip = glstate_matrix_mvp * (_World2Object * world);\n"
+    "    if (quelt_LightShadowBias.y != 0.0)\n"
+    "        clip.z = max(clip.z + quelt_LightShadowBias.x, -clip.w);\n"
+    "    gl_Position = clip;\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "#ifdef SHADOWS_CUBE\n"
+    "uniform vec4 _LightPositionRange;\n"
+    "QUELT_VARYING_IN vec3 xlv_TEXCOORD0;\n"
+    "QUELT_VARYING_IN float xlv_TEXCOORD1;\n"
+    "#endif\n"
+    "void main()\n"
+    "{\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    float d = (length(xlv_TEXCOORD0 - _LightPositionRange.xyz) + xlv_TEXCOORD1) *\n"
+    "              _LightPositionRange.w;\n"
+    "    QUELT_FRAG_COLOR = vec4(d);\n"
+    "#else\n"
+    "    QUELT_FRAG_COLOR = vec4(0.0);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
 
 // The keyword sets of each lit program, each a space-separated list: what
 // the forward loop sets for a main directional light and for an added
@@ -524,8 +528,8 @@ const char kDepthNormalsShader[] = "shader \"Hidden/Camera-DepthNormalTexture\" 
 // matrix finds it in the map. The second sub-shader is the soft variant the
 // loops pick by its "ShadowmapFilter" tag.
 #define QUELT_COLLECT_PASS                                                                                             \
-    "pass { ztest always zwrite off cull off program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "            \
-    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "pass { ztest always zwrite off cull off program \"vp\" { " QUELT_BUILTIN_VERTEX                                   \
+    "@0@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@0@} }\n"
 const char kCollectShadowsShader[] = "shader \"Hidden/Internal-PrePassCollectShadows\" {\n"
                                      "properties { _ShadowMapTexture (\"\", any) = \"\" {} }\n"
                                      "subshader { " QUELT_COLLECT_PASS "}\n"
@@ -644,9 +648,9 @@ const char kCombineDepthNormalsGLSL[] =
                       "#endif\n"
 #define QUELT_GLSL_CUBE_FRAGMENT_PRELUDE                                                                               \
     "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "#if __VERSION__ >= 130\n"                                         \
-    "#define QUELT_SAMPLE_CUBE_LOD(t, d, l) textureLod(t, d, l)\n"                                                    \
+    "#define QUELT_SAMPLE_CUBE_LOD(t, d, l) textureLod(t, d, l)\n"                                                     \
     "#else\n"                                                                                                          \
-    "#define QUELT_SAMPLE_CUBE_LOD(t, d, l) textureCube(t, d)\n"                                                      \
+    "#define QUELT_SAMPLE_CUBE_LOD(t, d, l) textureCube(t, d)\n"                                                       \
     "#endif\n"                                                                                                         \
     "QUELT_VARYING_IN vec3 xlv_TEXCOORD0;\n"                                                                           \
     "uniform float _Level;\n"
@@ -784,90 +788,93 @@ const char kCollectShadowsGLSL[] =
 // Sprites: the texture tinted by the vertex colour, blended over what is
 // behind by its alpha, both faces, no depth writes (sprites are mirrored by
 // negative scales and sorted back to front).
-const char kSpritesDefaultShader[] = "shader \"Sprites/Default\" {\n"
-                                     "properties {\n"
-                                     "  _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"
-                                     "  _Color (\"Tint\", Color) = (1,1,1,1)\n"
-                                     "}\n"
-                                     "subshader { tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" }\n"
-                                     "  pass { cull off zwrite off blend srcalpha oneminussrcalpha " QUELT_LIT_PROGRAMS(QUELT_GLSL_RECORDS) "}\n"
-                                     "}\n"
-                                     "fallback off\n"
-                                     "}\n";
+const char kSpritesDefaultShader[] =
+    "shader \"Sprites/Default\" {\n"
+    "properties {\n"
+    "  _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"
+    "  _Color (\"Tint\", Color) = (1,1,1,1)\n"
+    "}\n"
+    "subshader { tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" }\n"
+    "  pass { cull off zwrite off blend srcalpha oneminussrcalpha " QUELT_LIT_PROGRAMS(
+        QUELT_GLSL_RECORDS) "}\n"
+                            "}\n"
+                            "fallback off\n"
+                            "}\n";
 
-const char kSpritesDefaultGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                                     "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                                     "QUELT_ATTRIBUTE vec4 _glesColor;\n"
-                                                     "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                                     "uniform mat4 glstate_matrix_mvp;\n"
-                                                     "uniform vec4 _Color;\n"
-                                                     "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
-                                                     "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                                     "void main()\n"
-                                                     "{\n"
-                                                     "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                                     "    xlv_COLOR = _glesColor * _Color;\n"
-                                                     "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                                     "}\n"
-                                                     "#endif\n"
-                                                     "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                                     "uniform sampler2D _MainTex;\n"
-                                                     "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
-                                                     "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                                     "void main()\n"
-                                                     "{\n"
-                                                     "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
-                                                     "}\n"
-                                                     "#endif\n";
+const char kSpritesDefaultGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform vec4 _Color;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_COLOR = _glesColor * _Color;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
+                      "}\n"
+                      "#endif\n";
 
 // The canvas UI's default: the vertex colour times the texture plus
 // "_TextureSampleAdd" (white for alpha-only textures), cut to "_ClipRect"
 // in canvas space, blended over what is behind by its alpha; the depth test
 // comes from the global the canvases set ("always" for overlays).
-const char kUIDefaultShader[] = "shader \"UI/Default\" {\n"
-                                "properties {\n"
-                                "  _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"
-                                "  _Color (\"Tint\", Color) = (1,1,1,1)\n"
-                                "}\n"
-                                "subshader { tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" }\n"
-                                "  pass { cull off zwrite off ztest [quelt_GUIZTestMode] blend srcalpha oneminussrcalpha "
-                                QUELT_BUILTIN_PROGRAMS "}\n"
-                                "}\n"
-                                "fallback off\n"
-                                "}\n";
+const char kUIDefaultShader[] =
+    "shader \"UI/Default\" {\n"
+    "properties {\n"
+    "  _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"
+    "  _Color (\"Tint\", Color) = (1,1,1,1)\n"
+    "}\n"
+    "subshader { tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" }\n"
+    "  pass { cull off zwrite off ztest [quelt_GUIZTestMode] blend srcalpha oneminussrcalpha " QUELT_BUILTIN_PROGRAMS
+    "}\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
 
-const char kUIDefaultGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                                "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                                "QUELT_ATTRIBUTE vec4 _glesColor;\n"
-                                                "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                                "uniform mat4 glstate_matrix_mvp;\n"
-                                                "uniform vec4 _Color;\n"
-                                                "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
-                                                "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                                "QUELT_VARYING_OUT vec4 xlv_POSITION;\n"
-                                                "void main()\n"
-                                                "{\n"
-                                                "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                                "    xlv_COLOR = _glesColor * _Color;\n"
-                                                "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                                "    xlv_POSITION = _glesVertex;\n"
-                                                "}\n"
-                                                "#endif\n"
-                                                "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                                "uniform sampler2D _MainTex;\n"
-                                                "uniform vec4 _TextureSampleAdd;\n"
-                                                "uniform vec4 _ClipRect;\n"
-                                                "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
-                                                "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                                "QUELT_VARYING_IN vec4 xlv_POSITION;\n"
-                                                "void main()\n"
-                                                "{\n"
-                                                "    vec4 color = (QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) + _TextureSampleAdd) * xlv_COLOR;\n"
-                                                "    vec2 inside = step(_ClipRect.xy, xlv_POSITION.xy) * step(xlv_POSITION.xy, _ClipRect.zw);\n"
-                                                "    color.a *= inside.x * inside.y;\n"
-                                                "    QUELT_FRAG_COLOR = color;\n"
-                                                "}\n"
-                                                "#endif\n";
+const char kUIDefaultGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform vec4 _Color;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_POSITION;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_COLOR = _glesColor * _Color;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "    xlv_POSITION = _glesVertex;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "uniform vec4 _TextureSampleAdd;\n"
+                      "uniform vec4 _ClipRect;\n"
+                      "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_IN vec4 xlv_POSITION;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec4 color = (QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) + _TextureSampleAdd) * xlv_COLOR;\n"
+                      "    vec2 inside = step(_ClipRect.xy, xlv_POSITION.xy) * step(xlv_POSITION.xy, _ClipRect.zw);\n"
+                      "    color.a *= inside.x * inside.y;\n"
+                      "    QUELT_FRAG_COLOR = color;\n"
+                      "}\n"
+                      "#endif\n";
 
 // Halos: the strip's vertex colour times a falloff to nothing at the ring,
 // added over the image; the strip comes in view space.
@@ -897,118 +904,118 @@ const char kProjectorShader[] = "shader \"Quelt/Projector\" {\n"
                                 "fallback off\n"
                                 "}\n";
 
-const char kHaloGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                           "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                           "QUELT_ATTRIBUTE vec4 _glesColor;\n"
-                                           "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                           "uniform mat4 glstate_matrix_mvp;\n"
-                                           "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
-                                           "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                           "void main()\n"
-                                           "{\n"
-                                           "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                           "    xlv_COLOR = _glesColor;\n"
-                                           "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                           "}\n"
-                                           "#endif\n"
-                                           "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                           "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
-                                           "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                           "void main()\n"
-                                           "{\n"
-                                           "    float f = clamp(1.0 - 2.0 * length(xlv_TEXCOORD0 - vec2(0.5)), 0.0, 1.0);\n"
-                                           "    QUELT_FRAG_COLOR = xlv_COLOR * f;\n"
-                                           "}\n"
-                                           "#endif\n";
-
-const char kFlareGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                            "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                            "QUELT_ATTRIBUTE vec4 _glesColor;\n"
-                                            "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                            "uniform mat4 glstate_matrix_mvp;\n"
-                                            "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
-                                            "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                            "void main()\n"
-                                            "{\n"
-                                            "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                            "    xlv_COLOR = _glesColor;\n"
-                                            "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                            "}\n"
-                                            "#endif\n"
-                                            "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                            "uniform sampler2D _FlareTexture;\n"
-                                            "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
-                                            "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                            "void main()\n"
-                                            "{\n"
-                                            "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_FlareTexture, xlv_TEXCOORD0) * xlv_COLOR;\n"
-                                            "}\n"
-                                            "#endif\n";
-
-const char kProjectorGLSL[] =
+const char kHaloGLSL[] =
     QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                       "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
                       "uniform mat4 glstate_matrix_mvp;\n"
-                      "uniform mat4 _Projector;\n"
-                      "uniform mat4 _ProjectorClip;\n"
-                      "QUELT_VARYING_OUT vec4 xlv_TEXCOORD0;\n"
-                      "QUELT_VARYING_OUT float xlv_TEXCOORD1;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
                       "void main()\n"
                       "{\n"
                       "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                      "    xlv_TEXCOORD0 = _Projector * _glesVertex;\n"
-                      "    xlv_TEXCOORD1 = (_ProjectorClip * _glesVertex).x;\n"
+                      "    xlv_COLOR = _glesColor;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
                       "}\n"
                       "#endif\n"
-                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _ShadowTex;\n"
-                      "QUELT_VARYING_IN vec4 xlv_TEXCOORD0;\n"
-                      "QUELT_VARYING_IN float xlv_TEXCOORD1;\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
                       "void main()\n"
                       "{\n"
-                      "    vec2 uv = xlv_TEXCOORD0.xy / xlv_TEXCOORD0.w;\n"
-                      "    bool inside = xlv_TEXCOORD0.w > 0.0 && all(greaterThanEqual(uv, vec2(0.0))) &&\n"
-                      "                  all(lessThanEqual(uv, vec2(1.0))) && xlv_TEXCOORD1 >= 0.0 && xlv_TEXCOORD1 <= 1.0;\n"
-                      "    QUELT_FRAG_COLOR = inside ? QUELT_SAMPLE_2D(_ShadowTex, uv) : vec4(1.0);\n"
+                      "    float f = clamp(1.0 - 2.0 * length(xlv_TEXCOORD0 - vec2(0.5)), 0.0, 1.0);\n"
+                      "    QUELT_FRAG_COLOR = xlv_COLOR * f;\n"
                       "}\n"
                       "#endif\n";
+
+const char kFlareGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_COLOR = _glesColor;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _FlareTexture;\n"
+                      "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_FlareTexture, xlv_TEXCOORD0) * xlv_COLOR;\n"
+                      "}\n"
+                      "#endif\n";
+
+const char kProjectorGLSL[] = QUELT_GLSL_COMMON
+    "#ifdef VERTEX\n"
+    "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+    "uniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Projector;\n"
+    "uniform mat4 _ProjectorClip;\n"
+    "QUELT_VARYING_OUT vec4 xlv_TEXCOORD0;\n"
+    "QUELT_VARYING_OUT float xlv_TEXCOORD1;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "    xlv_TEXCOORD0 = _Projector * _glesVertex;\n"
+    "    xlv_TEXCOORD1 = (_ProjectorClip * _glesVertex).x;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _ShadowTex;\n"
+    "QUELT_VARYING_IN vec4 xlv_TEXCOORD0;\n"
+    "QUELT_VARYING_IN float xlv_TEXCOORD1;\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 uv = xlv_TEXCOORD0.xy / xlv_TEXCOORD0.w;\n"
+    "    bool inside = xlv_TEXCOORD0.w > 0.0 && all(greaterThanEqual(uv, vec2(0.0))) &&\n"
+    "                  all(lessThanEqual(uv, vec2(1.0))) && xlv_TEXCOORD1 >= 0.0 && xlv_TEXCOORD1 <= 1.0;\n"
+    "    QUELT_FRAG_COLOR = inside ? QUELT_SAMPLE_2D(_ShadowTex, uv) : vec4(1.0);\n"
+    "}\n"
+    "#endif\n";
 // Screen-space GUI textures: the texture times the vertex colour, blended
 // over what is there, with no depth test.
-const char kGUITextureShader[] = "shader \"Hidden/Internal-GUITexture\" {\n"
-                                 "properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
-                                 "subshader { tags { \"Queue\" = \"Overlay\" }\n"
-                                 "  pass { ztest always zwrite off cull off blend srcalpha oneminussrcalpha "
-                                 QUELT_BUILTIN_PROGRAMS "}\n"
-                                 "}\n"
-                                 "fallback off\n"
-                                 "}\n";
+const char kGUITextureShader[] =
+    "shader \"Hidden/Internal-GUITexture\" {\n"
+    "properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
+    "subshader { tags { \"Queue\" = \"Overlay\" }\n"
+    "  pass { ztest always zwrite off cull off blend srcalpha oneminussrcalpha " QUELT_BUILTIN_PROGRAMS "}\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
 
-const char kGUITextureGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                                 "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                                 "QUELT_ATTRIBUTE vec4 _glesColor;\n"
-                                                 "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                                 "uniform mat4 glstate_matrix_mvp;\n"
-                                                 "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
-                                                 "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                                 "void main()\n"
-                                                 "{\n"
-                                                 "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                                 "    xlv_COLOR = _glesColor;\n"
-                                                 "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                                 "}\n"
-                                                 "#endif\n"
-                                                 "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                                 "uniform sampler2D _MainTex;\n"
-                                                 "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
-                                                 "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                                 "void main()\n"
-                                                 "{\n"
-                                                 "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
-                                                 "}\n"
-                                                 "#endif\n";
+const char kGUITextureGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_COLOR = _glesColor;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
+                      "}\n"
+                      "#endif\n";
 // The immediate-mode GUI's textures and text, cut off where the GUI clip
 // texture (16 x 16, transparent border) is transparent: the clip matrix maps
 // a vertex's GUI position into that texture.
-#define QUELT_GUI_CLIP_VERTEX                                                                                         \
+#define QUELT_GUI_CLIP_VERTEX                                                                                          \
     "#ifdef VERTEX\n"                                                                                                  \
     "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                                              \
     "QUELT_ATTRIBUTE vec4 _glesColor;\n"                                                                               \
@@ -1030,13 +1037,13 @@ const char kGUITextureGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
     "shader \"Hidden/" name "\" {\n"                                                                                   \
     "properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"                                                       \
     "subshader { tags { \"Queue\" = \"Overlay\" }\n"                                                                   \
-    "  pass { ztest always zwrite off cull off blend srcalpha oneminussrcalpha " QUELT_BUILTIN_PROGRAMS "}\n"         \
+    "  pass { ztest always zwrite off cull off blend srcalpha oneminussrcalpha " QUELT_BUILTIN_PROGRAMS "}\n"          \
     "}\n"                                                                                                              \
     "fallback off\n"                                                                                                   \
     "}\n"
 const char kGUITextureClipShader[] = QUELT_GUI_SHADER("Internal-GUITextureClip");
-const char kGUITextureClipGLSL[] = QUELT_GLSL_COMMON QUELT_GUI_CLIP_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-    "uniform sampler2D _MainTex;\n"
+const char kGUITextureClipGLSL[] = QUELT_GLSL_COMMON QUELT_GUI_CLIP_VERTEX
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
     "uniform sampler2D _GUIClipTexture;\n"
     "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
     "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
@@ -1049,8 +1056,8 @@ const char kGUITextureClipGLSL[] = QUELT_GLSL_COMMON QUELT_GUI_CLIP_VERTEX "#ifd
     "}\n"
     "#endif\n";
 const char kGUITextureClipTextShader[] = QUELT_GUI_SHADER("Internal-GUITextureClipText");
-const char kGUITextureClipTextGLSL[] = QUELT_GLSL_COMMON QUELT_GUI_CLIP_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-    "uniform sampler2D _MainTex;\n"
+const char kGUITextureClipTextGLSL[] = QUELT_GLSL_COMMON QUELT_GUI_CLIP_VERTEX
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
     "uniform sampler2D _GUIClipTexture;\n"
     "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
     "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
@@ -1076,30 +1083,30 @@ const char kFontShader[] = "shader \"GUI/Text Shader\" {\n"
                            "fallback off\n"
                            "}\n";
 
-const char kFontGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                           "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                           "QUELT_ATTRIBUTE vec4 _glesColor;\n"
-                                           "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                           "uniform mat4 glstate_matrix_mvp;\n"
-                                           "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
-                                           "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                           "void main()\n"
-                                           "{\n"
-                                           "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                           "    xlv_COLOR = _glesColor;\n"
-                                           "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                           "}\n"
-                                           "#endif\n"
-                                           "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                           "uniform sampler2D _MainTex;\n"
-                                           "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
-                                           "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                           "void main()\n"
-                                           "{\n"
-                                           "    float coverage = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0).a;\n"
-                                           "    QUELT_FRAG_COLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * coverage);\n"
-                                           "}\n"
-                                           "#endif\n";
+const char kFontGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_COLOR = _glesColor;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    float coverage = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0).a;\n"
+                      "    QUELT_FRAG_COLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * coverage);\n"
+                      "}\n"
+                      "#endif\n";
 // The collector's variants: native maps or not, one cascade (under either
 // fit), cascades by split spheres (stable fit) or by view distance.
 const char* const kCollectShadowsKeywords[] = {
@@ -1120,21 +1127,26 @@ const char* const kCollectShadowsKeywords[] = {
 // world normal and, into the lighting buffer, the ambient light (at the
 // forward pass's half strength) encoded for the multiplying lights of the
 // 8-bit path as 2^-light.
-const char kLitDeferredShader[] = "shader \"Quelt/LitDeferred\" {\n"
-                                  "properties {\n"
-                                  "  _Color (\"Color\", Color) = (1,1,1,1)\n"
-                                  "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
-                                  "}\n"
-                                  "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
-                                  "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS("@0@") "}\n"
-                                  "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one "
-                                  QUELT_LIT_PROGRAMS("@1@") "}\n"
-                                  "  pass { tags { \"LightMode\" = \"Deferred\" } " QUELT_LIT_PROGRAMS("@2@") "}\n"
-                                  "  pass { tags { \"LightMode\" = \"PrePassBase\" } " QUELT_LIT_PROGRAMS("@3@") "}\n"
-                                  "  pass { tags { \"LightMode\" = \"PrePassFinal\" } " QUELT_LIT_PROGRAMS("@4@") "}\n"
-                                  "}\n"
-                                  "fallback off\n"
-                                  "}\n";
+const char kLitDeferredShader[] =
+    "shader \"Quelt/LitDeferred\" {\n"
+    "properties {\n"
+    "  _Color (\"Color\", Color) = (1,1,1,1)\n"
+    "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+    "}\n"
+    "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+    "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS(
+        "@0@") "}\n"
+               "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one " QUELT_LIT_PROGRAMS(
+                   "@1@") "}\n"
+                          "  pass { tags { \"LightMode\" = \"Deferred\" } " QUELT_LIT_PROGRAMS(
+                              "@2@") "}\n"
+                                     "  pass { tags { \"LightMode\" = \"PrePassBase\" } " QUELT_LIT_PROGRAMS(
+                                         "@3@") "}\n"
+                                                "  pass { tags { \"LightMode\" = \"PrePassFinal\" "
+                                                "} " QUELT_LIT_PROGRAMS("@4@") "}\n"
+                                                                               "}\n"
+                                                                               "fallback off\n"
+                                                                               "}\n";
 
 #define QUELT_GLSL_MRT_PRELUDE                                                                                         \
     "#ifdef GL_ES\n"                                                                                                   \
@@ -1149,22 +1161,22 @@ const char kLitDeferredShader[] = "shader \"Quelt/LitDeferred\" {\n"
     "#define QUELT_SAMPLE_2D texture2D\n"                                                                              \
     "#endif\n"
 
-const char kLitGBufferGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_MRT_PRELUDE
-                                                     "uniform sampler2D _MainTex;\n"
-                                                     "uniform vec4 _Color;\n"
-                                                     "uniform vec4 quelt_Ambient;\n"
-                                                     "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                                     "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
-                                                     "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
-                                                     "void main()\n"
-                                                     "{\n"
-    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
-    "    QUELT_FRAG_DATA(0) = vec4(albedo.rgb, 1.0);\n"
-    "    QUELT_FRAG_DATA(1) = vec4(0.0);\n"
-    "    QUELT_FRAG_DATA(2) = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 1.0);\n"
-    "    QUELT_FRAG_DATA(3) = vec4(exp2(-albedo.rgb * quelt_Ambient.rgb * 0.5), 1.0);\n"
-    "}\n"
-    "#endif\n";
+const char kLitGBufferGLSL[] =
+    QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_MRT_PRELUDE "uniform sampler2D _MainTex;\n"
+                          "uniform vec4 _Color;\n"
+                          "uniform vec4 quelt_Ambient;\n"
+                          "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                          "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
+                          "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+                          "void main()\n"
+                          "{\n"
+                          "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+                          "    QUELT_FRAG_DATA(0) = vec4(albedo.rgb, 1.0);\n"
+                          "    QUELT_FRAG_DATA(1) = vec4(0.0);\n"
+                          "    QUELT_FRAG_DATA(2) = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 1.0);\n"
+                          "    QUELT_FRAG_DATA(3) = vec4(exp2(-albedo.rgb * quelt_Ambient.rgb * 0.5), 1.0);\n"
+                          "}\n"
+                          "#endif\n";
 
 // The deferred shading material. Pass 0 draws one light over the pixels
 // the stencil leaves it: the world position from the depth texture, the
@@ -1178,10 +1190,10 @@ const char kDeferredShadingShader[] =
     "properties { _LightTexture0 (\"\", any) = \"\" {} _LightTextureB0 (\"\", 2D) = \"\" {} "
     "_SrcBlend (\"\", Float) = 1 _DstBlend (\"\", Float) = 1 }\n"
     "subshader {\n"
-    "  pass { zwrite off blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
-    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
-    "  pass { ztest always zwrite off cull off stencil { ref 128 readmask 128 comp equal } program \"vp\" { "
-    QUELT_BUILTIN_VERTEX "@1@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@1@} }\n"
+    "  pass { zwrite off blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX
+    "@0@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { ztest always zwrite off cull off stencil { ref 128 readmask 128 comp equal } program \"vp\" "
+    "{ " QUELT_BUILTIN_VERTEX "@1@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@1@} }\n"
     "}\n"
     "fallback off\n"
     "}\n";
@@ -1233,22 +1245,22 @@ const char kDeferredLightGLSL[] =
                       "}\n"
                       "#endif\n";
 
-const char kDeferredFinalGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                                    "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                                    "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                                    "uniform mat4 glstate_matrix_mvp;\n"
-                                                    "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                                                    "void main()\n"
-                                                    "{\n"
-                                                    "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                                    "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                                    "}\n"
-                                                    "#endif\n"
-                                                    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                                    "uniform sampler2D _LightBuffer;\n"
-                                                    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                                    "void main()\n"
-                                                    "{\n"
+const char kDeferredFinalGLSL[] = QUELT_GLSL_COMMON
+    "#ifdef VERTEX\n"
+    "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+    "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+    "uniform mat4 glstate_matrix_mvp;\n"
+    "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _LightBuffer;\n"
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+    "void main()\n"
+    "{\n"
     "    vec3 light = -log2(max(QUELT_SAMPLE_2D(_LightBuffer, xlv_TEXCOORD0).rgb, vec3(1.0 / 1024.0)));\n"
     "    QUELT_FRAG_COLOR = vec4(light, 1.0);\n"
     "}\n"
@@ -1257,29 +1269,29 @@ const char kDeferredFinalGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
 // The legacy deferred lighting path's passes of the lit shader: the base
 // pass writes the world normal, the final pass lights the albedo with the
 // ambient and the light buffer's 2^-light at the pixel.
-const char kLitPrePassBaseGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                                         "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
-                                                         "void main()\n"
-                                                         "{\n"
-    "    QUELT_FRAG_COLOR = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 0.0);\n"
-    "}\n"
-    "#endif\n";
+const char kLitPrePassBaseGLSL[] =
+    QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+                          "void main()\n"
+                          "{\n"
+                          "    QUELT_FRAG_COLOR = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 0.0);\n"
+                          "}\n"
+                          "#endif\n";
 
-const char kLitPrePassFinalGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                                          "uniform sampler2D _MainTex;\n"
-                                                          "uniform sampler2D _LightBuffer;\n"
-                                                          "uniform vec4 _Color;\n"
-                                                          "uniform vec4 quelt_Ambient;\n"
-                                                          "uniform vec4 _ScreenParams;\n"
-                                                          "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                                                          "void main()\n"
-                                                          "{\n"
-    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
-    "    vec3 encoded = QUELT_SAMPLE_2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
-    "    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));\n"
-    "    QUELT_FRAG_COLOR = vec4(albedo.rgb * (quelt_Ambient.rgb * 0.5 + light), albedo.a);\n"
-    "}\n"
-    "#endif\n";
+const char kLitPrePassFinalGLSL[] =
+    QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                          "uniform sampler2D _LightBuffer;\n"
+                          "uniform vec4 _Color;\n"
+                          "uniform vec4 quelt_Ambient;\n"
+                          "uniform vec4 _ScreenParams;\n"
+                          "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                          "void main()\n"
+                          "{\n"
+                          "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+                          "    vec3 encoded = QUELT_SAMPLE_2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+                          "    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));\n"
+                          "    QUELT_FRAG_COLOR = vec4(albedo.rgb * (quelt_Ambient.rgb * 0.5 + light), albedo.a);\n"
+                          "}\n"
+                          "#endif\n";
 
 // The legacy lighting material: one light into the light buffer from the
 // normals texture and the depth, 2^-light multiplied in (pass 0) or the
@@ -1335,10 +1347,10 @@ const char kPrePassLightingShader[] =
     "shader \"Hidden/Internal-PrePassLighting\" {\n"
     "properties { _LightTexture0 (\"\", any) = \"\" {} _LightTextureB0 (\"\", 2D) = \"\" {} }\n"
     "subshader {\n"
-    "  pass { zwrite off blend dstcolor zero program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
-    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
-    "  pass { zwrite off blend one one program \"vp\" { " QUELT_BUILTIN_VERTEX "@1@} program \"fp\" { "
-    QUELT_BUILTIN_FRAGMENT "@1@} }\n"
+    "  pass { zwrite off blend dstcolor zero program \"vp\" { " QUELT_BUILTIN_VERTEX
+    "@0@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { zwrite off blend one one program \"vp\" { " QUELT_BUILTIN_VERTEX
+    "@1@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@1@} }\n"
     "}\n"
     "fallback off\n"
     "}\n";
@@ -1353,8 +1365,8 @@ const char kDeferredReflectionsShader[] =
     "shader \"Hidden/Internal-DeferredReflections\" {\n"
     "properties { _SrcBlend (\"\", Float) = 1 _DstBlend (\"\", Float) = 0 }\n"
     "subshader {\n"
-    "  pass { zwrite off blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
-    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { zwrite off blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX
+    "@0@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@0@} }\n"
     "  pass { zwrite off ztest always blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX
     "@1@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@1@} }\n"
     "}\n"
@@ -1371,51 +1383,50 @@ const char kDeferredReflectionsShader[] =
                       "}\n"                                                                                            \
                       "#endif\n"
 
-const char kDeferredReflectionGLSL[] =
-    QUELT_GLSL_SCREEN_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
-                             "uniform sampler2D _CameraGBufferTexture1;\n"
-                             "uniform sampler2D _CameraGBufferTexture2;\n"
-                             "uniform samplerCube quelt_SpecCube0;\n"
-                             "uniform vec4 quelt_SpecCube0_BoxMin;\n"
-                             "uniform vec4 quelt_SpecCube0_BoxMax;\n"
-                             "uniform vec4 quelt_SpecCube1_ProbePosition;\n"
-                             "uniform vec4 _ScreenParams;\n"
-                             "uniform vec4 _WorldSpaceCameraPos;\n"
-                             "uniform mat4 _CameraToWorld;\n"
-                             "uniform mat4 quelt_CameraInvProjection;\n"
-                             "void main()\n"
-                             "{\n"
-                             "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
-                             "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"
-                             "    vec4 view = quelt_CameraInvProjection * vec4(uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);\n"
-                             "    vec3 eye = view.xyz / view.w;\n"
-                             "    vec3 world = (_CameraToWorld * vec4(eye.xy, -eye.z, 1.0)).xyz;\n"
-                             "    vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
-                             "    vec3 specular = QUELT_SAMPLE_2D(_CameraGBufferTexture1, uv).rgb;\n"
-                             "    vec3 ray = reflect(normalize(world - _WorldSpaceCameraPos.xyz), normal);\n"
-                             "#if __VERSION__ >= 130\n"
-                             "    vec3 cube = texture(quelt_SpecCube0, ray).rgb;\n"
-                             "#else\n"
-                             "    vec3 cube = textureCube(quelt_SpecCube0, ray).rgb;\n"
-                             "#endif\n"
-                             "    vec3 outside = max(max(quelt_SpecCube0_BoxMin.xyz - world, world - "
-                             "quelt_SpecCube0_BoxMax.xyz), vec3(0.0));\n"
-                             "    float weight = clamp(1.0 - length(outside) / quelt_SpecCube1_ProbePosition.w, 0.0, 1.0);\n"
-                             "    QUELT_FRAG_COLOR = vec4(cube * specular, weight);\n"
-                             "}\n"
-                             "#endif\n";
+const char kDeferredReflectionGLSL[] = QUELT_GLSL_SCREEN_VERTEX
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+    "uniform sampler2D _CameraGBufferTexture1;\n"
+    "uniform sampler2D _CameraGBufferTexture2;\n"
+    "uniform samplerCube quelt_SpecCube0;\n"
+    "uniform vec4 quelt_SpecCube0_BoxMin;\n"
+    "uniform vec4 quelt_SpecCube0_BoxMax;\n"
+    "uniform vec4 quelt_SpecCube1_ProbePosition;\n"
+    "uniform vec4 _ScreenParams;\n"
+    "uniform vec4 _WorldSpaceCameraPos;\n"
+    "uniform mat4 _CameraToWorld;\n"
+    "uniform mat4 quelt_CameraInvProjection;\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+    "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"
+    "    vec4 view = quelt_CameraInvProjection * vec4(uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);\n"
+    "    vec3 eye = view.xyz / view.w;\n"
+    "    vec3 world = (_CameraToWorld * vec4(eye.xy, -eye.z, 1.0)).xyz;\n"
+    "    vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
+    "    vec3 specular = QUELT_SAMPLE_2D(_CameraGBufferTexture1, uv).rgb;\n"
+    "    vec3 ray = reflect(normalize(world - _WorldSpaceCameraPos.xyz), normal);\n"
+    "#if __VERSION__ >= 130\n"
+    "    vec3 cube = texture(quelt_SpecCube0, ray).rgb;\n"
+    "#else\n"
+    "    vec3 cube = textureCube(quelt_SpecCube0, ray).rgb;\n"
+    "#endif\n"
+    "    vec3 outside = max(max(quelt_SpecCube0_BoxMin.xyz - world, world - "
+    "quelt_SpecCube0_BoxMax.xyz), vec3(0.0));\n"
+    "    float weight = clamp(1.0 - length(outside) / quelt_SpecCube1_ProbePosition.w, 0.0, 1.0);\n"
+    "    QUELT_FRAG_COLOR = vec4(cube * specular, weight);\n"
+    "}\n"
+    "#endif\n";
 
-const char kDeferredReflectionCompositeGLSL[] =
-    QUELT_GLSL_SCREEN_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                             "uniform sampler2D _CameraReflectionsTexture;\n"
-                             "uniform vec4 _ScreenParams;\n"
-                             "void main()\n"
-                             "{\n"
-                             "    vec3 reflection = QUELT_SAMPLE_2D(_CameraReflectionsTexture, gl_FragCoord.xy / "
-                             "_ScreenParams.xy).rgb;\n"
-                             "    QUELT_FRAG_COLOR = vec4(exp2(-reflection), 1.0);\n"
-                             "}\n"
-                             "#endif\n";
+const char kDeferredReflectionCompositeGLSL[] = QUELT_GLSL_SCREEN_VERTEX
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraReflectionsTexture;\n"
+    "uniform vec4 _ScreenParams;\n"
+    "void main()\n"
+    "{\n"
+    "    vec3 reflection = QUELT_SAMPLE_2D(_CameraReflectionsTexture, gl_FragCoord.xy / "
+    "_ScreenParams.xy).rgb;\n"
+    "    QUELT_FRAG_COLOR = vec4(exp2(-reflection), 1.0);\n"
+    "}\n"
+    "#endif\n";
 
 const char* const kNoKeywords[] = {""};
 const char* const kDeferredLightKeywords[] = {"DIRECTIONAL", "SPOT", "POINT"};
@@ -1465,28 +1476,29 @@ const char kBillboardColorShader[] = "shader \"Quelt/BillboardColor\" {\n"
                                      "fallback off\n"
                                      "}\n";
 
-const char kBillboardColorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
-                                                     "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
-                                                     "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
-                                                     "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord1;\n"
-                                                     "uniform mat4 glstate_matrix_mvp;\n"
-                                                     "uniform vec4 quelt_BillboardTangent;\n"
-                                                     "uniform vec4 quelt_BillboardSize;\n"
-                                                     "void main()\n"
-                                                     "{\n"
-                                                     "    vec2 outline = _glesMultiTexCoord0.xy;\n"
-                                                     "    vec4 scales = _glesMultiTexCoord1;\n"
-                                                     "    vec3 offset = quelt_BillboardTangent.xyz * ((outline.x - 0.5) * quelt_BillboardSize.x * scales.x)\n"
-                                                     "                + vec3(0.0, 1.0, 0.0) * ((outline.y * quelt_BillboardSize.y + quelt_BillboardSize.z) * scales.y);\n"
-                                                     "    gl_Position = glstate_matrix_mvp * vec4(_glesVertex.xyz + offset, 1.0);\n"
-                                                     "}\n"
-                                                     "#endif\n"
-                                                     "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
-                                                     "void main()\n"
-                                                     "{\n"
-                                                     "    QUELT_FRAG_COLOR = vec4(1.0, 0.5, 0.0, 1.0);\n"
-                                                     "}\n"
-                                                     "#endif\n";
+const char kBillboardColorGLSL[] = QUELT_GLSL_COMMON
+    "#ifdef VERTEX\n"
+    "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+    "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+    "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord1;\n"
+    "uniform mat4 glstate_matrix_mvp;\n"
+    "uniform vec4 quelt_BillboardTangent;\n"
+    "uniform vec4 quelt_BillboardSize;\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 outline = _glesMultiTexCoord0.xy;\n"
+    "    vec4 scales = _glesMultiTexCoord1;\n"
+    "    vec3 offset = quelt_BillboardTangent.xyz * ((outline.x - 0.5) * quelt_BillboardSize.x * scales.x)\n"
+    "                + vec3(0.0, 1.0, 0.0) * ((outline.y * quelt_BillboardSize.y + quelt_BillboardSize.z) * "
+    "scales.y);\n"
+    "    gl_Position = glstate_matrix_mvp * vec4(_glesVertex.xyz + offset, 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "void main()\n"
+    "{\n"
+    "    QUELT_FRAG_COLOR = vec4(1.0, 0.5, 0.0, 1.0);\n"
+    "}\n"
+    "#endif\n";
 
 struct TeamMadeShader
 {
@@ -1739,9 +1751,9 @@ Shader& CreateShaderAsset(GameBuilder& builder, const QueltStr& text, const std:
     {
         const std::vector<uint8_t> blob = PackSubProgramRecords(records);
         std::vector<uint8_t> packed(size_t(LZ4_compressBound(int(blob.size()))));
-        const int packedSize = LZ4_compress_default(reinterpret_cast<const char*>(blob.data()),
-                                                    reinterpret_cast<char*>(packed.data()), int(blob.size()),
-                                                    int(packed.size()));
+        const int packedSize =
+            LZ4_compress_default(reinterpret_cast<const char*>(blob.data()), reinterpret_cast<char*>(packed.data()),
+                                 int(blob.size()), int(packed.size()));
         packed.resize(size_t(packedSize > 0 ? packedSize : 0));
         shader.SetStoredSubProgramBlob(uint32_t(blob.size()), packed);
     }

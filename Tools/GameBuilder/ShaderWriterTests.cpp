@@ -49,8 +49,7 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
-    std::unique_ptr<ParsedSubProgram> sub(
-        ReadSubProgramRecord(record.data(), record.data() + record.size()));
+    std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
     return sub ? std::string(sub->code.begin(), sub->code.end()) : std::string("<unreadable>");
 }
 
@@ -118,12 +117,13 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramTypeAndVarian
             std::string keywordBlock;
             for (const std::string& keyword : *variant.keywords)
             {
-                EXPECT_TRUE(sub->keywords.IsEnabled(GetOrCreateShaderKeyword(keyword.c_str()))) << file << " " << keyword;
+                EXPECT_TRUE(sub->keywords.IsEnabled(GetOrCreateShaderKeyword(keyword.c_str())))
+                    << file << " " << keyword;
                 EXPECT_NE(code.find("#define " + keyword + "\n"), std::string::npos) << file << " " << keyword;
                 keywordBlock += "\"" + keyword + "\" ";
             }
-            const std::string reference =
-                (keywordBlock.empty() ? "" : "keywords { " + keywordBlock + "} ") + "gpuprogramindex " + std::to_string(r) + " }";
+            const std::string reference = (keywordBlock.empty() ? "" : "keywords { " + keywordBlock + "} ") +
+                                          "gpuprogramindex " + std::to_string(r) + " }";
             EXPECT_NE(text.find("{ " + reference), std::string::npos) << file << ": " << reference;
         }
         EXPECT_EQ(text.find("gpuprogramindex " + std::to_string(records.size()) + " "), std::string::npos) << file;
@@ -172,10 +172,8 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         GfxDeviceLevelGL level;
         int programType;
     } levels[] = {
-        {kGfxLevelCore32, kShaderGpuProgramGLCore32},
-        {kGfxLevelCore45, kShaderGpuProgramGLCore32},
-        {kGfxLevelES2, kShaderGpuProgramGLES},
-        {kGfxLevelES3, kShaderGpuProgramGLES3},
+        {kGfxLevelCore32, kShaderGpuProgramGLCore32}, {kGfxLevelCore45, kShaderGpuProgramGLCore32},
+        {kGfxLevelES2, kShaderGpuProgramGLES},        {kGfxLevelES3, kShaderGpuProgramGLES3},
         {kGfxLevelES3, kShaderGpuProgramGLES},
     };
     // What each program must expose to the renderer (every one also reads
@@ -188,24 +186,27 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         const char* texture;
     } expected[] = {
         {"Internal-ErrorShader.shader", 1u << kShaderChannelVertex, {}, nullptr},
-        {"Internal-Clear.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelColor, {},
-         nullptr},
-        {"Internal-BlitCopy.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
-         {}, "_MainTex"},
+        {"Internal-Clear.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelColor, {}, nullptr},
+        {"Internal-BlitCopy.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
         {kLitShaderFileName,
          1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
          {"_WorldSpaceLightPos0", "_LightColor0", "_Color"},
          "_MainTex"},
-        {"Camera-DepthNormalTexture.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelNormal,
-         {"_ProjectionParams"}, nullptr},
-        {kCubeBlendShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
-         {"_value"}, "_TexA"},
+        {"Camera-DepthNormalTexture.shader",
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal,
+         {"_ProjectionParams"},
+         nullptr},
+        {kCubeBlendShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {"_value"}, "_TexA"},
         // "_Level" drops out at ES 2.0, which reads the level the hardware picks.
         {kCubeCopyShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
-        {kCubeBlurShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
-         {"_Texel", "_Radius"}, "_MainTex"},
+        {kCubeBlurShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
+         {"_Texel", "_Radius"},
+         "_MainTex"},
         {kInvertShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
-        {kTintLowerHalfShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {"_Tint"},
+        {kTintLowerHalfShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
+         {"_Tint"},
          "_MainTex"},
         {kColorShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
     };
@@ -232,12 +233,13 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
                 GpuProgram* program = m_Device->CreateGpuProgram(level.programType, code.c_str(), output);
                 const std::string console = testing::internal::GetCapturedStdout();
                 ASSERT_NE(program, nullptr) << e.file;
-                EXPECT_TRUE(program->IsSupported())
-                    << e.file << " record " << r << " at level " << level.level << ":\n" << console;
+                EXPECT_TRUE(program->IsSupported()) << e.file << " record " << r << " at level " << level.level << ":\n"
+                                                    << console;
                 ASSERT_NE(output.channelAssigns, nullptr);
                 if (first)
                 {
-                    EXPECT_EQ(output.channelAssigns->GetSourceMap(), e.channels) << e.file << " at level " << level.level;
+                    EXPECT_EQ(output.channelAssigns->GetSourceMap(), e.channels)
+                        << e.file << " at level " << level.level;
                 }
                 ASSERT_NE(output.parameters, nullptr);
                 EXPECT_GE(output.parameters->GetPerDrawMatrix(kShaderPerDrawMatrixMVP).index, 0) << e.file;

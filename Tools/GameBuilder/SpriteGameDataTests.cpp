@@ -30,8 +30,8 @@ protected:
     {
         GameDataTest::SetUp();
         m_Previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
-        m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull,
-                                                        [](GraphicsCaps& caps) { caps.npotTextures = 2; });
+        m_Device =
+            std::make_unique<RecordingGfxDevice>(kGfxRendererNull, [](GraphicsCaps& caps) { caps.npotTextures = 2; });
         SetGfxDevice(m_Device.get());
         // A 64 x 32 image: the left half a transparent frame around an
         // opaque disc, the right half opaque.
@@ -123,7 +123,8 @@ TEST_F(SpriteGameDataTest, SpriteDescriptionsThatCannotBeMadeAreRefused)
         const char* fault;
     } cases[] = {
         {R"({"name": "S", "class": "Sprite", "rect": [0, 0, 8, 8]})", "the sprite has no \"texture\""},
-        {R"({"name": "S", "class": "Sprite", "texture": "Nothing", "rect": [0, 0, 8, 8]})", "no Texture2D asset \"Nothing\""},
+        {R"({"name": "S", "class": "Sprite", "texture": "Nothing", "rect": [0, 0, 8, 8]})",
+         "no Texture2D asset \"Nothing\""},
         {R"({"name": "S", "class": "Sprite", "texture": "Sheet", "rect": [40, 0, 32, 8]})",
          "the rectangle does not lie inside the 64x32 texture"},
         {R"({"name": "S", "class": "Sprite", "texture": "Sheet", "rect": [0, 0, 8]})", "expects an array of 4 numbers"},

@@ -56,11 +56,13 @@ protected:
     {
         GameDataTest::SetUp();
         m_Previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
-        m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull, [](GraphicsCaps& caps) {
-            caps.npotTextures = 2;
-            caps.supportsTextureFormat[kTexFormatDXT1] = true;
-            caps.supportsTextureFormat[kTexFormatDXT5] = true;
-        });
+        m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull,
+                                                        [](GraphicsCaps& caps)
+                                                        {
+                                                            caps.npotTextures = 2;
+                                                            caps.supportsTextureFormat[kTexFormatDXT1] = true;
+                                                            caps.supportsTextureFormat[kTexFormatDXT5] = true;
+                                                        });
         SetGfxDevice(m_Device.get());
     }
     void TearDown() override
@@ -74,8 +76,8 @@ protected:
     {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(EncodePngImage(image, channels, bytes));
-        std::ofstream(m_Folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                std::streamsize(bytes.size()));
+        std::ofstream(m_Folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     // libpng's decode of a file the test wrote.
     RgbaImage Decoded(const std::string& name)
@@ -255,8 +257,8 @@ TEST_F(TextureAssetsGameDataTest, BadAssetsAndImagesNameTheirPlace)
     const uLong crc = crc32(0, &huge[12], 17);
     const uint8_t crcBytes[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
     memcpy(&huge[29], crcBytes, 4);
-    std::ofstream(m_Folder / "huge.png", std::ios::binary).write(reinterpret_cast<const char*>(huge.data()),
-                                                                 std::streamsize(huge.size()));
+    std::ofstream(m_Folder / "huge.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(huge.data()), std::streamsize(huge.size()));
     std::ofstream(m_Folder / "text.png") << "not an image";
     ASSERT_EQ(mkfifo((m_Folder / "fifo.png").c_str(), 0600), 0);
 
@@ -293,7 +295,8 @@ TEST_F(TextureAssetsGameDataTest, BadAssetsAndImagesNameTheirPlace)
         {R"({"name": "A", "class": "Texture2D", "image": "text.png"})", "$.assets[0].image: not a PNG file"},
         {R"({"name": "A", "class": "Texture2D", "image": "short.png"})", "$.assets[0].image: not a readable PNG file"},
         {R"({"name": "A", "class": "Texture2D", "image": "huge.png"})",
-         "$.assets[0].image: not a readable PNG file: its size (16384 x 16384) needs more pixels than the file can hold"},
+         "$.assets[0].image: not a readable PNG file: its size (16384 x 16384) needs more pixels than the file can "
+         "hold"},
         {R"({"name": "A", "class": "Texture2D", "image": "good.png", "format": "BC7"})",
          "$.assets[0].format: unknown texture format \"BC7\""},
         {R"({"name": "A", "class": "Texture2D", "image": "good.png", "streamed": true, "readable": true})",
@@ -330,7 +333,8 @@ TEST_F(TextureAssetsGameDataTest, BadAssetsAndImagesNameTheirPlace)
 
 TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)
 {
-    const uint8_t faceColors[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    const uint8_t faceColors[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                      {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
     std::vector<RgbaImage> faces;
     std::string faceList;
     for (int f = 0; f < 6; ++f)
@@ -347,15 +351,18 @@ TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)
         WritePng("slice" + std::to_string(z) + ".png", slices.back(), kPngRGBA);
         sliceList += std::string(z ? ", " : "") + "\"slice" + std::to_string(z) + ".png\"";
     }
-    ASSERT_EQ(Build("[" R"({"name": "Sky", "class": "Cubemap", "mipmaps": true, "faces": [)" + faceList + "]}, " +
-                    R"({"name": "StreamedSky", "class": "Cubemap", "mipmaps": true, "streamed": true, "faces": [)" +
-                    faceList + "]}, " + R"({"name": "Fog", "class": "Texture3D", "mipmaps": true, "slices": [)" +
-                    sliceList + "]}, " +
-                    R"({"name": "Tiles", "class": "SparseTexture", "fields": {"m_Width": 1000, "m_Height": 500, "m_MipCount": 3, "m_Format": 4}}, )"
-                    R"({"name": "Target", "class": "RenderTexture", "fields": {"m_Width": 256, "m_Height": 128, "m_DepthFormat": 2, "m_AntiAliasing": 4}}, )"
-                    R"({"name": "Odd", "class": "RenderTexture", "fields": {"m_Width": 0, "m_AntiAliasing": 16, "m_ColorFormat": 99, "m_DepthFormat": -1}})"
-                    "]"),
-              "");
+    ASSERT_EQ(
+        Build(
+            "["
+            R"({"name": "Sky", "class": "Cubemap", "mipmaps": true, "faces": [)" +
+            faceList + "]}, " +
+            R"({"name": "StreamedSky", "class": "Cubemap", "mipmaps": true, "streamed": true, "faces": [)" + faceList +
+            "]}, " + R"({"name": "Fog", "class": "Texture3D", "mipmaps": true, "slices": [)" + sliceList + "]}, " +
+            R"({"name": "Tiles", "class": "SparseTexture", "fields": {"m_Width": 1000, "m_Height": 500, "m_MipCount": 3, "m_Format": 4}}, )"
+            R"({"name": "Target", "class": "RenderTexture", "fields": {"m_Width": 256, "m_Height": 128, "m_DepthFormat": 2, "m_AntiAliasing": 4}}, )"
+            R"({"name": "Odd", "class": "RenderTexture", "fields": {"m_Width": 0, "m_AntiAliasing": 16, "m_ColorFormat": 99, "m_DepthFormat": -1}})"
+            "]"),
+        "");
 
     Cubemap* sky = Load<Cubemap>(1);
     ASSERT_NE(sky, nullptr);
@@ -396,7 +403,8 @@ TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)
         level0.insert(level0.end(), bytes.begin(), bytes.end());
     }
     EXPECT_EQ(std::vector<uint8_t>(fog->GetData(), fog->GetData() + level0.size()), level0);
-    EXPECT_EQ(fog->GetData()[fog->GetLevelOffset(2)], uint8_t((0 + 60 + 120 + 180) / 4)) << "averaged down to 1 x 1 x 1";
+    EXPECT_EQ(fog->GetData()[fog->GetLevelOffset(2)], uint8_t((0 + 60 + 120 + 180) / 4))
+        << "averaged down to 1 x 1 x 1";
 
     SparseTexture* tiles = Load<SparseTexture>(4);
     ASSERT_NE(tiles, nullptr);
@@ -453,7 +461,8 @@ int64_t WriteTextureFileWithBytes(const std::string& folder, bool typeTrees, boo
         EXPECT_LE(dataOffset + patch.first + patch.second.size(), bytes.size());
         std::copy(patch.second.begin(), patch.second.end(), bytes.begin() + ptrdiff_t(dataOffset + patch.first));
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return localIdentifier;
 }
 } // namespace
@@ -477,12 +486,14 @@ TEST_F(TextureAssetsGameDataTest, HostileStoredDimensionIsRefusedAndBoolBytesRea
             PersistentManager& manager = GetPlayerPersistentManager();
 
             const std::string refused = m_Folder / ("refused" + std::to_string(fileIndex));
-            const int64_t refusedID = WriteTextureFileWithBytes(refused, typeTrees, bigEndian, {{kDimension, dimension}});
+            const int64_t refusedID =
+                WriteTextureFileWithBytes(refused, typeTrees, bigEndian, {{kDimension, dimension}});
             LogCapture log;
-            Texture2D* texture = dynamic_cast<Texture2D*>(
-                manager.ReadObject(manager.LookupInstanceID(QueltStr((refused + "/hostile.assets").c_str()), refusedID)));
+            Texture2D* texture = dynamic_cast<Texture2D*>(manager.ReadObject(
+                manager.LookupInstanceID(QueltStr((refused + "/hostile.assets").c_str()), refusedID)));
             ASSERT_NE(texture, nullptr);
-            EXPECT_TRUE(log.Contains("Texture 'hostile' has invalid stored data: unknown texture dimension 2147483632"));
+            EXPECT_TRUE(
+                log.Contains("Texture 'hostile' has invalid stored data: unknown texture dimension 2147483632"));
             EXPECT_EQ(texture->GetDimension(), kTexDim2D);
             EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
 

@@ -24,11 +24,11 @@ const struct
     const char* name;
     TextureFormat format;
 } kFormatNames[] = {
-    {"Alpha8", kTexFormatAlpha8},     {"ARGB4444", kTexFormatARGB4444}, {"RGB24", kTexFormatRGB24},
-    {"RGBA32", kTexFormatRGBA32},     {"ARGB32", kTexFormatARGB32},     {"RGB565", kTexFormatRGB565},
-    {"R16", kTexFormatR16},           {"DXT1", kTexFormatDXT1},         {"DXT5", kTexFormatDXT5},
-    {"RGBA4444", kTexFormatRGBA4444}, {"BGRA32", kTexFormatBGRA32},     {"RHalf", kTexFormatRHalf},
-    {"RGHalf", kTexFormatRGHalf},     {"RGBAHalf", kTexFormatRGBAHalf}, {"RFloat", kTexFormatRFloat},
+    {"Alpha8", kTexFormatAlpha8},     {"ARGB4444", kTexFormatARGB4444},   {"RGB24", kTexFormatRGB24},
+    {"RGBA32", kTexFormatRGBA32},     {"ARGB32", kTexFormatARGB32},       {"RGB565", kTexFormatRGB565},
+    {"R16", kTexFormatR16},           {"DXT1", kTexFormatDXT1},           {"DXT5", kTexFormatDXT5},
+    {"RGBA4444", kTexFormatRGBA4444}, {"BGRA32", kTexFormatBGRA32},       {"RHalf", kTexFormatRHalf},
+    {"RGHalf", kTexFormatRGHalf},     {"RGBAHalf", kTexFormatRGBAHalf},   {"RFloat", kTexFormatRFloat},
     {"RGFloat", kTexFormatRGFloat},   {"RGBAFloat", kTexFormatRGBAFloat},
 };
 

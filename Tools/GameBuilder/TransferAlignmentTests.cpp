@@ -123,28 +123,24 @@ TEST(TransferAlignment, ValueTypesAlignAfterTheirSmallFields)
 // but for stored forms that end on a small field with no padding after it.
 TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
 {
-    const std::set<std::string> kUnpaddedEnds = {"PlayerSettings: Base.cloudEnabled",
-                                                 "MonoScript: Base.m_IsEditorScript",
-                                                 "Camera: Base.m_StereoMirrorMode",
-                                                 // Flares store their bools unpadded.
-                                                 "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional",
-                                                 "LineRenderer: Base.m_UseWorldSpace",
-                                                 "TrailRenderer: Base.m_Autodestruct",
-                                                 // Joints end on their two flags, unpadded.
-                                                 "FixedJoint: Base.m_EnablePreprocessing",
-                                                 "HingeJoint: Base.m_EnablePreprocessing",
-                                                 "SpringJoint: Base.m_EnablePreprocessing",
-                                                 "CharacterJoint: Base.m_EnablePreprocessing",
-                                                 "ConfigurableJoint: Base.m_EnablePreprocessing",
-                                                 // A 16-bit link type packed with two bytes into one word.
-                                                 "NavMeshData: Base.m_OffMeshLinks.Array.data.m_LinkType",
-                                                 // A canvas's stored form ends on its sorting fields.
-                                                 "Canvas: Base.m_SortingOrder", "Canvas: Base.m_TargetDisplay",
-                                                 // A binding packs 2 + 1 + 1 bytes: whole words, no Align.
-                                                 "AnimationClip: Base.m_ClipBindingConstant.genericBindings.Array."
-                                                 "data.classID",
-                                                 "AnimationClip: Base.m_ClipBindingConstant.genericBindings.Array."
-                                                 "data.isPPtrCurve"};
+    const std::set<std::string> kUnpaddedEnds = {
+        "PlayerSettings: Base.cloudEnabled", "MonoScript: Base.m_IsEditorScript", "Camera: Base.m_StereoMirrorMode",
+        // Flares store their bools unpadded.
+        "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional", "LineRenderer: Base.m_UseWorldSpace",
+        "TrailRenderer: Base.m_Autodestruct",
+        // Joints end on their two flags, unpadded.
+        "FixedJoint: Base.m_EnablePreprocessing", "HingeJoint: Base.m_EnablePreprocessing",
+        "SpringJoint: Base.m_EnablePreprocessing", "CharacterJoint: Base.m_EnablePreprocessing",
+        "ConfigurableJoint: Base.m_EnablePreprocessing",
+        // A 16-bit link type packed with two bytes into one word.
+        "NavMeshData: Base.m_OffMeshLinks.Array.data.m_LinkType",
+        // A canvas's stored form ends on its sorting fields.
+        "Canvas: Base.m_SortingOrder", "Canvas: Base.m_TargetDisplay",
+        // A binding packs 2 + 1 + 1 bytes: whole words, no Align.
+        "AnimationClip: Base.m_ClipBindingConstant.genericBindings.Array."
+        "data.classID",
+        "AnimationClip: Base.m_ClipBindingConstant.genericBindings.Array."
+        "data.isPPtrCurve"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);

@@ -255,7 +255,10 @@ protected:
         return bundle;
     }
 
-    int IDOf(int64_t localIdentifier) { return GetPlayerPersistentManager().LookupInstanceID(m_FilePath, localIdentifier); }
+    int IDOf(int64_t localIdentifier)
+    {
+        return GetPlayerPersistentManager().LookupInstanceID(m_FilePath, localIdentifier);
+    }
     // As a reference resolves: what is loaded already is not read again.
     Object* Read(int instanceID)
     {
@@ -349,8 +352,8 @@ TEST_F(BundleUnloadingTest, UnloadingTwiceLogsTheErrorAndDoesNothingElse)
 
     // A bundle whose archive went already: the same error; it leaves the
     // bundle manager and stays otherwise untouched.
-    AssetBundle* detached = dynamic_cast<AssetBundle*>(Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject,
-                                                                       kCreateObjectDefault));
+    AssetBundle* detached =
+        dynamic_cast<AssetBundle*>(Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_NE(detached, nullptr);
     detached->SetAssetBundleName("detached");
     GetAssetBundleManager().RegisterAssetBundle(*detached);

@@ -208,8 +208,7 @@ void AnimationClip::SetSampleRate(float rate)
 {
     if (!(rate >= 0.00001f))
     {
-        DebugStringToFile("Framerate of 0 or less is not allowed", 0, __FILE__, __LINE__, kLogModeLog,
-                          GetInstanceID());
+        DebugStringToFile("Framerate of 0 or less is not allowed", 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
         return;
     }
     m_SampleRate = rate;
@@ -422,11 +421,24 @@ AnimationClipStats AnimationClip::GetStats() const
         {
             switch (b.attribute)
             {
-                case 1: stats.positionCurves += 1; stats.totalCurves += 3; break;
-                case 2: stats.quaternionCurves += 1; stats.totalCurves += 4; break;
-                case 3: stats.scaleCurves += 1; stats.totalCurves += 3; break;
-                case 4: stats.eulerCurves += 1; stats.totalCurves += 3; break;
-                default: break;
+            case 1:
+                stats.positionCurves += 1;
+                stats.totalCurves += 3;
+                break;
+            case 2:
+                stats.quaternionCurves += 1;
+                stats.totalCurves += 4;
+                break;
+            case 3:
+                stats.scaleCurves += 1;
+                stats.totalCurves += 3;
+                break;
+            case 4:
+                stats.eulerCurves += 1;
+                stats.totalCurves += 3;
+                break;
+            default:
+                break;
             }
             continue;
         }
@@ -656,9 +668,8 @@ void AnimationClip::AcceptRead(bool readFailed)
         // may not ask for more curves than the clip has.
         uint64_t needed = 0;
         for (const GenericBinding& b : m_ClipBindingConstant.genericBindings)
-            needed += b.classID == kTransformClassID && b.attribute >= 1 && b.attribute <= 4
-                          ? (b.attribute == 2 ? 4 : 3)
-                          : 1;
+            needed +=
+                b.classID == kTransformClassID && b.attribute >= 1 && b.attribute <= 4 ? (b.attribute == 2 ? 4 : 3) : 1;
         const uint32_t curves = GetClipCurveCount(*m_MuscleClip);
         if (needed > curves)
             problem = Format("its bindings address %llu curves but it has %u", (unsigned long long)needed, curves);
@@ -693,13 +704,17 @@ struct TransformRow
     const char* removeSecond;
 };
 const TransformRow kTransformRows[4] = {
-    {{"m_LocalRotation", "localRotation"}, "Can't remove individual animation rotation curve ",
+    {{"m_LocalRotation", "localRotation"},
+     "Can't remove individual animation rotation curve ",
      " you must remove the entire animation curve with m_LocalRotation."},
-    {{"m_LocalEuler", "localEuler"}, "Can't remove individual rotation animation curve ",
+    {{"m_LocalEuler", "localEuler"},
+     "Can't remove individual rotation animation curve ",
      " you must remove the entire animation curve with m_LocalEuler."},
-    {{"m_LocalPosition", "localPosition"}, "Can't remove individual position animation curve ",
+    {{"m_LocalPosition", "localPosition"},
+     "Can't remove individual position animation curve ",
      " you must remove the entire animation curve with m_LocalPosition."},
-    {{"m_LocalScale", "localScale"}, "Can't remove individual scale animation curve ",
+    {{"m_LocalScale", "localScale"},
+     "Can't remove individual scale animation curve ",
      " you must remove the entire animation curve with m_LocalScale."},
 };
 
@@ -738,8 +753,7 @@ void AnimationClip::SetCurve(const QueltStr& relativePath, int32_t classID, PPtr
 {
     if (!m_Legacy)
     {
-        ErrorStringObject("Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips",
-                          GetInstanceID());
+        ErrorStringObject("Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips", GetInstanceID());
         return;
     }
     if (classID == -1)
@@ -810,9 +824,9 @@ void AnimationClip::SetCurve(const QueltStr& relativePath, int32_t classID, PPtr
             }
             if (component < 0)
             {
-                ErrorStringObject(("Can't assign curve because " + property + " is not a valid Transform property.")
-                                      .c_str(),
-                                  GetInstanceID());
+                ErrorStringObject(
+                    ("Can't assign curve because " + property + " is not a valid Transform property.").c_str(),
+                    GetInstanceID());
                 return;
             }
             curve->CopyToQuaternionComponent(component, record->curve);
@@ -829,9 +843,9 @@ void AnimationClip::SetCurve(const QueltStr& relativePath, int32_t classID, PPtr
             }
             if (component < 0)
             {
-                ErrorStringObject(("Can't assign curve because " + property + " is not a valid Transform property.")
-                                      .c_str(),
-                                  GetInstanceID());
+                ErrorStringObject(
+                    ("Can't assign curve because " + property + " is not a valid Transform property.").c_str(),
+                    GetInstanceID());
                 return;
             }
             curve->CopyToVectorComponent(component, record->curve);

@@ -24,8 +24,8 @@ void BM_AnimationClip_LoadStreamedAndDenseCurves(benchmark::State& state)
     EnsureObjectModelForTests();
     const uint32_t kFrames = 40000;
     const uint32_t kSamples = 200000;
-    AnimationClip* source = static_cast<AnimationClip*>(
-        Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
+    AnimationClip* source =
+        static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
     {
         AnimationBlobAllocator allocator;
         animator::ClipMuscleConstant* constant = NewBlobBlock<animator::ClipMuscleConstant>(&allocator);
@@ -43,8 +43,8 @@ void BM_AnimationClip_LoadStreamedAndDenseCurves(benchmark::State& state)
         clip->m_StreamedClip.curveCount = 8;
         clip->m_DenseClip.m_FrameCount = int32_t(kSamples / 4);
         clip->m_DenseClip.m_CurveCount = 4;
-        OffsetPtrArrayRef<float, uint32_t> samples(clip->m_DenseClip.m_SampleArray,
-                                                   clip->m_DenseClip.m_SampleArraySize, &allocator);
+        OffsetPtrArrayRef<float, uint32_t> samples(clip->m_DenseClip.m_SampleArray, clip->m_DenseClip.m_SampleArraySize,
+                                                   &allocator);
         samples.Resize(kSamples);
         for (uint32_t i = 0; i < kSamples; ++i)
             samples[i] = float(i) * 0.5f;

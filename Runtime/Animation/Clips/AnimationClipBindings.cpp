@@ -142,8 +142,8 @@ void AnimationClip_INTERNAL_CALL_EnsureQuaternionContinuity(ScriptingObjectPtr s
 }
 void AnimationClip_Internal_CreateAnimationClip(ScriptingObjectPtr self)
 {
-    AnimationClip* clip = static_cast<AnimationClip*>(
-        Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
     clip->Reset();
     Scripting::BindWrapperToObject(self, clip);
     clip->AwakeFromLoad(kAwakeCreatedFromCode);
@@ -205,7 +205,10 @@ void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr relative
                   true);
 }
 
-#define CLIP_CALL(name) {"QueltEngine.AnimationClip::" #name, reinterpret_cast<const void*>(&AnimationClip_##name)}
+#define CLIP_CALL(name)                                                                                                \
+    {                                                                                                                  \
+        "QueltEngine.AnimationClip::" #name, reinterpret_cast<const void*>(&AnimationClip_##name)                      \
+    }
 const Scripting::InternalCallBinding kAnimationClipCalls[] = {
     CLIP_CALL(Internal_CreateAnimationClip),
     CLIP_CALL(get_length),

@@ -71,9 +71,10 @@ TEST_F(ClipEditingTest, PropertiesChooseTheirListByClassAndPrefix)
         const char* list;
     };
     const Case cases[] = {
-        {4, "localPosition.y", "position"},   {4, "m_LocalPosition.x", "position"}, {224, "m_LocalPosition.x", "float"},
-        {224, "localRotation.w", "rotation"}, {4, "m_LocalEuler.z", "euler"},       {224, "localScale.x", "scale"},
-        {108, "m_LocalPosition.x", "float"},  {4, "m_Name", "float"},
+        {4, "localPosition.y", "position"},  {4, "m_LocalPosition.x", "position"},
+        {224, "m_LocalPosition.x", "float"}, {224, "localRotation.w", "rotation"},
+        {4, "m_LocalEuler.z", "euler"},      {224, "localScale.x", "scale"},
+        {108, "m_LocalPosition.x", "float"}, {4, "m_Name", "float"},
     };
     const AnimationCurve curve = Keys({{0, 1}, {1, 2}});
     for (const Case& c : cases)

@@ -196,8 +196,8 @@ protected:
     }
     template <bool kSwap> void Read(AnimationClip& clip, dynamic_array<uint8_t>& bytes, uint32_t flags = 0)
     {
-        ReadWith<kSwap>(bytes, [&](StreamedBinaryRead<kSwap>& reader) { clip.VirtualRedirectTransfer(reader); },
-                        flags);
+        ReadWith<kSwap>(
+            bytes, [&](StreamedBinaryRead<kSwap>& reader) { clip.VirtualRedirectTransfer(reader); }, flags);
     }
     void SafeRead(AnimationClip& clip, const TypeTree& tree, dynamic_array<uint8_t>& bytes, uint32_t flags = 0)
     {

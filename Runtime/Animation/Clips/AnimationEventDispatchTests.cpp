@@ -36,9 +36,15 @@ TEST_F(AnimationEventDispatchTest, TheParameterChoosesWhichValueTheFunctionGets)
         const char* traced;
     };
     const Case cases[] = {
-        {"NoArgument", "none"},          {"TakesFloat", "float:0.25"},   {"TakesInt", "int:3"},
-        {"TakesString", "string:dust"},  {"TakesEnum", "enum:Footstep"}, {"TakesTransform", "transform:null"},
-        {"TakesEvent", "event:TakesEvent@1.5:dust"}, {"Inherited", "inherited"}, {"Missing", ""},
+        {"NoArgument", "none"},
+        {"TakesFloat", "float:0.25"},
+        {"TakesInt", "int:3"},
+        {"TakesString", "string:dust"},
+        {"TakesEnum", "enum:Footstep"},
+        {"TakesTransform", "transform:null"},
+        {"TakesEvent", "event:TakesEvent@1.5:dust"},
+        {"Inherited", "inherited"},
+        {"Missing", ""},
     };
     for (const Case& c : cases)
     {

@@ -86,8 +86,7 @@ float AnimationState::StopTimeFor(float speed) const
     return speed >= 0.0f ? kStateInfinity : -kStateInfinity;
 }
 
-void AnimationState::Init(const QueltStr& name, AnimationClip* clip, double globalTime, int32_t wrapMode,
-                          bool isClone)
+void AnimationState::Init(const QueltStr& name, AnimationClip* clip, double globalTime, int32_t wrapMode, bool isClone)
 {
     m_Clip = clip;
     SetFlag(kHasEvents | kIsClone, false);
@@ -271,8 +270,8 @@ bool AnimationState::UpdateFading(float dt)
     if (!(m_Flags & kAutoFadeStarted) && (m_WrapMode == kOnce || m_WrapMode == kDefault))
     {
         const float fade = m_AutoFadeOutLength;
-        const float overshoot = m_Speed >= 0.0f ? float(m_Time - (double(m_StopTime) - fade))
-                                                : float((double(fade) + m_StopTime) - m_Time);
+        const float overshoot =
+            m_Speed >= 0.0f ? float(m_Time - (double(m_StopTime) - fade)) : float((double(fade) + m_StopTime) - m_Time);
         if (overshoot > 0.0f)
         {
             Fade(0.0f, fade, true);
@@ -442,8 +441,8 @@ bool AnimationState::UpdateAnimationState(double globalTime, Quelt::Component* o
             else if (movingUp)
             {
                 // Bounced at the range start.
-                const double base = forward ? newTime - (double(newWrapped) - start)
-                                            : newTime + (double(newWrapped) - start);
+                const double base =
+                    forward ? newTime - (double(newWrapped) - start) : newTime + (double(newWrapped) - start);
                 if (FireEvents(start, false, base, start, forward, owner))
                 {
                     const int32_t count = EventCount();
@@ -455,8 +454,8 @@ bool AnimationState::UpdateAnimationState(double globalTime, Quelt::Component* o
             else
             {
                 // Bounced at the range end.
-                const double base = forward ? newTime - (double(end) - newWrapped)
-                                            : newTime + (double(end) - newWrapped);
+                const double base =
+                    forward ? newTime - (double(end) - newWrapped) : newTime + (double(end) - newWrapped);
                 if (FireEvents(end, true, base, end, !forward, owner))
                 {
                     const int32_t count = EventCount();

@@ -17,7 +17,7 @@ std::vector<float> gStateFired;
 std::function<void(AnimationState&, float)> gStateHandler;
 
 bool RecordStateEvent(AnimationEvent& event, Quelt::Component&, AnimationState* state, const AnimatorStateInfo*,
-                 const AnimatorClipInfo*)
+                      const AnimatorClipInfo*)
 {
     gStateFired.push_back(event.time);
     if (gStateHandler && state != nullptr)
@@ -35,8 +35,7 @@ protected:
         gStateFired.clear();
         gStateHandler = nullptr;
         AnimationClip::SetEventDeliveryForTests(&RecordStateEvent);
-        m_Owner = static_cast<Transform*>(
-            Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Owner = static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault));
     }
     void TearDown() override
     {
@@ -89,12 +88,17 @@ TEST_F(AnimationStateTest, WrappingRepeatsPingPongsOrClampsAndAnEmptyRangeClamps
         float expected;
     };
     const Case cases[] = {
-        {2.5f, 0, 2, AnimationState::kLoop, 0.5f},         {-0.5f, 0, 2, AnimationState::kLoop, 1.5f},
-        {1.25f, 0, 1, AnimationState::kPingPong, 0.75f},   {2.25f, 0, 1, AnimationState::kPingPong, 0.25f},
-        {3.0f, 0, 2, AnimationState::kOnce, 2.0f},         {-1.0f, 0, 2, AnimationState::kClampForever, 0.0f},
-        {3.0f, 0, 2, AnimationState::kDefault, 3.0f},      {1.0f, 0, 2, AnimationState::kLoop, 1.0f},
+        {2.5f, 0, 2, AnimationState::kLoop, 0.5f},
+        {-0.5f, 0, 2, AnimationState::kLoop, 1.5f},
+        {1.25f, 0, 1, AnimationState::kPingPong, 0.75f},
+        {2.25f, 0, 1, AnimationState::kPingPong, 0.25f},
+        {3.0f, 0, 2, AnimationState::kOnce, 2.0f},
+        {-1.0f, 0, 2, AnimationState::kClampForever, 0.0f},
+        {3.0f, 0, 2, AnimationState::kDefault, 3.0f},
+        {1.0f, 0, 2, AnimationState::kLoop, 1.0f},
         // One key: no length to wrap over (the division would give NaN).
-        {1.5f, 0.5f, 0.5f, AnimationState::kLoop, 0.5f},   {0.25f, 0.5f, 0.5f, AnimationState::kPingPong, 0.5f},
+        {1.5f, 0.5f, 0.5f, AnimationState::kLoop, 0.5f},
+        {0.25f, 0.5f, 0.5f, AnimationState::kPingPong, 0.5f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(AnimationState::WrapTime(c.time, c.start, c.end, c.mode), c.expected)
@@ -159,10 +163,10 @@ TEST_F(AnimationStateTest, OnceBackwardsFadesOutBeforeTheStartAndStopsAtWeightZe
         bool stopped;
     };
     const Row rows[] = {
-        {0.125, 1.0f, true, false},  // 0.375
-        {0.25, 1.0f, true, false},   // 0.25: exactly the fade length before the stop
-        {0.375, 0.0f, true, false},  // 0.125: fades 0.125 past its start, then the step
-        {0.5, 0.0f, false, true},    // 0: arrives and stops
+        {0.125, 1.0f, true, false}, // 0.375
+        {0.25, 1.0f, true, false},  // 0.25: exactly the fade length before the stop
+        {0.375, 0.0f, true, false}, // 0.125: fades 0.125 past its start, then the step
+        {0.5, 0.0f, false, true},   // 0: arrives and stops
     };
     for (const Row& r : rows)
     {
@@ -260,8 +264,8 @@ TEST_F(AnimationStateTest, MixingTransformsMatchThemselvesAndTheirChildrenWhenRe
 {
     Play(1.0f, {}, AnimationState::kLoop);
     EXPECT_TRUE(m_State.ShouldMixTransform(*m_Owner)) << "an empty set mixes all";
-    Transform* other = static_cast<Transform*>(
-        Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault));
+    Transform* other =
+        static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault));
     m_State.AddMixingTransform(*m_Owner, false);
     EXPECT_TRUE(m_State.ShouldMixTransform(*m_Owner));
     EXPECT_FALSE(m_State.ShouldMixTransform(*other));

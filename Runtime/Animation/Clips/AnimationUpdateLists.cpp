@@ -38,18 +38,17 @@ ScriptingMethodMono ValidateStateMessage(ScriptingMethodMono found, ScriptingCla
     ScriptingClassPtr animator = EngineClass("QueltEngine", "Animator");
     ScriptingClassPtr info = EngineClass("QueltEngine", "AnimatorStateInfo");
     ScriptingClassPtr integer = manager.GetCommonClasses().int32;
-    const bool ok = Scripting::GetMethodParamCount(found) == 4
-                        ? ValidateMethodParameters(found, klass, animator, info, integer,
-                                                   EngineClass("QueltEngine.Experimental.Director",
-                                                               "AnimatorControllerPlayable"),
-                                                   requester, manager)
-                        : ValidateMethodParameters(found, klass, animator, info, integer, requester, manager);
+    const bool ok =
+        Scripting::GetMethodParamCount(found) == 4
+            ? ValidateMethodParameters(found, klass, animator, info, integer,
+                                       EngineClass("QueltEngine.Experimental.Director", "AnimatorControllerPlayable"),
+                                       requester, manager)
+            : ValidateMethodParameters(found, klass, animator, info, integer, requester, manager);
     return ok ? found : ScriptingMethodMono();
 }
 
 // (Animator, int) or with an AnimatorControllerPlayable after them.
-ScriptingMethodMono ValidateStateMachineMessage(ScriptingMethodMono found, ScriptingClassPtr klass,
-                                                Object* requester)
+ScriptingMethodMono ValidateStateMachineMessage(ScriptingMethodMono found, ScriptingClassPtr klass, Object* requester)
 {
     if (!DeclaredBelowStateMachineBehaviour(found))
         return ScriptingMethodMono();

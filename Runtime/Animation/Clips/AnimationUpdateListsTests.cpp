@@ -44,8 +44,8 @@ protected:
         SetAnimationComponentUpdate(&RecordUpdate);
         for (int i = 0; i < 3; ++i)
         {
-            m_Components.push_back(static_cast<Transform*>(
-                Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault)));
+            m_Components.push_back(
+                static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault)));
             m_Nodes.emplace_back(new ListNode<Quelt::Component>(m_Components.back()));
         }
     }

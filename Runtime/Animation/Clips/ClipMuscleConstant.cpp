@@ -153,9 +153,9 @@ QueltStr ValidateStreamedFrames(const StreamedClip& streamed)
         // Most frames hold one key (seven words): four such frames are
         // checked together, their loads independent of each other; anything
         // else takes the one-frame check below, which names the problem.
-        if (size - at >= 28 && words[at + 1] == 1 && words[at + 8] == 1 && words[at + 15] == 1 &&
-            words[at + 22] == 1 && words[at + 2] < curveCount && words[at + 9] < curveCount &&
-            words[at + 16] < curveCount && words[at + 23] < curveCount)
+        if (size - at >= 28 && words[at + 1] == 1 && words[at + 8] == 1 && words[at + 15] == 1 && words[at + 22] == 1 &&
+            words[at + 2] < curveCount && words[at + 9] < curveCount && words[at + 16] < curveCount &&
+            words[at + 23] < curveCount)
         {
             at += 28;
             frame += 4;
@@ -169,9 +169,8 @@ QueltStr ValidateStreamedFrames(const StreamedClip& streamed)
             return Format("streamed frame %llu holds no key", (unsigned long long)frame);
         // keys < 2^32: five times it stays inside 64 bits (no division per frame).
         if (5 * keys > size - at - 2)
-            return Format("streamed frame %llu has %llu keys, more than the %llu words left",
-                          (unsigned long long)frame, (unsigned long long)keys,
-                          (unsigned long long)(size - at - 2));
+            return Format("streamed frame %llu has %llu keys, more than the %llu words left", (unsigned long long)frame,
+                          (unsigned long long)keys, (unsigned long long)(size - at - 2));
         for (uint64_t k = 0; k < keys; ++k)
         {
             const uint32_t curve = words[at + 2 + 5 * k];

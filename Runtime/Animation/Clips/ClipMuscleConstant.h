@@ -154,13 +154,11 @@ struct ClipMuscleConstant
     // Defined with the animator's evaluation. The human pose from sampled
     // values (valueCount floats in curve order; a slot past them, or
     // unbound, reads 0, or 1 for Q.w), or from the per-curve start values.
-    static void GetHumanPose(const ClipMuscleConstant& clip, const float* values, uint32_t valueCount,
-                             HumanPose& pose);
+    static void GetHumanPose(const ClipMuscleConstant& clip, const float* values, uint32_t valueCount, HumanPose& pose);
     static void GetHumanPoseFromStartValues(const ClipMuscleConstant& clip, HumanPose& pose);
     // The start, stop and reference values of the bound values under mask.
-    static void GetDeltaValues(const ClipMuscleConstant& clip, const ClipBindings& bindings,
-                               const ValueArrayMask& mask, ValueArray& start, ValueArray& stop,
-                               ValueArray& reference);
+    static void GetDeltaValues(const ClipMuscleConstant& clip, const ClipBindings& bindings, const ValueArrayMask& mask,
+                               ValueArray& start, ValueArray& stop, ValueArray& reference);
 
     static const char* GetTypeString() { return "ClipMuscleConstant"; }
     static bool MightContainPPtr() { return false; }

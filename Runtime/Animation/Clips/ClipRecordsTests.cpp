@@ -105,8 +105,7 @@ ClipMuscleConstant* MakeSampleMuscleClip(AnimationBlobAllocator& allocator)
     constant->m_DeltaPose.m_RightHandPose.m_DoFArray[19] = -0.75f;
     FillArray<ValueDelta>(constant->m_ValueArrayDelta, constant->m_ValueArrayDeltaCount, allocator,
                           {ValueDelta{1, 2}, ValueDelta{3, 4}});
-    FillArray<float>(constant->m_ValueArrayReferencePose, constant->m_ValueArrayReferencePoseCount, allocator,
-                     {0.5f});
+    FillArray<float>(constant->m_ValueArrayReferencePose, constant->m_ValueArrayReferencePoseCount, allocator, {0.5f});
     constant->m_LoopTime = true;
     constant->m_HeightFromFeet = true;
     return constant;
@@ -190,7 +189,7 @@ TEST(ClipRecords, ADefaultMuscleClipConstantHasItsTableOfDefaults)
     StreamBytes e;
     DefaultPoseBytes(e);
     e.Identity().Identity().Identity().F4(0, 0, 0, 0);
-    e.Repeat(9, 0);                          // the Clip
+    e.Repeat(9, 0);                              // the Clip
     e.F32(0).F32(1).F32(0).F32(0).F32(0).F32(0); // start, stop, four zero floats
     e.U32(155).Repeat(155, -1);
     e.U32(0).U32(0);
@@ -303,12 +302,31 @@ TEST(ClipRecords, TheTypeTreeNamesTheStoredFieldsWithVersionTwo)
     std::vector<std::string> names;
     for (TypeTreeIterator c = node.FirstChild(); !c.IsNull(); c = c.Next())
         names.push_back(c.Name());
-    const std::vector<std::string> expected = {
-        "m_DeltaPose", "m_StartX", "m_LeftFootStartX", "m_RightFootStartX", "m_AverageSpeed", "m_Clip",
-        "m_StartTime", "m_StopTime", "m_OrientationOffsetY", "m_Level", "m_CycleOffset", "m_AverageAngularSpeed",
-        "m_IndexArray", "m_ValueArrayDelta", "m_ValueArrayReferencePose", "m_Mirror", "m_LoopTime", "m_LoopBlend",
-        "m_LoopBlendOrientation", "m_LoopBlendPositionY", "m_LoopBlendPositionXZ", "m_KeepOriginalOrientation",
-        "m_KeepOriginalPositionY", "m_KeepOriginalPositionXZ", "m_HeightFromFeet"};
+    const std::vector<std::string> expected = {"m_DeltaPose",
+                                               "m_StartX",
+                                               "m_LeftFootStartX",
+                                               "m_RightFootStartX",
+                                               "m_AverageSpeed",
+                                               "m_Clip",
+                                               "m_StartTime",
+                                               "m_StopTime",
+                                               "m_OrientationOffsetY",
+                                               "m_Level",
+                                               "m_CycleOffset",
+                                               "m_AverageAngularSpeed",
+                                               "m_IndexArray",
+                                               "m_ValueArrayDelta",
+                                               "m_ValueArrayReferencePose",
+                                               "m_Mirror",
+                                               "m_LoopTime",
+                                               "m_LoopBlend",
+                                               "m_LoopBlendOrientation",
+                                               "m_LoopBlendPositionY",
+                                               "m_LoopBlendPositionXZ",
+                                               "m_KeepOriginalOrientation",
+                                               "m_KeepOriginalPositionY",
+                                               "m_KeepOriginalPositionXZ",
+                                               "m_HeightFromFeet"};
     EXPECT_EQ(names, expected);
 }
 

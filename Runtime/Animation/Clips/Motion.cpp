@@ -1,8 +1,6 @@
 #include "Runtime/Animation/Clips/Motion.h"
 
-Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode), m_Users(this)
-{
-}
+Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode), m_Users(this) {}
 
 Motion::~Motion()
 {

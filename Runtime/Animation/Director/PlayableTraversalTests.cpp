@@ -20,8 +20,7 @@ class RecordingPlayable : public Playable
 {
 public:
     RecordingPlayable(const char* name, std::vector<Processed>& log) : m_Name(name), m_Log(log) {}
-    bool ProcessOutputFrame(uint32_t value, const PlayableFrameContext& context, intptr_t first,
-                            intptr_t last) override
+    bool ProcessOutputFrame(uint32_t value, const PlayableFrameContext& context, intptr_t first, intptr_t last) override
     {
         m_Log.push_back(Processed{m_Name, value, &context, first, last});
         return m_Name != "refuses";
@@ -61,8 +60,8 @@ TEST(PlayableProcessVisitor, WalkProcessesOnlyThroughPositiveWeights)
     // root -> a (1), b (0), c (0.5); a -> shared (1); c -> shared (1), d (0);
     // b -> onlyThroughZero (1).
     std::vector<Processed> log;
-    RecordingPlayable root("root", log), a("a", log), b("b", log), c("c", log), d("d", log),
-        shared("shared", log), onlyThroughZero("onlyThroughZero", log);
+    RecordingPlayable root("root", log), a("a", log), b("b", log), c("c", log), d("d", log), shared("shared", log),
+        onlyThroughZero("onlyThroughZero", log);
     root.AddInput(&a, 1.0f);
     root.AddInput(&b, 0.0f);
     root.AddInput(&c, 0.5f);

@@ -59,8 +59,8 @@ int ClipWrapMode(AnimationClip& clip, int fallback)
 
 Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_WrapMode(0), m_PlayAutomatically(true), m_AnimatePhysics(false), m_Visible(false),
-      m_CullingType(0), m_TransformChangeMask(0), m_BoundCurves(kMemAnimation), m_ActiveStates(),
-      m_ActiveStateCount(0), m_DirtyMask(0), m_Sampling(false), m_ManagerNode(this)
+      m_CullingType(0), m_TransformChangeMask(0), m_BoundCurves(kMemAnimation), m_ActiveStates(), m_ActiveStateCount(0),
+      m_DirtyMask(0), m_Sampling(false), m_ManagerNode(this)
 {
 }
 

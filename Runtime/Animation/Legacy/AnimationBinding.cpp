@@ -146,7 +146,8 @@ bool ResolveTypeTreeProperty(TypeTreeBindingCache& cache, int32_t classID, Objec
         const char* dot = std::strchr(name, '.');
         const size_t length = dot != nullptr ? size_t(dot - name) : std::strlen(name);
         TypeTreeIterator child = node.FirstChild();
-        while (!child.IsNull() && !(std::strlen(child.Name()) == length && std::strncmp(child.Name(), name, length) == 0))
+        while (!child.IsNull() &&
+               !(std::strlen(child.Name()) == length && std::strncmp(child.Name(), name, length) == 0))
             child = child.Next();
         if (child.IsNull())
             ok = false;
@@ -388,12 +389,13 @@ bool ResolveCurveProperty(TypeTreeBindingCache& cache, int32_t classID, Object& 
         kind = kTargetGameObjectActive;
         return true;
     }
-    else if (classID == 137 && StartsWith(attribute, "blendShape.") && target.GetClassID() == ClassID(SkinnedMeshRenderer))
+    else if (classID == 137 && StartsWith(attribute, "blendShape.") &&
+             target.GetClassID() == ClassID(SkinnedMeshRenderer))
     {
         const Mesh* mesh = static_cast<SkinnedMeshRenderer&>(target).GetMesh();
-        const int channel =
-            mesh != nullptr ? GetBlendShapeChannelIndex(mesh->GetBlendShapeData(), attribute + std::strlen("blendShape."))
-                            : -1;
+        const int channel = mesh != nullptr ? GetBlendShapeChannelIndex(mesh->GetBlendShapeData(),
+                                                                        attribute + std::strlen("blendShape."))
+                                            : -1;
         if (channel >= 0)
         {
             address = &target;

@@ -250,7 +250,9 @@ TEST_F(BindingTest, BlendShapeChannelsBindByNameOnTheRenderersMesh)
         const char* attribute;
         bool ok;
         uint32_t channel;
-    } cases[] = {{"blendShape.Blink", true, 1}, {"blendShape.Smile", true, 0}, {"blendShape.Frown", false, 0},
+    } cases[] = {{"blendShape.Blink", true, 1},
+                 {"blendShape.Smile", true, 0},
+                 {"blendShape.Frown", false, 0},
                  {"Blink", false, 0}};
     for (const auto& c : cases)
     {

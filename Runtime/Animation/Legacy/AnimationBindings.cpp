@@ -27,7 +27,8 @@ ScriptingClassPtr StateClass()
 
 AnimationState& State(ScriptingObjectPtr self)
 {
-    AnimationState* state = self != nullptr ? static_cast<AnimationState*>(Scripting::GetNativeHandlePtr(self)) : nullptr;
+    AnimationState* state =
+        self != nullptr ? static_cast<AnimationState*>(Scripting::GetNativeHandlePtr(self)) : nullptr;
     if (!Animation::IsLiveState(state))
         Scripting::RaiseNullException("GetRef");
     return *state;
@@ -331,8 +332,14 @@ void AnimationState_RemoveMixingTransform(ScriptingObjectPtr self, ScriptingObje
     state.RemoveMixingTransform(*transform);
 }
 
-#define ANIMATION_CALL(name) {"QueltEngine.Animation::" #name, reinterpret_cast<const void*>(&Animation_##name)}
-#define STATE_CALL(name) {"QueltEngine.AnimationState::" #name, reinterpret_cast<const void*>(&AnimationState_##name)}
+#define ANIMATION_CALL(name)                                                                                           \
+    {                                                                                                                  \
+        "QueltEngine.Animation::" #name, reinterpret_cast<const void*>(&Animation_##name)                              \
+    }
+#define STATE_CALL(name)                                                                                               \
+    {                                                                                                                  \
+        "QueltEngine.AnimationState::" #name, reinterpret_cast<const void*>(&AnimationState_##name)                    \
+    }
 const Scripting::InternalCallBinding kAnimationCalls[] = {
     ANIMATION_CALL(get_clip),
     ANIMATION_CALL(set_clip),

@@ -332,7 +332,8 @@ void Animation::WriteBlended(BoundCurveTarget& record, int kind, const Vector3f&
     {
     case kTargetLocalRotation:
     case kTargetLocalEuler:
-        static_cast<Transform*>(record.targetObject)->SetLocalRotationWithoutNotification(NormalizeOrIdentity(rotation));
+        static_cast<Transform*>(record.targetObject)
+            ->SetLocalRotationWithoutNotification(NormalizeOrIdentity(rotation));
         break;
     case kTargetLocalPosition:
         static_cast<Transform*>(record.targetObject)->SetLocalPositionWithoutNotification(vector);
@@ -490,8 +491,8 @@ void Animation::BlendAdditiveStates()
                 if (curve == nullptr)
                     continue;
                 const float weight = std::clamp(state->GetWeight(), 0.0f, 1.0f);
-                value += (SampleVector(curve, state->GetWrappedTime(), false) - SampleVector(curve, 0.0f, true)) *
-                         weight;
+                value +=
+                    (SampleVector(curve, state->GetWrappedTime(), false) - SampleVector(curve, 0.0f, true)) * weight;
                 any = true;
             }
             if (!any)

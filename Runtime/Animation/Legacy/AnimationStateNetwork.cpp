@@ -29,10 +29,10 @@ int AnimationStateNetwork::SetAnimationStates(Animation& animation, const Animat
 {
     const int states = animation.GetStateCount();
     if (count > states)
-        DebugStringToFile(Format("Received %d animation states for an Animation with %d; the rest are ignored.",
-                                 count, states)
-                              .c_str(),
-                          0, __FILE__, __LINE__, kLogModeWarning, animation.GetInstanceID());
+        DebugStringToFile(
+            Format("Received %d animation states for an Animation with %d; the rest are ignored.", count, states)
+                .c_str(),
+            0, __FILE__, __LINE__, kLogModeWarning, animation.GetInstanceID());
     const int n = std::clamp(count, 0, states);
     int applied = 0;
     for (int i = 0; i < n; ++i)
@@ -40,9 +40,9 @@ int AnimationStateNetwork::SetAnimationStates(Animation& animation, const Animat
         const AnimationStateRecord& record = records[i];
         if (!std::isfinite(record.weight) || !std::isfinite(record.time))
         {
-            DebugStringToFile(Format("Received animation state %d with a non-finite weight or time; it is ignored.", i)
-                                  .c_str(),
-                              0, __FILE__, __LINE__, kLogModeWarning, animation.GetInstanceID());
+            DebugStringToFile(
+                Format("Received animation state %d with a non-finite weight or time; it is ignored.", i).c_str(), 0,
+                __FILE__, __LINE__, kLogModeWarning, animation.GetInstanceID());
             continue;
         }
         AnimationState& state = *animation.GetStateAtIndex(i);

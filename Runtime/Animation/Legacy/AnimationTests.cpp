@@ -35,8 +35,8 @@ protected:
         Animation::InitializeClass();
         // Frames of exactly 1/40 s on a time manager of the test's own.
         m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        m_Time = static_cast<TimeManager*>(
-            Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->Reset();
         m_Time->ResetTime(true);
         m_Time->SetCaptureFramerate(40);
@@ -139,7 +139,8 @@ TEST_F(AnimationTest, APlayedClipSamplesPositionOnTheRootAndEulerRotationOnTheCh
         float x;
         float qy;
         float qw;
-    } cases[] = {{0.25, 0.5f, 0.19509032f, 0.98078528f}, {0.5, 1.0f, 0.38268343f, 0.92387953f},
+    } cases[] = {{0.25, 0.5f, 0.19509032f, 0.98078528f},
+                 {0.5, 1.0f, 0.38268343f, 0.92387953f},
                  {0.75, 1.5f, 0.55557023f, 0.83146961f}};
     for (const auto& c : cases)
     {
@@ -165,10 +166,10 @@ TEST_F(AnimationTest, LayerWeightsShareTheRemainderDownTheLayers)
         bool enableB;
         float x;
     } cases[] = {
-        {0, 1.0f, 1, 1.0f, true, 3.0f},   // layer 1 covers everything
-        {0, 1.0f, 1, 0.25f, true, 1.5f},  // 0.25 × 3 + 0.75 × 1
-        {0, 1.0f, 0, 1.0f, true, 2.0f},   // two at 1 on one layer share 0.5
-        {0, 0.5f, 0, 0.0f, false, 1.0f},  // a lone 0.5 is applied fully
+        {0, 1.0f, 1, 1.0f, true, 3.0f},  // layer 1 covers everything
+        {0, 1.0f, 1, 0.25f, true, 1.5f}, // 0.25 × 3 + 0.75 × 1
+        {0, 1.0f, 0, 1.0f, true, 2.0f},  // two at 1 on one layer share 0.5
+        {0, 0.5f, 0, 0.0f, false, 1.0f}, // a lone 0.5 is applied fully
     };
     for (const auto& c : cases)
     {
@@ -389,7 +390,8 @@ TEST_F(AnimationTest, ANonLegacyClipGetsAWarningAndNoState)
     Attach({&ConstantX("Idle", 1.0f), &modern});
     LogCapture log;
     EXPECT_EQ(m_Animation->GetStateCount(), 1);
-    EXPECT_TRUE(log.Contains("The AnimationClip 'Modern' used by the Animation component 'Root' must be marked as Legacy."));
+    EXPECT_TRUE(
+        log.Contains("The AnimationClip 'Modern' used by the Animation component 'Root' must be marked as Legacy."));
 }
 
 TEST_F(AnimationTest, ADestroyedChildIsFoundStaleAndTheCurvesAreBoundAgain)

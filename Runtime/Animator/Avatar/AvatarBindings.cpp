@@ -190,7 +190,10 @@ void HumanPoseHandler_Dispose(ScriptingObjectPtr self)
     Scripting::SetNativeHandlePtr(self, nullptr);
 }
 
-#define AVATAR_CALL(cls, name) {"QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
+#define AVATAR_CALL(cls, name)                                                                                         \
+    {                                                                                                                  \
+        "QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)                                   \
+    }
 const Scripting::InternalCallBinding kAvatarCalls[] = {
     AVATAR_CALL(HumanTrait, HasCollider),
     AVATAR_CALL(Avatar, get_isValid),

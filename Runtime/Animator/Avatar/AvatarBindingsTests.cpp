@@ -29,23 +29,27 @@ TEST_F(AvatarScriptBindingsTest, TheManagedDescriptionLayoutsMatchTheNativeMirro
         size_t size;
         std::vector<Field> fields;
     } records[] = {
-        {"HumanLimit", sizeof(ManagedHumanLimit),
+        {"HumanLimit",
+         sizeof(ManagedHumanLimit),
          {{"m_Min", offsetof(ManagedHumanLimit, m_Min)},
           {"m_Max", offsetof(ManagedHumanLimit, m_Max)},
           {"m_Center", offsetof(ManagedHumanLimit, m_Center)},
           {"m_AxisLength", offsetof(ManagedHumanLimit, m_AxisLength)},
           {"m_UseDefaultValues", offsetof(ManagedHumanLimit, m_UseDefaultValues)}}},
-        {"HumanBone", sizeof(ManagedHumanBone),
+        {"HumanBone",
+         sizeof(ManagedHumanBone),
          {{"m_BoneName", offsetof(ManagedHumanBone, m_BoneName)},
           {"m_HumanName", offsetof(ManagedHumanBone, m_HumanName)},
           {"limit", offsetof(ManagedHumanBone, limit)}}},
-        {"SkeletonBone", sizeof(ManagedSkeletonBone),
+        {"SkeletonBone",
+         sizeof(ManagedSkeletonBone),
          {{"name", offsetof(ManagedSkeletonBone, name)},
           {"position", offsetof(ManagedSkeletonBone, position)},
           {"rotation", offsetof(ManagedSkeletonBone, rotation)},
           {"scale", offsetof(ManagedSkeletonBone, scale)},
           {"transformModified", offsetof(ManagedSkeletonBone, transformModified)}}},
-        {"HumanDescription", sizeof(ManagedHumanDescription),
+        {"HumanDescription",
+         sizeof(ManagedHumanDescription),
          {{"human", offsetof(ManagedHumanDescription, human)},
           {"skeleton", offsetof(ManagedHumanDescription, skeleton)},
           {"m_ArmTwist", offsetof(ManagedHumanDescription, m_ArmTwist)},
@@ -79,13 +83,15 @@ TEST_F(AvatarScriptBindingsTest, AManagedDescriptionIsReadAndItsFaultsComeBackAs
     managed.skeleton = Scripting::NewManagedArray(skeletonClass, sizeof(ManagedSkeletonBone), 1);
     for (size_t i = 0; i < 3; ++i)
     {
-        auto* b = static_cast<ManagedHumanBone*>(Scripting::GetArrayElementPtr(managed.human, i, sizeof(ManagedHumanBone)));
+        auto* b =
+            static_cast<ManagedHumanBone*>(Scripting::GetArrayElementPtr(managed.human, i, sizeof(ManagedHumanBone)));
         b->m_BoneName = bones[i][0] ? Scripting::NewManagedString(bones[i][0]) : nullptr;
         b->m_HumanName = Scripting::NewManagedString(bones[i][1]);
         b->limit.m_UseDefaultValues = i == 0 ? 0 : 1;
         b->limit.m_Min = Vector3f(-10.0f, 0.0f, 0.0f);
     }
-    auto* s = static_cast<ManagedSkeletonBone*>(Scripting::GetArrayElementPtr(managed.skeleton, 0, sizeof(ManagedSkeletonBone)));
+    auto* s = static_cast<ManagedSkeletonBone*>(
+        Scripting::GetArrayElementPtr(managed.skeleton, 0, sizeof(ManagedSkeletonBone)));
     s->name = Scripting::NewManagedString("Rig");
     s->position = Vector3f(0.0f, 2.0f, 0.0f);
     s->rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);

@@ -58,8 +58,8 @@ std::string_view AvatarBuilderView(const QueltStr& s)
 
 // The first record of each transform; lookups by transform stay linear in
 // the hierarchy's size however large it is.
-std::unordered_map<const Transform*, int32_t> AvatarBuilderIndexByTransform(
-    const std::vector<AvatarBuilderTransform>& list)
+std::unordered_map<const Transform*, int32_t>
+AvatarBuilderIndexByTransform(const std::vector<AvatarBuilderTransform>& list)
 {
     std::unordered_map<const Transform*, int32_t> index;
     index.reserve(list.size());
@@ -77,8 +77,8 @@ int32_t AvatarBuilderLookup(const std::unordered_map<const Transform*, int32_t>&
 // The first j (with a non-empty bone name) that has a later k with the same
 // key, and that k: the pair a search of every later k for every j in
 // order finds first, found in one pass per key.
-bool AvatarBuilderFirstLaterDuplicate(const std::vector<HumanBone>& bones,
-                                      std::string_view (*key)(const HumanBone&), size_t& j, size_t& k)
+bool AvatarBuilderFirstLaterDuplicate(const std::vector<HumanBone>& bones, std::string_view (*key)(const HumanBone&),
+                                      size_t& j, size_t& k)
 {
     std::unordered_map<std::string_view, std::vector<size_t>> byKey;
     for (size_t i = 0; i < bones.size(); ++i)
@@ -143,7 +143,8 @@ void AvatarBuilderReadTransformPose(const std::vector<AvatarBuilderTransform>& l
 void AvatarBuilderApplySkeletonBonePose(const HumanDescription& d, const std::vector<AvatarBuilderTransform>& list,
                                         SkeletonPose& pose, bool force)
 {
-    auto apply = [&](const SkeletonBone& b, size_t i) {
+    auto apply = [&](const SkeletonBone& b, size_t i)
+    {
         if (!force && !b.m_TransformModified)
             return;
         pose.m_X[i].t = AvatarBuilderVector(b.m_Position, 0.0f);
@@ -475,8 +476,7 @@ QueltStr CollectAndCheck(Quelt::GameObject& gameObject, std::vector<AvatarBuilde
     {
         const HumanBone* hips = AvatarBuilderFindHumanBone(d, "Hips");
         if (!hips || AvatarBuilderFindRecord(all, hips->m_BoneName) < 0)
-            return Format("Transform '%s' for human bone '%s' not found", hips ? hips->m_BoneName.c_str() : "",
-                          "Hips");
+            return Format("Transform '%s' for human bone '%s' not found", hips ? hips->m_BoneName.c_str() : "", "Hips");
     }
     else if (options.avatarType == 2 && !d.m_RootMotionBoneName.empty() &&
              AvatarBuilderFindRecord(all, d.m_RootMotionBoneName) < 0)
@@ -634,7 +634,8 @@ void SetupHumanColliders(Human& h, const SkeletonPose& a)
 {
     using namespace HumanTrait;
     const Skeleton& s = *h.m_Skeleton;
-    auto position = [&](int32_t bone) {
+    auto position = [&](int32_t bone)
+    {
         const int32_t node = h.m_HumanBoneIndex[bone];
         return node >= 0 ? a.m_X[node].t : float4(0.0f, 0.0f, 0.0f, 0.0f);
     };
@@ -658,13 +659,15 @@ void SetupHumanColliders(Human& h, const SkeletonPose& a)
         k.m_X = XFormIdentity();
         k.m_X.s.x = l;
         k.m_X.t.x = 0.5f * k.m_X.s.x;
-        auto limits = [&](float minX, float maxX, float maxY, float maxZ) {
+        auto limits = [&](float minX, float maxX, float maxY, float maxZ)
+        {
             k.m_MinLimitX = minX;
             k.m_MaxLimitX = maxX;
             k.m_MaxLimitY = maxY;
             k.m_MaxLimitZ = maxZ;
         };
-        auto motion = [&](uint32_t x, uint32_t y, uint32_t z) {
+        auto motion = [&](uint32_t x, uint32_t y, uint32_t z)
+        {
             k.m_XMotionType = x;
             k.m_YMotionType = y;
             k.m_ZMotionType = z;

@@ -29,8 +29,9 @@ using AvatarBuilderTest = AvatarRigTesting::AvatarRigTest;
 
 void Remove(std::vector<HumanBone>& bones, const char* humanName)
 {
-    bones.erase(std::remove_if(bones.begin(), bones.end(), [&](const HumanBone& b) { return b.m_HumanName == humanName; }),
-                bones.end());
+    bones.erase(
+        std::remove_if(bones.begin(), bones.end(), [&](const HumanBone& b) { return b.m_HumanName == humanName; }),
+        bones.end());
 }
 void Rename(std::vector<HumanBone>& bones, const char* humanName, const char* boneName)
 {
@@ -58,7 +59,8 @@ TEST_F(AvatarBuilderTest, FailingDescriptionsGiveTheirMessageAndNoAvatar)
         {"Found duplicate human bone 'Spine' with transform 'Spine2' and 'Spine1'",
          [](HumanDescription& d) { d.m_Human.push_back(Bone("Spine2", "Spine")); }},
         {"Found duplicate transform 'Spine1' for human bone 'Chest' and 'Spine'",
-         [](HumanDescription& d) {
+         [](HumanDescription& d)
+         {
              Remove(d.m_Human, "Chest");
              d.m_Human.push_back(Bone("Spine1", "Chest"));
          }},
@@ -70,12 +72,14 @@ TEST_F(AvatarBuilderTest, FailingDescriptionsGiveTheirMessageAndNoAvatar)
         {"Hips bone parent 'Rig' must be included in the HumanDescription Skeleton",
          [](HumanDescription& d) { d.m_Skeleton.erase(d.m_Skeleton.begin()); }},
         {"Transform 'L_Forearm' is not an ancestor of 'R_Hand'",
-         [](HumanDescription& d) {
+         [](HumanDescription& d)
+         {
              Rename(d.m_Human, "LeftHand", "R_Hand");
              Rename(d.m_Human, "RightHand", "L_Hand");
          }},
         {"Transform 'Neck1' parent 'Spine2' must be included in the HumanDescription Skeleton",
-         [](HumanDescription& d) {
+         [](HumanDescription& d)
+         {
              Remove(d.m_Human, "Chest");
              d.m_Skeleton.erase(std::remove_if(d.m_Skeleton.begin(), d.m_Skeleton.end(),
                                                [](const SkeletonBone& b) { return b.m_Name == "Spine2"; }),
@@ -193,7 +197,8 @@ TEST_F(AvatarBuilderTest, AHumanoidBuildMapsBonesHandsAndColliders)
     EXPECT_TRUE(h.m_HasLeftHand && h.m_HasRightHand);
     for (int32_t b = 0; b < kBodyBoneCount; ++b)
         EXPECT_GE(h.m_HumanBoneIndex[b], 1) << b;
-    EXPECT_EQ(s.m_ID[h.m_HumanBoneIndex[kLeftHand]], ComputeStringCRC32("Pelvis/Spine1/Spine2/L_Clavicle/L_UpperArm/L_Forearm/L_Hand"));
+    EXPECT_EQ(s.m_ID[h.m_HumanBoneIndex[kLeftHand]],
+              ComputeStringCRC32("Pelvis/Spine1/Spine2/L_Clavicle/L_UpperArm/L_Forearm/L_Hand"));
     EXPECT_GE(h.m_LeftHand->m_HandBoneIndex[14], 1);
     EXPECT_EQ(c->m_HumanSkeletonIndexCount, 55u);
     EXPECT_NEAR(h.m_Scale, 1.1f, 0.1f);

@@ -35,9 +35,8 @@ xform AvatarEvalMatrixToXForm(const float4x4& m)
     x.t = float4(m.c[3].x, m.c[3].y, m.c[3].z, 0.0f);
     const float sx = Length3(m.c[0]), sy = Length3(m.c[1]), sz = Length3(m.c[2]);
     x.s = float4(sx, sy, sz, 1.0f);
-    auto column = [&](int i, float s) {
-        return s != 0.0f ? float4(m.c[i].x / s, m.c[i].y / s, m.c[i].z / s, 0.0f) : float4(0.0f, 0.0f, 0.0f, 0.0f);
-    };
+    auto column = [&](int i, float s)
+    { return s != 0.0f ? float4(m.c[i].x / s, m.c[i].y / s, m.c[i].z / s, 0.0f) : float4(0.0f, 0.0f, 0.0f, 0.0f); };
     x.q = QuatFromAxes(column(0, sx), column(1, sy), column(2, sz));
     return x;
 }

@@ -13,8 +13,8 @@ void AvatarEvaluateHumanPose(const AvatarConstant& constant, const AvatarInput& 
                              AvatarMemory& memory, AvatarWorkspace& workspace, bool singlePose);
 void AvatarWriteSkeletonPose(const AvatarConstant& constant, const AvatarInput& input, AvatarOutput& output,
                              AvatarMemory& memory, AvatarWorkspace& workspace);
-void AvatarSkeletonPoseFromHuman(const AvatarConstant& constant, const AvatarMemory& memory,
-                                 AvatarWorkspace& workspace, SkeletonPose& avatarPose);
+void AvatarSkeletonPoseFromHuman(const AvatarConstant& constant, const AvatarMemory& memory, AvatarWorkspace& workspace,
+                                 SkeletonPose& avatarPose);
 void AvatarSkeletonMatricesFromHuman(const AvatarConstant& constant, const AvatarMemory& memory,
                                      AvatarWorkspace& workspace, SkeletonMatrixArray& avatarMatrices);
 

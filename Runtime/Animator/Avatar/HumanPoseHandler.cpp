@@ -44,7 +44,8 @@ struct HumanPoseHandler::Storage
 
 std::unique_ptr<HumanPoseHandler> HumanPoseHandler::Create(Avatar* avatar, Transform* root, QueltStr* error)
 {
-    auto refuse = [&](const char* why) {
+    auto refuse = [&](const char* why)
+    {
         if (error)
             *error = why;
         return std::unique_ptr<HumanPoseHandler>();

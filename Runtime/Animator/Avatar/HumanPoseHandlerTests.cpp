@@ -40,9 +40,9 @@ TEST_F(HumanPoseHandlerTest, ASetPoseReadsBackWithinTheMuscleRanges)
     {
         int32_t bone, axis;
         float value;
-    } set[] = {{kSpine, 2, 0.3f},        {kChest, 1, -0.2f},        {kHead, 2, 0.4f},
-               {kLeftUpperLeg, 2, 0.5f}, {kLeftLowerLeg, 2, 0.6f},  {kRightUpperArm, 2, -0.4f},
-               {kLeftLowerArm, 2, 0.5f}, {kLeftFoot, 2, 0.3f},      {kRightHand, 1, 0.2f}};
+    } set[] = {{kSpine, 2, 0.3f},        {kChest, 1, -0.2f},       {kHead, 2, 0.4f},
+               {kLeftUpperLeg, 2, 0.5f}, {kLeftLowerLeg, 2, 0.6f}, {kRightUpperArm, 2, -0.4f},
+               {kLeftLowerArm, 2, 0.5f}, {kLeftFoot, 2, 0.3f},     {kRightHand, 1, 0.2f}};
     for (const auto& s : set)
         muscles[HumanMuscleFromBone(s.bone, s.axis)] = s.value;
     muscles[52 + 6] = 0.5f; // left index intermediate stretch
@@ -101,7 +101,8 @@ TEST_F(HumanPoseHandlerTest, ADestroyedRootOrRebuiltAvatarMakesTheCallsFail)
     Quelt::GameObject& other = MakeRig(HumanRigTesting::LoadRig(), d);
     Avatar& fresh = MakeAvatar();
     ASSERT_EQ(AvatarBuilder::BuildAvatar(fresh, other, d, AvatarBuilder::kHumanoidOptions), "");
-    std::unique_ptr<HumanPoseHandler> third = HumanPoseHandler::Create(&fresh, &other.GetComponent<Transform>(), nullptr);
+    std::unique_ptr<HumanPoseHandler> third =
+        HumanPoseHandler::Create(&fresh, &other.GetComponent<Transform>(), nullptr);
     ASSERT_TRUE(third);
     ASSERT_TRUE(third->SetHumanPose(p, q, muscles));
     m_Hierarchy.Destroy(other);

@@ -23,23 +23,23 @@
 #include <new>
 #include <type_traits>
 
-using animator::ControllerConstant;
-using animator::LayerConstant;
-using animator::StateMachineConstant;
-using animator::StateConstant;
-using animator::ValueArrayConstant;
-using animator::ValueArray;
 using animator::BlendTreeConstant;
-using animator::StateMachineBehaviourVectorDescription;
-using animator::ValidateControllerConstant;
 using animator::CloneValueArrayConstant;
-using animator::CreateValueArray;
-using animator::ValueArrayCopy;
+using animator::ControllerConstant;
+using animator::CreateControllerConstant;
+using animator::CreateLayerConstant;
+using animator::CreateSingleClipBlendTree;
 using animator::CreateStateConstant;
 using animator::CreateStateMachineConstant;
-using animator::CreateLayerConstant;
-using animator::CreateControllerConstant;
-using animator::CreateSingleClipBlendTree;
+using animator::CreateValueArray;
+using animator::LayerConstant;
+using animator::StateConstant;
+using animator::StateMachineBehaviourVectorDescription;
+using animator::StateMachineConstant;
+using animator::ValidateControllerConstant;
+using animator::ValueArray;
+using animator::ValueArrayConstant;
+using animator::ValueArrayCopy;
 
 // The player reads swapped files only; the swapped writer serves the fuzz
 // seeds and tests.

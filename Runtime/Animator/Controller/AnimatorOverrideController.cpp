@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+using animator::AnimationSetBindings;
 using animator::ControllerConstant;
 using animator::StateMachineBehaviourVectorDescription;
-using animator::AnimationSetBindings;
 
 void AnimatorOverrideController::VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
 void AnimatorOverrideController::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)

@@ -115,8 +115,8 @@ void EvaluateHumanRootMotion(const ClipMuscleConstant& c, const ClipInput& input
                                   XFormMul(c.m_StartX, c.m_RightFootStartX).t.y});
             stop.t.y = std::min({stop.t.y, sl.t.y, sr.t.y});
             prev.t.y = std::min({prev.t.y, XFormMul(p, lf).t.y, XFormMul(p, rf).t.y});
-            cur.t.y = std::min({cur.t.y, XFormMul(h, pose.m_GoalArray[0].m_X).t.y,
-                                XFormMul(h, pose.m_GoalArray[1].m_X).t.y});
+            cur.t.y =
+                std::min({cur.t.y, XFormMul(h, pose.m_GoalArray[0].m_X).t.y, XFormMul(h, pose.m_GoalArray[1].m_X).t.y});
             tmotion.t.y = std::min(tmotion.t.y, std::max(tleft.t.y, tright.t.y));
         }
         ApplyClipLoopPose(c, start, {&stop, &prev, &cur, &tmotion});

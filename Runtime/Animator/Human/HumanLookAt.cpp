@@ -55,8 +55,7 @@ void HumanSetGoalRotation(const Human& h, const float4& rotation, int32_t goal, 
     HumanTwistTransfer(h, l, x, chain.m_MidIndex, chain.m_EndIndex, 0.05f, 1);
 }
 
-void HumanSolveLookAtAndGoals(const Human& h, const HumanPose& pose, SkeletonPose& l, SkeletonPose& g,
-                              SkeletonPose& x)
+void HumanSolveLookAtAndGoals(const Human& h, const HumanPose& pose, SkeletonPose& l, SkeletonPose& g, SkeletonPose& x)
 {
     const Skeleton& s = *h.m_Skeleton;
     auto node = [&](int32_t bone) { return h.m_HumanBoneIndex[bone]; };
@@ -87,8 +86,8 @@ void HumanSolveLookAtAndGoals(const Human& h, const HumanPose& pose, SkeletonPos
             arc.w = std::sqrt(Dot3(u, u) * Dot3(toward, toward)) + Dot3(u, toward);
             if (Dot4(arc, arc) > 0.0f)
             {
-                const float4 limited = LimitRotationAngle(NormalizeQuaternionFast(arc),
-                                                          (1.0f - weights.x) * 180.0f * kDegreesToRadians);
+                const float4 limited =
+                    LimitRotationAngle(NormalizeQuaternionFast(arc), (1.0f - weights.x) * 180.0f * kDegreesToRadians);
                 target = eye + QuatRotate(limited, u);
                 target.w = 0.0f;
             }
@@ -101,8 +100,7 @@ void HumanSolveLookAtAndGoals(const Human& h, const HumanPose& pose, SkeletonPos
             if (chest >= 0)
             {
                 SkeletonPoseComputeGlobalChain(s, l, g, head, spine);
-                HumanLookAtStep(g, chest, g.m_X[head].t, HumanLookAtGoalRotation(h, g, head), down, target,
-                                weights.y);
+                HumanLookAtStep(g, chest, g.m_X[head].t, HumanLookAtGoalRotation(h, g, head), down, target, weights.y);
                 SkeletonPoseComputeLocalChain(s, g, l, chest, chest);
             }
         }
@@ -116,8 +114,7 @@ void HumanSolveLookAtAndGoals(const Human& h, const HumanPose& pose, SkeletonPos
             }
             for (int i = 0; i < 3; ++i)
             {
-                HumanLookAtStep(g, head, eye, HumanLookAtGoalRotation(h, g, head), down, target,
-                                weights.z * weights.z);
+                HumanLookAtStep(g, head, eye, HumanLookAtGoalRotation(h, g, head), down, target, weights.z * weights.z);
                 SkeletonPoseComputeLocalChain(s, g, l, head, head);
                 SkeletonPoseComputeGlobalChain(s, l, g, head, head);
             }

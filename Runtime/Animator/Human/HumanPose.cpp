@@ -149,10 +149,12 @@ bool HumanPoseMaskHasRightFootGoal(const HumanPoseMask& mask)
 
 void HumanPoseApplyMask(HumanPose& pose, const HumanPoseMask& mask)
 {
-    ForEachTransform(pose, [&](xform& x, int32_t bit) {
-        if (!mask.Test(bit))
-            x = xform{};
-    });
+    ForEachTransform(pose,
+                     [&](xform& x, int32_t bit)
+                     {
+                         if (!mask.Test(bit))
+                             x = xform{};
+                     });
     HumanPoseMask excluded;
     for (int32_t bit = 0; bit < HumanPoseMask::kBitCount; ++bit)
         excluded.Set(bit, !mask.Test(bit));
@@ -178,15 +180,15 @@ void HumanPoseMaskedCopy(HumanPose& destination, const HumanPose& source, const 
 
 void HumanPoseAdd(HumanPose& output, const HumanPose& a, const HumanPose& b)
 {
-    ForEachTransform(output, [&](xform& x, int32_t bit) { x = XFormMul(TransformByBit(a, bit), TransformByBit(b, bit)); });
+    ForEachTransform(output,
+                     [&](xform& x, int32_t bit) { x = XFormMul(TransformByBit(a, bit), TransformByBit(b, bit)); });
     ForEachValue(output, a, b, [](float u, float v) { return u + v; });
 }
 
 void HumanPoseSub(HumanPose& output, const HumanPose& a, const HumanPose& b)
 {
-    ForEachTransform(output, [&](xform& x, int32_t bit) {
-        x = XFormInvMulNoScale(TransformByBit(b, bit), TransformByBit(a, bit));
-    });
+    ForEachTransform(output, [&](xform& x, int32_t bit)
+                     { x = XFormInvMulNoScale(TransformByBit(b, bit), TransformByBit(a, bit)); });
     ForEachValue(output, a, b, [](float u, float v) { return u - v; });
 }
 
@@ -198,55 +200,63 @@ void HumanPoseWeight(HumanPose& output, const HumanPose& source, float weight)
 
 void HumanPoseAccumulate(HumanPose& accumulator, const HumanPose& source, float weight)
 {
-    ForEachTransform(accumulator, [&](xform& x, int32_t bit) {
-        const xform& s = TransformByBit(source, bit);
-        x.t = x.t + s.t * weight;
-        x.q = x.q + AlignedTo(s.q, x.q) * weight;
-    });
+    ForEachTransform(accumulator,
+                     [&](xform& x, int32_t bit)
+                     {
+                         const xform& s = TransformByBit(source, bit);
+                         x.t = x.t + s.t * weight;
+                         x.q = x.q + AlignedTo(s.q, x.q) * weight;
+                     });
     ForEachValue(accumulator, accumulator, source, [&](float acc, float s) { return acc + weight * s; });
 }
 
 void HumanPoseAddIdentityWeight(HumanPose& pose, float summedWeight)
 {
     const float c = std::clamp(1.0f - summedWeight, 0.0f, 1.0f);
-    ForEachTransform(pose, [&](xform& x, int32_t) { x.q = NormalizeQuaternionFast(x.q + float4{0.0f, 0.0f, 0.0f, c}); });
+    ForEachTransform(pose,
+                     [&](xform& x, int32_t) {
+                         x.q = NormalizeQuaternionFast(x.q + float4{0.0f, 0.0f, 0.0f, c});
+                     });
 }
 
-void HumanPoseBlendOverride(HumanPose& destination, const HumanPose& source, float weight,
-                            const HumanPoseMask& mask)
+void HumanPoseBlendOverride(HumanPose& destination, const HumanPose& source, float weight, const HumanPoseMask& mask)
 {
     if (!(weight > 0.0f))
         return;
     if (weight >= 1.0f)
     {
-        ForEachTransform(destination, [&](xform& x, int32_t bit) {
-            if (mask.Test(bit))
-                x = TransformByBit(source, bit);
-        });
+        ForEachTransform(destination,
+                         [&](xform& x, int32_t bit)
+                         {
+                             if (mask.Test(bit))
+                                 x = TransformByBit(source, bit);
+                         });
         ForEachMaskedValue(destination, source, mask, [](float, float s) { return s; });
         return;
     }
-    ForEachTransform(destination, [&](xform& x, int32_t bit) {
-        if (!mask.Test(bit))
-            return;
-        const xform& s = TransformByBit(source, bit);
-        x.t = x.t + (s.t - x.t) * weight;
-        x.s = x.s + (s.s - x.s) * weight;
-        x.q = NormalizeQuaternionFast(x.q + (AlignedTo(s.q, x.q) - x.q) * weight);
-    });
-    ForEachMaskedValue(destination, source, mask,
-                       [&](float d, float s) { return weight * s + (1.0f - weight) * d; });
+    ForEachTransform(destination,
+                     [&](xform& x, int32_t bit)
+                     {
+                         if (!mask.Test(bit))
+                             return;
+                         const xform& s = TransformByBit(source, bit);
+                         x.t = x.t + (s.t - x.t) * weight;
+                         x.s = x.s + (s.s - x.s) * weight;
+                         x.q = NormalizeQuaternionFast(x.q + (AlignedTo(s.q, x.q) - x.q) * weight);
+                     });
+    ForEachMaskedValue(destination, source, mask, [&](float d, float s) { return weight * s + (1.0f - weight) * d; });
 }
 
-void HumanPoseBlendAdditive(HumanPose& destination, const HumanPose& source, float weight,
-                            const HumanPoseMask& mask)
+void HumanPoseBlendAdditive(HumanPose& destination, const HumanPose& source, float weight, const HumanPoseMask& mask)
 {
     if (!(weight > 0.0f))
         return;
-    ForEachTransform(destination, [&](xform& x, int32_t bit) {
-        if (mask.Test(bit))
-            x = XFormMul(x, WeightedXForm(TransformByBit(source, bit), weight));
-    });
+    ForEachTransform(destination,
+                     [&](xform& x, int32_t bit)
+                     {
+                         if (mask.Test(bit))
+                             x = XFormMul(x, WeightedXForm(TransformByBit(source, bit), weight));
+                     });
     ForEachMaskedValue(destination, source, mask, [&](float d, float s) { return d + weight * s; });
 }
 
@@ -260,7 +270,8 @@ void HumanPoseMirror(HumanPose& pose)
 
     std::swap(GoalX(pose, 0), GoalX(pose, 1));
     std::swap(GoalX(pose, 2), GoalX(pose, 3));
-    const auto mirror = [](xform& x) {
+    const auto mirror = [](xform& x)
+    {
         x.t.x = -x.t.x;
         x.q = {x.q.x, -x.q.y, -x.q.z, x.q.w};
     };

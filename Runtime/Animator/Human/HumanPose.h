@@ -115,9 +115,7 @@ void HumanPoseWeight(HumanPose& output, const HumanPose& source, float weight);
 void HumanPoseAccumulate(HumanPose& accumulator, const HumanPose& source, float weight);
 // Gives the weight missing from 1 to the identity rotation and normalises.
 void HumanPoseAddIdentityWeight(HumanPose& pose, float summedWeight);
-void HumanPoseBlendOverride(HumanPose& destination, const HumanPose& source, float weight,
-                            const HumanPoseMask& mask);
-void HumanPoseBlendAdditive(HumanPose& destination, const HumanPose& source, float weight,
-                            const HumanPoseMask& mask);
+void HumanPoseBlendOverride(HumanPose& destination, const HumanPose& source, float weight, const HumanPoseMask& mask);
+void HumanPoseBlendAdditive(HumanPose& destination, const HumanPose& source, float weight, const HumanPoseMask& mask);
 void HumanPoseMirror(HumanPose& pose);
 } // namespace animator

@@ -20,7 +20,8 @@ HumanPose RandomPose(std::mt19937& rng)
 {
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     HumanPose p;
-    const auto randomX = [&](xform& x) {
+    const auto randomX = [&](xform& x)
+    {
         x.t = {u(rng), u(rng), u(rng), 0.0f};
         x.q = PoseRandomRotation(rng);
     };

@@ -102,13 +102,15 @@ void HumanRetargetFrom(const Human& h, const SkeletonPose& l, HumanPose& pose, S
     HumanApplyMuscles(h, pose, l2);
     SkeletonPoseComputeGlobal(s, l2, g2);
 
-    static const int32_t kAlignPairs[4][2] = {
-        {kLeftFoot, kLeftUpperLeg}, {kRightFoot, kRightUpperLeg}, {kLeftHand, kLeftUpperArm}, {kRightHand, kRightUpperArm}};
+    static const int32_t kAlignPairs[4][2] = {{kLeftFoot, kLeftUpperLeg},
+                                              {kRightFoot, kRightUpperLeg},
+                                              {kLeftHand, kLeftUpperArm},
+                                              {kRightHand, kRightUpperArm}};
     for (const auto& pair : kAlignPairs)
         HumanAlignBone(h, g, g2, l2, pair[0], pair[1]);
 
-    for (int32_t bone : {int32_t(kLeftHand), int32_t(kRightHand), int32_t(kLeftFoot), int32_t(kRightFoot),
-                         int32_t(kHead)})
+    for (int32_t bone :
+         {int32_t(kLeftHand), int32_t(kRightHand), int32_t(kLeftFoot), int32_t(kRightFoot), int32_t(kHead)})
     {
         const int32_t n = node(bone);
         if (n < 0)

@@ -12,8 +12,8 @@ namespace animator
 {
 void HumanBoneGetMuscles(const Human& human, const SkeletonPose& localPose, HumanPose& pose, int32_t bodyBone);
 void HumanGetMuscles(const Human& human, const SkeletonPose& localPose, HumanPose& pose);
-void HumanBoneMuscleStep(const Human& human, const SkeletonPose& g, HumanPose& pose, SkeletonPose& g2,
-                         SkeletonPose& l2, int32_t bodyBone, int32_t topBone);
+void HumanBoneMuscleStep(const Human& human, const SkeletonPose& g, HumanPose& pose, SkeletonPose& g2, SkeletonPose& l2,
+                         int32_t bodyBone, int32_t topBone);
 // second: null for none.
 void HumanRetargetFrom(const Human& human, const SkeletonPose& localPose, HumanPose& pose, SkeletonPose& g,
                        SkeletonPose& g2, SkeletonPose& l2, SkeletonPose& x, HumanPose* second);

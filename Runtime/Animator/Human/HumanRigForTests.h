@@ -62,7 +62,8 @@ inline std::vector<RigBone> LoadRig(const std::string& path = QUELT_HUMANOID_RIG
 // in "*" removes every human bone starting with the rest, e.g. "Left *").
 inline std::vector<RigBone> WithoutBones(std::vector<RigBone> bones, const std::vector<std::string>& humans)
 {
-    auto removed = [&](const RigBone& b) {
+    auto removed = [&](const RigBone& b)
+    {
         for (const std::string& h : humans)
         {
             if (!h.empty() && h.back() == '*' && b.human.rfind(h.substr(0, h.size() - 1), 0) == 0 &&
@@ -107,7 +108,7 @@ struct RigHuman
 {
     AnimationBlobAllocator allocator{1 << 16};
     Human* human = nullptr;
-    SkeletonPose* reference = nullptr;   // global reference pose
+    SkeletonPose* reference = nullptr; // global reference pose
     SkeletonPose* local = nullptr;
     SkeletonPose* global = nullptr;
     SkeletonPose* work = nullptr;
@@ -134,7 +135,7 @@ inline void BuildRigHuman(RigHuman& r, const std::vector<RigBone>& bones, float 
         byName[b.name] = &b;
     order.push_back(byName.at(hipsParent));
     for (const RigBone& b : bones)
-        if (b.name != hipsParent && b.parent != "" )
+        if (b.name != hipsParent && b.parent != "")
             order.push_back(&b);
     uint32_t axes = 0;
     for (const RigBone* b : order)
@@ -168,8 +169,7 @@ inline void BuildRigHuman(RigHuman& r, const std::vector<RigBone>& bones, float 
             const int side = bone < HumanTrait::kBodyBoneCount + HumanTrait::kHandBoneCount ? 0 : 1;
             if (!hands[side])
                 hands[side] = CreateHand(r.allocator);
-            hands[side]->m_HandBoneIndex[(bone - HumanTrait::kBodyBoneCount) % HumanTrait::kHandBoneCount] =
-                int32_t(i);
+            hands[side]->m_HandBoneIndex[(bone - HumanTrait::kBodyBoneCount) % HumanTrait::kHandBoneCount] = int32_t(i);
         }
     }
     h->m_LeftHand = hands[0];

@@ -42,7 +42,8 @@ struct HumanSetupAxisChoice
 HumanSetupAxisChoice HumanSetupBodyAxisChoice(const Human& h, const SkeletonPose& g, int32_t bone)
 {
     auto node = [&](int32_t b) { return h.m_HumanBoneIndex[b]; };
-    auto first = [&](std::initializer_list<std::pair<int32_t, float>> choices) -> HumanSetupAxisChoice {
+    auto first = [&](std::initializer_list<std::pair<int32_t, float>> choices) -> HumanSetupAxisChoice
+    {
         for (const auto& c : choices)
             if (node(c.first) >= 0)
                 return {node(c.first), c.second};
@@ -50,28 +51,49 @@ HumanSetupAxisChoice HumanSetupBodyAxisChoice(const Human& h, const SkeletonPose
     };
     switch (bone)
     {
-    case kHips: return first({{kSpine, 1.0f}});
-    case kLeftUpperLeg: return first({{kLeftLowerLeg, 1.0f}});
-    case kRightUpperLeg: return first({{kRightLowerLeg, 1.0f}});
-    case kLeftLowerLeg: return first({{kLeftFoot, 1.0f}});
-    case kRightLowerLeg: return first({{kRightFoot, 1.0f}});
+    case kHips:
+        return first({{kSpine, 1.0f}});
+    case kLeftUpperLeg:
+        return first({{kLeftLowerLeg, 1.0f}});
+    case kRightUpperLeg:
+        return first({{kRightLowerLeg, 1.0f}});
+    case kLeftLowerLeg:
+        return first({{kLeftFoot, 1.0f}});
+    case kRightLowerLeg:
+        return first({{kRightFoot, 1.0f}});
     case kLeftFoot:
-    case kRightFoot: return {-1, -g.m_X[node(bone)].t.y};
-    case kSpine: return first({{kChest, 1.0f}, {kNeck, 1.0f}, {kHead, 1.0f}});
-    case kChest: return first({{kNeck, 1.0f}, {kHead, 1.0f}});
-    case kNeck: return first({{kHead, 1.0f}});
-    case kHead: return first({{kNeck, -1.0f}, {kChest, -0.5f}, {kSpine, -0.25f}});
-    case kLeftShoulder: return first({{kLeftUpperArm, 1.0f}});
-    case kRightShoulder: return first({{kRightUpperArm, 1.0f}});
-    case kLeftUpperArm: return first({{kLeftLowerArm, 1.0f}});
-    case kRightUpperArm: return first({{kRightLowerArm, 1.0f}});
-    case kLeftLowerArm: return first({{kLeftHand, 1.0f}});
-    case kRightLowerArm: return first({{kRightHand, 1.0f}});
-    case kLeftHand: return first({{kLeftLowerArm, -0.5f}});
-    case kRightHand: return first({{kRightLowerArm, -0.5f}});
-    case kLeftToes: return first({{kLeftFoot, 0.5f}});
-    case kRightToes: return first({{kRightFoot, 0.5f}});
-    default: return {-1, 0.1f};
+    case kRightFoot:
+        return {-1, -g.m_X[node(bone)].t.y};
+    case kSpine:
+        return first({{kChest, 1.0f}, {kNeck, 1.0f}, {kHead, 1.0f}});
+    case kChest:
+        return first({{kNeck, 1.0f}, {kHead, 1.0f}});
+    case kNeck:
+        return first({{kHead, 1.0f}});
+    case kHead:
+        return first({{kNeck, -1.0f}, {kChest, -0.5f}, {kSpine, -0.25f}});
+    case kLeftShoulder:
+        return first({{kLeftUpperArm, 1.0f}});
+    case kRightShoulder:
+        return first({{kRightUpperArm, 1.0f}});
+    case kLeftUpperArm:
+        return first({{kLeftLowerArm, 1.0f}});
+    case kRightUpperArm:
+        return first({{kRightLowerArm, 1.0f}});
+    case kLeftLowerArm:
+        return first({{kLeftHand, 1.0f}});
+    case kRightLowerArm:
+        return first({{kRightHand, 1.0f}});
+    case kLeftHand:
+        return first({{kLeftLowerArm, -0.5f}});
+    case kRightHand:
+        return first({{kRightLowerArm, -0.5f}});
+    case kLeftToes:
+        return first({{kLeftFoot, 0.5f}});
+    case kRightToes:
+        return first({{kRightFoot, 0.5f}});
+    default:
+        return {-1, 0.1f};
     }
 }
 } // namespace
@@ -131,7 +153,8 @@ void HandInitialize(Hand& hand)
 
 void HumanAdjustMass(Human& h)
 {
-    auto move = [&](int32_t from, int32_t to) {
+    auto move = [&](int32_t from, int32_t to)
+    {
         if (h.m_HumanBoneIndex[from] < 0)
         {
             h.m_HumanBoneMass[to] += h.m_HumanBoneMass[from];
@@ -151,11 +174,16 @@ float4 HumanBoneMassCenter(const Human& h, const SkeletonPose& g, int32_t bone)
     auto p = [&](int32_t b) { return HumanSetupBonePosition(h, g, b); };
     switch (bone)
     {
-    case kHips: return (p(kLeftUpperLeg) + p(kRightUpperLeg) + p(kSpine)) * 0.33333334f;
-    case kLeftUpperLeg: return (p(kLeftUpperLeg) + p(kLeftLowerLeg)) * 0.5f;
-    case kRightUpperLeg: return (p(kRightUpperLeg) + p(kRightLowerLeg)) * 0.5f;
-    case kLeftLowerLeg: return (p(kLeftLowerLeg) + p(kLeftFoot)) * 0.5f;
-    case kRightLowerLeg: return (p(kRightLowerLeg) + p(kRightFoot)) * 0.5f;
+    case kHips:
+        return (p(kLeftUpperLeg) + p(kRightUpperLeg) + p(kSpine)) * 0.33333334f;
+    case kLeftUpperLeg:
+        return (p(kLeftUpperLeg) + p(kLeftLowerLeg)) * 0.5f;
+    case kRightUpperLeg:
+        return (p(kRightUpperLeg) + p(kRightLowerLeg)) * 0.5f;
+    case kLeftLowerLeg:
+        return (p(kLeftLowerLeg) + p(kLeftFoot)) * 0.5f;
+    case kRightLowerLeg:
+        return (p(kRightLowerLeg) + p(kRightFoot)) * 0.5f;
     case kSpine:
         if (HumanSetupMapped(h, kChest))
             return (p(kSpine) + p(kChest)) * 0.5f;
@@ -164,22 +192,31 @@ float4 HumanBoneMassCenter(const Human& h, const SkeletonPose& g, int32_t bone)
         if (HumanSetupMapped(h, kNeck) && HumanSetupMapped(h, kLeftShoulder) && HumanSetupMapped(h, kRightShoulder))
             return (p(kChest) + p(kNeck) + p(kLeftShoulder) + p(kRightShoulder)) * 0.25f;
         return (p(kLeftUpperArm) + p(kChest) + p(kRightUpperArm)) * 0.33333334f;
-    case kNeck: return (p(kNeck) + p(kHead)) * 0.5f;
-    case kLeftShoulder: return (p(kLeftShoulder) + p(kLeftUpperArm)) * 0.5f;
-    case kRightShoulder: return (p(kRightShoulder) + p(kRightUpperArm)) * 0.5f;
-    case kLeftUpperArm: return (p(kLeftUpperArm) + p(kLeftLowerArm)) * 0.5f;
-    case kRightUpperArm: return (p(kRightUpperArm) + p(kRightLowerArm)) * 0.5f;
+    case kNeck:
+        return (p(kNeck) + p(kHead)) * 0.5f;
+    case kLeftShoulder:
+        return (p(kLeftShoulder) + p(kLeftUpperArm)) * 0.5f;
+    case kRightShoulder:
+        return (p(kRightShoulder) + p(kRightUpperArm)) * 0.5f;
+    case kLeftUpperArm:
+        return (p(kLeftUpperArm) + p(kLeftLowerArm)) * 0.5f;
+    case kRightUpperArm:
+        return (p(kRightUpperArm) + p(kRightLowerArm)) * 0.5f;
     // The upper arm's position, not the lower arm's own as on the right.
-    case kLeftLowerArm: return (p(kLeftUpperArm) + p(kLeftHand)) * 0.5f;
-    case kRightLowerArm: return (p(kRightLowerArm) + p(kRightHand)) * 0.5f;
-    default: return p(bone);
+    case kLeftLowerArm:
+        return (p(kLeftUpperArm) + p(kLeftHand)) * 0.5f;
+    case kRightLowerArm:
+        return (p(kRightLowerArm) + p(kRightHand)) * 0.5f;
+    default:
+        return p(bone);
     }
 }
 
 float4 HumanComputeBodyRotation(const Human& h, const SkeletonPose& g)
 {
     auto p = [&](int32_t b) { return HumanSetupBonePosition(h, g, b); };
-    const float4 r = HumanSetupNormalize((p(kRightUpperLeg) - p(kLeftUpperLeg)) + (p(kRightUpperArm) - p(kLeftUpperArm)));
+    const float4 r =
+        HumanSetupNormalize((p(kRightUpperLeg) - p(kLeftUpperLeg)) + (p(kRightUpperArm) - p(kLeftUpperArm)));
     const float4 u = HumanSetupNormalize((p(kLeftUpperArm) + p(kRightUpperArm)) * 0.5f -
                                          (p(kLeftUpperLeg) + p(kRightUpperLeg)) * 0.5f);
     const float4 z = Cross3(r, u);

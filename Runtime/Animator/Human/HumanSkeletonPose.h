@@ -23,7 +23,6 @@ void HumanComputeTDoF(const Human& human, const SkeletonPose& sourceGlobal, cons
                       HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose);
 void HumanApplyTDoF(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose);
 // second: null for none. work receives the placed pose.
-void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* second,
-                             const xform& placement, HumanPose& work, SkeletonPose& localPose,
-                             SkeletonPose& globalPose);
+void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* second, const xform& placement,
+                             HumanPose& work, SkeletonPose& localPose, SkeletonPose& globalPose);
 } // namespace animator

@@ -25,8 +25,8 @@ using namespace HumanRigTesting;
                               std::fmax(std::fabs(a.z - b.z), std::fabs(a.w - b.w)));
     if (d <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 // The same rotation: q and -q count as equal.
@@ -277,8 +277,8 @@ TEST(LimbSolvers, TwoBoneIKWithWeightZeroKeepsBothStartingRotations)
 {
     RigLimb limb;
     const float4 top = limb.r.local->m_X[limb.top].q, mid = limb.r.local->m_X[limb.mid].q;
-    TwoBoneIK(limb.r.skeleton(), limb.top, limb.mid, limb.end, float4(-0.35f, 1.2f, 0.25f, 0.0f), 0.0f,
-              *limb.r.local, *limb.r.global);
+    TwoBoneIK(limb.r.skeleton(), limb.top, limb.mid, limb.end, float4(-0.35f, 1.2f, 0.25f, 0.0f), 0.0f, *limb.r.local,
+              *limb.r.global);
     EXPECT_TRUE(SameRotation(limb.r.local->m_X[limb.mid].q, mid, 1e-5f));
     EXPECT_TRUE(SameRotation(limb.r.local->m_X[limb.top].q, top, 1e-5f));
     EXPECT_NEAR(TwoBoneIKFastPow4(1.0f), 1.0f, 1e-3f);

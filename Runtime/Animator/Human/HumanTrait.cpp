@@ -117,7 +117,8 @@ struct NameLists
 const NameLists& Lists()
 {
     // Built once, on whichever thread asks first.
-    static const NameLists lists = [] {
+    static const NameLists lists = []
+    {
         NameLists l;
         l.muscles.reserve(kMuscleCount);
         l.bones.reserve(kBoneCount);
@@ -149,9 +150,15 @@ int32_t MuscleFromBone(int32_t bone, int32_t axis)
     int32_t within = -1;
     switch (h % 3)
     {
-    case 0: within = axis == 2 ? 0 : (axis == 1 ? 1 : -1); break;
-    case 1: within = axis == 2 ? 2 : -1; break;
-    default: within = axis == 2 ? 3 : -1; break;
+    case 0:
+        within = axis == 2 ? 0 : (axis == 1 ? 1 : -1);
+        break;
+    case 1:
+        within = axis == 2 ? 2 : -1;
+        break;
+    default:
+        within = axis == 2 ? 3 : -1;
+        break;
     }
     if (within == -1)
         return -1;
@@ -208,11 +215,11 @@ float MuscleDefault(int32_t muscle, bool max)
     {
         if (MuscleFromBone(bone, axis) != muscle)
             continue;
-        const AxesDefault& d =
-            muscle < kBodyMuscleCount
-                ? HumanBoneDefaultAxes(bone)
-                : HandBoneDefaultAxes(bone - (bone < kBodyBoneCount + kHandBoneCount ? kBodyBoneCount
-                                                                                      : kBodyBoneCount + kHandBoneCount));
+        const AxesDefault& d = muscle < kBodyMuscleCount
+                                   ? HumanBoneDefaultAxes(bone)
+                                   : HandBoneDefaultAxes(bone - (bone < kBodyBoneCount + kHandBoneCount
+                                                                     ? kBodyBoneCount
+                                                                     : kBodyBoneCount + kHandBoneCount));
         const float4& range = max ? d.m_Max : d.m_Min;
         return axis == 0 ? range.x : (axis == 1 ? range.y : range.z);
     }

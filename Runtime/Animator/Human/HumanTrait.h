@@ -22,16 +22,50 @@ inline constexpr int32_t kMuscleCount = 92;
 
 enum BodyBone : int32_t
 {
-    kHips, kLeftUpperLeg, kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg, kLeftFoot, kRightFoot, kSpine, kChest,
-    kNeck, kHead, kLeftShoulder, kRightShoulder, kLeftUpperArm, kRightUpperArm, kLeftLowerArm, kRightLowerArm,
-    kLeftHand, kRightHand, kLeftToes, kRightToes, kLeftEye, kRightEye, kJaw, kLastBodyBone
+    kHips,
+    kLeftUpperLeg,
+    kRightUpperLeg,
+    kLeftLowerLeg,
+    kRightLowerLeg,
+    kLeftFoot,
+    kRightFoot,
+    kSpine,
+    kChest,
+    kNeck,
+    kHead,
+    kLeftShoulder,
+    kRightShoulder,
+    kLeftUpperArm,
+    kRightUpperArm,
+    kLeftLowerArm,
+    kRightLowerArm,
+    kLeftHand,
+    kRightHand,
+    kLeftToes,
+    kRightToes,
+    kLeftEye,
+    kRightEye,
+    kJaw,
+    kLastBodyBone
 };
 static_assert(kLastBodyBone == kBodyBoneCount);
 
-inline int32_t BodyBoneCount() { return kBodyBoneCount; }
-inline int32_t HandBoneCount() { return kHandBoneCount; }
-inline int32_t BoneCount() { return kBoneCount; }
-inline int32_t MuscleCount() { return kMuscleCount; }
+inline int32_t BodyBoneCount()
+{
+    return kBodyBoneCount;
+}
+inline int32_t HandBoneCount()
+{
+    return kHandBoneCount;
+}
+inline int32_t BoneCount()
+{
+    return kBoneCount;
+}
+inline int32_t MuscleCount()
+{
+    return kMuscleCount;
+}
 
 // The muscle of bone about axis (0 X twist, 1 Y, 2 Z), or -1.
 int32_t MuscleFromBone(int32_t bone, int32_t axis);

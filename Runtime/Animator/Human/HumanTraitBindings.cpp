@@ -18,8 +18,8 @@ ScriptingArrayPtr ManagedStrings(const std::vector<std::string>& names)
         Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().string, sizeof(void*), names.size());
     for (size_t i = 0; i < names.size(); ++i)
         Scripting::SetArrayElementObject(array, i,
-                                         reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedStringFromBuffer(
-                                             names[i].data(), names[i].size())));
+                                         reinterpret_cast<ScriptingObjectPtr>(
+                                             Scripting::NewManagedStringFromBuffer(names[i].data(), names[i].size())));
     return array;
 }
 
@@ -68,7 +68,10 @@ int HumanTrait_GetParentBone(int bone)
     return HumanTrait::GetParentBone(bone);
 }
 
-#define HUMAN_TRAIT_CALL(name) {"QueltEngine.HumanTrait::" #name, reinterpret_cast<const void*>(&HumanTrait_##name)}
+#define HUMAN_TRAIT_CALL(name)                                                                                         \
+    {                                                                                                                  \
+        "QueltEngine.HumanTrait::" #name, reinterpret_cast<const void*>(&HumanTrait_##name)                            \
+    }
 const Scripting::InternalCallBinding kHumanTraitCalls[] = {
     HUMAN_TRAIT_CALL(get_MuscleCount),     HUMAN_TRAIT_CALL(get_MuscleName),
     HUMAN_TRAIT_CALL(get_BoneCount),       HUMAN_TRAIT_CALL(get_BoneName),

@@ -23,12 +23,18 @@ float4 JointAxesSelectedAxis(int32_t selector)
 {
     switch (selector)
     {
-    case 1: return {1.0f, 0.0f, 0.0f, 0.0f};
-    case 2: return {0.0f, 1.0f, 0.0f, 0.0f};
-    case 3: return {0.0f, 0.0f, 1.0f, 0.0f};
-    case -1: return {-1.0f, 0.0f, 0.0f, 0.0f};
-    case -2: return {0.0f, -1.0f, 0.0f, 0.0f};
-    default: return {0.0f, 0.0f, -1.0f, 0.0f};
+    case 1:
+        return {1.0f, 0.0f, 0.0f, 0.0f};
+    case 2:
+        return {0.0f, 1.0f, 0.0f, 0.0f};
+    case 3:
+        return {0.0f, 0.0f, 1.0f, 0.0f};
+    case -1:
+        return {-1.0f, 0.0f, 0.0f, 0.0f};
+    case -2:
+        return {0.0f, -1.0f, 0.0f, 0.0f};
+    default:
+        return {0.0f, 0.0f, -1.0f, 0.0f};
     }
 }
 
@@ -171,7 +177,8 @@ void LimbStretch(int32_t top, int32_t middle, int32_t end, const float4& goal, c
     const float ratio = Length3(goal - a) / length;
     if (!(ratio > 1.0f - s.x))
         return;
-    auto factor = [&](float sl) {
+    auto factor = [&](float sl)
+    {
         const float f = JointAxesClamp((ratio - (1.0f - sl)) / (2.0f * sl), 0.0f, 1.0f);
         return sl * f * f + 1.0f;
     };
@@ -199,8 +206,7 @@ void LimbSwivelToHint(const Skeleton& s, int32_t top, int32_t middle, int32_t en
     const float extension = length > 2.0f * f ? 1.0f : 1.0f - (2.0f * f - length) / (2.0f * f - f);
     const float w = extension * weight;
     const float4 c = Cross3(u, v) * w;
-    const float4 r = NormalizeQuaternionFast(
-        float4(c.x, c.y, c.z, Length3(u) * Length3(v) + Dot3(u, v)));
+    const float4 r = NormalizeQuaternionFast(float4(c.x, c.y, c.z, Length3(u) * Length3(v) + Dot3(u, v)));
     g.m_X[top].q = NormalizeQuaternionFast(QuatMul(r, g.m_X[top].q));
     SkeletonPoseComputeLocalChain(s, g, l, top, top);
 }

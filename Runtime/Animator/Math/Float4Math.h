@@ -34,17 +34,47 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // True when the estimates are exact divisions and square roots.
 inline constexpr bool kExactReciprocalEstimates = QUELT_ANIMATOR_EXACT_RSQRT != 0 || !QUELT_ANIMATOR_HAS_SSE_ESTIMATES;
 
-inline float4 operator+(const float4& a, const float4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-inline float4 operator-(const float4& a, const float4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-inline float4 operator*(const float4& a, const float4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
-inline float4 operator/(const float4& a, const float4& b) { return {a.x / b.x, a.y / b.y, a.z / b.z, a.w / b.w}; }
-inline float4 operator*(const float4& a, float k) { return {a.x * k, a.y * k, a.z * k, a.w * k}; }
-inline float4 operator*(float k, const float4& a) { return {k * a.x, k * a.y, k * a.z, k * a.w}; }
-inline float4 operator-(const float4& a) { return {-a.x, -a.y, -a.z, -a.w}; }
+inline float4 operator+(const float4& a, const float4& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline float4 operator-(const float4& a, const float4& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline float4 operator*(const float4& a, const float4& b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+}
+inline float4 operator/(const float4& a, const float4& b)
+{
+    return {a.x / b.x, a.y / b.y, a.z / b.z, a.w / b.w};
+}
+inline float4 operator*(const float4& a, float k)
+{
+    return {a.x * k, a.y * k, a.z * k, a.w * k};
+}
+inline float4 operator*(float k, const float4& a)
+{
+    return {k * a.x, k * a.y, k * a.z, k * a.w};
+}
+inline float4 operator-(const float4& a)
+{
+    return {-a.x, -a.y, -a.z, -a.w};
+}
 
-inline float Dot4(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float Dot3(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float Length3(const float4& a) { return std::sqrt(Dot3(a, a)); }
+inline float Dot4(const float4& a, const float4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float Dot3(const float4& a, const float4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float Length3(const float4& a)
+{
+    return std::sqrt(Dot3(a, a));
+}
 // The w lane of the result is 0.
 inline float4 Cross3(const float4& a, const float4& b)
 {
@@ -72,8 +102,14 @@ inline float4 QuatMul(const float4& a, const float4& b)
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-inline float4 QuatConj(const float4& q) { return {-q.x, -q.y, -q.z, q.w}; }
-inline constexpr float4 QuatIdentity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+inline float4 QuatConj(const float4& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
+inline constexpr float4 QuatIdentity()
+{
+    return {0.0f, 0.0f, 0.0f, 1.0f};
+}
 
 // v rotated by q in the cross-product form v + 2w(q.v × v) + 2 q.v × (q.v × v).
 inline float4 QuatRotate(const float4& q, const float4& v)
@@ -137,7 +173,10 @@ inline float SinPolynomial(float u)
     return (u2 * -41.283184f + 6.2831855f + u2 * u2 * 76.03546f) * u;
 }
 // Nearest integer, ties to even (the default rounding mode).
-inline float NearestInteger(float v) { return std::nearbyint(v); }
+inline float NearestInteger(float v)
+{
+    return std::nearbyint(v);
+}
 // Sine and cosine of an angle given in turns (angle · 0.15915494).
 inline void SinCosTurns(float t, float& s, float& c)
 {
@@ -197,8 +236,8 @@ inline float4 TanHalfAngle4(const float4& v)
 
 // Sign vectors of the six rotation orders: T0 at entry 2·order, T1 at 2·order + 1.
 inline constexpr float4 kRotationOrderSigns[12] = {
-    {1, 1, 1, 1},  {-1, 1, -1, 1}, {1, 1, 1, 1},  {1, 1, -1, -1}, {1, -1, 1, 1}, {-1, 1, 1, 1},
-    {1, 1, 1, 1},  {-1, 1, 1, -1}, {1, -1, 1, 1}, {1, 1, -1, 1},  {1, -1, 1, 1}, {1, 1, 1, -1},
+    {1, 1, 1, 1}, {-1, 1, -1, 1}, {1, 1, 1, 1},  {1, 1, -1, -1}, {1, -1, 1, 1}, {-1, 1, 1, 1},
+    {1, 1, 1, 1}, {-1, 1, 1, -1}, {1, -1, 1, 1}, {1, 1, -1, 1},  {1, -1, 1, 1}, {1, 1, 1, -1},
 };
 
 // Euler angles (radians about x, y, z) to a quaternion in rotation order 0

@@ -20,8 +20,8 @@ struct OrderAxes
     int i, j, k;
     float p;
 };
-constexpr OrderAxes kOrderAxes[6] = {{0, 1, 2, 1.0f}, {0, 2, 1, -1.0f}, {1, 2, 0, 1.0f},
-                                     {1, 0, 2, -1.0f}, {2, 0, 1, 1.0f}, {2, 1, 0, -1.0f}};
+constexpr OrderAxes kOrderAxes[6] = {{0, 1, 2, 1.0f},  {0, 2, 1, -1.0f}, {1, 2, 0, 1.0f},
+                                     {1, 0, 2, -1.0f}, {2, 0, 1, 1.0f},  {2, 1, 0, -1.0f}};
 
 float LimitUnprojectLane(float m, float min, float max)
 {

@@ -97,7 +97,7 @@ TEST(AnimatorApproximations, AtanTwoKeepsTheSignOfZero)
     {
         float y, x, expected;
     } cases[] = {{0.0f, -1.0f, 3.1415927f}, {-0.0f, -1.0f, -3.1415927f}, {0.0f, 0.0f, 0.0f},
-                 {1.0f, 0.0f, 1.5707964f},  {-1.0f, 0.0f, -1.5707964f}, {0.0f, 1.0f, 0.0f}};
+                 {1.0f, 0.0f, 1.5707964f},  {-1.0f, 0.0f, -1.5707964f},  {0.0f, 1.0f, 0.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(FastAtan2(c.y, c.x), c.expected) << c.y << ", " << c.x;
     EXPECT_TRUE(std::signbit(FastAtan2(-0.0f, 1.0f)));
@@ -124,7 +124,8 @@ TEST(AnimatorApproximations, NormalisationWithEstimateAndExactRootGivesUnitLengt
             EXPECT_LT(MaxLaneDifference(n, q * float(1.0 / std::sqrt(double(Dot4(q, q))))), 2e-6f);
         }
     }
-    for (const float4& n : {NormalizeQuaternionFastWith<false>({0, 0, 0, 0}), NormalizeQuaternionFastWith<true>({0, 0, 0, 0})})
+    for (const float4& n :
+         {NormalizeQuaternionFastWith<false>({0, 0, 0, 0}), NormalizeQuaternionFastWith<true>({0, 0, 0, 0})})
     {
         EXPECT_TRUE(std::isnan(n.x) && std::isnan(n.y) && std::isnan(n.z) && std::isnan(n.w));
     }
@@ -205,8 +206,8 @@ TEST(EulerConversion, RoundTripsAwayFromTheSingularityInEveryOrder)
             lanes[kMiddleAxis[order]] = middle(rng);
             const float4 e{lanes[0], lanes[1], lanes[2], 0.0f};
             const float4 back = QuatToEuler(EulerToQuat(e, order), order);
-            EXPECT_LT(MaxLaneDifference(back, e), 0.01f) << "order " << order << " at " << e.x << " " << e.y << " "
-                                                         << e.z;
+            EXPECT_LT(MaxLaneDifference(back, e), 0.01f)
+                << "order " << order << " at " << e.x << " " << e.y << " " << e.z;
         }
     }
 }

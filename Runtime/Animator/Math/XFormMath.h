@@ -51,8 +51,7 @@ inline xform XFormBlend(const xform& a, const xform& b, const float4& w)
 // x moved toward the identity: the rotation's vector part shrunk by w.
 inline xform XFormWeight(const xform& x, const float4& w)
 {
-    return {x.t * w, NormalizeQuaternionFast({x.q.x * w.x, x.q.y * w.y, x.q.z * w.z, x.q.w}),
-            {1.0f, 1.0f, 1.0f, 1.0f}};
+    return {x.t * w, NormalizeQuaternionFast({x.q.x * w.x, x.q.y * w.y, x.q.z * w.z, x.q.w}), {1.0f, 1.0f, 1.0f, 1.0f}};
 }
 // x composed with itself n times (without scale); the identity for n <= 0.
 inline xform XFormPower(const xform& x, int n)

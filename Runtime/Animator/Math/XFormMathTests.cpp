@@ -115,7 +115,8 @@ TEST(XFormOperations, LoopDeltaOfOneStepAcrossLoopEndsMatchesTheStepsInBetween)
     const xform start = YawAndStep(0.2f, 0.5f);
     const auto curve = [&](float tau) { return XFormMulNoScale(start, YawAndStep(0.4f * tau, 2.0f * tau)); };
     const xform stop = curve(1.0f);
-    const auto delta = [&](float from, float to) {
+    const auto delta = [&](float from, float to)
+    {
         const int n = int(std::floor(to)) - int(std::floor(from));
         return LoopDeltaX(curve(to - std::floor(to)), curve(from - std::floor(from)), start, stop, n);
     };
@@ -134,7 +135,8 @@ TEST(XFormOperations, LoopDeltaOfOneStepAcrossLoopEndsMatchesTheStepsInBetween)
 
 TEST(XFormOperations, YawTwistKeepsTheVerticalRotation)
 {
-    const float4 tilted = QuatMul(float4{0.0f, std::sin(0.3f), 0.0f, std::cos(0.3f)}, float4{std::sin(0.2f), 0, 0, std::cos(0.2f)});
+    const float4 tilted =
+        QuatMul(float4{0.0f, std::sin(0.3f), 0.0f, std::cos(0.3f)}, float4{std::sin(0.2f), 0, 0, std::cos(0.2f)});
     const float4 yaw = YawTwist(tilted);
     EXPECT_FLOAT_EQ(yaw.x, 0.0f);
     EXPECT_FLOAT_EQ(yaw.z, 0.0f);

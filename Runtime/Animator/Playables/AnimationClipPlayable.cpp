@@ -206,11 +206,11 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
         m_BindingRecord->pptrCurveMapping ? uint32_t(m_BindingRecord->pptrCurveMapping->size()) : 0u;
     const ValueArray* fill = m_Data.m_WriteDefaults ? context.m_DefaultValues : held;
     if (fill)
-        ClipValuesToValueArray(*fill, sampled->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount,
-                               values, mask, !m_Data.m_WriteDefaults);
+        ClipValuesToValueArray(*fill, sampled->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount, values,
+                               mask, !m_Data.m_WriteDefaults);
     else
-        ClipValuesToValueArray(values, sampled->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount,
-                               values, mask, !m_Data.m_WriteDefaults);
+        ClipValuesToValueArray(values, sampled->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount, values,
+                               mask, !m_Data.m_WriteDefaults);
 
     if (wantsMotion && output.m_MotionOutput)
     {
@@ -266,7 +266,8 @@ void AnimationClipPlayable::CollectAnimationEvents(float weight, AnimationClipEv
         const float pn = length != 0.0f ? m_Data.m_PreviousLocalTime / length : 0.0f;
         float h = 0.0f, ph = 0.0f, cycles = 0.0f;
         info.m_Time = ComputeClipTime(n, start, stop, cycleOffset, loop, m_Data.m_Speed, h, cycles, n < 0.0f);
-        info.m_PreviousTime = ComputeClipTime(pn, start, stop, cycleOffset, loop, m_Data.m_Speed, ph, cycles, pn < 0.0f);
+        info.m_PreviousTime =
+            ComputeClipTime(pn, start, stop, cycleOffset, loop, m_Data.m_Speed, ph, cycles, pn < 0.0f);
 
         bool adjusted = false;
         if (entered)

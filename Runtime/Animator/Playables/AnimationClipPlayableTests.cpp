@@ -64,12 +64,9 @@ TEST_F(ClipPlayableTest, ClipValuesAreSampledAtTheMappedTimeAndWrittenThroughThe
         float value;
     };
     const Case cases[] = {
-        {"inside", false, 0.25f, 1.0f, 0.0f, 2.5f},
-        {"clamped at the end", false, 1.5f, 1.0f, 0.0f, 10.0f},
-        {"looped", true, 1.25f, 1.0f, 0.0f, 2.5f},
-        {"looped below 0", true, -0.25f, 1.0f, 0.0f, 7.5f},
-        {"backwards", false, 0.25f, -1.0f, 0.0f, 7.5f},
-        {"cycle offset", true, 0.25f, 1.0f, 0.5f, 7.5f},
+        {"inside", false, 0.25f, 1.0f, 0.0f, 2.5f},     {"clamped at the end", false, 1.5f, 1.0f, 0.0f, 10.0f},
+        {"looped", true, 1.25f, 1.0f, 0.0f, 2.5f},      {"looped below 0", true, -0.25f, 1.0f, 0.0f, 7.5f},
+        {"backwards", false, 0.25f, -1.0f, 0.0f, 7.5f}, {"cycle offset", true, 0.25f, 1.0f, 0.5f, 7.5f},
     };
     for (const Case& c : cases)
     {
@@ -211,11 +208,8 @@ TEST_F(ClipEventsTest, OnlyWeightedEnteredOrLeftClipsWithEventsAreCollected)
         size_t collected;
     };
     const Case cases[] = {
-        {"weighted", true, 0.5f, 28, 1},
-        {"weight 0", true, 0.0f, 128, 0},
-        {"weight 0, entered", true, 0.0f, 1, 1},
-        {"weight 0, left", true, 0.0f, 2, 1},
-        {"no events", false, 1.0f, 1, 0},
+        {"weighted", true, 0.5f, 28, 1},      {"weight 0", true, 0.0f, 128, 0}, {"weight 0, entered", true, 0.0f, 1, 1},
+        {"weight 0, left", true, 0.0f, 2, 1}, {"no events", false, 1.0f, 1, 0},
     };
     for (const Case& c : cases)
     {

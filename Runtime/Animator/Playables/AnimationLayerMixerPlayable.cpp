@@ -108,7 +108,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationContext& cont
     if (m_Layers.size() < size_t(count))
         m_Layers.resize_initialized(size_t(count));
 
-    auto layerInput = [&](int i) {
+    auto layerInput = [&](int i)
+    {
         AnimationPlayableEvaluationInput li = input;
         const LayerRecord& layer = m_Layers[size_t(i)];
         li.m_Additive = layer.m_Additive;
@@ -132,9 +133,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationContext& cont
         if (layer.m_ValueMask)
             AndValueArrayMask(*output.m_ValueArrayMask, *layer.m_ValueMask);
         if (human && output.m_HumanPose)
-            HumanPoseApplyMask(*output.m_HumanPose, LayerMixerBodyMask(layer.m_BodyMask ? layer.m_BodyMask
-                                                                                        : input.m_BodyMask,
-                                                                       context));
+            HumanPoseApplyMask(*output.m_HumanPose,
+                               LayerMixerBodyMask(layer.m_BodyMask ? layer.m_BodyMask : input.m_BodyMask, context));
         if (AnimationPlayableOutput* kept = m_KeepLayerOutputs ? GetLayerOutput(0) : nullptr)
         {
             HumanPoseMask full;
@@ -177,8 +177,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationContext& cont
                              layer.m_Additive, *output.m_ValueArray, *untouched);
         const HumanPoseMask body = LayerMixerBodyMask(layer.m_BodyMask ? layer.m_BodyMask : input.m_BodyMask, context);
         if (!layer.m_Additive && motion && output.m_MotionOutput && target->m_MotionOutput)
-            MotionOutputLerp(*output.m_MotionOutput, *target->m_MotionOutput,
-                             layer.m_OverrideRootMotion ? 1.0f : w, context.m_RootMotion, human, body);
+            MotionOutputLerp(*output.m_MotionOutput, *target->m_MotionOutput, layer.m_OverrideRootMotion ? 1.0f : w,
+                             context.m_RootMotion, human, body);
         if (human && output.m_HumanPose && target->m_HumanPose)
         {
             if (layer.m_Additive)

@@ -45,9 +45,8 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context,
 
     // Accumulate every weighted input through one temporary output.
     AnimationAllocator& allocator = GetAllocator();
-    AnimationPlayableOutput* temporary =
-        CreatePlayableOutput(*context.m_ValueConstant, context.m_RootMotion, human, output.m_HumanPoseBase == nullptr,
-                             allocator);
+    AnimationPlayableOutput* temporary = CreatePlayableOutput(*context.m_ValueConstant, context.m_RootMotion, human,
+                                                              output.m_HumanPoseBase == nullptr, allocator);
     ValueArrayWeight* sums = CreateValueArrayWeight(*context.m_ValueConstant, allocator);
     if (!temporary || !sums)
     {

@@ -59,8 +59,7 @@ TEST_F(MixerPlayableTest, WeightsChooseTheDirectPathOrTheNormalisedBlend)
         {"A and B at 0.5", 0.5f, 0.5f, 6.0f, true, 0.5f * 3.0f + 0.5f * kDefault1, true},
         // Values are summed, not divided by weights above 1.
         {"B at 1, A at 1", 1.0f, 1.0f, 12.0f, true, 3.0f, true},
-        {"both at 0.25", 0.25f, 0.25f, 0.25f * 12.0f + 0.5f * kDefault0, true,
-         0.25f * 3.0f + 0.75f * kDefault1, true},
+        {"both at 0.25", 0.25f, 0.25f, 0.25f * 12.0f + 0.5f * kDefault0, true, 0.25f * 3.0f + 0.75f * kDefault1, true},
     };
     for (const Case& c : cases)
     {

@@ -36,7 +36,8 @@ void PlayableFillUnwritten(const ValueArray* defaults, AnimationPlayableOutput& 
         return;
     ValueArray& v = *output.m_ValueArray;
     const ValueArrayMask& m = *output.m_ValueArrayMask;
-    auto fill = [](auto* values, uint32_t n, const auto* from, uint32_t fromCount, const uint8_t* mask) {
+    auto fill = [](auto* values, uint32_t n, const auto* from, uint32_t fromCount, const uint8_t* mask)
+    {
         for (uint32_t i = 0; i < n && i < fromCount; ++i)
             if (!mask[i])
                 values[i] = from[i];
@@ -49,8 +50,7 @@ void PlayableFillUnwritten(const ValueArray* defaults, AnimationPlayableOutput& 
          m.m_ScaleValues.Get());
     fill(v.m_FloatValues.Get(), v.m_FloatCount, defaults->m_FloatValues.Get(), defaults->m_FloatCount,
          m.m_FloatValues.Get());
-    fill(v.m_IntValues.Get(), v.m_IntCount, defaults->m_IntValues.Get(), defaults->m_IntCount,
-         m.m_IntValues.Get());
+    fill(v.m_IntValues.Get(), v.m_IntCount, defaults->m_IntValues.Get(), defaults->m_IntCount, m.m_IntValues.Get());
 }
 } // namespace
 

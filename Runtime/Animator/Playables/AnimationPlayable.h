@@ -172,8 +172,7 @@ public:
 
     // parent.SetInput(child, inputIndex), child.SetOutput(parent,
     // outputIndex); both inputs-changed flags cleared afterwards.
-    static bool ConnectPlayable(AnimationPlayable* child, AnimationPlayable* parent, int outputIndex,
-                                int inputIndex);
+    static bool ConnectPlayable(AnimationPlayable* child, AnimationPlayable* parent, int outputIndex, int inputIndex);
     // Disconnect, then inputs changed cleared.
     void DisconnectInput(int index);
     // The node first, then each connected input, depth first.

@@ -195,7 +195,8 @@ TEST_F(ControllerPlayableMessageTest, ABehaviourCannotDestroyObjectsImmediatelyD
     AnimatorControllerPlayable& playable = MakePlayable(MakeController());
     playable.UpdateStateMachines(0.1f);
     bool disabledInside = false;
-    m_Invoker.onMessage = [&] {
+    m_Invoker.onMessage = [&]
+    {
         disabledInside = GetDisableImmediateDestruction();
         DestroyObjectHighLevel(&holder);
     };

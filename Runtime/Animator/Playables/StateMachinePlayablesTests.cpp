@@ -143,8 +143,8 @@ TEST_F(StateMachinePlayablesTest, ATriggeredTransitionCrossFadesCompletesAndSwap
     EXPECT_EQ(ClipAt(1).m_MessageMask, 25);
     EXPECT_FLOAT_EQ(ClipAt(1).m_NormalizedTime, 0.0f);
     // A lasts 1 s, the fade 0.25 of it: 0.4 per 0.1 s.
-    for (const char* shape : {"mixer[mixer[clip:A 1] 0.6, mixer[clip:B 1] 0.4]",
-                              "mixer[mixer[clip:A 1] 0.2, mixer[clip:B 1] 0.8]"})
+    for (const char* shape :
+         {"mixer[mixer[clip:A 1] 0.6, mixer[clip:B 1] 0.4]", "mixer[mixer[clip:A 1] 0.2, mixer[clip:B 1] 0.8]"})
     {
         Step();
         EXPECT_EQ(Shape(), shape);
@@ -217,20 +217,13 @@ struct InterruptionCase
 TEST_F(StateMachinePlayablesTest, EachInterruptionSourceLetsItsListsInterrupt)
 {
     const InterruptionCase cases[] = {
-        {0, {kAny}, false, 0},
-        {0, {kFromCurrent}, false, 0},
-        {0, {kFromNext}, false, 0},
-        {1, {kAny}, true, -1},
-        {1, {kFromCurrent}, true, 0},
-        {1, {kFromNext}, false, 0},
-        {2, {kAny}, true, -1},
-        {2, {kFromCurrent}, false, 0},
-        {2, {kFromNext}, true, 1},
-        {3, {kFromCurrent, kFromNext}, true, 0},
-        {3, {kFromNext}, true, 1},
-        {4, {kFromCurrent, kFromNext}, true, 1},
-        {4, {kFromCurrent}, true, 0},
-        {7, {kAny}, false, 0},
+        {0, {kAny}, false, 0},        {0, {kFromCurrent}, false, 0},
+        {0, {kFromNext}, false, 0},   {1, {kAny}, true, -1},
+        {1, {kFromCurrent}, true, 0}, {1, {kFromNext}, false, 0},
+        {2, {kAny}, true, -1},        {2, {kFromCurrent}, false, 0},
+        {2, {kFromNext}, true, 1},    {3, {kFromCurrent, kFromNext}, true, 0},
+        {3, {kFromNext}, true, 1},    {4, {kFromCurrent, kFromNext}, true, 1},
+        {4, {kFromCurrent}, true, 0}, {7, {kAny}, false, 0},
     };
     for (const InterruptionCase& c : cases)
     {
@@ -284,7 +277,9 @@ TEST_F(StateMachinePlayablesTest, OrderedInterruptionLetsOnlyTransitionsRankedAb
         Release();
         TransitionConstant* go = On(kGo, 1, 1, 0.5f, c.ordered);
         TransitionConstant* other = On(kFromCurrent, 2);
-        State(0, c.interrupterFirst ? std::vector<TransitionConstant*>{other, go} : std::vector<TransitionConstant*>{go, other},
+        State(0,
+              c.interrupterFirst ? std::vector<TransitionConstant*>{other, go}
+                                 : std::vector<TransitionConstant*>{go, other},
               1);
         State(1, {}, 2);
         State(2, {}, 3);
@@ -340,8 +335,8 @@ TEST_F(StateMachinePlayablesTest, AGotoDuringATransitionFreezesThePoseAndCannotB
 
 TEST_F(StateMachinePlayablesTest, ALeafWithAnEmptyClipEntryKeepsTheLaterLeavesOnTheirClips)
 {
-    BlendTreeConstant* tree = m_Build.Tree({m_Build.Node1D(kX, {1, 2, 3}, {0, 1, 2}), m_Build.Leaf(0),
-                                            m_Build.Leaf(1), m_Build.Leaf(2)});
+    BlendTreeConstant* tree =
+        m_Build.Tree({m_Build.Node1D(kX, {1, 2, 3}, {0, 1, 2}), m_Build.Leaf(0), m_Build.Leaf(1), m_Build.Leaf(2)});
     State(0, {}, 1, tree);
     Build();
     m_Clips.m_Table[1] = nullptr;
@@ -449,7 +444,8 @@ TEST_F(StateMachinePlayablesTest, TheStateGraphEvaluatesTheCrossFadeOfItsClips)
     context.m_AnimationSet = &set;
     PlayableOutput* out = CreatePlayableOutput(*layout, false, false, true, m_Heap);
     AnimationPlayableEvaluationInput input;
-    auto evaluate = [&]() {
+    auto evaluate = [&]()
+    {
         if (m_Mixer->HasInputsChanged())
             m_Mixer->AllocateBindingsRecursive(context);
         m_Mixer->PrepareEvaluation(context, *out);

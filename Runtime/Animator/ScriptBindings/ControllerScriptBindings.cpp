@@ -101,7 +101,10 @@ ScriptingArrayPtr AnimatorOverrideController_GetOverrideClips(ScriptingObjectPtr
     return ControllerClipArray(controller.GetOverrideClips());
 }
 
-#define CONTROLLER_CALL(cls, name) {"QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
+#define CONTROLLER_CALL(cls, name)                                                                                     \
+    {                                                                                                                  \
+        "QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)                                   \
+    }
 const Scripting::InternalCallBinding kControllerAssetCalls[] = {
     CONTROLLER_CALL(RuntimeAnimatorController, get_animationClips),
 };

@@ -82,8 +82,7 @@ void Playable_set_state(ScriptingObjectPtr self, int state)
 bool Playable_ConnectInternal(ScriptingObjectPtr source, ScriptingObjectPtr target, int sourceOutputPort,
                               int targetInputPort)
 {
-    return Playable::Connect(DirectorPlayableOf(source), DirectorPlayableOf(target), sourceOutputPort,
-                             targetInputPort);
+    return Playable::Connect(DirectorPlayableOf(source), DirectorPlayableOf(target), sourceOutputPort, targetInputPort);
 }
 void Playable_DisconnectInternal(ScriptingObjectPtr target, int inputPort)
 {
@@ -144,8 +143,8 @@ template <class Get> void DirectorFillList(ScriptingObjectPtr list, int count, G
         ScriptingClassPtr klass = DirectorPlayableClass();
         if (klass == nullptr)
             return;
-        gMono.mono_gc_wbarrier_generic_store(
-            items, reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedArray(klass, sizeof(void*), size_t(count))));
+        gMono.mono_gc_wbarrier_generic_store(items, reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedArray(
+                                                        klass, sizeof(void*), size_t(count))));
     }
     for (int i = 0; i < count; ++i)
         gMono.mono_gc_wbarrier_generic_store(Scripting::GetObjectArrayElementPtr(*items, size_t(i)),
@@ -206,7 +205,9 @@ int DirectorPlayer_GetTimeUpdateMode(ScriptingObjectPtr self)
 }
 
 #define DIRECTOR_CALL(cls, name)                                                                                       \
-    {"QueltEngine.Experimental.Director." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
+    {                                                                                                                  \
+        "QueltEngine.Experimental.Director." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)             \
+    }
 const Scripting::InternalCallBinding kDirectorCalls[] = {
     DIRECTOR_CALL(DirectorPlayer, PlayInternal),
     DIRECTOR_CALL(DirectorPlayer, Stop),

@@ -155,8 +155,7 @@ void GetWeightsFreeformCartesian2D(const Blend2dDataConstant& data, float* weigh
         weights[i] /= sum;
 }
 
-void GetWeightsFreeformDirectional2D(const Blend2dDataConstant& data, float* weights, Vector2f* polar, float x,
-                                     float y)
+void GetWeightsFreeformDirectional2D(const Blend2dDataConstant& data, float* weights, Vector2f* polar, float x, float y)
 {
     const uint32_t n = data.m_ChildPositionCount;
     const Vector2f v(x, y);
@@ -385,7 +384,7 @@ bool IsBlendTreeUsable(const BlendTreeConstant& tree, uint32_t clipCount)
 }
 
 BlendTreeNodeConstant* CreateBlendTreeLeafNode(uint32_t clipIndex, float duration, bool mirror, float cycleOffset,
-                                              AnimationAllocator& allocator)
+                                               AnimationAllocator& allocator)
 {
     void* p = allocator.Allocate(sizeof(BlendTreeNodeConstant), alignof(BlendTreeNodeConstant));
     if (!p)

@@ -90,7 +90,7 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
 bool IsBlendTreeUsable(const BlendTreeConstant& tree, uint32_t clipCount);
 
 BlendTreeNodeConstant* CreateBlendTreeLeafNode(uint32_t clipIndex, float duration, bool mirror, float cycleOffset,
-                                              AnimationAllocator& allocator);
+                                               AnimationAllocator& allocator);
 BlendTreeConstant* CreateSingleClipBlendTree(uint32_t clipIndex, AnimationAllocator& allocator);
 void DestroySingleClipBlendTree(BlendTreeConstant* tree, AnimationAllocator& allocator);
 } // namespace animator

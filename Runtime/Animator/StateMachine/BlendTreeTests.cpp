@@ -23,8 +23,9 @@ struct Leaf
 class BlendTreeTest : public ::testing::Test
 {
 protected:
-    BlendTreeTest() : m_Build(m_Blob), m_Parameters(m_Blob, {{10, kFloatType}, {11, kFloatType}, {20, kFloatType},
-                                                             {21, kFloatType}})
+    BlendTreeTest()
+        : m_Build(m_Blob),
+          m_Parameters(m_Blob, {{10, kFloatType}, {11, kFloatType}, {20, kFloatType}, {21, kFloatType}})
     {
         for (float length : {1.0f, 2.0f, 4.0f, 2.0f, 2.0f})
             m_Clips.Make("Clip", length);
@@ -92,8 +93,8 @@ TEST_F(BlendTreeTest, ASingleLeafHasWeightOneAndTheClipLengthTimesItsDuration)
 
 TEST_F(BlendTreeTest, OneDimensionalChildrenShareTheWeightAndTheLength)
 {
-    BlendTreeConstant* tree = m_Build.Tree({m_Build.Node1D(10, {1, 2, 3}, {0, 1, 2}), m_Build.Leaf(0),
-                                            m_Build.Leaf(1), m_Build.Leaf(2)});
+    BlendTreeConstant* tree =
+        m_Build.Tree({m_Build.Node1D(10, {1, 2, 3}, {0, 1, 2}), m_Build.Leaf(0), m_Build.Leaf(1), m_Build.Leaf(2)});
     m_Parameters.SetFloat(10, 0.25f);
     ExpectLeaves(Evaluate(*tree), {{0, 0.75f, 0}, {1, 0.25f, 1}});
     EXPECT_FLOAT_EQ(m_Output->m_Length, 0.75f * 1 + 0.25f * 2);
@@ -131,9 +132,8 @@ TEST_F(BlendTreeTest, DirectWeightsNormaliseOnlyAboveOneAndNegativeValuesLowerTh
     // Leaves without weight give the length 1.
     m_Parameters.SetFloat(20, 0.0f);
     m_Parameters.SetFloat(21, -1.0f);
-    EXPECT_EQ(Evaluate(*m_Build.Tree({m_Build.Direct({1, 2}, {20, 21}, true), m_Build.Leaf(3), m_Build.Leaf(4)}))
-                  .size(),
-              0u);
+    EXPECT_EQ(
+        Evaluate(*m_Build.Tree({m_Build.Direct({1, 2}, {20, 21}, true), m_Build.Leaf(3), m_Build.Leaf(4)})).size(), 0u);
     EXPECT_FLOAT_EQ(m_Output->m_Length, 1.0f);
 }
 

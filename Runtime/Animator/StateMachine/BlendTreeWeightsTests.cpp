@@ -50,7 +50,7 @@ TEST(BlendTreeWeightsSimpleDirectional, AxesBetweenAxesCentreAndDegenerateLayout
         {cross, {0.5f, 0.5f}, {0, 0.5f, 0.5f, 0, 0}},
         {cross, {1, 0}, {0, 1, 0, 0, 0}},
         {cross, {0, -1}, {0, 0, 0, 0, 1}},
-        {cross, {-2, 0}, {0, 0, 0, 1, 0}},          // beyond the child: shares renormalised
+        {cross, {-2, 0}, {0, 0, 0, 1, 0}},                   // beyond the child: shares renormalised
         {cross, {0.25f, 0.25f}, {0.5f, 0.25f, 0.25f, 0, 0}}, // inside the centre's triangle
         {cross, {0, 0}, {1, 0, 0, 0, 0}},
         {{{1, 0}, {0, 1}, {-1, 0}}, {0, 0}, {1 / 3.0f, 1 / 3.0f, 1 / 3.0f}},
@@ -62,8 +62,7 @@ TEST(BlendTreeWeightsSimpleDirectional, AxesBetweenAxesCentreAndDegenerateLayout
     for (const DirectionalCase& c : cases)
     {
         std::vector<float> w(c.positions.size(), -7.0f);
-        GetWeightsSimpleDirectional2D(c.positions.data(), uint32_t(c.positions.size()), w.data(), c.input.x,
-                                      c.input.y);
+        GetWeightsSimpleDirectional2D(c.positions.data(), uint32_t(c.positions.size()), w.data(), c.input.x, c.input.y);
         for (size_t i = 0; i < w.size(); ++i)
             EXPECT_NEAR(w[i], c.expected[i], 1e-6f) << "input " << c.input.x << "," << c.input.y << " child " << i;
     }

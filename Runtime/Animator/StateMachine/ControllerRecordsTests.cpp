@@ -81,9 +81,9 @@ TEST_F(ControllerRecordsTest, AStateConstantIndexesItsNonNullTreesPerMotionSet)
     StateConstant* states[] = {state, State({a}, 20)};
     StateMachineConstant* machine = CreateStateMachineConstant(states, 2, 1, transitions, 1, nullptr, 0, 3, m_Heap);
     EXPECT_EQ(GetStateMachineMaxNodeCount(*machine), 3u);
-    EXPECT_EQ(FindStateIndex(*machine, 22), 1);  // full path
-    EXPECT_EQ(FindStateIndex(*machine, 12), 0);  // path
-    EXPECT_EQ(FindStateIndex(*machine, 20), 1);  // name
+    EXPECT_EQ(FindStateIndex(*machine, 22), 1); // full path
+    EXPECT_EQ(FindStateIndex(*machine, 12), 0); // path
+    EXPECT_EQ(FindStateIndex(*machine, 20), 1); // name
     EXPECT_EQ(FindStateIndex(*machine, 99), -1);
 
     // A new memory starts in the default state, not in transition.

@@ -168,8 +168,8 @@ void EvaluateState(const ValueArrayConstant* constant, const StateConstant& stat
                    StateMachineOutput& output, StateMachineMemory& memory, int32_t& messageMask,
                    uint32_t motionSetCount, BlendTreeWorkspaceSet& workspaces, StateRole role, bool restart)
 {
-    float length = UpdateStateClipPlayables(state, output.m_MotionSetMixers, motionSetCount, workspaces, constant,
-                                            input, role);
+    float length =
+        UpdateStateClipPlayables(state, output.m_MotionSetMixers, motionSetCount, workspaces, constant, input, role);
     if (length == 0.0f)
         length = 1.0f;
     float speedParameter = 1.0f;

@@ -116,8 +116,7 @@ bool IsStateMachineStopped(const StateMachineInput& input)
     return StateMachineGraphGone(input);
 }
 
-void SetStateMessages(int32_t mask, const StateMachineMemory& memory, const StateMachineOutput& output,
-                      bool nextState)
+void SetStateMessages(int32_t mask, const StateMachineMemory& memory, const StateMachineOutput& output, bool nextState)
 {
     const int32_t role = nextState ? 1 : 0;
     for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
@@ -137,8 +136,8 @@ void SetStateMessages(int32_t mask, const StateMachineMemory& memory, const Stat
     }
 }
 
-void PromoteNextStateNodes(const StateMachineInput& input, const StateMachineOutput& output,
-                           StateMachineMemory& memory, StatePlayableAllocator& allocator)
+void PromoteNextStateNodes(const StateMachineInput& input, const StateMachineOutput& output, StateMachineMemory& memory,
+                           StatePlayableAllocator& allocator)
 {
     memory.m_RuntimeFlag = false;
     for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
@@ -386,13 +385,11 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     const bool fixed = memory.m_FixedTransition || (active && active->m_HasFixedDuration);
     const float currentDuration = memory.m_CurrentStateDuration;
-    const float step =
-        fired ? 0.0f : timeStep / (fixed ? 1.0f : (currentDuration == 0.0f ? 1.0f : currentDuration));
+    const float step = fired ? 0.0f : timeStep / (fixed ? 1.0f : (currentDuration == 0.0f ? 1.0f : currentDuration));
     const float overshoot = fired ? result.m_Overshoot : 0.0f;
     const float scale = fixed ? (std::isinf(currentDuration) ? 1.0f : currentDuration) : 1.0f;
-    memory.m_TransitionTime += memory.m_TransitionDuration == 0.0f
-                                   ? 1.0f
-                                   : (scale * overshoot + step) / memory.m_TransitionDuration;
+    memory.m_TransitionTime +=
+        memory.m_TransitionDuration == 0.0f ? 1.0f : (scale * overshoot + step) / memory.m_TransitionDuration;
     const float blend = std::clamp(memory.m_TransitionTime, 0.0f, 1.0f);
 
     EvaluateState(values, *next, input, output, memory, output.m_NextStateMessageMask, motionSets, trees, kNextState,

@@ -18,9 +18,8 @@ bool IsStateMachineStopped(const StateMachineInput& input);
 
 // Each clip playable of the current (or next) state playables gets mask
 // where its input weight is above 0, else 128.
-void SetStateMessages(int32_t mask, const StateMachineMemory& memory, const StateMachineOutput& output,
-                      bool nextState);
+void SetStateMessages(int32_t mask, const StateMachineMemory& memory, const StateMachineOutput& output, bool nextState);
 // Moves the next state playables to input 0, releasing the old ones.
-void PromoteNextStateNodes(const StateMachineInput& input, const StateMachineOutput& output,
-                           StateMachineMemory& memory, StatePlayableAllocator& allocator);
+void PromoteNextStateNodes(const StateMachineInput& input, const StateMachineOutput& output, StateMachineMemory& memory,
+                           StatePlayableAllocator& allocator);
 } // namespace animator

@@ -34,10 +34,7 @@ struct StateMachineFakeGraphSide
         mixers[1] = m_Graph->NewMixer();
     }
     // The graph owns its nodes; the next one replaces it.
-    void ReleaseMixers(StatePlayable* (&mixers)[2])
-    {
-        mixers[0] = mixers[1] = nullptr;
-    }
+    void ReleaseMixers(StatePlayable* (&mixers)[2]) { mixers[0] = mixers[1] = nullptr; }
     ControllerLivenessSink* Liveness() { return m_Graph.get(); }
     StatePlayableAllocator* Nodes() { return m_Graph.get(); }
     void ExpectNothingHeld() {}
@@ -107,8 +104,8 @@ TEST_F(StateMachineStepTest, AnUnusableMachineStopsItsLayerWithOneError)
         uint32_t destination;
         uint32_t clip;
     };
-    const Case cases[] = {{"default state", 5, 1, 0}, {"destination", 0, 7, 0}, {"selector", 0, 30002, 0},
-                          {"clip", 0, 1, 9}};
+    const Case cases[] = {
+        {"default state", 5, 1, 0}, {"destination", 0, 7, 0}, {"selector", 0, 30002, 0}, {"clip", 0, 1, 9}};
     for (const Case& c : cases)
     {
         Release();

@@ -33,8 +33,9 @@ template <class T> T* ArrayIn(AnimationBlobAllocator& allocator, const std::vect
     return p;
 }
 
-template <class T> void PointersIn(AnimationBlobAllocator& allocator, OffsetPtr<OffsetPtr<T>>& array, uint32_t& count,
-                                   const std::vector<T*>& records)
+template <class T>
+void PointersIn(AnimationBlobAllocator& allocator, OffsetPtr<OffsetPtr<T>>& array, uint32_t& count,
+                const std::vector<T*>& records)
 {
     count = uint32_t(records.size());
     if (records.empty())

@@ -283,8 +283,9 @@ const TransitionConstant* GetActiveTransition(const StateMachineConstant& consta
         return nullptr;
     const uint32_t index = uint32_t(memory.m_TransitionIndex);
     if (memory.m_TransitionSourceStateIndex == -1)
-        return index < constant.m_AnyStateTransitionConstantCount ? constant.m_AnyStateTransitionConstantArray[index].Get()
-                                                                  : nullptr;
+        return index < constant.m_AnyStateTransitionConstantCount
+                   ? constant.m_AnyStateTransitionConstantArray[index].Get()
+                   : nullptr;
     const uint32_t source = uint32_t(memory.m_TransitionSourceStateIndex);
     if (source >= constant.m_StateConstantCount)
         return nullptr;

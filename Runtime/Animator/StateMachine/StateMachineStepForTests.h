@@ -40,10 +40,14 @@ template <class Graph> class StateMachineStepFixture : public ::testing::Test, p
 {
 protected:
     StateMachineStepFixture()
-        : m_Build(m_Blob),
-          m_Parameters(m_Blob, {{kStepGo, kTriggerType}, {kStepAny, kBoolType}, {kStepFromCurrent, kBoolType},
-                                {kStepFromNext, kBoolType}, {kStepSpeedParam, kFloatType}, {kStepX, kFloatType},
-                                {kStepMirrorParam, kBoolType}, {kStepCycleParam, kFloatType}})
+        : m_Build(m_Blob), m_Parameters(m_Blob, {{kStepGo, kTriggerType},
+                                                 {kStepAny, kBoolType},
+                                                 {kStepFromCurrent, kBoolType},
+                                                 {kStepFromNext, kBoolType},
+                                                 {kStepSpeedParam, kFloatType},
+                                                 {kStepX, kFloatType},
+                                                 {kStepMirrorParam, kBoolType},
+                                                 {kStepCycleParam, kFloatType}})
     {
         m_Clips.Make("A", 1.0f);
         m_Clips.Make("B", 2.0f);
@@ -90,10 +94,9 @@ protected:
             tree = CreateSingleClipBlendTree(clip, m_Heap);
             m_Trees.push_back(tree);
         }
-        StateConstant* s = CreateStateConstant(transitions.data(), uint32_t(transitions.size()), speed,
-                                               kStepSpeedParam, true, writeDefaults, mirror, kStepMirrorParam, 0.0f,
-                                               kStepCycleParam, &tree, 1, name, 1000 + name, 2000 + name, 0, true,
-                                               m_Heap);
+        StateConstant* s = CreateStateConstant(transitions.data(), uint32_t(transitions.size()), speed, kStepSpeedParam,
+                                               true, writeDefaults, mirror, kStepMirrorParam, 0.0f, kStepCycleParam,
+                                               &tree, 1, name, 1000 + name, 2000 + name, 0, true, m_Heap);
         m_States.push_back(s);
         return s;
     }
@@ -101,9 +104,9 @@ protected:
     StateConstant* StateOfSets(std::vector<BlendTreeConstant*> trees, std::vector<TransitionConstant*> transitions,
                                uint32_t name)
     {
-        StateConstant* s = CreateStateConstant(transitions.data(), uint32_t(transitions.size()), 1.0f,
-                                               kStepSpeedParam, true, true, false, 0, 0.0f, 0, trees.data(),
-                                               uint32_t(trees.size()), name, 1000 + name, 2000 + name, 0, true, m_Heap);
+        StateConstant* s = CreateStateConstant(transitions.data(), uint32_t(transitions.size()), 1.0f, kStepSpeedParam,
+                                               true, true, false, 0, 0.0f, 0, trees.data(), uint32_t(trees.size()),
+                                               name, 1000 + name, 2000 + name, 0, true, m_Heap);
         m_States.push_back(s);
         return s;
     }
@@ -125,8 +128,8 @@ protected:
                                                anyStates.data(), uint32_t(anyStates.size()), selectors.data(),
                                                uint32_t(selectors.size()), motionSets, m_Heap);
         m_Layer = CreateLayerConstant(0, 0, m_Heap);
-        m_Controller = CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters.constant,
-                                                m_Parameters.values, m_Heap);
+        m_Controller =
+            CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters.constant, m_Parameters.values, m_Heap);
         m_Input = CreateControllerInput(*m_Controller, m_Heap);
         m_Memory = CreateControllerMemory(*m_Controller, m_Heap);
         m_Workspace = CreateControllerWorkspace(*m_Controller, m_Heap);

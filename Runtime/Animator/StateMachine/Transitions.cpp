@@ -33,8 +33,7 @@ float TransitionFraction(float t)
 }
 } // namespace
 
-bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* constant,
-                       const ValueArray* values)
+bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* constant, const ValueArray* values)
 {
     const uint32_t mode = condition.m_ConditionMode;
     if (mode < 1 || mode > 7 || mode == 5 || !values)
@@ -119,9 +118,8 @@ void EvaluateTransition(const TransitionConstant& transition, const ExitTimeWind
             result.m_Overshoot = t1 - e;
         }
     }
-    if (result.m_Fired &&
-        !TransitionConditionsPass(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount,
-                                  constant, window.m_Values))
+    if (result.m_Fired && !TransitionConditionsPass(transition.m_ConditionConstantArray.Get(),
+                                                    transition.m_ConditionConstantCount, constant, window.m_Values))
         result.m_Fired = false;
 }
 
@@ -132,8 +130,8 @@ bool EvaluateSelectorTransition(const SelectorTransitionConstant& transition, co
                                     constant, values);
 }
 
-void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count,
-                     const ValueArrayConstant* constant, StateMachineWorkspace& workspace)
+void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* constant,
+                     StateMachineWorkspace& workspace)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -191,10 +189,10 @@ uint32_t ResolveDestinationState(const StateMachineConstant& machine, const Valu
 }
 
 bool EvaluateTransitionList(const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
-                            const ExitTimeWindow& window, TransitionResult& result,
-                            const ValueArrayConstant* constant, const StateMachineConstant& machine,
-                            const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
-                            StateMachineWorkspace& workspace, int32_t sourceStateIndex)
+                            const ExitTimeWindow& window, TransitionResult& result, const ValueArrayConstant* constant,
+                            const StateMachineConstant& machine, const StateMachineInput& input,
+                            StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                            int32_t sourceStateIndex)
 {
     const TransitionConstant* fired = nullptr;
     uint32_t position = 0;

@@ -37,12 +37,12 @@ bool EvaluateSelectorTransition(const SelectorTransitionConstant& transition, co
 uint32_t ResolveDestinationState(const StateMachineConstant& machine, const ValueArrayConstant* constant,
                                  const ValueArray* values, uint32_t destination, const StateMachineInput& input,
                                  StateMachineMemory& memory, StateMachineWorkspace& workspace);
-void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count,
-                     const ValueArrayConstant* constant, StateMachineWorkspace& workspace);
+void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* constant,
+                     StateMachineWorkspace& workspace);
 // True when a transition of the list started; result holds its overshoot.
 bool EvaluateTransitionList(const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
-                            const ExitTimeWindow& window, TransitionResult& result,
-                            const ValueArrayConstant* constant, const StateMachineConstant& machine,
-                            const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
-                            StateMachineWorkspace& workspace, int32_t sourceStateIndex);
+                            const ExitTimeWindow& window, TransitionResult& result, const ValueArrayConstant* constant,
+                            const StateMachineConstant& machine, const StateMachineInput& input,
+                            StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                            int32_t sourceStateIndex);
 } // namespace animator

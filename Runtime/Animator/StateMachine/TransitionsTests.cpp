@@ -24,7 +24,10 @@ class TransitionsTest : public ::testing::Test
 {
 protected:
     TransitionsTest()
-        : m_Parameters(m_Blob, {{kSpeed, kFloatType}, {kCount, kIntType}, {kFlag, kBoolType}, {kJump, kTriggerType},
+        : m_Parameters(m_Blob, {{kSpeed, kFloatType},
+                                {kCount, kIntType},
+                                {kFlag, kBoolType},
+                                {kJump, kTriggerType},
                                 {kOther, kTriggerType}})
     {
         m_Workspace.m_ValueConstant = m_Parameters.constant;
@@ -81,11 +84,11 @@ TEST_F(TransitionsTest, ConditionsTestTheirParameterByModeAndType)
         bool expected;
     };
     const Case cases[] = {
-        {1, kFlag, 0, true},    {2, kFlag, 0, false},    {1, kJump, 0, false},   {2, kJump, 0, true},
-        {3, kFlag, -1, false},  {3, kSpeed, 0.25f, true}, {3, kSpeed, 0.5f, false}, {4, kSpeed, 0.75f, true},
-        {6, kSpeed, 0.5f, false}, {1, kSpeed, 0, false},  {3, kCount, 2.5f, true}, {4, kCount, 2.5f, false},
-        {6, kCount, 3, true},   {7, kCount, 3, false},   {7, kCount, NAN, true}, {3, kCount, NAN, false},
-        {5, kFlag, 0, false},   {8, kFlag, 0, false},    {0, kFlag, 0, false},   {1, 99, 0, false},
+        {1, kFlag, 0, true},      {2, kFlag, 0, false},     {1, kJump, 0, false},     {2, kJump, 0, true},
+        {3, kFlag, -1, false},    {3, kSpeed, 0.25f, true}, {3, kSpeed, 0.5f, false}, {4, kSpeed, 0.75f, true},
+        {6, kSpeed, 0.5f, false}, {1, kSpeed, 0, false},    {3, kCount, 2.5f, true},  {4, kCount, 2.5f, false},
+        {6, kCount, 3, true},     {7, kCount, 3, false},    {7, kCount, NAN, true},   {3, kCount, NAN, false},
+        {5, kFlag, 0, false},     {8, kFlag, 0, false},     {0, kFlag, 0, false},     {1, 99, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EvaluateCondition(*Condition(m_Blob, c.mode, c.parameter, c.threshold), m_Parameters.constant,
@@ -105,8 +108,8 @@ TEST_F(TransitionsTest, ExitTimesFireInTheirWindowWithTheOvershoot)
     const Case cases[] = {
         {1.0f, 0.95f, 1.05f, true, 0.05f}, // (-0.05, 0.05] misses, (0.95, 1.05] hits
         {0.5f, 0.2f, 0.5f, true, 0.0f},    {0.5f, 0.2f, 0.49f, false, 0.0f},
-        {0.5f, 1.4f, 1.6f, true, 0.1f},    // every cycle of a looping state
-        {0.25f, 0.9f, 1.3f, true, 0.05f},  // across the wrap
+        {0.5f, 1.4f, 1.6f, true, 0.1f},                                     // every cycle of a looping state
+        {0.25f, 0.9f, 1.3f, true, 0.05f},                                   // across the wrap
         {2.5f, 2.4f, 2.6f, true, 0.1f},    {2.5f, 3.4f, 3.6f, false, 0.0f}, // once only
         {2.5f, 2.5f, 2.6f, false, 0.0f},
     };
@@ -128,8 +131,7 @@ TEST_F(TransitionsTest, ExitTimesFireInTheirWindowWithTheOvershoot)
     gated.hasExitTime = true;
     gated.exitTime = 0.5f;
     gated.conditions = {Condition(m_Blob, 1, kFlag)};
-    EvaluateTransition(*Transition(m_Blob, gated), {m_Parameters.values, 0.6f, 0.4f}, m_Result,
-                       m_Parameters.constant);
+    EvaluateTransition(*Transition(m_Blob, gated), {m_Parameters.values, 0.6f, 0.4f}, m_Result, m_Parameters.constant);
     EXPECT_FALSE(m_Result.m_Fired);
 }
 

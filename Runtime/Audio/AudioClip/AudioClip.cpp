@@ -75,9 +75,7 @@ AudioClip* ClipOfSound(Sound* sound)
 }
 } // namespace
 
-SampleClip::SampleClip(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
-{
-}
+SampleClip::SampleClip(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 SampleClip::~SampleClip() = default;
 
@@ -99,9 +97,7 @@ int SampleClip::GetLoadState() const
     return SoundHandleAPI::GetLoadState(m_Sound);
 }
 
-AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode) : SampleClip(label, mode)
-{
-}
+AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode) : SampleClip(label, mode) {}
 
 AudioClip::~AudioClip()
 {
@@ -179,8 +175,8 @@ AudioClip::LegacyData& AudioClip::Legacy()
 }
 
 void AudioClip::SetStoredForm(int frequency, int channels, int bitsPerSample, float length, int loadType,
-                              int compressionFormat, const StreamedResource& resource, int subsoundIndex,
-                              bool preload, bool background)
+                              int compressionFormat, const StreamedResource& resource, int subsoundIndex, bool preload,
+                              bool background)
 {
     m_Frequency = frequency;
     m_Channels = channels;
@@ -388,8 +384,8 @@ bool AudioClip::UnloadAudioData()
     const int state = SoundHandleAPI::GetLoadState(m_Sound);
     if (m_Sound.IsValid() && state != SoundHandleShared::kLoaded && state != SoundHandleShared::kFailed)
         DebugStringToFile("Dynamically unloading a sound that hasn't finished loading yet. If you see this message "
-                            "a lot, some scripts may be doing too many dynamic load/unload operations which will "
-                            "negatively affect performance.",
+                          "a lot, some scripts may be doing too many dynamic load/unload operations which will "
+                          "negatively affect performance.",
                           0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
     m_LoadRequested = false;
     GetSoundManager()->UnloadDynamicClip(this);
@@ -522,7 +518,8 @@ bool AudioClip::QueueAudioData(const void* data, unsigned size)
     if (m_Legacy == nullptr)
     {
         ErrorString(Format("Trying to call %s on non-legacy AudioClip!",
-                           "bool __cdecl AudioClip::QueueAudioData(void *,unsigned int)").c_str());
+                           "bool __cdecl AudioClip::QueueAudioData(void *,unsigned int)")
+                        .c_str());
         return false;
     }
     std::lock_guard<std::mutex> guard(gQueueLock);
@@ -541,7 +538,8 @@ bool AudioClip::GetQueuedAudioData(void* destination, unsigned size)
     if (m_Legacy == nullptr)
     {
         ErrorString(Format("Trying to call %s on non-legacy AudioClip!",
-                           "bool __cdecl AudioClip::GetQueuedAudioData(void **,unsigned int)").c_str());
+                           "bool __cdecl AudioClip::GetQueuedAudioData(void **,unsigned int)")
+                        .c_str());
         return false;
     }
     std::lock_guard<std::mutex> guard(gQueueLock);
@@ -559,8 +557,8 @@ void AudioClip::ClearQueue()
         return;
     if (m_Legacy == nullptr)
     {
-        ErrorString(Format("Trying to call %s on non-legacy AudioClip!", "void __cdecl AudioClip::ClearQueue(void)")
-                        .c_str());
+        ErrorString(
+            Format("Trying to call %s on non-legacy AudioClip!", "void __cdecl AudioClip::ClearQueue(void)").c_str());
         return;
     }
     std::lock_guard<std::mutex> guard(gQueueLock);
@@ -768,8 +766,8 @@ int GetAudioTypeFromExtension(const char* extension)
     {
         const char* extension;
         int type;
-    } static const rows[] = {{"ogg", 14}, {"mp2", 13}, {"mp3", 13}, {"wav", 20}, {"it", 10},
-                             {"xm", 21},  {"s3m", 17}, {"mod", 12}};
+    } static const rows[] = {{"ogg", 14}, {"mp2", 13}, {"mp3", 13}, {"wav", 20},
+                             {"it", 10},  {"xm", 21},  {"s3m", 17}, {"mod", 12}};
     for (const Row& row : rows)
         if (extension != nullptr && std::strcmp(extension, row.extension) == 0)
             return row.type;

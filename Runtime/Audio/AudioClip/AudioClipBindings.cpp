@@ -80,8 +80,7 @@ void InstallAudioClipScriptCallbacks()
 
 ScriptingObjectPtr AudioClip_Construct_Internal()
 {
-    auto* clip =
-        static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* clip = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemBaseObject, kCreateObjectDefault));
     clip->Reset();
     clip->AwakeFromLoad(kAwakeCreatedFromCode);
     return Scripting::ScriptingWrapperFor(clip);

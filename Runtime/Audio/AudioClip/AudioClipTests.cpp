@@ -71,8 +71,8 @@ TEST(AudioClipTest, TheModeFollowsLoadTypeChannelsCompressionAndBackgroundLoadin
     AudioClip* clip = NewClip();
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.loadType << " " << c.channels << " " << c.compression << " "
-                                        << c.length << " " << c.background);
+        SCOPED_TRACE(testing::Message() << c.loadType << " " << c.channels << " " << c.compression << " " << c.length
+                                        << " " << c.background);
         clip->SetStoredForm(44100, c.channels, 16, c.length, c.loadType, c.compression, StreamedResource(), 0, true,
                             c.background);
         EXPECT_EQ(clip->GetSoundMode(), c.mode);
@@ -107,8 +107,8 @@ TEST(AudioClipTest, TheModuleRegistersBothClassesWithTheirBasesAndTheStoredFormR
     Put(bytes, 3, 4);
     bytes.insert(bytes.end(), {0, 1, 1, 0});
     Put(bytes, 20, 4);
-    bytes.insert(bytes.end(), {'s', 'h', 'a', 'r', 'e', 'd', 'a', 's', 's', 'e', 't', 's', '0', '.', 'r', 'e', 's', 'o',
-                               'u', 'r'});
+    bytes.insert(bytes.end(),
+                 {'s', 'h', 'a', 'r', 'e', 'd', 'a', 's', 's', 'e', 't', 's', '0', '.', 'r', 'e', 's', 'o', 'u', 'r'});
     Put(bytes, 96, 8);
     Put(bytes, 4000, 8);
     Put(bytes, 1, 4);
@@ -228,9 +228,9 @@ TEST(AudioClipTest, AudioTypesComeFromTheWholeLowerCaseExtension)
         const char* extension;
         int type;
         bool supported;
-    } cases[] = {{"ogg", 14, true}, {"mp3", 13, false}, {"mp2", 13, false}, {"wav", 20, true}, {"it", 10, true},
-                 {"xm", 21, true},  {"s3m", 17, true},  {"mod", 12, true},  {"OGG", 0, false}, {"oggx", 0, false},
-                 {"", 0, false}};
+    } cases[] = {{"ogg", 14, true}, {"mp3", 13, false}, {"mp2", 13, false}, {"wav", 20, true},
+                 {"it", 10, true},  {"xm", 21, true},   {"s3m", 17, true},  {"mod", 12, true},
+                 {"OGG", 0, false}, {"oggx", 0, false}, {"", 0, false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(GetAudioTypeFromExtension(c.extension), c.type) << c.extension;
@@ -281,8 +281,8 @@ protected:
     AudioClip& Clip(int index, bool preload)
     {
         AudioClip* clip = NewClip();
-        clip->SetStoredForm(44100, 1, 16, index == 0 ? 100 / 44100.0f : 4 / 44100.0f, 0, 0, resource, index,
-                            preload, false);
+        clip->SetStoredForm(44100, 1, 16, index == 0 ? 100 / 44100.0f : 4 / 44100.0f, 0, 0, resource, index, preload,
+                            false);
         clips.push_back(clip);
         return *clip;
     }
@@ -429,8 +429,8 @@ TEST_F(AudioClipSoundTest, ScriptClipsAskTheirScriptInPiecesTheBufferHoldsAndRef
     struct Case
     {
         int length, channels, frequency;
-    } bad[] = {{100, 65537, 44100}, {100, 0, 44100}, {100, -1, 44100}, {100, 9, 44100},
-               {0x7FFFFFFF, 2, 44100}, {-5, 1, 44100}, {100, 1, 0}};
+    } bad[] = {{100, 65537, 44100},    {100, 0, 44100}, {100, -1, 44100}, {100, 9, 44100},
+               {0x7FFFFFFF, 2, 44100}, {-5, 1, 44100},  {100, 1, 0}};
     for (const Case& c : bad)
     {
         LogCapture log;

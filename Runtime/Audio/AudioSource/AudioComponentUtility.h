@@ -13,7 +13,6 @@ namespace Quelt
 class GameObject;
 }
 
-
 // The world position of the game object's transform (0 without one).
 Vector3f AudioWorldPosition(const Quelt::GameObject* gameObject);
 // The time manager's inverse delta time of the current step (0 without one).

@@ -27,8 +27,7 @@ namespace
 AudioManager* RunningAudio()
 {
     AudioManager* manager = GetAudioManagerPtr();
-    return manager != nullptr && !manager->IsAudioDisabled() && manager->GetFMODSystem() != nullptr ? manager
-                                                                                                    : nullptr;
+    return manager != nullptr && !manager->IsAudioDisabled() && manager->GetFMODSystem() != nullptr ? manager : nullptr;
 }
 
 void WarnObject(const char* message, int instanceID)
@@ -160,14 +159,16 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
             m_Upgraded = true;
         // Version 2 stored its keys over world distance.
         if (transfer.IsOldVersion(2) && m_MaxDistance > 0.0f && std::isfinite(1.0f / m_MaxDistance))
-            for (AnimationCurveTpl<float>* curve : {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve})
+            for (AnimationCurveTpl<float>* curve :
+                 {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve})
                 curve->ScaleTime(1.0f / m_MaxDistance);
     }
 }
 
 void AudioSource::BuildRolloffFromVersion1(float r, float lo, float hi)
 {
-    auto value = [&](float x) {
+    auto value = [&](float x)
+    {
         const float denominator = 1.0f + (x - 1.0f) * r;
         const float f = denominator > 0.0f ? 1.0f / denominator : 1.0f;
         return std::max(lo, std::min(f * m_Volume, hi));
@@ -403,12 +404,11 @@ void AudioSource::UpdateRouting()
     AudioManager* manager = RunningAudio();
     if (manager == nullptr || !LiveGroups() || m_DryGroup == nullptr || m_WetGroup == nullptr)
         return;
-    AudioKit::ChannelGroup* target =
-        m_BypassListenerEffects
-            ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
-                                      : manager->GetChannelGroup_NoFX_UseVolume())
-            : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
-                                      : manager->GetChannelGroup_FX_UseVolume());
+    AudioKit::ChannelGroup* target = m_BypassListenerEffects
+                                         ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
+                                                                   : manager->GetChannelGroup_NoFX_UseVolume())
+                                         : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
+                                                                   : manager->GetChannelGroup_FX_UseVolume());
     if (AudioMixerGroup* group = ResolveAudioMixerGroup(m_OutputAudioMixerGroup.GetInstanceID()))
         if (AudioMixer* mixer = group->GetAudioMixer())
             if (AudioKit::ChannelGroup* mixerGroup = mixer->GetGroupChannelGroup(group->m_GroupID.value))
@@ -646,10 +646,12 @@ void AudioSource::UpdatePauseState()
             m_PauseStartClock = 0;
         }
     }
-    ForEachChannel([&](SoundChannelInstance& channel, bool) {
-        channel.SetPaused(paused);
-        channel.UpdatePauseState();
-    });
+    ForEachChannel(
+        [&](SoundChannelInstance& channel, bool)
+        {
+            channel.SetPaused(paused);
+            channel.UpdatePauseState();
+        });
 }
 
 bool AudioSource::IsPlaying() const
@@ -787,10 +789,12 @@ void AudioSource::SetVolume(float volume)
     float channelVolume = m_Volume;
     if (LiveGroups() && m_SpatializerData != nullptr)
         channelVolume = m_Volume * ((GetAttenuation() - 1.0f) * SpatializerField(128) + 1.0f);
-    ForEachChannel([&](SoundChannelInstance& channel, bool) {
-        channel.SetSourceVolume(channelVolume);
-        channel.UpdateVolume();
-    });
+    ForEachChannel(
+        [&](SoundChannelInstance& channel, bool)
+        {
+            channel.SetSourceVolume(channelVolume);
+            channel.UpdateVolume();
+        });
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -819,10 +823,12 @@ void AudioSource::SetPitch(float pitch)
             pitch = std::clamp(pitch, 0.0f, 3.0f);
     }
     m_Pitch = pitch;
-    ForEachChannel([&](SoundChannelInstance& channel, bool) {
-        channel.SetPitch(m_Pitch);
-        channel.UpdatePitch();
-    });
+    ForEachChannel(
+        [&](SoundChannelInstance& channel, bool)
+        {
+            channel.SetPitch(m_Pitch);
+            channel.UpdatePitch();
+        });
 }
 
 void AudioSource::SetLoop(bool loop)
@@ -852,16 +858,16 @@ void AudioSource::SetDopplerLevel(float level)
 void AudioSource::SetMinDistance(float distance)
 {
     m_MinDistance = ClampAudioValue(distance, 0.0f, std::numeric_limits<float>::max(), m_MinDistance);
-    ForEachChannel([&](SoundChannelInstance& channel, bool) {
-        channel.set3DMinMaxDistance(m_MinDistance, std::max(m_MinDistance, m_MaxDistance));
-    });
+    ForEachChannel([&](SoundChannelInstance& channel, bool)
+                   { channel.set3DMinMaxDistance(m_MinDistance, std::max(m_MinDistance, m_MaxDistance)); });
 }
 
 void AudioSource::SetMaxDistance(float distance)
 {
-    m_MaxDistance =
-        ClampAudioValue(distance, m_MinDistance, std::numeric_limits<float>::max(), std::max(m_MinDistance, m_MaxDistance));
-    ForEachChannel([&](SoundChannelInstance& channel, bool) { channel.set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
+    m_MaxDistance = ClampAudioValue(distance, m_MinDistance, std::numeric_limits<float>::max(),
+                                    std::max(m_MinDistance, m_MaxDistance));
+    ForEachChannel([&](SoundChannelInstance& channel, bool)
+                   { channel.set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
 }
 
 void AudioSource::SetPan(float pan)
@@ -932,7 +938,8 @@ float AudioSource::CalculateRolloff(float d) const
             return 1.0f;
         v = m_RolloffCustomCurve.Evaluate(d / max);
         break;
-    default: return 1.0f;
+    default:
+        return 1.0f;
     }
     return ClampAudioValue(v, 0.0f, 1.0f, 1.0f);
 }
@@ -952,7 +959,8 @@ float AudioSource::GetAttenuation() const
 {
     const float d = DistanceToListener(AudioWorldPosition(GetGameObjectPtr()));
     const float v = CalculateRolloff(d);
-    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr || m_GroupGeneration != GetAudioKitGroupGeneration())
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr ||
+        m_GroupGeneration != GetAudioKitGroupGeneration())
         return v;
     typedef int (*DistanceAttenuation)(void* state, float distance, float attenuation, float* result);
     DistanceAttenuation callback = nullptr;
@@ -993,13 +1001,12 @@ void AudioSource::UpdateAll3D()
                 break;
             }
     const float distance = DistanceToListener(position);
-    ForEachChannel(
-        [&](SoundChannelInstance& channel, bool) { UpdateChannel3D(channel, position, velocity, distance); });
+    ForEachChannel([&](SoundChannelInstance& channel, bool)
+                   { UpdateChannel3D(channel, position, velocity, distance); });
     m_LastPosition = position;
 }
 
-void AudioSource::UpdateChannel3D(SoundChannelInstance& channel, const Vector3f& p, const Vector3f& v,
-                                  float distance)
+void AudioSource::UpdateChannel3D(SoundChannelInstance& channel, const Vector3f& p, const Vector3f& v, float distance)
 {
     bool playing = false;
     if (channel.isPlaying(&playing) == AudioKit::ERR_INVALID_HANDLE)
@@ -1035,8 +1042,8 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel, const Vector3f&
     const float mix =
         m_BypassReverbZones
             ? 0.0f
-            : ClampAudioValue(DistanceCurveValue(m_ReverbZoneMixCustomCurve, distance, m_MaxDistance, 1.0f), 0.0f,
-                              1.1f, 0.0f);
+            : ClampAudioValue(DistanceCurveValue(m_ReverbZoneMixCustomCurve, distance, m_MaxDistance, 1.0f), 0.0f, 1.1f,
+                              0.0f);
     AudioKit::ReverbChannelProperties props{};
     if (AUDIO_KIT_CHECK(channel.getReverbProperties(&props), "channel->getReverbProperties (&props)") == 0)
     {
@@ -1115,11 +1122,16 @@ const AnimationCurveTpl<float>* AudioSource::GetCustomCurve(int type) const
 {
     switch (type)
     {
-    case kCustomRolloffCurve: return &m_RolloffCustomCurve;
-    case kSpatialBlendCurve: return &m_PanLevelCustomCurve;
-    case kReverbZoneMixCurve: return &m_ReverbZoneMixCustomCurve;
-    case kSpreadCurve: return &m_SpreadCustomCurve;
-    default: return nullptr;
+    case kCustomRolloffCurve:
+        return &m_RolloffCustomCurve;
+    case kSpatialBlendCurve:
+        return &m_PanLevelCustomCurve;
+    case kReverbZoneMixCurve:
+        return &m_ReverbZoneMixCustomCurve;
+    case kSpreadCurve:
+        return &m_SpreadCustomCurve;
+    default:
+        return nullptr;
     }
 }
 
@@ -1153,8 +1165,7 @@ void AudioSource::Cleanup()
             if (component != nullptr && component->IsDerivedFrom(ClassID(AudioFilter)))
                 static_cast<AudioFilter*>(component)->ReleaseDSP();
         }
-    const bool kitUp =
-        LiveGroups() && GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr;
+    const bool kitUp = LiveGroups() && GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr;
     if (m_SpatializerDSP != nullptr && kitUp)
         m_SpatializerDSP->release();
     m_SpatializerDSP = nullptr;

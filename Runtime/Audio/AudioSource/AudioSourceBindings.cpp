@@ -45,7 +45,7 @@ void SetPitchFromScript(AudioSource& source, float value)
     if ((bits & 0x7F800000u) == 0x7F800000u)
     {
         DebugStringToFile((bits & 0x007FFFFFu) != 0 ? "Attempt to set pitch to NaN value from script ignored!"
-                                                   : "Attempt to set pitch to infinite value from script ignored!",
+                                                    : "Attempt to set pitch to infinite value from script ignored!",
                           0, __FILE__, __LINE__, kLogModeWarning, source.GetInstanceID());
         return;
     }
@@ -174,22 +174,26 @@ void ListenerOutputData(ScriptingArrayPtr samples, int channel)
 
 float AudioListener_get_volume()
 {
-    AudioManager* m = GetAudioManagerPtr(); return m != nullptr ? m->GetVolume() : 1.0f;
+    AudioManager* m = GetAudioManagerPtr();
+    return m != nullptr ? m->GetVolume() : 1.0f;
 }
 
 void AudioListener_set_volume(float value)
 {
-    if (AudioManager* m = GetAudioManagerPtr()) m->SetVolume(value);
+    if (AudioManager* m = GetAudioManagerPtr())
+        m->SetVolume(value);
 }
 
 bool AudioListener_get_pause()
 {
-    AudioManager* m = GetAudioManagerPtr(); return m != nullptr && m->GetListenerPause();
+    AudioManager* m = GetAudioManagerPtr();
+    return m != nullptr && m->GetListenerPause();
 }
 
 void AudioListener_set_pause(bool value)
 {
-    if (AudioManager* m = GetAudioManagerPtr()) m->SetListenerPause(value);
+    if (AudioManager* m = GetAudioManagerPtr())
+        m->SetListenerPause(value);
 }
 
 int AudioListener_get_velocityUpdateMode(ScriptingObjectPtr self)
@@ -479,7 +483,8 @@ bool AudioSource_get_isPlaying(ScriptingObjectPtr self)
 
 void AudioSource_PlayOneShot(ScriptingObjectPtr self, ScriptingObjectPtr clip, float volumeScale)
 {
-    if (AudioClip* c = ClipOrNull(clip)) Src(self).PlayOneShot(*c, volumeScale);
+    if (AudioClip* c = ClipOrNull(clip))
+        Src(self).PlayOneShot(*c, volumeScale);
 }
 
 float AudioLowPassFilter_get_cutoffFrequency(ScriptingObjectPtr self)
@@ -509,7 +514,9 @@ float AudioHighPassFilter_get_cutoffFrequency(ScriptingObjectPtr self)
 
 void AudioHighPassFilter_set_cutoffFrequency(ScriptingObjectPtr self, float value)
 {
-    AudioHighPassFilter& f = ObjectFromWrapperOrRaise<AudioHighPassFilter>(self); f.m_CutoffFrequency = value; f.Update();
+    AudioHighPassFilter& f = ObjectFromWrapperOrRaise<AudioHighPassFilter>(self);
+    f.m_CutoffFrequency = value;
+    f.Update();
 }
 
 float AudioHighPassFilter_get_highpassResonanceQ(ScriptingObjectPtr self)
@@ -519,7 +526,9 @@ float AudioHighPassFilter_get_highpassResonanceQ(ScriptingObjectPtr self)
 
 void AudioHighPassFilter_set_highpassResonanceQ(ScriptingObjectPtr self, float value)
 {
-    AudioHighPassFilter& f = ObjectFromWrapperOrRaise<AudioHighPassFilter>(self); f.m_HighpassResonanceQ = value; f.Update();
+    AudioHighPassFilter& f = ObjectFromWrapperOrRaise<AudioHighPassFilter>(self);
+    f.m_HighpassResonanceQ = value;
+    f.Update();
 }
 
 float AudioEchoFilter_get_delay(ScriptingObjectPtr self)
@@ -539,7 +548,9 @@ float AudioEchoFilter_get_decayRatio(ScriptingObjectPtr self)
 
 void AudioEchoFilter_set_decayRatio(ScriptingObjectPtr self, float value)
 {
-    AudioEchoFilter& f = ObjectFromWrapperOrRaise<AudioEchoFilter>(self); f.m_DecayRatio = value; f.Update();
+    AudioEchoFilter& f = ObjectFromWrapperOrRaise<AudioEchoFilter>(self);
+    f.m_DecayRatio = value;
+    f.Update();
 }
 
 float AudioEchoFilter_get_wetMix(ScriptingObjectPtr self)
@@ -549,7 +560,9 @@ float AudioEchoFilter_get_wetMix(ScriptingObjectPtr self)
 
 void AudioEchoFilter_set_wetMix(ScriptingObjectPtr self, float value)
 {
-    AudioEchoFilter& f = ObjectFromWrapperOrRaise<AudioEchoFilter>(self); f.m_WetMix = value; f.Update();
+    AudioEchoFilter& f = ObjectFromWrapperOrRaise<AudioEchoFilter>(self);
+    f.m_WetMix = value;
+    f.Update();
 }
 
 float AudioEchoFilter_get_dryMix(ScriptingObjectPtr self)
@@ -559,7 +572,9 @@ float AudioEchoFilter_get_dryMix(ScriptingObjectPtr self)
 
 void AudioEchoFilter_set_dryMix(ScriptingObjectPtr self, float value)
 {
-    AudioEchoFilter& f = ObjectFromWrapperOrRaise<AudioEchoFilter>(self); f.m_DryMix = value; f.Update();
+    AudioEchoFilter& f = ObjectFromWrapperOrRaise<AudioEchoFilter>(self);
+    f.m_DryMix = value;
+    f.Update();
 }
 
 float AudioDistortionFilter_get_distortionLevel(ScriptingObjectPtr self)
@@ -569,7 +584,9 @@ float AudioDistortionFilter_get_distortionLevel(ScriptingObjectPtr self)
 
 void AudioDistortionFilter_set_distortionLevel(ScriptingObjectPtr self, float value)
 {
-    AudioDistortionFilter& f = ObjectFromWrapperOrRaise<AudioDistortionFilter>(self); f.m_DistortionLevel = value; f.Update();
+    AudioDistortionFilter& f = ObjectFromWrapperOrRaise<AudioDistortionFilter>(self);
+    f.m_DistortionLevel = value;
+    f.Update();
 }
 
 float AudioChorusFilter_get_dryMix(ScriptingObjectPtr self)
@@ -579,7 +596,9 @@ float AudioChorusFilter_get_dryMix(ScriptingObjectPtr self)
 
 void AudioChorusFilter_set_dryMix(ScriptingObjectPtr self, float value)
 {
-    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self); f.m_DryMix = value; f.Update();
+    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self);
+    f.m_DryMix = value;
+    f.Update();
 }
 
 float AudioChorusFilter_get_wetMix1(ScriptingObjectPtr self)
@@ -589,7 +608,9 @@ float AudioChorusFilter_get_wetMix1(ScriptingObjectPtr self)
 
 void AudioChorusFilter_set_wetMix1(ScriptingObjectPtr self, float value)
 {
-    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self); f.m_WetMix1 = value; f.Update();
+    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self);
+    f.m_WetMix1 = value;
+    f.Update();
 }
 
 float AudioChorusFilter_get_wetMix2(ScriptingObjectPtr self)
@@ -599,7 +620,9 @@ float AudioChorusFilter_get_wetMix2(ScriptingObjectPtr self)
 
 void AudioChorusFilter_set_wetMix2(ScriptingObjectPtr self, float value)
 {
-    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self); f.m_WetMix2 = value; f.Update();
+    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self);
+    f.m_WetMix2 = value;
+    f.Update();
 }
 
 float AudioChorusFilter_get_wetMix3(ScriptingObjectPtr self)
@@ -609,7 +632,9 @@ float AudioChorusFilter_get_wetMix3(ScriptingObjectPtr self)
 
 void AudioChorusFilter_set_wetMix3(ScriptingObjectPtr self, float value)
 {
-    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self); f.m_WetMix3 = value; f.Update();
+    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self);
+    f.m_WetMix3 = value;
+    f.Update();
 }
 
 float AudioChorusFilter_get_delay(ScriptingObjectPtr self)
@@ -619,7 +644,9 @@ float AudioChorusFilter_get_delay(ScriptingObjectPtr self)
 
 void AudioChorusFilter_set_delay(ScriptingObjectPtr self, float value)
 {
-    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self); f.m_Delay = value; f.Update();
+    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self);
+    f.m_Delay = value;
+    f.Update();
 }
 
 float AudioChorusFilter_get_rate(ScriptingObjectPtr self)
@@ -629,7 +656,9 @@ float AudioChorusFilter_get_rate(ScriptingObjectPtr self)
 
 void AudioChorusFilter_set_rate(ScriptingObjectPtr self, float value)
 {
-    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self); f.m_Rate = value; f.Update();
+    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self);
+    f.m_Rate = value;
+    f.Update();
 }
 
 float AudioChorusFilter_get_depth(ScriptingObjectPtr self)
@@ -639,7 +668,9 @@ float AudioChorusFilter_get_depth(ScriptingObjectPtr self)
 
 void AudioChorusFilter_set_depth(ScriptingObjectPtr self, float value)
 {
-    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self); f.m_Depth = value; f.Update();
+    AudioChorusFilter& f = ObjectFromWrapperOrRaise<AudioChorusFilter>(self);
+    f.m_Depth = value;
+    f.Update();
 }
 
 float AudioChorusFilter_get_feedback(ScriptingObjectPtr)
@@ -647,9 +678,7 @@ float AudioChorusFilter_get_feedback(ScriptingObjectPtr)
     return 0.0f;
 }
 
-void AudioChorusFilter_set_feedback(ScriptingObjectPtr, float)
-{
-}
+void AudioChorusFilter_set_feedback(ScriptingObjectPtr, float) {}
 float AudioReverbZone_get_minDistance(ScriptingObjectPtr self)
 {
     return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_MinDistance;
@@ -687,7 +716,8 @@ int AudioReverbZone_get_room(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_room(ScriptingObjectPtr self, int value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Room, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_Room, value);
 }
 
 int AudioReverbZone_get_roomHF(ScriptingObjectPtr self)
@@ -697,7 +727,8 @@ int AudioReverbZone_get_roomHF(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_roomHF(ScriptingObjectPtr self, int value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_RoomHF, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_RoomHF, value);
 }
 
 int AudioReverbZone_get_roomLF(ScriptingObjectPtr self)
@@ -707,7 +738,8 @@ int AudioReverbZone_get_roomLF(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_roomLF(ScriptingObjectPtr self, int value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_RoomLF, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_RoomLF, value);
 }
 
 float AudioReverbZone_get_decayTime(ScriptingObjectPtr self)
@@ -717,7 +749,8 @@ float AudioReverbZone_get_decayTime(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_decayTime(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_DecayTime, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_DecayTime, value);
 }
 
 float AudioReverbZone_get_decayHFRatio(ScriptingObjectPtr self)
@@ -727,7 +760,8 @@ float AudioReverbZone_get_decayHFRatio(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_decayHFRatio(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_DecayHFRatio, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_DecayHFRatio, value);
 }
 
 int AudioReverbZone_get_reflections(ScriptingObjectPtr self)
@@ -737,7 +771,8 @@ int AudioReverbZone_get_reflections(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_reflections(ScriptingObjectPtr self, int value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Reflections, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_Reflections, value);
 }
 
 float AudioReverbZone_get_reflectionsDelay(ScriptingObjectPtr self)
@@ -747,7 +782,8 @@ float AudioReverbZone_get_reflectionsDelay(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_reflectionsDelay(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_ReflectionsDelay, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_ReflectionsDelay, value);
 }
 
 int AudioReverbZone_get_reverb(ScriptingObjectPtr self)
@@ -757,7 +793,8 @@ int AudioReverbZone_get_reverb(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_reverb(ScriptingObjectPtr self, int value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Reverb, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_Reverb, value);
 }
 
 float AudioReverbZone_get_reverbDelay(ScriptingObjectPtr self)
@@ -767,7 +804,8 @@ float AudioReverbZone_get_reverbDelay(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_reverbDelay(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_ReverbDelay, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_ReverbDelay, value);
 }
 
 float AudioReverbZone_get_HFReference(ScriptingObjectPtr self)
@@ -777,7 +815,8 @@ float AudioReverbZone_get_HFReference(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_HFReference(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_HFReference, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_HFReference, value);
 }
 
 float AudioReverbZone_get_LFReference(ScriptingObjectPtr self)
@@ -787,7 +826,8 @@ float AudioReverbZone_get_LFReference(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_LFReference(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_LFReference, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_LFReference, value);
 }
 
 float AudioReverbZone_get_roomRolloffFactor(ScriptingObjectPtr self)
@@ -797,7 +837,8 @@ float AudioReverbZone_get_roomRolloffFactor(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_roomRolloffFactor(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_RoomRolloffFactor, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_RoomRolloffFactor, value);
 }
 
 float AudioReverbZone_get_diffusion(ScriptingObjectPtr self)
@@ -807,7 +848,8 @@ float AudioReverbZone_get_diffusion(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_diffusion(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Diffusion, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_Diffusion, value);
 }
 
 float AudioReverbZone_get_density(ScriptingObjectPtr self)
@@ -817,7 +859,8 @@ float AudioReverbZone_get_density(ScriptingObjectPtr self)
 
 void AudioReverbZone_set_density(ScriptingObjectPtr self, float value)
 {
-    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Density, value);
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self);
+    zone.SetField(zone.m_Density, value);
 }
 
 float AudioReverbFilter_get_dryLevel(ScriptingObjectPtr self)
@@ -827,7 +870,9 @@ float AudioReverbFilter_get_dryLevel(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_dryLevel(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_DryLevel = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_DryLevel = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_room(ScriptingObjectPtr self)
@@ -837,7 +882,9 @@ float AudioReverbFilter_get_room(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_room(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_Room = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_Room = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_roomHF(ScriptingObjectPtr self)
@@ -847,7 +894,9 @@ float AudioReverbFilter_get_roomHF(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_roomHF(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_RoomHF = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_RoomHF = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_roomRolloff(ScriptingObjectPtr self)
@@ -857,7 +906,9 @@ float AudioReverbFilter_get_roomRolloff(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_roomRolloff(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_RoomRolloff = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_RoomRolloff = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_decayTime(ScriptingObjectPtr self)
@@ -867,7 +918,9 @@ float AudioReverbFilter_get_decayTime(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_decayTime(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_DecayTime = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_DecayTime = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_decayHFRatio(ScriptingObjectPtr self)
@@ -877,7 +930,9 @@ float AudioReverbFilter_get_decayHFRatio(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_decayHFRatio(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_DecayHFRatio = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_DecayHFRatio = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_reflectionsLevel(ScriptingObjectPtr self)
@@ -887,7 +942,9 @@ float AudioReverbFilter_get_reflectionsLevel(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_reflectionsLevel(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_ReflectionsLevel = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_ReflectionsLevel = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_reflectionsDelay(ScriptingObjectPtr self)
@@ -897,7 +954,9 @@ float AudioReverbFilter_get_reflectionsDelay(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_reflectionsDelay(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_ReflectionsDelay = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_ReflectionsDelay = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_reverbLevel(ScriptingObjectPtr self)
@@ -907,7 +966,9 @@ float AudioReverbFilter_get_reverbLevel(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_reverbLevel(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_ReverbLevel = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_ReverbLevel = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_reverbDelay(ScriptingObjectPtr self)
@@ -917,7 +978,9 @@ float AudioReverbFilter_get_reverbDelay(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_reverbDelay(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_ReverbDelay = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_ReverbDelay = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_diffusion(ScriptingObjectPtr self)
@@ -927,7 +990,9 @@ float AudioReverbFilter_get_diffusion(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_diffusion(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_Diffusion = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_Diffusion = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_density(ScriptingObjectPtr self)
@@ -937,7 +1002,9 @@ float AudioReverbFilter_get_density(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_density(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_Density = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_Density = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_hfReference(ScriptingObjectPtr self)
@@ -947,7 +1014,9 @@ float AudioReverbFilter_get_hfReference(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_hfReference(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_HFReference = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_HFReference = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_roomLF(ScriptingObjectPtr self)
@@ -957,7 +1026,9 @@ float AudioReverbFilter_get_roomLF(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_roomLF(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_RoomLF = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_RoomLF = value;
+    f.Update();
 }
 
 float AudioReverbFilter_get_lfReference(ScriptingObjectPtr self)
@@ -967,7 +1038,9 @@ float AudioReverbFilter_get_lfReference(ScriptingObjectPtr self)
 
 void AudioReverbFilter_set_lfReference(ScriptingObjectPtr self, float value)
 {
-    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_LFReference = value; f.Update();
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self);
+    f.m_LFReference = value;
+    f.Update();
 }
 
 int AudioReverbFilter_get_reverbPreset(ScriptingObjectPtr self)
@@ -1039,32 +1112,41 @@ void AudioSource_set_spatialize(ScriptingObjectPtr self, bool value)
 
 float AudioSource_get_minVolume(ScriptingObjectPtr self)
 {
-    ErrorStringObject("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID()); return 0.0f;
+    ErrorStringObject("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.",
+                      Src(self).GetInstanceID());
+    return 0.0f;
 }
 
 void AudioSource_set_minVolume(ScriptingObjectPtr self, float)
 {
-    ErrorStringObject("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID());
+    ErrorStringObject("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.",
+                      Src(self).GetInstanceID());
 }
 
 float AudioSource_get_maxVolume(ScriptingObjectPtr self)
 {
-    ErrorStringObject("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID()); return 0.0f;
+    ErrorStringObject("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.",
+                      Src(self).GetInstanceID());
+    return 0.0f;
 }
 
 void AudioSource_set_maxVolume(ScriptingObjectPtr self, float)
 {
-    ErrorStringObject("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID());
+    ErrorStringObject("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.",
+                      Src(self).GetInstanceID());
 }
 
 float AudioSource_get_rolloffFactor(ScriptingObjectPtr self)
 {
-    ErrorStringObject("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID()); return 0.0f;
+    ErrorStringObject("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.",
+                      Src(self).GetInstanceID());
+    return 0.0f;
 }
 
 void AudioSource_set_rolloffFactor(ScriptingObjectPtr self, float)
 {
-    ErrorStringObject("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID());
+    ErrorStringObject("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.",
+                      Src(self).GetInstanceID());
 }
 
 bool AudioSource_SetSpatializerFloat(ScriptingObjectPtr self, int index, float value)

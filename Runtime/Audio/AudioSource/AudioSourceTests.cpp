@@ -122,8 +122,8 @@ TEST_F(AudioSourceTest, TheRolloffModesGiveTheirAttenuationAtDistances)
         float min, max, scale, distance;
     };
     const Case cases[] = {
-        {0, 1, 500, 1, 4},   {0, 1, 500, 1, 0.5f}, {0, 1, 500, 1, 0}, {0, 1, 500, 2, 3}, {0, 2, 500, 1, 10},
-        {1, 1, 11, 1, 6},    {1, 1, 11, 1, 20},    {1, 1, 11, 1, 0},  {1, 3, 3, 1, 2},   {2, 1, 500, 1, 250},
+        {0, 1, 500, 1, 4},   {0, 1, 500, 1, 0.5f}, {0, 1, 500, 1, 0},  {0, 1, 500, 2, 3}, {0, 2, 500, 1, 10},
+        {1, 1, 11, 1, 6},    {1, 1, 11, 1, 20},    {1, 1, 11, 1, 0},   {1, 3, 3, 1, 2},   {2, 1, 500, 1, 250},
         {2, 1, 500, 1, 100}, {2, 1, 500, 1, 900},  {7, 1, 500, 1, 50},
     };
     for (float scale : {1.0f, 2.0f})
@@ -204,8 +204,8 @@ TEST_F(AudioSourceTest, StereoPanAndThePositionPanTheBlockByTheBalanceLaw)
     // 3D source at +x (the listener's right) pans fully right, attenuated
     // by min / d = 1 / 2.
     const Case cases[] = {
-        {0.5f, 0.0f, Vector3f(0, 0, 0), 0.25f, 0.5f},   {-0.25f, 0.0f, Vector3f(0, 0, 0), 0.5f, 0.375f},
-        {0.0f, 1.0f, Vector3f(2, 0, 0), 0.0f, 0.25f},   {0.0f, 1.0f, Vector3f(-2, 0, 0), 0.25f, 0.0f},
+        {0.5f, 0.0f, Vector3f(0, 0, 0), 0.25f, 0.5f},     {-0.25f, 0.0f, Vector3f(0, 0, 0), 0.5f, 0.375f},
+        {0.0f, 1.0f, Vector3f(2, 0, 0), 0.0f, 0.25f},     {0.0f, 1.0f, Vector3f(-2, 0, 0), 0.25f, 0.0f},
         {0.0f, 0.5f, Vector3f(2, 0, 0), 0.1875f, 0.375f},
     };
     for (const Case& c : cases)
@@ -509,7 +509,8 @@ TEST_F(AudioSourceTest, ReverbPresetsOverrideTheirFieldsAndBelowZeroActsAsTheUse
     AudioReverbFilter& reverb = *go.QueryComponent<AudioReverbFilter>();
     AudioKit::DSP* dsp = reverb.GetOrCreateDSP();
     ASSERT_NE(dsp, nullptr);
-    auto parameter = [&](int index) {
+    auto parameter = [&](int index)
+    {
         float v = 0;
         dsp->getParameter(index, &v, nullptr, 0);
         return v;

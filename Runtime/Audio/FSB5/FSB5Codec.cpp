@@ -40,12 +40,12 @@ uint32_t Get32(const uint8_t* p)
 }
 
 constexpr int kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int kIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // One channel's 36 bytes into 64 frames written every `stride` values.
@@ -142,9 +142,10 @@ int KitSoundCreated(CodecState* state, int subsound, Sound* sound)
 
 const CodecDescription& FSB5Codec::Description()
 {
-    static const CodecDescription description = {"FMOD FSB 5 Codec", 0x00010100, 8, TIMEUNIT_PCM | TIMEUNIT_RAWBYTES,
-                                                 &KitOpen, &KitClose, &KitRead, &KitSetPosition, &KitWaveFormat,
-                                                 &KitSoundCreated};
+    static const CodecDescription description = {
+        "FMOD FSB 5 Codec", 0x00010100,      8,        TIMEUNIT_PCM | TIMEUNIT_RAWBYTES,
+        &KitOpen,           &KitClose,       &KitRead, &KitSetPosition,
+        &KitWaveFormat,     &KitSoundCreated};
     return description;
 }
 
@@ -183,10 +184,10 @@ int FSB5Codec::Open(CodecState& file, uint32_t mode, const CreateSoundExInfo* in
         return ERR_FORMAT;
     if (m_Header.version == 0)
     {
-        const uint64_t rest = uint64_t(file.fileSize) - m_Header.dataSize - m_Header.nameTableSize -
-                              m_Header.sampleHeadersSize;
-        if (uint64_t(file.fileSize) >= uint64_t(m_Header.dataSize) + m_Header.nameTableSize +
-                                           m_Header.sampleHeadersSize &&
+        const uint64_t rest =
+            uint64_t(file.fileSize) - m_Header.dataSize - m_Header.nameTableSize - m_Header.sampleHeadersSize;
+        if (uint64_t(file.fileSize) >=
+                uint64_t(m_Header.dataSize) + m_Header.nameTableSize + m_Header.sampleHeadersSize &&
             rest == 64)
         {
             // The 64-byte form drops its field at 36.
@@ -269,7 +270,8 @@ int FSB5Codec::Open(CodecState& file, uint32_t mode, const CreateSoundExInfo* in
         m_Raw = m_Shared->raw;
         m_NameTable = m_Shared->nameTable;
     }
-    auto fail = [this, creator](int result) {
+    auto fail = [this, creator](int result)
+    {
         if (creator && m_Shared)
         {
             std::lock_guard<std::recursive_mutex> guard(GetGlobalLock());
@@ -283,7 +285,7 @@ int FSB5Codec::Open(CodecState& file, uint32_t mode, const CreateSoundExInfo* in
     {
         const bool names = (mode & kModeLowMemory) == 0 && m_Header.nameTableSize != 0;
         auto raw = std::make_shared<std::vector<uint8_t>>(size_t(m_Header.sampleHeadersSize) +
-                                                         (names ? m_Header.nameTableSize : 0));
+                                                          (names ? m_Header.nameTableSize : 0));
         if (!raw->empty() && file.FileRead(raw->data(), unsigned(raw->size()), &got) != OK)
             return fail(ERR_FILE_EOF);
         m_Raw = raw;
@@ -335,10 +337,10 @@ int FSB5Codec::Open(CodecState& file, uint32_t mode, const CreateSoundExInfo* in
         {
             if (chunk.type > 11 || chunk.type == 6 || chunk.type == 7 || chunk.type == 9 || chunk.type == 10)
                 return fail(ERR_FORMAT);
-            const uint32_t need = chunk.type == 0 || chunk.type == 2 ? 4
+            const uint32_t need = chunk.type == 0 || chunk.type == 2   ? 4
                                   : chunk.type == 1 || chunk.type == 8 ? 1
-                                  : chunk.type == 3 ? 8
-                                                    : chunk.size;
+                                  : chunk.type == 3                    ? 8
+                                                                       : chunk.size;
             if (chunk.size != need || (chunk.type == 4 && chunk.size % 260) || (chunk.type == 5 && chunk.size % 4))
                 return fail(ERR_INTERNAL);
             if (chunk.type == 1)
@@ -582,8 +584,7 @@ int FSB5Codec::SetPosition(int index, unsigned position, unsigned unit)
     const Sample& sample = m_Samples[size_t(index)];
     if (!(m_Mode & kModeStream))
         m_OutChannels = sample.channels;
-    const uint64_t start64 =
-        uint64_t(m_DataStart) + ((Word(sample) >> 7) & ((1u << 27) - 1)) * 32;
+    const uint64_t start64 = uint64_t(m_DataStart) + ((Word(sample) >> 7) & ((1u << 27) - 1)) * 32;
     const unsigned start = unsigned(std::min<uint64_t>(start64, m_File->fileSize));
     // Reads stay within the sample's data and the file.
     m_ReadEnd = unsigned(std::min<uint64_t>(start64 + ByteLength(sample), m_File->fileSize));
@@ -592,9 +593,8 @@ int FSB5Codec::SetPosition(int index, unsigned position, unsigned unit)
     m_Block.clear();
     m_BlockUsed = 0;
     const unsigned channels = unsigned(sample.channels);
-    auto seek = [this, start](uint64_t offset) {
-        return m_File->FileSeek(unsigned(std::min<uint64_t>(start + offset, m_ReadEnd)));
-    };
+    auto seek = [this, start](uint64_t offset)
+    { return m_File->FileSeek(unsigned(std::min<uint64_t>(start + offset, m_ReadEnd))); };
     if (unit == TIMEUNIT_RAWBYTES)
         return seek(position);
     switch (m_Header.codec)
@@ -716,7 +716,7 @@ int FSB5Codec::Read(void* buffer, unsigned bytes, unsigned* delivered)
             for (unsigned f = 0; f < take; ++f)
             {
                 const int16_t* src = &m_Block[(m_BlockUsed + f) * size_t(sampleChannels)];
-                auto* dst = reinterpret_cast<int16_t*>(out + *delivered) ;
+                auto* dst = reinterpret_cast<int16_t*>(out + *delivered);
                 for (int c = 0; c < outChannels; ++c)
                 {
                     const int16_t v = sampleChannels == 1 ? src[0] : c < sampleChannels ? src[c] : 0;
@@ -789,8 +789,9 @@ std::vector<FSB5SyncPoint> FSB5Codec::GetSyncPoints(int index) const
         const uint8_t* data = &(*m_Raw)[chunk.offset];
         if (chunk.type == 4)
             for (uint32_t at = 0; at + 260 <= chunk.size; at += 260)
-                points.push_back({Get32(data + at), std::string(reinterpret_cast<const char*>(data + at + 4),
-                                                                strnlen(reinterpret_cast<const char*>(data + at + 4), 256))});
+                points.push_back(
+                    {Get32(data + at), std::string(reinterpret_cast<const char*>(data + at + 4),
+                                                   strnlen(reinterpret_cast<const char*>(data + at + 4), 256))});
         else if (chunk.type == 5)
             for (uint32_t at = 0; at + 4 <= chunk.size; at += 4)
                 points.push_back({Get32(data + at), std::string()});

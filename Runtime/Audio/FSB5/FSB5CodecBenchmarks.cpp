@@ -151,8 +151,7 @@ void BM_VorbisBankDecodesBesideOvRead(benchmark::State& state)
             ov_clear(&vf);
         });
     // The bank delivers whole packets; the stream's length ends the other.
-    if (theirs.empty() || ours.size() < theirs.size() ||
-        std::memcmp(ours.data(), theirs.data(), theirs.size()) != 0)
+    if (theirs.empty() || ours.size() < theirs.size() || std::memcmp(ours.data(), theirs.data(), theirs.size()) != 0)
         state.SkipWithError("the bank's decode differs from ov_read's");
     bench::ReportRatio(state, seconds, "libvorbis ov_read of the Ogg file", 1.2);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(theirs.size()));

@@ -91,8 +91,7 @@ struct Opened
         file.fileSize = unsigned(bytes.size());
         result = reader.Open(file, mode, info);
     }
-    template <typename T>
-    std::vector<T> ReadAll(int index, unsigned values, int* last = nullptr)
+    template <typename T> std::vector<T> ReadAll(int index, unsigned values, int* last = nullptr)
     {
         std::vector<T> out(values);
         EXPECT_EQ(reader.SetPosition(index, 0, TIMEUNIT_PCM), OK);

@@ -244,8 +244,7 @@ void AudioCustomFilter::ReleaseDSP()
 int AudioCustomFilter::ReadCallback(DSPState* state, float* in, float* out, unsigned length, int inChannels, int)
 {
     void* user = nullptr;
-    if (state == nullptr || state->instance == nullptr || state->instance->getUserData(&user) != OK ||
-        user == nullptr)
+    if (state == nullptr || state->instance == nullptr || state->instance->getUserData(&user) != OK || user == nullptr)
         return OK;
     auto* filter = static_cast<AudioCustomFilter*>(user);
     if (filter->m_Owner == nullptr || !filter->m_Owner->GetEnabled())

@@ -39,8 +39,8 @@ protected:
         AudioManagerTest::SetUp();
         MakeManager();
         gCalls = 0;
-        owner = static_cast<Behaviour*>(
-            Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+        owner =
+            static_cast<Behaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
         DestroyScriptAudioBufferPool();
     }
     void TearDown() override

@@ -217,8 +217,8 @@ void AudioLowPassFilter::ApplyDistance(float distance, float maxDistance)
     const AnimationCurveTpl<float>& curve = m_LowpassLevelCustomCurve;
     if (curve.GetKeyCount() == 0)
         return;
-    float v = curve.GetKeyCount() != 1 && maxDistance > 0.0f ? curve.Evaluate(distance / maxDistance)
-                                                              : curve.GetKey(0).value;
+    float v =
+        curve.GetKeyCount() != 1 && maxDistance > 0.0f ? curve.Evaluate(distance / maxDistance) : curve.GetKey(0).value;
     v = ClampAudioValue(v, 0.0f, 1.0f, 0.0f);
     SetUnitCutoff(22000.0f - v * 21990.0f);
 }

@@ -43,8 +43,8 @@ protected:
 
 TEST_F(MicrophoneTest, RepeatedDriverNamesGetCountersAndNameTheirOwnDriver)
 {
-    AudioKit::SetRecordDriversForTests({Driver("Cam Mic"), Driver("Line"), Driver("Cam Mic"), Driver("Cam Mic"),
-                                        Driver("Line"), Driver("Line 1")});
+    AudioKit::SetRecordDriversForTests(
+        {Driver("Cam Mic"), Driver("Line"), Driver("Cam Mic"), Driver("Cam Mic"), Driver("Line"), Driver("Line 1")});
     AudioManager& m = MakeManager();
     // "Line 1" is taken by the second "Line" before the driver so named.
     EXPECT_EQ(m.GetRecordDevices(),
@@ -53,7 +53,8 @@ TEST_F(MicrophoneTest, RepeatedDriverNamesGetCountersAndNameTheirOwnDriver)
     {
         const char* name;
         int index;
-    } cases[] = {{"Cam Mic", 0}, {"Cam Mic 1", 2}, {"Cam Mic 2", 3}, {"Line 1", 4}, {"Line 1 1", 5}, {"Nobody", 0}, {"", 0}};
+    } cases[] = {{"Cam Mic", 0},  {"Cam Mic 1", 2}, {"Cam Mic 2", 3}, {"Line 1", 4},
+                 {"Line 1 1", 5}, {"Nobody", 0},    {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(m.GetRecordDeviceIndex(c.name), c.index) << c.name;
 }

@@ -53,12 +53,13 @@ void Microphone_GetDeviceCaps(ScriptingStringPtr device, int* minFreq, int* maxF
 ScriptingArrayPtr Microphone_get_devices()
 {
     AudioManager* manager = GetAudioManagerPtr();
-    const std::vector<std::string> names = manager != nullptr ? manager->GetRecordDevices() : std::vector<std::string>();
+    const std::vector<std::string> names =
+        manager != nullptr ? manager->GetRecordDevices() : std::vector<std::string>();
     ScriptingArrayPtr array =
         Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().string, sizeof(void*), names.size());
     for (size_t i = 0; i < names.size(); ++i)
         Scripting::SetArrayElementObject(array, i,
-                                         reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedStringFromBuffer(
-                                             names[i].data(), names[i].size())));
+                                         reinterpret_cast<ScriptingObjectPtr>(
+                                             Scripting::NewManagedStringFromBuffer(names[i].data(), names[i].size())));
     return array;
 }

@@ -70,8 +70,7 @@ void BaseVideoTexture::MainThreadCleanup()
 
 void BaseVideoTexture::InitVideoMemory(int width, int height)
 {
-    if ((!VideoTextureIsPowerOfTwo(width) || !VideoTextureIsPowerOfTwo(height)) &&
-        GetGraphicsCaps().npotTextures == 0)
+    if ((!VideoTextureIsPowerOfTwo(width) || !VideoTextureIsPowerOfTwo(height)) && GetGraphicsCaps().npotTextures == 0)
         WarningString("Warning! Video texture requires non-power-of-two-textures support in hardware.");
     m_Width = width;
     m_Height = height;
@@ -162,11 +161,13 @@ bool BaseVideoTexture::ExtractImageImpl(ImageReference* dest, ImageReference::Bl
 
 void BaseVideoTexture::UpdateVideoTextures()
 {
-    ForEachVideoTexture([](BaseVideoTexture& texture) {
-        texture.m_DidUpdateThisFrame = false;
-        if (texture.IsPlaying())
-            texture.Update();
-    });
+    ForEachVideoTexture(
+        [](BaseVideoTexture& texture)
+        {
+            texture.m_DidUpdateThisFrame = false;
+            if (texture.IsPlaying())
+                texture.Update();
+        });
 }
 
 void BaseVideoTexture::PauseVideoTextures()
@@ -176,11 +177,13 @@ void BaseVideoTexture::PauseVideoTextures()
 
 void BaseVideoTexture::StopVideoTextures()
 {
-    ForEachVideoTexture([](BaseVideoTexture& texture) {
-        texture.Stop();
-        texture.UnloadFromGfxDevice(false);
-        texture.UploadToGfxDevice();
-    });
+    ForEachVideoTexture(
+        [](BaseVideoTexture& texture)
+        {
+            texture.Stop();
+            texture.UnloadFromGfxDevice(false);
+            texture.UploadToGfxDevice();
+        });
 }
 
 void BaseVideoTexture::VideoTextureHookA()

@@ -66,7 +66,7 @@ protected:
 private:
     void RemoveFromVideoTextureList();
 
-    uint32_t* m_ImageBuffer = nullptr;    // the first pixel (one row into the allocation)
+    uint32_t* m_ImageBuffer = nullptr;     // the first pixel (one row into the allocation)
     uint32_t* m_ImageAllocation = nullptr; // what was allocated
     int m_Width = 16;
     int m_Height = 16;

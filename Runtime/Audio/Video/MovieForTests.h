@@ -29,9 +29,8 @@ struct MovieRecipe
     std::string duration; // the "DURATION" comment, none when empty
     // The picture's planes at frame f: luma at (x, y), chroma at the 2x2
     // block (cx, cy); coordinates in the displayed picture, top row 0.
-    std::function<uint8_t(int f, int x, int y)> luma = [](int f, int x, int y) {
-        return uint8_t(40 + ((x * 2 + y * 3) % 120) + f * 4);
-    };
+    std::function<uint8_t(int f, int x, int y)> luma = [](int f, int x, int y)
+    { return uint8_t(40 + ((x * 2 + y * 3) % 120) + f * 4); };
     std::function<uint8_t(int f, int cx, int cy)> cb = [](int, int cx, int) { return uint8_t(90 + cx * 3); };
     std::function<uint8_t(int f, int cx, int cy)> cr = [](int, int, int cy) { return uint8_t(170 - cy * 3); };
     // A second Theora stream and an unknown stream, both to be ignored.
@@ -133,7 +132,8 @@ inline std::vector<uint8_t> EncodeMovie(const MovieRecipe& recipe)
     long audioDone = 0;
     const long audioTotal = recipe.audio ? long(recipe.audioSeconds * recipe.rate) : 0;
     const int steps = recipe.video ? recipe.frames : int(std::ceil(recipe.audioSeconds * 25));
-    auto drainAudio = [&](bool flush) {
+    auto drainAudio = [&](bool flush)
+    {
         while (vorbis_analysis_blockout(&vd, &vb) == 1)
         {
             vorbis_analysis(&vb, nullptr);
@@ -155,8 +155,8 @@ inline std::vector<uint8_t> EncodeMovie(const MovieRecipe& recipe)
                 float** buffer = vorbis_analysis_buffer(&vd, int(n));
                 for (long i = 0; i < n; ++i)
                     for (int c = 0; c < recipe.channels; ++c)
-                        buffer[c][i] = float(0.5 * std::sin(2.0 * M_PI * (440.0 + 220.0 * c) *
-                                                            double(audioDone + i) / recipe.rate));
+                        buffer[c][i] = float(
+                            0.5 * std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * double(audioDone + i) / recipe.rate));
                 vorbis_analysis_wrote(&vd, int(n));
                 audioDone = until;
             }

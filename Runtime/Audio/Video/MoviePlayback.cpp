@@ -85,20 +85,22 @@ int MovieTimeSource::GetCaptureFrameRate() const
 
 void MoviePlayback::InitYUVTables()
 {
-    std::call_once(gMovieTablesOnce, [] {
-        for (int i = 0; i < 256; ++i)
-        {
-            gMovieYTable[i] = (298 * (i - 16)) >> 8;
-            gMovieRVTable[i] = (409 * (i - 128) + 128) >> 8;
-            gMovieGVTable[i] = (208 * (i - 128) + 128) >> 8;
-            gMovieGUTable[i] = (100 * (i - 128) + 128) >> 8;
-            gMovieBUTable[i] = (516 * (i - 128) + 128) >> 8;
-        }
-        std::memset(gMovieClampStorage, 0, 384);
-        for (int i = 0; i < 256; ++i)
-            gMovieClampStorage[384 + i] = uint8_t(i);
-        std::memset(gMovieClampStorage + 384 + 256, 255, 384);
-    });
+    std::call_once(gMovieTablesOnce,
+                   []
+                   {
+                       for (int i = 0; i < 256; ++i)
+                       {
+                           gMovieYTable[i] = (298 * (i - 16)) >> 8;
+                           gMovieRVTable[i] = (409 * (i - 128) + 128) >> 8;
+                           gMovieGVTable[i] = (208 * (i - 128) + 128) >> 8;
+                           gMovieGUTable[i] = (100 * (i - 128) + 128) >> 8;
+                           gMovieBUTable[i] = (516 * (i - 128) + 128) >> 8;
+                       }
+                       std::memset(gMovieClampStorage, 0, 384);
+                       for (int i = 0; i < 256; ++i)
+                           gMovieClampStorage[384 + i] = uint8_t(i);
+                       std::memset(gMovieClampStorage + 384 + 256, 255, 384);
+                   });
 }
 
 void MoviePlayback::ConvertYUVToImage(const Planes& planes, int offsetX, int offsetY, int width, int height,
@@ -641,7 +643,7 @@ bool MoviePlayback::DecodeStep()
                     yuv_buffer yuv;
                     if (theora_decode_YUVout(&m_TheoraState, &yuv) == 0)
                     {
-                        Planes planes{yuv.y,        yuv.u,         yuv.v,        yuv.y_stride, yuv.uv_stride,
+                        Planes planes{yuv.y,       yuv.u,        yuv.v,        yuv.y_stride, yuv.uv_stride,
                                       yuv.y_width, yuv.y_height, yuv.uv_width, yuv.uv_height};
                         ConvertYUVToImage(planes, int(m_TheoraInfo.offset_x), int(m_TheoraInfo.offset_y),
                                           GetMovieWidth(), GetMovieHeight(), image);

@@ -34,18 +34,18 @@ void MovieBenchFloatConvert(const MoviePlayback::Planes& planes, uint32_t* image
             const float r = std::clamp(l + 1.596f * v, 0.0f, 255.0f);
             const float g = std::clamp(l - 0.391f * u - 0.813f * v, 0.0f, 255.0f);
             const float b = std::clamp(l + 2.018f * u, 0.0f, 255.0f);
-            out[x] = (out[x] & 0xFFu) | uint32_t(r + 0.5f) << 8 | uint32_t(g + 0.5f) << 16 |
-                     uint32_t(b + 0.5f) << 24;
+            out[x] = (out[x] & 0xFFu) | uint32_t(r + 0.5f) << 8 | uint32_t(g + 0.5f) << 16 | uint32_t(b + 0.5f) << 24;
         }
     }
 }
 
 void BM_MovieYUVToRGB640x480BesideAFloatFormula(benchmark::State& state)
 {
-    std::vector<uint8_t> y(size_t(kMovieBenchWidth) * kMovieBenchHeight), u(size_t(kMovieBenchWidth / 2) * (kMovieBenchHeight / 2)),
-        v(u.size());
+    std::vector<uint8_t> y(size_t(kMovieBenchWidth) * kMovieBenchHeight),
+        u(size_t(kMovieBenchWidth / 2) * (kMovieBenchHeight / 2)), v(u.size());
     uint32_t seed = 12345;
-    auto next = [&] {
+    auto next = [&]
+    {
         seed = seed * 1664525u + 1013904223u;
         return uint8_t(seed >> 24);
     };
@@ -56,18 +56,28 @@ void BM_MovieYUVToRGB640x480BesideAFloatFormula(benchmark::State& state)
         u[i] = next();
         v[i] = next();
     }
-    const MoviePlayback::Planes planes{y.data(),   u.data(),     v.data(),       kMovieBenchWidth,     kMovieBenchWidth / 2,
-                                       kMovieBenchWidth, kMovieBenchHeight, kMovieBenchWidth / 2, kMovieBenchHeight / 2};
+    const MoviePlayback::Planes planes{y.data(),
+                                       u.data(),
+                                       v.data(),
+                                       kMovieBenchWidth,
+                                       kMovieBenchWidth / 2,
+                                       kMovieBenchWidth,
+                                       kMovieBenchHeight,
+                                       kMovieBenchWidth / 2,
+                                       kMovieBenchHeight / 2};
     std::vector<uint32_t> ours(size_t(kMovieBenchWidth) * (kMovieBenchHeight + 1), 255u);
     std::vector<uint32_t> theirs(ours.size(), 255u);
     MoviePlayback::InitYUVTables();
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
-            MoviePlayback::ConvertYUVToImage(planes, 0, 0, kMovieBenchWidth, kMovieBenchHeight, ours.data() + kMovieBenchWidth);
+        [&]
+        {
+            MoviePlayback::ConvertYUVToImage(planes, 0, 0, kMovieBenchWidth, kMovieBenchHeight,
+                                             ours.data() + kMovieBenchWidth);
             benchmark::DoNotOptimize(ours.data());
         },
-        [&] {
+        [&]
+        {
             MovieBenchFloatConvert(planes, theirs.data() + kMovieBenchWidth);
             benchmark::DoNotOptimize(theirs.data());
         });

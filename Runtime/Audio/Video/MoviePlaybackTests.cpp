@@ -111,8 +111,7 @@ TEST(MoviePlaybackTest, TheIntegerTablesFollowTheirFormulasAndStayWithinTwoOfThe
                 // The formulas as written, each shift an arithmetic one.
                 const int yy = (298 * (y - 16)) >> 8;
                 const int r = std::clamp(yy + ((409 * (v - 128) + 128) >> 8), 0, 255);
-                const int g =
-                    std::clamp(yy - ((100 * (u - 128) + 128) >> 8) - ((208 * (v - 128) + 128) >> 8), 0, 255);
+                const int g = std::clamp(yy - ((100 * (u - 128) + 128) >> 8) - ((208 * (v - 128) + 128) >> 8), 0, 255);
                 const int b = std::clamp(yy + ((516 * (u - 128) + 128) >> 8), 0, 255);
                 const uint32_t expected = 0xFFu | uint32_t(r) << 8 | uint32_t(g) << 16 | uint32_t(b) << 24;
                 for (int i = 2; i < 6; ++i)
@@ -158,7 +157,8 @@ TEST(MoviePlaybackTest, DecodedFramesEqualTheFloatConversionOfAnIndependentDecod
         double error = 0.0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                error += std::abs(int(pictures[size_t(shown)].y[size_t(y) * c.width + x]) - int(recipe.luma(shown, x, y)));
+                error +=
+                    std::abs(int(pictures[size_t(shown)].y[size_t(y) * c.width + x]) - int(recipe.luma(shown, x, y)));
         EXPECT_LT(error / (c.width * c.height), 3.0);
         // The alpha byte keeps its opaque value.
         for (int i = 0; i < c.width * c.height; ++i)
@@ -249,7 +249,8 @@ TEST(MoviePlaybackTest, FramesFollowTheClockLateOnesAreNeverShownAndTheMovieEnds
         SCOPED_TRACE(loop ? "looping" : "once");
         MovieTestClock clock;
         MovieTestTexturePtr movie = MovieTestPlay(bytes, clock, loop);
-        auto frameShown = [&] {
+        auto frameShown = [&]
+        {
             const uint32_t p = MovieTestPictureAt(*movie, 5, 5);
             const int red = int((p >> 8) & 0xFF);
             // Red = 1.164 * (luma - 16) for grey pictures.

@@ -159,8 +159,8 @@ bool MovieTexture::ReadyToPlay()
             m_MoviePlayback.SetMovieDuration(float(total / bytesPerSecond));
         }
     }
-    const bool ready = m_MoviePlayback.GetMovieDuration() > 0.0f &&
-                       m_Download->GetETA() < m_MoviePlayback.GetMovieDuration() * 1.1f;
+    const bool ready =
+        m_MoviePlayback.GetMovieDuration() > 0.0f && m_Download->GetETA() < m_MoviePlayback.GetMovieDuration() * 1.1f;
     m_Download->Unlock();
     return ready;
 }

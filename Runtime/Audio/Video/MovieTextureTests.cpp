@@ -286,7 +286,8 @@ TEST(MovieTextureTest, ADownloadingMovieReadsItsBytesUnderTheLockAndEndsOnlyWhen
     IAudio* before = GetIAudio();
     SetIAudio(nullptr);
     CreateIAudio();
-    OwnedMovieObject<MovieTexture> movie(static_cast<MovieTexture*>(GetIAudio()->CreateMovieTextureFromDownload(download.get())));
+    OwnedMovieObject<MovieTexture> movie(
+        static_cast<MovieTexture*>(GetIAudio()->CreateMovieTextureFromDownload(download.get())));
     ASSERT_NE(movie, nullptr);
     AudioClip* clip = movie->GetMovieAudioClip();
     ASSERT_NE(clip, nullptr);
@@ -310,8 +311,8 @@ TEST(MovieTextureTest, ADownloadingMovieReadsItsBytesUnderTheLockAndEndsOnlyWhen
                     {
                         int rgb[3];
                         MovieReferenceRGB(picture.y[size_t(y) * picture.width + x],
-                                          picture.u[size_t(y / 2) * 32 + x / 2],
-                                          picture.v[size_t(y / 2) * 32 + x / 2], rgb);
+                                          picture.u[size_t(y / 2) * 32 + x / 2], picture.v[size_t(y / 2) * 32 + x / 2],
+                                          rgb);
                         const uint32_t p = movie->GetImageBuffer()[size_t(47 - y) * 64 + x];
                         worst = std::max(worst, std::abs(int((p >> 8) & 0xFF) - rgb[0]));
                     }
@@ -360,7 +361,8 @@ private:
 std::vector<uint8_t> MovieTestWaveBytes(const std::vector<int16_t>& samples, int rate)
 {
     std::vector<uint8_t> b;
-    auto put = [&](uint32_t v, int n) {
+    auto put = [&](uint32_t v, int n)
+    {
         for (int i = 0; i < n; ++i)
             b.push_back(uint8_t(v >> (8 * i)));
     };
@@ -689,9 +691,8 @@ TEST_F(MovieAudioTest, DownloadAndMovieSoundsAreMadeWithTheirModes)
     };
     for (const Case& c : cases)
     {
-        SoundHandle::Instance* instance =
-            manager->CreateDownloadSound(download.get(), c.type, AudioKit::FORMAT_PCM16, 22050, 1, c.stream, c.compressed,
-                                         nullptr);
+        SoundHandle::Instance* instance = manager->CreateDownloadSound(download.get(), c.type, AudioKit::FORMAT_PCM16,
+                                                                       22050, 1, c.stream, c.compressed, nullptr);
         ASSERT_NE(instance, nullptr) << c.mode;
         AudioKit::Sound* sound = instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound;
         uint32_t mode = 0;

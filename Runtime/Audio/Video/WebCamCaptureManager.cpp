@@ -110,9 +110,7 @@ private:
     std::atomic<ULONG> m_Refs{1};
 };
 
-WebCamCaptureDevice::WebCamCaptureDevice() : videoSubtype(MEDIASUBTYPE_RGB32), callback(new WebCamSampleCallback())
-{
-}
+WebCamCaptureDevice::WebCamCaptureDevice() : videoSubtype(MEDIASUBTYPE_RGB32), callback(new WebCamSampleCallback()) {}
 
 WebCamCaptureDevice::~WebCamCaptureDevice()
 {
@@ -167,8 +165,8 @@ int WebCamCaptureManager::ListDevices()
             while (count < kWebCamDeviceSlots && monikers->Next(1, &moniker, nullptr) == S_OK)
             {
                 IPropertyBag* bag = nullptr;
-                if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                                     reinterpret_cast<void**>(&bag))))
+                if (SUCCEEDED(
+                        moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag))))
                 {
                     VARIANT value;
                     VariantInit(&value);
@@ -256,8 +254,8 @@ HRESULT WebCamCaptureManager::FindDevice(int index, IBaseFilter** filter)
             if (i == index)
             {
                 IPropertyBag* bag = nullptr;
-                if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                                     reinterpret_cast<void**>(&bag))))
+                if (SUCCEEDED(
+                        moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag))))
                 {
                     VARIANT value;
                     VariantInit(&value);
@@ -286,12 +284,11 @@ HRESULT WebCamCaptureManager::FindDevice(int index, IBaseFilter** filter)
     return hr;
 }
 
-bool WebCamCaptureManager::ChooseFormat(WebCamCaptureDevice& d, int w, int h, REFERENCE_TIME& timePerFrame,
-                                        int& outW, int& outH, GUID& subtype)
+bool WebCamCaptureManager::ChooseFormat(WebCamCaptureDevice& d, int w, int h, REFERENCE_TIME& timePerFrame, int& outW,
+                                        int& outH, GUID& subtype)
 {
     int count = 0, size = 0;
-    if (FAILED(d.streamConfig->GetNumberOfCapabilities(&count, &size)) ||
-        size != int(sizeof(VIDEO_STREAM_CONFIG_CAPS)))
+    if (FAILED(d.streamConfig->GetNumberOfCapabilities(&count, &size)) || size != int(sizeof(VIDEO_STREAM_CONFIG_CAPS)))
         return false;
     bool found = false;
     int bestW = 0, bestH = 0;
@@ -435,9 +432,10 @@ void WebCamCaptureManager::RouteCrossbar(WebCamCaptureDevice& d)
         if (SUCCEEDED(crossbar->get_CrossbarPinInfo(1, i, &related, &type)) && type == d.connectionType)
         {
             const char* names[] = {nullptr, " - Tuner", " - Composite", " - S-Video"};
-            const char* name = type >= 1 && type <= 3 ? names[type] : type == 10 ? " - Firewire"
-                                                                  : type == 11 ? " - USB"
-                                                                               : "";
+            const char* name = type >= 1 && type <= 3 ? names[type]
+                               : type == 10           ? " - Firewire"
+                               : type == 11           ? " - USB"
+                                                      : "";
             printf_console("%s\n", name);
             crossbar->Route(0, i);
             found = true;
@@ -462,11 +460,13 @@ bool WebCamCaptureManager::Setup(int index)
     m_PinCategory = PIN_CATEGORY_CAPTURE;
     const char* failure = nullptr;
     HRESULT hr = S_OK;
-    auto fail = [&](const char* message) {
+    auto fail = [&](const char* message)
+    {
         failure = message;
         return false;
     };
-    auto run = [&]() -> bool {
+    auto run = [&]() -> bool
+    {
         if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(&d.builder))))
             return fail("Could not create the Filter Graph Manager");
@@ -615,8 +615,7 @@ bool WebCamCaptureManager::GetPixels(int index, uint8_t* destination, int rowByt
     if (m_CallbackMode)
     {
         guard.lock();
-        if (!d.callback->event.wait_for(guard, std::chrono::milliseconds(1000),
-                                        [&] { return d.callback->signalled; }))
+        if (!d.callback->event.wait_for(guard, std::chrono::milliseconds(1000), [&] { return d.callback->signalled; }))
             return false;
         source = d.callback->buffer;
     }

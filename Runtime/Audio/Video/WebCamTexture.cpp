@@ -14,9 +14,7 @@ WebCamCaptureManager* gWebCamCaptureManager = nullptr;
 int gWebCamDeviceCount = 0;
 } // namespace
 
-WebCamTexture::WebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode) : BaseVideoTexture(label, mode)
-{
-}
+WebCamTexture::WebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode) : BaseVideoTexture(label, mode) {}
 
 WebCamTexture::~WebCamTexture() = default;
 

@@ -123,8 +123,8 @@ ScriptingArrayPtr WebCamTexture_get_devices()
     for (size_t i = 0; i < names.size(); ++i)
     {
         auto* record = static_cast<DeviceRecord*>(Scripting::GetArrayElementPtr(array, i, sizeof(DeviceRecord)));
-        gMono.mono_gc_wbarrier_generic_store(&record->name, reinterpret_cast<ScriptingObjectPtr>(
-                                                                Scripting::NewManagedString(names[i].c_str())));
+        gMono.mono_gc_wbarrier_generic_store(
+            &record->name, reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(names[i].c_str())));
         // Every camera counts as front facing.
         record->flags = 1;
     }
@@ -178,10 +178,10 @@ ScriptingArrayPtr WebCamTexture_GetPixels32(ScriptingObjectPtr self, ScriptingAr
         const int64_t length = Scripting::GetArrayLengthSafe(colors);
         if (length != pixels)
         {
-            ErrorStringObject(Format("Input color array length needs to match width * height, but %d != %d * %d",
-                                     int(length), w, h)
-                                  .c_str(),
-                              texture.GetInstanceID());
+            ErrorStringObject(
+                Format("Input color array length needs to match width * height, but %d != %d * %d", int(length), w, h)
+                    .c_str(),
+                texture.GetInstanceID());
             return nullptr;
         }
     }

@@ -30,8 +30,8 @@ protected:
         EnsureObjectModelForTests();
         m_Rights = GetUserAuthorization().GetGrantedModes();
         WebCamTexture::CleanupClass();
-        SetFakeCamerasForTests({WebCamTestCamera("Cam"), WebCamTestCamera("Cam"), WebCamTestCamera("Cam"),
-                                WebCamTestCamera("Other")});
+        SetFakeCamerasForTests(
+            {WebCamTestCamera("Cam"), WebCamTestCamera("Cam"), WebCamTestCamera("Cam"), WebCamTestCamera("Other")});
         WebCamTexture::InitializeClass();
     }
     void TearDown() override

@@ -52,9 +52,7 @@ AudioMixerGroup* ResolveAudioMixerGroup(int instanceID)
 
 // ---- snapshots and groups ----
 
-AudioMixerSnapshot::AudioMixerSnapshot(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
-{
-}
+AudioMixerSnapshot::AudioMixerSnapshot(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 void AudioMixerSnapshot::AwakeFromLoad(AwakeFromLoadMode mode)
 {
@@ -75,9 +73,7 @@ template <class TransferFunction> void AudioMixerSnapshot::Transfer(TransferFunc
     TRANSFER(m_SnapshotID);
 }
 
-AudioMixerGroup::AudioMixerGroup(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
-{
-}
+AudioMixerGroup::AudioMixerGroup(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 void AudioMixerGroup::AwakeFromLoad(AwakeFromLoadMode mode)
 {
@@ -101,9 +97,7 @@ template <class TransferFunction> void AudioMixerGroup::Transfer(TransferFunctio
 
 // ---- the mixer ----
 
-AudioMixer::AudioMixer(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
-{
-}
+AudioMixer::AudioMixer(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 AudioMixer::~AudioMixer()
 {
@@ -169,9 +163,9 @@ void AudioMixer::AcceptReadConstant(bool readFailed)
         FreeConstant();
         return;
     }
-    ErrorString(Format("The AudioMixer %s holds damaged runtime data (%s); it stays uninitialized.", GetName(),
-                       reason.c_str())
-                    .c_str());
+    ErrorString(
+        Format("The AudioMixer %s holds damaged runtime data (%s); it stays uninitialized.", GetName(), reason.c_str())
+            .c_str());
     FreeConstant();
 }
 
@@ -246,8 +240,8 @@ bool AudioMixer::EnsureRuntime()
         return false;
     if (m_Constant == nullptr)
         return false;
-    m_Runtime = CreateAudioMixerRuntime(*m_Constant, *manager->GetFMODSystem(), GetStartSnapshotIndex(),
-                                        m_EnableSuspend);
+    m_Runtime =
+        CreateAudioMixerRuntime(*m_Constant, *manager->GetFMODSystem(), GetStartSnapshotIndex(), m_EnableSuspend);
     if (m_Runtime == nullptr)
         return false;
     OnRuntimeCreated();
@@ -270,8 +264,8 @@ bool AudioMixer::SetFloat(const char* name, float value)
     const int index = FindExposedParameter(*m_Constant, name);
     if (index < 0)
     {
-        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__, kLogModeWarning,
-                          GetInstanceID());
+        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
+                          kLogModeWarning, GetInstanceID());
         return false;
     }
     SetExposedParameter(*m_Runtime, index, value);
@@ -290,8 +284,8 @@ bool AudioMixer::ClearFloat(const char* name)
     const int index = FindExposedParameter(*m_Constant, name);
     if (index < 0)
     {
-        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__, kLogModeWarning,
-                          GetInstanceID());
+        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
+                          kLogModeWarning, GetInstanceID());
         return false;
     }
     ClearExposedParameter(*m_Runtime, index);
@@ -310,8 +304,8 @@ bool AudioMixer::GetFloat(const char* name, float* value)
     const int index = FindExposedParameter(*m_Constant, name);
     if (index < 0)
     {
-        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__, kLogModeWarning,
-                          GetInstanceID());
+        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
+                          kLogModeWarning, GetInstanceID());
         return false;
     }
     const float current = GetExposedParameterValue(*m_Constant, *m_Runtime, index);
@@ -472,9 +466,9 @@ void AudioMixer::UpdateOutputRouting()
         if (group != nullptr)
             target = group;
         else
-            ErrorString(Format("Invalid AudioMixerGroup output for mixer: %s, routing directly to device output.",
-                               GetName())
-                            .c_str());
+            ErrorString(
+                Format("Invalid AudioMixerGroup output for mixer: %s, routing directly to device output.", GetName())
+                    .c_str());
     }
     SetMixerOutput(*m_Runtime, target);
 }
@@ -513,9 +507,9 @@ void AudioMixer::ResumeProcessing()
     {
         if (!visited.insert(at).second)
         {
-            ErrorString(Format("AudioMixer %s outputs into itself through other mixers; resuming stops there.",
-                               GetName())
-                            .c_str());
+            ErrorString(
+                Format("AudioMixer %s outputs into itself through other mixers; resuming stops there.", GetName())
+                    .c_str());
             return;
         }
         if (!at->EnsureRuntime())

@@ -76,8 +76,8 @@ void AudioMixer_TransitionToSnapshots(ScriptingObjectPtr self, ScriptingArrayPtr
         AudioMixerSnapshot* snapshot =
             ObjectOrNull<AudioMixerSnapshot>(Scripting::GetArrayElementObject(snapshots, size_t(i)));
         if (snapshot == nullptr)
-            Scripting::RaiseArgumentException("null Snapshot passed to AudioMixer.TransitionToSnapshots of AudioMixer '%s'",
-                                              mixer.GetName());
+            Scripting::RaiseArgumentException(
+                "null Snapshot passed to AudioMixer.TransitionToSnapshots of AudioMixer '%s'", mixer.GetName());
         if (snapshot->m_AudioMixer.GetInstanceID() != mixer.GetInstanceID())
             Scripting::RaiseArgumentException(
                 "Snapshot '%s' passed to AudioMixer.TransitionToSnapshots is not a snapshot from AudioMixer '%s'",

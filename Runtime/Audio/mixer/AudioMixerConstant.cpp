@@ -32,8 +32,7 @@ template <class TransferFunction> void MarkUnreadable(TransferFunction& transfer
 // A second array sharing a count already read: its own stored count must
 // be the same, or the later read would resize what the first one sized.
 template <class T, class TransferFunction>
-void TransferPaired(TransferFunction& transfer, OffsetPtr<T>& data, uint32_t& count, const char* name,
-                    bool& differ)
+void TransferPaired(TransferFunction& transfer, OffsetPtr<T>& data, uint32_t& count, const char* name, bool& differ)
 {
     if (!transfer.IsReading())
     {
@@ -168,7 +167,8 @@ void FreeAudioMixerConstant(AudioMixerConstant* c, AnimationAllocator& allocator
 {
     if (c == nullptr)
         return;
-    auto give = [&](auto& pointer) {
+    auto give = [&](auto& pointer)
+    {
         if (!pointer.IsNull())
             allocator.Deallocate(pointer.Get());
         pointer = nullptr;
@@ -227,7 +227,8 @@ bool OptionalSlot(uint32_t index, uint32_t count)
 
 bool ValidateAudioMixerConstant(const AudioMixerConstant& c, std::string& reason)
 {
-    auto fail = [&](const auto& text) {
+    auto fail = [&](const auto& text)
+    {
         reason = std::string(text.c_str());
         return false;
     };
@@ -312,11 +313,11 @@ bool ValidateAudioMixerConstant(const AudioMixerConstant& c, std::string& reason
             return fail(Format("effect %u has parameters without their array", e));
         for (uint32_t j = 0; j < effect.parameterIndicesCount; ++j)
             if (!Slot(effect.parameterIndices[j], values))
-                return fail(Format("effect %u parameter %u names slot %u of %u", e, j, effect.parameterIndices[j],
-                                   values));
+                return fail(
+                    Format("effect %u parameter %u names slot %u of %u", e, j, effect.parameterIndices[j], values));
         if (effect.type >= kEffectPluginBase && size_t(effect.type - kEffectPluginBase) >= pluginNames)
-            return fail(Format("effect %u names plug-in %d of %u", e, effect.type - kEffectPluginBase,
-                               unsigned(pluginNames)));
+            return fail(
+                Format("effect %u names plug-in %d of %u", e, effect.type - kEffectPluginBase, unsigned(pluginNames)));
         if (effect.type == kEffectReceive || effect.type == kEffectDuckVolume)
             ++sideChains;
     }
@@ -365,8 +366,9 @@ std::vector<QueltGUID> FindMixerGroupsByPath(const AudioMixerConstant& c, const 
     const std::vector<const char*> names = SplitNames(c.groupNameBuffer, c.groupNameBufferCount);
     const std::string wanted = text != nullptr ? text : "";
     // Depth is bounded by the group count: a loop of parents ends there.
-    std::function<void(int32_t, const std::string&, uint32_t)> visit = [&](int32_t parent, const std::string& path,
-                                                                            uint32_t depth) {
+    std::function<void(int32_t, const std::string&, uint32_t)> visit =
+        [&](int32_t parent, const std::string& path, uint32_t depth)
+    {
         if (depth > c.groupCount)
             return;
         for (uint32_t i = 0; i < c.groupCount; ++i)

@@ -333,7 +333,8 @@ const NativeEffectDefinition& GetReceiveDefinition()
 
 const NativeEffectDefinition& GetDuckVolumeDefinition()
 {
-    static const NativeEffectDefinition d = [] {
+    static const NativeEffectDefinition d = []
+    {
         NativeEffectDefinition duck = MakeDefinition("Duck Volume", ProcessMixerDuckVolume, true);
         duck.parameterCount = kDuckParameterCount;
         duck.parameters = gDuckParameters;

@@ -53,8 +53,7 @@ const NativeEffectDefinition& GetDuckVolumeDefinition();
 // The process functions, callable on any block (tests render offline).
 int ProcessMixerFader(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels,
                       int outChannels);
-int ProcessMixerSend(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels,
-                     int outChannels);
+int ProcessMixerSend(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);
 int ProcessMixerReceive(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels,
                         int outChannels);
 int ProcessMixerDuckVolume(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels,

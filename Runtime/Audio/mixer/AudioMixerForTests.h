@@ -58,20 +58,24 @@ struct TestMixer
     std::vector<uint8_t> Bytes(bool bigEndian = false) const
     {
         std::vector<uint8_t> b;
-        auto word = [&](uint32_t v) {
+        auto word = [&](uint32_t v)
+        {
             for (int i = 0; i < 4; ++i)
                 b.push_back(uint8_t(v >> (8 * (bigEndian ? 3 - i : i))));
         };
-        auto real = [&](float f) {
+        auto real = [&](float f)
+        {
             uint32_t v;
             std::memcpy(&v, &f, 4);
             word(v);
         };
-        auto align = [&] {
+        auto align = [&]
+        {
             while (b.size() % 4)
                 b.push_back(0);
         };
-        auto names = [&](const std::vector<std::string>& list) {
+        auto names = [&](const std::vector<std::string>& list)
+        {
             std::string all;
             for (const std::string& n : list)
                 all += n + std::string(1, '\0');

@@ -277,9 +277,9 @@ AudioMixerRuntime* CreateAudioMixerRuntime(const AudioMixerConstant& c, System& 
         const int type = c.effects[e].type;
         if (type >= kEffectPluginBase)
             pluginDefinitions[e] = FindMixerPluginEffect(c, type, &pluginEntries[e]);
-        const bool takes = IsSideChainUser(type) ||
-                           (pluginDefinitions[e] != nullptr &&
-                            (pluginDefinitions[e]->flags & NativeEffectDefinition::kSideChainTarget));
+        const bool takes =
+            IsSideChainUser(type) || (pluginDefinitions[e] != nullptr &&
+                                      (pluginDefinitions[e]->flags & NativeEffectDefinition::kSideChainTarget));
         if (takes && nextBuffer < c.numSideChainBuffers)
             r->effects[e].sideChainBuffer = r->sideChainPool.get() + size_t(nextBuffer++) * bufferFloats;
     }
@@ -310,8 +310,8 @@ AudioMixerRuntime* CreateAudioMixerRuntime(const AudioMixerConstant& c, System& 
             if (effect.sendTargetEffectIndex == kNoIndex ||
                 r->effects[effect.sendTargetEffectIndex].sideChainBuffer == nullptr)
                 continue; // left out silently
-            dsp = MakeOwn(system, GetSendDefinition(), &record,
-                          r->effects[effect.sendTargetEffectIndex].sideChainBuffer);
+            dsp =
+                MakeOwn(system, GetSendDefinition(), &record, r->effects[effect.sendTargetEffectIndex].sideChainBuffer);
             break;
         case kEffectReceive:
             dsp = MakeOwn(system, GetReceiveDefinition(), &record, record.sideChainBuffer);
@@ -488,8 +488,7 @@ void UpdateAudioMixerRuntime(const AudioMixerConstant& c, AudioMixerRuntime& r, 
             master.holdCounter = r.outputSampleRate;
         MIXER_KIT(head->setActive(true));
     }
-    else if ((master.flags & MixerFaderState::kSuspendDetection) && threshold > master.level &&
-             master.holdCounter == 0)
+    else if ((master.flags & MixerFaderState::kSuspendDetection) && threshold > master.level && master.holdCounter == 0)
     {
         master.holdCounter = -1;
         MIXER_KIT(head->setActive(false));

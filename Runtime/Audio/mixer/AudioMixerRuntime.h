@@ -53,8 +53,8 @@ void DestroyAudioMixerRuntime(AudioMixerRuntime* runtime, AudioKit::System& syst
 void UpdateAudioMixerRuntime(const AudioMixerConstant& constant, AudioMixerRuntime& runtime, float deltaTime,
                              AudioKit::System& system, float suspendThreshold);
 void TransitionMixerToSnapshot(AudioMixerRuntime& runtime, int snapshot, float duration);
-void TransitionMixerToSnapshots(const AudioMixerConstant& constant, AudioMixerRuntime& runtime,
-                                const int* snapshots, const float* weights, int count, float duration);
+void TransitionMixerToSnapshots(const AudioMixerConstant& constant, AudioMixerRuntime& runtime, const int* snapshots,
+                                const float* weights, int count, float duration);
 void SetExposedParameter(AudioMixerRuntime& runtime, int index, float value);
 void ClearExposedParameter(AudioMixerRuntime& runtime, int index);
 void ClearAllExposedParameters(AudioMixerRuntime& runtime);

@@ -46,9 +46,8 @@ void BM_MixerUpdateOver64GroupsBesideAPlainLerpLoop(benchmark::State& state)
     }
     TransitionMixerToSnapshot(*runtime, 3, 1000.0f);
     const size_t slots = runtime->valueCount;
-    std::vector<float> from(runtime->fromValues), to(constant->snapshots[3].values.Get(),
-                                                      constant->snapshots[3].values.Get() + slots),
-        current(slots);
+    std::vector<float> from(runtime->fromValues),
+        to(constant->snapshots[3].values.Get(), constant->snapshots[3].values.Get() + slots), current(slots);
     float t = 0.0f;
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state, [&] { UpdateAudioMixerRuntime(*constant, *runtime, 1e-4f, *system, 1e-8f); },

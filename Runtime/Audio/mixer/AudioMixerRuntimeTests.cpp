@@ -111,9 +111,9 @@ TEST(MixerValues, InterpolationTypesAtProgressValues)
         uint32_t type;
         float t, expected;
     } cases[] = {
-        {0, 0.25f, 12.5f},  {0, 1.0f, 20.0f},   {1, 0.5f, 15.0f}, {1, 0.25f, 10.0f + 10.0f * 0.15625f},
-        {1, 2.0f, 20.0f},   {2, 0.5f, 12.5f},   {3, 0.25f, 15.0f}, {4, 0.0f, 10.0f},
-        {4, 1e-6f, 20.0f},  {5, 0.999f, 10.0f}, {5, 1.0f, 20.0f}, {6, 0.5f, 0.0f},
+        {0, 0.25f, 12.5f}, {0, 1.0f, 20.0f},   {1, 0.5f, 15.0f},  {1, 0.25f, 10.0f + 10.0f * 0.15625f},
+        {1, 2.0f, 20.0f},  {2, 0.5f, 12.5f},   {3, 0.25f, 15.0f}, {4, 0.0f, 10.0f},
+        {4, 1e-6f, 20.0f}, {5, 0.999f, 10.0f}, {5, 1.0f, 20.0f},  {6, 0.5f, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(InterpolateMixerValue(10.0f, 20.0f, c.t, c.type), c.expected, 1e-5f)
@@ -141,9 +141,9 @@ TEST(MixerValues, DecibelToGainsFastPowerStaysWithinATenthOfADecibelOfPow)
 // fours that reach the clamp: every length and start must match to the bit.
 TEST(MixerValues, DecibelsToGainsGivesDecibelToGainToTheBit)
 {
-    const std::vector<float> table = {-80.0f, -79.99f, -60.5f, -6.0206f, -0.001f, 0.0f,   0.001f, 6.0f,
-                                      20.0f,  24.0f,   -100.0f, NAN,     INFINITY, -INFINITY, 765.0f, 771.0f,
-                                      2000.0f, -3.3f,  11.25f,  -47.0f};
+    const std::vector<float> table = {-80.0f, -79.99f, -60.5f,  -6.0206f, -0.001f, 0.0f,     0.001f,
+                                      6.0f,   20.0f,   24.0f,   -100.0f,  NAN,     INFINITY, -INFINITY,
+                                      765.0f, 771.0f,  2000.0f, -3.3f,    11.25f,  -47.0f};
     for (size_t start = 0; start < 4; ++start)
         for (size_t count = 0; start + count <= table.size(); ++count)
         {
@@ -165,7 +165,8 @@ TEST(MixerConstant, GroupPathSearchFollowsTheTreeDepthFirst)
     MixerAllocator allocator;
     AudioMixerConstant* c = ReadMixerConstant(m.Bytes(), allocator);
     ASSERT_NE(c, nullptr);
-    auto indices = [&](const char* text) {
+    auto indices = [&](const char* text)
+    {
         std::vector<int> out;
         for (const QueltGUID& g : FindMixerGroupsByPath(*c, text))
             out.push_back(FindMixerGroupByGUID(*c, g));
@@ -224,7 +225,8 @@ TEST(MixerConstant, DamagedConstantsAreRefusedBeforeAnyRuntime)
         {"parent past the groups", [](TestMixer& m) { m.groups[2].parent = 9; }, false},
         {"parents in a loop", [](TestMixer& m) { m.groups[1].parent = 3; }, false},
         {"parents in a loop of three",
-         [](TestMixer& m) {
+         [](TestMixer& m)
+         {
              m.groups[1].parent = 3;
              m.groups[3].parent = 2;
              m.groups[2].parent = 1;
@@ -232,7 +234,8 @@ TEST(MixerConstant, DamagedConstantsAreRefusedBeforeAnyRuntime)
          false},
         // The walk from group 1 reaches group 3 before group 3's own check.
         {"a later group's parent past the groups",
-         [](TestMixer& m) {
+         [](TestMixer& m)
+         {
              m.groups[1].parent = 3;
              m.groups[3].parent = 0x7FFFFFF0;
          },
@@ -242,35 +245,50 @@ TEST(MixerConstant, DamagedConstantsAreRefusedBeforeAnyRuntime)
         {"volume slot past the values", [](TestMixer& m) { m.groups[1].volume = 5; }, false},
         {"short second snapshot", [](TestMixer& m) { m.snapshots[1].values.pop_back(); }, false},
         {"transition slot past the values",
-         [](TestMixer& m) {
+         [](TestMixer& m)
+         {
              m.snapshots[1].types = {1};
              m.snapshots[1].indices = {77};
          },
          false},
         {"unequal transition arrays", [](TestMixer& m) { m.snapshots[1].types = {1}; }, true},
         {"exposed slot past the values", [](TestMixer& m) { m.exposed[0].second = 5; }, false},
-        {"effect in no group", [](TestMixer& m) { m.effects.push_back({kEffectReceive, 7}); }, false},
-        {"receive without a side-chain buffer", [](TestMixer& m) { m.effects.push_back({kEffectReceive, 0}); },
+        {"effect in no group",
+         [](TestMixer& m) {
+             m.effects.push_back({kEffectReceive, 7});
+         },
+         false},
+        {"receive without a side-chain buffer",
+         [](TestMixer& m) {
+             m.effects.push_back({kEffectReceive, 0});
+         },
          false},
         {"side-chain buffers past the effects", [](TestMixer& m) { m.sideChains = 100000; }, false},
         {"send to an effect past the table",
-         [](TestMixer& m) {
+         [](TestMixer& m)
+         {
              TestEffect send{kEffectSend, 1};
              send.sendTarget = 4;
              m.effects.push_back(send);
          },
          false},
         {"parameter slot past the values",
-         [](TestMixer& m) {
+         [](TestMixer& m)
+         {
              TestEffect lowpass{10, 1};
              lowpass.parameters = {0, 99};
              m.effects.push_back(lowpass);
          },
          false},
-        {"plug-in name past the buffer", [](TestMixer& m) { m.effects.push_back({1003, 0}); }, false},
+        {"plug-in name past the buffer",
+         [](TestMixer& m) {
+             m.effects.push_back({1003, 0});
+         },
+         false},
         {"no snapshot", [](TestMixer& m) { m.snapshots.clear(); }, false},
         {"no group",
-         [](TestMixer& m) {
+         [](TestMixer& m)
+         {
              m.groups.clear();
              m.exposed.clear();
          },

@@ -115,8 +115,7 @@ int SoundChannelInstance::set3DConeOrientation(Vector* orientation)
 {
     if (orientation != nullptr)
         m_Buffer.coneOrientation = *orientation;
-    WITH_CHANNEL_OR_BUFFER(orientation ? Flags::kConeOrientation : 0u,
-                           m_FMODChannel->set3DConeOrientation(orientation),
+    WITH_CHANNEL_OR_BUFFER(orientation ? Flags::kConeOrientation : 0u, m_FMODChannel->set3DConeOrientation(orientation),
                            "m_FMODChannel->set3DConeOrientation(orientation)");
 }
 
@@ -429,8 +428,7 @@ void SoundChannelInstance::ParameterBuffer::Apply(Channel& channel)
         AUDIO_KIT_CHECK(channel.set3DAttributes(&position, &velocity), "channel->set3DAttributes(&pos, &vel)");
     }
     if (take(kConeOrientation))
-        AUDIO_KIT_CHECK(channel.set3DConeOrientation(&coneOrientation),
-                        "channel->set3DConeOrientation(&orientation)");
+        AUDIO_KIT_CHECK(channel.set3DConeOrientation(&coneOrientation), "channel->set3DConeOrientation(&orientation)");
     if (Has(kConeInside))
     {
         flags &= ~uint32_t(kConeInside | kConeOutside | kConeOutsideVolume);

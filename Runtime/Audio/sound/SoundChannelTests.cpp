@@ -43,9 +43,9 @@ protected:
         info.format = FORMAT_PCMFLOAT;
         SoundHandle::Instance* instance = nullptr;
         SoundManager& sounds = *manager->GetSoundManager();
-        const int created = sounds.CreateInstance(&instance, reinterpret_cast<const char*>(m_Samples.data()),
-                                                  MODE_OPENMEMORY | MODE_OPENRAW | MODE_NONBLOCKING, nullptr, 0, 0,
-                                                  &info);
+        const int created =
+            sounds.CreateInstance(&instance, reinterpret_cast<const char*>(m_Samples.data()),
+                                  MODE_OPENMEMORY | MODE_OPENRAW | MODE_NONBLOCKING, nullptr, 0, 0, &info);
         EXPECT_EQ(created, 0);
         if (created != 0)
             return SoundHandle();
@@ -92,10 +92,9 @@ TEST_F(SoundChannelTest, ParametersBufferedWhileLoadingReachTheKitChannelInTheFi
     // The channel's own set-up, then the buffer in its order, then volume,
     // pitch and pause.
     EXPECT_EQ(ChannelCalls(),
-              (std::vector<std::string>{"setCallback", "getFrequency", "setMute", "setPosition",
-                                        "setPriority", "setDelay", "setPan", "set3DAttributes",
-                                        "set3DMinMaxDistance", "set3DSpread", "setVolume", "setFrequency",
-                                        "setPaused"}));
+              (std::vector<std::string>{"setCallback", "getFrequency", "setMute", "setPosition", "setPriority",
+                                        "setDelay", "setPan", "set3DAttributes", "set3DMinMaxDistance", "set3DSpread",
+                                        "setVolume", "setFrequency", "setPaused"}));
     unsigned hi = 1, lo = 0;
     channel->GetFMODChannel()->getDelay(DELAYTYPE_DSPCLOCK_START, &hi, &lo);
     EXPECT_EQ(lo, 5000u);
@@ -104,7 +103,8 @@ TEST_F(SoundChannelTest, ParametersBufferedWhileLoadingReachTheKitChannelInTheFi
     EXPECT_EQ(position_pcm, 12u);
     // Only the delay of type 0 stays buffered: it is never sent.
     using Buffer = SoundChannelInstance::ParameterBuffer;
-    EXPECT_EQ(channel->GetParameterBuffer().flags, uint32_t(Buffer::kDelayHighFirst) | uint32_t(Buffer::kDelayLowFirst));
+    EXPECT_EQ(channel->GetParameterBuffer().flags,
+              uint32_t(Buffer::kDelayHighFirst) | uint32_t(Buffer::kDelayLowFirst));
     // The buffered words answer, not the kit's.
     channel->GetFMODChannel()->setDelay(DELAYTYPE_DSPCLOCK_START, 0, 1);
     channel->getDelay(DELAYTYPE_DSPCLOCK_START, &hi, &lo);

@@ -33,7 +33,6 @@ void ErrorObject(const QueltStr& text, const NamedObject* clip)
     DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, ClipID(clip));
 }
 
-
 // Samples of the kit formats; writes clamp to the format's range so that
 // 1.0 is the largest value, never a wrapped −1.
 int32_t ToInteger(float x, double scale, int32_t low, int32_t high)
@@ -297,7 +296,8 @@ float GetLengthMS(const SoundHandle& handle)
 {
     unsigned length = 0;
     if (Sound* sound = Playable(handle))
-        AUDIO_KIT_CHECK(sound->getLength(&length, TIMEUNIT_MS), "instance->m_Sound->getLength(&length, FMOD_TIMEUNIT_MS)");
+        AUDIO_KIT_CHECK(sound->getLength(&length, TIMEUNIT_MS),
+                        "instance->m_Sound->getLength(&length, FMOD_TIMEUNIT_MS)");
     return float(length);
 }
 
@@ -381,8 +381,7 @@ bool CopyData(const SoundHandle& handle, float* data, unsigned frames, unsigned 
     void *ptr1 = nullptr, *ptr2 = nullptr;
     unsigned len1 = 0, len2 = 0;
     if (AUDIO_KIT_CHECK(sound->lock(unsigned(offsetBytes), unsigned(lengthBytes), &ptr1, &ptr2, &len1, &len2),
-                        "result = instance->m_Sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)") !=
-        OK)
+                        "result = instance->m_Sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)") != OK)
         return false;
     if (!write && uint64_t(len1) + len2 > lengthBytes)
         WarnObject(Format("Array can not hold the number of samples (%d)", int(uint64_t(len1) + len2 - lengthBytes)),
@@ -428,7 +427,8 @@ bool CopyData(const SoundHandle& handle, float* data, unsigned frames, unsigned 
                     }
                     else
                     {
-                        const int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+                        const int32_t v =
+                            int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
                         *at = float(v) * (1.0f / 8388608.0f);
                     }
                     break;

@@ -47,7 +47,7 @@ class SoundHandle
 public:
     enum InstanceFlags : uint32_t
     {
-        kShareable = 1u << 0,       // later requests for the resource may share it
+        kShareable = 1u << 0, // later requests for the resource may share it
         kOneChannelPerInstance = 1u << 1,
     };
 

@@ -119,8 +119,8 @@ int SoundManager::PlayOnKit(SoundHandle::Instance& instance, Channel** channel)
     return m_System.playSound(-1, instance.m_Sound, true, channel);
 }
 
-int SoundManager::CreateInstance(SoundHandle::Instance** slot, const char* nameOrData, uint32_t mode,
-                                 NamedObject* clip, unsigned length, unsigned fileOffset, CreateSoundExInfo* info)
+int SoundManager::CreateInstance(SoundHandle::Instance** slot, const char* nameOrData, uint32_t mode, NamedObject* clip,
+                                 unsigned length, unsigned fileOffset, CreateSoundExInfo* info)
 {
     if (slot == nullptr)
         return ERR_INVALID_PARAM;
@@ -154,8 +154,8 @@ int SoundManager::CreateInstance(SoundHandle::Instance** slot, const char* nameO
         const bool notAName = (mode & (MODE_OPENMEMORY | MODE_OPENUSER)) != 0 || nameOrData == nullptr ||
                               (info != nullptr && info->useropen != nullptr);
         const char* name = notAName ? "(memory)" : nameOrData;
-        ErrorString(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", name,
-                           ErrorText(result)).c_str());
+        ErrorString(
+            Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", name, ErrorText(result)).c_str());
         QUELT_DELETE(instance, kMemAudio);
         *slot = nullptr;
         return result;
@@ -169,8 +169,7 @@ bool SoundManager::SelectSubSound(Sound& container, int index, Sound** subSound)
 {
     *subSound = nullptr;
     int count = 0;
-    if (AUDIO_KIT_CHECK(container.getNumSubSounds(&count), "sound->getNumSubSounds (&numSubSounds)") != OK ||
-        count < 1)
+    if (AUDIO_KIT_CHECK(container.getNumSubSounds(&count), "sound->getNumSubSounds (&numSubSounds)") != OK || count < 1)
         return false;
     return container.getSubSound(index, subSound) == OK && *subSound != nullptr;
 }
@@ -182,8 +181,8 @@ int SoundManager::CreateSoundInternal(const char* nameOrData, uint32_t mode, Cre
                               "FMOD_CREATESOUNDEXINFO *,class SoundHandle &,unsigned int,class SampleClip *)"))
         return ERR_INTERNAL;
     SoundHandle::Instance* instance = nullptr;
-    const int result = CreateInstance(&instance, nameOrData, mode, clip, info ? info->length : 0,
-                                      info ? info->fileoffset : 0, info);
+    const int result =
+        CreateInstance(&instance, nameOrData, mode, clip, info ? info->length : 0, info ? info->fileoffset : 0, info);
     if (result != OK)
     {
         handle.Release();
@@ -207,8 +206,8 @@ SoundHandle SoundManager::GetHandle(const StreamedSoundResource& resource, int s
         for (SoundHandle::Instance* instance : m_Loaded)
         {
             AUDIO_LOOP_CHECK(guard);
-            if (instance->resource == resource && instance->subSoundIndex == subSoundIndex &&
-                instance->mode == mode && (instance->flags & SoundHandle::kShareable) != 0)
+            if (instance->resource == resource && instance->subSoundIndex == subSoundIndex && instance->mode == mode &&
+                (instance->flags & SoundHandle::kShareable) != 0)
                 return SoundHandle(instance);
         }
     }
@@ -363,11 +362,12 @@ void SoundManager::Update()
                     DebugStringToFile("Ran out of virtual channels. Sound will not be played.", 0, __FILE__, __LINE__,
                                       kLogModeWarning, ClipInstanceID(instance->clip));
                 else if (result == ERR_NOTREADY)
-                    WarningString(Format("Streaming system overload -- deferring playback. FMOD Error: %s",
-                                         ErrorText(result)).c_str());
+                    WarningString(
+                        Format("Streaming system overload -- deferring playback. FMOD Error: %s", ErrorText(result))
+                            .c_str());
                 else
-                    DebugStringToFile(Format("Sound could not be played. FMOD Error: %s", ErrorText(result)).c_str(),
-                                      0, __FILE__, __LINE__, kLogModeError, ClipInstanceID(instance->clip));
+                    DebugStringToFile(Format("Sound could not be played. FMOD Error: %s", ErrorText(result)).c_str(), 0,
+                                      __FILE__, __LINE__, kLogModeError, ClipInstanceID(instance->clip));
             }
             if (hadPending && allStopped)
                 instance->Dispose();

@@ -232,9 +232,9 @@ SoundHandle UserSound(SoundManager& sounds, int format, unsigned frames, uint32_
     const unsigned bytes = format == FORMAT_PCM8 ? 1 : format == FORMAT_PCM16 ? 2 : format == FORMAT_PCM24 ? 3 : 4;
     info.length = frames * bytes;
     SoundHandle handle;
-    EXPECT_EQ(sounds.CreateSoundInternal(nullptr, MODE_OPENUSER | MODE_CREATESAMPLE | mode, &info, handle, flags,
-                                         nullptr),
-              0);
+    EXPECT_EQ(
+        sounds.CreateSoundInternal(nullptr, MODE_OPENUSER | MODE_CREATESAMPLE | mode, &info, handle, flags, nullptr),
+        0);
     return handle;
 }
 
@@ -245,11 +245,16 @@ TEST_F(SoundManagerTest, SampleWritesClampAndReadsComeBackInEveryFormat)
         int format;
         float in, out;
     } cases[] = {
-        {FORMAT_PCM8, 1.0f, 127.0f / 128.0f},        {FORMAT_PCM8, -1.0f, -1.0f},
-        {FORMAT_PCM8, 0.5f, 0.5f},                   {FORMAT_PCM16, 1.0f, 32767.0f / 32768.0f},
-        {FORMAT_PCM16, 2.0f, 32767.0f / 32768.0f},   {FORMAT_PCM16, -1.0f, -1.0f},
-        {FORMAT_PCM16, 0.25f, 0.25f},                {FORMAT_PCM24, 1.0f, 8388607.0f / 8388608.0f},
-        {FORMAT_PCM24, -0.5f, -0.5f},                {FORMAT_PCMFLOAT, 1.5f, 1.5f},
+        {FORMAT_PCM8, 1.0f, 127.0f / 128.0f},
+        {FORMAT_PCM8, -1.0f, -1.0f},
+        {FORMAT_PCM8, 0.5f, 0.5f},
+        {FORMAT_PCM16, 1.0f, 32767.0f / 32768.0f},
+        {FORMAT_PCM16, 2.0f, 32767.0f / 32768.0f},
+        {FORMAT_PCM16, -1.0f, -1.0f},
+        {FORMAT_PCM16, 0.25f, 0.25f},
+        {FORMAT_PCM24, 1.0f, 8388607.0f / 8388608.0f},
+        {FORMAT_PCM24, -0.5f, -0.5f},
+        {FORMAT_PCMFLOAT, 1.5f, 1.5f},
     };
     for (const Case& c : cases)
     {

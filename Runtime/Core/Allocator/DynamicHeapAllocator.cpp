@@ -56,9 +56,7 @@ int FloorLog2(size_t x)
     return 63 - __builtin_clzll(uint64_t(x));
 }
 
-void EmptyWalker(void*, size_t, int, void*)
-{
-}
+void EmptyWalker(void*, size_t, int, void*) {}
 
 // A few remembered pools per thread, indexed by the list's address.
 struct ThreadPoolHintEntry
@@ -77,7 +75,7 @@ ThreadPoolHintEntry& HintSlot(const void* list)
 {
     return tPoolHints[(uintptr_t(list) >> 4) % kThreadPoolHints];
 }
-}
+} // namespace
 
 DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::ThreadPoolHint(const PoolList& list) const
 {
@@ -317,8 +315,7 @@ void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment, size_t
     return AllocateLarge(size, alignment);
 }
 
-void* DynamicHeapAllocator::AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment,
-                                             size_t* blockSize)
+void* DynamicHeapAllocator::AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment, size_t* blockSize)
 {
     void* p = tlsf_memalign(pool->tlsf, alignment, roundedSize);
     if (!p)

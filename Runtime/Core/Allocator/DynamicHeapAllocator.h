@@ -123,10 +123,7 @@ private:
             }
         }
     }
-    static void AddTo(uint64_t& field, int64_t bytes)
-    {
-        __atomic_add_fetch(&field, uint64_t(bytes), __ATOMIC_RELAXED);
-    }
+    static void AddTo(uint64_t& field, int64_t bytes) { __atomic_add_fetch(&field, uint64_t(bytes), __ATOMIC_RELAXED); }
     void CountBookkeeping(int64_t bytes) { AddTo(m_BookkeepingBytes, bytes); }
     void CountReserved(int64_t bytes) { AddTo(m_ReservedBytes, bytes); }
     bool NeedsLockForQuery() const;

@@ -68,7 +68,7 @@ protected:
             GTEST_SKIP() << "every label goes to the system allocator in this build";
     }
 };
-}
+} // namespace
 
 TEST_F(DynamicHeap, StatisticsFollowAllocateReallocateAndFree)
 {
@@ -159,7 +159,8 @@ TEST_F(DynamicHeap, EmptiedPoolsAreKeptForTheNext)
         const size_t block = c.poolSize / 16;
         // Only the ends of each block are written: enough to see a block
         // handed out twice, without faulting in every page.
-        auto fill = [&](std::vector<char*>& blocks, char value) {
+        auto fill = [&](std::vector<char*>& blocks, char value)
+        {
             while (heap->GetPoolCount() < c.poolsAtOnce || blocks.empty())
             {
                 char* p = static_cast<char*>(heap->Allocate(block, 16));
@@ -168,7 +169,8 @@ TEST_F(DynamicHeap, EmptiedPoolsAreKeptForTheNext)
                 blocks.push_back(p);
             }
         };
-        auto empty = [&](std::vector<char*>& blocks, char value) {
+        auto empty = [&](std::vector<char*>& blocks, char value)
+        {
             for (char* p : blocks)
             {
                 EXPECT_EQ(value, p[0]) << c.name;
@@ -262,7 +264,7 @@ TEST_F(DynamicHeap, OnlyRequestsBelowAQuarterPoolScanOtherPools)
     ASSERT_NE(nullptr, quarter);
     EXPECT_EQ(1, heap.GetLargeAllocationCount());
     EXPECT_EQ(2, heap.GetPoolCount());
-    EXPECT_EQ(before + 2, heap.systemAllocations);  // the raw block and its node
+    EXPECT_EQ(before + 2, heap.systemAllocations); // the raw block and its node
     EXPECT_EQ(kPool / 4, heap.GetPtrSize(quarter));
 
     // Below a quarter: the older pool is found by the scan.

@@ -14,7 +14,7 @@ void FutexWait(std::atomic<uint32_t>* word, uint32_t expected)
     // wake and on a signal; the caller looks at the word again either way.
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
-}
+} // namespace
 
 void HeapLock::LockContended()
 {

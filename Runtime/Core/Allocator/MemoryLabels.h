@@ -106,11 +106,29 @@ enum MemLabelIdentifier : int32_t
 // the values the player never uses).
 const char* GetMemLabelName(MemLabelIdentifier label);
 
-inline bool IsTempLabel(MemLabelIdentifier label) { return label < kMemRegularLabels; }
+inline bool IsTempLabel(MemLabelIdentifier label)
+{
+    return label < kMemRegularLabels;
+}
 
 // Labels carry no owner tree: these return the label unchanged.
-inline MemLabelIdentifier CreateMemLabel(MemLabelIdentifier label) { return label; }
-inline MemLabelIdentifier CreateMemLabel(MemLabelIdentifier label, const void*) { return label; }
-inline MemLabelIdentifier GetLabelIdentifier(MemLabelIdentifier label) { return label; }
-inline MemLabelIdentifier SetCurrentMemoryOwner(MemLabelIdentifier label) { return label; }
-inline const void* GetRootReference(MemLabelIdentifier) { return nullptr; }
+inline MemLabelIdentifier CreateMemLabel(MemLabelIdentifier label)
+{
+    return label;
+}
+inline MemLabelIdentifier CreateMemLabel(MemLabelIdentifier label, const void*)
+{
+    return label;
+}
+inline MemLabelIdentifier GetLabelIdentifier(MemLabelIdentifier label)
+{
+    return label;
+}
+inline MemLabelIdentifier SetCurrentMemoryOwner(MemLabelIdentifier label)
+{
+    return label;
+}
+inline const void* GetRootReference(MemLabelIdentifier)
+{
+    return nullptr;
+}

@@ -19,8 +19,8 @@ void* malloc_internal(uint64_t size, uint64_t alignment, MemLabelIdentifier labe
                       int line);
 void* calloc_internal(uint64_t count, uint64_t size, int alignment, MemLabelIdentifier label, int options,
                       const char* file, int line);
-void* realloc_internal(void* p, uint64_t size, int alignment, MemLabelIdentifier label, int options,
-                       const char* file, int line);
+void* realloc_internal(void* p, uint64_t size, int alignment, MemLabelIdentifier label, int options, const char* file,
+                       int line);
 void free_alloc_internal(void* p, MemLabelIdentifier label);
 
 // Labelled new and delete.
@@ -33,7 +33,7 @@ void operator delete(void* p, MemLabelIdentifier label, int alignment, const cha
 
 #define QUELT_MALLOC(label, size) malloc_internal((size), 16, (label), 0, __FILE__, __LINE__)
 #define QUELT_MALLOC_ALIGNED(label, size, align) malloc_internal((size), (align), (label), 0, __FILE__, __LINE__)
-#define QUELT_MALLOC_NULL(label, size) \
+#define QUELT_MALLOC_NULL(label, size)                                                                                 \
     malloc_internal((size), 16, (label), kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
 #define QUELT_REALLOC(label, p, size) realloc_internal((p), (size), 16, (label), 0, __FILE__, __LINE__)
 #define QUELT_FREE(label, p) free_alloc_internal((p), (label))
@@ -42,8 +42,7 @@ void operator delete(void* p, MemLabelIdentifier label, int alignment, const cha
 #define QUELT_NEW_ALIGNED(type, label, align) new ((label), (align), __FILE__, __LINE__) type
 
 // Destroys an object made with QUELT_NEW and frees it under its label.
-template <typename T>
-void QueltDelete(T* p, MemLabelIdentifier label)
+template <typename T> void QueltDelete(T* p, MemLabelIdentifier label)
 {
     if (!p)
         return;

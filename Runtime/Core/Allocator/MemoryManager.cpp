@@ -101,9 +101,9 @@ constexpr size_t Slot(size_t size)
 {
     return (size + 63) & ~size_t(63);
 }
-constexpr size_t kStaticAreaSize =
-    Slot(sizeof(MemoryManager)) + 11 * Slot(sizeof(DynamicHeapAllocator)) + Slot(sizeof(SmallBucketAllocator)) +
-    5 * Slot(sizeof(ThreadPairAllocator)) + Slot(sizeof(PerThreadTempAllocator)) + Slot(sizeof(TempJobAllocator));
+constexpr size_t kStaticAreaSize = Slot(sizeof(MemoryManager)) + 11 * Slot(sizeof(DynamicHeapAllocator)) +
+                                   Slot(sizeof(SmallBucketAllocator)) + 5 * Slot(sizeof(ThreadPairAllocator)) +
+                                   Slot(sizeof(PerThreadTempAllocator)) + Slot(sizeof(TempJobAllocator));
 static_assert(Slot(sizeof(PlatformHeapAllocator)) <= Slot(sizeof(DynamicHeapAllocator)));
 
 // Zero-initialised storage and constant-initialised state: usable from the
@@ -112,8 +112,7 @@ alignas(64) char gStaticArea[kStaticAreaSize];
 size_t gStaticAreaUsed = 0;
 MemoryManager* gMemoryManager = nullptr;
 
-template <typename T, typename... Args>
-T* StaticNew(Args&&... args)
+template <typename T, typename... Args> T* StaticNew(Args&&... args)
 {
     static_assert(alignof(T) <= 64, "static area slots are 64-byte aligned");
     const size_t size = Slot(sizeof(T));
@@ -153,7 +152,7 @@ void LogUnownedPointer(const void* p)
 // Guards the out-of-memory report's buffers.
 std::mutex gOutOfMemoryReportLock;
 char gOutOfMemoryReport[30720];
-}
+} // namespace
 
 MemoryManager::MemoryManager()
 {
@@ -190,7 +189,8 @@ void MemoryManager::InitializeDefaultAllocators()
     m_BucketAllocator = StaticNew<SmallBucketAllocator>("ALLOC_BUCKET", 16, 8, uint32_t(4 * MB), 1);
 
     auto addPair = [this](const char* name, const char* mainName, size_t mainPool, const char* threadName,
-                          size_t threadPool, size_t split) {
+                          size_t threadPool, size_t split)
+    {
         DynamicHeapAllocator* mainHeap = StaticNew<DynamicHeapAllocator>(mainPool, split, false, nullptr, mainName);
         DynamicHeapAllocator* threadHeap =
             StaticNew<DynamicHeapAllocator>(threadPool, split, true, nullptr, threadName);
@@ -258,15 +258,15 @@ AllocatorBase* MemoryManager::GetAllocator(MemLabelIdentifier label)
     return IsCustomAllocator(slot) ? reinterpret_cast<AllocatorBase*>(slot) : nullptr;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options,
-                              const char* file, int line)
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
+                              int line)
 {
     return AllocateInlined(size, alignment, label, options, file, line);
 }
 
 __attribute__((always_inline)) inline void* MemoryManager::AllocateInlined(size_t size, size_t alignment,
-                                                                            MemLabelIdentifier label, int options,
-                                                                            const char* file, int line)
+                                                                           MemLabelIdentifier label, int options,
+                                                                           const char* file, int line)
 {
     // Most allocations: a small block of a label on a pair. Alignments up to
     // 16 all round to 16, and sizes of at most 128 cannot overflow.
@@ -672,7 +672,8 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelIden
     std::lock_guard<std::mutex> lock(gOutOfMemoryReportLock);
     char piece[10240];
     size_t length = 0;
-    auto append = [&](const char* text) {
+    auto append = [&](const char* text)
+    {
         const size_t n = std::strlen(text);
         const size_t room = sizeof(gOutOfMemoryReport) - 1 - length;
         const size_t take = n < room ? n : room;
@@ -692,8 +693,8 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelIden
     for (int i = 0; i < m_NumAllocators; ++i)
     {
         AllocatorBase* allocator = m_Allocators[i];
-        std::snprintf(piece, sizeof(piece), "[ %s ] used: %" PRIu64 "B | peak: %" PRIu64 "B | reserved: %" PRIu64
-                      "B \n",
+        std::snprintf(piece, sizeof(piece),
+                      "[ %s ] used: %" PRIu64 "B | peak: %" PRIu64 "B | reserved: %" PRIu64 "B \n",
                       allocator->GetName(), allocator->GetUsedBytes(), allocator->GetPeakUsedBytes(),
                       allocator->GetReservedBytes());
         append(piece);
@@ -728,8 +729,8 @@ void* calloc_internal(uint64_t count, uint64_t size, int alignment, MemLabelIden
     return p;
 }
 
-void* realloc_internal(void* p, uint64_t size, int alignment, MemLabelIdentifier label, int options,
-                       const char* file, int line)
+void* realloc_internal(void* p, uint64_t size, int alignment, MemLabelIdentifier label, int options, const char* file,
+                       int line)
 {
     return GetMemoryManager().Reallocate(p, size, size_t(alignment), label, options, file, line);
 }

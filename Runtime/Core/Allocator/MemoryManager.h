@@ -38,8 +38,8 @@ public:
     void Deallocate(void* p);
     // Allocate and Deallocate with a label, inlined into the entry points
     // of MemoryManager.cpp (defined there only).
-    inline void* AllocateInlined(size_t size, size_t alignment, MemLabelIdentifier label, int options,
-                                 const char* file, int line);
+    inline void* AllocateInlined(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
+                                 int line);
     inline void DeallocateInlined(void* p, MemLabelIdentifier label);
 
     AllocatorBase* GetAllocator(MemLabelIdentifier label);
@@ -84,8 +84,8 @@ private:
     void InitializeDefaultAllocators();
     // Kept out of line, so that the common paths stay small enough to be
     // inlined into the entry points.
-    __attribute__((noinline)) void* AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label,
-                                                 int options, const char* file, int line);
+    __attribute__((noinline)) void* AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                                 const char* file, int line);
     __attribute__((noinline)) void DeallocateSlow(void* p, MemLabelIdentifier label);
     // Everything but a small block served or freed by the bucket allocator.
     __attribute__((noinline)) void* AllocateNotSmall(size_t size, size_t alignment, MemLabelIdentifier label,

@@ -84,8 +84,7 @@ struct Mimalloc
 
 // The working set stays alive between batches, as an engine's heap never
 // empties while it runs: only the replacements are timed.
-template <typename A>
-struct WorkingSet
+template <typename A> struct WorkingSet
 {
     std::vector<char*> live = std::vector<char*>(kSlots, nullptr);
 
@@ -109,8 +108,7 @@ struct WorkingSet
     }
 };
 
-template <typename A>
-double TimeBatches(const std::vector<Workload>& workloads, std::vector<WorkingSet<A>>& sets)
+template <typename A> double TimeBatches(const std::vector<Workload>& workloads, std::vector<WorkingSet<A>>& sets)
 {
     const auto start = std::chrono::steady_clock::now();
     if (workloads.size() == 1)
@@ -131,8 +129,7 @@ double TimeBatches(const std::vector<Workload>& workloads, std::vector<WorkingSe
 // Aims against glibc: 1.2x on one thread, 16x on four. The Default label is
 // one heap behind one lock, so four threads queue on it, where glibc gives
 // each thread an arena of its own.
-template <typename Peer>
-void MixedAllocateFree(benchmark::State& state, double aimOneThread, double aimFourThreads)
+template <typename Peer> void MixedAllocateFree(benchmark::State& state, double aimOneThread, double aimFourThreads)
 {
     if (!Peer::Load())
     {
@@ -170,4 +167,4 @@ const bool kConfigured = []
         b->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
     return true;
 }();
-}
+} // namespace

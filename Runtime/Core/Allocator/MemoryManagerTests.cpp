@@ -73,13 +73,12 @@ protected:
     }
 };
 
-template <typename F>
-void OnOtherThread(F f)
+template <typename F> void OnOtherThread(F f)
 {
     std::thread t(f);
     t.join();
 }
-}
+} // namespace
 
 TEST_F(MemoryManagerCustom, SizeAndAlignmentAreRounded)
 {
@@ -91,7 +90,7 @@ TEST_F(MemoryManagerCustom, SizeAndAlignmentAreRounded)
         int expectedAlignment;
     };
     const Case cases[] = {
-        {0, 1, 1, 16}, {1, 0, 1, 16}, {10, 4, 10, 16}, {10, 16, 10, 16},
+        {0, 1, 1, 16},    {1, 0, 1, 16},    {10, 4, 10, 16},  {10, 16, 10, 16},
         {10, 24, 10, 32}, {10, 48, 10, 48}, {10, 64, 10, 64}, {5000, 256, 5000, 256},
     };
     for (const Case& c : cases)
@@ -237,23 +236,32 @@ TEST_F(MemoryManagerInternals, LabelsRouteToTheirAllocators)
         const char* allocator;
     };
     const Case cases[] = {
-        {kMemDefault, "ALLOC_DEFAULT"},           {kMemNewDelete, "ALLOC_DEFAULT"},
-        {kMemTempOverflow, "ALLOC_DEFAULT"},      {kMemString, "ALLOC_DEFAULT"},
-        {kMemTempAlloc, "ALLOC_TEMP_THREAD"},     {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},
-        {kMemThread, "ALLOC_DEFAULT_THREAD"},     {kMemGfxThread, "ALLOC_GFX_THREAD"},
-        {kMemTexture, "ALLOC_GFX"},               {kMemVertexData, "ALLOC_GFX"},
-        {kMemBatchedGeometry, "ALLOC_GFX"},       {kMemGfxDevice, "ALLOC_DEFAULT"},
-        {kMemTextureCache, "ALLOC_CACHEOBJECTS"}, {kMemSerialization, "ALLOC_CACHEOBJECTS"},
-        {kMemFile, "ALLOC_CACHEOBJECTS"},         {kMemProfiler, "ALLOC_PROFILER"},
-        {kMemMemoryProfilerString, "ALLOC_PROFILER"}, {kMemTypeTree, "ALLOC_TYPETREE"},
+        {kMemDefault, "ALLOC_DEFAULT"},
+        {kMemNewDelete, "ALLOC_DEFAULT"},
+        {kMemTempOverflow, "ALLOC_DEFAULT"},
+        {kMemString, "ALLOC_DEFAULT"},
+        {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
+        {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},
+        {kMemThread, "ALLOC_DEFAULT_THREAD"},
+        {kMemGfxThread, "ALLOC_GFX_THREAD"},
+        {kMemTexture, "ALLOC_GFX"},
+        {kMemVertexData, "ALLOC_GFX"},
+        {kMemBatchedGeometry, "ALLOC_GFX"},
+        {kMemGfxDevice, "ALLOC_DEFAULT"},
+        {kMemTextureCache, "ALLOC_CACHEOBJECTS"},
+        {kMemSerialization, "ALLOC_CACHEOBJECTS"},
+        {kMemFile, "ALLOC_CACHEOBJECTS"},
+        {kMemProfiler, "ALLOC_PROFILER"},
+        {kMemMemoryProfilerString, "ALLOC_PROFILER"},
+        {kMemTypeTree, "ALLOC_TYPETREE"},
         {MemLabelIdentifier(100), "ALLOC_DEFAULT"},
     };
     MemoryManager& manager = GetMemoryManager();
     for (const Case& c : cases)
         EXPECT_STREQ(c.allocator, manager.GetAllocator(c.label)->GetName()) << GetMemLabelName(c.label);
 
-    const char* registered[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "ALLOC_GFX", "ALLOC_CACHEOBJECTS",
-                                "ALLOC_TYPETREE", "ALLOC_PROFILER"};
+    const char* registered[] = {"ALLOC_DEFAULT",      "ALLOC_TEMP_JOB", "ALLOC_GFX",
+                                "ALLOC_CACHEOBJECTS", "ALLOC_TYPETREE", "ALLOC_PROFILER"};
     ASSERT_EQ(6, manager.GetAllocatorCount());
     for (int i = 0; i < 6; ++i)
     {
@@ -279,21 +287,25 @@ TEST_F(MemoryManagerInternals, StaticInitialisationBlocksAreFreedThroughTheOwner
 TEST_F(MemoryManagerInternals, TempAllocWithoutAThreadBlockGoesToTheJobAllocator)
 {
     MemoryManager& manager = GetMemoryManager();
-    OnOtherThread([&] {
-        void* p = malloc_internal(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-        EXPECT_TRUE(manager.GetAllocator(kMemTempJobAlloc)->Contains(p));
-        free_alloc_internal(p, kMemTempAlloc);
-    });
+    OnOtherThread(
+        [&]
+        {
+            void* p = malloc_internal(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+            EXPECT_TRUE(manager.GetAllocator(kMemTempJobAlloc)->Contains(p));
+            free_alloc_internal(p, kMemTempAlloc);
+        });
     // Once registered the thread has its own stack.
-    OnOtherThread([&] {
-        manager.ThreadInitialize();
-        void* p = malloc_internal(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-        EXPECT_TRUE(manager.GetTempAllocator()->Contains(p));
-        EXPECT_EQ(1000u, manager.GetTempAllocator()->GetUsedBytes());
-        free_alloc_internal(p, kMemTempAlloc);
-        EXPECT_EQ(0u, manager.GetTempAllocator()->GetUsedBytes());
-        manager.ThreadCleanup();
-    });
+    OnOtherThread(
+        [&]
+        {
+            manager.ThreadInitialize();
+            void* p = malloc_internal(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+            EXPECT_TRUE(manager.GetTempAllocator()->Contains(p));
+            EXPECT_EQ(1000u, manager.GetTempAllocator()->GetUsedBytes());
+            free_alloc_internal(p, kMemTempAlloc);
+            EXPECT_EQ(0u, manager.GetTempAllocator()->GetUsedBytes());
+            manager.ThreadCleanup();
+        });
 }
 
 TEST_F(MemoryManagerInternals, MainHeapBlocksFreedOnAnotherThreadWaitForFrameMaintenance)

@@ -26,7 +26,7 @@ typedef std::vector<MemoryPool*, stl_allocator<MemoryPool*, kMemPoolAlloc>> Stat
 StaticPools* gStaticPools = nullptr;
 
 StaticInitCleanupRegistrar gMemoryPoolStatics(&MemoryPool::StaticInitialize, &MemoryPool::StaticDestroy, 0);
-}
+} // namespace
 
 MemoryPool::MemoryPool(bool, const char*, int blockSize, int bubbleSize, MemLabelIdentifier label, int alignment)
     : m_Bubbles(label), m_HeadOfFreeList(nullptr), m_AllocateMemoryAutomatically(true), m_Alignment(alignment),

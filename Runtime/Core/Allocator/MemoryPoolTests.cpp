@@ -154,8 +154,8 @@ TEST(VersionedIndexAllocatorTest, FreeingAStaleHandleLeavesTheFreeListIntact)
     const uint32_t a = handles.Allocate();
     const uint32_t b = handles.Allocate();
     handles.Free(a);
-    handles.Free(a);          // stale: ignored
-    handles.FreeIndex(1);     // free already: ignored
+    handles.Free(a);      // stale: ignored
+    handles.FreeIndex(1); // free already: ignored
     const uint32_t c = handles.Allocate();
     const uint32_t d = handles.Allocate();
     EXPECT_EQ(VersionedIndexAllocator::GetIndex(c), 1u);
@@ -184,4 +184,4 @@ TEST(VersionedIndexAllocatorTest, VersionWrapsAfter256ReusesAndFreeAllFreesEvery
     EXPECT_EQ(VersionedIndexAllocator::GetIndex(handles.AllocateIndex() | 0), 2u);
     handles.Release();
 }
-}
+} // namespace

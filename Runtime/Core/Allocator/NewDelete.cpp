@@ -40,7 +40,7 @@ void DeleteBlock(void* p) noexcept
     else
         manager.Deallocate(p);
 }
-}
+} // namespace
 
 void* operator new(size_t size)
 {

@@ -24,7 +24,7 @@ struct alignas(64) Aligned
 {
     char bytes[64];
 };
-}
+} // namespace
 
 TEST_F(NewDelete, ZeroSizedNewGivesDistinctBlocks)
 {
@@ -51,7 +51,7 @@ TEST_F(NewDelete, ObjectsAndContainersLiveInTheDefaultAllocator)
     std::string* s = new std::string(5000, 'x');
     EXPECT_TRUE(NewDeleteAllocator()->Contains(s));
     EXPECT_TRUE(NewDeleteAllocator()->Contains(s->data()));
-    EXPECT_EQ(count + 1, NewDeleteAllocator()->GetAllocationCount());  // the text; the string is a bucket block
+    EXPECT_EQ(count + 1, NewDeleteAllocator()->GetAllocationCount()); // the text; the string is a bucket block
     delete s;
     EXPECT_EQ(count, NewDeleteAllocator()->GetAllocationCount());
 

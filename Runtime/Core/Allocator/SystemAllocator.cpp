@@ -30,4 +30,4 @@ void Deallocate(void* p, size_t)
 {
     std::free(p);
 }
-}
+} // namespace SystemAllocator

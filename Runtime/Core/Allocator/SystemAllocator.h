@@ -15,4 +15,4 @@ void* Allocate(size_t size);
 // when the platform has no memory.
 void* Reallocate(void* p, size_t newSize, size_t oldSize);
 void Deallocate(void* p, size_t size);
-}
+} // namespace SystemAllocator

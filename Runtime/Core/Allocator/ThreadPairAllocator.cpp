@@ -20,7 +20,7 @@ constexpr uint32_t kMinDelayedCapacity = 128;
 // Guards the first creation of any pair's delayed-free list. Constant
 // initialised, so it works during static initialisation.
 std::mutex gDelayedFreeCreationLock;
-}
+} // namespace
 
 ThreadPairAllocator::ThreadPairAllocator(const char* name, SmallBucketAllocator* bucketAllocator,
                                          DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap)
@@ -67,7 +67,7 @@ void ThreadPairAllocator::QueueDelayedFree(void* p)
         {
             void* memory = malloc_internal(sizeof(DelayedFreeList), 16, kMemManager, 0, __FILE__, __LINE__);
             if (!memory)
-                return;  // out of memory: the block stays allocated
+                return; // out of memory: the block stays allocated
             list = new (memory) DelayedFreeList(m_MainHeap, m_ThreadHeap);
             m_DelayedFree.store(list, std::memory_order_release);
         }
@@ -79,7 +79,7 @@ void ThreadPairAllocator::QueueDelayedFree(void* p)
         const uint32_t capacity = list->capacity * 2 > kMinDelayedCapacity ? list->capacity * 2 : kMinDelayedCapacity;
         void* grown = m_ThreadHeap->DynamicHeapAllocator::Reallocate(list->pointers, capacity * sizeof(void*), 16);
         if (!grown)
-            return;  // out of memory: the block stays allocated
+            return; // out of memory: the block stays allocated
         list->pointers = static_cast<void**>(grown);
         list->capacity = capacity;
     }

@@ -21,8 +21,7 @@ protected:
     ThreadPair()
         : m_Bucket("TEST_BUCKET", 16, 8, 4 * 1024 * 1024, 1),
           m_Main(4 * 1024 * 1024, 1024, false, nullptr, "TEST_MAIN"),
-          m_Thread(1024 * 1024, 1024, true, nullptr, "TEST_THREAD"),
-          m_Pair("TEST_PAIR", &m_Bucket, &m_Main, &m_Thread)
+          m_Thread(1024 * 1024, 1024, true, nullptr, "TEST_THREAD"), m_Pair("TEST_PAIR", &m_Bucket, &m_Main, &m_Thread)
     {
     }
     void SetUp() override
@@ -32,8 +31,7 @@ protected:
     }
     void TearDown() override { m_Pair.FrameMaintenance(true); }
 
-    template <typename F>
-    static void OnOtherThread(F f)
+    template <typename F> static void OnOtherThread(F f)
     {
         std::thread t(f);
         t.join();
@@ -44,7 +42,7 @@ protected:
     DynamicHeapAllocator m_Thread;
     ThreadPairAllocator m_Pair;
 };
-}
+} // namespace
 
 TEST_F(ThreadPair, EachThreadUsesItsOwnHeap)
 {
@@ -114,10 +112,12 @@ TEST_F(ThreadPair, AnotherThreadDoesNotQueueBlocksItsHeapsDoNotOwn)
     DynamicHeapAllocator stranger(1024 * 1024, 0, true, nullptr, "STRANGER");
     void* foreign = stranger.Allocate(5000, 16);
     alignas(16) static char notAHeapBlock[64];
-    OnOtherThread([&] {
-        EXPECT_FALSE(m_Pair.TryDeallocate(foreign));
-        EXPECT_FALSE(m_Pair.TryDeallocate(notAHeapBlock));
-    });
+    OnOtherThread(
+        [&]
+        {
+            EXPECT_FALSE(m_Pair.TryDeallocate(foreign));
+            EXPECT_FALSE(m_Pair.TryDeallocate(notAHeapBlock));
+        });
     EXPECT_EQ(0u, m_Pair.GetDelayedFreeCount());
     EXPECT_TRUE(stranger.Contains(foreign));
     stranger.Deallocate(foreign);
@@ -143,7 +143,7 @@ TEST_F(ThreadPair, ReallocateOnAnotherThreadMovesTheBlockToItsHeap)
     char* home = static_cast<char*>(m_Pair.Reallocate(moved, 7000, 16));
     EXPECT_TRUE(m_Main.Contains(home));
     EXPECT_EQ(char(2999 & 0xff), home[2999]);
-    m_Pair.FrameMaintenance(true);  // also frees the queue's own array
+    m_Pair.FrameMaintenance(true); // also frees the queue's own array
     EXPECT_EQ(0u, m_Thread.GetUsedBytes());
     m_Pair.Deallocate(home);
 }
@@ -162,32 +162,34 @@ TEST_F(ThreadPair, CrossThreadFreesUnderStress)
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t)
     {
-        workers.emplace_back([&, t] {
-            std::mt19937 rng(t);
-            std::vector<std::pair<char*, size_t>> live;
-            for (int i = 0; i < kBlocksPerThread; ++i)
+        workers.emplace_back(
+            [&, t]
             {
-                const size_t size = 16 + rng() % 4000;
-                char* p = static_cast<char*>(m_Pair.Allocate(size, 16));
-                ASSERT_NE(nullptr, p);
-                std::memset(p, t, size < 64 ? size : 64);
-                live.push_back({p, size < 64 ? size : 64});
-                if (rng() % 2)
+                std::mt19937 rng(t);
+                std::vector<std::pair<char*, size_t>> live;
+                for (int i = 0; i < kBlocksPerThread; ++i)
                 {
-                    const size_t k = rng() % live.size();
-                    for (size_t b = 0; b < live[k].second; ++b)
-                        ASSERT_EQ(char(t), live[k].first[b]);
-                    EXPECT_TRUE(m_Pair.TryDeallocate(live[k].first));
-                    live[k] = live.back();
-                    live.pop_back();
+                    const size_t size = 16 + rng() % 4000;
+                    char* p = static_cast<char*>(m_Pair.Allocate(size, 16));
+                    ASSERT_NE(nullptr, p);
+                    std::memset(p, t, size < 64 ? size : 64);
+                    live.push_back({p, size < 64 ? size : 64});
+                    if (rng() % 2)
+                    {
+                        const size_t k = rng() % live.size();
+                        for (size_t b = 0; b < live[k].second; ++b)
+                            ASSERT_EQ(char(t), live[k].first[b]);
+                        EXPECT_TRUE(m_Pair.TryDeallocate(live[k].first));
+                        live[k] = live.back();
+                        live.pop_back();
+                    }
+                    if (i % 15 == 0)
+                        m_Pair.Deallocate(mainBlocks[t * 200 + i / 15]);
                 }
-                if (i % 15 == 0)
-                    m_Pair.Deallocate(mainBlocks[t * 200 + i / 15]);
-            }
-            for (auto& [p, size] : live)
-                m_Pair.Deallocate(p);
-            running.fetch_sub(1);
-        });
+                for (auto& [p, size] : live)
+                    m_Pair.Deallocate(p);
+                running.fetch_sub(1);
+            });
     }
     // The main thread keeps allocating, which drains the queue as it goes.
     std::vector<void*> mine;
@@ -207,7 +209,7 @@ TEST_F(ThreadPair, CrossThreadFreesUnderStress)
         m_Pair.Deallocate(p);
     m_Pair.FrameMaintenance(false);
     EXPECT_EQ(0u, m_Pair.GetDelayedFreeCount());
-    m_Pair.FrameMaintenance(true);  // also frees the queue's own array
+    m_Pair.FrameMaintenance(true); // also frees the queue's own array
 
     EXPECT_EQ(0u, m_Main.GetUsedBytes());
     EXPECT_EQ(0u, m_Main.GetAllocationCount());

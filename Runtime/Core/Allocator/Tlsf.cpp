@@ -378,7 +378,7 @@ void DefaultWalker(void* ptr, size_t size, int used, void*)
 {
     printf_console("\t%p %s size: %x (%p)\n", ptr, used ? "used" : "free", unsigned(size), BlockFromPtr(ptr));
 }
-}
+} // namespace
 
 size_t tlsf_size()
 {
@@ -454,9 +454,7 @@ tlsf_t tlsf_create(void* mem, size_t bytes)
     return control;
 }
 
-void tlsf_destroy(tlsf_t)
-{
-}
+void tlsf_destroy(tlsf_t) {}
 
 void* tlsf_malloc(tlsf_t tlsf, size_t size)
 {
@@ -595,11 +593,11 @@ int tlsf_check(tlsf_t tlsf)
             const uint32_t slMap = slList & (1u << j);
             const BlockHeader* block = control->blocks[i][j];
             if (!flMap && slMap)
-                --status;  // second-level map set without its first-level bit
+                --status; // second-level map set without its first-level bit
             if (!slMap)
             {
                 if (block != &control->blockNull)
-                    --status;  // list not empty though its bit is clear
+                    --status; // list not empty though its bit is clear
                 continue;
             }
             if (!slList)
@@ -611,7 +609,7 @@ int tlsf_check(tlsf_t tlsf)
                 if (!IsFree(block))
                     --status;
                 if (IsPrevFree(block))
-                    --status;  // neighbours should have been merged
+                    --status; // neighbours should have been merged
                 const BlockHeader* next = BlockNext(block);
                 if (IsFree(next) || !IsPrevFree(next))
                     --status;

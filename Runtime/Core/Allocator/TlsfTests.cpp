@@ -35,7 +35,8 @@ protected:
         WalkTotals totals;
         tlsf_walk_pool(
             m_Tlsf,
-            [](void*, size_t size, int used, void* user) {
+            [](void*, size_t size, int used, void* user)
+            {
                 WalkTotals* t = static_cast<WalkTotals*>(user);
                 if (used)
                 {
@@ -54,7 +55,7 @@ protected:
     char* m_Memory = nullptr;
     tlsf_t m_Tlsf = nullptr;
 };
-}
+} // namespace
 
 TEST(Tlsf, ControlStructureAndSmallestPool)
 {
@@ -206,7 +207,8 @@ TEST_F(TlsfPool, EveryStepKeepsThePhysicalLinksExact)
         char* ptr;
         bool used;
     };
-    auto checkLinks = [this](int step) {
+    auto checkLinks = [this](int step)
+    {
         std::vector<Block> blocks;
         tlsf_walk_pool(
             m_Tlsf,

@@ -15,7 +15,7 @@ char16_t* AllocateUnits(size_t units)
     return static_cast<char16_t*>(
         malloc_internal(units * sizeof(char16_t), 16, kMemUTF16String, 0, __FILE__, __LINE__));
 }
-}
+} // namespace
 
 void SetScriptingStringFunctions(const ScriptingStringFunctions* functions)
 {

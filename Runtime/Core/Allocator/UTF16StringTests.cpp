@@ -19,7 +19,8 @@ std::u16string gCreated;
 const ScriptingStringFunctions kFakeFunctions = {
     [](MonoString* s) { return reinterpret_cast<FakeManagedString*>(s)->length; },
     [](MonoString* s) -> const char16_t* { return reinterpret_cast<FakeManagedString*>(s)->chars; },
-    [](const char16_t* text) -> MonoString* {
+    [](const char16_t* text) -> MonoString*
+    {
         gCreated = text;
         static FakeManagedString result;
         return reinterpret_cast<MonoString*>(&result);
@@ -113,4 +114,4 @@ TEST(DynamicArray, PopBackDestroysOnlyTheLastElement)
     EXPECT_EQ(destroyed[1], 1);
     EXPECT_EQ(destroyed[2], 1);
 }
-}
+} // namespace

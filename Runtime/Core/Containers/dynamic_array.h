@@ -16,8 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-template <typename T, size_t Align = alignof(T)>
-class dynamic_array
+template <typename T, size_t Align = alignof(T)> class dynamic_array
 {
 public:
     typedef T value_type;
@@ -83,8 +82,7 @@ public:
         return *this;
     }
 
-    template <typename It>
-    void assign(It first, It last)
+    template <typename It> void assign(It first, It last)
     {
         clear();
         const size_t n = size_t(last - first);
@@ -143,8 +141,7 @@ public:
             new (m_Data + m_Size) T(value);
         ++m_Size;
     }
-    template <typename... Args>
-    T& emplace_back(Args&&... args)
+    template <typename... Args> T& emplace_back(Args&&... args)
     {
         if (m_Size == capacity() || !owns_data())
             grow();

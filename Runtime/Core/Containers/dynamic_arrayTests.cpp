@@ -17,8 +17,8 @@ TEST(DynamicArray, StringsSurviveManyGrowths)
     ASSERT_EQ(strings.size(), 1000u);
     for (int i = 0; i < 1000; ++i)
     {
-        const QueltStr expected =
-            QueltStr(i % 2 ? "short" : "a text long enough to live on the heap, not inline") + std::to_string(i).c_str();
+        const QueltStr expected = QueltStr(i % 2 ? "short" : "a text long enough to live on the heap, not inline") +
+                                  std::to_string(i).c_str();
         EXPECT_EQ(strings[i], expected) << i;
     }
     strings.shrink_to_fit();

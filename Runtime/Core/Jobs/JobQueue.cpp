@@ -755,8 +755,7 @@ void JobQueue::ProcessJobs()
         // The group queue is looked at before its dequeue is counted: the
         // count is a write that idle workers would otherwise all make on
         // every round.
-        if (ExecuteJobFromHighPriorityStack() ||
-            (!m_GroupQueue->IsEmpty() && ExecuteJobFromQueue()))
+        if (ExecuteJobFromHighPriorityStack() || (!m_GroupQueue->IsEmpty() && ExecuteJobFromQueue()))
         {
             pauses = 1;
             watched = false;

@@ -151,7 +151,7 @@ struct InstallLogStackWalk
 {
     InstallLogStackWalk() { SetNativeStackWalkFunction(&WalkCallingThreadForLog); }
 } gInstallLogStackWalk;
-}
+} // namespace
 
 __attribute__((noinline)) QueltStr GetNativeStackTraceText(int skipFrames, int maxFrames)
 {

@@ -117,7 +117,7 @@ void SetUpRemoteCapture()
     sigemptyset(&action.sa_mask);
     sigaction(CaptureSignal(), &action, nullptr);
 }
-}
+} // namespace
 
 // The symbol reader of the process (DbgHelp's part).
 class CallstackSymbols
@@ -159,8 +159,8 @@ private:
 
 const char* GetSymbolTypeName(uint32_t symType)
 {
-    static const char* const kNames[] = {"-nosymbols-", "COFF", "CV",        "PDB",     "-exported-",
-                                         "-deferred-",  "SYM",  "DIA",       "Virtual"};
+    static const char* const kNames[] = {"-nosymbols-", "COFF", "CV",  "PDB",    "-exported-",
+                                         "-deferred-",  "SYM",  "DIA", "Virtual"};
     return symType < sizeof(kNames) / sizeof(kNames[0]) ? kNames[symType] : "-unknown-";
 }
 
@@ -184,12 +184,12 @@ struct ModuleVisit
     int count;
     void (*report)(CallstackWalker*, Dwfl_Module*);
 };
-}
+} // namespace
 
 CallstackWalker::CallstackWalker(int options, const char* symbolPath, int processId)
     : m_Options(options), m_Symbols(QUELT_NEW(CallstackSymbols, kMemUtility)()),
-      m_ProcessId(processId ? processId : int(getpid())), m_ModulesLoaded(false), m_SymbolPath(nullptr),
-      m_LastError(0), m_Entry(QUELT_NEW(CallstackEntry, kMemUtility)())
+      m_ProcessId(processId ? processId : int(getpid())), m_ModulesLoaded(false), m_SymbolPath(nullptr), m_LastError(0),
+      m_Entry(QUELT_NEW(CallstackEntry, kMemUtility)())
 {
     if (symbolPath)
     {
@@ -231,7 +231,8 @@ bool CallstackWalker::LoadModules()
     // server, whatever the options say.
     char searchPath[4096] = {};
     size_t used = 0;
-    auto append = [&](const char* part) {
+    auto append = [&](const char* part)
+    {
         if (part && *part && used + std::strlen(part) + 2 < sizeof(searchPath))
             used += size_t(std::snprintf(searchPath + used, sizeof(searchPath) - used, "%s:", part));
     };
@@ -266,23 +267,25 @@ bool CallstackWalker::LoadModules()
         std::snprintf(userName, sizeof(userName), "%s", user->pw_name);
     ReportSymbolInit(searchPath, 0x210, userName);
 
-    ModuleVisit visit{this, 0, [](CallstackWalker* walker, Dwfl_Module* module) {
-                          Dwarf_Addr start = 0, end = 0;
-                          const char* mainFile = nullptr;
-                          const char* debugFile = nullptr;
-                          Dwarf_Addr bias = 0;
-                          dwfl_module_getelf(module, &bias);
-                          const uint32_t symType = ModuleSymbolType(module);
-                          const char* name =
-                              dwfl_module_info(module, nullptr, &start, &end, nullptr, nullptr, &mainFile, &debugFile);
-                          const char* image = mainFile ? mainFile : (name ? name : "");
-                          walker->ReportModuleLoaded(image, BaseName(name ? name : image), uint64_t(start),
-                                                     uint32_t(end - start), 0, GetSymbolTypeName(symType),
-                                                     debugFile ? debugFile : image, 0);
-                      }};
+    ModuleVisit visit{
+        this, 0,
+        [](CallstackWalker* walker, Dwfl_Module* module)
+        {
+            Dwarf_Addr start = 0, end = 0;
+            const char* mainFile = nullptr;
+            const char* debugFile = nullptr;
+            Dwarf_Addr bias = 0;
+            dwfl_module_getelf(module, &bias);
+            const uint32_t symType = ModuleSymbolType(module);
+            const char* name = dwfl_module_info(module, nullptr, &start, &end, nullptr, nullptr, &mainFile, &debugFile);
+            const char* image = mainFile ? mainFile : (name ? name : "");
+            walker->ReportModuleLoaded(image, BaseName(name ? name : image), uint64_t(start), uint32_t(end - start), 0,
+                                       GetSymbolTypeName(symType), debugFile ? debugFile : image, 0);
+        }};
     dwfl_getmodules(
         m_Symbols->Get(),
-        [](Dwfl_Module* module, void**, const char*, Dwarf_Addr, void* arg) -> int {
+        [](Dwfl_Module* module, void**, const char*, Dwarf_Addr, void* arg) -> int
+        {
             ModuleVisit* v = static_cast<ModuleVisit*>(arg);
             v->report(v->walker, module);
             ++v->count;
@@ -484,8 +487,7 @@ void CallstackWalker::Resolve(const uint64_t* addresses, int count)
 
 void CallstackWalker::ReportSymbolInit(const char* searchPath, uint32_t symOptions, const char* userName)
 {
-    Output("SymInit: Symbol-SearchPath: '%s', symOptions: %d, UserName: '%s'\n", searchPath, int(symOptions),
-           userName);
+    Output("SymInit: Symbol-SearchPath: '%s', symOptions: %d, UserName: '%s'\n", searchPath, int(symOptions), userName);
     // The kernel release stands in for the Windows version record.
     utsname system;
     if (uname(&system) == 0)
@@ -501,10 +503,10 @@ void CallstackWalker::ReportModuleLoaded(const char* imagePath, const char* modu
                                          uint64_t fileVersion)
 {
     if (fileVersion != 0)
-        Output("%s:%s (%016llX), size: %d (result: %d), SymType: '%s', PDB: '%s', fileVersion: %d.%d.%d.%d\n", imagePath,
-               moduleName, (unsigned long long)baseAddress, int(size), int(result), symType, pdbName,
-               int((fileVersion >> 48) & 0xFFFF), int((fileVersion >> 32) & 0xFFFF),
-               int((fileVersion >> 16) & 0xFFFF), int(fileVersion & 0xFFFF));
+        Output("%s:%s (%016llX), size: %d (result: %d), SymType: '%s', PDB: '%s', fileVersion: %d.%d.%d.%d\n",
+               imagePath, moduleName, (unsigned long long)baseAddress, int(size), int(result), symType, pdbName,
+               int((fileVersion >> 48) & 0xFFFF), int((fileVersion >> 32) & 0xFFFF), int((fileVersion >> 16) & 0xFFFF),
+               int(fileVersion & 0xFFFF));
     else
         Output("%s:%s (%016llX), size: %d (result: %d), SymType: '%s', PDB: '%s'\n", imagePath, moduleName,
                (unsigned long long)baseAddress, int(size), int(result), symType, pdbName);

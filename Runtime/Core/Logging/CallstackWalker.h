@@ -77,9 +77,8 @@ public:
 
 protected:
     virtual void ReportSymbolInit(const char* searchPath, uint32_t symOptions, const char* userName);
-    virtual void ReportModuleLoaded(const char* imagePath, const char* moduleName, uint64_t baseAddress,
-                                    uint32_t size, uint32_t result, const char* symType, const char* pdbName,
-                                    uint64_t fileVersion);
+    virtual void ReportModuleLoaded(const char* imagePath, const char* moduleName, uint64_t baseAddress, uint32_t size,
+                                    uint32_t result, const char* symType, const char* pdbName, uint64_t fileVersion);
     virtual void ReportFrame(CallstackEntryType type, CallstackEntry& entry);
     virtual void ReportError(const char* text, uint32_t lastError, uint64_t address);
     virtual void WriteOutput(const char* text);

@@ -167,8 +167,8 @@ TEST(CallstackWalkerTest, BaseFormatsModulesFramesAndSkipsTheLastEntry)
 
 TEST(CallstackWalkerTest, SymbolTypeNames)
 {
-    const char* expected[] = {"-nosymbols-", "COFF", "CV", "PDB", "-exported-", "-deferred-", "SYM", "DIA",
-                              "Virtual",     "-unknown-"};
+    const char* expected[] = {"-nosymbols-", "COFF", "CV",  "PDB",     "-exported-",
+                              "-deferred-",  "SYM",  "DIA", "Virtual", "-unknown-"};
     for (uint32_t i = 0; i < 10; ++i)
         EXPECT_STREQ(GetSymbolTypeName(i), expected[i]);
     EXPECT_STREQ(GetSymbolTypeName(1000), "-unknown-");
@@ -199,4 +199,4 @@ TEST(CallstackWalkerTest, RunawayRecursionEndsTheWalk)
     // ShowCallstack, then Recurse(0) and 1001 repeats of the same return address.
     EXPECT_LT(walker.m_Frames, 1010);
 }
-}
+} // namespace

@@ -46,7 +46,10 @@ struct MinMaxAABB
     Vector3f GetExtent() const { return (m_Max - m_Min) * 0.5f; }
 };
 
-inline AABB ToAABB(const MinMaxAABB& box) { return AABB(box.GetCenter(), box.GetExtent()); }
+inline AABB ToAABB(const MinMaxAABB& box)
+{
+    return AABB(box.GetCenter(), box.GetExtent());
+}
 
 // A box that bounds the transformed box.
 void TransformAABB(const AABB& box, const Matrix4x4f& m, AABB& out);

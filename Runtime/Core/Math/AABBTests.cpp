@@ -29,7 +29,7 @@ TEST(AABB, TransformBoundsTheTransformedCorners)
 TEST(AABB, InclusiveIntersection)
 {
     const AABB a(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-    EXPECT_TRUE(IntersectAABBAABBInclusive(a, AABB(Vector3f(2, 0, 0), Vector3f(1, 1, 1))));   // touching
+    EXPECT_TRUE(IntersectAABBAABBInclusive(a, AABB(Vector3f(2, 0, 0), Vector3f(1, 1, 1)))); // touching
     EXPECT_FALSE(IntersectAABBAABBInclusive(a, AABB(Vector3f(2.001f, 0, 0), Vector3f(1, 1, 1))));
     EXPECT_FALSE(IntersectAABBAABBInclusive(a, AABB(Vector3f(0, 0, -3), Vector3f(1, 1, 1))));
     EXPECT_TRUE(IntersectAABBAABBInclusive(a, AABB(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.1f, 0.1f, 0.1f))));

@@ -48,9 +48,9 @@ TEST(ParseHtmlColor, Cases)
 
 TEST(ParseHtmlColor, EveryNameInUpperCase)
 {
-    const char* names[] = {"RED",    "CYAN",  "BLUE",   "DARKBLUE", "LIGHTBLUE", "PURPLE", "YELLOW", "LIME",
+    const char* names[] = {"RED",     "CYAN",  "BLUE",   "DARKBLUE", "LIGHTBLUE", "PURPLE", "YELLOW", "LIME",
                            "FUCHSIA", "WHITE", "SILVER", "GREY",     "BLACK",     "ORANGE", "BROWN",  "MAROON",
-                           "GREEN",  "OLIVE", "NAVY",   "TEAL",     "AQUA",      "MAGENTA"};
+                           "GREEN",   "OLIVE", "NAVY",   "TEAL",     "AQUA",      "MAGENTA"};
     for (const char* name : names)
     {
         ColorRGBA32 out;

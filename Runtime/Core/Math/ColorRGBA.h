@@ -62,8 +62,14 @@ inline constexpr ColorRGBAf operator*(const ColorRGBAf& x, const ColorRGBAf& y)
 {
     return ColorRGBAf(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a);
 }
-inline constexpr ColorRGBAf operator*(const ColorRGBAf& c, float s) { return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s); }
-inline constexpr ColorRGBAf operator*(float s, const ColorRGBAf& c) { return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s); }
+inline constexpr ColorRGBAf operator*(const ColorRGBAf& c, float s)
+{
+    return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s);
+}
+inline constexpr ColorRGBAf operator*(float s, const ColorRGBAf& c)
+{
+    return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s);
+}
 inline constexpr ColorRGBAf Lerp(const ColorRGBAf& x, const ColorRGBAf& y, float t)
 {
     return ColorRGBAf(x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t);
@@ -117,7 +123,6 @@ struct ColorRGBA32
 static_assert(sizeof(ColorRGBA32) == 4, "ColorRGBA32 is handed around as one 32-bit word");
 static_assert(sizeof(ColorRGBAf) == 16, "ColorRGBAf is four floats");
 
-inline ColorRGBAf::ColorRGBAf(const ColorRGBA32& c)
-    : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f)
+inline ColorRGBAf::ColorRGBAf(const ColorRGBA32& c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f)
 {
 }

@@ -83,7 +83,8 @@ Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order)
         else
         {
             e.x = 0.0f;
-            e.z = std::atan2((wy + xz) * (yz + wx) + (wx - yz) * (xz - wy), (wx - yz) * (yz + wx) - (wy + xz) * (xz - wy));
+            e.z = std::atan2((wy + xz) * (yz + wx) + (wx - yz) * (xz - wy),
+                             (wx - yz) * (yz + wx) - (wy + xz) * (xz - wy));
         }
         break;
     }
@@ -99,7 +100,8 @@ Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order)
         else
         {
             e.x = 0.0f;
-            e.y = std::atan2((xy - wz) * (wx - yz) + (yz + wx) * (wz + xy), (yz + wx) * (wx - yz) - (xy - wz) * (wz + xy));
+            e.y = std::atan2((xy - wz) * (wx - yz) + (yz + wx) * (wz + xy),
+                             (yz + wx) * (wx - yz) - (xy - wz) * (wz + xy));
         }
         break;
     }
@@ -115,7 +117,8 @@ Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order)
         else
         {
             e.y = 0.0f;
-            e.x = std::atan2((wz + xy) * (wy + xz) + (wy - xz) * (xy - wz), (wy - xz) * (wy + xz) - (wz + xy) * (xy - wz));
+            e.x = std::atan2((wz + xy) * (wy + xz) + (wy - xz) * (xy - wz),
+                             (wy - xz) * (wy + xz) - (wz + xy) * (xy - wz));
         }
         break;
     }
@@ -131,7 +134,8 @@ Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order)
         else
         {
             e.y = 0.0f;
-            e.z = std::atan2((yz - wx) * (wy - xz) + (wy + xz) * (yz + wx), (wy + xz) * (wy - xz) - (yz - wx) * (yz + wx));
+            e.z = std::atan2((yz - wx) * (wy - xz) + (wy + xz) * (yz + wx),
+                             (wy + xz) * (wy - xz) - (yz - wx) * (yz + wx));
         }
         break;
     }
@@ -147,7 +151,8 @@ Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order)
         else
         {
             e.z = 0.0f;
-            e.y = std::atan2((xy - wz) * (wx - yz) + (yz + wx) * (wz + xy), (yz + wx) * (wx - yz) - (xy - wz) * (wz + xy));
+            e.y = std::atan2((xy - wz) * (wx - yz) + (yz + wx) * (wz + xy),
+                             (yz + wx) * (wx - yz) - (xy - wz) * (wz + xy));
         }
         break;
     }
@@ -163,7 +168,8 @@ Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order)
         else
         {
             e.z = 0.0f;
-            e.x = std::atan2((xz - wy) * (wz - xy) + (wz + xy) * (wy + xz), (wz + xy) * (wz - xy) - (xz - wy) * (wy + xz));
+            e.x = std::atan2((xz - wy) * (wz - xy) + (wz + xy) * (wy + xz),
+                             (wz + xy) * (wz - xy) - (xz - wy) * (wy + xz));
         }
         break;
     }

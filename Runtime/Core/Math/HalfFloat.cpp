@@ -44,7 +44,8 @@ const FloatToHalfTables& GetFloatToHalfTables()
 {
     // A function-local static is built exactly once even under concurrent
     // first use, so no caller reads half-written tables.
-    static const FloatToHalfTables tables = [] {
+    static const FloatToHalfTables tables = []
+    {
         FloatToHalfTables t{};
         BuildFloatToHalfTables(t);
         return t;

@@ -53,12 +53,12 @@ TEST(HalfFloat, WorkedValues)
         {-std::numeric_limits<float>::infinity(), 0xfc00},
         {0.0f, 0x0000},
         {-0.0f, 0x8000},
-        {std::ldexp(1.0f, -14), 0x0400},           // smallest normal half
-        {std::ldexp(1.0f, -15), 0x0200},           // denormal
-        {std::ldexp(1.0f, -24), 0x0001},           // smallest denormal
-        {std::ldexp(1.0f, -25), 0x0000},           // below it
-        {std::ldexp(1023.0f, -24), 0x03ff},        // largest denormal
-        {1.0f + std::ldexp(1.0f, -11), 0x3c00},    // half an ulp: truncated
+        {std::ldexp(1.0f, -14), 0x0400},        // smallest normal half
+        {std::ldexp(1.0f, -15), 0x0200},        // denormal
+        {std::ldexp(1.0f, -24), 0x0001},        // smallest denormal
+        {std::ldexp(1.0f, -25), 0x0000},        // below it
+        {std::ldexp(1023.0f, -24), 0x03ff},     // largest denormal
+        {1.0f + std::ldexp(1.0f, -11), 0x3c00}, // half an ulp: truncated
         {1.0f + std::ldexp(1.0f, -10), 0x3c01},
         {1e30f, 0x7c00},
     };
@@ -156,8 +156,8 @@ TEST(HalfFloat, HalfToFloatOfEveryPatternMatchesTheValue)
             continue;
         }
         // The value worked out in double from its definition.
-        const double magnitude = exponent == 0 ? std::ldexp(double(mantissa), -24)
-                                               : std::ldexp(1.0 + mantissa / 1024.0, exponent - 15);
+        const double magnitude =
+            exponent == 0 ? std::ldexp(double(mantissa), -24) : std::ldexp(1.0 + mantissa / 1024.0, exponent - 15);
         ASSERT_EQ(double(f), negative ? -magnitude : magnitude) << std::hex << h;
         // And back: every finite half survives the trip.
         ASSERT_EQ(FloatToHalf(f), std::uint16_t(h)) << std::hex << h;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <utility>
 
-
 Matrix4x4f::Matrix4x4f(const float* data)
 {
     std::memcpy(m_Data, data, sizeof(m_Data));
@@ -220,7 +219,8 @@ bool Matrix4x4f::Invert_Full(const Matrix4x4f& in, Matrix4x4f& out)
         }
     float* r[4] = {rows[0], rows[1], rows[2], rows[3]};
 
-    auto fail = [&out]() {
+    auto fail = [&out]()
+    {
         out = Matrix4x4f();
         return false;
     };
@@ -360,10 +360,9 @@ float Matrix4x4f::GetDeterminant() const
 {
     // The 24 signed products of the permutations, in double.
     static const int kPermutations[24][4] = {
-        {0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 1, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {0, 3, 2, 1},
-        {1, 0, 2, 3}, {1, 0, 3, 2}, {1, 2, 0, 3}, {1, 2, 3, 0}, {1, 3, 0, 2}, {1, 3, 2, 0},
-        {2, 0, 1, 3}, {2, 0, 3, 1}, {2, 1, 0, 3}, {2, 1, 3, 0}, {2, 3, 0, 1}, {2, 3, 1, 0},
-        {3, 0, 1, 2}, {3, 0, 2, 1}, {3, 1, 0, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}, {3, 2, 1, 0}};
+        {0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 1, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {0, 3, 2, 1}, {1, 0, 2, 3}, {1, 0, 3, 2},
+        {1, 2, 0, 3}, {1, 2, 3, 0}, {1, 3, 0, 2}, {1, 3, 2, 0}, {2, 0, 1, 3}, {2, 0, 3, 1}, {2, 1, 0, 3}, {2, 1, 3, 0},
+        {2, 3, 0, 1}, {2, 3, 1, 0}, {3, 0, 1, 2}, {3, 0, 2, 1}, {3, 1, 0, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}, {3, 2, 1, 0}};
     static const int kSigns[24] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
     double det = 0.0;
     for (int p = 0; p < 24; ++p)
@@ -383,8 +382,8 @@ void MultiplyAffineMatrices(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f
         for (int row = 0; row < 3; ++row)
             r.Get(row, c) = a.Get(row, 0) * b.Get(0, c) + a.Get(row, 1) * b.Get(1, c) + a.Get(row, 2) * b.Get(2, c);
     for (int row = 0; row < 3; ++row)
-        r.Get(row, 3) = a.Get(row, 0) * b.Get(0, 3) + a.Get(row, 1) * b.Get(1, 3) + a.Get(row, 2) * b.Get(2, 3) +
-                        a.Get(row, 3);
+        r.Get(row, 3) =
+            a.Get(row, 0) * b.Get(0, 3) + a.Get(row, 1) * b.Get(1, 3) + a.Get(row, 2) * b.Get(2, 3) + a.Get(row, 3);
     r.m_Data[15] = 1.0f;
     out = r;
 }
@@ -430,8 +429,8 @@ bool FloatsApproximatelyEqual(float a, float b)
 namespace
 {
 template <bool kTranslate>
-void TransformPointsStrided(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out,
-                            size_t outStride, int count)
+void TransformPointsStrided(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride,
+                            int count)
 {
     const char* src = reinterpret_cast<const char*>(in);
     char* dst = reinterpret_cast<char*>(out);

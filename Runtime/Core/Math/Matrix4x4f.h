@@ -198,7 +198,8 @@ inline void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix
     float res[16];
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
-            res[r + 4 * c] = A[r] * B[4 * c] + A[r + 4] * B[4 * c + 1] + A[r + 8] * B[4 * c + 2] + A[r + 12] * B[4 * c + 3];
+            res[r + 4 * c] =
+                A[r] * B[4 * c] + A[r + 4] * B[4 * c + 1] + A[r + 8] * B[4 * c + 2] + A[r + 12] * B[4 * c + 3];
     std::memcpy(out->m_Data, res, sizeof(res));
 #endif
 }

@@ -47,15 +47,17 @@ void BM_Matrix4x4Multiply(benchmark::State& state)
 {
     Fixture& f = GetFixture();
     double engineSeconds = 0.0, peerSeconds = 0.0;
-    auto runEngine = [&f] {
-            for (int i = 0; i < kCount; ++i)
-                MultiplyMatrices4x4(f.a[i], f.b[i], f.out[i]);
+    auto runEngine = [&f]
+    {
+        for (int i = 0; i < kCount; ++i)
+            MultiplyMatrices4x4(f.a[i], f.b[i], f.out[i]);
         benchmark::DoNotOptimize(f.out.data());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&f] {
-            for (int i = 0; i < kCount; ++i)
-                f.gout[i] = f.ga[i] * f.gb[i];
+    auto runPeer = [&f]
+    {
+        for (int i = 0; i < kCount; ++i)
+            f.gout[i] = f.ga[i] * f.gb[i];
         benchmark::DoNotOptimize(f.gout.data());
         benchmark::ClobberMemory();
     };

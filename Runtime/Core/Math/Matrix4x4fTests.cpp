@@ -105,8 +105,8 @@ TEST(Matrix4x4fProduct, EqualsScalarFormulaBitForBitAndAllowsAliasing)
         Matrix4x4f expected;
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r)
-                expected.Get(r, c) =
-                    a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c) + a.Get(r, 3) * b.Get(3, c);
+                expected.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c) +
+                                     a.Get(r, 3) * b.Get(3, c);
         Matrix4x4f out;
         MultiplyMatrices4x4(a, b, out);
         ASSERT_TRUE(BitEqual(out, expected));
@@ -332,8 +332,8 @@ TEST(Matrix4x4fQueries, ClassifyMatrixScale)
         int expected;
     };
     const Case cases[] = {
-        {Vector3f(1, 1, 1), 0},     {Vector3f(2, 2, 2), 1},          {Vector3f(1, 1, 1.5f), 2},
-        {Vector3f(1, 0, 1), 2},     {Vector3f(1.000005f, 1, 1), 0}, {Vector3f(-3, -3, -3), 1},
+        {Vector3f(1, 1, 1), 0}, {Vector3f(2, 2, 2), 1},         {Vector3f(1, 1, 1.5f), 2},
+        {Vector3f(1, 0, 1), 2}, {Vector3f(1.000005f, 1, 1), 0}, {Vector3f(-3, -3, -3), 1},
     };
     for (const Case& c : cases)
     {
@@ -378,9 +378,9 @@ TEST(FloatsApproximatelyEqual, Thresholds)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {100.0f, 100.00005f, true}, {0.0f, 0.0001f, false}, {0.0f, 0.00007f, true}, {1e6f, 1e6f + 0.5f, true},
-        {1e6f, 1e6f + 2.0f, false}, {nan, nan, false},       {nan, 1.0f, false},      {1.0f, nan, false},
-        {-5.0f, -5.0f, true},
+        {100.0f, 100.00005f, true}, {0.0f, 0.0001f, false},     {0.0f, 0.00007f, true},
+        {1e6f, 1e6f + 0.5f, true},  {1e6f, 1e6f + 2.0f, false}, {nan, nan, false},
+        {nan, 1.0f, false},         {1.0f, nan, false},         {-5.0f, -5.0f, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatsApproximatelyEqual(c.a, c.b), c.expected) << c.a << " " << c.b;

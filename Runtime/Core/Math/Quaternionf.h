@@ -72,7 +72,10 @@ inline constexpr Quaternionf operator*(const Quaternionf& a, const Quaternionf& 
     return Quaternionf(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
                        a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
-inline Quaternionf& Quaternionf::operator*=(const Quaternionf& q) { return *this = *this * q; }
+inline Quaternionf& Quaternionf::operator*=(const Quaternionf& q)
+{
+    return *this = *this * q;
+}
 
 inline constexpr Quaternionf operator+(const Quaternionf& a, const Quaternionf& b)
 {
@@ -82,21 +85,45 @@ inline constexpr Quaternionf operator-(const Quaternionf& a, const Quaternionf& 
 {
     return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
-inline constexpr Quaternionf operator*(const Quaternionf& q, float s) { return Quaternionf(q.x * s, q.y * s, q.z * s, q.w * s); }
-inline constexpr Quaternionf operator*(float s, const Quaternionf& q) { return Quaternionf(q.x * s, q.y * s, q.z * s, q.w * s); }
-inline constexpr Quaternionf operator/(const Quaternionf& q, float s) { return Quaternionf(q.x / s, q.y / s, q.z / s, q.w / s); }
+inline constexpr Quaternionf operator*(const Quaternionf& q, float s)
+{
+    return Quaternionf(q.x * s, q.y * s, q.z * s, q.w * s);
+}
+inline constexpr Quaternionf operator*(float s, const Quaternionf& q)
+{
+    return Quaternionf(q.x * s, q.y * s, q.z * s, q.w * s);
+}
+inline constexpr Quaternionf operator/(const Quaternionf& q, float s)
+{
+    return Quaternionf(q.x / s, q.y / s, q.z / s, q.w / s);
+}
 
 inline constexpr float Dot(const Quaternionf& a, const Quaternionf& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
-inline constexpr float SqrMagnitude(const Quaternionf& q) { return Dot(q, q); }
-inline float Magnitude(const Quaternionf& q) { return std::sqrt(SqrMagnitude(q)); }
+inline constexpr float SqrMagnitude(const Quaternionf& q)
+{
+    return Dot(q, q);
+}
+inline float Magnitude(const Quaternionf& q)
+{
+    return std::sqrt(SqrMagnitude(q));
+}
 // No zero check.
-inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
-inline constexpr Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
+inline Quaternionf Normalize(const Quaternionf& q)
+{
+    return q / Magnitude(q);
+}
+inline constexpr Quaternionf Conjugate(const Quaternionf& q)
+{
+    return Quaternionf(-q.x, -q.y, -q.z, q.w);
+}
 // The conjugate over the squared length; the conjugate itself for a unit q.
-inline constexpr Quaternionf Inverse(const Quaternionf& q) { return Conjugate(q) / SqrMagnitude(q); }
+inline constexpr Quaternionf Inverse(const Quaternionf& q)
+{
+    return Conjugate(q) / SqrMagnitude(q);
+}
 
 // The product of v with the rotation matrix of a unit q.
 inline Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)

@@ -45,15 +45,17 @@ void BM_QuaternionRotateVector(benchmark::State& state)
 {
     Fixture& f = GetFixture();
     double engineSeconds = 0.0, peerSeconds = 0.0;
-    auto runEngine = [&f] {
-            for (int i = 0; i < kCount; ++i)
-                f.out[i] = RotateVectorByQuat(f.q[i], f.v[i]);
+    auto runEngine = [&f]
+    {
+        for (int i = 0; i < kCount; ++i)
+            f.out[i] = RotateVectorByQuat(f.q[i], f.v[i]);
         benchmark::DoNotOptimize(f.out.data());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&f] {
-            for (int i = 0; i < kCount; ++i)
-                f.gout[i] = f.gq[i] * f.gv[i];
+    auto runPeer = [&f]
+    {
+        for (int i = 0; i < kCount; ++i)
+            f.gout[i] = f.gq[i] * f.gv[i];
         benchmark::DoNotOptimize(f.gout.data());
         benchmark::ClobberMemory();
     };

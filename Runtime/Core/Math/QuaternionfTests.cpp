@@ -20,8 +20,8 @@ TEST(Quaternionf, HamiltonProductRotatesByTheRightFactorFirst)
     const Quaternionf a = EulerToQuaternion(Vector3f(0.0f, 1.5707964f, 0.0f));
     const Quaternionf b = EulerToQuaternion(Vector3f(1.5707964f, 0.0f, 0.0f));
     const Vector3f v(0.3f, -1.0f, 2.0f);
-    EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(a * b, v), RotateVectorByQuat(a, RotateVectorByQuat(b, v)),
-                                     1e-5f));
+    EXPECT_TRUE(
+        CompareApproximately(RotateVectorByQuat(a * b, v), RotateVectorByQuat(a, RotateVectorByQuat(b, v)), 1e-5f));
     // The components of the product by the formula.
     const Quaternionf p(1, 2, 3, 4), q(5, 6, 7, 8);
     EXPECT_EQ(p * q, Quaternionf(4 * 5 + 1 * 8 + 2 * 7 - 3 * 6, 4 * 6 + 2 * 8 + 3 * 5 - 1 * 7,

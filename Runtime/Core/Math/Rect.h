@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <type_traits>
 
-template <typename T>
-class RectT
+template <typename T> class RectT
 {
 public:
     T x;
@@ -59,10 +58,7 @@ public:
 
     // Half-open: the right and bottom edges are outside.
     bool Contains(T px, T py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-    bool Contains(const Vector2f& p) const
-    {
-        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
-    }
+    bool Contains(const Vector2f& p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
     // Closed: touching rectangles intersect.
     bool Intersects(const RectT& o) const
     {

@@ -56,7 +56,10 @@ void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q)
     q = Normalize(q);
 }
 
-void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& q) { MatrixToQuaternion(Matrix3x3f(m), q); }
+void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& q)
+{
+    MatrixToQuaternion(Matrix3x3f(m), q);
+}
 
 Quaternionf FromToRotationQuaternion(const Vector3f& from, const Vector3f& to)
 {

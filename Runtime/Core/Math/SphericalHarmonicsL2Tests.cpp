@@ -9,9 +9,15 @@ TEST(SphericalHarmonicsL2, NormalizationConstants)
 {
     const double sqrtPi = std::sqrt(3.14159265358979323846);
     const double expected[9] = {
-        1.0 / (2.0 * sqrtPi),           -std::sqrt(3.0) / (3.0 * sqrtPi), std::sqrt(3.0) / (3.0 * sqrtPi),
-        -std::sqrt(3.0) / (3.0 * sqrtPi), std::sqrt(15.0) / (8.0 * sqrtPi), -std::sqrt(15.0) / (8.0 * sqrtPi),
-        std::sqrt(5.0) / (16.0 * sqrtPi), -std::sqrt(15.0) / (8.0 * sqrtPi), std::sqrt(15.0) / (16.0 * sqrtPi),
+        1.0 / (2.0 * sqrtPi),
+        -std::sqrt(3.0) / (3.0 * sqrtPi),
+        std::sqrt(3.0) / (3.0 * sqrtPi),
+        -std::sqrt(3.0) / (3.0 * sqrtPi),
+        std::sqrt(15.0) / (8.0 * sqrtPi),
+        -std::sqrt(15.0) / (8.0 * sqrtPi),
+        std::sqrt(5.0) / (16.0 * sqrtPi),
+        -std::sqrt(15.0) / (8.0 * sqrtPi),
+        std::sqrt(15.0) / (16.0 * sqrtPi),
     };
     const float* k = GetSphericalHarmonicsNormalization();
     for (int i = 0; i < 9; ++i)
@@ -39,8 +45,9 @@ TEST(SphericalHarmonicsL2, DirectionalLightMatchesDoubleReference)
 {
     const double sqrtPi = std::sqrt(3.14159265358979323846);
     const double s3 = std::sqrt(3.0), s15 = std::sqrt(15.0), s5 = std::sqrt(5.0);
-    const double k[9] = {1 / (2 * sqrtPi), -s3 / (3 * sqrtPi), s3 / (3 * sqrtPi), -s3 / (3 * sqrtPi), s15 / (8 * sqrtPi),
-                         -s15 / (8 * sqrtPi), s5 / (16 * sqrtPi), -s15 / (8 * sqrtPi), s15 / (16 * sqrtPi)};
+    const double k[9] = {1 / (2 * sqrtPi),   -s3 / (3 * sqrtPi),  s3 / (3 * sqrtPi),
+                         -s3 / (3 * sqrtPi), s15 / (8 * sqrtPi),  -s15 / (8 * sqrtPi),
+                         s5 / (16 * sqrtPi), -s15 / (8 * sqrtPi), s15 / (16 * sqrtPi)};
     // The real basis of order 2.
     const double c0 = 0.5 / sqrtPi, c1 = s3 / (2 * sqrtPi), c2 = s15 / (2 * sqrtPi), c3 = s5 / (4 * sqrtPi),
                  c4 = s15 / (4 * sqrtPi);
@@ -51,7 +58,14 @@ TEST(SphericalHarmonicsL2, DirectionalLightMatchesDoubleReference)
         double x = n(rng), y = n(rng), z = n(rng);
         const double len = std::sqrt(x * x + y * y + z * z);
         x /= len, y /= len, z /= len;
-        const double basis[9] = {c0, -c1 * y, c1 * z, -c1 * x, c2 * x * y, -c2 * y * z, c3 * (3 * z * z - 1), -c2 * x * z,
+        const double basis[9] = {c0,
+                                 -c1 * y,
+                                 c1 * z,
+                                 -c1 * x,
+                                 c2 * x * y,
+                                 -c2 * y * z,
+                                 c3 * (3 * z * z - 1),
+                                 -c2 * x * z,
                                  c4 * (x * x - y * y)};
         const ColorRGBAf colour(0.5f, 1.0f, 2.0f, 123.0f);
         SphericalHarmonicsL2 sh;

@@ -60,21 +60,60 @@ inline constexpr Vector2f Vector2f::one{1.0f, 1.0f};
 inline constexpr Vector2f Vector2f::xAxis{1.0f, 0.0f};
 inline constexpr Vector2f Vector2f::yAxis{0.0f, 1.0f};
 
-inline constexpr Vector2f operator+(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + b.x, a.y + b.y); }
-inline constexpr Vector2f operator-(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x - b.x, a.y - b.y); }
-inline constexpr Vector2f operator*(const Vector2f& a, float s) { return Vector2f(a.x * s, a.y * s); }
-inline constexpr Vector2f operator*(float s, const Vector2f& a) { return Vector2f(a.x * s, a.y * s); }
-inline constexpr Vector2f operator/(const Vector2f& a, float s) { return Vector2f(a.x / s, a.y / s); }
+inline constexpr Vector2f operator+(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(a.x + b.x, a.y + b.y);
+}
+inline constexpr Vector2f operator-(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(a.x - b.x, a.y - b.y);
+}
+inline constexpr Vector2f operator*(const Vector2f& a, float s)
+{
+    return Vector2f(a.x * s, a.y * s);
+}
+inline constexpr Vector2f operator*(float s, const Vector2f& a)
+{
+    return Vector2f(a.x * s, a.y * s);
+}
+inline constexpr Vector2f operator/(const Vector2f& a, float s)
+{
+    return Vector2f(a.x / s, a.y / s);
+}
 
-inline constexpr float Dot(const Vector2f& a, const Vector2f& b) { return a.x * b.x + a.y * b.y; }
-inline constexpr float SqrMagnitude(const Vector2f& v) { return Dot(v, v); }
-inline float Magnitude(const Vector2f& v) { return std::sqrt(SqrMagnitude(v)); }
-inline constexpr Vector2f Scale(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x * b.x, a.y * b.y); }
+inline constexpr float Dot(const Vector2f& a, const Vector2f& b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+inline constexpr float SqrMagnitude(const Vector2f& v)
+{
+    return Dot(v, v);
+}
+inline float Magnitude(const Vector2f& v)
+{
+    return std::sqrt(SqrMagnitude(v));
+}
+inline constexpr Vector2f Scale(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(a.x * b.x, a.y * b.y);
+}
 inline constexpr Vector2f Lerp(const Vector2f& a, const Vector2f& b, float t)
 {
     return Vector2f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
 }
-inline Vector2f Min(const Vector2f& a, const Vector2f& b) { return Vector2f(std::fmin(a.x, b.x), std::fmin(a.y, b.y)); }
-inline Vector2f Max(const Vector2f& a, const Vector2f& b) { return Vector2f(std::fmax(a.x, b.x), std::fmax(a.y, b.y)); }
-inline Vector2f Abs(const Vector2f& v) { return Vector2f(std::fabs(v.x), std::fabs(v.y)); }
-inline Vector2f Normalize(const Vector2f& v) { return v / Magnitude(v); }
+inline Vector2f Min(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(std::fmin(a.x, b.x), std::fmin(a.y, b.y));
+}
+inline Vector2f Max(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(std::fmax(a.x, b.x), std::fmax(a.y, b.y));
+}
+inline Vector2f Abs(const Vector2f& v)
+{
+    return Vector2f(std::fabs(v.x), std::fabs(v.y));
+}
+inline Vector2f Normalize(const Vector2f& v)
+{
+    return v / Magnitude(v);
+}

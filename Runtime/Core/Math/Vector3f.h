@@ -90,18 +90,39 @@ inline constexpr Vector3f operator-(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z);
 }
-inline constexpr Vector3f operator*(const Vector3f& a, float s) { return Vector3f(a.x * s, a.y * s, a.z * s); }
-inline constexpr Vector3f operator*(float s, const Vector3f& a) { return Vector3f(a.x * s, a.y * s, a.z * s); }
-inline constexpr Vector3f operator/(const Vector3f& a, float s) { return Vector3f(a.x / s, a.y / s, a.z / s); }
+inline constexpr Vector3f operator*(const Vector3f& a, float s)
+{
+    return Vector3f(a.x * s, a.y * s, a.z * s);
+}
+inline constexpr Vector3f operator*(float s, const Vector3f& a)
+{
+    return Vector3f(a.x * s, a.y * s, a.z * s);
+}
+inline constexpr Vector3f operator/(const Vector3f& a, float s)
+{
+    return Vector3f(a.x / s, a.y / s, a.z / s);
+}
 
-inline constexpr float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline constexpr float Dot(const Vector3f& a, const Vector3f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline constexpr Vector3f Cross(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-inline constexpr float SqrMagnitude(const Vector3f& v) { return Dot(v, v); }
-inline float Magnitude(const Vector3f& v) { return std::sqrt(SqrMagnitude(v)); }
-inline constexpr Vector3f Scale(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z); }
+inline constexpr float SqrMagnitude(const Vector3f& v)
+{
+    return Dot(v, v);
+}
+inline float Magnitude(const Vector3f& v)
+{
+    return std::sqrt(SqrMagnitude(v));
+}
+inline constexpr Vector3f Scale(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
+}
 inline constexpr Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
 {
     return Vector3f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
@@ -114,16 +135,25 @@ inline Vector3f Max(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
 }
-inline Vector3f Abs(const Vector3f& v) { return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+inline Vector3f Abs(const Vector3f& v)
+{
+    return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+}
 // No zero check: a zero vector gives NaNs.
-inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
+inline Vector3f Normalize(const Vector3f& v)
+{
+    return v / Magnitude(v);
+}
 // The fallback for vectors shorter than Vector3f::epsilon.
 inline Vector3f NormalizeSafe(const Vector3f& v, const Vector3f& fallback = Vector3f::zero)
 {
     float len = Magnitude(v);
     return len > Vector3f::epsilon ? v / len : fallback;
 }
-inline bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool IsFinite(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 // Squared distance at most dist²: a tolerance check for tests and callers.
 inline bool CompareApproximately(const Vector3f& a, const Vector3f& b, float dist = Vector3f::epsilon)
 {

@@ -63,13 +63,31 @@ inline constexpr Vector4f operator-(const Vector4f& a, const Vector4f& b)
 {
     return Vector4f(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
-inline constexpr Vector4f operator*(const Vector4f& a, float s) { return Vector4f(a.x * s, a.y * s, a.z * s, a.w * s); }
-inline constexpr Vector4f operator*(float s, const Vector4f& a) { return Vector4f(a.x * s, a.y * s, a.z * s, a.w * s); }
-inline constexpr Vector4f operator/(const Vector4f& a, float s) { return Vector4f(a.x / s, a.y / s, a.z / s, a.w / s); }
+inline constexpr Vector4f operator*(const Vector4f& a, float s)
+{
+    return Vector4f(a.x * s, a.y * s, a.z * s, a.w * s);
+}
+inline constexpr Vector4f operator*(float s, const Vector4f& a)
+{
+    return Vector4f(a.x * s, a.y * s, a.z * s, a.w * s);
+}
+inline constexpr Vector4f operator/(const Vector4f& a, float s)
+{
+    return Vector4f(a.x / s, a.y / s, a.z / s, a.w / s);
+}
 
-inline constexpr float Dot(const Vector4f& a, const Vector4f& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline constexpr float SqrMagnitude(const Vector4f& v) { return Dot(v, v); }
-inline float Magnitude(const Vector4f& v) { return std::sqrt(SqrMagnitude(v)); }
+inline constexpr float Dot(const Vector4f& a, const Vector4f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline constexpr float SqrMagnitude(const Vector4f& v)
+{
+    return Dot(v, v);
+}
+inline float Magnitude(const Vector4f& v)
+{
+    return std::sqrt(SqrMagnitude(v));
+}
 inline constexpr Vector4f Lerp(const Vector4f& a, const Vector4f& b, float t)
 {
     return Vector4f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);

@@ -43,8 +43,7 @@ bool SpinningCanHelp();
 // Looks at ready() until it answers true or about seconds have passed;
 // returns its last answer. Does not look at all where spinning cannot help
 // or seconds is not positive, and then returns false.
-template <typename Ready>
-bool SpinUntil(Ready&& ready, double seconds)
+template <typename Ready> bool SpinUntil(Ready&& ready, double seconds)
 {
     if (seconds <= 0.0 || !SpinningCanHelp())
         return false;

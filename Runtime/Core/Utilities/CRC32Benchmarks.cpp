@@ -16,7 +16,8 @@ namespace
 {
 const std::vector<uint8_t>& Data()
 {
-    static const std::vector<uint8_t> data = [] {
+    static const std::vector<uint8_t> data = []
+    {
         std::vector<uint8_t> bytes(64u << 20);
         uint32_t x = 2463534242u;
         for (auto& b : bytes)
@@ -31,8 +32,7 @@ const std::vector<uint8_t>& Data()
     return data;
 }
 
-template <typename Engine, typename Peer>
-void RunBeside(benchmark::State& state, Engine engine, Peer peer)
+template <typename Engine, typename Peer> void RunBeside(benchmark::State& state, Engine engine, Peer peer)
 {
     const std::vector<uint8_t>& data = Data();
     auto engineHash = [&] { benchmark::DoNotOptimize(engine(data.data(), data.size())); };
@@ -54,7 +54,8 @@ void BM_MD5VersusOpenSSL(benchmark::State& state)
 {
     RunBeside(
         state,
-        [](const uint8_t* p, size_t n) {
+        [](const uint8_t* p, size_t n)
+        {
             MD5Context context;
             MD5Init(&context);
             MD5Update(&context, p, n);
@@ -62,7 +63,8 @@ void BM_MD5VersusOpenSSL(benchmark::State& state)
             MD5Final(digest, &context);
             return digest[0];
         },
-        [](const uint8_t* p, size_t n) {
+        [](const uint8_t* p, size_t n)
+        {
             uint8_t digest[16];
             unsigned int length = 0;
             EVP_Digest(p, n, digest, &length, EVP_md5(), nullptr);
@@ -76,7 +78,8 @@ void BM_SpookyHashVersusZlibCRC32(benchmark::State& state)
 {
     RunBeside(
         state,
-        [](const uint8_t* p, size_t n) {
+        [](const uint8_t* p, size_t n)
+        {
             uint64_t a = 0, b = 0;
             SpookyHash::Hash128(p, n, &a, &b);
             return a ^ b;
@@ -84,7 +87,7 @@ void BM_SpookyHashVersusZlibCRC32(benchmark::State& state)
         [](const uint8_t* p, size_t n) { return uint64_t(crc32(0, p, uInt(n))); });
     bench::ReportPeer(state, "zlib crc32", bench::kNoAim);
 }
-}
+} // namespace
 
 BENCHMARK(BM_CRC32VersusZlib)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MD5VersusOpenSSL)->Unit(benchmark::kMillisecond)->Iterations(1);

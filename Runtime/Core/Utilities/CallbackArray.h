@@ -36,8 +36,7 @@ private:
 
 void LogCallbackRegistrationFailed();
 
-template <typename F>
-class CallbackArrayBase
+template <typename F> class CallbackArrayBase
 {
 public:
     enum
@@ -95,8 +94,7 @@ public:
 protected:
     // Calls slots 0, 1, ... re-reading the count before each call, so that
     // callbacks registered during the walk are reached by it.
-    template <typename... Args>
-    void InvokeAll(Args&&... args)
+    template <typename... Args> void InvokeAll(Args&&... args)
     {
         CallbackArrayInvokeCursor cursor(this);
         while (cursor.m_Next < m_NumRegistered)
@@ -118,24 +116,21 @@ public:
     void Invoke() { InvokeAll(); }
 };
 
-template <typename T>
-class CallbackArray1 : public CallbackArrayBase<void (*)(T)>
+template <typename T> class CallbackArray1 : public CallbackArrayBase<void (*)(T)>
 {
 public:
     typedef void (*FunctionType)(T);
     void Invoke(T a) { this->InvokeAll(a); }
 };
 
-template <typename T1, typename T2>
-class CallbackArray2 : public CallbackArrayBase<void (*)(T1, T2)>
+template <typename T1, typename T2> class CallbackArray2 : public CallbackArrayBase<void (*)(T1, T2)>
 {
 public:
     typedef void (*FunctionType)(T1, T2);
     void Invoke(T1 a, T2 b) { this->InvokeAll(a, b); }
 };
 
-template <typename T1, typename T2, typename T3>
-class CallbackArray3 : public CallbackArrayBase<void (*)(T1, T2, T3)>
+template <typename T1, typename T2, typename T3> class CallbackArray3 : public CallbackArrayBase<void (*)(T1, T2, T3)>
 {
 public:
     typedef void (*FunctionType)(T1, T2, T3);

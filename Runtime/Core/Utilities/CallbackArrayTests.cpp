@@ -12,9 +12,18 @@ namespace
 std::string gCalls;
 CallbackArray* gArray = nullptr;
 
-void A() { gCalls += "A"; }
-void B() { gCalls += "B"; }
-void C() { gCalls += "C"; }
+void A()
+{
+    gCalls += "A";
+}
+void B()
+{
+    gCalls += "B";
+}
+void C()
+{
+    gCalls += "C";
+}
 void UnregisterSelf()
 {
     gCalls += "U";
@@ -151,7 +160,10 @@ TEST_F(CallbackArrayTest, CopyTakesSlotsAndCount)
 }
 
 int gSum = 0;
-void AddScene(const int handle) { gSum += handle; }
+void AddScene(const int handle)
+{
+    gSum += handle;
+}
 void AddLog(const QueltStr& message, const QueltStr& stack, int type, bool mainThread)
 {
     gSum += int(message.size() + stack.size()) + type * 100 + (mainThread ? 1000 : 0);
@@ -174,4 +186,4 @@ TEST(GlobalCallbacksTest, TypedListsPassTheirArguments)
     callbacks.logMessage.Unregister(&AddLog);
     EXPECT_EQ(gSum, 1305);
 }
-}
+} // namespace

@@ -47,8 +47,8 @@ CollisionPlaneCache::CollisionPlaneCache()
     m_Map.set_empty_key(EmptyKey());
 }
 
-bool CollisionPlaneCache::Find(const Vector3f& position, const Vector3f& direction, Plane& plane,
-                               uint32_t& payload1, uint32_t& payload2, float cellSize) const
+bool CollisionPlaneCache::Find(const Vector3f& position, const Vector3f& direction, Plane& plane, uint32_t& payload1,
+                               uint32_t& payload2, float cellSize) const
 {
     const uint64_t key = CollisionPlaneCacheKey(position, direction, cellSize);
     if (key == EmptyKey())

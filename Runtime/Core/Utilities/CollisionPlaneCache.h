@@ -59,8 +59,8 @@ public:
     CollisionPlaneCache(const CollisionPlaneCache& other) = default;
     CollisionPlaneCache& operator=(const CollisionPlaneCache& other) = default;
 
-    bool Find(const Vector3f& position, const Vector3f& direction, Plane& plane, uint32_t& payload1,
-              uint32_t& payload2, float cellSize) const;
+    bool Find(const Vector3f& position, const Vector3f& direction, Plane& plane, uint32_t& payload1, uint32_t& payload2,
+              float cellSize) const;
     // Inserts or overwrites; false only for a cell that has the empty key.
     bool Store(const Vector3f& position, const Vector3f& direction, const Plane& plane, uint32_t payload1,
                uint32_t payload2, float cellSize);

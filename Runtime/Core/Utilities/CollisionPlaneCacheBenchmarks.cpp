@@ -22,10 +22,12 @@ struct Particle
 
 const std::vector<Particle>& Particles()
 {
-    static const std::vector<Particle> particles = [] {
+    static const std::vector<Particle> particles = []
+    {
         std::vector<Particle> out(kParticles);
         uint32_t x = 2463534242u;
-        auto next = [&x] {
+        auto next = [&x]
+        {
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
@@ -76,12 +78,14 @@ void StoreAll(PeerMap& map)
 // collision module does after its cache was cleared.
 void BM_CollisionPlaneCacheStoreVersusUnorderedMap(benchmark::State& state)
 {
-    auto engine = [] {
+    auto engine = []
+    {
         CollisionPlaneCache cache;
         StoreAll(cache);
         benchmark::DoNotOptimize(cache.GetSize());
     };
-    auto peer = [] {
+    auto peer = []
+    {
         PeerMap map;
         StoreAll(map);
         benchmark::DoNotOptimize(map.size());
@@ -98,7 +102,8 @@ void BM_CollisionPlaneCacheFindVersusUnorderedMap(benchmark::State& state)
     StoreAll(cache);
     PeerMap map;
     StoreAll(map);
-    auto engine = [&cache] {
+    auto engine = [&cache]
+    {
         uint64_t found = 0;
         for (const Particle& p : Particles())
         {
@@ -108,7 +113,8 @@ void BM_CollisionPlaneCacheFindVersusUnorderedMap(benchmark::State& state)
         }
         benchmark::DoNotOptimize(found);
     };
-    auto peer = [&map] {
+    auto peer = [&map]
+    {
         uint64_t found = 0;
         for (const Particle& p : Particles())
         {

@@ -25,7 +25,7 @@ namespace
 {
 CommonStringTable* gCommonStringTable = nullptr;
 StaticInitCleanupRegistrar gCommonStringTableRegistration(&BuildCommonStringTable, &DestroyCommonStringTable, 0);
-}
+} // namespace
 
 uint32_t CommonStringHash(const char* text)
 {

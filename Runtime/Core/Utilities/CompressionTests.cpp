@@ -569,13 +569,12 @@ TEST_F(LZMADecompression, StreamingInAnyPiecesEqualsOneShot)
     // long); the large pieces over one larger than the decoder's buffers.
     struct Split
     {
-        size_t inPiece;  // 0: the whole stream
-        size_t outStep;  // 0: the whole output
+        size_t inPiece; // 0: the whole stream
+        size_t outStep; // 0: the whole output
         bool shortText;
     };
-    const Split splits[] = {{1, 131072, true},     {5, 7, true},           {6, 1, true},
-                            {4093, 131072, false}, {131072, 131072, false}, {0, 131072, false},
-                            {0, 0, false},         {65536, 100003, false}};
+    const Split splits[] = {{1, 131072, true},       {5, 7, true},       {6, 1, true},  {4093, 131072, false},
+                            {131072, 131072, false}, {0, 131072, false}, {0, 0, false}, {65536, 100003, false}};
     const Bytes texts[] = {MakeText(700000), MakeText(60000)};
     for (bool endMark : {false, true})
     {

@@ -34,36 +34,36 @@ public:
         kRendererTypeCount = 11
     };
 
-    CallbackArray didLoadScene;                                    // 0
-    CallbackArray didReloadMonoDomain;                             // 1
-    CallbackArray1<const int> sceneUnloaded;                       // 2
-    CallbackArray unloadSceneObjects;                              // 3
-    CallbackArray preloadThreadWake;                               // 4
-    SceneAwakeCallbacks beforeAwakeFromLoadOfScene;                // 5
-    SceneAwakeCallbacks afterAwakeFromLoadOfScene;                 // 6
+    CallbackArray didLoadScene;                                              // 0
+    CallbackArray didReloadMonoDomain;                                       // 1
+    CallbackArray1<const int> sceneUnloaded;                                 // 2
+    CallbackArray unloadSceneObjects;                                        // 3
+    CallbackArray preloadThreadWake;                                         // 4
+    SceneAwakeCallbacks beforeAwakeFromLoadOfScene;                          // 5
+    SceneAwakeCallbacks afterAwakeFromLoadOfScene;                           // 6
     CallbackArray1<GarbageCollectorThreadState&> garbageCollectSharedAssets; // 7
-    CallbackArray levelLoaded;                                     // 8
-    CallbackArray reserved9;                                       // 9: neither filled nor invoked
-    CallbackArray initializedEngineNoGraphics;                     // 10
-    CallbackArray beforeGraphicsDeviceCreation;                    // 11
-    CallbackArray initializedEngineGraphics;                       // 12
-    CallbackArray beforeCleanupAllObjects;                         // 13
-    CallbackArray reserved14;                                      // 14-17: neither filled nor invoked
+    CallbackArray levelLoaded;                                               // 8
+    CallbackArray reserved9;                                                 // 9: neither filled nor invoked
+    CallbackArray initializedEngineNoGraphics;                               // 10
+    CallbackArray beforeGraphicsDeviceCreation;                              // 11
+    CallbackArray initializedEngineGraphics;                                 // 12
+    CallbackArray beforeCleanupAllObjects;                                   // 13
+    CallbackArray reserved14;                                                // 14-17: neither filled nor invoked
     CallbackArray reserved15;
     CallbackArray reserved16;
     CallbackArray reserved17;
-    CallbackArray1<bool> playerPause;                              // 18
-    CallbackArray playerQuit;                                      // 19
-    CallbackArray reserved20;                                      // 20-21: neither filled nor invoked
+    CallbackArray1<bool> playerPause; // 18
+    CallbackArray playerQuit;         // 19
+    CallbackArray reserved20;         // 20-21: neither filled nor invoked
     CallbackArray reserved21;
-    CallbackArray exitPlayMode;                                    // 22
-    CallbackArray1<Camera*> beforeCameraRender;                    // 23
-    CallbackArray1<const Camera&> beforeCameraStandaloneRender;    // 24
+    CallbackArray exitPlayMode;                                                // 22
+    CallbackArray1<Camera*> beforeCameraRender;                                // 23
+    CallbackArray1<const Camera&> beforeCameraStandaloneRender;                // 24
     CallbackArray2<const IndexList*, const RendererCullData*> cullingFinished; // 25
-    WillRenderCallbacks willRenderRenderers[kRendererTypeCount];   // 26-36, one per renderer type
-    CallbackArray4<const QueltStr&, const QueltStr&, int, bool> logMessage; // 37
-    CallbackArray2<QueltScene*, QueltScene*> activeSceneChanged;   // 38
-    PluginCallbackArray1 graphicsDeviceEvent;                      // 39
+    WillRenderCallbacks willRenderRenderers[kRendererTypeCount];               // 26-36, one per renderer type
+    CallbackArray4<const QueltStr&, const QueltStr&, int, bool> logMessage;    // 37
+    CallbackArray2<QueltScene*, QueltScene*> activeSceneChanged;               // 38
+    PluginCallbackArray1 graphicsDeviceEvent;                                  // 39
     // A light's shadow casters: its five per-group index lists and the
     // scene's node arrays, when its shadow map job is made.
     CallbackArray2<const IndexList*, const RendererCullData*> culledShadowCasters; // 40

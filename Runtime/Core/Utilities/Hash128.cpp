@@ -13,7 +13,7 @@ int HexValue(char c)
     const int v = HexDigitValue(c);
     return v < 0 ? 0 : v;
 }
-}
+} // namespace
 
 void SpookyHash128(const void* data, size_t length, Hash128& hash)
 {

@@ -19,10 +19,7 @@ struct Hash128
 
     bool operator==(const Hash128& o) const { return u64[0] == o.u64[0] && u64[1] == o.u64[1]; }
     bool operator!=(const Hash128& o) const { return !(*this == o); }
-    bool operator<(const Hash128& o) const
-    {
-        return u64[0] != o.u64[0] ? u64[0] < o.u64[0] : u64[1] < o.u64[1];
-    }
+    bool operator<(const Hash128& o) const { return u64[0] != o.u64[0] ? u64[0] < o.u64[0] : u64[1] < o.u64[1]; }
     bool IsValid() const { return u64[0] != 0 || u64[1] != 0; }
 
     union

@@ -19,8 +19,7 @@ TEST(Hash128Test, TextFormsRoundTrip)
     const QueltStr text = Hash128ToString(h);
     EXPECT_EQ(text, "00112233445566778899aabbccddeeff");
     EXPECT_EQ(HexStringToHash128(text), h);
-    EXPECT_EQ(Hash128FromWordsToString(0x04030201u, 0x08070605u, 0u, 0xFFEEDDCCu),
-              "010203040506070800000000ccddeeff");
+    EXPECT_EQ(Hash128FromWordsToString(0x04030201u, 0x08070605u, 0u, 0xFFEEDDCCu), "010203040506070800000000ccddeeff");
 }
 
 TEST(Hash128Test, HexStringReadsLeniently)
@@ -31,10 +30,10 @@ TEST(Hash128Test, HexStringReadsLeniently)
         const char* expected;
     };
     const Case cases[] = {
-        {"0123456789", "01234567890000000000000000000000"},   // bytes 0-4, the rest zero
-        {"ABCDEF", "abcdef00000000000000000000000000"},       // upper case digits
-        {"zz1g", "00100000000000000000000000000000"},         // non-digits count as 0
-        {"123", "12000000000000000000000000000000"},          // odd last character ignored
+        {"0123456789", "01234567890000000000000000000000"}, // bytes 0-4, the rest zero
+        {"ABCDEF", "abcdef00000000000000000000000000"},     // upper case digits
+        {"zz1g", "00100000000000000000000000000000"},       // non-digits count as 0
+        {"123", "12000000000000000000000000000000"},        // odd last character ignored
         {"", "00000000000000000000000000000000"},
         {"0102030405060708090a0b0c0d0e0f10ffff", "0102030405060708090a0b0c0d0e0f10"}, // at most 16 bytes
     };
@@ -48,8 +47,7 @@ TEST(Hash128Test, HexStringReadsLeniently)
 TEST(QueltGUIDTest, TextRunsFromTheLowNibbleOfEachWord)
 {
     EXPECT_EQ(GUIDToString(QueltGUID(15, 0, 0, 0)), "f0000000000000000000000000000000");
-    EXPECT_EQ(GUIDToString(QueltGUID(0x12345678u, 0x9ABCDEF0u, 1u, 0x80000000u)),
-              "876543210fedcba91000000000000008");
+    EXPECT_EQ(GUIDToString(QueltGUID(0x12345678u, 0x9ABCDEF0u, 1u, 0x80000000u)), "876543210fedcba91000000000000008");
 }
 
 TEST(QueltGUIDTest, TextRoundTripsAndMalformedTextIsRefused)
@@ -91,9 +89,9 @@ TEST(QueltGUIDTest, NewGUIDsAreRandomVersion4)
         QueltGUID guid;
         guid.Init();
         EXPECT_EQ((guid.data[1] >> 28) & 0xF, 4u); // high nibble of byte 7
-        EXPECT_EQ((guid.data[2] & 0xC0), 0x80u);    // variant bits of byte 8
+        EXPECT_EQ((guid.data[2] & 0xC0), 0x80u);   // variant bits of byte 8
         seen.insert(guid);
     }
     EXPECT_EQ(seen.size(), 64u);
 }
-}
+} // namespace

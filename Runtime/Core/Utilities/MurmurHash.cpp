@@ -4,8 +4,7 @@
 
 namespace
 {
-template <typename T>
-T Load(const uint8_t* p)
+template <typename T> T Load(const uint8_t* p)
 {
     T v;
     std::memcpy(&v, p, sizeof(v));
@@ -24,7 +23,7 @@ inline uint64_t FMix64(uint64_t k)
     k ^= k >> 33;
     return k;
 }
-}
+} // namespace
 
 uint64_t MurmurHash64A(const void* key, size_t length, uint64_t seed)
 {
@@ -60,7 +59,8 @@ uint32_t MurmurHash2A(const void* key, size_t length, uint32_t seed)
 {
     const uint32_t m = 0x5BD1E995u;
     const int r = 24;
-    auto mix = [&](uint32_t& h, uint32_t k) {
+    auto mix = [&](uint32_t& h, uint32_t k)
+    {
         k *= m;
         k ^= k >> r;
         k *= m;

@@ -24,20 +24,76 @@ struct HashCase
     uint64_t spooky[2];
 };
 const HashCase kHashCases[] = {
-    {0, 0xe2ef2636501701d7ull, 0xe37c4f59u, {0x392b208a1daabbb3ull, 0x93b0608fe302957aull}, {0x232706fc6bf50919ull, 0x8b72ee65b4e851c7ull}},
-    {1, 0xe7ae88c30ef19c84ull, 0x541bc5c9u, {0x5ce8d8512db25a1dull, 0x9e6dab0f9208f004ull}, {0x1a108191a0bbc9bdull, 0x754258f061412a92ull}},
-    {3, 0x6aa39c2803351390ull, 0x4e0e2aa7u, {0x3743630dbfc3cedcull, 0xcde0a23420b504bfull}, {0x8aab15f77537c967ull, 0xc61367f8ca7811b0ull}},
-    {9, 0x14d0959b8263ceaeull, 0x0531a854u, {0xc3acf0e8fa28ff9aull, 0xa4b7a84edfb62174ull}, {0xb52b501c98b9cd87ull, 0xf0fb033a37e89d41ull}},
-    {15, 0xdf0ed093899e4870ull, 0x96835407u, {0xfa1201bd4f1fa2d6ull, 0x7c8528a421bcd28full}, {0x80ff2557a5f3fce9ull, 0x9f9124303074ed55ull}},
-    {16, 0xc035c01a8f43cc71ull, 0x358a5704u, {0x26b0e162f546c35bull, 0x346ee713062eddd3ull}, {0x996b234d7cd0c4edull, 0x8a808f0f205dfad7ull}},
-    {31, 0x970c55f416394bdcull, 0xa7e10975u, {0x09d29e0730d65224ull, 0xf747e28c962db311ull}, {0xb8cc43d889b92e0cull, 0x833b8c390ccc43c5ull}},
-    {32, 0x681a3db5feb0b0ccull, 0xa5904cbeu, {0xfda0a994a6f2d082ull, 0xe36489f081123b82ull}, {0xe10b9985690e40f4ull, 0x28554cf193842d36ull}},
-    {95, 0x7a942f05818d61d7ull, 0xc0e1ce41u, {0x23b3961a95c681e4ull, 0xee76c7c61048ddb9ull}, {0x0a04c3f05543399dull, 0xbbb50efe8502cfffull}},
-    {96, 0x7375404ea958751cull, 0x3854d00cu, {0x21710a1c5666ea38ull, 0xfe6efa554ae45c5bull}, {0x1f928ec4e1b51a12ull, 0x5a481a7089a84595ull}},
-    {191, 0xae35e4a10eec7121ull, 0xf7294a20u, {0x8187ab140dd4eb07ull, 0x0c5777366e734e04ull}, {0x5a8b556721e70004ull, 0xbfbe8ba61a7acb43ull}},
-    {192, 0x1fadd7584fc749e6ull, 0xa379f385u, {0xc92beb2453d22ad1ull, 0xe61cc81e3e0d3b29ull}, {0x4bd5231fc1b3b9cfull, 0xf70d440762d6f476ull}},
-    {200, 0xc30e2caec9403811ull, 0x06aa58deu, {0xe9e21ccf8985c637ull, 0x3dd6e979fbfbb880ull}, {0x46897e1d30e09f68ull, 0x0255641f19d14a6aull}},
-    {1000, 0x132ddc4e72af3b05ull, 0xb1ba4c8bu, {0x1074521041980666ull, 0x0d82dd8bc38182e6ull}, {0x85072d3218a51b05ull, 0x2412672ca9b5bf48ull}},
+    {0,
+     0xe2ef2636501701d7ull,
+     0xe37c4f59u,
+     {0x392b208a1daabbb3ull, 0x93b0608fe302957aull},
+     {0x232706fc6bf50919ull, 0x8b72ee65b4e851c7ull}},
+    {1,
+     0xe7ae88c30ef19c84ull,
+     0x541bc5c9u,
+     {0x5ce8d8512db25a1dull, 0x9e6dab0f9208f004ull},
+     {0x1a108191a0bbc9bdull, 0x754258f061412a92ull}},
+    {3,
+     0x6aa39c2803351390ull,
+     0x4e0e2aa7u,
+     {0x3743630dbfc3cedcull, 0xcde0a23420b504bfull},
+     {0x8aab15f77537c967ull, 0xc61367f8ca7811b0ull}},
+    {9,
+     0x14d0959b8263ceaeull,
+     0x0531a854u,
+     {0xc3acf0e8fa28ff9aull, 0xa4b7a84edfb62174ull},
+     {0xb52b501c98b9cd87ull, 0xf0fb033a37e89d41ull}},
+    {15,
+     0xdf0ed093899e4870ull,
+     0x96835407u,
+     {0xfa1201bd4f1fa2d6ull, 0x7c8528a421bcd28full},
+     {0x80ff2557a5f3fce9ull, 0x9f9124303074ed55ull}},
+    {16,
+     0xc035c01a8f43cc71ull,
+     0x358a5704u,
+     {0x26b0e162f546c35bull, 0x346ee713062eddd3ull},
+     {0x996b234d7cd0c4edull, 0x8a808f0f205dfad7ull}},
+    {31,
+     0x970c55f416394bdcull,
+     0xa7e10975u,
+     {0x09d29e0730d65224ull, 0xf747e28c962db311ull},
+     {0xb8cc43d889b92e0cull, 0x833b8c390ccc43c5ull}},
+    {32,
+     0x681a3db5feb0b0ccull,
+     0xa5904cbeu,
+     {0xfda0a994a6f2d082ull, 0xe36489f081123b82ull},
+     {0xe10b9985690e40f4ull, 0x28554cf193842d36ull}},
+    {95,
+     0x7a942f05818d61d7ull,
+     0xc0e1ce41u,
+     {0x23b3961a95c681e4ull, 0xee76c7c61048ddb9ull},
+     {0x0a04c3f05543399dull, 0xbbb50efe8502cfffull}},
+    {96,
+     0x7375404ea958751cull,
+     0x3854d00cu,
+     {0x21710a1c5666ea38ull, 0xfe6efa554ae45c5bull},
+     {0x1f928ec4e1b51a12ull, 0x5a481a7089a84595ull}},
+    {191,
+     0xae35e4a10eec7121ull,
+     0xf7294a20u,
+     {0x8187ab140dd4eb07ull, 0x0c5777366e734e04ull},
+     {0x5a8b556721e70004ull, 0xbfbe8ba61a7acb43ull}},
+    {192,
+     0x1fadd7584fc749e6ull,
+     0xa379f385u,
+     {0xc92beb2453d22ad1ull, 0xe61cc81e3e0d3b29ull},
+     {0x4bd5231fc1b3b9cfull, 0xf70d440762d6f476ull}},
+    {200,
+     0xc30e2caec9403811ull,
+     0x06aa58deu,
+     {0xe9e21ccf8985c637ull, 0x3dd6e979fbfbb880ull},
+     {0x46897e1d30e09f68ull, 0x0255641f19d14a6aull}},
+    {1000,
+     0x132ddc4e72af3b05ull,
+     0xb1ba4c8bu,
+     {0x1074521041980666ull, 0x0d82dd8bc38182e6ull},
+     {0x85072d3218a51b05ull, 0x2412672ca9b5bf48ull}},
 };
 
 TEST(MurmurHashTest, KnownValuesOnEveryTailLength)
@@ -133,8 +189,7 @@ TEST(SpookyHashTest, SeededAndBlockAlignedMessages)
 // SMHasher's verification: hash keys 0, 1, 2... of lengths 0 to 255 with
 // seed 256 - length, hash the concatenated results with seed 0, and read the
 // first four bytes.
-template <typename F>
-uint32_t Verification(int hashBytes, F hash)
+template <typename F> uint32_t Verification(int hashBytes, F hash)
 {
     std::vector<uint8_t> key(256), hashes(size_t(hashBytes) * 256), result(static_cast<size_t>(hashBytes));
     for (int i = 0; i < 256; ++i)
@@ -148,19 +203,22 @@ uint32_t Verification(int hashBytes, F hash)
 
 TEST(MurmurHashTest, PublishedVerificationValues)
 {
-    EXPECT_EQ(Verification(8, [](const void* k, size_t n, uint32_t seed, void* out) {
-                  const uint64_t h = MurmurHash64A(k, n, seed);
-                  std::memcpy(out, &h, 8);
-              }),
+    EXPECT_EQ(Verification(8,
+                           [](const void* k, size_t n, uint32_t seed, void* out)
+                           {
+                               const uint64_t h = MurmurHash64A(k, n, seed);
+                               std::memcpy(out, &h, 8);
+                           }),
               0x1F0D3804u);
-    EXPECT_EQ(Verification(4, [](const void* k, size_t n, uint32_t seed, void* out) {
-                  const uint32_t h = MurmurHash2A(k, n, seed);
-                  std::memcpy(out, &h, 4);
-              }),
+    EXPECT_EQ(Verification(4,
+                           [](const void* k, size_t n, uint32_t seed, void* out)
+                           {
+                               const uint32_t h = MurmurHash2A(k, n, seed);
+                               std::memcpy(out, &h, 4);
+                           }),
               0x7FBD4396u);
-    EXPECT_EQ(Verification(16, [](const void* k, size_t n, uint32_t seed, void* out) {
-                  MurmurHash3_x64_128(k, n, seed, out);
-              }),
+    EXPECT_EQ(Verification(16, [](const void* k, size_t n, uint32_t seed, void* out)
+                           { MurmurHash3_x64_128(k, n, seed, out); }),
               0x6384BA69u);
 }
-}
+} // namespace

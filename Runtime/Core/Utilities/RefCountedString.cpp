@@ -13,7 +13,7 @@ std::atomic<uint32_t>& Header(const char* text)
     return *reinterpret_cast<std::atomic<uint32_t>*>(const_cast<char*>(text) - 4);
 }
 static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free);
-}
+} // namespace
 
 bool RefCountedString::IsBuiltin() const
 {

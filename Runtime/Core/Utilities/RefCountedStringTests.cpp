@@ -32,8 +32,8 @@ TEST_F(RefCountedStringTest, CommonBlockHasItsFixedOffsets)
         const char* text;
         size_t offset;
     };
-    const Case cases[] = {{"AABB", 0}, {"AnimationClip", 5}, {"AnimationCurve", 19},
-                          {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
+    const Case cases[] = {
+        {"AABB", 0}, {"AnimationClip", 5}, {"AnimationCurve", 19}, {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
@@ -151,4 +151,4 @@ TEST(DateTimeTest, FileTimeConversion)
     FileTimeToDateTime((1609459200ull + 11644473600ull) * 10000000ull + 1234567ull, same);
     EXPECT_EQ(t, same);
 }
-}
+} // namespace

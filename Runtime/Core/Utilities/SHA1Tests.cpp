@@ -13,7 +13,7 @@ std::string Hex(const uint8_t digest[20])
         std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
     return text;
 }
-}
+} // namespace
 
 // Values from FIPS 180-4's examples and python3's hashlib.sha1.
 TEST(SHA1, KnownDigests)

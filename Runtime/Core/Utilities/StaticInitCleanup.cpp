@@ -10,7 +10,7 @@ namespace
 {
 // Zero-initialised before any dynamic initialiser runs.
 constinit StaticInitCleanupRegistry gStaticInitCleanupRegistry;
-}
+} // namespace
 
 void StaticInitCleanupRegistry::Register(StaticInitCleanupFunction initialize, StaticInitCleanupFunction cleanup,
                                          int order, void* data)

@@ -11,7 +11,10 @@ namespace
 std::string gOrder;
 StaticInitCleanupRegistry* gRegistry = nullptr;
 
-void Record(void* data) { gOrder += static_cast<const char*>(data); }
+void Record(void* data)
+{
+    gOrder += static_cast<const char*>(data);
+}
 void RecordAndRegisterMore(void* data)
 {
     Record(data);
@@ -109,4 +112,4 @@ TEST(StaticInitCleanupGlobalTest, RegistrarAppendsToTheProcessRegistry)
     StaticInitCleanupRegistrar registrar(nullptr, nullptr, 0);
     EXPECT_EQ(GetStaticInitCleanupRegistry().GetCount(), before + 1);
 }
-}
+} // namespace

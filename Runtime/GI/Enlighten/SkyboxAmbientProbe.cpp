@@ -96,8 +96,8 @@ void AddCubeFace(const Texel* texels, int n, const Vector3f& u, const Vector3f& 
             {
                 // Texels are alpha, red, green, blue.
                 const float value = float(texel[channel + 1]) * texelScale;
-                const float c = linear ? GammaToLinear(LinearToGamma(value) * intensity)
-                                       : GammaToLinear(value * intensity);
+                const float c =
+                    linear ? GammaToLinear(LinearToGamma(value) * intensity) : GammaToLinear(value * intensity);
                 for (int k = 0; k < 9; ++k)
                     face.GetCoefficient(channel, k) += c * weight * basis[k];
             }
@@ -173,8 +173,7 @@ bool ComputeSkyboxAmbientProbe(Quelt::Material* skybox, SphericalHarmonicsL2& pr
     return RenderSkyboxToSH(*skybox, 128, probe, intensity, nullptr);
 }
 
-bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL2& probe, float intensity,
-                      bool* isHDR)
+bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL2& probe, float intensity, bool* isHDR)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasRenderToTexture || !IsGfxDeviceCreated() || GetRenderBufferManager() == nullptr || faceSize < 2)
@@ -237,8 +236,8 @@ bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL
                 AddCubeFaceToSHFloat(reinterpret_cast<const float*>(image.GetImageData()), faceSize, face.u, face.v,
                                      direction, 1.0f, intensity, linear, probe);
             else
-                AddCubeFaceToSHByte(image.GetImageData(), faceSize, face.u, face.v, direction, 1.0f / 255.0f,
-                                    intensity, linear, probe);
+                AddCubeFaceToSHByte(image.GetImageData(), faceSize, face.u, face.v, direction, 1.0f / 255.0f, intensity,
+                                    linear, probe);
         }
         device.SetUserBackfaceMode(false);
     }

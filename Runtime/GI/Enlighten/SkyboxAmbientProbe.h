@@ -16,8 +16,7 @@ class Material;
 // rendered.
 bool ComputeSkyboxAmbientProbe(Quelt::Material* skybox, SphericalHarmonicsL2& probe, float intensity);
 // isHDR (when given) tells whether the faces were read back as floats.
-bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL2& probe, float intensity,
-                      bool* isHDR);
+bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL2& probe, float intensity, bool* isHDR);
 
 // One read-back N x N face (texels alpha, red, green, blue) added to the
 // probe; u and v span the face, direction is its centre.

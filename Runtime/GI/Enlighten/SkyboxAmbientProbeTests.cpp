@@ -63,8 +63,8 @@ TEST(SkyboxAmbientProbe, AUniformSkyGivesItsColourAsTheConstantTerm)
     ExpectConstantOnly(UniformSky<float>(8, 0.25f, 0.0f, 0.0f, 1.0f, 1.5f, true, &AddCubeFaceToSHFloat), scaled, 1e-4f);
     // Bytes scaled by 1/255.
     const float bytes[3] = {GammaToLinearValue(51.0f / 255.0f), GammaToLinearValue(1.0f), 0.0f};
-    ExpectConstantOnly(
-        UniformSky<uint8_t>(8, 51, 255, 0, 1.0f / 255.0f, 1.0f, false, &AddCubeFaceToSHByte), bytes, 1e-4f);
+    ExpectConstantOnly(UniformSky<uint8_t>(8, 51, 255, 0, 1.0f / 255.0f, 1.0f, false, &AddCubeFaceToSHByte), bytes,
+                       1e-4f);
 }
 
 TEST(SkyboxAmbientProbe, ALightFromAboveFillsTheLinearYTerm)
@@ -115,13 +115,15 @@ protected:
     {
         ReleaseSkyboxBuffers();
         m_Scope.reset();
-        m_Recording = std::make_unique<RecordingGfxDevice>(kGfxRendererNull, [renderTextures](GraphicsCaps& c) {
-            c.hasRenderToTexture = renderTextures;
-            c.maxRenderTextureSize = 256;
-            c.npotRenderTextures = 1;
-            for (bool& f : c.supportsRenderTextureFormat)
-                f = true;
-        });
+        m_Recording = std::make_unique<RecordingGfxDevice>(kGfxRendererNull,
+                                                           [renderTextures](GraphicsCaps& c)
+                                                           {
+                                                               c.hasRenderToTexture = renderTextures;
+                                                               c.maxRenderTextureSize = 256;
+                                                               c.npotRenderTextures = 1;
+                                                               for (bool& f : c.supportsRenderTextureFormat)
+                                                                   f = true;
+                                                           });
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Recording);
     }
     Quelt::Material* SkyMaterial(const std::string& text) { return MakeMaterial(MakeShader(text)); }

@@ -118,10 +118,11 @@ const VersionTable& GetVersionTable()
         const int p = HasARGV("force-desktop-glcontext") ? WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB
                                                          : WGL_CONTEXT_CORE_PROFILE_BIT_ARB;
         const int es = WGL_CONTEXT_ES2_PROFILE_BIT_EXT;
-        const GLContextVersion entries[14] = {{0, 0, 0},  {2, 0, es}, {3, 0, es}, {3, 1, es}, {3, 1, es},
-                                              {2, 1, WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
-                                              {3, 2, p},  {3, 3, p},  {4, 0, p},  {4, 1, p},  {4, 2, p},
-                                              {4, 3, p},  {4, 4, p},  {4, 5, p}};
+        const GLContextVersion entries[14] = {{0, 0, 0},  {2, 0, es}, {3, 0, es},
+                                              {3, 1, es}, {3, 1, es}, {2, 1, WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
+                                              {3, 2, p},  {3, 3, p},  {4, 0, p},
+                                              {4, 1, p},  {4, 2, p},  {4, 3, p},
+                                              {4, 4, p},  {4, 5, p}};
         std::memcpy(gVersionTable.entries, entries, sizeof(entries));
         gVersionTable.built = true;
     }
@@ -311,8 +312,8 @@ bool SetupPixelFormat(int width, int height, HWND window, HDC dc, bool doubleBuf
     PIXELFORMATDESCRIPTOR pfd = {};
     pfd.nSize = sizeof(pfd);
     pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (doubleBuffered ? PFD_DOUBLEBUFFER : 0u) |
-                  (stereo ? PFD_STEREO : 0u);
+    pfd.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (doubleBuffered ? PFD_DOUBLEBUFFER : 0u) | (stereo ? PFD_STEREO : 0u);
     pfd.iPixelType = PFD_TYPE_RGBA;
     pfd.cColorBits = 32;
     pfd.cDepthBits = 24;
@@ -324,16 +325,26 @@ bool SetupPixelFormat(int width, int height, HWND window, HDC dc, bool doubleBuf
         *samples = 0;
     if (!legacyOnly && gExtensions.ChoosePixelFormatARB && gExtensions.GetPixelFormatAttribivARB)
     {
-        const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, 1,
-                                  WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB,
-                                  WGL_DOUBLE_BUFFER_ARB, doubleBuffered ? 1 : 0,
-                                  WGL_RED_BITS_ARB, 8,
-                                  WGL_GREEN_BITS_ARB, 8,
-                                  WGL_BLUE_BITS_ARB, 8,
-                                  WGL_ALPHA_BITS_ARB, 8,
-                                  WGL_DEPTH_BITS_ARB, 24,
-                                  WGL_STENCIL_BITS_ARB, 8,
-                                  WGL_STEREO_ARB, stereo ? 1 : 0,
+        const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB,
+                                  1,
+                                  WGL_ACCELERATION_ARB,
+                                  WGL_FULL_ACCELERATION_ARB,
+                                  WGL_DOUBLE_BUFFER_ARB,
+                                  doubleBuffered ? 1 : 0,
+                                  WGL_RED_BITS_ARB,
+                                  8,
+                                  WGL_GREEN_BITS_ARB,
+                                  8,
+                                  WGL_BLUE_BITS_ARB,
+                                  8,
+                                  WGL_ALPHA_BITS_ARB,
+                                  8,
+                                  WGL_DEPTH_BITS_ARB,
+                                  24,
+                                  WGL_STENCIL_BITS_ARB,
+                                  8,
+                                  WGL_STEREO_ARB,
+                                  stereo ? 1 : 0,
                                   0};
         const int countName = WGL_NUMBER_PIXEL_FORMATS_ARB;
         int formatCount = 0;
@@ -342,8 +353,7 @@ bool SetupPixelFormat(int width, int height, HWND window, HDC dc, bool doubleBuf
         {
             std::vector<int> formats(static_cast<size_t>(formatCount));
             UINT returned = 0;
-            if (gExtensions.ChoosePixelFormatARB(dc, attributes, nullptr, UINT(formatCount), formats.data(),
-                                                 &returned))
+            if (gExtensions.ChoosePixelFormatARB(dc, attributes, nullptr, UINT(formatCount), formats.data(), &returned))
             {
                 int wanted = FitGLAntiAliasingToVideoMemory(width, height, 4, 4, 4, antiAliasing);
                 if (wanted < 1)
@@ -423,17 +433,18 @@ HGLRC CreateGLContext(HDC dc, HGLRC share, int level, int* obtained)
         for (int attempt = level; attempt >= lowest && context == nullptr; --attempt)
         {
             const GLContextVersion version = GetGLContextVersion(attempt);
-            const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, version.major,
-                                      WGL_CONTEXT_MINOR_VERSION_ARB, version.minor,
-                                      WGL_CONTEXT_FLAGS_ARB,
-                                      version.profileMask == WGL_CONTEXT_CORE_PROFILE_BIT_ARB
-                                          ? WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB
-                                          : 0,
-                                      WGL_CONTEXT_PROFILE_MASK_ARB, version.profileMask,
-                                      0};
-            context = gExtensions.CreateContextAttribsARB
-                          ? gExtensions.CreateContextAttribsARB(dc, share, attributes)
-                          : nullptr;
+            const int attributes[] = {
+                WGL_CONTEXT_MAJOR_VERSION_ARB,
+                version.major,
+                WGL_CONTEXT_MINOR_VERSION_ARB,
+                version.minor,
+                WGL_CONTEXT_FLAGS_ARB,
+                version.profileMask == WGL_CONTEXT_CORE_PROFILE_BIT_ARB ? WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB : 0,
+                WGL_CONTEXT_PROFILE_MASK_ARB,
+                version.profileMask,
+                0};
+            context = gExtensions.CreateContextAttribsARB ? gExtensions.CreateContextAttribsARB(dc, share, attributes)
+                                                          : nullptr;
             made = attempt;
         }
         wglMakeCurrent(nullptr, nullptr);
@@ -519,8 +530,8 @@ void CreateGLContextForWindow(GraphicsContextHandle* handle, HWND window, int wi
     int chosen = 0;
     if (!SetupPixelFormat(width, height, window, dc, true, false, antiAliasing, &chosen))
     {
-        AddFatalErrorDetails("GLContext: failed to setup pixel format for window %x: %s",
-                             unsigned(HandleValue(window)), LastErrorText().c_str());
+        AddFatalErrorDetails("GLContext: failed to setup pixel format for window %x: %s", unsigned(HandleValue(window)),
+                             LastErrorText().c_str());
         ReleaseDC(window, dc);
         return;
     }
@@ -566,8 +577,8 @@ bool SwitchGLContextForResolution(HWND window, int width, int height, bool fulls
     return false;
 }
 
-void CreateActiveGLContextForWindow(GraphicsContextHandle* handle, HWND window, int width, int height,
-                                    int antiAliasing, int* samples)
+void CreateActiveGLContextForWindow(GraphicsContextHandle* handle, HWND window, int width, int height, int antiAliasing,
+                                    int* samples)
 {
     CreateGLContextForWindow(handle, window, width, height, antiAliasing, samples, nullptr);
     if (!handle->IsValid())

@@ -94,8 +94,8 @@ bool IsMasterGraphicsContextValid();
 void CreateGLContextForWindow(GraphicsContextHandle* handle, HWND window, int width, int height, int antiAliasing,
                               int* samples, int* samples2);
 // Also makes the new context the active one and activates it.
-void CreateActiveGLContextForWindow(GraphicsContextHandle* handle, HWND window, int width, int height,
-                                    int antiAliasing, int* samples);
+void CreateActiveGLContextForWindow(GraphicsContextHandle* handle, HWND window, int width, int height, int antiAliasing,
+                                    int* samples);
 // The calling thread's current device and rendering contexts with the window.
 GLContext* MakeGLContextFromCurrent(HWND window);
 
@@ -132,8 +132,7 @@ void ContextPresentBuffers();
 // The shell's rule that fits a sample count to the video memory (width,
 // height, colour bytes per sample, bytes per pixel, depth bytes per sample,
 // requested samples). Until the shell installs it, the request is the answer.
-typedef int (*FitAntiAliasingFunc)(int width, int height, int colorBytes, int frontBytes, int depthBytes,
-                                   int samples);
+typedef int (*FitAntiAliasingFunc)(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples);
 void SetFitAntiAliasingToVideoMemory(FitAntiAliasingFunc func);
 int FitGLAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples);
 

@@ -88,7 +88,8 @@ void SetupDebugOutputGL()
 {
     auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(GetGLProcAddress("glGetString"));
     const GLubyte* extensions = getString ? getString(GL_EXTENSIONS) : nullptr;
-    if (extensions == nullptr || std::strstr(reinterpret_cast<const char*>(extensions), "GL_ARB_debug_output") == nullptr)
+    if (extensions == nullptr ||
+        std::strstr(reinterpret_cast<const char*>(extensions), "GL_ARB_debug_output") == nullptr)
         return;
     auto enable = reinterpret_cast<PFNGLENABLEPROC>(GetGLProcAddress("glEnable"));
     auto control = reinterpret_cast<PFNGLDEBUGMESSAGECONTROLARBPROC>(GetGLProcAddress("glDebugMessageControlARB"));
@@ -101,7 +102,7 @@ void SetupDebugOutputGL()
 }
 
 void APIENTRY DebugCallbackGL(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei, const GLchar* message,
-                                const void*)
+                              const void*)
 {
     printf_console("GLDebug: %s: %s(%s) %d: %s\n", GetDebugSourceNameGL(source), GetDebugTypeNameGL(type),
                    GetDebugSeverityNameGL(severity), int(id), message ? message : "");
@@ -132,8 +133,8 @@ void SetupDebugOutputGLES(GLFunctionsGLES& functions)
     }
 }
 
-void APIENTRY DebugCallbackGLES(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei,
-                                  const GLchar* message, const void* userData)
+void APIENTRY DebugCallbackGLES(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei, const GLchar* message,
+                                const void* userData)
 {
     const DebugHandlerGLES* handler = static_cast<const DebugHandlerGLES*>(userData);
     const char* function = handler && handler->function ? handler->function : "";

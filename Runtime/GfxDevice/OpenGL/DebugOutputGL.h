@@ -54,10 +54,10 @@ const char* GetDebugSeverityNameGL(GLenum severity);
 // Legacy: only where GL_EXTENSIONS lists "GL_ARB_debug_output".
 void SetupDebugOutputGL();
 void APIENTRY DebugCallbackGL(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
-                                const GLchar* message, const void* userData);
+                              const GLchar* message, const void* userData);
 
 void SetupDebugOutputGLES(GLFunctionsGLES& functions);
 void APIENTRY DebugCallbackGLES(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
-                                  const GLchar* message, const void* userData);
+                                const GLchar* message, const void* userData);
 // Into the current table's driver stream, where the caps allow markers.
 void InsertDebugMarkerGLES(const char* text);

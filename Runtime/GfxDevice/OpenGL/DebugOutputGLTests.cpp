@@ -94,7 +94,7 @@ protected:
     do                                                                                                                 \
     {                                                                                                                  \
         if (!MakeDevice())                                                                                             \
-            GTEST_SKIP() << "no OpenGL 4.5 context with debug output from EGL here";                                  \
+            GTEST_SKIP() << "no OpenGL 4.5 context with debug output from EGL here";                                   \
     } while (0)
 
 PFNGLCLEARPROC gDriverClear;
@@ -123,7 +123,8 @@ TEST_F(DebugOutputGLTest, AnErrorReachesTheLogWithTheRecordedCallSite)
         ScopedGLCallSite site(m_Functions->GetDebugHandler(), "glDrawArrays", "Renderer.cpp", 42);
         Raise(GL_DEBUG_TYPE_ERROR, 7, GL_DEBUG_SEVERITY_HIGH, "no program bound");
     }
-    EXPECT_TRUE(log.Contains("OPENGL DEBUG: Application: error(high) 7: no program bound (Renderer.cpp:42, glDrawArrays)"));
+    EXPECT_TRUE(
+        log.Contains("OPENGL DEBUG: Application: error(high) 7: no program bound (Renderer.cpp:42, glDrawArrays)"));
     // Outside any call site the record is empty again.
     Raise(GL_DEBUG_TYPE_ERROR, 8, GL_DEBUG_SEVERITY_HIGH, "outside");
     EXPECT_TRUE(log.Contains("OPENGL DEBUG: Application: error(high) 8: outside (:0, )"));
@@ -139,11 +140,8 @@ TEST_F(DebugOutputGLTest, Message131222IsDroppedOnlyInsideClear)
         GLuint id;
         bool printed;
     } cases[] = {
-        {true, "glClear", 131222, false},
-        {true, "glClearColor", 131222, true},
-        {true, "glClear", 131223, true},
-        {true, nullptr, 131222, true},
-        {false, "glClear", 131222, true},
+        {true, "glClear", 131222, false}, {true, "glClearColor", 131222, true}, {true, "glClear", 131223, true},
+        {true, nullptr, 131222, true},    {false, "glClear", 131222, true},
     };
     for (const auto& c : cases)
     {

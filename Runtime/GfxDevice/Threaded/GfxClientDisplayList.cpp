@@ -6,11 +6,8 @@
 
 GfxClientDisplayList::GfxClientDisplayList(GfxDeviceClient& client, const void* bytes, size_t size,
                                            const GfxClientStreamContext& context)
-    : m_Client(client),
-      m_Bytes(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size),
-      m_Patches(context.patches),
-      m_ShadersSet(context.shadersSet),
-      m_StencilRef(context.stencilRef),
+    : m_Client(client), m_Bytes(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size),
+      m_Patches(context.patches), m_ShadersSet(context.shadersSet), m_StencilRef(context.stencilRef),
       m_CalledLists(context.calledLists)
 {
     std::memcpy(m_StageActive, context.stageActive, sizeof(m_StageActive));

@@ -696,7 +696,8 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
         std::memcpy(p, values.data() + starts[stage], size);
         if (!m_IsRecording)
             continue;
-        const uint64_t at = uint64_t(static_cast<uint8_t*>(p) - static_cast<const uint8_t*>(m_CurrentStream->GetBuffer()));
+        const uint64_t at =
+            uint64_t(static_cast<uint8_t*>(p) - static_cast<const uint8_t*>(m_CurrentStream->GetBuffer()));
         for (int kind = 0; kind < kGfxPatchKindCount; ++kind)
             for (const GfxPatch& patch : stagePatches.patches[kind])
                 if (patch.location >= starts[stage] && patch.location < ends[stage])
@@ -749,7 +750,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList, const Shader
     GfxClientDisplayList* list = nullptr;
     if (context.stream->GetBuffer() != nullptr)
         list = QUELT_NEW(GfxClientDisplayList, kMemGfxDevice)(*this, context.stream->GetBuffer(),
-                                                               context.stream->GetCurrentSize(), context);
+                                                              context.stream->GetCurrentSize(), context);
     else
     {
         ErrorString("A display list could not be recorded: the recording ran out of memory.");

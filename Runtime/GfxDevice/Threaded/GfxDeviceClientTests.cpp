@@ -47,13 +47,15 @@ const char* ModeName(ClientMode mode)
 std::vector<uint8_t> PackedStageBytes(const GpuProgramParameters& params, const uint8_t* packed)
 {
     size_t at = 0;
-    auto readInt = [&]() {
+    auto readInt = [&]()
+    {
         int32_t v;
         std::memcpy(&v, packed + at, 4);
         at += 4;
         return v;
     };
-    auto skipList = [&](const GpuProgramParameters::ValueParameterArray& list) {
+    auto skipList = [&](const GpuProgramParameters::ValueParameterArray& list)
+    {
         for (int32_t i = readInt(); i != -1; i = readInt())
             at += list[size_t(i)].isMatrix || list[size_t(i)].arraySize > 1 ? 64 : 16;
     };
@@ -141,18 +143,25 @@ public:
     std::vector<std::string> Trace()
     {
         static const std::set<std::string> kSkipped = {
-            "CreateBlendState",         "CreateDepthState",
-            "CreateStencilState",       "CreateRasterState",
-            "AcquireThreadOwnership",   "ReleaseThreadOwnership",
-            "OnDeviceCreated",          "CalculateDeviceProjectionMatrix",
-            "CreateRenderColorSurface", "CreateRenderDepthSurface",
-            "DestroyRenderSurface",     "PresentFrame",
+            "CreateBlendState",
+            "CreateDepthState",
+            "CreateStencilState",
+            "CreateRasterState",
+            "AcquireThreadOwnership",
+            "ReleaseThreadOwnership",
+            "OnDeviceCreated",
+            "CalculateDeviceProjectionMatrix",
+            "CreateRenderColorSurface",
+            "CreateRenderDepthSurface",
+            "DestroyRenderSurface",
+            "PresentFrame",
             "GetRenderSurfaceSize",
             // Compared by the values bound (the arrays live on each side's
             // own stack).
             "SetShadersThreadable",
             // The client records lists itself.
-            "BeginRecording",           "EndRecording",
+            "BeginRecording",
+            "EndRecording",
         };
         std::vector<std::string> trace;
         for (const RecordedGfxCall& call : m_Direct->GetCalls())

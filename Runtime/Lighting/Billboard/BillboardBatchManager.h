@@ -55,8 +55,8 @@ public:
     void DrawSingle(const ChannelAssigns& channels, BillboardData& data, float widthScale, float heightScale,
                     float rotation, float extra);
     void BeginBatch(size_t count);
-    bool AddInstance(BillboardData& data, const Vector3f& position, float widthScale, float heightScale,
-                     float rotation, float extra);
+    bool AddInstance(BillboardData& data, const Vector3f& position, float widthScale, float heightScale, float rotation,
+                     float extra);
     void EndBatch(const ChannelAssigns& channels);
     bool HasBatch() const { return m_Batch != nullptr; }
 

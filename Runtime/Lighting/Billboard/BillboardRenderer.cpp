@@ -33,7 +33,8 @@ void BillboardRenderer::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(BillboardRenderer), kDidDeleteBillboard,
-        [](Object* receiver, int, MessageData&) {
+        [](Object* receiver, int, MessageData&)
+        {
             BillboardRenderer& r = *static_cast<BillboardRenderer*>(receiver);
             r.m_Bound = nullptr;
             r.m_CachedMaterial = 0;

@@ -164,7 +164,8 @@ TEST(BillboardProperties, InfoSizeAndOneRectanglePerImage)
     d.bottom = 0.5f;
     ShaderPropertySheet sheet(kMemTempAlloc);
     SetBillboardShaderProperties(sheet, d);
-    auto vec = [&](const char* name) {
+    auto vec = [&](const char* name)
+    {
         const int at = sheet.FindPropertyOffset(ShaderLang::FastPropertyName(name), kShaderPropVector);
         return at >= 0 ? sheet.GetValueAt<Vector4f>(at) : Vector4f(-9, -9, -9, -9);
     };

@@ -80,8 +80,8 @@ void BuildGUITextureGeometry(const GUITextureGeometry& g, GUITextureVertex* vert
         for (int i = 0; i < 3; ++i)
         {
             const uint16_t a = uint16_t(4 * j + i);
-            const uint16_t cell[6] = {a, uint16_t(a + 4), uint16_t(a + 1), uint16_t(a + 1), uint16_t(a + 4),
-                                      uint16_t(a + 5)};
+            const uint16_t cell[6] = {
+                a, uint16_t(a + 4), uint16_t(a + 1), uint16_t(a + 1), uint16_t(a + 4), uint16_t(a + 5)};
             for (uint16_t index : cell)
                 indices[n++] = index;
         }
@@ -97,8 +97,8 @@ void InitGUITextureMaterial()
     Object* found = services.findBuiltinResource != nullptr
                         ? services.findBuiltinResource(int(ClassID(Shader)), "Internal-GUITexture.shader")
                         : nullptr;
-    Shader* shader = found != nullptr && found->IsDerivedFrom(int(ClassID(Shader))) ? static_cast<Shader*>(found)
-                                                                                      : nullptr;
+    Shader* shader =
+        found != nullptr && found->IsDerivedFrom(int(ClassID(Shader))) ? static_cast<Shader*>(found) : nullptr;
     if (shader == nullptr)
         return;
     gGUITextureShader = shader;
@@ -142,8 +142,8 @@ void DrawGUITextureGeometry(const GUITextureGeometry& g, Quelt::Material* materi
     if (buffer == nullptr || material == nullptr)
         return;
     DynamicGeometryChunkHandle chunk;
-    if (!buffer->GetChunk(sizeof(GUITextureVertex), 16, 54, kPrimitiveTriangles, chunk) || chunk.vertexData == nullptr ||
-        chunk.indexData == nullptr)
+    if (!buffer->GetChunk(sizeof(GUITextureVertex), 16, 54, kPrimitiveTriangles, chunk) ||
+        chunk.vertexData == nullptr || chunk.indexData == nullptr)
         return;
     int vertexCount = 0, indexCount = 0;
     BuildGUITextureGeometry(g, static_cast<GUITextureVertex*>(chunk.vertexData), chunk.indexData, vertexCount,

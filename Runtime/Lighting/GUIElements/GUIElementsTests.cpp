@@ -85,8 +85,8 @@ TEST(DrawGUITextureGeometry, AQuadRoundsToWholePixelsWithTheBottomRowFirst)
     const GUIGeometryOut q = BuildGUIGeometry(g);
     ASSERT_EQ(q.vertexCount, 4);
     ASSERT_EQ(q.indexCount, 6);
-    const float expected[4][4] = {{10, 71, 0.25f, 0.5f}, {110, 71, 0.75f, 0.5f}, {10, 21, 0.25f, 0.75f},
-                                  {110, 21, 0.75f, 0.75f}};
+    const float expected[4][4] = {
+        {10, 71, 0.25f, 0.5f}, {110, 71, 0.75f, 0.5f}, {10, 21, 0.25f, 0.75f}, {110, 21, 0.75f, 0.75f}};
     for (int k = 0; k < 4; ++k)
     {
         EXPECT_EQ(q.vertices[k].position.x, expected[k][0]) << k;

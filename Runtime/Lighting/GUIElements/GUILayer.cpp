@@ -22,7 +22,7 @@ GUIElement* ResolveElement(int id)
 {
     Object* object = Object::IDToPointer(id);
     return object != nullptr && object->IsDerivedFrom(int(ClassID(GUIElement))) ? static_cast<GUIElement*>(object)
-                                                                                  : nullptr;
+                                                                                : nullptr;
 }
 
 float LocalZ(const GUIElement& element)

@@ -47,7 +47,8 @@ void LODGroup::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(LODGroup), kTransformChanged,
-        [](Object* receiver, int, MessageData& data) { static_cast<LODGroup*>(receiver)->OnTransformChanged(data.GetInt()); },
+        [](Object* receiver, int, MessageData& data)
+        { static_cast<LODGroup*>(receiver)->OnTransformChanged(data.GetInt()); },
         kMessageParameterInt);
 }
 

@@ -64,8 +64,7 @@ bool LastLODIsBillboard(const LODGroup& group)
 }
 } // namespace
 
-LODGroupManager::LODGroupManager(MemLabelIdentifier label)
-    : m_Label(label), m_Entries(label), m_CameraStates(label)
+LODGroupManager::LODGroupManager(MemLabelIdentifier label) : m_Label(label), m_Entries(label), m_CameraStates(label)
 {
     // The allocator keeps slot 0 for itself: the first manager gets index 0.
     m_IndexHandle = ManagerIndices().Allocate();

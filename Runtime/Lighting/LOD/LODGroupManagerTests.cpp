@@ -150,8 +150,7 @@ TEST_F(LODGroupManagerTest, ACrossFadeZoneShowsBothLODsWithTheDistanceAsWeight)
 
 TEST_F(LODGroupManagerTest, PercentageMarksAreNegativeZeroAndTheFadeIsThePositionInTheRange)
 {
-    const int entry =
-        m_Manager.AddLODGroup(Group({0.6f, 0.3f, 0.1f}, kLODFadeModePercentage), Vector3f(0, 0, 0), 1.0f);
+    const int entry = m_Manager.AddLODGroup(Group({0.6f, 0.3f, 0.1f}, kLODFadeModePercentage), Vector3f(0, 0, 0), 1.0f);
     const LODGroupEntry& e = m_Manager.GetEntry(entry);
     EXPECT_EQ(LODFadeFloatBits(e.fadeParameters[0]), kLODFadeMarkerPercentage);
     EXPECT_EQ(LODFadeFloatBits(e.fadeParameters[1]), kLODFadeMarkerPercentage);
@@ -232,10 +231,10 @@ TEST_F(LODGroupManagerTest, CalculateLODFadeGivesComplementaryValuesAwayFromHalf
         uint32_t renderer;
         float expected;
     } cases[] = {
-        {0b011, 0.5f, 0b001, 0.4999f}, {0b011, 1.0f, 0b001, 0.9999f}, {0b011, 0.5f, 0b010, 0.4999f},
-        {0b011, 0.25f, 0b010, 0.75f},  {0b011, 0.25f, 0b001, 0.25f},  {0b011, 0.0f, 0b001, 0.0001f},
-        {0b011, 0.6f, 0b011, 0.0f},    {0b110, 0.3f, 0b010, 0.3f},    {0b111, 0.3f, 0b001, 0.0f},
-        {0b010, 0.3f, 0b010, -0.3f},   {0b010, -0.5f, 0b010, 0.0f},   {0b011, 0.5f, 0, 0.0f},
+        {0b011, 0.5f, 0b001, 0.4999f},       {0b011, 1.0f, 0b001, 0.9999f}, {0b011, 0.5f, 0b010, 0.4999f},
+        {0b011, 0.25f, 0b010, 0.75f},        {0b011, 0.25f, 0b001, 0.25f},  {0b011, 0.0f, 0b001, 0.0001f},
+        {0b011, 0.6f, 0b011, 0.0f},          {0b110, 0.3f, 0b010, 0.3f},    {0b111, 0.3f, 0b001, 0.0f},
+        {0b010, 0.3f, 0b010, -0.3f},         {0b010, -0.5f, 0b010, 0.0f},   {0b011, 0.5f, 0, 0.0f},
         {0b1100, 0.50001f, 0b0100, 0.5001f},
     };
     for (const auto& c : cases)

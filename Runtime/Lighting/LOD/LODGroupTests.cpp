@@ -280,7 +280,8 @@ TEST_F(LODGroupTest, AReferenceToAnObjectOfAnotherClassIsSkippedLikeAMissingOne)
     LODGroup& group = MakeGroup();
     std::vector<LOD> lods(2);
     lods[0].screenRelativeHeight = 0.5f;
-    lods[0].renderers.push_back(LODRenderer{PPtr<Renderer>(r.GetGameObject().GetComponent<Transform>().GetInstanceID())});
+    lods[0].renderers.push_back(
+        LODRenderer{PPtr<Renderer>(r.GetGameObject().GetComponent<Transform>().GetInstanceID())});
     lods[0].renderers.push_back(LODRenderer{PPtr<Renderer>(group.GetInstanceID())});
     lods[1].screenRelativeHeight = 0.25f;
     lods[1].renderers.push_back(LODRenderer{PPtr<Renderer>(&r)});

@@ -112,8 +112,9 @@ void BuildLineStrip(const LineParameters& p, const Vector3f* points, size_t coun
             color = ColorRGBA32(BlendKeys(p.colorKeys[index].GetUInt32(), p.colorKeys[index + 1].GetUInt32(), f));
         }
         else
-            color = ColorRGBA32(UnitToByte((1.0f - t) * start.r + t * end.r), UnitToByte((1.0f - t) * start.g + t * end.g),
-                                UnitToByte((1.0f - t) * start.b + t * end.b), UnitToByte((1.0f - t) * start.a + t * end.a));
+            color =
+                ColorRGBA32(UnitToByte((1.0f - t) * start.r + t * end.r), UnitToByte((1.0f - t) * start.g + t * end.g),
+                            UnitToByte((1.0f - t) * start.b + t * end.b), UnitToByte((1.0f - t) * start.a + t * end.a));
         StripVertex& a = out[2 * i];
         StripVertex& b = out[2 * i + 1];
         a.position = Vector3f(current.x - ox, current.y - oy, current.z);
@@ -146,8 +147,8 @@ void ScheduleStripGeometryJobs(IStripSource* const* sources, size_t count, const
         {
             IStripSource& source = *sources[r];
             StripRenderState& state = source.GetStripState();
-            const bool stale = buffer == nullptr || !buffer->IsChunkValid(state.chunk) ||
-                               state.cameraInstanceID != cameraInstanceID;
+            const bool stale =
+                buffer == nullptr || !buffer->IsChunkValid(state.chunk) || state.cameraInstanceID != cameraInstanceID;
             const size_t points = source.GetStripPointCount();
             if (!stale || points < 2)
                 continue;

@@ -46,14 +46,16 @@ void BM_BuildLineStripOfAHundredThousandPoints(benchmark::State& state)
 {
     static StripFixture f;
     const glm::mat4 m = glm::make_mat4(f.parameters.worldToCamera.GetPtr());
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         LineParameters p = f.parameters;
         p.outputVertices = f.engineOut.data();
         BuildLineStrip(p, f.points.data(), f.points.size());
         benchmark::DoNotOptimize(f.engineOut.data());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         const glm::vec4 start(1, 0, 0, 1), end(0, 0, 1, 128.0f / 255.0f);
         const size_t n = f.points.size();
         const float inverseLast = 1.0f / float(n - 1);

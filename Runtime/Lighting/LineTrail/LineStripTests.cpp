@@ -122,8 +122,7 @@ TEST(BuildLineStrip, ColoursFromStartAndEndOrFromTheFiveKeys)
     LineParameters p;
     p.startColor = ColorRGBA32(255, 0, 0, 255);
     p.endColor = ColorRGBA32(0, 0, 255, 51);
-    const std::vector<StripVertex> plain =
-        BuildStrip(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(2, 0, -5)});
+    const std::vector<StripVertex> plain = BuildStrip(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(2, 0, -5)});
     EXPECT_EQ(plain[0].color, ColorRGBA32(255, 0, 0, 255));
     EXPECT_EQ(plain[2].color, ColorRGBA32(128, 0, 128, 153));
     EXPECT_EQ(plain[3].color, plain[2].color);
@@ -139,8 +138,8 @@ TEST(BuildLineStrip, ColoursFromStartAndEndOrFromTheFiveKeys)
     EXPECT_EQ(keyed[0].color, ColorRGBA32(0, 0, 0, 0));
     // t = 1: key 3 and 255/256 of the step to key 4, rounded down per channel.
     EXPECT_EQ(keyed[2].color, ColorRGBA32(254, 0, 249, 255));
-    const std::vector<StripVertex> five =
-        BuildStrip(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(2, 0, -5), Vector3f(3, 0, -5), Vector3f(4, 0, -5)});
+    const std::vector<StripVertex> five = BuildStrip(
+        p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(2, 0, -5), Vector3f(3, 0, -5), Vector3f(4, 0, -5)});
     // t = 0.25: k = 65535, key 0, factor 255.
     EXPECT_EQ(five[2].color, ColorRGBA32(99, 99, 99, 99));
 }

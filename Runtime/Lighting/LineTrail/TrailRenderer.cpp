@@ -40,9 +40,8 @@ void TrailRenderer::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(TrailRenderer), kTransformChanged,
-        [](Object* receiver, int, MessageData& data) {
-            static_cast<TrailRenderer*>(receiver)->OnTransformChanged(data.GetInt());
-        },
+        [](Object* receiver, int, MessageData& data)
+        { static_cast<TrailRenderer*>(receiver)->OnTransformChanged(data.GetInt()); },
         kMessageParameterInt);
     GlobalCallbacks::Get().willRenderRenderers[kRendererTrail].Register(&ScheduleTrailGeometryJobs);
 }
@@ -91,9 +90,8 @@ void TrailRenderer::RecordPoint(const Vector3f& position, float now)
         // Full: unroll oldest to newest, grow by one, the oldest at 0.
         const size_t bytes = sizeof(TrailPoint) * size_t(m_Count);
         TrailPoint stackBlock[2000 / sizeof(TrailPoint)];
-        TrailPoint* block = bytes < sizeof(stackBlock)
-                                ? stackBlock
-                                : static_cast<TrailPoint*>(QUELT_MALLOC(kMemTempAlloc, bytes));
+        TrailPoint* block =
+            bytes < sizeof(stackBlock) ? stackBlock : static_cast<TrailPoint*>(QUELT_MALLOC(kMemTempAlloc, bytes));
         for (int i = 0; i < m_Count; ++i)
             block[i] = m_Points[size_t((m_Tail + i) % size)];
         m_Points.resize_initialized(size_t(size) + 1, TrailPoint());

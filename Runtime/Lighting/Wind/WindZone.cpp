@@ -85,8 +85,8 @@ Vector4f WindZone::ComputeWindForce(const AABB& bounds, float time) const
     const Transform* transform = GetGameObjectPtr() != nullptr ? QueryComponent<Transform>() : nullptr;
     Vector3f direction;
     if (m_Mode == kWindZoneModeDirectional)
-        direction = Normalized(transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1))
-                                                    : Vector3f(0, 0, 1));
+        direction =
+            Normalized(transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1));
     else
     {
         const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);

@@ -148,7 +148,7 @@ template <bool kSwap> void StreamedReadString(const SerializationCommand& comman
     }
     transfer.Align();
     StorePlainFieldReference(state.instance.FieldAddress(command.fieldOffset),
-                   reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(text.c_str())));
+                             reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(text.c_str())));
 }
 
 void StreamedWriteString(const SerializationCommand& command, CommandRunState& state)
@@ -172,7 +172,7 @@ void SafeReadString(const SerializationCommand& command, CommandRunState& state)
     transfer.Transfer(text, command.fieldName);
     if (transfer.DidReadLastProperty())
         StorePlainFieldReference(state.instance.FieldAddress(command.fieldOffset),
-                       reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(text.c_str())));
+                                 reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(text.c_str())));
 }
 
 void DescribeString(const SerializationCommand& command, CommandRunState& state)
@@ -239,7 +239,7 @@ CommandCursor FreshElementCursor(const CommandCursor& elements)
 }
 
 void RunEachObjectElement(const SerializationCommand& command, CommandRunState& state, const CommandCursor& elements,
-                    int32_t count)
+                          int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
     {
@@ -252,9 +252,8 @@ void RunEachObjectElement(const SerializationCommand& command, CommandRunState& 
 // A new array of count elements, kept as the one to store back.
 bool ReplaceObjectArray(const SerializationCommand& command, ManagedArrayHandle& handle, int32_t count)
 {
-    ScriptingArrayPtr array = Scripting::NewManagedArray(command.elementClass,
-                                                         Scripting::GetArrayElementSize(command.elementClass),
-                                                         size_t(count));
+    ScriptingArrayPtr array = Scripting::NewManagedArray(
+        command.elementClass, Scripting::GetArrayElementSize(command.elementClass), size_t(count));
     // A failed allocation keeps the field as it was.
     if (array == nullptr)
         return false;

@@ -39,8 +39,7 @@ TEST_F(PlainFieldConvertersTest, BoolSByteIntDoubleAreWrittenInDeclarationOrderW
     LoadAssemblies();
     ScriptingObjectPtr instance = New(Class("Primitives"));
     const FieldBytes bytes = Write(instance);
-    const FieldBytes expected =
-        PlainConcat({{0x01, 0, 0, 0}, {0xFF, 0, 0, 0}, {0x07, 0, 0, 0}, PlainDoubleBytes(0.5)});
+    const FieldBytes expected = PlainConcat({{0x01, 0, 0, 0}, {0xFF, 0, 0, 0}, {0x07, 0, 0, 0}, PlainDoubleBytes(0.5)});
     EXPECT_EQ(bytes, expected);
 
     ScriptingObjectPtr copy = New(Class("Primitives"));
@@ -390,8 +389,8 @@ protected:
     }
     static FieldBytes WriteArrays(ScriptingObjectPtr instance)
     {
-        const SerializationCommandList list = ListWithTestDriver(gMono.mono_object_get_class(instance),
-                                                                 kSerializeStreamedWrite);
+        const SerializationCommandList list =
+            ListWithTestDriver(gMono.mono_object_get_class(instance), kSerializeStreamedWrite);
         dynamic_array<uint8_t> data(kMemTempAlloc);
         MemoryCacheWriter backEnd(data);
         StreamedBinaryWrite<false> writer;
@@ -416,7 +415,8 @@ protected:
     }
     static void DescribeArrays(ScriptingObjectPtr instance, TypeTree& tree)
     {
-        const SerializationCommandList list = ListWithTestDriver(gMono.mono_object_get_class(instance), kSerializeProxy);
+        const SerializationCommandList list =
+            ListWithTestDriver(gMono.mono_object_get_class(instance), kSerializeProxy);
         ProxyTransfer proxy(tree, 0, nullptr, 0);
         proxy.BeginTransfer("Base", "WithObjectArray", nullptr, 0);
         RunSerializationCommands(list.commands, &proxy, Root(instance));

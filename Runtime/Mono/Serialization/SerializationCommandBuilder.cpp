@@ -68,9 +68,7 @@ bool KeepsSerializationCommand(const SerializationBuilderState& state, bool hold
     return state.kind->key.referencesOnly == 0 || holdsReferences;
 }
 
-void InertRemapConverter(const SerializationCommand&, CommandRunState&)
-{
-}
+void InertRemapConverter(const SerializationCommand&, CommandRunState&) {}
 
 // The selection's last columns: what a kind does with a value kind, and
 // whether the command counts as holding references.
@@ -152,7 +150,7 @@ SerializationConverter CallbackConverterOf(SerializationTransferKind kind)
 const SerializationKindBuilder& GetSerializationKindBuilder(SerializationTransferKind kind)
 {
     static const SerializationKindBuilder kBuilders[kSerializeTransferKindCount] = {
-        MakeKindBuilder<kSerializeStreamedRead>(), MakeKindBuilder<kSerializeSwappedRead>(),
+        MakeKindBuilder<kSerializeStreamedRead>(),  MakeKindBuilder<kSerializeSwappedRead>(),
         MakeKindBuilder<kSerializeStreamedWrite>(), MakeKindBuilder<kSerializeSafeRead>(),
         MakeKindBuilder<kSerializeProxy>(),         MakeKindBuilder<kSerializeRemap>(),
     };
@@ -200,9 +198,9 @@ ManagedValueKind ClassifyManagedValue(int32_t typeCode, ScriptingClassPtr klass,
     const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
     if (core)
     {
-        const ScriptingClassPtr valueTypes[] = {core->Vector3, core->Vector2,    core->Vector4, core->Rect,
+        const ScriptingClassPtr valueTypes[] = {core->Vector3,    core->Vector2,   core->Vector4, core->Rect,
                                                 core->Quaternion, core->Matrix4x4, core->Bounds,  core->Color,
-                                                core->Color32, core->LayerMask};
+                                                core->Color32,    core->LayerMask};
         for (int i = 0; i < int(sizeof(valueTypes) / sizeof(valueTypes[0])); ++i)
             if (valueTypes[i] && klass == valueTypes[i])
                 return ManagedValueKind(kManagedValueVector3 + i);
@@ -314,7 +312,8 @@ bool ShouldSerializeField(SerializationCommandList& list, ScriptingClassPtr decl
     if (core && core->SerializePrivateVariables &&
         Scripting::ClassHasAttribute(declaringClass, core->SerializePrivateVariables))
         return true;
-    return core && core->SerializeField && Scripting::FieldHasAttribute(declaringClass, candidate.field, core->SerializeField);
+    return core && core->SerializeField &&
+           Scripting::FieldHasAttribute(declaringClass, candidate.field, core->SerializeField);
 }
 
 void AddFieldCommand(const SerializationBuilderState& state, SerializationCommandList& list,
@@ -440,7 +439,8 @@ void AddSerializationCallbackCommand(const SerializationBuilderState& state, Ser
 void BuildSerializationCommands(const SerializationBuilderState& state, SerializationCommandList& list,
                                 bool isBaseClass)
 {
-    const CommonScriptingClasses* common = state.commonClasses ? state.commonClasses : SerializationCommonClassesOrNull();
+    const CommonScriptingClasses* common =
+        state.commonClasses ? state.commonClasses : SerializationCommonClassesOrNull();
     if (state.klass == nullptr || common == nullptr)
         return;
     SerializationBuilderState own = state;

@@ -56,9 +56,7 @@ void DestroyExtraBuilders(void*)
     }
 }
 
-void NoStaticInitialize(void*)
-{
-}
+void NoStaticInitialize(void*) {}
 
 BuilderRegistry& ExtraBuilders()
 {
@@ -133,7 +131,8 @@ const dynamic_array<SerializationCommand>* GetCachedSerializationCommands(MonoSc
 {
     if (cache == nullptr)
         return nullptr;
-    SerializationCommandSet* set = static_cast<SerializationCommandSet*>(cache->m_SerializationCache.load(std::memory_order_acquire));
+    SerializationCommandSet* set =
+        static_cast<SerializationCommandSet*>(cache->m_SerializationCache.load(std::memory_order_acquire));
     while (set == nullptr)
     {
         set = PublishSerializationCommandSet(*cache, BuildSerializationCommandSet(cache->m_Class, depthReported));

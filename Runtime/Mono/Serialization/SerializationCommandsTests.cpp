@@ -215,8 +215,7 @@ protected:
     {
         ManagedFieldCandidate candidate = Candidate(klass, fieldName);
         SerializationCommandList list;
-        const bool accepted =
-            ShouldSerializeField(list, klass, depth, candidate, m_Manager->GetCommonClasses());
+        const bool accepted = ShouldSerializeField(list, klass, depth, candidate, m_Manager->GetCommonClasses());
         if (accepted)
         {
             EXPECT_EQ(candidate.metaFlags, 0x800u) << fieldName;
@@ -352,8 +351,7 @@ TEST_F(SerializationCommandListTest, ARemapperListWalksOnlyNestedObjectsThatHold
     EXPECT_EQ(remap.commands[0].nestedCount, 1);
     EXPECT_EQ(remap.commands[0].converter, GetNestedObjectConverter(kSerializeRemap));
     EXPECT_EQ(remap.commands[0].metaFlags, 0x800u) << "pushed around the nested commands";
-    EXPECT_EQ(remap.commands[2].converter,
-              GetEngineTypeFieldConverter(kSerializeRemap, kManagedValueObjectReference))
+    EXPECT_EQ(remap.commands[2].converter, GetEngineTypeFieldConverter(kSerializeRemap, kManagedValueObjectReference))
         << "a field of the script's own class is a reference";
 }
 

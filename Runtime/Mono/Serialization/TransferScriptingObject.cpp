@@ -49,8 +49,8 @@ void TransferScriptingObject(StreamedBinaryRead<true>& transfer, ScriptingObject
     TransferWithKind(&transfer, kSerializeSwappedRead, instance, klass, cache);
 }
 
-void TransferScriptingObject(StreamedBinaryWrite<false>& transfer, ScriptingObjectPtr instance,
-                             ScriptingClassPtr klass, MonoScriptCache* cache)
+void TransferScriptingObject(StreamedBinaryWrite<false>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             MonoScriptCache* cache)
 {
     TransferWithKind(&transfer, kSerializeStreamedWrite, instance, klass, cache);
 }

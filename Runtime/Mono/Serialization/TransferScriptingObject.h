@@ -15,8 +15,8 @@ void TransferScriptingObject(StreamedBinaryRead<false>& transfer, ScriptingObjec
                              MonoScriptCache* cache);
 void TransferScriptingObject(StreamedBinaryRead<true>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                              MonoScriptCache* cache);
-void TransferScriptingObject(StreamedBinaryWrite<false>& transfer, ScriptingObjectPtr instance,
-                             ScriptingClassPtr klass, MonoScriptCache* cache);
+void TransferScriptingObject(StreamedBinaryWrite<false>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             MonoScriptCache* cache);
 void TransferScriptingObject(SafeBinaryRead& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                              MonoScriptCache* cache);
 void TransferScriptingObject(ProxyTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,

@@ -125,9 +125,9 @@ void CarveSubdivide(CarveTreeItem* items, int first, int count, std::vector<Deta
     int axis = ex >= ey ? 0 : 1;
     if (ez > (axis == 0 ? ex : ey))
         axis = 2;
-    std::sort(items + first, items + first + count, [axis](const CarveTreeItem& a, const CarveTreeItem& b) {
-        return (a.bmin[axis] + a.bmax[axis]) * 0.5f < (b.bmin[axis] + b.bmax[axis]) * 0.5f;
-    });
+    std::sort(items + first, items + first + count,
+              [axis](const CarveTreeItem& a, const CarveTreeItem& b)
+              { return (a.bmin[axis] + a.bmax[axis]) * 0.5f < (b.bmin[axis] + b.bmax[axis]) * 0.5f; });
     const int half = count / 2;
     CarveSubdivide(items, first, half, nodes);
     CarveSubdivide(items, first + half, count - half, nodes);
@@ -209,7 +209,8 @@ void CarveDetailSource::QueryTriangles(const CarvePolyRecord& poly, const Vector
 {
     int batch[32];
     int n = 0;
-    auto add = [&](int t) {
+    auto add = [&](int t)
+    {
         if (n == 32)
         {
             callback.Process(*this, poly, batch, n);
@@ -442,9 +443,8 @@ void BuildCapsuleHullPoints(const CarveShape& s, const Vector3f& tc, std::vector
 void CarveConvexHull2D(std::vector<CarvePoint2D>& points)
 {
     std::vector<CarvePoint2D> sorted = points;
-    std::sort(sorted.begin(), sorted.end(), [](const CarvePoint2D& a, const CarvePoint2D& b) {
-        return a.x < b.x || (a.x == b.x && a.z < b.z);
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const CarvePoint2D& a, const CarvePoint2D& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
     const int n = int(sorted.size());
     points.clear();
     if (n == 0)
@@ -502,7 +502,8 @@ void OffsetHull2D(std::vector<CarvePoint2D>& hull, float r)
     const size_t n = hull.size();
     std::vector<CarvePoint2D> out;
     out.reserve(2 * n);
-    auto unit = [](float x, float z, float& ux, float& uz) {
+    auto unit = [](float x, float z, float& ux, float& uz)
+    {
         const float len = std::sqrt(x * x + z * z);
         if (len > 1e-5f)
         {
@@ -838,9 +839,7 @@ void SubtractConvexPiece(const std::vector<Vector3f>& P, const std::vector<Vecto
     for (uint8_t t : tags)
         if (t < 0x80 && t < n)
             used[t] = 1;
-    auto tri = [&](const Vector3f& a, const Vector3f& b, const Vector3f& c) {
-        pieces.push_back({a, b, c});
-    };
+    auto tri = [&](const Vector3f& a, const Vector3f& b, const Vector3f& c) { pieces.push_back({a, b, c}); };
     if (m == 1)
     {
         for (int k = 0; k < n; ++k)
@@ -942,7 +941,8 @@ bool TryMergePolygons(const std::vector<Vector3f>& A, const std::vector<Vector3f
             }
     if (ea < 0)
         return false;
-    auto at = [](const std::vector<Vector3f>& v, int k) -> const Vector3f& {
+    auto at = [](const std::vector<Vector3f>& v, int k) -> const Vector3f&
+    {
         const int n = int(v.size());
         return v[size_t(((k % n) + n) % n)];
     };
@@ -1003,8 +1003,7 @@ bool CarveMesh::Carve(const std::vector<CarveRegion>& regions, int* refused)
         bool overflow = false;
         for (int j = 0; j < startCount && !overflow; ++j)
         {
-            if (std::find(region.polygons.begin(), region.polygons.end(), sources[size_t(j)]) ==
-                region.polygons.end())
+            if (std::find(region.polygons.begin(), region.polygons.end(), sources[size_t(j)]) == region.polygons.end())
                 continue;
             GetPolygonPoints(j, clipped);
             tags.resize(clipped.size());
@@ -1489,9 +1488,8 @@ void CarveMesh::Cleanup()
         }
 }
 
-int RebuildCarvedTile(unsigned char** outData, int* outSize, const unsigned char* baked, int bakedSize,
-                      int shapeCount, const CarveShape* shapes, float h, float r, float tileSize,
-                      int* refusedRegions)
+int RebuildCarvedTile(unsigned char** outData, int* outSize, const unsigned char* baked, int bakedSize, int shapeCount,
+                      const CarveShape* shapes, float h, float r, float tileSize, int* refusedRegions)
 {
     *outData = nullptr;
     *outSize = 0;

@@ -184,6 +184,5 @@ enum
     kCarveUnchanged = 1,
     kCarveInvalid = 2
 };
-int RebuildCarvedTile(unsigned char** outData, int* outSize, const unsigned char* baked, int bakedSize,
-                      int shapeCount, const CarveShape* shapes, float h, float r, float tileSize,
-                      int* refusedRegions = nullptr);
+int RebuildCarvedTile(unsigned char** outData, int* outSize, const unsigned char* baked, int bakedSize, int shapeCount,
+                      const CarveShape* shapes, float h, float r, float tileSize, int* refusedRegions = nullptr);

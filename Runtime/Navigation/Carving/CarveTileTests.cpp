@@ -111,7 +111,8 @@ double Area(const std::vector<Vector3f>& p)
 // its four sides (written here, not the carving's clipper).
 std::vector<Vector3f> ClipToSquare(std::vector<Vector3f> poly, float x0, float z0, float x1, float z1)
 {
-    auto clip = [&](auto inside, auto cross) {
+    auto clip = [&](auto inside, auto cross)
+    {
         std::vector<Vector3f> out;
         for (size_t i = 0; i < poly.size(); ++i)
         {
@@ -128,14 +129,18 @@ std::vector<Vector3f> ClipToSquare(std::vector<Vector3f> poly, float x0, float z
         }
         poly = out;
     };
-    auto atX = [](float x) {
-        return [x](const Vector3f& a, const Vector3f& b) {
+    auto atX = [](float x)
+    {
+        return [x](const Vector3f& a, const Vector3f& b)
+        {
             const float t = (x - a.x) / (b.x - a.x);
             return Vector3f(x, 0, a.z + t * (b.z - a.z));
         };
     };
-    auto atZ = [](float z) {
-        return [z](const Vector3f& a, const Vector3f& b) {
+    auto atZ = [](float z)
+    {
+        return [z](const Vector3f& a, const Vector3f& b)
+        {
             const float t = (z - a.z) / (b.z - a.z);
             return Vector3f(a.x + t * (b.x - a.x), 0, z);
         };
@@ -275,9 +280,9 @@ TEST(CarveWelding, PointsWeldWithinEpsilonOnlyAndAcrossCells)
     CarveWelder w;
     w.Init(CarveWelder::kMeshWelder, 0.01f, &verts);
     EXPECT_EQ(w.FindOrAdd(Vector3f(0.05f, 0, 0)), 0);
-    EXPECT_EQ(w.FindOrAdd(Vector3f(0.055f, 0, 0)), 0);   // closer than e
-    EXPECT_EQ(w.FindOrAdd(Vector3f(0.0999f, 0, 0)), 1);  // in the next cell, e away from nothing
-    EXPECT_EQ(w.FindOrAdd(Vector3f(0.1001f, 0, 0)), 1);  // across the cell boundary
+    EXPECT_EQ(w.FindOrAdd(Vector3f(0.055f, 0, 0)), 0);  // closer than e
+    EXPECT_EQ(w.FindOrAdd(Vector3f(0.0999f, 0, 0)), 1); // in the next cell, e away from nothing
+    EXPECT_EQ(w.FindOrAdd(Vector3f(0.1001f, 0, 0)), 1); // across the cell boundary
     EXPECT_EQ(w.FindOrAdd(Vector3f(0.5f, 0, 0)), 2);
     EXPECT_EQ(w.FindOrAdd(Vector3f(0.5f, 0, 0.01f)), 3); // exactly e: not welded
     // Out-of-range and NaN coordinates stay in one clamped cell.
@@ -440,8 +445,12 @@ TEST(CarveTile, ShapesThatReachNoPolygonOrAreUnusableLeaveTheTileBaked)
         const char* name;
         CarveShape shape;
         float r;
-    } cases[] = {{"NaN", nan, 0.5f},       {"huge", huge, 0.5f},        {"infinite", infinite, 0.5f},
-                 {"zero size", zero, 0.0f}, {"other kind", otherKind, 0.5f}, {"far", far, 0.5f},
+    } cases[] = {{"NaN", nan, 0.5f},
+                 {"huge", huge, 0.5f},
+                 {"infinite", infinite, 0.5f},
+                 {"zero size", zero, 0.0f},
+                 {"other kind", otherKind, 0.5f},
+                 {"far", far, 0.5f},
                  {"above head height", high, 0.5f}};
     for (const Case& c : cases)
     {
@@ -567,8 +576,7 @@ TEST(CarveTile, RandomBoxPosesKeepThePiecesConvexAndTheBlobsValid)
                 EXPECT_GT(u, 0) << iteration;
         }
         TestNavMesh mesh(params);
-        EXPECT_TRUE(NavMeshStatusSucceeded(mesh->AddTile(out.data, out.size, kTileFreeData, 1, nullptr)))
-            << iteration;
+        EXPECT_TRUE(NavMeshStatusSucceeded(mesh->AddTile(out.data, out.size, kTileFreeData, 1, nullptr))) << iteration;
         out.data = nullptr;
         if (HasFatalFailure())
             return;

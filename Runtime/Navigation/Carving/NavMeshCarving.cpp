@@ -30,8 +30,8 @@ bool CarveBoundsIntersect(const Vector3f& amin, const Vector3f& amax, const Vect
 
 bool CarveBoundsFinite(const Vector3f& a, const Vector3f& b)
 {
-    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) &&
-           std::isfinite(b.y) && std::isfinite(b.z);
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) && std::isfinite(b.y) &&
+           std::isfinite(b.z);
 }
 } // namespace
 
@@ -163,10 +163,9 @@ void NavMeshCarving::JobFunc(void*, unsigned index)
     if (baked == nullptr || baked->m_MeshData.empty())
         return;
     std::sort(job.shapes.begin(), job.shapes.end(), CarveShapeLess);
-    result.status = RebuildCarvedTile(&result.data, &result.size, baked->m_MeshData.data(),
-                                      int(baked->m_MeshData.size()), int(job.shapes.size()), job.shapes.data(),
-                                      params.walkableHeight, params.walkableRadius, params.tileSize,
-                                      &result.refusedRegions);
+    result.status = RebuildCarvedTile(
+        &result.data, &result.size, baked->m_MeshData.data(), int(baked->m_MeshData.size()), int(job.shapes.size()),
+        job.shapes.data(), params.walkableHeight, params.walkableRadius, params.tileSize, &result.refusedRegions);
 }
 
 void NavMeshCarving::ScheduleJobs()

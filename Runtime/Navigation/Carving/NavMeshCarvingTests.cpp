@@ -219,8 +219,8 @@ TEST_F(NavMeshCarvingScheduler, AStationaryOnlyObstacleCarvesOnlyAfterItsTimeToS
     Frame(0.2f);
     EXPECT_TRUE(o.IsMoving());
     EXPECT_TRUE(IsBaked(Tile(1, 1, 1), data)); // moving: taken out of the mesh's holes
-    Frame(0.2f); // still 0.2
-    Frame(0.2f); // 0.4
+    Frame(0.2f);                               // still 0.2
+    Frame(0.2f);                               // 0.4
     EXPECT_TRUE(IsBaked(Tile(1, 1, 1), data));
     Frame(0.2f); // 0.6 > 0.5
     EXPECT_FALSE(o.IsMoving());

@@ -280,8 +280,7 @@ bool AgentCorridor::OptimizePathTopology(NavMeshQuery* query, const QueryFilter&
     return true;
 }
 
-bool AgentCorridor::MoveOverOffMeshConnection(NavMeshPolyRef connection, float* start, float* end,
-                                              const NavMeshQuery*)
+bool AgentCorridor::MoveOverOffMeshConnection(NavMeshPolyRef connection, float* start, float* end, const NavMeshQuery*)
 {
     if (m_Count <= 0)
         return false;

@@ -58,8 +58,8 @@ TEST(AgentCorridorMerge, StartMovedKeepsTheCommonTailNewestFirst)
     {
         std::vector<NavMeshPolyRef> path = c.path;
         path.resize(8);
-        const int n = MergeCorridorStartMoved(path.data(), int(c.path.size()), 8, c.visited.data(),
-                                              int(c.visited.size()));
+        const int n =
+            MergeCorridorStartMoved(path.data(), int(c.path.size()), 8, c.visited.data(), int(c.visited.size()));
         path.resize(size_t(n));
         EXPECT_EQ(c.expected, path) << c.name;
     }

@@ -106,7 +106,8 @@ void AvoidanceSampler::AddCapsuleObstacle(const float* obstaclePos, const float*
         return;
     const float v2[2] = {vel[0], vel[2]};
     const float r = rho + m_AgentRadius;
-    auto addCircle2D = [&](const ObstaclePoint2D& c) {
+    auto addCircle2D = [&](const ObstaclePoint2D& c)
+    {
         if (m_CircleCount >= kMaxItems)
             return;
         Circle& circle = m_Circles[m_CircleCount++];
@@ -132,8 +133,7 @@ void AvoidanceSampler::AddBoxObstacle(const float* obstaclePos, const float* hal
     float corners[24];
     ComputeBoxCorners(corners, obstaclePos, halfExtents, axisX, axisY, axisZ);
     ObstaclePoint2D edges[2 * kMaxBoxSlicePoints], v[kMaxBoxSlicePoints];
-    const int n =
-        ExpandedBoxHull(edges, v, corners, m_AgentPos[1], m_AgentPos[1] + m_AgentHeight, m_AgentRadius);
+    const int n = ExpandedBoxHull(edges, v, corners, m_AgentPos[1], m_AgentPos[1] + m_AgentHeight, m_AgentRadius);
     if (n < 3)
         return;
     const ObstaclePoint2D p = {m_AgentPos[0], m_AgentPos[2]};
@@ -210,8 +210,8 @@ bool SweepCircleCircle(const float* p, const float* v, const float* c, float r, 
     return true;
 }
 
-bool SweepCircleRectangle(const float* p, const float* v, const float* m, const float* dir, float a, float b,
-                          float& t0, float& t1)
+bool SweepCircleRectangle(const float* p, const float* v, const float* m, const float* dir, float a, float b, float& t0,
+                          float& t1)
 {
     if (a < 1e-6f)
         return SweepCircleCircle(p, v, m, b, t0, t1);
@@ -254,13 +254,11 @@ float IntersectRaySegment2D(const float* p, const float* d, const float* s, cons
     return t;
 }
 
-float AvoidanceSampler::ProcessSample(const float* c, const float* pos, const float* v, const float* dv,
-                                      float) const
+float AvoidanceSampler::ProcessSample(const float* c, const float* pos, const float* v, const float* dv, float) const
 {
     // c is 2D; pos, v and dv are 3D.
     const float p[2] = {pos[0], pos[2]};
-    const float desiredPenalty =
-        m_Preset.weightDesiredVelocity * Length2D(c[0] - dv[0], c[1] - dv[2]) * m_InvMaxSpeed;
+    const float desiredPenalty = m_Preset.weightDesiredVelocity * Length2D(c[0] - dv[0], c[1] - dv[2]) * m_InvMaxSpeed;
     const float currentPenalty = m_Preset.weightCurrentVelocity * Length2D(c[0] - v[0], c[1] - v[2]) * m_InvMaxSpeed;
     float tmin = m_Horizon;
     for (int i = 0; i < m_CircleCount; ++i)

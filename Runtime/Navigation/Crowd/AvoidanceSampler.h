@@ -86,6 +86,6 @@ AvoidanceSampler* CreateAvoidanceSampler();
 void DestroyAvoidanceSampler(AvoidanceSampler* sampler);
 
 bool SweepCircleCircle(const float* p, const float* v, const float* c, float r, float& t0, float& t1);
-bool SweepCircleRectangle(const float* p, const float* v, const float* m, const float* dir, float a, float b,
-                          float& t0, float& t1);
+bool SweepCircleRectangle(const float* p, const float* v, const float* m, const float* dir, float a, float b, float& t0,
+                          float& t1);
 float IntersectRaySegment2D(const float* p, const float* d, const float* s, const float* e);

@@ -36,8 +36,7 @@ TEST(AvoidanceSampler, CandidateCountsOfThePresets)
         // A slow desired velocity keeps every candidate inside the speed limit.
         const float dv[3] = {0.1f, 0, 0};
         float nv[3];
-        EXPECT_EQ(expected[quality],
-                  sampler->SampleVelocity(kStill, dv, 0.5f, 2.0f, 1.0f, nv, 2.0f, Preset(quality)))
+        EXPECT_EQ(expected[quality], sampler->SampleVelocity(kStill, dv, 0.5f, 2.0f, 1.0f, nv, 2.0f, Preset(quality)))
             << quality;
     }
 }

@@ -552,7 +552,8 @@ void CrowdManager::SetAgentPath(int handle, const float* S, const float* E, cons
     const NavMeshPolyRef c = a.corridor.GetFirstPoly();
     float P[3];
     NavVecCopy(P, a.position);
-    auto succeed = [&]() {
+    auto succeed = [&]()
+    {
         a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, m_Query);
         a.state = kAgentWalking;
         a.remainingDistance = -1.0f;
@@ -945,7 +946,8 @@ void CrowdManager::Context::SteeringJob(void* data, unsigned batch)
             continue;
         NavMeshRaycastResult hit;
         int n = 0;
-        query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(), a.corners + 3, filter, &hit, nullptr, &n, 0);
+        query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(), a.corners + 3, filter, &hit, nullptr, &n,
+                       0);
         const float c1 = hit.cost;
         if (c1 < 1.0f)
             continue;
@@ -1550,7 +1552,8 @@ void CrowdManager::Update(float dt)
         offset += take;
         remaining -= take;
     }
-    auto snapshot = [&]() {
+    auto snapshot = [&]()
+    {
         for (int k = 0; k < m_ActiveAgentCount; ++k)
         {
             const int i = m_ActiveAgents[k];

@@ -121,8 +121,7 @@ TEST(CrowdScenario, AgentsArriveAndStopAtTheirTargets)
         ASSERT_TRUE(c.Request(h, k.x1, k.z1)) << k.name;
         c.Step(k.frames);
         const CrowdAgent& a = c.Agent(h);
-        std::printf("%-22s final (%.4f, %.4f) target (%.4f, %.4f)\n", k.name, a.position[0], a.position[2], k.x1,
-                    k.z1);
+        std::printf("%-22s final (%.4f, %.4f) target (%.4f, %.4f)\n", k.name, a.position[0], a.position[2], k.x1, k.z1);
         EXPECT_LT(Dist2D(a.position, k.x1, k.z1), 0.05f) << k.name;
         EXPECT_LT(std::hypot(a.velocity[0], a.velocity[2]), 1e-4f) << k.name;
         EXPECT_EQ(0u, c.crowd.GetOffMeshLinkTraversal(h)->link) << k.name;
@@ -348,9 +347,9 @@ TEST(CrowdGridCells, CellSizeFollowsTheItemsSweep)
     {
         float radius, vx, prediction, width, height;
     } cases[] = {
-        {0.3f, 0, 0, 1, 1},    // 0.6 clamps to the minimum 1
-        {1.5f, 0, 2, 3, 3},    // 2 r
-        {0.5f, 1, 2, 3, 1},    // |v.x| t + 2 r along x only
+        {0.3f, 0, 0, 1, 1}, // 0.6 clamps to the minimum 1
+        {1.5f, 0, 2, 3, 3}, // 2 r
+        {0.5f, 1, 2, 3, 1}, // |v.x| t + 2 r along x only
     };
     for (const Case& k : cases)
     {

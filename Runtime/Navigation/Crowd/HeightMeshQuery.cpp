@@ -55,8 +55,8 @@ bool MaxHeightOfTriangleInSquare(const float* q, float r, const float* triangle,
     float a[3 * 12], b[3 * 12];
     std::memcpy(a, triangle, sizeof(float) * 9);
     int n = 3;
-    const float planes[4][4] = {{1, 0, 0, -(q[0] - r)}, {-1, 0, 0, q[0] + r}, {0, 0, 1, -(q[2] - r)},
-                                {0, 0, -1, q[2] + r}};
+    const float planes[4][4] = {
+        {1, 0, 0, -(q[0] - r)}, {-1, 0, 0, q[0] + r}, {0, 0, 1, -(q[2] - r)}, {0, 0, -1, q[2] + r}};
     float* src = a;
     float* dst = b;
     for (const auto& p : planes)
@@ -115,7 +115,8 @@ bool HeightMeshQuery::GetHeightMeshHeight(const float* q, float* height) const
 {
     float best = kLowest;
     const float r = m_SearchRadius;
-    auto triangle = [&](const HeightMeshData& mesh, int t) {
+    auto triangle = [&](const HeightMeshData& mesh, int t)
+    {
         float tri[9];
         for (int k = 0; k < 3; ++k)
             std::memcpy(tri + 3 * k, &mesh.m_Vertices[3 * size_t(mesh.m_Indices[3 * size_t(t) + k])],
@@ -195,7 +196,8 @@ bool HeightMeshQuery::GetTerrainHeight(const float* q, float* height) const
 
 bool ValidateHeightMeshData(const HeightMeshData& d, std::string* error)
 {
-    auto fail = [&](const char* message) {
+    auto fail = [&](const char* message)
+    {
         if (error)
             *error = message;
         return false;
@@ -272,10 +274,7 @@ struct StoredReader
     }
     // A count whose elements of the given size fit in what is left, so that
     // nothing is allocated for a count the record cannot hold.
-    bool Count(uint32_t& out, size_t elementSize)
-    {
-        return Word(out) && size_t(out) <= left / elementSize;
-    }
+    bool Count(uint32_t& out, size_t elementSize) { return Word(out) && size_t(out) <= left / elementSize; }
 };
 } // namespace
 
@@ -284,7 +283,8 @@ bool ReadHeightMeshData(const uint8_t* bytes, size_t size, bool swapBytes, Heigh
 {
     out = HeightMeshData();
     StoredReader r{bytes, size, swapBytes};
-    auto fail = [&](const char* message) {
+    auto fail = [&](const char* message)
+    {
         out = HeightMeshData();
         if (error)
             *error = message;

@@ -140,11 +140,13 @@ TEST(HeightMeshQuery, TerrainHeightsComeFromTheHeightSourceAndWinTies)
 std::vector<uint8_t> Store(const HeightMeshData& d)
 {
     std::vector<uint8_t> out;
-    auto word = [&](uint32_t v) {
+    auto word = [&](uint32_t v)
+    {
         for (int i = 0; i < 4; ++i)
             out.push_back(uint8_t(v >> (8 * i)));
     };
-    auto f = [&](float v) {
+    auto f = [&](float v)
+    {
         uint32_t u;
         std::memcpy(&u, &v, 4);
         word(u);

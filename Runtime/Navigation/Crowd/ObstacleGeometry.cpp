@@ -236,8 +236,8 @@ bool CirclePolygonPenetration2D(float& depth, const ObstaclePoint2D* v, int n, c
     return true;
 }
 
-bool CapsuleCirclePenetration(float& depth, const float* centre, const float* size, const float* axisY,
-                              const float* P, float R, float yMin, float yMax)
+bool CapsuleCirclePenetration(float& depth, const float* centre, const float* size, const float* axisY, const float* P,
+                              float R, float yMin, float yMax)
 {
     depth = 0.0f;
     ObstaclePoint2D p, q;

@@ -305,7 +305,8 @@ void Transform::MergeFrom(Transform& from, bool takeLocalValues)
     // Unchanged unless it differs beyond the layout tolerance; a change
     // recalculates the rectangle and reports the new dimensions.
     if (GetClassID() == ClassID(RectTransform))
-        static_cast<RectTransform&>(*this).SetAnchoredPosition(Vector2f(from.m_LocalPosition.x, from.m_LocalPosition.y));
+        static_cast<RectTransform&>(*this).SetAnchoredPosition(
+            Vector2f(from.m_LocalPosition.x, from.m_LocalPosition.y));
     SetLocalRotationWithoutNotification(from.m_LocalRotation);
     SetLocalScaleWithoutNotification(from.m_LocalScale);
     RecalculateTransformType();

@@ -132,14 +132,28 @@ TEST_F(UserListTest, SendMessageWalksLastToFirstAndSurvivesRemovals)
     const Case cases[] = {
         {"nothing removed", [](auto&, auto&) {}, {"c", "b", "a"}, 3},
         {"middle clears its own list",
-         [](auto&, auto& d) { d[1]->onMessage = [x = d[1]] { x->users.Clear(); }; }, {"c", "b", "a"}, 2},
+         [](auto&, auto& d) { d[1]->onMessage = [x = d[1]] { x->users.Clear(); }; },
+         {"c", "b", "a"},
+         2},
         {"last clears its own list",
-         [](auto&, auto& d) { d[2]->onMessage = [x = d[2]] { x->users.Clear(); }; }, {"c", "b", "a"}, 2},
+         [](auto&, auto& d) { d[2]->onMessage = [x = d[2]] { x->users.Clear(); }; },
+         {"c", "b", "a"},
+         2},
         {"last clears the first dependent's list: moved into slot 0, delivered again there",
-         [](auto&, auto& d) { d[2]->onMessage = [x = d[0], self = d[2]] { x->users.Clear(); self->onMessage = {}; }; },
-         {"c", "b", "c"}, 2},
+         [](auto&, auto& d)
+         {
+             d[2]->onMessage = [x = d[0], self = d[2]]
+             {
+                 x->users.Clear();
+                 self->onMessage = {};
+             };
+         },
+         {"c", "b", "c"},
+         2},
         {"first clears everything of the provider",
-         [](auto& p, auto& d) { d[0]->onMessage = [&p] { p.users.Clear(); }; }, {"c", "b", "a"}, 0},
+         [](auto& p, auto& d) { d[0]->onMessage = [&p] { p.users.Clear(); }; },
+         {"c", "b", "a"},
+         0},
     };
     for (const Case& c : cases)
     {

@@ -31,7 +31,10 @@ void ParticleEmitter_set_emit(ScriptingObjectPtr self, int value)
     Self<ParticleEmitter>(self).SetEmit(value != 0);
 }
 #define EMITTER_CLAMPED(name)                                                                                          \
-    float ParticleEmitter_get_##name(ScriptingObjectPtr self) { return Self<ParticleEmitter>(self).name; }             \
+    float ParticleEmitter_get_##name(ScriptingObjectPtr self)                                                          \
+    {                                                                                                                  \
+        return Self<ParticleEmitter>(self).name;                                                                       \
+    }                                                                                                                  \
     void ParticleEmitter_set_##name(ScriptingObjectPtr self, float value)                                              \
     {                                                                                                                  \
         Self<ParticleEmitter>(self).name = NonNegative(value);                                                         \
@@ -45,8 +48,14 @@ EMITTER_CLAMPED(maxEmission)
 EMITTER_CLAMPED(rndAngularVelocity)
 #undef EMITTER_CLAMPED
 #define EMITTER_FLOAT(name)                                                                                            \
-    float ParticleEmitter_get_##name(ScriptingObjectPtr self) { return Self<ParticleEmitter>(self).name; }             \
-    void ParticleEmitter_set_##name(ScriptingObjectPtr self, float value) { Self<ParticleEmitter>(self).name = value; }
+    float ParticleEmitter_get_##name(ScriptingObjectPtr self)                                                          \
+    {                                                                                                                  \
+        return Self<ParticleEmitter>(self).name;                                                                       \
+    }                                                                                                                  \
+    void ParticleEmitter_set_##name(ScriptingObjectPtr self, float value)                                              \
+    {                                                                                                                  \
+        Self<ParticleEmitter>(self).name = value;                                                                      \
+    }
 EMITTER_FLOAT(emitterVelocityScale)
 EMITTER_FLOAT(angularVelocity)
 #undef EMITTER_FLOAT
@@ -96,8 +105,8 @@ ScriptingArrayPtr ParticleEmitter_get_particles(ScriptingObjectPtr self)
     ScriptingArrayPtr array = Scripting::NewManagedArray(klass, int(sizeof(ManagedParticle)), size_t(count));
     if (array == nullptr)
         return nullptr;
-    emitter.ReadParticles(static_cast<ManagedParticle*>(Scripting::GetArrayElementPtr(array, 0, sizeof(ManagedParticle))),
-                          0, count);
+    emitter.ReadParticles(
+        static_cast<ManagedParticle*>(Scripting::GetArrayElementPtr(array, 0, sizeof(ManagedParticle))), 0, count);
     return array;
 }
 void ParticleEmitter_set_particles(ScriptingObjectPtr self, ScriptingArrayPtr values)
@@ -105,10 +114,10 @@ void ParticleEmitter_set_particles(ScriptingObjectPtr self, ScriptingArrayPtr va
     ParticleEmitter& emitter = Self<ParticleEmitter>(self);
     const int64_t length = Scripting::GetArrayLengthSafe(values);
     const int count = int(std::min<int64_t>(length, int64_t(kMaxLegacyParticleCount) + 1));
-    emitter.WriteParticles(
-        values != nullptr ? static_cast<const ManagedParticle*>(Scripting::GetArrayElementPtr(values, 0, sizeof(ManagedParticle)))
-                          : nullptr,
-        values != nullptr ? count : 0);
+    emitter.WriteParticles(values != nullptr ? static_cast<const ManagedParticle*>(
+                                                   Scripting::GetArrayElementPtr(values, 0, sizeof(ManagedParticle)))
+                                             : nullptr,
+                           values != nullptr ? count : 0);
 }
 int ParticleEmitter_get_particleCount(ScriptingObjectPtr self)
 {
@@ -179,7 +188,10 @@ ANIMATOR_VECTOR(rndForce)
 ANIMATOR_VECTOR(force)
 #undef ANIMATOR_VECTOR
 #define ANIMATOR_FLOAT(name)                                                                                           \
-    float ParticleAnimator_get_##name(ScriptingObjectPtr self) { return Self<ParticleAnimator>(self).name; }           \
+    float ParticleAnimator_get_##name(ScriptingObjectPtr self)                                                         \
+    {                                                                                                                  \
+        return Self<ParticleAnimator>(self).name;                                                                      \
+    }                                                                                                                  \
     void ParticleAnimator_set_##name(ScriptingObjectPtr self, float value)                                             \
     {                                                                                                                  \
         Self<ParticleAnimator>(self).name = value;                                                                     \
@@ -203,7 +215,8 @@ ScriptingArrayPtr ParticleAnimator_get_colorAnimation(ScriptingObjectPtr self)
     ScriptingArrayPtr array = Scripting::NewManagedArray(GetCoreScriptingClasses().Color, int(sizeof(ColorRGBAf)), 5);
     if (array == nullptr)
         return nullptr;
-    std::copy(colors, colors + 5, static_cast<ColorRGBAf*>(Scripting::GetArrayElementPtr(array, 0, sizeof(ColorRGBAf))));
+    std::copy(colors, colors + 5,
+              static_cast<ColorRGBAf*>(Scripting::GetArrayElementPtr(array, 0, sizeof(ColorRGBAf))));
     return array;
 }
 void ParticleAnimator_set_colorAnimation(ScriptingObjectPtr self, ScriptingArrayPtr values)
@@ -212,7 +225,8 @@ void ParticleAnimator_set_colorAnimation(ScriptingObjectPtr self, ScriptingArray
     ParticleAnimator& animator = Self<ParticleAnimator>(self);
     if (Scripting::GetArrayLength(values) != 5)
         Scripting::RaiseQueltException(" Array needs to contain exactly 5 Colors for colorAnimation.");
-    animator.SetColorAnimation(static_cast<const ColorRGBAf*>(Scripting::GetArrayElementPtr(values, 0, sizeof(ColorRGBAf))));
+    animator.SetColorAnimation(
+        static_cast<const ColorRGBAf*>(Scripting::GetArrayElementPtr(values, 0, sizeof(ColorRGBAf))));
 }
 
 // ---- ParticleRenderer
@@ -225,7 +239,10 @@ void ParticleRenderer_set_particleRenderMode(ScriptingObjectPtr self, int value)
     Self<ParticleRenderer>(self).stretchParticles = value;
 }
 #define RENDERER_FLOAT(name)                                                                                           \
-    float ParticleRenderer_get_##name(ScriptingObjectPtr self) { return Self<ParticleRenderer>(self).name; }           \
+    float ParticleRenderer_get_##name(ScriptingObjectPtr self)                                                         \
+    {                                                                                                                  \
+        return Self<ParticleRenderer>(self).name;                                                                      \
+    }                                                                                                                  \
     void ParticleRenderer_set_##name(ScriptingObjectPtr self, float value)                                             \
     {                                                                                                                  \
         Self<ParticleRenderer>(self).name = value;                                                                     \
@@ -263,7 +280,8 @@ ScriptingArrayPtr ParticleRenderer_get_uvTiles(ScriptingObjectPtr self)
 {
     ParticleRenderer& renderer = Self<ParticleRenderer>(self);
     const int count = renderer.GetUVFrameCount();
-    ScriptingArrayPtr array = Scripting::NewManagedArray(GetCoreScriptingClasses().Rect, int(sizeof(Rectf)), size_t(count));
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(GetCoreScriptingClasses().Rect, int(sizeof(Rectf)), size_t(count));
     if (array == nullptr)
         return nullptr;
     if (count > 0)
@@ -276,14 +294,22 @@ void ParticleRenderer_set_uvTiles(ScriptingObjectPtr self, ScriptingArrayPtr val
     Scripting::RaiseIfNull(values);
     ParticleRenderer& renderer = Self<ParticleRenderer>(self);
     const int64_t count = std::min<int64_t>(Scripting::GetArrayLength(values), 1 << 20);
-    renderer.SetUVFrames(static_cast<const Rectf*>(Scripting::GetArrayElementPtr(values, 0, sizeof(Rectf))), int(count));
+    renderer.SetUVFrames(static_cast<const Rectf*>(Scripting::GetArrayElementPtr(values, 0, sizeof(Rectf))),
+                         int(count));
 }
 
-#define EMITTER_CALL(name) {"QueltEngine.ParticleEmitter::" #name, reinterpret_cast<const void*>(&ParticleEmitter_##name)}
+#define EMITTER_CALL(name)                                                                                             \
+    {                                                                                                                  \
+        "QueltEngine.ParticleEmitter::" #name, reinterpret_cast<const void*>(&ParticleEmitter_##name)                  \
+    }
 #define ANIMATOR_CALL(name)                                                                                            \
-    {"QueltEngine.ParticleAnimator::" #name, reinterpret_cast<const void*>(&ParticleAnimator_##name)}
+    {                                                                                                                  \
+        "QueltEngine.ParticleAnimator::" #name, reinterpret_cast<const void*>(&ParticleAnimator_##name)                \
+    }
 #define RENDERER_CALL(name)                                                                                            \
-    {"QueltEngine.ParticleRenderer::" #name, reinterpret_cast<const void*>(&ParticleRenderer_##name)}
+    {                                                                                                                  \
+        "QueltEngine.ParticleRenderer::" #name, reinterpret_cast<const void*>(&ParticleRenderer_##name)                \
+    }
 const Scripting::InternalCallBinding kLegacyInternalCalls[] = {
     EMITTER_CALL(get_emit),
     EMITTER_CALL(set_emit),

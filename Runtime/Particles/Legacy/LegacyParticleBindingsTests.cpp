@@ -44,7 +44,8 @@ protected:
             return;
         RegisterParticlesLegacyInternalCalls();
         // The message table as the player builds it, script behaviours' handlers included.
-        static const bool messages = [] {
+        static const bool messages = []
+        {
             Quelt::CleanupMessageHandlers();
             Quelt::InitializeMessageIdentifiers();
             Object::CallInitializeClass();

@@ -258,7 +258,8 @@ void ParticleEmitter::UpdateEmitter(float deltaTime)
 void ParticleEmitter::EmitForFrame(float deltaTime)
 {
     const float cap = float(kMaxLegacyParticleCount);
-    const float wanted = oneShot ? std::min(maxEmission, cap) + 0.5f : std::min(maxEnergy * maxEmission, cap) + 0.99999994f;
+    const float wanted =
+        oneShot ? std::min(maxEmission, cap) + 0.5f : std::min(maxEnergy * maxEmission, cap) + 0.99999994f;
     // Stored or scripted NaN and negative values reserve nothing.
     const int reserve = wanted >= 1.0f && wanted <= cap + 1.0f ? int(wanted) : 0;
     if (size_t(reserve) > m_Particles.capacity())
@@ -470,8 +471,7 @@ void EllipsoidParticleEmitter::InitParticles(ParticleArray& particles, const Vec
     }
 }
 
-void EllipsoidParticleEmitter::InitParticle(Particle& p, const Vector3f& velocity, const Matrix3x3f& rotation,
-                                            float dt)
+void EllipsoidParticleEmitter::InitParticle(Particle& p, const Vector3f& velocity, const Matrix3x3f& rotation, float dt)
 {
     Rand& r = gEllipsoidRand;
     InitCommon(p, r, dt);
@@ -549,8 +549,8 @@ void MeshParticleEmitter::InitAt(Particle& p, const Sampling& s, const Vector3f&
     InitSpin(p, r);
 }
 
-void MeshParticleEmitter::InitParticles(ParticleArray& particles, const Vector3f& velocity,
-                                        const Matrix3x3f& rotation, size_t first)
+void MeshParticleEmitter::InitParticles(ParticleArray& particles, const Vector3f& velocity, const Matrix3x3f& rotation,
+                                        size_t first)
 {
     Sampling s;
     s.velocity = velocity;
@@ -629,9 +629,8 @@ void MeshParticleEmitter::InitParticles(ParticleArray& particles, const Vector3f
             }
             return;
         }
-        auto degenerate = [&](uint32_t j) {
-            return indices[j - 2] == indices[j - 1] || indices[j - 1] == indices[j] || indices[j - 2] == indices[j];
-        };
+        auto degenerate = [&](uint32_t j)
+        { return indices[j - 2] == indices[j - 1] || indices[j - 1] == indices[j] || indices[j - 2] == indices[j]; };
         for (size_t i = first; i < particles.size(); ++i)
         {
             Particle& p = particles[i];
@@ -711,8 +710,7 @@ void MeshParticleEmitter::InitParticles(ParticleArray& particles, const Vector3f
 
 // ---- ParticleAnimator
 
-ParticleAnimator::ParticleAnimator(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Quelt::Component(label, mode)
+ParticleAnimator::ParticleAnimator(MemLabelIdentifier label, ObjectCreationMode mode) : Quelt::Component(label, mode)
 {
     const uint8_t alphas[5] = {10, 180, 255, 180, 10};
     for (int i = 0; i < 5; ++i)
@@ -940,8 +938,8 @@ void RegisterParticlesLegacyClasses()
     RegisterParticleRendererClass();
     RegisterInitializeClassCallback(ClassID(WorldParticleCollider), &WorldParticleCollider::RegisterClass, nullptr,
                                     nullptr, nullptr);
-    RegisterInitializeClassCallback(ClassID(MeshParticleEmitter), &MeshParticleEmitter::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(MeshParticleEmitter), &MeshParticleEmitter::RegisterClass, nullptr, nullptr,
+                                    nullptr);
     RegisterInitializeClassCallback(ClassID(ParticleEmitter), &ParticleEmitter::RegisterClass,
                                     &ParticleEmitter::InitializeClass, nullptr, &ParticleEmitter::CleanupClass);
 }

@@ -314,8 +314,7 @@ template <class TransferFunction> void ParticleAnimator::Transfer(TransferFuncti
 // Bounces the emitter's particles off the 3D world.
 class WorldParticleCollider : public Quelt::Component
 {
-    QUELT_DECLARE_SEALED_OBJECT_CLASS(WorldParticleCollider, Quelt::Component, ClassIDType(76),
-                                      "WorldParticleCollider")
+    QUELT_DECLARE_SEALED_OBJECT_CLASS(WorldParticleCollider, Quelt::Component, ClassIDType(76), "WorldParticleCollider")
 public:
     WorldParticleCollider(MemLabelIdentifier label, ObjectCreationMode mode);
     ~WorldParticleCollider() override;

@@ -70,7 +70,8 @@ void BM_LegacyAnimator(benchmark::State& state)
             const uint32_t w = uint32_t((q - float(k)) * 255.0f + 0.5f);
             const uint32_t x = keys[k], y = keys[k + 1];
             const uint32_t lo = ((x & 0xFF00FFu) + ((((y & 0xFF00FFu) - (x & 0xFF00FFu)) * w) >> 8)) & 0xFF00FFu;
-            const uint32_t hi = ((x & 0xFF00FF00u) + ((((y >> 8) & 0xFF00FFu) - ((x & 0xFF00FF00u) >> 8)) * w)) & 0xFF00FF00u;
+            const uint32_t hi =
+                ((x & 0xFF00FF00u) + ((((y >> 8) & 0xFF00FFu) - ((x & 0xFF00FF00u) >> 8)) * w)) & 0xFF00FF00u;
             p.color = ColorRGBA32(lo | hi);
             p.velocity = p.velocity * damp + f;
             // The random force of amplitude 0 still draws, as the engine's does.

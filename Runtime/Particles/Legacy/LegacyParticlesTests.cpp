@@ -69,10 +69,7 @@ protected:
         EXPECT_NE(c, nullptr) << error.c_str();
         return *static_cast<T*>(c);
     }
-    EllipsoidParticleEmitter& Emitter(const char* name = "Sparks")
-    {
-        return Add<EllipsoidParticleEmitter>(Make(name));
-    }
+    EllipsoidParticleEmitter& Emitter(const char* name = "Sparks") { return Add<EllipsoidParticleEmitter>(Make(name)); }
     static void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -106,8 +103,11 @@ TEST_F(LegacyParticlesTest, TheModuleIsTheLegacyPlayerLoopMemberAndRunsAfterASce
     {
         int id, base;
         const char* name;
-    } rows[] = {{12, 2, "ParticleAnimator"},      {15, 88, "EllipsoidParticleEmitter"}, {26, 25, "ParticleRenderer"},
-                {76, 2, "WorldParticleCollider"}, {87, 88, "MeshParticleEmitter"}};
+    } rows[] = {{12, 2, "ParticleAnimator"},
+                {15, 88, "EllipsoidParticleEmitter"},
+                {26, 25, "ParticleRenderer"},
+                {76, 2, "WorldParticleCollider"},
+                {87, 88, "MeshParticleEmitter"}};
     for (const Row& r : rows)
     {
         const Object::RTTI* rtti = Object::ClassIDToRTTI(r.id);
@@ -245,7 +245,8 @@ TEST_F(LegacyParticlesTest, TheFirstParticleDrawsFromTheFixedSeedGenerators)
 
 TEST_F(LegacyParticlesTest, ASceneLoadReseedsSoTheSameParticlesComeAgain)
 {
-    auto emitOnce = [this] {
+    auto emitOnce = [this]
+    {
         EllipsoidParticleEmitter& e = Emitter();
         e.minEmission = 2.0f;
         e.maxEmission = 20.0f;
@@ -449,7 +450,8 @@ TEST_F(AnimatorTest, ColoursPassTheFiveKeysOverALifetime)
                                  ColorRGBA32(40, 20, 50, 55)};
     for (int i = 0; i < 5; ++i)
         m_Animator->colorAnimation[i] = keys[i];
-    auto blend = [](ColorRGBA32 a, ColorRGBA32 b, int w) {
+    auto blend = [](ColorRGBA32 a, ColorRGBA32 b, int w)
+    {
         auto ch = [w](int x, int y) { return uint8_t(x + ((y - x) * w) / 256); };
         return ColorRGBA32(ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a));
     };
@@ -763,16 +765,46 @@ TEST(LegacyParticleQuads, CornersOfEachModeForOneParticle)
         float rotation;
         Vector3f c[4];
     } cases[] = {
-        {0, Vector3f(0, 0, 0), 0.0f, {Vector3f(-1, 1, -10), Vector3f(1, 1, -10), Vector3f(1, -1, -10), Vector3f(-1, -1, -10)}},
-        {2, Vector3f(0, 0, 0), 0.0f, {Vector3f(-1, 1, -10), Vector3f(1, 1, -10), Vector3f(1, -1, -10), Vector3f(-1, -1, -10)}},
-        {0, Vector3f(0, 0, 0), 1.5707964f, {Vector3f(1, 1, -10), Vector3f(1, -1, -10), Vector3f(-1, -1, -10), Vector3f(-1, 1, -10)}},
-        {1, Vector3f(1, 0, 0), 0.0f, {Vector3f(0, 1, -10), Vector3f(4, 1, -10), Vector3f(4, -1, -10), Vector3f(0, -1, -10)}},
-        {3, Vector3f(1, 0, 0), 0.0f, {Vector3f(0, -1, -10), Vector3f(-4, -1, -10), Vector3f(-4, 1, -10), Vector3f(0, 1, -10)}},
-        {3, Vector3f(0, 0, 0), 0.0f, {Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10)}},
-        {1, Vector3f(0, 0, 0), 0.0f, {Vector3f(0, 1, -10), Vector3f(0, 1, -10), Vector3f(0, -1, -10), Vector3f(0, -1, -10)}},
-        {4, Vector3f(0, 0, 0), 0.0f, {Vector3f(-1, 0, -9), Vector3f(1, 0, -9), Vector3f(1, 0, -11), Vector3f(-1, 0, -11)}},
-        {5, Vector3f(0, 0, 0), 0.0f, {Vector3f(1, 1, -10), Vector3f(-1, 1, -10), Vector3f(-1, -1, -10), Vector3f(1, -1, -10)}},
-        {9, Vector3f(0, 0, 0), 0.0f, {Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10)}},
+        {0,
+         Vector3f(0, 0, 0),
+         0.0f,
+         {Vector3f(-1, 1, -10), Vector3f(1, 1, -10), Vector3f(1, -1, -10), Vector3f(-1, -1, -10)}},
+        {2,
+         Vector3f(0, 0, 0),
+         0.0f,
+         {Vector3f(-1, 1, -10), Vector3f(1, 1, -10), Vector3f(1, -1, -10), Vector3f(-1, -1, -10)}},
+        {0,
+         Vector3f(0, 0, 0),
+         1.5707964f,
+         {Vector3f(1, 1, -10), Vector3f(1, -1, -10), Vector3f(-1, -1, -10), Vector3f(-1, 1, -10)}},
+        {1,
+         Vector3f(1, 0, 0),
+         0.0f,
+         {Vector3f(0, 1, -10), Vector3f(4, 1, -10), Vector3f(4, -1, -10), Vector3f(0, -1, -10)}},
+        {3,
+         Vector3f(1, 0, 0),
+         0.0f,
+         {Vector3f(0, -1, -10), Vector3f(-4, -1, -10), Vector3f(-4, 1, -10), Vector3f(0, 1, -10)}},
+        {3,
+         Vector3f(0, 0, 0),
+         0.0f,
+         {Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10)}},
+        {1,
+         Vector3f(0, 0, 0),
+         0.0f,
+         {Vector3f(0, 1, -10), Vector3f(0, 1, -10), Vector3f(0, -1, -10), Vector3f(0, -1, -10)}},
+        {4,
+         Vector3f(0, 0, 0),
+         0.0f,
+         {Vector3f(-1, 0, -9), Vector3f(1, 0, -9), Vector3f(1, 0, -11), Vector3f(-1, 0, -11)}},
+        {5,
+         Vector3f(0, 0, 0),
+         0.0f,
+         {Vector3f(1, 1, -10), Vector3f(-1, 1, -10), Vector3f(-1, -1, -10), Vector3f(1, -1, -10)}},
+        {9,
+         Vector3f(0, 0, 0),
+         0.0f,
+         {Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10)}},
     };
     for (const Case& c : cases)
     {
@@ -830,7 +862,7 @@ TEST_F(LegacyParticlesTest, UVFramesOfAFourByTwoSheetFollowTheParticlesAge)
     r.SetUVAnimationXTile(4);
     r.SetUVAnimationYTile(2);
     ASSERT_EQ(r.GetUVFrameCount(), 8);
-    const Rectf expected[8] = {{0, 0.5f, 0.25f, 0.5f},    {0.25f, 0.5f, 0.25f, 0.5f}, {0.5f, 0.5f, 0.25f, 0.5f},
+    const Rectf expected[8] = {{0, 0.5f, 0.25f, 0.5f},     {0.25f, 0.5f, 0.25f, 0.5f}, {0.5f, 0.5f, 0.25f, 0.5f},
                                {0.75f, 0.5f, 0.25f, 0.5f}, {0, 0, 0.25f, 0.5f},        {0.25f, 0, 0.25f, 0.5f},
                                {0.5f, 0, 0.25f, 0.5f},     {0.75f, 0, 0.25f, 0.5f}};
     for (int i = 0; i < 8; ++i)
@@ -908,13 +940,15 @@ protected:
     {
         SetGfxDevice(nullptr);
         m_Device.reset();
-        m_Device = std::make_unique<RecordingGfxDevice>(
-            kGfxRendererNull, [nativeQuads](GraphicsCaps& caps) { caps.hasNativeQuads = nativeQuads; });
-        m_Device->SetDynamicGeometryBufferFactory([refuse](GfxDevice& device) -> DynamicGeometryBuffer* {
-            if (refuse)
-                return QUELT_NEW(RefusingBuffer, kMemGfxDevice)(device, 2, 0, 0);
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0);
-        });
+        m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull, [nativeQuads](GraphicsCaps& caps)
+                                                        { caps.hasNativeQuads = nativeQuads; });
+        m_Device->SetDynamicGeometryBufferFactory(
+            [refuse](GfxDevice& device) -> DynamicGeometryBuffer*
+            {
+                if (refuse)
+                    return QUELT_NEW(RefusingBuffer, kMemGfxDevice)(device, 2, 0, 0);
+                return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0);
+            });
         SetGfxDevice(m_Device.get());
     }
     static ChannelAssigns Channels()
@@ -1058,8 +1092,8 @@ TEST_F(LegacyRendererTest, ARendererWithoutEmitterLeavesTheUpdateList)
     Quelt::GameObject& go = CreateGameObject("Lonely");
     m_Made.push_back(&go);
     QueltStr error;
-    auto& r = *static_cast<ParticleRenderer*>(
-        AddComponentWithRequirements(go, ClassID(ParticleRenderer), nullptr, &error));
+    auto& r =
+        *static_cast<ParticleRenderer*>(AddComponentWithRequirements(go, ClassID(ParticleRenderer), nullptr, &error));
     r.UpdateManagerState(true);
     r.UpdateRenderer();
     EXPECT_FALSE(r.IsInUpdateList());

@@ -140,8 +140,7 @@ size_t UnturnedBillboards(const Particle* particles, size_t count, const LegacyQ
 }
 } // namespace
 
-void BuildLegacyParticleQuads(const Particle* particles, size_t count, const LegacyQuadSettings& s,
-                              ParticleVertex* out)
+void BuildLegacyParticleQuads(const Particle* particles, size_t count, const LegacyQuadSettings& s, ParticleVertex* out)
 {
     const Matrix4x4f& m = s.viewMatrix;
     int mode = s.mode;
@@ -323,8 +322,8 @@ void ParticleRenderer::GenerateUVFrames()
     m_UVFrames.resize_uninitialized(size_t(std::min<int64_t>(count, int64_t(kMaxTiles) * 16)));
     const float w = 1.0f / float(columns), h = 1.0f / float(rows);
     for (size_t i = 0; i < m_UVFrames.size(); ++i)
-        m_UVFrames[i] = Rectf(float(int(i) % columns) / float(columns),
-                              1.0f - h - float(int(i) / columns) / float(rows), w, h);
+        m_UVFrames[i] =
+            Rectf(float(int(i) % columns) / float(columns), 1.0f - h - float(int(i) / columns) / float(rows), w, h);
 }
 
 void ParticleRenderer::SetUVAnimationXTile(int value)
@@ -456,8 +455,9 @@ void ParticleRenderer::Render(int, const ChannelAssigns& channels)
 
     LegacyQuadSettings s;
     s.mode = stretchParticles;
-    Transform* cameraTransform =
-        camera->GetGameObjectPtr() != nullptr ? camera->GetGameObjectPtr()->QueryComponentTransform<Transform>() : nullptr;
+    Transform* cameraTransform = camera->GetGameObjectPtr() != nullptr
+                                     ? camera->GetGameObjectPtr()->QueryComponentTransform<Transform>()
+                                     : nullptr;
     s.cameraForward = cameraTransform != nullptr ? RotateVectorByQuat(cameraTransform->GetRotation(), Vector3f(0, 0, 1))
                                                  : Vector3f(0, 0, 1);
     const Matrix4x4f view = device.GetViewMatrix();

@@ -49,8 +49,8 @@ struct LegacyQuadSettings
 {
     int mode = 0;
     Matrix4x4f viewMatrix = Matrix4x4f::identity; // simulation space to view space
-    Vector3f cameraVelocity = Vector3f(0, 0, 0);   // in simulation space
-    Vector3f cameraForward = Vector3f(0, 0, 1);    // in world space
+    Vector3f cameraVelocity = Vector3f(0, 0, 0);  // in simulation space
+    Vector3f cameraForward = Vector3f(0, 0, 1);   // in world space
     float cameraVelocityScale = 0.0f;
     float lengthScale = 2.0f;
     float velocityScale = 0.0f;

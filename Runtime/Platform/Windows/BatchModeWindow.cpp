@@ -147,48 +147,48 @@ LRESULT BatchModeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 {
     switch (message)
     {
-        case WM_CREATE:
+    case WM_CREATE:
+    {
+        const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        BatchModeWindowCell* cell = static_cast<BatchModeWindowCell*>(create->lpCreateParams);
+        cell->window = window;
+        SetLastError(0);
+        if (SetWindowLongPtrW(window, 0, LONG_PTR(cell)) == 0 && GetLastError() != 0)
         {
-            const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            BatchModeWindowCell* cell = static_cast<BatchModeWindowCell*>(create->lpCreateParams);
-            cell->window = window;
-            SetLastError(0);
-            if (SetWindowLongPtrW(window, 0, LONG_PTR(cell)) == 0 && GetLastError() != 0)
-            {
-                AddFatalErrorDetails("Failed to initialize batch mode window: %s",
-                                     GetWindowsErrorText(GetLastError()).c_str());
-                return -1;
-            }
-            return 0;
+            AddFatalErrorDetails("Failed to initialize batch mode window: %s",
+                                 GetWindowsErrorText(GetLastError()).c_str());
+            return -1;
         }
-        case WM_CLOSE:
+        return 0;
+    }
+    case WM_CLOSE:
+    {
+        bool failed = false;
+        BatchModeWindowCell* cell = ReadCell(window, &failed);
+        if (failed || cell == nullptr)
         {
-            bool failed = false;
-            BatchModeWindowCell* cell = ReadCell(window, &failed);
-            if (failed || cell == nullptr)
-            {
-                TryQuitPlayer(true);
-                ExitWithFatalError("Invalid batch mode window handle.");
-            }
-            CloseBatchModeWindow(cell);
-            return 0;
+            TryQuitPlayer(true);
+            ExitWithFatalError("Invalid batch mode window handle.");
         }
-        case WM_DESTROY:
+        CloseBatchModeWindow(cell);
+        return 0;
+    }
+    case WM_DESTROY:
+    {
+        bool failed = false;
+        BatchModeWindowCell* cell = ReadCell(window, &failed);
+        if (failed)
         {
-            bool failed = false;
-            BatchModeWindowCell* cell = ReadCell(window, &failed);
-            if (failed)
-            {
-                TryQuitPlayer(true);
-                ExitWithFatalError("Invalid batch mode window handle.");
-            }
-            PostQuitMessage(0);
-            if (cell)
-                cell->window = nullptr;
-            SetWindowLongPtrW(window, 0, 0);
-            return 0;
+            TryQuitPlayer(true);
+            ExitWithFatalError("Invalid batch mode window handle.");
         }
-        default:
-            return DefWindowProcW(window, message, wParam, lParam);
+        PostQuitMessage(0);
+        if (cell)
+            cell->window = nullptr;
+        SetWindowLongPtrW(window, 0, 0);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }

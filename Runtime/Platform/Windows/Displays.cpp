@@ -79,9 +79,8 @@ void EnumerateDisplays()
     EnumDisplayMonitors(nullptr, nullptr, &MonitorEnumProc, reinterpret_cast<LPARAM>(gDisplays));
     if (!gMultiDisplay)
     {
-        std::stable_sort(gDisplays, gDisplays + gDisplayCount, [](const DisplayInfo& a, const DisplayInfo& b) {
-            return a.x != b.x ? a.x < b.x : a.y < b.y;
-        });
+        std::stable_sort(gDisplays, gDisplays + gDisplayCount,
+                         [](const DisplayInfo& a, const DisplayInfo& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
         for (int i = 0; i < gDisplayCount; ++i)
             if (gDisplays[i].x == 0 && gDisplays[i].y == 0)
             {

@@ -277,8 +277,8 @@ int RunPlayerMessageLoop()
 
     while (message.message != WM_QUIT)
     {
-        const bool peek = gPlayerHasFocus || (!gPlayerQuitting && services.getRunInBackground()) ||
-                          services.getPlayerPause() == 1;
+        const bool peek =
+            gPlayerHasFocus || (!gPlayerQuitting && services.getRunInBackground()) || services.getPlayerPause() == 1;
         const bool taken = peek ? PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE
                                 : GetMessageA(&message, nullptr, 0, 0) != -1;
         if (taken)

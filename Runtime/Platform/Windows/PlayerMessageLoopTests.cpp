@@ -190,8 +190,8 @@ TEST_F(PlayerWndProcTest, CloseUnderAnOpenGLDeviceShutsTheDeviceDownBeforeTheWin
         bool shutsDown;
     };
     const Case cases[] = {
-        {"no device", kGfxRendererUnset, false},  {"null", kGfxRendererNull, false},
-        {"Direct3D 11", kGfxRendererD3D11, false}, {"OpenGL", kGfxRendererOpenGL, true},
+        {"no device", kGfxRendererUnset, false},       {"null", kGfxRendererNull, false},
+        {"Direct3D 11", kGfxRendererD3D11, false},     {"OpenGL", kGfxRendererOpenGL, true},
         {"OpenGL ES 2", kGfxRendererOpenGLES20, true}, {"OpenGL ES 3", kGfxRendererOpenGLES3x, true},
         {"OpenGL Core", kGfxRendererOpenGLCore, true},
     };
@@ -208,7 +208,8 @@ TEST_F(PlayerWndProcTest, CloseUnderAnOpenGLDeviceShutsTheDeviceDownBeforeTheWin
             ASSERT_NE(CreatePlayerWindow(), nullptr);
         }
         bool deviceAtDestroy = false;
-        player.onScreenMessage = [&](HWND, UINT message, LRESULT&) {
+        player.onScreenMessage = [&](HWND, UINT message, LRESULT&)
+        {
             if (message == WM_DESTROY)
                 deviceAtDestroy = IsGfxDeviceCreated();
             return false;
@@ -280,9 +281,8 @@ TEST_F(PlayerWndProcTest, TheDefaultRepaintDrawsDisplayZeroOnceAndPresents)
     std::vector<std::string> calls;
     gFrameCalls = &calls;
     const PlayerLoopDisplayCallback previous = gPlayerLoopCallbacks.GUIRepaintDisplay;
-    gPlayerLoopCallbacks.GUIRepaintDisplay = [](int display) {
-        gFrameCalls->push_back("gui " + std::to_string(display));
-    };
+    gPlayerLoopCallbacks.GUIRepaintDisplay = [](int display)
+    { gFrameCalls->push_back("gui " + std::to_string(display)); };
     GetPlayerWindowServices().redrawScreen = &RedrawLastFrame;
     player.pause = 2;
     for (bool valid : {true, false})
@@ -292,9 +292,8 @@ TEST_F(PlayerWndProcTest, TheDefaultRepaintDrawsDisplayZeroOnceAndPresents)
         UseDevice(kGfxRendererUnset);
         SetGfxDeviceForTests(QUELT_NEW(RecordingDevice, kMemGfxDevice)(valid));
         EXPECT_EQ(Send(WM_PAINT), 0);
-        const std::vector<std::string> expected =
-            valid ? std::vector<std::string>{"begin", "gui 0", "end", "present"}
-                  : std::vector<std::string>{"begin", "end", "present"};
+        const std::vector<std::string> expected = valid ? std::vector<std::string>{"begin", "gui 0", "end", "present"}
+                                                        : std::vector<std::string>{"begin", "end", "present"};
         EXPECT_EQ(calls, expected);
     }
     // Without a device there is nothing to draw with.
@@ -326,7 +325,8 @@ TEST_F(PlayerWndProcTest, DefaultHandlingRoutesInputOnlyWhileRunning)
 
     player.inputHandled = false;
     player.cursorAnswers = false;
-    player.onScreenMessage = [](HWND, UINT message, LRESULT& result) {
+    player.onScreenMessage = [](HWND, UINT message, LRESULT& result)
+    {
         result = 7;
         return message == WM_USER;
     };
@@ -439,13 +439,15 @@ protected:
     {
         PlayerWindowTestBase::SetUp();
         ASSERT_NE(CreatePlayerWindow(), nullptr);
-        player.onDispatch = [](const MSG& message) {
+        player.onDispatch = [](const MSG& message)
+        {
             if (message.message == kWakeUp)
                 PostQuitMessage(9);
             else
                 DispatchMessageA(&message);
         };
-        player.onFrame = [this] {
+        player.onFrame = [this]
+        {
             EXPECT_EQ(GetTimerPeriodRequestCount(1), 1) << "a 1 ms timer period while running";
             if (player.frames == 3)
                 PostQuitMessage(5);
@@ -460,10 +462,12 @@ protected:
     int RunWithWakeUpLater()
     {
         const HWND window = gMainWindow;
-        m_Poster = std::thread([window] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            PostMessageW(window, kWakeUp, 0, 0);
-        });
+        m_Poster = std::thread(
+            [window]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                PostMessageW(window, kWakeUp, 0, 0);
+            });
         const int code = RunPlayerMessageLoop();
         m_Poster.join();
         return code;

@@ -108,13 +108,15 @@ struct FakePlayer
     {
         PlayerWindowServices s = {};
         s.getPlayerPause = [] { return Current()->pause; };
-        s.setPlayerPause = [](int state, bool notify) {
+        s.setPlayerPause = [](int state, bool notify)
+        {
             Current()->pauseCalls.push_back({state, notify});
             Current()->pause = state;
         };
         s.getRunInBackground = [] { return Current()->runInBackground; };
         s.notifyPlayerFocus = [](bool focused) { Current()->focusCalls.push_back(focused); };
-        s.tryQuitPlayer = [](bool) {
+        s.tryQuitPlayer = [](bool)
+        {
             FakePlayer& p = *Current();
             ++p.quitCalls;
             // A script that cancels clears the request, as CancelQuit does.
@@ -122,7 +124,8 @@ struct FakePlayer
                 p.quitRequested = false;
             return p.acceptQuit;
         };
-        s.playerLoop = [](bool batchMode, bool, PlayerLoopHook*) {
+        s.playerLoop = [](bool batchMode, bool, PlayerLoopHook*)
+        {
             FakePlayer& p = *Current();
             ++p.frames;
             p.lastBatchMode = batchMode;
@@ -132,20 +135,21 @@ struct FakePlayer
         s.isQuitRequested = [] { return Current()->quitRequested; };
         s.redrawScreen = [] { ++Current()->redraws; };
         s.getActivatedDisplayCount = [] { return Current()->activatedDisplays; };
-        s.processInputMessage = [](HWND, UINT message, WPARAM, LPARAM, bool& handled) {
+        s.processInputMessage = [](HWND, UINT message, WPARAM, LPARAM, bool& handled)
+        {
             Current()->inputMessages.push_back(message);
             handled = Current()->inputHandled;
             return Current()->inputResult;
         };
         s.hardwareCursorMessage = [](HWND, UINT, WPARAM, LPARAM) { return Current()->cursorAnswers; };
-        s.screenMessage = [](HWND window, UINT message, WPARAM, LPARAM, LRESULT& result) {
-            return Current()->onScreenMessage ? Current()->onScreenMessage(window, message, result) : false;
-        };
+        s.screenMessage = [](HWND window, UINT message, WPARAM, LPARAM, LRESULT& result)
+        { return Current()->onScreenMessage ? Current()->onScreenMessage(window, message, result) : false; };
         s.activateInput = [] { ++Current()->activations; };
         s.deactivateInput = [] { ++Current()->deactivations; };
         s.inputPreFrame = [] { ++Current()->preFrames; };
         s.inputPostFrame = [] { ++Current()->postFrames; };
-        s.dispatchPlayerMessage = [](const MSG& message) {
+        s.dispatchPlayerMessage = [](const MSG& message)
+        {
             Current()->dispatched.push_back(message.message);
             if (Current()->onDispatch)
                 Current()->onDispatch(message);
@@ -170,9 +174,9 @@ protected:
         settings = Make<PlayerSettings>();
         ASSERT_NE(settings, nullptr);
         SetManagerInContext(ManagerContext::kPlayerSettings, settings);
-        ASSERT_NE(RegisterWindowClass(u"QueltWndClass", &PlayerMainWndProc,
-                                      CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC),
-                  0);
+        ASSERT_NE(
+            RegisterWindowClass(u"QueltWndClass", &PlayerMainWndProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC),
+            0);
         gPlayerIsRunning = true;
         gPlayerQuitting = false;
         gPlayerShutdownDone = false;

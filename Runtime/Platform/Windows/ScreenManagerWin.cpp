@@ -33,8 +33,8 @@
 
 bool IsOpenGLRenderer(int renderer)
 {
-    return renderer == kGfxRendererOpenGL || renderer == kGfxRendererOpenGLES20 ||
-           renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+    return renderer == kGfxRendererOpenGL || renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+           renderer == kGfxRendererOpenGLCore;
 }
 
 namespace
@@ -250,8 +250,7 @@ void WinScreenSetup::EnumerateResolutions()
                     if (FAILED(d3d->EnumAdapterModes(adapter, formats[f], m, &mode)))
                         continue;
                     if (mode.Width >= 512 && mode.Height >= 384)
-                        AddRate(FindOrAddResolution(int(mode.Width), int(mode.Height)), int(mode.RefreshRate),
-                                bits[f]);
+                        AddRate(FindOrAddResolution(int(mode.Width), int(mode.Height)), int(mode.RefreshRate), bits[f]);
                 }
             }
             D3DDISPLAYMODE current = {};
@@ -263,10 +262,10 @@ void WinScreenSetup::EnumerateResolutions()
             }
             if (m_Resolutions.empty())
             {
-                const int currentBits = current.Format == D3DFMT_X1R5G5B5 ? 24
-                                        : current.Format == D3DFMT_R5G6B5  ? 23
+                const int currentBits = current.Format == D3DFMT_X1R5G5B5      ? 24
+                                        : current.Format == D3DFMT_R5G6B5      ? 23
                                         : current.Format == D3DFMT_A2R10G10B10 ? 35
-                                                                                 : 22;
+                                                                               : 22;
                 m_Resolutions.push_back({desktopWidth, desktopHeight, {{desktopRefreshRate, currentBits}}});
             }
             d3d->Release();
@@ -331,12 +330,14 @@ void WinScreenSetup::EnumerateResolutions()
             AddGdiFallbackEntry();
         ReadCurrentSettings(targetName);
     }
-    std::sort(m_Resolutions.begin(), m_Resolutions.end(), [](const ResolutionModes& a, const ResolutionModes& b) {
-        const bool landscapeA = a.width >= a.height, landscapeB = b.width >= b.height;
-        if (landscapeA != landscapeB)
-            return landscapeA;
-        return a.width != b.width ? a.width < b.width : a.height < b.height;
-    });
+    std::sort(m_Resolutions.begin(), m_Resolutions.end(),
+              [](const ResolutionModes& a, const ResolutionModes& b)
+              {
+                  const bool landscapeA = a.width >= a.height, landscapeB = b.width >= b.height;
+                  if (landscapeA != landscapeB)
+                      return landscapeA;
+                  return a.width != b.width ? a.width < b.width : a.height < b.height;
+              });
     printf_console("desktop: %ix%i %iHz; virtual: %ix%i at %i,%i\n", desktopWidth, desktopHeight, desktopRefreshRate,
                    virtualWidth, virtualHeight, virtualLeft, virtualTop);
     m_ListValid = true;
@@ -370,9 +371,10 @@ int WinScreenSetup::PickRefreshRate(int index, int preferred) const
         // Offered with every depth of the entry.
         bool everyDepth = true;
         for (int depth : depths)
-            everyDepth = everyDepth && std::any_of(rates.begin(), rates.end(), [&](const DisplayModeRate& r) {
-                             return r.refreshRate == candidate.refreshRate && r.bitsPerPixel == depth;
-                         });
+            everyDepth = everyDepth &&
+                         std::any_of(rates.begin(), rates.end(),
+                                     [&](const DisplayModeRate& r)
+                                     { return r.refreshRate == candidate.refreshRate && r.bitsPerPixel == depth; });
         if (!everyDepth)
             continue;
         const long long distance = std::llabs((long long)preferred - candidate.refreshRate);
@@ -641,8 +643,8 @@ bool WinScreenSetup::SwitchResolution(int type, int width, int height, bool full
                 bool downscale = full && (windowWidth > w2 || windowHeight > h2 || windowWidth > w || windowHeight > h);
                 if (downscale && wantStereo)
                 {
-                    AddFatalErrorDetails(
-                        "OpenGL quad buffer rendering only support native full screen resolution. Disabling downscaling.");
+                    AddFatalErrorDetails("OpenGL quad buffer rendering only support native full screen resolution. "
+                                         "Disabling downscaling.");
                     downscale = false;
                 }
                 if (downscale)
@@ -763,7 +765,8 @@ bool ScreenManagerWin::SetResolutionImmediate(int width, int height, bool full, 
     int colorBytes = 4, frontBytes = 4, depthBytes = 4, samples = 0;
     GfxDevice& device = GetGfxDevice();
     const int renderer = device.GetRenderer();
-    auto fail = [&](const char* detail) {
+    auto fail = [&](const char* detail)
+    {
         AddFatalErrorDetails(detail, width, height, int(full), refreshRate);
         ExitWithFatalError("Couldn't switch to requested monitor resolution");
     };
@@ -773,7 +776,8 @@ bool ScreenManagerWin::SetResolutionImmediate(int width, int height, bool full, 
         if (renderer == kGfxRendererD3D9)
         {
             ReloadGfxResources(1);
-            exclusive = full && !(caps.hasRenderToTexture && settings != nullptr && settings->GetD3D9FullscreenMode() == 1);
+            exclusive =
+                full && !(caps.hasRenderToTexture && settings != nullptr && settings->GetD3D9FullscreenMode() == 1);
         }
         else if (renderer == kGfxRendererD3D11)
             exclusive = full && settings != nullptr && settings->GetD3D11FullscreenMode() == 0;
@@ -799,8 +803,8 @@ bool ScreenManagerWin::SetResolutionImmediate(int width, int height, bool full, 
         RenderTexture::ReleaseAll();
         const int antiAliasing = m_Setup.IsDownscaleActive() ? 1 : CurrentAntiAliasing();
         device.AcquireThreadOwnership();
-        const bool context = SwitchGLContextForResolution(m_Setup.GetWindow(), width, height, full, refreshRate,
-                                                          antiAliasing, &samples);
+        const bool context =
+            SwitchGLContextForResolution(m_Setup.GetWindow(), width, height, full, refreshRate, antiAliasing, &samples);
         device.ReleaseThreadOwnership();
         if (!context)
         {

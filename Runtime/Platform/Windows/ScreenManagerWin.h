@@ -193,8 +193,8 @@ private:
 
 // After every completed switch and user resize; each of the last four is -1
 // when unchanged.
-void OnScreenResolutionChanged(int width, int height, bool fullscreen, int colorBytes, int frontBytes,
-                               int depthBytes, int samples);
+void OnScreenResolutionChanged(int width, int height, bool fullscreen, int colorBytes, int frontBytes, int depthBytes,
+                               int samples);
 
 // The input-method hook of the window procedure: true when the message was
 // handled, with its result.

@@ -92,8 +92,8 @@ bool SingleInstanceChecker::ActivateOtherInstance()
 
 QueltStr MakeSingleInstanceName(const QueltStr& applicationPath)
 {
-    QueltStr name = applicationPath.size() > 30 ? QueltStr(applicationPath.c_str() + applicationPath.size() - 30)
-                                                 : applicationPath;
+    QueltStr name =
+        applicationPath.size() > 30 ? QueltStr(applicationPath.c_str() + applicationPath.size() - 30) : applicationPath;
     for (size_t i = 0; i < name.size(); ++i)
     {
         const char c = name[i];

@@ -135,11 +135,10 @@ int GetVideoMemoryMB(HMONITOR monitor, const char** source)
     return 64;
 }
 
-int FitAntiAliasingToVideoMemoryKB(int videoKB, int width, int height, int colorBytes, int frontBytes,
-                                   int depthBytes, int samples)
+int FitAntiAliasingToVideoMemoryKB(int videoKB, int width, int height, int colorBytes, int frontBytes, int depthBytes,
+                                   int samples)
 {
-    const long long budget =
-        std::min({(long long)videoKB - 16384, 262144LL, (long long)(double(videoKB) * 0.5)});
+    const long long budget = std::min({(long long)videoKB - 16384, 262144LL, (long long)(double(videoKB) * 0.5)});
     // 64 bits: a 4096-sample request at a large size overflows 32.
     for (;;)
     {

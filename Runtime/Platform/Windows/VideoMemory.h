@@ -28,5 +28,5 @@ bool FormatDisplayDriverInfo(std::string& line);
 // capabilities' video memory: at most 256 MB and half of it, less 16 MB.
 int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples);
 // The same rule for a given amount of video memory (KB).
-int FitAntiAliasingToVideoMemoryKB(int videoKB, int width, int height, int colorBytes, int frontBytes,
-                                   int depthBytes, int samples);
+int FitAntiAliasingToVideoMemoryKB(int videoKB, int width, int height, int colorBytes, int frontBytes, int depthBytes,
+                                   int samples);

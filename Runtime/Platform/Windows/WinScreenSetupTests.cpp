@@ -77,8 +77,8 @@ TEST_F(WinScreenSetupTest, ModesAreFilteredAndSorted)
 // for the depths.
 TEST_F(WinScreenSetupTest, DxgiAndDirect3D9ModeLists)
 {
-    MonitorForTests monitor = TestMonitor(0, 0, 1920, 1080, true,
-                                          {{400, 300, 32, 60, 1}, {1920, 1080, 120, 2, 1}, {1280, 720, 32, 60, 0}});
+    MonitorForTests monitor =
+        TestMonitor(0, 0, 1920, 1080, true, {{400, 300, 32, 60, 1}, {1920, 1080, 120, 2, 1}, {1280, 720, 32, 60, 0}});
     monitor.modes[1] = {1920, 1080, 32, 120, 2};
     UseMonitors({monitor});
     {
@@ -122,12 +122,8 @@ TEST_F(WinScreenSetupTest, NearestEntryScores)
         long long score;
         int best;
     } cases[] = {
-        {1000, 700, false, 1, 92, 1},
-        {1000, 700, false, 2, 1300 + 1048576, 1},
-        {1000, 700, true, 2, 1300, 1},
-        {1000, 700, true, 1, 92, 1},
-        {1000, 700, true, 3, (232 + 324) * 16, 1},
-        {1920, 1080, true, 2, 0, 2},
+        {1000, 700, false, 1, 92, 1},       {1000, 700, false, 2, 1300 + 1048576, 1},  {1000, 700, true, 2, 1300, 1},
+        {1000, 700, true, 1, 92, 1},        {1000, 700, true, 3, (232 + 324) * 16, 1}, {1920, 1080, true, 2, 0, 2},
         {1920, 1080, false, 2, 1048576, 1},
     };
     for (const auto& c : cases)
@@ -153,8 +149,8 @@ TEST_F(WinScreenSetupTest, RefreshRateChoice)
     const struct
     {
         int index, preferred, rate;
-    } cases[] = {{0, 0, 58}, {0, 61, 60}, {0, 58, 58}, {1, 0, 60}, {1, 75, 60}, {1, 100, 60}, {2, 60, 0},
-                 {3, 60, 0}, {-1, 60, 0}};
+    } cases[] = {{0, 0, 58},   {0, 61, 60}, {0, 58, 58}, {1, 0, 60}, {1, 75, 60},
+                 {1, 100, 60}, {2, 60, 0},  {3, 60, 0},  {-1, 60, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(setup.PickRefreshRate(c.index, c.preferred), c.rate) << c.index << " " << c.preferred;
 }
@@ -187,8 +183,8 @@ TEST_F(WinScreenSetupTest, WindowStyles)
     }
     gPopupWindow = false;
     HWND parent = MakeWindow(200, 200);
-    HWND child = CreateWindowExW(0, u"ContextGLTestWindow", u"", WS_CHILD, 0, 0, 50, 50, parent, nullptr, nullptr,
-                                 nullptr);
+    HWND child =
+        CreateWindowExW(0, u"ContextGLTestWindow", u"", WS_CHILD, 0, 0, 50, 50, parent, nullptr, nullptr, nullptr);
     WinScreenSetup setup;
     setup.SetWindow(child);
     setup.ApplyWindowStyle(true);
@@ -244,9 +240,8 @@ TEST_F(WinScreenSetupTest, FullScreenWindowLetterboxes)
 {
     UseMonitors({TestMonitor(0, 0, 1920, 1200, true)});
     ScreenSwitchBackends backends;
-    backends.d3d11 = [](GfxDevice&, HWND, int, int, int, int, int, bool, bool, int, int, int*, int*, int*, int*) {
-        return true;
-    };
+    backends.d3d11 = [](GfxDevice&, HWND, int, int, int, int, int, bool, bool, int, int, int*, int*, int*, int*)
+    { return true; };
     SetScreenSwitchBackends(backends);
     RecordingGfxDevice device(kGfxRendererD3D11);
     SetGfxDevice(&device);
@@ -254,7 +249,8 @@ TEST_F(WinScreenSetupTest, FullScreenWindowLetterboxes)
     {
         int width, height;
         int view[4];
-    } cases[] = {{1280, 720, {0, 60, 1920, 1080}}, {1024, 1024, {360, 0, 1200, 1200}}, {1920, 1200, {0, 0, 1920, 1200}}};
+    } cases[] = {
+        {1280, 720, {0, 60, 1920, 1080}}, {1024, 1024, {360, 0, 1200, 1200}}, {1920, 1200, {0, 0, 1920, 1200}}};
     for (const auto& c : cases)
     {
         HWND window = MakeWindow(100, 100);
@@ -290,8 +286,8 @@ struct Attempt
 std::vector<Attempt> gAttempts;
 int gFailuresLeft = 0;
 
-bool ScriptedD3D11(GfxDevice&, HWND, int windowWidth, int, int width, int height, int, bool exclusive, bool stereo,
-                   int, int, int*, int*, int*, int* samples)
+bool ScriptedD3D11(GfxDevice&, HWND, int windowWidth, int, int width, int height, int, bool exclusive, bool stereo, int,
+                   int, int*, int*, int*, int* samples)
 {
     gAttempts.push_back({width, height, exclusive, stereo, windowWidth});
     *samples = 2;
@@ -323,8 +319,8 @@ TEST_F(WinScreenSetupTest, FallbackChainWalksDownThenDropsStereoThenFullScreen)
     gFailuresLeft = 1000;
     int color = 4, front = 4, depth = 4, samples = 0;
     testing::internal::CaptureStdout();
-    const bool switched = setup.SwitchResolution(kGfxRendererD3D11, 1280, 720, true, true, true, 60, &color, &front,
-                                                 &depth, &samples);
+    const bool switched =
+        setup.SwitchResolution(kGfxRendererD3D11, 1280, 720, true, true, true, 60, &color, &front, &depth, &samples);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(switched);
 
@@ -540,7 +536,9 @@ TEST_F(ImeHookTest, CommittedTextKeepsSurrogatePairs)
     } cases[] = {
         {"plain", u"ab", "ab"},
         {"kana", u"\u304b\u306a", "\xE3\x81\x8B\xE3\x81\xAA"},
-        {"above U+FFFF", u"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
+        {"above U+FFFF", u"a\U0001F600b",
+         "a\xF0\x9F\x98\x80"
+         "b"},
         {"lone high half", std::u16string(u"x") + char16_t(0xD83D) + u"y", "xy"},
     };
     for (const auto& c : cases)

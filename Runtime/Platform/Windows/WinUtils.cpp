@@ -36,8 +36,7 @@ void ShowFatalErrorMessage(const char* text)
         return;
     gFatalErrorMessage = text;
     if (!GetFatalErrorDetails().empty())
-        DialogBoxParamW(GetAppInstanceHandle(), MAKEINTRESOURCEW(kFatalErrorDialog), nullptr, &FatalErrorDialogProc,
-                        0);
+        DialogBoxParamW(GetAppInstanceHandle(), MAKEINTRESOURCEW(kFatalErrorDialog), nullptr, &FatalErrorDialogProc, 0);
     else
         MessageBoxA(nullptr, text, "Fatal error", MB_ICONERROR);
 }

@@ -35,9 +35,9 @@ std::vector<uint8_t> MakeFileOfTypes(const std::vector<CompatibilityStoredType>&
             meta.Words(0x1234, 0, 0, 0); // the script identity
         meta.Words(type.hashWord, 0, 0, 0);
     }
-    meta.I32(0);                    // objects
-    meta.I32(0);                    // script types
-    meta.I32(0).String("");         // externals, user information
+    meta.I32(0);            // objects
+    meta.I32(0);            // script types
+    meta.I32(0).String(""); // externals, user information
     const uint32_t dataOffset = uint32_t((20 + meta.size() + 15) / 16 * 16);
     SerializedFileBytes file;
     file.BigEndian32(uint32_t(meta.size())).BigEndian32(dataOffset).BigEndian32(15).BigEndian32(dataOffset);
@@ -46,11 +46,13 @@ std::vector<uint8_t> MakeFileOfTypes(const std::vector<CompatibilityStoredType>&
     return file.bytes();
 }
 
-const char kIncompatibleScriptsMessage[] = "The AssetBundle 'bundle' could not be loaded because it references scripts that are "
-                               "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix this "
-                               "error.";
-const char kIncompatibleClassesMessage[] = "The AssetBundle 'bundle' could not be loaded because it contains run-time classes of "
-                               "incompatible version. Rebuild the AssetBundle to fix this error.";
+const char kIncompatibleScriptsMessage[] =
+    "The AssetBundle 'bundle' could not be loaded because it references scripts that are "
+    "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix this "
+    "error.";
+const char kIncompatibleClassesMessage[] =
+    "The AssetBundle 'bundle' could not be loaded because it contains run-time classes of "
+    "incompatible version. Rebuild the AssetBundle to fix this error.";
 
 class SerializedFileCompatibilityTest : public ::testing::Test
 {

@@ -341,7 +341,8 @@ void FileConversionJob(void* userData)
 void FileOpenJob(void* userData)
 {
     AssetBundleFileLoadOperation* operation = static_cast<AssetBundleFileLoadOperation*>(userData);
-    if (operation->GetError() == kAssetBundleLoadCancelled || operation->OpenArchiveInPlace(operation->GetPath(), false) != 1)
+    if (operation->GetError() == kAssetBundleLoadCancelled ||
+        operation->OpenArchiveInPlace(operation->GetPath(), false) != 1)
     {
         QueueForIntegration(operation);
         return;

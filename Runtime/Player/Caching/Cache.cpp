@@ -188,11 +188,8 @@ int64_t GetFolderSize(const QueltStr& path)
 }
 
 Cache::Cache()
-    : m_ExpirationTime(INT_MAX),
-      m_MaximumBytes(INT64_MAX),
-      m_ExpirationDelay(kCacheMaximumExpirationDelay),
-      m_Ready(false),
-      m_BytesUsed(0)
+    : m_ExpirationTime(INT_MAX), m_MaximumBytes(INT64_MAX), m_ExpirationDelay(kCacheMaximumExpirationDelay),
+      m_Ready(false), m_BytesUsed(0)
 {
     m_Thread.SetName("ReadCacheIndex");
 }
@@ -383,9 +380,8 @@ void Cache::SetExpirationDelay(int seconds)
 {
     if (seconds > kCacheMaximumExpirationDelay)
     {
-        ErrorString(
-            Format("Cache expiration may not be higher then %d", static_cast<int>(kCacheMaximumExpirationDelay))
-                .c_str());
+        ErrorString(Format("Cache expiration may not be higher then %d", static_cast<int>(kCacheMaximumExpirationDelay))
+                        .c_str());
         seconds = kCacheMaximumExpirationDelay;
     }
     m_ExpirationDelay.store(seconds, std::memory_order_relaxed);

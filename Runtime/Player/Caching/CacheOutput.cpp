@@ -89,8 +89,8 @@ bool LockOutputFolder(const QueltStr& folder, File& lockFile)
     return lockFile.OpenPath(lockPath.c_str(), kFileModeWrite);
 }
 
-bool CommitCacheEntry(const QueltStr& entryName, QueltStr& outputFolder, File& lockFile,
-                      const QueltStr& displayName, QueltStr& error)
+bool CommitCacheEntry(const QueltStr& entryName, QueltStr& outputFolder, File& lockFile, const QueltStr& displayName,
+                      QueltStr& error)
 {
     if (entryName.empty())
         return true;

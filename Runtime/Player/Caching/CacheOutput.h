@@ -37,8 +37,8 @@ bool LockOutputFolder(const QueltStr& folder, File& lockFile);
 // written, lock closed and deleted, folder moved to the entry's place and
 // indexed. On success outputFolder is the entry folder. On failure the error
 // text for code 3 is in error, and the folder is still the temporary one.
-bool CommitCacheEntry(const QueltStr& entryName, QueltStr& outputFolder, File& lockFile,
-                      const QueltStr& displayName, QueltStr& error);
+bool CommitCacheEntry(const QueltStr& entryName, QueltStr& outputFolder, File& lockFile, const QueltStr& displayName,
+                      QueltStr& error);
 
 // Opens an existing entry: its info read and stamped with now, then
 // openData(its "__data") must answer 0. Anything else deletes the entry

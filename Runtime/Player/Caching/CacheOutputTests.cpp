@@ -60,7 +60,8 @@ protected:
     // A write as the converter leaves it: folder, lock held, "__data" filled.
     static bool WriteBundle(const QueltStr& entryName, size_t bytes, QueltStr& folder, File& lock)
     {
-        if (!PrepareCacheOutputFolder(entryName, static_cast<int64_t>(bytes), folder) || !LockOutputFolder(folder, lock))
+        if (!PrepareCacheOutputFolder(entryName, static_cast<int64_t>(bytes), folder) ||
+            !LockOutputFolder(folder, lock))
             return false;
         const std::string data(bytes, 'd');
         return WriteBytesToFile(data.data(), data.size(), JoinPath(folder, "__data").c_str());
@@ -115,7 +116,8 @@ TEST_F(CacheOutputTest, AnotherProcessCommittingFirstFailsTheCommit)
     {
         QueltStr theirs, error;
         File theirLock;
-        const bool ok = WriteBundle(name, 50, theirs, theirLock) && CommitCacheEntry(name, theirs, theirLock, "b", error);
+        const bool ok =
+            WriteBundle(name, 50, theirs, theirLock) && CommitCacheEntry(name, theirs, theirLock, "b", error);
         _exit(ok ? 0 : 1);
     }
     int status = -1;
@@ -176,10 +178,12 @@ TEST_F(CacheOutputTest, LoadingAnEntryStampsItOrDeletesItWhenItDoesNotOpen)
     ASSERT_TRUE(CommitCacheEntry(name, folder, lock, "e", error));
     gOutputTestNow = 1700000500;
     QueltStr opened;
-    EXPECT_TRUE(LoadCacheEntry(name, [&](const QueltStr& path) {
-        opened = path;
-        return 0;
-    }));
+    EXPECT_TRUE(LoadCacheEntry(name,
+                               [&](const QueltStr& path)
+                               {
+                                   opened = path;
+                                   return 0;
+                               }));
     EXPECT_EQ(opened, JoinPath(folder, "__data"));
     EXPECT_EQ(TestFolder::ReadText(std::string(folder.c_str()) + "/__info"), "-1\n1700000500\n1\n__data\n");
     std::vector<CacheEntry> entries;
@@ -195,10 +199,12 @@ TEST_F(CacheOutputTest, LoadingAnEntryStampsItOrDeletesItWhenItDoesNotOpen)
     ASSERT_TRUE(CreateDirectoryRecursive(folder.c_str()));
     TestFolder::WriteText(std::string(folder.c_str()) + "/__info", "garbage");
     bool called = false;
-    EXPECT_FALSE(LoadCacheEntry(name, [&](const QueltStr&) {
-        called = true;
-        return 0;
-    }));
+    EXPECT_FALSE(LoadCacheEntry(name,
+                                [&](const QueltStr&)
+                                {
+                                    called = true;
+                                    return 0;
+                                }));
     EXPECT_FALSE(called);
     EXPECT_FALSE(PathIsThere(folder.c_str()));
 }

@@ -110,8 +110,7 @@ protected:
     {
         MakeFolder(relative);
         TestFolder::WriteText(Path(relative + "/__data"), std::string(dataBytes, 'x'));
-        TestFolder::WriteText(Path(relative + "/__info"),
-                              "-1\n" + std::to_string(lastUsed) + "\n1\n__data\n");
+        TestFolder::WriteText(Path(relative + "/__info"), "-1\n" + std::to_string(lastUsed) + "\n1\n__data\n");
     }
     static void WaitReady(const Cache& cache)
     {
@@ -365,9 +364,8 @@ TEST_F(CacheTest, SettingTheDelayDuringAScanIsSafe)
     EXPECT_EQ(EntryNames(cache).size(), 200u);
     EXPECT_EQ(cache.GetSpaceOccupied(), 200 * 33);
     cache.SetExpirationDelay(kCacheMaximumExpirationDelay);
-    EXPECT_EQ(TestFolder::ReadText(Path("Game/__info")),
-              std::to_string(gCacheTestNow + kCacheMaximumExpirationDelay) + "\n1\n" + std::to_string(gCacheTestNow - 199) +
-                  "\n");
+    EXPECT_EQ(TestFolder::ReadText(Path("Game/__info")), std::to_string(gCacheTestNow + kCacheMaximumExpirationDelay) +
+                                                             "\n1\n" + std::to_string(gCacheTestNow - 199) + "\n");
 }
 
 TEST_F(CacheTest, CleanCacheRefusesWhileAFileIsHeldOpen)

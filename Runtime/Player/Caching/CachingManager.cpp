@@ -27,9 +27,7 @@ bool IsSingleFolderName(const QueltStr& name)
 }
 } // namespace
 
-CachingManager::CachingManager() : m_Enabled(true), m_CompressionEnabled(true)
-{
-}
+CachingManager::CachingManager() : m_Enabled(true), m_CompressionEnabled(true) {}
 
 CachingManager::~CachingManager()
 {

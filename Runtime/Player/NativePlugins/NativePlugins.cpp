@@ -25,7 +25,8 @@
 
 namespace
 {
-typedef std::map<QueltStr, QueltStr, std::less<QueltStr>, stl_allocator<std::pair<const QueltStr, QueltStr>, kMemManager, 16>>
+typedef std::map<QueltStr, QueltStr, std::less<QueltStr>,
+                 stl_allocator<std::pair<const QueltStr, QueltStr>, kMemManager, 16>>
     PluginPathMap;
 
 // Appended by copying: a reader walks the array it loaded without a lock,
@@ -52,8 +53,7 @@ const int kNullDeviceType = kGfxRendererNull;
 class PluginDeviceScope
 {
 public:
-    PluginDeviceScope()
-        : m_Device(IsGfxDeviceCreated() && !IsOnRealGfxDeviceThread() ? &GetGfxDevice() : nullptr)
+    PluginDeviceScope() : m_Device(IsGfxDeviceCreated() && !IsOnRealGfxDeviceThread() ? &GetGfxDevice() : nullptr)
     {
         if (m_Device)
             m_Device->AcquireThreadOwnership();
@@ -229,8 +229,8 @@ bool IsAddressInLoadedNativePlugin(const void* address)
     // plug-in, or the player itself, never matches.
     Dl_info info;
     struct link_map* holder = nullptr;
-    if (address == nullptr ||
-        dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 || holder == nullptr)
+    if (address == nullptr || dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 ||
+        holder == nullptr)
         return false;
     if (const PluginTable* table = gTable.load(std::memory_order_acquire))
         for (const NativePlugin& record : table->records)

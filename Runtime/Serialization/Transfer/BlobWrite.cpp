@@ -16,7 +16,10 @@ uint64_t BlobWrite::GetActiveOffset() const
     return top.offset + top.position;
 }
 
-uint8_t* BlobWrite::GetActiveBlobPtr() { return m_Blob.data() + GetActiveOffset(); }
+uint8_t* BlobWrite::GetActiveBlobPtr()
+{
+    return m_Blob.data() + GetActiveOffset();
+}
 
 void BlobWrite::Push(uint64_t size, const void* source, uint64_t alignment)
 {

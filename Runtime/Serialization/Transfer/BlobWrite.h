@@ -166,7 +166,8 @@ public:
         else
         {
             const BlobSize layout = BlobSize::Of(data, m_Use64BitOffsetPtr);
-            assert(!AllowDataLayoutValidation() || (layout.GetSize() == sizeof(T) && layout.GetAlignment() == alignof(T)));
+            assert(!AllowDataLayoutValidation() ||
+                   (layout.GetSize() == sizeof(T) && layout.GetAlignment() == alignof(T)));
             const bool pushed = m_BeginsRegion;
             if (pushed)
                 Push(layout.GetSize(), &data, layout.GetAlignment());
@@ -206,8 +207,7 @@ public:
     }
 
     // A pointer to count elements, the elements in a region of their own.
-    template <class T, class Count>
-    void TransferOffsetPtrArray(OffsetPtr<T>& data, Count& count, const char* = nullptr)
+    template <class T, class Count> void TransferOffsetPtrArray(OffsetPtr<T>& data, Count& count, const char* = nullptr)
     {
         const bool pushed = m_BeginsRegion;
         if (pushed)

@@ -9,7 +9,10 @@ namespace
 {
 typedef BlobWrite::container Blob;
 
-std::vector<uint8_t> BytesOf(const Blob& blob) { return std::vector<uint8_t>(blob.begin(), blob.end()); }
+std::vector<uint8_t> BytesOf(const Blob& blob)
+{
+    return std::vector<uint8_t>(blob.begin(), blob.end());
+}
 
 template <class T> Blob WriteBlob(T& root, BuildTargetPlatform target, bool swap = false, bool reduce = false)
 {
@@ -69,7 +72,7 @@ TEST(BlobWrite, TargetsChooseThePointerWidth)
         BuildTargetPlatform target;
         bool wide;
         bool anyPlatform;
-    } cases[] = {{-2, true, false}, {19, true, true}, {24, true, true}, {25, true, true},
+    } cases[] = {{-2, true, false}, {19, true, true},  {24, true, true}, {25, true, true},
                  {5, false, true},  {0, false, false}, {1, false, true}, {-1, false, false}};
     for (const Case& c : cases)
     {

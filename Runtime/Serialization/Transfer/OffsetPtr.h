@@ -26,14 +26,8 @@ public:
         return *this;
     }
 
-    void Set(T* target)
-    {
-        m_Offset = target == nullptr ? 0 : int64_t(reinterpret_cast<uintptr_t>(target) - Self());
-    }
-    T* Get() const
-    {
-        return m_Offset == 0 ? nullptr : reinterpret_cast<T*>(Self() + uintptr_t(m_Offset));
-    }
+    void Set(T* target) { m_Offset = target == nullptr ? 0 : int64_t(reinterpret_cast<uintptr_t>(target) - Self()); }
+    T* Get() const { return m_Offset == 0 ? nullptr : reinterpret_cast<T*>(Self() + uintptr_t(m_Offset)); }
     bool IsNull() const { return m_Offset == 0; }
     int64_t GetOffset() const { return m_Offset; }
 
@@ -49,4 +43,5 @@ private:
     int64_t m_Offset;
 };
 
-static_assert(sizeof(OffsetPtr<int>) == 8, "an offset pointer in memory is the 8-byte form a blob for the player holds");
+static_assert(sizeof(OffsetPtr<int>) == 8,
+              "an offset pointer in memory is the 8-byte form a blob for the player holds");

@@ -78,8 +78,7 @@ bool AllowNameConversions::Accepts(const char* typeName, const char* name, const
     return it != m_Table.end() && it->second.count(oldName) != 0;
 }
 
-const AllowNameConversions::OldNameSet* AllowNameConversions::FindOldNames(const char* typeName,
-                                                                         const char* name) const
+const AllowNameConversions::OldNameSet* AllowNameConversions::FindOldNames(const char* typeName, const char* name) const
 {
     if (!typeName || !name)
         return nullptr;

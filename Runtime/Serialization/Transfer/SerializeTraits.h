@@ -126,7 +126,8 @@ struct SerializeTraits<dynamic_array<T, Align>> : SerializeTraitsForArray<dynami
     }
 };
 
-template <class T, class C, class A> struct SerializeTraits<std::set<T, C, A>> : SerializeTraitsForArray<std::set<T, C, A>>
+template <class T, class C, class A>
+struct SerializeTraits<std::set<T, C, A>> : SerializeTraitsForArray<std::set<T, C, A>>
 {
     static const char* GetTypeString(const void* = nullptr) { return "set"; }
     static constexpr bool IsContinousMemoryArray() { return false; }

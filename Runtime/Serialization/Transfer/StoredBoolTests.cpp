@@ -98,12 +98,12 @@ std::vector<uint8_t> StoredFlags(uint8_t b, bool bigEndian)
         bytes.push_back(v);
         bytes.insert(bytes.end(), 3, 0);
     };
-    padded(b);                                   // "flag", aligned
-    u32(3);                                      // "flags": 3 bytes, aligned
+    padded(b); // "flag", aligned
+    u32(3);    // "flags": 3 bytes, aligned
     bytes.insert(bytes.end(), {0x00, 0x01, b, 0x00});
-    u32(1);                                      // "records": one, aligned inside
+    u32(1); // "records": one, aligned inside
     padded(b);
-    u32(1);                                      // "table": {7: b}, aligned
+    u32(1); // "table": {7: b}, aligned
     u32(7);
     padded(b);
     return bytes;

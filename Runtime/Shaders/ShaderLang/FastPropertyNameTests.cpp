@@ -128,19 +128,23 @@ TEST_F(FreshPropertyNameRegistryTest, ThreadsInterningTheSameNamesAgree)
         names.push_back("_Threaded" + std::to_string(i));
     std::vector<int> first(kNames), second(kNames);
     // One thread walks forward, the other backward, so both create names.
-    std::thread a([&] {
-        for (int i = 0; i < kNames; ++i)
-            first[size_t(i)] = FastPropertyName::IndexOf(names[size_t(i)].c_str());
-    });
-    std::thread b([&] {
-        for (int i = kNames - 1; i >= 0; --i)
+    std::thread a(
+        [&]
         {
-            second[size_t(i)] = FastPropertyName::IndexOf(names[size_t(i)].c_str());
-            FastPropertyName read;
-            read.index = second[size_t(i)];
-            EXPECT_EQ(names[size_t(i)], read.GetName());
-        }
-    });
+            for (int i = 0; i < kNames; ++i)
+                first[size_t(i)] = FastPropertyName::IndexOf(names[size_t(i)].c_str());
+        });
+    std::thread b(
+        [&]
+        {
+            for (int i = kNames - 1; i >= 0; --i)
+            {
+                second[size_t(i)] = FastPropertyName::IndexOf(names[size_t(i)].c_str());
+                FastPropertyName read;
+                read.index = second[size_t(i)];
+                EXPECT_EQ(names[size_t(i)], read.GetName());
+            }
+        });
     a.join();
     b.join();
     EXPECT_EQ(first, second);

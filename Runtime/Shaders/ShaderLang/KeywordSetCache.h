@@ -20,10 +20,7 @@ public:
     KeywordSetCache() { Reset(); }
 
     // The reserved key cannot be cached.
-    static bool IsReservedKey(const ShaderKeywordSet& key)
-    {
-        return key.words[0] == ~uint64_t(0) && key.words[1] == 0;
-    }
+    static bool IsReservedKey(const ShaderKeywordSet& key) { return key.words[0] == ~uint64_t(0) && key.words[1] == 0; }
     // Whether the key is present; its value (null included) in outValue.
     bool Find(const ShaderKeywordSet& key, SubProgram*& outValue) const;
     // Adds or replaces; grows when the count would pass half the buckets.

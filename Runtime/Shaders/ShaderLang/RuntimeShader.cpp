@@ -197,9 +197,7 @@ bool SubShader::ValidatePasses()
     return true;
 }
 
-RuntimeShader::RuntimeShader() : m_DefaultProperties(QUELT_NEW(ShaderPropertySheet, kMemShader)(kMemShader))
-{
-}
+RuntimeShader::RuntimeShader() : m_DefaultProperties(QUELT_NEW(ShaderPropertySheet, kMemShader)(kMemShader)) {}
 
 RuntimeShader::~RuntimeShader()
 {

@@ -190,7 +190,7 @@ TEST_F(RuntimeShaderTest, AnUnsupportedPassTakesTheOthersOfItsPathWithIt)
     RuntimeShader shader;
     SubShader* subShader = QUELT_NEW(SubShader, kMemShader)();
     subShader->AddPass(MakePass("ForwardBase", true));
-    subShader->AddPass(MakePass("ForwardAdd"));   // no programs: unsupported
+    subShader->AddPass(MakePass("ForwardAdd")); // no programs: unsupported
     subShader->AddPass(MakePass("ShadowCaster", true));
     shader.AddSubShader(subShader);
     shader.RemoveUnsupportedSubShaders();

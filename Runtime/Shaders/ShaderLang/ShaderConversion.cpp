@@ -32,8 +32,8 @@ StencilFaceValues ConvertStencilGroup(const FloatOrProperty& comparison, const F
 // that older shaders wrote would add to it.
 void ResetShadowCasterOffset(const ParsedPassState& parsed, PassStateValues& state)
 {
-    const bool literalOnes = state.offsetUnits == FloatOrProperty::Literal(1) &&
-                             state.offsetFactor == FloatOrProperty::Literal(1);
+    const bool literalOnes =
+        state.offsetUnits == FloatOrProperty::Literal(1) && state.offsetFactor == FloatOrProperty::Literal(1);
     const int lightMode = FindShaderTag(parsed.tags, kTagLightMode);
     if (literalOnes && lightMode == kTagShadowCaster)
         state.offsetUnits = state.offsetFactor = FloatOrProperty::Literal(0);
@@ -103,26 +103,25 @@ ShaderPropertySheet* BuildDefaultProperties(const ParsedShader& parsed)
         const bool gamma = property.kind == kParsedPropertyColor || (property.flags & kPropertyGamma) != 0;
         switch (property.kind)
         {
-            case kParsedPropertyColor:
-            case kParsedPropertyVector:
-                sheet->SetVector(name, Vector4f(property.value[0], property.value[1], property.value[2],
-                                                property.value[3]),
-                                 gamma);
-                break;
-            case kParsedPropertyFloat:
-            case kParsedPropertyRange:
-                sheet->SetFloat(name, property.value[0], gamma);
-                break;
-            case kParsedPropertyTexture:
-            {
-                ShaderPropertyTextureDefault description;
-                description.defaultTexture.Init(property.textureDefault.name.c_str());
-                description.expectedDimension = TextureDimension(property.textureDefault.dimension);
-                sheet->AddTextureWithCompanions(name, &description);
-                break;
-            }
-            default:
-                break;
+        case kParsedPropertyColor:
+        case kParsedPropertyVector:
+            sheet->SetVector(name, Vector4f(property.value[0], property.value[1], property.value[2], property.value[3]),
+                             gamma);
+            break;
+        case kParsedPropertyFloat:
+        case kParsedPropertyRange:
+            sheet->SetFloat(name, property.value[0], gamma);
+            break;
+        case kParsedPropertyTexture:
+        {
+            ShaderPropertyTextureDefault description;
+            description.defaultTexture.Init(property.textureDefault.name.c_str());
+            description.expectedDimension = TextureDimension(property.textureDefault.dimension);
+            sheet->AddTextureWithCompanions(name, &description);
+            break;
+        }
+        default:
+            break;
         }
     }
     return sheet;
@@ -136,21 +135,21 @@ SubShader* ConvertParsedSubShader(const ParsedSubShader& parsed, ShaderDependenc
     {
         switch (pass->kind)
         {
-            case kParsedPassNormal:
-                if (Pass* converted = ConvertParsedPass(static_cast<const ParsedNormalPass&>(*pass), errors, asset))
-                    subShader->AddPass(converted);
-                break;
-            case kParsedPassGrab:
-                subShader->AddPass(ConvertGrabPass(static_cast<const ParsedGrabPass&>(*pass)));
-                break;
-            case kParsedPassUse:
-                if (!ResolveUsePass(static_cast<const ParsedUsePass&>(*pass).reference, *subShader, dependencies,
-                                    baked, errors))
-                {
-                    QUELT_DELETE(subShader, kMemShader);
-                    return nullptr;
-                }
-                break;
+        case kParsedPassNormal:
+            if (Pass* converted = ConvertParsedPass(static_cast<const ParsedNormalPass&>(*pass), errors, asset))
+                subShader->AddPass(converted);
+            break;
+        case kParsedPassGrab:
+            subShader->AddPass(ConvertGrabPass(static_cast<const ParsedGrabPass&>(*pass)));
+            break;
+        case kParsedPassUse:
+            if (!ResolveUsePass(static_cast<const ParsedUsePass&>(*pass).reference, *subShader, dependencies, baked,
+                                errors))
+            {
+                QUELT_DELETE(subShader, kMemShader);
+                return nullptr;
+            }
+            break;
         }
     }
     subShader->GetTags() = parsed.tags;
@@ -229,8 +228,7 @@ void ConvertPassState(const ParsedPassState& parsed, Pass& pass)
 Pass* ConvertParsedPass(const ParsedNormalPass& parsed, ShaderErrorList&, const Shader* asset)
 {
     const ParsedPassState& state = parsed.state;
-    if (!GetGraphicsCaps().hasDeferredShading &&
-        FindShaderTag(state.tags, kTagLightMode) == GetShaderTagID("Deferred"))
+    if (!GetGraphicsCaps().hasDeferredShading && FindShaderTag(state.tags, kTagLightMode) == GetShaderTagID("Deferred"))
         return nullptr;
     Pass* pass = QUELT_NEW(Pass, kMemShader)(kPassKindNormal);
     pass->GetProgramPropertyNames().clear();

@@ -80,8 +80,8 @@ protected:
     {
         ParsedShader* parsed = nullptr;
         m_Errors = ShaderErrorList();
-        RuntimeShader* shader = ParseShaderAndCreate(text.data(), text.size(), &m_Dependencies, false, parsed,
-                                                     m_Errors, kGfxRendererNull, kAsset);
+        RuntimeShader* shader = ParseShaderAndCreate(text.data(), text.size(), &m_Dependencies, false, parsed, m_Errors,
+                                                     kGfxRendererNull, kAsset);
         if (parsed != nullptr)
             DestroyParsedShader(parsed);
         if (shader != nullptr)
@@ -107,8 +107,8 @@ protected:
 
 TEST_F(ShaderConversionTest, AShaderThatFallsBackToItselfKeepsNoFallback)
 {
-    auto shader = ConvertOwned(std::string("Shader \"Self\" { SubShader { Pass { ") + kPrograms +
-                               " } } Fallback \"Self\" }");
+    auto shader =
+        ConvertOwned(std::string("Shader \"Self\" { SubShader { Pass { ") + kPrograms + " } } Fallback \"Self\" }");
     ASSERT_TRUE(shader);
     EXPECT_TRUE(shader->GetFallback().empty());
     EXPECT_TRUE(HasMessage("can't fallback to the same shader name 'Self'", true));
@@ -128,8 +128,8 @@ TEST_F(ShaderConversionTest, AFallbackAppendsCopiesOfItsSubShaders)
     const Case cases[] = {{"Base", 3}, {"Missing", 1}};
     for (const Case& c : cases)
     {
-        auto shader = ConvertOwned(std::string("Shader \"F\" { SubShader { Pass { ") + kPrograms +
-                                   " } } Fallback \"" + c.fallback + "\" }");
+        auto shader = ConvertOwned(std::string("Shader \"F\" { SubShader { Pass { ") + kPrograms + " } } Fallback \"" +
+                                   c.fallback + "\" }");
         ASSERT_TRUE(shader) << c.fallback;
         ASSERT_EQ(shader->GetSubShaderCount(), c.subShaders) << c.fallback;
         if (c.subShaders == 3)
@@ -350,10 +350,12 @@ TEST_F(SubProgramLoadingTest, MissingOrMalformedRecordsAreLoggedAndTheTextFormIs
 
 TEST_F(SubProgramLoadingTest, NativeShadowVariantsAreSkippedWithoutNativeShadowMaps)
 {
-    RecordingGfxDevice d3d(kGfxRendererD3D11, [](GraphicsCaps& caps) {
-        caps.supportsRenderTextureFormat[3] = false;
-        caps.d3d11FeatureLevel = 3;
-    });
+    RecordingGfxDevice d3d(kGfxRendererD3D11,
+                           [](GraphicsCaps& caps)
+                           {
+                               caps.supportsRenderTextureFormat[3] = false;
+                               caps.d3d11FeatureLevel = 3;
+                           });
     ScopedMainGfxDevice main(d3d);
     m_Assets.records.push_back(Record({"SHADOWS_NATIVE"}));
     m_Assets.records.push_back(Record());

@@ -24,8 +24,8 @@ TEST(ShaderErrorList, ErrorsFirstThenByLineAndMessageWithoutRepeats)
     list.AddError("syntax error", 9, false, true);
     list.AddError("syntax error", 2, false, false);
     list.AddError("bad token", 9, false, false);
-    EXPECT_EQ(Listed(list), (std::vector<std::string>{"E2 syntax error", "E9 bad token", "E9 syntax error",
-                                                      "W3 unused variable"}));
+    EXPECT_EQ(Listed(list),
+              (std::vector<std::string>{"E2 syntax error", "E9 bad token", "E9 syntax error", "W3 unused variable"}));
     EXPECT_TRUE(list.HasErrors());
     const ShaderError& first = *list.begin();
     EXPECT_EQ(first.code, -1);

@@ -37,12 +37,8 @@ const RuntimeShader* ShaderAssetServices::GetErrorShader()
 {
     return nullptr;
 }
-void ShaderAssetServices::AddPendingRevalidation(const void*)
-{
-}
-void ShaderAssetServices::AddPendingSetToDefault(const void*)
-{
-}
+void ShaderAssetServices::AddPendingRevalidation(const void*) {}
+void ShaderAssetServices::AddPendingSetToDefault(const void*) {}
 
 bool RenderTextureServices::GetCurrentCamera(GrabCamera&)
 {
@@ -52,24 +48,12 @@ RenderTexture* RenderTextureServices::GetTempBuffer(int, int, int, int, uint32_t
 {
     return nullptr;
 }
-void RenderTextureServices::ReleaseTempBuffer(RenderTexture*)
-{
-}
-void RenderTextureServices::SetName(RenderTexture*, const char*)
-{
-}
-void RenderTextureServices::GrabPixels(RenderTexture*, int, int, int, int)
-{
-}
-void RenderTextureServices::CorrectVerticalTexelSize(RenderTexture*, bool)
-{
-}
-void RenderTextureServices::SetFilterMode(RenderTexture*, int)
-{
-}
-void RenderTextureServices::SetGlobalProperty(RenderTexture*, int, ShaderPassContext&)
-{
-}
+void RenderTextureServices::ReleaseTempBuffer(RenderTexture*) {}
+void RenderTextureServices::SetName(RenderTexture*, const char*) {}
+void RenderTextureServices::GrabPixels(RenderTexture*, int, int, int, int) {}
+void RenderTextureServices::CorrectVerticalTexelSize(RenderTexture*, bool) {}
+void RenderTextureServices::SetFilterMode(RenderTexture*, int) {}
+void RenderTextureServices::SetGlobalProperty(RenderTexture*, int, ShaderPassContext&) {}
 
 ShaderAssetServices* SetShaderAssetServices(ShaderAssetServices* services)
 {

@@ -36,8 +36,7 @@ public:
                                       ShaderErrorList* errors, bool& outFound);
     // Record `index` of the asset's unpacked sub-program blob; false when the
     // asset has no such record.
-    virtual bool GetSubProgramData(const Shader* asset, int index, const uint8_t*& outBegin,
-                                   const uint8_t*& outEnd);
+    virtual bool GetSubProgramData(const Shader* asset, int index, const uint8_t*& outBegin, const uint8_t*& outEnd);
     // The name messages print: the object name, else the parsed name.
     virtual QueltStr GetShaderName(const Shader* asset);
     virtual int GetInstanceID(const Shader* asset);

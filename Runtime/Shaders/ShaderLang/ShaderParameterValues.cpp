@@ -52,13 +52,11 @@ const BuiltinTexEntry* GetBuiltinTextureEntry(const BuiltinShaderParamValues& bu
     if (number < 0 || number >= kShaderTexBuiltinCount)
         return nullptr;
     const BuiltinTexEntry& entry = builtins.textures[number];
-    return dimension == kTexDimAny || (entry.textureID != kNoTextureID && entry.texDim == dimension) ? &entry
-                                                                                                    : nullptr;
+    return dimension == kTexDimAny || (entry.textureID != kNoTextureID && entry.texDim == dimension) ? &entry : nullptr;
 }
 
 const BuiltinTexEntry* GetTextureValueForParameter(FastPropertyName name, int dimension,
-                                                   const ShaderPropertySheet* first,
-                                                   const ShaderPropertySheet* second,
+                                                   const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                                    const BuiltinShaderParamValues& builtins,
                                                    ShaderParamSource& outSource)
 {

@@ -41,8 +41,7 @@ ComputeBufferID GetBufferValueForParameter(FastPropertyName name, const ShaderPr
 // entry its default texture names, else the dimension's default. Null for a
 // parameter without a name and for a built-in entry that does not fit.
 const BuiltinTexEntry* GetTextureValueForParameter(FastPropertyName name, int dimension,
-                                                   const ShaderPropertySheet* first,
-                                                   const ShaderPropertySheet* second,
+                                                   const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                                    const BuiltinShaderParamValues& builtins,
                                                    ShaderParamSource& outSource);
 // Built-in entry n when it holds a texture of the dimension (or any is
@@ -67,8 +66,9 @@ namespace Detail
 // The stored value of a non-built-in name in the first sheet that holds it,
 // else the default.
 template <class T>
-inline __attribute__((always_inline)) const T& FindParameterValue(FastPropertyName name, ShaderPropertyType type, const ShaderPropertySheet* first,
-                            const ShaderPropertySheet* second, const T& defaultValue, ShaderParamSource& outSource)
+inline __attribute__((always_inline)) const T&
+FindParameterValue(FastPropertyName name, ShaderPropertyType type, const ShaderPropertySheet* first,
+                   const ShaderPropertySheet* second, const T& defaultValue, ShaderParamSource& outSource)
 {
     if (first != nullptr)
     {
@@ -140,9 +140,9 @@ inline const Matrix4x4f& GetMatrixValueForParameter(FastPropertyName name, const
                                                     ShaderParamSource& outSource)
 {
     if (!name.IsBuiltin())
-        return name.IsValid() ? Detail::FindParameterValue(name, kShaderPropMatrix, first, second,
-                                                           Matrix4x4f::identity, outSource)
-                              : Detail::NoParameterValue(name, Matrix4x4f::identity, outSource);
+        return name.IsValid()
+                   ? Detail::FindParameterValue(name, kShaderPropMatrix, first, second, Matrix4x4f::identity, outSource)
+                   : Detail::NoParameterValue(name, Matrix4x4f::identity, outSource);
     if (name.Kind() != kPropertyNameBuiltinMatrix)
         return Detail::NoParameterValue(name, Matrix4x4f::identity, outSource);
     outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};

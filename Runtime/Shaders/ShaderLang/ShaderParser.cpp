@@ -171,50 +171,50 @@ bool ShaderParserContext::ParseItems(bool)
     {
         switch (Peek())
         {
-            case kTokCategory:
-                Consume();
-                if (!Expect('{') || !EnterBlock())
-                    return false;
-                PushState();
-                ++depth;
-                while (StartsStateCommand(Peek()))
-                {
-                    if (!ParseStateCommand())
-                        return false;
-                }
-                break;
-            case kTokSubShader:
-                if (!ParseSubShader())
-                    return false;
-                break;
-            case kTokFallback:
-                if (!ParseFallback())
-                    return false;
-                break;
-            case kTokDependency:
+        case kTokCategory:
+            Consume();
+            if (!Expect('{') || !EnterBlock())
+                return false;
+            PushState();
+            ++depth;
+            while (StartsStateCommand(Peek()))
             {
-                Consume();
-                QueltStr key, value;
-                if (!ExpectText(kTokString, key) || !Expect('=') || !ExpectText(kTokString, value))
+                if (!ParseStateCommand())
                     return false;
-                m_Shader.dependencies.emplace_back(key, value);
-                break;
             }
-            case kTokCustomEditor:
-                Consume();
-                if (!ExpectText(kTokString, m_Shader.customEditor))
-                    return false;
-                break;
-            case '}':
-                if (depth == 0)
-                    return true;
-                Consume();
-                PopState();
-                LeaveBlock();
-                --depth;
-                break;
-            default:
-                return SyntaxError();
+            break;
+        case kTokSubShader:
+            if (!ParseSubShader())
+                return false;
+            break;
+        case kTokFallback:
+            if (!ParseFallback())
+                return false;
+            break;
+        case kTokDependency:
+        {
+            Consume();
+            QueltStr key, value;
+            if (!ExpectText(kTokString, key) || !Expect('=') || !ExpectText(kTokString, value))
+                return false;
+            m_Shader.dependencies.emplace_back(key, value);
+            break;
+        }
+        case kTokCustomEditor:
+            Consume();
+            if (!ExpectText(kTokString, m_Shader.customEditor))
+                return false;
+            break;
+        case '}':
+            if (depth == 0)
+                return true;
+            Consume();
+            PopState();
+            LeaveBlock();
+            --depth;
+            break;
+        default:
+            return SyntaxError();
         }
     }
 }
@@ -259,9 +259,12 @@ bool ShaderParserContext::ParseProperty()
     {
         const char* name;
         uint32_t flag;
-    } kFlags[] = {{"HideInInspector", kPropertyHideInInspector}, {"PerRendererData", kPropertyPerRendererData},
-                  {"NoScaleOffset", kPropertyNoScaleOffset},     {"Normal", kPropertyNormal},
-                  {"HDR", kPropertyHDR},                         {"Gamma", kPropertyGamma},
+    } kFlags[] = {{"HideInInspector", kPropertyHideInInspector},
+                  {"PerRendererData", kPropertyPerRendererData},
+                  {"NoScaleOffset", kPropertyNoScaleOffset},
+                  {"Normal", kPropertyNormal},
+                  {"HDR", kPropertyHDR},
+                  {"Gamma", kPropertyGamma},
                   {"sRGB", kPropertyGamma}};
     ParsedProperty property;
     while (Peek() == kTokBracketName)
@@ -278,53 +281,53 @@ bool ShaderParserContext::ParseProperty()
         else
             property.attributes.push_back(attribute);
     }
-    if (!ExpectText(kTokIdentifier, property.name) || !Expect('(') ||
-        !ExpectText(kTokString, property.description) || !Expect(','))
+    if (!ExpectText(kTokIdentifier, property.name) || !Expect('(') || !ExpectText(kTokString, property.description) ||
+        !Expect(','))
         return false;
     switch (Peek())
     {
-        case kTokColor:
-        case kTokVector:
-            property.kind = Peek() == kTokColor ? kParsedPropertyColor : kParsedPropertyVector;
-            Consume();
-            if (!Expect(')') || !Expect('=') || !ParseVectorLiteral(property.value))
+    case kTokColor:
+    case kTokVector:
+        property.kind = Peek() == kTokColor ? kParsedPropertyColor : kParsedPropertyVector;
+        Consume();
+        if (!Expect(')') || !Expect('=') || !ParseVectorLiteral(property.value))
+            return false;
+        break;
+    case kTokFloat:
+        Consume();
+        if (!Expect(')') || !Expect('='))
+            return false;
+        if (Peek() == '(')
+        {
+            property.kind = kParsedPropertyVector;
+            if (!ParseVectorLiteral(property.value))
                 return false;
-            break;
-        case kTokFloat:
-            Consume();
-            if (!Expect(')') || !Expect('='))
+        }
+        else
+        {
+            property.kind = kParsedPropertyFloat;
+            if (!ExpectNumber(property.value[0]))
                 return false;
-            if (Peek() == '(')
-            {
-                property.kind = kParsedPropertyVector;
-                if (!ParseVectorLiteral(property.value))
-                    return false;
-            }
-            else
-            {
-                property.kind = kParsedPropertyFloat;
-                if (!ExpectNumber(property.value[0]))
-                    return false;
-            }
-            break;
-        case kTokRange:
-            Consume();
-            property.kind = kParsedPropertyRange;
-            if (!Expect('(') || !ExpectNumber(property.value[1]) || !Expect(',') || !ExpectNumber(property.value[2]) ||
-                !Expect(')') || !Expect(')') || !Expect('=') || !ExpectNumber(property.value[0]))
-                return false;
-            break;
-        case kTokTextureDimension:
-            property.kind = kParsedPropertyTexture;
-            property.textureDefault.dimension = m_Value.integer;
-            Consume();
-            if (!Expect(')') || !Expect('=') || !ExpectText(kTokString, property.textureDefault.name))
-                return false;
-            if (Accept('{') && !ParseTextureOptions())
-                return false;
-            break;
-        default:
-            return SyntaxError();
+        }
+        break;
+    case kTokRange:
+        Consume();
+        property.kind = kParsedPropertyRange;
+        if (!Expect('(') || !ExpectNumber(property.value[1]) || !Expect(',') || !ExpectNumber(property.value[2]) ||
+            !Expect(')') || !Expect(')') || !Expect('=') || !ExpectNumber(property.value[0]))
+            return false;
+        break;
+    case kTokTextureDimension:
+        property.kind = kParsedPropertyTexture;
+        property.textureDefault.dimension = m_Value.integer;
+        Consume();
+        if (!Expect(')') || !Expect('=') || !ExpectText(kTokString, property.textureDefault.name))
+            return false;
+        if (Accept('{') && !ParseTextureOptions())
+            return false;
+        break;
+    default:
+        return SyntaxError();
     }
     m_Shader.properties.push_back(std::move(property));
     return true;
@@ -348,31 +351,32 @@ bool ShaderParserContext::ParseTextureOptions()
     {
         switch (Peek())
         {
-            case kTokTextureDimension:
-            case kTokLightmapMode:
-                Consume();
-                break;
-            case kTokTexGen:
-                Consume();
-                if (!Expect(kTokTexGenMode))
-                    return false;
-                AddError("Fixed function TexGen used; it doesn't do anything now", true);
-                break;
-            case kTokMatrix:
-            {
-                Consume();
-                QueltStr name;
-                if (!ExpectText(kTokBracketName, name))
-                    return false;
-                AddError(Format("Fixed function texture matrix '%s' used; they don't do anything now", name.c_str()).c_str(),
-                         true);
-                break;
-            }
-            case '}':
-                Consume();
-                return true;
-            default:
-                return SyntaxError();
+        case kTokTextureDimension:
+        case kTokLightmapMode:
+            Consume();
+            break;
+        case kTokTexGen:
+            Consume();
+            if (!Expect(kTokTexGenMode))
+                return false;
+            AddError("Fixed function TexGen used; it doesn't do anything now", true);
+            break;
+        case kTokMatrix:
+        {
+            Consume();
+            QueltStr name;
+            if (!ExpectText(kTokBracketName, name))
+                return false;
+            AddError(
+                Format("Fixed function texture matrix '%s' used; they don't do anything now", name.c_str()).c_str(),
+                true);
+            break;
+        }
+        case '}':
+            Consume();
+            return true;
+        default:
+            return SyntaxError();
         }
     }
 }
@@ -477,32 +481,32 @@ bool ShaderParserContext::ParseGrabPass(ParsedGrabPass& grab)
     {
         switch (Peek())
         {
-            case kTokTags:
-            {
-                Consume();
-                ShaderTagMap tags;
-                if (!ParseTagBlock(tags))
-                    return false;
-                MergeShaderTags(grab.tags, tags);
-                break;
-            }
-            case kTokName:
-            {
-                Consume();
-                QueltStr name;
-                if (!ExpectText(kTokString, name))
-                    return false;
-                grab.name = ToUpper(name);
-                break;
-            }
-            case kTokString:
-                grab.textureName = TakeText();
-                break;
-            case '}':
-                Consume();
-                return true;
-            default:
-                return SyntaxError();
+        case kTokTags:
+        {
+            Consume();
+            ShaderTagMap tags;
+            if (!ParseTagBlock(tags))
+                return false;
+            MergeShaderTags(grab.tags, tags);
+            break;
+        }
+        case kTokName:
+        {
+            Consume();
+            QueltStr name;
+            if (!ExpectText(kTokString, name))
+                return false;
+            grab.name = ToUpper(name);
+            break;
+        }
+        case kTokString:
+            grab.textureName = TakeText();
+            break;
+        case '}':
+            Consume();
+            return true;
+        default:
+            return SyntaxError();
         }
     }
 }
@@ -589,142 +593,165 @@ bool ShaderParserContext::ParseSubProgramItem(ParsedSubProgram* sub)
     int token = Peek();
     switch (token)
     {
-        case kTokString:
-        {
-            QueltStr code = TakeText();
-            sub->code.assign(code.begin(), code.end());
-            return true;
-        }
-        case kTokGpuProgramIndex:
-            Consume();
-            if (!ExpectNumber(number))
-                return false;
-            sub->gpuProgramIndex = TruncateToInt(number);
-            return true;
-        case kTokBind:
-        {
-            Consume();
-            if (!ExpectText(kTokString, name))
-                return false;
-            if (Peek() != kTokVertexInput)
-                return SyntaxError();
-            int input = m_Value.integer;
-            Consume();
-            int channel = GetShaderChannelFromName(name.c_str());
-            // An unknown name gives -1: no channel to bind.
-            if (channel < 0 || channel >= 8)
-                AddErrorAtLine(Format("Invalid channel binding (%d to %d)", channel, input).c_str(), 0, false);
-            else
-                sub->channels.Bind(channel, input);
-            return true;
-        }
-        case kTokFloat:
-        case kTokVector:
-        case kTokScalarInt:
-        case kTokScalarBool:
-        case kTokScalarHalf:
-        case kTokScalarShort:
-        case kTokVectorInt:
-        case kTokVectorBool:
-        case kTokVectorHalf:
-        case kTokVectorShort:
-        {
-            Consume();
-            if (!ExpectNumber(number) || !ExpectText(kTokBracketName, name))
-                return false;
-            int type = kParamFloat;
-            int dimension = 1;
-            bool needsCount = false;
-            switch (token)
-            {
-                case kTokVector: dimension = 4; break;
-                case kTokScalarInt: type = kParamInt; break;
-                case kTokScalarBool: type = kParamBool; break;
-                case kTokScalarHalf: type = kParamHalf; break;
-                case kTokScalarShort: type = kParamShort; break;
-                case kTokVectorInt: type = kParamInt; needsCount = true; break;
-                case kTokVectorBool: type = kParamBool; needsCount = true; break;
-                case kTokVectorHalf: type = kParamHalf; needsCount = true; break;
-                case kTokVectorShort: type = kParamShort; needsCount = true; break;
-                default: break;
-            }
-            if (needsCount || (token == kTokVector && Peek() == kTokNumber))
-            {
-                if (!ExpectNumber(count))
-                    return false;
-                dimension = TruncateToInt(count);
-            }
-            sub->AddVectorParam({name, type, TruncateToInt(number), dimension});
-            return true;
-        }
-        case kTokMatrix:
-        case kTokMatrixHalf:
-        {
-            Consume();
-            if (!ExpectNumber(number) || !ExpectText(kTokBracketName, name))
-                return false;
-            int rows = 4;
-            if (Peek() == kTokNumber)
-                rows = TruncateToInt(TakeNumber());
-            sub->AddMatrixParam({name, token == kTokMatrix ? kParamFloat : kParamHalf, TruncateToInt(number), rows});
-            return true;
-        }
-        case kTokSetTexture:
-        {
-            Consume();
-            bool indexed = Peek() == kTokNumber;
-            if (indexed)
-                number = TakeNumber();
-            if (!ExpectText(kTokBracketName, name))
-                return false;
-            if (Peek() != kTokTextureDimension)
-                return SyntaxError();
-            int dimension = m_Value.integer;
-            Consume();
-            int index = TruncateToInt(number);
-            int sampler = index;
-            if (!indexed)
-                index = sampler = int(sub->textureParams.size());
-            else if (Peek() == kTokNumber)
-                sampler = TruncateToInt(TakeNumber());
-            sub->textureParams.push_back({name, index, sampler, dimension});
-            return true;
-        }
-        case kTokKeywords:
-        {
-            Consume();
-            if (!Expect('{'))
-                return false;
-            ShaderKeywordSet keywords;
-            while (Peek() == kTokString)
-                EnableShaderKeyword(keywords, TakeText().c_str());
-            if (!Expect('}'))
-                return false;
-            sub->keywords = keywords;
-            return true;
-        }
-        case kTokConstBuffer:
-            Consume();
-            if (!ExpectText(kTokString, name) || !ExpectNumber(number))
-                return false;
-            sub->constantBuffers.emplace_back();
-            sub->constantBuffers.back().name = name;
-            sub->constantBuffers.back().size = TruncateToInt(number);
-            return true;
-        case kTokBindCB:
-            Consume();
-            if (!ExpectText(kTokString, name) || !ExpectNumber(number))
-                return false;
-            sub->constantBufferBindings.push_back({name, TruncateToInt(number)});
-            return true;
-        case kTokSetBuffer:
-            Consume();
-            if (!ExpectNumber(number) || !ExpectText(kTokBracketName, name))
-                return false;
-            sub->bufferParams.push_back({name, TruncateToInt(number)});
-            return true;
-        default:
+    case kTokString:
+    {
+        QueltStr code = TakeText();
+        sub->code.assign(code.begin(), code.end());
+        return true;
+    }
+    case kTokGpuProgramIndex:
+        Consume();
+        if (!ExpectNumber(number))
+            return false;
+        sub->gpuProgramIndex = TruncateToInt(number);
+        return true;
+    case kTokBind:
+    {
+        Consume();
+        if (!ExpectText(kTokString, name))
+            return false;
+        if (Peek() != kTokVertexInput)
             return SyntaxError();
+        int input = m_Value.integer;
+        Consume();
+        int channel = GetShaderChannelFromName(name.c_str());
+        // An unknown name gives -1: no channel to bind.
+        if (channel < 0 || channel >= 8)
+            AddErrorAtLine(Format("Invalid channel binding (%d to %d)", channel, input).c_str(), 0, false);
+        else
+            sub->channels.Bind(channel, input);
+        return true;
+    }
+    case kTokFloat:
+    case kTokVector:
+    case kTokScalarInt:
+    case kTokScalarBool:
+    case kTokScalarHalf:
+    case kTokScalarShort:
+    case kTokVectorInt:
+    case kTokVectorBool:
+    case kTokVectorHalf:
+    case kTokVectorShort:
+    {
+        Consume();
+        if (!ExpectNumber(number) || !ExpectText(kTokBracketName, name))
+            return false;
+        int type = kParamFloat;
+        int dimension = 1;
+        bool needsCount = false;
+        switch (token)
+        {
+        case kTokVector:
+            dimension = 4;
+            break;
+        case kTokScalarInt:
+            type = kParamInt;
+            break;
+        case kTokScalarBool:
+            type = kParamBool;
+            break;
+        case kTokScalarHalf:
+            type = kParamHalf;
+            break;
+        case kTokScalarShort:
+            type = kParamShort;
+            break;
+        case kTokVectorInt:
+            type = kParamInt;
+            needsCount = true;
+            break;
+        case kTokVectorBool:
+            type = kParamBool;
+            needsCount = true;
+            break;
+        case kTokVectorHalf:
+            type = kParamHalf;
+            needsCount = true;
+            break;
+        case kTokVectorShort:
+            type = kParamShort;
+            needsCount = true;
+            break;
+        default:
+            break;
+        }
+        if (needsCount || (token == kTokVector && Peek() == kTokNumber))
+        {
+            if (!ExpectNumber(count))
+                return false;
+            dimension = TruncateToInt(count);
+        }
+        sub->AddVectorParam({name, type, TruncateToInt(number), dimension});
+        return true;
+    }
+    case kTokMatrix:
+    case kTokMatrixHalf:
+    {
+        Consume();
+        if (!ExpectNumber(number) || !ExpectText(kTokBracketName, name))
+            return false;
+        int rows = 4;
+        if (Peek() == kTokNumber)
+            rows = TruncateToInt(TakeNumber());
+        sub->AddMatrixParam({name, token == kTokMatrix ? kParamFloat : kParamHalf, TruncateToInt(number), rows});
+        return true;
+    }
+    case kTokSetTexture:
+    {
+        Consume();
+        bool indexed = Peek() == kTokNumber;
+        if (indexed)
+            number = TakeNumber();
+        if (!ExpectText(kTokBracketName, name))
+            return false;
+        if (Peek() != kTokTextureDimension)
+            return SyntaxError();
+        int dimension = m_Value.integer;
+        Consume();
+        int index = TruncateToInt(number);
+        int sampler = index;
+        if (!indexed)
+            index = sampler = int(sub->textureParams.size());
+        else if (Peek() == kTokNumber)
+            sampler = TruncateToInt(TakeNumber());
+        sub->textureParams.push_back({name, index, sampler, dimension});
+        return true;
+    }
+    case kTokKeywords:
+    {
+        Consume();
+        if (!Expect('{'))
+            return false;
+        ShaderKeywordSet keywords;
+        while (Peek() == kTokString)
+            EnableShaderKeyword(keywords, TakeText().c_str());
+        if (!Expect('}'))
+            return false;
+        sub->keywords = keywords;
+        return true;
+    }
+    case kTokConstBuffer:
+        Consume();
+        if (!ExpectText(kTokString, name) || !ExpectNumber(number))
+            return false;
+        sub->constantBuffers.emplace_back();
+        sub->constantBuffers.back().name = name;
+        sub->constantBuffers.back().size = TruncateToInt(number);
+        return true;
+    case kTokBindCB:
+        Consume();
+        if (!ExpectText(kTokString, name) || !ExpectNumber(number))
+            return false;
+        sub->constantBufferBindings.push_back({name, TruncateToInt(number)});
+        return true;
+    case kTokSetBuffer:
+        Consume();
+        if (!ExpectNumber(number) || !ExpectText(kTokBracketName, name))
+            return false;
+        sub->bufferParams.push_back({name, TruncateToInt(number)});
+        return true;
+    default:
+        return SyntaxError();
     }
 }
 } // namespace ShaderLang
@@ -758,20 +785,31 @@ bool SkipSubProgramForRenderer(GfxDeviceRenderer renderer, const char* apiNames)
     const GraphicsCaps& caps = GetGraphicsCaps();
     switch (int(renderer))
     {
-        case kGfxRendererOpenGL: return !has("opengl");
-        case kGfxRendererD3D9: return !has("d3d9");
-        case kGfxRendererD3D11: return !has("d3d11") || (caps.d3d11FeatureLevel < 3 && !has("_9x"));
-        case 3: return !has("ps3");
-        case 6: return !has("xbox360");
-        case kGfxRendererOpenGLES20: return !has("gles");
-        case kGfxRendererOpenGLES3x: return !has("gles3") && !has("gles");
-        case kGfxRendererOpenGLCore:
-            return !has("glcore") && !(caps.glCoreRunsES3Programs && has("gles3")) &&
-                   !(caps.glCoreRunsES2Programs && has("gles"));
-        case 12: return !has("psp2");
-        case 13: return !has("ps4");
-        case 14: return !has("xboxone");
-        default: return false;
+    case kGfxRendererOpenGL:
+        return !has("opengl");
+    case kGfxRendererD3D9:
+        return !has("d3d9");
+    case kGfxRendererD3D11:
+        return !has("d3d11") || (caps.d3d11FeatureLevel < 3 && !has("_9x"));
+    case 3:
+        return !has("ps3");
+    case 6:
+        return !has("xbox360");
+    case kGfxRendererOpenGLES20:
+        return !has("gles");
+    case kGfxRendererOpenGLES3x:
+        return !has("gles3") && !has("gles");
+    case kGfxRendererOpenGLCore:
+        return !has("glcore") && !(caps.glCoreRunsES3Programs && has("gles3")) &&
+               !(caps.glCoreRunsES2Programs && has("gles"));
+    case 12:
+        return !has("psp2");
+    case 13:
+        return !has("ps4");
+    case 14:
+        return !has("xboxone");
+    default:
+        return false;
     }
 }
 

@@ -148,7 +148,8 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
          {
              ASSERT_EQ(s.subShaders[0]->passes.size(), 2u);
              ASSERT_EQ(s.subShaders[0]->passes[0]->kind, kParsedPassUse);
-             EXPECT_EQ(static_cast<const ParsedUsePass&>(*s.subShaders[0]->passes[0]).reference, "Other/Shader/FORWARD");
+             EXPECT_EQ(static_cast<const ParsedUsePass&>(*s.subShaders[0]->passes[0]).reference,
+                       "Other/Shader/FORWARD");
          }},
         {"grabpass.shader",
          {},
@@ -401,8 +402,8 @@ TEST(ShaderParser, ProgramErrorsAreRecordedAndTheParseGoesOn)
                                    "} } }",
                                    errors);
     ASSERT_TRUE(shader);
-    EXPECT_EQ(Messages(errors),
-              (std::vector<std::string>{"Shader program of type 'vp' already exists @3", "Shader program had errors @4"}));
+    EXPECT_EQ(Messages(errors), (std::vector<std::string>{"Shader program of type 'vp' already exists @3",
+                                                          "Shader program had errors @4"}));
     const ParsedSubProgram& kept = *NormalPass(*shader, 0, 0).programs[1]->subPrograms[0];
     EXPECT_EQ(std::string(kept.code.begin(), kept.code.end()), "second");
 }
@@ -476,10 +477,9 @@ TEST(ShaderParser, NestingPastTheParserStackIsMemoryExhausted)
 TEST(ShaderParser, HugeNumbersSaturateWhereAnIntIsWanted)
 {
     ShaderErrorList errors;
-    ParsedShaderPtr shader =
-        Parse("Shader \"S\" { SubShader { LOD " + std::string(60, '9') + " Pass { GpuProgramID -" +
-                  std::string(60, '9') + " } } }",
-              errors);
+    ParsedShaderPtr shader = Parse("Shader \"S\" { SubShader { LOD " + std::string(60, '9') + " Pass { GpuProgramID -" +
+                                       std::string(60, '9') + " } } }",
+                                   errors);
     ASSERT_TRUE(shader);
     EXPECT_EQ(shader->subShaders[0]->lod, INT32_MAX);
     EXPECT_EQ(NormalPass(*shader, 0, 0).state.gpuProgramID, INT32_MIN);
@@ -488,9 +488,9 @@ TEST(ShaderParser, HugeNumbersSaturateWhereAnIntIsWanted)
 TEST(ShaderParser, UnknownChannelsInSubProgramBindingsAreSkipped)
 {
     ShaderErrorList errors;
-    ParsedShaderPtr shader = Parse(
-        "Shader \"S\" { SubShader { Pass { Program \"vp\" { SubProgram { Bind \"nothing\" attr15 Bind \"color\" color } } } } }",
-        errors);
+    ParsedShaderPtr shader = Parse("Shader \"S\" { SubShader { Pass { Program \"vp\" { SubProgram { Bind \"nothing\" "
+                                   "attr15 Bind \"color\" color } } } } }",
+                                   errors);
     ASSERT_TRUE(shader);
     EXPECT_EQ(Messages(errors), std::vector<std::string>{"Invalid channel binding (-1 to 27) @0"});
     const ParsedSubProgram& sub = *NormalPass(*shader, 0, 0).programs[1]->subPrograms[0];

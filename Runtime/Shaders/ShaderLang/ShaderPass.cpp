@@ -29,11 +29,18 @@ const struct
 {
     const char* text;
     int group;
-} kPassTypes[kPassTypeCount] = {
-    {"ALWAYS", kPassTypeGroupNone}, {"VERTEX", 0},        {"VERTEXLM", 1},     {"VERTEXLMRGBM", 1},
-    {"FORWARDBASE", 2},             {"FORWARDADD", 2},    {"PREPASSBASE", 3},  {"PREPASSFINAL", 3},
-    {"SHADOWCASTER", kPassTypeGroupNone}, {"SHADOWCOLLECTOR", kPassTypeGroupNone}, {"DEFERRED", 4},
-    {"META", kPassTypeGroupNone}};
+} kPassTypes[kPassTypeCount] = {{"ALWAYS", kPassTypeGroupNone},
+                                {"VERTEX", 0},
+                                {"VERTEXLM", 1},
+                                {"VERTEXLMRGBM", 1},
+                                {"FORWARDBASE", 2},
+                                {"FORWARDADD", 2},
+                                {"PREPASSBASE", 3},
+                                {"PREPASSFINAL", 3},
+                                {"SHADOWCASTER", kPassTypeGroupNone},
+                                {"SHADOWCOLLECTOR", kPassTypeGroupNone},
+                                {"DEFERRED", 4},
+                                {"META", kPassTypeGroupNone}};
 
 int Clamp(float value, int low, int high)
 {
@@ -61,10 +68,10 @@ const char* GetPassTypeName(PassType type)
 const FloatOrProperty& PassStateValues::At(int i) const
 {
     const FloatOrProperty* const values[kValueCount] = {
-        &srcBlend,  &dstBlend,   &srcBlendAlpha,  &dstBlendAlpha, &colorMask,    &alphaToMask, &blendOp,
-        &blendOpAlpha, &zWrite,  &zTest,          &cull,          &offsetUnits,  &offsetFactor, &readMask,
-        &writeMask, &both.comparison, &both.pass, &both.fail,     &both.zFail,   &front.comparison,
-        &front.pass, &front.fail, &front.zFail,   &back.comparison, &back.pass,  &back.fail,   &back.zFail};
+        &srcBlend,     &dstBlend,        &srcBlendAlpha,   &dstBlendAlpha, &colorMask,   &alphaToMask,      &blendOp,
+        &blendOpAlpha, &zWrite,          &zTest,           &cull,          &offsetUnits, &offsetFactor,     &readMask,
+        &writeMask,    &both.comparison, &both.pass,       &both.fail,     &both.zFail,  &front.comparison, &front.pass,
+        &front.fail,   &front.zFail,     &back.comparison, &back.pass,     &back.fail,   &back.zFail};
     return *values[i];
 }
 
@@ -73,7 +80,8 @@ float EvaluateStateValue(const FloatOrProperty& value, const ShaderPropertySheet
 {
     if (value.name == -1)
         return value.val;
-    const FastPropertyName name = [&] {
+    const FastPropertyName name = [&]
+    {
         FastPropertyName n;
         n.index = value.name;
         return n;
@@ -95,9 +103,7 @@ float EvaluateStateValue(const FloatOrProperty& value, const ShaderPropertySheet
     return 0.0f;
 }
 
-Pass::Pass(PassKind kind) : m_Kind(kind)
-{
-}
+Pass::Pass(PassKind kind) : m_Kind(kind) {}
 
 Pass::~Pass()
 {
@@ -278,7 +284,8 @@ GfxStencilState Pass::EvaluateStencilState(const ShaderPropertySheet* material, 
         else
             front = back = &m_State.both;
     }
-    auto write = [&](const StencilFaceValues& face, uint8_t* out) {
+    auto write = [&](const StencilFaceValues& face, uint8_t* out)
+    {
         if (face.IsDefault())
             return;
         out[0] = uint8_t(Clamp(eval(face.comparison), 0, 8));

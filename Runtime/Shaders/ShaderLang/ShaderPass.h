@@ -88,8 +88,8 @@ struct StencilFaceValues
 
     bool IsDefault() const
     {
-        return comparison.name == -1 && pass.name == -1 && fail.name == -1 && zFail.name == -1 &&
-               comparison.val == 8 && pass.val == 0 && fail.val == 0 && zFail.val == 0;
+        return comparison.name == -1 && pass.name == -1 && fail.name == -1 && zFail.name == -1 && comparison.val == 8 &&
+               pass.val == 0 && fail.val == 0 && zFail.val == 0;
     }
 };
 

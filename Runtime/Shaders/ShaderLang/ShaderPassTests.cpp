@@ -92,8 +92,8 @@ protected:
         ShaderKeywordSet set;
         for (int k : keywords)
             set.Enable(k);
-        return QUELT_NEW(SubProgram, kMemShader)(kShaderGpuProgramDX11VertexSM40, code, std::strlen(code), set,
-                                                 nullptr, "Test/Pass");
+        return QUELT_NEW(SubProgram, kMemShader)(kShaderGpuProgramDX11VertexSM40, code, std::strlen(code), set, nullptr,
+                                                 "Test/Pass");
     }
     static void SetProgram(Pass& pass, int slot, std::initializer_list<SubProgram*> variants)
     {
@@ -258,14 +258,10 @@ TEST_F(ShaderPassTest, BlendSupportFollowsTheCapabilities)
         bool supported;
     };
     const Case cases[] = {
-        {1, 0, 0, false, false, false, false, true},
-        {1, 1, 1, false, false, false, false, false},
-        {1, 1, 1, false, true, false, false, true},
-        {1, 1, 0, false, true, false, false, false},
-        {1, 1, 0, true, true, false, false, true},
-        {1, 7, 7, false, false, true, false, true},
-        {1, 7, 7, false, false, false, false, false},
-        {1, 25, 25, false, false, false, true, true},
+        {1, 0, 0, false, false, false, false, true},  {1, 1, 1, false, false, false, false, false},
+        {1, 1, 1, false, true, false, false, true},   {1, 1, 0, false, true, false, false, false},
+        {1, 1, 0, true, true, false, false, true},    {1, 7, 7, false, false, true, false, true},
+        {1, 7, 7, false, false, false, false, false}, {1, 25, 25, false, false, false, true, true},
         {1, 25, 0, true, false, false, true, false},
     };
     for (const Case& c : cases)

@@ -33,9 +33,7 @@ SubProgram::SubProgram(int programType, const void* code, size_t codeSize, const
     m_Code[codeSize] = 0;
 }
 
-SubProgram::~SubProgram()
-{
-}
+SubProgram::~SubProgram() {}
 
 void SubProgram::CreateGpuProgram()
 {

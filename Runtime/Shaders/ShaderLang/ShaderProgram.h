@@ -25,8 +25,8 @@ class SubProgram
 public:
     // The code is copied (with a terminating zero, as device programs read
     // it as text).
-    SubProgram(int programType, const void* code, size_t codeSize, const ShaderKeywordSet& keywords,
-               const void* owner, const char* name);
+    SubProgram(int programType, const void* code, size_t codeSize, const ShaderKeywordSet& keywords, const void* owner,
+               const char* name);
     ~SubProgram();
     SubProgram(const SubProgram&) = delete;
     SubProgram& operator=(const SubProgram&) = delete;

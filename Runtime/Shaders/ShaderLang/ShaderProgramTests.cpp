@@ -59,12 +59,8 @@ TEST(KeywordMatchScore, GainsOneAndLosesSixteen)
         int score;
     };
     const Case cases[] = {
-        {Set({kA, kB}), Set({}), 0},
-        {Set({kA, kB}), Set({kA}), 1},
-        {Set({kA}), Set({kA, kB}), -15},
-        {Set({}), Set({kA, kB}), -32},
-        {Set({}), Set({kA}), -16},
-        {Set({3, 100}), Set({3, 100, 120}), -14},
+        {Set({kA, kB}), Set({}), 0},   {Set({kA, kB}), Set({kA}), 1}, {Set({kA}), Set({kA, kB}), -15},
+        {Set({}), Set({kA, kB}), -32}, {Set({}), Set({kA}), -16},     {Set({3, 100}), Set({3, 100, 120}), -14},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShaderLang::KeywordMatchScore(c.requested, c.variant), c.score);

@@ -186,24 +186,17 @@ const Keyword kTextureBlock[] = {
 };
 
 const Keyword kTexGenModes[] = {
-    {"spheremap", kTokTexGenMode, 0, kModeTexture},
-    {"eyelinear", kTokTexGenMode, 0, kModeTexture},
-    {"cubereflect", kTokTexGenMode, 0, kModeTexture},
-    {"cubenormal", kTokTexGenMode, 0, kModeTexture},
+    {"spheremap", kTokTexGenMode, 0, kModeTexture},    {"eyelinear", kTokTexGenMode, 0, kModeTexture},
+    {"cubereflect", kTokTexGenMode, 0, kModeTexture},  {"cubenormal", kTokTexGenMode, 0, kModeTexture},
     {"objectlinear", kTokTexGenMode, 0, kModeTexture},
 };
 
 const Keyword kFog[] = {
-    {"color", kTokColor, 0, kModeUnchanged},
-    {"mode", kTokFogKeywordMode, 0, kModeUnchanged},
-    {"density", kTokDensity, 0, kModeUnchanged},
-    {"range", kTokRange, 0, kModeUnchanged},
-    {"off", kTokFogMode, 0, kModeUnchanged},
-    {"linear", kTokFogMode, 1, kModeUnchanged},
-    {"exp", kTokFogMode, 2, kModeUnchanged},
-    {"exp2", kTokFogMode, 3, kModeUnchanged},
-    {"global", kTokFogMode, -1, kModeUnchanged},
-    {"}", '}', 0, kModeMain},
+    {"color", kTokColor, 0, kModeUnchanged},     {"mode", kTokFogKeywordMode, 0, kModeUnchanged},
+    {"density", kTokDensity, 0, kModeUnchanged}, {"range", kTokRange, 0, kModeUnchanged},
+    {"off", kTokFogMode, 0, kModeUnchanged},     {"linear", kTokFogMode, 1, kModeUnchanged},
+    {"exp", kTokFogMode, 2, kModeUnchanged},     {"exp2", kTokFogMode, 3, kModeUnchanged},
+    {"global", kTokFogMode, -1, kModeUnchanged}, {"}", '}', 0, kModeMain},
 };
 
 const Keyword kStencil[] = {
@@ -236,24 +229,16 @@ const Keyword kStencil[] = {
 // The comparisons as comparison mode reads them (back to main) and as the
 // stencil block does (mode unchanged).
 const Keyword kComparisons[] = {
-    {"never", kTokComparison, 1, kModeMain},
-    {"less", kTokComparison, 2, kModeMain},
-    {"equal", kTokComparison, 3, kModeMain},
-    {"lequal", kTokComparison, 4, kModeMain},
-    {"greater", kTokComparison, 5, kModeMain},
-    {"notequal", kTokComparison, 6, kModeMain},
-    {"gequal", kTokComparison, 7, kModeMain},
-    {"always", kTokComparison, 8, kModeMain},
+    {"never", kTokComparison, 1, kModeMain},   {"less", kTokComparison, 2, kModeMain},
+    {"equal", kTokComparison, 3, kModeMain},   {"lequal", kTokComparison, 4, kModeMain},
+    {"greater", kTokComparison, 5, kModeMain}, {"notequal", kTokComparison, 6, kModeMain},
+    {"gequal", kTokComparison, 7, kModeMain},  {"always", kTokComparison, 8, kModeMain},
 };
 const Keyword kStencilComparisons[] = {
-    {"never", kTokComparison, 1, kModeUnchanged},
-    {"less", kTokComparison, 2, kModeUnchanged},
-    {"equal", kTokComparison, 3, kModeUnchanged},
-    {"lequal", kTokComparison, 4, kModeUnchanged},
-    {"greater", kTokComparison, 5, kModeUnchanged},
-    {"notequal", kTokComparison, 6, kModeUnchanged},
-    {"gequal", kTokComparison, 7, kModeUnchanged},
-    {"always", kTokComparison, 8, kModeUnchanged},
+    {"never", kTokComparison, 1, kModeUnchanged},   {"less", kTokComparison, 2, kModeUnchanged},
+    {"equal", kTokComparison, 3, kModeUnchanged},   {"lequal", kTokComparison, 4, kModeUnchanged},
+    {"greater", kTokComparison, 5, kModeUnchanged}, {"notequal", kTokComparison, 6, kModeUnchanged},
+    {"gequal", kTokComparison, 7, kModeUnchanged},  {"always", kTokComparison, 8, kModeUnchanged},
 };
 
 const Keyword kColorMaterialModes[] = {
@@ -788,80 +773,178 @@ int ShaderScanNextToken(ShaderTokenValue& value)
         g_Scan.position = p + best;
         switch (pattern)
         {
-            case kKeyword:
-                value.integer = keyword->value;
-                if (keyword->modeAfter != kModeUnchanged)
-                    g_Scan.mode = keyword->modeAfter;
-                return keyword->token;
-            case kColorMaskWord:
+        case kKeyword:
+            value.integer = keyword->value;
+            if (keyword->modeAfter != kModeUnchanged)
+                g_Scan.mode = keyword->modeAfter;
+            return keyword->token;
+        case kColorMaskWord:
+        {
+            int mask = 0;
+            for (size_t i = 0; i < best; ++i)
             {
-                int mask = 0;
-                for (size_t i = 0; i < best; ++i)
+                switch (ToLower(At(p + i)))
                 {
-                    switch (ToLower(At(p + i)))
-                    {
-                        case 'r': mask |= 8; break;
-                        case 'g': mask |= 4; break;
-                        case 'b': mask |= 2; break;
-                        case 'a': mask |= 1; break;
-                        default: break;
-                    }
+                case 'r':
+                    mask |= 8;
+                    break;
+                case 'g':
+                    mask |= 4;
+                    break;
+                case 'b':
+                    mask |= 2;
+                    break;
+                case 'a':
+                    mask |= 1;
+                    break;
+                default:
+                    break;
                 }
-                value.integer = mask;
-                g_Scan.mode = kModeMain;
-                return kTokColorMaskWord;
             }
-            case kBracketName:
-                return ReturnText(kTokBracketName, p + 1, best - 2, value);
-            case kNumber:
-                value.number = SimpleStringToFloat(g_Scan.input + p);
-                return kTokNumber;
-            case kDirective:
+            value.integer = mask;
+            g_Scan.mode = kModeMain;
+            return kTokColorMaskWord;
+        }
+        case kBracketName:
+            return ReturnText(kTokBracketName, p + 1, best - 2, value);
+        case kNumber:
+            value.number = SimpleStringToFloat(g_Scan.input + p);
+            return kTokNumber;
+        case kDirective:
+        {
+            bool complete = directive == kDirectiveLine ? ReadLineDirective()
+                                                        : ReadMessageDirective(directive == kDirectiveWarning);
+            if (!complete)
+                return EndStream();
+            break;
+        }
+        case kIdentifierPattern:
+            return ReturnText(kTokIdentifier, p, best, value);
+        case kStringPattern:
+            for (size_t i = p + 1; i + 1 < p + best; ++i)
             {
-                bool complete = directive == kDirectiveLine ? ReadLineDirective()
-                                                            : ReadMessageDirective(directive == kDirectiveWarning);
-                if (!complete)
-                    return EndStream();
-                break;
+                if (At(i) == '\n')
+                    NextLine();
             }
-            case kIdentifierPattern:
-                return ReturnText(kTokIdentifier, p, best, value);
-            case kStringPattern:
-                for (size_t i = p + 1; i + 1 < p + best; ++i)
-                {
-                    if (At(i) == '\n')
-                        NextLine();
-                }
-                return ReturnText(kTokString, p + 1, best - 2, value);
-            case kLineBreak:
-                NextLine();
-                break;
-            case kBlockComment:
-                if (!SkipBlockComment())
-                    return EndStream();
-                break;
-            default: // blanks and line comments
-                break;
+            return ReturnText(kTokString, p + 1, best - 2, value);
+        case kLineBreak:
+            NextLine();
+            break;
+        case kBlockComment:
+            if (!SkipBlockComment())
+                return EndStream();
+            break;
+        default: // blanks and line comments
+            break;
         }
     }
 }
 
 const char* GetShaderTokenName(int token)
 {
-    static const char* const kNames[] = {
-        "identifier", "string", "bracketed name", "number", "shader", "subshader", "category", "properties",
-        "range", "fallback", "dependency", "customeditor", "tags", "lod", "name", "bindchannels", "material",
-        "ambient", "diffuse", "specular", "emission", "shininess", "lighting", "separatespecular", "zwrite",
-        "alphatomask", "cull", "offset", "gpuprogramid", "color", "on", "off", "cull mode", "ztest", "alphatest",
-        "fog", "stencil", "colormask", "colormaterial", "bind", "blend", "blendop", "pass", "grabpass", "usepass",
-        "program", "subprogram", "blend factor", "blend operation", "settexture", "texture dimension", "float",
-        "vector", "matrix", "matrixhalf", "scalarint", "vectorint", "scalarbool", "vectorbool", "scalarhalf",
-        "vectorhalf", "scalarshort", "vectorshort", "keywords", "constbuffer", "bindcb", "setbuffer",
-        "gpuprogramindex", "constantcolor", "combine", "one", "quad", "double", "lerp", "dot3", "dot3rgba",
-        "lightmapmode", "texgen", "combiner source", "texgen mode", "mode", "density", "fog mode", "ref",
-        "readmask", "writemask", "comp", "compfront", "compback", "pass (stencil)", "fail", "zfail", "passfront",
-        "failfront", "zfailfront", "passback", "failback", "zfailback", "comparison", "stencil operation",
-        "color material mode", "vertex input", "color mask"};
+    static const char* const kNames[] = {"identifier",
+                                         "string",
+                                         "bracketed name",
+                                         "number",
+                                         "shader",
+                                         "subshader",
+                                         "category",
+                                         "properties",
+                                         "range",
+                                         "fallback",
+                                         "dependency",
+                                         "customeditor",
+                                         "tags",
+                                         "lod",
+                                         "name",
+                                         "bindchannels",
+                                         "material",
+                                         "ambient",
+                                         "diffuse",
+                                         "specular",
+                                         "emission",
+                                         "shininess",
+                                         "lighting",
+                                         "separatespecular",
+                                         "zwrite",
+                                         "alphatomask",
+                                         "cull",
+                                         "offset",
+                                         "gpuprogramid",
+                                         "color",
+                                         "on",
+                                         "off",
+                                         "cull mode",
+                                         "ztest",
+                                         "alphatest",
+                                         "fog",
+                                         "stencil",
+                                         "colormask",
+                                         "colormaterial",
+                                         "bind",
+                                         "blend",
+                                         "blendop",
+                                         "pass",
+                                         "grabpass",
+                                         "usepass",
+                                         "program",
+                                         "subprogram",
+                                         "blend factor",
+                                         "blend operation",
+                                         "settexture",
+                                         "texture dimension",
+                                         "float",
+                                         "vector",
+                                         "matrix",
+                                         "matrixhalf",
+                                         "scalarint",
+                                         "vectorint",
+                                         "scalarbool",
+                                         "vectorbool",
+                                         "scalarhalf",
+                                         "vectorhalf",
+                                         "scalarshort",
+                                         "vectorshort",
+                                         "keywords",
+                                         "constbuffer",
+                                         "bindcb",
+                                         "setbuffer",
+                                         "gpuprogramindex",
+                                         "constantcolor",
+                                         "combine",
+                                         "one",
+                                         "quad",
+                                         "double",
+                                         "lerp",
+                                         "dot3",
+                                         "dot3rgba",
+                                         "lightmapmode",
+                                         "texgen",
+                                         "combiner source",
+                                         "texgen mode",
+                                         "mode",
+                                         "density",
+                                         "fog mode",
+                                         "ref",
+                                         "readmask",
+                                         "writemask",
+                                         "comp",
+                                         "compfront",
+                                         "compback",
+                                         "pass (stencil)",
+                                         "fail",
+                                         "zfail",
+                                         "passfront",
+                                         "failfront",
+                                         "zfailfront",
+                                         "passback",
+                                         "failback",
+                                         "zfailback",
+                                         "comparison",
+                                         "stencil operation",
+                                         "color material mode",
+                                         "vertex input",
+                                         "color mask"};
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == kTokCount - kTokFirstNamed, "one name per named token");
     if (token >= kTokFirstNamed && token < kTokCount)
         return kNames[token - kTokFirstNamed];

@@ -32,34 +32,34 @@ std::string Describe(int token, const ShaderTokenValue& value)
     std::string text = name;
     switch (token)
     {
-        case kTokIdentifier:
-        case kTokString:
-        case kTokBracketName:
-            text += ":" + std::string(value.text);
-            FreeShaderTokenText(value.text);
-            break;
-        case kTokNumber:
-        {
-            char number[32];
-            std::snprintf(number, sizeof(number), "=%g", value.number);
-            text += number;
-            break;
-        }
-        case kTokCullMode:
-        case kTokBlendFactor:
-        case kTokBlendOperation:
-        case kTokTextureDimension:
-        case kTokCombinerSource:
-        case kTokFogMode:
-        case kTokComparison:
-        case kTokStencilOperation:
-        case kTokColorMaterialMode:
-        case kTokVertexInput:
-        case kTokColorMaskWord:
-            text += "=" + std::to_string(value.integer);
-            break;
-        default:
-            break;
+    case kTokIdentifier:
+    case kTokString:
+    case kTokBracketName:
+        text += ":" + std::string(value.text);
+        FreeShaderTokenText(value.text);
+        break;
+    case kTokNumber:
+    {
+        char number[32];
+        std::snprintf(number, sizeof(number), "=%g", value.number);
+        text += number;
+        break;
+    }
+    case kTokCullMode:
+    case kTokBlendFactor:
+    case kTokBlendOperation:
+    case kTokTextureDimension:
+    case kTokCombinerSource:
+    case kTokFogMode:
+    case kTokComparison:
+    case kTokStencilOperation:
+    case kTokColorMaterialMode:
+    case kTokVertexInput:
+    case kTokColorMaskWord:
+        text += "=" + std::to_string(value.integer);
+        break;
+    default:
+        break;
     }
     return text;
 }
@@ -99,7 +99,8 @@ struct ScanCase
 TEST(ShaderScanner, TokensFollowTheModes)
 {
     const ScanCase cases[] = {
-        {"keywords in any case", "SubShader SUBSHADER subshader subshaderX", "subshader subshader subshader identifier:subshaderX"},
+        {"keywords in any case", "SubShader SUBSHADER subshader subshaderX",
+         "subshader subshader subshader identifier:subshaderX"},
         {"color in main mode", "Color (1,0,0,1)", "color '(' number=1 ',' number=0 ',' number=0 ',' number=1 ')'"},
         {"color in fog mode", "Fog { Color (1,1,1) Mode Off }",
          "fog '{' color '(' number=1 ',' number=1 ',' number=1 ')' mode fog mode=0 '}'"},
@@ -116,7 +117,8 @@ TEST(ShaderScanner, TokensFollowTheModes)
          "colormask bracketed name:_M offset color mask=0 ',' number=0"},
         {"bracketed names with blanks", "[_My Prop (x), y.z] [ x] [5]",
          "bracketed name:_My Prop (x), y.z '[' identifier:x ']' '[' number=5 ']'"},
-        {"numbers", "5. -.5 +5 1e5 007 -3", "number=5 number=-0.5 '+' number=5 number=1 identifier:e5 number=7 number=-3"},
+        {"numbers", "5. -.5 +5 1e5 007 -3",
+         "number=5 number=-0.5 '+' number=5 number=1 identifier:e5 number=7 number=-3"},
         {"a string over lines", "\"a\nb\" x", "string:a\nb@2 identifier:x@2"},
         {"line breaks", "a\r\nb\n\rc\rd\n", "identifier:a identifier:b@2 identifier:c@3 identifier:d@4"},
         {"nested comments", "/* a /* b */ c */ pass // rest\nx", "pass identifier:x@2"},

@@ -20,10 +20,14 @@ bool IsValidChannelBinding(int channel, int input)
         return true;
     switch (channel)
     {
-        case 0: return input == kVertexInputVertex;
-        case 1: return input == kVertexInputNormal;
-        case 2: return input == kVertexInputColor;
-        default: return input >= kVertexInputTexCoord && input <= kVertexInputTexCoord7;
+    case 0:
+        return input == kVertexInputVertex;
+    case 1:
+        return input == kVertexInputNormal;
+    case 2:
+        return input == kVertexInputColor;
+    default:
+        return input >= kVertexInputTexCoord && input <= kVertexInputTexCoord7;
     }
 }
 } // namespace
@@ -32,31 +36,31 @@ bool ShaderParserContext::StartsStateCommand(int token)
 {
     switch (token)
     {
-        case kTokLod:
-        case kTokName:
-        case kTokTags:
-        case kTokBindChannels:
-        case kTokMaterial:
-        case kTokFog:
-        case kTokStencil:
-        case kTokColor:
-        case kTokLighting:
-        case kTokSeparateSpecular:
-        case kTokAlphaToMask:
-        case kTokZWrite:
-        case kTokZTest:
-        case kTokColorMaterial:
-        case kTokColorMask:
-        case kTokAlphaTest:
-        case kTokCull:
-        case kTokBlend:
-        case kTokBlendOp:
-        case kTokOffset:
-        case kTokGpuProgramId:
-        case kTokProgram:
-            return true;
-        default:
-            return false;
+    case kTokLod:
+    case kTokName:
+    case kTokTags:
+    case kTokBindChannels:
+    case kTokMaterial:
+    case kTokFog:
+    case kTokStencil:
+    case kTokColor:
+    case kTokLighting:
+    case kTokSeparateSpecular:
+    case kTokAlphaToMask:
+    case kTokZWrite:
+    case kTokZTest:
+    case kTokColorMaterial:
+    case kTokColorMask:
+    case kTokAlphaTest:
+    case kTokCull:
+    case kTokBlend:
+    case kTokBlendOp:
+    case kTokOffset:
+    case kTokGpuProgramId:
+    case kTokProgram:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -167,20 +171,28 @@ bool ShaderParserContext::ParseMaterialBlock()
         ColorOrProperty* color = nullptr;
         switch (token)
         {
-            case kTokAmbient: color = &state.ambient; break;
-            case kTokDiffuse: color = &state.diffuse; break;
-            case kTokSpecular: color = &state.specular; break;
-            case kTokEmission: color = &state.emission; break;
-            case kTokShininess:
-                Consume();
-                if (!ParseValue(state.shininess))
-                    return false;
-                continue;
-            case '}':
-                Consume();
-                return true;
-            default:
-                return SyntaxError();
+        case kTokAmbient:
+            color = &state.ambient;
+            break;
+        case kTokDiffuse:
+            color = &state.diffuse;
+            break;
+        case kTokSpecular:
+            color = &state.specular;
+            break;
+        case kTokEmission:
+            color = &state.emission;
+            break;
+        case kTokShininess:
+            Consume();
+            if (!ParseValue(state.shininess))
+                return false;
+            continue;
+        case '}':
+            Consume();
+            return true;
+        default:
+            return SyntaxError();
         }
         Consume();
         if (!ParseColorValue(*color))
@@ -197,33 +209,33 @@ bool ShaderParserContext::ParseFogBlock()
     {
         switch (Peek())
         {
-            case kTokColor:
-                Consume();
-                if (!ParseColorValue(state.fogColor))
-                    return false;
-                break;
-            case kTokFogKeywordMode:
-                Consume();
-                if (Peek() != kTokFogMode)
-                    return SyntaxError();
-                state.fogMode = m_Value.integer;
-                Consume();
-                break;
-            case kTokDensity:
-                Consume();
-                if (!ParseValue(state.fogDensity))
-                    return false;
-                break;
-            case kTokRange:
-                Consume();
-                if (!ParseValue(state.fogStart) || !Expect(',') || !ParseValue(state.fogEnd))
-                    return false;
-                break;
-            case '}':
-                Consume();
-                return true;
-            default:
+        case kTokColor:
+            Consume();
+            if (!ParseColorValue(state.fogColor))
+                return false;
+            break;
+        case kTokFogKeywordMode:
+            Consume();
+            if (Peek() != kTokFogMode)
                 return SyntaxError();
+            state.fogMode = m_Value.integer;
+            Consume();
+            break;
+        case kTokDensity:
+            Consume();
+            if (!ParseValue(state.fogDensity))
+                return false;
+            break;
+        case kTokRange:
+            Consume();
+            if (!ParseValue(state.fogStart) || !Expect(',') || !ParseValue(state.fogEnd))
+                return false;
+            break;
+        case '}':
+            Consume();
+            return true;
+        default:
+            return SyntaxError();
         }
     }
 }
@@ -245,22 +257,59 @@ bool ShaderParserContext::ParseStencilBlock()
         int valueClass = kTokStencilOperation;
         switch (token)
         {
-            case kTokRef: field = &state.stencilRef; valueClass = kTokNumber; break;
-            case kTokReadMask: field = &state.stencilReadMask; valueClass = kTokNumber; break;
-            case kTokWriteMask: field = &state.stencilWriteMask; valueClass = kTokNumber; break;
-            case kTokComp: field = &state.stencilComp; valueClass = kTokComparison; break;
-            case kTokCompFront: field = &state.stencilCompFront; valueClass = kTokComparison; break;
-            case kTokCompBack: field = &state.stencilCompBack; valueClass = kTokComparison; break;
-            case kTokStencilPass: field = &state.stencilPass; break;
-            case kTokStencilFail: field = &state.stencilFail; break;
-            case kTokStencilZFail: field = &state.stencilZFail; break;
-            case kTokPassFront: field = &state.stencilPassFront; break;
-            case kTokFailFront: field = &state.stencilFailFront; break;
-            case kTokZFailFront: field = &state.stencilZFailFront; break;
-            case kTokPassBack: field = &state.stencilPassBack; break;
-            case kTokFailBack: field = &state.stencilFailBack; break;
-            case kTokZFailBack: field = &state.stencilZFailBack; break;
-            default: return SyntaxError();
+        case kTokRef:
+            field = &state.stencilRef;
+            valueClass = kTokNumber;
+            break;
+        case kTokReadMask:
+            field = &state.stencilReadMask;
+            valueClass = kTokNumber;
+            break;
+        case kTokWriteMask:
+            field = &state.stencilWriteMask;
+            valueClass = kTokNumber;
+            break;
+        case kTokComp:
+            field = &state.stencilComp;
+            valueClass = kTokComparison;
+            break;
+        case kTokCompFront:
+            field = &state.stencilCompFront;
+            valueClass = kTokComparison;
+            break;
+        case kTokCompBack:
+            field = &state.stencilCompBack;
+            valueClass = kTokComparison;
+            break;
+        case kTokStencilPass:
+            field = &state.stencilPass;
+            break;
+        case kTokStencilFail:
+            field = &state.stencilFail;
+            break;
+        case kTokStencilZFail:
+            field = &state.stencilZFail;
+            break;
+        case kTokPassFront:
+            field = &state.stencilPassFront;
+            break;
+        case kTokFailFront:
+            field = &state.stencilFailFront;
+            break;
+        case kTokZFailFront:
+            field = &state.stencilZFailFront;
+            break;
+        case kTokPassBack:
+            field = &state.stencilPassBack;
+            break;
+        case kTokFailBack:
+            field = &state.stencilFailBack;
+            break;
+        case kTokZFailBack:
+            field = &state.stencilZFailBack;
+            break;
+        default:
+            return SyntaxError();
         }
         Consume();
         if (!ParseClassValue(valueClass, *field))
@@ -277,127 +326,136 @@ bool ShaderParserContext::ParseStateCommand()
     Consume();
     switch (token)
     {
-        case kTokLod:
-        {
-            float lod;
-            if (!ExpectNumber(lod))
-                return false;
-            state.lod = TruncateToInt(lod);
-            return true;
-        }
-        case kTokName:
-        {
-            QueltStr name;
-            if (!ExpectText(kTokString, name))
-                return false;
-            state.name = ToUpper(name);
-            return true;
-        }
-        case kTokTags:
-        {
-            ShaderTagMap tags;
-            if (!ParseTagBlock(tags))
-                return false;
-            MergeShaderTags(state.tags, tags);
-            return true;
-        }
-        case kTokBindChannels: return ParseBindChannels();
-        case kTokMaterial: return ParseMaterialBlock();
-        case kTokFog: return ParseFogBlock();
-        case kTokStencil: return ParseStencilBlock();
-        case kTokColor: return ParseColorValue(state.color);
-        case kTokLighting: return ParseOnOff(state.lighting);
-        case kTokSeparateSpecular: return ParseOnOff(state.separateSpecular);
-        case kTokAlphaToMask: return ParseSwitch(state.alphaToMask);
-        case kTokZWrite: return ParseSwitch(state.zWrite);
-        case kTokZTest:
-            if (Accept(kTokOn))
-                state.zTest = FloatOrProperty::Literal(4);
-            else if (Accept(kTokOff))
-                state.zTest = FloatOrProperty::Literal(0);
-            else
-                return ParseClassValue(kTokComparison, state.zTest);
-            return true;
-        case kTokColorMaterial:
-            if (Peek() != kTokColorMaterialMode)
-                return SyntaxError();
-            state.colorMaterial = m_Value.integer;
-            Consume();
-            return true;
-        case kTokColorMask:
-            if (Accept(kTokOff))
-            {
-                state.colorMask = FloatOrProperty::Literal(0);
-                return true;
-            }
-            return ParseClassValue(kTokColorMaskWord, state.colorMask);
-        case kTokAlphaTest:
-        {
-            if (Accept(kTokOff))
-            {
-                state.alphaTestFunction = 0;
-                return true;
-            }
-            FloatOrProperty function = FloatOrProperty::Literal(4);
-            if (!Accept(kTokOn) && !ParseClassValue(kTokComparison, function))
-                return false;
-            if (!ParseValue(state.alphaTestReference))
-                return false;
-            state.alphaTestFunction = TruncateToInt(function.val);
-            return true;
-        }
-        case kTokCull:
-            if (Accept(kTokOff))
-            {
-                state.cull = FloatOrProperty::Literal(0);
-                return true;
-            }
-            return ParseClassValue(kTokCullMode, state.cull);
-        case kTokBlend:
-        {
-            if (Accept(kTokOff))
-            {
-                state.blendSource = state.blendSourceAlpha = FloatOrProperty::Literal(1);
-                state.blendDestination = state.blendDestinationAlpha = FloatOrProperty::Literal(0);
-                return true;
-            }
-            FloatOrProperty source, destination;
-            if (!ParseClassValue(kTokBlendFactor, source) || !ParseClassValue(kTokBlendFactor, destination))
-                return false;
-            FloatOrProperty sourceAlpha = source, destinationAlpha = destination;
-            if (Accept(',') && (!ParseClassValue(kTokBlendFactor, sourceAlpha) ||
-                                !ParseClassValue(kTokBlendFactor, destinationAlpha)))
-                return false;
-            state.blendSource = source;
-            state.blendDestination = destination;
-            state.blendSourceAlpha = sourceAlpha;
-            state.blendDestinationAlpha = destinationAlpha;
-            return true;
-        }
-        case kTokBlendOp:
-        {
-            FloatOrProperty color;
-            if (!ParseClassValue(kTokBlendOperation, color))
-                return false;
-            FloatOrProperty alpha = color;
-            if (Accept(',') && !ParseClassValue(kTokBlendOperation, alpha))
-                return false;
-            state.blendOpColor = color;
-            state.blendOpAlpha = alpha;
-            return true;
-        }
-        case kTokOffset:
-            return ParseValue(state.offsetFactor) && Expect(',') && ParseValue(state.offsetUnits);
-        case kTokGpuProgramId:
-        {
-            float id;
-            if (!ExpectNumber(id))
-                return false;
-            state.gpuProgramID = TruncateToInt(id);
-            return true;
-        }
-        default:
+    case kTokLod:
+    {
+        float lod;
+        if (!ExpectNumber(lod))
+            return false;
+        state.lod = TruncateToInt(lod);
+        return true;
+    }
+    case kTokName:
+    {
+        QueltStr name;
+        if (!ExpectText(kTokString, name))
+            return false;
+        state.name = ToUpper(name);
+        return true;
+    }
+    case kTokTags:
+    {
+        ShaderTagMap tags;
+        if (!ParseTagBlock(tags))
+            return false;
+        MergeShaderTags(state.tags, tags);
+        return true;
+    }
+    case kTokBindChannels:
+        return ParseBindChannels();
+    case kTokMaterial:
+        return ParseMaterialBlock();
+    case kTokFog:
+        return ParseFogBlock();
+    case kTokStencil:
+        return ParseStencilBlock();
+    case kTokColor:
+        return ParseColorValue(state.color);
+    case kTokLighting:
+        return ParseOnOff(state.lighting);
+    case kTokSeparateSpecular:
+        return ParseOnOff(state.separateSpecular);
+    case kTokAlphaToMask:
+        return ParseSwitch(state.alphaToMask);
+    case kTokZWrite:
+        return ParseSwitch(state.zWrite);
+    case kTokZTest:
+        if (Accept(kTokOn))
+            state.zTest = FloatOrProperty::Literal(4);
+        else if (Accept(kTokOff))
+            state.zTest = FloatOrProperty::Literal(0);
+        else
+            return ParseClassValue(kTokComparison, state.zTest);
+        return true;
+    case kTokColorMaterial:
+        if (Peek() != kTokColorMaterialMode)
             return SyntaxError();
+        state.colorMaterial = m_Value.integer;
+        Consume();
+        return true;
+    case kTokColorMask:
+        if (Accept(kTokOff))
+        {
+            state.colorMask = FloatOrProperty::Literal(0);
+            return true;
+        }
+        return ParseClassValue(kTokColorMaskWord, state.colorMask);
+    case kTokAlphaTest:
+    {
+        if (Accept(kTokOff))
+        {
+            state.alphaTestFunction = 0;
+            return true;
+        }
+        FloatOrProperty function = FloatOrProperty::Literal(4);
+        if (!Accept(kTokOn) && !ParseClassValue(kTokComparison, function))
+            return false;
+        if (!ParseValue(state.alphaTestReference))
+            return false;
+        state.alphaTestFunction = TruncateToInt(function.val);
+        return true;
+    }
+    case kTokCull:
+        if (Accept(kTokOff))
+        {
+            state.cull = FloatOrProperty::Literal(0);
+            return true;
+        }
+        return ParseClassValue(kTokCullMode, state.cull);
+    case kTokBlend:
+    {
+        if (Accept(kTokOff))
+        {
+            state.blendSource = state.blendSourceAlpha = FloatOrProperty::Literal(1);
+            state.blendDestination = state.blendDestinationAlpha = FloatOrProperty::Literal(0);
+            return true;
+        }
+        FloatOrProperty source, destination;
+        if (!ParseClassValue(kTokBlendFactor, source) || !ParseClassValue(kTokBlendFactor, destination))
+            return false;
+        FloatOrProperty sourceAlpha = source, destinationAlpha = destination;
+        if (Accept(',') &&
+            (!ParseClassValue(kTokBlendFactor, sourceAlpha) || !ParseClassValue(kTokBlendFactor, destinationAlpha)))
+            return false;
+        state.blendSource = source;
+        state.blendDestination = destination;
+        state.blendSourceAlpha = sourceAlpha;
+        state.blendDestinationAlpha = destinationAlpha;
+        return true;
+    }
+    case kTokBlendOp:
+    {
+        FloatOrProperty color;
+        if (!ParseClassValue(kTokBlendOperation, color))
+            return false;
+        FloatOrProperty alpha = color;
+        if (Accept(',') && !ParseClassValue(kTokBlendOperation, alpha))
+            return false;
+        state.blendOpColor = color;
+        state.blendOpAlpha = alpha;
+        return true;
+    }
+    case kTokOffset:
+        return ParseValue(state.offsetFactor) && Expect(',') && ParseValue(state.offsetUnits);
+    case kTokGpuProgramId:
+    {
+        float id;
+        if (!ExpectNumber(id))
+            return false;
+        state.gpuProgramID = TruncateToInt(id);
+        return true;
+    }
+    default:
+        return SyntaxError();
     }
 }
 
@@ -486,64 +544,64 @@ bool ShaderParserContext::ParseCombiner(uint32_t& word)
     { AddError(Format("Support for SetTexture combiner %s has been removed", form).c_str(), true); };
     switch (Peek())
     {
-        case '+':
+    case '+':
+        Consume();
+        if (Accept('-'))
+            removed("+-");
+        operation = 2;
+        if (!ParseCombinerSource(second))
+            return false;
+        break;
+    case '-':
+        Consume();
+        operation = 4;
+        if (!ParseCombinerSource(second))
+            return false;
+        break;
+    case kTokDot3:
+    case kTokDot3Rgba:
+    {
+        bool rgba = Peek() == kTokDot3Rgba;
+        Consume();
+        if (!ParseCombinerSource(second))
+            return false;
+        removed(rgba ? "dot3rgba" : "dot3");
+        operation = 2;
+        break;
+    }
+    case kTokLerp:
+    {
+        Consume();
+        int by = 0;
+        if (!Expect('(') || !ParseCombinerSource(by) || !Expect(')') || !ParseCombinerSource(second))
+            return false;
+        operation = 0x80 + by;
+        break;
+    }
+    case '*':
+    {
+        Consume();
+        int multiplied = 0;
+        if (!ParseCombinerSource(multiplied))
+            return false;
+        operation = 1;
+        second = multiplied;
+        int next = Peek();
+        if (next == '+' || next == '-')
+        {
             Consume();
-            if (Accept('-'))
-                removed("+-");
-            operation = 2;
+            if (next == '-')
+                removed("*-");
+            else if (Accept('-'))
+                removed("*+-");
             if (!ParseCombinerSource(second))
                 return false;
-            break;
-        case '-':
-            Consume();
-            operation = 4;
-            if (!ParseCombinerSource(second))
-                return false;
-            break;
-        case kTokDot3:
-        case kTokDot3Rgba:
-        {
-            bool rgba = Peek() == kTokDot3Rgba;
-            Consume();
-            if (!ParseCombinerSource(second))
-                return false;
-            removed(rgba ? "dot3rgba" : "dot3");
-            operation = 2;
-            break;
+            operation = 0xA0 + multiplied;
         }
-        case kTokLerp:
-        {
-            Consume();
-            int by = 0;
-            if (!Expect('(') || !ParseCombinerSource(by) || !Expect(')') || !ParseCombinerSource(second))
-                return false;
-            operation = 0x80 + by;
-            break;
-        }
-        case '*':
-        {
-            Consume();
-            int multiplied = 0;
-            if (!ParseCombinerSource(multiplied))
-                return false;
-            operation = 1;
-            second = multiplied;
-            int next = Peek();
-            if (next == '+' || next == '-')
-            {
-                Consume();
-                if (next == '-')
-                    removed("*-");
-                else if (Accept('-'))
-                    removed("*+-");
-                if (!ParseCombinerSource(second))
-                    return false;
-                operation = 0xA0 + multiplied;
-            }
-            break;
-        }
-        default:
-            break;
+        break;
+    }
+    default:
+        break;
     }
     int scale = 1;
     if (Accept(kTokDouble))

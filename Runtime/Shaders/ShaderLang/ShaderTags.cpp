@@ -27,8 +27,8 @@ std::mutex g_TagLock;
 std::unique_ptr<TagRegistry> g_Tags;
 
 const char* const kBuiltinTags[kBuiltinShaderTagCount] = {
-    "LIGHTMODE", "SHADOWCASTER", "SHADOWCOLLECTOR", "Vertex",          "VertexLM",        "VertexLMRGBM",
-    "true",      "QUEUE",        "REQUIREOPTIONS",  "FORCENOSHADOWCASTING", "IGNOREPROJECTOR", "SHADOWSUPPORT"};
+    "LIGHTMODE", "SHADOWCASTER",   "SHADOWCOLLECTOR",      "Vertex",          "VertexLM",     "VertexLMRGBM", "true",
+    "QUEUE",     "REQUIREOPTIONS", "FORCENOSHADOWCASTING", "IGNOREPROJECTOR", "SHADOWSUPPORT"};
 
 // Called with the lock held.
 TagRegistry& Registry()
@@ -101,7 +101,8 @@ bool ParseQueueName(const QueltStr& text, int& queue)
     {
         const char* name;
         int queue;
-    } kQueues[] = {{"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000}, {"OVERLAY", 4000}};
+    } kQueues[] = {
+        {"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000}, {"OVERLAY", 4000}};
     QueltStr upper = text;
     for (char& c : upper)
     {

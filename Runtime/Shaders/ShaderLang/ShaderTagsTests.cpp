@@ -52,10 +52,18 @@ TEST(ShaderTags, QueueNamesWithOffsets)
         bool parsed;
         int queue;
     } cases[] = {
-        {"Geometry", true, 2000},   {"Transparent+1", true, 3001}, {"Geometry-20", true, 1980},
-        {"transparent-1", true, 2999}, {"Overlay 5", true, 4005},   {"AlphaTest", true, 2450},
-        {"Background", true, 1000}, {"Transparent+", false, -7},   {"Queue", false, -7},
-        {"2000", false, -7},        {"", false, -7},               {"Overlay+99999999999999", true, INT32_MAX},
+        {"Geometry", true, 2000},
+        {"Transparent+1", true, 3001},
+        {"Geometry-20", true, 1980},
+        {"transparent-1", true, 2999},
+        {"Overlay 5", true, 4005},
+        {"AlphaTest", true, 2450},
+        {"Background", true, 1000},
+        {"Transparent+", false, -7},
+        {"Queue", false, -7},
+        {"2000", false, -7},
+        {"", false, -7},
+        {"Overlay+99999999999999", true, INT32_MAX},
     };
     for (const auto& c : cases)
     {

@@ -29,8 +29,7 @@ void LogShaderDataError(const char* format, const Shader* asset)
 {
     ShaderAssetServices& services = GetShaderAssetServices();
     const QueltStr name = services.GetShaderName(asset);
-    DebugStringToFile(Format(format, name.c_str()).c_str(), 0, __FILE__, __LINE__, 512,
-                      services.GetInstanceID(asset));
+    DebugStringToFile(Format(format, name.c_str()).c_str(), 0, __FILE__, __LINE__, 512, services.GetInstanceID(asset));
 }
 
 bool HasNativeShadowMaps()
@@ -41,9 +40,9 @@ bool HasNativeShadowMaps()
 
 SubProgram* CreateFromParsed(const ParsedSubProgram& parsed, PropertyNamesSet& names)
 {
-    SubProgram* subProgram = QUELT_NEW(SubProgram, kMemShader)(
-        parsed.programType, parsed.code.data(), parsed.code.size(), parsed.keywords, nullptr,
-        GetCurrentShaderName().c_str());
+    SubProgram* subProgram =
+        QUELT_NEW(SubProgram, kMemShader)(parsed.programType, parsed.code.data(), parsed.code.size(), parsed.keywords,
+                                          nullptr, GetCurrentShaderName().c_str());
     GfxDevice& device = GetGfxDevice();
     if (device.GetRenderer() == 15)
         return subProgram;
@@ -80,8 +79,8 @@ SubProgram* CreateFromParsed(const ParsedSubProgram& parsed, PropertyNamesSet& n
             if (binding.name == buffer.name)
                 bindPoint = binding.bindIndex;
         // Rounded up to whole vectors; a size near the int limit stays below it.
-        const int size = buffer.size <= 0 ? 0 : int(std::min<int64_t>((int64_t(buffer.size) + 15) & ~int64_t(15),
-                                                                      INT_MAX & ~15));
+        const int size =
+            buffer.size <= 0 ? 0 : int(std::min<int64_t>((int64_t(buffer.size) + 15) & ~int64_t(15), INT_MAX & ~15));
         const int index = params.AddConstantBuffer(buffer.name.c_str(), size, bindPoint);
         device.RegisterConstantBuffer(FastPropertyName::IndexOf(buffer.name.c_str()), size);
         AddProgramParameters(params, buffer.matrixParams, buffer.vectorParams, index, names);
@@ -105,8 +104,7 @@ bool IsProgramTypeUsable(int programType, const Shader*)
 }
 
 void AddProgramParameters(GpuProgramParameters& params, const std::vector<ParsedMatrixParam>& matrices,
-                          const std::vector<ParsedVectorParam>& vectors, int constantBuffer,
-                          PropertyNamesSet& names)
+                          const std::vector<ParsedVectorParam>& vectors, int constantBuffer, PropertyNamesSet& names)
 {
     for (const ParsedVectorParam& v : vectors)
         params.AddVectorParam(v.name.c_str(), v.index, ShaderParamType(v.type), v.dimension, constantBuffer, &names);

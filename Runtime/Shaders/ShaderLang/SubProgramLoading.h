@@ -24,6 +24,5 @@ SubProgram* CreateSubProgram(const ParsedSubProgram& parsed, PropertyNamesSet& n
 Program* ConvertParsedProgram(int slot, const ParsedProgram& parsed, int gpuProgramID, PropertyNamesSet& names,
                               const Shader* asset);
 void AddProgramParameters(GpuProgramParameters& params, const std::vector<ParsedMatrixParam>& matrices,
-                          const std::vector<ParsedVectorParam>& vectors, int constantBuffer,
-                          PropertyNamesSet& names);
+                          const std::vector<ParsedVectorParam>& vectors, int constantBuffer, PropertyNamesSet& names);
 } // namespace ShaderLang

@@ -117,15 +117,20 @@ bool ReadResources(RecordReader& in, ParsedSubProgram& sub)
             return false;
         switch (kind)
         {
-            case kRecordResourceTexture:
-            {
-                uint32_t sampler = extra >> 8;
-                sub.textureParams.push_back({name, index, sampler == 0xFFFFFF ? -1 : int(sampler), int(extra & 0xFF)});
-                break;
-            }
-            case kRecordResourceConstantBufferBinding: sub.constantBufferBindings.push_back({name, index}); break;
-            case kRecordResourceBuffer: sub.bufferParams.push_back({name, index}); break;
-            default: break;
+        case kRecordResourceTexture:
+        {
+            uint32_t sampler = extra >> 8;
+            sub.textureParams.push_back({name, index, sampler == 0xFFFFFF ? -1 : int(sampler), int(extra & 0xFF)});
+            break;
+        }
+        case kRecordResourceConstantBufferBinding:
+            sub.constantBufferBindings.push_back({name, index});
+            break;
+        case kRecordResourceBuffer:
+            sub.bufferParams.push_back({name, index});
+            break;
+        default:
+            break;
         }
     }
     return true;

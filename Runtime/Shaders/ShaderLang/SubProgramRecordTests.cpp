@@ -97,8 +97,15 @@ TEST(SubProgramRecord, MalformedRecordsAreRefused)
         SubProgramRecordWriter record;
     } cases[] = {
         {"code past the end", SubProgramRecordWriter().Header(1).Word(6).Bytes("12345", false)},
-        {"a 5-byte keyword name with 5 bytes left",
-         SubProgramRecordWriter().Word(0x0C02C8A6).Word(1).Word(0).Word(0).Word(0).Word(1).Word(5).Bytes("ABCDE", false)},
+        {"a 5-byte keyword name with 5 bytes left", SubProgramRecordWriter()
+                                                        .Word(0x0C02C8A6)
+                                                        .Word(1)
+                                                        .Word(0)
+                                                        .Word(0)
+                                                        .Word(0)
+                                                        .Word(1)
+                                                        .Word(5)
+                                                        .Bytes("ABCDE", false)},
         {"a count no record can hold", SubProgramRecordWriter().Header(1).String("").Word(0).Word(0xFFFFFFFF).Word(0)},
         {"a string longer than the record",
          SubProgramRecordWriter().Header(1).String("").Word(0).Word(0).Word(1).Word(0xFFFFFFF0)},

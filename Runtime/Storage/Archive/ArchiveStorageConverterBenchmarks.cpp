@@ -58,7 +58,8 @@ struct StreamedBundle
         // The block form drops the 8-byte size field after the properties.
         std::vector<uint8_t> block(alone);
         block.erase(block.begin() + 5, block.begin() + 13);
-        const std::vector<ArchiveTestBlock> blocks = {{uint32_t(size), block, uint16_t(kArchiveCompressionLZMA | 0x40)}};
+        const std::vector<ArchiveTestBlock> blocks = {
+            {uint32_t(size), block, uint16_t(kArchiveCompressionLZMA | 0x40)}};
         const std::vector<ArchiveTestNode> nodes = {{0, size, kNodeFlagSerializedFile, "CAB-bench"}};
         const std::vector<uint8_t> info = AssembleBlocksInfo(blocks, &nodes);
         bundle = AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40);
@@ -142,8 +143,8 @@ void DecodeAndCompress(StreamedBundle& b)
 void BM_ConvertStreamedLZMAIntoLZ4Entry(benchmark::State& state)
 {
     StreamedBundle& b = Bundle();
-    const bench::BesideSeconds seconds =
-        bench::TimeBeside(state, [&] { ConvertAsDownload(b); }, [&] { DecodeAndCompress(b); });
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state, [&] { ConvertAsDownload(b); }, [&] { DecodeAndCompress(b); });
     const double mb = double(b.data.size()) * double(state.iterations()) / 1e6;
     state.counters["MB/s"] = mb / seconds.engine;
     state.counters["peer_MB/s"] = mb / seconds.peer;

@@ -190,29 +190,28 @@ TEST_P(ArchiveStorageConverterCaseTest, OutputHoldsTheSourceDataAndNodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, ArchiveStorageConverterCaseTest,
-    ::testing::Values(
-        ConversionCase{"LZ4ToLZ4IsCopied", false, kArchiveCompressionLZ4, 200000, kArchiveCompressionLZ4, kFeedWhole,
-                       false, true},
-        ConversionCase{"StoredToLZ4IsCopiedThreaded", false, kArchiveCompressionStored, 200000,
-                       kArchiveCompressionLZ4, kFeedRandom, true, true},
-        ConversionCase{"LZ4ToStoredIsRecompressed", false, kArchiveCompressionLZ4, 200000,
-                       kArchiveCompressionStored, kFeedRandom, false, false},
-        ConversionCase{"StreamedLZMAToLZ4OneByte", true, kArchiveCompressionLZMA, 70000, kArchiveCompressionLZ4,
-                       kFeedOneByte, false, false},
-        ConversionCase{"StreamedLZMAToLZ4OneByteThreaded", true, kArchiveCompressionLZMA, 70000,
-                       kArchiveCompressionLZ4, kFeedOneByte, true, false},
-        // Far more than the incoming window of seven chunks, in one block.
-        ConversionCase{"LargeStreamedLZMAThreaded", true, kArchiveCompressionLZMA, 3000000, kArchiveCompressionLZ4,
-                       kFeedRandom, true, false},
-        ConversionCase{"LargeChunkedBlockThreaded", false, kArchiveCompressionStored, 1500000,
-                       kArchiveCompressionLZ4, kFeedRandom, true, true},
-        ConversionCase{"LargeStreamedLZMAInline", true, kArchiveCompressionLZMA, 3000000, kArchiveCompressionLZ4,
-                       kFeedWhole, false, false},
-        // One piece far larger than the window: the feeder waits inside it.
-        ConversionCase{"LargeStreamedLZMAThreadedInOnePiece", true, kArchiveCompressionLZMA, 3000000,
-                       kArchiveCompressionLZ4, kFeedWhole, true, false},
-        ConversionCase{"LargeChunkedBlockCopiedThreadedInOnePiece", false, kArchiveCompressionStored, 1500000,
-                       kArchiveCompressionLZ4, kFeedWhole, true, true}),
+    ::testing::Values(ConversionCase{"LZ4ToLZ4IsCopied", false, kArchiveCompressionLZ4, 200000, kArchiveCompressionLZ4,
+                                     kFeedWhole, false, true},
+                      ConversionCase{"StoredToLZ4IsCopiedThreaded", false, kArchiveCompressionStored, 200000,
+                                     kArchiveCompressionLZ4, kFeedRandom, true, true},
+                      ConversionCase{"LZ4ToStoredIsRecompressed", false, kArchiveCompressionLZ4, 200000,
+                                     kArchiveCompressionStored, kFeedRandom, false, false},
+                      ConversionCase{"StreamedLZMAToLZ4OneByte", true, kArchiveCompressionLZMA, 70000,
+                                     kArchiveCompressionLZ4, kFeedOneByte, false, false},
+                      ConversionCase{"StreamedLZMAToLZ4OneByteThreaded", true, kArchiveCompressionLZMA, 70000,
+                                     kArchiveCompressionLZ4, kFeedOneByte, true, false},
+                      // Far more than the incoming window of seven chunks, in one block.
+                      ConversionCase{"LargeStreamedLZMAThreaded", true, kArchiveCompressionLZMA, 3000000,
+                                     kArchiveCompressionLZ4, kFeedRandom, true, false},
+                      ConversionCase{"LargeChunkedBlockThreaded", false, kArchiveCompressionStored, 1500000,
+                                     kArchiveCompressionLZ4, kFeedRandom, true, true},
+                      ConversionCase{"LargeStreamedLZMAInline", true, kArchiveCompressionLZMA, 3000000,
+                                     kArchiveCompressionLZ4, kFeedWhole, false, false},
+                      // One piece far larger than the window: the feeder waits inside it.
+                      ConversionCase{"LargeStreamedLZMAThreadedInOnePiece", true, kArchiveCompressionLZMA, 3000000,
+                                     kArchiveCompressionLZ4, kFeedWhole, true, false},
+                      ConversionCase{"LargeChunkedBlockCopiedThreadedInOnePiece", false, kArchiveCompressionStored,
+                                     1500000, kArchiveCompressionLZ4, kFeedWhole, true, true}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
 // One LZ4 block decoded as a whole, over barely compressible bytes, so that
@@ -222,9 +221,9 @@ Bytes WholeLZ4BlockSource(const Bytes& data)
     ArchiveTestBlock block;
     block.uncompressedSize = uint32_t(data.size());
     block.stored.resize(size_t(LZ4_compressBound(int(data.size()))));
-    const int n = LZ4_compress_default(reinterpret_cast<const char*>(data.data()),
-                                       reinterpret_cast<char*>(block.stored.data()), int(data.size()),
-                                       int(block.stored.size()));
+    const int n =
+        LZ4_compress_default(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(block.stored.data()),
+                             int(data.size()), int(block.stored.size()));
     block.stored.resize(size_t(n));
     block.flags = kArchiveCompressionLZ4;
     const std::vector<ArchiveTestNode> nodes = {{0, data.size(), kNodeFlagSerializedFile, "CAB-big"}};
@@ -400,8 +399,7 @@ TEST_F(ArchiveStorageConverterTest, RawStreamOfVersionOneIsCopiedWholeInEveryFee
 
 TEST_F(ArchiveStorageConverterTest, HeaderCallbackWithoutAnOutputFailsTheNextStep)
 {
-    const Bytes source =
-        MakeSource(Path("source"), CompressibleBytes(1000, 1), false, kArchiveCompressionLZ4, 65536);
+    const Bytes source = MakeSource(Path("source"), CompressibleBytes(1000, 1), false, kArchiveCompressionLZ4, 65536);
     Listener listener;
     listener.startOutput = false;
     ArchiveStorageConverter converter(&listener, false);
@@ -411,8 +409,7 @@ TEST_F(ArchiveStorageConverterTest, HeaderCallbackWithoutAnOutputFailsTheNextSte
 
 TEST_F(ArchiveStorageConverterTest, RefusedDirectoryStopsTheThreadAndLaterFeedsFail)
 {
-    const Bytes source =
-        MakeSource(Path("source"), CompressibleBytes(300000, 1), false, kArchiveCompressionLZ4, 65536);
+    const Bytes source = MakeSource(Path("source"), CompressibleBytes(300000, 1), false, kArchiveCompressionLZ4, 65536);
     Listener listener;
     listener.outputPath = Path("out");
     listener.acceptDirectory = false;
@@ -424,8 +421,7 @@ TEST_F(ArchiveStorageConverterTest, RefusedDirectoryStopsTheThreadAndLaterFeedsF
 
 TEST_F(ArchiveStorageConverterTest, BadInputNeverOpensAndFinishFails)
 {
-    const Bytes good =
-        MakeSource(Path("source"), CompressibleBytes(100000, 1), true, kArchiveCompressionLZMA, 65536);
+    const Bytes good = MakeSource(Path("source"), CompressibleBytes(100000, 1), true, kArchiveCompressionLZMA, 65536);
     Bytes truncated(good.begin(), good.begin() + good.size() / 2);
     Bytes notAnArchive(5000, 'x');
     Bytes corrupt = good;

@@ -353,8 +353,8 @@ void ArchiveStorageReader::GetForwardReadRange(uint64_t position, uint64_t& keep
     }
     keepFrom = StoredToFileOffset(storedStart + read);
     // A stream's first step takes its decoder's properties whole.
-    needed = std::min(read == 0 ? StoredToFileOffset(storedStart + kArchiveLZMAPropertiesSize) : keepFrom + 1,
-                      storedEnd);
+    needed =
+        std::min(read == 0 ? StoredToFileOffset(storedStart + kArchiveLZMAPropertiesSize) : keepFrom + 1, storedEnd);
 }
 
 size_t ArchiveStorageReader::GetCachedBlockCount()

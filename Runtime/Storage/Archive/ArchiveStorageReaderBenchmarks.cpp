@@ -145,8 +145,7 @@ std::vector<uint64_t> RangeStarts(const BenchArchive& a, int thread)
     return starts;
 }
 
-template <typename PerThread>
-void OnFourThreads(PerThread perThread)
+template <typename PerThread> void OnFourThreads(PerThread perThread)
 {
     std::vector<std::thread> threads;
     for (int t = 0; t < kReadThreads; ++t)

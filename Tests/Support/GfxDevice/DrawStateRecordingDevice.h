@@ -35,7 +35,8 @@ inline std::vector<TextureID> TexturesInProgramValues(const GpuProgramParameters
     std::vector<TextureID> textures;
     if (values == nullptr)
         return textures;
-    auto skipList = [&values](const GpuProgramParameters::ValueParameterArray& list) {
+    auto skipList = [&values](const GpuProgramParameters::ValueParameterArray& list)
+    {
         for (;;)
         {
             int32_t index;

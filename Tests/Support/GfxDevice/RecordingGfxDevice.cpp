@@ -10,211 +10,209 @@
 
 namespace
 {
-const char* const kRecordedGfxSlotNames[] = {
-    "~GfxDevice",
-    "InvalidateState",
-    "BeforePluginRender",
-    "AfterPluginRender",
-    "GetDeviceLevelGL",
-    "SetMaxBufferedFrames",
-    "Clear",
-    "SetInvertProjectionMatrix",
-    "BlendBarrier",
-    "CreateBlendState",
-    "CreateDepthState",
-    "CreateStencilState",
-    "CreateRasterState",
-    "SetBlendState",
-    "SetRasterState",
-    "SetDepthState",
-    "SetStencilState",
-    "SetStencilRefWhenDisabled",
-    "SetSRGBWrite",
-    "GetSRGBWrite",
-    "SetUserBackfaceMode",
-    "SetForceCullMode",
-    "SetWireframe",
-    "GetWireframe",
-    "SetWorldMatrixAndType",
-    "SetWorldMatrix",
-    "SetViewMatrix",
-    "SetProjectionMatrix",
-    "GetWorldViewMatrix",
-    "GetWorldMatrix",
-    "GetViewMatrix",
-    "GetProjectionMatrix",
-    "GetDeviceProjectionMatrix",
-    "CalculateDeviceProjectionMatrix",
-    "SetLODFade",
-    "SetOddNegativeScale",
-    "SetViewport",
-    "GetViewport",
-    "SetScissorRect",
-    "DisableScissor",
-    "IsScissorEnabled",
-    "GetScissorRect",
-    "SetTextures",
-    "SetTextureParams",
-    "SetShaderPropertiesCopied",
-    "SetShaderPropertiesShared",
-    "CreateGpuProgram",
-    "SetShadersMainThread",
-    "IsShaderActive",
-    "DestroySubProgram",
-    "DestroyGpuProgram",
-    "RegisterConstantBuffer",
-    "CreateIndexBuffer",
-    "CreateVertexBuffer",
-    "UpdateBuffer",
-    "BeginBufferWrite",
-    "EndBufferWrite",
-    "DeleteBuffer",
-    "GetVertexDeclaration",
-    "DrawBuffers",
-    "ScheduleGeometryJobs",
-    "ScheduleDynamicGeometryJobs",
-    "PutGeometryJobFence",
-    "EndGeometryJobFrame",
-    "AddDrawCallStats",
-    "BeginDynamicBatching",
-    "DynamicBatchMesh",
-    "EndDynamicBatching",
-    "AddDynamicBatchStats",
-    "CountSetPassCall",
-    "ReleaseSharedVertexData",
-    "ReleaseSharedTextureData",
-    "ReleaseSharedTempJobData",
-    "CreateGpuSkinningInfo",
-    "DeleteGpuSkinningInfo",
-    "UpdateSkinPoseBuffer",
-    "SkinOnGPU",
-    "SetRenderTargets",
-    "CreateRenderColorSurface",
-    "CreateRenderDepthSurface",
-    "DestroyRenderSurface",
-    "ResolveColorSurface",
-    "ResolveDepthIntoTexture",
-    "DiscardContents",
-    "MarkActiveSurfacesRestoreExpected",
-    "MarkSurfaceRestoreExpected",
-    "GetActiveRenderColorSurface",
-    "GetActiveRenderDepthSurface",
-    "GetActiveRenderTargetCount",
-    "GetCurrentTargetWidth",
-    "GetCurrentTargetHeight",
-    "GetBackBufferColorSurface",
-    "GetBackBufferDepthSurface",
-    "SetBackBufferColorDepthSurface",
-    "GetRenderSurfaceSize",
-    "AllocRenderSurface",
-    "DeallocRenderSurface",
-    "CreateColorSurfacePlatform",
-    "CreateDepthSurfacePlatform",
-    "DestroyRenderSurfacePlatform",
-    "CopyRenderSurfaceDesc",
-    "IsValidTextureSize",
-    "SetSurfaceFlags",
-    "CreateTextureID",
-    "FreeTextureID",
-    "RegisterNativeTexture",
-    "UnregisterNativeTexture",
-    "UploadTexture2D",
-    "UploadTextureSubData2D",
-    "UploadTextureCube",
-    "UploadTexture3D",
-    "DeleteTexture",
-    "CreateSparseTexture",
-    "UploadSparseTextureTile",
-    "GetFrameStatsTiming",
-    "BeginFrame",
-    "EndFrame",
-    "PresentFrame",
-    "PresentBuffers",
-    "EndDynamicGeometryFrame",
-    "IsValidState",
-    "HandleInvalidState",
-    "ResetDynamicResources",
-    "FinishRendering",
-    "InsertCPUFence",
-    "GetNextCPUFence",
-    "WaitOnCPUFence",
-    "AcquireThreadOwnership",
-    "ReleaseThreadOwnership",
-    "ImmediateShape",
-    "ImmediateVertex",
-    "ImmediateNormal",
-    "ImmediateColor",
-    "ImmediateTexCoordAll",
-    "ImmediateTexCoord",
-    "ImmediateBegin",
-    "ImmediateEnd",
-    "BeginRecording",
-    "EndRecording",
-    "CaptureScreenshot",
-    "ReadbackImage",
-    "GrabIntoRenderTexture",
-    "BeforeDrawCall",
-    "ReservedNoOp",
-    "SetActiveContext",
-    "ResetFrameStats",
-    "StartStatsTimer",
-    "StopStatsTimer",
-    "SaveStats",
-    "RestoreStats",
-    "SynchronizeStats",
-    "SetGlobalDepthBias",
-    "SetTextureName",
-    "SetRenderSurfaceName",
-    "SetBufferName",
-    "SetGpuProgramName",
-    "ResetContextBindings",
-    "FlushCommands",
-    "GetDefaultRTFormat",
-    "GetDefaultHDRRTFormat",
-    "GetNativeGfxDevice",
-    "GetNativeTexturePointer",
-    "IssuePluginEvent",
-    "IssuePluginEventCallback",
-    "CreateComputeBufferID",
-    "FreeComputeBufferID",
-    "SetComputeBufferData",
-    "GetComputeBufferData",
-    "CopyComputeBufferCount",
-    "SetRandomWriteTargetTexture",
-    "SetRandomWriteTargetBuffer",
-    "ClearRandomWriteTargets",
-    "HasActiveRandomWriteTarget",
-    "CreateComputeProgram",
-    "DestroyComputeProgram",
-    "ResolveComputeProgramResources",
-    "CreateComputeConstantBuffers",
-    "DestroyComputeConstantBuffers",
-    "CreateComputeBuffer",
-    "DestroyComputeBuffer",
-    "SetComputeUniform",
-    "UpdateComputeConstantBuffers",
-    "UpdateComputeResources",
-    "ComputeHandleHook",
-    "DispatchComputeProgram",
-    "DrawNullGeometry",
-    "DrawNullGeometryIndirect",
-    "SetStereoTarget",
-    "IssueVREvent",
-    "SubmitVRFrame",
-    "QueryVRDevice",
-    "GetActiveGPUCount",
-    "GetCurrentGPUIndex",
-    "ActivateDisplay",
-    "SetActiveDisplay",
-    "AsyncResourceUpload",
-    "SyncAsyncResourceUpload",
-    "CopyContextDataFrom",
-    "RunAfterJobFence",
-    "CreateDynamicGeometryBuffer",
-    "OnDeviceCreated",
-    "SetShadersThreadable",
-    "UpdateExternalTextureFromNative"
-};
+const char* const kRecordedGfxSlotNames[] = {"~GfxDevice",
+                                             "InvalidateState",
+                                             "BeforePluginRender",
+                                             "AfterPluginRender",
+                                             "GetDeviceLevelGL",
+                                             "SetMaxBufferedFrames",
+                                             "Clear",
+                                             "SetInvertProjectionMatrix",
+                                             "BlendBarrier",
+                                             "CreateBlendState",
+                                             "CreateDepthState",
+                                             "CreateStencilState",
+                                             "CreateRasterState",
+                                             "SetBlendState",
+                                             "SetRasterState",
+                                             "SetDepthState",
+                                             "SetStencilState",
+                                             "SetStencilRefWhenDisabled",
+                                             "SetSRGBWrite",
+                                             "GetSRGBWrite",
+                                             "SetUserBackfaceMode",
+                                             "SetForceCullMode",
+                                             "SetWireframe",
+                                             "GetWireframe",
+                                             "SetWorldMatrixAndType",
+                                             "SetWorldMatrix",
+                                             "SetViewMatrix",
+                                             "SetProjectionMatrix",
+                                             "GetWorldViewMatrix",
+                                             "GetWorldMatrix",
+                                             "GetViewMatrix",
+                                             "GetProjectionMatrix",
+                                             "GetDeviceProjectionMatrix",
+                                             "CalculateDeviceProjectionMatrix",
+                                             "SetLODFade",
+                                             "SetOddNegativeScale",
+                                             "SetViewport",
+                                             "GetViewport",
+                                             "SetScissorRect",
+                                             "DisableScissor",
+                                             "IsScissorEnabled",
+                                             "GetScissorRect",
+                                             "SetTextures",
+                                             "SetTextureParams",
+                                             "SetShaderPropertiesCopied",
+                                             "SetShaderPropertiesShared",
+                                             "CreateGpuProgram",
+                                             "SetShadersMainThread",
+                                             "IsShaderActive",
+                                             "DestroySubProgram",
+                                             "DestroyGpuProgram",
+                                             "RegisterConstantBuffer",
+                                             "CreateIndexBuffer",
+                                             "CreateVertexBuffer",
+                                             "UpdateBuffer",
+                                             "BeginBufferWrite",
+                                             "EndBufferWrite",
+                                             "DeleteBuffer",
+                                             "GetVertexDeclaration",
+                                             "DrawBuffers",
+                                             "ScheduleGeometryJobs",
+                                             "ScheduleDynamicGeometryJobs",
+                                             "PutGeometryJobFence",
+                                             "EndGeometryJobFrame",
+                                             "AddDrawCallStats",
+                                             "BeginDynamicBatching",
+                                             "DynamicBatchMesh",
+                                             "EndDynamicBatching",
+                                             "AddDynamicBatchStats",
+                                             "CountSetPassCall",
+                                             "ReleaseSharedVertexData",
+                                             "ReleaseSharedTextureData",
+                                             "ReleaseSharedTempJobData",
+                                             "CreateGpuSkinningInfo",
+                                             "DeleteGpuSkinningInfo",
+                                             "UpdateSkinPoseBuffer",
+                                             "SkinOnGPU",
+                                             "SetRenderTargets",
+                                             "CreateRenderColorSurface",
+                                             "CreateRenderDepthSurface",
+                                             "DestroyRenderSurface",
+                                             "ResolveColorSurface",
+                                             "ResolveDepthIntoTexture",
+                                             "DiscardContents",
+                                             "MarkActiveSurfacesRestoreExpected",
+                                             "MarkSurfaceRestoreExpected",
+                                             "GetActiveRenderColorSurface",
+                                             "GetActiveRenderDepthSurface",
+                                             "GetActiveRenderTargetCount",
+                                             "GetCurrentTargetWidth",
+                                             "GetCurrentTargetHeight",
+                                             "GetBackBufferColorSurface",
+                                             "GetBackBufferDepthSurface",
+                                             "SetBackBufferColorDepthSurface",
+                                             "GetRenderSurfaceSize",
+                                             "AllocRenderSurface",
+                                             "DeallocRenderSurface",
+                                             "CreateColorSurfacePlatform",
+                                             "CreateDepthSurfacePlatform",
+                                             "DestroyRenderSurfacePlatform",
+                                             "CopyRenderSurfaceDesc",
+                                             "IsValidTextureSize",
+                                             "SetSurfaceFlags",
+                                             "CreateTextureID",
+                                             "FreeTextureID",
+                                             "RegisterNativeTexture",
+                                             "UnregisterNativeTexture",
+                                             "UploadTexture2D",
+                                             "UploadTextureSubData2D",
+                                             "UploadTextureCube",
+                                             "UploadTexture3D",
+                                             "DeleteTexture",
+                                             "CreateSparseTexture",
+                                             "UploadSparseTextureTile",
+                                             "GetFrameStatsTiming",
+                                             "BeginFrame",
+                                             "EndFrame",
+                                             "PresentFrame",
+                                             "PresentBuffers",
+                                             "EndDynamicGeometryFrame",
+                                             "IsValidState",
+                                             "HandleInvalidState",
+                                             "ResetDynamicResources",
+                                             "FinishRendering",
+                                             "InsertCPUFence",
+                                             "GetNextCPUFence",
+                                             "WaitOnCPUFence",
+                                             "AcquireThreadOwnership",
+                                             "ReleaseThreadOwnership",
+                                             "ImmediateShape",
+                                             "ImmediateVertex",
+                                             "ImmediateNormal",
+                                             "ImmediateColor",
+                                             "ImmediateTexCoordAll",
+                                             "ImmediateTexCoord",
+                                             "ImmediateBegin",
+                                             "ImmediateEnd",
+                                             "BeginRecording",
+                                             "EndRecording",
+                                             "CaptureScreenshot",
+                                             "ReadbackImage",
+                                             "GrabIntoRenderTexture",
+                                             "BeforeDrawCall",
+                                             "ReservedNoOp",
+                                             "SetActiveContext",
+                                             "ResetFrameStats",
+                                             "StartStatsTimer",
+                                             "StopStatsTimer",
+                                             "SaveStats",
+                                             "RestoreStats",
+                                             "SynchronizeStats",
+                                             "SetGlobalDepthBias",
+                                             "SetTextureName",
+                                             "SetRenderSurfaceName",
+                                             "SetBufferName",
+                                             "SetGpuProgramName",
+                                             "ResetContextBindings",
+                                             "FlushCommands",
+                                             "GetDefaultRTFormat",
+                                             "GetDefaultHDRRTFormat",
+                                             "GetNativeGfxDevice",
+                                             "GetNativeTexturePointer",
+                                             "IssuePluginEvent",
+                                             "IssuePluginEventCallback",
+                                             "CreateComputeBufferID",
+                                             "FreeComputeBufferID",
+                                             "SetComputeBufferData",
+                                             "GetComputeBufferData",
+                                             "CopyComputeBufferCount",
+                                             "SetRandomWriteTargetTexture",
+                                             "SetRandomWriteTargetBuffer",
+                                             "ClearRandomWriteTargets",
+                                             "HasActiveRandomWriteTarget",
+                                             "CreateComputeProgram",
+                                             "DestroyComputeProgram",
+                                             "ResolveComputeProgramResources",
+                                             "CreateComputeConstantBuffers",
+                                             "DestroyComputeConstantBuffers",
+                                             "CreateComputeBuffer",
+                                             "DestroyComputeBuffer",
+                                             "SetComputeUniform",
+                                             "UpdateComputeConstantBuffers",
+                                             "UpdateComputeResources",
+                                             "ComputeHandleHook",
+                                             "DispatchComputeProgram",
+                                             "DrawNullGeometry",
+                                             "DrawNullGeometryIndirect",
+                                             "SetStereoTarget",
+                                             "IssueVREvent",
+                                             "SubmitVRFrame",
+                                             "QueryVRDevice",
+                                             "GetActiveGPUCount",
+                                             "GetCurrentGPUIndex",
+                                             "ActivateDisplay",
+                                             "SetActiveDisplay",
+                                             "AsyncResourceUpload",
+                                             "SyncAsyncResourceUpload",
+                                             "CopyContextDataFrom",
+                                             "RunAfterJobFence",
+                                             "CreateDynamicGeometryBuffer",
+                                             "OnDeviceCreated",
+                                             "SetShadersThreadable",
+                                             "UpdateExternalTextureFromNative"};
 static_assert(sizeof(kRecordedGfxSlotNames) / sizeof(kRecordedGfxSlotNames[0]) == kRecordedGfxSlotCount,
               "one name per slot");
 
@@ -805,7 +803,8 @@ void RecordingGfxDevice::SetTextures(int stage, int count, const GfxTextureBindi
     Record(42, stage, count, textures);
 }
 
-void RecordingGfxDevice::SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias, bool hasMipMaps, int colorSpace, int shadowSamplingMode)
+void RecordingGfxDevice::SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel,
+                                          float mipBias, bool hasMipMaps, int colorSpace, int shadowSamplingMode)
 {
     Record(43, texture, dim, filter, wrap, anisoLevel, mipBias, hasMipMaps, colorSpace, shadowSamplingMode);
 }
@@ -827,7 +826,8 @@ GpuProgram* RecordingGfxDevice::CreateGpuProgram(int programType, const char* so
     return GfxThreadableDevice::CreateGpuProgram(programType, source, output);
 }
 
-void RecordingGfxDevice::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* properties, const ShaderPropertySheet* globals)
+void RecordingGfxDevice::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                                              const ShaderPropertySheet* properties, const ShaderPropertySheet* globals)
 {
     Record(47, programs, params, properties);
     GfxThreadableDevice::SetShadersMainThread(programs, params, properties, globals);
@@ -869,7 +869,8 @@ GfxBuffer* RecordingGfxDevice::CreateVertexBuffer()
     return NewBuffer(kGfxBufferKindVertex);
 }
 
-void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data, uint32_t flags)
+void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data,
+                                      uint32_t flags)
 {
     Record(54, buffer, usageMode, target, size, data, flags);
     UpdateRecordingBuffer(buffer, usageMode, target, size, data);
@@ -899,20 +900,25 @@ VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const ChannelLayout&
     return m_Declarations.GetVertexDeclaration(layout);
 }
 
-void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels)
+void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                     const ChannelAssigns& channels)
 {
     Record(59, indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
     if (m_RecordCalls)
         RecordDraw(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
 }
 
-void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count)
+void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
+                                              int count)
 {
     Record(60, func, instructions, count);
     GfxThreadableDevice::ScheduleGeometryJobs(func, instructions, count);
 }
 
-void RecordingGfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, DynamicGeometryChunkHandle* chunk, GfxPrimitiveType topology)
+void RecordingGfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
+                                                     int count, uint32_t fence, DynamicGeometryChunkHandle* chunk,
+                                                     GfxPrimitiveType topology)
 {
     Record(61, func, instructions, count, fence, chunk);
     GfxThreadableDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, chunk, topology);
@@ -936,16 +942,22 @@ void RecordingGfxDevice::AddDrawCallStats(int primitives, int vertices, int batc
     GfxThreadableDevice::AddDrawCallStats(primitives, vertices, batches);
 }
 
-void RecordingGfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride, VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices, GfxPrimitiveType topology)
+void RecordingGfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride,
+                                              VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                                              GfxPrimitiveType topology)
 {
     Record(65, channels, channelMask, stride, declaration, maxVertices, maxIndices, topology);
-    GfxThreadableDevice::BeginDynamicBatching(channels, channelMask, stride, declaration, maxVertices, maxIndices, topology);
+    GfxThreadableDevice::BeginDynamicBatching(channels, channelMask, stride, declaration, maxVertices, maxIndices,
+                                              topology);
 }
 
-void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, int transformFlags)
+void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexData, uint32_t firstVertex,
+                                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                          int transformFlags)
 {
     Record(66, matrix, vertexData, firstVertex, vertexCount, indices, indexCount, transformFlags);
-    GfxThreadableDevice::DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, transformFlags);
+    GfxThreadableDevice::DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount,
+                                          transformFlags);
 }
 
 void RecordingGfxDevice::EndDynamicBatching(int transformType)
@@ -1002,10 +1014,13 @@ void RecordingGfxDevice::UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matri
     GfxThreadableDevice::UpdateSkinPoseBuffer(info, bones, boneCount);
 }
 
-void RecordingGfxDevice::SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffer* source2, GpuSkinningInfo* info, GfxBuffer* destination, int vertexCount, int boneCount, int bonesPerVertex, bool lastThisFrame)
+void RecordingGfxDevice::SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffer* source2, GpuSkinningInfo* info,
+                                   GfxBuffer* destination, int vertexCount, int boneCount, int bonesPerVertex,
+                                   bool lastThisFrame)
 {
     Record(76, source, sourceStream, source2, info, destination, vertexCount, boneCount, bonesPerVertex, lastThisFrame);
-    GfxThreadableDevice::SkinOnGPU(source, sourceStream, source2, info, destination, vertexCount, boneCount, bonesPerVertex, lastThisFrame);
+    GfxThreadableDevice::SkinOnGPU(source, sourceStream, source2, info, destination, vertexCount, boneCount,
+                                   bonesPerVertex, lastThisFrame);
 }
 
 void RecordingGfxDevice::SetRenderTargets(const GfxRenderTargetSetup& setup)
@@ -1014,16 +1029,21 @@ void RecordingGfxDevice::SetRenderTargets(const GfxRenderTargetSetup& setup)
     *m_BoundTargets = setup;
 }
 
-RenderSurfaceHandle RecordingGfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, int dim, uint32_t createFlags, uint32_t surfaceFlags)
+RenderSurfaceHandle RecordingGfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                                 int depth, int dim, uint32_t createFlags,
+                                                                 uint32_t surfaceFlags)
 {
     Record(78, texture, width, height, samples, depth, dim, createFlags, surfaceFlags);
-    return GfxThreadableDevice::CreateRenderColorSurface(texture, width, height, samples, depth, dim, createFlags, surfaceFlags);
+    return GfxThreadableDevice::CreateRenderColorSurface(texture, width, height, samples, depth, dim, createFlags,
+                                                         surfaceFlags);
 }
 
-RenderSurfaceHandle RecordingGfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim, uint32_t createFlags, uint32_t surfaceFlags)
+RenderSurfaceHandle RecordingGfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                                 int dim, uint32_t createFlags, uint32_t surfaceFlags)
 {
     Record(79, texture, width, height, samples, dim, createFlags, surfaceFlags);
-    return GfxThreadableDevice::CreateRenderDepthSurface(texture, width, height, samples, dim, createFlags, surfaceFlags);
+    return GfxThreadableDevice::CreateRenderDepthSurface(texture, width, height, samples, dim, createFlags,
+                                                         surfaceFlags);
 }
 
 void RecordingGfxDevice::DestroyRenderSurface(RenderSurfaceHandle& handle)
@@ -1187,7 +1207,9 @@ void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
     GfxThreadableDevice::UnregisterNativeTexture(texture);
 }
 
-void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace)
+void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
+                                         int height, int format, int mipCount, uint32_t uploadFlags, int lightmapFormat,
+                                         int colorSpace)
 {
     Record(107, texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags, lightmapFormat, colorSpace);
     if (m_RecordCalls)
@@ -1199,12 +1221,14 @@ void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dim, const uint8
     }
 }
 
-void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height, int format, int colorSpace)
+void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
+                                                int x, int y, int width, int height, int format, int colorSpace)
 {
     Record(108, texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace);
 }
 
-void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
+void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                           int size, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
     Record(109, texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags, colorSpace);
     if (m_RecordCalls)
@@ -1216,7 +1240,8 @@ void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* dat
     }
 }
 
-void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags)
+void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                         int depth, int format, int mipCount, uint32_t uploadFlags)
 {
     Record(110, texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
 }
@@ -1226,7 +1251,8 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
     Record(111, texture);
 }
 
-TextureTileSize RecordingGfxDevice::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace)
+TextureTileSize RecordingGfxDevice::CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                                        int mipCount, int colorSpace)
 {
     Record(112, texture, width, height, format, mipCount, colorSpace);
     if (m_SparseTile.width > 0)
@@ -1234,7 +1260,8 @@ TextureTileSize RecordingGfxDevice::CreateSparseTexture(TextureID texture, int w
     return GfxThreadableDevice::CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
 }
 
-void RecordingGfxDevice::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize, int rowPitch)
+void RecordingGfxDevice::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                                 size_t dataSize, int rowPitch)
 {
     Record(113, texture, tileX, tileY, mip, data, dataSize, rowPitch);
     GfxThreadableDevice::UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, rowPitch);
@@ -1400,7 +1427,8 @@ bool RecordingGfxDevice::ReadbackImage(ImageReference& image, int x, int y, int 
     return false;
 }
 
-void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
+void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
+                                               int width, int height)
 {
     Record(141, color, depth, x, y, width, height);
 }
@@ -1602,13 +1630,15 @@ void RecordingGfxDevice::DestroyComputeProgram(ComputeProgramHandle& handle)
     GfxThreadableDevice::DestroyComputeProgram(handle);
 }
 
-void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel, void* constantBuffers, void* resources, bool keepExisting)
+void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                                        void* constantBuffers, void* resources, bool keepExisting)
 {
     Record(175, handle, kernel, constantBuffers, resources, keepExisting);
     GfxThreadableDevice::ResolveComputeProgramResources(handle, kernel, constantBuffers, resources, keepExisting);
 }
 
-void RecordingGfxDevice::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* outBuffers)
+void RecordingGfxDevice::CreateComputeConstantBuffers(int count, const uint32_t* sizes,
+                                                      ComputeConstantBufferID* outBuffers)
 {
     Record(176, count, sizes, outBuffers);
     GfxThreadableDevice::CreateComputeConstantBuffers(count, sizes, outBuffers);
@@ -1632,22 +1662,30 @@ void RecordingGfxDevice::DestroyComputeBuffer(ComputeBufferID buffer)
     GfxThreadableDevice::DestroyComputeBuffer(buffer);
 }
 
-void RecordingGfxDevice::SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size, const void* values)
+void RecordingGfxDevice::SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
+                                           const void* values)
 {
     Record(180, handle, param, size, values);
     GfxThreadableDevice::SetComputeUniform(handle, param, size, values);
 }
 
-void RecordingGfxDevice::UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers, uint32_t dirtyMask, size_t dataSize, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+void RecordingGfxDevice::UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers,
+                                                      uint32_t dirtyMask, size_t dataSize, const uint8_t* data,
+                                                      const uint32_t* sizes, const uint32_t* offsets,
+                                                      const int* bindPoints)
 {
     Record(181, count, buffers, dirtyMask, dataSize, data, sizes, offsets, bindPoints);
-    GfxThreadableDevice::UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets, bindPoints);
+    GfxThreadableDevice::UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets,
+                                                      bindPoints);
 }
 
-void RecordingGfxDevice::UpdateComputeResources(int textureCount, const void* textures, int samplerCount, const void* samplers, int inputCount, const void* inputBuffers, int outputCount, const void* outputBuffers)
+void RecordingGfxDevice::UpdateComputeResources(int textureCount, const void* textures, int samplerCount,
+                                                const void* samplers, int inputCount, const void* inputBuffers,
+                                                int outputCount, const void* outputBuffers)
 {
     Record(182, textureCount, textures, samplerCount, samplers, inputCount, inputBuffers, outputCount, outputBuffers);
-    GfxThreadableDevice::UpdateComputeResources(textureCount, textures, samplerCount, samplers, inputCount, inputBuffers, outputCount, outputBuffers);
+    GfxThreadableDevice::UpdateComputeResources(textureCount, textures, samplerCount, samplers, inputCount,
+                                                inputBuffers, outputCount, outputBuffers);
 }
 
 void RecordingGfxDevice::ComputeHandleHook(uint64_t& handle)
@@ -1668,7 +1706,8 @@ void RecordingGfxDevice::DrawNullGeometry(GfxPrimitiveType topology, int vertexC
     GfxThreadableDevice::DrawNullGeometry(topology, vertexCount, instanceCount);
 }
 
-void RecordingGfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+void RecordingGfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer,
+                                                  uint32_t argsOffset)
 {
     Record(186, topology, argsBuffer, argsOffset);
     GfxThreadableDevice::DrawNullGeometryIndirect(topology, argsBuffer, argsOffset);
@@ -1758,7 +1797,8 @@ void RecordingGfxDevice::OnDeviceCreated(bool callingFromRenderThread)
     GfxThreadableDevice::OnDeviceCreated(callingFromRenderThread);
 }
 
-void RecordingGfxDevice::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* paramsBuffer)
+void RecordingGfxDevice::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                                              const uint8_t* const* paramsBuffer)
 {
     Record(201, programs, params, paramsBuffer);
 }

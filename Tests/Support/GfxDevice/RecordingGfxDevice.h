@@ -232,30 +232,40 @@ public:
     bool IsScissorEnabled() const override;
     RectT<int> GetScissorRect() const override;
     void SetTextures(int stage, int count, const GfxTextureBinding* textures) override;
-    void SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias, bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
+    void SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
-    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* properties, const ShaderPropertySheet* globals) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const ShaderPropertySheet* properties, const ShaderPropertySheet* globals) override;
     bool IsShaderActive(int programType) const override;
     void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void RegisterConstantBuffer(int nameID, int size) override;
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
-    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data,
+                      uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const ChannelLayout& layout) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
     void ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count) override;
-    void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, DynamicGeometryChunkHandle* chunk, GfxPrimitiveType topology = kPrimitiveTriangles) override;
+    void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count,
+                                     uint32_t fence, DynamicGeometryChunkHandle* chunk,
+                                     GfxPrimitiveType topology = kPrimitiveTriangles) override;
     void PutGeometryJobFence(uint32_t fence) override;
     void EndGeometryJobFrame() override;
     void AddDrawCallStats(int primitives, int vertices, int batches) override;
-    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride, VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices, GfxPrimitiveType topology) override;
-    void DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, int transformFlags) override;
+    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride,
+                              VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                              GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount,
+                          const uint16_t* indices, uint32_t indexCount, int transformFlags) override;
     void EndDynamicBatching(int transformType) override;
     void AddDynamicBatchStats(int primitives, int vertices, int meshes) override;
     void CountSetPassCall() override;
@@ -265,10 +275,14 @@ public:
     GpuSkinningInfo* CreateGpuSkinningInfo() override;
     void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
     void UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffer* source2, GpuSkinningInfo* info, GfxBuffer* destination, int vertexCount, int boneCount, int bonesPerVertex, bool lastThisFrame) override;
+    void SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffer* source2, GpuSkinningInfo* info,
+                   GfxBuffer* destination, int vertexCount, int boneCount, int bonesPerVertex,
+                   bool lastThisFrame) override;
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
-    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, int dim, uint32_t createFlags, uint32_t surfaceFlags) override;
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim, uint32_t createFlags, uint32_t surfaceFlags) override;
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                 int dim, uint32_t createFlags, uint32_t surfaceFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim,
+                                                 uint32_t createFlags, uint32_t surfaceFlags) override;
     void DestroyRenderSurface(RenderSurfaceHandle& handle) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
@@ -296,13 +310,19 @@ public:
     void FreeTextureID(TextureID texture) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
-    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height, int format, int colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size, int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
-    TextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace) override;
-    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize, int rowPitch) override;
+    TextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                        int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize,
+                                 int rowPitch) override;
     int GetFrameStatsTiming() const override;
     void BeginFrame() override;
     void EndFrame() override;
@@ -330,7 +350,8 @@ public:
     bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet* properties) override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
-    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
     void BeforeDrawCall() override;
     void ReservedNoOp() override;
     void SetActiveContext(void* context) override;
@@ -364,14 +385,20 @@ public:
     bool HasActiveRandomWriteTarget() const override;
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(ComputeProgramHandle& handle) override;
-    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel, void* constantBuffers, void* resources, bool keepExisting) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                        void* constantBuffers, void* resources, bool keepExisting) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* outBuffers) override;
     void DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers) override;
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID buffer) override;
-    void SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size, const void* values) override;
-    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers, uint32_t dirtyMask, size_t dataSize, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override;
-    void UpdateComputeResources(int textureCount, const void* textures, int samplerCount, const void* samplers, int inputCount, const void* inputBuffers, int outputCount, const void* outputBuffers) override;
+    void SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
+                           const void* values) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers, uint32_t dirtyMask,
+                                      size_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const void* textures, int samplerCount, const void* samplers,
+                                int inputCount, const void* inputBuffers, int outputCount,
+                                const void* outputBuffers) override;
     void ComputeHandleHook(uint64_t& handle) override;
     void DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
@@ -390,8 +417,10 @@ public:
     void RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence) override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
     void OnDeviceCreated(bool callingFromRenderThread) override;
-    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* paramsBuffer) override;
-    void UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const uint8_t* const* paramsBuffer) override;
+    void UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture,
+                                         TextureDimension dimension) override;
 
 private:
     template <class T> static std::string FormatArg(const T& value);
@@ -492,7 +521,8 @@ template <class T> std::string RecordingGfxDevice::FormatArg(const T& value)
     else if constexpr (std::is_convertible_v<T, const GfxBuffer*>)
         return FormatBuffer(value);
     else if constexpr (std::is_convertible_v<T, const RenderSurfaceBase*>)
-        return FormatSurface(RenderSurfaceHandle(const_cast<RenderSurfaceBase*>(static_cast<const RenderSurfaceBase*>(value))));
+        return FormatSurface(
+            RenderSurfaceHandle(const_cast<RenderSurfaceBase*>(static_cast<const RenderSurfaceBase*>(value))));
     else if constexpr (std::is_convertible_v<T, const char*>)
         return value != nullptr ? "\"" + std::string(value) + "\"" : "null";
     else if constexpr (std::is_pointer_v<T>)

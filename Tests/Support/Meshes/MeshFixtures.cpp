@@ -43,12 +43,12 @@ MeshFixtureGeometry MakeCubeGeometry()
 {
     MeshFixtureGeometry g;
     // Each face: an origin corner and two edges whose cross product points out.
-    AddQuad(g, Vector3f(-1, -1, 1), Vector3f(2, 0, 0), Vector3f(0, 2, 0));   // +Z
-    AddQuad(g, Vector3f(1, -1, -1), Vector3f(-2, 0, 0), Vector3f(0, 2, 0));  // -Z
-    AddQuad(g, Vector3f(1, -1, 1), Vector3f(0, 0, -2), Vector3f(0, 2, 0));   // +X
-    AddQuad(g, Vector3f(-1, -1, -1), Vector3f(0, 0, 2), Vector3f(0, 2, 0));  // -X
-    AddQuad(g, Vector3f(-1, 1, 1), Vector3f(2, 0, 0), Vector3f(0, 0, -2));   // +Y
-    AddQuad(g, Vector3f(-1, -1, -1), Vector3f(2, 0, 0), Vector3f(0, 0, 2));  // -Y
+    AddQuad(g, Vector3f(-1, -1, 1), Vector3f(2, 0, 0), Vector3f(0, 2, 0));  // +Z
+    AddQuad(g, Vector3f(1, -1, -1), Vector3f(-2, 0, 0), Vector3f(0, 2, 0)); // -Z
+    AddQuad(g, Vector3f(1, -1, 1), Vector3f(0, 0, -2), Vector3f(0, 2, 0));  // +X
+    AddQuad(g, Vector3f(-1, -1, -1), Vector3f(0, 0, 2), Vector3f(0, 2, 0)); // -X
+    AddQuad(g, Vector3f(-1, 1, 1), Vector3f(2, 0, 0), Vector3f(0, 0, -2));  // +Y
+    AddQuad(g, Vector3f(-1, -1, -1), Vector3f(2, 0, 0), Vector3f(0, 0, 2)); // -Y
     return g;
 }
 
@@ -231,8 +231,7 @@ void AddTwoFrameBlendShape(Mesh& mesh)
             normalDeltas[v] = frame == 1 && v == 0 ? Vector3f(0, 0.5f, 0) : Vector3f::zero;
         }
         MeshBlendShape shape;
-        AppendBlendShapeFrameVertices(deltas.data(), normalDeltas.data(), nullptr, shapes.vertices, shape,
-                                      vertexCount);
+        AppendBlendShapeFrameVertices(deltas.data(), normalDeltas.data(), nullptr, shapes.vertices, shape, vertexCount);
         shapes.shapes.push_back(shape);
         shapes.fullWeights.push_back(frame == 0 ? 50.0f : 100.0f);
     }

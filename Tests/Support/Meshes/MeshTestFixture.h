@@ -83,8 +83,8 @@ protected:
     Mesh* NewMesh() { return Track(NewFixtureMesh()); }
     MeshUserRecorder& NewUser(Mesh& mesh)
     {
-        auto* user = static_cast<MeshUserRecorder*>(
-            Object::Produce(ClassIDType(318), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* user =
+            static_cast<MeshUserRecorder*>(Object::Produce(ClassIDType(318), 0, kMemBaseObject, kCreateObjectDefault));
         m_Objects.insert(m_Objects.begin(), user);
         mesh.AddObjectUser(user->node);
         return *user;

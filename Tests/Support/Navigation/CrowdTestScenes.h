@@ -39,7 +39,8 @@ inline CrowdSceneMesh MakeCrowdScene(CrowdScene scene)
         out.mesh->AddBaked(BakeNavMeshGrid({{0, 0, 16, 2, 0}}, {}, CrowdCells()));
         break;
     case CrowdScene::kTwoRooms:
-        out.mesh->AddBaked(BakeNavMeshGrid({{0, 0, 6, 6, 0}, {0, 8, 6, 14, 0}, {2.5f, 6, 3.5f, 8, 0}}, {}, CrowdCells()));
+        out.mesh->AddBaked(
+            BakeNavMeshGrid({{0, 0, 6, 6, 0}, {0, 8, 6, 14, 0}, {2.5f, 6, 3.5f, 8, 0}}, {}, CrowdCells()));
         break;
     case CrowdScene::kRing:
         out.mesh->AddBaked(BakeNavMeshGrid({{0, 0, 10, 10, 0}}, {{3, 3, 7, 7}}, CrowdCells()));

@@ -10,8 +10,7 @@
 
 namespace
 {
-template <typename T>
-void AppendRecord(std::vector<uint8_t>& out, const T& record)
+template <typename T> void AppendRecord(std::vector<uint8_t>& out, const T& record)
 {
     const size_t at = out.size();
     out.resize(at + sizeof(T));
@@ -70,9 +69,9 @@ void Subdivide(std::vector<TreeItem>& items, int begin, int end, std::vector<Nav
     for (int k = 1; k < 3; ++k)
         if (node.bmax[k] - node.bmin[k] > node.bmax[axis] - node.bmin[axis])
             axis = k;
-    std::sort(items.begin() + begin, items.begin() + end, [axis](const TreeItem& a, const TreeItem& b) {
-        return a.bmin[axis] + a.bmax[axis] < b.bmin[axis] + b.bmax[axis];
-    });
+    std::sort(items.begin() + begin, items.begin() + end,
+              [axis](const TreeItem& a, const TreeItem& b)
+              { return a.bmin[axis] + a.bmax[axis] < b.bmin[axis] + b.bmax[axis]; });
     const int mid = (begin + end) / 2;
     Subdivide(items, begin, mid, nodes);
     Subdivide(items, mid, end, nodes);
@@ -219,9 +218,7 @@ std::vector<NavBakedTile> BakeNavMeshGrid(const std::vector<NavBakeRect>& walkab
                     cells[{ix, iz}] = r.height;
             }
     }
-    auto tileOf = [cellsPerTile](int i) {
-        return i >= 0 ? i / cellsPerTile : -((-i - 1) / cellsPerTile) - 1;
-    };
+    auto tileOf = [cellsPerTile](int i) { return i >= 0 ? i / cellsPerTile : -((-i - 1) / cellsPerTile) - 1; };
     std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> tileCells;
     for (const auto& c : cells)
         tileCells[{tileOf(c.first.first), tileOf(c.first.second)}].push_back(c.first);
@@ -251,7 +248,8 @@ std::vector<NavBakedTile> BakeNavMeshGrid(const std::vector<NavBakeRect>& walkab
         source.bmax[1] = ymax;
         source.bmax[2] = (ty + 1) * cellsPerTile * cs;
         std::map<std::tuple<int, int, float>, uint16_t> vertexIndex;
-        auto vertex = [&](int gx, int gz, float h) {
+        auto vertex = [&](int gx, int gz, float h)
+        {
             auto key = std::make_tuple(gx, gz, h);
             auto it = vertexIndex.find(key);
             if (it != vertexIndex.end())
@@ -292,7 +290,8 @@ std::vector<NavBakedTile> BakeNavMeshGrid(const std::vector<NavBakeRect>& walkab
 
 std::vector<NavFuzzSeed> MakeNavMeshTileFuzzSeeds()
 {
-    auto seed = [](const char* name, uint8_t option, std::vector<uint8_t> blob) {
+    auto seed = [](const char* name, uint8_t option, std::vector<uint8_t> blob)
+    {
         NavFuzzSeed s{name, {option}};
         s.bytes.insert(s.bytes.end(), blob.begin(), blob.end());
         return s;
@@ -301,7 +300,8 @@ std::vector<NavFuzzSeed> MakeNavMeshTileFuzzSeeds()
     settings.cellSize = 1.0f;
     settings.tileSize = 4.0f;
     settings.agentRadius = 0.25f;
-    const std::vector<NavBakedTile> grid = BakeNavMeshGrid({{0, 0, 4, 4, 0.5f}}, {{1.25f, 1.25f, 1.75f, 2.75f}}, settings);
+    const std::vector<NavBakedTile> grid =
+        BakeNavMeshGrid({{0, 0, 4, 4, 0.5f}}, {{1.25f, 1.25f, 1.75f, 2.75f}}, settings);
     settings.bvTree = false;
     const std::vector<NavBakedTile> plain = BakeNavMeshGrid({{0, 0, 3, 2, 0}}, {}, settings);
 

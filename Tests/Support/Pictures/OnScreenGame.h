@@ -58,8 +58,7 @@ constexpr double kScriptLineSeconds = 75.0;
 
 // The log's text once it holds the line, or what it held when the time ran
 // out or the player ended.
-inline std::string WaitForLogLine(const fs::path& log, const std::string& line, ChildProcess& child,
-                                  double seconds)
+inline std::string WaitForLogLine(const fs::path& log, const std::string& line, ChildProcess& child, double seconds)
 {
     const auto start = std::chrono::steady_clock::now();
     std::string text = ReadText(log);
@@ -158,9 +157,9 @@ inline void KeepPictures(const PictureImage& captured, const PictureImage& expec
 inline std::vector<std::string> WindowedPlayerArguments(const OwnFolder& folder, int width, int height,
                                                         const std::vector<std::string>& more = {})
 {
-    std::vector<std::string> arguments = {folder.Player().string(), "-logfile", folder.Log().string(),
-                                          "-screen-fullscreen", "0", "-screen-width", std::to_string(width),
-                                          "-screen-height", std::to_string(height)};
+    std::vector<std::string> arguments = {
+        folder.Player().string(), "-logfile",       folder.Log().string(), "-screen-fullscreen", "0", "-screen-width",
+        std::to_string(width),    "-screen-height", std::to_string(height)};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
 }
@@ -173,8 +172,7 @@ bool CaptureUntilMatch(WindowCapture& screen, ChildProcess& child, double second
                        Matches matches)
 {
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds &&
-           child.Running())
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds && child.Running())
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         PictureImage image = screen.CaptureLargestWindow();
@@ -191,16 +189,17 @@ bool CaptureUntilMatch(WindowCapture& screen, ChildProcess& child, double second
 // tolerance on all but the allowed share of its pixels, keeps both pictures
 // as "<stem>.png" and "<stem>-expected.png" in the folder, and fails the
 // test with the last difference when none matched.
-inline void ExpectWindowMatches(WindowCapture& screen, ChildProcess& game, double seconds,
-                                const PictureImage& expected, int tolerance, double allowedShare,
-                                const fs::path& folder, const std::string& stem)
+inline void ExpectWindowMatches(WindowCapture& screen, ChildProcess& game, double seconds, const PictureImage& expected,
+                                int tolerance, double allowedShare, const fs::path& folder, const std::string& stem)
 {
     PictureImage captured;
     ImageDifference difference;
-    CaptureUntilMatch(screen, game, seconds, captured, [&](const PictureImage& image) {
-        difference = CompareImages(expected, image, tolerance);
-        return difference.Matches(allowedShare);
-    });
+    CaptureUntilMatch(screen, game, seconds, captured,
+                      [&](const PictureImage& image)
+                      {
+                          difference = CompareImages(expected, image, tolerance);
+                          return difference.Matches(allowedShare);
+                      });
     if (captured.width > 0)
         KeepPictures(captured, expected, folder, stem);
     ASSERT_GT(captured.width, 0) << "no window was captured";

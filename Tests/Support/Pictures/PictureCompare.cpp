@@ -29,13 +29,12 @@ ImageDifference CompareImages(const PictureImage& reference, const PictureImage&
 {
     std::ostringstream where;
     where << "the rectangle at (" << rect.x << ", " << rect.y << ") of " << rect.width << " x " << rect.height;
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != size_t(image.width) * size_t(image.height) * 4)
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width) * size_t(image.height) * 4)
         return ::testing::AssertionFailure() << "no image to look at for " << where.str();
     if (rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 || rect.x > image.width - rect.width ||
         rect.y > image.height - rect.height)
-        return ::testing::AssertionFailure() << where.str() << " does not lie inside the " << image.width << " x "
-                                             << image.height << " image";
+        return ::testing::AssertionFailure()
+               << where.str() << " does not lie inside the " << image.width << " x " << image.height << " image";
     size_t off = 0;
     int firstX = -1, firstY = -1;
     PictureColour first;
@@ -59,6 +58,6 @@ ImageDifference CompareImages(const PictureImage& reference, const PictureImage&
                                          << first.g << ", " << first.b << "), expected (" << expected.r << ", "
                                          << expected.g << ", " << expected.b << ") within " << tolerance
                                          << " per channel; " << off << " of "
-                                         << size_t(rect.width) * size_t(rect.height) << " pixels of "
-                                         << where.str() << " differ";
+                                         << size_t(rect.width) * size_t(rect.height) << " pixels of " << where.str()
+                                         << " differ";
 }

@@ -60,8 +60,8 @@ unsigned long WindowCapture::FindLargestMappedWindow() const
     for (unsigned i = 0; i < count; ++i)
     {
         XWindowAttributes a;
-        if (XGetWindowAttributes(m_Display, children[i], &a) && a.map_state == IsViewable &&
-            a.c_class == InputOutput && long(a.width) * a.height > bestArea)
+        if (XGetWindowAttributes(m_Display, children[i], &a) && a.map_state == IsViewable && a.c_class == InputOutput &&
+            long(a.width) * a.height > bestArea)
         {
             best = children[i];
             bestArea = long(a.width) * a.height;

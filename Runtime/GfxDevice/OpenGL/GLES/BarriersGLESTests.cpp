@@ -59,12 +59,21 @@ TEST_F(BarriersGLESTest, PendingBarriersGoOutTogetherWhenTheNextOperationHonours
         uint32_t pendingAfter;
     };
     const Case cases[] = {
-        {"texture fetch and storage before a draw: one call", {kBarrierTextureFetch, kBarrierShaderStorage},
-         kBarrierMaskDraw, {GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT}, 0},
-        {"a framebuffer barrier waits out a dispatch", {kBarrierFramebuffer, kBarrierImageAccess},
-         kBarrierMaskDispatch, {GL_SHADER_IMAGE_ACCESS_BARRIER_BIT}, GL_FRAMEBUFFER_BARRIER_BIT},
-        {"commands only before an indirect draw", {kBarrierCommand}, kBarrierMaskIndirectDraw,
-         {GL_COMMAND_BARRIER_BIT}, 0},
+        {"texture fetch and storage before a draw: one call",
+         {kBarrierTextureFetch, kBarrierShaderStorage},
+         kBarrierMaskDraw,
+         {GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT},
+         0},
+        {"a framebuffer barrier waits out a dispatch",
+         {kBarrierFramebuffer, kBarrierImageAccess},
+         kBarrierMaskDispatch,
+         {GL_SHADER_IMAGE_ACCESS_BARRIER_BIT},
+         GL_FRAMEBUFFER_BARRIER_BIT},
+        {"commands only before an indirect draw",
+         {kBarrierCommand},
+         kBarrierMaskIndirectDraw,
+         {GL_COMMAND_BARRIER_BIT},
+         0},
         {"commands are not a plain draw's", {kBarrierCommand}, kBarrierMaskDraw, {}, GL_COMMAND_BARRIER_BIT},
     };
     for (const Case& c : cases)

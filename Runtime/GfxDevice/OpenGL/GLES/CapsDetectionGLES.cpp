@@ -44,19 +44,26 @@ int ShaderCapsOfLevel(int level)
 {
     switch (level)
     {
-    case kGfxLevelES2: return 30;
-    case kGfxLevelES3: return 40;
+    case kGfxLevelES2:
+        return 30;
+    case kGfxLevelES3:
+        return 40;
     case kGfxLevelES31:
-    case kGfxLevelES31AEP: return 50;
+    case kGfxLevelES31AEP:
+        return 50;
     case kGfxLevelCore32:
     case kGfxLevelCore33:
-    case kGfxLevelCore40: return 40;
+    case kGfxLevelCore40:
+        return 40;
     case kGfxLevelCore41:
-    case kGfxLevelCore42: return 41;
+    case kGfxLevelCore42:
+        return 41;
     case kGfxLevelCore43:
     case kGfxLevelCore44:
-    case kGfxLevelCore45: return 50;
-    default: return 30;
+    case kGfxLevelCore45:
+        return 50;
+    default:
+        return 30;
     }
 }
 } // namespace
@@ -106,7 +113,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     // "has" tests a name whatever the command line; "ext" only counts when
     // extensions are not ignored.
     auto has = [&f](const char* name) { return f.HasExtension(name); };
-    auto ext = [&f, ignored](std::initializer_list<const char*> names) {
+    auto ext = [&f, ignored](std::initializer_list<const char*> names)
+    {
         if (ignored)
             return false;
         for (const char* name : names)
@@ -193,7 +201,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     gl.maxVertexAttribs = std::min(f.GetInteger(GL_MAX_VERTEX_ATTRIBS), 11);
     gl.maxSamples = 1;
     if (msaaRT || msaaAutoResolve)
-        gl.maxSamples = f.GetInteger(ext({"GL_IMG_multisampled_render_to_texture"}) ? GL_MAX_SAMPLES_IMG : GL_MAX_SAMPLES);
+        gl.maxSamples =
+            f.GetInteger(ext({"GL_IMG_multisampled_render_to_texture"}) ? GL_MAX_SAMPLES_IMG : GL_MAX_SAMPLES);
     gl.hasVertexTextureFetch = f.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     gl.hasUniformBuffers = core || es3 || ext({"GL_ARB_uniform_buffer_object"});
     gl.maxUniformBufferBindings = gl.maxUniformBlockSize = 0;
@@ -243,11 +252,13 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     }
     if (gl.hasProgramBinary && !GetProgramBinaryCacheBaseGLES().empty())
         PrepareProgramBinaryCacheGLES(GetProgramBinaryCacheBaseGLES());
-    gl.hasGeometryShaders = core || ((!ignored || aep) && (has("GL_ARB_geometry_shader4") ||
-                                                           has("GL_OES_geometry_shader") || has("GL_EXT_geometry_shader")));
-    gl.hasTessellation = between(8, 13) || ((!ignored || aep) && (has("GL_ARB_tessellation_shader") ||
-                                                                   has("GL_OES_tessellation_shader") ||
-                                                                   has("GL_EXT_tessellation_shader")));
+    gl.hasGeometryShaders =
+        core || ((!ignored || aep) &&
+                 (has("GL_ARB_geometry_shader4") || has("GL_OES_geometry_shader") || has("GL_EXT_geometry_shader")));
+    gl.hasTessellation =
+        between(8, 13) ||
+        ((!ignored || aep) &&
+         (has("GL_ARB_tessellation_shader") || has("GL_OES_tessellation_shader") || has("GL_EXT_tessellation_shader")));
     gl.useUniformBufferForSkinning = gl.hasUniformBuffers && !gl.isAdreno;
     // Labels also through the KHR interface.
     gl.hasDebugLabel = gl.useKHRDebugLabels || (has("GL_EXT_debug_label") && f.glLabelObjectEXT != nullptr);
@@ -256,9 +267,11 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     gl.hasMultisampleBlit = gl.hasFramebufferBlit || has("GL_APPLE_framebuffer_multisample");
     gl.hasMultisampleBlitScaled = ext({"GL_EXT_framebuffer_multisample_blit_scaled"});
     gl.hasSRGBWriteControl = gl.isIntel || core || ext({"GL_EXT_sRGB_write_control", "GL_ARB_framebuffer_sRGB"});
-    gl.hasInvalidateFramebuffer = between(11, 13) || es3 || ext({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"});
-    gl.hasDrawBuffers = core || es3 ||
-                        (es2 && (has("WEBGL_draw_buffers") || (has("GL_NV_draw_buffers") && has("GL_NV_fbo_color_attachments"))));
+    gl.hasInvalidateFramebuffer =
+        between(11, 13) || es3 || ext({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"});
+    gl.hasDrawBuffers =
+        core || es3 ||
+        (es2 && (has("WEBGL_draw_buffers") || (has("GL_NV_draw_buffers") && has("GL_NV_fbo_color_attachments"))));
     gl.needsDrawBufferNone = core && (!ext({"GL_ARB_ES2_compatibility"}) || gl.isIntel || gl.isAMD);
     gl.hasDepth24 = es2 ? has("GL_OES_depth24") : true;
     if (between(2, 4) || between(7, 13))
@@ -267,7 +280,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
         gl.textureSwizzleLevel = 1;
     else if (ext({"GL_ARB_texture_swizzle", "GL_EXT_texture_swizzle"}))
         gl.textureSwizzleLevel = 2;
-    else if (ext({"GL_APPLE_texture_format_BGRA8888", "GL_EXT_texture_format_BGRA8888", "GL_IMG_texture_format_BGRA8888"}))
+    else if (ext({"GL_APPLE_texture_format_BGRA8888", "GL_EXT_texture_format_BGRA8888",
+                  "GL_IMG_texture_format_BGRA8888"}))
         gl.textureSwizzleLevel = 1;
     else
         gl.textureSwizzleLevel = 0;
@@ -289,7 +303,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     gl.hasSamplerObjects = between(7, 13) || es3 || ext({"GL_ARB_sampler_objects"});
     gl.hasMapBufferRange = core || es3 || ext({"GL_EXT_map_buffer_range", "GL_ARB_map_buffer_range"});
     gl.hasCopyBuffer = core || es3 || ext({"GL_ARB_copy_buffer"});
-    gl.hasVertexArrayObjects = core || between(3, 4) || has("GL_ARB_vertex_array_object") || has("GL_OES_vertex_array_object");
+    gl.hasVertexArrayObjects =
+        core || between(3, 4) || has("GL_ARB_vertex_array_object") || has("GL_OES_vertex_array_object");
     gl.hasIndirectParameters = ext({"GL_ARB_indirect_parameters"});
     gl.hasQueryBuffer = between(12, 13) || ext({"GL_ARB_query_buffer_object", "GL_AMD_query_buffer_object"});
     gl.hasClearBuffer = between(12, 13) || ext({"GL_ARB_clear_buffer_object"});
@@ -345,7 +360,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     // The further flag set everywhere: both faces take their own stencil.
     caps.hasTwoSidedStencil = true;
     const bool depthTextures = !es2 || has("GL_OES_depth_texture") || has("GL_GOOGLE_depth_texture") ||
-                               has("WEBGL_depth_texture") || has("GL_WEBGL_depth_texture") || has("GL_ARB_depth_texture");
+                               has("WEBGL_depth_texture") || has("GL_WEBGL_depth_texture") ||
+                               has("GL_ARB_depth_texture");
     const bool depthCube = core || es3 || (es2 && !gl.isAdreno) || (es2 && has("GL_OES_depth_texture_cube_map"));
     caps.hasNativeDepthTexture = depthTextures;
     caps.hasPackedDepthStencil = gl.hasPackedDepthStencil;
@@ -353,8 +369,7 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     caps.hasNativeDepthCubemap = depthCube;
     caps.hasShadowComparisonSamplers = es2 ? has("GL_EXT_shadow_samplers") : true;
     caps.hasShadows = caps.hasShadowComparisonSamplers || depthTextures;
-    caps.hasSRGBReadWrite =
-        (core || es3 || ext({"GL_EXT_sRGB", "GL_ARB_framebuffer_sRGB"})) && gl.hasSRGBTextures;
+    caps.hasSRGBReadWrite = (core || es3 || ext({"GL_EXT_sRGB", "GL_ARB_framebuffer_sRGB"})) && gl.hasSRGBTextures;
     caps.hasGPUSkinning = gl.transformFeedbackLevel > 0;
     caps.hasTimerQuery = between(7, 13) || ext({"GL_ARB_timer_query", "GL_NV_timer_query",
                                                 "GL_EXT_disjoint_timer_query", "GL_INTEL_timer_query"});
@@ -368,8 +383,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     caps.hasMipLevelBias = core;
     caps.hasSeparateAlphaBlend = caps.hasBlendSub = caps.hasBlendSquare = true;
     caps.hasBlendMinMax = es2 ? has("GL_EXT_blend_minmax") : true;
-    caps.hasBlendAdvanced = ((!ignored || aep) && (has("GL_KHR_blend_equation_advanced") ||
-                                                   has("GL_NV_blend_equation_advanced")));
+    caps.hasBlendAdvanced =
+        ((!ignored || aep) && (has("GL_KHR_blend_equation_advanced") || has("GL_NV_blend_equation_advanced")));
     caps.hasBlendAdvancedCoherent =
         ext({"GL_KHR_blend_equation_advanced_coherent", "GL_NV_blend_equation_advanced_coherent"});
     caps.hasMipMappedRenderTextures = true;
@@ -381,8 +396,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     const bool rg = core || es3 || ext({"GL_EXT_texture_rg", "GL_ARB_texture_rg"});
     const bool floatTex = core || es3 || ext({"GL_OES_texture_float", "GL_ARB_texture_float"});
     const bool halfTex = core || es3 || ext({"GL_OES_texture_half_float", "GL_ARB_texture_float"});
-    const bool s3tc =
-        ext({"GL_EXT_texture_compression_s3tc", "WEBGL_compressed_texture_s3tc", "WEBKIT_WEBGL_compressed_texture_s3tc"});
+    const bool s3tc = ext(
+        {"GL_EXT_texture_compression_s3tc", "WEBGL_compressed_texture_s3tc", "WEBKIT_WEBGL_compressed_texture_s3tc"});
     tf[2] = tf[5] = tf[6] = false;
     tf[7] = true;
     tf[8] = core;
@@ -398,14 +413,16 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     const bool pvrtc = ext({"GL_IMG_texture_compression_pvrtc", "WEBGL_compressed_texture_pvrtc"});
     for (int format = 30; format <= 33; ++format)
         tf[format] = pvrtc;
-    const bool etc2 = gl.isAMD || between(11, 13) || es3 || ext({"GL_ARB_ES3_compatibility", "WEBGL_compressed_texture_es3"});
+    const bool etc2 =
+        gl.isAMD || between(11, 13) || es3 || ext({"GL_ARB_ES3_compatibility", "WEBGL_compressed_texture_es3"});
     tf[34] = etc2 || ext({"GL_OES_compressed_ETC1_RGB8_texture", "WEBGL_compressed_texture_etc1"});
-    tf[35] = tf[36] = ext({"GL_AMD_compressed_ATC_texture", "GL_ATI_texture_compression_atitc", "WEBGL_compressed_texture_atc"});
+    tf[35] = tf[36] =
+        ext({"GL_AMD_compressed_ATC_texture", "GL_ATI_texture_compression_atitc", "WEBGL_compressed_texture_atc"});
     for (int format = 41; format <= 47; ++format)
         tf[format] = etc2;
-    const bool astc = ignored ? aep && (has("GL_KHR_texture_compression_astc_ldr") ||
-                                        has("WEBGL_compressed_texture_astc_ldr"))
-                              : (has("GL_KHR_texture_compression_astc_ldr") || has("WEBGL_compressed_texture_astc_ldr"));
+    const bool astc =
+        ignored ? aep && (has("GL_KHR_texture_compression_astc_ldr") || has("WEBGL_compressed_texture_astc_ldr"))
+                : (has("GL_KHR_texture_compression_astc_ldr") || has("WEBGL_compressed_texture_astc_ldr"));
     for (int format = 48; format <= 59; ++format)
         tf[format] = astc;
     caps.hasDXTCompression = s3tc;
@@ -434,7 +451,8 @@ void ProbeRenderTextureFormats(GLFunctionsGLES& f, GraphicsCaps& caps)
     const bool es2 = L == kGfxLevelES2;
     const bool es3 = L >= kGfxLevelES3 && L <= kGfxLevelES31AEP;
     const bool ignored = gl.extensionsIgnored;
-    auto ext = [&f, ignored](std::initializer_list<const char*> names) {
+    auto ext = [&f, ignored](std::initializer_list<const char*> names)
+    {
         if (ignored)
             return false;
         for (const char* name : names)
@@ -443,7 +461,8 @@ void ProbeRenderTextureFormats(GLFunctionsGLES& f, GraphicsCaps& caps)
         return false;
     };
     const EnumMapGLES& map = f.GetEnumMap();
-    auto probe = [&](int format) {
+    auto probe = [&](int format)
+    {
         const int row = map.renderTextureFormat[format];
         if (row < 0 || row >= kGLESFormatCount || f.glGenTextures == nullptr || f.glGenFramebuffers == nullptr)
             return false;
@@ -467,7 +486,8 @@ void ProbeRenderTextureFormats(GLFunctionsGLES& f, GraphicsCaps& caps)
         return complete;
     };
     const bool rg = core || es3 || ext({"GL_EXT_texture_rg", "GL_ARB_texture_rg"});
-    const bool floatCB = core || es3 || ext({"GL_EXT_color_buffer_float", "GL_ARB_texture_float", "WEBGL_color_buffer_float"});
+    const bool floatCB =
+        core || es3 || ext({"GL_EXT_color_buffer_float", "GL_ARB_texture_float", "WEBGL_color_buffer_float"});
     const bool halfCB = core || es3 || ext({"GL_EXT_color_buffer_half_float", "GL_ARB_texture_float"});
     bool* rt = caps.supportsRenderTextureFormat;
     rt[0] = true;

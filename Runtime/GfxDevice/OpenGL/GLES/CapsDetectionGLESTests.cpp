@@ -163,9 +163,10 @@ TEST_F(CapsDetectionGLESTest, LimitsAreClamped)
 
 TEST_F(CapsDetectionGLESTest, ForceClampedKeepsWhatTheLevelGuarantees)
 {
-    m_Driver.extensions = {"GL_ARB_compute_shader", "GL_ARB_shader_image_load_store", "GL_ARB_shader_storage_buffer_object",
-                           "GL_ARB_direct_state_access", "GL_OES_vertex_array_object", "GL_OES_texture_3D",
-                           "GL_EXT_texture_compression_s3tc"};
+    m_Driver.extensions = {
+        "GL_ARB_compute_shader",          "GL_ARB_shader_image_load_store", "GL_ARB_shader_storage_buffer_object",
+        "GL_ARB_direct_state_access",     "GL_OES_vertex_array_object",     "GL_OES_texture_3D",
+        "GL_EXT_texture_compression_s3tc"};
     m_Driver.ints[GL_MAJOR_VERSION] = 4;
     m_Driver.ints[GL_MINOR_VERSION] = 5;
     const struct
@@ -209,16 +210,22 @@ TEST_F(CapsDetectionGLESTest, TextureFormatsFollowLevelAndExtensions)
         int format;
         bool supported;
     } cases[] = {
-        {kGfxLevelCore45, {}, 8, true},       {kGfxLevelES3, {}, 8, false},
-        {kGfxLevelES3, {}, 45, true},         {kGfxLevelES2, {}, 45, false},
+        {kGfxLevelCore45, {}, 8, true},
+        {kGfxLevelES3, {}, 8, false},
+        {kGfxLevelES3, {}, 45, true},
+        {kGfxLevelES2, {}, 45, false},
         {kGfxLevelES2, {"GL_OES_compressed_ETC1_RGB8_texture"}, 34, true},
-        {kGfxLevelES2, {}, 34, false},        {kGfxLevelCore33, {}, 34, false},
-        {kGfxLevelCore43, {}, 34, true},      {kGfxLevelES2, {"GL_OES_texture_float"}, 20, true},
+        {kGfxLevelES2, {}, 34, false},
+        {kGfxLevelCore33, {}, 34, false},
+        {kGfxLevelCore43, {}, 34, true},
+        {kGfxLevelES2, {"GL_OES_texture_float"}, 20, true},
         {kGfxLevelES2, {"GL_OES_texture_float"}, 18, false},
         {kGfxLevelES2, {"GL_OES_texture_float", "GL_EXT_texture_rg"}, 18, true},
         {kGfxLevelES3, {"GL_KHR_texture_compression_astc_ldr"}, 50, true},
-        {kGfxLevelCore45, {}, 2, false},      {kGfxLevelCore45, {}, 9, true},
-        {kGfxLevelES3, {}, 9, false},         {kGfxLevelES3, {"GL_EXT_texture_norm16"}, 9, true},
+        {kGfxLevelCore45, {}, 2, false},
+        {kGfxLevelCore45, {}, 9, true},
+        {kGfxLevelES3, {}, 9, false},
+        {kGfxLevelES3, {"GL_EXT_texture_norm16"}, 9, true},
     };
     for (const auto& c : cases)
     {
@@ -247,9 +254,31 @@ TEST_F(CapsDetectionGLESTest, SharedFlagsOfShadowsSRGBTimersTiledGPUsAndTheAPI)
         {kGfxLevelES2,
          "PowerVR SGX",
          {"GL_EXT_shadow_samplers", "GL_EXT_sRGB", "GL_EXT_disjoint_timer_query"},
-         0, true, true, true, true, true, true, true, false, true, false},
+         0,
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         false,
+         true,
+         false},
         // Depth textures alone give shadows.
-        {kGfxLevelES2, "Mali-400", {"GL_OES_depth_texture"}, 0, false, true, true, false, false, true, false, false, true,
+        {kGfxLevelES2,
+         "Mali-400",
+         {"GL_OES_depth_texture"},
+         0,
+         false,
+         true,
+         true,
+         false,
+         false,
+         true,
+         false,
+         false,
+         true,
          false},
         {kGfxLevelES3, "Vivante GC2000", {}, 0, true, true, true, true, false, true, false, true, true, false},
         {kGfxLevelCore32, "llvmpipe", {}, 4, true, true, true, true, false, false, false, true, false, true},

@@ -56,14 +56,30 @@ bool ValueShape(GLenum type, int& base, int& rows, int& columns)
         int base, rows, columns;
     };
     static const Shape kShapes[] = {
-        {GL_FLOAT, 0, 1, 1},        {GL_FLOAT_VEC2, 0, 1, 2},        {GL_FLOAT_VEC3, 0, 1, 3},
-        {GL_FLOAT_VEC4, 0, 1, 4},   {GL_INT, 1, 1, 1},               {GL_INT_VEC2, 1, 1, 2},
-        {GL_INT_VEC3, 1, 1, 3},     {GL_INT_VEC4, 1, 1, 4},          {GL_UNSIGNED_INT, 2, 1, 1},
-        {GL_UNSIGNED_INT_VEC2, 2, 1, 2}, {GL_UNSIGNED_INT_VEC3, 2, 1, 3}, {GL_UNSIGNED_INT_VEC4, 2, 1, 4},
-        {GL_BOOL, 1, 1, 1},         {GL_BOOL_VEC2, 1, 1, 2},         {GL_BOOL_VEC3, 1, 1, 3},
-        {GL_BOOL_VEC4, 1, 1, 4},    {GL_FLOAT_MAT2, 0, 2, 2},        {GL_FLOAT_MAT2x3, 0, 2, 3},
-        {GL_FLOAT_MAT2x4, 0, 2, 4}, {GL_FLOAT_MAT3x2, 0, 3, 2},      {GL_FLOAT_MAT3, 0, 3, 3},
-        {GL_FLOAT_MAT3x4, 0, 3, 4}, {GL_FLOAT_MAT4x2, 0, 4, 2},      {GL_FLOAT_MAT4x3, 0, 4, 3},
+        {GL_FLOAT, 0, 1, 1},
+        {GL_FLOAT_VEC2, 0, 1, 2},
+        {GL_FLOAT_VEC3, 0, 1, 3},
+        {GL_FLOAT_VEC4, 0, 1, 4},
+        {GL_INT, 1, 1, 1},
+        {GL_INT_VEC2, 1, 1, 2},
+        {GL_INT_VEC3, 1, 1, 3},
+        {GL_INT_VEC4, 1, 1, 4},
+        {GL_UNSIGNED_INT, 2, 1, 1},
+        {GL_UNSIGNED_INT_VEC2, 2, 1, 2},
+        {GL_UNSIGNED_INT_VEC3, 2, 1, 3},
+        {GL_UNSIGNED_INT_VEC4, 2, 1, 4},
+        {GL_BOOL, 1, 1, 1},
+        {GL_BOOL_VEC2, 1, 1, 2},
+        {GL_BOOL_VEC3, 1, 1, 3},
+        {GL_BOOL_VEC4, 1, 1, 4},
+        {GL_FLOAT_MAT2, 0, 2, 2},
+        {GL_FLOAT_MAT2x3, 0, 2, 3},
+        {GL_FLOAT_MAT2x4, 0, 2, 4},
+        {GL_FLOAT_MAT3x2, 0, 3, 2},
+        {GL_FLOAT_MAT3, 0, 3, 3},
+        {GL_FLOAT_MAT3x4, 0, 3, 4},
+        {GL_FLOAT_MAT4x2, 0, 4, 2},
+        {GL_FLOAT_MAT4x3, 0, 4, 3},
         {GL_FLOAT_MAT4, 0, 4, 4},
     };
     for (const Shape& shape : kShapes)
@@ -84,13 +100,17 @@ int ComputeSamplerDimension(GLenum type)
     case GL_SAMPLER_2D:
     case GL_SAMPLER_2D_SHADOW:
     case GL_INT_SAMPLER_2D:
-    case GL_UNSIGNED_INT_SAMPLER_2D: return kTexDim2D;
+    case GL_UNSIGNED_INT_SAMPLER_2D:
+        return kTexDim2D;
     case GL_SAMPLER_3D:
     case GL_INT_SAMPLER_3D:
-    case GL_UNSIGNED_INT_SAMPLER_3D: return kTexDim3D;
+    case GL_UNSIGNED_INT_SAMPLER_3D:
+        return kTexDim3D;
     case GL_SAMPLER_CUBE:
-    case GL_SAMPLER_CUBE_SHADOW: return kTexDimCube;
-    default: return 0;
+    case GL_SAMPLER_CUBE_SHADOW:
+        return kTexDimCube;
+    default:
+        return 0;
     }
 }
 
@@ -105,8 +125,10 @@ bool IsImageType(GLenum type)
     case GL_INT_IMAGE_2D:
     case GL_INT_IMAGE_3D:
     case GL_UNSIGNED_INT_IMAGE_2D:
-    case GL_UNSIGNED_INT_IMAGE_3D: return true;
-    default: return false;
+    case GL_UNSIGNED_INT_IMAGE_3D:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -221,7 +243,8 @@ ComputeProgramHandle GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, si
     if (!HasCompute() || code == nullptr || codeSize == 0)
         return handle;
     // The text may or may not carry its terminating zero.
-    const std::string source(reinterpret_cast<const char*>(code), strnlen(reinterpret_cast<const char*>(code), codeSize));
+    const std::string source(reinterpret_cast<const char*>(code),
+                             strnlen(reinterpret_cast<const char*>(code), codeSize));
     GLuint shader = m_Api.glCreateShader(kShaderStageGLES[5]);
     const char* text = source.c_str();
     m_Api.glShaderSource(shader, 1, &text, nullptr);
@@ -546,15 +569,16 @@ void GfxDeviceGLES::UpdateComputeResources(int textureCount, const void* texture
         if (output[i].binding & kComputeBindingImageGLES)
             BindImage(TextureID(output[i].id), int(output[i].binding & ~kComputeBindingImageGLES));
         else
-            BindComputeBuffer(output[i].id, int(output[i].binding), output[i].counterBinding,
-                              output[i].counterOffset, false, false, true);
+            BindComputeBuffer(output[i].id, int(output[i].binding), output[i].counterBinding, output[i].counterOffset,
+                              false, false, true);
     }
 }
 
 void GfxDeviceGLES::ForgetComputeResources()
 {
     // Held buffers are out of the pool: they go here, names dropped unused.
-    auto drop = [](DataBufferGLES*& buffer) {
+    auto drop = [](DataBufferGLES*& buffer)
+    {
         if (buffer == nullptr)
             return;
         buffer->ForgetName();
@@ -704,21 +728,45 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const Compute
         const auto* u = static_cast<const GLuint*>(values);
         switch (param.type * 4 + columns - 1)
         {
-        case 0: gl.glProgramUniform1fv(name, location, count, f); break;
-        case 1: gl.glProgramUniform2fv(name, location, count, f); break;
-        case 2: gl.glProgramUniform3fv(name, location, count, f); break;
-        case 3: gl.glProgramUniform4fv(name, location, count, f); break;
-        case 4: gl.glProgramUniform1iv(name, location, count, i); break;
-        case 5: gl.glProgramUniform2iv(name, location, count, i); break;
-        case 6: gl.glProgramUniform3iv(name, location, count, i); break;
-        case 7: gl.glProgramUniform4iv(name, location, count, i); break;
+        case 0:
+            gl.glProgramUniform1fv(name, location, count, f);
+            break;
+        case 1:
+            gl.glProgramUniform2fv(name, location, count, f);
+            break;
+        case 2:
+            gl.glProgramUniform3fv(name, location, count, f);
+            break;
+        case 3:
+            gl.glProgramUniform4fv(name, location, count, f);
+            break;
+        case 4:
+            gl.glProgramUniform1iv(name, location, count, i);
+            break;
+        case 5:
+            gl.glProgramUniform2iv(name, location, count, i);
+            break;
+        case 6:
+            gl.glProgramUniform3iv(name, location, count, i);
+            break;
+        case 7:
+            gl.glProgramUniform4iv(name, location, count, i);
+            break;
         default:
             switch (columns)
             {
-            case 1: gl.glProgramUniform1uiv(name, location, count, u); break;
-            case 2: gl.glProgramUniform2uiv(name, location, count, u); break;
-            case 3: gl.glProgramUniform3uiv(name, location, count, u); break;
-            default: gl.glProgramUniform4uiv(name, location, count, u); break;
+            case 1:
+                gl.glProgramUniform1uiv(name, location, count, u);
+                break;
+            case 2:
+                gl.glProgramUniform2uiv(name, location, count, u);
+                break;
+            case 3:
+                gl.glProgramUniform3uiv(name, location, count, u);
+                break;
+            default:
+                gl.glProgramUniform4uiv(name, location, count, u);
+                break;
             }
         }
         return;

@@ -33,16 +33,22 @@ uint32_t GetDataBufferGLUsage(int usage)
     {
     case kDataBufferStaticVertex:
     case kDataBufferStaticIndex:
-    case kDataBufferStaticOther: return GL_STATIC_DRAW;
+    case kDataBufferStaticOther:
+        return GL_STATIC_DRAW;
     case kDataBufferDynamicVertex:
     case kDataBufferDynamicIndex:
     case kDataBufferUniform:
     case kDataBufferStorage:
-    case kDataBufferAtomicCounter: return GL_DYNAMIC_DRAW;
+    case kDataBufferAtomicCounter:
+        return GL_DYNAMIC_DRAW;
     case kDataBufferStreamVertex:
-    case kDataBufferStreamIndex: return GL_STREAM_DRAW;
-    case kDataBufferVertexCopy: return GL_STATIC_COPY;
-    default: printf_console("ERROR: Invalid DataBufferGLES usage: %d", usage); return GL_DYNAMIC_DRAW;
+    case kDataBufferStreamIndex:
+        return GL_STREAM_DRAW;
+    case kDataBufferVertexCopy:
+        return GL_STATIC_COPY;
+    default:
+        printf_console("ERROR: Invalid DataBufferGLES usage: %d", usage);
+        return GL_DYNAMIC_DRAW;
     }
 }
 
@@ -165,7 +171,8 @@ void DataBufferGLES::CopyFrom(DataBufferGLES& source, size_t readOffset, size_t 
     EnsureSize(writeOffset + size);
     GLFunctionsGLES& f = Functions();
     if (UseDSA())
-        f.glCopyNamedBufferSubData(source.m_Name, m_Name, GLintptr(readOffset), GLintptr(writeOffset), GLsizeiptr(size));
+        f.glCopyNamedBufferSubData(source.m_Name, m_Name, GLintptr(readOffset), GLintptr(writeOffset),
+                                   GLsizeiptr(size));
     else
     {
         f.glBindBuffer(GL_COPY_READ_BUFFER, source.m_Name);

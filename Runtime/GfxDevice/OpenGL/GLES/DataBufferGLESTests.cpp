@@ -97,11 +97,8 @@ TEST_F(DataBufferGLESTest, AcquireReusesOnlyWithinTwiceTheRequest)
         size_t request;
         int reused; // index into sizes, or -1 for a new buffer
     } cases[] = {
-        {{900, 2500}, 1000, -1},
-        {{900, 1500}, 1000, 1},
-        {{1000, 4000}, 1000, 0},
-        {{1999, 3000}, 1000, 0},
-        {{2000, 3000}, 1000, -1},
+        {{900, 2500}, 1000, -1}, {{900, 1500}, 1000, 1},   {{1000, 4000}, 1000, 0},
+        {{1999, 3000}, 1000, 0}, {{2000, 3000}, 1000, -1},
     };
     for (const auto& c : cases)
     {
@@ -207,9 +204,8 @@ TEST_F(DataBufferGLESTest, UsageKindsGiveTheirHints)
         int usage;
         uint32_t hint;
     } cases[] = {
-        {0, GL_STATIC_DRAW},   {1, GL_DYNAMIC_DRAW}, {2, GL_STREAM_DRAW},  {3, GL_STATIC_COPY},
-        {4, GL_STATIC_DRAW},   {6, GL_STREAM_DRAW},  {7, GL_STATIC_DRAW},  {8, GL_DYNAMIC_DRAW},
-        {10, GL_DYNAMIC_DRAW}, {11, GL_DYNAMIC_DRAW},
+        {0, GL_STATIC_DRAW}, {1, GL_DYNAMIC_DRAW}, {2, GL_STREAM_DRAW},  {3, GL_STATIC_COPY},   {4, GL_STATIC_DRAW},
+        {6, GL_STREAM_DRAW}, {7, GL_STATIC_DRAW},  {8, GL_DYNAMIC_DRAW}, {10, GL_DYNAMIC_DRAW}, {11, GL_DYNAMIC_DRAW},
     };
     for (const auto& c : cases)
     {

@@ -20,13 +20,20 @@ int PrimitiveCount(GfxPrimitiveType topology, int n)
 {
     switch (topology)
     {
-    case kPrimitiveTriangles: return n / 3;
-    case kPrimitiveTriangleStrip: return std::max(0, n - 2);
-    case kPrimitiveQuads: return n / 4 * 2;
-    case kPrimitiveLines: return n / 2;
-    case kPrimitiveLineStrip: return std::max(0, n - 1);
-    case kPrimitivePoints: return n;
-    default: return 0;
+    case kPrimitiveTriangles:
+        return n / 3;
+    case kPrimitiveTriangleStrip:
+        return std::max(0, n - 2);
+    case kPrimitiveQuads:
+        return n / 4 * 2;
+    case kPrimitiveLines:
+        return n / 2;
+    case kPrimitiveLineStrip:
+        return std::max(0, n - 1);
+    case kPrimitivePoints:
+        return n;
+    default:
+        return 0;
     }
 }
 
@@ -135,12 +142,26 @@ void GfxDeviceGLES::BeforeDrawCall()
             Matrix4x4f& value = values[which];
             switch (which)
             {
-            case 0: value = m_Projection * worldView; break;
-            case 1: value = worldView; break;
-            case 2: value = m_World; break;
-            case 3: Matrix4x4f::Invert_Full(m_World, value); break;
-            case 4: value = worldView; value.Transpose(); break;
-            default: Matrix4x4f::Invert_Full(worldView, value); value.Transpose(); break;
+            case 0:
+                value = m_Projection * worldView;
+                break;
+            case 1:
+                value = worldView;
+                break;
+            case 2:
+                value = m_World;
+                break;
+            case 3:
+                Matrix4x4f::Invert_Full(m_World, value);
+                break;
+            case 4:
+                value = worldView;
+                value.Transpose();
+                break;
+            default:
+                Matrix4x4f::Invert_Full(worldView, value);
+                value.Transpose();
+                break;
             }
             if (param.constantBufferInfo == 0)
             {
@@ -182,7 +203,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     {
         const DrawBuffersRange& range = ranges[i];
         if (m_Program != nullptr && m_Program->hasGeometry && m_Program->geometryTopology != int(range.topology))
-            ErrorString("The given primitive topology does not match with the topology expected by the geometry shader");
+            ErrorString(
+                "The given primitive topology does not match with the topology expected by the geometry shader");
         int primitives;
         if (indexBuffer != nullptr)
         {

@@ -51,12 +51,14 @@ static void BM_DrawsThroughTheDeviceVsBareGL(benchmark::State& state)
         {
             const bench::BesideSeconds seconds = bench::TimeBeside(
                 state,
-                [&] {
+                [&]
+                {
                     for (int i = 0; i < kDraws; ++i)
                         quad.Draw();
                     gl.glFinish();
                 },
-                [&] {
+                [&]
+                {
                     for (int i = 0; i < kDraws; ++i)
                     {
                         gl.glUseProgram(program);

@@ -5,24 +5,58 @@
 
 #include <cstring>
 
-const uint32_t kCompareFunctionGLES[9] = {GL_ALWAYS, GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+const uint32_t kCompareFunctionGLES[9] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                           GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const uint32_t kStencilOperationGLES[8] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
                                            GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-const uint32_t kBlendFactorGLES[11] = {GL_ZERO,      GL_ONE,       GL_DST_COLOR,           GL_SRC_COLOR,
-                                       GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR,
-                                       GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE,
+const uint32_t kBlendFactorGLES[11] = {GL_ZERO,
+                                       GL_ONE,
+                                       GL_DST_COLOR,
+                                       GL_SRC_COLOR,
+                                       GL_ONE_MINUS_DST_COLOR,
+                                       GL_SRC_ALPHA,
+                                       GL_ONE_MINUS_SRC_COLOR,
+                                       GL_DST_ALPHA,
+                                       GL_ONE_MINUS_DST_ALPHA,
+                                       GL_SRC_ALPHA_SATURATE,
                                        GL_ONE_MINUS_SRC_ALPHA};
 // The logical operations (5 to 20) have no GL ES equivalent.
-const uint32_t kBlendOperationGLES[36] = {
-    GL_FUNC_ADD,          GL_FUNC_SUBTRACT,       GL_FUNC_REVERSE_SUBTRACT, GL_MIN,              GL_MAX,
-    kGLNoEquivalent,      kGLNoEquivalent,        kGLNoEquivalent,          kGLNoEquivalent,     kGLNoEquivalent,
-    kGLNoEquivalent,      kGLNoEquivalent,        kGLNoEquivalent,          kGLNoEquivalent,     kGLNoEquivalent,
-    kGLNoEquivalent,      kGLNoEquivalent,        kGLNoEquivalent,          kGLNoEquivalent,     kGLNoEquivalent,
-    kGLNoEquivalent,      GL_MULTIPLY_KHR,        GL_SCREEN_KHR,            GL_OVERLAY_KHR,      GL_DARKEN_KHR,
-    GL_LIGHTEN_KHR,       GL_COLORDODGE_KHR,      GL_COLORBURN_KHR,         GL_HARDLIGHT_KHR,    GL_SOFTLIGHT_KHR,
-    GL_DIFFERENCE_KHR,    GL_EXCLUSION_KHR,       GL_HSL_HUE_KHR,           GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR,
-    GL_HSL_LUMINOSITY_KHR};
+const uint32_t kBlendOperationGLES[36] = {GL_FUNC_ADD,
+                                          GL_FUNC_SUBTRACT,
+                                          GL_FUNC_REVERSE_SUBTRACT,
+                                          GL_MIN,
+                                          GL_MAX,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          kGLNoEquivalent,
+                                          GL_MULTIPLY_KHR,
+                                          GL_SCREEN_KHR,
+                                          GL_OVERLAY_KHR,
+                                          GL_DARKEN_KHR,
+                                          GL_LIGHTEN_KHR,
+                                          GL_COLORDODGE_KHR,
+                                          GL_COLORBURN_KHR,
+                                          GL_HARDLIGHT_KHR,
+                                          GL_SOFTLIGHT_KHR,
+                                          GL_DIFFERENCE_KHR,
+                                          GL_EXCLUSION_KHR,
+                                          GL_HSL_HUE_KHR,
+                                          GL_HSL_SATURATION_KHR,
+                                          GL_HSL_COLOR_KHR,
+                                          GL_HSL_LUMINOSITY_KHR};
 const uint32_t kShaderStageGLES[6] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
                                       GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};
 const char* const kShaderStageNameGLES[6] = {"vertex shader",
@@ -32,7 +66,8 @@ const char* const kShaderStageNameGLES[6] = {"vertex shader",
                                              "fragment evaluation shader",
                                              "compute evaluation shader"};
 // Quads are made triangles before a draw.
-const uint32_t kTopologyGLES[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, kGLNoEquivalent, GL_LINES, GL_LINE_STRIP, GL_POINTS};
+const uint32_t kTopologyGLES[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, kGLNoEquivalent,
+                                   GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
 const uint32_t kDrawBufferGLES[11] = {GL_NONE,
                                       kGLNoEquivalent,
                                       GL_BACK,
@@ -51,37 +86,57 @@ const uint32_t kMagFilterGLES[3] = {GL_NEAREST, GL_LINEAR, GL_LINEAR};
 const uint32_t kWrapModeGLES[2] = {GL_REPEAT, GL_CLAMP_TO_EDGE};
 const uint32_t kClearMaskGLES[4] = {GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT,
                                     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT};
-const uint32_t kCapabilityGLES[27] = {
-    GL_BLEND,                     GL_COLOR_LOGIC_OP,        GL_CULL_FACE,          GL_DEBUG_OUTPUT,
-    GL_DEBUG_OUTPUT_SYNCHRONOUS,  GL_DEPTH_CLAMP,           GL_DEPTH_TEST,         GL_DITHER,
-    GL_FRAMEBUFFER_SRGB,          GL_LINE_SMOOTH,           GL_MULTISAMPLE,        GL_POLYGON_OFFSET_FILL,
-    GL_POLYGON_OFFSET_LINE,       GL_POLYGON_OFFSET_POINT,  GL_POLYGON_SMOOTH,     GL_PRIMITIVE_RESTART,
-    GL_PRIMITIVE_RESTART_FIXED_INDEX, GL_RASTERIZER_DISCARD, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_ALPHA_TO_ONE,
-    GL_SAMPLE_COVERAGE,           GL_SAMPLE_SHADING,        GL_SAMPLE_MASK,        GL_SCISSOR_TEST,
-    GL_STENCIL_TEST,              GL_TEXTURE_CUBE_MAP_SEAMLESS, GL_PROGRAM_POINT_SIZE};
-const uint32_t kBarrierBitsGLES[13] = {0x1, 0x2, 0x4, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
+const uint32_t kCapabilityGLES[27] = {GL_BLEND,
+                                      GL_COLOR_LOGIC_OP,
+                                      GL_CULL_FACE,
+                                      GL_DEBUG_OUTPUT,
+                                      GL_DEBUG_OUTPUT_SYNCHRONOUS,
+                                      GL_DEPTH_CLAMP,
+                                      GL_DEPTH_TEST,
+                                      GL_DITHER,
+                                      GL_FRAMEBUFFER_SRGB,
+                                      GL_LINE_SMOOTH,
+                                      GL_MULTISAMPLE,
+                                      GL_POLYGON_OFFSET_FILL,
+                                      GL_POLYGON_OFFSET_LINE,
+                                      GL_POLYGON_OFFSET_POINT,
+                                      GL_POLYGON_SMOOTH,
+                                      GL_PRIMITIVE_RESTART,
+                                      GL_PRIMITIVE_RESTART_FIXED_INDEX,
+                                      GL_RASTERIZER_DISCARD,
+                                      GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                      GL_SAMPLE_ALPHA_TO_ONE,
+                                      GL_SAMPLE_COVERAGE,
+                                      GL_SAMPLE_SHADING,
+                                      GL_SAMPLE_MASK,
+                                      GL_SCISSOR_TEST,
+                                      GL_STENCIL_TEST,
+                                      GL_TEXTURE_CUBE_MAP_SEAMLESS,
+                                      GL_PROGRAM_POINT_SIZE};
+const uint32_t kBarrierBitsGLES[13] = {0x1,   0x2,   0x4,   0x8,   0x20,   0x40,  0x80,
+                                       0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
 const uint32_t kBufferTargetGLES[kGLESBufferTargetCount] = {
-    GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,        GL_COPY_WRITE_BUFFER,     GL_COPY_READ_BUFFER,
-    GL_PIXEL_PACK_BUFFER,        GL_PIXEL_UNPACK_BUFFER, GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
-    GL_PARAMETER_BUFFER_ARB,     GL_QUERY_BUFFER,        GL_UNIFORM_BUFFER,        GL_TRANSFORM_FEEDBACK_BUFFER,
-    GL_SHADER_STORAGE_BUFFER,    GL_ATOMIC_COUNTER_BUFFER};
-const uint32_t kSwizzleGLES[9][4] = {
-    {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},   {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},  {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},
-    {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},   {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
-    {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}, {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE}};
+    GL_ELEMENT_ARRAY_BUFFER,  GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER,        GL_COPY_READ_BUFFER,
+    GL_PIXEL_PACK_BUFFER,     GL_PIXEL_UNPACK_BUFFER,  GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
+    GL_PARAMETER_BUFFER_ARB,  GL_QUERY_BUFFER,         GL_UNIFORM_BUFFER,           GL_TRANSFORM_FEEDBACK_BUFFER,
+    GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
+const uint32_t kSwizzleGLES[9][4] = {{GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},   {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},
+                                     {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},   {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
+                                     {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
+                                     {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},
+                                     {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE}};
 
 namespace
 {
 // Engine texture format to row. Format 6 (ARGBFloat) is alpha first, which
 // no float row stores: it has no row, so that reads of it always convert.
-const int32_t kTextureFormatRows[kGLESTextureFormatCount] = {
-    0,  13, 18, 1,  3,  9,  0,  15, 5,  14, // 0-9
-    33, 35, 37, 17, 7,  19, 20, 21, 22, 23, // 10-19
-    25, 0,  0,  24, 0,  0,  0,  0,  0,  0,  // 20-29
-    39, 43, 41, 45, 49, 47, 48, 0,  0,  0,  // 30-39
-    0,  57, 58, 59, 60, 51, 53, 55, 61, 63, // 40-49
-    65, 67, 69, 71, 61, 63, 65, 67, 69, 71, // 50-59
-    0,  0};
+const int32_t kTextureFormatRows[kGLESTextureFormatCount] = {0,  13, 18, 1,  3,  9,  0,  15, 5,  14, // 0-9
+                                                             33, 35, 37, 17, 7,  19, 20, 21, 22, 23, // 10-19
+                                                             25, 0,  0,  24, 0,  0,  0,  0,  0,  0,  // 20-29
+                                                             39, 43, 41, 45, 49, 47, 48, 0,  0,  0,  // 30-39
+                                                             0,  57, 58, 59, 60, 51, 53, 55, 61, 63, // 40-49
+                                                             65, 67, 69, 71, 61, 63, 65, 67, 69, 71, // 50-59
+                                                             0,  0};
 // Depth, shadow map and the two defaults are resolved before the lookup.
 const int32_t kRenderTextureFormatRows[kGLESRenderTextureFormatCount] = {3,  0,  21, 0,  15, 17, 16, 0,  11, 0, 0,
                                                                          25, 23, 20, 22, 19, 12, 28, 27, 26, 7, -1};
@@ -94,10 +149,11 @@ FormatDescGLES Row(uint32_t internalFormat, uint32_t externalFormat, uint32_t ty
 
 uint32_t LabelNamespace(int kind, bool khr)
 {
-    static const uint32_t khrNames[6] = {GL_BUFFER, GL_SHADER, GL_PROGRAM, GL_VERTEX_ARRAY, GL_QUERY, GL_PROGRAM_PIPELINE};
-    static const uint32_t extNames[6] = {GL_BUFFER_OBJECT_EXT,       GL_SHADER_OBJECT_EXT, GL_PROGRAM_OBJECT_EXT,
-                                         GL_VERTEX_ARRAY_OBJECT_EXT, GL_QUERY_OBJECT_EXT,
-                                         GL_PROGRAM_PIPELINE_OBJECT_EXT};
+    static const uint32_t khrNames[6] = {GL_BUFFER,       GL_SHADER, GL_PROGRAM,
+                                         GL_VERTEX_ARRAY, GL_QUERY,  GL_PROGRAM_PIPELINE};
+    static const uint32_t extNames[6] = {GL_BUFFER_OBJECT_EXT,  GL_SHADER_OBJECT_EXT,
+                                         GL_PROGRAM_OBJECT_EXT, GL_VERTEX_ARRAY_OBJECT_EXT,
+                                         GL_QUERY_OBJECT_EXT,   GL_PROGRAM_PIPELINE_OBJECT_EXT};
     static const uint32_t shared[5] = {GL_TRANSFORM_FEEDBACK, GL_SAMPLER, GL_TEXTURE, GL_RENDERBUFFER, GL_FRAMEBUFFER};
     return kind < 6 ? (khr ? khrNames[kind] : extNames[kind]) : shared[kind - 6];
 }
@@ -123,7 +179,8 @@ void BuildFormatTableGLES(FormatDescGLES (&rows)[kGLESFormatCount], const Graphi
     const uint32_t srgbExternal = R && !S ? GL_SRGB_EXT : GL_RGB;
     const uint32_t srgbAlphaInternal = R ? (S ? GL_SRGB8_ALPHA8 : GL_SRGB_ALPHA_EXT) : (S ? GL_RGBA8 : GL_RGBA);
     const uint32_t srgbAlphaExternal = R && !S ? GL_SRGB_ALPHA_EXT : GL_RGBA;
-    const uint32_t bgraInternal = W == 1 ? (desktop ? GL_RGBA8 : (T ? GL_BGRA8_EXT : GL_BGRA_EXT)) : (S ? GL_RGBA8 : GL_RGBA);
+    const uint32_t bgraInternal =
+        W == 1 ? (desktop ? GL_RGBA8 : (T ? GL_BGRA8_EXT : GL_BGRA_EXT)) : (S ? GL_RGBA8 : GL_RGBA);
     const uint32_t bgraExternal = W == 1 ? GL_BGRA_EXT : GL_RGBA;
     const uint32_t depth16 = gl.hasNVDepthNonlinear ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16;
     const bool packed = caps.hasPackedDepthStencil;
@@ -143,7 +200,7 @@ void BuildFormatTableGLES(FormatDescGLES (&rows)[kGLESFormatCount], const Graphi
         Row(GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, t, 4),
         Row(GL_R8, GL_RED, UB, t, 1),
         Row(W == 2 ? GL_R8 : GL_ALPHA, W == 2 ? GL_RED : GL_ALPHA, UB,
-         !es2 && T && W != 0 ? uint32_t(kFormatFlagImmutableStorage) : 0u, 7),
+            !es2 && T && W != 0 ? uint32_t(kFormatFlagImmutableStorage) : 0u, 7),
         Row(GL_R16, GL_RED, GL_UNSIGNED_SHORT, t, 7),
         Row(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, t, 3),
         Row(GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, t, 4),
@@ -160,32 +217,36 @@ void BuildFormatTableGLES(FormatDescGLES (&rows)[kGLESFormatCount], const Graphi
         Row(GL_RG32I, GL_RG_INTEGER, GL_INT, t | kFormatFlagInteger, 2),
         Row(GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, t | kFormatFlagInteger, 4),
         Row(depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, t | kFormatFlagDepth, 4),
-        Row(packed ? GL_DEPTH24_STENCIL8 : gl.hasDepth24 ? GL_DEPTH_COMPONENT24 : depth16,
-         packed ? GL_DEPTH_STENCIL : GL_DEPTH_COMPONENT,
-         packed ? GL_UNSIGNED_INT_24_8 : gl.hasDepth24 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-         t | kFormatFlagDepth | kFormatFlagStencil, 4),
+        Row(packed          ? GL_DEPTH24_STENCIL8
+            : gl.hasDepth24 ? GL_DEPTH_COMPONENT24
+                            : depth16,
+            packed ? GL_DEPTH_STENCIL : GL_DEPTH_COMPONENT,
+            packed          ? GL_UNSIGNED_INT_24_8
+            : gl.hasDepth24 ? GL_UNSIGNED_INT
+                            : GL_UNSIGNED_SHORT,
+            t | kFormatFlagDepth | kFormatFlagStencil, 4),
         Row(GL_STENCIL_INDEX8, 0, 0, t | kFormatFlagStencil, 4),
         Row(GL_COVERAGE_COMPONENT4_NV, 0, 0, t, 4),
         Row(GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, compressed, 3),
         Row(gl.hasSRGBDXT ? GL_COMPRESSED_SRGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, compressed, 3),
         Row(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, compressed, 4),
-        Row(gl.hasSRGBDXT ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0,
-         compressed, 4),
+        Row(gl.hasSRGBDXT ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, compressed,
+            4),
         Row(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, compressed, 4),
-        Row(gl.hasSRGBDXT ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0,
-         compressed, 4),
+        Row(gl.hasSRGBDXT ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, compressed,
+            4),
         Row(GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0, compressed, 3),
         Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0,
-         compressed, 3),
+            compressed, 3),
         Row(GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, compressed, 3),
         Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0,
-         compressed, 3),
+            compressed, 3),
         Row(GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, compressed, 4),
-        Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0,
-         0, compressed, 4),
+        Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0,
+            compressed, 4),
         Row(GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, compressed, 4),
-        Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0,
-         0, compressed, 4),
+        Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0,
+            compressed, 4),
         Row(GL_ATC_RGB_AMD, 0, 0, compressed, 3),
         Row(GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD, 0, 0, compressed, 4),
         Row(es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2, 0, 0, etc, 3),
@@ -228,8 +289,9 @@ void BuildEnumMapGLES(EnumMapGLES& map, const GraphicsCaps& caps, GfxDeviceLevel
     map.textureTarget[0] = GL_TEXTURE_2D;
     map.textureTarget[1] = caps.has3DTextures ? GL_TEXTURE_3D : kGLNoEquivalent;
     map.textureTarget[2] = GL_TEXTURE_CUBE_MAP;
-    const uint32_t vertexTypes[kGLESVertexTypeCount] = {GL_FLOAT, uint32_t(level == kGfxLevelES2 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT),
-                                                        GL_UNSIGNED_BYTE, GL_BYTE, GL_UNSIGNED_INT};
+    const uint32_t vertexTypes[kGLESVertexTypeCount] = {
+        GL_FLOAT, uint32_t(level == kGfxLevelES2 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT), GL_UNSIGNED_BYTE, GL_BYTE,
+        GL_UNSIGNED_INT};
     std::memcpy(map.vertexType, vertexTypes, sizeof(vertexTypes));
     for (int kind = 0; kind < kGLESLabelKindCount; ++kind)
         map.labelNamespace[kind] = LabelNamespace(kind, caps.gl.useKHRDebugLabels);
@@ -240,8 +302,8 @@ void BuildEnumMapGLES(EnumMapGLES& map, const GraphicsCaps& caps, GfxDeviceLevel
 
 int GetSRGBFormatGLES(int row)
 {
-    const bool paired = (row >= 1 && row <= 10) || (row >= 33 && row <= 46) || (row >= 49 && row <= 56) ||
-                        (row >= 61 && row <= 72);
+    const bool paired =
+        (row >= 1 && row <= 10) || (row >= 33 && row <= 46) || (row >= 49 && row <= 56) || (row >= 61 && row <= 72);
     if (!paired)
         return row;
     return (row & 1) ? row + 1 : row;
@@ -250,7 +312,7 @@ int GetSRGBFormatGLES(int row)
 uint32_t GetTextureTargetGLES(const EnumMapGLES& map, int dimension)
 {
     return dimension >= kTexDim2D && dimension <= kTexDimCube ? map.textureTarget[dimension - kTexDim2D]
-                                                               : kGLNoEquivalent;
+                                                              : kGLNoEquivalent;
 }
 
 uint32_t GetShaderStageFromGLTypeGLES(uint32_t type)

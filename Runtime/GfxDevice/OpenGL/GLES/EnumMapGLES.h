@@ -47,8 +47,8 @@ const int kGLESLabelKindCount = 11;
 // One flat block of 32-bit values, in this order.
 struct EnumMapGLES
 {
-    uint32_t framebufferTarget[2];  // draw, read
-    uint32_t textureTarget[3];      // dimensions 2, 3, 4
+    uint32_t framebufferTarget[2]; // draw, read
+    uint32_t textureTarget[3];     // dimensions 2, 3, 4
     FormatDescGLES format[kGLESFormatCount];
     int32_t textureFormat[kGLESTextureFormatCount];
     int32_t renderTextureFormat[kGLESRenderTextureFormatCount];

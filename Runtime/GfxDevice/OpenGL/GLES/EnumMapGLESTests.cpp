@@ -109,9 +109,9 @@ TEST(EnumMapGLES, FormatRowsFollowTheLevelAndTheCaps)
         BuildFormatTableGLES(rows, caps, c.level);
         const FormatDescGLES& row = rows[c.row];
         const FormatDescGLES& expected = c.expected;
-        SCOPED_TRACE(::testing::Message() << "level " << int(c.level) << " row " << c.row << " storage "
-                                          << c.caps.storage << " sRGB " << c.caps.srgb << " swizzle "
-                                          << c.caps.swizzle);
+        SCOPED_TRACE(::testing::Message()
+                     << "level " << int(c.level) << " row " << c.row << " storage " << c.caps.storage << " sRGB "
+                     << c.caps.srgb << " swizzle " << c.caps.swizzle);
         EXPECT_EQ(row.internalFormat, expected.internalFormat);
         EXPECT_EQ(row.externalFormat, expected.externalFormat);
         EXPECT_EQ(row.type, expected.type);

@@ -37,15 +37,19 @@ private:
         static std::string joined;
         switch (name)
         {
-        case GL_VENDOR: return reinterpret_cast<const GLubyte*>(d.vendor.c_str());
-        case GL_RENDERER: return reinterpret_cast<const GLubyte*>(d.renderer.c_str());
-        case GL_VERSION: return reinterpret_cast<const GLubyte*>(d.version.c_str());
+        case GL_VENDOR:
+            return reinterpret_cast<const GLubyte*>(d.vendor.c_str());
+        case GL_RENDERER:
+            return reinterpret_cast<const GLubyte*>(d.renderer.c_str());
+        case GL_VERSION:
+            return reinterpret_cast<const GLubyte*>(d.version.c_str());
         case GL_EXTENSIONS:
             joined.clear();
             for (const std::string& e : d.extensions)
                 joined += (joined.empty() ? "" : " ") + e;
             return reinterpret_cast<const GLubyte*>(joined.c_str());
-        default: return nullptr;
+        default:
+            return nullptr;
         }
     }
     static const GLubyte* APIENTRY GetStringi(GLenum name, GLuint index)

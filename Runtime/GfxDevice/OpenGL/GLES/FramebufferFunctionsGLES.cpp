@@ -25,15 +25,24 @@ const char* StatusName(GLenum status)
 {
     switch (status)
     {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "INCOMPLETE_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "INCOMPLETE_MISSING_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT: return "INCOMPLETE_DIMENSIONS";
-    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT: return "INCOMPLETE_FORMATS";
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER: return "INCOMPLETE_DRAW_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER: return "INCOMPLETE_READ_BUFFER";
-    case GL_FRAMEBUFFER_UNSUPPORTED: return "UNSUPPORTED";
-    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    default: return "unknown error";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+        return "INCOMPLETE_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+        return "INCOMPLETE_MISSING_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT:
+        return "INCOMPLETE_DIMENSIONS";
+    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT:
+        return "INCOMPLETE_FORMATS";
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
+        return "INCOMPLETE_DRAW_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
+        return "INCOMPLETE_READ_BUFFER";
+    case GL_FRAMEBUFFER_UNSUPPORTED:
+        return "UNSUPPORTED";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    default:
+        return "unknown error";
     }
 }
 
@@ -87,7 +96,8 @@ std::string GLFunctionsGLES::DescribeFramebufferStatus(GLuint framebuffer, GLenu
                   StatusName(status));
     std::string report = line;
     const bool dsa = GetGraphicsCaps().gl.hasDirectStateAccess && glGetNamedFramebufferAttachmentParameteriv;
-    auto query = [&](GLenum attachment, GLenum name) {
+    auto query = [&](GLenum attachment, GLenum name)
+    {
         GLint value = 0;
         if (dsa)
             glGetNamedFramebufferAttachmentParameteriv(framebuffer, attachment, name, &value);
@@ -95,7 +105,8 @@ std::string GLFunctionsGLES::DescribeFramebufferStatus(GLuint framebuffer, GLenu
             glGetFramebufferAttachmentParameteriv(m_EnumMap->framebufferTarget[0], attachment, name, &value);
         return value;
     };
-    auto describe = [&](GLenum attachment, const char* label) {
+    auto describe = [&](GLenum attachment, const char* label)
+    {
         const GLint object = query(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME);
         if (object == 0)
             return;

@@ -111,7 +111,11 @@ TEST_F(FramebufferFunctionsGLESTest, AnIncompleteFramebufferIsReportedWithItsAtt
     } cases[] = {
         {true, complete, true, 0, true, {}},
         {false, complete, true, 0, true, {}},
-        {true, incomplete, true, 0, false,
+        {true,
+         incomplete,
+         true,
+         0,
+         false,
          {"OPENGL ERROR, framebuffer fail: INCOMPLETE_ATTACHMENT\nDetailed description:\n", attachment}},
         {false, incomplete, true, 0, false, {"INCOMPLETE_ATTACHMENT", attachment}},
         {false, incomplete, false, 0, false, {}},

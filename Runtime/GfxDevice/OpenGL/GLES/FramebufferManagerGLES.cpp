@@ -164,8 +164,7 @@ bool FramebufferKeyGLES::Less::operator()(const FramebufferKeyGLES& a, const Fra
     return a.cubeFace < b.cubeFace;
 }
 
-FramebufferManagerGLES::FramebufferManagerGLES(GLFunctionsGLES& gl, GfxDeviceGLES* device)
-    : m_GL(gl), m_Device(device)
+FramebufferManagerGLES::FramebufferManagerGLES(GLFunctionsGLES& gl, GfxDeviceGLES* device) : m_GL(gl), m_Device(device)
 {
 }
 
@@ -226,7 +225,8 @@ GLuint FramebufferManagerGLES::CreateFramebuffer(const GfxRenderTargetSetup& set
         printf_console("Warning: Rendering to mipmap levels other than zero is not supported on this device\n");
         level = 0;
     }
-    auto textureTarget = [&](const RenderSurfaceGLES* surface) {
+    auto textureTarget = [&](const RenderSurfaceGLES* surface)
+    {
         return surface->dim == kTexDimCube
                    ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + std::clamp(int(setup.cubemapFace), 0, 5))
                    : GLenum(GL_TEXTURE_2D);
@@ -272,8 +272,9 @@ GLuint FramebufferManagerGLES::CreateFramebuffer(const GfxRenderTargetSetup& set
         else
         {
             m_GL.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
-            const GLuint stencilBuffer =
-                !stencil ? 0 : depth->stencilRenderbuffer != 0 ? depth->stencilRenderbuffer : depth->renderbuffer;
+            const GLuint stencilBuffer = !stencil                          ? 0
+                                         : depth->stencilRenderbuffer != 0 ? depth->stencilRenderbuffer
+                                                                           : depth->renderbuffer;
             m_GL.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilBuffer);
         }
     }
@@ -312,7 +313,8 @@ void FramebufferManagerGLES::LabelFramebuffer(GLuint framebuffer, const GfxRende
         return;
     std::string first;
     bool any = false, same = true;
-    auto read = [&](const RenderSurfaceGLES* surface) {
+    auto read = [&](const RenderSurfaceGLES* surface)
+    {
         char text[129] = {};
         GLsizei length = 0;
         if (const GLuint texture = TextureNameOf(surface))
@@ -415,15 +417,19 @@ void FramebufferManagerGLES::DestroySurface(RenderSurfaceGLES* surface, ContextL
     if (surface == nullptr)
         return;
     if (contexts != nullptr)
-        contexts->ForEach([&](FramebufferManagerGLES& other) {
-            if (&other != this)
-                other.RecordPurge(surface->textureID, surface->renderbuffer, surface->stencilRenderbuffer);
-        });
+        contexts->ForEach(
+            [&](FramebufferManagerGLES& other)
+            {
+                if (&other != this)
+                    other.RecordPurge(surface->textureID, surface->renderbuffer, surface->stencilRenderbuffer);
+            });
 
-    DeleteWhere([surface](const FramebufferKeyGLES& key) {
-        return key.UsesTexture(surface->textureID) || key.UsesRenderbuffer(surface->renderbuffer) ||
-               key.UsesRenderbuffer(surface->stencilRenderbuffer);
-    });
+    DeleteWhere(
+        [surface](const FramebufferKeyGLES& key)
+        {
+            return key.UsesTexture(surface->textureID) || key.UsesRenderbuffer(surface->renderbuffer) ||
+                   key.UsesRenderbuffer(surface->stencilRenderbuffer);
+        });
 
     const bool inPending = InSetup(m_Pending, surface);
     const bool inCurrent = InSetup(m_Current, surface);

@@ -35,14 +35,16 @@ static void BM_CachedRenderTargetSwitchVsRawGL(benchmark::State& state)
 
         const bench::BesideSeconds seconds = bench::TimeBeside(
             state,
-            [&] {
+            [&]
+            {
                 for (int i = 0; i < kSwitches; ++i)
                 {
                     manager.SetRenderTargets(setups[i & 1]);
                     manager.BindPending();
                 }
             },
-            [&] {
+            [&]
+            {
                 for (int i = 0; i < kSwitches; ++i)
                 {
                     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[i & 1]);

@@ -117,7 +117,8 @@ TEST_F(FramebufferManagerGLESTest, AStandInColourWithDepthKeysLikeDepthAlone)
     RenderSurfaceGLES* color = MakeColor(16, 16);
     RenderSurfaceGLES* noDepth = MakeSurface(false, 16, 16);
     noDepth->flags = kSurfaceFlagPlaceholderGLES;
-    EXPECT_TRUE(FramebufferKeyGLES::FromSetup(Setup({color}, noDepth)) == FramebufferKeyGLES::FromSetup(Setup({color})));
+    EXPECT_TRUE(FramebufferKeyGLES::FromSetup(Setup({color}, noDepth)) ==
+                FramebufferKeyGLES::FromSetup(Setup({color})));
 }
 
 TEST(FramebufferKeyGLES, WordsOutsideTheCountTakeNoPart)

@@ -412,8 +412,8 @@ void GLFunctionsGLES::SetVertexAttrib(int index, GLuint buffer, int kind, int co
     BindVertexBuffer(buffer);
     if (kind < 0)
         return;
-    const GLenum type = vertexType >= 0 && vertexType < kGLESVertexTypeCount ? m_EnumMap->vertexType[vertexType]
-                                                                             : GL_FLOAT;
+    const GLenum type =
+        vertexType >= 0 && vertexType < kGLESVertexTypeCount ? m_EnumMap->vertexType[vertexType] : GL_FLOAT;
     const void* pointer = reinterpret_cast<const void*>(offset);
     if (kind == kGLVertexAttribFloat || kind == kGLVertexAttribNormalized)
         glVertexAttribPointer(GLuint(index), componentCount, type,

@@ -124,23 +124,44 @@ public:
     // Puts the context into the engine's default state, every step reaching
     // GL, and turns the cache on.
     void ResetStateCache(const GLContextDefaultsGLES& context);
-    bool IsCacheValid() const { return m_CacheValid; }
-    GfxDeviceLevelGL GetLevel() const { return m_Level; }
+    bool IsCacheValid() const
+    {
+        return m_CacheValid;
+    }
+    GfxDeviceLevelGL GetLevel() const
+    {
+        return m_Level;
+    }
     // The caps detection lowers it to what the driver offers.
-    void SetLevel(GfxDeviceLevelGL level) { m_Level = level; }
-    const EnumMapGLES& GetEnumMap() const { return *m_EnumMap; }
-    DebugHandlerGLES& GetDebugHandler() { return *m_DebugHandler; }
+    void SetLevel(GfxDeviceLevelGL level)
+    {
+        m_Level = level;
+    }
+    const EnumMapGLES& GetEnumMap() const
+    {
+        return *m_EnumMap;
+    }
+    DebugHandlerGLES& GetDebugHandler()
+    {
+        return *m_DebugHandler;
+    }
 
     // Cached state.
     void Enable(GLCapabilityGLES capability);
     void Disable(GLCapabilityGLES capability);
-    bool IsEnabled(GLCapabilityGLES capability) const { return (m_EnabledCaps >> capability) & 1; }
+    bool IsEnabled(GLCapabilityGLES capability) const
+    {
+        return (m_EnabledCaps >> capability) & 1;
+    }
     void SetCullMode(int mode);
     void SetPatchVertices(int count);
     void SetActiveTextureUnit(int unit);
     void BindTexture(GLuint name, TextureDimension dimension);
     // What the cache holds for the active unit (0 when unknown).
-    GLuint GetBoundTexture() const { return m_ActiveUnit >= 0 && m_ActiveUnit < 32 ? m_Textures[m_ActiveUnit] : 0; }
+    GLuint GetBoundTexture() const
+    {
+        return m_ActiveUnit >= 0 && m_ActiveUnit < 32 ? m_Textures[m_ActiveUnit] : 0;
+    }
     TextureDimension GetBoundTextureDimension() const
     {
         return m_ActiveUnit >= 0 && m_ActiveUnit < 32 ? m_TextureDims[m_ActiveUnit] : kTexDim2D;
@@ -150,18 +171,21 @@ public:
     // of the format row: the tile size and the count of sparse levels come
     // back, and a mip tail is committed whole. False, allocating nothing,
     // when the size is no multiple of the tile size.
-    bool CreateSparseTexture(GLuint name, int dimension, int row, int mipCount, int width, int height,
-                             int& tileWidth, int& tileHeight, int& sparseLevels);
+    bool CreateSparseTexture(GLuint name, int dimension, int row, int mipCount, int width, int height, int& tileWidth,
+                             int& tileHeight, int& sparseLevels);
     void TexturePageCommitment(GLuint name, int dimension, int level, int x, int y, int z, int width, int height,
                                int depth, bool commit);
     // Fills a region of a level; binds the texture on the active unit and
     // restores the unit's texture after.
-    void UploadTextureRegion(GLuint name, int dimension, int row, int level, int x, int y, int z, int width,
-                             int height, int depth, size_t dataSize, const void* data);
+    void UploadTextureRegion(GLuint name, int dimension, int row, int level, int x, int y, int z, int width, int height,
+                             int depth, size_t dataSize, const void* data);
     void BindSampler(int unit, GLuint sampler);
     // Target 0 draw, 1 read.
     void BindFramebuffer(int target, GLuint name);
-    GLuint GetBoundFramebuffer(int target) const { return m_Framebuffer[target & 1]; }
+    GLuint GetBoundFramebuffer(int target) const
+    {
+        return m_Framebuffer[target & 1];
+    }
     void BindVertexArray(GLuint name);
     GLuint GenVertexArray();
     void DeleteVertexArray(GLuint& name);
@@ -174,7 +198,10 @@ public:
     void BindShaderStorageBuffer(int point, GLuint name);
     void BindAtomicCounterBuffer(int point, GLuint name);
     void BindProgram(GLuint name, bool hasTessellation);
-    GLuint GetCurrentProgram() const { return m_Program; }
+    GLuint GetCurrentProgram() const
+    {
+        return m_Program;
+    }
     // A current program is unbound first; 0 and -1 are ignored; the name
     // becomes -1.
     void DeleteProgram(GLuint& name);
@@ -240,7 +267,10 @@ public:
 
 private:
     // Whether the cached value may stand for GL's.
-    bool Cached() const { return m_CacheValid; }
+    bool Cached() const
+    {
+        return m_CacheValid;
+    }
     void BindBufferTarget(int slot, GLenum target, GLuint name);
     void BindIndexedBuffer(int slot, GLenum target, int point, GLuint name);
 

@@ -34,14 +34,16 @@ static void BM_RedundantBindsAndEnablesVsRawGL(benchmark::State& state)
 
         const bench::BesideSeconds seconds = bench::TimeBeside(
             state,
-            [&] {
+            [&]
+            {
                 for (int i = 0; i < kRedundantCalls; ++i)
                 {
                     functions.BindTexture(texture, kTexDim2D);
                     functions.Enable(kGLCapDepthTest);
                 }
             },
-            [&] {
+            [&]
+            {
                 for (int i = 0; i < kRedundantCalls; ++i)
                 {
                     functions.glBindTexture(GL_TEXTURE_2D, texture);

@@ -30,12 +30,15 @@ TEST(GLEntryPointsGLES, ExtensionVariantsFillOnlyMissingCoreNames)
         std::string patch, multisample;
     } cases[] = {
         {{"glPatchParameteri", "glPatchParameteriOES", "glRenderbufferStorageMultisample"},
-         "glPatchParameteri", "glRenderbufferStorageMultisample"},
+         "glPatchParameteri",
+         "glRenderbufferStorageMultisample"},
         {{"glPatchParameteriOES", "glPatchParameteriEXT", "glRenderbufferStorageMultisample",
           "glRenderbufferStorageMultisampleEXT"},
-         "glPatchParameteriOES", "glRenderbufferStorageMultisampleEXT"},
+         "glPatchParameteriOES",
+         "glRenderbufferStorageMultisampleEXT"},
         {{"glPatchParameteriEXT", "glRenderbufferStorageMultisampleIMG", "glRenderbufferStorageMultisampleNV"},
-         "glPatchParameteriEXT", "glRenderbufferStorageMultisampleIMG"},
+         "glPatchParameteriEXT",
+         "glRenderbufferStorageMultisampleIMG"},
         {{}, "(null)", "(null)"},
     };
     for (const Case& c : cases)
@@ -213,10 +216,17 @@ TEST_F(GLFunctionsGLESTest, ResetPutsTheEngineDefaultsIntoTheContext)
         GLenum capability;
         GLboolean enabled;
     } capabilities[] = {
-        {GL_DEPTH_TEST, GL_FALSE},  {GL_BLEND, GL_FALSE},         {GL_STENCIL_TEST, GL_FALSE},
-        {GL_SCISSOR_TEST, GL_FALSE}, {GL_POLYGON_OFFSET_FILL, GL_FALSE}, {GL_POLYGON_OFFSET_LINE, GL_FALSE},
-        {GL_FRAMEBUFFER_SRGB, GL_FALSE}, {GL_DITHER, GL_TRUE},    {GL_CULL_FACE, GL_TRUE},
-        {GL_MULTISAMPLE, GL_TRUE},  {GL_TEXTURE_CUBE_MAP_SEAMLESS, GL_TRUE},
+        {GL_DEPTH_TEST, GL_FALSE},
+        {GL_BLEND, GL_FALSE},
+        {GL_STENCIL_TEST, GL_FALSE},
+        {GL_SCISSOR_TEST, GL_FALSE},
+        {GL_POLYGON_OFFSET_FILL, GL_FALSE},
+        {GL_POLYGON_OFFSET_LINE, GL_FALSE},
+        {GL_FRAMEBUFFER_SRGB, GL_FALSE},
+        {GL_DITHER, GL_TRUE},
+        {GL_CULL_FACE, GL_TRUE},
+        {GL_MULTISAMPLE, GL_TRUE},
+        {GL_TEXTURE_CUBE_MAP_SEAMLESS, GL_TRUE},
     };
     for (const auto& capability : capabilities)
         EXPECT_EQ(functions.glIsEnabled(capability.capability), capability.enabled)

@@ -429,8 +429,8 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     const bool converts = uploadFormat != format;
     if (data == nullptr || width <= 0 || height <= 0 || format <= 0 || format >= kGLESTextureFormatCount ||
         dataSize < size_t(CalculateImageSize(width, height, TextureFormat(format))) ||
-        (converts && (IsCompressedTextureFormat(TextureFormat(format)) ||
-                      IsCompressedTextureFormat(TextureFormat(uploadFormat)))))
+        (converts &&
+         (IsCompressedTextureFormat(TextureFormat(format)) || IsCompressedTextureFormat(TextureFormat(uploadFormat)))))
     {
         ErrorString("Texture sub-image upload refused: short data or a format this device converts");
         return;
@@ -542,7 +542,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuP
                                          const uint8_t* const* paramsBuffer)
 {
     GpuProgram* program = programs ? programs[kGfxStageVertex] : nullptr;
-    GLShaderProgram* glsl = program && program->GetProgramType() == 6 ? static_cast<GLShaderProgram*>(program) : nullptr;
+    GLShaderProgram* glsl =
+        program && program->GetProgramType() == 6 ? static_cast<GLShaderProgram*>(program) : nullptr;
     if (glsl == nullptr || !glsl->IsSupported())
     {
         m_Program = nullptr;
@@ -599,10 +600,14 @@ bool GfxDeviceGLES::IsShaderActive(int programType) const
         return false;
     switch (programType)
     {
-    case kGfxStageGeometry: return m_Program->hasGeometry;
-    case kGfxStageHull: return m_Program->hasHull;
-    case kGfxStageDomain: return m_Program->hasDomain;
-    default: return programType == kGfxStageVertex || programType == kGfxStageFragment;
+    case kGfxStageGeometry:
+        return m_Program->hasGeometry;
+    case kGfxStageHull:
+        return m_Program->hasHull;
+    case kGfxStageDomain:
+        return m_Program->hasDomain;
+    default:
+        return programType == kGfxStageVertex || programType == kGfxStageFragment;
     }
 }
 
@@ -800,12 +805,14 @@ int GfxDeviceGLES::GetActiveRenderTargetCount() const
 
 bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
 {
-    return surface != nullptr && CreateColorSurfaceStorageGLES(m_Api, *static_cast<RenderSurfaceGLES*>(surface), int(format));
+    return surface != nullptr &&
+           CreateColorSurfaceStorageGLES(m_Api, *static_cast<RenderSurfaceGLES*>(surface), int(format));
 }
 
 bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
 {
-    return surface != nullptr && CreateDepthSurfaceStorageGLES(m_Api, *static_cast<RenderSurfaceGLES*>(surface), int(format));
+    return surface != nullptr &&
+           CreateDepthSurfaceStorageGLES(m_Api, *static_cast<RenderSurfaceGLES*>(surface), int(format));
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)

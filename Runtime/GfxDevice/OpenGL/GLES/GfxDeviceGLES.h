@@ -98,8 +98,8 @@ public:
     void DeleteTexture(TextureID texture) override;
     TextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
                                         int colorSpace) override;
-    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
-                                 size_t dataSize, int rowPitch) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize,
+                                 int rowPitch) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
@@ -188,8 +188,8 @@ public:
     void FlushRenderTargets();
 
     // Binds the vertex inputs the channels use to the streams.
-    void BindVertexInputs(const ChannelAssigns& channels, const ChannelLayout& layout, const VertexStreamSource* streams,
-                          int firstVertex, int streamCount, int defaultVertexCount);
+    void BindVertexInputs(const ChannelAssigns& channels, const ChannelLayout& layout,
+                          const VertexStreamSource* streams, int firstVertex, int streamCount, int defaultVertexCount);
 
     // Compute, random-write targets and barriers (ComputeGLES.cpp).
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;

@@ -235,7 +235,8 @@ TEST_F(GfxDeviceGLESTest, ALabelledSurfaceReadsBackItsLabel)
     ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
     ASSERT_TRUE(GetGraphicsCaps().gl.hasDebugLabel);
     GLFunctionsGLES& gl = m_Device->GetFunctions();
-    auto label = [&](GLenum space, GLuint name) {
+    auto label = [&](GLenum space, GLuint name)
+    {
         char text[64] = {};
         GLsizei length = 0;
         gl.glGetObjectLabel(space, name, sizeof(text), &length, text);
@@ -282,7 +283,8 @@ TEST_F(GfxDeviceGLESTest, SRGBDecodeFollowsTheColourSpaceWhereTheDriverHasIt)
     const TextureID id = 9200;
     const uint8_t pixel[4] = {128, 128, 128, 255};
     m_Device->UploadTexture2D(id, kTexDim2D, pixel, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 1);
-    auto decode = [&]() {
+    auto decode = [&]()
+    {
         GLint value = 0;
         gl.glBindTexture(GL_TEXTURE_2D, FindTextureRecordGLES(id)->name);
         gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, &value);
@@ -292,7 +294,10 @@ TEST_F(GfxDeviceGLESTest, SRGBDecodeFollowsTheColourSpaceWhereTheDriverHasIt)
     {
         int colorSpace;
         GLint expected;
-    } cases[] = {{0, GL_SKIP_DECODE_EXT}, {1, GL_DECODE_EXT}, {2, GL_DECODE_EXT}, {0, GL_SKIP_DECODE_EXT},
+    } cases[] = {{0, GL_SKIP_DECODE_EXT},
+                 {1, GL_DECODE_EXT},
+                 {2, GL_DECODE_EXT},
+                 {0, GL_SKIP_DECODE_EXT},
                  {5, GL_SKIP_DECODE_EXT}};
     for (const auto& c : cases)
     {
@@ -321,7 +326,8 @@ std::vector<CompressedVolumeCall> gVolumeCalls;
 void APIENTRY RecordTextureSubImage3D(GLuint, GLint level, GLint, GLint, GLint, GLsizei w, GLsizei h, GLsizei d, GLenum,
                                       GLsizei bytes, const void* data)
 {
-    gVolumeCalls.push_back({"glCompressedTextureSubImage3D", level, w, h, d, bytes, *static_cast<const uint8_t*>(data)});
+    gVolumeCalls.push_back(
+        {"glCompressedTextureSubImage3D", level, w, h, d, bytes, *static_cast<const uint8_t*>(data)});
 }
 void APIENTRY RecordTexSubImage3D(GLenum target, GLint level, GLint, GLint, GLint, GLsizei w, GLsizei h, GLsizei d,
                                   GLenum, GLsizei bytes, const void* data)
@@ -389,9 +395,9 @@ TEST_F(GfxDeviceGLESTest, ACompressedVolumeUploadsEverySliceOfEveryLevelThroughT
         EXPECT_EQ(first.entry, path.entry);
         EXPECT_EQ(std::make_tuple(first.level, first.width, first.height, first.depth, first.bytes, first.firstByte),
                   std::make_tuple(0, 8, 4, 2, 32, uint8_t(0x11)));
-        EXPECT_EQ(std::make_tuple(second.level, second.width, second.height, second.depth, second.bytes,
-                                  second.firstByte),
-                  std::make_tuple(1, 4, 2, 1, 8, uint8_t(0x22)));
+        EXPECT_EQ(
+            std::make_tuple(second.level, second.width, second.height, second.depth, second.bytes, second.firstByte),
+            std::make_tuple(1, 4, 2, 1, 8, uint8_t(0x22)));
         m_Device->DeleteTexture(id);
     }
     gVolumeCalls.clear();

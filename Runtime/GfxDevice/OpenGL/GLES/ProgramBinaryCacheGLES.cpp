@@ -201,8 +201,8 @@ std::vector<uint8_t> EncodeProgramBinaryGLES(const ProgramBinaryDriverGLES& driv
     return out;
 }
 
-bool DecodeProgramBinaryGLES(const std::vector<uint8_t>& file, const ProgramBinaryDriverGLES& driver,
-                             uint32_t& format, std::vector<uint8_t>& binary)
+bool DecodeProgramBinaryGLES(const std::vector<uint8_t>& file, const ProgramBinaryDriverGLES& driver, uint32_t& format,
+                             std::vector<uint8_t>& binary)
 {
     Reader r{file};
     uint32_t version = 0, size = 0;

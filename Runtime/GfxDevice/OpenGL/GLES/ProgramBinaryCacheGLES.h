@@ -47,8 +47,8 @@ ProgramBinaryDriverGLES CurrentProgramBinaryDriverGLES(GLFunctionsGLES& gl);
 // when the bytes are short, of another version or driver, or damaged.
 std::vector<uint8_t> EncodeProgramBinaryGLES(const ProgramBinaryDriverGLES& driver, uint32_t format,
                                              const uint8_t* binary, size_t size);
-bool DecodeProgramBinaryGLES(const std::vector<uint8_t>& file, const ProgramBinaryDriverGLES& driver,
-                             uint32_t& format, std::vector<uint8_t>& binary);
+bool DecodeProgramBinaryGLES(const std::vector<uint8_t>& file, const ProgramBinaryDriverGLES& driver, uint32_t& format,
+                             std::vector<uint8_t>& binary);
 
 // The checked binary stored under the key; false on any miss (no file, not
 // a regular file, too large, refused by DecodeProgramBinaryGLES).

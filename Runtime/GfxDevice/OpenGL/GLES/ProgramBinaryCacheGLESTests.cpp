@@ -217,7 +217,8 @@ TEST_F(ProgramBinaryCacheGLESTest, ASecondBuildLoadsAndBadFilesAreRebuiltAndRewr
     const ProgramBinaryDriverGLES driver = CurrentProgramBinaryDriverGLES(gl);
 
     // True when the program came from the file (no shader compiled).
-    auto build = [&]() {
+    auto build = [&]()
+    {
         ChannelAssigns channels;
         GpuProgramParameters params;
         GLShaderProgram* program = CreateGLShaderProgram(kProgram, "Cached", channels, params);
@@ -246,7 +247,9 @@ TEST_F(ProgramBinaryCacheGLESTest, ASecondBuildLoadsAndBadFilesAreRebuiltAndRewr
         {"short", std::vector<uint8_t>(stored.begin(), stored.begin() + 3)},
         {"empty", {}},
         {"foreign", EncodeProgramBinaryGLES(foreign, format, binary.data(), binary.size())},
-        {"old layout", [&] {
+        {"old layout",
+         [&]
+         {
              std::vector<uint8_t> raw(4);
              std::memcpy(raw.data(), &format, 4);
              raw.insert(raw.end(), binary.begin(), binary.end());

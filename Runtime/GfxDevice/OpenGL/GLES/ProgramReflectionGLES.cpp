@@ -49,23 +49,56 @@ void ValueType(GLenum type, int& columns, ShaderParamType& base)
     base = kShaderParamFloat;
     switch (type)
     {
-    case GL_FLOAT: columns = 1; break;
-    case GL_FLOAT_VEC2: columns = 2; break;
-    case GL_FLOAT_VEC3: columns = 3; break;
-    case GL_FLOAT_VEC4: columns = 4; break;
+    case GL_FLOAT:
+        columns = 1;
+        break;
+    case GL_FLOAT_VEC2:
+        columns = 2;
+        break;
+    case GL_FLOAT_VEC3:
+        columns = 3;
+        break;
+    case GL_FLOAT_VEC4:
+        columns = 4;
+        break;
     case GL_INT:
-    case GL_UNSIGNED_INT: columns = 1; base = kShaderParamInt; break;
+    case GL_UNSIGNED_INT:
+        columns = 1;
+        base = kShaderParamInt;
+        break;
     case GL_INT_VEC2:
-    case GL_UNSIGNED_INT_VEC2: columns = 2; base = kShaderParamInt; break;
+    case GL_UNSIGNED_INT_VEC2:
+        columns = 2;
+        base = kShaderParamInt;
+        break;
     case GL_INT_VEC3:
-    case GL_UNSIGNED_INT_VEC3: columns = 3; base = kShaderParamInt; break;
+    case GL_UNSIGNED_INT_VEC3:
+        columns = 3;
+        base = kShaderParamInt;
+        break;
     case GL_INT_VEC4:
-    case GL_UNSIGNED_INT_VEC4: columns = 4; base = kShaderParamInt; break;
-    case GL_BOOL: columns = 1; base = kShaderParamBool; break;
-    case GL_BOOL_VEC2: columns = 2; base = kShaderParamBool; break;
-    case GL_BOOL_VEC3: columns = 3; base = kShaderParamBool; break;
-    case GL_BOOL_VEC4: columns = 4; base = kShaderParamBool; break;
-    default: break;
+    case GL_UNSIGNED_INT_VEC4:
+        columns = 4;
+        base = kShaderParamInt;
+        break;
+    case GL_BOOL:
+        columns = 1;
+        base = kShaderParamBool;
+        break;
+    case GL_BOOL_VEC2:
+        columns = 2;
+        base = kShaderParamBool;
+        break;
+    case GL_BOOL_VEC3:
+        columns = 3;
+        base = kShaderParamBool;
+        break;
+    case GL_BOOL_VEC4:
+        columns = 4;
+        base = kShaderParamBool;
+        break;
+    default:
+        break;
     }
 }
 
@@ -74,11 +107,15 @@ int SamplerDimension(GLenum type)
     switch (type)
     {
     case GL_SAMPLER_2D:
-    case GL_SAMPLER_2D_SHADOW: return kTexDim2D;
-    case GL_SAMPLER_3D: return kTexDim3D;
+    case GL_SAMPLER_2D_SHADOW:
+        return kTexDim2D;
+    case GL_SAMPLER_3D:
+        return kTexDim3D;
     case GL_SAMPLER_CUBE:
-    case GL_SAMPLER_CUBE_SHADOW: return kTexDimCube;
-    default: return 0;
+    case GL_SAMPLER_CUBE_SHADOW:
+        return kTexDimCube;
+    default:
+        return 0;
     }
 }
 } // namespace
@@ -168,7 +205,8 @@ void ReflectProgramGLES(GLShaderProgram& p, GpuProgramParameters& parameters)
         if (columns > 0 || matrix)
         {
             const int rows = type == GL_FLOAT_MAT3 ? 3 : 4;
-            auto add = [&](const std::string& what, GLint at, int count) {
+            auto add = [&](const std::string& what, GLint at, int count)
+            {
                 if (matrix)
                     parameters.AddMatrixParam(what.c_str(), at, kShaderParamFloat, rows, rows, constantBuffer, nullptr);
                 else
@@ -204,15 +242,17 @@ void ReflectProgramGLES(GLShaderProgram& p, GpuProgramParameters& parameters)
         sent.location = -1;
 }
 
-const uint8_t* ApplyProgramParametersGLES(GLFunctionsGLES& gl, GLShaderProgram& p, const GpuProgramParameters& parameters,
-                                          const uint8_t* stream, UniformBufferListGLES* uniformBuffers)
+const uint8_t* ApplyProgramParametersGLES(GLFunctionsGLES& gl, GLShaderProgram& p,
+                                          const GpuProgramParameters& parameters, const uint8_t* stream,
+                                          UniformBufferListGLES* uniformBuffers)
 {
     if (p.program == 0 || p.program == GLuint(-1))
         return stream;
     gl.BindProgram(p.program, p.hasHull || p.hasDomain);
     if (stream == nullptr)
         return stream;
-    auto readInt = [&stream]() {
+    auto readInt = [&stream]()
+    {
         int32_t value;
         std::memcpy(&value, stream, 4);
         stream += 4;
@@ -261,10 +301,18 @@ const uint8_t* ApplyProgramParametersGLES(GLFunctionsGLES& gl, GLShaderProgram& 
                 ints[c] = GLint(floats[c]);
             switch (param.columns)
             {
-            case 1: gl.glUniform1iv(param.index, 1, ints); break;
-            case 2: gl.glUniform2iv(param.index, 1, ints); break;
-            case 3: gl.glUniform3iv(param.index, 1, ints); break;
-            default: gl.glUniform4iv(param.index, 1, ints); break;
+            case 1:
+                gl.glUniform1iv(param.index, 1, ints);
+                break;
+            case 2:
+                gl.glUniform2iv(param.index, 1, ints);
+                break;
+            case 3:
+                gl.glUniform3iv(param.index, 1, ints);
+                break;
+            default:
+                gl.glUniform4iv(param.index, 1, ints);
+                break;
             }
         }
         else
@@ -272,10 +320,18 @@ const uint8_t* ApplyProgramParametersGLES(GLFunctionsGLES& gl, GLShaderProgram& 
             const GLfloat* floats = reinterpret_cast<const GLfloat*>(value);
             switch (param.columns)
             {
-            case 1: gl.glUniform1fv(param.index, 1, floats); break;
-            case 2: gl.glUniform2fv(param.index, 1, floats); break;
-            case 3: gl.glUniform3fv(param.index, 1, floats); break;
-            default: gl.glUniform4fv(param.index, 1, floats); break;
+            case 1:
+                gl.glUniform1fv(param.index, 1, floats);
+                break;
+            case 2:
+                gl.glUniform2fv(param.index, 1, floats);
+                break;
+            case 3:
+                gl.glUniform3fv(param.index, 1, floats);
+                break;
+            default:
+                gl.glUniform4fv(param.index, 1, floats);
+                break;
             }
         }
     }
@@ -291,7 +347,8 @@ const uint8_t* ApplyProgramParametersGLES(GLFunctionsGLES& gl, GLShaderProgram& 
             const bool wide = param.isMatrix || param.arraySize > 1;
             const size_t bytes = wide ? 64 : size_t(param.columns) * 4;
             if (entry >= 0 && param.index >= 0)
-                uniformBuffers->SetData(entry, size_t(param.index), stream, param.isMatrix ? size_t(param.rows) * 16 : bytes);
+                uniformBuffers->SetData(entry, size_t(param.index), stream,
+                                        param.isMatrix ? size_t(param.rows) * 16 : bytes);
             stream += wide ? 64 : 16;
         }
     }

@@ -38,11 +38,13 @@ static void BM_ReadbackImageVsRawGL(benchmark::State& state)
         bool ok = true;
         const bench::BesideSeconds seconds = bench::TimeBeside(
             state,
-            [&] {
+            [&]
+            {
                 for (int i = 0; i < kReads; ++i)
                     ok = ReadbackImageGLES(gl, source, image, 0, 0, kSize, kSize, 0, 0) && ok;
             },
-            [&] {
+            [&]
+            {
                 for (int i = 0; i < kReads; ++i)
                 {
                     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);

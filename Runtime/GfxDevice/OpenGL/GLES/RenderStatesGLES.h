@@ -29,7 +29,10 @@ struct DeviceBlendStateGLES
     uint8_t equationKind;
     uint8_t reserved[2];
 
-    bool Blends() const { return !(srcColor == GL_ONE && dstColor == GL_ZERO && srcAlpha == GL_ONE && dstAlpha == GL_ZERO); }
+    bool Blends() const
+    {
+        return !(srcColor == GL_ONE && dstColor == GL_ZERO && srcAlpha == GL_ONE && dstAlpha == GL_ZERO);
+    }
 };
 
 struct DeviceRasterStateGLES

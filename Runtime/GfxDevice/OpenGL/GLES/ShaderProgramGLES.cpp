@@ -148,7 +148,8 @@ bool BuildProgram(GLShaderProgram& p, GLSLStagesGLES& stages, const std::string&
     p.program = gl.glCreateProgram();
     if (caps.hasProgramBinary && gl.glProgramParameteri)
         gl.glProgramParameteri(p.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-    for (int slot : {int(kGLSlotVertex), int(kGLSlotHull), int(kGLSlotDomain), int(kGLSlotGeometry), int(kGLSlotFragment)})
+    for (int slot :
+         {int(kGLSlotVertex), int(kGLSlotHull), int(kGLSlotDomain), int(kGLSlotGeometry), int(kGLSlotFragment)})
         if (p.shaders[slot] != 0)
             gl.glAttachShader(p.program, p.shaders[slot]);
     // Reported inside; the link goes ahead as the driver may still manage.
@@ -175,11 +176,21 @@ bool ReadLinkedProgramState(GLShaderProgram& p)
         gl.glGetProgramiv(p.program, GL_GEOMETRY_INPUT_TYPE, &input);
         switch (input)
         {
-        case GL_POINTS: p.geometryTopology = 5; break;
-        case GL_LINES: p.geometryTopology = 3; break;
-        case GL_LINE_STRIP: p.geometryTopology = 4; break;
-        case GL_TRIANGLES: p.geometryTopology = 0; break;
-        case GL_TRIANGLE_STRIP: p.geometryTopology = 1; break;
+        case GL_POINTS:
+            p.geometryTopology = 5;
+            break;
+        case GL_LINES:
+            p.geometryTopology = 3;
+            break;
+        case GL_LINE_STRIP:
+            p.geometryTopology = 4;
+            break;
+        case GL_TRIANGLES:
+            p.geometryTopology = 0;
+            break;
+        case GL_TRIANGLE_STRIP:
+            p.geometryTopology = 1;
+            break;
         default:
             ErrorString("GLSL shader program has a geometry shader with unsupported primitive input type");
             gl.DeleteProgram(p.program);
@@ -241,9 +252,8 @@ bool SplitGLSLStages(const char* source, GLSLStagesGLES& out, std::string& error
     const std::string common = rest.c_str();
     out.vertex = Trimmed(common + blocks[0].c_str());
     out.fragment = Trimmed(common + blocks[1].c_str());
-    auto optional = [&common](const QueltStr& block) {
-        return block.size() > 2 ? Trimmed(common + block.c_str()) : std::string();
-    };
+    auto optional = [&common](const QueltStr& block)
+    { return block.size() > 2 ? Trimmed(common + block.c_str()) : std::string(); };
     out.geometry = optional(blocks[2]);
     out.domain = optional(blocks[3]);
     out.hull = optional(blocks[4]);

@@ -16,10 +16,10 @@ TEST(ShaderProgramGLES, SplitsOneTextIntoStages)
         bool geometry;
         const char* error;
     } cases[] = {
-        {"common;\n#ifdef VERTEX\nv;\n#endif\n#ifdef FRAGMENT\nf;\n#endif\n", true, "common;\n\n\n\nv;", "common;\n\n\n\nf;",
-         false, ""},
-        {"#ifdef VERTEX\n#if A\nv;\n#endif\nw;\n#endif\n#ifdef FRAGMENT\nf;\n#endif\n#ifdef GEOMETRY\ng;\n#endif\n", true,
-         "#if A\nv;\n#endif\nw;", "f;", true, ""},
+        {"common;\n#ifdef VERTEX\nv;\n#endif\n#ifdef FRAGMENT\nf;\n#endif\n", true, "common;\n\n\n\nv;",
+         "common;\n\n\n\nf;", false, ""},
+        {"#ifdef VERTEX\n#if A\nv;\n#endif\nw;\n#endif\n#ifdef FRAGMENT\nf;\n#endif\n#ifdef GEOMETRY\ng;\n#endif\n",
+         true, "#if A\nv;\n#endif\nw;", "f;", true, ""},
         // Two characters are no geometry stage.
         {"#ifdef VERTEX\nv\n#endif\n#ifdef GEOMETRY\n\n#endif\n", true, "v", "", false, ""},
         {"#ifdef VERTEX\nv\n#endif\n#ifdef GEOMETRY\ng\n#endif\n", true, "v", "", true, ""},
@@ -99,15 +99,16 @@ TEST(ShaderProgramGLES, RepairsFitTheLevel)
 
 namespace
 {
-const char kTangentProgram[] = "#version 150\n"
-                               "#ifdef VERTEX\n"
-                               "in vec4 _glesVertex;\nin vec4 in_TEXCOORD0;\nin vec4 in_TEXCOORD1;\nin vec4 _glesTANGENT;\n"
-                               "out vec4 c;\n"
-                               "void main() { c = in_TEXCOORD0 + in_TEXCOORD1 + _glesTANGENT; gl_Position = _glesVertex; }\n"
-                               "#endif\n"
-                               "#ifdef FRAGMENT\n"
-                               "in vec4 c;\nout vec4 o;\nvoid main() { o = c; }\n"
-                               "#endif\n";
+const char kTangentProgram[] =
+    "#version 150\n"
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\nin vec4 in_TEXCOORD0;\nin vec4 in_TEXCOORD1;\nin vec4 _glesTANGENT;\n"
+    "out vec4 c;\n"
+    "void main() { c = in_TEXCOORD0 + in_TEXCOORD1 + _glesTANGENT; gl_Position = _glesVertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "in vec4 c;\nout vec4 o;\nvoid main() { o = c; }\n"
+    "#endif\n";
 } // namespace
 
 using ShaderProgramGLESTest = DeviceGLESTest;
@@ -133,8 +134,9 @@ TEST_F(ShaderProgramGLESTest, ABrokenShaderPrintsItsSourceStageAndDriverLog)
 {
     SKIP_WITHOUT_GL();
     ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
-    const char broken[] = "#version 150\r\n#ifdef VERTEX\r\nin vec4 _glesVertex;\r\nvoid main() { gl_Position = _glesVertex; }\r\n"
-                          "#endif\r\n#ifdef FRAGMENT\r\nout vec4 o;\r\nvoid main() { o = undefinedThing; }\r\n#endif\r\n";
+    const char broken[] =
+        "#version 150\r\n#ifdef VERTEX\r\nin vec4 _glesVertex;\r\nvoid main() { gl_Position = _glesVertex; }\r\n"
+        "#endif\r\n#ifdef FRAGMENT\r\nout vec4 o;\r\nvoid main() { o = undefinedThing; }\r\n#endif\r\n";
     ChannelAssigns channels;
     GpuProgramParameters params;
     LogCapture log;
@@ -147,7 +149,8 @@ TEST_F(ShaderProgramGLESTest, ABrokenShaderPrintsItsSourceStageAndDriverLog)
     ASSERT_NE(failed, std::string::npos) << console;
     ASSERT_NE(stage, std::string::npos) << console;
     // Each source line once, no empty lines from the CR LF ends.
-    EXPECT_NE(console.find("\nout vec4 o;\nvoid main() { o = undefinedThing; }\n", failed), std::string::npos) << console;
+    EXPECT_NE(console.find("\nout vec4 o;\nvoid main() { o = undefinedThing; }\n", failed), std::string::npos)
+        << console;
     EXPECT_EQ(console.find("\n\n", failed), std::string::npos) << console;
     EXPECT_EQ(console.find('\r'), std::string::npos);
     // The driver's own words follow the stage.

@@ -38,7 +38,8 @@ bool GLFunctionsGLES::CreateSparseTexture(GLuint name, int dimension, int row, i
     const GLenum target = GetTextureTargetGLES(*m_EnumMap, dimension);
     tileWidth = tileHeight = 0;
     sparseLevels = 0;
-    if (glGetInternalformativ == nullptr || (SparseUsesDSA() ? glTextureStorage2D == nullptr : glTexStorage2D == nullptr))
+    if (glGetInternalformativ == nullptr ||
+        (SparseUsesDSA() ? glTextureStorage2D == nullptr : glTexStorage2D == nullptr))
     {
         ErrorString("Sparse textures on OpenGL need the driver's sparse storage calls");
         return false;
@@ -130,8 +131,8 @@ TextureTileSize CreateSparseTextureGLES(GLFunctionsGLES& gl, TextureID id, int w
     return TextureTileSize{entry.tileWidth, entry.tileHeight};
 }
 
-void UploadSparseTextureTileGLES(GLFunctionsGLES& gl, TextureID id, int tileX, int tileY, int mip,
-                                 const uint8_t* data, size_t dataSize)
+void UploadSparseTextureTileGLES(GLFunctionsGLES& gl, TextureID id, int tileX, int tileY, int mip, const uint8_t* data,
+                                 size_t dataSize)
 {
     auto found = SparseTextures().find(id);
     GLTextureRecord* record = FindTextureRecordGLES(id);
@@ -144,7 +145,8 @@ void UploadSparseTextureTileGLES(GLFunctionsGLES& gl, TextureID id, int tileX, i
     if (data == nullptr)
     {
         if (sparseLevel)
-            gl.TexturePageCommitment(record->name, kTexDim2D, mip, x, y, 0, entry.tileWidth, entry.tileHeight, 1, false);
+            gl.TexturePageCommitment(record->name, kTexDim2D, mip, x, y, 0, entry.tileWidth, entry.tileHeight, 1,
+                                     false);
         return;
     }
     const int width = std::min(entry.tileWidth, std::max(1, entry.width >> mip));

@@ -28,8 +28,8 @@ TextureTileSize CreateSparseTextureGLES(GLFunctionsGLES& gl, TextureID id, int w
 // Commits the tile and writes it (with data), or decommits it (without).
 // Ids without an entry are ignored; data shorter than the tile's texels is
 // refused with an error.
-void UploadSparseTextureTileGLES(GLFunctionsGLES& gl, TextureID id, int tileX, int tileY, int mip,
-                                 const uint8_t* data, size_t dataSize);
+void UploadSparseTextureTileGLES(GLFunctionsGLES& gl, TextureID id, int tileX, int tileY, int mip, const uint8_t* data,
+                                 size_t dataSize);
 // Null for an id without an entry.
 const SparseTextureGLES* FindSparseTextureGLES(TextureID id);
 void RemoveSparseTextureGLES(TextureID id);

@@ -58,8 +58,8 @@ struct FakeSparseDriver
     {
         TexStorage2D(0, levels, format, width, height);
     }
-    static void APIENTRY TexPageCommitment(GLenum, GLint level, GLint x, GLint y, GLint, GLsizei width,
-                                           GLsizei height, GLsizei, GLboolean commit)
+    static void APIENTRY TexPageCommitment(GLenum, GLint level, GLint x, GLint y, GLint, GLsizei width, GLsizei height,
+                                           GLsizei, GLboolean commit)
     {
         std::ostringstream line;
         line << (commit ? "commit " : "decommit ") << level << " " << x << "," << y << " " << width << "x" << height;
@@ -204,7 +204,8 @@ TEST_F(SparseTexturesGLESTest, CreationAsksThePageSizeAndCommitsTheMipTail)
             m_Driver.calls.clear();
             m_Driver.sparseLevels = c.sparseLevels;
             LogCapture log;
-            const TextureTileSize tile = m_Device->CreateSparseTexture(id, c.width, c.height, kTexFormatRGBA32, c.mips, 0);
+            const TextureTileSize tile =
+                m_Device->CreateSparseTexture(id, c.width, c.height, kTexFormatRGBA32, c.mips, 0);
             EXPECT_EQ(tile.width, c.tileWidth) << c.width;
             EXPECT_EQ(tile.height, c.tileHeight) << c.width;
             EXPECT_EQ(FindSparseTextureGLES(id) != nullptr, c.stored) << c.width;

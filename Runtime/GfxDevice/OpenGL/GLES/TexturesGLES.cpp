@@ -128,20 +128,26 @@ void DeleteTextureGLES(GLFunctionsGLES& gl, TextureID id)
 
 int GetUploadFormatGLES(int format, const GraphicsCaps& caps)
 {
-    const bool compressed = (format >= 10 && format <= 12) || (format >= 28 && format <= 36) ||
-                            (format >= 41 && format <= 59);
+    const bool compressed =
+        (format >= 10 && format <= 12) || (format >= 28 && format <= 36) || (format >= 41 && format <= 59);
     if (compressed && !(format < kGraphicsCapsTextureFormatCount && caps.supportsTextureFormat[format]))
         return kTexFormatRGBA32;
     if (format == kTexFormatAlpha8 && caps.gl.isCoreProfile && caps.gl.textureSwizzleLevel != 2)
         return kTexFormatRGBA32;
     switch (format)
     {
-    case kTexFormatARGB4444: return kTexFormatRGBA4444;
-    case kTexFormatARGB32: return kTexFormatRGBA32;
-    case kTexFormatARGBFloat: return caps.supportsTextureFormat[6] ? format : kTexFormatRGBA32;
-    case kTexFormatBGR24: return kTexFormatRGB24;
-    case kTexFormatBGRA32: return caps.supportsTextureFormat[14] ? format : kTexFormatRGBA32;
-    default: return format;
+    case kTexFormatARGB4444:
+        return kTexFormatRGBA4444;
+    case kTexFormatARGB32:
+        return kTexFormatRGBA32;
+    case kTexFormatARGBFloat:
+        return caps.supportsTextureFormat[6] ? format : kTexFormatRGBA32;
+    case kTexFormatBGR24:
+        return kTexFormatRGB24;
+    case kTexFormatBGRA32:
+        return caps.supportsTextureFormat[14] ? format : kTexFormatRGBA32;
+    default:
+        return format;
     }
 }
 
@@ -247,7 +253,8 @@ void UploadTextureLevelGLES(GLFunctionsGLES& gl, GLuint name, int dimension, int
             gl.glCompressedTextureSubImage3D(name, level, 0, 0, 0, width, height, depth, row.internalFormat,
                                              GLsizei(bytes), data);
         else if (compressed)
-            gl.glCompressedTextureSubImage2D(name, level, 0, 0, width, height, row.internalFormat, GLsizei(bytes), data);
+            gl.glCompressedTextureSubImage2D(name, level, 0, 0, width, height, row.internalFormat, GLsizei(bytes),
+                                             data);
         else if (dimension == kTexDim3D)
             gl.glTextureSubImage3D(name, level, 0, 0, 0, width, height, depth, row.externalFormat, row.type, data);
         else
@@ -329,11 +336,12 @@ size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const
     gl.SetActiveTextureUnit(0);
     gl.BindTexture(record->name, TextureDimension(dimension));
     const GLenum target = Target(gl, dimension);
-    if (caps.gl.textureSwizzleLevel == 2 &&
-        (format == kTexFormatAlpha8 || format == kTexFormatBGR24 || format == kTexFormatR16 || format == kTexFormatBGRA32))
+    if (caps.gl.textureSwizzleLevel == 2 && (format == kTexFormatAlpha8 || format == kTexFormatBGR24 ||
+                                             format == kTexFormatR16 || format == kTexFormatBGRA32))
     {
         const uint32_t kind = map.format[row].swizzle < 9 ? map.format[row].swizzle : 4;
-        const GLenum names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
+        const GLenum names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B,
+                                 GL_TEXTURE_SWIZZLE_A};
         for (int c = 0; c < 4; ++c)
             gl.glTexParameteri(target, names[c], GLint(kSwizzleGLES[kind][c]));
     }
@@ -345,8 +353,8 @@ size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const
     const bool convert = !decompress && uploadFormat != format;
     std::vector<uint8_t> temporary;
     if (convert)
-        temporary.resize(LevelBytes(std::max(width, 4), std::max(height, 4), dimension == kTexDim3D ? depth : 1,
-                                    uploadFormat));
+        temporary.resize(
+            LevelBytes(std::max(width, 4), std::max(height, 4), dimension == kTexDim3D ? depth : 1, uploadFormat));
     size_t sent = 0;
     for (int face = 0; face < faces; ++face)
     {
@@ -412,5 +420,6 @@ void SetTextureSamplingGLES(GLFunctionsGLES& gl, TextureID id, int dimension, in
     if (caps.hasMipLevelBias)
         gl.glTexParameterf(target, GL_TEXTURE_LOD_BIAS, mipBias);
     if (caps.gl.hasSRGBDecode && (srgbDecodeMode == 0 || srgbDecodeMode == 1))
-        gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, srgbDecodeMode == 0 ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
+        gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT,
+                           srgbDecodeMode == 0 ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
 }

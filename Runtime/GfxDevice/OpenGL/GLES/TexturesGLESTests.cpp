@@ -20,14 +20,10 @@ TEST(TexturesGLES, CompressedFormatsAreClassifiedByTheCaps)
         bool asDXT, decompress;
         int usageOut;
     } cases[] = {
-        {kTexFormatDXT1, 0, 1, true, false, true, false, 0},
-        {kTexFormatDXT5, 2, 0, true, false, false, true, 2},
-        {kTexFormatDXT5, 2, 0, true, true, true, false, 0},
-        {kTexFormatDXT5, 0, 2, true, false, false, true, 0},
-        {kTexFormatDXT3, 0, 0, false, false, false, true, 0},
-        {48, 0, 0, true, false, false, true, 0},
-        {kTexFormatETC_RGB4, 0, 0, true, false, false, true, 0},
-        {kTexFormatRGBA32, 7, 0, true, false, false, false, 0},
+        {kTexFormatDXT1, 0, 1, true, false, true, false, 0},     {kTexFormatDXT5, 2, 0, true, false, false, true, 2},
+        {kTexFormatDXT5, 2, 0, true, true, true, false, 0},      {kTexFormatDXT5, 0, 2, true, false, false, true, 0},
+        {kTexFormatDXT3, 0, 0, false, false, false, true, 0},    {48, 0, 0, true, false, false, true, 0},
+        {kTexFormatETC_RGB4, 0, 0, true, false, false, true, 0}, {kTexFormatRGBA32, 7, 0, true, false, false, false, 0},
     };
     for (const auto& c : cases)
     {
@@ -72,9 +68,9 @@ TEST(TexturesGLES, UploadFormatsFollowTheDevice)
         int format, upload;
     } cases[] = {
         {kTexFormatARGB4444, kTexFormatRGBA4444}, {kTexFormatARGB32, kTexFormatRGBA32},
-        {kTexFormatBGR24, kTexFormatRGB24},        {kTexFormatBGRA32, kTexFormatRGBA32},
-        {kTexFormatDXT5, kTexFormatRGBA32},        {kTexFormatAlpha8, kTexFormatAlpha8},
-        {kTexFormatRGB565, kTexFormatRGB565},      {kTexFormatARGBFloat, kTexFormatRGBA32},
+        {kTexFormatBGR24, kTexFormatRGB24},       {kTexFormatBGRA32, kTexFormatRGBA32},
+        {kTexFormatDXT5, kTexFormatRGBA32},       {kTexFormatAlpha8, kTexFormatAlpha8},
+        {kTexFormatRGB565, kTexFormatRGB565},     {kTexFormatARGBFloat, kTexFormatRGBA32},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetUploadFormatGLES(c.format, caps), c.upload) << c.format;
@@ -91,9 +87,9 @@ TEST_F(TexturesGLESTest, EachFormatGoesUpAndReadsBack)
     GLFunctionsGLES& gl = m_Device->GetFunctions();
     auto getTexImage = GLEntry<void (*)(GLenum, GLint, GLenum, GLenum, void*)>("glGetTexImage");
     ASSERT_NE(getTexImage, nullptr);
-    const int formats[] = {kTexFormatAlpha8,  kTexFormatRGB24,    kTexFormatRGBA32,  kTexFormatRGB565,
-                           kTexFormatR16,     kTexFormatRGBA4444, kTexFormatRHalf,   kTexFormatRGHalf,
-                           kTexFormatRGBAHalf, kTexFormatRFloat,  kTexFormatRGFloat, kTexFormatRGBAFloat};
+    const int formats[] = {kTexFormatAlpha8,   kTexFormatRGB24,    kTexFormatRGBA32,  kTexFormatRGB565,
+                           kTexFormatR16,      kTexFormatRGBA4444, kTexFormatRHalf,   kTexFormatRGHalf,
+                           kTexFormatRGBAHalf, kTexFormatRFloat,   kTexFormatRGFloat, kTexFormatRGBAFloat};
     TextureID id = 500;
     for (int format : formats)
     {
@@ -211,11 +207,12 @@ TEST_F(TexturesGLESTest, TenMipsAskedOfAnETCRowGiveEightOnBothPaths)
 {
     SKIP_WITHOUT_GL();
     const int size = 512;
-    auto chainBytes = [](int levels) {
+    auto chainBytes = [](int levels)
+    {
         size_t bytes = 0;
         for (int level = 0; level < levels; ++level)
-            bytes += size_t(CalculateImageSize(std::max(1, size >> level), std::max(1, size >> level),
-                                               kTexFormatEAC_R));
+            bytes +=
+                size_t(CalculateImageSize(std::max(1, size >> level), std::max(1, size >> level), kTexFormatEAC_R));
         return bytes;
     };
     for (bool directStateAccess : {true, false})

@@ -30,7 +30,9 @@ void GLBufferGLES::SetUsage(int newUsage)
     usage = newUsage;
     m_UsageMode = GfxBufferUsage(newUsage);
     if (m_Kind == kGfxBufferKindIndex)
-        m_UsageClass = newUsage == 0 ? kDataBufferStaticIndex : newUsage == 2 ? kDataBufferStreamIndex : kDataBufferDynamicIndex;
+        m_UsageClass = newUsage == 0   ? kDataBufferStaticIndex
+                       : newUsage == 2 ? kDataBufferStreamIndex
+                                       : kDataBufferDynamicIndex;
     else
         m_UsageClass = newUsage == 0   ? kDataBufferStaticVertex
                        : newUsage == 2 ? kDataBufferStreamVertex

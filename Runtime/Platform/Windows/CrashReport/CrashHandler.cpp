@@ -65,16 +65,35 @@ const CrashExceptionText kCrashExceptionTexts[] = {
 };
 
 const char* const kCrashSkippedModules[] = {
-    "iexplore.exe",     "firefox.exe",   "Flash9.ocx",         "ntdll.dll",           "Explorer.EXE",
-    "QuickTimeH264.qtx", "wmnetmgr.dll", "RPCRT4.dll",         "mshtml.dll",          "ieframe.dll",
-    "dirapi.dll",       "mswsock.dll",   "ole32.dll",          "Download.dll",        "WebHelper.dll",
-    "AcroIEHelper.dll", "Shockwave 3d Asset.x32", "Flash9b.ocx", "Flash9c.ocx",       "Flash9d.ocx",
-    "Flash9e.ocx",      "Flash9f.ocx",   "Flash9g.ocx",
+    "iexplore.exe",
+    "firefox.exe",
+    "Flash9.ocx",
+    "ntdll.dll",
+    "Explorer.EXE",
+    "QuickTimeH264.qtx",
+    "wmnetmgr.dll",
+    "RPCRT4.dll",
+    "mshtml.dll",
+    "ieframe.dll",
+    "dirapi.dll",
+    "mswsock.dll",
+    "ole32.dll",
+    "Download.dll",
+    "WebHelper.dll",
+    "AcroIEHelper.dll",
+    "Shockwave 3d Asset.x32",
+    "Flash9b.ocx",
+    "Flash9c.ocx",
+    "Flash9d.ocx",
+    "Flash9e.ocx",
+    "Flash9f.ocx",
+    "Flash9g.ocx",
 };
 static_assert(sizeof(kCrashSkippedModules) / sizeof(kCrashSkippedModules[0]) == 23, "the skip list has 23 names");
 
-const char kCrashMessageFormat[] = "The game crashed.\nThe crash report folder named \"%s\" next to game executable.\nIt "
-                              "would be great if you'd send it to the developer of the game!";
+const char kCrashMessageFormat[] =
+    "The game crashed.\nThe crash report folder named \"%s\" next to game executable.\nIt "
+    "would be great if you'd send it to the developer of the game!";
 
 // UTF-8 into a UTF-16 buffer, the terminator included; false (and an empty
 // buffer) when it does not fit or is no UTF-8.
@@ -148,13 +167,9 @@ bool DefaultExecutionEnvironment::IsDebuggerAttached(EXCEPTION_POINTERS*)
     return IsDebuggerPresent() == 1;
 }
 
-void DefaultCrashReporter::SetParameter(const char*, const char*)
-{
-}
+void DefaultCrashReporter::SetParameter(const char*, const char*) {}
 
-void DefaultCrashReporter::AddFile(const char*, const char*)
-{
-}
+void DefaultCrashReporter::AddFile(const char*, const char*) {}
 
 bool DefaultCrashReporter::Submit(const char*)
 {
@@ -494,18 +509,18 @@ void CrashHandler::WriteErrorLog(HANDLE file, EXCEPTION_POINTERS* exceptionPoint
 
     Print(file, "\r\n");
     Print(file, "Context:\r\n");
-    Print(file, "RDI:    0x%016llx  RSI: 0x%016llx  RAX:   0x%016llx\r\n", CrashHex64(context.Rdi), CrashHex64(context.Rsi),
-          CrashHex64(context.Rax));
-    Print(file, "RBX:    0x%016llx  RCX: 0x%016llx  RDX:   0x%016llx\r\n", CrashHex64(context.Rbx), CrashHex64(context.Rcx),
-          CrashHex64(context.Rdx));
-    Print(file, "RIP:    0x%016llx  RBP: 0x%016llx  SegCs: 0x%08x\r\n", CrashHex64(context.Rip), CrashHex64(context.Rbp),
-          unsigned(context.SegCs));
+    Print(file, "RDI:    0x%016llx  RSI: 0x%016llx  RAX:   0x%016llx\r\n", CrashHex64(context.Rdi),
+          CrashHex64(context.Rsi), CrashHex64(context.Rax));
+    Print(file, "RBX:    0x%016llx  RCX: 0x%016llx  RDX:   0x%016llx\r\n", CrashHex64(context.Rbx),
+          CrashHex64(context.Rcx), CrashHex64(context.Rdx));
+    Print(file, "RIP:    0x%016llx  RBP: 0x%016llx  SegCs: 0x%08x\r\n", CrashHex64(context.Rip),
+          CrashHex64(context.Rbp), unsigned(context.SegCs));
     Print(file, "EFlags: 0x%08x  RSP: 0x%016llx  SegSs: 0x%08x\r\n", unsigned(context.EFlags), CrashHex64(context.Rsp),
           unsigned(context.SegSs));
     Print(file, "R8:    0x%016llx  R9: 0x%016llx  R10:   0x%016llx\r\n", CrashHex64(context.R8), CrashHex64(context.R9),
           CrashHex64(context.R10));
-    Print(file, "R11:    0x%016llx  R12: 0x%016llx  R13:   0x%016llx\r\n", CrashHex64(context.R11), CrashHex64(context.R12),
-          CrashHex64(context.R13));
+    Print(file, "R11:    0x%016llx  R12: 0x%016llx  R13:   0x%016llx\r\n", CrashHex64(context.R11),
+          CrashHex64(context.R12), CrashHex64(context.R13));
     Print(file, "R14:    0x%016llx  R15: 0x%016llx\r\n", CrashHex64(context.R14), CrashHex64(context.R15));
 
     Print(file, "\r\nBytes at CS:EIP:\r\n");
@@ -530,8 +545,7 @@ void CrashHandler::WriteStack(HANDLE file, const CONTEXT& context)
     // Up to the top of the stack's region, at most 8 KiB.
     uintptr_t end = start + kCrashStackDumpBytes;
     MEMORY_BASIC_INFORMATION memory;
-    if (VirtualQuery(reinterpret_cast<const void*>(start), &memory, sizeof(memory)) != 0 &&
-        memory.State == MEM_COMMIT)
+    if (VirtualQuery(reinterpret_cast<const void*>(start), &memory, sizeof(memory)) != 0 && memory.State == MEM_COMMIT)
     {
         const uintptr_t top = reinterpret_cast<uintptr_t>(memory.BaseAddress) + memory.RegionSize;
         if (top < end)
@@ -591,7 +605,10 @@ bool CrashHandler::WriteModuleEntry(HANDLE file, HMODULE module, int number)
         return false;
     // An ELF image where a Windows one would start with "MZ".
     unsigned char magic[4];
-    if (!ReadCrashMemory(module, magic, sizeof(magic)) || std::memcmp(magic, "\x7f" "ELF", 4) != 0)
+    if (!ReadCrashMemory(module, magic, sizeof(magic)) || std::memcmp(magic,
+                                                                      "\x7f"
+                                                                      "ELF",
+                                                                      4) != 0)
         return false;
 
     DWORD fileSize = 0;

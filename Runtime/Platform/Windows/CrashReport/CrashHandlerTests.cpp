@@ -335,7 +335,8 @@ TEST_F(CrashHandlerTest, ErrorLogOfASyntheticExceptionFollowsTheFormatsLineByLin
     char fileSize[64];
     std::snprintf(fileSize, sizeof(fileSize), "File Size:  %-10d  File Time:  ", int(info.st_size));
     EXPECT_EQ(lines[first + 2].rfind(fileSize, 0), 0u) << lines[first + 2];
-    EXPECT_TRUE(std::regex_match(lines[first + 2].substr(std::strlen(fileSize)), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}")));
+    EXPECT_TRUE(std::regex_match(lines[first + 2].substr(std::strlen(fileSize)),
+                                 std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}")));
     const std::vector<std::string> version = {"Version:",
                                               "   Company:    ",
                                               "   Product:    ",
@@ -453,10 +454,11 @@ TEST_F(CrashHandlerTest, TheMessageBoxNamesTheFolderUnlessDialogsAreOff)
     CrashHandler* handler = Create();
     handler->SetCrashCallback(nullptr, false);
     ASSERT_TRUE(handler->WriteReport(&m_Pointers));
-    const std::string expected = std::string("[message box \"Oops!\"] The game crashed.\nThe crash report folder named \"") +
-                                 handler->GetFolderName() +
-                                 "\" next to game executable.\nIt would be great if you'd send it to the developer "
-                                 "of the game!\n[message box \"Oops!\"] OK\n";
+    const std::string expected =
+        std::string("[message box \"Oops!\"] The game crashed.\nThe crash report folder named \"") +
+        handler->GetFolderName() +
+        "\" next to game executable.\nIt would be great if you'd send it to the developer "
+        "of the game!\n[message box \"Oops!\"] OK\n";
     EXPECT_EQ(GetDialogRecording(), expected);
 }
 
@@ -574,7 +576,8 @@ __attribute__((noinline)) void WriteToAddressZero()
 void CrashTwoThreadsAtOnce()
 {
     std::atomic<int> ready{0};
-    auto crash = [&ready] {
+    auto crash = [&ready]
+    {
         ready.fetch_add(1);
         while (ready.load() < 2)
         {

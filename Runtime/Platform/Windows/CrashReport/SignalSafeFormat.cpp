@@ -49,8 +49,8 @@ void PutSignalSafeField(SignalSafeOutput& out, const char* text, int length, int
         out.Repeat(' ', width - length);
 }
 
-void PutSignalSafeNumber(SignalSafeOutput& out, uint64_t value, bool negative, unsigned base, bool upper, int width, bool left,
-               bool zero)
+void PutSignalSafeNumber(SignalSafeOutput& out, uint64_t value, bool negative, unsigned base, bool upper, int width,
+                         bool left, bool zero)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char reversed[24];
@@ -116,7 +116,7 @@ size_t FormatSignalSafeV(char* out, size_t capacity, const char* format, va_list
         case 'd':
         case 'i':
         {
-            const int64_t value = size ? int64_t(va_arg(args, intptr_t))
+            const int64_t value = size         ? int64_t(va_arg(args, intptr_t))
                                   : longs >= 2 ? int64_t(va_arg(args, long long))
                                   : longs == 1 ? int64_t(va_arg(args, long))
                                                : int64_t(va_arg(args, int));
@@ -128,7 +128,7 @@ size_t FormatSignalSafeV(char* out, size_t capacity, const char* format, va_list
         case 'x':
         case 'X':
         {
-            const uint64_t value = size ? uint64_t(va_arg(args, size_t))
+            const uint64_t value = size         ? uint64_t(va_arg(args, size_t))
                                    : longs >= 2 ? uint64_t(va_arg(args, unsigned long long))
                                    : longs == 1 ? uint64_t(va_arg(args, unsigned long))
                                                 : uint64_t(va_arg(args, unsigned int));
@@ -140,7 +140,7 @@ size_t FormatSignalSafeV(char* out, size_t capacity, const char* format, va_list
             output.Put('0');
             output.Put('x');
             PutSignalSafeNumber(output, uint64_t(reinterpret_cast<uintptr_t>(va_arg(args, void*))), false, 16, false,
-                      width - 2, left, zero);
+                                width - 2, left, zero);
             break;
         }
         case 'c':

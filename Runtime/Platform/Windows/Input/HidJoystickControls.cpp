@@ -17,11 +17,14 @@ int64_t ControlValue(uint32_t raw, int32_t minimum, uint16_t bitSize)
 }
 } // namespace
 
-void ClassifyHidValueControl(uint16_t page, uint16_t usage, uint16_t dataIndex, int32_t logicalMin,
-                             int32_t logicalMax, uint16_t bitSize, std::vector<JoystickValueControl>& list)
+void ClassifyHidValueControl(uint16_t page, uint16_t usage, uint16_t dataIndex, int32_t logicalMin, int32_t logicalMax,
+                             uint16_t bitSize, std::vector<JoystickValueControl>& list)
 {
     auto count = [&list](int16_t kind)
-    { return int(std::count_if(list.begin(), list.end(), [kind](const JoystickValueControl& c) { return c.kind == kind; })); };
+    {
+        return int(
+            std::count_if(list.begin(), list.end(), [kind](const JoystickValueControl& c) { return c.kind == kind; }));
+    };
     // Axes and sliders scale over their whole logical range.
     if (page == 0x01 && usage >= 0x30 && usage <= 0x35)
         list.push_back({0, uint16_t(usage - 0x30), dataIndex, logicalMin, logicalMax, bitSize});
@@ -94,7 +97,8 @@ void HidJoystickControls::Configure(uint16_t topUsagePage, const std::vector<HID
                 ++usage;
         }
     }
-    std::stable_sort(controls.begin(), controls.end(), [](const JoystickValueControl& a, const JoystickValueControl& b)
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const JoystickValueControl& a, const JoystickValueControl& b)
                      { return a.kind != b.kind ? a.kind < b.kind : a.index < b.index; });
     int axis = 0;
     for (const JoystickValueControl& control : controls)

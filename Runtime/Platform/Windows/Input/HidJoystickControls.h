@@ -22,8 +22,8 @@ struct JoystickValueControl
 
 // Appends the control when the usage is one the player reads; `page` is the
 // usage page of the device's top-level collection.
-void ClassifyHidValueControl(uint16_t page, uint16_t usage, uint16_t dataIndex, int32_t logicalMin,
-                             int32_t logicalMax, uint16_t bitSize, std::vector<JoystickValueControl>& list);
+void ClassifyHidValueControl(uint16_t page, uint16_t usage, uint16_t dataIndex, int32_t logicalMin, int32_t logicalMax,
+                             uint16_t bitSize, std::vector<JoystickValueControl>& list);
 
 // The hat direction of a hat value 0-7; (0, 0) for any other value.
 void HatDirection(int value, float& x, float& y);

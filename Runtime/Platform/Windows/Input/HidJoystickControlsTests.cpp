@@ -30,8 +30,9 @@ protected:
     void SetUp() override
     {
         m_Controls.Configure(0x01, {HidButtonCaps(0, 11)},
-                             {HidValueCaps(0x35, 20, 0, 255), HidValueCaps(0x39, 30, 0, 7, 4), HidValueCaps(0x30, 12, 0, 255),
-                              HidValueCaps(0x31, 13, 0, 255), HidValueCaps(0x32, 14, 0, 255)});
+                             {HidValueCaps(0x35, 20, 0, 255), HidValueCaps(0x39, 30, 0, 7, 4),
+                              HidValueCaps(0x30, 12, 0, 255), HidValueCaps(0x31, 13, 0, 255),
+                              HidValueCaps(0x32, 14, 0, 255)});
     }
     void Report(std::vector<HIDP_DATA> items) { m_Controls.ParseData(items.data(), items.size(), m_State); }
     HidJoystickControls m_Controls;
@@ -86,8 +87,9 @@ TEST_F(GamepadTest, UnpluggingLetsGoOfHeldButtonsAndAxes)
 TEST(HidJoystickControlsTest, SignedAxesScaleOverTheirWholeRangeAndEmptyRangesAreSkipped)
 {
     HidJoystickControls controls;
-    controls.Configure(0x01, {},
-                       {HidValueCaps(0x30, 1, -127, 127, 8), HidValueCaps(0x31, 2, -32768, 32767, 16), HidValueCaps(0x32, 3, 0, 0)});
+    controls.Configure(
+        0x01, {},
+        {HidValueCaps(0x30, 1, -127, 127, 8), HidValueCaps(0x31, 2, -32768, 32767, 16), HidValueCaps(0x32, 3, 0, 0)});
     JoystickState state(0);
     const struct
     {
@@ -95,8 +97,8 @@ TEST(HidJoystickControlsTest, SignedAxesScaleOverTheirWholeRangeAndEmptyRangesAr
         uint32_t raw;
         int axis;
         float expected;
-    } cases[] = {{1, 0x81, 0, -1.0f}, {1, 0, 0, 0.0f}, {1, 127, 0, 1.0f}, {2, 0x8000, 1, -1.0f},
-                 {2, 0x7fff, 1, 1.0f}, {3, 5, 2, 0.25f}};
+    } cases[] = {{1, 0x81, 0, -1.0f},   {1, 0, 0, 0.0f},      {1, 127, 0, 1.0f},
+                 {2, 0x8000, 1, -1.0f}, {2, 0x7fff, 1, 1.0f}, {3, 5, 2, 0.25f}};
     state.axes[2] = 0.25f;
     for (const auto& c : cases)
     {
@@ -129,7 +131,8 @@ TEST(HidJoystickControlsTest, WhatIsClassifiedAndWhatIsNot)
 TEST(HidJoystickControlsTest, ASecondHatTakesTheAxesAfterTheFirst)
 {
     HidJoystickControls controls;
-    controls.Configure(0x01, {}, {HidValueCaps(0x39, 1, 0, 7, 4), HidValueCaps(0x30, 2, 0, 255), HidValueCaps(0x39, 3, 1, 8, 4)});
+    controls.Configure(0x01, {},
+                       {HidValueCaps(0x39, 1, 0, 7, 4), HidValueCaps(0x30, 2, 0, 255), HidValueCaps(0x39, 3, 1, 8, 4)});
     EXPECT_EQ(5, controls.GetAxisCount());
     JoystickState state(0);
     std::vector<HIDP_DATA> items = {Item(3, 3)}; // value 2 after the minimum 1: right

@@ -84,7 +84,8 @@ private:
     void RehashName() { m_NameHash = int32_t(ComputeStringHash32(m_Name.data(), m_Name.size())); }
     // A key stored by name: the name written, the code of the name read;
     // the tolerant reader keeps the key when the field is missing.
-    template <class TransferFunction> static void TransferKey(TransferFunction& transfer, int32_t& code, const char* name);
+    template <class TransferFunction>
+    static void TransferKey(TransferFunction& transfer, int32_t& code, const char* name);
 
     QueltStr m_Name;
     int32_t m_NameHash;

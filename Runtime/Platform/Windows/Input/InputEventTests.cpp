@@ -69,8 +69,8 @@ TEST_F(InputEventQueueTest, RefusesIgnoreAndSixteenButTakesUsedAndOtherValues)
     {
         int64_t type;
         int countAfter;
-    } cases[] = {{InputEvent::kIgnore, 0}, {16, 0}, {InputEvent::kUsed, 1}, {InputEvent::kMouseDown, 2},
-                 {15, 3},                  {17, 4}};
+    } cases[] = {{InputEvent::kIgnore, 0},    {16, 0}, {InputEvent::kUsed, 1},
+                 {InputEvent::kMouseDown, 2}, {15, 3}, {17, 4}};
     for (const auto& c : cases)
     {
         m_Queue.QueueEvent(MakeEvent(c.type));

@@ -17,8 +17,8 @@ namespace
 {
 constexpr double kAim = 3.0;
 // Every distinct name of the default axes.
-const char* const kNames[] = {"Horizontal", "Vertical", "Fire1",  "Fire2",  "Fire3",  "Jump",
-                              "Mouse X",    "Mouse Y",  "Mouse ScrollWheel", "Submit", "Cancel"};
+const char* const kNames[] = {"Horizontal", "Vertical",          "Fire1",  "Fire2", "Fire3", "Jump", "Mouse X",
+                              "Mouse Y",    "Mouse ScrollWheel", "Submit", "Cancel"};
 constexpr int kQueriesPerRound = 64;
 
 void BM_GetAxisByName(benchmark::State& state)

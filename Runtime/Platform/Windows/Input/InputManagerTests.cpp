@@ -353,12 +353,21 @@ TEST_F(InputManagerTest, TypeTreeNamesTheFieldsWithTheirFlags)
     std::vector<std::string> fields;
     for (TypeTreeIterator child = element.FirstChild(); child; child = child.Next())
         fields.push_back(std::string(child.Name()) + ":" + child.Type());
-    const std::vector<std::string> kFields = {
-        "m_Name:string",          "descriptiveName:string",   "descriptiveNegativeName:string",
-        "negativeButton:string",  "positiveButton:string",    "altNegativeButton:string",
-        "altPositiveButton:string", "gravity:float",          "dead:float",
-        "sensitivity:float",      "snap:bool",                "invert:bool",
-        "type:int",               "axis:int",                 "joyNum:int"};
+    const std::vector<std::string> kFields = {"m_Name:string",
+                                              "descriptiveName:string",
+                                              "descriptiveNegativeName:string",
+                                              "negativeButton:string",
+                                              "positiveButton:string",
+                                              "altNegativeButton:string",
+                                              "altPositiveButton:string",
+                                              "gravity:float",
+                                              "dead:float",
+                                              "sensitivity:float",
+                                              "snap:bool",
+                                              "invert:bool",
+                                              "type:int",
+                                              "axis:int",
+                                              "joyNum:int"};
     EXPECT_EQ(fields, kFields);
 }
 
@@ -483,9 +492,8 @@ TEST_F(InputManagerTest, JoystickAxesApplyDeadZoneClampAndInvert)
         float vertical;   // the inverted "Vertical" joystick axis
     };
     const Case kCases[] = {
-        {0.0f, 0.0f, 0.0f},     {0.1f, 0.0f, 0.0f},     {-0.1f, 0.0f, 0.0f}, {0.19f, 0.0f, -0.0f},
-        {0.595f, 0.5f, -0.5f},  {-0.595f, -0.5f, 0.5f}, {1.0f, 1.0f, -1.0f}, {1.2f, 1.0f, -1.0f},
-        {-7.0f, -1.0f, 1.0f},
+        {0.0f, 0.0f, 0.0f},     {0.1f, 0.0f, 0.0f},  {-0.1f, 0.0f, 0.0f}, {0.19f, 0.0f, -0.0f}, {0.595f, 0.5f, -0.5f},
+        {-0.595f, -0.5f, 0.5f}, {1.0f, 1.0f, -1.0f}, {1.2f, 1.0f, -1.0f}, {-7.0f, -1.0f, 1.0f},
     };
     for (const Case& c : kCases)
     {

@@ -79,21 +79,22 @@ constexpr KeyNameTable MakeKeyNames()
         Name(t, 160 + i, "world ");
         t[size_t(160 + i)].Append(i);
     }
-    const char* const kKeypad[] = {"[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]", "[8]", "[9]",
-                                   "[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals"};
+    const char* const kKeypad[] = {"[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[6]",   "[7]",   "[8]",
+                                   "[9]", "[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals"};
     NameRange(t, 256, kKeypad);
-    const char* const kArrowsAndPages[] = {"up", "down", "right", "left", "insert", "home", "end", "page up", "page down"};
+    const char* const kArrowsAndPages[] = {"up",   "down", "right",   "left",     "insert",
+                                           "home", "end",  "page up", "page down"};
     NameRange(t, 273, kArrowsAndPages);
     for (int i = 1; i <= 15; ++i)
     {
         Name(t, 281 + i, "f");
         t[size_t(281 + i)].Append(i);
     }
-    const char* const kModifiers[] = {"numlock",   "caps lock",  "scroll lock", "right shift",  "left shift",
-                                      "right ctrl", "left ctrl", "right alt",   "left alt",     "right cmd",
-                                      "left cmd",   "left super", "right super", "alt gr",      "compose",
-                                      "help",       "print screen", "sys req",  "break",        "menu",
-                                      "power",      "euro",       "undo"};
+    const char* const kModifiers[] = {"numlock",    "caps lock",    "scroll lock", "right shift", "left shift",
+                                      "right ctrl", "left ctrl",    "right alt",   "left alt",    "right cmd",
+                                      "left cmd",   "left super",   "right super", "alt gr",      "compose",
+                                      "help",       "print screen", "sys req",     "break",       "menu",
+                                      "power",      "euro",         "undo"};
     NameRange(t, 300, kModifiers);
     for (int i = 0; i < 7; ++i)
     {

@@ -195,16 +195,16 @@ void InitVirtualKeyTable()
     {
         int virtualKey, code;
     } singles[] = {
-        {VK_BACK, 8},        {VK_TAB, 9},         {VK_RETURN, 13},      {VK_CONTROL, 306},   {VK_PAUSE, 19},
-        {VK_CAPITAL, 301},   {VK_ESCAPE, 27},     {VK_SPACE, 32},       {VK_PRIOR, 280},     {VK_NEXT, 281},
-        {VK_END, 279},       {VK_HOME, 278},      {VK_LEFT, 276},       {VK_UP, 273},        {VK_RIGHT, 275},
-        {VK_DOWN, 274},      {VK_SNAPSHOT, 317},  {VK_INSERT, 277},     {VK_DELETE, 127},    {VK_LWIN, 310},
-        {VK_RWIN, 309},      {VK_APPS, 319},      {VK_MULTIPLY, 268},   {VK_ADD, 270},       {VK_SUBTRACT, 269},
-        {VK_DECIMAL, 266},   {VK_DIVIDE, 267},    {VK_NUMLOCK, 300},    {VK_SCROLL, 302},    {VK_LSHIFT, 304},
-        {VK_RSHIFT, 303},    {VK_LCONTROL, 306},  {VK_RCONTROL, 305},   {VK_LMENU, 308},     {VK_RMENU, 307},
-        {VK_OEM_1, 59},      {VK_OEM_PLUS, 61},   {VK_OEM_COMMA, 44},   {VK_OEM_MINUS, 45},  {VK_OEM_PERIOD, 46},
-        {VK_OEM_2, 47},      {VK_OEM_3, 96},      {VK_OEM_4, 91},       {VK_OEM_5, 92},      {VK_OEM_6, 93},
-        {VK_OEM_7, 39},      {VK_OEM_8, 96},      {VK_OEM_102, 92},
+        {VK_BACK, 8},      {VK_TAB, 9},        {VK_RETURN, 13},    {VK_CONTROL, 306},  {VK_PAUSE, 19},
+        {VK_CAPITAL, 301}, {VK_ESCAPE, 27},    {VK_SPACE, 32},     {VK_PRIOR, 280},    {VK_NEXT, 281},
+        {VK_END, 279},     {VK_HOME, 278},     {VK_LEFT, 276},     {VK_UP, 273},       {VK_RIGHT, 275},
+        {VK_DOWN, 274},    {VK_SNAPSHOT, 317}, {VK_INSERT, 277},   {VK_DELETE, 127},   {VK_LWIN, 310},
+        {VK_RWIN, 309},    {VK_APPS, 319},     {VK_MULTIPLY, 268}, {VK_ADD, 270},      {VK_SUBTRACT, 269},
+        {VK_DECIMAL, 266}, {VK_DIVIDE, 267},   {VK_NUMLOCK, 300},  {VK_SCROLL, 302},   {VK_LSHIFT, 304},
+        {VK_RSHIFT, 303},  {VK_LCONTROL, 306}, {VK_RCONTROL, 305}, {VK_LMENU, 308},    {VK_RMENU, 307},
+        {VK_OEM_1, 59},    {VK_OEM_PLUS, 61},  {VK_OEM_COMMA, 44}, {VK_OEM_MINUS, 45}, {VK_OEM_PERIOD, 46},
+        {VK_OEM_2, 47},    {VK_OEM_3, 96},     {VK_OEM_4, 91},     {VK_OEM_5, 92},     {VK_OEM_6, 93},
+        {VK_OEM_7, 39},    {VK_OEM_8, 96},     {VK_OEM_102, 92},
     };
     for (const auto& entry : singles)
         gVirtualKeyTable[entry.virtualKey] = entry.code;
@@ -237,7 +237,8 @@ bool RawInputBackend::Initialize(HWND window)
     UINT count = 0;
     if (GetRawInputDeviceList(nullptr, &count, sizeof(RAWINPUTDEVICELIST)) == UINT(-1))
     {
-        ErrorString(Format("<RI> Failed to get device count:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
+        ErrorString(
+            Format("<RI> Failed to get device count:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
         Shutdown();
         return false;
     }
@@ -265,7 +266,8 @@ bool RawInputBackend::Initialize(HWND window)
         UINT size = sizeof(info);
         if (GetRawInputDeviceInfoW(device.hDevice, RIDI_DEVICEINFO, &info, &size) == UINT(-1))
         {
-            WarningString(Format("<RI> Failed to get device info:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
+            WarningString(
+                Format("<RI> Failed to get device info:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
             continue;
         }
         if (!IsGameControllerUsage(info.hid.usUsagePage, info.hid.usUsage))
@@ -274,7 +276,8 @@ bool RawInputBackend::Initialize(HWND window)
         UINT characters = UINT(std::size(name));
         if (GetRawInputDeviceInfoW(device.hDevice, RIDI_DEVICENAME, name, &characters) == UINT(-1))
         {
-            WarningString(Format("<RI> Failed to get device name:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
+            WarningString(
+                Format("<RI> Failed to get device name:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
             continue;
         }
         name[std::size(name) - 1] = 0;
@@ -439,7 +442,8 @@ bool InputBackend::SetTargetWindow(bool, HWND window)
     RAWINPUTDEVICE mouse = {0x01, 0x02, RIDEV_INPUTSINK, window};
     if (!RegisterRawInputDevices(&mouse, 1, sizeof(mouse)))
     {
-        ErrorString(Format("<RI> Failed to register devices:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
+        ErrorString(
+            Format("<RI> Failed to register devices:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
         return false;
     }
     return true;
@@ -626,8 +630,7 @@ LRESULT InputBackend::OnRawInput(HWND, UINT, WPARAM, HRAWINPUT input)
         // No device sends packets this large: refuse rather than allocate.
         if (size > kMaxRawPacketSize)
         {
-            ErrorString(Format("<RI> Ignored a raw input packet of %u bytes, longer than %u.", size,
-                               kMaxRawPacketSize)
+            ErrorString(Format("<RI> Ignored a raw input packet of %u bytes, longer than %u.", size, kMaxRawPacketSize)
                             .c_str());
             return 0;
         }

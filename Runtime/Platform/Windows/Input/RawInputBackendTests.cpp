@@ -143,10 +143,18 @@ TEST_F(RawInputBackendTest, KeyScenariosFrameByFrame)
          {{{{WM_SYSKEYDOWN, VK_MENU, kExtendedKeyBit | kAltHeldBit}}, {313, 307}, {}, {313, 307}, {308}},
           {{{WM_SYSKEYUP, VK_MENU, kExtendedKeyBit | kKeyUpBit}}, {}, {313, 307}, {}, {313, 307}}}},
         {"left alt and right ctrl",
-         {{{{WM_SYSKEYDOWN, VK_MENU, kAltHeldBit}, {WM_KEYDOWN, VK_CONTROL, kExtendedKeyBit}}, {308, 305}, {}, {}, {313, 306}}}},
+         {{{{WM_SYSKEYDOWN, VK_MENU, kAltHeldBit}, {WM_KEYDOWN, VK_CONTROL, kExtendedKeyBit}},
+           {308, 305},
+           {},
+           {},
+           {313, 306}}}},
         {"keypad enter is 271, the main one 13",
          {{{{WM_KEYDOWN, VK_RETURN, kExtendedKeyBit}}, {271}, {}, {271}, {13}},
-          {{{WM_KEYUP, VK_RETURN, kExtendedKeyBit | kKeyUpBit}, {WM_KEYDOWN, VK_RETURN, 0}}, {13}, {271}, {13}, {271}}}},
+          {{{WM_KEYUP, VK_RETURN, kExtendedKeyBit | kKeyUpBit}, {WM_KEYDOWN, VK_RETURN, 0}},
+           {13},
+           {271},
+           {13},
+           {271}}}},
         {"both shifts report their own state, whatever the message says",
          {{{Async(VK_LSHIFT, true), {WM_KEYDOWN, VK_SHIFT, 0}}, {304}, {}, {304}, {303}},
           {{Async(VK_RSHIFT, true), {WM_KEYDOWN, VK_SHIFT, 0}}, {303}, {}, {304, 303}, {}},
@@ -155,14 +163,17 @@ TEST_F(RawInputBackendTest, KeyScenariosFrameByFrame)
         {"a press and release in one frame both show, in order",
          {{{{WM_KEYDOWN, 'A', 0}, {WM_KEYUP, 'A', kKeyUpBit}}, {97}, {97}, {97}, {}}, {{}, {}, {}, {}, {97}}}},
         {"auto-repeat queues down again; unmapped keys queue nothing",
-         {{{{WM_KEYDOWN, VK_F5, 0}, {WM_KEYDOWN, VK_F5, LPARAM(1) << 30}, {WM_KEYDOWN, VK_CLEAR, 0},
+         {{{{WM_KEYDOWN, VK_F5, 0},
+            {WM_KEYDOWN, VK_F5, LPARAM(1) << 30},
+            {WM_KEYDOWN, VK_CLEAR, 0},
             {WM_KEYDOWN, 0x1FF, 0}},
            {286},
            {},
            {286},
            {12}}}},
         {"X buttons are mouse 3 and 4 at once; other X buttons are ignored",
-         {{{{WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16, 0}, {WM_XBUTTONDOWN, WPARAM(XBUTTON2) << 16, 0},
+         {{{{WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16, 0},
+            {WM_XBUTTONDOWN, WPARAM(XBUTTON2) << 16, 0},
             {WM_XBUTTONDOWN, WPARAM(3) << 16, 0}},
            {326, 327},
            {},
@@ -175,7 +186,11 @@ TEST_F(RawInputBackendTest, KeyScenariosFrameByFrame)
            {},
            {323, 324, 325},
            {}},
-          {{{WM_LBUTTONUP, 0, 0}, {WM_RBUTTONUP, 0, 0}, {WM_MBUTTONUP, 0, 0}}, {}, {323, 324, 325}, {}, {323, 324, 325}}}},
+          {{{WM_LBUTTONUP, 0, 0}, {WM_RBUTTONUP, 0, 0}, {WM_MBUTTONUP, 0, 0}},
+           {},
+           {323, 324, 325},
+           {},
+           {323, 324, 325}}}},
     };
     for (const Scenario& scenario : scenarios)
     {
@@ -518,8 +533,8 @@ protected:
         windowClass.lpszClassName = u"CursorPositionForTests";
         m_Atom = RegisterClassW(&windowClass);
         ASSERT_NE(0, m_Atom);
-        m_Window = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 100, 50, 320, 240, nullptr, nullptr, nullptr,
-                                   nullptr);
+        m_Window =
+            CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 100, 50, 320, 240, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_Window);
         m_Screen.m_Window = m_Window;
         gFilterDispatched.clear();

@@ -200,7 +200,7 @@ struct GameOptions
     bool packIntoArchive = false;
     bool withoutRuntime = false;
     bool forceSingleInstance = false;
-    int crashAtUpdate = 0; // 0: never
+    int crashAtUpdate = 0;             // 0: never
     std::vector<int32_t> graphicsAPIs; // empty: the builder's list
 };
 
@@ -283,7 +283,8 @@ public:
         };
         const std::string path = logPath.empty() ? m_Data + "/output_log.txt" : logPath;
         auto progress = std::make_shared<Progress>();
-        return [path, updates, progress] {
+        return [path, updates, progress]
+        {
             static const std::string kLine = "UpdateCountingBehaviour: update ";
             if (progress->found >= updates)
                 return true;
@@ -333,8 +334,9 @@ void ExpectFatal(const RunResult& run, const char* message, const char* detail)
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     // The "Error" dialog when details were collected, else the message box.
-    const bool shown = run.err.find(std::string("item 1011: ") + message + "\n") != std::string::npos ||
-                       run.err.find(std::string("[message box \"Fatal error\"] ") + message + "\n") != std::string::npos;
+    const bool shown =
+        run.err.find(std::string("item 1011: ") + message + "\n") != std::string::npos ||
+        run.err.find(std::string("[message box \"Fatal error\"] ") + message + "\n") != std::string::npos;
     EXPECT_TRUE(shown) << run.err;
     if (detail)
     {
@@ -412,14 +414,16 @@ TEST_F(PlayerProcessTest, StartUpFailuresShowTheirTextsAndEndWithOne)
     };
     const Case cases[] = {
         {"slot 0 of the wrong class",
-         [](PlayerProcessTest& t) {
+         [](PlayerProcessTest& t)
+         {
              GameOptions o;
              o.wrongSlot0 = true;
              t.WriteGame(o);
          },
          "Failed to initialize player", "item 1014: Could..... not preload global game manager #0   i=0"},
         {"no globalgamemanagers in the packed data",
-         [](PlayerProcessTest& t) {
+         [](PlayerProcessTest& t)
+         {
              t.WriteGame(GameOptions());
              std::vector<ArchiveInputFile> files = {{"level0", t.m_Data + "/level0"}};
              ASSERT_TRUE(WriteArchiveFromFiles((t.m_Data + "/data.quelt3d").c_str(), files, {}));
@@ -427,20 +431,23 @@ TEST_F(PlayerProcessTest, StartUpFailuresShowTheirTextsAndEndWithOne)
          },
          "Failed to initialize player", "No GlobalGameManagers file was found, quitting player!"},
         {"truncated globalgamemanagers",
-         [](PlayerProcessTest& t) {
+         [](PlayerProcessTest& t)
+         {
              t.WriteGame(GameOptions());
              fs::resize_file(t.m_Data + "/globalgamemanagers", 40);
          },
          "Failed to initialize player", "Could..... not preload global game manager #0   i=0"},
         {"corrupt packed data",
-         [](PlayerProcessTest& t) {
+         [](PlayerProcessTest& t)
+         {
              t.WriteGame(GameOptions());
              fs::remove(t.m_Data + "/globalgamemanagers");
              std::ofstream(t.m_Data + "/data.quelt3d") << "QueltFS\0 this is not an archive";
          },
          "Failed to initialize player", "Failed to install Player data archive: "},
         {"no managed runtime",
-         [](PlayerProcessTest& t) {
+         [](PlayerProcessTest& t)
+         {
              GameOptions o;
              o.withoutRuntime = true;
              t.WriteGame(o);
@@ -552,7 +559,6 @@ TEST_F(PlayerProcessTest, StartUpChoicesTakeEffectInTheRunThatMakesThem)
         EXPECT_EQ(run.exitCode, c.exitCode) << log << run.err;
         for (const std::string& line : c.expectedLines)
             EXPECT_NE(log.find(line), std::string::npos) << line << " not in:\n" << log;
-
     }
 }
 
@@ -791,20 +797,22 @@ public:
         m_Checker.IsOtherInstanceRunning(); // takes the mutex
         std::promise<HWND> made;
         std::future<HWND> window = made.get_future();
-        m_Thread = std::thread([&made] {
-            WNDCLASSW windowClass = {};
-            windowClass.lpfnWndProc = &Procedure;
-            windowClass.lpszClassName = u"RunningInstanceForTests";
-            const ATOM atom = RegisterClassW(&windowClass);
-            HWND own = CreateWindowExW(0, MAKEINTATOM(atom), u"Running", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                       nullptr);
-            made.set_value(own);
-            MSG message;
-            while (own != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0)
-                DispatchMessageW(&message);
-            DestroyWindow(own);
-            UnregisterClassW(MAKEINTATOM(atom), nullptr);
-        });
+        m_Thread = std::thread(
+            [&made]
+            {
+                WNDCLASSW windowClass = {};
+                windowClass.lpfnWndProc = &Procedure;
+                windowClass.lpszClassName = u"RunningInstanceForTests";
+                const ATOM atom = RegisterClassW(&windowClass);
+                HWND own = CreateWindowExW(0, MAKEINTATOM(atom), u"Running", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                           nullptr);
+                made.set_value(own);
+                MSG message;
+                while (own != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0)
+                    DispatchMessageW(&message);
+                DestroyWindow(own);
+                UnregisterClassW(MAKEINTATOM(atom), nullptr);
+            });
         m_Window = window.get();
     }
     ~RunningInstance()

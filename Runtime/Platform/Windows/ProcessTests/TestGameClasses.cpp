@@ -108,15 +108,15 @@ void UpdateCountingBehaviour::CleanupClass()
 
 // Stand-ins for the start-up managers this player does not have yet: a game
 // must carry them in their slots for the player to start.
-#define QUELT_STAND_IN_MANAGER(Name, ID)                                                                           \
-    class StandIn##Name : public GlobalGameManager                                                                 \
-    {                                                                                                               \
-        QUELT_DECLARE_OBJECT_CLASS(StandIn##Name, GlobalGameManager, ClassIDType(ID), #Name)                        \
-        StandIn##Name(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}        \
-        QUELT_DECLARE_OBJECT_SERIALIZE()                                                                            \
-        template <class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); } \
-    };                                                                                                              \
-    QUELT_REGISTER_CORE_CLASS(StandIn##Name, nullptr, nullptr, nullptr);                                          \
+#define QUELT_STAND_IN_MANAGER(Name, ID)                                                                               \
+    class StandIn##Name : public GlobalGameManager                                                                     \
+    {                                                                                                                  \
+        QUELT_DECLARE_OBJECT_CLASS(StandIn##Name, GlobalGameManager, ClassIDType(ID), #Name)                           \
+        StandIn##Name(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}           \
+        QUELT_DECLARE_OBJECT_SERIALIZE()                                                                               \
+        template <class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }     \
+    };                                                                                                                 \
+    QUELT_REGISTER_CORE_CLASS(StandIn##Name, nullptr, nullptr, nullptr);                                               \
     QUELT_IMPLEMENT_OBJECT_SERIALIZE(StandIn##Name)
 
 #ifndef QUELT_HAS_PLAYER_SETTINGS

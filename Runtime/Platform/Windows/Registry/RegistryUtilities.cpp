@@ -31,8 +31,7 @@ bool ConvertRegistryTextToWide(const QueltStr& text, std::u16string& out)
     const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data());
     const uint8_t* end = source + text.size();
     char16_t* target = units.data();
-    if (ConvertUTF8ToUTF16(&source, end, &target, units.data() + units.size(), true) != kConversionOK ||
-        source != end)
+    if (ConvertUTF8ToUTF16(&source, end, &target, units.data() + units.size(), true) != kConversionOK || source != end)
         return false;
     out.assign(units.data(), target);
     return true;
@@ -42,8 +41,7 @@ HKEY OpenRegistryKeyForRead(HKEY root, LPCWSTR subKey, bool use32BitView)
 {
     HKEY key = nullptr;
     if (use32BitView)
-        return RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS ? key
-                                                                                                        : nullptr;
+        return RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS ? key : nullptr;
     if (RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS)
         return key;
     if (RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS)
@@ -95,8 +93,7 @@ bool ReadRegistryStringW(HKEY root, LPCWSTR subKey, LPCWSTR valueName, std::u16s
     std::vector<char16_t> buffer(kStringBufferBytes / 2 + 1, 0);
     DWORD type = REG_NONE;
     DWORD size = kStringBufferBytes;
-    const LONG result =
-        RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    const LONG result = RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS)
         return false;
@@ -134,7 +131,8 @@ QueltStr ReadRegistryString(const QueltStr& subKey, const QueltStr& valueName, c
                             bool use32BitView)
 {
     std::u16string wideKey, wideName, wideDefault;
-    if (!ConvertRegistryTextToWide(subKey, wideKey) || !ConvertRegistryTextToWide(valueName, wideName) || !ConvertRegistryTextToWide(defaultValue, wideDefault))
+    if (!ConvertRegistryTextToWide(subKey, wideKey) || !ConvertRegistryTextToWide(valueName, wideName) ||
+        !ConvertRegistryTextToWide(defaultValue, wideDefault))
         return defaultValue;
     return ToUtf8(ReadRegistryStringAnyRoot(wideKey.c_str(), wideName.c_str(), wideDefault.c_str(), use32BitView));
 }
@@ -147,12 +145,11 @@ DWORD ReadRegistryDword(const QueltStr& subKey, const QueltStr& valueName, DWORD
     return ReadRegistryDwordW(wideKey.c_str(), wideName.c_str(), defaultValue, use32BitView);
 }
 
-bool WriteRegistryString(const QueltStr& subKey, const QueltStr& valueName, const QueltStr& value,
-                         bool use32BitView)
+bool WriteRegistryString(const QueltStr& subKey, const QueltStr& valueName, const QueltStr& value, bool use32BitView)
 {
     std::u16string wideKey, wideName, wideValue;
-    if (!ConvertRegistryTextToWide(subKey, wideKey) || !ConvertRegistryTextToWide(valueName, wideName) || !ConvertRegistryTextToWide(value, wideValue))
+    if (!ConvertRegistryTextToWide(subKey, wideKey) || !ConvertRegistryTextToWide(valueName, wideName) ||
+        !ConvertRegistryTextToWide(value, wideValue))
         return false;
-    return WriteRegistryStringW(HKEY_CURRENT_USER, wideKey.c_str(), wideName.c_str(), wideValue.c_str(),
-                                use32BitView);
+    return WriteRegistryStringW(HKEY_CURRENT_USER, wideKey.c_str(), wideName.c_str(), wideValue.c_str(), use32BitView);
 }

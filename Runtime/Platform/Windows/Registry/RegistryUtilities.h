@@ -31,8 +31,7 @@ bool ReadRegistryStringW(HKEY root, LPCWSTR subKey, LPCWSTR valueName, std::u16s
 
 // The first string found under the current user, the local machine and the
 // classes root, in that order; else defaultValue (empty when null).
-std::u16string ReadRegistryStringAnyRoot(LPCWSTR subKey, LPCWSTR valueName, LPCWSTR defaultValue,
-                                         bool use32BitView);
+std::u16string ReadRegistryStringAnyRoot(LPCWSTR subKey, LPCWSTR valueName, LPCWSTR defaultValue, bool use32BitView);
 
 // UTF-8 text as UTF-16 for the wide registry calls; false unless all of it
 // is UTF-8, so that a name cut inside a character never names a shorter key.
@@ -44,5 +43,4 @@ QueltStr ReadRegistryString(const QueltStr& subKey, const QueltStr& valueName, c
                             bool use32BitView);
 DWORD ReadRegistryDword(const QueltStr& subKey, const QueltStr& valueName, DWORD defaultValue, bool use32BitView);
 // Under HKEY_CURRENT_USER.
-bool WriteRegistryString(const QueltStr& subKey, const QueltStr& valueName, const QueltStr& value,
-                         bool use32BitView);
+bool WriteRegistryString(const QueltStr& subKey, const QueltStr& valueName, const QueltStr& value, bool use32BitView);
