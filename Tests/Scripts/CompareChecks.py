@@ -14,6 +14,7 @@ must be in a model.
 """
 import importlib.util
 import math
+import os
 import re
 import sys
 
@@ -57,6 +58,10 @@ def matches(logged, want):
 
 
 def load_model(path):
+    # The models' shared helpers (GameModels/*.py) lie one folder up.
+    shared = os.path.dirname(os.path.dirname(os.path.abspath(path)))
+    if shared not in sys.path:
+        sys.path.insert(0, shared)
     spec = importlib.util.spec_from_file_location("model_%d" % abs(hash(path)), path)
     module = importlib.util.module_from_spec(spec)
     module.Near = Near

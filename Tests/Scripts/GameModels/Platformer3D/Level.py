@@ -5,6 +5,7 @@ it)."""
 import json
 import math
 import os
+from Geometry import dot, ray_box, ray_sphere, sub, unit
 
 DESCRIPTION = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..",
                            "Tools", "GameBuilder", "TestGames", "Checked", "Platformer3D.json")
@@ -38,54 +39,14 @@ def colliders():
     return found
 
 
-def sub(a, b):
-    return [x - y for x, y in zip(a, b)]
 
 
-def dot(a, b):
-    return sum(x * y for x, y in zip(a, b))
 
 
-def unit(v):
-    length = math.sqrt(dot(v, v))
-    return [x / length for x in v]
 
 
-def ray_box(origin, direction, box):
-    """The entry distance and face normal of a ray that starts outside."""
-    near, far, normal = -INF, INF, None
-    for axis in range(3):
-        lo = box["center"][axis] - box["half"][axis]
-        hi = box["center"][axis] + box["half"][axis]
-        o, d = origin[axis], direction[axis]
-        if d == 0:
-            if o < lo or o > hi:
-                return None
-            continue
-        t1, t2 = (lo - o) / d, (hi - o) / d
-        face = [0, 0, 0]
-        face[axis] = -1 if d > 0 else 1
-        if t1 > t2:
-            t1, t2 = t2, t1
-        if t1 > near:
-            near, normal = t1, face
-        far = min(far, t2)
-    if near > far or near < 0:
-        return None
-    return near, normal
 
 
-def ray_sphere(origin, direction, sphere):
-    oc = sub(origin, sphere["center"])
-    b = dot(oc, direction)
-    c = dot(oc, oc) - sphere["radius"] ** 2
-    if b * b - c < 0:
-        return None
-    t = -b - math.sqrt(b * b - c)
-    if t < 0:
-        return None
-    point = [o + t * d for o, d in zip(origin, direction)]
-    return t, unit(sub(point, sphere["center"]))
 
 
 def seen(shape, mask, triggers):

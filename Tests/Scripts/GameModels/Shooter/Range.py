@@ -8,6 +8,7 @@ destination; charges of force 20 and radius 2, set off as impulses."""
 import json
 import math
 import os
+from Geometry import add, cross, dot, length, scale, sub, unit
 
 DESCRIPTION = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..",
                            "Tools", "GameBuilder", "TestGames", "Checked", "Shooter.json")
@@ -51,32 +52,18 @@ def colliders():
     return found
 
 
-def sub(a, b):
-    return [x - y for x, y in zip(a, b)]
 
 
-def add(a, b):
-    return [x + y for x, y in zip(a, b)]
 
 
-def scale(a, s):
-    return [x * s for x in a]
 
 
-def dot(a, b):
-    return sum(x * y for x, y in zip(a, b))
 
 
-def cross(a, b):
-    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
 
 
-def length(a):
-    return math.sqrt(dot(a, a))
 
 
-def unit(a):
-    return scale(a, 1 / length(a))
 
 
 def ray_hit(origin, direction, shape):
