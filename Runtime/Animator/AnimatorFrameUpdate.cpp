@@ -261,12 +261,12 @@ void Animator::GetUpdateCallbacks(DirectorFrameCallbackList& callbacks)
 
 void Animator::UpdatePhaseACallback(PlayerOutputEntry* entries, size_t count)
 {
-    BatchUpdate(entries, count, true, false, false);
+    BatchUpdate(entries, count, /*phaseA=*/true, /*phaseB=*/false, /*forced=*/false);
 }
 
 void Animator::UpdatePhaseBCallback(PlayerOutputEntry* entries, size_t count)
 {
-    BatchUpdate(entries, count, false, true, false);
+    BatchUpdate(entries, count, /*phaseA=*/false, /*phaseB=*/true, /*forced=*/false);
 }
 
 float Animator::GetAnimatorDeltaTime(float graphDelta) const
@@ -513,7 +513,7 @@ void Animator::Update(float deltaTime)
     entry.player = &graph;
     entry.output = this;
     entry.playable = m_SourcePlayable;
-    BatchUpdate(&entry, 1, true, true, true);
+    BatchUpdate(&entry, 1, /*phaseA=*/true, /*phaseB=*/true, /*forced=*/true);
 }
 
 void Animator::VisibilityCatchUp()
@@ -537,5 +537,5 @@ void Animator::VisibilityCatchUp()
     entry.player = m_GraphPlayer;
     entry.output = this;
     entry.playable = m_ControllerPlayable;
-    BatchUpdate(&entry, 1, phaseA, true, true);
+    BatchUpdate(&entry, 1, phaseA, /*phaseB=*/true, /*forced=*/true);
 }

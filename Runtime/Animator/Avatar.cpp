@@ -4,6 +4,7 @@
 #include "Runtime/Animator/GenericCurveTable.h"
 #include "Runtime/Animator/Human/HumanTrait.h"
 #include "Runtime/Animator/Math/Rotations.h"
+#include "Runtime/Animator/StoredConstantTransfer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -167,41 +168,20 @@ void Avatar::AcceptReadConstant(bool readFailed)
 
 template <class TransferFunction> void Avatar::TransferConstant(TransferFunction& transfer)
 {
-    constexpr bool kStreamedRead = std::is_same_v<TransferFunction, StreamedBinaryRead<false>> ||
-                                   std::is_same_v<TransferFunction, StreamedBinaryRead<true>>;
-    constexpr bool kSafeRead = std::is_same_v<TransferFunction, SafeBinaryRead>;
-    constexpr bool kStreamedWrite = std::is_same_v<TransferFunction, StreamedBinaryWrite<false>> ||
-                                    std::is_same_v<TransferFunction, StreamedBinaryWrite<true>>;
-    if constexpr (kStreamedRead || kSafeRead)
+    if constexpr (kIsStoredConstantRead<TransferFunction>)
     {
-        if (m_Avatar == nullptr)
-        {
-            // The stored size only sizes the first block; a file can not
-            // ask for more than it holds.
-            const uint64_t remaining = transfer.GetCachedReader().GetRemainingBytes();
-            const size_t reserve = size_t(std::min<uint64_t>(m_AvatarSize, remaining));
-            if (!m_Allocator.ReserveBlock(reserve) || (m_Avatar = NewAvatarConstant()) == nullptr)
+        ReadStoredConstant(
+            transfer, m_Avatar, m_AvatarSize, kBoundByStoredBytes, "m_Avatar",
+            [this](size_t reservation)
+            { return m_Allocator.ReserveBlock(reservation) ? NewAvatarConstant() : nullptr; },
+            [this]
             {
                 ErrorStringObject(Format("Could not allocate the constant of the avatar '%s'.", GetName()).c_str(),
                                   GetInstanceID());
-                transfer.MarkBlockUnreadable();
-                return;
-            }
-        }
-        transfer.Transfer(*m_Avatar, "m_Avatar");
+            });
     }
-    else if constexpr (kStreamedWrite)
-    {
-        if (m_Avatar == nullptr)
-            m_Avatar = NewAvatarConstant();
-        if (m_Avatar != nullptr)
-            transfer.Transfer(*m_Avatar, "m_Avatar");
-        else
-        {
-            AvatarConstant fallback;
-            transfer.Transfer(fallback, "m_Avatar");
-        }
-    }
+    else if constexpr (kIsStoredConstantWrite<TransferFunction>)
+        WriteStoredConstant(transfer, m_Avatar, "m_Avatar", [this] { return NewAvatarConstant(); });
     else
     {
         // The type tree and the remapper walk a default constant.

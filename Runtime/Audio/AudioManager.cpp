@@ -267,10 +267,10 @@ void AudioManager::SetConfigurationChangedHandler(ConfigurationChangedHandler ha
 
 AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Volume(1.0f), m_RolloffScale(1.0f), m_DopplerFactor(1.0f),
-      m_DefaultSpeakerMode(2), m_SampleRate(0), m_DSPBufferSize(0), m_VirtualVoiceCount(512), m_RealVoiceCount(32),
-      m_DisableAudio(false)
+      m_DefaultSpeakerMode(kSpeakerModeStereo), m_SampleRate(0), m_DSPBufferSize(0), m_VirtualVoiceCount(512),
+      m_RealVoiceCount(32), m_DisableAudio(false)
 {
-    m_Applied.speakerMode = 2;
+    m_Applied.speakerMode = kSpeakerModeStereo;
     m_Applied.virtualVoiceCount = 512;
     m_Applied.realVoiceCount = 32;
 }
@@ -293,7 +293,7 @@ void AudioManager::Reset()
     m_Volume = 1.0f;
     m_RolloffScale = 1.0f;
     m_DopplerFactor = 1.0f;
-    m_DefaultSpeakerMode = 2;
+    m_DefaultSpeakerMode = kSpeakerModeStereo;
     m_SampleRate = 0;
     m_DSPBufferSize = 0;
     m_VirtualVoiceCount = 512;
@@ -308,7 +308,7 @@ void AudioManager::CheckConsistency()
     m_Volume = ClampFloat(m_Volume, 0.0f, 1.0f);
     m_RolloffScale = ClampFloat(m_RolloffScale, 0.0f, 10.0f);
     m_DopplerFactor = ClampFloat(m_DopplerFactor, 0.0f, 10.0f);
-    m_DefaultSpeakerMode = ClampCount(m_DefaultSpeakerMode, 7);
+    m_DefaultSpeakerMode = ClampCount(m_DefaultSpeakerMode, kSpeakerModePrologic);
     m_SampleRate = std::clamp(m_SampleRate, 0, 96000);
     m_DSPBufferSize = std::clamp(m_DSPBufferSize, 0, 8192);
     m_VirtualVoiceCount = ClampCount(m_VirtualVoiceCount, 4095);
@@ -360,14 +360,14 @@ bool AudioManager::SetUpOutput()
     m_Applied.dspBufferSize = m_DSPBufferSize;
     m_Applied.virtualVoiceCount = m_VirtualVoiceCount;
     m_Applied.realVoiceCount = m_RealVoiceCount;
-    if (m_DriverSpeakerMode < m_Applied.speakerMode && m_Applied.speakerMode != 7)
+    if (m_DriverSpeakerMode < m_Applied.speakerMode && m_Applied.speakerMode != kSpeakerModePrologic)
         m_Applied.speakerMode = m_DriverSpeakerMode;
     if (m_FMODSystem->setSpeakerMode(m_Applied.speakerMode) != OK)
     {
         WarningString("FMOD could not set speaker mode to the one specified in the project settings. Falling back to "
                       "stereo.");
-        m_Applied.speakerMode = 2;
-        if (!CheckResult(m_FMODSystem->setSpeakerMode(2), "FMOD failed to set speaker mode ... "))
+        m_Applied.speakerMode = kSpeakerModeStereo;
+        if (!CheckResult(m_FMODSystem->setSpeakerMode(kSpeakerModeStereo), "FMOD failed to set speaker mode ... "))
             return false;
     }
     if (m_DSPBufferSize != 0)

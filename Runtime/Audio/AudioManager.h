@@ -50,6 +50,19 @@ public:
     double scheduledStart = 0.0;
 };
 
+// The speaker modes as the settings, the kit and the scripts number them.
+enum AudioSpeakerMode
+{
+    kSpeakerModeRaw = 0,
+    kSpeakerModeMono = 1,
+    kSpeakerModeStereo = 2,
+    kSpeakerModeQuad = 3,
+    kSpeakerModeSurround = 4,
+    kSpeakerMode5Point1 = 5,
+    kSpeakerMode7Point1 = 6,
+    kSpeakerModePrologic = 7,
+};
+
 struct AudioConfiguration
 {
     int speakerMode = 0;
@@ -210,7 +223,7 @@ private:
     bool m_ListenerPause = false;
     bool m_ApplicationPause = false;
     unsigned m_DriverCaps = 0;
-    int m_DriverSpeakerMode = 2;
+    int m_DriverSpeakerMode = kSpeakerModeStereo;
     AudioConfiguration m_Applied;
     QueltStr m_LastErrorText;
     int m_LastErrorCode = 0;

@@ -716,7 +716,7 @@ void GUILabel(GUIDisplayState& state, const Rectf& rect, const GUIContent& conte
     const InputEvent& e = state.GetEvent();
     if (e.m_Type != InputEvent::kRepaint)
         return;
-    style.Draw(state, rect, content, false, false, false, false);
+    style.Draw(state, rect, content, /*hover=*/false, /*active=*/false, /*on=*/false, /*focus=*/false);
     const Vector2f m(e.m_MousePosition[0], e.m_MousePosition[1]);
     const Rectf& v = state.clip.GetVisibleRect();
     auto in = [&](const Rectf& r) { return m.x >= r.x && m.x < r.x + r.width && m.y >= r.y && m.y < r.y + r.height; };

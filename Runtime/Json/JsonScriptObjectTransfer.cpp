@@ -17,10 +17,12 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/ArrayFieldConverters.h"
+#include "Runtime/Mono/Serialization/ElementKindDispatch.h"
 #include "Runtime/Mono/Serialization/EngineTypeConverters.h"
 #include "Runtime/Mono/Serialization/GUIStyle.h"
 #include "Runtime/Mono/Serialization/InstanceIDReference.h"
 #include "Runtime/Mono/Serialization/ManagedArrayAccessor.h"
+#include "Runtime/Mono/Serialization/NativeObjectElements.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Mono/Serialization/SerializationConverterTables.h"
 
@@ -253,29 +255,8 @@ struct JsonReferenceElements
 
 // A null element is written as the default value; read into a null slot, it
 // gets a new object first.
-template <class T> struct JsonNativeElements
+template <class T> struct JsonNativeElements : NativeObjectElements<T, &NativeValueOfObject<T>>
 {
-    typedef T Native;
-    static void Gather(ScriptingArrayPtr array, size_t index, int, ScriptingClassPtr, Native& out)
-    {
-        if (ScriptingObjectPtr element = Scripting::GetArrayElementObject(array, index))
-            if (const T* native = NativeValueOfObject<T>(element))
-                out = *native;
-    }
-    static void Commit(ScriptingArrayPtr array, size_t index, int, ScriptingClassPtr elementClass, uint32_t,
-                       const Native& value)
-    {
-        ScriptingObjectPtr element = Scripting::GetArrayElementObject(array, index);
-        if (element == nullptr)
-        {
-            element = NewNativeValueObject(elementClass);
-            if (element == nullptr)
-                return;
-            StoreManagedReference(Scripting::GetObjectArrayElementPtr(array, index), element);
-        }
-        if (T* native = NativeValueOfObject<T>(element))
-            *native = value;
-    }
 };
 
 template <class Kind> using JsonStaging = dynamic_array<typename Kind::Native>;
@@ -557,68 +538,29 @@ SerializationConverter JsonFieldConverter(ManagedValueKind value, bool write)
 #undef QUELT_JSON_PAIR
 }
 
-// As the single fields, but bool elements move as bytes (0 and 1).
+// The JSON element kinds, for ElementConverterForValue. As the single
+// fields, but bool elements move as bytes (0 and 1).
+struct JsonElementKinds
+{
+    typedef JsonPlainElements<uint8_t> Bool;
+    template <class T> using Scalar = JsonPlainElements<T>;
+    template <class T> using Value = JsonPlainElements<T>;
+    typedef JsonStringElements String;
+    typedef JsonPlainElements<Matrix4x4f> Matrix;
+    typedef JsonNativeElements<AnimationCurveTpl<float>> Curve;
+    typedef JsonNativeElements<Gradient> GradientKind;
+    typedef JsonNativeElements<RectOffset> RectOffsetKind;
+    typedef JsonNativeElements<GUIStyle> Style;
+    typedef JsonReferenceElements Reference;
+    template <class Kind> static SerializationConverter Converter(bool write)
+    {
+        return JsonElementConverter<Kind>(write);
+    }
+};
+
 SerializationConverter JsonElementConverterFor(ManagedValueKind value, bool write)
 {
-    switch (value)
-    {
-    case kManagedValueBool:
-    case kManagedValueByte:
-        return JsonElementConverter<JsonPlainElements<uint8_t>>(write);
-    case kManagedValueSByte:
-        return JsonElementConverter<JsonPlainElements<int8_t>>(write);
-    case kManagedValueChar:
-    case kManagedValueUInt16:
-        return JsonElementConverter<JsonPlainElements<uint16_t>>(write);
-    case kManagedValueInt16:
-        return JsonElementConverter<JsonPlainElements<int16_t>>(write);
-    case kManagedValueInt32:
-        return JsonElementConverter<JsonPlainElements<int32_t>>(write);
-    case kManagedValueUInt32:
-        return JsonElementConverter<JsonPlainElements<uint32_t>>(write);
-    case kManagedValueInt64:
-        return JsonElementConverter<JsonPlainElements<int64_t>>(write);
-    case kManagedValueUInt64:
-        return JsonElementConverter<JsonPlainElements<uint64_t>>(write);
-    case kManagedValueSingle:
-        return JsonElementConverter<JsonPlainElements<float>>(write);
-    case kManagedValueDouble:
-        return JsonElementConverter<JsonPlainElements<double>>(write);
-    case kManagedValueString:
-        return JsonElementConverter<JsonStringElements>(write);
-    case kManagedValueVector3:
-        return JsonElementConverter<JsonPlainElements<Vector3f>>(write);
-    case kManagedValueVector2:
-        return JsonElementConverter<JsonPlainElements<Vector2f>>(write);
-    case kManagedValueVector4:
-        return JsonElementConverter<JsonPlainElements<Vector4f>>(write);
-    case kManagedValueRect:
-        return JsonElementConverter<JsonPlainElements<Rectf>>(write);
-    case kManagedValueQuaternion:
-        return JsonElementConverter<JsonPlainElements<Quaternionf>>(write);
-    case kManagedValueMatrix4x4:
-        return JsonElementConverter<JsonPlainElements<Matrix4x4f>>(write);
-    case kManagedValueBounds:
-        return JsonElementConverter<JsonPlainElements<AABB>>(write);
-    case kManagedValueColor:
-        return JsonElementConverter<JsonPlainElements<ColorRGBAf>>(write);
-    case kManagedValueColor32:
-        return JsonElementConverter<JsonPlainElements<ColorRGBA32>>(write);
-    case kManagedValueLayerMask:
-        return JsonElementConverter<JsonPlainElements<BitField>>(write);
-    case kManagedValueAnimationCurve:
-        return JsonElementConverter<JsonNativeElements<AnimationCurveTpl<float>>>(write);
-    case kManagedValueGradient:
-        return JsonElementConverter<JsonNativeElements<Gradient>>(write);
-    case kManagedValueRectOffset:
-        return JsonElementConverter<JsonNativeElements<RectOffset>>(write);
-    case kManagedValueGUIStyle:
-        return JsonElementConverter<JsonNativeElements<GUIStyle>>(write);
-    case kManagedValueObjectReference:
-        return JsonElementConverter<JsonReferenceElements>(write);
-    default:
-        return nullptr;
-    }
+    return ElementConverterForValue<JsonElementKinds>(value, write);
 }
 
 template <bool kWrite>

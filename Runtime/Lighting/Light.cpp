@@ -22,7 +22,7 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(Light)
 float LightIntensityFromOldVersion(float stored)
 {
     const float doubled = stored * 2.0f;
-    return GetActiveColorSpace() == 1 ? LinearToGammaValue(doubled) : doubled;
+    return GetActiveColorSpace() == kLinearColorSpace ? LinearToGammaValue(doubled) : doubled;
 }
 
 Light::Light(MemLabelIdentifier label, ObjectCreationMode mode)

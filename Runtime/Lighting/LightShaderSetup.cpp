@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/LightShaderSetup.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/ForwardLightBlock.h"
@@ -89,7 +90,7 @@ void SetupVertexLightParams(size_t count, const LightShaderRecord* records, Shad
             anySpot = true;
             const Vector3f d(r.spotDirection.x, r.spotDirection.y, r.spotDirection.z);
             SetIndexed("quelt_SpotDirection", i, Vector4f(-view.MultiplyVector3(d), 0.0f));
-            const float a = r.spotAngle * 3.1415927f / 180.0f;
+            const float a = r.spotAngle * kPI / 180.0f;
             const float cosHalf = std::cos(a * 0.5f);
             const float difference = std::cos(a * 0.25f) - cosHalf;
             SetIndexed("quelt_LightAtten", i,

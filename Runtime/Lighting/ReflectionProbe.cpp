@@ -210,6 +210,6 @@ Vector4f ReflectionProbe::GetHDRDecodeValues() const
     const Texture* texture = dynamic_cast<const Texture*>(PPtrBase::Dereference(GetTexture()));
     if (texture == nullptr)
         return Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
-    const bool linear = GetActiveColorSpace() == 1 && texture->GetActiveTextureColorSpace() != 0;
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace && texture->GetActiveTextureColorSpace() != 0;
     return GetTextureHDRDecodeValuesScaled(texture->GetUsageMode(), linear, m_IntensityMultiplier);
 }

@@ -34,7 +34,7 @@ Vector4f DecodeValuesOf(const Texture* texture, float intensity)
 {
     if (texture == nullptr)
         return kNoTextureDecode;
-    const bool linear = GetActiveColorSpace() == 1 && texture->GetActiveTextureColorSpace() != 0;
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace && texture->GetActiveTextureColorSpace() != 0;
     return GetTextureHDRDecodeValuesScaled(texture->GetUsageMode(), linear, intensity);
 }
 

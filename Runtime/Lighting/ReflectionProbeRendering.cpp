@@ -188,7 +188,7 @@ RenderTexture* ReflectionProbe::CreateRenderTexture(bool mipmaps) const
                                 : (m_HDR ? kRTFormatARGBHalf : kRTFormatARGB32));
     texture->SetDepthFormat(kDepthFormatNone);
     texture->SetDimension(m_Type == kTypeCube ? kTexDimCube : kTexDim2D);
-    texture->SetSRGBReadWrite(GetActiveColorSpace() == 1 && !m_HDR);
+    texture->SetSRGBReadWrite(GetActiveColorSpace() == kLinearColorSpace && !m_HDR);
     texture->SetMipMap(mipmaps);
     texture->SetGenerateMips(false);
     if (mipmaps)

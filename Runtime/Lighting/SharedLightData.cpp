@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
@@ -11,11 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-const float kPi = 3.1415927f;
-} // namespace
-
 float LightBrightness(const ColorRGBAf& color, float intensity, bool shadows)
 {
     const float b = (0.3f * color.r + 0.59f * color.g + 0.11f * color.b) * intensity;
@@ -24,7 +20,7 @@ float LightBrightness(const ColorRGBAf& color, float intensity, bool shadows)
 
 SharedLightData::SharedLightData() : m_LocalToWorld(Matrix4x4f::identity), m_WorldToLocal(Matrix4x4f::identity)
 {
-    const float h = 15.0f / 360.0f * 2.0f * kPi;
+    const float h = 15.0f / 360.0f * 2.0f * kPI;
     m_CotanHalfSpotAngle = std::cos(h) / std::sin(h);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(h);
 }
@@ -59,7 +55,7 @@ void SharedLightData::Reset()
     m_Range = 10.0f;
     m_SpotAngle = 30.0f;
     m_CookieSize = 10.0f;
-    const float h = 15.0f / 360.0f * 2.0f * kPi;
+    const float h = 15.0f / 360.0f * 2.0f * kPI;
     m_CotanHalfSpotAngle = std::cos(h) / std::sin(h);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(h);
     m_RenderMode = kLightRenderAuto;
@@ -108,8 +104,9 @@ void SharedLightData::Precalc()
     m_HasCookie = GetCookie() != nullptr;
     // Linearised only when shading is linear, as the shader record is: in
     // gamma space the colour stays as authored.
-    m_FinalColor = GetActiveColorSpace() == 1 ? GammaToLinearColor(m_Color * m_Intensity) : m_Color * m_Intensity;
-    const float h = m_SpotAngle * 0.5f / 360.0f * 2.0f * kPi;
+    m_FinalColor =
+        GetActiveColorSpace() == kLinearColorSpace ? GammaToLinearColor(m_Color * m_Intensity) : m_Color * m_Intensity;
+    const float h = m_SpotAngle * 0.5f / 360.0f * 2.0f * kPI;
     m_CotanHalfSpotAngle = std::cos(h) / std::sin(h);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(h);
     ComputeShaderRecord();
@@ -119,7 +116,7 @@ void SharedLightData::ComputeShaderRecord()
 {
     LightShaderRecord& r = m_ShaderRecord;
     const ColorRGBAf colour = m_Color * m_Intensity;
-    r.color = GetActiveColorSpace() == 1 ? GammaToLinearColor(colour) : colour;
+    r.color = GetActiveColorSpace() == kLinearColorSpace ? GammaToLinearColor(colour) : colour;
     r.range = m_Range;
     r.type = float(m_Type);
     const Vector3f position = m_LocalToWorld.GetPosition();

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/Polygon2D.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Meshes/Sprite.h"
 
 #include <cmath>
@@ -40,7 +41,7 @@ void Polygon2D::SetPoints(const Vector2f* points, size_t count)
 void Polygon2D::CreatePrimitive(int sides, const Vector2f& radius, const Vector2f& centre)
 {
     m_Paths.assign(1, SpritePath(kMemDynamicArray));
-    const float step = 6.2831855f / float(sides);
+    const float step = kTwoPI / float(sides);
     float angle = 0.0f;
     for (int k = 0; k < sides; ++k)
     {

@@ -311,26 +311,30 @@ ScriptingObjectPtr Query(Quelt::GameObject& gameObject, ScriptingObjectPtr type,
 
 ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
-    return Query(GameObjectOf(self), type, false, true, true, 0, true, nullptr);
+    return Query(GameObjectOf(self), type, /*recursive=*/false, /*oneOnly=*/true, /*includeInactive=*/true,
+                 /*direction=*/0, /*typed=*/true, nullptr);
 }
 ScriptingObjectPtr GameObject_GetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type,
                                                      bool includeInactive)
 {
-    return Query(GameObjectOf(self), type, true, true, includeInactive, 0, true, nullptr);
+    return Query(GameObjectOf(self), type, /*recursive=*/true, /*oneOnly=*/true, includeInactive, /*direction=*/0,
+                 /*typed=*/true, nullptr);
 }
 ScriptingObjectPtr GameObject_GetComponentInParent(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
-    return Query(GameObjectOf(self), type, true, true, false, 1, true, nullptr);
+    return Query(GameObjectOf(self), type, /*recursive=*/true, /*oneOnly=*/true, /*includeInactive=*/false,
+                 /*direction=*/1, /*typed=*/true, nullptr);
 }
 ScriptingObjectPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, bool typed,
                                                     bool recursive, bool includeInactive, bool reverse,
                                                     ScriptingObjectPtr list)
 {
-    return Query(GameObjectOf(self), type, recursive, false, includeInactive, reverse ? 1 : 0, typed, list);
+    return Query(GameObjectOf(self), type, recursive, /*oneOnly=*/false, includeInactive, reverse ? 1 : 0, typed, list);
 }
 void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr list)
 {
-    Query(GameObjectOfComponent(self), type, false, false, true, 0, false, list);
+    Query(GameObjectOfComponent(self), type, /*recursive=*/false, /*oneOnly=*/false, /*includeInactive=*/true,
+          /*direction=*/0, /*typed=*/false, list);
 }
 // The result goes into the caller's slot, one pointer before the address.
 void StoreResult(void* oneFurtherThanResult, ScriptingObjectPtr result)

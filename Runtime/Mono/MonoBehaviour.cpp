@@ -41,6 +41,22 @@ bool StillBound(ScriptingObjectPtr instance, const MonoBehaviour* behaviour)
     return instance != nullptr && Scripting::GetCachedPtrFromScriptingWrapper(instance) == behaviour;
 }
 
+// The per-frame calls share one path; only the slot differs.
+void CallFrameSlot(MonoBehaviour& behaviour, int slot)
+{
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    if (instance == nullptr || behaviour.IsStateMachineBehaviourAsset())
+        return;
+    // Started behaviours, every frame but the first, skip the call.
+    if (!behaviour.DidStart())
+    {
+        behaviour.CallStart();
+        if (!StillBound(instance, &behaviour))
+            return;
+    }
+    behaviour.CallSlotMethod(slot);
+}
+
 void LogWithInstance(const QueltStr& text, int mode, int instanceID)
 {
     DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, mode, instanceID);
@@ -621,47 +637,17 @@ void MonoBehaviour::RemoveFromManager()
 
 void MonoBehaviour::Update()
 {
-    ScriptingObjectPtr instance = GetInstance();
-    if (instance == nullptr || IsStateMachineBehaviourAsset())
-        return;
-    // Started behaviours, every frame but the first, skip the call.
-    if (!m_DidStart)
-    {
-        CallStart();
-        if (!StillBound(instance, this))
-            return;
-    }
-    CallSlotMethod(kUpdate);
+    CallFrameSlot(*this, kUpdate);
 }
 
 void MonoBehaviour::LateUpdate()
 {
-    ScriptingObjectPtr instance = GetInstance();
-    if (instance == nullptr || IsStateMachineBehaviourAsset())
-        return;
-    // Started behaviours, every frame but the first, skip the call.
-    if (!m_DidStart)
-    {
-        CallStart();
-        if (!StillBound(instance, this))
-            return;
-    }
-    CallSlotMethod(kLateUpdate);
+    CallFrameSlot(*this, kLateUpdate);
 }
 
 void MonoBehaviour::FixedUpdate()
 {
-    ScriptingObjectPtr instance = GetInstance();
-    if (instance == nullptr || IsStateMachineBehaviourAsset())
-        return;
-    // Started behaviours, every frame but the first, skip the call.
-    if (!m_DidStart)
-    {
-        CallStart();
-        if (!StillBound(instance, this))
-            return;
-    }
-    CallSlotMethod(kFixedUpdate);
+    CallFrameSlot(*this, kFixedUpdate);
 }
 
 void MonoBehaviourRenderObjectNode::CallOnRenderObject()

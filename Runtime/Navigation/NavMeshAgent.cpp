@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/EulerAngles.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Meshes/RendererBounds.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -23,7 +24,6 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(NavMeshAgent)
 namespace
 {
 constexpr float kUnbounded = std::numeric_limits<float>::infinity();
-constexpr float kPi = 3.14159265358979323846f;
 // The largest radius and height: past them the crowd's neighbour grid and
 // the mesh queries would turn the agent's extent into cell and tile numbers
 // no int holds.
@@ -271,10 +271,10 @@ void NavMeshAgent::UpdateRotation(Transform& transform, float dt)
     {
         const float target = std::atan2(vx, vz);
         float delta = target - m_Yaw;
-        delta = delta - std::floor(delta / (2 * kPi)) * (2 * kPi);
-        if (delta > kPi)
-            delta -= 2 * kPi;
-        const float rate = std::min(m_AngularSpeed / 360.0f * 2 * kPi, (std::sqrt(speed2) + 1) * std::fabs(delta));
+        delta = delta - std::floor(delta / (2 * kPI)) * (2 * kPI);
+        if (delta > kPI)
+            delta -= 2 * kPI;
+        const float rate = std::min(m_AngularSpeed / 360.0f * 2 * kPI, (std::sqrt(speed2) + 1) * std::fabs(delta));
         const float sign = delta < 0 ? -1.0f : 1.0f;
         m_Yaw += sign * std::min(std::fabs(delta), dt * rate);
     }

@@ -167,7 +167,7 @@ void CollisionModule::FindWorldCollisions(const ParticleMainSettings& settings, 
                                           Record* records, Counters& counters)
 {
     const size_t count = particles.array_size();
-    const bool cached = quality >= 1;
+    const bool cached = quality >= kQualityMedium;
     const size_t begin = cached ? S : first;
     const size_t end = cached ? size_t(std::min<uint64_t>(uint64_t(S) + B, count)) : count;
     const bool local = settings.moveWithTransform;

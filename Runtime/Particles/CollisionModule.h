@@ -35,6 +35,13 @@ public:
         kMode3D = 0,
         kMode2D = 1,
     };
+    // High casts for every particle; medium and low share the frame's ray budget.
+    enum
+    {
+        kQualityHigh = 0,
+        kQualityMedium = 1,
+        kQualityLow = 2,
+    };
     static constexpr int kMaxPlanes = 6;
 
     CollisionModule();

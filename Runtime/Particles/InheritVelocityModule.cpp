@@ -1,5 +1,6 @@
 #include "Runtime/Particles/InheritVelocityModule.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Lighting/SceneComponentTime.h"
 #include "Runtime/Lighting/Wind/WindZone.h"
 #include "Runtime/Objects/GameObject.h"
@@ -59,7 +60,7 @@ void InheritVelocityModule::Update(const ParticleMainSettings& settings, const P
 
 float WindZoneStrength(float windMain, float pulseMagnitude, float pulseFrequency, float time)
 {
-    const float w = time * 3.1415927f * pulseFrequency;
+    const float w = time * kPI * pulseFrequency;
     return ((std::sin(0.375f * w) + std::sin(w) + std::sin(0.05f * w)) * 0.333f * pulseMagnitude + 1.0f) * windMain;
 }
 

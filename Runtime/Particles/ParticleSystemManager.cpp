@@ -117,7 +117,7 @@ void ParticleSystemDriver::AssignRaycastBudgets(int64_t budget)
         if (c.quality != s->lastCollisionQuality)
         {
             s->lastCollisionQuality = c.quality;
-            s->collisionFrameInterval = c.quality == 2 ? 4 : 0;
+            s->collisionFrameInterval = c.quality == CollisionModule::kQualityLow ? 4 : 0;
             s->collisionCountdown = s->collisionFrameInterval;
         }
         s->jobRaycastBudget = 0;
@@ -125,7 +125,7 @@ void ParticleSystemDriver::AssignRaycastBudgets(int64_t budget)
         if (c.GetEnabled() && c.type == CollisionModule::kTypeWorld && s->collisionCountdown == 0 && go != nullptr &&
             go->IsActive())
         {
-            if (c.quality < 1)
+            if (c.quality < CollisionModule::kQualityMedium)
                 s->jobRaycastBudget = uint64_t(s->GetParticleCount());
             else
                 candidates.push_back(s);

@@ -1,5 +1,6 @@
 #include "Runtime/Particles/ShapeModule.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Serialization/VertexChannelTypes.h"
@@ -11,8 +12,6 @@
 namespace
 {
 // The draws and normalisations are inlined into the placing loops.
-const float kTwoPi = 6.28318530718f;
-
 // (1 - u)·b + u·a.
 [[gnu::always_inline]] inline float RandomRange(Rand& r, float a, float b)
 {
@@ -23,7 +22,7 @@ const float kTwoPi = 6.28318530718f;
 [[gnu::always_inline]] inline Vector3f RandomUnitVector(Rand& r)
 {
     const float z = 1.0f - 2.0f * r.GetFloat();
-    const float phi = (1.0f - r.GetFloat()) * kTwoPi;
+    const float phi = (1.0f - r.GetFloat()) * kTwoPI;
     const float s = std::sqrt(std::max(1.0f - z * z, 0.0f));
     return Vector3f(s * std::cos(phi), s * std::sin(phi), z);
 }
@@ -36,13 +35,13 @@ const float kTwoPi = 6.28318530718f;
 
 [[gnu::always_inline]] inline Vector2f RandomPointOnUnitCircle(Rand& r)
 {
-    const float phi = (1.0f - r.GetFloat()) * kTwoPi;
+    const float phi = (1.0f - r.GetFloat()) * kTwoPI;
     return Vector2f(std::cos(phi), std::sin(phi));
 }
 
 [[gnu::always_inline]] inline Vector2f RandomPointInsideUnitCircle(Rand& r)
 {
-    const float phi = (1.0f - r.GetFloat()) * kTwoPi;
+    const float phi = (1.0f - r.GetFloat()) * kTwoPI;
     const float rho = std::sqrt(1.0f - r.GetFloat());
     return Vector2f(rho * std::cos(phi), rho * std::sin(phi));
 }
@@ -142,10 +141,10 @@ void ShapeModule::EmitAll(ParticleArrays& particles, const Matrix4x4f& m, const 
                           bool assignRotationAxes)
 {
     const float r = radius;
-    const float a = angle / 360.0f * kTwoPi;
+    const float a = angle / 360.0f * kTwoPI;
     const float s = std::sin(a), c = std::cos(a);
     const float L = length;
-    const float A = arc / 360.0f * kTwoPi;
+    const float A = arc / 360.0f * kTwoPI;
     const bool R = randomDirection;
     const size_t n = particles.array_size();
     // Local copies keep the generator's state and the columns in registers.
@@ -438,7 +437,7 @@ void ShapeModule::CalculateProceduralBounds(MinMaxAABB& box, const Vector3f& sca
                                             std::pair<float, float>& travel) const
 {
     const float r = radius;
-    const float a = angle / 360.0f * kTwoPi;
+    const float a = angle / 360.0f * kTwoPI;
     const float s = std::sin(a);
     Vector3f lo(0.0f, 0.0f, 0.0f), hi(0.0f, 0.0f, 0.0f);
     switch (type)

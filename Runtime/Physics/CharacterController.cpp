@@ -1,6 +1,7 @@
 #include "Runtime/Physics/CharacterController.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Meshes/RendererBounds.h"
 #include "Runtime/Mono/BindingConventions.h"
@@ -360,7 +361,7 @@ void CharacterController::Create(const Rigidbody*)
     const Transform& transform = GetOwnTransform();
     desc.position = ToExtended(transform.TransformPoint(m_Center));
     desc.upDirection = PhysicsKit::Vec3{0, 1, 0};
-    desc.slopeLimit = std::max(0.0f, std::cos(m_SlopeLimit * 2.0f * 3.1415927f / 360.0f));
+    desc.slopeLimit = std::max(0.0f, std::cos(m_SlopeLimit * 2.0f * kPI / 360.0f));
     desc.invisibleWallHeight = 0;
     desc.maxJumpHeight = 0;
     desc.contactOffset = m_SkinWidth;

@@ -5,22 +5,23 @@
 
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
+
 #include <cmath>
 
 // Upper bound of the joints' clamps: one step below the largest float.
 constexpr float kJointRangeMax = 3.4028233e38f;
 constexpr float kJointLargestFloat = 3.4028235e38f;
-constexpr float kJointPi = 3.1415927f;
 
 // Degrees to the kit's radians, in this order in single precision.
 inline float JointRadians(float degrees)
 {
-    return degrees / 360.0f * 2.0f * kJointPi;
+    return degrees / 360.0f * 2.0f * kPI;
 }
 // The hinge's negated angles.
 inline float JointNegatedRadians(float degrees)
 {
-    return degrees / -360.0f * 2.0f * kJointPi;
+    return degrees / -360.0f * 2.0f * kPI;
 }
 // A not-a-number clamps to the upper end.
 inline float JointClamp(float value, float low, float high)

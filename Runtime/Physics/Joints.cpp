@@ -1,5 +1,6 @@
 #include "Runtime/Physics/Joints.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/VectorInterpolation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -20,8 +21,6 @@ using namespace PhysicsKit;
 
 namespace
 {
-constexpr float kHalfPi = 1.5707964f;
-
 Quaternionf ActorRotation(const Rigidbody* body)
 {
     const Actor* actor = body != nullptr ? body->GetActor() : nullptr;
@@ -390,9 +389,9 @@ float HingeJoint::GetAngle() const
     {
         const float length = Magnitude(v);
         direction = v / length;
-        angle = std::fabs(q.w) < 1e-8f ? kJointPi : 2.0f * std::atan2(length, q.w);
+        angle = std::fabs(q.w) < 1e-8f ? kPI : 2.0f * std::atan2(length, q.w);
     }
-    float degrees = angle * 0.5f / kJointPi * 360.0f;
+    float degrees = angle * 0.5f / kPI * 360.0f;
     if (Dot(RotateVectorByQuat(q0, m_Axis), direction) < 0.0f)
         degrees = 360.0f - degrees;
     return degrees > 180.0f ? degrees - 360.0f : degrees;
@@ -405,7 +404,7 @@ float HingeJoint::GetVelocity() const
     const Vector3f w0 = ActorAngularVelocity(OwnBody());
     const Vector3f w1 = ActorAngularVelocity(ConnectedBody());
     const Vector3f a = RotateVectorByQuat(ActorRotation(OwnBody()), m_Axis);
-    return -Dot(w1 - w0, a) * 0.5f / kJointPi * 360.0f;
+    return -Dot(w1 - w0, a) * 0.5f / kPI * 360.0f;
 }
 
 // --- SpringJoint ----------------------------------------------------------------
@@ -623,7 +622,7 @@ void CharacterJoint::SetSwing(bool second)
     const D6Axis axis = second ? kD6Swing2 : kD6Swing1;
     JointLimitCone record = m_Joint->getSwingLimit();
     record.restitution = limit.bounciness;
-    (second ? record.zAngle : record.yAngle) = limit.limit == 0.0f ? kHalfPi : JointRadians(limit.limit);
+    (second ? record.zAngle : record.yAngle) = limit.limit == 0.0f ? kHalfPI : JointRadians(limit.limit);
     record.contactDistance = ComputeLimitContactDistance(JointRadians(limit.contactDistance), limit.bounciness);
     m_Joint->setMotion(axis, kD6Limited);
     m_Joint->setSwingLimit(record);
@@ -801,8 +800,8 @@ void ConfigurableJoint::ApplySettings()
     }
 
     JointLimitCone cone;
-    cone.yAngle = m_AngularYLimit.limit == 0.0f ? kHalfPi : JointRadians(m_AngularYLimit.limit);
-    cone.zAngle = m_AngularZLimit.limit == 0.0f ? kHalfPi : JointRadians(m_AngularZLimit.limit);
+    cone.yAngle = m_AngularYLimit.limit == 0.0f ? kHalfPI : JointRadians(m_AngularYLimit.limit);
+    cone.zAngle = m_AngularZLimit.limit == 0.0f ? kHalfPI : JointRadians(m_AngularZLimit.limit);
     cone.restitution = m_AngularYLimit.bounciness;
     cone.bounceThreshold = 0.5f;
     cone.stiffness = m_AngularYZLimitSpring.spring;

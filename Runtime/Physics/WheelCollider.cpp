@@ -1,6 +1,7 @@
 #include "Runtime/Physics/WheelCollider.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -21,7 +22,6 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(WheelCollider)
 namespace
 {
 const PhysicsKit::Vec3 kTravelDirection{0, -1, 0};
-constexpr float kTwoPi = 6.2831855f;
 
 WheelFrictionCurve Curve(float extremumSlip, float extremumValue, float asymptoteSlip, float asymptoteValue)
 {
@@ -662,7 +662,7 @@ void WheelCollider::SetBrakeTorque(float value)
 
 float WheelCollider::GetSteerAngle() const
 {
-    return IsInVehicle() ? Vehicle()->getSteerAngle(uint32_t(m_WheelIndex)) * 360.0f / kTwoPi : 0.0f;
+    return IsInVehicle() ? Vehicle()->getSteerAngle(uint32_t(m_WheelIndex)) * 360.0f / kTwoPI : 0.0f;
 }
 
 void WheelCollider::SetSteerAngle(float degrees)
@@ -672,7 +672,7 @@ void WheelCollider::SetSteerAngle(float degrees)
     float value = std::clamp(degrees, -360.0f, 360.0f);
     if (!std::isfinite(degrees) || std::fabs(value) < 0.00001f)
         value = 0.0f;
-    Vehicle()->setSteerAngle(uint32_t(m_WheelIndex), value * kTwoPi / 360.0f);
+    Vehicle()->setSteerAngle(uint32_t(m_WheelIndex), value * kTwoPI / 360.0f);
     WakeBody();
 }
 
@@ -728,7 +728,7 @@ void WheelCollider::GetWorldPose(Vector3f& position, Quaternionf& rotation) cons
 
 float WheelCollider::GetRpm() const
 {
-    return IsInVehicle() ? Vehicle()->getWheelRotationSpeed(uint32_t(m_WheelIndex)) / kTwoPi * 60.0f : 0.0f;
+    return IsInVehicle() ? Vehicle()->getWheelRotationSpeed(uint32_t(m_WheelIndex)) / kTwoPI * 60.0f : 0.0f;
 }
 
 float WheelCollider::GetSprungMass() const

@@ -1,6 +1,7 @@
-// The collider calls scripts need for queries and shapes: the attached body,
-// the error state and shape count, the edge's points and the polygon's
-// paths. Main thread.
+// The collider calls scripts need: density, trigger, offset, bounds,
+// material and touching, the attached body, the error state and shape
+// count, the circle's radius, the box's size, the edge's points and the
+// polygon's paths. Main thread.
 #include "Runtime/Physics2D/Physics2DScripting.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Mono/ScriptingObjectCasts.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/ShapeColliders2D.h"
 
@@ -40,6 +43,114 @@ MonoArray* NewPointArray(const Vector2f* points, size_t count)
     if (count > 0)
         std::memcpy(Scripting::GetArrayElementPtr(array, 0, sizeof(Vector2f)), points, count * sizeof(Vector2f));
     return array;
+}
+
+float Collider2D_get_density(MonoObject* self)
+{
+    const Collider2D& o = ObjectFromWrapperOrRaise<Collider2D>(self);
+    return o.GetDensity();
+}
+
+void Collider2D_set_density(MonoObject* self, float v)
+{
+    Collider2D& o = ObjectFromWrapperOrRaise<Collider2D>(self);
+    o.SetDensity(v);
+}
+
+bool Collider2D_get_isTrigger(MonoObject* self)
+{
+    const Collider2D& o = ObjectFromWrapperOrRaise<Collider2D>(self);
+    return o.GetIsTrigger();
+}
+
+void Collider2D_set_isTrigger(MonoObject* self, uint8_t value)
+{
+    Collider2D& o = ObjectFromWrapperOrRaise<Collider2D>(self);
+    const bool v = value != 0;
+    o.SetIsTrigger(v);
+}
+
+bool Collider2D_get_usedByEffector(MonoObject* self)
+{
+    const Collider2D& o = ObjectFromWrapperOrRaise<Collider2D>(self);
+    return o.GetUsedByEffector();
+}
+
+void Collider2D_set_usedByEffector(MonoObject* self, uint8_t value)
+{
+    Collider2D& o = ObjectFromWrapperOrRaise<Collider2D>(self);
+    const bool v = value != 0;
+    o.SetUsedByEffector(v);
+}
+
+void Collider2D_INTERNAL_get_offset(MonoObject* self, Vector2f* value)
+{
+    const Collider2D& o = ObjectFromWrapperOrRaise<Collider2D>(self);
+    *value = o.GetOffset();
+}
+
+void Collider2D_INTERNAL_set_offset(MonoObject* self, const Vector2f* value)
+{
+    Collider2D& o = ObjectFromWrapperOrRaise<Collider2D>(self);
+    const Vector2f v = *value;
+    o.SetOffset(v);
+}
+
+void Collider2D_INTERNAL_get_bounds(MonoObject* self, AABB* value)
+{
+    *value = ObjectFromWrapperOrRaise<Collider2D>(self).GetBounds();
+}
+
+MonoObject* Collider2D_get_sharedMaterial(MonoObject* self)
+{
+    return Wrap(ObjectFromWrapperOrRaise<Collider2D>(self).GetMaterial().Get());
+}
+
+void Collider2D_set_sharedMaterial(MonoObject* self, MonoObject* value)
+{
+    PPtr<PhysicsMaterial2D> material;
+    material.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(value));
+    ObjectFromWrapperOrRaise<Collider2D>(self).SetMaterial(material);
+}
+
+bool Collider2D_IsTouching(MonoObject* self, MonoObject* collider)
+{
+    return ObjectFromWrapperOrRaise<Collider2D>(self).IsTouching(ObjectFromWrapper<Collider2D>(collider));
+}
+
+bool Collider2D_IsTouchingLayers(MonoObject* self, int layerMask)
+{
+    return ObjectFromWrapperOrRaise<Collider2D>(self).IsTouchingLayers(uint32_t(layerMask));
+}
+
+float CircleCollider2D_get_radius(MonoObject* self)
+{
+    const CircleCollider2D& o = ObjectFromWrapperOrRaise<CircleCollider2D>(self);
+    return o.GetRadius();
+}
+
+void CircleCollider2D_set_radius(MonoObject* self, float v)
+{
+    CircleCollider2D& o = ObjectFromWrapperOrRaise<CircleCollider2D>(self);
+    o.SetRadius(v);
+}
+
+void BoxCollider2D_INTERNAL_get_size(MonoObject* self, Vector2f* value)
+{
+    const BoxCollider2D& o = ObjectFromWrapperOrRaise<BoxCollider2D>(self);
+    *value = o.GetSize();
+}
+
+void BoxCollider2D_INTERNAL_set_size(MonoObject* self, const Vector2f* value)
+{
+    BoxCollider2D& o = ObjectFromWrapperOrRaise<BoxCollider2D>(self);
+    const Vector2f v = *value;
+    o.SetSize(v);
+}
+
+void EdgeCollider2D_Reset(MonoObject* self)
+{
+    ObjectFromWrapperOrRaise<EdgeCollider2D>(self).Reset();
 }
 
 MonoObject* Collider2D_get_attachedRigidbody(MonoObject* self)
@@ -147,6 +258,29 @@ void PolygonCollider2D_INTERNAL_CALL_CreatePrimitive(MonoObject* self, int sides
         "QueltEngine." klass "::" method, reinterpret_cast<const void*>(&function)                                     \
     }
 
+// The name list keeps these rows after the body's.
+const Physics2DInternalCallRow kColliderPropertyCalls[] = {
+    QUELT_COLLIDER2D_CALL("Collider2D", "get_density", Collider2D_get_density),
+    QUELT_COLLIDER2D_CALL("Collider2D", "set_density", Collider2D_set_density),
+    QUELT_COLLIDER2D_CALL("Collider2D", "get_isTrigger", Collider2D_get_isTrigger),
+    QUELT_COLLIDER2D_CALL("Collider2D", "set_isTrigger", Collider2D_set_isTrigger),
+    QUELT_COLLIDER2D_CALL("Collider2D", "get_usedByEffector", Collider2D_get_usedByEffector),
+    QUELT_COLLIDER2D_CALL("Collider2D", "set_usedByEffector", Collider2D_set_usedByEffector),
+    QUELT_COLLIDER2D_CALL("Collider2D", "INTERNAL_get_offset", Collider2D_INTERNAL_get_offset),
+    QUELT_COLLIDER2D_CALL("Collider2D", "INTERNAL_set_offset", Collider2D_INTERNAL_set_offset),
+    QUELT_COLLIDER2D_CALL("Collider2D", "INTERNAL_get_bounds", Collider2D_INTERNAL_get_bounds),
+    QUELT_COLLIDER2D_CALL("Collider2D", "get_sharedMaterial", Collider2D_get_sharedMaterial),
+    QUELT_COLLIDER2D_CALL("Collider2D", "set_sharedMaterial", Collider2D_set_sharedMaterial),
+    QUELT_COLLIDER2D_CALL("Collider2D", "IsTouching", Collider2D_IsTouching),
+    QUELT_COLLIDER2D_CALL("Collider2D", "IsTouchingLayers", Collider2D_IsTouchingLayers),
+    QUELT_COLLIDER2D_CALL("CircleCollider2D", "get_radius", CircleCollider2D_get_radius),
+    QUELT_COLLIDER2D_CALL("CircleCollider2D", "set_radius", CircleCollider2D_set_radius),
+    QUELT_COLLIDER2D_CALL("BoxCollider2D", "INTERNAL_get_size", BoxCollider2D_INTERNAL_get_size),
+    QUELT_COLLIDER2D_CALL("BoxCollider2D", "INTERNAL_set_size", BoxCollider2D_INTERNAL_set_size),
+    QUELT_COLLIDER2D_CALL("EdgeCollider2D", "Reset", EdgeCollider2D_Reset),
+    {nullptr, nullptr},
+};
+
 const Physics2DInternalCallRow kColliderCalls[] = {
     QUELT_COLLIDER2D_CALL("Collider2D", "get_attachedRigidbody", Collider2D_get_attachedRigidbody),
     QUELT_COLLIDER2D_CALL("Collider2D", "get_errorState", Collider2D_get_errorState),
@@ -172,4 +306,9 @@ const Physics2DInternalCallRow kColliderCalls[] = {
 const Physics2DInternalCallRow* GetCollider2DInternalCalls()
 {
     return collider2d_bindings::kColliderCalls;
+}
+
+const Physics2DInternalCallRow* GetCollider2DPropertyInternalCalls()
+{
+    return collider2d_bindings::kColliderPropertyCalls;
 }

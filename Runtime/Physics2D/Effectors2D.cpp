@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Effectors2D.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -799,10 +800,10 @@ float SubmergedArea2D(const b2Shape& shape, const b2Transform& xf, float surface
         if (l > r)
         {
             centroid = p;
-            return 3.1415927f * r * r;
+            return kPI * r * r;
         }
         const float r2 = r * r, l2 = l * l;
-        const float area = r2 * (std::asin(l / r) + 1.5707964f) + l * std::sqrt(r2 - l2);
+        const float area = r2 * (std::asin(l / r) + kHalfPI) + l * std::sqrt(r2 - l2);
         centroid.Set(p.x, p.y - 0.6666667f * std::pow(r2 - l2, 1.5f) / area);
         return area;
     }

@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Joints2D.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -71,7 +72,7 @@ template <class TransferFunction> void JointSuspension2D::Transfer(TransferFunct
         transfer.Transfer(axis, "m_LocalAxis");
         if (transfer.DidReadLastProperty())
         {
-            m_Angle = IsFiniteVector(axis) ? std::atan2(axis.y, axis.x) * 0.5f / 3.1415927f * 360.0f : 90.0f;
+            m_Angle = IsFiniteVector(axis) ? std::atan2(axis.y, axis.x) * 0.5f / kPI * 360.0f : 90.0f;
             return;
         }
     }
@@ -161,6 +162,8 @@ void Joint2D::AwakeFromLoad(AwakeFromLoadMode mode)
         if (Rigidbody2D* other = ResolveConnectedBody())
             other->RefilterAttachedColliders();
     }
+    if ((int(mode) & kAwakeAnimationProperties) != 0)
+        ApplyAnimatedProperties();
 }
 
 void Joint2D::AddToManager()
@@ -411,6 +414,14 @@ void AnchoredJoint2D::Reset()
     m_ConnectedAnchor = Vector2f(0.0f, 0.0f);
 }
 
+bool AnchoredJoint2D::PassesGateWithLocalAnchors(b2Vec2& localA, b2Vec2& localB)
+{
+    if (!PassesCreationGate())
+        return false;
+    CalculateLocalAnchors(localA, localB);
+    return true;
+}
+
 void AnchoredJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
@@ -514,19 +525,16 @@ void DistanceJoint2D::CheckConsistency()
     m_Distance = ClampOrKeep(m_Distance, 0.005f, kLimit, 1.0f);
 }
 
-void DistanceJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void DistanceJoint2D::ApplyAnimatedProperties()
 {
-    AnchoredJoint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-        SetDistance(m_Distance);
+    SetDistance(m_Distance);
 }
 
 void DistanceJoint2D::CreateJoint()
 {
-    if (!PassesCreationGate())
-        return;
     b2Vec2 a, b;
-    CalculateLocalAnchors(a, b);
+    if (!PassesGateWithLocalAnchors(a, b))
+        return;
     if (m_AutoConfigureDistance && !m_CreatedSinceActivation)
         m_Distance = Clamped(GetWorldAnchorDistance(a, b), 0.005f, kLimit);
     if (m_MaxDistanceOnly)
@@ -625,23 +633,18 @@ void SpringJoint2D::CheckConsistency()
     m_Frequency = ClampOrKeep(m_Frequency, 0.0f, kLimit, 1.0f);
 }
 
-void SpringJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void SpringJoint2D::ApplyAnimatedProperties()
 {
-    AnchoredJoint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-    {
-        SetDistance(m_Distance);
-        SetDampingRatio(m_DampingRatio);
-        SetFrequency(m_Frequency);
-    }
+    SetDistance(m_Distance);
+    SetDampingRatio(m_DampingRatio);
+    SetFrequency(m_Frequency);
 }
 
 void SpringJoint2D::CreateJoint()
 {
-    if (!PassesCreationGate())
-        return;
     b2Vec2 a, b;
-    CalculateLocalAnchors(a, b);
+    if (!PassesGateWithLocalAnchors(a, b))
+        return;
     if (m_AutoConfigureDistance && !m_CreatedSinceActivation)
         m_Distance = Clamped(GetWorldAnchorDistance(a, b), 0.005f, kLimit);
     b2DistanceJointDef def;
@@ -711,22 +714,17 @@ void FixedJoint2D::CheckConsistency()
     m_Frequency = ClampOrKeep(m_Frequency, 0.0f, kLimit, 0.0f);
 }
 
-void FixedJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void FixedJoint2D::ApplyAnimatedProperties()
 {
-    AnchoredJoint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-    {
-        SetDampingRatio(m_DampingRatio);
-        SetFrequency(m_Frequency);
-    }
+    SetDampingRatio(m_DampingRatio);
+    SetFrequency(m_Frequency);
 }
 
 void FixedJoint2D::CreateJoint()
 {
-    if (!PassesCreationGate())
-        return;
     b2Vec2 a, b;
-    CalculateLocalAnchors(a, b);
+    if (!PassesGateWithLocalAnchors(a, b))
+        return;
     b2WeldJointDef def;
     def.localAnchorA = a;
     def.localAnchorB = b;
@@ -810,25 +808,20 @@ void HingeJoint2D::CheckConsistency()
     m_AngleLimits.m_UpperAngle = ClampOrKeep(m_AngleLimits.m_UpperAngle, -kLimit, kLimit, 359.0f);
 }
 
-void HingeJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void HingeJoint2D::ApplyAnimatedProperties()
 {
-    AnchoredJoint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-    {
-        const bool useMotor = m_UseMotor, useLimits = m_UseLimits;
-        SetMotor(m_Motor);
-        SetLimits(m_AngleLimits);
-        SetUseMotor(useMotor);
-        SetUseLimits(useLimits);
-    }
+    const bool useMotor = m_UseMotor, useLimits = m_UseLimits;
+    SetMotor(m_Motor);
+    SetLimits(m_AngleLimits);
+    SetUseMotor(useMotor);
+    SetUseLimits(useLimits);
 }
 
 void HingeJoint2D::CreateJoint()
 {
-    if (!PassesCreationGate())
-        return;
     b2Vec2 a, b;
-    CalculateLocalAnchors(a, b);
+    if (!PassesGateWithLocalAnchors(a, b))
+        return;
     b2Body* own = GetOwnB2Body();
     b2Body* other = GetConnectedB2Body();
     b2RevoluteJointDef def;
@@ -1009,25 +1002,20 @@ void SliderJoint2D::CheckConsistency()
     AnchoredJoint2D::CheckConsistency();
 }
 
-void SliderJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void SliderJoint2D::ApplyAnimatedProperties()
 {
-    AnchoredJoint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-    {
-        const bool useMotor = m_UseMotor, useLimits = m_UseLimits;
-        SetMotor(m_Motor);
-        SetLimits(m_TranslationLimits);
-        SetUseMotor(useMotor);
-        SetUseLimits(useLimits);
-    }
+    const bool useMotor = m_UseMotor, useLimits = m_UseLimits;
+    SetMotor(m_Motor);
+    SetLimits(m_TranslationLimits);
+    SetUseMotor(useMotor);
+    SetUseLimits(useLimits);
 }
 
 void SliderJoint2D::CreateJoint()
 {
-    if (!PassesCreationGate())
-        return;
     b2Vec2 a, b;
-    CalculateLocalAnchors(a, b);
+    if (!PassesGateWithLocalAnchors(a, b))
+        return;
     b2Body* own = GetOwnB2Body();
     b2Body* other = GetConnectedB2Body();
     if (own == nullptr || other == nullptr)
@@ -1182,15 +1170,11 @@ void WheelJoint2D::CheckConsistency()
     m_Suspension.m_Angle = ClampOrKeep(m_Suspension.m_Angle, -kLimit, kLimit, 90.0f);
 }
 
-void WheelJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void WheelJoint2D::ApplyAnimatedProperties()
 {
-    AnchoredJoint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-    {
-        const bool useMotor = m_UseMotor;
-        SetMotor(m_Motor);
-        SetUseMotor(useMotor);
-    }
+    const bool useMotor = m_UseMotor;
+    SetMotor(m_Motor);
+    SetUseMotor(useMotor);
 }
 
 void WheelJoint2D::CreateJoint()
@@ -1200,7 +1184,7 @@ void WheelJoint2D::CreateJoint()
     Rigidbody2D* other = ResolveConnectedBody();
     if (other == nullptr || other->GetGameObjectPtr() == nullptr || !other->GetGameObject().IsActive())
         return;
-    const float alpha = m_Suspension.m_Angle / 360.0f * 2.0f * 3.1415927f;
+    const float alpha = m_Suspension.m_Angle / 360.0f * 2.0f * kPI;
     b2WheelJointDef def;
     def.localAnchorA = Scaled(LossyScaleOf(*this), m_Anchor);
     def.localAnchorB = Scaled(LossyScaleOf(*other), m_ConnectedAnchor);
@@ -1293,22 +1277,17 @@ void FrictionJoint2D::CheckConsistency()
     m_MaxTorque = ClampOrKeep(m_MaxTorque, 0.0f, kLimit, 1.0f);
 }
 
-void FrictionJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void FrictionJoint2D::ApplyAnimatedProperties()
 {
-    AnchoredJoint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-    {
-        SetMaxForce(m_MaxForce);
-        SetMaxTorque(m_MaxTorque);
-    }
+    SetMaxForce(m_MaxForce);
+    SetMaxTorque(m_MaxTorque);
 }
 
 void FrictionJoint2D::CreateJoint()
 {
-    if (!PassesCreationGate())
-        return;
     b2Vec2 a, b;
-    CalculateLocalAnchors(a, b);
+    if (!PassesGateWithLocalAnchors(a, b))
+        return;
     b2FrictionJointDef def;
     def.localAnchorA = a;
     def.localAnchorB = b;
@@ -1376,17 +1355,13 @@ void RelativeJoint2D::CheckConsistency()
         m_AngularOffset = 0.0f;
 }
 
-void RelativeJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void RelativeJoint2D::ApplyAnimatedProperties()
 {
-    Joint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-    {
-        SetMaxForce(m_MaxForce);
-        SetMaxTorque(m_MaxTorque);
-        SetCorrectionScale(m_CorrectionScale);
-        SetLinearOffset(m_LinearOffset);
-        SetAngularOffset(m_AngularOffset);
-    }
+    SetMaxForce(m_MaxForce);
+    SetMaxTorque(m_MaxTorque);
+    SetCorrectionScale(m_CorrectionScale);
+    SetLinearOffset(m_LinearOffset);
+    SetAngularOffset(m_AngularOffset);
 }
 
 void RelativeJoint2D::CreateJoint()
@@ -1537,16 +1512,12 @@ void TargetJoint2D::CheckConsistency()
     m_EnableCollision = true;
 }
 
-void TargetJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
+void TargetJoint2D::ApplyAnimatedProperties()
 {
-    Joint2D::AwakeFromLoad(mode);
-    if ((int(mode) & kAwakeAnimationProperties) != 0)
-    {
-        SetTarget(m_Target);
-        SetMaxForce(m_MaxForce);
-        SetDampingRatio(m_DampingRatio);
-        SetFrequency(m_Frequency);
-    }
+    SetTarget(m_Target);
+    SetMaxForce(m_MaxForce);
+    SetDampingRatio(m_DampingRatio);
+    SetFrequency(m_Frequency);
 }
 
 void TargetJoint2D::CreateJoint()

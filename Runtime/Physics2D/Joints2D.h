@@ -118,6 +118,9 @@ public:
 protected:
     // Active game object, and a named connected body on an active one.
     bool PassesCreationGate() const;
+    // After an animation wrote the properties (an awake with
+    // kAwakeAnimationProperties): set them again through their setters.
+    virtual void ApplyAnimatedProperties() {}
     Rigidbody2D* ResolveConnectedBody() const;
     bool IsActiveAndEnabled() const;
     void CreateJointFromDef(b2JointDef& def);
@@ -155,6 +158,9 @@ public:
     float GetWorldAnchorDistance(const b2Vec2& localA, const b2Vec2& localB);
 
 protected:
+    // What every anchored joint's creation starts with: the gate, then the
+    // local anchors. False when no joint is to be made.
+    bool PassesGateWithLocalAnchors(b2Vec2& localA, b2Vec2& localB);
     bool m_AutoConfigureConnectedAnchor;
     Vector2f m_Anchor;
     Vector2f m_ConnectedAnchor;
@@ -167,7 +173,7 @@ public:
     DistanceJoint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -192,7 +198,7 @@ public:
     SpringJoint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -220,7 +226,7 @@ public:
     FixedJoint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     void DestroyJoint(bool connectedBodyChanged) override;
     QUELT_DECLARE_OBJECT_SERIALIZE()
@@ -246,7 +252,7 @@ public:
     HingeJoint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     void DestroyJoint(bool connectedBodyChanged) override;
     QUELT_DECLARE_OBJECT_SERIALIZE()
@@ -282,7 +288,7 @@ public:
     SliderJoint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     void DestroyJoint(bool connectedBodyChanged) override;
     QUELT_DECLARE_OBJECT_SERIALIZE()
@@ -324,7 +330,7 @@ public:
     WheelJoint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -352,7 +358,7 @@ public:
     FrictionJoint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -374,7 +380,7 @@ public:
     RelativeJoint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -410,7 +416,7 @@ public:
     void Reset() override;
     void SmartReset() override;
     void CheckConsistency() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ApplyAnimatedProperties() override;
     void CreateJoint() override;
     bool IsBodyOrderSwapped() const override { return true; }
     bool SupportsConnectedBody() const override { return false; }

@@ -157,7 +157,7 @@ const Physics2DInternalCallRow* GetPhysics2DInternalCalls()
         std::vector<Physics2DInternalCallRow> all;
         for (const Physics2DInternalCallRow* table :
              {kInternalCalls, GetPhysics2DQueryInternalCalls(), GetCollider2DInternalCalls(),
-              GetRigidbody2DInternalCalls(), GetJoint2DInternalCalls()})
+              GetRigidbody2DInternalCalls(), GetCollider2DPropertyInternalCalls(), GetJoint2DInternalCalls()})
             for (const Physics2DInternalCallRow* row = table; row->name != nullptr; ++row)
                 all.push_back(*row);
         all.push_back(Physics2DInternalCallRow{nullptr, nullptr});

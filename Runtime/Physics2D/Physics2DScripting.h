@@ -34,7 +34,9 @@ const Physics2DInternalCallRow* GetPhysics2DQueryInternalCalls();
 const Physics2DInternalCallRow* GetCollider2DInternalCalls();
 // The Rigidbody2D calls beyond the first two.
 const Physics2DInternalCallRow* GetRigidbody2DInternalCalls();
-// The joint, effector, constant force and material calls, and the rest of
-// the collider calls.
+// The collider calls of density, trigger, offset, bounds, material,
+// touching and the shapes' sizes.
+const Physics2DInternalCallRow* GetCollider2DPropertyInternalCalls();
+// The joint, effector, constant force and material calls.
 const Physics2DInternalCallRow* GetJoint2DInternalCalls();
 void RegisterPhysics2DInternalCalls();

@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/DeferredHelperPasses.h"
 #include "Runtime/Rendering/DeferredLights.h"
+#include "Runtime/Rendering/DeferredLoopSetup.h"
 #include "Runtime/Rendering/DeferredReflections.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/RenderNodeBatcher.h"
@@ -478,26 +479,13 @@ void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     ShaderPassContext& context = CreateSharedPassContext();
     const bool hdr = camera.GetUsingHDR();
 
-    // 2. The order and the sort, on jobs.
-    dynamic_array<int> order(kMemTempAlloc);
-    order.resize_uninitialized(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i)
-        order[i] = int(i);
-    JobGroupID sortFence;
-    ParallelSortRenderObjects(objects.data(), objects.data() + objects.size(), objects.size(),
-                              camera.GetShouldUseOpaqueDepthSorting(), sortFence,
-                              [](const RenderObjectData& a, const RenderObjectData& b, bool frontToBack)
-                              { return CompareRenderObjectsDeferred(a, b, frontToBack); });
-
-    // 3 and 4.
-    const Vector4f fade = SetDeferredFadeAndAmbient(camera);
-
-    // 5 to 8.
-    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
-    if (cameraTarget != nullptr)
-        cameraTarget->Create();
-    LightLayerStencilMap map;
-    BuildLightLayerStencilMap(map);
+    // 2 to 8: the sort (on jobs), the fade and ambient, the target and the stencil map.
+    DeferredLoopSetup setup;
+    BeginDeferredLoop(camera, objects, CompareRenderObjectsDeferred, setup);
+    dynamic_array<int>& order = setup.order;
+    const Vector4f fade = setup.fade;
+    RenderTexture* cameraTarget = setup.cameraTarget;
+    LightLayerStencilMap& map = setup.map;
     Quelt::Material* reflections =
         GetRenderPathMaterial(kRenderPathDeferredReflections, kDeferredReflectionsRequiredPasses);
     const bool reflectionsEnabled =
@@ -506,7 +494,7 @@ void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     SetDeferredBuiltinVector("quelt_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
 
     // 9 to 11.
-    WaitForJobGroupAndClear(sortFence);
+    WaitForJobGroupAndClear(setup.sortFence);
     const float inf = std::numeric_limits<float>::infinity();
     MinMaxAABB receiverBounds(Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf));
     DeferredPassState state;

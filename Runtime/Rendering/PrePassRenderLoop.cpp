@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/DeferredHelperPasses.h"
 #include "Runtime/Rendering/DeferredLights.h"
+#include "Runtime/Rendering/DeferredLoopSetup.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/RenderNodeBatcher.h"
 #include "Runtime/Rendering/RenderPathMaterials.h"
@@ -447,27 +448,16 @@ void PrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderOb
     ShaderPassContext& context = CreateSharedPassContext();
     const bool hdr = camera.GetUsingHDR();
 
-    // 1.
-    dynamic_array<int> order(kMemTempAlloc);
-    order.resize_uninitialized(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i)
-        order[i] = int(i);
-    JobGroupID sortFence;
-    ParallelSortRenderObjects(objects.data(), objects.data() + objects.size(), objects.size(),
-                              camera.GetShouldUseOpaqueDepthSorting(), sortFence,
-                              [](const RenderObjectData& a, const RenderObjectData& b, bool frontToBack)
-                              { return CompareRenderObjectsPrePass(a, b, frontToBack); });
-    // 2 and 3.
-    const Vector4f fade = SetDeferredFadeAndAmbient(camera);
+    // 1 to 4: the sort (on jobs), the fade and ambient, the target and the stencil map.
+    DeferredLoopSetup setup;
+    BeginDeferredLoop(camera, objects, CompareRenderObjectsPrePass, setup);
+    dynamic_array<int>& order = setup.order;
+    const Vector4f fade = setup.fade;
     SetDeferredBuiltinVector("quelt_LightmapFade", fade);
-    // 4.
-    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
-    if (cameraTarget != nullptr)
-        cameraTarget->Create();
-    LightLayerStencilMap map;
-    BuildLightLayerStencilMap(map);
+    RenderTexture* cameraTarget = setup.cameraTarget;
+    LightLayerStencilMap& map = setup.map;
     context.renderLoopValues[0] &= ~kPrePassLightingStageFlag;
-    WaitForJobGroupAndClear(sortFence);
+    WaitForJobGroupAndClear(setup.sortFence);
     // 5 and 6.
     const float inf = std::numeric_limits<float>::infinity();
     MinMaxAABB receiverBounds(Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf));

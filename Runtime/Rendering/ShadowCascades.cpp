@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/ShadowCascades.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Rendering/Camera.h"
 
 #include <algorithm>
@@ -551,7 +552,7 @@ void CalculateSpotLightShadowMatrices(const Matrix4x4f& worldToLocalNoScale, flo
     Matrix4x4f flip;
     flip.SetScale(Vector3f(1, 1, -1));
     view = flip * worldToLocalNoScale;
-    const float halfAngle = spotAngle * 0.5f * 3.14159265358979f / 180.0f;
+    const float halfAngle = spotAngle * 0.5f * kPI / 180.0f;
     projection.SetPerspectiveCotan(std::cos(halfAngle) / std::sin(halfAngle), std::max(0.1f, shadowNearPlane), range);
     worldToShadow = GetShadowBiasMatrix() * projection * view;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/EulerAngles.h"
 #include "Runtime/Core/Math/GradientNoise.h"
 #include "Runtime/Core/Math/HalfFloat.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Core/Math/SRGBCurves.h"
@@ -224,7 +225,7 @@ void Matrix4x4_INTERNAL_CALL_Perspective(float fov, float aspect, float zNear, f
 
 void Quaternion_INTERNAL_CALL_AngleAxis(float angle, const Vector3f* axis, Quaternionf* out)
 {
-    *out = AxisAngleRotation(*axis, angle * 2.0f * 3.1415927f / 360.0f);
+    *out = AxisAngleRotation(*axis, angle * 2.0f * kPI / 360.0f);
 }
 void Quaternion_INTERNAL_CALL_AxisAngle(const Vector3f* axis, float angle, Quaternionf* out)
 {

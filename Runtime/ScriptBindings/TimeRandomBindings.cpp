@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBindings/TimeRandomBindings.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Utilities/Rand.h"
 #include "Runtime/Objects/Transform/TransformType.h"
 #include "Runtime/Player/SceneManager/ScriptingRand.h"
@@ -87,8 +88,6 @@ namespace RandomICalls
 {
 namespace
 {
-const float kTwoPi = 6.2831855f;
-
 // t * min + (1 - t) * max, in float arithmetic.
 float RangedFloat(float t, float min, float max)
 {
@@ -99,7 +98,7 @@ Vector3f UnitVector(Rand& r)
 {
     const float t1 = r.GetFloat();
     const float z = 1.0f - t1 - t1;
-    const float phi = RangedFloat(r.GetFloat(), 0.0f, kTwoPi);
+    const float phi = RangedFloat(r.GetFloat(), 0.0f, kTwoPI);
     const float radius = std::sqrt(1.0f - z * z);
     return Vector3f(std::cos(phi) * radius, std::sin(phi) * radius, z);
 }
@@ -143,7 +142,7 @@ void INTERNAL_get_insideUnitSphere(Vector3f* out)
 void GetRandomUnitCircle(Vector2f* out)
 {
     Rand& r = GetScriptingRand();
-    const float phi = RangedFloat(r.GetFloat(), 0.0f, kTwoPi);
+    const float phi = RangedFloat(r.GetFloat(), 0.0f, kTwoPI);
     const float radius = std::pow(RangedFloat(r.GetFloat(), 0.0f, 1.0f), 0.5f);
     *out = Vector2f(std::cos(phi) * radius, std::sin(phi) * radius);
 }
@@ -162,8 +161,8 @@ void INTERNAL_get_rotationUniform(Quaternionf* out)
 {
     Rand& r = GetScriptingRand();
     const float a = RangedFloat(r.GetFloat(), 0.0f, 1.0f);
-    const float theta1 = RangedFloat(r.GetFloat(), 0.0f, kTwoPi);
-    const float theta2 = RangedFloat(r.GetFloat(), 0.0f, kTwoPi);
+    const float theta1 = RangedFloat(r.GetFloat(), 0.0f, kTwoPI);
+    const float theta2 = RangedFloat(r.GetFloat(), 0.0f, kTwoPI);
     const float s1 = std::sqrt(1.0f - a);
     const float s2 = std::sqrt(a);
     *out = PositiveW(

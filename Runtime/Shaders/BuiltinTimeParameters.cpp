@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/BuiltinTimeParameters.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ActiveColorSpaceValues.h"
@@ -30,7 +31,7 @@ void UpdateBuiltinTimeParameters(float t)
         t = float(time.timeSinceLevelLoad);
     const float dt = ClampDeltaTime(time.deltaTime);
     const float sdt = ClampDeltaTime(time.smoothDeltaTime);
-    const float pi = 3.1415927f;
+    const float pi = kPI;
 
     BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     Vector4f* v = values.vectors;

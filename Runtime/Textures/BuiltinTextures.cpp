@@ -1,5 +1,6 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -190,8 +191,7 @@ void InitializeBuiltinTextures()
     b.randomRotation = Make2D("QueltRandomRotation", 16, 16, kTexFormatRGBA32, false, 0,
                               [](uint8_t* p, int, int, int, int)
                               {
-                                  const float angle =
-                                      float(gBuiltinRandom.Next() & 0x7FFFFF) * 1.192093e-7f * 6.2831855f;
+                                  const float angle = float(gBuiltinRandom.Next() & 0x7FFFFF) * 1.192093e-7f * kTwoPI;
                                   const float c = std::cos(angle), s = std::sin(angle);
                                   p[0] = UnitToByte(c * 0.5f + 0.5f);
                                   p[1] = UnitToByte(0.5f - s * 0.5f);
@@ -262,7 +262,7 @@ void InitializeBuiltinTextures()
                                 const float n = 10.0f / std::log2((1.0f - r) * 0.968f + 0.03f);
                                 const float power = n * n * 0.25f;
                                 float v = std::pow(std::pow(float(x) / float(w - 1), 0.25f), power) * (power + 2.0f) /
-                                          6.2831855f / std::pow(16.0f, 2.2f);
+                                          kTwoPI / std::pow(16.0f, 2.2f);
                                 v = LinearToGammaValue(std::min(std::max(v, 0.0f), 1.0f));
                                 if (r <= 0.05f && x == w - 1)
                                     v *= r / 0.05f;

@@ -30,7 +30,7 @@ void CollectTextures(dynamic_array<Object*>& textures, bool sorted)
 
 void ReloadTexturesForDevice()
 {
-    Texture::ReloadAll(true, true, false);
+    Texture::ReloadAll(/*unload=*/true, /*load=*/true, /*forceUnloadAll=*/false);
 }
 } // namespace
 

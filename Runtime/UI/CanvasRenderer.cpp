@@ -156,7 +156,7 @@ void CanvasRenderer::SetTexture(Texture* texture)
     const int32_t id = texture != nullptr ? int32_t(texture->GetTextureID()) : 0;
     bool alpha8 = false;
     if (texture != nullptr && texture->GetClassID() == ClassID(Texture2D))
-        alpha8 = static_cast<Texture2D*>(texture)->GetDataFormat() == 1;
+        alpha8 = static_cast<Texture2D*>(texture)->GetDataFormat() == kTexFormatAlpha8;
     if (id == m_TextureID && alpha8 == m_IsAlpha8)
         return;
     m_TextureID = id;
@@ -272,7 +272,8 @@ void CanvasRenderer::Clear()
         m_IsAlpha8 = false;
         MarkDirty(kCanvasDirtyMaterials | kCanvasDirtyRebatch);
     }
-    MarkDirty(0xC6D);
+    MarkDirty(kCanvasDirtyBounds | kCanvasDirtyLocalBounds | kCanvasDirtyMaterials | kCanvasDirtyMesh |
+              kCanvasDirtyColor | kCanvasDirtySyncInactive | kCanvasDirtyRebatch);
 }
 
 void CanvasRenderer::AttachToCanvas(Canvas* canvas, bool pop)
@@ -281,7 +282,7 @@ void CanvasRenderer::AttachToCanvas(Canvas* canvas, bool pop)
         return;
     m_Canvas = canvas;
     canvas->GetElementList().AddSlot(pop ? m_PopSlot : m_MainSlot);
-    m_DirtyFlags |= 0xBFF;
+    m_DirtyFlags |= kCanvasDirtyAll & ~kCanvasDirtySyncInactive;
     m_VertexCount = 0;
     m_IndexCount = 0;
     Queue();

@@ -35,6 +35,7 @@ enum CanvasRendererDirty : uint16_t
     kCanvasDirtyCull = 0x200,
     kCanvasDirtySyncInactive = 0x400,
     kCanvasDirtyRebatch = 0x800,
+    kCanvasDirtyAll = 0xFFF,
 };
 
 class CanvasRenderer : public Quelt::Component

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/GenericCurveTable.h"
 #include "Runtime/Core/Math/EulerAngles.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Tools/GameBuilder/ClipCurveCompiler.h"
 #include "Tools/GameBuilder/DescriptionError.h"
@@ -112,7 +113,7 @@ void ReadKeys(const rapidjson::Value& curve, const std::string& path, size_t n, 
             if (euler != nullptr)
             {
                 const std::vector<float> d = KeyNumbers(*euler, at + ".euler", 3);
-                const float toRadians = 3.14159265358979f / 180.0f;
+                const float toRadians = kPI / 180.0f;
                 k.value = EulerToQuaternion(Vector3f(d[0] * toRadians, d[1] * toRadians, d[2] * toRadians));
             }
             else

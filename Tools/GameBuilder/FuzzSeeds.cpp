@@ -6,6 +6,7 @@
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Lighting/Billboard/BillboardAsset.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -198,7 +199,7 @@ bool WriteBillboardSeedFiles(const char* folder, QueltStr* error)
         std::vector<uint16_t> indices;
         for (int i = 0; i < seed.sides; ++i)
         {
-            const float a = 6.2831855f * float(i) / float(seed.sides);
+            const float a = kTwoPI * float(i) / float(seed.sides);
             outline.push_back(Vector2f(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)));
             indices.insert(indices.end(), {0, uint16_t(1 + i), uint16_t(1 + (i + 1) % seed.sides)});
         }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -176,8 +177,6 @@ Mesh& CreateMeshOfKind(GameBuilder& builder, MeshKind kind, uint8_t compression)
 
 namespace
 {
-const float kPi = 3.14159265358979f;
-
 // A square face from its lower left corner, seen from outside: up is the
 // edge u, right the edge v. The texture stands upright on it, its u to the
 // right and its v up, so that an image is not mirrored.
@@ -206,10 +205,10 @@ MeshGeometry MakeRoundGeometry(float radius, float lift, int rings, int segments
     MeshGeometry g;
     for (int r = 0; r <= rings; ++r)
     {
-        const float theta = kPi * float(r) / float(rings);
+        const float theta = kPI * float(r) / float(rings);
         for (int s = 0; s <= segments; ++s)
         {
-            const float phi = 2.0f * kPi * float(s) / float(segments);
+            const float phi = 2.0f * kPI * float(s) / float(segments);
             const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
             const float offset = r * 2 < rings ? lift : r * 2 > rings ? -lift : 0.0f;
             g.positions.push_back(n * radius + Vector3f(0, offset, 0));
@@ -240,7 +239,7 @@ MeshGeometry MakeCylinderGeometry(int segments)
     for (int side = 0; side < 2; ++side)
         for (int s = 0; s <= segments; ++s)
         {
-            const float phi = 2.0f * kPi * float(s) / float(segments);
+            const float phi = 2.0f * kPI * float(s) / float(segments);
             const Vector3f n(std::cos(phi), 0, std::sin(phi));
             g.positions.push_back(n * 0.5f + Vector3f(0, side == 0 ? 1.0f : -1.0f, 0));
             g.normals.push_back(n);
@@ -262,7 +261,7 @@ MeshGeometry MakeCylinderGeometry(int segments)
         g.uvs.push_back(Vector2f(0.5f, 0.5f));
         for (int s = 0; s <= segments; ++s)
         {
-            const float phi = 2.0f * kPi * float(s) / float(segments);
+            const float phi = 2.0f * kPI * float(s) / float(segments);
             g.positions.push_back(Vector3f(0.5f * std::cos(phi), y, 0.5f * std::sin(phi)));
             g.normals.push_back(Vector3f(0, y, 0));
             g.uvs.push_back(Vector2f(0.5f + 0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi)));

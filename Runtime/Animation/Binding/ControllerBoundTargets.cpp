@@ -11,6 +11,7 @@
 #include "Runtime/Animator/Skeleton.h"
 #include "Runtime/Animator/SkeletonOperations.h"
 #include "Runtime/Core/Math/EulerAngles.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Objects/ClassIDType.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -132,9 +133,9 @@ float BoundTargetsAtanApprox(float numerator, float denominator)
     const float t = std::fmin(a, b) / larger;
     float r = t * (0.97056276f - 0.18951416f * t * t);
     if (a > b)
-        r = 1.5707964f - r;
+        r = kHalfPI - r;
     if (denominator < 0.0f)
-        r = 3.1415927f - r;
+        r = kPI - r;
     return std::copysign(r, numerator);
 }
 

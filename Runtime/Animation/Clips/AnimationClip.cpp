@@ -3,6 +3,7 @@
 #include "Runtime/Animator/BlobCopy.h"
 #include "Runtime/Animator/BlockTransfer.h"
 #include "Runtime/Animator/GenericCurveTable.h"
+#include "Runtime/Animator/StoredConstantTransfer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -556,37 +557,20 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
 
 template <class TransferFunction> void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
-    if constexpr (kIsStreamedRead<TransferFunction> || std::is_same_v<TransferFunction, SafeBinaryRead>)
+    if constexpr (kIsStoredConstantRead<TransferFunction>)
     {
-        if (m_MuscleClip == nullptr)
-        {
-            // The stored size only sizes the first block: a file can not ask
-            // for more than it holds.
-            const uint64_t remaining = transfer.GetCachedReader().GetRemainingBytes();
-            m_MuscleClip = NewMuscleClip(size_t(std::min<uint64_t>(m_MuscleClipSize, remaining)));
-            if (m_MuscleClip == nullptr)
+        ReadStoredConstant(
+            transfer, m_MuscleClip, m_MuscleClipSize, kBoundByStoredBytes, "m_MuscleClip",
+            [this](size_t reservation) { return NewMuscleClip(reservation); },
+            [this]
             {
                 ErrorStringObject(
                     Format("Could not allocate the muscle clip of the animation clip '%s'.", GetName()).c_str(),
                     GetInstanceID());
-                transfer.MarkBlockUnreadable();
-                return;
-            }
-        }
-        transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
+            });
     }
-    else if constexpr (kIsStreamedWrite<TransferFunction>)
-    {
-        if (m_MuscleClip == nullptr)
-            m_MuscleClip = NewMuscleClip(m_MuscleClipSize);
-        if (m_MuscleClip != nullptr)
-            transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
-        else
-        {
-            ClipMuscleConstant fallback;
-            transfer.Transfer(fallback, "m_MuscleClip");
-        }
-    }
+    else if constexpr (kIsStoredConstantWrite<TransferFunction>)
+        WriteStoredConstant(transfer, m_MuscleClip, "m_MuscleClip", [this] { return NewMuscleClip(m_MuscleClipSize); });
     else
     {
         // The type tree and the remapper walk a default constant (and a

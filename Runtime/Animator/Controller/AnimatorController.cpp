@@ -7,6 +7,7 @@
 #include "Runtime/Animator/StateMachine/BlendTree.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
+#include "Runtime/Animator/StoredConstantTransfer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -284,35 +285,25 @@ void AnimatorController::DropConstant()
 
 template <class TransferFunction> void AnimatorController::TransferConstant(TransferFunction& transfer)
 {
-    constexpr bool kStreamedRead = std::is_same_v<TransferFunction, StreamedBinaryRead<false>> ||
-                                   std::is_same_v<TransferFunction, StreamedBinaryRead<true>>;
-    constexpr bool kSafeRead = std::is_same_v<TransferFunction, SafeBinaryRead>;
-    constexpr bool kStreamedWrite = std::is_same_v<TransferFunction, StreamedBinaryWrite<false>> ||
-                                    std::is_same_v<TransferFunction, StreamedBinaryWrite<true>>;
-    if constexpr (kStreamedRead || kSafeRead)
+    if constexpr (kIsStoredConstantRead<TransferFunction>)
     {
-        if (m_Controller == nullptr)
-        {
-            // The stored size only sizes the first block. In memory a
-            // constant takes a few times its stored bytes at most, so a
-            // file cannot ask for much more than it holds.
-            const uint64_t remaining = transfer.GetCachedReader().GetRemainingBytes();
-            const size_t reserve = size_t(std::min<uint64_t>(m_ControllerSize, remaining * 8 + 4096));
-            // What was reserved is what a write-back stores.
-            m_ControllerSize = uint32_t(reserve);
-            if (!m_Allocator.ReserveBlock(reserve) || (m_Controller = NewControllerConstant()) == nullptr)
+        ReadStoredConstant(
+            transfer, m_Controller, m_ControllerSize, kBoundByExpandedBytes, "m_Controller",
+            [this](size_t reservation)
+            {
+                // What was reserved is what a write-back stores.
+                m_ControllerSize = uint32_t(reservation);
+                return m_Allocator.ReserveBlock(reservation) ? NewControllerConstant() : nullptr;
+            },
+            [this]
             {
                 ErrorStringObject(
                     Format("Could not allocate the constant of the animator controller '%s'.", GetName()).c_str(),
                     GetInstanceID());
                 m_ControllerSize = 0;
-                transfer.MarkBlockUnreadable();
-                return;
-            }
-        }
-        transfer.Transfer(*m_Controller, "m_Controller");
+            });
     }
-    else if constexpr (kStreamedWrite)
+    else if constexpr (kIsStoredConstantWrite<TransferFunction>)
     {
         // A controller without a constant writes an empty one and stays
         // without: writing allocates nothing.

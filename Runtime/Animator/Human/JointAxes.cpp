@@ -5,6 +5,7 @@
 #include "Runtime/Animator/Human/HumanTwist.h"
 #include "Runtime/Animator/Math/Rotations.h"
 #include "Runtime/Animator/SkeletonOperations.h"
+#include "Runtime/Core/Math/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ float JointAxesFastAcos(float x)
 {
     const float y = std::fabs(x);
     const float p = (-0.0472596f * y * y + 0.202755f * y - 1.57046f) * std::sqrt(1.0f - y) + 1.57046f;
-    return 1.5707964f - CopySignBit(p, x);
+    return kHalfPI - CopySignBit(p, x);
 }
 
 float JointAxesFastLog2(float x)

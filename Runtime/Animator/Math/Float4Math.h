@@ -8,6 +8,7 @@
 // processor's estimates by exact divisions and square roots.
 
 #include "Runtime/Animator/AnimatorMath.h"
+#include "Runtime/Core/Math/MathConstants.h"
 
 #include <cfloat>
 #include <cmath>
@@ -203,9 +204,9 @@ inline float FastAtan2(float y, float x)
     const float r = std::fmin(ax, ay) / std::fmax(std::fmax(ax, ay), FLT_MIN);
     float a = r * (r * r * -0.18951416f + 0.97056276f);
     if (ay > ax)
-        a = 1.5707964f - a;
+        a = kHalfPI - a;
     if (x < 0.0f)
-        a = 3.1415927f - a;
+        a = kPI - a;
     return CopySignBit(a, y);
 }
 
@@ -221,8 +222,8 @@ inline float FastAsin(float v)
 // the result stays finite.
 inline float TanHalfAngle(float a)
 {
-    float w = std::fabs(a) + 3.1415927f;
-    w = w - std::trunc(w / 6.2831855f) * 6.2831855f - 3.1415927f;
+    float w = std::fabs(a) + kPI;
+    w = w - std::trunc(w / kTwoPI) * kTwoPI - kPI;
     w = FlipSign(w, a);
     const float h = std::fmax(std::fmin(0.5f * w, 1.5707954f), -1.5707954f);
     float s, c;

@@ -1,5 +1,7 @@
 #include "Runtime/Animator/StateMachine/BlendTreeWeights.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -127,7 +129,7 @@ float AngleBetween2D(const Vector2f& a, const Vector2f& b)
     const float lengths = std::sqrt(a.x * a.x + a.y * a.y) * std::sqrt(b.x * b.x + b.y * b.y);
     const float cosine = (a.x * b.x + a.y * b.y) / lengths;
     if (std::isnan(cosine))
-        return 3.14159265f;
+        return kPI;
     return std::acos(std::clamp(cosine, -1.0f, 1.0f));
 }
 } // namespace animator

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/EulerAngles.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Rotations.h"
 
@@ -40,7 +41,7 @@ void EulerToQuaternion(Quaternionf& out, const Vector3f& euler, math::RotationOr
 
 Vector3f WrapEulerAnglesToPositive(const Vector3f& euler)
 {
-    const double kTwoPi = 6.2831854820251465;
+    const double kTwoPi = double(kTwoPI);
     Vector3f r = euler;
     for (int i = 0; i < 3; ++i)
     {
@@ -208,14 +209,14 @@ bool MatrixToEulerAngles(const Matrix3x3f& m, Vector3f& v)
     }
     if (m12 <= -0.999f)
     {
-        v.x = 1.5707964f;
+        v.x = kHalfPI;
         v.y = std::atan2(m.Get(0, 1), m.Get(0, 0));
         v.z = 0.0f;
         v = WrapEulerAnglesToPositive(v);
         return false;
     }
     // m12 >= 0.999, or NaN, which fails both tests above.
-    v.x = -1.5707964f;
+    v.x = -kHalfPI;
     v.y = std::atan2(-m.Get(0, 1), m.Get(0, 0));
     v.z = 0.0f;
     v = WrapEulerAnglesToPositive(v);

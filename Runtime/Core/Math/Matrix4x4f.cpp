@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Rotations.h"
@@ -125,7 +126,7 @@ Matrix4x4f& Matrix4x4f::SetFromToRotation(const Vector3f& from, const Vector3f& 
 
 Matrix4x4f& Matrix4x4f::SetPerspective(float fovY, float aspect, float zNear, float zFar)
 {
-    const float halfAngle = fovY * 0.5f / 360.0f * 2.0f * 3.1415927f;
+    const float halfAngle = fovY * 0.5f / 360.0f * 2.0f * kPI;
     const float cotangent = std::cos(halfAngle) / std::sin(halfAngle);
     *this = Matrix4x4f();
     Get(0, 0) = cotangent / aspect;

@@ -1,5 +1,7 @@
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
+
 #include <cmath>
 
 namespace
@@ -10,7 +12,7 @@ struct Normalization
 
     Normalization()
     {
-        const float sqrtPi = std::sqrt(3.14159265358979f);
+        const float sqrtPi = std::sqrt(kPI);
         const float sqrt3 = std::sqrt(3.0f);
         k[0] = 1.0f / (2.0f * sqrtPi);
         k[1] = -sqrt3 / (3.0f * sqrtPi);

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/VectorInterpolation.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/Matrix3x3f.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ Vector3f SlerpVector3(const Vector3f& a, const Vector3f& b, float t)
     Vector3f rotated;
     if (d < -0.99999f)
     {
-        rotated = RotateAboutAxis(u, AnyPerpendicularVector(u), t * 3.1415927f);
+        rotated = RotateAboutAxis(u, AnyPerpendicularVector(u), t * kPI);
     }
     else
     {

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Lighting/Billboard/BillboardRenderer.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -17,8 +18,6 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(BillboardAsset)
 
 namespace
 {
-const float kTwoPi = 6.2831855f;
-
 struct BillboardPropertyNames
 {
     ShaderLang::FastPropertyName info{"quelt_BillboardInfo"};
@@ -196,7 +195,7 @@ void SetBillboardShaderProperties(ShaderPropertySheet& sheet, const BillboardDat
 {
     const BillboardPropertyNames& names = Names();
     const int n = std::min(int(data.imageTexCoords.size()), kMaxBillboardImages);
-    const float perImage = n > 0 ? 1.0f / (kTwoPi / float(n)) : 0.0f;
+    const float perImage = n > 0 ? 1.0f / (kTwoPI / float(n)) : 0.0f;
     sheet.SetVector(names.info, Vector4f(float(n), perImage, 0, 0));
     sheet.SetVector(names.size, Vector4f(data.width, data.height, data.bottom, 0));
     for (int i = 0; i < n; ++i)
@@ -218,7 +217,7 @@ void CalculateBillboardCameraVectors(const Matrix4x4f& m, Vector3f& t, Vector3f&
         n = n * (1.0f / nLength);
     angle = std::atan2(-t.x, t.z);
     if (angle < 0.0f)
-        angle += kTwoPi;
+        angle += kTwoPI;
 }
 
 void BillboardAsset::MakeMaterialProperties(ShaderPropertySheet& sheet, const Matrix4x4f& worldToCamera,

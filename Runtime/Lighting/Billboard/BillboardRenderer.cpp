@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Billboard/BillboardRenderer.h"
 
 #include "Runtime/Core/Math/EulerAngles.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Billboard/BillboardBatchManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -103,9 +104,8 @@ void BillboardRenderer::UpdateTransformInfo()
     const Vector3f position = t->GetPosition();
     m_WidthScale = scale.x;
     m_HeightScale = scale.y;
-    const float twoPi = 6.2831855f;
     const float a = QuaternionToEuler(t->GetRotation(), math::kOrderZXY).y;
-    m_Rotation = a - std::floor(a / twoPi) * twoPi;
+    m_Rotation = a - std::floor(a / kTwoPI) * kTwoPI;
     Matrix4x4f matrix;
     matrix.SetTRS(position, Quaternionf::identity(), Vector3f(scale.x, scale.y, scale.x));
     SetWorldMatrixAndType(matrix, GetTransformType());

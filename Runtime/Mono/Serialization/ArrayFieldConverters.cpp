@@ -11,9 +11,11 @@
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Mono/Serialization/ElementKindDispatch.h"
 #include "Runtime/Mono/Serialization/EngineTypeConverters.h"
 #include "Runtime/Mono/Serialization/GUIStyle.h"
 #include "Runtime/Mono/Serialization/ManagedArrayAccessor.h"
+#include "Runtime/Mono/Serialization/NativeObjectElements.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
@@ -146,39 +148,17 @@ struct ReferenceElements
 
 // Managed classes that keep the address of their native value in their
 // first field.
-template <class T, uint32_t kMinimumBytes> struct NativeWrappedElements
+template <class T> T* NativeOfWrapper(ScriptingObjectPtr object)
 {
-    typedef T Native;
+    return *reinterpret_cast<T**>(reinterpret_cast<char*>(object) + kManagedObjectHeaderSize);
+}
+
+template <class T, uint32_t kMinimumBytes> struct NativeWrappedElements : NativeObjectElements<T, &NativeOfWrapper<T>>
+{
     static constexpr bool kBlockRead = false;
     static constexpr bool kAlignAfter = false;
     static constexpr bool kAlignArrayNode = false;
     static constexpr uint32_t kMinimumStoredBytes = kMinimumBytes;
-
-    static T* NativeOf(ScriptingObjectPtr object)
-    {
-        return *reinterpret_cast<T**>(reinterpret_cast<char*>(object) + kManagedObjectHeaderSize);
-    }
-    static void Gather(ScriptingArrayPtr array, size_t index, int, ScriptingClassPtr, Native& out)
-    {
-        ScriptingObjectPtr element = Scripting::GetArrayElementObject(array, index);
-        if (element != nullptr)
-            if (const T* native = NativeOf(element))
-                out = *native;
-    }
-    static void Commit(ScriptingArrayPtr array, size_t index, int, ScriptingClassPtr elementClass, uint32_t,
-                       const Native& value)
-    {
-        ScriptingObjectPtr element = Scripting::GetArrayElementObject(array, index);
-        if (element == nullptr)
-        {
-            element = NewNativeValueObject(elementClass);
-            if (element == nullptr)
-                return;
-            StoreManagedReference(Scripting::GetObjectArrayElementPtr(array, index), element);
-        }
-        if (T* native = NativeOf(element))
-            *native = value;
-    }
 };
 
 typedef NativeWrappedElements<Gradient, 68> GradientElements;
@@ -474,68 +454,28 @@ SerializationConverter GetArrayDriver(SerializationTransferKind kind)
     }
 }
 
+// The binary transfers' element kinds, for ElementConverterForValue.
+struct BinaryElementKinds
+{
+    typedef BoolElements Bool;
+    template <class T> using Scalar = ScalarElements<T>;
+    template <class T> using Value = ValueElements<T>;
+    typedef StringElements String;
+    typedef MatrixElements Matrix;
+    typedef CurveElements Curve;
+    typedef GradientElements GradientKind;
+    typedef RectOffsetElements RectOffsetKind;
+    typedef StyleElements Style;
+    typedef ReferenceElements Reference;
+    template <class Kind> static SerializationConverter Converter(SerializationTransferKind kind)
+    {
+        return ElementConverter<Kind>(kind);
+    }
+};
+
 SerializationConverter GetArrayElementConverter(SerializationTransferKind kind, ManagedValueKind value)
 {
-    switch (value)
-    {
-    case kManagedValueBool:
-        return ElementConverter<BoolElements>(kind);
-    case kManagedValueByte:
-        return ElementConverter<ScalarElements<uint8_t>>(kind);
-    case kManagedValueSByte:
-        return ElementConverter<ScalarElements<int8_t>>(kind);
-    case kManagedValueChar:
-    case kManagedValueUInt16:
-        return ElementConverter<ScalarElements<uint16_t>>(kind);
-    case kManagedValueInt16:
-        return ElementConverter<ScalarElements<int16_t>>(kind);
-    case kManagedValueInt32:
-        return ElementConverter<ScalarElements<int32_t>>(kind);
-    case kManagedValueUInt32:
-        return ElementConverter<ScalarElements<uint32_t>>(kind);
-    case kManagedValueInt64:
-        return ElementConverter<ScalarElements<int64_t>>(kind);
-    case kManagedValueUInt64:
-        return ElementConverter<ScalarElements<uint64_t>>(kind);
-    case kManagedValueSingle:
-        return ElementConverter<ScalarElements<float>>(kind);
-    case kManagedValueDouble:
-        return ElementConverter<ScalarElements<double>>(kind);
-    case kManagedValueString:
-        return ElementConverter<StringElements>(kind);
-    case kManagedValueVector3:
-        return ElementConverter<ValueElements<Vector3f>>(kind);
-    case kManagedValueVector2:
-        return ElementConverter<ValueElements<Vector2f>>(kind);
-    case kManagedValueVector4:
-        return ElementConverter<ValueElements<Vector4f>>(kind);
-    case kManagedValueRect:
-        return ElementConverter<ValueElements<Rectf>>(kind);
-    case kManagedValueQuaternion:
-        return ElementConverter<ValueElements<Quaternionf>>(kind);
-    case kManagedValueMatrix4x4:
-        return ElementConverter<MatrixElements>(kind);
-    case kManagedValueBounds:
-        return ElementConverter<ValueElements<AABB>>(kind);
-    case kManagedValueColor:
-        return ElementConverter<ValueElements<ColorRGBAf>>(kind);
-    case kManagedValueColor32:
-        return ElementConverter<ValueElements<ColorRGBA32>>(kind);
-    case kManagedValueLayerMask:
-        return ElementConverter<ValueElements<BitField>>(kind);
-    case kManagedValueRectOffset:
-        return ElementConverter<RectOffsetElements>(kind);
-    case kManagedValueGUIStyle:
-        return ElementConverter<StyleElements>(kind);
-    case kManagedValueAnimationCurve:
-        return ElementConverter<CurveElements>(kind);
-    case kManagedValueGradient:
-        return ElementConverter<GradientElements>(kind);
-    case kManagedValueObjectReference:
-        return ElementConverter<ReferenceElements>(kind);
-    default:
-        return nullptr;
-    }
+    return ElementConverterForValue<BinaryElementKinds>(value, kind);
 }
 
 ScriptingClassPtr GetListElementClass(ScriptingClassPtr listClass)

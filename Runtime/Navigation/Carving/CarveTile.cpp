@@ -1,4 +1,5 @@
 #include "Runtime/Navigation/Carving/CarveTile.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Navigation/NavMeshAllocator.h"
 #include "Runtime/Navigation/NavMeshGeometry.h"
 
@@ -429,7 +430,7 @@ void BuildCapsuleHullPoints(const CarveShape& s, const Vector3f& tc, std::vector
     points.clear();
     for (int i = 0; i < 8; ++i)
     {
-        const float theta = float(i) * 0.125f * 3.1415927f * 2.0f;
+        const float theta = float(i) * 0.125f * kPI * 2.0f;
         const Vector3f u = s.axisX * std::cos(theta) + s.axisZ * std::sin(theta);
         points.push_back(c + u * R - s.axisY * l);
         points.push_back(c + u * R + s.axisY * l);

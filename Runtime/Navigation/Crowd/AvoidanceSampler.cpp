@@ -1,5 +1,6 @@
 #include "Runtime/Navigation/Crowd/AvoidanceSampler.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Navigation/Crowd/ObstacleGeometry.h"
 #include "Runtime/Navigation/NavMeshAllocator.h"
 #include "Runtime/Navigation/NavMeshGeometry.h"
@@ -324,7 +325,7 @@ int AvoidanceSampler::SampleVelocity(const float* v, const float* dv, float radi
     Prepare(preset, vmax, horizon);
     const int divisions = std::clamp(int(preset.divisions), 1, 7);
     const int rings = std::clamp(int(preset.rings), 1, 3);
-    const float da = 6.2831855f / float(divisions);
+    const float da = kTwoPI / float(divisions);
     const float a0 = std::atan2(dv[2], dv[0]);
     float pattern[2 * (1 + 3 * 7)];
     int np = 0;

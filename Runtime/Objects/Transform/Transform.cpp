@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -186,7 +187,7 @@ void Transform::SetLocalEulerAngles(const Vector3f& degrees, math::RotationOrder
 Vector3f Transform::GetLocalEulerAngles(math::RotationOrder order) const
 {
     const Vector3f euler = QuaternionToEuler(NormalizeQuaternionSafe(m_LocalRotation), order);
-    const double kTwoPi = 6.2831854820251465;
+    const double kTwoPi = double(kTwoPI);
     Vector3f out;
     for (int i = 0; i < 3; ++i)
     {

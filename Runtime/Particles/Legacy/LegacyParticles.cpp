@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathConstants.h"
 #include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -29,7 +30,6 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(WorldParticleCollider)
 
 namespace
 {
-const float kLegacyTwoPi = 6.28318530718f;
 const float kMaxParticleEnergy = 1e20f;
 
 List<ParticleEmitterNode> gActiveParticleEmitters;
@@ -54,7 +54,7 @@ inline Vector3f LegacyRandomUnitVector(Rand& r)
     const float b = r.GetFloat();
     const float z = 1.0f - 2.0f * a;
     const float radius = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    const float theta = kLegacyTwoPi * (1.0f - b);
+    const float theta = kTwoPI * (1.0f - b);
     return Vector3f(radius * std::cos(theta), radius * std::sin(theta), z);
 }
 
@@ -353,9 +353,9 @@ void ParticleEmitter::InitCommon(Particle& p, Rand& rand, float frameDeltaTime) 
 
 void ParticleEmitter::InitSpin(Particle& p, Rand& rand) const
 {
-    p.rotation = rndRotation ? RangedRandom(rand, kLegacyTwoPi, 0.0f) : 0.0f;
+    p.rotation = rndRotation ? RangedRandom(rand, kTwoPI, 0.0f) : 0.0f;
     p.angularVelocity =
-        (RangedRandom(rand, rndAngularVelocity, -rndAngularVelocity) + angularVelocity) / 360.0f * kLegacyTwoPi;
+        (RangedRandom(rand, rndAngularVelocity, -rndAngularVelocity) + angularVelocity) / 360.0f * kTwoPI;
     p.color = ColorRGBA32(255, 255, 255, 255);
     p.size = RangedRandom(rand, maxSize, minSize);
 }
@@ -371,8 +371,8 @@ void ParticleEmitter::EmitParticle(const Vector3f& position, const Vector3f& vel
     p.size = size;
     p.energy = p.startEnergy = energy;
     p.color = color;
-    p.rotation = rotationDegrees / 360.0f * kLegacyTwoPi;
-    p.angularVelocity = angularVelocityDegrees / 360.0f * kLegacyTwoPi;
+    p.rotation = rotationDegrees / 360.0f * kTwoPI;
+    p.angularVelocity = angularVelocityDegrees / 360.0f * kTwoPI;
     m_Particles.push_back(p);
     m_FrameInfo.bounds.Encapsulate(position);
     UpdateListMembership(GameObjectActive(*this));
@@ -392,8 +392,8 @@ bool ParticleEmitter::ReadParticles(ManagedParticle* out, int first, int count) 
         m.position = p.position;
         m.velocity = p.velocity;
         m.size = p.size;
-        m.rotation = p.rotation * 0.5f / 3.14159265358979f * 360.0f;
-        m.angularVelocity = p.angularVelocity * 0.5f / 3.14159265358979f * 360.0f;
+        m.rotation = p.rotation * 0.5f / kPI * 360.0f;
+        m.angularVelocity = p.angularVelocity * 0.5f / kPI * 360.0f;
         m.energy = p.energy;
         m.startEnergy = p.startEnergy;
         m.color[0] = p.color.r / 255.0f;
@@ -427,8 +427,8 @@ void ParticleEmitter::WriteParticles(const ManagedParticle* values, int count)
         p.velocity = m.velocity;
         p.size = m.size;
         p.energy = m.energy;
-        p.rotation = m.rotation / 360.0f * kLegacyTwoPi;
-        p.angularVelocity = m.angularVelocity / 360.0f * kLegacyTwoPi;
+        p.rotation = m.rotation / 360.0f * kTwoPI;
+        p.angularVelocity = m.angularVelocity / 360.0f * kTwoPI;
         p.startEnergy = std::max(m.energy, m.startEnergy);
         p.color.SetFromColorRGBAf(ColorRGBAf(m.color[0], m.color[1], m.color[2], m.color[3]));
     }

@@ -148,7 +148,7 @@ void WinScreenSetup::CreateDownscaleFramebuffer(int width, int height)
     m_Downscale.width = std::max(width, 1);
     m_Downscale.height = std::max(height, 1);
     m_Downscale.depth = {0, true, 2};
-    m_Downscale.color = {0, false, GetActiveColorSpace() == 1 ? 1 : 0};
+    m_Downscale.color = {0, false, GetActiveColorSpace() == kLinearColorSpace ? 1 : 0};
     m_Downscale.active = true;
 }
 

@@ -322,7 +322,8 @@ void GfxDeviceGLES::BindRandomWriteTargets()
                 BindImage(m_Compute.targetTextures[i], i);
             else if (m_Compute.targetBuffers[i] != kNoComputeBufferID)
                 // Draw programs declare no counters of their own here.
-                BindComputeBuffer(m_Compute.targetBuffers[i], i, -1, -1, true, false, true);
+                BindComputeBuffer(m_Compute.targetBuffers[i], i, -1, -1, /*resetCounter=*/true, /*read=*/false,
+                                  /*write=*/true);
         }
     // A dispatch that issued nothing left its own mask; a draw honours the
     // draw's bits, an indirect one the command bit too.

@@ -1,0 +1,385 @@
+// What the kit's files share: the fault and call logs of the tests, the
+// sample helpers and the objects behind the public handles. Private to
+// Compat/AudioKit.
+#pragma once
+
+#include "Compat/AudioKit/AudioKit.h"
+
+#include "Compat/AudioKit/AlsaOutput.h"
+#include "Compat/AudioKit/BuiltinEffects.h"
+#include "Compat/AudioKit/SoundFiles.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GuardedFiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace AudioKit
+{
+namespace kit_detail
+{
+constexpr uint64_t kMaxSoundBytes = kMaxDecodedSoundBytes;
+constexpr int kMaxSoundChannels = kMaxDecodedChannels;
+
+inline std::mutex gFaultLock;
+struct Fault
+{
+    int result;
+    int times;
+};
+inline std::map<std::string, Fault> gFaults;
+inline std::atomic<int> gLiveObjects{0};
+inline std::atomic<int> gSimulatedDrivers{-1};
+inline std::atomic<int> gSimulatedSpeakerMode{2};
+inline std::atomic<int> gSimulatedRate{48000};
+
+inline std::vector<std::string>* gCallLog = nullptr;
+inline std::vector<std::string>* gDetailLog = nullptr;
+// Whether a detail log is set: frequent calls skip building their line.
+inline std::atomic<bool> gDetailOn{false};
+
+inline void Detail(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    if (gDetailLog != nullptr)
+        gDetailLog->push_back(line);
+}
+
+inline int TakeFault(const char* call)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    if (gCallLog != nullptr)
+        gCallLog->push_back(call);
+    auto it = gFaults.find(call);
+    if (it == gFaults.end())
+        return OK;
+    const int result = it->second.result;
+    if (it->second.times > 0 && --it->second.times == 0)
+        gFaults.erase(it);
+    return result;
+}
+
+#define KIT_FAULT(name)                                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (const int fault = TakeFault(name))                                                                         \
+            return Result(fault);                                                                                      \
+    } while (0)
+
+inline int SpeakerModeChannels(int mode)
+{
+    static const int kChannels[] = {2, 1, 2, 4, 5, 6, 8, 8};
+    return mode >= 0 && mode <= 7 ? kChannels[mode] : 2;
+}
+
+inline int BytesPerSample(int format)
+{
+    switch (format)
+    {
+    case FORMAT_PCM8:
+        return 1;
+    case FORMAT_PCM16:
+        return 2;
+    case FORMAT_PCM24:
+        return 3;
+    case FORMAT_PCM32:
+    case FORMAT_PCMFLOAT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+inline float ReadSample(const uint8_t* p, int format)
+{
+    switch (format)
+    {
+    case FORMAT_PCM8:
+        return float(int8_t(p[0])) * (1.0f / 128.0f);
+    case FORMAT_PCM16:
+    {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return float(v) * (1.0f / 32768.0f);
+    }
+    case FORMAT_PCM24:
+    {
+        int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+        return float(v) * (1.0f / 8388608.0f);
+    }
+    case FORMAT_PCM32:
+    {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return float(double(v) * (1.0 / 2147483648.0));
+    }
+    case FORMAT_PCMFLOAT:
+    {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+struct SystemImpl;
+struct GroupImpl;
+
+struct ConnectionImpl : DSPConnection
+{
+    float mix = 1.0f;
+};
+
+struct DSPImpl : DSP
+{
+    SystemImpl* system = nullptr;
+    DSPDescription description{};
+    DSPState state{};
+    void* userData = nullptr;
+    int builtinType = 0;
+    bool active = true;
+    bool bypass = false;
+    GroupImpl* owner = nullptr;
+    std::vector<float> parameters;
+    std::unique_ptr<BuiltinEffect> builtin;
+    ConnectionImpl wet;
+    ConnectionImpl dry;
+    bool hasDry = false;
+};
+
+struct SoundImpl : Sound
+{
+    SystemImpl* system = nullptr;
+    std::vector<uint8_t> data;
+    std::vector<float> pcm; // the data as floats, interleaved
+    int format = FORMAT_PCM16;
+    int channels = 1;
+    float frequency = 44100.0f;
+    unsigned frames = 0;
+    uint32_t mode = 0;
+    int openState = OPENSTATE_READY;
+    int pendingState = OPENSTATE_READY; // what a non-blocking open becomes at the next update
+    void* userData = nullptr;
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0;
+    bool stream = false;
+    bool endless = false;
+    PCMReadCallback read = nullptr;
+    int playing = 0;
+    std::string name;
+    std::vector<SoundImpl*> subSounds; // owned: a bank's samples
+    std::vector<std::pair<unsigned, std::string>> syncPoints;
+
+    void Convert()
+    {
+        const int bytes = BytesPerSample(format);
+        const size_t count = bytes ? data.size() / size_t(bytes) : 0;
+        pcm.resize(count);
+        if (format == FORMAT_PCMFLOAT)
+            std::memcpy(pcm.data(), data.data(), count * 4);
+        else
+            for (size_t i = 0; i < count; ++i)
+                pcm[i] = ReadSample(&data[i * size_t(bytes)], format);
+    }
+    void Refill()
+    {
+        if (read != nullptr && !data.empty())
+        {
+            // A reader with nothing ready plays silence, not the last block.
+            if (read(this, data.data(), unsigned(data.size())) != OK)
+                std::fill(data.begin(), data.end(), uint8_t(0));
+            Convert();
+        }
+    }
+};
+
+struct ChannelImpl : Channel
+{
+    SystemImpl* system = nullptr;
+    bool inUse = false;
+    bool ending = false;
+    SoundImpl* sound = nullptr;
+    GroupImpl* group = nullptr;
+    double position = 0.0;
+    float volume = 1.0f;
+    float frequency = 44100.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    bool mute = false;
+    bool loop = false;
+    int priority = 128;
+    uint64_t delays[4] = {};
+    bool delaySet[4] = {};
+    ChannelCallback callback = nullptr;
+    void* userData = nullptr;
+    bool audible = false;
+    Vector position3D{}, velocity3D{}, cone{};
+    ReverbChannelProperties reverb{};
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    float minDistance = 1.0f, maxDistance = 10000.0f;
+    // 3D gain and pan, worked out by update() on the calling thread.
+    float attenuation3D = 1.0f;
+    float pan3D = 0.0f;
+};
+
+struct GroupImpl : ChannelGroup
+{
+    SystemImpl* system = nullptr;
+    std::string name;
+    float volume = 1.0f;
+    bool mute = false;
+    bool paused = false;
+    GroupImpl* parent = nullptr;
+    ConnectionImpl connection;
+    std::vector<GroupImpl*> children;
+    std::vector<DSPImpl*> dsps;
+    std::vector<ChannelImpl*> channels;
+    std::vector<float> buffer;
+    std::vector<float> scratch;
+    std::vector<float> input;
+    float audibilityFactor = 1.0f;
+    DSPImpl* head = nullptr; // made on first ask, owned
+    ~GroupImpl() { delete head; }
+};
+
+struct SystemImpl : System
+{
+    std::recursive_mutex lock;
+    int output = OUTPUT_AUTODETECT;
+    int driver = 0;
+    int speakerMode = 2;
+    unsigned bufferLength = 1024;
+    int bufferCount = 4;
+    int sampleRate = 44100;
+    int formatValue = FORMAT_PCMFLOAT;
+    int outputChannelsAsked = 0;
+    int maxInputChannels = 6;
+    int resampler = 1;
+    int softwareChannels = 64;
+    bool initialized = false;
+    bool simulated = false;
+    uint64_t clock = 0;
+    GroupImpl* master = nullptr;
+    std::vector<ChannelImpl*> pool;
+    // Channels in use and not ending: kept, so that a tree with none
+    // answers without a walk.
+    int playingChannels = 0;
+    std::vector<GroupImpl*> groups;
+    // Everything made and not yet released: the system frees what is left.
+    std::vector<SoundImpl*> sounds;
+    std::vector<std::pair<unsigned, CodecDescription>> codecs;
+    std::vector<DSPImpl*> dsps;
+    std::vector<SoundImpl*> loading;
+    std::vector<ChannelImpl*> ended;
+    FileOpenCallback fileOpen = nullptr;
+    FileCloseCallback fileClose = nullptr;
+    FileReadCallback fileRead = nullptr;
+    FileSeekCallback fileSeek = nullptr;
+    std::vector<float> block;
+    FILE* capture = nullptr;
+    uint64_t capturedFrames = 0;
+    void* alsa = nullptr;
+    std::thread mixer;
+    std::atomic<bool> stopMixer{false};
+    RolloffCallback rolloff = nullptr;
+    Vector listenerPosition{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+    std::vector<struct ReverbImpl*> reverbs;
+    struct Recording
+    {
+        SoundImpl* sound = nullptr;
+        bool loop = false;
+        unsigned position = 0;
+        uint64_t written = 0;
+        uint64_t carry = 0;
+        float sineFrequency = 0.0f;
+        float amplitude = 0.0f;
+    };
+    std::vector<Recording> recordings; // by record driver
+
+    void Update3D();
+    void AdvanceRecordings(unsigned frames);
+    void StopRecordingsInto(SoundImpl* sound);
+
+    int OutputChannels() const
+    {
+        return outputChannelsAsked > 0 ? outputChannelsAsked : SpeakerModeChannels(speakerMode);
+    }
+    int DriverCount() const
+    {
+        const int simulatedCount = gSimulatedDrivers.load();
+        if (simulatedCount >= 0)
+            return simulatedCount;
+        // A run that captures the no-sound mix asks for no device.
+        const char* capturePath = std::getenv("QUELT_AUDIO_CAPTURE");
+        if (capturePath != nullptr && *capturePath != 0)
+            return 0;
+        return AlsaDeviceOpens() ? 1 : 0;
+    }
+
+    void MixBlock(unsigned frames);
+    void MixGroup(GroupImpl& group, unsigned frames, int channels);
+    void ProcessUnit(GroupImpl& group, DSPImpl& dsp, unsigned frames, int channels);
+    void MixConnections(GroupImpl& group, DSPImpl& dsp);
+    void RenderChannel(ChannelImpl& channel, float* out, unsigned frames, int channels);
+    void EndChannel(ChannelImpl& channel);
+    void FireEnds(std::vector<ChannelImpl*>& ends);
+    void WriteCapture(unsigned frames);
+    void OpenCapture();
+    void CloseCapture();
+    void DetachChannel(ChannelImpl& channel);
+};
+
+struct ReverbImpl : Reverb
+{
+    SystemImpl* system = nullptr;
+    ReverbProperties properties{};
+    Vector position{};
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    bool active = false;
+};
+
+inline SystemImpl* S(System* s)
+{
+    return static_cast<SystemImpl*>(s);
+}
+inline SoundImpl* Impl(Sound* s)
+{
+    return static_cast<SoundImpl*>(s);
+}
+inline ChannelImpl* Impl(Channel* c)
+{
+    return static_cast<ChannelImpl*>(c);
+}
+inline GroupImpl* Impl(ChannelGroup* g)
+{
+    return static_cast<GroupImpl*>(g);
+}
+inline DSPImpl* Impl(DSP* d)
+{
+    return static_cast<DSPImpl*>(d);
+}
+
+// The codecs' side of opening a sound (AudioKitCodecs.cpp).
+Result ReadNamedFile(SystemImpl& system, const char* name, unsigned offset, unsigned length,
+                     std::vector<uint8_t>& bytes, const CreateSoundExInfo* info = nullptr);
+Result ReadOwnFile(Result (*reader)(const std::vector<uint8_t>&, DecodedSound&), const std::vector<uint8_t>& bytes,
+                   SoundImpl& sound);
+Result OpenWithCodecs(SystemImpl& system, const std::vector<uint8_t>& bytes, uint32_t mode, CreateSoundExInfo* info,
+                      SoundImpl& container);
+} // namespace kit_detail
+using namespace kit_detail;
+} // namespace AudioKit
