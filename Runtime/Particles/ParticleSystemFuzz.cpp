@@ -5,6 +5,7 @@
 // simulated, a fast-forward, the capacity estimate, and written back.
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 // update jobs in two groups and the join before anything reads particles.
 // Main thread only; the jobs touch only their own system.
 
+#include "Runtime/Particles/ParticleSystemManager.h"
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Tests/Support/LogCapture.h"
 
