@@ -27,6 +27,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <type_traits>
 
@@ -37,7 +38,7 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(Animator)
 namespace
 {
 // The type tree marks the animator's bools with this meta flag.
-constexpr TransferMetaFlags kAnimatorBoolMetaFlags = TransferMetaFlags(0x800000);
+constexpr TransferMetaFlags kAnimatorBoolMetaFlags = kNotAnimatableFlag;
 // Generic bindings of this custom type animate a renderer's material.
 constexpr uint8_t kAnimatorMaterialBindingType = 22;
 

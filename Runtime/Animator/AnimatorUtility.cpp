@@ -367,8 +367,7 @@ public:
             {
                 Avatar* avatar = animator->GetAvatar();
                 const QueltStr message = Format(kAnimatorSkeletonMismatch, avatar ? avatar->GetName() : "NULL");
-                DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError,
-                                  avatar ? avatar->GetInstanceID() : 0);
+                ErrorStringObject(message.c_str(), avatar ? avatar->GetInstanceID() : 0);
                 return false;
             }
             out[i] = uint16_t(index);

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class Texture;
 
@@ -39,10 +40,10 @@ struct FlareElement
     static bool AllowTransferOptimization() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_ImageIndex, "m_ImageIndex", 0x800);
-        transfer.Transfer(m_Position, "m_Position", 0x800);
-        transfer.Transfer(m_Size, "m_Size", 0x800);
-        transfer.Transfer(m_Color, "m_Color", 0x800);
+        transfer.Transfer(m_ImageIndex, "m_ImageIndex", kSettingFieldFlag);
+        transfer.Transfer(m_Position, "m_Position", kSettingFieldFlag);
+        transfer.Transfer(m_Size, "m_Size", kSettingFieldFlag);
+        transfer.Transfer(m_Color, "m_Color", kSettingFieldFlag);
         transfer.Transfer(m_UseLightColor, "m_UseLightColor");
         transfer.Transfer(m_Rotate, "m_Rotate");
         transfer.Transfer(m_Zoom, "m_Zoom");
@@ -93,12 +94,12 @@ class Flare : public NamedObject
         Super::Transfer(transfer);
         if (transfer.IsRemapPPtrTransfer())
         {
-            transfer.Transfer(m_FlareTexture, "m_FlareTexture", 0x800);
+            transfer.Transfer(m_FlareTexture, "m_FlareTexture", kSettingFieldFlag);
             return;
         }
-        transfer.Transfer(m_FlareTexture, "m_FlareTexture", 0x800);
-        transfer.Transfer(m_TextureLayout, "m_TextureLayout", 0x800);
-        transfer.Transfer(m_Elements, "m_Elements", 0x800);
+        transfer.Transfer(m_FlareTexture, "m_FlareTexture", kSettingFieldFlag);
+        transfer.Transfer(m_TextureLayout, "m_TextureLayout", kSettingFieldFlag);
+        transfer.Transfer(m_Elements, "m_Elements", kSettingFieldFlag);
         transfer.Transfer(m_UseFog, "m_UseFog");
     }
 
@@ -144,11 +145,11 @@ class LensFlare : public Behaviour
         Super::Transfer(transfer);
         if (transfer.IsRemapPPtrTransfer())
         {
-            transfer.Transfer(m_Flare, "m_Flare", 0x800);
+            transfer.Transfer(m_Flare, "m_Flare", kSettingFieldFlag);
             return;
         }
-        transfer.Transfer(m_Flare, "m_Flare", 0x800);
-        transfer.Transfer(m_Color, "m_Color", 0x800);
+        transfer.Transfer(m_Flare, "m_Flare", kSettingFieldFlag);
+        transfer.Transfer(m_Color, "m_Color", kSettingFieldFlag);
         transfer.Transfer(m_Brightness, "m_Brightness");
         transfer.Transfer(m_FadeSpeed, "m_FadeSpeed");
         transfer.Transfer(m_IgnoreLayers, "m_IgnoreLayers");

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class Halo : public Behaviour
 {
@@ -41,8 +42,8 @@ class Halo : public Behaviour
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_Color, "m_Color", 0x800);
-        transfer.Transfer(m_Size, "m_Size", 0x800);
+        transfer.Transfer(m_Color, "m_Color", kSettingFieldFlag);
+        transfer.Transfer(m_Size, "m_Size", kSettingFieldFlag);
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 struct MessageData;
 struct ShaderPassContext;
@@ -144,16 +145,16 @@ template <class TransferFunction> void Light::Transfer(TransferFunction& transfe
         transfer.Transfer(d.m_Flare, "m_Flare");
         return;
     }
-    transfer.Transfer(d.m_Type, "m_Type", kScriptFieldFlag);
-    transfer.Transfer(d.m_Color, "m_Color", kScriptFieldFlag);
+    transfer.Transfer(d.m_Type, "m_Type", kSettingFieldFlag);
+    transfer.Transfer(d.m_Color, "m_Color", kSettingFieldFlag);
     transfer.Transfer(d.m_Intensity, "m_Intensity");
-    transfer.Transfer(d.m_Range, "m_Range", kScriptFieldFlag);
-    transfer.Transfer(d.m_SpotAngle, "m_SpotAngle", kScriptFieldFlag);
+    transfer.Transfer(d.m_Range, "m_Range", kSettingFieldFlag);
+    transfer.Transfer(d.m_SpotAngle, "m_SpotAngle", kSettingFieldFlag);
     transfer.Transfer(d.m_CookieSize, "m_CookieSize");
     transfer.Transfer(d.m_Shadows, "m_Shadows");
     transfer.Transfer(d.m_Cookie, "m_Cookie");
-    transfer.Transfer(d.m_DrawHalo, "m_DrawHalo", kScriptFieldFlag);
-    transfer.Transfer(d.m_ActuallyLightmapped, "m_ActuallyLightmapped", TransferMetaFlags(0x800001));
+    transfer.Transfer(d.m_DrawHalo, "m_DrawHalo", kSettingFieldFlag);
+    transfer.Transfer(d.m_ActuallyLightmapped, "m_ActuallyLightmapped", kNotAnimatableFlag | kHideInEditorMask);
     transfer.Align();
     transfer.Transfer(d.m_Flare, "m_Flare");
     transfer.Transfer(d.m_RenderMode, "m_RenderMode");

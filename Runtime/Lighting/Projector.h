@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 namespace Quelt
 {
@@ -73,17 +74,17 @@ class Projector : public Behaviour, public RenderObject
         transfer.SetVersion(2);
         if (transfer.IsRemapPPtrTransfer())
         {
-            transfer.Transfer(m_Material, "m_Material", 0x800);
+            transfer.Transfer(m_Material, "m_Material", kSettingFieldFlag);
             return;
         }
-        transfer.Transfer(m_NearClipPlane, "m_NearClipPlane", 0x800);
-        transfer.Transfer(m_FarClipPlane, "m_FarClipPlane", 0x800);
-        transfer.Transfer(m_FieldOfView, "m_FieldOfView", 0x800);
+        transfer.Transfer(m_NearClipPlane, "m_NearClipPlane", kSettingFieldFlag);
+        transfer.Transfer(m_FarClipPlane, "m_FarClipPlane", kSettingFieldFlag);
+        transfer.Transfer(m_FieldOfView, "m_FieldOfView", kSettingFieldFlag);
         transfer.Transfer(m_AspectRatio, "m_AspectRatio");
         transfer.Transfer(m_Orthographic, "m_Orthographic");
         transfer.Align();
         transfer.Transfer(m_OrthographicSize, "m_OrthographicSize");
-        transfer.Transfer(m_Material, "m_Material", 0x800);
+        transfer.Transfer(m_Material, "m_Material", kSettingFieldFlag);
         transfer.Transfer(m_IgnoreLayers, "m_IgnoreLayers");
     }
 

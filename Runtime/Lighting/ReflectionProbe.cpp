@@ -92,8 +92,8 @@ void ReflectionProbe::AwakeFromLoad(AwakeFromLoadMode mode)
         if (format < 0 || format >= kGraphicsCapsRenderTextureFormatCount ||
             !GetGraphicsCaps().supportsRenderTextureFormat[format])
         {
-            DebugStringToFile("HDR Render Texture not supported, disabling HDR on reflection probe.", 0, __FILE__,
-                              __LINE__, kLogModeWarning, GetInstanceID());
+            WarningStringObject("HDR Render Texture not supported, disabling HDR on reflection probe.",
+                                GetInstanceID());
             m_HDR = false;
         }
     }

@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 namespace Quelt
 {
@@ -187,20 +188,20 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
 {
     Super::Transfer(transfer);
     transfer.SetVersion(6);
-    transfer.Transfer(m_Fog, "m_Fog", 0x800);
+    transfer.Transfer(m_Fog, "m_Fog", kSettingFieldFlag);
     transfer.Align();
-    transfer.Transfer(m_FogColor, "m_FogColor", 0x800);
-    transfer.Transfer(m_FogMode, "m_FogMode", 0x800);
-    transfer.Transfer(m_FogDensity, "m_FogDensity", 0x800);
-    transfer.Transfer(m_LinearFogStart, "m_LinearFogStart", 0x800);
-    transfer.Transfer(m_LinearFogEnd, "m_LinearFogEnd", 0x800);
+    transfer.Transfer(m_FogColor, "m_FogColor", kSettingFieldFlag);
+    transfer.Transfer(m_FogMode, "m_FogMode", kSettingFieldFlag);
+    transfer.Transfer(m_FogDensity, "m_FogDensity", kSettingFieldFlag);
+    transfer.Transfer(m_LinearFogStart, "m_LinearFogStart", kSettingFieldFlag);
+    transfer.Transfer(m_LinearFogEnd, "m_LinearFogEnd", kSettingFieldFlag);
     transfer.Transfer(m_AmbientSkyColor, "m_AmbientSkyColor");
     transfer.Transfer(m_AmbientEquatorColor, "m_AmbientEquatorColor");
     transfer.Transfer(m_AmbientGroundColor, "m_AmbientGroundColor");
     transfer.Transfer(m_AmbientIntensity, "m_AmbientIntensity");
     transfer.Transfer(m_AmbientMode, "m_AmbientMode");
     transfer.Align();
-    transfer.Transfer(m_SkyboxMaterial, "m_SkyboxMaterial", 0x800);
+    transfer.Transfer(m_SkyboxMaterial, "m_SkyboxMaterial", kSettingFieldFlag);
     transfer.Transfer(m_HaloStrength, "m_HaloStrength");
     transfer.Transfer(m_FlareStrength, "m_FlareStrength");
     transfer.Transfer(m_FlareFadeSpeed, "m_FlareFadeSpeed");
@@ -210,9 +211,9 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     transfer.Transfer(m_DefaultReflectionResolution, "m_DefaultReflectionResolution");
     transfer.Transfer(m_ReflectionBounces, "m_ReflectionBounces");
     transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
-    transfer.Transfer(m_CustomReflection, "m_CustomReflection", 0x800);
+    transfer.Transfer(m_CustomReflection, "m_CustomReflection", kSettingFieldFlag);
     transfer.Transfer(m_AmbientProbe, "m_AmbientProbe");
-    transfer.Transfer(m_GeneratedSkyboxReflection, "m_GeneratedSkyboxReflection", 0x800);
+    transfer.Transfer(m_GeneratedSkyboxReflection, "m_GeneratedSkyboxReflection", kSettingFieldFlag);
     transfer.Transfer(m_Sun, "m_Sun");
     // Only the tolerant reader meets older data.
     if (transfer.IsReadingBackwardsCompatible())

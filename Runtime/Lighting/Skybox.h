@@ -9,6 +9,7 @@
 #include "Runtime/Lighting/LightingReferences.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,7 @@ class Skybox : public Behaviour
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_CustomSkybox, "m_CustomSkybox", 0x800);
+        transfer.Transfer(m_CustomSkybox, "m_CustomSkybox", kSettingFieldFlag);
     }
 
 private:

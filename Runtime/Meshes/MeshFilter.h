@@ -8,6 +8,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class Mesh;
 
@@ -33,7 +34,7 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_Mesh, "m_Mesh", kScriptFieldFlag);
+        transfer.Transfer(m_Mesh, "m_Mesh", kSettingFieldFlag);
     }
 
 private:

@@ -16,6 +16,7 @@
 #include "Runtime/Meshes/Skinning.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 #include <string>
@@ -218,8 +219,8 @@ template <class TransferFunction> void SkinnedMeshRenderer::Transfer(TransferFun
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_Quality, "m_Quality", 0x800);
-    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen", 0x800);
+    transfer.Transfer(m_Quality, "m_Quality", kSettingFieldFlag);
+    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen", kSettingFieldFlag);
     transfer.Align();
     transfer.Transfer(m_Mesh, "m_Mesh");
     transfer.Transfer(m_Bones, "m_Bones", kHideInEditorMask);

@@ -291,7 +291,7 @@ void SpriteRenderer::Render(int materialIndex, const ChannelAssigns& channels)
                       "%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
                       "SpriteRenderer's material list.",
                       GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "");
-        DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject(message, GetInstanceID());
         return;
     }
     Sprite* sprite = m_Sprite;

@@ -117,7 +117,7 @@ void Coroutine::ReleaseFromManaged(Coroutine* coroutine)
     }
     if (coroutine->IsInList())
     {
-        DebugStringToFile("coroutine->IsInList()", 0, __FILE__, __LINE__, kLogModeError);
+        ErrorString("coroutine->IsInList()");
         // Its list must not keep a node that is about to be freed.
         coroutine->RemoveFromList();
     }
@@ -220,9 +220,9 @@ void Coroutine::HandleYieldedValue(ScriptingObjectPtr value)
             }
             if (other->m_ContinueWhenFinished)
             {
-                DebugStringToFile("Another coroutine is already waiting for this coroutine!\nCurrently only one "
-                                  "coroutine can wait for another coroutine!",
-                                  0, __FILE__, __LINE__, kLogModeLog, BehaviourInstanceID(*this));
+                LogStringObject("Another coroutine is already waiting for this coroutine!\nCurrently only one "
+                                "coroutine can wait for another coroutine!",
+                                BehaviourInstanceID(*this));
                 return;
             }
             AddReference();
@@ -256,9 +256,8 @@ void Coroutine::HandleYieldedValue(ScriptingObjectPtr value)
                 m_AsyncOperation = operation;
                 return;
             }
-            DebugStringToFile("This asynchronous operation is already being yielded from another coroutine. An "
-                              "asynchronous operation can only be yielded once.",
-                              0, __FILE__, __LINE__, kLogModeError);
+            ErrorString("This asynchronous operation is already being yielded from another coroutine. An "
+                        "asynchronous operation can only be yielded once.");
         }
         ScheduleContinuation(*this, 0.0f, kNextFrame);
         return;
@@ -292,7 +291,7 @@ void ContinueCoroutine(Object* object, void* pointer)
     if (object != nullptr && object == coroutine->m_Behaviour)
         coroutine->Run();
     else
-        DebugStringToFile("Coroutine continue failure", 0, __FILE__, __LINE__, kLogModeError);
+        ErrorString("Coroutine continue failure");
 }
 
 bool MatchCoroutineMethodName(void* coroutine, void* name)
@@ -391,7 +390,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, const S
         const QueltStr text = method.IsValid()
                                   ? Format("Coroutine '%s' couldn't be started!", Scripting::GetMethodName(method))
                                   : QueltStr("Coroutine couldn't be started!");
-        DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+        LogStringObject(text.c_str(), GetInstanceID());
         return nullptr;
     }
 
@@ -442,9 +441,9 @@ ScriptingObjectPtr MonoBehaviour::StartCoroutineFromEnumerator(ScriptingObjectPt
 {
     if (!GameObjectIsActive(*this))
     {
-        DebugStringToFile(
-            Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()).c_str(), 0,
-            __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        ErrorStringObject(
+            Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()).c_str(),
+            GetInstanceID());
         return nullptr;
     }
     Coroutine* coroutine = CreateCoroutine(enumerator, ScriptingMethodMono());
@@ -455,17 +454,16 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, ScriptingObject
 {
     if (!GameObjectIsActive(*this))
     {
-        DebugStringToFile(
+        ErrorStringObject(
             Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name, GetName())
                 .c_str(),
-            0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+            GetInstanceID());
         return nullptr;
     }
     const ScriptingMethodMono method = FindMethod(name);
     if (!method.IsValid())
     {
-        DebugStringToFile(Format("Coroutine '%s' couldn't be started!", name).c_str(), 0, __FILE__, __LINE__,
-                          kLogModeError, GetInstanceID());
+        ErrorStringObject(Format("Coroutine '%s' couldn't be started!", name).c_str(), GetInstanceID());
         return nullptr;
     }
     return StartCoroutineFromMethod(method, argument);
@@ -639,7 +637,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithArgument(const ScriptingMethodMo
             argument == nullptr
                 ? Format("Calling function %s with no parameters but the function requires %d.", name, parameterCount)
                 : Format("Calling function %s with 1 parameter but the function requires %d.", name, parameterCount);
-        DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        ErrorStringObject(text.c_str(), GetInstanceID());
         return nullptr;
     }
 

@@ -115,11 +115,11 @@ bool AddMessageDataArgument(MessageData& data, const ScriptingMethodMono& method
             ScriptingClassPtr actual = Scripting::GetObjectClass(hit);
             if (!Scripting::IsSubclassOf(actual, expected))
             {
-                DebugStringToFile(Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                ErrorStringObject(Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
                                          Scripting::GetMethodName(method), Scripting::GetClassName(expected),
                                          Scripting::GetClassName(actual))
                                       .c_str(),
-                                  0, __FILE__, __LINE__, kLogModeError, behaviour.GetInstanceID());
+                                  behaviour.GetInstanceID());
                 return false;
             }
         }

@@ -43,24 +43,24 @@ bool ScriptingMethodCall::Check()
 {
     if (!m_Method.method)
     {
-        DebugStringToFile("Failed to call function because it was null", 0, __FILE__, __LINE__, kLogModeError);
+        ErrorString("Failed to call function because it was null");
         return false;
     }
     const bool isInstance = gMono.mono_signature_is_instance(gMono.mono_method_signature(m_Method.method));
     if (isInstance && !m_Target)
     {
-        DebugStringToFile(Format("Failed to call instance function %s because the no object was provided",
+        ErrorStringObject(Format("Failed to call instance function %s because the no object was provided",
                                  gMono.mono_method_get_name(m_Method.method))
                               .c_str(),
-                          0, __FILE__, __LINE__, kLogModeError, m_InstanceID);
+                          m_InstanceID);
         return false;
     }
     if (!isInstance && m_Target)
     {
-        DebugStringToFile(Format("Failed to call static function %s because an object was provided",
+        ErrorStringObject(Format("Failed to call static function %s because an object was provided",
                                  gMono.mono_method_get_name(m_Method.method))
                               .c_str(),
-                          0, __FILE__, __LINE__, kLogModeError, m_InstanceID);
+                          m_InstanceID);
         return false;
     }
     return true;

@@ -205,8 +205,7 @@ void NavMeshAgent::CreateCrowdAgent()
     NavMeshManager* manager = GetNavMeshManager();
     if (manager == nullptr || manager->GetNavMesh() == nullptr || manager->GetCrowdManager() == nullptr)
     {
-        DebugStringToFile("Failed to create agent because there is no valid NavMesh", 0, __FILE__, __LINE__,
-                          kLogModeWarning);
+        WarningString("Failed to create agent because there is no valid NavMesh");
         return;
     }
     const Vector3f feet = FeetPosition();
@@ -216,8 +215,7 @@ void NavMeshAgent::CreateCrowdAgent()
     if (!crowd.AddAgent(&m_AgentHandle, &feet.x, p))
     {
         m_AgentHandle = -1;
-        DebugStringToFile("Failed to create agent because it is not close enough to the NavMesh", 0, __FILE__, __LINE__,
-                          kLogModeWarning, GetInstanceID());
+        WarningStringObject("Failed to create agent because it is not close enough to the NavMesh", GetInstanceID());
         return;
     }
     m_Yaw = kUnbounded;
@@ -368,7 +366,7 @@ bool NavMeshAgent::Guard(const char* name) const
         return true;
     const std::string text =
         std::string("\"") + name + "\" can only be called on an active agent that has been placed on a NavMesh.";
-    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    ErrorString(text.c_str());
     return false;
 }
 

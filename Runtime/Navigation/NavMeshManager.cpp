@@ -63,9 +63,9 @@ void NavMeshManagerUpdateCarvingHook()
 
 void WarnBothActive(const Quelt::GameObject* go)
 {
-    DebugStringToFile("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to "
-                      "errorneous behavior.",
-                      0, __FILE__, __LINE__, kLogModeWarning, go ? go->GetInstanceID() : 0);
+    WarningStringObject("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to "
+                        "errorneous behavior.",
+                        go ? go->GetInstanceID() : 0);
 }
 
 bool Finite(const Vector3f& v)

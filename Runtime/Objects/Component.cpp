@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/UnusedAssets.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 QUELT_REGISTER_CORE_CLASS(Quelt::Component, nullptr, nullptr, nullptr);
 
@@ -13,7 +14,7 @@ template <class TransferFunction> void Quelt::Component::Transfer(TransferFuncti
 {
     Super::Transfer(transfer);
     if ((transfer.GetFlags() & kIsCloningObject) == 0)
-        transfer.Transfer(m_GameObject, "m_GameObject", 0x10041);
+        transfer.Transfer(m_GameObject, "m_GameObject", kHierarchyLinkFlag | kStrongReferenceFlag | kHideInEditorMask);
 }
 
 // Derived components call this from their own units.
@@ -73,9 +74,9 @@ void Component::CheckConsistency()
     GameObject* owner = m_GameObject;
     if (owner == nullptr || owner->GetComponentIndex(this) != -1)
         return;
-    DebugStringToFile(
-        Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()).c_str(), 0,
-        __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());
+    ErrorStringObject(
+        Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()).c_str(),
+        owner->GetInstanceID());
     owner->AddComponentInternal(this);
 }
 

@@ -26,7 +26,7 @@ void DestroyDelayedCall(Object* object, void*)
 
 void LogRefusal(const char* message, int instanceID)
 {
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, instanceID);
+    ErrorStringObject(message, instanceID);
 }
 
 bool IsStillAlive(int instanceID, const Object* object)

@@ -26,7 +26,7 @@ GameObject::SetGONameFunction* s_SetGONameCallback = nullptr;
 
 void LogForObject(const QueltStr& message, int instanceID)
 {
-    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
+    ErrorStringObject(message.c_str(), instanceID);
 }
 
 bool IsTransformClass(int classID)

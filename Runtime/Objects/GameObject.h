@@ -13,6 +13,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 
@@ -77,7 +78,8 @@ class GameObject : public EditorExtension
         Super::Transfer(transfer);
         transfer.SetVersion(4);
         if ((transfer.GetFlags() & kIsCloningObject) == 0)
-            transfer.Transfer(m_Component, "m_Component", 0x10041);
+            transfer.Transfer(m_Component, "m_Component",
+                              kHierarchyLinkFlag | kStrongReferenceFlag | kHideInEditorMask);
         transfer.Transfer(m_Layer, "m_Layer");
         transfer.Transfer(m_Name, "m_Name");
         transfer.Transfer(m_Tag, "m_Tag");

@@ -1,12 +1,11 @@
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
-
-#include <cassert>
 
 namespace
 {
@@ -73,8 +72,9 @@ const char* GetManagerContextClassName(int slot)
 
 Object* GetManagerFromContext(int slot)
 {
-    assert(slot >= 0 && slot < ManagerContext::kManagerCount);
-    return gManagerContext.m_Managers[slot];
+    const bool inRange = slot >= 0 && slot < ManagerContext::kManagerCount;
+    QUELT_ASSERT(inRange);
+    return inRange ? gManagerContext.m_Managers[slot] : nullptr;
 }
 
 Object* GetManagerPtrFromContext(int slot)
@@ -94,8 +94,10 @@ bool IsManagerContextAvailable(int slot)
 
 void SetManagerInContext(int slot, Object* manager)
 {
-    assert(slot >= 0 && slot < ManagerContext::kManagerCount);
-    gManagerContext.m_Managers[slot] = manager;
+    const bool inRange = slot >= 0 && slot < ManagerContext::kManagerCount;
+    QUELT_ASSERT(inRange);
+    if (inRange)
+        gManagerContext.m_Managers[slot] = manager;
 }
 
 const ManagerContext& GetManagerContext()

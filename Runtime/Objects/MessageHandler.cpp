@@ -105,7 +105,7 @@ void LogConflict(const char* prefix, const char* name, const char* suffix)
     QueltStr text(prefix);
     text += name;
     text += suffix;
-    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    ErrorString(text.c_str());
 }
 } // namespace
 
@@ -187,7 +187,7 @@ void MessageHandler::Initialize(MessageHandlerRecords& registrations)
                                   "The message: %s in the class with classID: %d uses a parameter type that is "
                                   "different from the message's parameter type: %d != %d.",
                                   message.messageName, k, declared, message.parameterClassID);
-                    DebugStringToFile(buffer, 0, __FILE__, __LINE__, kLogModeError);
+                    ErrorString(buffer);
                     handles = false;
                 }
             }

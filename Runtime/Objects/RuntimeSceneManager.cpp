@@ -1,6 +1,6 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
-#include <cassert>
 #include "Runtime/Objects/Object.h"
 
 namespace
@@ -92,7 +92,7 @@ RuntimeSceneManager* GetRuntimeSceneManagerPtr()
 
 RuntimeSceneManager& GetRuntimeSceneManager()
 {
-    assert(gRuntimeSceneManager != nullptr);
+    QUELT_ASSERT(gRuntimeSceneManager != nullptr);
     return *gRuntimeSceneManager;
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class TextAsset : public NamedObject
 {
@@ -32,7 +33,7 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_Script, "m_Script", TransferMetaFlags(0x4000001));
+        transfer.Transfer(m_Script, "m_Script", kLargeTextFlag | kHideInEditorMask);
         transfer.Transfer(m_PathName, "m_PathName", kHideInEditorMask);
     }
 

@@ -843,7 +843,7 @@ void ParticleSystem::StepSimulation(ParticleArrays& particles, float step, bool 
         {
             m_Run.accumulatedTime = 0.0f;
             if (!m_Run.stepBudgetWarned)
-                DebugStringToFile(kStepBudgetMessage, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+                WarningStringObject(kStepBudgetMessage, GetInstanceID());
             m_Run.stepBudgetWarned = true;
             break;
         }

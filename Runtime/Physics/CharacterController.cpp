@@ -23,6 +23,7 @@
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,11 +262,11 @@ template <class TransferFunction> void CharacterController::Transfer(TransferFun
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_Height, "m_Height", 0x800);
-    transfer.Transfer(m_Radius, "m_Radius", 0x800);
-    transfer.Transfer(m_SlopeLimit, "m_SlopeLimit", 0x800);
-    transfer.Transfer(m_StepOffset, "m_StepOffset", 0x800);
-    transfer.Transfer(m_SkinWidth, "m_SkinWidth", 0x800);
+    transfer.Transfer(m_Height, "m_Height", kSettingFieldFlag);
+    transfer.Transfer(m_Radius, "m_Radius", kSettingFieldFlag);
+    transfer.Transfer(m_SlopeLimit, "m_SlopeLimit", kSettingFieldFlag);
+    transfer.Transfer(m_StepOffset, "m_StepOffset", kSettingFieldFlag);
+    transfer.Transfer(m_SkinWidth, "m_SkinWidth", kSettingFieldFlag);
     transfer.Transfer(m_MinMoveDistance, "m_MinMoveDistance");
     transfer.Transfer(m_Center, "m_Center");
     // Old data allowed slopes the kit's first controllers could not walk.
@@ -330,8 +331,7 @@ bool CharacterController::CheckSettings() const
     }
     if (m_SlopeLimit < 0)
     {
-        DebugStringToFile("Slope Limit should be positive or zero, clamping to zero.", 0, __FILE__, __LINE__,
-                          kLogModeWarning, GetInstanceID());
+        WarningStringObject("Slope Limit should be positive or zero, clamping to zero.", GetInstanceID());
         ok = false;
     }
     if (m_SkinWidth <= 0)

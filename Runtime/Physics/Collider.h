@@ -15,6 +15,7 @@
 #include "Runtime/Objects/IRaycast.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/PhysicsCollider.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <vector>
 
@@ -164,9 +165,9 @@ template <class TransferFunction> void Collider::Transfer(TransferFunction& tran
 {
     Super::Transfer(transfer);
     if (SupportsMaterial())
-        transfer.Transfer(m_Material, "m_Material", 0x800);
+        transfer.Transfer(m_Material, "m_Material", kSettingFieldFlag);
     if (SupportsIsTrigger())
-        transfer.Transfer(m_IsTrigger, "m_IsTrigger", 0x800);
-    transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
+        transfer.Transfer(m_IsTrigger, "m_IsTrigger", kSettingFieldFlag);
+    transfer.Transfer(m_Enabled, "m_Enabled", kEditAsToggleFlag | kHideInEditorMask);
     transfer.Align();
 }

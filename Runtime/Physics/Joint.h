@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/JointValues.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <limits>
 
@@ -120,16 +121,16 @@ void Joint::TransferLeading(TransferFunction& transfer, bool axis, bool anchors,
     Super::Transfer(transfer);
     if (version > 0)
         transfer.SetVersion(version);
-    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", 0x800);
+    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", kSettingFieldFlag);
     if (anchors)
-        transfer.Transfer(m_Anchor, "m_Anchor", 0x800);
+        transfer.Transfer(m_Anchor, "m_Anchor", kSettingFieldFlag);
     if (axis)
-        transfer.Transfer(m_Axis, "m_Axis", 0x800);
+        transfer.Transfer(m_Axis, "m_Axis", kSettingFieldFlag);
     if (anchors)
     {
-        transfer.Transfer(m_AutoConfigureConnectedAnchor, "m_AutoConfigureConnectedAnchor", 0x800);
+        transfer.Transfer(m_AutoConfigureConnectedAnchor, "m_AutoConfigureConnectedAnchor", kSettingFieldFlag);
         transfer.Align();
-        transfer.Transfer(m_ConnectedAnchor, "m_ConnectedAnchor", 0x800);
+        transfer.Transfer(m_ConnectedAnchor, "m_ConnectedAnchor", kSettingFieldFlag);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
 #include "Runtime/Core/Math/MathConstants.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cmath>
 
@@ -46,9 +47,9 @@ struct JointSpring
     static bool AllowTransferOptimization() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(spring, "spring", 0x800);
-        transfer.Transfer(damper, "damper", 0x800);
-        transfer.Transfer(targetPosition, "targetPosition", 0x800);
+        transfer.Transfer(spring, "spring", kSettingFieldFlag);
+        transfer.Transfer(damper, "damper", kSettingFieldFlag);
+        transfer.Transfer(targetPosition, "targetPosition", kSettingFieldFlag);
     }
 };
 
@@ -62,9 +63,9 @@ struct JointMotor
     static bool AllowTransferOptimization() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(targetVelocity, "targetVelocity", 0x800);
+        transfer.Transfer(targetVelocity, "targetVelocity", kSettingFieldFlag);
         transfer.Transfer(force, "force");
-        transfer.Transfer(freeSpin, "freeSpin", 0x100);
+        transfer.Transfer(freeSpin, "freeSpin", kEditAsToggleFlag);
     }
 };
 
@@ -80,24 +81,24 @@ struct JointLimits
     static bool AllowTransferOptimization() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(min, "min", 0x800);
-        transfer.Transfer(max, "max", 0x800);
-        transfer.Transfer(bounciness, "bounciness", 0x800);
+        transfer.Transfer(min, "min", kSettingFieldFlag);
+        transfer.Transfer(max, "max", kSettingFieldFlag);
+        transfer.Transfer(bounciness, "bounciness", kSettingFieldFlag);
         if constexpr (requires { transfer.DidReadLastProperty(); })
             if (transfer.IsReadingBackwardsCompatible() && !transfer.DidReadLastProperty())
             {
                 // Older data kept a bounce for each end.
                 float minBounce = 0, maxBounce = 0;
-                transfer.Transfer(minBounce, "minBounce", 0x800);
+                transfer.Transfer(minBounce, "minBounce", kSettingFieldFlag);
                 if (!transfer.DidReadLastProperty())
                     minBounce = 0;
-                transfer.Transfer(maxBounce, "maxBounce", 0x800);
+                transfer.Transfer(maxBounce, "maxBounce", kSettingFieldFlag);
                 if (!transfer.DidReadLastProperty())
                     maxBounce = 0;
                 bounciness = maxBounce > minBounce ? maxBounce : minBounce;
             }
-        transfer.Transfer(bounceMinVelocity, "bounceMinVelocity", 0x800);
-        transfer.Transfer(contactDistance, "contactDistance", 0x800);
+        transfer.Transfer(bounceMinVelocity, "bounceMinVelocity", kSettingFieldFlag);
+        transfer.Transfer(contactDistance, "contactDistance", kSettingFieldFlag);
     }
 };
 
@@ -111,9 +112,9 @@ struct SoftJointLimit
     static bool AllowTransferOptimization() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(limit, "limit", 0x800);
-        transfer.Transfer(bounciness, "bounciness", 0x800);
-        transfer.Transfer(contactDistance, "contactDistance", 0x800);
+        transfer.Transfer(limit, "limit", kSettingFieldFlag);
+        transfer.Transfer(bounciness, "bounciness", kSettingFieldFlag);
+        transfer.Transfer(contactDistance, "contactDistance", kSettingFieldFlag);
     }
 };
 
@@ -126,8 +127,8 @@ struct SoftJointLimitSpring
     static bool AllowTransferOptimization() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(spring, "spring", 0x800);
-        transfer.Transfer(damper, "damper", 0x800);
+        transfer.Transfer(spring, "spring", kSettingFieldFlag);
+        transfer.Transfer(damper, "damper", kSettingFieldFlag);
     }
 };
 
@@ -142,9 +143,9 @@ struct JointDrive
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(3);
-        transfer.Transfer(positionSpring, "positionSpring", 0x800);
-        transfer.Transfer(positionDamper, "positionDamper", 0x800);
-        transfer.Transfer(maximumForce, "maximumForce", 0x800);
+        transfer.Transfer(positionSpring, "positionSpring", kSettingFieldFlag);
+        transfer.Transfer(positionDamper, "positionDamper", kSettingFieldFlag);
+        transfer.Transfer(maximumForce, "maximumForce", kSettingFieldFlag);
         if (transfer.IsOldVersion(1))
             maximumForce = kJointLargestFloat;
     }
@@ -163,10 +164,10 @@ struct SoftJointLimit_Quelt4
     static bool AllowTransferOptimization() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(limit, "limit", 0x800);
-        transfer.Transfer(bounciness, "bounciness", 0x800);
-        transfer.Transfer(spring, "spring", 0x800);
-        transfer.Transfer(damper, "damper", 0x800);
+        transfer.Transfer(limit, "limit", kSettingFieldFlag);
+        transfer.Transfer(bounciness, "bounciness", kSettingFieldFlag);
+        transfer.Transfer(spring, "spring", kSettingFieldFlag);
+        transfer.Transfer(damper, "damper", kSettingFieldFlag);
     }
     SoftJointLimit ToLimit() const { return SoftJointLimit{limit, bounciness, 0.0f}; }
 };

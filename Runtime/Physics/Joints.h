@@ -10,6 +10,7 @@
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class FixedJoint : public Joint
 {
@@ -103,11 +104,11 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TransferLeading(transfer, false, true, 2);
-        transfer.Transfer(m_Spring, "m_Spring", 0x800);
-        transfer.Transfer(m_Damper, "m_Damper", 0x800);
-        transfer.Transfer(m_MinDistance, "m_MinDistance", 0x800);
-        transfer.Transfer(m_MaxDistance, "m_MaxDistance", 0x800);
-        transfer.Transfer(m_Tolerance, "m_Tolerance", 0x800);
+        transfer.Transfer(m_Spring, "m_Spring", kSettingFieldFlag);
+        transfer.Transfer(m_Damper, "m_Damper", kSettingFieldFlag);
+        transfer.Transfer(m_MinDistance, "m_MinDistance", kSettingFieldFlag);
+        transfer.Transfer(m_MaxDistance, "m_MaxDistance", kSettingFieldFlag);
+        transfer.Transfer(m_Tolerance, "m_Tolerance", kSettingFieldFlag);
         TransferTrailing(transfer);
     }
 

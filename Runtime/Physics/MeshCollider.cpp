@@ -212,8 +212,8 @@ void MeshCollider::ScaleChanged()
     void* kitMesh = GetKitMesh(scale);
     if (kitMesh == nullptr)
     {
-        DebugStringToFile("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.", 0,
-                          __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.",
+                            GetInstanceID());
         return;
     }
     PhysicsKit::Geometry geometry = m_Shape->getGeometry();

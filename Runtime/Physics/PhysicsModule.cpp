@@ -44,7 +44,7 @@ PhysicsCompletionTask gClothCompletion;
 
 void LogFatal(const char* message)
 {
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError);
+    ErrorString(message);
 }
 
 void RunKitTask(void* userData)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 // The dimensions from the fields and a scale (the lossy scale times a
 // factor), with the clamps that keep the kit's geometry valid.
@@ -139,7 +140,7 @@ template <class TransferFunction> void BoxCollider::Transfer(TransferFunction& t
         m_Size = extents * 2.0f;
     }
     else
-        transfer.Transfer(m_Size, "m_Size", 0x800);
+        transfer.Transfer(m_Size, "m_Size", kSettingFieldFlag);
     transfer.Transfer(m_Center, "m_Center");
     if (transfer.IsReading())
     {
@@ -155,7 +156,7 @@ template <class TransferFunction> void SphereCollider::Transfer(TransferFunction
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Align();
-    transfer.Transfer(m_Radius, "m_Radius", 0x800);
+    transfer.Transfer(m_Radius, "m_Radius", kSettingFieldFlag);
     transfer.Transfer(m_Center, "m_Center");
     if (transfer.IsReading())
     {
@@ -168,8 +169,8 @@ template <class TransferFunction> void CapsuleCollider::Transfer(TransferFunctio
 {
     Super::Transfer(transfer);
     transfer.Align();
-    transfer.Transfer(m_Radius, "m_Radius", 0x800);
-    transfer.Transfer(m_Height, "m_Height", 0x800);
+    transfer.Transfer(m_Radius, "m_Radius", kSettingFieldFlag);
+    transfer.Transfer(m_Height, "m_Height", kSettingFieldFlag);
     transfer.Transfer(m_Direction, "m_Direction");
     transfer.Transfer(m_Center, "m_Center");
     if (transfer.IsReading())

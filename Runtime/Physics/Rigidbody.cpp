@@ -13,6 +13,7 @@
 #include "Runtime/Physics/Vehicles.h"
 #include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,10 +141,10 @@ template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& tra
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_Mass, "m_Mass", 0x800);
-    transfer.Transfer(m_Drag, "m_Drag", 0x800);
-    transfer.Transfer(m_AngularDrag, "m_AngularDrag", 0x800);
-    transfer.Transfer(m_UseGravity, "m_UseGravity", 0x800);
+    transfer.Transfer(m_Mass, "m_Mass", kSettingFieldFlag);
+    transfer.Transfer(m_Drag, "m_Drag", kSettingFieldFlag);
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag", kSettingFieldFlag);
+    transfer.Transfer(m_UseGravity, "m_UseGravity", kSettingFieldFlag);
     transfer.Transfer(m_IsKinematic, "m_IsKinematic");
     transfer.Transfer(m_Interpolate, "m_Interpolate");
     transfer.Align();
@@ -154,7 +155,7 @@ template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& tra
         m_Constraints = freezeRotation ? int(kFreezeRotation) : 0;
     }
     else
-        transfer.Transfer(m_Constraints, "m_Constraints", 0x400001);
+        transfer.Transfer(m_Constraints, "m_Constraints", kBitMaskFlag | kHideInEditorMask);
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
 }
 

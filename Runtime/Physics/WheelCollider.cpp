@@ -13,6 +13,7 @@
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Vehicles.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,15 +116,15 @@ template <class TransferFunction> void WheelCollider::Transfer(TransferFunction&
     // The wheel writes none of the collider's own fields but m_Enabled, last.
     Quelt::Component::Transfer(transfer);
     transfer.Transfer(m_Center, "m_Center");
-    transfer.Transfer(m_Radius, "m_Radius", 0x800);
-    transfer.Transfer(m_SuspensionSpring, "m_SuspensionSpring", 0x800);
-    transfer.Transfer(m_SuspensionDistance, "m_SuspensionDistance", 0x800);
-    transfer.Transfer(m_ForceAppPointDistance, "m_ForceAppPointDistance", 0x800);
-    transfer.Transfer(m_Mass, "m_Mass", 0x800);
-    transfer.Transfer(m_WheelDampingRate, "m_WheelDampingRate", 0x800);
+    transfer.Transfer(m_Radius, "m_Radius", kSettingFieldFlag);
+    transfer.Transfer(m_SuspensionSpring, "m_SuspensionSpring", kSettingFieldFlag);
+    transfer.Transfer(m_SuspensionDistance, "m_SuspensionDistance", kSettingFieldFlag);
+    transfer.Transfer(m_ForceAppPointDistance, "m_ForceAppPointDistance", kSettingFieldFlag);
+    transfer.Transfer(m_Mass, "m_Mass", kSettingFieldFlag);
+    transfer.Transfer(m_WheelDampingRate, "m_WheelDampingRate", kSettingFieldFlag);
     transfer.Transfer(m_Friction[0], "m_ForwardFriction");
     transfer.Transfer(m_Friction[1], "m_SidewaysFriction");
-    transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
+    transfer.Transfer(m_Enabled, "m_Enabled", kEditAsToggleFlag | kHideInEditorMask);
     transfer.Align();
 }
 
@@ -284,8 +285,7 @@ void WheelCollider::Create(const Rigidbody* ignoredBody)
     Rigidbody* body = FindWheelBody(ignoredBody);
     if (body == nullptr)
     {
-        DebugStringToFile("WheelCollider requires an attached Rigidbody to function.", 0, __FILE__, __LINE__,
-                          kLogModeWarning, GetInstanceID());
+        WarningStringObject("WheelCollider requires an attached Rigidbody to function.", GetInstanceID());
         return;
     }
     body->Create(true);

@@ -12,6 +12,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/JointValues.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 struct WheelFrictionCurve
 {
@@ -33,11 +34,11 @@ struct WheelFrictionCurve
     static bool AllowTransferOptimization() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_ExtremumSlip, "m_ExtremumSlip", 0x800);
-        transfer.Transfer(m_ExtremumValue, "m_ExtremumValue", 0x800);
-        transfer.Transfer(m_AsymptoteSlip, "m_AsymptoteSlip", 0x800);
-        transfer.Transfer(m_AsymptoteValue, "m_AsymptoteValue", 0x800);
-        transfer.Transfer(m_Stiffness, "m_Stiffness", 0x800);
+        transfer.Transfer(m_ExtremumSlip, "m_ExtremumSlip", kSettingFieldFlag);
+        transfer.Transfer(m_ExtremumValue, "m_ExtremumValue", kSettingFieldFlag);
+        transfer.Transfer(m_AsymptoteSlip, "m_AsymptoteSlip", kSettingFieldFlag);
+        transfer.Transfer(m_AsymptoteValue, "m_AsymptoteValue", kSettingFieldFlag);
+        transfer.Transfer(m_Stiffness, "m_Stiffness", kSettingFieldFlag);
     }
 };
 

@@ -326,9 +326,9 @@ void Collider2D::SetDensity(float density)
                                  : nullptr;
     if (rigidbody == nullptr || !rigidbody->GetUseAutoMass())
     {
-        DebugStringToFile("Density cannot be set on the collider unless it is attached to a rigid-body that is using "
-                          "auto-mass.",
-                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject("Density cannot be set on the collider unless it is attached to a rigid-body that is using "
+                            "auto-mass.",
+                            GetInstanceID());
         return;
     }
     m_Density = !(density >= 0.0f) ? 0.0f : std::min(density, 1000000.0f);

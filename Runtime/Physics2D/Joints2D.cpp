@@ -253,7 +253,7 @@ void Joint2D::CreateJointFromDef(b2JointDef& def)
         char message[512];
         std::snprintf(message, sizeof(message), "Cannot create 2D joint on '%s' as it connects to itself.\n",
                       GetGameObject().GetName());
-        DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject(message, GetInstanceID());
         return;
     }
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
@@ -280,7 +280,7 @@ void Joint2D::SetConnectedRigidBody(int instanceID)
     {
         char message[512];
         std::snprintf(message, sizeof(message), "The connected body for the '%s' type cannot be set.", GetClassName());
-        DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject(message, GetInstanceID());
         return;
     }
     m_ConnectedRigidBody = PPtr<Rigidbody2D>();
@@ -298,7 +298,7 @@ void Joint2D::SetEnableCollision(bool enable)
         char message[512];
         std::snprintf(message, sizeof(message), "The enable collision flag for the '%s' type cannot be changed.",
                       GetClassName());
-        DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject(message, GetInstanceID());
         return;
     }
     m_EnableCollision = enable;

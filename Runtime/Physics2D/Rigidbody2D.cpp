@@ -14,6 +14,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,7 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
     transfer.Transfer(m_SleepingMode, "m_SleepingMode");
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
     transfer.Align();
-    transfer.Transfer(m_Constraints, "m_Constraints", 0x400001);
+    transfer.Transfer(m_Constraints, "m_Constraints", kBitMaskFlag | kHideInEditorMask);
     if (transfer.IsVersionSmallerOrEqual(1))
     {
         bool fixedAngle = false;
@@ -311,8 +312,7 @@ void Rigidbody2D::SetMass(float mass)
 {
     if (m_UseAutoMass)
     {
-        DebugStringToFile("Mass cannot be set on the rigid-body when it is using auto-mass.", 0, __FILE__, __LINE__,
-                          kLogModeWarning, GetInstanceID());
+        WarningStringObject("Mass cannot be set on the rigid-body when it is using auto-mass.", GetInstanceID());
         return;
     }
     m_Mass = Clamp(mass, 0.0001f, 1000000.0f);

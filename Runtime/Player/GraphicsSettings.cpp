@@ -90,9 +90,9 @@ void SetupCustomRenderPathMaterial(const BuiltinShaderSettings& setting, Quelt::
         return;
     if (ActiveSubShaderPassCount(*shader) < requiredPasses)
     {
-        DebugStringToFile(
-            Format("This custom render path shader needs to have at least %i passes.", requiredPasses).c_str(), 0,
-            __FILE__, __LINE__, kLogModeError, shader->GetInstanceID());
+        ErrorStringObject(
+            Format("This custom render path shader needs to have at least %i passes.", requiredPasses).c_str(),
+            shader->GetInstanceID());
         return;
     }
     if (cachedMaterial == nullptr)

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -140,25 +141,25 @@ void ReapplyScreenMode();
 template <class TransferFunction> void QualitySetting::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
-    transfer.Transfer(name, "name", 0x800);
+    transfer.Transfer(name, "name", kSettingFieldFlag);
     transfer.Align();
-    transfer.Transfer(pixelLightCount, "pixelLightCount", 0x800);
-    transfer.Transfer(shadows, "shadows", 0x800);
-    transfer.Transfer(shadowResolution, "shadowResolution", 0x800);
-    transfer.Transfer(shadowProjection, "shadowProjection", 0x800);
-    transfer.Transfer(shadowCascades, "shadowCascades", 0x800);
-    transfer.Transfer(shadowDistance, "shadowDistance", 0x800);
-    transfer.Transfer(shadowNearPlaneOffset, "shadowNearPlaneOffset", 0x800);
-    transfer.Transfer(shadowCascade2Split, "shadowCascade2Split", 0x800);
-    transfer.Transfer(shadowCascade4Split, "shadowCascade4Split", 0x800);
-    transfer.Transfer(blendWeights, "blendWeights", 0x800);
-    transfer.Transfer(textureQuality, "textureQuality", 0x800);
-    transfer.Transfer(anisotropicTextures, "anisotropicTextures", 0x800);
-    transfer.Transfer(antiAliasing, "antiAliasing", 0x800);
-    transfer.Transfer(softParticles, "softParticles", 0x800);
-    transfer.Transfer(softVegetation, "softVegetation", 0x801);
-    transfer.Transfer(realtimeReflectionProbes, "realtimeReflectionProbes", 0x800);
-    transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition", 0x800);
+    transfer.Transfer(pixelLightCount, "pixelLightCount", kSettingFieldFlag);
+    transfer.Transfer(shadows, "shadows", kSettingFieldFlag);
+    transfer.Transfer(shadowResolution, "shadowResolution", kSettingFieldFlag);
+    transfer.Transfer(shadowProjection, "shadowProjection", kSettingFieldFlag);
+    transfer.Transfer(shadowCascades, "shadowCascades", kSettingFieldFlag);
+    transfer.Transfer(shadowDistance, "shadowDistance", kSettingFieldFlag);
+    transfer.Transfer(shadowNearPlaneOffset, "shadowNearPlaneOffset", kSettingFieldFlag);
+    transfer.Transfer(shadowCascade2Split, "shadowCascade2Split", kSettingFieldFlag);
+    transfer.Transfer(shadowCascade4Split, "shadowCascade4Split", kSettingFieldFlag);
+    transfer.Transfer(blendWeights, "blendWeights", kSettingFieldFlag);
+    transfer.Transfer(textureQuality, "textureQuality", kSettingFieldFlag);
+    transfer.Transfer(anisotropicTextures, "anisotropicTextures", kSettingFieldFlag);
+    transfer.Transfer(antiAliasing, "antiAliasing", kSettingFieldFlag);
+    transfer.Transfer(softParticles, "softParticles", kSettingFieldFlag);
+    transfer.Transfer(softVegetation, "softVegetation", kSettingFieldFlag | kHideInEditorMask);
+    transfer.Transfer(realtimeReflectionProbes, "realtimeReflectionProbes", kSettingFieldFlag);
+    transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition", kSettingFieldFlag);
     transfer.Align();
     if (transfer.IsVersionSmallerOrEqual(1))
     {
@@ -168,12 +169,12 @@ template <class TransferFunction> void QualitySetting::Transfer(TransferFunction
         vSyncCount = syncToVBL ? 1 : 0;
     }
     else
-        transfer.Transfer(vSyncCount, "vSyncCount", 0x800);
-    transfer.Transfer(lodBias, "lodBias", 0x800);
-    transfer.Transfer(maximumLODLevel, "maximumLODLevel", 0x800);
-    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget", 0x800);
-    transfer.Transfer(asyncUploadTimeSlice, "asyncUploadTimeSlice", 0x800);
-    transfer.Transfer(asyncUploadBufferSize, "asyncUploadBufferSize", 0x800);
+        transfer.Transfer(vSyncCount, "vSyncCount", kSettingFieldFlag);
+    transfer.Transfer(lodBias, "lodBias", kSettingFieldFlag);
+    transfer.Transfer(maximumLODLevel, "maximumLODLevel", kSettingFieldFlag);
+    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget", kSettingFieldFlag);
+    transfer.Transfer(asyncUploadTimeSlice, "asyncUploadTimeSlice", kSettingFieldFlag);
+    transfer.Transfer(asyncUploadBufferSize, "asyncUploadBufferSize", kSettingFieldFlag);
     transfer.Align();
 }
 
@@ -190,8 +191,8 @@ template <class TransferFunction> void QualitySettings::Transfer(TransferFunctio
     {
         Super::Transfer(transfer);
         transfer.SetVersion(5);
-        transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", 0x800);
-        transfer.Transfer(m_QualitySettings, "m_QualitySettings", 0x800);
+        transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", kSettingFieldFlag);
+        transfer.Transfer(m_QualitySettings, "m_QualitySettings", kSettingFieldFlag);
         transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
         if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(4))
             TransferOldVersions(transfer);

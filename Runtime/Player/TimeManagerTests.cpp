@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -569,8 +570,8 @@ struct StoredTimeSettings
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(timeScale, "m_TimeScale", 0x800);
-        transfer.Transfer(fixedTimestep, "Fixed Timestep", 0x800);
+        transfer.Transfer(timeScale, "m_TimeScale", kSettingFieldFlag);
+        transfer.Transfer(fixedTimestep, "Fixed Timestep", kSettingFieldFlag);
     }
 };
 } // namespace

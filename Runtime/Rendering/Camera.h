@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class CullResults;
 class IndexList;
@@ -512,12 +513,12 @@ template <class TransferFunction> void Camera::Transfer(TransferFunction& transf
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_ClearFlags, "m_ClearFlags", kScriptFieldFlag);
-    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor", kScriptFieldFlag);
+    transfer.Transfer(m_ClearFlags, "m_ClearFlags", kSettingFieldFlag);
+    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor", kSettingFieldFlag);
     transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
     transfer.Transfer(m_NearClip, "near clip plane");
     transfer.Transfer(m_FarClip, "far clip plane");
-    transfer.Transfer(m_FieldOfView, "field of view", kScriptFieldFlag);
+    transfer.Transfer(m_FieldOfView, "field of view", kSettingFieldFlag);
     transfer.Transfer(m_Orthographic, "orthographic");
     transfer.Align();
     transfer.Transfer(m_OrthographicSize, "orthographic size");

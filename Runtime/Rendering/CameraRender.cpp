@@ -41,9 +41,9 @@ void Camera::Render(CullResults& results, int flags)
         return;
     if (m_IsRendering)
     {
-        DebugStringToFile("Attempting to render from a camera that is currently rendering. Create a copy of the "
-                          "camera (Camera.CopyFrom) if you wish to do this.",
-                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                            "camera (Camera.CopyFrom) if you wish to do this.",
+                            GetInstanceID());
         return;
     }
     if (IsGfxDeviceCreated() && !GetGfxDevice().IsInsideFrame())

@@ -379,12 +379,12 @@ void Renderer::SetLightmapST(const Vector4f& st, LightmapType type)
     if (stored.x == st.x && stored.y == st.y && stored.z == st.z && stored.w == st.w)
         return;
     if (IsPartOfStaticBatch())
-        DebugStringToFile(Format("The renderer %s is a part of a static batch. Setting the lightmap scale and offset "
-                                 "will not affect the rendering. The scale and offset is already burnt into the "
-                                 "lightmapping UVs in the static batch.",
-                                 GetName())
-                              .c_str(),
-                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject(Format("The renderer %s is a part of a static batch. Setting the lightmap scale and offset "
+                                   "will not affect the rendering. The scale and offset is already burnt into the "
+                                   "lightmapping UVs in the static batch.",
+                                   GetName())
+                                .c_str(),
+                            GetInstanceID());
     m_LightmapST[type] = st;
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 
@@ -183,10 +184,10 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
         SetShadowCastingMode(castShadows);
         SetReceiveShadows(receiveShadows);
     }
-    transfer.Transfer(m_LightmapIndices.index[0], "m_LightmapIndex", 0x800001);
-    transfer.Transfer(m_LightmapIndices.index[1], "m_LightmapIndexDynamic", 0x800001);
-    transfer.Transfer(m_LightmapST[0], "m_LightmapTilingOffset", 0x800001);
-    transfer.Transfer(m_LightmapST[1], "m_LightmapTilingOffsetDynamic", 0x800001);
+    transfer.Transfer(m_LightmapIndices.index[0], "m_LightmapIndex", kNotAnimatableFlag | kHideInEditorMask);
+    transfer.Transfer(m_LightmapIndices.index[1], "m_LightmapIndexDynamic", kNotAnimatableFlag | kHideInEditorMask);
+    transfer.Transfer(m_LightmapST[0], "m_LightmapTilingOffset", kNotAnimatableFlag | kHideInEditorMask);
+    transfer.Transfer(m_LightmapST[1], "m_LightmapTilingOffsetDynamic", kNotAnimatableFlag | kHideInEditorMask);
     transfer.Transfer(m_Materials, "m_Materials");
     transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", kHideInEditorMask);
     transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHideInEditorMask);

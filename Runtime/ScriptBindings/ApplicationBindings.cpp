@@ -236,7 +236,7 @@ void OpenURL(ScriptingStringPtr url)
 
 void Internal_ExternalCall(ScriptingStringPtr script)
 {
-    DebugStringToFile(Format("External Call: %s", Utf8(script).c_str()).c_str(), 0, __FILE__, __LINE__, kLogModeLog);
+    LogString(Format("External Call: %s", Utf8(script).c_str()).c_str());
 }
 
 void ForceCrash(int mode)

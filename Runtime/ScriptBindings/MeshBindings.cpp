@@ -34,7 +34,7 @@ bool Guard(const Mesh& mesh, const char* message)
     const size_t at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, mesh.GetName());
-    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    ErrorString(text.c_str());
     return false;
 }
 

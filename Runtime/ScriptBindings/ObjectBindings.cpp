@@ -257,7 +257,7 @@ ScriptingObjectPtr GameObject_AddComponentInternal(ScriptingObjectPtr self, Scri
     QueltStr error;
     Quelt::Component* component = AddComponentByName(gameObject, utf8.c_str(), &error);
     if (component == nullptr && !error.empty())
-        DebugStringToFile(error.c_str(), 0, __FILE__, __LINE__, kLogModeError, gameObject.GetInstanceID());
+        ErrorStringObject(error.c_str(), gameObject.GetInstanceID());
     return WrapperFor(component);
 }
 
@@ -269,8 +269,7 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
     ScriptingClassPtr klass = type ? Scripting::ClassFromSystemType(type) : nullptr;
     if (klass == nullptr)
     {
-        DebugStringToFile("AddComponent asking for invalid type", 0, __FILE__, __LINE__, kLogModeWarning,
-                          gameObject.GetInstanceID());
+        WarningStringObject("AddComponent asking for invalid type", gameObject.GetInstanceID());
         return nullptr;
     }
     QueltStr error;
@@ -288,13 +287,13 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
         {
             const QueltStr message = Format("AddComponent asking for \"%s\" which is not a Quelt engine type.",
                                             Scripting::GetClassName(klass));
-            DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, gameObject.GetInstanceID());
+            WarningStringObject(message.c_str(), gameObject.GetInstanceID());
             return nullptr;
         }
         component = AddComponentWithRequirements(gameObject, classID, nullptr, &error);
     }
     if (component == nullptr && !error.empty())
-        DebugStringToFile(error.c_str(), 0, __FILE__, __LINE__, kLogModeError, gameObject.GetInstanceID());
+        ErrorStringObject(error.c_str(), gameObject.GetInstanceID());
     return WrapperFor(component);
 }
 } // namespace ObjectICalls

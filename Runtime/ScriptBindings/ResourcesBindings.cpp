@@ -174,11 +174,11 @@ void UnloadAsset(ScriptingObjectPtr asset)
     // freeing them here would leave those pointers dangling.
     if (object->IsDerivedFrom(ClassID(GameObject)) || object->IsDerivedFrom(ClassID(Component)))
     {
-        DebugStringToFile(Format("UnloadAsset may only be used on individual assets and can not be used on "
+        ErrorStringObject(Format("UnloadAsset may only be used on individual assets and can not be used on "
                                  "GameObject's / Components (\"%s\" is a %s).",
                                  object->GetName(), object->GetClassName())
                               .c_str(),
-                          0, __FILE__, __LINE__, kLogModeError, object->GetInstanceID());
+                          object->GetInstanceID());
         return;
     }
     DestroySingleObject(object);

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct ReferenceHolder
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Weak, "m_Weak");
-        transfer.Transfer(m_Marked, "m_Marked", 0x800);
+        transfer.Transfer(m_Marked, "m_Marked", kSettingFieldFlag);
     }
 };
 
@@ -48,7 +49,7 @@ class ReferenceTestObject : public NamedObject
         transfer.Transfer(m_Plain, "m_Plain");
         transfer.Transfer(m_Strong, "m_Strong", kStrongReferenceFlag);
         transfer.Transfer(m_Immediate, "m_Immediate", kStrongReferenceFlag);
-        transfer.Transfer(m_List, "m_List", 0x10041);
+        transfer.Transfer(m_List, "m_List", kHierarchyLinkFlag | kStrongReferenceFlag | kHideInEditorMask);
         transfer.Transfer(m_Holder, "m_Holder", kStrongReferenceFlag);
         transfer.Transfer(m_Map, "m_Map");
         transfer.Transfer(m_Big, "m_Big");

@@ -121,12 +121,12 @@ void ReportWrongClassReferences(const std::vector<WrongClassReference>& referenc
         if (fieldClass == nullptr || fieldClass[0] == '\0')
             fieldClass = "Object";
         auto article = [](const char* name) { return std::strchr("AEIOU", name[0]) != nullptr ? "an" : "a"; };
-        DebugStringToFile(Format("The %s '%s' (path ID %lld) in '%s' refers from %s to %s %s where %s %s belongs: "
+        ErrorStringObject(Format("The %s '%s' (path ID %lld) in '%s' refers from %s to %s %s where %s %s belongs: "
                                  "the reference reads as null.",
                                  object.GetClassName(), object.GetName(), (long long)localIdentifier, fileName,
                                  field.c_str(), article(targetClass), targetClass, article(fieldClass), fieldClass)
                               .c_str(),
-                          0, __FILE__, __LINE__, kLogModeError, object.GetInstanceID());
+                          object.GetInstanceID());
     }
 }
 } // namespace
@@ -534,5 +534,5 @@ void SerializedFile::ReportMismatch(Object& object, int classID, uint64_t expect
         message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
                          className, int(read), int(expected));
     }
-    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, object.GetInstanceID());
+    ErrorStringObject(message.c_str(), object.GetInstanceID());
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <utility>
 
@@ -39,10 +40,10 @@ public:
     {
         Super::Transfer(transfer);
         transfer.SetVersion(3);
-        transfer.Transfer(m_Text, "m_Text", 0x800);
+        transfer.Transfer(m_Text, "m_Text", kSettingFieldFlag);
         transfer.Align();
-        transfer.Transfer(m_Anchor, "m_Anchor", 0x800);
-        transfer.Transfer(m_Alignment, "m_Alignment", 0x800);
+        transfer.Transfer(m_Anchor, "m_Anchor", kSettingFieldFlag);
+        transfer.Transfer(m_Alignment, "m_Alignment", kSettingFieldFlag);
         transfer.Transfer(m_PixelOffset, "m_PixelOffset");
         transfer.Transfer(m_LineSpacing, "m_LineSpacing");
         transfer.Transfer(m_TabSize, "m_TabSize");

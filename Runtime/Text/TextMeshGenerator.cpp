@@ -131,8 +131,8 @@ TextMeshGenerator* TextMeshGenerator::Get(const uint16_t* text, int length, Font
     }
 
     if (overrideWarning)
-        DebugStringToFile("Font size and style overrides are only supported for dynamic fonts.", 0, __FILE__, __LINE__,
-                          kLogModeWarning, font->GetInstanceID());
+        WarningStringObject("Font size and style overrides are only supported for dynamic fonts.",
+                            font->GetInstanceID());
     TextMeshGenerator* entry = QUELT_NEW(TextMeshGenerator, kMemFont)();
     entry->m_Font = PPtr<Font>(fontID);
     entry->m_Anchor = anchor == 9 ? 0 : anchor;

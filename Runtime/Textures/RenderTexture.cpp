@@ -253,8 +253,8 @@ void RenderTexture::SetGenerateMips(bool generate)
 {
     if (m_MipMap && m_DepthFormat != kDepthFormatNone && !generate)
     {
-        DebugStringToFile("Mipmapped RenderTextures with manual mip generation can't have depth buffer", 0, __FILE__,
-                          __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject("Mipmapped RenderTextures with manual mip generation can't have depth buffer",
+                            GetInstanceID());
         generate = true;
     }
     if (RefuseWhenCreated("Setting mipmap generation of already created render texture is not supported!"))
@@ -403,9 +403,9 @@ bool RenderTexture::Create()
     const bool nativeDepth = IsNativeDepth();
     if (nativeDepth && m_DepthFormat == kDepthFormatNone)
     {
-        DebugStringToFile("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
-                          "Changing to a 16 bit depth buffer.",
-                          0, __FILE__, __LINE__, kLogModeWarning, id);
+        WarningStringObject("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
+                            "Changing to a 16 bit depth buffer.",
+                            id);
         m_DepthFormat = kDepthFormat16;
     }
     bool mipFlag = GetSupportedMipMapFlag(m_MipMap) && pow2;

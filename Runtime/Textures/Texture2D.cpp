@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <climits>
 #include <cstring>
@@ -299,14 +300,14 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                          : m_TexData != nullptr ? m_TexData->GetImageCount()
                                                 : 0;
 
-    transfer.Transfer(width, "m_Width", 0x10);
-    transfer.Transfer(height, "m_Height", 0x10);
-    transfer.Transfer(imageSize, "m_CompleteImageSize", 0x10);
+    transfer.Transfer(width, "m_Width", kNotEditableFlag);
+    transfer.Transfer(height, "m_Height", kNotEditableFlag);
+    transfer.Transfer(imageSize, "m_CompleteImageSize", kNotEditableFlag);
     transfer.Transfer(format, "m_TextureFormat", kHideInEditorMask);
     if (transfer.IsVersionSmallerOrEqual(1))
     {
         bool mipMap = false;
-        transfer.Transfer(mipMap, "m_MipMap", 0x10);
+        transfer.Transfer(mipMap, "m_MipMap", kNotEditableFlag);
         if (IsValidTextureFormat(TextureFormat(format)) && uint32_t(width) <= uint32_t(kMaxTextureSize) &&
             uint32_t(height) <= uint32_t(kMaxTextureSize))
             mipCount = mipMap ? CalculateMipMapCount3D(DeviceSize(width, TextureFormat(format), true),
@@ -314,11 +315,11 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                               : 1;
     }
     else
-        transfer.Transfer(mipCount, "m_MipCount", 0x10);
+        transfer.Transfer(mipCount, "m_MipCount", kNotEditableFlag);
     transfer.Transfer(m_IsReadable, "m_IsReadable");
-    transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", 0x10);
+    transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", kNotEditableFlag);
     transfer.Align();
-    transfer.Transfer(imageCount, "m_ImageCount", 0x10);
+    transfer.Transfer(imageCount, "m_ImageCount", kNotEditableFlag);
     transfer.Transfer(m_TextureDimension, "m_TextureDimension", kHideInEditorMask);
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_UsageMode, "m_LightmapFormat");

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Textures/TextureMipChain.h"
 #include "Runtime/Textures/TexturePixelBlocks.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstring>
 
@@ -243,24 +244,24 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     int32_t width = m_Width, height = m_Height, depth = m_Depth, format = m_Format, mipCount = m_MipCount;
-    transfer.Transfer(width, "m_Width", 0x10);
-    transfer.Transfer(height, "m_Height", 0x10);
-    transfer.Transfer(depth, "m_Depth", 0x10);
+    transfer.Transfer(width, "m_Width", kNotEditableFlag);
+    transfer.Transfer(height, "m_Height", kNotEditableFlag);
+    transfer.Transfer(depth, "m_Depth", kNotEditableFlag);
     transfer.Transfer(format, "m_Format");
     if (transfer.IsVersionSmallerOrEqual(1))
     {
         bool mipMap = false;
-        transfer.Transfer(mipMap, "m_MipMap", 0x10);
+        transfer.Transfer(mipMap, "m_MipMap", kNotEditableFlag);
         mipCount = mipMap ? CalculateMipMapCount3D(width, height, depth) : 1;
     }
     else
-        transfer.Transfer(mipCount, "m_MipCount", 0x10);
+        transfer.Transfer(mipCount, "m_MipCount", kNotEditableFlag);
     transfer.Align();
     uint32_t dataSize = m_DataSize;
-    transfer.Transfer(dataSize, "m_DataSize", 0x10);
+    transfer.Transfer(dataSize, "m_DataSize", kNotEditableFlag);
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     uint32_t byteCount = m_DataSize;
-    transfer.TransferTypeless(&byteCount, "image data", 0x1);
+    transfer.TransferTypeless(&byteCount, "image data", kHideInEditorMask);
     if (!transfer.IsReading())
     {
         transfer.TransferTypelessData(byteCount, m_Data);

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 #include "Runtime/UI/CanvasBatching.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class Camera;
 class RectTransform;
@@ -54,7 +55,7 @@ public:
         Super::Transfer(transfer);
         transfer.SetVersion(2);
         transfer.Transfer(m_RenderMode, "m_RenderMode");
-        transfer.Transfer(m_Camera, "m_Camera", kScriptFieldFlag);
+        transfer.Transfer(m_Camera, "m_Camera", kSettingFieldFlag);
         transfer.Transfer(m_PlaneDistance, "m_PlaneDistance");
         transfer.Transfer(m_PixelPerfect, "m_PixelPerfect");
         transfer.Transfer(m_ReceivesEvents, "m_ReceivesEvents");

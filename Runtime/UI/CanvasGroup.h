@@ -5,6 +5,7 @@
 // canvases below recompute the alpha that reaches them. Main thread only.
 
 #include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class CanvasGroup : public Behaviour
 {
@@ -22,10 +23,10 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_Alpha, "m_Alpha", kScriptFieldFlag);
-        transfer.Transfer(m_Interactable, "m_Interactable", kScriptFieldFlag);
-        transfer.Transfer(m_BlocksRaycasts, "m_BlocksRaycasts", kScriptFieldFlag);
-        transfer.Transfer(m_IgnoreParentGroups, "m_IgnoreParentGroups", kScriptFieldFlag);
+        transfer.Transfer(m_Alpha, "m_Alpha", kSettingFieldFlag);
+        transfer.Transfer(m_Interactable, "m_Interactable", kSettingFieldFlag);
+        transfer.Transfer(m_BlocksRaycasts, "m_BlocksRaycasts", kSettingFieldFlag);
+        transfer.Transfer(m_IgnoreParentGroups, "m_IgnoreParentGroups", kSettingFieldFlag);
         transfer.Align();
     }
 

@@ -182,7 +182,7 @@ void CanvasRenderer::SetMesh(Mesh* mesh)
             char message[96];
             std::snprintf(message, sizeof(message),
                           "Mesh has more than the %d submeshes. Extra submeshes will be ignored.", kCanvasMaxSubMeshes);
-            DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+            WarningStringObject(message, GetInstanceID());
         }
         m_SubMeshes.assign(subMeshes.begin(), subMeshes.end());
     }
@@ -211,8 +211,7 @@ bool StoreMaterial(dynamic_array<int32_t>& list, Quelt::Material* material, int 
 {
     if (index < 0 || size_t(index) >= list.size())
     {
-        DebugStringToFile("Failed setting material. Index is out of bounds.", 0, __FILE__, __LINE__, kLogModeError,
-                          owner);
+        ErrorStringObject("Failed setting material. Index is out of bounds.", owner);
         return false;
     }
     const int32_t id = material != nullptr ? material->GetInstanceID() : 0;

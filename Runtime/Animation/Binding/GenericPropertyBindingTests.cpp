@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,9 @@ public:
         Super::Transfer(transfer);
         transfer.Transfer(m_Speed, "m_Speed");
         transfer.Transfer(m_Flag, "m_Flag");
-        transfer.Transfer(m_Toggle, "m_Toggle", TransferMetaFlags(0x100));
+        transfer.Transfer(m_Toggle, "m_Toggle", kEditAsToggleFlag);
         transfer.Align();
-        transfer.Transfer(m_Hidden, "m_Hidden", TransferMetaFlags(0x800000));
+        transfer.Transfer(m_Hidden, "m_Hidden", kNotAnimatableFlag);
         transfer.Transfer(m_Count, "m_Count");
         transfer.Transfer(m_Offset, "m_Offset");
         transfer.Transfer(m_Values, "m_Values");

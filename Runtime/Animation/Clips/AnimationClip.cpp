@@ -209,7 +209,7 @@ void AnimationClip::SetSampleRate(float rate)
 {
     if (!(rate >= 0.00001f))
     {
-        DebugStringToFile("Framerate of 0 or less is not allowed", 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+        LogStringObject("Framerate of 0 or less is not allowed", GetInstanceID());
         return;
     }
     m_SampleRate = rate;
@@ -488,12 +488,12 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
                 const AnimationCurveQuat& curve = m_RotationCurves[i].curve;
                 if (!warned && curve.GetKeyCount() > 0 && curve.GetKey(0).time < -0.00001f)
                 {
-                    DebugStringToFile(Format("Animation Clip %s contains negative time keys. This may cause your "
-                                             "animation to look wrong, as negative time keys are not supported in "
-                                             "compressed animation clips!",
-                                             GetName())
-                                          .c_str(),
-                                      0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+                    LogStringObject(Format("Animation Clip %s contains negative time keys. This may cause your "
+                                           "animation to look wrong, as negative time keys are not supported in "
+                                           "compressed animation clips!",
+                                           GetName())
+                                        .c_str(),
+                                    GetInstanceID());
                     warned = true;
                 }
                 compressed[i].CompressQuaternionCurve(m_RotationCurves[i]);

@@ -95,12 +95,12 @@ void DeliverToBehaviour(AnimationEvent& event, MonoBehaviour& behaviour)
     }
     if (!ok)
     {
-        DebugStringToFile(Format("Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 "
+        ErrorStringObject(Format("Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 "
                                  "parameters and the parameter can only be: string, float, int, enum, Object and "
                                  "AnimationEvent.",
                                  Scripting::GetMethodName(method), Scripting::GetClassName(klass))
                               .c_str(),
-                          0, __FILE__, __LINE__, kLogModeError, behaviour.GetInstanceID());
+                          behaviour.GetInstanceID());
         return;
     }
     const bool previous = GetDisableImmediateDestruction();

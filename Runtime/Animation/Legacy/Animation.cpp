@@ -11,6 +11,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +97,8 @@ template <class TransferFunction> void Animation::Transfer(TransferFunction& tra
 {
     Super::Transfer(transfer);
     transfer.SetVersion(3);
-    transfer.Transfer(m_Animation, "m_Animation", TransferMetaFlags(0x800));
-    transfer.Transfer(m_Animations, "m_Animations", TransferMetaFlags(0x800));
+    transfer.Transfer(m_Animation, "m_Animation", kSettingFieldFlag);
+    transfer.Transfer(m_Animations, "m_Animations", kSettingFieldFlag);
     if constexpr (!std::is_same_v<TransferFunction, RemapPPtrTransfer>)
     {
         TRANSFER(m_WrapMode);
@@ -107,7 +108,7 @@ template <class TransferFunction> void Animation::Transfer(TransferFunction& tra
             transfer.Transfer(animateOnlyIfVisible, "m_AnimateOnlyIfVisible");
             m_CullingType = animateOnlyIfVisible ? 1 : 0;
         }
-        transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", TransferMetaFlags(0x800));
+        transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", kSettingFieldFlag);
         TRANSFER(m_AnimatePhysics);
         transfer.Align();
         TRANSFER(m_CullingType);
@@ -309,10 +310,10 @@ bool Animation::CheckIsLegacy(AnimationClip* clip)
         return false;
     if (clip->IsLegacy())
         return true;
-    DebugStringToFile(Format("The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.",
-                             clip->GetName(), GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : GetName())
-                          .c_str(),
-                      0, __FILE__, __LINE__, kLogModeWarning, clip->GetInstanceID());
+    WarningStringObject(Format("The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.",
+                               clip->GetName(), GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : GetName())
+                            .c_str(),
+                        clip->GetInstanceID());
     return false;
 }
 
@@ -356,21 +357,21 @@ bool Animation::HasState(const AnimationState* state) const
 
 void Animation::ReportMissingState(const char* name) const
 {
-    DebugStringToFile(Format("The animation state %s could not be played because it couldn't be found!\nPlease attach "
+    ErrorStringObject(Format("The animation state %s could not be played because it couldn't be found!\nPlease attach "
                              "an animation clip with the name '%s' or call this function only for existing animations.",
                              name, name)
                           .c_str(),
-                      0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+                      GetInstanceID());
 }
 
 void Animation::ReportNotAttached(const AnimationState* state) const
 {
-    DebugStringToFile(Format("The animation state %s could not be played because it is not attached to the animation "
+    ErrorStringObject(Format("The animation state %s could not be played because it is not attached to the animation "
                              "component!\nYou have to provide an animation state that is attached to the same "
                              "animation component.",
                              state != nullptr ? state->GetName().c_str() : "")
                           .c_str(),
-                      0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+                      GetInstanceID());
 }
 
 void Animation::DeleteState(size_t index)
@@ -679,8 +680,7 @@ bool Animation::PlayDefaultAnimation(int playMode)
         }
     if (found == nullptr)
     {
-        DebugStringToFile("Default clip could not be found in attached animations list.", 0, __FILE__, __LINE__,
-                          kLogModeLog, GetInstanceID());
+        LogStringObject("Default clip could not be found in attached animations list.", GetInstanceID());
         return false;
     }
     if (playMode == kQueue)

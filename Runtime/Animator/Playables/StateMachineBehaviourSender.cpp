@@ -168,8 +168,7 @@ bool StateMachineBehaviourSender::SendBehaviourMessage(const animator::StateKey&
             continue;
         if (message.m_MethodIndex == 28)
         {
-            DebugStringToFile(Format("Unknow Message ID: %x", uint32_t(messageID)).c_str(), 0, __FILE__, __LINE__,
-                              kLogModeWarning, animatorID);
+            WarningStringObject(Format("Unknow Message ID: %x", uint32_t(messageID)).c_str(), animatorID);
             continue;
         }
         const int parameters = invoker.GetMethodParameterCount(instanceID, message.m_MethodIndex);

@@ -383,10 +383,10 @@ bool AudioClip::UnloadAudioData()
         return false;
     const int state = SoundHandleAPI::GetLoadState(m_Sound);
     if (m_Sound.IsValid() && state != SoundHandleShared::kLoaded && state != SoundHandleShared::kFailed)
-        DebugStringToFile("Dynamically unloading a sound that hasn't finished loading yet. If you see this message "
-                          "a lot, some scripts may be doing too many dynamic load/unload operations which will "
-                          "negatively affect performance.",
-                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        WarningStringObject("Dynamically unloading a sound that hasn't finished loading yet. If you see this message "
+                            "a lot, some scripts may be doing too many dynamic load/unload operations which will "
+                            "negatively affect performance.",
+                            GetInstanceID());
     m_LoadRequested = false;
     GetSoundManager()->UnloadDynamicClip(this);
     return true;

@@ -131,7 +131,7 @@ void AudioListener::ApplyFilters()
             AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(unit.scriptFilter);
             if (filter->m_PlayingSource != nullptr)
             {
-                DebugStringToFile(kSharedFilterWarning, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+                WarningStringObject(kSharedFilterWarning, GetInstanceID());
                 continue;
             }
             filter->m_Listener = this;

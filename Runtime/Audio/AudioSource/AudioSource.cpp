@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ AudioManager* RunningAudio()
 
 void WarnObject(const char* message, int instanceID)
 {
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, instanceID);
+    WarningStringObject(message, instanceID);
 }
 
 void SetSingleKey(AnimationCurveTpl<float>& curve, float value)
@@ -128,7 +129,7 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     }
     transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_AudioClip, "m_audioClip");
-    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", TransferMetaFlags(0x800));
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", kSettingFieldFlag);
     transfer.Align();
     transfer.Transfer(m_Volume, "m_Volume");
     transfer.Transfer(m_Pitch, "m_Pitch");

@@ -44,9 +44,9 @@ void SetPitchFromScript(AudioSource& source, float value)
     std::memcpy(&bits, &value, 4);
     if ((bits & 0x7F800000u) == 0x7F800000u)
     {
-        DebugStringToFile((bits & 0x007FFFFFu) != 0 ? "Attempt to set pitch to NaN value from script ignored!"
-                                                    : "Attempt to set pitch to infinite value from script ignored!",
-                          0, __FILE__, __LINE__, kLogModeWarning, source.GetInstanceID());
+        WarningStringObject((bits & 0x007FFFFFu) != 0 ? "Attempt to set pitch to NaN value from script ignored!"
+                                                      : "Attempt to set pitch to infinite value from script ignored!",
+                            source.GetInstanceID());
         return;
     }
     source.SetPitch(value);
@@ -56,8 +56,9 @@ void SetPitchFromScript(AudioSource& source, float value)
 void PlayFromScript(AudioSource& source, uint64_t delay)
 {
     if (delay != 0)
-        DebugStringToFile("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
-                          0, __FILE__, __LINE__, kLogModeWarning, source.GetInstanceID());
+        WarningStringObject(
+            "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+            source.GetInstanceID());
     source.Play(-double(delay) * (1.0 / 44100.0));
 }
 // A curve handed in by a script: its native curve, null for a null curve.

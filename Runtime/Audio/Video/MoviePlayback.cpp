@@ -334,7 +334,7 @@ bool MoviePlayback::ReadHeaders()
             QueuePage(page);
         else if (FeedData() == 0)
         {
-            std::fprintf(stderr, "End of file while searching for codec headers.\n");
+            ErrorString("End of file while searching for codec headers.");
             return false;
         }
     }

@@ -264,8 +264,7 @@ bool AudioMixer::SetFloat(const char* name, float value)
     const int index = FindExposedParameter(*m_Constant, name);
     if (index < 0)
     {
-        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
-                          kLogModeWarning, GetInstanceID());
+        WarningStringObject(Format("Exposed name does not exist: %s", name).c_str(), GetInstanceID());
         return false;
     }
     SetExposedParameter(*m_Runtime, index, value);
@@ -284,8 +283,7 @@ bool AudioMixer::ClearFloat(const char* name)
     const int index = FindExposedParameter(*m_Constant, name);
     if (index < 0)
     {
-        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
-                          kLogModeWarning, GetInstanceID());
+        WarningStringObject(Format("Exposed name does not exist: %s", name).c_str(), GetInstanceID());
         return false;
     }
     ClearExposedParameter(*m_Runtime, index);
@@ -304,8 +302,7 @@ bool AudioMixer::GetFloat(const char* name, float* value)
     const int index = FindExposedParameter(*m_Constant, name);
     if (index < 0)
     {
-        DebugStringToFile(Format("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
-                          kLogModeWarning, GetInstanceID());
+        WarningStringObject(Format("Exposed name does not exist: %s", name).c_str(), GetInstanceID());
         return false;
     }
     const float current = GetExposedParameterValue(*m_Constant, *m_Runtime, index);

@@ -26,11 +26,11 @@ const char* ClipName(const NamedObject* clip)
 }
 void WarnObject(const QueltStr& text, const NamedObject* clip)
 {
-    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, ClipID(clip));
+    WarningStringObject(text.c_str(), ClipID(clip));
 }
 void ErrorObject(const QueltStr& text, const NamedObject* clip)
 {
-    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, ClipID(clip));
+    ErrorStringObject(text.c_str(), ClipID(clip));
 }
 
 // Samples of the kit formats; writes clamp to the format's range so that

@@ -359,15 +359,15 @@ void SoundManager::Update()
                     channel->SetFMODChannel(kitChannel);
                 }
                 else if (result == ERR_CHANNEL_ALLOC)
-                    DebugStringToFile("Ran out of virtual channels. Sound will not be played.", 0, __FILE__, __LINE__,
-                                      kLogModeWarning, ClipInstanceID(instance->clip));
+                    WarningStringObject("Ran out of virtual channels. Sound will not be played.",
+                                        ClipInstanceID(instance->clip));
                 else if (result == ERR_NOTREADY)
                     WarningString(
                         Format("Streaming system overload -- deferring playback. FMOD Error: %s", ErrorText(result))
                             .c_str());
                 else
-                    DebugStringToFile(Format("Sound could not be played. FMOD Error: %s", ErrorText(result)).c_str(), 0,
-                                      __FILE__, __LINE__, kLogModeError, ClipInstanceID(instance->clip));
+                    ErrorStringObject(Format("Sound could not be played. FMOD Error: %s", ErrorText(result)).c_str(),
+                                      ClipInstanceID(instance->clip));
             }
             if (hadPending && allStopped)
                 instance->Dispose();

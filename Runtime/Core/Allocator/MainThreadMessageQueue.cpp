@@ -6,8 +6,6 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 
-#include <cassert>
-
 namespace
 {
 // Posting threads read it; only the registry's main-thread passes write it.
@@ -93,7 +91,10 @@ void MainThreadMessageQueue::Post(MainThreadMessage* message)
 
 void MainThreadMessageQueue::Drain()
 {
-    assert(Thread::CurrentThreadIsMainThread());
+    const bool onMainThread = Thread::CurrentThreadIsMainThread();
+    QUELT_ASSERT(onMainThread);
+    if (!onMainThread)
+        return;
     while (AtomicNode* node = m_Queue->Dequeue())
     {
         MainThreadMessage* message = static_cast<MainThreadMessage*>(node->GetData(0));

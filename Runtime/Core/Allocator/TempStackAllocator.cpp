@@ -4,7 +4,6 @@
 #include "Runtime/Core/Allocator/SystemAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -236,7 +235,10 @@ void TempStackAllocator::FrameMaintenance(bool)
 
 void TempStackAllocator::SetBlockSize(size_t blockSize)
 {
-    assert(m_Top == nullptr && "the temporary block is resized only while the stack is empty");
+    // Moving the block would leave the live allocations pointing into the old one.
+    QUELT_ASSERT(m_Top == nullptr && "the temporary block is resized only while the stack is empty");
+    if (m_Top != nullptr)
+        return;
     char* block = static_cast<char*>(SystemAllocator::Reallocate(m_Block, blockSize, m_BlockSize));
     if (!block)
         return;

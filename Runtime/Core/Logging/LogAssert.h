@@ -21,6 +21,7 @@ enum LogType
 enum LogMode
 {
     kLogModeError = 1,
+    kLogModeAssert = 2,
     kLogModeLog = 4,
     kLogModeWarning = 0x200,
     kLogModeScriptingError = 0x100,
@@ -98,3 +99,17 @@ void SetConsoleFileLauncher(ProgramLauncher launcher);
 #define LogString(message) DebugStringToFile((message), 0, __FILE__, __LINE__, kLogModeLog)
 #define ErrorStringObject(message, instanceID)                                                                         \
     DebugStringToFile((message), 0, __FILE__, __LINE__, kLogModeError, (instanceID))
+#define WarningStringObject(message, instanceID)                                                                       \
+    DebugStringToFile((message), 0, __FILE__, __LINE__, kLogModeWarning, (instanceID))
+#define LogStringObject(message, instanceID)                                                                           \
+    DebugStringToFile((message), 0, __FILE__, __LINE__, kLogModeLog, (instanceID))
+
+// Checks an invariant in every build, release included: when it does not
+// hold, an assert naming the condition is logged where it failed and the
+// caller goes on (so a caller that cannot go on must test and return too).
+#define QUELT_ASSERT(condition)                                                                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+            DebugStringToFile("Assertion failed: " #condition, 0, __FILE__, __LINE__, kLogModeAssert);                 \
+    } while (0)

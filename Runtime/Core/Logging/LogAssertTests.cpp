@@ -168,6 +168,33 @@ TEST_F(LogAssertTest, ConsoleHandlersGetTheMessageAndLogType)
     EXPECT_EQ(entries[1].text, "second (Error: 3)\n\n");
 }
 
+TEST_F(LogAssertTest, AFailedAssertIsLoggedAsAnAssertNamingItsConditionAndTheCallerGoesOn)
+{
+    SetStackTraceLogType(kStackTraceLogScriptOnly); // the player's start-up type: the line names the file
+    LogCapture capture;
+    int evaluations = 0;
+    const auto holds = [&](bool value)
+    {
+        ++evaluations;
+        return value;
+    };
+    bool wentOn = false;
+    const std::string out = CaptureStdout(
+        [&]
+        {
+            QUELT_ASSERT(holds(true));
+            QUELT_ASSERT(holds(false) && "the slot is in range");
+            wentOn = true;
+        });
+    EXPECT_TRUE(wentOn);
+    EXPECT_EQ(evaluations, 2) << "each condition is evaluated once";
+    const std::vector<LogCapture::Entry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, kLogTypeAssert);
+    EXPECT_EQ(entries[0].text, "Assertion failed: holds(false) && \"the slot is in range\"\n\n");
+    EXPECT_NE(out.find("LogAssertTests.cpp"), std::string::npos) << out;
+}
+
 namespace
 {
 std::atomic<int> gLogCallbackCalls{0};

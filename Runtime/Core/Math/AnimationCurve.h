@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/EulerAngles.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <limits>
 #include <type_traits>
@@ -196,11 +197,11 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_Curve, "m_Curve", 0x1);
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity", 0x1);
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity", 0x1);
+        transfer.Transfer(m_Curve, "m_Curve", kHideInEditorMask);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kHideInEditorMask);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kHideInEditorMask);
         int rotationOrder = int(m_RotationOrder);
-        transfer.Transfer(rotationOrder, "m_RotationOrder", 0x1);
+        transfer.Transfer(rotationOrder, "m_RotationOrder", kHideInEditorMask);
         if (transfer.IsReading())
         {
             m_RotationOrder = math::RotationOrder(rotationOrder);

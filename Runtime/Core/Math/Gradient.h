@@ -4,6 +4,7 @@
 // type without heap storage; any thread, one writer at a time.
 
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 
@@ -87,7 +88,7 @@ struct GradientStoredKey
         transfer.SetVersion(2);
         if (transfer.ConvertEndianess())
             rgba = __builtin_bswap32(rgba);
-        transfer.Transfer(rgba, "rgba", 0x1);
+        transfer.Transfer(rgba, "rgba", kHideInEditorMask);
         if (transfer.ConvertEndianess())
             rgba = __builtin_bswap32(rgba);
     }
@@ -105,16 +106,16 @@ template <class TransferFunction> void Gradient::Transfer(TransferFunction& tran
         // Starts from the current key, so a field the reader does not find
         // keeps its value.
         GradientStoredKey key = {m_Keys[i].GetUInt32()};
-        transfer.Transfer(key, kKeyNames[i], 0x1);
+        transfer.Transfer(key, kKeyNames[i], kHideInEditorMask);
         if (transfer.IsReading())
             m_Keys[i].SetUInt32(key.rgba);
     }
     for (int i = 0; i < kMaxKeys; ++i)
-        transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i], 0x1);
+        transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i], kHideInEditorMask);
     for (int i = 0; i < kMaxKeys; ++i)
-        transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], 0x1);
-    transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", 0x1);
-    transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", 0x1);
+        transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], kHideInEditorMask);
+    transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", kHideInEditorMask);
+    transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", kHideInEditorMask);
     transfer.Align();
     if (transfer.IsReading())
     {

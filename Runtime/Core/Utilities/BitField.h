@@ -1,6 +1,8 @@
 #pragma once
 // A 32-bit mask, one bit per layer. A plain value type; any thread.
 
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
+
 #include <cstdint>
 
 struct BitField
@@ -19,7 +21,7 @@ struct BitField
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits", 0x400001); // kBitMaskFlag | kHideInEditorMask
+        transfer.Transfer(m_Bits, "m_Bits", kBitMaskFlag | kHideInEditorMask); // kBitMaskFlag | kHideInEditorMask
         if (transfer.IsReading() && transfer.IsOldVersion(1) && (m_Bits & 0x20u) != 0)
             m_Bits |= 0xFFFF0000u;
     }

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class ShaderPropertySheet;
 
@@ -51,8 +52,8 @@ public:
     {
         Super::Transfer(transfer);
         transfer.SetVersion(1);
-        transfer.Transfer(m_Texture, "m_Texture", 0x800);
-        transfer.Transfer(m_Color, "m_Color", 0x800);
+        transfer.Transfer(m_Texture, "m_Texture", kSettingFieldFlag);
+        transfer.Transfer(m_Color, "m_Color", kSettingFieldFlag);
         transfer.Transfer(m_PixelInset, "m_PixelInset");
         transfer.Transfer(m_LeftBorder, "m_LeftBorder");
         transfer.Transfer(m_RightBorder, "m_RightBorder");

@@ -206,10 +206,10 @@ void LODGroup::RegisterCachedRenderers()
             }
             else
             {
-                DebugStringToFile(Format("Renderer '%s' is registered with more than one LODGroup ('%s' and '%s').",
-                                         renderer->GetName(), GetName(), owner->GetName())
-                                      .c_str(),
-                                  0, __FILE__, __LINE__, kLogModeWarning, renderer->GetInstanceID());
+                WarningStringObject(Format("Renderer '%s' is registered with more than one LODGroup ('%s' and '%s').",
+                                           renderer->GetName(), GetName(), owner->GetName())
+                                        .c_str(),
+                                    renderer->GetInstanceID());
             }
         }
     }

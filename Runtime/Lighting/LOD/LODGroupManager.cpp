@@ -144,8 +144,8 @@ void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const
     bool animate = group.GetAnimateCrossFading();
     if (animate && count == kMaximumLODLevels)
     {
-        DebugStringToFile(Format("Animated Cross-fading is disabled for LODGroups with %d LODs.", count).c_str(), 0,
-                          __FILE__, __LINE__, kLogModeWarning, group.GetInstanceID());
+        WarningStringObject(Format("Animated Cross-fading is disabled for LODGroups with %d LODs.", count).c_str(),
+                            group.GetInstanceID());
         animate = false;
     }
     const bool noFades = std::fabs(worldSize) <= 1e-6f;

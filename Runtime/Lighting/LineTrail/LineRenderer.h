@@ -7,6 +7,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Lighting/LineTrail/LineStrip.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 class LineRenderer : public Renderer, public IStripSource
 {
@@ -45,10 +46,10 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_Positions, "m_Positions", 0x800);
+        transfer.Transfer(m_Positions, "m_Positions", kSettingFieldFlag);
         LineParametersStored stored{m_Parameters.startWidth, m_Parameters.endWidth, m_Parameters.startColor,
                                     m_Parameters.endColor};
-        transfer.Transfer(stored, "m_Parameters", 0x800);
+        transfer.Transfer(stored, "m_Parameters", kSettingFieldFlag);
         if (transfer.IsReading())
         {
             m_Parameters.startWidth = stored.startWidth;
@@ -72,10 +73,10 @@ private:
         static bool AllowTransferOptimization() { return false; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
-            transfer.Transfer(startWidth, "startWidth", 0x800);
-            transfer.Transfer(endWidth, "endWidth", 0x800);
-            transfer.Transfer(startColor, "m_StartColor", 0x800);
-            transfer.Transfer(endColor, "m_EndColor", 0x800);
+            transfer.Transfer(startWidth, "startWidth", kSettingFieldFlag);
+            transfer.Transfer(endWidth, "endWidth", kSettingFieldFlag);
+            transfer.Transfer(startColor, "m_StartColor", kSettingFieldFlag);
+            transfer.Transfer(endColor, "m_EndColor", kSettingFieldFlag);
         }
     };
 

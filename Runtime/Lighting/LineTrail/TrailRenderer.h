@@ -8,6 +8,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Lighting/LineTrail/LineStrip.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 struct TrailPoint
 {
@@ -81,10 +82,10 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_Time, "m_Time", 0x800);
-        transfer.Transfer(m_StartWidth, "m_StartWidth", 0x800);
-        transfer.Transfer(m_EndWidth, "m_EndWidth", 0x800);
-        transfer.Transfer(m_Colors, "m_Colors", 0x800);
+        transfer.Transfer(m_Time, "m_Time", kSettingFieldFlag);
+        transfer.Transfer(m_StartWidth, "m_StartWidth", kSettingFieldFlag);
+        transfer.Transfer(m_EndWidth, "m_EndWidth", kSettingFieldFlag);
+        transfer.Transfer(m_Colors, "m_Colors", kSettingFieldFlag);
         transfer.Transfer(m_MinVertexDistance, "m_MinVertexDistance");
         transfer.Transfer(m_Autodestruct, "m_Autodestruct");
         if (transfer.IsReading() && !m_Autodestruct)

@@ -4,8 +4,6 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
-#include <cassert>
-
 namespace
 {
 // The core library's List`1 keeps its elements in an array member and the
@@ -39,7 +37,6 @@ bool FindManagedListLayout()
     if (!found)
         ErrorString("The core library's List`1 lacks its item array \"_items\" or its count \"_size\"; list fields "
                     "will not be serialized.");
-    assert(found);
     return found;
 }
 

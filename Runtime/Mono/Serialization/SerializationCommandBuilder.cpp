@@ -215,7 +215,7 @@ ManagedValueKind ClassifyManagedValue(int32_t typeCode, ScriptingClassPtr klass,
             return kManagedValueInt32;
         QueltStr message;
         Scripting::FormatUnsupportedEnumTypeMessage(message, field);
-        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        ErrorString(message.c_str());
         return kManagedValueNone;
     }
     if (core)
@@ -271,11 +271,11 @@ void ReportSerializationDepthLimit(ScriptingClassPtr klass)
         if (MonoManager* manager = GetMonoManagerPtr())
             if (MonoScript* script = manager->GetMonoScriptManager().FindScriptForClass(klass))
                 context = script->GetInstanceID();
-    DebugStringToFile(Format("Serialization depth limit exceeded at '%s'. There may be an object composition cycle "
+    ErrorStringObject(Format("Serialization depth limit exceeded at '%s'. There may be an object composition cycle "
                              "in one or more of your serialized classes.",
                              fullName.c_str())
                           .c_str(),
-                      0, __FILE__, __LINE__, kLogModeError, context);
+                      context);
 }
 
 bool ShouldSerializeField(SerializationCommandList& list, ScriptingClassPtr declaringClass, int32_t depth,

@@ -91,25 +91,22 @@ void TagManager::SetDefaults()
 void TagManager::AddTag(uint32_t tag, const QueltStr& name)
 {
     if (!m_TagsByName->insert(std::make_pair(name, tag)).second && !name.empty())
-        DebugStringToFile(("Default GameObject Tag: " + name + " already registered").c_str(), 0, __FILE__, __LINE__,
-                          kLogModeLog, GetInstanceID());
+        LogStringObject(("Default GameObject Tag: " + name + " already registered").c_str(), GetInstanceID());
     if (!m_TagNames->insert(std::make_pair(tag, name)).second)
-        DebugStringToFile(("Default GameObject Tag for name: " + name + " already registered").c_str(), 0, __FILE__,
-                          __LINE__, kLogModeLog, GetInstanceID());
+        LogStringObject(("Default GameObject Tag for name: " + name + " already registered").c_str(), GetInstanceID());
 }
 
 void TagManager::AddLayer(uint32_t index, const QueltStr& name)
 {
     if (!m_LayersByName->insert(std::make_pair(name, int32_t(index))).second && !name.empty())
-        DebugStringToFile(("Default GameObject BitMask: " + name + " already registered").c_str(), 0, __FILE__,
-                          __LINE__, kLogModeLog, GetInstanceID());
+        LogStringObject(("Default GameObject BitMask: " + name + " already registered").c_str(), GetInstanceID());
     if (index >= uint32_t(kLayerCount))
         return;
     if (m_LayerNameSlots[index].empty())
         m_LayerNameSlots[index] = name;
     else
-        DebugStringToFile(("Default GameObject BitMask for name: " + name + " already registered").c_str(), 0, __FILE__,
-                          __LINE__, kLogModeLog, GetInstanceID());
+        LogStringObject(("Default GameObject BitMask for name: " + name + " already registered").c_str(),
+                        GetInstanceID());
 }
 
 const QueltStr& TagManager::GetTagName(uint32_t tag) const

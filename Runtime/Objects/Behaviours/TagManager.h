@@ -7,6 +7,7 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -117,7 +118,7 @@ template <class TransferFunction> void TagManager::Transfer(TransferFunction& tr
     if (transfer.IsReading())
         SetDefaults();
 
-    transfer.Transfer(tags, "tags", 0x800);
+    transfer.Transfer(tags, "tags", kSettingFieldFlag);
     if (transfer.IsReading() && StoredFieldWasRead(transfer))
         ApplyStoredTags(tags);
 
@@ -138,7 +139,7 @@ template <class TransferFunction> void TagManager::Transfer(TransferFunction& tr
     }
     else
     {
-        transfer.Transfer(layers, "layers", 0x800);
+        transfer.Transfer(layers, "layers", kSettingFieldFlag);
         if (transfer.IsReading() && StoredFieldWasRead(transfer))
         {
             const size_t end = layers.size() < size_t(kLayerCount) ? layers.size() : size_t(kLayerCount);

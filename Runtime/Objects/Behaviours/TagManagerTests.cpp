@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ struct StoredTagManagerV1
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(1);
-        transfer.Transfer(tags, "tags", 0x800);
+        transfer.Transfer(tags, "tags", kSettingFieldFlag);
         for (int i = 0; i < 32; ++i)
         {
             if (i == skippedLayer)

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Transform/SceneRoots.h"
 #include "Runtime/Objects/Transform/TransformType.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 
@@ -54,15 +55,15 @@ class Transform : public Quelt::Component
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_LocalRotation, "m_LocalRotation", TransferMetaFlags(0x800));
-        transfer.Transfer(m_LocalPosition, "m_LocalPosition", TransferMetaFlags(0x800));
-        transfer.Transfer(m_LocalScale, "m_LocalScale", TransferMetaFlags(0x800));
+        transfer.Transfer(m_LocalRotation, "m_LocalRotation", kSettingFieldFlag);
+        transfer.Transfer(m_LocalPosition, "m_LocalPosition", kSettingFieldFlag);
+        transfer.Transfer(m_LocalScale, "m_LocalScale", kSettingFieldFlag);
         if (transfer.IsReading())
             RecalculateTransformType();
         if ((transfer.GetFlags() & kIsCloningObject) == 0)
         {
-            transfer.Transfer(m_Children, "m_Children", TransferMetaFlags(0x10041));
-            transfer.Transfer(m_Father, "m_Father", TransferMetaFlags(0x10001));
+            transfer.Transfer(m_Children, "m_Children", kHierarchyLinkFlag | kStrongReferenceFlag | kHideInEditorMask);
+            transfer.Transfer(m_Father, "m_Father", kHierarchyLinkFlag | kHideInEditorMask);
         }
     }
 

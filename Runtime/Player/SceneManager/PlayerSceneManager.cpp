@@ -22,7 +22,6 @@
 #include "Runtime/Serialization/LoadOperations.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
-#include <cassert>
 #include <vector>
 
 namespace
@@ -469,8 +468,8 @@ bool PlayerSceneManager::DontDestroyOnLoad(Object& object)
     Transform* transform = gameObject ? gameObject->QueryComponentTransform() : nullptr;
     if (gameObject == nullptr || (transform != nullptr && transform->GetParent() != nullptr))
     {
-        DebugStringToFile("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.", 0,
-                          __FILE__, __LINE__, kLogModeWarning, object.GetInstanceID());
+        WarningStringObject("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.",
+                            object.GetInstanceID());
         return false;
     }
     m_DontDestroyOnLoadRoots.push_back(gameObject->GetInstanceID());
@@ -598,7 +597,7 @@ PlayerSceneManager* GetPlayerSceneManagerPtr()
 
 PlayerSceneManager& GetPlayerSceneManager()
 {
-    assert(gPlayerSceneManager != nullptr);
+    QUELT_ASSERT(gPlayerSceneManager != nullptr);
     return *gPlayerSceneManager;
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/Transfer/BlobWrite.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 BlobWrite::BlobWrite(container& blob, uint32_t flags, BuildTargetPlatform target)
     : m_Blob(blob), m_Target(target), m_BeginsRegion(true), m_ReduceCopy(false),
@@ -11,7 +12,9 @@ BlobWrite::BlobWrite(container& blob, uint32_t flags, BuildTargetPlatform target
 
 uint64_t BlobWrite::GetActiveOffset() const
 {
-    assert(!m_Regions.empty());
+    QUELT_ASSERT(!m_Regions.empty());
+    if (m_Regions.empty())
+        return 0;
     const BlobRegion& top = m_Regions.back();
     return top.offset + top.position;
 }
@@ -50,7 +53,10 @@ void BlobWrite::AlignPosition(uint64_t alignment)
 void BlobWrite::WriteAtActive(const void* bytes, uint64_t size)
 {
     BlobRegion& top = m_Regions.back();
-    assert(top.position + size <= top.size);
+    const bool fits = top.position + size <= top.size;
+    QUELT_ASSERT(fits);
+    if (!fits)
+        return;
     std::memcpy(m_Blob.data() + top.offset + top.position, bytes, size_t(size));
     top.position += size;
 }

@@ -15,13 +15,13 @@
 // The blob is the caller's; the writer is used on one thread for one tree.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialization/Transfer/OffsetPtr.h"
 #include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -166,8 +166,8 @@ public:
         else
         {
             const BlobSize layout = BlobSize::Of(data, m_Use64BitOffsetPtr);
-            assert(!AllowDataLayoutValidation() ||
-                   (layout.GetSize() == sizeof(T) && layout.GetAlignment() == alignof(T)));
+            QUELT_ASSERT(!AllowDataLayoutValidation() ||
+                         (layout.GetSize() == sizeof(T) && layout.GetAlignment() == alignof(T)));
             const bool pushed = m_BeginsRegion;
             if (pushed)
                 Push(layout.GetSize(), &data, layout.GetAlignment());

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST(MathSerializeTraits, TypeTreeNodes)
                       proxy.Transfer(h.bounds, "bounds");
                       proxy.Transfer(h.color, "color");
                       proxy.Transfer(h.color32, "color32");
-                      proxy.Transfer(h.mask, "mask", 0x800);
+                      proxy.Transfer(h.mask, "mask", kSettingFieldFlag);
                   });
 
     struct Expect

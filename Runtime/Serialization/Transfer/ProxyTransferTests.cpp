@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialization/Transfer/StreamingInfo.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ struct NamedThing
     static const char* GetTypeString() { return "NamedThing"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Name, "m_Name", 0x1);
+        transfer.Transfer(m_Name, "m_Name", kHideInEditorMask);
     }
 };
 
@@ -93,7 +94,7 @@ struct DebugFields
     {
         transfer.Align(); // nothing transferred yet: changes nothing
         transfer.Transfer(m_A, "m_A");
-        transfer.Transfer(m_Debug, "m_Debug", 0x1000);
+        transfer.Transfer(m_Debug, "m_Debug", kDebugFieldFlag);
         transfer.Transfer(m_B, "m_B");
     }
 };
@@ -113,8 +114,8 @@ struct Rich
         transfer.SetVersion(3);
         transfer.Transfer(m_Position, "m_Position");
         transfer.Transfer(m_Weights, "m_Weights");
-        transfer.Transfer(m_Names, "m_Names", 0x800);
-        transfer.TransferTypeless(&m_BlobSize, "m_Blob", 0x1);
+        transfer.Transfer(m_Names, "m_Names", kSettingFieldFlag);
+        transfer.TransferTypeless(&m_BlobSize, "m_Blob", kHideInEditorMask);
         transfer.TransferTypelessData(m_BlobSize, nullptr);
         transfer.TransferResourceImage(kStreamingResourceImage, "m_StreamData", m_Stream, nullptr, 0);
         transfer.Transfer(m_Small, "m_Small");

@@ -4,6 +4,7 @@
 // object serves one pass over one object on one thread.
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 
@@ -21,27 +22,6 @@ enum TransferInstructionFlags : uint32_t
     kIsCloningObjectReadSide = 0x10000000,
 };
 
-// Options per field; bits without behaviour here are kept as plain numbers
-// by the classes that pass them.
-enum TransferMetaFlags : uint32_t
-{
-    kNoTransferFlags = 0,
-    kHideInEditorMask = 0x1,
-    kStrongReferenceFlag = 0x40,
-    kEditAsToggleFlag = 0x100, // a bool stored as a byte
-    kScriptFieldFlag = 0x800,  // every field of a script class
-    kDebugFieldFlag = 0x1000,
-    kAlignAfterFlag = 0x4000,
-    kChildAlignsFlag = 0x8000,
-    kVectorLikeFlag = 0x200000, // a node whose members form one vector-like value
-    kBitMaskFlag = 0x400000,    // the mask of a bit field (with 0x1)
-    kUTF16CharFlag = 0x2000000, // a managed char stored as UInt16
-};
-
-inline TransferMetaFlags operator|(TransferMetaFlags a, TransferMetaFlags b)
-{
-    return TransferMetaFlags(uint32_t(a) | uint32_t(b));
-}
 inline TransferInstructionFlags operator|(TransferInstructionFlags a, TransferInstructionFlags b)
 {
     return TransferInstructionFlags(uint32_t(a) | uint32_t(b));

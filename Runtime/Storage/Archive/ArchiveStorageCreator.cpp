@@ -70,7 +70,7 @@ void ArchiveStorageCreator::DestroyCompressor()
 void ArchiveStorageCreator::LogError(const char* format, const char* argument) const
 {
     const QueltStr message = Format(format, argument);
-    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    ErrorString(message.c_str());
 }
 
 uint64_t ArchiveStorageCreator::GetHeaderSize() const
@@ -198,8 +198,7 @@ bool ArchiveStorageCreator::AddData(const void* bytes, uint64_t count)
     }
     if (!m_Pending.empty())
     {
-        DebugStringToFile("Compression buffer must not be used for the streamed block!", 0, __FILE__, __LINE__,
-                          kLogModeError);
+        ErrorString("Compression buffer must not be used for the streamed block!");
         return false;
     }
     m_Pending.assign_external(input, size_t(count));
@@ -335,7 +334,7 @@ bool ArchiveStorageCreator::AddNode(const QueltStr& path, uint32_t flags, uint64
         {
             const QueltStr message = Format("Node '%s' overlaps with existing node '%s' in the archive", path.c_str(),
                                             existing.path.c_str());
-            DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+            ErrorString(message.c_str());
             return false;
         }
     }
@@ -490,7 +489,7 @@ bool ArchiveStorageCreator::Finalize(uint32_t* crcOut)
     {
         const QueltStr message = Format("Mismatching archive size: '%s'. Expected %llu, got %llu", m_Path.c_str(),
                                         (unsigned long long)expected, (unsigned long long)actual);
-        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        ErrorString(message.c_str());
         return false;
     }
     if (!m_Output.Close())

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Core/Utilities/StringHash32.h"
 #include "Runtime/Platform/Windows/Input/KeyCodes.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 #include <cstring>
@@ -97,7 +98,7 @@ template <class TransferFunction>
 void InputAxis::TransferKey(TransferFunction& transfer, int32_t& code, const char* name)
 {
     QueltStr text(KeyCodeToString(code));
-    transfer.Transfer(text, name, 0x800);
+    transfer.Transfer(text, name, kSettingFieldFlag);
     if (transfer.IsReading() && (!transfer.IsReadingBackwardsCompatible() || transfer.DidReadLastProperty()))
         code = StringToKeyCode(text);
 }
@@ -123,11 +124,11 @@ template <class TransferFunction> void InputAxis::Transfer(TransferFunction& tra
         TransferKey(transfer, altPositiveButton, "altPositiveButton");
         transfer.Transfer(gravity, "gravity");
         transfer.Transfer(dead, "dead");
-        transfer.Transfer(sensitivity, "sensitivity", 0x800);
+        transfer.Transfer(sensitivity, "sensitivity", kSettingFieldFlag);
         transfer.Transfer(snap, "snap");
         transfer.Transfer(invert, "invert");
         transfer.Align();
-        transfer.Transfer(type, "type", 0x800);
+        transfer.Transfer(type, "type", kSettingFieldFlag);
         transfer.Transfer(axis, "axis");
         transfer.Transfer(joyNum, "joyNum");
     }

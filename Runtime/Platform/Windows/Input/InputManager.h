@@ -13,6 +13,7 @@
 #include "Runtime/Platform/Windows/Input/InputAxis.h"
 #include "Runtime/Platform/Windows/Input/KeyCodes.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -158,7 +159,7 @@ template <class TransferFunction> void InputManager::Transfer(TransferFunction& 
     else
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_Axes, "m_Axes", 0x800);
+        transfer.Transfer(m_Axes, "m_Axes", kSettingFieldFlag);
         // Data from before the Submit and Cancel axes gains them.
         if (transfer.IsReadingBackwardsCompatible() && transfer.IsVersionSmallerOrEqual(1))
             AddSubmitAndCancelAxes();

@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ template <int kVersion> struct StoredManagerLayout
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(kVersion);
-        transfer.Transfer(axes, "m_Axes", 0x800);
+        transfer.Transfer(axes, "m_Axes", kSettingFieldFlag);
     }
 };
 
