@@ -72,6 +72,44 @@ struct DepthEntry
     float rectHigh[4];
     int32_t index;
     int32_t depth;
+    int32_t next; // the next entry of the same depth in the cell, or -1
+};
+
+// A cell's entries in insertion order, and its depths in ascending order,
+// each naming its first and last entry: the search walks the depths from the
+// deepest down, so that a stack of overlapping items costs one test each,
+// not one per item below it, and no depth needs an allocation of its own.
+struct DepthCell
+{
+    struct Level
+    {
+        int32_t depth;
+        int32_t first;
+        int32_t last;
+    };
+    std::vector<DepthEntry> entries;
+    std::vector<Level> levels;
+
+    void Add(const DepthEntry& entry)
+    {
+        const int32_t at = int32_t(entries.size());
+        entries.push_back(entry);
+        entries.back().next = -1;
+        if (levels.empty() || levels.back().depth < entry.depth)
+        {
+            levels.push_back({entry.depth, at, at});
+            return;
+        }
+        auto level = std::lower_bound(levels.begin(), levels.end(), entry.depth,
+                                      [](const Level& l, int32_t depth) { return l.depth < depth; });
+        if (level->depth != entry.depth)
+        {
+            levels.insert(level, {entry.depth, at, at});
+            return;
+        }
+        entries[size_t(level->last)].next = at;
+        level->last = at;
+    }
 };
 
 // Cells of 120 units keyed by (x, y), ordered by x then y.
@@ -99,29 +137,30 @@ public:
         entry.depth = local;
         for (int x = x0; x < x1; ++x)
             for (int y = y0; y < y1; ++y)
-                m_Cells[{x, y}].push_back(entry);
+                m_Cells[{x, y}].Add(entry);
         return local + baseDepth;
     }
 
 private:
-    int FindDepth(const std::vector<DepthEntry>& cell, const CanvasBatchItem& item) const
+    // The overlapping entry of the greatest depth (the earliest of equals)
+    // decides.
+    int FindDepth(const DepthCell& cell, const CanvasBatchItem& item) const
     {
-        const DepthEntry* kept = nullptr;
-        for (const DepthEntry& entry : cell)
-        {
-            bool overlaps = true;
-            for (int lane = 0; lane < 4; ++lane)
-                overlaps &= entry.rectLow[lane] < item.rectHigh[lane];
-            if (overlaps && (kept == nullptr || entry.depth > kept->depth))
-                kept = &entry;
-        }
-        if (kept == nullptr)
-            return 0;
-        return CanShareBatch(m_Items[kept->index], item) ? kept->depth : kept->depth + 1;
+        for (auto level = cell.levels.rbegin(); level != cell.levels.rend(); ++level)
+            for (int32_t k = level->first; k >= 0; k = cell.entries[size_t(k)].next)
+            {
+                const DepthEntry& entry = cell.entries[size_t(k)];
+                bool overlaps = true;
+                for (int lane = 0; lane < 4; ++lane)
+                    overlaps &= entry.rectLow[lane] < item.rectHigh[lane];
+                if (overlaps)
+                    return CanShareBatch(m_Items[entry.index], item) ? entry.depth : entry.depth + 1;
+            }
+        return 0;
     }
 
     const CanvasBatchItem* m_Items;
-    std::map<std::pair<int, int>, std::vector<DepthEntry>> m_Cells;
+    std::map<std::pair<int, int>, DepthCell> m_Cells;
 };
 
 void SetBatchProperties(ShaderPropertySheet& sheet, const CanvasBatchItem& item)

@@ -1,12 +1,15 @@
 // The geometry step of a canvas writing 10,000 quads (positions through
 // each element's matrix, colours tinted, indices shifted) against memcpy of
-// the same number of bytes.
+// the same number of bytes; and the draw order of 100,000 overlapping
+// elements (depths through the cell grid, then the sort) against sorting the
+// same keys with their depths given.
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/UI/CanvasBatching.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -69,4 +72,45 @@ void BM_CanvasGeometryQuads(benchmark::State& state)
     DestroySingleObject(mesh);
 }
 BENCHMARK(BM_CanvasGeometryQuads)->Unit(benchmark::kMillisecond);
+
+// Every element overlaps the one before and alternates its texture, so each
+// lies one level above the last: the case where a search of every earlier
+// element in the cell would be quadratic. Aim: within 3x the bare sort (the
+// grid walk is linear; 100,000 elements order in well under 50 ms).
+void BM_CanvasOrderOf100000OverlappingElements(benchmark::State& state)
+{
+    const int count = 100000;
+    std::vector<CanvasBatchItem> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        CanvasBatchItem& item = items[size_t(i)];
+        item.index = i;
+        item.materialID = 1;
+        item.textureID = 7 + i % 2;
+        item.canvasBounds = MinMaxAABB(Vector3f(float(i % 7), 0, 0), Vector3f(100 + float(i % 7), 100, 0));
+        SetCanvasRects(item.canvasBounds, item.rectLow, item.rectHigh);
+        item.visible = true;
+    }
+    std::vector<CanvasBatchItem> sorted(items.size());
+    std::vector<CanvasSortKey> keys(items.size()), peerKeys(items.size());
+    ComputeCanvasItemDepths(items.data(), count, keys.data());
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state,
+        [&]
+        {
+            SortCanvasBatchItems(items.data(), count, sorted.data());
+            benchmark::DoNotOptimize(sorted.data());
+        },
+        [&]
+        {
+            peerKeys = keys;
+            std::sort(peerKeys.begin(), peerKeys.end(), CanvasSortKeyLess);
+            for (int i = 0; i < count; ++i)
+                sorted[size_t(i)] = items[size_t(peerKeys[size_t(i)].index)];
+            benchmark::DoNotOptimize(sorted.data());
+        });
+    state.counters["engine_ms"] = seconds.engine / double(state.iterations()) * 1e3;
+    bench::ReportRatio(state, seconds, "std::sort of the keys", 3.0);
+}
+BENCHMARK(BM_CanvasOrderOf100000OverlappingElements)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -76,6 +76,88 @@ TEST(CanvasBatching, OverlapAndCompatibilityDecideTheDepth)
     }
 }
 
+// The depth rule by its definition, over every earlier item: in each
+// 120-unit cell both touch, the deepest strictly overlapping item (the
+// earliest of equals) gives its depth, or one more when the two cannot share
+// a batch; the item takes the largest over its cells.
+std::vector<int> DepthsByDefinition(const std::vector<CanvasBatchItem>& items)
+{
+    const auto cells = [](const CanvasBatchItem& item, int range[4])
+    {
+        range[0] = int(std::floor(item.canvasBounds.m_Min.x / 120));
+        range[1] = int(std::ceil(item.canvasBounds.m_Max.x / 120));
+        range[2] = int(std::floor(item.canvasBounds.m_Min.y / 120));
+        range[3] = int(std::ceil(item.canvasBounds.m_Max.y / 120));
+    };
+    std::vector<int> depths(items.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const CanvasBatchItem& b = items[i];
+        int mine[4];
+        cells(b, mine);
+        for (int x = mine[0]; x < mine[1]; ++x)
+            for (int y = mine[2]; y < mine[3]; ++y)
+            {
+                int kept = -1;
+                for (size_t j = 0; j < i; ++j)
+                {
+                    const CanvasBatchItem& a = items[j];
+                    int theirs[4];
+                    cells(a, theirs);
+                    const bool inCell = theirs[0] <= x && x < theirs[1] && theirs[2] <= y && y < theirs[3];
+                    const bool overlaps = a.canvasBounds.m_Min.x < b.canvasBounds.m_Max.x &&
+                                          b.canvasBounds.m_Min.x < a.canvasBounds.m_Max.x &&
+                                          a.canvasBounds.m_Min.y < b.canvasBounds.m_Max.y &&
+                                          b.canvasBounds.m_Min.y < a.canvasBounds.m_Max.y;
+                    if (inCell && overlaps && (kept < 0 || depths[j] > depths[kept]))
+                        kept = int(j);
+                }
+                if (kept >= 0)
+                {
+                    const CanvasBatchItem& a = items[kept];
+                    const bool share = a.materialID == b.materialID && a.textureID == b.textureID;
+                    depths[i] = std::max(depths[i], share ? depths[kept] : depths[kept] + 1);
+                }
+            }
+    }
+    return depths;
+}
+
+TEST(CanvasBatching, DepthsFollowTheRuleOverRandomLayoutsAndTallStacks)
+{
+    uint32_t seed = 77;
+    const auto next = [&](int range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(range));
+    };
+    for (int layout = 0; layout < 40; ++layout)
+    {
+        std::vector<CanvasBatchItem> items;
+        const int count = 20 + next(200);
+        const int extent = 50 + next(600); // from one crowded cell to many
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = float(next(extent)), y = float(next(extent));
+            const float w = float(1 + next(150)), h = float(1 + next(150));
+            items.push_back(FlatItem(i, x, y, x + w, y + h, 1 + next(2), 7 + next(2)));
+        }
+        const std::vector<CanvasSortKey> keys = Depths(items);
+        const std::vector<int> expected = DepthsByDefinition(items);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(keys[i].depth, expected[i]) << "layout " << layout << ", item " << i;
+    }
+
+    // A stack of 100,000 overlapping items of alternating textures: each
+    // lies one above the last, and ordering them stays linear in the items.
+    std::vector<CanvasBatchItem> stack;
+    for (int i = 0; i < 100000; ++i)
+        stack.push_back(FlatItem(i, float(i % 7), 0, 100 + float(i % 7), 100, 1, 7 + i % 2));
+    const std::vector<CanvasSortKey> keys = Depths(stack);
+    EXPECT_EQ(keys.front().depth, 0);
+    EXPECT_EQ(keys.back().depth, 99999);
+}
+
 TEST(CanvasBatching, CellsCoverTheRectsSpanOnly)
 {
     struct Case
