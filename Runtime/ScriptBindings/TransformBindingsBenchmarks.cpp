@@ -3,6 +3,10 @@
 // call (DllImport); "ratio" is internal-call time / platform-call time. Aim:
 // at most 1.0, as the internal call skips the platform call's marshalling
 // even though it also checks its self object.
+// And a script moving its transform a million times (`position = position +
+// step`, a get and a set), beside the same loop through two native calls
+// that do nothing: what the engine adds to the runtime's own cost of two
+// calls (the self check, the world position, the change marking). Aim: 1.5.
 #include "Runtime/Mono/TestAssembliesForBenchmarks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
@@ -24,6 +28,12 @@ extern "C" __attribute__((visibility("default"), used)) void QueltBenchmark_GetT
 {
     *out = transform->GetPosition();
 }
+
+extern "C" __attribute__((visibility("default"), used)) void QueltBenchmark_ReadNothing(Transform*, Vector3f* out)
+{
+    *out = Vector3f(0, 0, 0);
+}
+extern "C" __attribute__((visibility("default"), used)) void QueltBenchmark_WriteNothing(Transform*, const Vector3f*) {}
 
 namespace
 {
@@ -77,6 +87,22 @@ void BM_PositionInternalCallVersusDllImport(benchmark::State& state)
                        "DllImport of the same getter", 1.0);
     state.SetItemsProcessed(int64_t(state.iterations()) * kReads);
 }
+
+void BM_PositionGetAndSetVersusTwoEmptyCalls(benchmark::State& state)
+{
+    static PositionWorld world;
+    if (!world.ready)
+    {
+        state.SkipWithError("the scripting manager did not load");
+        return;
+    }
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state, [&] { benchmark::DoNotOptimize(Read(world.wrapper, "MovePositions")); },
+        [&] { benchmark::DoNotOptimize(Read(world.wrapper, "MoveThroughEmptyCalls")); });
+    state.counters["get_and_set_ns"] = seconds.engine / double(state.iterations()) / kReads * 1e9;
+    bench::ReportRatio(state, seconds, "two empty platform calls", 1.5);
+}
 } // namespace
 
+BENCHMARK(BM_PositionGetAndSetVersusTwoEmptyCalls)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PositionInternalCallVersusDllImport)->Iterations(5)->Unit(benchmark::kMillisecond);

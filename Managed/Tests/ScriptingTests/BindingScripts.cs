@@ -307,6 +307,36 @@ namespace ScriptingTests
             return sum;
         }
 
+        // Two native calls that do nothing with the same arguments as the
+        // position's getter and setter: the floor any binding pays.
+        [DllImport("__Internal", EntryPoint = "QueltBenchmark_ReadNothing")]
+        static extern void ReadNothingNative(IntPtr transform, out Vector3 position);
+        [DllImport("__Internal", EntryPoint = "QueltBenchmark_WriteNothing")]
+        static extern void WriteNothingNative(IntPtr transform, ref Vector3 position);
+
+        public static float MovePositions(Transform t, int count)
+        {
+            Vector3 step = new Vector3(1e-6f, 0, 0);
+            for (int i = 0; i < count; ++i)
+                t.position = t.position + step;
+            return t.position.x;
+        }
+
+        public static float MoveThroughEmptyCalls(Transform t, int count)
+        {
+            System.Reflection.BindingFlags flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            IntPtr native = (IntPtr)typeof(Object).GetField("m_CachedPtr", flags).GetValue(t);
+            Vector3 step = new Vector3(1e-6f, 0, 0);
+            Vector3 p = Vector3.zero;
+            for (int i = 0; i < count; ++i)
+            {
+                ReadNothingNative(native, out p);
+                p = p + step;
+                WriteNothingNative(native, ref p);
+            }
+            return p.x;
+        }
+
         public static float ReadPositionsX(Transform t, int count)
         {
             float sum = 0;

@@ -267,7 +267,8 @@ template <class Value, class Visit> void Transform::WalkSubtree(Value value, Vis
         Value childValue;
     };
     Frame first{this, 0, value};
-    if (!visit(*this, value, first.childValue))
+    // A leaf, the usual case of a script moving its object, needs no stack.
+    if (!visit(*this, value, first.childValue) || m_Children.empty())
         return;
     dynamic_array<Frame> stack(kMemTempAlloc);
     stack.push_back(first);
@@ -299,7 +300,7 @@ void Transform::CollectAncestry(dynamic_array<const Transform*>& chain) const
 
 // ---- World pose ----
 
-Vector3f Transform::GetPosition() const
+Vector3f Transform::GetPositionBelowParent() const
 {
     Vector3f p = m_LocalPosition;
     // The stored scale is used whatever the type, unlike the matrices.
@@ -308,7 +309,7 @@ Vector3f Transform::GetPosition() const
     return p;
 }
 
-Quaternionf Transform::GetRotation() const
+Quaternionf Transform::GetRotationBelowParent() const
 {
     Quaternionf q = m_LocalRotation;
     for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
@@ -753,11 +754,6 @@ Vector3f Transform::InverseTransformVector(const Vector3f& vector) const
             v = Scale(v, InverseScale(t->m_LocalScale));
     }
     return v;
-}
-
-Vector3f Transform::TransformDirection(const Vector3f& d) const
-{
-    return RotateVectorByQuat(GetRotation(), d);
 }
 
 Vector3f Transform::InverseTransformDirection(const Vector3f& d) const

@@ -95,8 +95,10 @@ class Transform : public Quelt::Component
     void CopyTRSNoNotification(const Transform& other);
 
     // World pose.
-    Vector3f GetPosition() const;
-    Quaternionf GetRotation() const;
+    // A root's position is its local one: inline, so that a binding copies
+    // it straight into its caller's storage.
+    Vector3f GetPosition() const { return m_Father.Get() == nullptr ? m_LocalPosition : GetPositionBelowParent(); }
+    Quaternionf GetRotation() const { return m_Father.Get() == nullptr ? m_LocalRotation : GetRotationBelowParent(); }
     void GetPositionAndRotation(Vector3f& p, Quaternionf& q) const;
     TransformType GetPositionAndRotationWithTransformType(Vector3f& p, Quaternionf& q) const;
     void SetPosition(const Vector3f& w);
@@ -142,7 +144,7 @@ class Transform : public Quelt::Component
     Vector3f InverseTransformPoint(const Vector3f& p) const;
     Vector3f TransformVector(const Vector3f& v) const;
     Vector3f InverseTransformVector(const Vector3f& v) const;
-    Vector3f TransformDirection(const Vector3f& d) const;
+    Vector3f TransformDirection(const Vector3f& d) const { return RotateVectorByQuat(GetRotation(), d); }
     Vector3f InverseTransformDirection(const Vector3f& d) const;
 
     // Hierarchy. GetChild does not check the index.
@@ -218,6 +220,8 @@ private:
     template <class Value, class Visit> void WalkSubtree(Value value, Visit visit);
     // This transform and its ancestors, root first, into chain.
     void CollectAncestry(dynamic_array<const Transform*>& chain) const;
+    Vector3f GetPositionBelowParent() const;
+    Quaternionf GetRotationBelowParent() const;
     Vector3f WorldToLocalPosition(const Vector3f& w) const;
     Quaternionf WorldToLocalRotation(const Quaternionf& q) const;
 
