@@ -311,14 +311,20 @@ Result System::set3DRolloffCallback(RolloffCallback callback)
     return OK;
 }
 
-Result System::set3DSettings(float, float, float)
+Result System::set3DSettings(float dopplerScale, float distanceFactor, float)
 {
     KIT_FAULT("System::set3DSettings");
+    if (!(dopplerScale >= 0.0f && dopplerScale <= 10.0f) || !(distanceFactor > 0.0f && distanceFactor <= 1.0e6f))
+        return ERR_INVALID_PARAM;
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    s->dopplerScale = dopplerScale;
+    s->distanceFactor = distanceFactor;
     return OK;
 }
 
-Result System::set3DListenerAttributes(int listener, const Vector* position, const Vector*, const Vector* forward,
-                                       const Vector* up)
+Result System::set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
+                                       const Vector* forward, const Vector* up)
 {
     KIT_FAULT("System::set3DListenerAttributes");
     if (listener != 0)
@@ -327,6 +333,8 @@ Result System::set3DListenerAttributes(int listener, const Vector* position, con
     std::lock_guard<std::recursive_mutex> guard(s->lock);
     if (position)
         s->listenerPosition = *position;
+    if (velocity)
+        s->listenerVelocity = *velocity;
     if (forward)
         s->listenerForward = *forward;
     if (up)
@@ -349,12 +357,28 @@ Result System::get3DListenerAttributes(int listener, Vector* position, Vector* f
     return OK;
 }
 
+namespace
+{
+constexpr double kSpeedOfSound = 340.0; // metres per second, times the distance factor
+constexpr double kPi = 3.14159265358979323846;
+
+// The share of a sound spread evenly over an arc of `degrees` that lies on
+// the right: the arc's mean cosine over its centre's, sin(h) / h for the
+// half-angle h.
+float SpreadNarrowing(float degrees)
+{
+    const double half = double(std::clamp(std::isfinite(degrees) ? degrees : 0.0f, 0.0f, 360.0f)) * kPi / 360.0;
+    return half < 1e-6 ? 1.0f : float(std::sin(half) / half);
+}
+} // namespace
+
 void SystemImpl::Update3D()
 {
     const Vector f = listenerForward, u = listenerUp;
     // Left-handed axes: right = up x forward.
     Vector right{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
     const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
+    const double speed = kSpeedOfSound * double(distanceFactor);
     for (ChannelImpl* c : pool)
     {
         if (!c->inUse || c->ending || c->sound == nullptr || !(c->sound->mode & MODE_3D))
@@ -367,7 +391,77 @@ void SystemImpl::Update3D()
             distance > 1e-6f && rightLength > 1e-6f
                 ? std::clamp((dx * right.x + dy * right.y + dz * right.z) / (distance * rightLength), -1.0f, 1.0f)
                 : 0.0f;
+        c->pan3D *= SpreadNarrowing(c->spread);
+        // Doppler along the line from the listener to the channel: each
+        // speed is kept below 0.9 times that of sound, so the factor stays
+        // within [0.1 / 1.9, 1.9 / 0.1].
+        double ratio = 1.0;
+        if (distance > 1e-6f)
+        {
+            const double scale = double(dopplerScale) * double(c->dopplerLevel);
+            const double ux = dx / distance, uy = dy / distance, uz = dz / distance;
+            const double away = (c->velocity3D.x * ux + c->velocity3D.y * uy + c->velocity3D.z * uz) * scale;
+            const double toward = (listenerVelocity.x * ux + listenerVelocity.y * uy + listenerVelocity.z * uz) * scale;
+            if (std::isfinite(away) && std::isfinite(toward) && speed > 0.0)
+                ratio = (speed + std::clamp(toward, -0.9 * speed, 0.9 * speed)) /
+                        (speed + std::clamp(away, -0.9 * speed, 0.9 * speed));
+        }
+        const float blend = std::clamp(c->panLevel, 0.0f, 1.0f);
+        c->doppler3D = ratio == 1.0 ? 1.0f : float(1.0 + double(blend) * (ratio - 1.0));
     }
+}
+
+// Each active 3D reverb weighs 1 while the listener is within its minimum
+// distance, 0 from its maximum on, linearly between; its level is
+// 10^((Room + Reverb) / 2000) (none from -10000 mB down). The network runs
+// at the sum of weight x level, with the weighted mean of the reverbs'
+// decay time, decay HF ratio, diffusion and pre-delay (ReflectionsDelay +
+// ReverbDelay).
+void SystemImpl::UpdateReverbZones()
+{
+    ZoneReverb::Settings mixed;
+    mixed.decayTime = mixed.decayHFRatio = mixed.preDelay = mixed.diffusion = 0.0f;
+    double weights = 0.0;
+    for (const ReverbImpl* r : reverbs)
+    {
+        if (!r->active || !(r->maxDistance > 0.0f))
+            continue;
+        const float dx = r->position.x - listenerPosition.x, dy = r->position.y - listenerPosition.y,
+                    dz = r->position.z - listenerPosition.z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        float w = 0.0f;
+        if (d <= r->minDistance)
+            w = 1.0f;
+        else if (d < r->maxDistance)
+            w = (r->maxDistance - d) / (r->maxDistance - r->minDistance);
+        if (!(w > 0.0f))
+            continue;
+        const ReverbProperties& p = r->properties;
+        const int millibels = p.Room + p.Reverb;
+        const float level =
+            p.Room <= -10000 || millibels <= -10000 ? 0.0f : std::pow(10.0f, float(millibels) / 2000.0f);
+        mixed.level += w * level;
+        mixed.decayTime += w * p.DecayTime;
+        mixed.decayHFRatio += w * p.DecayHFRatio;
+        mixed.diffusion += w * p.Diffusion;
+        mixed.preDelay += w * (p.ReflectionsDelay + p.ReverbDelay);
+        weights += w;
+    }
+    if (weights > 0.0)
+    {
+        const float inverse = float(1.0 / weights);
+        mixed.decayTime *= inverse;
+        mixed.decayHFRatio *= inverse;
+        mixed.diffusion *= inverse;
+        mixed.preDelay *= inverse;
+        zoneSettings = mixed;
+    }
+    else
+        // Outside every zone: no new input, the tail rings out as it was.
+        zoneSettings.level = 0.0f;
+    if (weights > 0.0 || zoneReverb.TailFrames() > 0)
+        zoneReverb.Configure(zoneSettings, sampleRate);
+    zoneReverbHeard = weights > 0.0 || zoneReverb.TailFrames() > 0;
 }
 
 Result System::init(int maxChannels, unsigned, void*)
@@ -473,6 +567,8 @@ Result System::close()
     --gLiveObjects;
     s->CloseCapture();
     s->recordings.clear();
+    s->zoneReverb.Reset();
+    s->zoneReverbHeard = false;
     s->initialized = false;
     return OK;
 }
@@ -490,6 +586,7 @@ Result System::update()
             sound->openState = sound->pendingState;
         s->loading.clear();
         s->Update3D();
+        s->UpdateReverbZones();
         if (s->alsa == nullptr)
         {
             s->MixBlock(s->bufferLength);

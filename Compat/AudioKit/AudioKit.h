@@ -16,9 +16,23 @@
 // without a callback) and p3 = the cosine between the listener's right
 // (up x forward) and the direction to the channel (0 at the listener). With
 // b the channel's 3D pan level, such a channel plays at volume x (1 - b +
-// b a) and pan (1 - b) pan + b p3. Pan is a balance: a pan p > 0 scales the
-// left by 1 - p, p < 0 the right by 1 + p. Built-in effect units are
-// described in BuiltinEffects.h.
+// b a) and pan (1 - b) pan + b p3'. Pan is a balance: a pan p > 0 scales the
+// left by 1 - p, p < 0 the right by 1 + p. Spread s (degrees, 0 to 360)
+// spreads the sound evenly over an arc of s around its direction: p3' =
+// p3 sin(h) / h with h = s / 2 in radians (the arc's mean cosine), so
+// spread 180 gives p3' = (2 / pi) p3 and 360 centres it.
+// Doppler: with u the unit vector from the listener to the channel, c = 340
+// x the distance factor of set3DSettings, D = its Doppler scale x the
+// channel's 3D Doppler level, vs = D (source velocity . u) and vl = D
+// (listener velocity . u), each clamped to [-0.9 c, 0.9 c], the channel
+// plays at its frequency x (1 + b ((c + vl) / (c + vs) - 1)).
+// A channel's frequency is also multiplied by the pitch of every group
+// above it (ChannelGroup::setPitch).
+// Reverb: every channel sends its sound (mono, before the pan) at its gain x
+// the volumes of its groups x 10^(room / 2000) of its reverb properties
+// (none from -10000 mB down) into one network, heard at the listener; the
+// 3D reverbs decide its level and character (see Reverb).
+// Built-in effect units are described in BuiltinEffects.h.
 // It holds no engine behaviour.
 
 #include <cstddef>
@@ -343,9 +357,14 @@ public:
     Result addDryConnection(DSPConnection** connection);
 };
 
-// A 3D reverb: full effect within the minimum distance of its position,
-// none beyond the maximum. This kit keeps the settings and renders no 3D
-// reverb.
+// A 3D reverb: weight 1 while the listener is within the minimum distance
+// of its position, 0 from the maximum on, linear between. The active ones
+// drive one network (ZoneReverb.h: Freeverb's combs and all-passes) whose
+// send level is the sum of weight x 10^((Room + Reverb) / 2000) and whose
+// decay time, decay HF ratio, diffusion and pre-delay (ReflectionsDelay +
+// ReverbDelay) are the weighted means of theirs. The other fields of the
+// record are kept and not rendered. Its output joins the mix after the
+// group tree: the left side on output channel 0, the right on 1.
 class Reverb
 {
 public:
@@ -366,6 +385,9 @@ public:
     Result addDSP(DSP* dsp, DSPConnection** connection = nullptr);
     Result setVolume(float volume);
     Result getVolume(float* volume);
+    // Multiplies the frequency of every channel below (0 to 1000).
+    Result setPitch(float pitch);
+    Result getPitch(float* pitch);
     Result setMute(bool mute);
     Result setPaused(bool paused);
     Result getName(char* name, int length);

@@ -242,9 +242,12 @@ Result Channel::set3DConeSettings(float, float, float)
     return OK;
 }
 
-Result Channel::set3DDopplerLevel(float)
+Result Channel::set3DDopplerLevel(float level)
 {
     CHANNEL_LOCK(c);
+    if (!(level >= 0.0f && level <= 5.0f))
+        return ERR_INVALID_PARAM;
+    c->dopplerLevel = level;
     return OK;
 }
 
@@ -268,6 +271,8 @@ Result Channel::set3DPanLevel(float level)
 Result Channel::set3DSpread(float angle)
 {
     CHANNEL_LOCK(c);
+    if (!(angle >= 0.0f && angle <= 360.0f))
+        return ERR_INVALID_PARAM;
     c->spread = angle;
     return OK;
 }

@@ -8,6 +8,7 @@
 #include "Compat/AudioKit/AlsaOutput.h"
 #include "Compat/AudioKit/BuiltinEffects.h"
 #include "Compat/AudioKit/SoundFiles.h"
+#include "Compat/AudioKit/ZoneReverb.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GuardedFiles.h"
 
@@ -140,7 +141,8 @@ struct GroupImpl;
 
 struct ConnectionImpl : DSPConnection
 {
-    float mix = 1.0f;
+    // Set without the system's lock while a mixer thread reads it.
+    std::atomic<float> mix{1.0f};
 };
 
 struct DSPImpl : DSP
@@ -230,10 +232,13 @@ struct ChannelImpl : Channel
     ReverbChannelProperties reverb{};
     float panLevel = 1.0f;
     float spread = 0.0f;
+    float dopplerLevel = 1.0f;
     float minDistance = 1.0f, maxDistance = 10000.0f;
-    // 3D gain and pan, worked out by update() on the calling thread.
+    // 3D gain, pan (spread in) and Doppler pitch factor, worked out by
+    // update() on the calling thread.
     float attenuation3D = 1.0f;
     float pan3D = 0.0f;
+    float doppler3D = 1.0f;
 };
 
 struct GroupImpl : ChannelGroup
@@ -252,6 +257,7 @@ struct GroupImpl : ChannelGroup
     std::vector<float> scratch;
     std::vector<float> input;
     float audibilityFactor = 1.0f;
+    float pitch = 1.0f;
     DSPImpl* head = nullptr; // made on first ask, owned
     ~GroupImpl() { delete head; }
 };
@@ -296,8 +302,20 @@ struct SystemImpl : System
     std::thread mixer;
     std::atomic<bool> stopMixer{false};
     RolloffCallback rolloff = nullptr;
-    Vector listenerPosition{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+    Vector listenerPosition{}, listenerVelocity{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+    float dopplerScale = 1.0f;
+    float distanceFactor = 1.0f;
     std::vector<struct ReverbImpl*> reverbs;
+    // The 3D reverbs heard at the listener, through one network: its input
+    // (the channels' sends, mono) is gathered while the tree mixes.
+    ZoneReverb zoneReverb;
+    ZoneReverb::Settings zoneSettings;
+    // Whether a zone reaches the listener or the tail still sounds.
+    bool zoneReverbHeard = false;
+    std::vector<float> reverbSend;
+    // The pitch and gain of the groups above the group being mixed.
+    float renderPitch = 1.0f;
+    float renderGain = 1.0f;
     struct Recording
     {
         SoundImpl* sound = nullptr;
@@ -311,6 +329,7 @@ struct SystemImpl : System
     std::vector<Recording> recordings; // by record driver
 
     void Update3D();
+    void UpdateReverbZones();
     void AdvanceRecordings(unsigned frames);
     void StopRecordingsInto(SoundImpl* sound);
 

@@ -107,7 +107,16 @@ void SystemImpl::RenderChannel(ChannelImpl& c, float* out, unsigned frames, int 
     if (outChannels == 1)
         left = right = 1.0f;
     const bool render = c.audible;
-    const double step = double(c.frequency) / double(sampleRate);
+    // The groups' pitch and the Doppler factor scale the channel's rate.
+    const double rate =
+        double(c.frequency) * double(renderPitch) * ((sound->mode & MODE_3D) ? double(c.doppler3D) : 1.0);
+    const double step = rate / double(sampleRate);
+    // The reverb send, mono and before the pan: the channel's gain times
+    // the groups' above it and 10^(room / 2000) (none from -10000 mB down).
+    float sendGain = 0.0f;
+    if (zoneReverbHeard && c.reverb.room > -10000 && reverbSend.size() >= frames)
+        sendGain = gain * renderGain * std::pow(10.0f, float(c.reverb.room) / 2000.0f);
+    float* send = sendGain != 0.0f && render ? reverbSend.data() : nullptr;
     const bool loops = c.loop || sound->endless;
     const unsigned loopEnd =
         sound->loopEnd > sound->loopStart && sound->loopEnd <= sound->frames ? sound->loopEnd : sound->frames;
@@ -143,6 +152,14 @@ void SystemImpl::RenderChannel(ChannelImpl& c, float* out, unsigned frames, int 
             if (render)
             {
                 float* o = out + size_t(i) * outChannels;
+                if (send != nullptr)
+                    for (unsigned k = 0; k < count; ++k)
+                    {
+                        float v = 0.0f;
+                        for (int ch = 0; ch < sc; ++ch)
+                            v += pcm[(at + k) * size_t(sc) + size_t(ch)];
+                        send[i + k] += v * sendGain / float(sc);
+                    }
                 if (sc == 1)
                 {
                     const float* s = pcm + at;
@@ -181,6 +198,16 @@ void SystemImpl::RenderChannel(ChannelImpl& c, float* out, unsigned frames, int 
         if (render)
         {
             float* o = out + size_t(i) * outChannels;
+            if (send != nullptr)
+            {
+                float v = 0.0f;
+                for (int ch = 0; ch < sc; ++ch)
+                {
+                    const float a = pcm[at * sc + ch], b = pcm[next * sc + ch];
+                    v += a + (b - a) * t;
+                }
+                send[i] += v * sendGain / float(sc);
+            }
             if (sc == 1)
             {
                 const float v = (pcm[at] + (pcm[next] - pcm[at]) * t) * gain;
@@ -232,7 +259,7 @@ void SystemImpl::ProcessUnit(GroupImpl& group, DSPImpl& dsp, unsigned frames, in
 void SystemImpl::MixConnections(GroupImpl& group, DSPImpl& dsp)
 {
     const float wet = dsp.wet.mix;
-    const float dry = dsp.hasDry ? dsp.dry.mix : 0.0f;
+    const float dry = dsp.hasDry ? dsp.dry.mix.load(std::memory_order_relaxed) : 0.0f;
     float* b = group.buffer.data();
     const float* in = group.input.data();
     for (size_t i = 0; i < group.buffer.size(); ++i)
@@ -245,6 +272,21 @@ void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
     group.buffer.assign(samples, 0.0f);
     if (group.head != nullptr && !group.head->active)
         return;
+    // What the groups above and this one do to the channels below: pitch
+    // multiplies, and the gain scales the reverb sends.
+    struct Scope
+    {
+        SystemImpl& system;
+        float pitch, gain;
+        ~Scope()
+        {
+            system.renderPitch = pitch;
+            system.renderGain = gain;
+        }
+    } scope{*this, renderPitch, renderGain};
+    renderPitch *= group.pitch;
+    renderGain *= (group.mute ? 0.0f : group.volume) *
+                  (group.parent != nullptr ? group.connection.mix.load(std::memory_order_relaxed) : 1.0f);
     for (GroupImpl* child : group.children)
     {
         MixGroup(*child, frames, channels);
@@ -305,6 +347,9 @@ void SystemImpl::MixBlock(unsigned frames)
     for (ChannelImpl* channel : pool)
         if (channel->inUse && !channel->ending)
             channel->audible = !channel->paused && heard < softwareChannels && (++heard, true);
+    renderPitch = renderGain = 1.0f;
+    if (zoneReverbHeard)
+        reverbSend.assign(frames, 0.0f);
     if (master != nullptr)
     {
         MixGroup(*master, frames, channels);
@@ -312,6 +357,10 @@ void SystemImpl::MixBlock(unsigned frames)
     }
     else
         block.assign(size_t(frames) * channels, 0.0f);
+    // The 3D reverbs' answer joins the mix after the tree: it is the
+    // listener's room, not a group's effect.
+    if (zoneReverbHeard && reverbSend.size() >= frames)
+        zoneReverb.Process(reverbSend.data(), block.data(), frames, channels);
     // Channels of groups outside the tree (none after init) advance alone.
     clock += frames;
     AdvanceRecordings(frames);
@@ -521,6 +570,27 @@ Result ChannelGroup::setVolume(float volume)
     return OK;
 }
 
+Result ChannelGroup::setPitch(float pitch)
+{
+    KIT_FAULT("ChannelGroup::setPitch");
+    GroupImpl* g = Impl(this);
+    if (!(pitch >= 0.0f && pitch <= 1000.0f))
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    g->pitch = pitch;
+    return OK;
+}
+
+Result ChannelGroup::getPitch(float* pitch)
+{
+    GroupImpl* g = Impl(this);
+    if (pitch == nullptr)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    *pitch = g->pitch;
+    return OK;
+}
+
 Result ChannelGroup::getVolume(float* volume)
 {
     *volume = Impl(this)->volume;
@@ -687,13 +757,13 @@ Result DSP::addDryConnection(DSPConnection** connection)
 
 Result DSPConnection::setMix(float volume)
 {
-    static_cast<ConnectionImpl*>(this)->mix = volume;
+    static_cast<ConnectionImpl*>(this)->mix.store(volume, std::memory_order_relaxed);
     return OK;
 }
 
 Result DSPConnection::getMix(float* volume)
 {
-    *volume = static_cast<ConnectionImpl*>(this)->mix;
+    *volume = static_cast<ConnectionImpl*>(this)->mix.load(std::memory_order_relaxed);
     return OK;
 }
 

@@ -856,3 +856,169 @@ TEST_F(KitTest, TheSpectrumOfASineOnABinIsItsAmplitudeThereUnderTheRectangularWi
             << b.count << " " << b.channel << " " << b.window;
 }
 } // namespace
+
+// The Doppler factor as the kit states it, read from how far a channel
+// moves through its sound in one block.
+TEST_F(KitTest, DopplerFollowsTheRadialSpeedsWithinTheirClampsAndItsBlend)
+{
+    constexpr double c = 340.0;
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        Vector sourceVelocity, listenerVelocity;
+        float dopplerScale, dopplerLevel, panLevel;
+        double factor;
+    };
+    // The channel sits at (0, 0, 10): u = +z.
+    const Case cases[] = {
+        {"still", {0, 0, 0}, {0, 0, 0}, 1, 1, 1, 1.0},
+        {"source coming at 20", {0, 0, -20}, {0, 0, 0}, 1, 1, 1, c / (c - 20)},
+        {"source going at 20", {0, 0, 20}, {0, 0, 0}, 1, 1, 1, c / (c + 20)},
+        {"sideways", {20, 0, 0}, {0, 0, 0}, 1, 1, 1, 1.0},
+        {"listener coming at 34", {0, 0, 0}, {0, 0, 34}, 1, 1, 1, (c + 34) / c},
+        {"scale 2 doubles the speeds", {0, 0, -20}, {0, 0, 0}, 2, 1, 1, c / (c - 40)},
+        {"level 0", {0, 0, -20}, {0, 0, 0}, 1, 0, 1, 1.0},
+        {"half 3D, half the shift", {0, 0, -20}, {0, 0, 0}, 1, 1, 0.5f, 1 + 0.5 * (c / (c - 20) - 1)},
+        {"going faster than sound: 0.9 c", {0, 0, 1000}, {0, 0, 0}, 1, 1, 1, c / (c + 0.9 * c)},
+        {"not a number", {0, 0, nan}, {0, 0, 0}, 1, 1, 1, 1.0},
+    };
+    for (const Case& k : cases)
+    {
+        ASSERT_EQ(system->set3DSettings(k.dopplerScale, 1.0f, 1.0f), OK);
+        const Vector here{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0};
+        ASSERT_EQ(system->set3DListenerAttributes(0, &here, &k.listenerVelocity, &forward, &up), OK);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(48000, 0.1f), MODE_3D), false, &channel), OK);
+        const Vector at{0, 0, 10};
+        channel->set3DAttributes(&at, &k.sourceVelocity);
+        channel->set3DDopplerLevel(k.dopplerLevel);
+        channel->set3DPanLevel(k.panLevel);
+        system->update();
+        unsigned position = 0;
+        channel->getPosition(&position, TIMEUNIT_PCM);
+        EXPECT_NEAR(position, k.factor * kBlock, 1.0) << k.name;
+        channel->stop();
+    }
+    EXPECT_EQ(system->set3DSettings(-1.0f, 1.0f, 1.0f), ERR_INVALID_PARAM);
+    EXPECT_EQ(system->set3DSettings(1.0f, 0.0f, 1.0f), ERR_INVALID_PARAM);
+}
+
+TEST_F(KitTest, GroupPitchMultipliesDownTheTreeAndRefusesWhatIsNoRate)
+{
+    ChannelGroup *outer = nullptr, *inner = nullptr;
+    ASSERT_EQ(system->createChannelGroup("outer", &outer), OK);
+    ASSERT_EQ(system->createChannelGroup("inner", &inner), OK);
+    ASSERT_EQ(outer->addGroup(inner), OK);
+    ASSERT_EQ(outer->setPitch(2.0f), OK);
+    ASSERT_EQ(inner->setPitch(0.75f), OK);
+    for (float bad : {-1.0f, std::nanf(""), 2000.0f})
+        EXPECT_EQ(inner->setPitch(bad), ERR_INVALID_PARAM) << bad;
+    float pitch = 0;
+    inner->getPitch(&pitch);
+    EXPECT_EQ(pitch, 0.75f);
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(48000, 0.1f)), true, &channel), OK);
+    channel->setChannelGroup(inner);
+    channel->setFrequency(24000.0f);
+    channel->setPaused(false);
+    system->update();
+    unsigned position = 0;
+    channel->getPosition(&position, TIMEUNIT_PCM);
+    EXPECT_EQ(position, unsigned(0.5 * 2.0 * 0.75 * kBlock));
+    for (float bad : {-1.0f, 400.0f, std::nanf("")})
+        EXPECT_EQ(channel->set3DSpread(bad), ERR_INVALID_PARAM) << bad;
+}
+
+// A 3D reverb heard through the network: an impulse sent whole comes back
+// as a tail of energy level^2 (the network passes the power of what it is
+// sent), falling 60 dB per decay time; a listener outside the reverb's
+// reach hears none of it.
+TEST_F(KitTest, AReverbInReachRingsAnImpulseOutByItsDecayTimeAndOneOutOfReachIsSilent)
+{
+    Reverb* reverb = nullptr;
+    ASSERT_EQ(system->createReverb(&reverb), OK);
+    ReverbProperties p{};
+    p.Room = -1000; // level 10^(-1000 / 2000)
+    p.Reverb = 0;
+    p.DecayTime = 0.5f;
+    p.DecayHFRatio = 1.0f;
+    p.Diffusion = 100.0f;
+    reverb->setProperties(&p);
+    reverb->setActive(true);
+    const double level = std::pow(10.0, -0.5);
+    for (float distance : {50.0f, 0.0f})
+    {
+        const Vector at{0, 0, distance};
+        reverb->set3DAttributes(&at, 5.0f, 10.0f);
+        // The impulse in the second block, once the send level is up.
+        std::vector<float> impulse(2 * kBlock, 0.0f);
+        impulse[kBlock] = 1.0f;
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, MakeSound(impulse), false, &channel), OK);
+        // 0.5 s of tail after the impulse's block, in quarters.
+        const unsigned tail = 96;
+        std::vector<double> energy(4, 0.0);
+        for (unsigned b = 0; b < 2 + tail; ++b)
+        {
+            system->update();
+            if (b < 2)
+                continue; // the dry impulse, before the shortest comb answers
+            const std::vector<float> block = Block();
+            for (size_t i = 0; i < block.size(); i += 2)
+                energy[(b - 2) * 4 / tail] += double(block[i]) * block[i];
+        }
+        const double sum = energy[0] + energy[1] + energy[2] + energy[3];
+        if (distance > 0)
+        {
+            EXPECT_EQ(sum, 0.0) << "out of reach";
+            continue;
+        }
+        EXPECT_NEAR(sum, level * level, level * level * 0.05);
+        // From the second quarter on: the first holds the combs' first
+        // echoes, 25 to 37 ms after the impulse.
+        const double quarter = tail / 4.0 * kBlock / kRate;
+        for (size_t q = 1; q < 3; ++q)
+            EXPECT_NEAR(10 * std::log10(energy[q] / energy[q + 1]), 60.0 * quarter / 0.5, 1.5) << q;
+    }
+    reverb->release();
+}
+
+// Records and places that are no numbers: the reverb falls back to its
+// defaults or stays out of reach, and the mix stays finite.
+TEST_F(KitTest, AReverbOfNumbersThatAreNoNumbersLeavesTheMixFinite)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        float decay, diffusion, minDistance, maxDistance, z;
+    };
+    const Case cases[] = {
+        {"decay", nan, 100, 5, 10, 0},         {"diffusion", 1, nan, 5, 10, 0}, {"minimum", 1, 100, nan, 10, 7},
+        {"maximum", 1, 100, 5, nan, 0},        {"place", 1, 100, 5, 10, nan},   {"huge decay", 1e30f, 100, 5, 10, 0},
+        {"negative decay", -4, 100, 5, 10, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Reverb* reverb = nullptr;
+        ASSERT_EQ(system->createReverb(&reverb), OK);
+        ReverbProperties p{};
+        p.DecayTime = c.decay;
+        p.DecayHFRatio = 1.0f;
+        p.Diffusion = c.diffusion;
+        reverb->setProperties(&p);
+        const Vector at{0, 0, c.z};
+        reverb->set3DAttributes(&at, c.minDistance, c.maxDistance);
+        reverb->setActive(true);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, MakeSound(Sine(440, 4 * kBlock)), false, &channel), OK);
+        for (int b = 0; b < 6; ++b)
+        {
+            system->update();
+            for (float v : Block())
+                ASSERT_TRUE(std::isfinite(v)) << c.name;
+        }
+        reverb->release();
+    }
+}

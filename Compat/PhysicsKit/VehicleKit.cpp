@@ -273,8 +273,11 @@ void VehicleUpdates(float dt, const Vec3& gravity, const VehicleFrictionTable& f
                     const Vec3 wheelCentre = VTransform(pose, VSub(f.restCentre, VScale(f.direction, clamped)));
                     const Vec3 pointVelocity = VAdd(linear, VCross(angular, VSub(wheelCentre, centre)));
                     const float jounceSpeed = VDot(pointVelocity, w.lineDir);
-                    const float springForce =
-                        std::max(0.0f, s.springStrength * (clamped + s.maxDroop) + s.springDamperRate * jounceSpeed);
+                    // Jounce is measured from the rest position, where the
+                    // spring carries the sprung mass: the wheel rests there
+                    // whatever the spring's strength.
+                    const float springForce = std::max(0.0f, s.sprungMass * g + s.springStrength * clamped +
+                                                                 s.springDamperRate * jounceSpeed);
 
                     const Vec3 steeredForward =
                         VRotate(pose.q, VRotate(VAxisAngle(upLocal, w.steerAngle), Vec3{0, 0, 1}));

@@ -113,7 +113,10 @@ void Animator::InitializeClass()
     InitializeGenericCurveTables();
 }
 
-void Animator::CleanupClass() {}
+void Animator::CleanupClass()
+{
+    HumanTrait::CleanupNameLists();
+}
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
 {

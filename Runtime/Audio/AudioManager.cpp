@@ -493,14 +493,21 @@ void AudioManager::StopSoundSystem()
     // Script filters keep their DSPs (the kit keeps them past a close) and
     // get their bypass states back after a restart.
     AudioCustomFilter::SaveBypassStates();
-    for (AudioManagerMember* member : m_Sources)
+    // Copies: a source's clean-up takes it off the lists walked here. A
+    // source played since the last update is only on the scheduled list,
+    // with its groups and units all the same.
+    std::vector<AudioManagerMember*> sources = m_Sources;
+    for (AudioManagerMember* member : m_ScheduledSources)
+        if (std::find(sources.begin(), sources.end(), member) == sources.end())
+            sources.push_back(member);
+    for (AudioManagerMember* member : sources)
         member->ReleaseKitObjects();
-    for (AudioManagerMember* member : m_Listeners)
-        member->ReleaseKitObjects();
-    for (AudioManagerMember* member : m_ReverbZones)
-        member->ReleaseKitObjects();
-    for (AudioManagerMember* member : m_Mixers)
-        member->ReleaseKitObjects();
+    for (const std::vector<AudioManagerMember*>* list : {&m_Listeners, &m_ReverbZones, &m_Mixers})
+    {
+        const std::vector<AudioManagerMember*> members = *list;
+        for (AudioManagerMember* member : members)
+            member->ReleaseKitObjects();
+    }
     for (ChannelGroup** group : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                  &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
     {

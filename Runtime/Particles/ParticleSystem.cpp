@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Core/Math/Rotations.h"
+#include "Runtime/Lighting/Wind/WindZone.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -89,8 +90,9 @@ void ParticleCollisionEventBuffers::SortEvents()
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_Particles(QUELT_NEW(ParticleArrays, kMemParticles)())
+    : Super(label, mode), m_Particles(QUELT_NEW(ParticleArrays, kMemParticles)()), m_ShapeMeshUser(this)
 {
+    shape.SetMeshUserNode(&m_ShapeMeshUser);
 }
 
 ParticleSystem::~ParticleSystem()
@@ -98,6 +100,7 @@ ParticleSystem::~ParticleSystem()
     // Jobs in flight may run this system or hold it as a sub-emitter.
     SyncParticleSystemJobs();
     ParticleSystemDriver::RemoveFromActiveList(*this);
+    m_ShapeMeshUser.RemoveFromList();
     if (m_Particles->Release())
         QUELT_DELETE(m_Particles, kMemParticles);
 }
@@ -384,7 +387,7 @@ void ParticleSystem::Emit(int count)
     const Vector3f savedParticle = m_Run.particleScale;
     SetEmitterTransform();
     if (shape.GetEnabled())
-        shape.AcquireMeshData();
+        shape.AcquireMeshData(m_State.worldToLocal);
     EmitInterpolated(*m_Particles, m_Run.time, 0.0f, 0, count, 0.0f);
     shape.ReleaseMeshData();
     m_State.localToWorld = savedL2W;
@@ -436,7 +439,7 @@ void ParticleSystem::EmitWithParameters(const ParticleSystemParticle& source, ui
     m_Particles->AddFromRecords(copies.data(), std::min(n, room), m_State.emitterVelocity);
     if (!(flags & kParticleEmitPosition) && shape.GetEnabled())
     {
-        shape.AcquireMeshData();
+        shape.AcquireMeshData(m_State.worldToLocal);
         shape.Emit(*m_Particles, emitter, m_Run.shapeScale, first, !(flags & kParticleEmitAxisOfRotation));
         shape.ReleaseMeshData();
     }
@@ -565,7 +568,7 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
     if (collision.GetEnabled())
         collision.GatherPlanes(m_State);
     if (shape.GetEnabled())
-        shape.AcquireMeshData();
+        shape.AcquireMeshData(m_State.worldToLocal);
     const int records = sub.GetEnabled() ? PrepareSubEmitters() : 0;
     m_Requests.clear();
     m_State.emitRequests = &m_Requests;
@@ -575,6 +578,15 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
         const int64_t estimate = int64_t(records) * int64_t(EstimateEventCount(dt, fixedStep));
         m_State.emitRequestCapacity = size_t(std::min<int64_t>(std::max<int64_t>(estimate, 0), 1024));
         m_Requests.reserve(m_State.emitRequestCapacity);
+    }
+    if (externalForces.GetEnabled())
+    {
+        // Filled here rather than in the job: the zones' transforms cache
+        // their world matrices on first read (two systems' jobs would race
+        // on that) and the scene clock is main-thread only.
+        WindManager& winds = GetWindManager();
+        ExternalForcesModule::PrepareWindZones(m_State, winds);
+        ExternalForcesModule::FillWindZones(m_State, winds);
     }
 }
 
@@ -1431,6 +1443,19 @@ void SetPlayOnAwakeBelow(ParticleSystem& system, bool value)
 void ParticleSystem::SetPlayOnAwake(bool value)
 {
     SetPlayOnAwakeBelow(TopmostSystem(*this), value);
+}
+
+void ParticleSystem::OnShapeMeshModified(Object* receiver, int, MessageData&)
+{
+    // A job of this frame may be reading the cache.
+    SyncParticleSystemJobs();
+    static_cast<ParticleSystem*>(receiver)->shape.BuildTriangleCache();
+}
+
+void ParticleSystem::OnShapeMeshDeleted(Object* receiver, int, MessageData&)
+{
+    SyncParticleSystemJobs();
+    static_cast<ParticleSystem*>(receiver)->shape.ClearResolvedMesh();
 }
 
 void ParticleSystem::OnTransformChanged(Object* receiver, int, MessageData& data)

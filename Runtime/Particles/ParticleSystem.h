@@ -136,6 +136,9 @@ public:
     // ancestors that carry systems, and on every nested system below it.
     void SetPlayOnAwake(bool value);
     static void OnTransformChanged(Object* receiver, int, MessageData& data);
+    // The shape's source mesh changed or is going away.
+    static void OnShapeMeshModified(Object* receiver, int, MessageData& data);
+    static void OnShapeMeshDeleted(Object* receiver, int, MessageData& data);
     bool ComputeSupportsProcedural() const;
 
     InitialModule initial;
@@ -225,6 +228,8 @@ private:
     ParticleSystemState m_State;
     ParticleSystemRunState m_Run;
     ParticleRendererView m_RendererView;
+    // This system in the user list of its shape's source mesh.
+    ListNode<Object> m_ShapeMeshUser;
 };
 
 // The frame driver (main thread).

@@ -519,6 +519,10 @@ void ParticleSystem::InitializeClass()
     ParticleSystemDriver::CreateManager();
     Quelt::GameObject::RegisterMessageHandler(ClassID(ParticleSystem), kTransformChanged,
                                               &ParticleSystem::OnTransformChanged, kMessageParameterInt);
+    Quelt::GameObject::RegisterMessageHandler(ClassID(ParticleSystem), kDidModifyMesh,
+                                              &ParticleSystem::OnShapeMeshModified, 0);
+    Quelt::GameObject::RegisterMessageHandler(ClassID(ParticleSystem), kDidDeleteMesh,
+                                              &ParticleSystem::OnShapeMeshDeleted, ClassID(Mesh));
 }
 
 void ParticleSystem::CleanupClass()

@@ -312,15 +312,32 @@ int Emission_GetBursts(ScriptingObjectPtr s, ScriptingArrayPtr bursts)
 
 // ParticleSystem/ShapeModule
 PS_ENABLED(Shape, shape)
-PS_VALUE(Shape, ShapeType, int, shape.type)
+// Settings the mesh sources' cache was built from: the next emission
+// resolves the mesh again.
+#define PS_SHAPE_CACHE_VALUE(Name, T, field)                                                                           \
+    T Shape_Get##Name(ScriptingObjectPtr s)                                                                            \
+    {                                                                                                                  \
+        ParticleSystem* ps = Target(s);                                                                                \
+        return ps != nullptr ? T(ps->field) : T();                                                                     \
+    }                                                                                                                  \
+    void Shape_Set##Name(ScriptingObjectPtr s, T v)                                                                    \
+    {                                                                                                                  \
+        Store(s,                                                                                                       \
+              [&](ParticleSystem& p)                                                                                   \
+              {                                                                                                        \
+                  p.field = v;                                                                                         \
+                  p.shape.ClearResolvedMesh();                                                                         \
+              });                                                                                                      \
+    }
+PS_SHAPE_CACHE_VALUE(ShapeType, int, shape.type)
 PS_VALUE(Shape, RandomDirection, bool, shape.randomDirection)
 PS_VALUE(Shape, Radius, float, shape.radius)
 PS_VALUE(Shape, Angle, float, shape.angle)
 PS_VALUE(Shape, Length, float, shape.length)
 PS_VALUE(Shape, MeshShapeType, int, shape.placementMode)
-PS_VALUE(Shape, UseMeshMaterialIndex, bool, shape.m_UseMeshMaterialIndex)
-PS_VALUE(Shape, MeshMaterialIndex, int, shape.m_MeshMaterialIndex)
-PS_VALUE(Shape, UseMeshColors, bool, shape.m_UseMeshColors)
+PS_SHAPE_CACHE_VALUE(UseMeshMaterialIndex, bool, shape.m_UseMeshMaterialIndex)
+PS_SHAPE_CACHE_VALUE(MeshMaterialIndex, int, shape.m_MeshMaterialIndex)
+PS_SHAPE_CACHE_VALUE(UseMeshColors, bool, shape.m_UseMeshColors)
 PS_VALUE(Shape, NormalOffset, float, shape.m_MeshNormalOffset)
 PS_VALUE(Shape, Arc, float, shape.arc)
 void Shape_INTERNAL_CALL_GetBox(ScriptingObjectPtr s, Vector3f* out)

@@ -8,6 +8,9 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Lighting/Wind/WindZone.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
@@ -471,6 +474,101 @@ TEST_F(ParticleSystemTest, EmitAndSetParticlesFollowTheirLifetimeRules)
         EXPECT_EQ(ps.GetParticleCount(), 1000000) << limit;
         ps.Clear(true);
     }
+}
+
+// A directional zone pushes along its transform's z axis, not normalized
+// (scale 2 along z doubles it), by its main strength: velocity grows by the
+// push every step and the particle drifts by push x t^2 / 2, summed per
+// step. Without the module the same zone moves nothing.
+TEST_F(ParticleSystemTest, AnEnabledExternalForcesModuleDriftsParticlesAlongTheWindZones)
+{
+    Quelt::GameObject& wind = CreateGameObjectWithComponents("Wind", "Transform", "WindZone", nullptr);
+    m_Objects.push_back(&wind);
+    wind.GetComponent<Transform>().SetLocalScale(Vector3f(1, 1, 2));
+    WindZone& zone = *wind.QueryComponent<WindZone>();
+    zone.SetWindMain(1.5f);
+    zone.SetWindPulseMagnitude(0.0f);
+    ASSERT_TRUE(zone.IsInWindManager());
+
+    for (bool enabled : {true, false})
+    {
+        ParticleSystem& ps = Make(enabled ? "Blown" : "Still");
+        ps.emission.SetEnabled(false);
+        ps.initial.startSpeed.SetScalar(0.0f);
+        ps.externalForces.SetEnabled(enabled);
+        ps.SettingsChanged();
+        ps.Emit(1);
+        const float h = 0.02f;
+        const int n = 10;
+        for (int f = 0; f < n; ++f)
+            Frame(h);
+        ASSERT_EQ(ps.GetParticleCount(), 1);
+        const float push = enabled ? 2.0f * 1.5f : 0.0f;
+        EXPECT_NEAR(ps.GetParticles().velocity[0].z, push * h * n, 1e-5f) << enabled;
+        EXPECT_NEAR(ps.GetParticles().position[0].z, push * h * h * n * (n + 1) / 2.0f, 1e-6f) << enabled;
+        EXPECT_EQ(ps.GetParticles().position[0].x, 0.0f);
+        // The records live only from the preparation to the completion.
+        EXPECT_TRUE(ps.GetStepState().windZones.empty());
+        ps.Stop();
+        ps.Clear(true);
+    }
+}
+
+// A mesh shape reads its mesh once per version: frames reuse the cache, an
+// edit of the mesh rebuilds it (the new vertices are used at once), and a
+// deleted mesh stops mesh emission without a dangling read.
+TEST_F(ParticleSystemTest, AMeshShapeCachesItsMeshPerVersion)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f v[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    mesh->SetVertices(v, 3);
+    const uint16_t tri[] = {0, 1, 2};
+    mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    ParticleSystem& ps = Make();
+    ps.initial.startSpeed.SetScalar(0.0f);
+    ps.shape.SetEnabled(true);
+    ps.shape.type = kShapeMesh;
+    ps.shape.placementMode = 0;
+    ps.shape.m_Mesh = mesh;
+    ps.SettingsChanged();
+    ps.Play();
+    auto corners = [&](float dx)
+    {
+        for (int i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            const Vector3f q = ps.GetParticles().position[i];
+            if (q.x < 50.0f && dx > 50.0f)
+                continue; // born before the edit
+            bool corner = false;
+            for (const Vector3f& c : v)
+                corner |= Magnitude(q - (c + Vector3f(dx, 0, 0))) < 1e-5f;
+            EXPECT_TRUE(corner) << q.x << " " << q.y;
+        }
+    };
+    for (int f = 0; f < 3; ++f)
+        Frame(0.1f);
+    const int first = ps.GetParticleCount();
+    EXPECT_GE(first, 2);
+    EXPECT_EQ(ps.shape.GetCacheBuildCount(), 1);
+    corners(0.0f);
+
+    const Vector3f moved[] = {{100, 0, 0}, {102, 0, 0}, {100, 2, 0}};
+    mesh->SetVertices(moved, 3);
+    EXPECT_EQ(ps.shape.GetCacheBuildCount(), 2);
+    for (int f = 0; f < 3; ++f)
+        Frame(0.1f);
+    EXPECT_EQ(ps.shape.GetCacheBuildCount(), 2);
+    EXPECT_GE(ps.GetParticleCount(), first + 2);
+    corners(100.0f);
+
+    DestroySingleObject(mesh);
+    EXPECT_EQ(ps.shape.GetResolvedMesh(), nullptr);
+    const int before = ps.GetParticleCount();
+    for (int f = 0; f < 3; ++f)
+        Frame(0.1f);
+    ASSERT_GE(ps.GetParticleCount(), before + 2);
+    for (int i = before; i < ps.GetParticleCount(); ++i)
+        EXPECT_EQ(ps.GetParticles().position[i], Vector3f(0, 0, 0));
 }
 
 std::vector<int> gHitReceivers;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Serialization/VertexChannelTypes.h"
 #include "Runtime/Particles/ParticleArrays.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,86 +260,223 @@ void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vec
         SHAPE_CASE(kShapeLine)
 #undef SHAPE_CASE
     case kShapeMesh:
+    case kShapeMeshRenderer:
+    case kShapeSkinnedMeshRenderer:
         EmitFromMesh(particles, m, shapeScale, first, assignRotationAxes);
         break;
     default:
-        // The renderer sources and unknown values leave what earlier modules
-        // gave.
+        // Unknown values leave what earlier modules gave.
         break;
     }
 }
 
-bool ShapeModule::BuildTriangleCache(const Mesh* mesh)
+const Mesh* ShapeModule::FindSourceMesh() const
 {
-    m_Triangles.clear();
+    switch (type)
+    {
+    case kShapeSkinnedMeshRenderer:
+    {
+        const SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer;
+        return renderer != nullptr ? renderer->GetMesh() : nullptr;
+    }
+    case kShapeMeshRenderer:
+    {
+        // The mesh its filter gave it.
+        const MeshRenderer* renderer = m_MeshRenderer;
+        return renderer != nullptr ? renderer->GetMesh() : nullptr;
+    }
+    default:
+        return m_Mesh;
+    }
+}
+
+void ShapeModule::ResolveMesh()
+{
+    const Mesh* mesh = FindSourceMesh();
+    m_ResolvedMesh = const_cast<Mesh*>(mesh);
+    if (mesh != nullptr)
+    {
+        if (m_MeshUser != nullptr)
+        {
+            m_MeshUser->RemoveFromList();
+            Mesh& users = *const_cast<Mesh*>(mesh);
+            users.GetObjectUserList().push_front(*m_MeshUser);
+        }
+        if (mesh->GetSubMeshCount() > 0)
+            m_MeshMaterialIndex = std::clamp(m_MeshMaterialIndex, 0, int(mesh->GetSubMeshCount()) - 1);
+    }
+    BuildTriangleCache();
+}
+
+void ShapeModule::ClearResolvedMesh()
+{
+    if (m_MeshUser != nullptr)
+        m_MeshUser->RemoveFromList();
+    m_ResolvedMesh = PPtr<Mesh>();
+    m_Triangles.clear_dealloc();
     m_TotalArea = 0.0f;
-    if (mesh == nullptr)
-        return true;
-    const uint32_t vertexCount = mesh->GetVertexCount();
-    dynamic_array<Vector3f> positions(kMemTempAlloc);
-    positions.resize_uninitialized(vertexCount);
+    m_MeshPositions.clear_dealloc();
+    m_MeshNormals.clear_dealloc();
+    m_MeshColors.clear_dealloc();
+    m_MeshSkin.clear_dealloc();
+}
+
+ColorRGBA32 ShapeModule::SubMeshColour(int subMesh) const
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    if (!m_UseMeshColors || (type != kShapeMeshRenderer && type != kShapeSkinnedMeshRenderer))
+        return white;
+    const Renderer* renderer = nullptr;
+    if (type == kShapeMeshRenderer)
+        renderer = static_cast<MeshRenderer*>(m_MeshRenderer);
+    else
+        renderer = static_cast<SkinnedMeshRenderer*>(m_SkinnedMeshRenderer);
+    if (renderer == nullptr || subMesh >= renderer->GetMaterialCount())
+        return white;
+    Quelt::Material* material = renderer->GetMaterial(subMesh);
+    if (material == nullptr)
+        return white;
+    static const ShaderLang::FastPropertyName kColor("_Color");
+    const ColorRGBAf c = material->GetColor(kColor);
+    auto byte = [](float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+bool ShapeModule::FillTriangleCache(const Mesh& mesh)
+{
+    const uint32_t vertexCount = mesh.GetVertexCount();
+    m_MeshPositions.resize_uninitialized(vertexCount);
     if (vertexCount > 0)
-        mesh->ExtractVertexArray(positions.data());
+        mesh.ExtractVertexArray(m_MeshPositions.data());
     dynamic_array<uint32_t> indices(kMemTempAlloc);
-    for (uint32_t sm = 0; sm < mesh->GetSubMeshCount(); ++sm)
+    for (uint32_t sm = 0; sm < mesh.GetSubMeshCount(); ++sm)
     {
         if (m_UseMeshMaterialIndex && int(sm) != m_MeshMaterialIndex)
             continue;
-        const SubMesh& sub = mesh->GetSubMesh(sm);
+        const SubMesh& sub = mesh.GetSubMesh(sm);
         if ((sub.topology != kPrimitiveTriangles && sub.topology != kPrimitiveTriangleStrip) ||
-            (sub.indexCount > 0 && mesh->GetSubMeshBuffer16(sm) == nullptr))
-        {
-            m_Triangles.clear();
+            (sub.indexCount > 0 && mesh.GetSubMeshBuffer16(sm) == nullptr))
             return false;
-        }
-        mesh->GetTriangles(indices, sm);
+        const ColorRGBA32 colour = SubMeshColour(int(sm));
+        mesh.GetTriangles(indices, sm);
         for (size_t t = 0; t + 2 < indices.size(); t += 3)
         {
             const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
             // Corners past the vertices are never read.
             if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
                 continue;
-            const float area = 0.5f * Magnitude(Cross(positions[i1] - positions[i0], positions[i2] - positions[i0]));
-            m_Triangles.push_back(MeshTriangleRecord{ColorRGBA32(255, 255, 255, 255), std::isfinite(area) ? area : 0.0f,
-                                                     uint16_t(i0), uint16_t(i1), uint16_t(i2)});
+            const Vector3f* P = m_MeshPositions.data();
+            const float area = 0.5f * Magnitude(Cross(P[i1] - P[i0], P[i2] - P[i0]));
+            m_Triangles.push_back(MeshTriangleRecord{colour, std::isfinite(area) ? area : 0.0f, uint16_t(i0),
+                                                     uint16_t(i1), uint16_t(i2)});
             m_TotalArea += m_Triangles.back().area;
         }
     }
     std::stable_sort(m_Triangles.begin(), m_Triangles.end(),
                      [](const MeshTriangleRecord& a, const MeshTriangleRecord& b) { return a.area > b.area; });
+    m_MeshNormals.resize_initialized(vertexCount, Vector3f(0.0f, 0.0f, 0.0f));
+    if (vertexCount > 0 && (mesh.GetAvailableChannels() & (1u << kShaderChannelNormal)))
+        mesh.ExtractNormalArray(m_MeshNormals.data());
+    if (vertexCount > 0 && m_UseMeshColors && (mesh.GetAvailableChannels() & (1u << kShaderChannelColor)))
+    {
+        m_MeshColors.resize_uninitialized(vertexCount);
+        mesh.ExtractColorArray(m_MeshColors.data());
+    }
+    // Skin weights only where every vertex has its record.
+    if (type == kShapeSkinnedMeshRenderer && mesh.GetSkin().size() == vertexCount)
+        m_MeshSkin.assign(mesh.GetSkin().begin(), mesh.GetSkin().end());
     return true;
 }
 
-void ShapeModule::AcquireMeshData()
+void ShapeModule::BuildTriangleCache()
 {
-    if (type != kShapeMesh || m_MeshHeld)
-        return;
-    const Mesh* mesh = m_Mesh;
-    if (mesh != nullptr && mesh->GetSubMeshCount() > 0)
-        m_MeshMaterialIndex = std::clamp(m_MeshMaterialIndex, 0, int(mesh->GetSubMeshCount()) - 1);
-    if (!BuildTriangleCache(mesh) || mesh == nullptr || m_Triangles.empty())
-        return;
-    const uint32_t n = mesh->GetVertexCount();
-    m_MeshPositions.resize_uninitialized(n);
-    mesh->ExtractVertexArray(m_MeshPositions.data());
-    m_MeshNormals.resize_initialized(n, Vector3f(0.0f, 0.0f, 0.0f));
-    if (mesh->GetAvailableChannels() & (1u << kShaderChannelNormal))
-        mesh->ExtractNormalArray(m_MeshNormals.data());
+    m_Triangles.clear();
+    m_TotalArea = 0.0f;
+    m_MeshPositions.clear();
+    m_MeshNormals.clear();
     m_MeshColors.clear();
-    if (m_UseMeshColors && (mesh->GetAvailableChannels() & (1u << kShaderChannelColor)))
+    m_MeshSkin.clear();
+    const Mesh* mesh = m_ResolvedMesh;
+    if (mesh == nullptr)
+        return;
+    ++m_CacheBuilds;
+    if (!FillTriangleCache(*mesh))
+        ClearResolvedMesh();
+}
+
+void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToEmitter)
+{
+    if (!IsMeshType() || m_MeshHeld)
+        return;
+    // A renderer that no longer resolves, or one that shows another mesh
+    // now, drops what was resolved through it.
+    if (m_ResolvedMesh.GetInstanceID() != 0 && FindSourceMesh() != static_cast<const Mesh*>(m_ResolvedMesh))
+        ClearResolvedMesh();
+    if (static_cast<const Mesh*>(m_ResolvedMesh) == nullptr)
+        ResolveMesh();
+    const Mesh* mesh = m_ResolvedMesh;
+    if (mesh == nullptr || m_Triangles.empty())
+        return;
+    m_SkinMatrices.clear();
+    m_BonesPerVertex = 0;
+    if (type == kShapeSkinnedMeshRenderer && !m_MeshSkin.empty())
     {
-        m_MeshColors.resize_uninitialized(n);
-        mesh->ExtractColorArray(m_MeshColors.data());
+        SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer;
+        const uint32_t bones = mesh->GetBindposeCount();
+        if (renderer != nullptr && bones > 0)
+        {
+            // Relative to the emitter, so that the emitter matrix puts the
+            // points back on the renderer's surface in the world.
+            m_SkinMatrices.resize_uninitialized(bones);
+            if (renderer->CalculateSkinningMatrices(worldToEmitter, m_SkinMatrices.data(), bones))
+                m_BonesPerVertex = std::clamp(renderer->GetBonesPerVertexCount(), 1, 4);
+            else
+                m_SkinMatrices.clear();
+        }
     }
     m_MeshHeld = true;
 }
 
 void ShapeModule::ReleaseMeshData()
 {
-    m_MeshPositions.clear_dealloc();
-    m_MeshNormals.clear_dealloc();
-    m_MeshColors.clear_dealloc();
+    m_SkinMatrices.clear_dealloc();
+    m_BonesPerVertex = 0;
     m_MeshHeld = false;
+}
+
+void ShapeModule::FetchMeshVertex(uint32_t v, Vector3f& position, Vector3f& normal) const
+{
+    position = m_MeshPositions[v];
+    normal = m_MeshNormals[v];
+    if (m_BonesPerVertex == 0)
+        return;
+    const BoneWeights4& w = m_MeshSkin[v];
+    float weights[4] = {w.weight[0], w.weight[1], w.weight[2], w.weight[3]};
+    if (m_BonesPerVertex == 1)
+        weights[0] = 1.0f;
+    else if (m_BonesPerVertex == 2)
+    {
+        // The first two, normalised.
+        const float sum = weights[0] + weights[1];
+        weights[0] = sum > 0.0f ? weights[0] / sum : 1.0f;
+        weights[1] = sum > 0.0f ? weights[1] / sum : 0.0f;
+    }
+    const int n = m_BonesPerVertex == 3 ? 4 : m_BonesPerVertex;
+    Matrix4x4f blended;
+    for (int e = 0; e < 16; ++e)
+        blended.m_Data[e] = 0.0f;
+    const uint32_t bones = uint32_t(m_SkinMatrices.size());
+    for (int b = 0; b < n; ++b)
+    {
+        const int32_t bone = w.boneIndex[b];
+        // A bone index past the pose is read as no bone.
+        if (bone < 0 || uint32_t(bone) >= bones)
+            continue;
+        for (int e = 0; e < 16; ++e)
+            blended.m_Data[e] += m_SkinMatrices[size_t(bone)].m_Data[e] * weights[b];
+    }
+    position = blended.MultiplyPoint3(position);
+    normal = blended.MultiplyVector3(normal);
 }
 
 void ShapeModule::EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
@@ -359,8 +497,7 @@ void ShapeModule::EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, c
             const uint32_t k = uint32_t(g.RangeInt(0, corners));
             const MeshTriangleRecord& r = m_Triangles[k / 3];
             const uint16_t v = k % 3 == 0 ? r.index0 : (k % 3 == 1 ? r.index1 : r.index2);
-            p = m_MeshPositions[v];
-            d = m_MeshNormals[v];
+            FetchMeshVertex(v, p, d);
             colour = colours ? m_MeshColors[v] : r.colour;
         }
         else if (placementMode == 1 || placementMode == 2)
@@ -404,8 +541,12 @@ void ShapeModule::EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, c
                     c = 0.0f;
                     break;
                 }
-            p = m_MeshPositions[r.index0] * a + m_MeshPositions[r.index1] * b + m_MeshPositions[r.index2] * c;
-            d = m_MeshNormals[r.index0] * a + m_MeshNormals[r.index1] * b + m_MeshNormals[r.index2] * c;
+            Vector3f P0, P1, P2, N0, N1, N2;
+            FetchMeshVertex(r.index0, P0, N0);
+            FetchMeshVertex(r.index1, P1, N1);
+            FetchMeshVertex(r.index2, P2, N2);
+            p = P0 * a + P1 * b + P2 * c;
+            d = N0 * a + N1 * b + N2 * c;
             colour = r.colour;
             if (colours)
             {

@@ -1,9 +1,11 @@
 #pragma once
 // ShapeModule: where a new particle starts relative to its emitter and which
-// way it flies, for twelve analytic shapes (the three mesh sources keep
-// their references; their placement is not built), and the shape's share
-// of the procedural bounds. Emit runs in its system's update job and draws
-// only from the module's own generator.
+// way it flies, for twelve analytic shapes and three mesh sources (a mesh,
+// the mesh of a mesh renderer, the skinned mesh of a skinned mesh renderer
+// in its current pose), and the shape's share of the procedural bounds.
+// Emit runs in its system's update job and draws only from the module's
+// own generator; mesh resolution, the triangle cache and the skin matrices
+// are made on the main thread before it.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
@@ -55,8 +57,8 @@ class ShapeModule : public ParticleModule
 public:
     ShapeModule();
 
-    // Clamps to the stored ranges (the material index only while a mesh is
-    // resolved, which nothing does yet).
+    // Clamps to the stored ranges (the material index when a mesh is
+    // resolved).
     void CheckConsistency();
     void ResetSeed(const ParticleMainSettings& settings);
     // Places and aims particles [first, count): m's 3x3 part turns positions
@@ -67,16 +69,31 @@ public:
     // far), which may become its absolute values.
     void CalculateProceduralBounds(MinMaxAABB& box, const Vector3f& scale, std::pair<float, float>& travel) const;
 
-    // Main thread, around an update or an emit of the mesh type: takes a
-    // copy of the mesh's positions, normals and colours and its triangle
-    // cache sorted by area, largest first; the release drops the copy.
-    void AcquireMeshData();
+    // Main thread, around an update or an emit of a mesh type: resolves the
+    // source mesh when none is (building its vertex copy and triangle cache
+    // once per mesh version) and, for a skinned renderer, takes the bone
+    // pose in the emitter's space (worldToEmitter: the inverse of the
+    // emitter matrix); the release drops the pose.
+    void AcquireMeshData(const Matrix4x4f& worldToEmitter);
+    void AcquireMeshData() { AcquireMeshData(Matrix4x4f::identity); }
     void ReleaseMeshData();
-    // The cache from a mesh (null empties it); false when a used submesh
-    // has no 16-bit indices or is not made of triangles.
-    bool BuildTriangleCache(const Mesh* mesh);
+    // Finds the source mesh, joins its users (through the owner's node),
+    // clamps the material index and rebuilds the cache.
+    void ResolveMesh();
+    // The cache of the resolved mesh, again: its owner calls this when the
+    // mesh reports a change. A used submesh without 16-bit indices or not
+    // made of triangles drops the mesh (resolved again before the next
+    // emission).
+    void BuildTriangleCache();
+    // The mesh is going away: nothing is emitted until it resolves again.
+    void ClearResolvedMesh();
+    // The owner's node in the resolved mesh's list of users (the payload is
+    // the owning system, which relays the mesh's messages here).
+    void SetMeshUserNode(ListNode<Object>* node) { m_MeshUser = node; }
+    const Mesh* GetResolvedMesh() const { return m_ResolvedMesh; }
     size_t GetTriangleCount() const { return m_Triangles.size(); }
     float GetTotalArea() const { return m_TotalArea; }
+    int GetCacheBuildCount() const { return m_CacheBuilds; }
 
     static const char* GetTypeString() { return "ShapeModule"; }
     static bool MightContainPPtr() { return true; }
@@ -131,11 +148,30 @@ public:
 private:
     void EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
                       bool assignRotationAxes);
+    bool IsMeshType() const
+    {
+        return type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer;
+    }
+    const Mesh* FindSourceMesh() const;
+    bool FillTriangleCache(const Mesh& mesh);
+    ColorRGBA32 SubMeshColour(int subMesh) const;
+    // Position and normal of vertex v, skinned when a pose is held.
+    void FetchMeshVertex(uint32_t v, Vector3f& position, Vector3f& normal) const;
+
+    // The resolved source and what was read from it once per version.
+    PPtr<Mesh> m_ResolvedMesh;
+    ListNode<Object>* m_MeshUser = nullptr;
     dynamic_array<MeshTriangleRecord> m_Triangles;
     float m_TotalArea = 0.0f;
     dynamic_array<Vector3f> m_MeshPositions;
     dynamic_array<Vector3f> m_MeshNormals;
     dynamic_array<ColorRGBA32> m_MeshColors;
+    dynamic_array<BoneWeights4> m_MeshSkin;
+    int m_CacheBuilds = 0;
+    // Held from acquire to release: the skin matrices of the renderer's
+    // pose, relative to the emitter, and the bones each vertex blends.
+    dynamic_array<Matrix4x4f> m_SkinMatrices;
+    int m_BonesPerVertex = 0;
     bool m_MeshHeld = false;
     // Set per Emit: the placing step skips the identity and a unit scale.
     bool m_IdentityMatrix = true;

@@ -454,3 +454,142 @@ TEST(MeshShapeTest, VerticesLinesAndTheMaterialIndex)
     }
 }
 } // namespace
+
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Shaders/Material.h"
+
+namespace
+{
+// White particles placed by the shape with the given matrix.
+void EmitWhite(ShapeModule& shape, ParticleArrays& p, size_t n, const Matrix4x4f& m)
+{
+    p.Resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        p.position[i] = Vector3f(0, 0, 0);
+        p.velocity[i] = Vector3f(0, 0, 1);
+        p.color[i] = ColorRGBA32(255, 255, 255, 255);
+    }
+    ParticleMainSettings settings;
+    settings.randomSeed = 9;
+    shape.ResetSeed(settings);
+    shape.Emit(p, m, Vector3f(1, 1, 1), 0, true);
+}
+
+// A renderer's material tints mesh-renderer particles by its "_Color"
+// (rounded to bytes, then the particle's colour scaled by it); the same
+// mesh as a plain mesh shape leaves them white. A renderer that is gone
+// leaves the particles where the emitter put them.
+TEST(MeshShapeTest, AMeshRendererShapeEmitsFromItsFiltersMeshTintedByItsMaterial)
+{
+    Mesh* mesh = MakeTwoTriangles();
+    Quelt::GameObject& go = CreateGameObjectWithComponents("Shown", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    go.GetComponent<MeshFilter>().SetSharedMesh(mesh);
+    MeshRenderer& renderer = go.GetComponent<MeshRenderer>();
+    ASSERT_EQ(renderer.GetMesh(), mesh);
+    Quelt::Material* material =
+        static_cast<Quelt::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
+    material->SetColor(ShaderLang::FastPropertyName("_Color"), ColorRGBAf(0.5f, 1.0f, 0.25f, 1.0f));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material, 0);
+
+    struct Case
+    {
+        int type;
+        ColorRGBA32 colour;
+    };
+    // 0.5 -> 128 -> (129 * 255) >> 8 = 128; 0.25 -> 64 -> 64.
+    for (const Case& c :
+         {Case{kShapeMeshRenderer, ColorRGBA32(128, 255, 64, 255)}, Case{kShapeMesh, ColorRGBA32(255, 255, 255, 255)}})
+    {
+        ShapeModule shape;
+        shape.type = c.type;
+        shape.placementMode = 2;
+        shape.m_Mesh = mesh;
+        shape.m_MeshRenderer = &renderer;
+        shape.AcquireMeshData();
+        EXPECT_EQ(shape.GetResolvedMesh(), mesh) << c.type;
+        ParticleArrays p;
+        EmitWhite(shape, p, 50, Matrix4x4f::identity);
+        shape.ReleaseMeshData();
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            EXPECT_EQ(p.color[i], c.colour) << c.type;
+            EXPECT_GE(p.position[i].y, 0.0f);
+            EXPECT_EQ(p.position[i].z, 0.0f);
+        }
+    }
+
+    ShapeModule orphan;
+    orphan.type = kShapeMeshRenderer;
+    orphan.placementMode = 2;
+    orphan.m_MeshRenderer = &renderer;
+    orphan.AcquireMeshData();
+    orphan.ReleaseMeshData();
+    DestroyObjectHighLevel(&go);
+    orphan.AcquireMeshData();
+    EXPECT_EQ(orphan.GetResolvedMesh(), nullptr);
+    ParticleArrays p;
+    EmitWhite(orphan, p, 5, Matrix4x4f::identity);
+    orphan.ReleaseMeshData();
+    for (size_t i = 0; i < p.array_size(); ++i)
+        EXPECT_EQ(p.position[i], Vector3f(0, 0, 0));
+    DestroySingleObject(material);
+    DestroySingleObject(mesh);
+}
+
+// A skinned source emits from the mesh in the bones' current pose, in the
+// emitter's space: with one bone moved up by 5 and the emitter at x 1 the
+// corners come out 5 higher and 1 to the left; moving the bone moves the
+// next emission without rebuilding the cache.
+TEST(MeshShapeTest, ASkinnedMeshRendererShapeEmitsFromTheCurrentPose)
+{
+    Mesh* mesh = MakeTwoTriangles();
+    const Matrix4x4f bind[] = {Matrix4x4f::identity};
+    mesh->SetBindposes(bind, 1);
+    std::vector<BoneInfluence> weights(6);
+    for (BoneInfluence& w : weights)
+        w = BoneInfluence{{1.0f, 0.0f, 0.0f, 0.0f}, {0, 0, 0, 0}};
+    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), weights.size()));
+    Quelt::GameObject& bone = CreateGameObject("Bone");
+    bone.GetComponent<Transform>().SetLocalPosition(Vector3f(0, 5, 0));
+    Quelt::GameObject& go = CreateGameObjectWithComponents("Skin", "Transform", "SkinnedMeshRenderer", nullptr);
+    SkinnedMeshRenderer& renderer = go.GetComponent<SkinnedMeshRenderer>();
+    dynamic_array<PPtr<Transform>> bones;
+    bones.push_back(PPtr<Transform>(&bone.GetComponent<Transform>()));
+    renderer.Setup(mesh, bones);
+
+    ShapeModule shape;
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.placementMode = 0;
+    shape.m_SkinnedMeshRenderer = &renderer;
+    Matrix4x4f worldToEmitter;
+    worldToEmitter.SetTranslate(Vector3f(-1, 0, 0));
+    const Vector3f corners[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {10, 0, 0}, {12, 0, 0}, {10, 1, 0}};
+    for (float up : {5.0f, -3.0f})
+    {
+        bone.GetComponent<Transform>().SetLocalPosition(Vector3f(0, up, 0));
+        shape.AcquireMeshData(worldToEmitter);
+        ParticleArrays p;
+        EmitWhite(shape, p, 200, Matrix4x4f::identity);
+        shape.ReleaseMeshData();
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            bool corner = false;
+            for (const Vector3f& c : corners)
+                corner |= Magnitude(p.position[i] - (c + Vector3f(-1, up, 0))) < 1e-5f;
+            EXPECT_TRUE(corner) << p.position[i].x << " " << p.position[i].y;
+        }
+    }
+    EXPECT_EQ(shape.GetCacheBuildCount(), 1);
+    DestroyObjectHighLevel(&go);
+    DestroyObjectHighLevel(&bone);
+    DestroySingleObject(mesh);
+}
+} // namespace

@@ -1,4 +1,5 @@
 // The Bullet kit stepped through the engine's dispatcher and job queue.
+#include "Compat/PhysicsKit/CookedMeshForTests.h"
 #include "Compat/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -157,6 +158,26 @@ protected:
         actor->attachShape(*shape);
         actors.push_back(actor);
         return actor;
+    }
+    // Another shape on an actor, at a place of the actor's frame.
+    Shape* Attach(Actor& actor, Geometry geometry, Vec3 at, uint32_t word0 = 0, uint32_t shapeFlags = kShapeSimulation)
+    {
+        Shape* shape = physics->createShape(geometry, nullptr, 0, shapeFlags);
+        Pose local;
+        local.p = at;
+        shape->setLocalPose(local);
+        FilterData data;
+        data.word0 = word0;
+        data.word2 = actor.getType() == kActorDynamic ? 2 : 1;
+        shape->setSimulationFilterData(data);
+        actor.attachShape(*shape);
+        return shape;
+    }
+    static Shape* FirstShape(const Actor& actor)
+    {
+        Shape* shape = nullptr;
+        actor.getShapes(&shape, 1, 0);
+        return shape;
     }
     static Geometry Box(float x, float y, float z)
     {
@@ -335,6 +356,144 @@ TEST_F(BulletKitTest, TriggersLetBodiesThroughAndReportEnterAndExit)
     EXPECT_EQ(receiver.reports[1].events, 16u);
 }
 
+// Triggers are shapes, not actors: a body's solid ball rests on the floor
+// while its trigger child overlaps the floor and reports it, and every
+// report names the shapes that touch.
+TEST_F(BulletKitTest, ABodysTriggerChildReportsWhileItsSolidShapeRests)
+{
+    MakeScene(2);
+    Actor* floor = Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), 532u << 8);
+    Actor* body = Add(true, Vec3{0, 1, 0}, Ball(0.5f), 532u << 8);
+    body->setMassAndUpdateInertia(1, nullptr, false);
+    Shape* sensor =
+        Attach(*body, Box(0.3f, 0.3f, 0.3f), Vec3{0, -0.6f, 0}, 532u << 8, kShapeTrigger | kShapeSceneQuery);
+    receiver.reports.clear();
+    Step(100);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.01f);
+    int triggers = 0, contacts = 0;
+    for (const Report& r : receiver.reports)
+    {
+        if (r.trigger)
+        {
+            ++triggers;
+            EXPECT_EQ(r.shapes[0], sensor);
+            EXPECT_EQ(r.shapes[1], FirstShape(*floor));
+            EXPECT_EQ(r.events, 4u);
+        }
+        else
+        {
+            ++contacts;
+            const Shape* bodyShape = r.actors[0] == body ? r.shapes[0] : r.shapes[1];
+            EXPECT_EQ(bodyShape, FirstShape(*body));
+        }
+    }
+    EXPECT_EQ(triggers, 1);
+    EXPECT_GE(contacts, 1);
+    // Lifted clear, the child leaves the floor: an exit for the same shapes.
+    receiver.reports.clear();
+    Pose up;
+    up.p = Vec3{0, 5, 0};
+    body->setGlobalPose(up, true);
+    Step(1);
+    ASSERT_FALSE(receiver.reports.empty());
+    bool exited = false;
+    for (const Report& r : receiver.reports)
+        if (r.trigger && r.events == 16u && r.shapes[0] == sensor && r.shapes[1] == FirstShape(*floor))
+            exited = true;
+    EXPECT_TRUE(exited);
+}
+
+// A compound on two layers is filtered per shape: with layers 8 and 9
+// apart, its box on layer 9 passes through the floor on layer 8 and its ball
+// on layer 0 stops it; with them together the box stops it a metre higher.
+TEST_F(BulletKitTest, ACompoundOnTwoLayersIsFilteredPerShape)
+{
+    for (const bool apart : {true, false})
+    {
+        SCOPED_TRACE(apart ? "layers apart" : "layers together");
+        manager->IgnoreLayerCollision(8, 9, apart);
+        MakeScene(1);
+        Actor* floor = Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), 8u | (532u << 8));
+        Actor* body = Add(true, Vec3{0, 3, 0}, Ball(0.5f), 0u | (532u << 8));
+        Shape* box = Attach(*body, Box(0.4f, 0.4f, 0.4f), Vec3{0, -1, 0}, 9u | (532u << 8));
+        body->setMassAndUpdateInertia(1, nullptr, false);
+        receiver.reports.clear();
+        Step(150);
+        // The ball's bottom, or the box's, on the floor's top at y = 0.
+        EXPECT_NEAR(body->getGlobalPose().p.y, apart ? 0.5f : 1.4f, 0.02f);
+        bool boxTouched = false, ballTouched = false;
+        for (const Report& r : receiver.reports)
+            if (!r.trigger && r.events == 4u)
+            {
+                const Shape* mine = r.actors[0] == body ? r.shapes[0] : r.shapes[1];
+                const Shape* theirs = r.actors[0] == body ? r.shapes[1] : r.shapes[0];
+                EXPECT_EQ(theirs, FirstShape(*floor));
+                boxTouched = boxTouched || mine == box;
+                ballTouched = ballTouched || mine == FirstShape(*body);
+            }
+        EXPECT_EQ(boxTouched, !apart);
+        EXPECT_EQ(ballTouched, apart);
+    }
+    manager->IgnoreLayerCollision(8, 9, false);
+}
+
+// A ball at 5 m/s through a trigger box: enter in the step whose starting
+// pose overlaps, exit in the first step whose starting pose is clear, both
+// from the geometry (half size 0.5 plus radius 0.25: |y| < 0.75).
+TEST_F(BulletKitTest, TriggerEnterAndExitComeInTheStepsTheOverlapBeginsAndEnds)
+{
+    MakeScene(2);
+    Add(false, Vec3{0, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, kShapeTrigger | kShapeSceneQuery);
+    Actor* ball = Add(true, Vec3{0, 2, 0}, Ball(0.25f));
+    ball->setActorFlags(kActorDisableGravity);
+    ball->setLinearVelocity(Vec3{0, -5, 0}, true);
+    int enter = 0, exit = 0;
+    for (int step = 1; step <= 40; ++step)
+    {
+        receiver.reports.clear();
+        Step(1);
+        for (const Report& r : receiver.reports)
+            if (r.trigger)
+                (r.events == 4u ? enter : exit) = step;
+    }
+    // Step n starts where n - 1 steps of 0.1 m left the ball: y = 2 - 0.1 (n - 1).
+    const int expectedEnter = int(std::floor((2.0 - 0.75) / 0.1)) + 2;
+    const int expectedExit = int(std::floor((2.0 + 0.75) / 0.1)) + 2;
+    EXPECT_EQ(enter, expectedEnter);
+    EXPECT_EQ(exit, expectedExit);
+}
+
+// A shape taken off a touching actor is lost with its removed flag, the
+// actor's other shape keeps touching.
+TEST_F(BulletKitTest, AShapeTakenOffIsLostWithTheRemovedFlagAndItsNeighbourStays)
+{
+    MakeScene(1);
+    Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), 540u << 8);
+    Actor* body = Add(true, Vec3{0, 0.5f, 0}, Box(1, 0.5f, 0.5f), 540u << 8);
+    Shape* second = Attach(*body, Box(0.5f, 0.5f, 0.5f), Vec3{3, 0, 0}, 540u << 8);
+    body->setMassAndUpdateInertia(1, nullptr, false);
+    Step(5);
+    receiver.reports.clear();
+    body->detachShape(*second);
+    Step(1);
+    bool lost = false, firstPersists = false;
+    for (const Report& r : receiver.reports)
+    {
+        const int side = r.actors[0] == body ? 0 : 1;
+        if (r.shapes[side] == second)
+        {
+            EXPECT_EQ(r.events, 16u);
+            EXPECT_NE(r.flags & (side == 0 ? 1u : 2u), 0u);
+            lost = true;
+        }
+        if (r.shapes[side] == FirstShape(*body) && r.events == 8u)
+            firstPersists = true;
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(firstPersists);
+    second->release();
+}
+
 TEST_F(BulletKitTest, RestitutionCombinesByTheHigherMode)
 {
     struct Case
@@ -484,6 +643,193 @@ TEST_F(BulletKitTest, BodiesKeepTheirSettingsGravityLimitsAndCentreOfMass)
     body->setLinearDamping(0.25f);
     EXPECT_FLOAT_EQ(body->getLinearDamping(), 0.25f);
 }
+// The world-frame tensor R diag(I) R^T of a body's principal moments I and
+// its mass frame's rotation R.
+void WorldTensor(const Actor& body, double out[3][3])
+{
+    const Quat q = body.getCMassLocalPose().q;
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double R[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                            {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                            {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+    const Vec3 i = body.getMassSpaceInertiaTensor();
+    const double d[3] = {i.x, i.y, i.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out[r][c] = R[r][0] * d[0] * R[c][0] + R[r][1] * d[1] * R[c][1] + R[r][2] * d[2] * R[c][2];
+}
+
+// Inertia from the shapes themselves, each against the textbook tensor of
+// its solid: a ball's 2/5 m r^2, a box's m (b^2 + c^2) / 12, a capsule as a
+// cylinder with two half balls, compounds by the parallel-axis sum. A
+// bounding box would give a ball 1/6 m (2r)^2 = 2/3 m r^2.
+TEST_F(BulletKitTest, InertiaComesFromTheShapesAndTheirPlaces)
+{
+    MakeScene(1);
+    const double pi = 3.14159265358979;
+    // A capsule of radius r and half height h along x, of mass m.
+    auto capsule = [pi](double m, double r, double h, double& axial, double& across)
+    {
+        const double vc = pi * r * r * 2 * h, vb = 4.0 / 3.0 * pi * r * r * r;
+        const double mc = m * vc / (vc + vb), mb = m * vb / (vc + vb);
+        axial = mc * r * r / 2 + mb * 2 * r * r / 5;
+        // Each half ball: 2/5 M r^2 about its flat face, moved by the
+        // parallel axes from its own centre 3r/8 inside to h + 3r/8 out.
+        const double half = 2.0 / 5.0 * r * r - 9.0 / 64.0 * r * r + (h + 3 * r / 8) * (h + 3 * r / 8);
+        across = mc * (r * r / 4 + (2 * h) * (2 * h) / 12) + mb * half;
+    };
+    double capsuleAxial = 0, capsuleAcross = 0;
+    capsule(1.0, 0.5, 1.0, capsuleAxial, capsuleAcross);
+    Geometry pill;
+    pill.type = kGeometryCapsule;
+    pill.radius = 0.5f;
+    pill.halfHeight = 1.0f;
+    // Half of 45 degrees.
+    const float sine = 0.38268343f, cosine = 0.92387953f;
+    struct Part
+    {
+        Geometry geometry;
+        Vec3 at;
+        Quat q;
+        uint32_t flags;
+    };
+    struct Case
+    {
+        const char* what;
+        float mass;
+        std::vector<Part> parts;
+        double tensor[3][3];
+        Vec3 centre;
+    } cases[] = {
+        {"ball", 2, {{Ball(0.5f), {}, {}, kShapeSimulation}}, {{0.2, 0, 0}, {0, 0.2, 0}, {0, 0, 0.2}}, {}},
+        {"box",
+         3,
+         {{Box(0.5f, 1, 1.5f), {}, {}, kShapeSimulation}},
+         {{3.0 * (4 + 9) / 12, 0, 0}, {0, 3.0 * (1 + 9) / 12, 0}, {0, 0, 3.0 * (1 + 4) / 12}},
+         {}},
+        {"capsule",
+         1,
+         {{pill, {}, {}, kShapeSimulation}},
+         {{capsuleAxial, 0, 0}, {0, capsuleAcross, 0}, {0, 0, capsuleAcross}},
+         {}},
+        // Two balls of mass 1 a metre either side: 2/5 r^2 each plus m d^2.
+        {"two balls",
+         2,
+         {{Ball(0.5f), {1, 0, 0}, {}, kShapeSimulation}, {Ball(0.5f), {-1, 0, 0}, {}, kShapeSimulation}},
+         {{0.2, 0, 0}, {0, 0.2 + 2, 0}, {0, 0, 0.2 + 2}},
+         {}},
+        // A ball and a box of equal volume: the centre halfway, each half the mass.
+        {"ball and box",
+         2,
+         {{Ball(0.5f), {0, 2, 0}, {}, kShapeSimulation},
+          {Box(float(std::cbrt(pi / 6) / 2), float(std::cbrt(pi / 6) / 2), float(std::cbrt(pi / 6) / 2)),
+           {0, 0, 0},
+           {},
+           kShapeSimulation}},
+         {{0.1 + std::pow(pi / 6, 2.0 / 3) / 6 + 2, 0, 0},
+          {0, 0.1 + std::pow(pi / 6, 2.0 / 3) / 6, 0},
+          {0, 0, 0.1 + std::pow(pi / 6, 2.0 / 3) / 6 + 2}},
+         {0, 1, 0}},
+        // A long box turned 45 degrees about z: the tensor turns with it.
+        {"turned box",
+         12,
+         {{Box(1, 0.5f, 0.5f), {}, {0, 0, sine, cosine}, kShapeSimulation}},
+         {{(5.0 + 2) / 2, (2.0 - 5) / 2, 0}, {(2.0 - 5) / 2, (5.0 + 2) / 2, 0}, {0, 0, 5}},
+         {}},
+        // A trigger child adds nothing.
+        {"ball with a trigger",
+         2,
+         {{Ball(0.5f), {}, {}, kShapeSimulation}, {Box(3, 3, 3), {0, 5, 0}, {}, kShapeTrigger | kShapeSceneQuery}},
+         {{0.2, 0, 0}, {0, 0.2, 0}, {0, 0, 0.2}},
+         {}},
+    };
+    // Convex meshes as solids: the octahedron |x| + |y| + |z| <= 1 has
+    // E[x^2] = 1/10 (a bounding box would say 1/3); stretched to 2 along x,
+    // E[x^2] = 4/10. A cube's hull is the box.
+    Cooking* cooking = GetBulletKit().createCooking(kVersion, *foundation, CookingParams());
+    auto convex = [&](std::vector<Vec3> points)
+    {
+        ConvexMeshDesc desc;
+        desc.points = points.data();
+        desc.pointCount = uint32_t(points.size());
+        VectorOutputStream bytes;
+        EXPECT_TRUE(cooking->cookConvexMesh(desc, bytes));
+        VectorInputStream in(bytes.data);
+        Geometry g;
+        g.type = kGeometryConvexMesh;
+        g.convexMesh = physics->createConvexMesh(in);
+        EXPECT_NE(g.convexMesh, nullptr);
+        return g;
+    };
+    const Geometry octahedron = convex({{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}});
+    Geometry stretched = octahedron;
+    stretched.meshScale = Vec3{2, 1, 1};
+    std::vector<Vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(Vec3{i & 1 ? 0.5f : -0.5f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.5f : -1.5f});
+    const Geometry cube = convex(corners);
+    struct MeshCase
+    {
+        const char* what;
+        Geometry geometry;
+        Vec3 at;
+        double moments[3];
+    } meshCases[] = {
+        {"octahedron", octahedron, {0, 0, 0}, {0.2, 0.2, 0.2}},
+        {"stretched octahedron", stretched, {0, 0, 0}, {0.2, 0.5, 0.5}},
+        {"cube hull off the origin", cube, {0, 1, 0}, {(4.0 + 9) / 12, (1.0 + 9) / 12, (1.0 + 4) / 12}},
+    };
+    for (const MeshCase& c : meshCases)
+    {
+        SCOPED_TRACE(c.what);
+        Actor* body = physics->createRigidDynamic(Pose());
+        Shape* shape = physics->createShape(c.geometry, nullptr, 0, kShapeSimulation);
+        Pose local;
+        local.p = c.at;
+        shape->setLocalPose(local);
+        body->attachShape(*shape);
+        actors.push_back(body);
+        body->setMassAndUpdateInertia(1, nullptr, false);
+        EXPECT_NEAR(body->getCMassLocalPose().p.y, c.at.y, 1e-5f);
+        double tensor[3][3];
+        WorldTensor(*body, tensor);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(tensor[r][k], r == k ? c.moments[r] : 0.0, 1e-4) << r << k;
+    }
+    cooking->release();
+    for (const Geometry* g : {&octahedron, &cube})
+        g->convexMesh->release();
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Pose pose;
+        Actor* body = physics->createRigidDynamic(pose);
+        for (const Part& part : c.parts)
+        {
+            Shape* shape = physics->createShape(part.geometry, nullptr, 0, part.flags);
+            Pose local;
+            local.p = part.at;
+            local.q = part.q;
+            shape->setLocalPose(local);
+            body->attachShape(*shape);
+        }
+        actors.push_back(body);
+        body->setMassAndUpdateInertia(c.mass, nullptr, false);
+        EXPECT_FLOAT_EQ(body->getMass(), c.mass);
+        const Vec3 centre = body->getCMassLocalPose().p;
+        EXPECT_NEAR(centre.x, c.centre.x, 1e-5f);
+        EXPECT_NEAR(centre.y, c.centre.y, 1e-5f);
+        EXPECT_NEAR(centre.z, c.centre.z, 1e-5f);
+        double tensor[3][3];
+        WorldTensor(*body, tensor);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(tensor[r][k], c.tensor[r][k], 1e-4 * (1 + std::fabs(c.tensor[r][k]))) << r << k;
+    }
+}
+
 // The distance of the closest hit of a ray straight down from height 10,
 // or -1 for none.
 float DownFrom(Scene& scene, float x, float distance = 20)

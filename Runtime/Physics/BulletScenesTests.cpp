@@ -206,6 +206,61 @@ TEST_F(BulletScenesTest, ATriggersFirstStayComesTheStepAfterItsEnter)
     EXPECT_EQ(exits, 1);
 }
 
+// Triggers are per shape: a body's solid box rests on the floor (its
+// centre at 0.5 + 0.5) while its trigger child, which reaches below it,
+// overlaps the floor; the child, its body and the floor hear the enter, and
+// lifting the body clear brings the exit in that very step.
+TEST_F(BulletScenesTest, ABodysTriggerChildReportsWhileTheBodyRestsOnTheFloor)
+{
+    Recorder(Floor().GetGameObject());
+    Rigidbody& body = FallingBox("Player", 3.0f, 0);
+    Quelt::GameObject& feet = Make("Feet", Vector3f(0, 0, 0), &body.GetGameObject());
+    feet.GetComponent<Transform>().SetLocalPosition(Vector3f(0, -0.5f, 0));
+    BoxCollider& sensor = Add<BoxCollider>(feet);
+    sensor.SetSize(Vector3f(0.4f, 0.4f, 0.4f));
+    sensor.SetIsTrigger(true);
+    Recorder(feet);
+    const auto settling = Steps(120);
+    EXPECT_NEAR(Y(body), 1.0f, 2e-3f);
+    EXPECT_EQ(CountLines(settling, "Feet OnTriggerEnter Floor"), 1);
+    EXPECT_EQ(CountLines(settling, "Player OnTriggerEnter Floor"), 1);
+    EXPECT_EQ(CountLines(settling, "Floor OnTriggerEnter Feet"), 1);
+    EXPECT_EQ(CountLines(settling, "Feet OnTriggerExit Floor"), 0);
+    // The trigger child counts for nothing in the body's mass: a unit box's
+    // m / 6.
+    const Vector3f tensor = body.GetInertiaTensor();
+    EXPECT_NEAR(tensor.x, body.GetMass() / 6.0f, 1e-5f);
+    EXPECT_NEAR(tensor.y, body.GetMass() / 6.0f, 1e-5f);
+    body.SetPosition(Vector3f(0, 4, 0));
+    const auto lifted = Steps(1);
+    EXPECT_EQ(CountLines(lifted, "Feet OnTriggerExit Floor"), 1);
+    EXPECT_EQ(CountLines(lifted, "Player OnTriggerExit Floor"), 1);
+}
+
+// Ignore lists are per collider, so per shape of a compound: a keel a metre
+// below a body's box, ignoring the floor, passes into it, and the box comes
+// to rest on the floor instead (its centre 0.5 above the top at 0.5).
+TEST_F(BulletScenesTest, ACompoundsChildIgnoringTheFloorPassesWhileItsSiblingRests)
+{
+    BoxCollider& floor = Floor();
+    for (const bool ignored : {false, true})
+    {
+        SCOPED_TRACE(ignored ? "keel ignores the floor" : "keel collides");
+        Quelt::GameObject& go = Make("Boat", Vector3f(ignored ? 3.0f : -3.0f, 3, 0));
+        Rigidbody& body = Add<Rigidbody>(go);
+        body.SetConstraints(112);
+        Add<BoxCollider>(go);
+        Quelt::GameObject& keel = Make("Keel", Vector3f(0, 0, 0), &go);
+        keel.GetComponent<Transform>().SetLocalPosition(Vector3f(0, -1, 0));
+        BoxCollider& keelBox = Add<BoxCollider>(keel);
+        keelBox.SetSize(Vector3f(0.4f, 0.4f, 0.4f));
+        manager->IgnoreCollision(keelBox, floor, ignored);
+        Steps(150);
+        // Resting on the box's bottom, or on the keel's (1 + 0.2 below).
+        EXPECT_NEAR(Y(body), 0.5f + (ignored ? 0.5f : 1.2f), 2e-3f);
+    }
+}
+
 TEST_F(BulletScenesTest, AZeroInertiaComponentLocksAFrozenRotation)
 {
     Quelt::GameObject& go = Make("Spinner", Vector3f(0, 10, 0));

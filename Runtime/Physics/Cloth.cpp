@@ -218,8 +218,12 @@ void Cloth::SetStretchingStiffness(float value)
 
 void Cloth::SetBendingStiffness(float value)
 {
-    // The kit cloth has no bending phase: the value is kept for it.
     m_BendingStiffness = ClampUnit(value);
+    if (m_KitCloth == nullptr)
+        return;
+    PhysicsKit::ClothStretchConfig config = m_KitCloth->getStretchConfig(PhysicsKit::kClothBending);
+    config.stiffness = m_BendingStiffness;
+    m_KitCloth->setStretchConfig(PhysicsKit::kClothBending, config);
 }
 
 void Cloth::SetUseGravity(bool value)
@@ -297,8 +301,24 @@ void Cloth::SetUseVirtualParticles(bool value)
 
 void Cloth::ApplyVirtualParticles()
 {
-    // The kit cloth collides its particles only; the triangle centres the
-    // flag asks for have no place in it yet.
+    if (m_KitCloth == nullptr)
+        return;
+    // One at the centre of each triangle: its three particles and weight 0.
+    const PhysicsKit::Vec3 centre{1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    if (!m_UseVirtualParticles)
+    {
+        m_KitCloth->setVirtualParticles(0, nullptr, 1, &centre);
+        return;
+    }
+    const size_t triangles = m_Triangles.size() / 3;
+    std::vector<uint32_t> indices(triangles * 4);
+    for (size_t t = 0; t < triangles; ++t)
+    {
+        for (size_t k = 0; k < 3; ++k)
+            indices[t * 4 + k] = m_Triangles[t * 3 + k];
+        indices[t * 4 + 3] = 0;
+    }
+    m_KitCloth->setVirtualParticles(uint32_t(triangles), indices.data(), 1, &centre);
 }
 
 void Cloth::SetSolverFrequency(uint32_t value)
@@ -324,6 +344,11 @@ void Cloth::ApplySettings()
 {
     SetBendingStiffness(m_BendingStiffness);
     SetStretchingStiffness(m_StretchingStiffness);
+    // Tethers hold free particles to pinned ones: without any they have
+    // nothing to hold to.
+    if (m_KitCloth != nullptr)
+        m_KitCloth->setTetherConfig(
+            PhysicsKit::ClothTetherConfig{m_UseTethers && m_HasFixedParticles ? 1.0f : 0.0f, 1.0f});
     SetUseGravity(m_UseGravity);
     SetDamping(m_Damping);
     SetWorldAccelerationScale(m_WorldAccelerationScale);
@@ -475,7 +500,8 @@ void Cloth::Create()
         return;
     }
     m_Fabric = PhysicsKit::ClothFabric::create(particles.data(), m_ParticleCount, m_Triangles.data(),
-                                               uint32_t(m_Triangles.size() / 3));
+                                               uint32_t(m_Triangles.size() / 3),
+                                               PhysicsKit::Vec3{gravity.x, gravity.y, gravity.z}, true);
     if (m_Fabric == nullptr)
     {
         ErrorString("Cannot initialize Cloth: Could not create PhysX PxClothFabric");
@@ -659,9 +685,38 @@ void Cloth::SetSkinningData(const void* positions, const void* normals, const vo
         m_KitCloth->setMotionConstraints(motion.data(), uint32_t(motion.size()));
     else if (m_KitCloth->getNbMotionConstraints() != 0)
         m_KitCloth->setMotionConstraints(nullptr, 0);
-    // Separation constraints need a kit that keeps particles outside a
-    // sphere each; the kit cloth has none yet.
-    (void)normals;
+    // Separation constraints keep each particle off the far side of its
+    // skinned surface: a sphere behind it along the skinned normal.
+    bool separated = false;
+    if (normals != nullptr)
+    {
+        const uint8_t* n = static_cast<const uint8_t*>(normals);
+        const float m = mesh != nullptr ? Magnitude(mesh->GetLocalAABB().GetExtent()) : 0.0f;
+        std::vector<PhysicsKit::ClothSphere> separation(m_ParticleCount);
+        for (size_t v = 0; v < m_VertexMap.size(); ++v)
+        {
+            const uint16_t i = m_VertexMap[v];
+            Vector3f normal;
+            std::memcpy(&normal, n + v * size_t(stride), sizeof(normal));
+            const float r = std::min(2.0f * m_Coefficients[i].maxDistance, m);
+            const float d = r + m_Coefficients[i].collisionSphereDistance;
+            // An unconstrained particle gets an empty sphere at itself: a
+            // centre an unbounded way off is no number.
+            Vector3f centre = skinned(v);
+            float radius = 0.0f;
+            if (d < kUnconstrained)
+            {
+                centre -= normal * d;
+                radius = k * r;
+                separated = true;
+            }
+            separation[i] = PhysicsKit::ClothSphere{PhysicsKit::Vec3{centre.x, centre.y, centre.z}, radius};
+        }
+        if (separated)
+            m_KitCloth->setSeparationConstraints(separation.data(), uint32_t(separation.size()));
+    }
+    if (!separated && m_KitCloth->getNbSeparationConstraints() != 0)
+        m_KitCloth->setSeparationConstraints(nullptr, 0);
     m_OutPositions = const_cast<uint8_t*>(in);
     m_OutNormals = static_cast<uint8_t*>(const_cast<void*>(normals));
     m_OutStride = stride;

@@ -196,6 +196,77 @@ TEST_F(ClothTest, DegenerateTrianglesAreDroppedAndNormalsFaceAwayFromTheWinding)
         EXPECT_NEAR(n.y, 1.0f, 1e-6f);
 }
 
+// What the settings hand the kit cloth: the bending phase's stiffness,
+// tethers only once a particle is pinned, one virtual particle at the
+// centre of each triangle (none when switched off).
+TEST_F(ClothTest, BendingTethersAndVirtualParticlesReachTheKitCloth)
+{
+    const MeshFixtureGeometry grid = GridGeometry(5);
+    Cloth& cloth = MakeCloth(grid);
+    PhysicsKit::KitCloth* kit = cloth.GetKitCloth();
+    ASSERT_NE(kit, nullptr);
+    // No pinned particle: the tethers have nothing to hold to.
+    EXPECT_FALSE(cloth.HasFixedParticles());
+    EXPECT_EQ(kit->getTetherConfig().stiffness, 0.0f);
+    EXPECT_EQ(kit->getNbVirtualParticles(), uint32_t(cloth.GetTriangles().size() / 3));
+    EXPECT_EQ(kit->getNbVirtualParticleWeights(), 1u);
+    cloth.SetBendingStiffness(0.25f);
+    EXPECT_EQ(kit->getStretchConfig(PhysicsKit::kClothBending).stiffness, 0.25f);
+    cloth.SetStretchingStiffness(0.5f);
+    EXPECT_EQ(kit->getStretchConfig(PhysicsKit::kClothVertical).stiffness, 0.5f);
+    EXPECT_EQ(kit->getStretchConfig(PhysicsKit::kClothHorizontal).stiffness, 0.5f);
+    cloth.SetUseVirtualParticles(false);
+    EXPECT_EQ(kit->getNbVirtualParticles(), 0u);
+    EXPECT_EQ(kit->getNbVirtualParticleWeights(), 1u);
+
+    std::vector<ClothConstrainCoefficients> c = cloth.GetCoefficients();
+    c[0].maxDistance = 0;
+    cloth.SetCoefficients(c.data(), c.size());
+    cloth.Create();
+    kit = cloth.GetKitCloth();
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->getTetherConfig().stiffness, 1.0f);
+    EXPECT_EQ(kit->getTetherConfig().stretchLimit, 1.0f);
+    EXPECT_EQ(kit->getStretchConfig(PhysicsKit::kClothBending).stiffness, 0.25f);
+    EXPECT_EQ(kit->getNbVirtualParticles(), 0u);
+}
+
+// With skinned normals each particle gets a separation sphere behind its
+// skinned place: r = min(2 maxDistance, |mesh extent|), its centre
+// r + collisionSphereDistance back along the normal; unconstrained
+// particles none, and without normals there are none at all.
+TEST_F(ClothTest, SkinnedNormalsMakeSeparationSpheresBehindTheParticles)
+{
+    const MeshFixtureGeometry grid = GridGeometry(3);
+    Cloth& cloth = MakeCloth(grid);
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    std::vector<ClothConstrainCoefficients> c = cloth.GetCoefficients();
+    c[4].maxDistance = 0.1f;
+    c[4].collisionSphereDistance = 0.05f;
+    c[5].collisionSphereDistance = 0.0f;
+    cloth.SetCoefficients(c.data(), c.size());
+    struct Vertex
+    {
+        Vector3f position, normal;
+    };
+    std::vector<Vertex> vertices;
+    for (const Vector3f& p : grid.positions)
+        vertices.push_back(Vertex{p, Vector3f(0, 1, 0)});
+    cloth.SetSkinningData(&vertices[0].position, &vertices[0].normal, nullptr, int(sizeof(Vertex)));
+    PhysicsKit::KitCloth* kit = cloth.GetKitCloth();
+    const std::vector<PhysicsKit::ClothSphere> spheres = kit->getSeparationConstraints();
+    ASSERT_EQ(spheres.size(), 9u);
+    // The grid's bounds: 1 x 0 x 1, extent (0.5, 0, 0.5).
+    const float m = std::sqrt(0.5f);
+    EXPECT_NEAR(spheres[4].radius, 0.2f, 1e-6f);
+    EXPECT_NEAR(spheres[4].centre.y, -(0.2f + 0.05f), 1e-6f);
+    EXPECT_NEAR(spheres[5].radius, m, 1e-6f);
+    EXPECT_NEAR(spheres[5].centre.y, -m, 1e-6f);
+    EXPECT_EQ(spheres[0].radius, 0.0f);
+    cloth.SetSkinningData(&vertices[0].position, nullptr, nullptr, int(sizeof(Vertex)));
+    EXPECT_EQ(kit->getNbSeparationConstraints(), 0u);
+}
+
 TEST_F(ClothTest, SettersClampWithTheirMessages)
 {
     Cloth& cloth = MakeCloth(GridGeometry(3));

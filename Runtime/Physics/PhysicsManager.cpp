@@ -492,8 +492,10 @@ void PhysicsManager::ResetInterpolatedPoses()
 
 void InterpolationFactors(double currentTime, double lastFixedTime, float fixedDelta, float& t, float& f)
 {
-    // Subtracted in double, then narrowed: after hours of play a float time
-    // has no fraction of a step left.
+    // Subtracted in double, then narrowed, rather than narrowing both times
+    // first: after 3 hours (1e4 s) floats of the two times are 1 ms apart at
+    // best, so t and f would move in twentieths of a 0.02 s step and
+    // interpolated bodies judder; the doubles' difference is small and exact.
     t = float(currentTime - lastFixedTime);
     f = fixedDelta > 0.0f ? t / fixedDelta : 1.0f;
     f = std::min(1.0f, std::max(0.0f, f));

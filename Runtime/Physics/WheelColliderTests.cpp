@@ -231,9 +231,11 @@ TEST_F(WheelColliderTest, ACarSettlesWhereItsSpringsCarryTheSprungMassesOnTheFlo
     for (WheelCollider* w : wheels)
         EXPECT_NEAR(w->GetSprungMass(), 250.0f, 0.01f);
     Steps(99);
-    // Travel from full droop x = m g / k; the body rests at R + D - x.
-    const float x = 250.0f * kG / 35000.0f;
-    EXPECT_NEAR(Height(car), 0.5f + 0.3f - x, 0.003f);
+    // The spring's target is the rest position as a fraction t of the
+    // suspension distance: the car rests at R + (1 - t) D whatever the
+    // spring's strength (this once asserted R + D - m g / k, a spring whose
+    // free length was full droop).
+    EXPECT_NEAR(Height(car), 0.5f + (1.0f - 0.5f) * 0.3f, 0.003f);
     EXPECT_NEAR(car.GetVelocity().y, 0.0f, 0.01f);
     for (WheelCollider* w : wheels)
     {
@@ -253,6 +255,43 @@ TEST_F(WheelColliderTest, ACarSettlesWhereItsSpringsCarryTheSprungMassesOnTheFlo
         Quaternionf rotation;
         w->GetWorldPose(position, rotation);
         EXPECT_NEAR(position.y, 0.5f, 0.003f);
+    }
+}
+
+TEST_F(WheelColliderTest, TheSpringsTargetIsTheRestPositionWhateverItsStrength)
+{
+    struct Case
+    {
+        float target, spring, distance;
+    } cases[] = {
+        {0.5f, 35000, 0.3f}, {0.2f, 35000, 0.3f}, {0.8f, 35000, 0.3f}, {0.5f, 90000, 0.3f}, {0.5f, 35000, 0.5f}};
+    // One car on a floor of its own each, far apart.
+    std::vector<Rigidbody*> cars;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const float x = 300.0f * float(i);
+        Quelt::GameObject& floor = Make("Floor", Vector3f(x, -0.5f, 0));
+        floor.GetComponent<Transform>().SetLocalScale(Vector3f(200, 1, 200));
+        Add<BoxCollider>(floor);
+        std::vector<WheelCollider*> wheels;
+        cars.push_back(&Car(Vector3f(x, 0.75f, 0), 1000, wheels));
+        for (WheelCollider* w : wheels)
+        {
+            JointSpring spring = w->GetSuspensionSpring();
+            spring.spring = cases[i].spring;
+            spring.targetPosition = cases[i].target;
+            w->SetSuspensionSpring(spring);
+            w->SetSuspensionDistance(cases[i].distance);
+        }
+    }
+    Steps(150);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "target " << c.target << " spring " << c.spring << " distance "
+                                        << c.distance);
+        EXPECT_NEAR(Height(*cars[i]), 0.5f + (1.0f - c.target) * c.distance, 0.005f);
+        EXPECT_NEAR(cars[i]->GetVelocity().y, 0.0f, 0.01f);
     }
 }
 
@@ -515,7 +554,8 @@ TEST_F(WheelColliderTest, TheCarsOwnShapesNeverStopItsRaysAndNewShapesTakeItsTag
     car.SetMass(1000);
     Steps(100);
     EXPECT_EQ(box.GetShape()->getQueryFilterData().word2 >> 16, uint32_t(car.GetVehicleIndex() + 1));
-    EXPECT_NEAR(Height(car), 0.5f + 0.3f - 250.0f * kG / 35000.0f, 0.003f);
+    // At rest where the springs' target puts it: R + (1 - t) D.
+    EXPECT_NEAR(Height(car), 0.5f + (1.0f - 0.5f) * 0.3f, 0.003f);
     WheelGroundHit hit;
     ASSERT_TRUE(wheels[0]->GetGroundHit(hit));
     EXPECT_EQ(hit.collider->GetGameObject().GetName(), std::string("Floor"));

@@ -2,9 +2,11 @@
 # A car of mass 1000 on four wheel colliders (radius 0.5, suspension 0.3,
 # target 0.5, spring 35000, damper 4500) at x = +-1, z = +-1.5 around its
 # centre, over a floor whose top is at y = 0, in fixed steps of 0.02 s.
-# After 100 steps at rest each wheel carries a quarter: its spring has
-# travelled x = 250 g / 35000 = 0.0701 from full droop, so the car stands
-# at R + D - x = 0.7299. Then 250 N m on every wheel push with
+# After 100 steps at rest each wheel carries a quarter at the spring's
+# target, the rest position as a fraction of the suspension distance, so
+# the car stands at R + (1 - 0.5) D = 0.65 whatever the spring's strength
+# (this once expected R + D - 250 g / 35000 = 0.7299, a spring whose free
+# length was full droop). Then 250 N m on every wheel push with
 # 4 x 250 / 0.5 = 2000 N against 1000 kg and the wheels' inertia
 # (4 x 0.5 x 20 x 0.25 / 0.25 = 40 kg more): 1.923 m/s^2.
 # Meanwhile a character controller (radius 0.5, height 2, skin 0.08) moves
@@ -40,7 +42,7 @@ expect "forward 0.40 1.00 0.80 0.50"
 rest=$(grep -E '^rest ' "$log" | head -n1)
 [ -n "$rest" ] || fail "no rest line in: $(lines)"
 read -r _ height grounded got ratio pointy normaly collider <<<"$rest"
-near "$height" 0.7299 0.003 "resting height"
+near "$height" 0.65 0.003 "resting height"
 # Bullet's box answers rays within a little of its face.
 near "$pointy" 0 0.002 "ground hit height"
 [ "$grounded $got $ratio $normaly $collider" = "4 True 1.00 1.00 Floor" ] || fail "ground hit: $rest"

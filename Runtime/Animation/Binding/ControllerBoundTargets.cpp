@@ -126,26 +126,6 @@ void BoundTargetsWriteOne(const ControllerBoundTargets& targets, const BoundGene
         break;
     }
 }
-float BoundTargetsAtanApprox(float numerator, float denominator)
-{
-    const float a = std::fabs(numerator), b = std::fabs(denominator);
-    const float larger = std::fmax(std::fmax(a, b), FLT_MIN);
-    const float t = std::fmin(a, b) / larger;
-    float r = t * (0.97056276f - 0.18951416f * t * t);
-    if (a > b)
-        r = kHalfPI - r;
-    if (denominator < 0.0f)
-        r = kPI - r;
-    return std::copysign(r, numerator);
-}
-
-float BoundTargetsAsinApprox(float s)
-{
-    const float a = std::fmin(std::fabs(s), 1.0f);
-    const float r = 1.57046f - std::sqrt(1.0f - a) * (1.57046f - 0.202755f * a + 0.0472596f * a * a);
-    return std::copysign(r, s);
-}
-
 // The kept count of an optimized hierarchy: constants against the pose.
 int32_t BoundTargetsCountKeptFromPose(const ControllerBindingSet& set, const AvatarConstant& avatar)
 {
@@ -219,17 +199,17 @@ void QuaternionToEulerApprox(const float q[4], float out[3])
     const float r20 = 2.0f * (x * z - w * y);
     const float r21 = 2.0f * (y * z + w * x);
     const float r22 = 1.0f - 2.0f * (x * x + y * y);
-    out[1] = -BoundTargetsAsinApprox(r20);
+    out[1] = -FastAsin(r20);
     if (r20 * r20 < 0.99999595f)
     {
-        out[0] = BoundTargetsAtanApprox(r21, r22);
-        out[2] = BoundTargetsAtanApprox(r10, r00);
+        out[0] = FastAtan2(r21, r22);
+        out[2] = FastAtan2(r10, r00);
     }
     else
     {
         // Gimbal lock: the X turn folds into Z.
         out[0] = 0.0f;
-        out[2] = BoundTargetsAtanApprox(-r01, r11);
+        out[2] = FastAtan2(-r01, r11);
     }
 }
 

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -342,6 +345,81 @@ TEST(QuaternionToEulerApprox, StaysNearTheExactAnglesAwayFromGimbalLock)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(e[i], a[i], 6e-3f) << a[0] << " " << a[1] << " " << a[2] << " axis " << i;
     }
+}
+
+// The bindings' Euler angles use the animator's one pair of approximations,
+// rounded in the fixed order of terms: written out here from the formulas,
+// they agree to the bit, also at the ends (gimbal lock, a half turn, a
+// negative zero).
+float FormulaAtan2(float y, float x)
+{
+    const float r = std::fmin(std::fabs(x), std::fabs(y)) / std::fmax(std::fmax(std::fabs(x), std::fabs(y)), FLT_MIN);
+    float a = r * (r * r * -0.18951416f + 0.97056276f);
+    if (std::fabs(y) > std::fabs(x))
+        a = 1.5707964f - a;
+    if (x < 0.0f)
+        a = 3.1415927f - a;
+    return std::copysign(a, y);
+}
+float FormulaAsin(float v)
+{
+    v = std::fmax(std::fmin(v, 1.0f), -1.0f);
+    const float a = std::fabs(v);
+    const float r = ((0.202755f * a - 1.57046f) + a * a * -0.0472596f) * std::sqrt(1.0f - a) + 1.57046f;
+    return std::copysign(r, v);
+}
+
+TEST(QuaternionToEulerApprox, RoundsLikeTheSharedApproximationsToTheBit)
+{
+    std::vector<std::array<float, 4>> qs = {{0, 0, 1, 0},
+                                            {0, 0, 0, 1},
+                                            {0.5f, 0.5f, 0.5f, 0.5f},
+                                            {0.70710677f, 0, 0, 0.70710677f},
+                                            {0, 0.70710677f, 0, 0.70710677f}};
+    uint32_t seed = 12345u;
+    for (int k = 0; k < 500; ++k)
+    {
+        std::array<float, 4> q;
+        float n = 0.0f;
+        for (float& c : q)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            c = float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+            n += c * c;
+        }
+        for (float& c : q)
+            c /= std::sqrt(n);
+        qs.push_back(q);
+    }
+    for (const auto& q : qs)
+    {
+        const float x = q[0], y = q[1], z = q[2], w = q[3];
+        const float r00 = 1.0f - 2.0f * (y * y + z * z), r01 = 2.0f * (x * y - w * z), r10 = 2.0f * (x * y + w * z);
+        const float r11 = 1.0f - 2.0f * (x * x + z * z), r20 = 2.0f * (x * z - w * y), r21 = 2.0f * (y * z + w * x);
+        const float r22 = 1.0f - 2.0f * (x * x + y * y);
+        float want[3];
+        want[1] = -FormulaAsin(r20);
+        if (r20 * r20 < 0.99999595f)
+        {
+            want[0] = FormulaAtan2(r21, r22);
+            want[2] = FormulaAtan2(r10, r00);
+        }
+        else
+        {
+            want[0] = 0.0f;
+            want[2] = FormulaAtan2(-r01, r11);
+        }
+        float got[3];
+        QuaternionToEulerApprox(q.data(), got);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &want[i], 4), 0)
+                << got[i] << " vs " << want[i] << " axis " << i << " of " << x << " " << y << " " << z << " " << w;
+    }
+    // A half turn about Z is pi exactly.
+    float e[3];
+    const float half[4] = {0, 0, 1, 0};
+    QuaternionToEulerApprox(half, e);
+    EXPECT_EQ(e[2], 3.1415927f);
 }
 } // namespace
 } // namespace animator

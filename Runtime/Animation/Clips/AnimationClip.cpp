@@ -890,4 +890,11 @@ void AnimationClip::CopyCurveRange(AnimationClip& source, AnimationClip& destina
     CopySections(source.m_PositionCurves, destination.m_PositionCurves, start, end, addLoopFrame, rate);
     CopySections(source.m_ScaleCurves, destination.m_ScaleCurves, start, end, addLoopFrame, rate);
     CopySections(source.m_FloatCurves, destination.m_FloatCurves, start, end, addLoopFrame, rate);
+    for (const AnimationEvent& event : source.m_Events)
+        if (event.time >= start && event.time <= end)
+        {
+            AnimationEvent moved = event;
+            moved.time -= start;
+            destination.AddEvent(moved);
+        }
 }

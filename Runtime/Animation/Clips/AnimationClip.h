@@ -132,7 +132,8 @@ public:
                   const AnimationCurve* curve, bool notify = true);
     // Copies the sections between start and end (seconds, either order) of
     // the source's rotation, Euler, position, scale and float curves into
-    // the destination, optionally with a loop frame.
+    // the destination, optionally with a loop frame, and the events in that
+    // range; both start at 0 in the destination.
     static void CopyCurveRange(AnimationClip& source, AnimationClip& destination, float start, float end,
                                bool addLoopFrame);
 

@@ -80,6 +80,9 @@ public:
     }
     float GetSpeed() const { return m_Speed; }
     float GetPlaybackSpeed() const { return m_PlaybackSpeed; }
+    // The speed time advances by, alone: synced layers share one normalized
+    // speed while each state keeps its own.
+    void SetPlaybackSpeed(float speed) { m_PlaybackSpeed = speed; }
     void SetWrapMode(int32_t mode);
     int32_t GetWrapMode() const { return m_WrapMode; }
     // Enabling after a pause does not play the paused interval.

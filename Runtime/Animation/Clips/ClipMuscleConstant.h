@@ -150,6 +150,10 @@ struct ClipMuscleConstant
     bool m_KeepOriginalPositionY = true;
     bool m_KeepOriginalPositionXZ = false;
     bool m_HeightFromFeet = false;
+    // The clip's root motion keeps gravity weight 1 without a gravity curve.
+    // Not stored (the stored form has no place for it): false for every clip
+    // read from a file; a constant built in memory may set it.
+    bool m_GravityWeightOne = false;
 
     // Defined with the animator's evaluation. The human pose from sampled
     // values (valueCount floats in curve order; a slot past them, or

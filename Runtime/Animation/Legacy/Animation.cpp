@@ -714,7 +714,10 @@ int Animation::GetStateCount()
 
 void Animation::SyncLayerTime(int layer)
 {
+    // Normalized speeds and times, weighted; a state without length adds
+    // nothing (and would divide by zero).
     float weightSum = 0.0f;
+    float speedSum = 0.0f;
     float timeSum = 0.0f;
     std::vector<AnimationState*> states;
     for (AnimationState* state : m_AnimationStates)
@@ -725,13 +728,21 @@ void Animation::SyncLayerTime(int layer)
         const float length = state->GetRangeEnd();
         weightSum += w;
         if (length > 0.0f)
+        {
+            speedSum += w * state->GetSpeed() / length;
             timeSum += w * float(state->GetTime()) / length;
+        }
         states.push_back(state);
     }
     if (weightSum <= 0.0001f)
         return;
+    // Each advances by its length at the shared normalized speed, so all end
+    // together; the speed scripts set stays as it was.
     for (AnimationState* state : states)
+    {
+        state->SetPlaybackSpeed(state->GetRangeEnd() * (speedSum / weightSum));
         state->SetTime(state->GetRangeEnd() * (timeSum / weightSum));
+    }
 }
 
 void Animation::UpdateQueuedAnimations(bool& needsSample)
@@ -821,6 +832,7 @@ void Animation::UpdateAnimation(double time)
     }
     else if (needsSample)
         SampleInternal();
+    ApplyPendingActivations();
 }
 
 void Animation::Sample()
@@ -835,4 +847,5 @@ void Animation::Sample()
     }
     if (needed)
         SampleInternal();
+    ApplyPendingActivations();
 }

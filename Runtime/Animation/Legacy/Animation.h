@@ -102,6 +102,9 @@ public:
     void BuildAnimationStates();
     bool CheckIsLegacy(AnimationClip* clip);
     void SampleInternal();
+    // Active-flag curves are written after the sample, as the caller's last
+    // step: deactivating runs OnDisable, which may destroy this component.
+    void ApplyPendingActivations();
     void CrossFadeState(AnimationState& state, float fadeLength, int playMode, bool dropQueue);
     void BlendState(AnimationState& state, float targetWeight, float fadeLength);
     AnimationState* QueueCrossFadeState(AnimationState* state, float fadeLength, int queueMode, int playMode);
@@ -167,6 +170,8 @@ private:
     int m_ActiveStateCount;
     uint32_t m_DirtyMask;
     bool m_Sampling;
+    // Game objects (instance IDs) and the active flag the last sample gave.
+    std::vector<std::pair<int, bool>> m_PendingActivations;
     ListNode<Quelt::Component> m_ManagerNode;
     std::set<int> m_SyncedLayers;
     PPtr<AnimationClip> m_Animation;

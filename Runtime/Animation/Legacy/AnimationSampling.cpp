@@ -264,6 +264,18 @@ void Animation::SampleInternal()
     m_Sampling = false;
 }
 
+void Animation::ApplyPendingActivations()
+{
+    if (m_PendingActivations.empty())
+        return;
+    // From a copy, touching no member afterwards.
+    std::vector<std::pair<int, bool>> pending;
+    pending.swap(m_PendingActivations);
+    for (const std::pair<int, bool>& p : pending)
+        if (Quelt::GameObject* go = dynamic_cast<Quelt::GameObject*>(Object::IDToPointer(p.first)))
+            go->SetSelfActive(p.second);
+}
+
 bool Animation::UpdateActiveStates()
 {
     int count = 0;
@@ -345,6 +357,10 @@ void Animation::WriteBlended(BoundCurveTarget& record, int kind, const Vector3f&
         transform->RecalculateTransformType();
         break;
     }
+    case kTargetGameObjectActive:
+        m_PendingActivations.emplace_back(static_cast<Object*>(record.targetObject)->GetInstanceID(),
+                                          value > 0.001f || value < -0.001f);
+        break;
     default:
         ApplyFloatToBoundTarget(record, value);
         if ((record.kind == kTargetFloatField || record.kind == kTargetBoolField ||

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationStateNetwork.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -19,6 +20,26 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+// Destroys the given Animation when its own game object is deactivated, as
+// a script's OnDisable may.
+class AnimationDestroyerForTests : public Quelt::Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(AnimationDestroyerForTests, Quelt::Component, ClassIDType(319),
+                               "AnimationDestroyerForTests")
+public:
+    AnimationDestroyerForTests(MemLabelIdentifier label, ObjectCreationMode mode) : Quelt::Component(label, mode) {}
+    void Deactivate(Quelt::DeactivateOperation) override
+    {
+        if (Object* target = Object::IDToPointer(victim))
+        {
+            victim = 0;
+            DestroyObjectHighLevel(target);
+        }
+    }
+    inline static int victim = 0;
+};
+QUELT_REGISTER_CORE_CLASS(AnimationDestroyerForTests, nullptr, nullptr, nullptr);
 
 namespace legacy_animation_tests
 {
@@ -622,5 +643,105 @@ TEST_F(AnimationTest, ACurveThatDeactivatesItsOwnGameObjectMidSampleIsSafe)
     EXPECT_FALSE(m_Animation->IsPlaying());
     m_Root->Activate();
     EXPECT_TRUE(m_Root->IsActive());
+}
+} // namespace legacy_animation_tests
+
+namespace legacy_animation_tests
+{
+// Synced states share one normalized speed, the weighted mean of speed /
+// length, and each advances by its own length at it: clips of 1 s and 2 s
+// keep equal normalized times every frame and end together, while the
+// speeds scripts set stay untouched.
+TEST_F(AnimationTest, SyncedLayerStatesAdvanceAtTheSharedNormalizedSpeed)
+{
+    const struct
+    {
+        float weightA, weightB;
+    } cases[] = {{0.5f, 0.5f}, {0.25f, 0.75f}};
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        Attach({&ConstantX("Short", 1.0f, 1.0f), &ConstantX("Long", 3.0f, 2.0f)});
+        AnimationState* a = m_Animation->GetState("Short");
+        AnimationState* b = m_Animation->GetState("Long");
+        ASSERT_TRUE(a && b);
+        ASSERT_FLOAT_EQ(a->GetRangeEnd(), 1.0f);
+        ASSERT_FLOAT_EQ(b->GetRangeEnd(), 2.0f);
+        for (AnimationState* s : {a, b})
+            s->SetEnabled(true);
+        a->SetWeight(c.weightA);
+        b->SetWeight(c.weightB);
+        m_Animation->SyncLayer(0);
+        const double start = m_Time->GetCurTime();
+        m_Animation->UpdateAnimation(start);
+        const float normalizedSpeed = (c.weightA * 1.0f / 1.0f + c.weightB * 1.0f / 2.0f) / (c.weightA + c.weightB);
+        for (double t : {0.25, 0.5, 0.75})
+        {
+            Advance(start + t);
+            const float n = float(t) * normalizedSpeed;
+            EXPECT_NEAR(a->GetTime(), n * 1.0f, 1e-4) << c.weightA << " at " << t;
+            EXPECT_NEAR(b->GetTime(), n * 2.0f, 1e-4) << c.weightA << " at " << t;
+            EXPECT_FLOAT_EQ(a->GetSpeed(), 1.0f);
+            EXPECT_FLOAT_EQ(b->GetSpeed(), 1.0f);
+        }
+    }
+}
+
+// A clip cut by frames keeps the events of its range, moved to the cut's
+// start; events outside it are left behind.
+TEST_F(AnimationTest, AddClipWithAFrameRangeKeepsTheEventsInTheRange)
+{
+    AnimationClip& source = NewClip("Full");
+    source.SetSampleRate(10.0f);
+    AddPosition(source, "", Line(0.0f, Vector3f(0, 0, 0), 2.0f, Vector3f(2, 0, 0)));
+    for (float t : {0.2f, 0.9f, 1.5f})
+    {
+        AnimationEvent e;
+        e.time = t;
+        e.functionName = "Step";
+        source.AddEvent(e);
+    }
+    Attach({&source});
+    m_Animation->AddClip(&source, "Middle", 5, 15, false);
+    AnimationState* middle = m_Animation->GetState("Middle");
+    ASSERT_NE(middle, nullptr);
+    AnimationClip* cut = middle->GetClip();
+    ASSERT_NE(cut, &source);
+    m_Clips.push_back(cut);
+    ASSERT_EQ(cut->GetEvents().size(), 2u);
+    EXPECT_NEAR(cut->GetEvents()[0].time, 0.4f, 1e-6f);
+    EXPECT_NEAR(cut->GetEvents()[1].time, 1.0f, 1e-6f);
+    EXPECT_EQ(cut->GetEvents()[0].functionName, "Step");
+    EXPECT_EQ(source.GetEvents().size(), 3u);
+}
+
+// The active-flag curve deactivates the child after the sample, so that
+// the child's OnDisable, which destroys the root's Animation, finds no
+// sample running on it; the rest of the pose was written before.
+TEST_F(AnimationTest, AComponentDestroyedByTheDeactivationItsCurveCausedIsNotTouchedAgain)
+{
+    AnimationClip& clip = ConstantX("Hide", 2.0f);
+    FloatCurve active;
+    active.path = "Child";
+    active.classID = 1;
+    active.attribute = "m_IsActive";
+    active.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+    active.curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+    clip.GetFloatCurves().push_back(active);
+    clip.CurvesChanged();
+    Attach({&clip});
+    QueltStr error;
+    ASSERT_NE(AddComponentByName(*m_Child, "AnimationDestroyerForTests", &error), nullptr) << error.c_str();
+    const int id = m_Animation->GetInstanceID();
+    AnimationDestroyerForTests::victim = id;
+    m_Animation->Play("Hide", 0);
+    m_Animation->Sample();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    m_Animation = nullptr;
+    EXPECT_FALSE(m_Child->IsSelfActive());
+    EXPECT_TRUE(m_Root->IsActive());
+    EXPECT_NEAR(RootX(), 2.0f, 1e-6f);
+    AnimationDestroyerForTests::victim = 0;
 }
 } // namespace legacy_animation_tests

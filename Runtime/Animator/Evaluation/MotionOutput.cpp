@@ -387,14 +387,15 @@ xform ClipMotionDelta(const ClipMuscleConstant& c, const ClipInput& input, float
     return delta;
 }
 
-void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& input, MotionOutput& o, ClipMemory& memory)
+void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& input, MotionOutput& o, ClipMemory& memory,
+                               MotionNodePose toNode, void* user)
 {
     o.velocity = {0.0f, 0.0f, 0.0f, 0.0f};
     o.angularVelocity = {0.0f, 0.0f, 0.0f, 0.0f};
     o.motionX = XFormIdentity();
     const bool motionCurves = HasMotionCurves(c);
     const bool rootCurves = HasRootCurves(c);
-    if (!motionCurves && !rootCurves)
+    if (!motionCurves && !rootCurves && toNode == nullptr)
         return;
 
     const float offset = c.m_CycleOffset + input.m_CycleOffset;
@@ -413,7 +414,7 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& inp
         prev = SampleMotionX(c, memory, tp);
         cur = SampleMotionX(c, memory, tc);
     }
-    else
+    else if (rootCurves)
     {
         start = RootStartX(c);
         stop = RootStopX(c);
@@ -423,6 +424,13 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& inp
         for (xform* x : four)
             x->q = YawTwist(x->q);
         ApplyClipLoopPose(c, start, {&stop, &prev, &cur});
+    }
+    if (toNode != nullptr)
+    {
+        start = toNode(start, c.m_StartTime, user);
+        stop = toNode(stop, c.m_StopTime, user);
+        prev = toNode(prev, tp, user);
+        cur = toNode(cur, tc, user);
     }
     o.motionX = cur;
     o.motionStartX = start;

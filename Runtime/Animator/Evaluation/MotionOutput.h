@@ -105,8 +105,15 @@ xform RootStopX(const ClipMuscleConstant& constant);
 void SamplePreviousMotion(const ClipMuscleConstant& constant, const ClipInput& input, MotionOutput& output,
                           ClipMemory& memory);
 
+// The pose of an avatar's root-motion node for a motion pose placed on the
+// avatar's root node, at a clip time.
+typedef xform (*MotionNodePose)(const xform& motion, float time, void* user);
+
+// With toNode the motion ends, the previous and the current motion are those
+// of the root-motion node (a clip that moves neither its motion nor its root
+// then moves by the node's own curves).
 void EvaluateGenericRootMotion(const ClipMuscleConstant& constant, const ClipInput& input, MotionOutput& output,
-                               ClipMemory& memory);
+                               ClipMemory& memory, MotionNodePose toNode = nullptr, void* user = nullptr);
 
 void MotionOutputBlendAdd(MotionOutput& sum, const MotionOutput& input, float weight, bool rootMotion, bool human,
                           const HumanPoseMask& mask);

@@ -2,6 +2,8 @@
 
 #include "Runtime/Animator/Human/HumanTables.h"
 
+#include <atomic>
+
 namespace animator
 {
 namespace HumanTrait
@@ -114,29 +116,28 @@ struct NameLists
     std::vector<std::string> muscles;
 };
 
-const NameLists& Lists()
+NameLists BuildNameLists()
 {
-    // Built once, on whichever thread asks first.
-    static const NameLists lists = []
-    {
-        NameLists l;
-        l.muscles.reserve(kMuscleCount);
-        l.bones.reserve(kBoneCount);
-        for (int32_t b = 0; b < kBodyBoneCount; ++b)
-            l.bones.push_back(kBodyBones[b].name);
-        for (int side = 0; side < 2; ++side)
-            for (int32_t h = 0; h < kHandBoneCount; ++h)
-                l.bones.push_back(GetHandBoneName(h, side == 0));
-        for (int32_t m = 0; m < kBodyMuscleCount; ++m)
-            l.muscles.push_back(kBodyMuscles[m].name);
-        for (int side = 0; side < 2; ++side)
-            for (int32_t k = 0; k < kHandMuscleCount; ++k)
-                l.muscles.push_back(std::string(side == 0 ? "Left " : "Right ") + kFingerNames[k / 4] + " " +
-                                    kFingerMuscleNames[k % 4]);
-        return l;
-    }();
-    return lists;
+    NameLists l;
+    l.muscles.reserve(kMuscleCount);
+    l.bones.reserve(kBoneCount);
+    for (int32_t b = 0; b < kBodyBoneCount; ++b)
+        l.bones.push_back(kBodyBones[b].name);
+    for (int side = 0; side < 2; ++side)
+        for (int32_t h = 0; h < kHandBoneCount; ++h)
+            l.bones.push_back(GetHandBoneName(h, side == 0));
+    for (int32_t m = 0; m < kBodyMuscleCount; ++m)
+        l.muscles.push_back(kBodyMuscles[m].name);
+    for (int side = 0; side < 2; ++side)
+        for (int32_t k = 0; k < kHandMuscleCount; ++k)
+            l.muscles.push_back(std::string(side == 0 ? "Left " : "Right ") + kFingerNames[k / 4] + " " +
+                                kFingerMuscleNames[k % 4]);
+    return l;
 }
+
+// Built and freed on the main thread at class start-up and clean-up; read
+// from any thread in between.
+std::atomic<NameLists*> gNameLists{nullptr};
 } // namespace
 
 int32_t MuscleFromBone(int32_t bone, int32_t axis)
@@ -273,19 +274,34 @@ std::string GetHandBoneName(int32_t handBone, bool left)
     return name + kFingerNames[handBone / 3] + " " + kPhalanxNames[handBone % 3];
 }
 
+// Outside the lists' lifetime the names are made afresh for the caller.
 std::vector<std::string> GetBoneNames()
 {
-    return Lists().bones;
+    const NameLists* lists = gNameLists.load(std::memory_order_acquire);
+    return lists != nullptr ? lists->bones : BuildNameLists().bones;
 }
 
 std::vector<std::string> GetMuscleNames()
 {
-    return Lists().muscles;
+    const NameLists* lists = gNameLists.load(std::memory_order_acquire);
+    return lists != nullptr ? lists->muscles : BuildNameLists().muscles;
 }
 
 void InitializeNameLists()
 {
-    Lists();
+    if (gNameLists.load(std::memory_order_acquire) != nullptr)
+        return;
+    gNameLists.store(new NameLists(BuildNameLists()), std::memory_order_release);
+}
+
+void CleanupNameLists()
+{
+    delete gNameLists.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+bool NameListsBuilt()
+{
+    return gNameLists.load(std::memory_order_acquire) != nullptr;
 }
 } // namespace HumanTrait
 } // namespace animator

@@ -89,7 +89,10 @@ const char* PhalanxName(int32_t phalanx);
 // Copies of the name lists (54 bone names, 92 muscle names).
 std::vector<std::string> GetBoneNames();
 std::vector<std::string> GetMuscleNames();
-// Builds both lists now (they are also built on first use).
+// Main thread, at class start-up and clean-up: builds both lists (once)
+// and frees them; outside that span the getters build their copies.
 void InitializeNameLists();
+void CleanupNameLists();
+bool NameListsBuilt();
 } // namespace HumanTrait
 } // namespace animator

@@ -69,6 +69,27 @@ TEST(HumanTraitTables, ParentsAndRequiredBones)
         EXPECT_LT(HumanTrait::GetParentBone(b), b);
 }
 
+// The lists live from the class start-up to its clean-up; before and
+// after, the getters still give the same names (made for the caller).
+TEST(HumanTraitTables, NameListsLiveFromInitializationToCleanup)
+{
+    const bool wasBuilt = HumanTrait::NameListsBuilt();
+    HumanTrait::InitializeNameLists();
+    EXPECT_TRUE(HumanTrait::NameListsBuilt());
+    const std::vector<std::string> bones = HumanTrait::GetBoneNames();
+    const std::vector<std::string> muscles = HumanTrait::GetMuscleNames();
+    HumanTrait::InitializeNameLists();
+    EXPECT_EQ(HumanTrait::GetBoneNames(), bones);
+    HumanTrait::CleanupNameLists();
+    EXPECT_FALSE(HumanTrait::NameListsBuilt());
+    EXPECT_EQ(HumanTrait::GetBoneNames(), bones);
+    EXPECT_EQ(HumanTrait::GetMuscleNames(), muscles);
+    HumanTrait::CleanupNameLists();
+    EXPECT_FALSE(HumanTrait::NameListsBuilt());
+    if (wasBuilt)
+        HumanTrait::InitializeNameLists();
+}
+
 TEST(HumanTraitTables, NameLists)
 {
     HumanTrait::InitializeNameLists();

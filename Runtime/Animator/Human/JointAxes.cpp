@@ -58,12 +58,10 @@ float JointAxesClamp(float v, float lo, float hi)
     return std::fmin(std::fmax(v, lo), hi);
 }
 
-// acos as π/2 − sign(x) P(|x|).
+// acos through the shared fast arc sine, so that every user rounds alike.
 float JointAxesFastAcos(float x)
 {
-    const float y = std::fabs(x);
-    const float p = (-0.0472596f * y * y + 0.202755f * y - 1.57046f) * std::sqrt(1.0f - y) + 1.57046f;
-    return kHalfPI - CopySignBit(p, x);
+    return kHalfPI - FastAsin(x);
 }
 
 float JointAxesFastLog2(float x)

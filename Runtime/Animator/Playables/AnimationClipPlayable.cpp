@@ -7,6 +7,10 @@
 #include "Runtime/Animator/Evaluation/ClipValues.h"
 #include "Runtime/Animator/Evaluation/HumanRootMotion.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Skeleton.h"
+#include "Runtime/Animator/Math/XFormMath.h"
+#include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/AvatarConstant.h"
 
 #include <algorithm>
 
@@ -49,6 +53,103 @@ ClipOutput* ClipPlayableSharedOutput(const AnimatorEvaluationContext& context, c
     ClipOutput* shared = context.m_SharedClipOutput;
     return shared && shared->m_Values && shared->m_Count >= ClipCurveCount(clip) ? shared : nullptr;
 }
+
+bool BoundCurve(const int16_t* indices, uint32_t i)
+{
+    return indices && indices[i] >= 0;
+}
+
+// The avatar's root-motion chain under a motion pose: the root node takes
+// the motion, every other node of the chain its local pose at the clip time
+// (the clip's curves where it animates the node, else the set's default
+// values, else the avatar's default pose).
+struct RootMotionChain
+{
+    const AvatarConstant* avatar = nullptr;
+    const ValueArrayConstant* layout = nullptr;
+    const ValueArray* defaults = nullptr;
+    const Clip* clip = nullptr;
+    ClipMemory* memory = nullptr;
+    ClipBindings bindings;
+
+    float Curve(int32_t k, float time) const { return EvaluateClipCurve(*clip, time, *memory, k); }
+
+    xform Local(uint32_t node, float time) const
+    {
+        xform x;
+        const SkeletonPose* rest = avatar->m_DefaultPose.Get();
+        if (rest && node < rest->m_Count && rest->m_X.Get())
+            x = rest->m_X[node];
+        const Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
+        if (!layout || !layout->m_ValueArray.Get() || !skeleton || node >= skeleton->m_Count)
+            return x;
+        const uint32_t id = skeleton->m_ID[node];
+        const ValueConstant* values = layout->m_ValueArray.Get();
+        for (uint32_t v = 0; v < layout->m_Count; ++v)
+        {
+            if (values[v].m_ID != id)
+                continue;
+            const uint32_t i = values[v].m_Index;
+            switch (values[v].m_Type)
+            {
+            case kPositionType:
+                if (BoundCurve(bindings.m_PositionIndex, i))
+                {
+                    const int32_t k = bindings.m_PositionIndex[i];
+                    x.t = {Curve(k, time), Curve(k + 1, time), Curve(k + 2, time), 0.0f};
+                }
+                else if (defaults && i < defaults->m_PositionCount)
+                    x.t = defaults->m_PositionValues[i];
+                break;
+            case kQuaternionType:
+                if (BoundCurve(bindings.m_QuaternionIndex, i))
+                {
+                    const int32_t k = bindings.m_QuaternionIndex[i];
+                    x.q = NormalizeQuaternionFast(
+                        {Curve(k, time), Curve(k + 1, time), Curve(k + 2, time), Curve(k + 3, time)});
+                }
+                else if (BoundCurve(bindings.m_EulerIndex, i))
+                {
+                    const int32_t e = bindings.m_EulerIndex[i];
+                    const int order = bindings.m_RotationOrder ? bindings.m_RotationOrder[i] : 0;
+                    const float4 angles{Curve(e, time) * kDegreesToRadians, Curve(e + 1, time) * kDegreesToRadians,
+                                        Curve(e + 2, time) * kDegreesToRadians, 0.0f};
+                    x.q = EulerToQuat(angles, order >= 0 && order <= 5 ? order : 0);
+                }
+                else if (defaults && i < defaults->m_QuaternionCount)
+                    x.q = defaults->m_QuaternionValues[i];
+                break;
+            case kScaleType:
+                if (BoundCurve(bindings.m_ScaleIndex, i))
+                {
+                    const int32_t k = bindings.m_ScaleIndex[i];
+                    x.s = {Curve(k, time), Curve(k + 1, time), Curve(k + 2, time), 1.0f};
+                }
+                else if (defaults && i < defaults->m_ScaleCount)
+                    x.s = defaults->m_ScaleValues[i];
+                break;
+            default:
+                break;
+            }
+        }
+        return x;
+    }
+
+    static xform Pose(const xform& motion, float time, void* user)
+    {
+        const RootMotionChain& chain = *static_cast<const RootMotionChain*>(user);
+        const AvatarConstant& a = *chain.avatar;
+        xform x = motion;
+        // Node 0 of the chain is the avatar's root, which the motion stands in for.
+        for (uint32_t j = 1; j < a.m_RootMotionSkeletonIndexCount; ++j)
+        {
+            const int32_t node = a.m_RootMotionSkeletonIndexArray[j];
+            if (node >= 0)
+                x = XFormMul(x, chain.Local(uint32_t(node), time));
+        }
+        return x;
+    }
+};
 } // namespace
 
 AnimationClipPlayable::AnimationClipPlayable() = default;
@@ -215,9 +316,24 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
     if (wantsMotion && output.m_MotionOutput)
     {
         MotionOutput& motion = *output.m_MotionOutput;
+        const AvatarConstant* avatar = context.m_AvatarConstant;
         if (human && output.m_HumanPose)
             EvaluateHumanRootMotion(constant, clipInput, sampled->m_Values, sampled->m_Count, motion,
                                     *output.m_HumanPose, *m_ClipMemory);
+        else if (context.m_RootMotion && context.m_HasRootMotionNode && avatar &&
+                 avatar->m_RootMotionSkeletonIndexCount > 1 && avatar->m_RootMotionSkeletonIndexArray.Get() &&
+                 !input.m_RootPose)
+        {
+            // The motion of the root-motion node, below the root.
+            RootMotionChain chain;
+            chain.avatar = avatar;
+            chain.layout = context.m_ValueConstant;
+            chain.defaults = context.m_DefaultValues;
+            chain.clip = &clip;
+            chain.memory = m_ClipMemory;
+            chain.bindings = bindings;
+            EvaluateGenericRootMotion(constant, clipInput, motion, *m_ClipMemory, &RootMotionChain::Pose, &chain);
+        }
         else if (context.m_RootMotion)
             EvaluateGenericRootMotion(constant, clipInput, motion, *m_ClipMemory);
         // Sampled as a root pose: the clip's motion is not applied, and
@@ -236,7 +352,15 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
         if (g >= 0 && uint32_t(g) < values.m_FloatCount && mask.m_FloatValues[uint32_t(g)])
             motion.gravityWeight = values.m_FloatValues[uint32_t(g)];
         else
-            motion.gravityWeight = !human && !context.m_HasRootMotionNode ? 1.0f : 0.0f;
+            motion.gravityWeight =
+                (!human && !context.m_HasRootMotionNode) || constant.m_GravityWeightOne ? 1.0f : 0.0f;
+        // The motion's scale carries over to its position and step.
+        if (!input.m_NoScale)
+        {
+            const float4 s{motion.motionX.s.x, motion.motionX.s.y, motion.motionX.s.z, 1.0f};
+            motion.motionX.t = motion.motionX.t * s;
+            motion.velocity = motion.velocity * s;
+        }
     }
     if (human && output.m_HumanPose && output.m_HumanPoseBase)
         HumanPoseCopy(*output.m_HumanPoseBase, *output.m_HumanPose);

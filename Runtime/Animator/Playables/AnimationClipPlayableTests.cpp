@@ -271,3 +271,111 @@ TEST_F(ClipPlayableTest, TheStateInfoWordsComeFromTheOwningState)
     EXPECT_TRUE(fresh.GetWriteDefaults());
 }
 } // namespace clip_playable_tests
+
+#include "Runtime/Animator/AvatarConstant.h"
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Skeleton.h"
+
+namespace clip_playable_tests
+{
+// A generic avatar of a root and Hips, Hips its root-motion bone; the clip
+// moves only Hips, x = 2 t (dense rows a second apart), so the root motion
+// is the bone's: 0.5 from time 0.25 to 0.5. Hips' rest scale (2 in one
+// case) scales the motion's position and step unless the input says not
+// to; the gravity weight is 0 for an avatar with a root-motion node unless
+// the clip's compiled data keeps it at 1; a root pose has no motion.
+TEST_F(ClipPlayableTest, AGenericRootMotionBoneBelowTheRootMovesByItsOwnCurve)
+{
+    constexpr uint32_t kHips = 0x1234u;
+    struct Case
+    {
+        const char* what;
+        float restScale;
+        bool noScale;
+        bool gravityOne;
+        bool rootPose;
+        float velocityX;
+        float motionX;
+        float gravity;
+    };
+    const Case cases[] = {
+        {"the bone's motion", 1.0f, false, false, false, 2.0f, 1.0f, 0.0f},
+        {"scaled by the rest scale", 2.0f, false, false, false, 4.0f, 2.0f, 0.0f},
+        {"not scaled", 2.0f, true, false, false, 2.0f, 1.0f, 0.0f},
+        {"gravity kept by the clip", 1.0f, false, true, false, 2.0f, 1.0f, 1.0f},
+        {"a root pose", 1.0f, false, false, true, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ValueArrayConstant* layout = CreateValueArrayConstant(kPositionType, 1, m_Heap);
+        layout->m_ValueArray[0].m_ID = kHips;
+        ValueArray* defaults = CreateValueArray(*layout, m_Heap);
+        defaults->m_PositionValues[0] = {0.0f, 1.0f, 0.0f, 0.0f};
+
+        Node nodes[2];
+        nodes[1].m_ParentId = 0;
+        uint32_t ids[2] = {0u, kHips};
+        Skeleton skeleton;
+        skeleton.m_Count = 2;
+        skeleton.m_Node.Set(nodes);
+        skeleton.m_ID.Set(ids);
+        xform rest[2];
+        rest[1].s = {c.restScale, c.restScale, c.restScale, 1.0f};
+        SkeletonPose pose;
+        pose.m_Count = 2;
+        pose.m_X.Set(rest);
+        int32_t chain[2] = {0, 1};
+        AvatarConstant avatar;
+        avatar.m_AvatarSkeleton.Set(&skeleton);
+        avatar.m_DefaultPose.Set(&pose);
+        avatar.m_RootMotionBoneIndex = 1;
+        avatar.m_RootMotionSkeletonIndexCount = 2;
+        avatar.m_RootMotionSkeletonIndexArray.Set(chain);
+
+        AnimationClip* clip = MakeClip("Walk", 1.0f, {{0.0f, 1.0f, 0.0f}, {2.0f, 1.0f, 0.0f}}, {}, {});
+        static int16_t positions[1] = {0};
+        m_Entries.back().floats = nullptr;
+        m_Entries.back().positions = positions;
+        const_cast<ClipMuscleConstant*>(clip->GetMuscleClip())->m_GravityWeightOne = c.gravityOne;
+        ControllerBindingConstant set{};
+        set.clipCount = uint32_t(m_Entries.size());
+        set.clips = m_Entries.data();
+        set.positionCount = 1;
+        set.gravityWeightIndex = -1;
+
+        AnimatorEvaluationContext context;
+        context.m_ValueConstant = layout;
+        context.m_DefaultValues = defaults;
+        context.m_AnimationSet = &set;
+        context.m_AvatarConstant = &avatar;
+        context.m_RootMotion = true;
+        context.m_HasRootMotionNode = true;
+        AnimationPlayableEvaluationInput input;
+        input.m_NoScale = c.noScale;
+        input.m_RootPose = c.rootPose;
+
+        AnimationClipPlayable playable;
+        playable.SetClip(clip);
+        playable.AllocateBindings(context);
+        ASSERT_NE(playable.GetBindingRecord(), nullptr) << c.what;
+        playable.SetTime(0.25);
+        playable.SetTime(0.5);
+        PlayableOutput* out = CreatePlayableOutput(*layout, true, false, true, m_Heap);
+        ASSERT_NE(out->m_MotionOutput, nullptr);
+        playable.Evaluate(context, input, *out);
+        const MotionOutput& motion = *out->m_MotionOutput;
+        EXPECT_NEAR(motion.velocity.x, c.velocityX, 1e-4f) << c.what;
+        EXPECT_NEAR(motion.velocity.y, 0.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(motion.motionX.t.x, c.motionX, 1e-4f) << c.what;
+        if (!c.rootPose)
+            EXPECT_NEAR(motion.deltaTime, 0.25f, 1e-6f) << c.what;
+        EXPECT_EQ(motion.gravityWeight, c.gravity) << c.what;
+        // The bone's own value is written as sampled.
+        EXPECT_NEAR(out->m_ValueArray->m_PositionValues[0].x, 1.0f, 1e-5f) << c.what;
+        playable.DeallocateBindings();
+        DestroyPlayableOutput(out, m_Heap);
+        DestroyValueArray(defaults, m_Heap);
+        DestroyValueArrayConstant(layout, m_Heap);
+    }
+}
+} // namespace clip_playable_tests

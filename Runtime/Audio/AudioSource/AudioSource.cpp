@@ -1152,7 +1152,28 @@ bool AudioSource::SetCustomCurve(int type, const AnimationCurveTpl<float>& curve
     }
     *target = copy;
     target->InvalidateCache();
+    if (type == kCustomRolloffCurve)
+        RefreshConeOrientation();
     return true;
+}
+
+void AudioSource::RefreshConeOrientation()
+{
+    const std::vector<SoundChannel> oneShots = m_OneShots;
+    for (const SoundChannel& oneShot : oneShots)
+        if (SoundChannelInstance* channel = oneShot.Get())
+        {
+            AudioKit::Vector vec{};
+            if (AUDIO_KIT_CHECK(channel->get3DConeOrientation(&vec), "(*it)->channel->get3DConeOrientation (&vec)") ==
+                0)
+                AUDIO_KIT_CHECK(channel->set3DConeOrientation(&vec), "(*it)->channel->set3DConeOrientation (&vec)");
+        }
+    if (SoundChannelInstance* channel = m_Channel.Get())
+    {
+        AudioKit::Vector vec{};
+        if (AUDIO_KIT_CHECK(channel->get3DConeOrientation(&vec), "m_Channel->get3DConeOrientation (&vec)") == 0)
+            AUDIO_KIT_CHECK(channel->set3DConeOrientation(&vec), "m_Channel->set3DConeOrientation (&vec)");
+    }
 }
 
 void AudioSource::Cleanup()

@@ -154,6 +154,8 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     const AnimationCurveTpl<float>* GetCustomCurve(int type) const;
     // The reverb send's room level in millibels for a mix.
     static int ReverbRoomLevel(float mix);
+    // Reads each channel's cone orientation back into it, one-shots first.
+    void RefreshConeOrientation();
 
     // For tests and the scripts.
     AudioKit::ChannelGroup* GetDryGroup() { return LiveGroups() ? m_DryGroup : nullptr; }

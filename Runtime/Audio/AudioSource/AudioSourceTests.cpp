@@ -17,6 +17,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -1123,4 +1128,381 @@ TEST_F(AudioSourceTest, ASourceRoutedToAMixerGroupWakesTheMixerAndPlaysAtTheGrou
     DestroySingleObject(&music);
     mixer.MainThreadCleanup();
     DestroySingleObject(&mixer);
+}
+
+// ---- Scenes heard through the capture of the mix ----
+
+namespace
+{
+// The mix written to a float WAV in a fresh folder: the kit reads
+// QUELT_AUDIO_CAPTURE when the sound system starts.
+class MixCapture
+{
+public:
+    MixCapture()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quelt-mix-XXXXXX").string();
+        m_Folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+        m_Path = m_Folder + "/mix.wav";
+        setenv("QUELT_AUDIO_CAPTURE", m_Path.c_str(), 1);
+    }
+    ~MixCapture()
+    {
+        unsetenv("QUELT_AUDIO_CAPTURE");
+        std::error_code error;
+        if (!m_Folder.empty())
+            std::filesystem::remove_all(m_Folder, error);
+    }
+    bool Made() const { return !m_Folder.empty(); }
+    // One output channel of what has been mixed so far (stereo output).
+    std::vector<float> Channel(int channel) const
+    {
+        std::ifstream file(m_Path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<float> out;
+        for (size_t at = 58 + size_t(channel) * 4; at + 4 <= bytes.size(); at += 8)
+        {
+            float v;
+            std::memcpy(&v, &bytes[at], 4);
+            out.push_back(v);
+        }
+        return out;
+    }
+
+private:
+    std::string m_Folder, m_Path;
+};
+
+uint64_t DspClock(AudioManager& manager)
+{
+    unsigned hi = 0, lo = 0;
+    manager.GetFMODSystem()->getDSPClock(&hi, &lo);
+    return uint64_t(hi) << 32 | lo;
+}
+
+// Rising zero crossings of s over [begin, end).
+int RisingCrossings(const std::vector<float>& s, size_t begin, size_t end)
+{
+    int count = 0;
+    for (size_t i = std::max<size_t>(begin, 1); i < end && i < s.size(); ++i)
+        count += s[i - 1] < 0.0f && s[i] >= 0.0f;
+    return count;
+}
+
+double RmsOf(const std::vector<float>& s, size_t begin, size_t end)
+{
+    double sum = 0;
+    for (size_t i = begin; i < end; ++i)
+        sum += double(s[i]) * s[i];
+    return std::sqrt(sum / double(end - begin));
+}
+
+constexpr unsigned kBlock = 1024;
+constexpr double kRate = 48000.0;
+} // namespace
+
+TEST_F(AudioSourceTest, ASourcePassingAt20MetresASecondIsHeardAtTheDopplerPitch)
+{
+    MixCapture capture;
+    ASSERT_TRUE(capture.Made());
+    MakeManager();
+    Object* savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    time->Reset();
+    time->ResetTime(true);
+    // Frames of 1/50 s: a step of 0.4 m is 20 m/s.
+    time->SetCaptureFramerate(50);
+    time->Update();
+    SetManagerInContext(ManagerContext::kTimeManager, time);
+
+    Listener();
+    // The road runs along x, 2 m in front of the listener (who faces +z).
+    const float lane = 2.0f, startX = -30.0f, step = 0.4f;
+    AudioSource& source = Source(Vector3f(startX, 0, lane));
+    source.SetMinDistance(1000.0f); // no rolloff: the pitch is what is measured
+    Start(source, Clip(Sine(1000, 0.5f)), 1.0f);
+    Transform& road = source.GetGameObject().GetComponent<Transform>();
+    Frame(); // the source starts still
+    const uint64_t first = DspClock(*manager);
+    const int blocks = 150;
+    std::vector<double> heardHz;
+    for (int k = 0; k < blocks; ++k)
+    {
+        const double x = startX + step * (k + 1);
+        road.SetLocalPosition(Vector3f(float(x), 0, lane));
+        Frame();
+        // The Doppler formula for a still listener: f c / (c + v . u), u
+        // the unit vector from the listener to the source.
+        const double c = 340.0, r = std::sqrt(x * x + lane * lane);
+        heardHz.push_back(1000.0 * c / (c + 20.0 * x / r));
+    }
+    std::vector<float> left = capture.Channel(0), right = capture.Channel(1);
+    ASSERT_GE(left.size(), size_t(first + uint64_t(blocks) * kBlock));
+    std::vector<float> mono(left.size());
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = left[i] + right[i];
+    // Coming (x from -28 to -20) and going (from +20 to +28): 20 blocks
+    // each, measured by their rising zero crossings.
+    for (int from : {5, 125})
+    {
+        double expected = 0.0;
+        for (int k = from; k < from + 20; ++k)
+            expected += heardHz[size_t(k)] / 20.0;
+        const size_t begin = size_t(first) + size_t(from) * kBlock, end = begin + 20 * kBlock;
+        const double measured = RisingCrossings(mono, begin, end) / (double(end - begin) / kRate);
+        EXPECT_NEAR(measured, expected, expected * 0.004) << "from block " << from;
+    }
+    EXPECT_GT(heardHz[5], 1055.0) << "coming: about 1000 x 340 / 320";
+    EXPECT_LT(heardHz[144], 950.0) << "going: about 1000 x 340 / 360";
+    source.Stop(true);
+    SetManagerInContext(ManagerContext::kTimeManager, savedTime);
+    DestroySingleObject(time);
+}
+
+TEST_F(AudioSourceTest, SpreadNarrowsThePanByTheArcsMeanCosine)
+{
+    MixCapture capture;
+    ASSERT_TRUE(capture.Made());
+    MakeManager();
+    Listener();
+    // 750 Hz: whole periods in a block.
+    AudioClip& clip = Clip(Sine(750, 0.5f));
+    for (float spread : {0.0f, 90.0f, 180.0f, 360.0f})
+    {
+        // On the listener's right: p3 = 1.
+        AudioSource& source = Source(Vector3f(5, 0, 0));
+        source.SetMinDistance(1000.0f);
+        source.SetSpread(spread);
+        Start(source, clip, 1.0f);
+        Frame();
+        const uint64_t at = DspClock(*manager);
+        Frame();
+        Frame();
+        const std::vector<float> left = capture.Channel(0), right = capture.Channel(1);
+        ASSERT_GE(left.size(), size_t(at + 2 * kBlock));
+        const double l = RmsOf(left, size_t(at), size_t(at) + 2 * kBlock);
+        const double r = RmsOf(right, size_t(at), size_t(at) + 2 * kBlock);
+        // The kit's law: pan = p3 sin(h) / h, h half the spread in radians;
+        // the balance then scales the left by 1 - pan.
+        const double h = spread * kPi / 360.0;
+        const double pan = h > 0 ? std::sin(h) / h : 1.0;
+        EXPECT_NEAR(r, 0.5 / std::sqrt(2.0), 1e-4) << spread;
+        EXPECT_NEAR(l / r, 1.0 - pan, 1e-4) << spread;
+        source.Stop(true);
+        DestroyObjectHighLevel(m_Objects.back());
+        m_Objects.pop_back();
+    }
+}
+
+TEST_F(AudioSourceTest, AReverbZoneAddsItsWetLevelAndItsTailFallsByItsDecayTime)
+{
+    MixCapture capture;
+    ASSERT_TRUE(capture.Made());
+    MakeManager();
+    Listener();
+    // The zone's own settings: Room -1000 and Reverb 0 mB send at
+    // 10^(-1000 / 2000); decay 1 s, no damping (HF ratio 1), no delays.
+    AudioReverbZone& zone = *Make("Zone", Vector3f(0, 0, 0), "AudioReverbZone").QueryComponent<AudioReverbZone>();
+    zone.SetReverbPreset(27);
+    zone.SetField(zone.m_Room, -1000);
+    zone.SetField(zone.m_Reverb, 0);
+    zone.SetField(zone.m_DecayTime, 1.0f);
+    zone.SetField(zone.m_DecayHFRatio, 1.0f);
+    zone.SetField(zone.m_ReflectionsDelay, 0.0f);
+    zone.SetField(zone.m_ReverbDelay, 0.0f);
+    zone.SetField(zone.m_Diffusion, 100.0f);
+    zone.SetMinDistance(10.0f);
+    zone.SetMaxDistance(15.0f);
+    const double level = std::pow(10.0, -1000.0 / 2000.0);
+
+    // White noise, 2D, sent whole (reverb zone mix 1: room 0 mB).
+    std::vector<float> noise(48000);
+    uint32_t seed = 12345;
+    for (float& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 24);
+    }
+    const double dryRms = RmsOf(noise, 0, noise.size());
+    AudioSource& source = Source(Vector3f(0, 0, 0));
+    source.SetBypassReverbZones(true);
+    const uint64_t started = DspClock(*manager);
+    Start(source, Clip(noise), 0.0f);
+    Frame();
+    // The dry path is the clip itself: find where it starts in the mix.
+    std::vector<float> left = capture.Channel(0);
+    size_t offset = size_t(started);
+    while (offset < left.size() && left[offset] == 0.0f)
+        ++offset;
+    ASSERT_LT(offset, left.size());
+    ASSERT_EQ(left[offset], noise[0]);
+    source.SetBypassReverbZones(false);
+
+    struct Case
+    {
+        float zoneZ;   // the zone's distance from the listener
+        double weight; // 1 within the minimum, 0 from the maximum, linear between
+    };
+    const Case cases[] = {{0.0f, 1.0}, {12.5f, 0.5}, {20.0f, 0.0}};
+    for (const Case& c : cases)
+    {
+        zone.GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(0, 0, c.zoneZ));
+        // Two decay times to settle, then 40 blocks measured.
+        for (int i = 0; i < 94; ++i)
+            Frame();
+        const uint64_t from = DspClock(*manager);
+        for (int i = 0; i < 40; ++i)
+            Frame();
+        left = capture.Channel(0);
+        const std::vector<float> right = capture.Channel(1);
+        ASSERT_GE(left.size(), size_t(from) + 40 * kBlock);
+        const std::vector<float>* sides[] = {&left, &right};
+        for (const std::vector<float>* side : sides)
+        {
+            // What is left once the dry clip is taken out is the wet.
+            std::vector<float> wet(40 * kBlock);
+            for (size_t i = 0; i < wet.size(); ++i)
+            {
+                const size_t n = size_t(from) + i;
+                wet[i] = (*side)[n] - noise[(n - offset) % noise.size()];
+            }
+            const double wetRms = RmsOf(wet, 0, wet.size());
+            if (c.weight == 0.0)
+                EXPECT_LT(wetRms, 1e-3 * dryRms) << "outside the zone";
+            else
+                EXPECT_NEAR(20 * std::log10(wetRms / (c.weight * level * dryRms)), 0.0, 0.5) << c.zoneZ;
+        }
+    }
+
+    // Back inside, then the source stops: the tail alone, falling 60 dB
+    // per decay time.
+    zone.GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(0, 0, 0));
+    for (int i = 0; i < 94; ++i)
+        Frame();
+    source.Stop(true);
+    const uint64_t stopped = DspClock(*manager);
+    for (int i = 0; i < 47; ++i)
+        Frame();
+    left = capture.Channel(0);
+    const size_t window = size_t(0.2 * kRate);
+    const size_t early = size_t(stopped) + size_t(0.2 * kRate), late = size_t(stopped) + size_t(0.6 * kRate);
+    ASSERT_GE(left.size(), late + window);
+    const double drop = 20 * std::log10(RmsOf(left, early, early + window) / RmsOf(left, late, late + window));
+    EXPECT_NEAR(drop, 60.0 * 0.4 / 1.0, 1.5);
+}
+
+TEST_F(AudioSourceTest, AMixerGroupAtPitchTwoHalvesThePeriodHeard)
+{
+    MixCapture capture;
+    ASSERT_TRUE(capture.Made());
+    MakeManager();
+    Listener();
+    AudioClip& clip = Clip(Sine(1000, 0.5f));
+    audiomixer::TestMixer m = audiomixer::SmallTree();
+    // Music's pitch in a slot of its own, at 2 in both snapshots.
+    m.groups[1].pitch = 5;
+    for (audiomixer::TestSnapshot& snapshot : m.snapshots)
+        snapshot.values.push_back(2.0f);
+    AudioMixer& mixer =
+        *static_cast<AudioMixer*>(Object::Produce(ClassID(AudioMixer), 0, kMemBaseObject, kCreateObjectDefault));
+    mixer.Reset();
+    ASSERT_TRUE(mixer.ReadConstantBytes(m.Bytes()));
+    AudioMixerGroup& music = *static_cast<AudioMixerGroup*>(
+        Object::Produce(ClassID(AudioMixerGroup), 0, kMemBaseObject, kCreateObjectDefault));
+    music.m_AudioMixer = &mixer;
+    music.m_GroupID.value = audiomixer::TestMixer::GroupGUID(1);
+    mixer.AwakeFromLoad(kAwakeDefault);
+    ASSERT_TRUE(mixer.EnsureRuntime());
+    AudioSource& source = Source(Vector3f(0, 0, 0));
+    source.SetOutputAudioMixerGroup(music.GetInstanceID());
+    Start(source, clip, 0.0f);
+    Frame();
+    const uint64_t routed = DspClock(*manager);
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    // Back on the engine's groups: the clip's own period.
+    source.SetOutputAudioMixerGroup(0);
+    Frame();
+    const uint64_t plain = DspClock(*manager);
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    const std::vector<float> left = capture.Channel(0);
+    ASSERT_GE(left.size(), size_t(plain) + 20 * kBlock);
+    const size_t span = 20 * kBlock;
+    const double pitchedPeriod = double(span) / RisingCrossings(left, size_t(routed), size_t(routed) + span);
+    const double plainPeriod = double(span) / RisingCrossings(left, size_t(plain), size_t(plain) + span);
+    // Counted crossings: within one crossing of the span's.
+    EXPECT_NEAR(plainPeriod, kRate / 1000.0, kRate / 1000.0 * 0.005);
+    EXPECT_NEAR(pitchedPeriod, plainPeriod / 2.0, plainPeriod / 2.0 * 0.005);
+    source.Stop(true);
+    DestroySingleObject(&music);
+    mixer.MainThreadCleanup();
+    DestroySingleObject(&mixer);
+}
+
+TEST_F(AudioSourceTest, AStopReleasesTheUnitsOfEveryPlayingSourceScheduledOnlyOrStarted)
+{
+    MakeManager();
+    AudioClip& clip = Clip(std::vector<float>(4800, 0.1f));
+    std::vector<AudioLowPassFilter*> filters;
+    for (int i = 0; i < 3; ++i)
+    {
+        AudioSource& source = Source(Vector3f(0, 0, 0), "AudioLowPassFilter");
+        source.SetAudioClip(&clip);
+        filters.push_back(source.QueryComponent<AudioLowPassFilter>());
+    }
+    auto play = [&]
+    {
+        for (AudioLowPassFilter* filter : filters)
+            filter->GetGameObject().QueryComponent<AudioSource>()->Play();
+    };
+    // Three started sources: each one's clean-up takes it off the list the
+    // stop walks, and none may be skipped.
+    play();
+    Frame();
+    manager->RestartSoundSystem();
+    for (size_t i = 0; i < filters.size(); ++i)
+        EXPECT_EQ(filters[i]->GetDSP(), nullptr) << "started source " << i << " kept its unit";
+    const int before = AudioKit::GetLiveObjectCountForTests();
+    // Played and not yet started by an update: on the scheduled list only,
+    // each with its filter's unit and its groups.
+    play();
+    ASSERT_NE(filters[0]->GetDSP(), nullptr);
+    manager->RestartSoundSystem();
+    for (size_t i = 0; i < filters.size(); ++i)
+        EXPECT_EQ(filters[i]->GetDSP(), nullptr) << "scheduled source " << i << " kept its unit";
+    EXPECT_EQ(AudioKit::GetLiveObjectCountForTests(), before) << "units left in the kit";
+}
+
+TEST_F(AudioSourceTest, ANewRolloffCurveReadsEachChannelsConeOrientationBack)
+{
+    MakeManager();
+    AudioSource& source = Source(Vector3f(0, 0, 0));
+    AudioClip& clip = Clip(std::vector<float>(4800, 0.1f));
+    Start(source, clip, 1.0f);
+    source.PlayOneShot(clip, 1.0f);
+    std::vector<std::string> calls;
+    AudioKit::SetCallLogForTests(&calls);
+    AnimationCurveTpl<float> curve;
+    curve.AddKey(Keyframe(0.0f, 1.0f));
+    curve.AddKey(Keyframe(20.0f, 0.0f));
+    ASSERT_TRUE(source.SetCustomCurve(kCustomRolloffCurve, curve));
+    AudioKit::SetCallLogForTests(nullptr);
+    const std::vector<std::string> expected = {"get3DConeOrientation", "set3DConeOrientation", "get3DConeOrientation",
+                                               "set3DConeOrientation"};
+    std::vector<std::string> seen;
+    for (const std::string& call : calls)
+        if (call.find("ConeOrientation") != std::string::npos)
+            seen.push_back(call);
+    EXPECT_EQ(seen, expected) << "one-shot, then the main channel";
+    // Another curve type reads nothing back.
+    calls.clear();
+    AudioKit::SetCallLogForTests(&calls);
+    ASSERT_TRUE(source.SetCustomCurve(kSpreadCurve, curve));
+    AudioKit::SetCallLogForTests(nullptr);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c.find("ConeOrientation") != std::string::npos; }),
+              0);
+    source.Stop(true);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/FSB5/FSB5Codec.h"
 
 #include "Runtime/Audio/FSB5/FSBVorbis.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 #include <algorithm>
 #include <chrono>
@@ -225,6 +226,15 @@ int FSB5Codec::Open(CodecState& file, uint32_t mode, const CreateSoundExInfo* in
     // 3. Modes the bank refuses.
     if ((m_Header.flags & 2) && (mode & (kModeStream | kModeSoftware)))
         return ERR_FORMAT;
+    // Vorbis setups named by id from a built-in table: nothing gives that
+    // table's headers, so such a bank cannot decode and is refused whole,
+    // with the result of an id the table lacks.
+    if (m_Header.codec == kVorbis && m_Header.vorbisLayout != 0)
+    {
+        ErrorString("This sound bank's Vorbis samples name their setup headers from a built-in table (the table "
+                    "layout), which this player does not carry; only banks with inline setup headers play.");
+        return ERR_INTERNAL;
+    }
     if ((mode & kModeMemoryPoint) && (m_Header.flags & 1) && m_Header.codec >= 2 && m_Header.codec <= 5)
         return 44;
     // 4. Shared headers.

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/FSB5/FSB5Codec.h"
 #include "Runtime/Audio/FSB5/FSBVorbis.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,48 @@ TEST(FSB5CodecTest, DamagedBanksGetTheirErrorAndNoReadOutsideTheBytes)
     int last = 0;
     EXPECT_TRUE(far.ReadAll<int16_t>(1, 64, &last).empty());
     EXPECT_EQ(last, ERR_FILE_EOF);
+}
+
+// One mono Vorbis sample at 44100 Hz whose Vorbis chunk names setup 0x5E7
+// and carries one seek entry; no inline header in the inline layout.
+Bytes VorbisBank(uint32_t layout)
+{
+    Bytes chunk;
+    if (layout != 0)
+        chunk.u32(0x5E7).u32(0).u32(0).u32(0);
+    else
+        chunk.u32(0).u32(0x5E7).u32(8).u32(0).u32(0).u32(0);
+    Bytes headers;
+    headers.u64(SampleWord(true, 8, 0, 0, 100));
+    headers.u32(ChunkWord(false, uint32_t(chunk.b.size()), 11)).append(chunk);
+    Bytes data;
+    for (int i = 0; i < 32; ++i)
+        data.u8(0);
+    Bytes bank;
+    bank.text("FSB5", 4).u32(1).u32(1).u32(uint32_t(headers.b.size())).u32(0);
+    bank.u32(uint32_t(data.b.size())).u32(15).u32(layout).u32(0);
+    bank.text("HEADVAL!", 8);
+    for (int i = 0; i < 16; ++i)
+        bank.u8(0);
+    return bank.append(headers).append(data);
+}
+
+TEST(FSB5CodecTest, VorbisBanksOfTheTableLayoutAreRefusedWithAMessageAndInlineOnesOpen)
+{
+    {
+        LogCapture log;
+        Opened table(VorbisBank(1).b);
+        EXPECT_EQ(table.result, ERR_INTERNAL);
+        EXPECT_TRUE(log.Contains("the table layout")) << "no message names the layout";
+    }
+    {
+        // The same sample in the inline layout, without a setup header:
+        // it opens and registers nothing.
+        LogCapture log;
+        Opened inlined(VorbisBank(0).b);
+        EXPECT_EQ(inlined.result, OK);
+        EXPECT_FALSE(log.Contains("the table layout"));
+    }
 }
 
 TEST(FSB5CodecTest, ARateIndexAbove10OpensAndFailsWhenItsFormatIsAsked)

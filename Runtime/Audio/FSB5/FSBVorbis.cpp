@@ -46,8 +46,8 @@ struct DecoderState
     vorbis_block block{};
 };
 
-// The team's table of built-in setups is empty: banks of the table layout
-// only open when another sample registered the id inline.
+// The team's table of built-in setups is empty; the bank reader refuses
+// banks of the table layout before they reach it.
 bool FindTableSetup(uint32_t, std::vector<uint8_t>&)
 {
     return false;

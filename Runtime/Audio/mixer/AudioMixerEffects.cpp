@@ -89,7 +89,7 @@ int ProcessMixerFader(NativeEffectState* state, float* in, float* out, unsigned 
 {
     MixerFaderState& fader = *static_cast<MixerFaderState*>(state->effectData);
     const int c = std::max(inChannels, 0);
-    const float target = fader.targetGain;
+    const float target = fader.targetGain.load(std::memory_order_relaxed);
     if ((fader.flags & MixerFaderState::kApplyGain) && std::fabs(target - 1.0f) >= 0.001f && length > 0)
     {
         float g = fader.currentGain;
@@ -113,7 +113,7 @@ int ProcessMixerFader(NativeEffectState* state, float* in, float* out, unsigned 
     }
     if (fader.flags & MixerFaderState::kSuspendDetection)
     {
-        float level = fader.level;
+        float level = fader.level.load(std::memory_order_relaxed);
         for (unsigned n = 0; n < length; ++n)
         {
             float p = 0.0f;
@@ -121,9 +121,14 @@ int ProcessMixerFader(NativeEffectState* state, float* in, float* out, unsigned 
                 p = std::max(p, std::fabs(out[size_t(n) * c + k]));
             level += (p * p - level) * fader.levelCoefficient + 1e-16f;
         }
-        fader.level = level;
-        if (fader.holdCounter > 0)
-            fader.holdCounter = std::max(0, fader.holdCounter - int32_t(length));
+        fader.level.store(level, std::memory_order_relaxed);
+        // Lowered only from above 0: a -1 or a new hold the main thread
+        // stores meanwhile is kept.
+        int32_t hold = fader.holdCounter.load(std::memory_order_relaxed);
+        while (hold > 0 && !fader.holdCounter.compare_exchange_weak(hold, std::max(0, hold - int32_t(length)),
+                                                                    std::memory_order_relaxed))
+        {
+        }
     }
     return 0;
 }
@@ -137,7 +142,7 @@ int ProcessMixerSend(NativeEffectState* state, float* in, float* out, unsigned l
     float level = effect.currentLevel;
     if (target == nullptr || count == 0)
         return 0;
-    const float step = (effect.targetLevel - effect.currentLevel) / float(count);
+    const float step = (effect.targetLevel.load(std::memory_order_relaxed) - effect.currentLevel) / float(count);
     for (size_t i = 0; i < count; ++i)
     {
         target[i] += in[i] * level;

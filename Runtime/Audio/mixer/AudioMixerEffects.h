@@ -4,10 +4,12 @@
 // that has none), "Send", "Receive" and "Duck Volume". The runtime writes
 // targets on the main thread; the process functions run on the kit's mixer
 // thread and write the current gain and level, the detector level and the
-// hold counter (plain stores: a torn read is the old or the new value).
+// hold counter. What both threads touch is atomic (relaxed: each value
+// stands alone, a reader sees the old or the new one).
 
 #include "Runtime/Audio/NativeEffect.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,15 +23,17 @@ struct MixerFaderState
         kMetering = 2,
         kSuspendDetection = 4,
     };
-    float targetGain;
-    float currentGain;
+    std::atomic<float> targetGain; // main thread
+    float currentGain;             // mixer thread
     float levelCoefficient;
     float releaseCoefficient;
     float peakDecay;
     int32_t holdLength;
-    float level;
+    std::atomic<float> level; // mixer thread, read by the main thread
     uint32_t flags;
-    int32_t holdCounter; // samples; -1 while suspended
+    // Samples; -1 while suspended. The main thread sets it to the rate or
+    // to -1, the mixer thread lowers it towards 0.
+    std::atomic<int32_t> holdCounter;
 };
 
 struct MixerEffectRuntime
@@ -37,8 +41,8 @@ struct MixerEffectRuntime
     AudioKit::DSP* dsp;
     AudioKit::DSPConnection* wetConnection;
     AudioKit::DSPConnection* dryConnection;
-    float targetLevel;  // linear
-    float currentLevel; // linear: a send's ramp state
+    std::atomic<float> targetLevel; // linear; main thread
+    float currentLevel;             // linear: a send's ramp state; mixer thread
     float* sideChainBuffer;
     void* effectState; // the ducking compressor's state, made by its create callback
 };

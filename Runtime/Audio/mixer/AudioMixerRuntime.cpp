@@ -104,15 +104,18 @@ void ApplyMixerValues(const AudioMixerConstant& c, AudioMixerRuntime& r)
         const bool toEmbedded = (embedded.flags & MixerFaderState::kApplyGain) != 0;
         const bool toTrailing = (trailing.flags & MixerFaderState::kApplyGain) != 0;
         if (toEmbedded)
-            embedded.targetGain = gain;
+            embedded.targetGain.store(gain, std::memory_order_relaxed);
         if (toTrailing)
-            trailing.targetGain = gain;
+            trailing.targetGain.store(gain, std::memory_order_relaxed);
         // Once for each fader that takes the gain.
         if (AudioKit::ChannelGroup* group = channelGroups[g])
             for (int n = int(toEmbedded) + int(toTrailing); n > 0; --n)
                 MIXER_KIT(group->setAudibilityFactor(std::min(gain, 1000.0f)));
-        // The kit stand-in has no group pitch: the slot is read and kept.
     }
+    for (uint32_t g = 0; g < groupCount; ++g)
+        if (changed[groups[g].pitchIndex])
+            if (AudioKit::ChannelGroup* group = channelGroups[g])
+                MIXER_KIT(group->setPitch(values[groups[g].pitchIndex]));
     for (uint32_t e = 0; e < c.effectCount; ++e)
     {
         const EffectConstant& effect = c.effects[e];
@@ -122,7 +125,7 @@ void ApplyMixerValues(const AudioMixerConstant& c, AudioMixerRuntime& r)
         if (effect.wetMixLevelIndex != kNoIndex && r.changed[effect.wetMixLevelIndex])
         {
             const float wet = DecibelToGain(v[effect.wetMixLevelIndex]);
-            record.targetLevel = wet;
+            record.targetLevel.store(wet, std::memory_order_relaxed);
             if (record.wetConnection != nullptr)
                 MIXER_KIT(record.wetConnection->setMix(wet));
             if (record.dryConnection != nullptr)
@@ -132,7 +135,7 @@ void ApplyMixerValues(const AudioMixerConstant& c, AudioMixerRuntime& r)
                 if (effect.prevEffectIndex != kNoIndex)
                 {
                     const MixerEffectRuntime& previous = r.effects[effect.prevEffectIndex];
-                    x = previous.dryConnection != nullptr ? previous.targetLevel : 0.0f;
+                    x = previous.dryConnection != nullptr ? previous.targetLevel.load(std::memory_order_relaxed) : 0.0f;
                 }
                 MIXER_KIT(record.dryConnection->setMix(x * (1.0f - wet)));
             }
@@ -390,7 +393,7 @@ AudioMixerRuntime* CreateAudioMixerRuntime(const AudioMixerConstant& c, System& 
             MIXER_KIT(record.dsp->getOutput(0, &after, &record.wetConnection));
             MIXER_KIT(record.dsp->addDryConnection(&record.dryConnection));
         }
-        record.targetLevel = record.dsp != nullptr ? 1.0f : 0.0f;
+        record.targetLevel.store(record.dsp != nullptr ? 1.0f : 0.0f, std::memory_order_relaxed);
     }
     // 11.
     const uint32_t values = r->valueCount;
@@ -485,12 +488,14 @@ void UpdateAudioMixerRuntime(const AudioMixerConstant& c, AudioMixerRuntime& r, 
     {
         bool active = false;
         if (MIXER_KIT(head->getActive(&active)) && active)
-            master.holdCounter = r.outputSampleRate;
+            master.holdCounter.store(r.outputSampleRate, std::memory_order_relaxed);
         MIXER_KIT(head->setActive(true));
     }
-    else if ((master.flags & MixerFaderState::kSuspendDetection) && threshold > master.level && master.holdCounter == 0)
+    else if ((master.flags & MixerFaderState::kSuspendDetection) &&
+             threshold > master.level.load(std::memory_order_relaxed) &&
+             master.holdCounter.load(std::memory_order_relaxed) == 0)
     {
-        master.holdCounter = -1;
+        master.holdCounter.store(-1, std::memory_order_relaxed);
         MIXER_KIT(head->setActive(false));
     }
 }
@@ -595,7 +600,7 @@ void ApplyMixerEffectBypass(const AudioMixerConstant& c, AudioMixerRuntime& r)
         MixerEffectRuntime& record = r.effects[e];
         if (record.dsp == nullptr)
             continue;
-        const float wet = record.targetLevel;
+        const float wet = record.targetLevel.load(std::memory_order_relaxed);
         const bool bypass = (wet == 0.0f || c.groups[effect.groupConstantIndex].bypassEffects || effect.bypass) &&
                             (effect.type >= 0 || (wet == 0.0f && effect.type == kEffectSend));
         bool now = false;
@@ -617,13 +622,13 @@ void SetMixerSuspended(AudioMixerRuntime& r, bool suspended)
         return;
     if (suspended)
     {
-        r.trailingFaderStates[0].holdCounter = -1;
+        r.trailingFaderStates[0].holdCounter.store(-1, std::memory_order_relaxed);
         MIXER_KIT(head->setActive(false));
         return;
     }
     bool active = false;
     if (MIXER_KIT(head->getActive(&active)) && active)
-        r.trailingFaderStates[0].holdCounter = r.outputSampleRate;
+        r.trailingFaderStates[0].holdCounter.store(r.outputSampleRate, std::memory_order_relaxed);
     MIXER_KIT(head->setActive(true));
 }
 

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace audiomixer;
 using namespace AudioKit;
@@ -427,7 +429,7 @@ TEST_F(MixerRuntimeTest, AnUpdateMovesEverySlotAsTheOneSlotInterpolationDoes)
             for (const MixerFaderState* state : {&r.embeddedFaderStates[g], &r.trailingFaderStates[g]})
                 if (state->flags & MixerFaderState::kApplyGain)
                 {
-                    EXPECT_EQ(state->targetGain, DecibelToGain(r.currentValues[2 * g])) << g;
+                    EXPECT_EQ(state->targetGain.load(), DecibelToGain(r.currentValues[2 * g])) << g;
                 }
     }
 }
@@ -482,7 +484,7 @@ TEST_F(MixerRuntimeTest, ASendAtLevel0IsBypassedAndRampsFromItsLastLevel)
     r.effects[1].dsp->getBypass(&bypass);
     EXPECT_FALSE(bypass);
     const float level = DecibelToGain(-6.0206f);
-    EXPECT_FLOAT_EQ(r.effects[1].targetLevel, level);
+    EXPECT_FLOAT_EQ(r.effects[1].targetLevel.load(), level);
     // The send's ramp runs over the block's interleaved samples: left
     // sample n is the (2n)th of the ramp.
     std::vector<float> ramp = Block();
@@ -558,7 +560,8 @@ TEST(MixerEffects, FadersSendsAndReceivesOnSingleBlocks)
     EXPECT_EQ(out, in);
     // A send at a steady level adds level x input and passes its input.
     MixerEffectRuntime record{};
-    record.targetLevel = record.currentLevel = 0.5f;
+    record.targetLevel = 0.5f;
+    record.currentLevel = 0.5f;
     NativeEffectState send{};
     send.effectData = &record;
     send.sideChainBuffer = side.data();
@@ -581,7 +584,87 @@ TEST_F(MixerRuntimeTest, AnIdleMixerWithSuspensionIsSuspendedByItsCreation)
     for (float v : Block())
         ASSERT_NEAR(v, 0.5f, 1e-6f);
     SetMixerSuspended(r, false);
-    EXPECT_EQ(r.trailingFaderStates[0].holdCounter, kRate);
+    EXPECT_EQ(r.trailingFaderStates[0].holdCounter.load(), kRate);
+}
+
+TEST_F(MixerRuntimeTest, TheGroupsPitchSlotIsTheirChannelGroupsPitchAndMovesWithTheSnapshot)
+{
+    TestMixer m = SmallTree();
+    // Music and Drums on pitch slots of their own.
+    m.groups[1].pitch = 5;
+    m.groups[3].pitch = 6;
+    m.snapshots[0].values.insert(m.snapshots[0].values.end(), {2.0f, 0.5f});
+    m.snapshots[1].values.insert(m.snapshots[1].values.end(), {1.5f, 1.0f});
+    AudioMixerRuntime& r = Make(m);
+    struct Case
+    {
+        size_t group;
+        float first, second;
+    };
+    const Case cases[] = {{0, 1.0f, 1.0f}, {1, 2.0f, 1.5f}, {2, 1.0f, 1.0f}, {3, 0.5f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        float pitch = -1.0f;
+        ASSERT_EQ(r.groupChannelGroups[c.group]->getPitch(&pitch), OK);
+        EXPECT_EQ(pitch, c.first) << c.group;
+    }
+    TransitionMixerToSnapshot(r, 1, 0.0f);
+    Update(0.0f);
+    for (const Case& c : cases)
+    {
+        float pitch = -1.0f;
+        r.groupChannelGroups[c.group]->getPitch(&pitch);
+        EXPECT_EQ(pitch, c.second) << c.group;
+    }
+    // Drums below Music: a channel there plays at 1.5 x 1 of its rate, a
+    // 48 kHz sound stepping 1.5 frames a frame.
+    PlayInto(3);
+    Block();
+    Channel* channel = nullptr;
+    ASSERT_EQ(r.groupChannelGroups[3]->getChannel(0, &channel), OK);
+    unsigned before = 0, after = 0;
+    channel->getPosition(&before, TIMEUNIT_PCM);
+    Block();
+    channel->getPosition(&after, TIMEUNIT_PCM);
+    EXPECT_EQ(after - before, unsigned(1.5 * kBlock));
+}
+
+// The ALSA output mixes on a thread of its own: here a thread mixes block
+// after block while the main thread moves the mixer between its snapshots.
+// The targets the mixer's effects read cross between the two threads; run
+// under ThreadSanitizer this finds a plain store among them.
+TEST_F(MixerRuntimeTest, TargetsMoveWhileAnotherThreadMixesAndTheLastOneIsHeard)
+{
+    TestMixer m = SmallTree();
+    AudioMixerRuntime& r = Make(m, true);
+    PlayInto(3);
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixed{0};
+    std::thread mixer(
+        [&]
+        {
+            while (!stop.load())
+            {
+                system->update();
+                mixed.fetch_add(1);
+            }
+        });
+    for (int i = 0; i < 100 || mixed.load() < 10; ++i)
+    {
+        TransitionMixerToSnapshot(r, i % 2, 0.0f);
+        UpdateAudioMixerRuntime(*constant, r, 0.01f, *system, 1e-8f);
+        SetMixerSuspended(r, false);
+    }
+    stop.store(true);
+    mixer.join();
+    // The last transition went to "Quiet": Drums 0 dB under Music -40 dB
+    // under Master -20 dB, on 0.5.
+    TransitionMixerToSnapshot(r, 1, 0.0f);
+    Update(0.0f);
+    Block();
+    const std::vector<float> block = Block();
+    const float expected = 0.5f * DecibelToGain(-20.0f) * DecibelToGain(-40.0f);
+    EXPECT_NEAR(block[100], expected, expected * 1e-4f);
 }
 
 TEST_F(MixerRuntimeTest, WithoutSuspensionAnIdleMixerStaysActive)
@@ -632,8 +715,8 @@ TEST_F(MixerRuntimeTest, TheMasterDetectorMeasuresTheLevelOfTheOutput)
     for (int i = 0; i < 10; ++i)
         Block();
     // Smoothed squared peak of a steady 0.5: on its way to 0.25.
-    EXPECT_GT(r.trailingFaderStates[0].level, 0.05f);
-    EXPECT_LT(r.trailingFaderStates[0].level, 0.25f);
+    EXPECT_GT(r.trailingFaderStates[0].level.load(), 0.05f);
+    EXPECT_LT(r.trailingFaderStates[0].level.load(), 0.25f);
 }
 } // namespace
 

@@ -1,0 +1,215 @@
+// Contacts and reports: found, persists and lost come from comparing the
+// touching pairs of shapes step to step; trigger pairs of shapes come as
+// trigger reports; each contact point learns its shapes, whose materials
+// combine by their modes, in the contact-added callback.
+#include "Compat/PhysicsKit/BulletKitInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PhysicsKit
+{
+namespace BulletDetail
+{
+// Combines two material values by the higher of the two modes.
+float Combine(float a, float b, CombineMode ma, CombineMode mb)
+{
+    switch (std::max(ma, mb))
+    {
+    case kCombineMin:
+        return std::min(a, b);
+    case kCombineMultiply:
+        return a * b;
+    case kCombineMax:
+        return std::max(a, b);
+    default:
+        return 0.5f * (a + b);
+    }
+}
+
+namespace
+{
+// The place among its actor's shapes of the shape a side of a contact
+// touches: the wrapper's shape, or for a mesh's triangle its parent's.
+int SlotOf(const btCollisionObjectWrapper* w)
+{
+    const BActor* actor = static_cast<const BActor*>(w->getCollisionObject()->getUserPointer());
+    if (actor == nullptr)
+        return -1;
+    for (; w != nullptr; w = w->m_parent)
+        if (const BShape* shape = static_cast<const BShape*>(w->getCollisionShape()->getUserPointer()))
+        {
+            const auto found = std::find(actor->shapes.begin(), actor->shapes.end(), shape);
+            return found != actor->shapes.end() ? int(found - actor->shapes.begin()) : -1;
+        }
+    return -1;
+}
+
+const BMaterial* MaterialOf(const btCollisionObjectWrapper* w, int slot)
+{
+    const BActor* actor = static_cast<const BActor*>(w->getCollisionObject()->getUserPointer());
+    if (actor == nullptr || actor->shapes.empty())
+        return nullptr;
+    const BShape* shape = actor->shapes[actor->Slot(slot)];
+    return shape->materials.empty() ? nullptr : static_cast<const BMaterial*>(shape->materials[0]);
+}
+
+btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(object);
+    return body ? body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+}
+} // namespace
+
+thread_local float gBounceThreshold = 0;
+
+// Each point learns which shape of each actor it touches (Bullet's own
+// indices name compound children or triangles), then its materials.
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
+                  int, int)
+{
+    cp.m_index0 = SlotOf(w0);
+    cp.m_index1 = SlotOf(w1);
+    const BMaterial* m0 = MaterialOf(w0, cp.m_index0);
+    const BMaterial* m1 = MaterialOf(w1, cp.m_index1);
+    if (m0 == nullptr || m1 == nullptr)
+        return true;
+    cp.m_combinedFriction = Combine(m0->dynamicFriction, m1->dynamicFriction, m0->frictionCombine, m1->frictionCombine);
+    cp.m_combinedRestitution =
+        Combine(m0->restitution, m1->restitution, m0->restitutionCombine, m1->restitutionCombine);
+    const btVector3 relative = VelocityAt(w0->getCollisionObject(), cp.getPositionWorldOnA()) -
+                               VelocityAt(w1->getCollisionObject(), cp.getPositionWorldOnB());
+    if (std::fabs(float(relative.dot(cp.m_normalWorldOnB))) < gBounceThreshold)
+        cp.m_combinedRestitution = 0;
+    return true;
+}
+
+void BScene::ReportRemoved(const RemovedPair& r, std::vector<TriggerPair>& triggers)
+{
+    SimulationEventCallback* callback = desc.simulationEventCallback;
+    if (callback == nullptr || (r.pairFlags & kPairNotifyTouchLost) == 0)
+        return;
+    if (r.trigger)
+    {
+        TriggerPair t;
+        const int trigger = r.firstIsTrigger ? 0 : 1;
+        t.triggerActor = r.actors[trigger];
+        t.otherActor = r.actors[1 - trigger];
+        t.triggerShape = r.shapes[trigger];
+        t.otherShape = r.shapes[1 - trigger];
+        t.status = kPairNotifyTouchLost;
+        const uint32_t triggerBit = trigger == 0 ? 1u : 2u;
+        t.flags = ((r.shapeMask & triggerBit) ? 1u : 0u) | ((r.shapeMask & ~triggerBit) ? 2u : 0u);
+        triggers.push_back(t);
+        return;
+    }
+    ContactPairHeader header;
+    header.actors[0] = r.actors[0];
+    header.actors[1] = r.actors[1];
+    header.flags = r.removedMask;
+    ContactPair pair;
+    pair.shapes[0] = r.shapes[0];
+    pair.shapes[1] = r.shapes[1];
+    pair.events = kPairNotifyTouchLost;
+    pair.flags = r.shapeMask;
+    callback->onContact(header, &pair, 1);
+}
+
+// Reports go per pair of shapes: found, persists and lost of the solid
+// pairs from the manifolds' points, found and lost of the trigger pairs
+// from their overlap in the step.
+bool BScene::fetchResults(bool)
+{
+    dynamicsMoved = true;
+    std::vector<ConstraintInfo> broken;
+    CollectBrokenJoints(*this, broken);
+    if (!broken.empty() && desc.simulationEventCallback != nullptr)
+        desc.simulationEventCallback->onConstraintBreak(broken.data(), uint32_t(broken.size()));
+    // The touching pairs in key order, each with its last manifold.
+    std::vector<std::pair<ShapePairKey, const GatheredPair*>>& gathered = m_TouchingNow;
+    gathered.clear();
+    for (const std::vector<GatheredPair>& list : m_Gathered)
+        for (const GatheredPair& g : list)
+            gathered.emplace_back(g.touch.key, &g);
+    std::stable_sort(gathered.begin(), gathered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Touch> now;
+    now.reserve(gathered.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < gathered.size(); ++i)
+    {
+        if (i + 1 < gathered.size() && gathered[i + 1].first == gathered[i].first)
+            continue;
+        gathered[kept++] = gathered[i];
+        now.push_back(gathered[i].second->touch);
+    }
+    gathered.resize(kept);
+    SimulationEventCallback* callback = desc.simulationEventCallback;
+    std::vector<TriggerPair> triggers;
+    auto report = [&](const Touch& touch, uint32_t event, const GatheredPair* g)
+    {
+        if ((touch.pairFlags & event) == 0 || callback == nullptr)
+            return;
+        BActor* a0 = const_cast<BActor*>(touch.key.actors[0]);
+        BActor* a1 = const_cast<BActor*>(touch.key.actors[1]);
+        ContactPairHeader header;
+        header.actors[0] = a0;
+        header.actors[1] = a1;
+        header.linearVelocities[0] = K(a0->stepStartVelocity);
+        header.linearVelocities[1] = K(a1->stepStartVelocity);
+        ContactPair pair;
+        pair.shapes[0] = const_cast<BShape*>(touch.key.shapes[0]);
+        pair.shapes[1] = const_cast<BShape*>(touch.key.shapes[1]);
+        pair.events = event;
+        pair.flags = 4;
+        if (g != nullptr && (touch.pairFlags & kPairNotifyContactPoints) != 0)
+        {
+            pair.points = g->points.data();
+            pair.pointCount = uint32_t(g->points.size());
+        }
+        callback->onContact(header, &pair, 1);
+    };
+    auto reportTrigger = [&](const Touch& touch, uint32_t event)
+    {
+        if ((touch.pairFlags & event) == 0 || callback == nullptr)
+            return;
+        const int trigger = touch.triggerFirst ? 0 : 1;
+        TriggerPair t;
+        t.triggerActor = const_cast<BActor*>(touch.key.actors[trigger]);
+        t.otherActor = const_cast<BActor*>(touch.key.actors[1 - trigger]);
+        t.triggerShape = const_cast<BShape*>(touch.key.shapes[trigger]);
+        t.otherShape = const_cast<BShape*>(touch.key.shapes[1 - trigger]);
+        t.status = event;
+        triggers.push_back(t);
+    };
+    for (const RemovedPair& r : removedPairs)
+        ReportRemoved(r, triggers);
+    removedPairs.clear();
+    // Both lists are sorted: one merge walk finds found, persists and lost.
+    size_t before = 0;
+    for (size_t i = 0; i < gathered.size(); ++i)
+    {
+        const ShapePairKey& key = gathered[i].first;
+        while (before < touching.size() && touching[before].key < key)
+            ++before;
+        const bool persists = before < touching.size() && touching[before].key == key;
+        report(now[i], persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound, gathered[i].second);
+    }
+    for (const Touch& touch : touching)
+        if (!std::binary_search(now.begin(), now.end(), touch))
+            report(touch, kPairNotifyTouchLost, nullptr);
+    touching = std::move(now);
+    for (const Touch& touch : m_TriggersNow)
+        if (!std::binary_search(triggerTouching.begin(), triggerTouching.end(), touch))
+            reportTrigger(touch, kPairNotifyTouchFound);
+    for (const Touch& touch : triggerTouching)
+        if (!std::binary_search(m_TriggersNow.begin(), m_TriggersNow.end(), touch))
+            reportTrigger(touch, kPairNotifyTouchLost);
+    triggerTouching.swap(m_TriggersNow);
+    m_TriggersNow.clear();
+    if (callback != nullptr && !triggers.empty())
+        callback->onTrigger(triggers.data(), uint32_t(triggers.size()));
+    m_Gathered.clear();
+    return true;
+}
+} // namespace BulletDetail
+} // namespace PhysicsKit

@@ -1,0 +1,527 @@
+// The scene and its step: the filter shader decides each pair of shapes of
+// each broadphase pair of actors (an overlap filter callback) and its pair
+// flags pick the reports; between Bullet's narrow phase and its solver the
+// contact points of filtered-out and trigger pairs of shapes go, and
+// trigger pairs are tested where the shapes stand. The step runs as a task
+// of the scene's dispatcher, and the reading of the manifolds is split over
+// more tasks (Debian's Bullet is built without its own threading, so its
+// internal loops stay serial).
+#include "Compat/PhysicsKit/BulletKitInternal.h"
+
+#include <algorithm>
+
+namespace PhysicsKit
+{
+namespace BulletDetail
+{
+namespace
+{
+// Runs a body over [0, count) in chunks on the dispatcher's tasks and on
+// the calling thread, which claims chunks too and so never waits on a
+// task that has not started.
+template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int count, int chunk, const Body& body)
+{
+    struct Shared
+    {
+        std::atomic<int> next{0};
+        std::atomic<int> finished{0};
+        std::atomic<int> references{1};
+        int count = 0, chunk = 1, chunks = 0;
+        const Body* body = nullptr;
+        void Work()
+        {
+            for (;;)
+            {
+                const int c = next.fetch_add(1, std::memory_order_relaxed);
+                if (c >= chunks)
+                    return;
+                const int begin = c * chunk;
+                (*body)(begin, std::min(count, begin + chunk));
+                finished.fetch_add(1, std::memory_order_release);
+            }
+        }
+        void Drop()
+        {
+            if (references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete this;
+        }
+    };
+    struct Helper : Task
+    {
+        Shared* shared = nullptr;
+        void run() override { shared->Work(); }
+        const char* getName() const override { return "Report Gathering"; }
+        void release() override
+        {
+            shared->Drop();
+            delete this;
+        }
+    };
+    Shared* shared = new Shared();
+    shared->count = count;
+    shared->chunk = std::max(1, chunk);
+    shared->chunks = (count + shared->chunk - 1) / shared->chunk;
+    shared->body = &body;
+    const int helpers = dispatcher ? std::min<int>(int(dispatcher->getWorkerCount()), shared->chunks - 1) : 0;
+    for (int i = 0; i < helpers; ++i)
+    {
+        Helper* helper = new Helper();
+        helper->shared = shared;
+        shared->references.fetch_add(1, std::memory_order_relaxed);
+        dispatcher->submitTask(*helper);
+    }
+    shared->Work();
+    while (shared->finished.load(std::memory_order_acquire) < shared->chunks)
+    {
+    }
+    // A helper that starts late finds no chunk and never touches the body.
+    shared->body = nullptr;
+    shared->Drop();
+}
+// Bullet's world with a word between its narrow phase and its solver.
+class BWorld : public btDiscreteDynamicsWorld
+{
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void calculateSimulationIslands() override
+    {
+        static_cast<BScene*>(getWorldUserInfo())->SortOutContacts();
+        btDiscreteDynamicsWorld::calculateSimulationIslands();
+    }
+};
+} // namespace
+
+BScene::BScene(const SceneDesc& d) : desc(d)
+{
+    dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
+    world = std::make_unique<BWorld>(dispatcher.get(), &broadphase, &solver, &configuration);
+    world->setGravity(B(d.gravity));
+    world->getPairCache()->setOverlapFilterCallback(this);
+    world->setInternalTickCallback(&BeforeSolving, this, true);
+}
+
+BScene::~BScene()
+{
+    DropJointsOfScene(this);
+    for (BActor* a : actors)
+        RemoveObject(*a);
+}
+
+void BScene::DecidePairs(const ActorPair& key, PairState& state) const
+{
+    const BActor* a[2] = {key.first, key.second};
+    for (int k = 0; k < 2; ++k)
+    {
+        state.versions[k] = a[k]->shapesVersion;
+        state.counts[k] = a[k]->shapes.size();
+    }
+    state.shapes.assign(state.counts[0] * state.counts[1], ShapePairState());
+    state.anyAllowed = state.anyTrigger = false;
+    constexpr uint32_t kTakesPart = kShapeSimulation | kShapeTrigger;
+    for (size_t i = 0; i < state.counts[0]; ++i)
+        for (size_t j = 0; j < state.counts[1]; ++j)
+        {
+            const BShape& s0 = *a[0]->shapes[i];
+            const BShape& s1 = *a[1]->shapes[j];
+            // A shape that neither simulates nor triggers only answers queries.
+            if ((s0.flags & kTakesPart) == 0 || (s1.flags & kTakesPart) == 0)
+                continue;
+            uint32_t flags = kPairSolveContact | kPairDetectDiscreteContact;
+            if (desc.filterShader != nullptr &&
+                (desc.filterShader(a[0]->Attributes(s0), s0.simulationFilter, a[1]->Attributes(s1), s1.simulationFilter,
+                                   flags, nullptr, 0) &
+                 (kFilterSuppress | kFilterKill)) != 0)
+                continue;
+            ShapePairState& pair = state.shapes[i * state.counts[1] + j];
+            pair.suppressed = false;
+            pair.pairFlags = flags;
+            pair.triggerFirst = (s0.flags & kShapeTrigger) != 0;
+            pair.trigger = pair.triggerFirst || (s1.flags & kShapeTrigger) != 0;
+            state.anyAllowed = true;
+            state.anyTrigger = state.anyTrigger || pair.trigger;
+        }
+    state.plain = state.counts[0] == 1 && state.counts[1] == 1 && state.anyAllowed && !state.anyTrigger;
+    if (state.anyTrigger && !state.listed)
+    {
+        triggerPairs.push_back(key);
+        state.listed = true;
+    }
+}
+
+PairState& BScene::FreshState(const ActorPair& key, PairState& state) const
+{
+    if (state.versions[0] != key.first->shapesVersion || state.versions[1] != key.second->shapesVersion)
+        DecidePairs(key, state);
+    return state;
+}
+
+// A pair of actors goes through when any pair of their shapes does; the
+// contact points of the others are sorted out in the step.
+bool BScene::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
+{
+    const btCollisionObject* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    const btCollisionObject* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    const BActor* a0 = static_cast<const BActor*>(o0->getUserPointer());
+    const BActor* a1 = static_cast<const BActor*>(o1->getUserPointer());
+    // An actor without shapes never touches anything: no pair state.
+    if (a0 == nullptr || a1 == nullptr || a0->shapes.empty() || a1->shapes.empty())
+        return false;
+    if (a0->type == kActorStatic && a1->type == kActorStatic)
+        return false;
+    const ActorPair key = Key(a0, a1);
+    const auto known = pairStates.find(key);
+    PairState decided;
+    if (known != pairStates.end())
+        decided.listed = known->second.listed;
+    DecidePairs(key, decided);
+    if (!decided.anyAllowed)
+    {
+        if (known != pairStates.end())
+            known->second = std::move(decided);
+        return false;
+    }
+    const auto [entry, added] = pairStates.try_emplace(key);
+    if (added)
+    {
+        partners[a0].push_back(a1);
+        partners[a1].push_back(a0);
+    }
+    entry->second = std::move(decided);
+    return true;
+}
+
+void BScene::SortOutContacts()
+{
+    const int count = dispatcher->getNumManifolds();
+    btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
+    for (int m = 0; m < count; ++m)
+    {
+        btPersistentManifold* manifold = manifolds[m];
+        const BActor* a0 = static_cast<const BActor*>(manifold->getBody0()->getUserPointer());
+        const BActor* a1 = static_cast<const BActor*>(manifold->getBody1()->getUserPointer());
+        if (a0 == nullptr || a1 == nullptr || manifold->getNumContacts() == 0)
+            continue;
+        const ActorPair key = Key(a0, a1);
+        const auto found = pairStates.find(key);
+        if (found == pairStates.end())
+            continue;
+        const PairState& state = FreshState(key, found->second);
+        if (state.plain)
+            continue;
+        const bool inKeyOrder = key.first == a0;
+        for (int p = manifold->getNumContacts() - 1; p >= 0; --p)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            size_t i0 = a0->Slot(point.m_index0), i1 = a1->Slot(point.m_index1);
+            if (!inKeyOrder)
+                std::swap(i0, i1);
+            const ShapePairState& pair = state.At(i0, i1);
+            if (pair.suppressed || pair.trigger)
+                manifold->removeContactPoint(p);
+        }
+    }
+    // Trigger pairs by their shapes' overlap where the step starts, as the
+    // contacts are found.
+    m_TriggersNow.clear();
+    for (size_t k = 0; k < triggerPairs.size();)
+    {
+        const ActorPair key = triggerPairs[k];
+        const auto found = pairStates.find(key);
+        if (found == pairStates.end() || !FreshState(key, found->second).anyTrigger)
+        {
+            if (found != pairStates.end())
+                found->second.listed = false;
+            triggerPairs[k] = triggerPairs.back();
+            triggerPairs.pop_back();
+            continue;
+        }
+        ++k;
+        btBroadphaseProxy* p0 = key.first->object->getBroadphaseHandle();
+        btBroadphaseProxy* p1 = key.second->object->getBroadphaseHandle();
+        if (p0 == nullptr || p1 == nullptr || world->getPairCache()->findPair(p0, p1) == nullptr)
+            continue;
+        const PairState& state = found->second;
+        for (size_t i = 0; i < state.counts[0]; ++i)
+            for (size_t j = 0; j < state.counts[1]; ++j)
+            {
+                const ShapePairState& pair = state.At(i, j);
+                if (pair.suppressed || !pair.trigger)
+                    continue;
+                const BShape& s0 = *key.first->shapes[i];
+                const BShape& s1 = *key.second->shapes[j];
+                if (!s0.shape || !s1.shape ||
+                    !ShapesOverlap(*world, *s0.shape, ShapeWorldTransform(*key.first, s0), s1,
+                                   ShapeWorldTransform(*key.second, s1)))
+                    continue;
+                Touch t;
+                t.key.actors[0] = key.first;
+                t.key.actors[1] = key.second;
+                t.key.shapes[0] = &s0;
+                t.key.shapes[1] = &s1;
+                t.pairFlags = pair.pairFlags;
+                t.triggerFirst = pair.triggerFirst;
+                m_TriggersNow.push_back(t);
+            }
+    }
+    std::sort(m_TriggersNow.begin(), m_TriggersNow.end());
+}
+
+void BScene::addActor(Actor& a)
+{
+    BActor& actor = static_cast<BActor&>(a);
+    actor.scene = this;
+    actor.sequence = ++lastSequence;
+    actors.push_back(&actor);
+    actor.MarkBoundsStale();
+    if (actor.body)
+    {
+        world->addRigidBody(actor.body.get());
+        actor.body->setGravity((actor.actorFlags & kActorDisableGravity) ? btVector3(0, 0, 0) : B(desc.gravity));
+    }
+    else
+        world->addCollisionObject(actor.object);
+}
+
+void BScene::removeActor(Actor& a)
+{
+    BActor& actor = static_cast<BActor&>(a);
+    DropJointsOfActor(&actor);
+    RemoveObject(actor);
+    actors.erase(std::remove(actors.begin(), actors.end(), &actor), actors.end());
+    actor.scene = nullptr;
+}
+
+void BScene::RemoveObject(BActor& actor)
+{
+    ForgetPairsOf(&actor, true);
+    for (BShape* shape : actor.shapes)
+        actor.DropQueryLeaf(*shape);
+    if (actor.boundsStale)
+    {
+        // The last queued actor takes its place: a scene's teardown
+        // removes every actor.
+        BActor* last = staleActors.back();
+        staleActors[actor.staleIndex] = last;
+        last->staleIndex = actor.staleIndex;
+        staleActors.pop_back();
+        actor.boundsStale = false;
+    }
+    if (actor.body)
+        world->removeRigidBody(actor.body.get());
+    else
+        world->removeCollisionObject(actor.object);
+}
+
+void BScene::TakeTouches(std::vector<Touch>& list, const ActorPair& key, const BShape* shape, bool trigger,
+                         uint32_t removedMask, bool owed)
+{
+    ShapePairKey probe;
+    probe.actors[0] = key.first;
+    probe.actors[1] = key.second;
+    const auto range = std::equal_range(list.begin(), list.end(), Touch{probe, 0, false},
+                                        [](const Touch& a, const Touch& b) { return ByActors()(a.key, b.key); });
+    auto kept = range.first;
+    for (auto t = range.first; t != range.second; ++t)
+    {
+        const uint32_t shapeMask = shape == nullptr
+                                       ? removedMask
+                                       : (t->key.shapes[0] == shape ? 1u : 0u) | (t->key.shapes[1] == shape ? 2u : 0u);
+        if (shapeMask == 0)
+        {
+            *kept++ = *t;
+            continue;
+        }
+        if (!owed)
+            continue;
+        RemovedPair r;
+        for (int i = 0; i < 2; ++i)
+        {
+            r.actors[i] = const_cast<BActor*>(t->key.actors[i]);
+            r.shapes[i] = const_cast<BShape*>(t->key.shapes[i]);
+        }
+        r.trigger = trigger;
+        r.firstIsTrigger = t->triggerFirst;
+        r.pairFlags = t->pairFlags;
+        r.removedMask = shape == nullptr ? removedMask : 0;
+        r.shapeMask = shapeMask;
+        removedPairs.push_back(r);
+    }
+    list.erase(kept, range.second);
+}
+
+void BScene::ForgetPairsOf(const BActor* actor, bool removed)
+{
+    const auto found = partners.find(actor);
+    if (found == partners.end())
+        return;
+    const std::vector<const BActor*> others = std::move(found->second);
+    partners.erase(found);
+    for (const BActor* other : others)
+    {
+        const ActorPair key = Key(actor, other);
+        const uint32_t mask = (key.first == actor ? 1u : 0u) | (key.second == actor ? 2u : 0u);
+        TakeTouches(touching, key, nullptr, false, mask, removed);
+        TakeTouches(triggerTouching, key, nullptr, true, mask, removed);
+        pairStates.erase(key);
+        const auto theirs = partners.find(other);
+        if (theirs == partners.end())
+            continue;
+        std::vector<const BActor*>& list = theirs->second;
+        list.erase(std::remove(list.begin(), list.end(), actor), list.end());
+        if (list.empty())
+            partners.erase(theirs);
+    }
+}
+
+void BScene::ForgetPairsOfShape(const BActor* actor, const BShape* shape)
+{
+    const auto found = partners.find(actor);
+    if (found == partners.end())
+        return;
+    for (const BActor* other : found->second)
+    {
+        const ActorPair key = Key(actor, other);
+        TakeTouches(touching, key, shape, false, 0, true);
+        TakeTouches(triggerTouching, key, shape, true, 0, true);
+    }
+}
+
+uint32_t BScene::getActors(uint32_t types, Actor** out, uint32_t capacity, uint32_t start) const
+{
+    uint32_t seen = 0, n = 0;
+    for (BActor* a : actors)
+    {
+        if ((types & (a->type == kActorStatic ? kListStatic : kListDynamic)) == 0)
+            continue;
+        if (seen++ >= start && n < capacity)
+            out[n++] = a;
+    }
+    return n;
+}
+
+void BScene::setGravity(const Vec3& g)
+{
+    desc.gravity = g;
+    world->setGravity(B(g));
+    // Sleeping bodies keep their own gravity in Bullet: give it to all.
+    for (BActor* a : actors)
+        if (a->body && (a->actorFlags & kActorDisableGravity) == 0)
+            a->body->setGravity(B(g));
+}
+
+void BScene::resetFiltering(Actor& a)
+{
+    BActor& actor = static_cast<BActor&>(a);
+    if (btBroadphaseProxy* proxy = actor.object->getBroadphaseHandle())
+        world->getPairCache()->removeOverlappingPairsContainingProxy(proxy, dispatcher.get());
+    ForgetPairsOf(&actor, false);
+}
+
+void BScene::simulate(float elapsed, CountedTask* completion)
+{
+    dynamicsMoved = true;
+    m_Elapsed = elapsed;
+    m_Completion = completion;
+    SyncJoints(*this);
+    if (completion != nullptr)
+        completion->addReference();
+    m_StepTask.scene = this;
+    if (desc.cpuDispatcher != nullptr)
+    {
+        desc.cpuDispatcher->submitTask(m_StepTask);
+        return;
+    }
+    RunStep();
+    FinishStep();
+}
+
+void BScene::RunStep()
+{
+    gContactAddedCallback = &ContactAdded;
+    gBounceThreshold = desc.bounceThresholdVelocity;
+    if (m_Elapsed > 0)
+    {
+        world->stepSimulation(m_Elapsed, 0, m_Elapsed);
+        for (BActor* a : actors)
+            a->ClampAngularVelocity();
+    }
+    else
+    {
+        KeepStepStartVelocities();
+        m_TriggersNow = triggerTouching;
+    }
+    // Reads of the manifolds, in parallel; each slot is its own. The pair
+    // states are only read here.
+    const int count = dispatcher->getNumManifolds();
+    m_Gathered.assign(size_t(count), std::vector<GatheredPair>());
+    btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
+    ParallelFor(desc.cpuDispatcher, count, 16,
+                [&](int begin, int end)
+                {
+                    for (int i = begin; i < end; ++i)
+                    {
+                        const btPersistentManifold* m = manifolds[i];
+                        std::vector<GatheredPair>& gathered = m_Gathered[size_t(i)];
+                        const BActor* a0 = static_cast<const BActor*>(m->getBody0()->getUserPointer());
+                        const BActor* a1 = static_cast<const BActor*>(m->getBody1()->getUserPointer());
+                        if (a0 == nullptr || a1 == nullptr || a0->shapes.empty() || a1->shapes.empty())
+                            continue;
+                        const ActorPair key = Key(a0, a1);
+                        const auto found = pairStates.find(key);
+                        const PairState* state = found != pairStates.end() ? &found->second : nullptr;
+                        // Bullet's normal points from body 1 to body 0; reports name
+                        // the pair's actors in key order, the normal from the first
+                        // towards the second.
+                        const bool inKeyOrder = key.first == a0;
+                        const btScalar towardsSecond = inKeyOrder ? -1 : 1;
+                        for (int p = 0; p < m->getNumContacts(); ++p)
+                        {
+                            const btManifoldPoint& point = m->getContactPoint(p);
+                            if (point.getDistance() > 0)
+                                continue;
+                            size_t i0 = a0->Slot(point.m_index0), i1 = a1->Slot(point.m_index1);
+                            if (!inKeyOrder)
+                                std::swap(i0, i1);
+                            Touch touch;
+                            touch.key.actors[0] = key.first;
+                            touch.key.actors[1] = key.second;
+                            touch.key.shapes[0] = key.first->shapes[std::min(i0, key.first->shapes.size() - 1)];
+                            touch.key.shapes[1] = key.second->shapes[std::min(i1, key.second->shapes.size() - 1)];
+                            if (state != nullptr)
+                            {
+                                const ShapePairState& pair = state->At(i0, i1);
+                                if (pair.suppressed || pair.trigger)
+                                    continue;
+                                touch.pairFlags = pair.pairFlags;
+                            }
+                            else
+                                touch.pairFlags = kPairNotifyTouchFound | kPairNotifyTouchLost;
+                            GatheredPair* g = nullptr;
+                            for (GatheredPair& known : gathered)
+                                if (known.touch.key == touch.key)
+                                    g = &known;
+                            if (g == nullptr)
+                            {
+                                g = &gathered.emplace_back();
+                                g->touch = touch;
+                            }
+                            ContactPoint c;
+                            c.position = K(point.getPositionWorldOnB());
+                            c.normal = K(point.m_normalWorldOnB * towardsSecond);
+                            c.separation = float(point.getDistance());
+                            c.impulse = float(point.getAppliedImpulse());
+                            g->points.push_back(c);
+                        }
+                    }
+                });
+}
+
+void BScene::FinishStep()
+{
+    // Nothing of the scene may be touched once the reference is gone.
+    CountedTask* completion = m_Completion;
+    if (completion != nullptr)
+        completion->removeReference();
+}
+} // namespace BulletDetail
+} // namespace PhysicsKit
