@@ -539,6 +539,16 @@ void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const Geometry
         return;
     if (IsGeometryJobFenceOpen(fence))
         PutGeometryJobFence(fence);
+    // The buffer places one open chunk at a time (the next one starts where
+    // the last release ended), so a dynamic fence still open settles first:
+    // its jobs finish and its own chunk is released with its own counts.
+    for (size_t i = m_OpenGeometryJobFences.size(); i-- > 0;)
+    {
+        const uint32_t open = m_OpenGeometryJobFences[i];
+        const uint32_t index = open & kGeometryJobFenceIndexMask;
+        if (index < m_GeometryJobs.size() && m_GeometryJobs[index].dynamic)
+            PutGeometryJobFence(open);
+    }
     GeometryJobEntry& entry = GeometryJobEntryFor(fence);
     entry = GeometryJobEntry();
 
@@ -594,7 +604,7 @@ void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const Geometry
         return;
     }
 
-    m_GeometryJobChunk = handle;
+    entry.dynamicChunk = handle;
     entry.dynamic = true;
     entry.dynamicVertexCount = uint32_t(vertexCount);
     entry.dynamicIndexCount = uint32_t(indexCount);
@@ -654,9 +664,8 @@ void GfxDevice::SettleGeometryJobEntry(uint32_t index)
     if (entry.dynamic)
     {
         DynamicGeometryBuffer* buffer = m_DynamicGeometryBuffer;
-        if (buffer != nullptr && buffer->IsChunkValid(m_GeometryJobChunk))
-            buffer->ReleaseChunk(m_GeometryJobChunk, entry.dynamicVertexCount, entry.dynamicIndexCount);
-        m_GeometryJobChunk = DynamicGeometryChunkHandle();
+        if (buffer != nullptr && buffer->IsChunkValid(entry.dynamicChunk))
+            buffer->ReleaseChunk(entry.dynamicChunk, entry.dynamicVertexCount, entry.dynamicIndexCount);
     }
     else
     {

@@ -457,6 +457,8 @@ protected:
         uint32_t dynamicVertexCount = 0;
         uint32_t dynamicIndexCount = 0;
         bool dynamic = false;
+        // The dynamic chunk this fence's jobs fill, released when it settles.
+        DynamicGeometryChunkHandle dynamicChunk;
         // The job arguments of a dynamic group, freed once it is done.
         void* jobBatch = nullptr;
     };
@@ -509,8 +511,6 @@ protected:
     std::vector<GeometryJobEntry> m_GeometryJobs;
     // Fences scheduled and not yet put, sorted.
     std::vector<uint32_t> m_OpenGeometryJobFences;
-    // The chunk of the dynamic geometry jobs being filled.
-    DynamicGeometryChunkHandle m_GeometryJobChunk;
     DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;
     GfxBufferListNode* m_BufferLists[kGfxBufferKindCount] = {nullptr, nullptr};
     struct ImmediateModeBufferDeleter

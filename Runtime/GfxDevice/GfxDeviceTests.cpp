@@ -949,6 +949,84 @@ TEST(GfxDeviceGeometryJobs, DynamicJobsShareOneChunkAlignedToEachStride)
     }
 }
 
+// Two users (say a line strip and a billboard batch) each hold a dynamic
+// fence open at once: every fence's chunk is released with its own counts and
+// draws its own vertices, whichever is put first.
+TEST(GfxDeviceGeometryJobs, TwoOpenDynamicFencesEachKeepTheirOwnChunk)
+{
+    struct Case
+    {
+        const char* name;
+        bool withJobQueue;
+        bool firstPutFirst;
+    };
+    const Case cases[] = {
+        {"at once, put in order", false, true},
+        {"at once, put in reverse", false, false},
+        {"on the job system, put in order", true, true},
+        {"on the job system, put in reverse", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.withJobQueue)
+            CreateJobQueue();
+        {
+            RecordingGfxDevice device;
+            device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+            struct User
+            {
+                uint32_t fence;
+                uint32_t stride;
+                uint32_t vertices;
+                uint32_t indices;
+                CountingJobData job;
+                DynamicGeometryChunkHandle chunk;
+            };
+            User users[2] = {{5, 12, 4, 6, {}, {}}, {6, 16, 3, 4, {}, {}}};
+            for (int u = 0; u < 2; ++u)
+            {
+                User& user = users[u];
+                user.job.fill = uint8_t(0x11 * (u + 1));
+                GeometryJobInstruction instruction;
+                instruction.jobData = &user.job.writes;
+                instruction.vertexStride = user.stride;
+                instruction.vertexSize = size_t(user.stride) * user.vertices;
+                instruction.indexSize = size_t(user.indices) * 2;
+                device.ScheduleDynamicGeometryJobs(FillGeometryJob, &instruction, 1, user.fence, &user.chunk);
+                ASSERT_NE(user.chunk.vertexData, nullptr);
+            }
+            EXPECT_NE(users[0].chunk.chunkId, users[1].chunk.chunkId);
+            device.PutGeometryJobFence(users[c.firstPutFirst ? 0 : 1].fence);
+            device.PutGeometryJobFence(users[c.firstPutFirst ? 1 : 0].fence);
+            EXPECT_FALSE(device.IsGeometryJobFenceOpen(users[0].fence));
+            EXPECT_FALSE(device.IsGeometryJobFenceOpen(users[1].fence));
+
+            DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
+            ChannelAssigns channels;
+            for (User& user : users)
+            {
+                EXPECT_EQ(user.job.runs, 1);
+                const DynamicGeometryChunkInfo* info = buffer->GetChunkInfo(user.chunk);
+                ASSERT_NE(info, nullptr);
+                EXPECT_EQ(info->stride, user.stride);
+                EXPECT_EQ(info->vertexCount, user.vertices);
+                EXPECT_EQ(info->indexCount, user.indices);
+                device.ClearCalls();
+                buffer->DrawChunk(user.chunk, channels, 1, nullptr);
+                ASSERT_EQ(device.GetDraws().size(), 1u);
+                const RecordedGfxDraw& draw = device.GetDraws().back();
+                ASSERT_EQ(draw.vertices.size(), 1u);
+                EXPECT_EQ(draw.vertices[0], std::vector<uint8_t>(size_t(user.stride) * user.vertices, user.job.fill))
+                    << "the other user's jobs wrote nothing into this chunk";
+            }
+            device.EndGeometryJobFrame();
+        }
+        if (c.withJobQueue)
+            DestroyJobQueue();
+    }
+}
+
 TEST(GfxDeviceGeometryJobs, AFailedDynamicChunkRunsNoJob)
 {
     RecordingGfxDevice device;

@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/Projector.h"
 
+#include "Runtime/Lighting/HaloManager.h"
+
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeBatcher.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
@@ -228,6 +231,31 @@ TEST(ProjectorConsistency, KeepsThePlanesApartAndTheSizesAwayFromZero)
         EXPECT_FLOAT_EQ(p.GetAspectRatio(), c.expectedAspect);
         EXPECT_FLOAT_EQ(p.GetOrthographicSize(), c.expectedSize);
     }
+}
+
+// No render loop flattens the custom render objects (they draw themselves
+// at their queue); a caller that does gets one node per object that carries
+// the object and its argument and nothing a renderer's draw would use.
+TEST_F(ProjectorTest, CustomRenderObjectsAppendANodeHoldingThemselves)
+{
+    Projector& projector = MakeProjector(nullptr);
+    RenderObject* objects[2] = {&projector, &GetHaloManager()};
+    RenderNodeQueue queue;
+    queue.GetNode(queue.AddNode()).groupIndex = 99;
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i == 0 ? "projector" : "halos");
+        objects[i]->AddToRenderNodeQueue(queue, 7 + i);
+        ASSERT_EQ(queue.GetNodeCount(), size_t(2 + i));
+        const RenderNode& node = queue.GetNode(uint32_t(1 + i));
+        EXPECT_EQ(node.groupIndex, 7 + i);
+        EXPECT_EQ(node.isCustomObject, 1);
+        EXPECT_EQ(reinterpret_cast<RenderObject*>(node.renderer), objects[i]);
+        EXPECT_EQ(node.materialCount, 0);
+        EXPECT_EQ(node.drawCallback, nullptr);
+        EXPECT_EQ(node.customProperties, nullptr);
+    }
+    EXPECT_EQ(queue.GetNode(0).groupIndex, 99) << "the node before is left alone";
 }
 
 TEST_F(ProjectorTest, TheQueueFollowsTheMaterialAndTheOpaqueQueueMovesPastTheOpaques)

@@ -44,6 +44,7 @@ QUELT_REGISTER_CORE_CLASS(SkinnedMeshRenderer, &SkinnedMeshRenderer::InitializeC
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(SkinnedMeshRenderer)
 
 CalculateAnimatorSkinMatricesFunc gCalculateAnimatorSkinMatricesFunc = nullptr;
+ClothWorldBoundsFunc gClothWorldBoundsFunc = nullptr;
 
 namespace
 {
@@ -354,9 +355,17 @@ void SkinnedMeshRenderer::BecameInvisible()
     UpdateVisibleSkinnedMeshQueue(IsActive());
 }
 
+void SkinnedMeshRenderer::SetCloth(Object* cloth)
+{
+    m_Cloth = cloth;
+    UpdateVisibleSkinnedMeshQueue(GetGameObjectPtr() != nullptr && IsActive());
+}
+
 void SkinnedMeshRenderer::UpdateVisibleSkinnedMeshQueue(bool active)
 {
-    const bool belongs = m_Visible && GetEnabled() && active;
+    // Cloth is simulated from its skinned pose whether or not a camera sees
+    // it (in batch mode none does), so such a renderer stays queued.
+    const bool belongs = (m_Visible || m_Cloth != nullptr) && GetEnabled() && active;
     if (belongs == m_VisibleQueueNode.IsInList())
         return;
     if (belongs)
@@ -690,7 +699,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
     info->inStride = info->outStride = int(stride);
     info->inVertices = vertexData.GetDataPtr() + vertexData.GetStream(0).offset;
 
-    if ((flags & kSkinPrepareNoBufferResize) == 0)
+    // Without a device (tools, physics alone) cloth still gets its CPU copy.
+    if ((flags & kSkinPrepareNoBufferResize) == 0 && IsGfxDeviceCreated())
     {
         GfxDevice& device = GetGfxDevice();
         if (m_SkinnedVertexBuffer == nullptr)
@@ -810,9 +820,9 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(int type, dynamic_array<Skinned
         dispatcher->KickJobs();
     if (!records.empty())
     {
-        GfxDevice& device = GetGfxDevice();
         if (type == 1)
         {
+            GfxDevice& device = GetGfxDevice();
             dynamic_array<GeometryJobInstruction> instructions(kMemTempAlloc);
             instructions.resize_initialized(records.size(), GeometryJobInstruction());
             int written = 0;
@@ -853,6 +863,38 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(int type, dynamic_array<Skinned
     {
         outList->resize_uninitialized(renderers.size());
         std::copy(renderers.begin(), renderers.end(), outList->begin());
+    }
+}
+
+void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& list)
+{
+    GfxDevice* device = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+    for (SkinnedMeshRenderer* renderer : list)
+    {
+        if (renderer == nullptr || renderer->m_SkinnedVertices.empty())
+            continue;
+        renderer->CompletePendingGeometryJob();
+        GfxBuffer* buffer = renderer->m_SkinnedVertexBuffer;
+        if (device != nullptr && buffer != nullptr)
+        {
+            // Never more than the buffer holds: a mesh that changed since the
+            // buffer was sized is resized by its next preparation.
+            const size_t bytes = std::min(renderer->m_SkinnedVertices.size(), buffer->GetBufferSize());
+            if (void* mapped = device->BeginBufferWrite(buffer, 0, 0))
+            {
+                std::memcpy(mapped, renderer->m_SkinnedVertices.data(), bytes);
+                device->EndBufferWrite(buffer, bytes);
+            }
+        }
+        AABB world;
+        if (renderer->m_Cloth == nullptr || gClothWorldBoundsFunc == nullptr ||
+            !gClothWorldBoundsFunc(*renderer->m_Cloth, world))
+            continue;
+        Transform* root = renderer->GetActualRootBone();
+        const Matrix4x4f toLocal = root != nullptr ? root->GetWorldToLocalMatrix() : Matrix4x4f::identity;
+        TransformAABB(world, toLocal, renderer->m_AABB);
+        renderer->m_DirtyAABB = false;
+        renderer->BoundsChanged();
     }
 }
 

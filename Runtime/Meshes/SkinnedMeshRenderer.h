@@ -58,6 +58,11 @@ typedef void (*CalculateAnimatorSkinMatricesFunc)(void* task);
 // Set by the animator module; null without it.
 extern CalculateAnimatorSkinMatricesFunc gCalculateAnimatorSkinMatricesFunc;
 
+// A cloth component's world bounds after its last read-back; false when the
+// object is no cloth. Set by the physics module; null without it.
+typedef bool (*ClothWorldBoundsFunc)(const Object& cloth, AABB& out);
+extern ClothWorldBoundsFunc gClothWorldBoundsFunc;
+
 // The animation binding of blend-shape weights (class 137, binding type 20):
 // attribute "blendShape." + channel name, bound to the channel index of the
 // renderer's mesh. Made at class set-up when the animation module exists.
@@ -141,7 +146,9 @@ public:
     const dynamic_array<float>& GetBlendShapeWeights() const { return m_BlendShapeWeights; }
 
     // ---- Cloth and animator ----
-    void SetCloth(Object* cloth) { m_Cloth = cloth; }
+    // A renderer with cloth is skinned for it every frame while enabled and
+    // active, seen by a camera or not.
+    void SetCloth(Object* cloth);
     Object* GetCloth() const { return m_Cloth; }
     Object* GetAnimator();
     const dynamic_array<uint16_t>& GetOptBones();
@@ -176,6 +183,9 @@ public:
     // Type 1: renderers without cloth, skinned into their device buffers;
     // type 0: renderers with cloth, deformed into their CPU copies.
     static void UpdateAllSkinnedMeshes(int type, dynamic_array<SkinnedMeshRenderer*>* outList);
+    // After the cloth step: each listed renderer's cloth-written vertices go
+    // to its device buffer, and its bounds follow the cloth's.
+    static void UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& list);
     void BakeMesh(Mesh& target);
     void UpdateClothData();
 

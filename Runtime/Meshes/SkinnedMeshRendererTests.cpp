@@ -488,3 +488,96 @@ TEST_F(SkinnedMeshRendererTest, ARendererThatBecomesVisibleSkinsBeforeItsFirstDr
         EXPECT_NE(node.GetData(), &renderer);
     renderer.EndCurrentSkinningInstance();
 }
+
+namespace
+{
+// Stands in for the physics module: the "simulation" drops every skinned
+// vertex by one unit where the cloth read-back would write it, and the
+// cloth's world bounds are a fixed box.
+class FallingClothPhysics : public IPhysics
+{
+public:
+    void SetClothSkinningData(Object& cloth, const void* positions, const void*, const void*, int stride, bool) override
+    {
+        if (&cloth != clothObject || positions == nullptr)
+            return;
+        ++calls;
+        uint8_t* out = static_cast<uint8_t*>(const_cast<void*>(positions));
+        for (uint32_t v = 0; v < vertexCount; ++v)
+        {
+            float y;
+            std::memcpy(&y, out + size_t(v) * size_t(stride) + 4, sizeof(y));
+            y -= 1.0f;
+            std::memcpy(out + size_t(v) * size_t(stride) + 4, &y, sizeof(y));
+        }
+    }
+    Object* clothObject = nullptr;
+    uint32_t vertexCount = 0;
+    int calls = 0;
+};
+FallingClothPhysics* gFallingCloth = nullptr;
+
+bool FallingClothBounds(const Object& cloth, AABB& out)
+{
+    if (gFallingCloth == nullptr || &cloth != gFallingCloth->clothObject)
+        return false;
+    out = AABB(Vector3f(5, 0, 0), Vector3f(1, 2, 3));
+    return true;
+}
+} // namespace
+
+// A renderer with cloth is skinned for it even when no camera sees it (batch
+// mode), and what the cloth wrote reaches its device buffer with the cloth's
+// bounds; without cloth it leaves the cloth pass.
+TEST_F(SkinnedMeshRendererTest, ClothVerticesReachTheDeviceAndTheBoundsFollowTheCloth)
+{
+    for (bool withJobs : {false, true})
+    {
+        SCOPED_TRACE(withJobs ? "on the job system" : "at once");
+        if (withJobs)
+            CreateJobQueueWithWorkers(2);
+        SkinnedMeshRenderer& renderer = MakeArm(30);
+        FallingClothPhysics physics;
+        physics.clothObject = m_Bone0; // any object stands for the cloth
+        physics.vertexCount = renderer.GetCachedMesh()->GetVertexCount();
+        IPhysics* previousPhysics = GetIPhysics();
+        SetIPhysics(&physics);
+        gFallingCloth = &physics;
+        gClothWorldBoundsFunc = &FallingClothBounds;
+
+        renderer.SetCloth(m_Bone0);
+        EXPECT_FALSE(renderer.IsVisibleForSkinning());
+        dynamic_array<SkinnedMeshRenderer*> list(kMemTempAlloc);
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(0, &list);
+        ASSERT_EQ(list.size(), 1u) << "queued for its cloth though unseen";
+        EXPECT_EQ(list[0], &renderer);
+        EXPECT_EQ(physics.calls, 1);
+        m_Device->ClearCalls();
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(1, nullptr);
+        EXPECT_EQ(m_Device->CountCalls("ScheduleGeometryJobs"), 0) << "the render pass leaves cloth alone";
+
+        // The bounds are the cloth's world box in the root's space.
+        renderer.GetComponent<Transform>().SetPosition(Vector3f(0, 2, 0));
+        std::vector<Vector3f> expected = ReferencePositions(renderer);
+        SkinnedMeshRenderer::UploadCloths(list);
+        const std::vector<uint8_t>& bytes =
+            RecordingGfxDevice::AsRecordingBuffer(renderer.GetSkinnedVertexBuffer())->GetData();
+        const uint32_t stride = renderer.GetCachedMesh()->GetVertexData().GetStream(0).stride;
+        ASSERT_EQ(bytes.size(), size_t(physics.vertexCount) * stride);
+        for (uint32_t v = 0; v < physics.vertexCount; ++v)
+            ExpectNear(ReadPosition(bytes.data(), stride, v), expected[v] - Vector3f(0, 1, 0), 1e-5f, "cloth position");
+        EXPECT_FALSE(renderer.IsAABBDirty());
+        ExpectNear(renderer.GetStoredAABB().GetCenter(), Vector3f(5, -2, 0), 1e-5f, "bounds centre");
+        ExpectNear(renderer.GetStoredAABB().GetExtent(), Vector3f(1, 2, 3), 1e-5f, "bounds extent");
+
+        renderer.SetCloth(nullptr);
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(0, &list);
+        EXPECT_TRUE(list.empty()) << "without cloth and unseen it is not skinned";
+
+        gClothWorldBoundsFunc = nullptr;
+        gFallingCloth = nullptr;
+        SetIPhysics(previousPhysics);
+        if (withJobs)
+            DestroyJobQueue();
+    }
+}

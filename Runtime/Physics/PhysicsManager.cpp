@@ -607,11 +607,13 @@ void PhysicsManager::SetBodyDepth(PhysicsBodyDepthEntry& entry, int depth)
 
 void PhysicsManager::UpdateCloth()
 {
+    // Only this frame's renderers are uploaded after it.
+    m_ClothSkinningList.clear();
     PhysicsKit::Scene* cloth = GetClothSceneIfExists();
     if (cloth == nullptr)
         return;
     // Renderers feeding cloth hand their skinned vertices to it.
-    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(0, nullptr);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(0, &m_ClothSkinningList);
     if (GetClothSceneActors().empty() && cloth->getNbActors(PhysicsKit::kListStatic | PhysicsKit::kListDynamic) == 0)
     {
         ForgetClothScene(true);
@@ -628,8 +630,11 @@ void PhysicsManager::UpdateCloth()
 
 void PhysicsManager::FinishClothFrame()
 {
-    // The skinned vertices were written in place by the read-back; the
-    // device copy follows when the renderer draws.
+    // The read-back wrote the simulated vertices into the renderers' CPU
+    // copies (the cloth skinning waited for its jobs): they go to the device
+    // now, or the renderers would draw their unsimulated pose.
+    SkinnedMeshRenderer::UploadCloths(m_ClothSkinningList);
+    m_ClothSkinningList.clear_dealloc();
 }
 
 void PhysicsManager::RebuildSceneIfEmpty()

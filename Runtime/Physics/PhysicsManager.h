@@ -25,6 +25,7 @@ class Collider;
 class PhysicMaterial;
 class PhysicsCollider;
 class Rigidbody;
+class SkinnedMeshRenderer;
 namespace PhysicsKit
 {
 class Shape;
@@ -182,6 +183,9 @@ private:
     TriggerPairMap m_TriggerStayPairs;
     TriggerPairMap m_QuietTriggerPairs;
     double m_PhysicsTime;
+    // The renderers skinned for cloth this frame, uploaded once it is
+    // simulated.
+    dynamic_array<SkinnedMeshRenderer*> m_ClothSkinningList = dynamic_array<SkinnedMeshRenderer*>(kMemDynamicArray);
 };
 
 // Null before the managers are loaded.

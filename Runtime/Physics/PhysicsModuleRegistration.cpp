@@ -2,6 +2,7 @@
 // object and the player-loop hooks that the kit start-up installs.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -252,8 +253,18 @@ const PhysicsInternalCallRow kPhysicsInternalCalls[] = {
 };
 } // namespace
 
+static bool GetClothWorldBounds(const Object& cloth, AABB& out)
+{
+    if (cloth.GetClassID() != ClassID(Cloth))
+        return false;
+    const Cloth& c = static_cast<const Cloth&>(cloth);
+    out = AABB(c.GetBoundsCenter(), c.GetBoundsExtent());
+    return true;
+}
+
 void InstallPhysicsPlayerLoopHooks()
 {
+    gClothWorldBoundsFunc = &GetClothWorldBounds;
     gPlayerLoopCallbacks.PhysicsFixedUpdate = &CallFixedStep;
     gPlayerLoopCallbacks.PhysicsResetInterpolatedTransforms = &CallResetInterpolatedPoses;
     gPlayerLoopCallbacks.PhysicsUpdate = &CallInterpolatePoses;
@@ -273,6 +284,8 @@ void UninstallPhysicsPlayerLoopHooks()
         gPlayerLoopCallbacks.PhysicsUpdate = nullptr;
     if (gPlayerLoopCallbacks.PhysicsClothUpdate == &CallCloth)
         gPlayerLoopCallbacks.PhysicsClothUpdate = nullptr;
+    if (gClothWorldBoundsFunc == &GetClothWorldBounds)
+        gClothWorldBoundsFunc = nullptr;
     GlobalCallbacks::Get().unloadSceneObjects.Unregister(&CallRebuildSceneIfEmpty);
 }
 

@@ -17,6 +17,10 @@ struct ReferenceVertex
     float uv[2];
 };
 
+// The least anisotropy of the default quality level ("anisotropicTextures"
+// 2, forced on).
+constexpr int kPlayerDefaultForcedAnisotropy = 9;
+
 struct DemoReferenceScene
 {
     std::vector<ReferenceVertex> vertices;
@@ -27,7 +31,8 @@ struct DemoReferenceScene
     int textureHeight = 0;
     std::vector<std::vector<uint8_t>> textureLevels;
     // The texture's maximum anisotropy (1: none): the player's default
-    // quality level forces 9 on textures that ask for 1.
+    // quality level forces kPlayerDefaultForcedAnisotropy on textures that
+    // ask for 1, which the frame of RenderDemoReferenceImage samples with.
     int textureAnisotropy = 1;
 
     // The camera: no rotation, looking along +Z.

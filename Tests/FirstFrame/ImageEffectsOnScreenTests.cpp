@@ -88,12 +88,13 @@ PictureImage Crop(const PictureImage& image, const PictureRect& rect)
     return out;
 }
 
-// The cube covers some 45 x 45 pixels around the middle: on its own, only
-// single rows and columns along its texels' borders may differ (where the
-// bilinear blend of neighbouring texels rounds apart); a question mark or a
-// missing texture differs over most of it.
+// The cube covers some 45 x 45 pixels around the middle, and is held on its
+// own to the whole window's share: the reference samples its texture with
+// the anisotropy the player's default quality forces, so even its
+// foreshortened faces pick the same mip levels. A question mark, a missing
+// texture or a texture sampled another way differs over much of it.
 const PictureRect kCubeArea = {280, 230, 80, 80};
-constexpr double kCubeAllowedShare = 0.15;
+constexpr double kCubeAllowedShare = kAllowedShare;
 
 void PlayAndCompare()
 {

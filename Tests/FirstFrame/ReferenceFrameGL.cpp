@@ -396,6 +396,11 @@ bool RenderDemoReferenceImage(int width, int height, ReferenceImage& image, std:
     DemoReferenceScene scene;
     if (!MakeDemoReferenceScene(scene, error))
         return false;
+    // The demo has no quality settings of its own: the player's default
+    // level forces anisotropy on, and the cube's foreshortened faces pick
+    // their mip level by it (sampled without, some 600 pixels of them are up
+    // to 18/255 off).
+    scene.textureAnisotropy = kPlayerDefaultForcedAnisotropy;
     ReferenceFrameGL frame;
     if (!frame.Create(scene, ReferenceFrameGL::Target::kOffscreen, width, height, error))
         return false;

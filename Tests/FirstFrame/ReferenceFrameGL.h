@@ -50,7 +50,8 @@ private:
     std::unique_ptr<State> m_State;
 };
 
-// Draws one frame off screen: the reference image of that size.
+// Draws one frame of the demo scene off screen, sampled as the player samples
+// it: the reference image of that size.
 bool RenderDemoReferenceImage(int width, int height, ReferenceImage& image, std::string* error);
 
 // Writes the image as a PNG (through stb_image_write).

@@ -48,8 +48,14 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(MakeDemoReferenceScene(m_Scene, &error)) << error;
-        if (!RenderDemoReferenceImage(kWidth, kHeight, m_Image, &error))
+        // The scene as made, without the anisotropy the player's frame adds
+        // (RenderDemoReferenceImage): the formula below picks mip levels
+        // isotropically.
+        ReferenceFrameGL frame;
+        if (!frame.Create(m_Scene, ReferenceFrameGL::Target::kOffscreen, kWidth, kHeight, &error))
             GTEST_SKIP() << "no OpenGL 3.2 Core from Mesa's EGL here: " << error;
+        frame.DrawFrame();
+        m_Image = frame.ReadFrame();
     }
     DemoReferenceScene m_Scene;
     ReferenceImage m_Image;

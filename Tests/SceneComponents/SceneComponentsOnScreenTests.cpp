@@ -155,12 +155,14 @@ SpriteReferenceScene ExpectedScene()
     const float white[4] = {1, 1, 1, 1};
     AddBox(scene, {3, 0, 10}, 3.0, white);
     // The billboard: the asset's unit outline made 2.5 wide about the
-    // renderer's position and 1.5 high from 0.5 below it, square to the
-    // camera, in the billboard shader's orange (about 1,600 pixels: a
-    // missing billboard fails the compare).
+    // renderer's position and 1.5 high from 0.5 below it, times the
+    // transform's scale of 1.2 (once: drawn on its own, the scale is the
+    // world matrix's alone), square to the camera, in the billboard shader's
+    // orange (about 2,300 pixels: a missing billboard fails the compare).
     const float orange[4] = {1, 0.5f, 0, 1};
     const Point sign{-1.5, -1, 0};
-    const double width = 2.5, height = 1.5, bottom = -0.5;
+    const double signScale = 1.2;
+    const double width = 2.5 * signScale, height = 1.5 * signScale, bottom = -0.5 * signScale;
     const Point corners[4] = {{sign.x - width / 2, sign.y + bottom, 0},
                               {sign.x + width / 2, sign.y + bottom, 0},
                               {sign.x + width / 2, sign.y + bottom + height, 0},

@@ -8,6 +8,15 @@
 // OpenGL. The window must match within 3 of 255 on all but 0.5% of its
 // pixels, once with skinning on the CPU and once on the GPU.
 //
+// Two games show two poses each, the second once the test leaves a file
+// named "next" in the data folder: an arm whose Animator plays a straight
+// and then a raised state (Tools/GameBuilder/TestGames/AnimatedArm), skinned
+// here from the bones its clips pose, and a cloth held along one edge that
+// swings down under gravity (Tools/GameBuilder/TestGames/HangingCloth),
+// drawn here where the script logs its particles while time stands still.
+// Away from two pixels about each silhouette the window must match, and it
+// must change wherever the geometry moved.
+//
 // The static-batching game (Tools/GameBuilder/TestGames/StaticBatch) is
 // checked the same way: its two quads merged below a root, one of them
 // mirrored, drawn through the batch with back faces culled, and a third
@@ -30,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -143,6 +153,36 @@ void AddMesh(SpriteReferenceScene& scene, const rapidjson::Value& mesh, const st
     }
 }
 
+// The mesh's vertices deformed by the bones' world matrices: each bone's
+// matrix times its bind pose, blended by the vertex's four weights.
+std::vector<Point> SkinOnTheCpu(const rapidjson::Value& mesh, const Matrix bones[2])
+{
+    Matrix skins[2];
+    for (int b = 0; b < 2; ++b)
+    {
+        const std::vector<double> bind = Numbers(mesh["bindposes"][rapidjson::SizeType(b)]);
+        Matrix m{};
+        std::copy(bind.begin(), bind.end(), m.begin());
+        skins[b] = Multiply(bones[b], m);
+    }
+    std::vector<Point> world;
+    const rapidjson::Value& weights = mesh["boneWeights"];
+    for (rapidjson::SizeType i = 0; i < mesh["vertices"].Size(); ++i)
+    {
+        const Point p = ToPoint(mesh["vertices"][i]);
+        const std::vector<double> bone = Numbers(weights[i]["bones"]), weight = Numbers(weights[i]["weights"]);
+        Point out{0, 0, 0};
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const Point q = Apply(skins[size_t(bone.at(k))], p);
+            for (size_t c = 0; c < 3; ++c)
+                out[c] += weight.at(k) * q[c];
+        }
+        world.push_back(out);
+    }
+    return world;
+}
+
 // The expected picture, from the description alone.
 bool ExpectedPicture(const std::string& description, PictureImage& image, std::string* error)
 {
@@ -165,29 +205,7 @@ bool ExpectedPicture(const std::string& description, PictureImage& image, std::s
     // Bone 0 sits at the arm's root; bone 1 below it, turned by the script.
     const Matrix root = Translation(PositionOf(*armObject));
     const Matrix bones[2] = {root, Multiply(Multiply(root, Translation(PositionOf(*elbow))), RotationZ(kElbowDegrees))};
-    Matrix skins[2];
-    for (int b = 0; b < 2; ++b)
-    {
-        const std::vector<double> bind = Numbers((*arm)["bindposes"][rapidjson::SizeType(b)]);
-        Matrix m{};
-        std::copy(bind.begin(), bind.end(), m.begin());
-        skins[b] = Multiply(bones[b], m);
-    }
-    std::vector<Point> armWorld;
-    const rapidjson::Value& weights = (*arm)["boneWeights"];
-    for (rapidjson::SizeType i = 0; i < (*arm)["vertices"].Size(); ++i)
-    {
-        const Point p = ToPoint((*arm)["vertices"][i]);
-        const std::vector<double> bone = Numbers(weights[i]["bones"]), weight = Numbers(weights[i]["weights"]);
-        Point out{0, 0, 0};
-        for (size_t k = 0; k < 4; ++k)
-        {
-            const Point q = Apply(skins[size_t(bone.at(k))], p);
-            for (size_t c = 0; c < 3; ++c)
-                out[c] += weight.at(k) * q[c];
-        }
-        armWorld.push_back(out);
-    }
+    const std::vector<Point> armWorld = SkinOnTheCpu(*arm, bones);
 
     // The quad's one shape frame, scaled by the weight over the frame's.
     const rapidjson::Value& frame = (*quad)["blendShapes"][0]["frames"][0];
@@ -270,6 +288,88 @@ fs::path WriteDescription(const fs::path& work, bool gpuSkinning)
     std::ofstream(folder / "Game.json", std::ios::binary) << text;
     return folder / "Game.json";
 }
+
+// How far from the silhouette the drawn geometry may stand.
+constexpr int kSilhouettePixels = 2;
+
+// The z angle, in degrees, at which the clip holds the rotation of the
+// transform at path (its first key).
+double ClipAngle(const rapidjson::Value& assets, const char* clip, const char* path)
+{
+    const rapidjson::Value* asset = Named(assets, clip);
+    if (asset == nullptr)
+        return NAN;
+    for (const rapidjson::Value& curve : (*asset)["curves"].GetArray())
+        if (std::string(curve["type"].GetString()) == "rotation" && std::string(curve["path"].GetString()) == path)
+            return curve["keys"][0]["euler"][2].GetDouble();
+    return NAN;
+}
+
+SpriteReferenceScene EmptyScene()
+{
+    SpriteReferenceScene scene;
+    scene.width = kWindowWidth;
+    scene.height = kWindowHeight;
+    std::copy(kBackground, kBackground + 4, scene.background);
+    scene.textureWidth = scene.textureHeight = 1;
+    scene.texture = {255, 255, 255, 255};
+    return scene;
+}
+
+// The animated arm's pose: the clip of the state the Animator plays turns
+// the shoulder (Bone0) and the elbow (Bone0/Bone1) about z; the arm is
+// skinned here from those bones.
+bool ExpectedArmPose(const std::string& description, const char* clip, PictureImage& image, std::string* error)
+{
+    rapidjson::Document game;
+    game.Parse(description.c_str());
+    if (game.HasParseError())
+        return *error = "the description does not parse", false;
+    const rapidjson::Value& objects = game["scenes"][0]["objects"];
+    const rapidjson::Value& assets = game["assets"];
+    const rapidjson::Value* camera = Named(objects, "Main Camera");
+    const rapidjson::Value* armObject = Named(objects, "Arm");
+    const rapidjson::Value* elbow = Named(objects, "Bone1");
+    const rapidjson::Value* arm = Named(assets, "Arm");
+    const double shoulderDegrees = ClipAngle(assets, clip, "Bone0");
+    const double elbowDegrees = ClipAngle(assets, clip, "Bone0/Bone1");
+    if (!camera || !armObject || !elbow || !arm || std::isnan(shoulderDegrees) || std::isnan(elbowDegrees))
+        return *error = std::string("the description lacks an object, the mesh or the clip ") + clip, false;
+    const Matrix shoulder = Multiply(Translation(PositionOf(*armObject)), RotationZ(shoulderDegrees));
+    const Matrix bones[2] = {shoulder,
+                             Multiply(Multiply(shoulder, Translation(PositionOf(*elbow))), RotationZ(elbowDegrees))};
+    SpriteReferenceScene scene = EmptyScene();
+    AddMesh(scene, *arm, SkinOnTheCpu(*arm, bones), PositionOf(*camera));
+    return DrawSpriteReference(scene, image, error);
+}
+
+// The cloth as its particles stood when the script logged the line
+// "Cloth <name> x y z ..." (the cloth object sits at the origin, so they are
+// world positions), drawn with the grid's triangles.
+bool ExpectedClothPose(const std::string& description, const std::string& log, const std::string& name,
+                       PictureImage& image, std::string* error)
+{
+    rapidjson::Document game;
+    game.Parse(description.c_str());
+    if (game.HasParseError())
+        return *error = "the description does not parse", false;
+    const rapidjson::Value* camera = Named(game["scenes"][0]["objects"], "Main Camera");
+    const rapidjson::Value* grid = Named(game["assets"], "Grid");
+    const std::string marker = "Cloth " + name + " ";
+    const size_t at = log.find(marker);
+    if (!camera || !grid || at == std::string::npos)
+        return *error = "no camera, no grid or no line \"" + marker + "\"", false;
+    std::istringstream numbers(log.substr(at + marker.size(), log.find('\n', at) - at - marker.size()));
+    std::vector<Point> world;
+    Point p;
+    while (numbers >> p[0] >> p[1] >> p[2])
+        world.push_back(p);
+    if (world.size() != (*grid)["vertices"].Size())
+        return *error = "the line has " + std::to_string(world.size()) + " particles", false;
+    SpriteReferenceScene scene = EmptyScene();
+    AddMesh(scene, *grid, world, PositionOf(*camera));
+    return DrawSpriteReference(scene, image, error);
+}
 } // namespace
 
 // Builds and plays the description in a window until the log shows
@@ -350,4 +450,118 @@ TEST(StaticBatchOnScreen, TheQuadsMergedBelowARootDrawWhereTheirObjectsStand)
     std::string text;
     PlayAndCompare(work, QUELT_STATIC_BATCH_GAME, "Batched drawn", expected, "static-batch", text);
     EXPECT_NE(text.find("Batched Right True"), std::string::npos) << text;
+}
+
+// A game that shows one pose and logs firstLine, moves on to a second pose
+// when a file named "next" appears in its data folder and logs secondLine.
+// Each window must match its expected pose (which may be worked out from
+// the log) away from the silhouette's edges, and where the two expected
+// poses differ the two windows must differ too.
+void PlayTwoPoses(const char* game, const char* firstLine, const char* secondLine, const std::string& stem,
+                  const std::function<bool(const std::string& log, int pose, PictureImage&, std::string*)>& expectedOf,
+                  const std::vector<std::string>& playerOptions = {})
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "poses");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, game, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+
+    WindowCapture screen(display.GetName().c_str());
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    ChildProcess player(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, playerOptions));
+    ASSERT_TRUE(player.Started());
+    PictureImage captured[2], expected[2];
+    const char* lines[2] = {firstLine, secondLine};
+    for (int pose = 0; pose < 2; ++pose)
+    {
+        SCOPED_TRACE(lines[pose]);
+        const std::string text =
+            on_screen_game::WaitForLogLine(work.Log(), lines[pose], player, on_screen_game::kScriptLineSeconds);
+        ASSERT_NE(text.find(lines[pose]), std::string::npos) << "the script did not get there; log:\n" << text;
+        EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
+        std::string error;
+        ASSERT_TRUE(expectedOf(text, pose, expected[pose], &error)) << error;
+        ImageDifference difference;
+        on_screen_game::CaptureUntilMatch(screen, player, 10, captured[pose],
+                                          [&](const PictureImage& image)
+                                          {
+                                              difference = CompareImagesAwayFromEdges(expected[pose], image, kTolerance,
+                                                                                      kSilhouettePixels);
+                                              return difference.Matches(0.0);
+                                          });
+        const std::string name = stem + (pose == 0 ? "-first" : "-second");
+        if (captured[pose].width > 0)
+            on_screen_game::KeepPictures(captured[pose], expected[pose], work.path, name);
+        ASSERT_GT(captured[pose].width, 0) << "no window was captured";
+        EXPECT_TRUE(difference.Matches(0.0)) << difference.differing << " pixels further than " << kSilhouettePixels
+                                             << " from the silhouette differ by more than " << kTolerance
+                                             << " (largest " << difference.largest << "); pictures in " << work.path;
+        if (pose == 0)
+            std::ofstream(work.DataFolder() / "next") << "next\n";
+    }
+
+    const std::vector<size_t> moved =
+        PixelsThatChangedAwayFromEdges(expected[0], expected[1], kTolerance, kSilhouettePixels);
+    EXPECT_GT(moved.size(), 200u) << "the poses hardly differ";
+    size_t still = 0;
+    for (size_t i : moved)
+    {
+        int worst = 0;
+        for (size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(captured[0].pixels[i * 4 + c]) - int(captured[1].pixels[i * 4 + c])));
+        still += worst <= kTolerance ? 1 : 0;
+    }
+    EXPECT_EQ(still, 0u) << "of the " << moved.size() << " pixels where the geometry moved, so many stayed";
+}
+
+// An Animator plays the straight state, then the raised one: the arm drawn
+// each time is the arm skinned here from the bones its clip poses.
+TEST(SkinningOnScreen, AnArmAnimatedByAnAnimatorIsDrawnInEachPoseItsClipsGive)
+{
+    const std::string description = on_screen_game::ReadText(QUELT_ANIMATED_ARM_GAME);
+    PlayTwoPoses(QUELT_ANIMATED_ARM_GAME, "Arm straight", "Arm raised", "animated-arm",
+                 [&](const std::string&, int pose, PictureImage& image, std::string* error)
+                 { return ExpectedArmPose(description, pose == 0 ? "Straight" : "Raised", image, error); });
+}
+
+// The same with the arm's bones optimised away: the skin follows the
+// Animator's skeleton through the animator's skin matrices.
+TEST(SkinningOnScreen, AnOptimisedArmIsDrawnInEachPoseOfItsAnimatorsSkeleton)
+{
+    const std::string description = on_screen_game::ReadText(QUELT_ANIMATED_ARM_GAME);
+    PlayTwoPoses(QUELT_ANIMATED_ARM_GAME, "Arm straight", "Arm raised", "optimised-arm",
+                 [&](const std::string& log, int pose, PictureImage& image, std::string* error)
+                 {
+                     if (log.find("Arm optimized: 0 bones, no forearm transform") == std::string::npos)
+                         return *error = "the hierarchy was not optimised:\n" + log, false;
+                     return ExpectedArmPose(description, pose == 0 ? "Straight" : "Raised", image, error);
+                 },
+                 {"-optimize"});
+}
+
+// A sheet held along its near edge swings down under gravity: at two
+// frozen moments the window shows it where its particles are.
+void PlayHangingCloth(const std::string& stem, const std::vector<std::string>& playerOptions)
+{
+    const std::string description = on_screen_game::ReadText(QUELT_HANGING_CLOTH_GAME);
+    PlayTwoPoses(
+        QUELT_HANGING_CLOTH_GAME, "Cloth first", "Cloth second", stem,
+        [&](const std::string& log, int pose, PictureImage& image, std::string* error)
+        { return ExpectedClothPose(description, log, pose == 0 ? "first" : "second", image, error); },
+        playerOptions);
+}
+
+TEST(SkinningOnScreen, AClothUnderGravityIsDrawnWhereItsParticlesAreAtTwoMoments)
+{
+    PlayHangingCloth("hanging-cloth", {});
+}
+
+// The cloth's vertices reach the device through the threaded client's
+// buffer writes just the same.
+TEST(SkinningOnScreen, TheThreadedDeviceDrawsTheClothTheSame)
+{
+    PlayHangingCloth("hanging-cloth-threaded", {"-force-gfx-mt"});
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
@@ -317,7 +318,34 @@ private:
             SetObjectFieldsFromJson(*manager, *fields, path, SceneObjectFinder(), {"scenes"},
                                     [this](const std::string& name, int classID)
                                     { return m_Assets->Find(name, classID); });
+            if (kind.slot == ManagerContext::kQualitySettings)
+                DefaultOmittedBlendWeights(*static_cast<QualitySettings*>(manager), *fields);
         }
+    }
+
+    // A described level keeps what the level in its place held, but bones
+    // per vertex are not a property of that place: the lowest default level's
+    // 1 (or a new level's zero, clamped to 1) would halve every skinned
+    // mesh's weights, so a level that omits them gets the level default.
+    static void DefaultOmittedBlendWeights(QualitySettings& quality, const rapidjson::Value& fields)
+    {
+        const rapidjson::Value* described = DescriptionMember(fields, "m_QualitySettings");
+        if (described == nullptr || !described->IsArray())
+            return;
+        std::vector<QualitySetting> levels = quality.GetLevels();
+        const size_t count = std::min<size_t>(levels.size(), described->Size());
+        bool changed = false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const rapidjson::Value& level = (*described)[rapidjson::SizeType(i)];
+            if (level.IsObject() && !level.HasMember("blendWeights"))
+            {
+                levels[i].blendWeights = QualitySetting().blendWeights;
+                changed = true;
+            }
+        }
+        if (changed)
+            quality.SetLevels(levels);
     }
 
     void BuildScene(const QueltStr& sceneFile, const rapidjson::Value& scene, const std::string& path)

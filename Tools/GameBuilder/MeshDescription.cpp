@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/MeshDescription.h"
 
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBlendShapes.h"
@@ -60,7 +61,7 @@ Object& WriteDescriptionMesh(GameBuilder& builder, const rapidjson::Value& json,
 {
     CheckKeys(json, path,
               {"name", "class", "vertices", "normals", "uv", "colors", "triangles", "bindposes", "boneWeights",
-               "blendShapes"},
+               "bonePaths", "rootBonePath", "blendShapes"},
               "a mesh");
     Mesh& mesh = builder.CreateObject<Mesh>();
     const std::vector<Vector3f> vertices = Vectors<Vector3f, 3>(json, "vertices", path);
@@ -147,6 +148,30 @@ Object& WriteDescriptionMesh(GameBuilder& builder, const rapidjson::Value& json,
             }
         }
         mesh.SetBoneWeights(weights.data(), count);
+    }
+    // The bones by their transform paths below the animator, which an
+    // optimised hierarchy binds to its avatar's skeleton.
+    if (const rapidjson::Value* value = DescriptionMember(json, "bonePaths"))
+    {
+        const std::string at = path + ".bonePaths";
+        ArrayAt(*value, at, 1024);
+        if (value->Size() != bindPoses.size())
+            FailDescription(at, "expects one path per bind pose");
+        dynamic_array<uint32_t>& hashes = mesh.GetBonePathHashes();
+        hashes.clear();
+        for (rapidjson::SizeType i = 0; i < value->Size(); ++i)
+        {
+            const rapidjson::Value& bone = (*value)[i];
+            if (!bone.IsString())
+                FailDescription(DescriptionElementPath(at, i), "expects a transform path");
+            hashes.push_back(ComputeCRC32(bone.GetString(), bone.GetStringLength()));
+        }
+    }
+    if (const rapidjson::Value* value = DescriptionMember(json, "rootBonePath"))
+    {
+        if (!value->IsString())
+            FailDescription(path + ".rootBonePath", "expects a transform path");
+        mesh.SetRootBonePathHash(ComputeCRC32(value->GetString(), value->GetStringLength()));
     }
     if (const rapidjson::Value* value = DescriptionMember(json, "blendShapes"))
     {

@@ -197,3 +197,25 @@ TEST_F(QualitySettingsGameDataTest, ALevelsShadowFieldsComeFromTheDescription)
     EXPECT_FLOAT_EQ(level.shadowCascade2Split, 0.25f);
     EXPECT_FLOAT_EQ(level.shadowCascade4Split.z, 0.6f);
 }
+
+// A described level that leaves out its bones per vertex gets the level
+// default (2), wherever it stands in the list; one that names them keeps them.
+TEST_F(QualitySettingsGameDataTest, ALevelWithoutBlendWeightsTakesTheLevelDefault)
+{
+    std::string error;
+    ASSERT_TRUE(BuildDescribedGame(m_Folder, R"({"scenes": [{"name": "Main"}], "settings": {"quality": {
+        "m_CurrentQuality": 0, "m_QualitySettings": [{"name": "First"}, {"name": "Four", "blendWeights": 4},
+        {"name": "One", "blendWeights": 1}, {}, {}, {}, {"name": "Past the defaults"}]}}})",
+                                   error))
+        << error;
+    const std::string managers = m_Folder / (std::string("Data/") + GameBuilder::kGlobalManagersFile);
+    const std::string assets = m_Folder / (std::string("Data/") + GameBuilder::kGlobalManagersAssetsFile);
+    ASSERT_EQ(LoadGlobalManagers(managers.c_str(), assets.c_str(), 1u << ManagerContext::kQualitySettings), "");
+    ASSERT_TRUE(IsManagerContextAvailable(ManagerContext::kQualitySettings));
+    const std::vector<QualitySetting>& levels = GetQualitySettings().GetLevels();
+    ASSERT_EQ(levels.size(), 7u);
+    const int expected[7] = {2, 4, 1, 2, 2, 2, 2};
+    for (size_t i = 0; i < levels.size(); ++i)
+        EXPECT_EQ(levels[i].blendWeights, expected[i]) << "level " << i << " (" << levels[i].name << ")";
+    EXPECT_EQ(levels[0].textureQuality, 1) << "the other fields stay those of the level in its place";
+}

@@ -265,6 +265,119 @@ TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFo
         }
 }
 
+// Where each team shader's objects are drawn: lit and plain surfaces among
+// the opaque ones, the blended ones (the vertex-colour strips among them)
+// after them, the screen-space ones last; the deferred-capable lit shader
+// also casts shadows.
+TEST_F(ShaderGameDataTest, EachTeamShaderTakesTheQueueItsObjectsAreDrawnIn)
+{
+    const struct
+    {
+        const char* file;
+        int queue;
+    } cases[] = {
+        {kLitShaderFileName, 2000},         {kLitDeferredShaderFileName, 2000},
+        {kColorShaderFileName, 2000},       {kBillboardColorShaderFileName, 2000},
+        {kVertexColorShaderFileName, 3000}, {kSpritesDefaultShaderFileName, 3000},
+        {kUIDefaultShaderFileName, 3000},   {kHaloShaderFileName, 3000},
+        {kProjectorShaderFileName, 3000},   {"Font.shader", 3000},
+        {kFlareShaderFileName, 4000},       {"Internal-GUITexture.shader", 4000},
+    };
+    std::vector<int64_t> ids;
+    {
+        GameBuilder builder;
+        for (const auto& c : cases)
+        {
+            Shader* shader = CreateTeamMadeShaderAsset(builder, c.file);
+            ASSERT_NE(shader, nullptr) << c.file;
+            ids.push_back(builder.Place("queues.assets", *shader));
+        }
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        Shader* shader = Load<Shader>("queues.assets", ids[i]);
+        ASSERT_NE(shader, nullptr) << cases[i].file;
+        ASSERT_NE(shader->GetRuntimeShader(), nullptr) << cases[i].file;
+        EXPECT_EQ(shader->GetRuntimeShader()->GetQueue(), cases[i].queue) << cases[i].file;
+    }
+    Shader* litDeferred = Load<Shader>("queues.assets", ids[1]);
+    ASSERT_NE(litDeferred, nullptr);
+    const ShaderLang::SubShader& sub = litDeferred->GetRuntimeShader()->GetSubShader(0);
+    const int caster = sub.GetShadowCasterPassIndex();
+    ASSERT_GE(caster, 0) << "the deferred-capable lit shader casts no shadow";
+    EXPECT_EQ(sub.GetPass(caster)->GetPassType(), ShaderLang::kPassShadowCaster);
+}
+
+// The light passes of both deferred paths choose, per light type, the
+// variant of the way its shadow arrives (the keywords DeferredLights sets):
+// none, a directional light's screen-space mask or its map, a spot light's
+// map, a point light's cube map; extra keywords (soft filtering of a mask,
+// split spheres) fall back to the nearest variant.
+TEST_F(ShaderGameDataTest, TheDeferredLightPassesPickTheShadowVariantOfEachLight)
+{
+    const char* const files[] = {kDeferredShadingShaderFileName, kPrePassLightingShaderFileName};
+    std::vector<int64_t> ids;
+    {
+        GameBuilder builder;
+        for (const char* file : files)
+        {
+            Shader* shader = CreateTeamMadeShaderAsset(builder, file);
+            ASSERT_NE(shader, nullptr) << file;
+            ids.push_back(builder.Place("lights.assets", *shader));
+        }
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    auto set = [](std::initializer_list<const char*> names)
+    {
+        ShaderKeywordSet keywords;
+        for (const char* name : names)
+            keywords.Enable(GetOrCreateShaderKeyword(name));
+        return keywords;
+    };
+    const struct
+    {
+        ShaderKeywordSet requested;
+        ShaderKeywordSet chosen;
+    } cases[] = {
+        {set({"DIRECTIONAL", "SHADOWS_OFF"}), set({"DIRECTIONAL"})},
+        {set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}),
+         set({"DIRECTIONAL", "SHADOWS_SCREEN"})},
+        {set({"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}),
+         set({"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_NATIVE"})},
+        {set({"DIRECTIONAL", "SHADOWS_DEPTH"}), set({"DIRECTIONAL", "SHADOWS_DEPTH"})},
+        {set({"SPOT", "SHADOWS_OFF"}), set({"SPOT"})},
+        {set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+         set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
+        {set({"SPOT", "SHADOWS_DEPTH"}), set({"SPOT", "SHADOWS_DEPTH"})},
+        {set({"POINT", "SHADOWS_OFF"}), set({"POINT"})},
+        {set({"POINT", "SHADOWS_CUBE", "SHADOWS_SOFT"}), set({"POINT", "SHADOWS_CUBE"})},
+    };
+    for (size_t f = 0; f < std::size(files); ++f)
+    {
+        Shader* shader = Load<Shader>("lights.assets", ids[f]);
+        ASSERT_NE(shader, nullptr) << files[f];
+        ASSERT_NE(shader->GetRuntimeShader(), nullptr) << files[f];
+        const ShaderLang::SubShader& sub = shader->GetRuntimeShader()->GetSubShader(0);
+        // Pass 0 draws a light; the legacy material's pass 1 does too (HDR).
+        const int lightPasses = f == 0 ? 1 : 2;
+        for (int pass = 0; pass < lightPasses; ++pass)
+            for (size_t i = 0; i < std::size(cases); ++i)
+                for (int slot : {ShaderLang::kProgramSlotVertex, ShaderLang::kProgramSlotFragment})
+                {
+                    ShaderLang::Program* program = sub.GetPass(pass)->GetProgram(slot);
+                    ASSERT_NE(program, nullptr) << files[f] << " pass " << pass;
+                    ShaderKeywordSet chosen;
+                    bool failed = true;
+                    program->ChooseSubProgram(cases[i].requested, chosen, failed);
+                    EXPECT_FALSE(failed) << files[f] << " case " << i;
+                    EXPECT_TRUE(chosen == cases[i].chosen) << files[f] << " pass " << pass << " case " << i;
+                }
+    }
+}
+
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tools/GameBuilder/DescribedGameForTests.h"
 

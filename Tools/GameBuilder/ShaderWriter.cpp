@@ -119,14 +119,18 @@ const char kLitShader[] =
                                      "fallback off\n"
                                      "}\n";
 
-// Vertex colours alone, as immediate-mode lines and meshes with colours
-// want them: no lighting, no depth writes, both faces.
-const char kVertexColorShader[] = "shader \"Quelt/VertexColor\" {\n"
-                                  "subshader { tags { \"RenderType\" = \"Transparent\" }\n"
-                                  "  pass { zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
-                                  "}\n"
-                                  "fallback off\n"
-                                  "}\n";
+// Vertex colours alone, as immediate-mode lines, line and trail renderers
+// and meshes with colours want them: no lighting, both faces, blended over
+// what is behind by their alpha. Drawn after the opaque objects, tested
+// against their depth but writing none, so a line in front of the ground
+// shows and one behind it does not.
+const char kVertexColorShader[] =
+    "shader \"Quelt/VertexColor\" {\n"
+    "subshader { tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" }\n"
+    "  pass { zwrite off cull off blend srcalpha oneminussrcalpha " QUELT_BUILTIN_PROGRAMS "}\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
 
 // The GLSL texts carry no version line: one text serves every level, its
 // common part choosing the spelling the version asks. The vertex stage is
@@ -304,7 +308,9 @@ const char kColorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
     "uniform vec4 quelt_ShadowFadeCenterAndType;\n"                                                                    \
     "#if defined(SHADOWS_SCREEN) && !defined(SHADOWS_NATIVE)\n"                                                        \
     "uniform sampler2D _ShadowMapTexture;\n"                                                                           \
+    "#ifndef QUELT_SCREEN_PARAMS_DECLARED\n"                                                                           \
     "uniform vec4 _ScreenParams;\n"                                                                                    \
+    "#endif\n"                                                                                                         \
     "float QueltShadow(vec3 world)\n"                                                                                  \
     "{\n"                                                                                                              \
     "    return QUELT_SAMPLE_2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"                           \
@@ -1143,10 +1149,13 @@ const char kLitDeferredShader[] =
                                      "  pass { tags { \"LightMode\" = \"PrePassBase\" } " QUELT_LIT_PROGRAMS(
                                          "@3@") "}\n"
                                                 "  pass { tags { \"LightMode\" = \"PrePassFinal\" "
-                                                "} " QUELT_LIT_PROGRAMS("@4@") "}\n"
-                                                                               "}\n"
-                                                                               "fallback off\n"
-                                                                               "}\n";
+                                                "} " QUELT_LIT_PROGRAMS(
+                                                    "@4@") "}\n"
+                                                           "  pass { tags { \"LightMode\" = \"ShadowCaster\" "
+                                                           "} " QUELT_LIT_PROGRAMS("@5@") "}\n"
+                                                                                          "}\n"
+                                                                                          "fallback off\n"
+                                                                                          "}\n";
 
 #define QUELT_GLSL_MRT_PRELUDE                                                                                         \
     "#ifdef GL_ES\n"                                                                                                   \
@@ -1217,7 +1226,7 @@ const char kDeferredLightGLSL[] =
                       "uniform vec4 _LightPos;\n"
                       "uniform vec4 _LightDir;\n"
                       "uniform vec4 _LightColor;\n"
-                      "void main()\n"
+                      "#define QUELT_SCREEN_PARAMS_DECLARED\n" QUELT_GLSL_LIT_SHADOW "void main()\n"
                       "{\n"
                       "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
                       "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"
@@ -1241,7 +1250,8 @@ const char kDeferredLightGLSL[] =
                       "#endif\n"
                       "#endif\n"
                       "    float diffuse = max(dot(normal, normalize(toLight)), 0.0);\n"
-                      "    QUELT_FRAG_COLOR = vec4(exp2(-albedo * _LightColor.rgb * (diffuse * atten)), 1.0);\n"
+                      "    float lit = diffuse * atten * QueltShadow(world);\n"
+                      "    QUELT_FRAG_COLOR = vec4(exp2(-albedo * _LightColor.rgb * lit), 1.0);\n"
                       "}\n"
                       "#endif\n";
 
@@ -1268,7 +1278,8 @@ const char kDeferredFinalGLSL[] = QUELT_GLSL_COMMON
 
 // The legacy deferred lighting path's passes of the lit shader: the base
 // pass writes the world normal, the final pass lights the albedo with the
-// ambient and the light buffer's 2^-light at the pixel.
+// ambient and the light buffer's 2^-light at the pixel (for an HDR camera,
+// "QUELT_HDR_ON", the light buffer holds the light itself, added up).
 const char kLitPrePassBaseGLSL[] =
     QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
                           "void main()\n"
@@ -1288,7 +1299,11 @@ const char kLitPrePassFinalGLSL[] =
                           "{\n"
                           "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
                           "    vec3 encoded = QUELT_SAMPLE_2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+                          "#ifdef QUELT_HDR_ON\n"
+                          "    vec3 light = encoded;\n"
+                          "#else\n"
                           "    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));\n"
+                          "#endif\n"
                           "    QUELT_FRAG_COLOR = vec4(albedo.rgb * (quelt_Ambient.rgb * 0.5 + light), albedo.a);\n"
                           "}\n"
                           "#endif\n";
@@ -1314,7 +1329,7 @@ const char kLitPrePassFinalGLSL[] =
                       "uniform vec4 _LightPos;\n"                                                                      \
                       "uniform vec4 _LightDir;\n"                                                                      \
                       "uniform vec4 _LightColor;\n"                                                                    \
-                      "void main()\n"                                                                                  \
+                      "#define QUELT_SCREEN_PARAMS_DECLARED\n" QUELT_GLSL_LIT_SHADOW "void main()\n"                   \
                       "{\n"                                                                                            \
                       "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"                                            \
                       "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"                                    \
@@ -1336,7 +1351,8 @@ const char kLitPrePassFinalGLSL[] =
                       "    atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);\n"                                               \
                       "#endif\n"                                                                                       \
                       "#endif\n"                                                                                       \
-                      "    vec3 light = _LightColor.rgb * (max(dot(normal, normalize(toLight)), 0.0) * atten);\n"      \
+                      "    vec3 light = _LightColor.rgb * (max(dot(normal, normalize(toLight)), 0.0) * atten * "       \
+                      "QueltShadow(world));\n"                                                                         \
                       "    QUELT_FRAG_COLOR = " output ";\n"                                                           \
                       "}\n"                                                                                            \
                       "#endif\n"
@@ -1429,7 +1445,26 @@ const char kDeferredReflectionCompositeGLSL[] = QUELT_GLSL_SCREEN_VERTEX
     "#endif\n";
 
 const char* const kNoKeywords[] = {""};
-const char* const kDeferredLightKeywords[] = {"DIRECTIONAL", "SPOT", "POINT"};
+const char* const kHDRKeywords[] = {"", "QUELT_HDR_ON"};
+// Per light type, its variants without shadows and with each way its
+// shadow reaches the light pass: a directional light's screen-space mask
+// or its map, a spot light's map (native or not, soft or not), a point
+// light's cube map.
+const char* const kDeferredLightKeywords[] = {
+    "DIRECTIONAL",
+    "DIRECTIONAL SHADOWS_SCREEN",
+    "DIRECTIONAL SHADOWS_DEPTH",
+    "DIRECTIONAL SHADOWS_DEPTH SHADOWS_NATIVE",
+    "DIRECTIONAL SHADOWS_DEPTH SHADOWS_SOFT",
+    "DIRECTIONAL SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "SPOT",
+    "SPOT SHADOWS_DEPTH",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
+    "SPOT SHADOWS_DEPTH SHADOWS_SOFT",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "POINT",
+    "POINT SHADOWS_CUBE",
+};
 
 struct TeamMadeProgram
 {
@@ -1447,7 +1482,8 @@ const TeamMadeProgram kLitDeferredPrograms[] = {
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
     {kLitGBufferGLSL, kNoKeywords, std::size(kNoKeywords)},
     {kLitPrePassBaseGLSL, kNoKeywords, std::size(kNoKeywords)},
-    {kLitPrePassFinalGLSL, kNoKeywords, std::size(kNoKeywords)},
+    {kLitPrePassFinalGLSL, kHDRKeywords, std::size(kHDRKeywords)},
+    {kLitCasterGLSL, kLitCasterKeywords, std::size(kLitCasterKeywords)},
 };
 const TeamMadeProgram kDeferredReflectionsPrograms[] = {
     {kDeferredReflectionGLSL, kNoKeywords, std::size(kNoKeywords)},

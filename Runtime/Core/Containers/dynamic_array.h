@@ -163,9 +163,18 @@ public:
     }
     void resize_initialized(size_t n, const T& value = T())
     {
+        // The value may be an element: after the block moves it is read from
+        // its new place, never from the freed one.
+        const T* source = &value;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(source);
+        const uintptr_t first = reinterpret_cast<uintptr_t>(m_Data);
+        const bool inside = m_Size != 0 && at >= first && at < first + m_Size * sizeof(T);
+        const size_t index = inside ? (at - first) / sizeof(T) : 0;
         reserve(n);
+        if (inside)
+            source = m_Data + index;
         for (size_t i = m_Size; i < n; ++i)
-            new (m_Data + i) T(value);
+            new (m_Data + i) T(*source);
         destroy_range(n, m_Size);
         m_Size = n;
     }

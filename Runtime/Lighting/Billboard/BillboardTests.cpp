@@ -379,3 +379,54 @@ TEST_F(BillboardTest, AReferenceToAnObjectOfAnotherClassBindsNothing)
     EXPECT_EQ(r.GetBoundAsset(), nullptr);
     EXPECT_FALSE(r.AllowsBatching());
 }
+
+// The billboard shader places each outline vertex at its position plus the
+// outline times the vertex's width and height scales, all through the world
+// matrix. Drawn alone the scale is the world matrix's and the vertex scales
+// are 1; batched it is the vertex scales under the identity: either way a
+// transform scaled (2, 3, 4) gives one width scale of 2 and one height
+// scale of 3 about the renderer's position, never their product.
+TEST_F(BillboardTest, AScaledBillboardIsScaledOnceWhetherDrawnAloneOrBatched)
+{
+    RecordingGfxDevice* device = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    device->SetDynamicGeometryBufferFactory(MakePackedBillboardGeometry);
+    SetGfxDevice(device);
+    BillboardAsset& asset = MakeAsset();
+    MakeQuad(*asset.GetDataRecord());
+    BillboardRenderer& r = MakeBillboard(&asset);
+    Transform& t = r.GetGameObject().GetComponent<Transform>();
+    t.SetLocalScale(Vector3f(2, 3, 4));
+    t.SetLocalPosition(Vector3f(1, 2, 3));
+    const TransformInfo& info = r.GetTransformInfo();
+    RenderMultipleMeshEntry entry;
+    entry.worldMatrix = info.worldMatrix;
+    entry.transformType = info.transformType;
+    entry.renderer = &r;
+    ChannelAssigns channels;
+    for (bool batched : {false, true})
+    {
+        SCOPED_TRACE(batched ? "batched" : "alone");
+        device->ClearCalls();
+        RenderMultipleMeshData batch;
+        batch.entries = &entry;
+        batch.count = 1;
+        batch.allowDynamicBatching = batched;
+        r.RenderMultiple(batch, channels);
+        ASSERT_EQ(device->GetDraws().size(), 1u);
+        const RecordedGfxDraw& draw = device->GetDraws()[0];
+        ASSERT_EQ(draw.vertices[0].size(), 4 * sizeof(BillboardVertex));
+        BillboardVertex corner;
+        std::memcpy(&corner, draw.vertices[0].data() + 3 * sizeof(BillboardVertex), sizeof corner);
+        const Matrix4x4f& world = device->GetWorldMatrix();
+        // The outline's (1, 1) corner, one unit along x and y before scaling.
+        const Vector3f origin = world.MultiplyPoint3(corner.position);
+        const Vector3f across = world.MultiplyVector3(Vector3f(corner.outline[0] * corner.params[0], 0, 0));
+        const Vector3f up = world.MultiplyVector3(Vector3f(0, corner.outline[1] * corner.params[1], 0));
+        EXPECT_NEAR(origin.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(origin.y, 2.0f, 1e-5f);
+        EXPECT_NEAR(origin.z, 3.0f, 1e-5f);
+        EXPECT_NEAR(across.x, 2.0f, 1e-5f);
+        EXPECT_NEAR(up.y, 3.0f, 1e-4f);
+    }
+    DestroyGfxDevice();
+}

@@ -24,6 +24,77 @@ ImageDifference CompareImages(const PictureImage& reference, const PictureImage&
     return d;
 }
 
+namespace
+{
+int ChannelDifference(const uint8_t* a, const uint8_t* b)
+{
+    int worst = 0;
+    for (size_t c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(int(a[c]) - int(b[c])));
+    return worst;
+}
+
+// Per pixel: whether a pixel of another colour (beyond the tolerance) lies
+// within the radius in x and in y, so that the pixel is that near an edge.
+std::vector<bool> NearEdges(const PictureImage& image, int tolerance, int radius)
+{
+    const int w = image.width, h = image.height;
+    std::vector<bool> edge(size_t(w) * size_t(h), false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint8_t* p = image.At(x, y);
+            bool near = false;
+            for (int v = std::max(y - radius, 0); !near && v <= std::min(y + radius, h - 1); ++v)
+                for (int u = std::max(x - radius, 0); !near && u <= std::min(x + radius, w - 1); ++u)
+                    near = ChannelDifference(p, image.At(u, v)) > tolerance;
+            edge[size_t(y) * size_t(w) + size_t(x)] = near;
+        }
+    return edge;
+}
+
+bool SameLayout(const PictureImage& a, const PictureImage& b)
+{
+    const size_t pixels = size_t(std::max(a.width, 0)) * size_t(std::max(a.height, 0));
+    return a.width == b.width && a.height == b.height && a.pixels.size() == pixels * 4 && b.pixels.size() == pixels * 4;
+}
+} // namespace
+
+ImageDifference CompareImagesAwayFromEdges(const PictureImage& reference, const PictureImage& captured, int tolerance,
+                                           int edgeRadius)
+{
+    ImageDifference d;
+    d.pixels = size_t(std::max(reference.width, 0)) * size_t(std::max(reference.height, 0));
+    d.sameSize = SameLayout(reference, captured);
+    if (!d.sameSize)
+        return d;
+    const std::vector<bool> edge = NearEdges(reference, tolerance, edgeRadius);
+    for (size_t i = 0; i < d.pixels; ++i)
+    {
+        if (edge[i])
+            continue;
+        const int worst = ChannelDifference(&reference.pixels[i * 4], &captured.pixels[i * 4]);
+        d.largest = std::max(d.largest, worst);
+        if (worst > tolerance)
+            ++d.differing;
+    }
+    return d;
+}
+
+std::vector<size_t> PixelsThatChangedAwayFromEdges(const PictureImage& a, const PictureImage& b, int tolerance,
+                                                   int edgeRadius)
+{
+    std::vector<size_t> changed;
+    if (!SameLayout(a, b))
+        return changed;
+    const std::vector<bool> edgeA = NearEdges(a, tolerance, edgeRadius);
+    const std::vector<bool> edgeB = NearEdges(b, tolerance, edgeRadius);
+    for (size_t i = 0; i < edgeA.size(); ++i)
+        if (!edgeA[i] && !edgeB[i] && ChannelDifference(&a.pixels[i * 4], &b.pixels[i * 4]) > tolerance)
+            changed.push_back(i);
+    return changed;
+}
+
 ::testing::AssertionResult RectangleHasColour(const PictureImage& image, const PictureRect& rect,
                                               const PictureColour& expected, int tolerance)
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 struct ImageDifference
 {
     bool sameSize = false;
@@ -24,6 +26,18 @@ struct ImageDifference
 };
 
 ImageDifference CompareImages(const PictureImage& reference, const PictureImage& captured, int tolerance);
+
+// As CompareImages, but a pixel within edgeRadius pixels (in x and in y) of
+// a colour edge of the reference (two pixels of that square differing by
+// more than the tolerance) is not compared: geometry that stands within that
+// many pixels of its silhouette matches.
+ImageDifference CompareImagesAwayFromEdges(const PictureImage& reference, const PictureImage& captured, int tolerance,
+                                           int edgeRadius);
+
+// The pixels away from the edges of both images (as above) where a and b
+// differ beyond the tolerance: where the geometry moved.
+std::vector<size_t> PixelsThatChangedAwayFromEdges(const PictureImage& a, const PictureImage& b, int tolerance,
+                                                   int edgeRadius);
 
 struct PictureRect
 {

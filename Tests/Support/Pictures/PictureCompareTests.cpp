@@ -12,7 +12,52 @@ PictureImage Flat(int width, int height, uint8_t value)
     image.pixels.assign(size_t(width) * size_t(height) * 4, value);
     return image;
 }
+
+// A 40 x 40 dark image with a bright square of side 10 whose top left
+// corner is at (x, y).
+PictureImage Square(int x, int y)
+{
+    PictureImage image = Flat(40, 40, 0);
+    for (int v = y; v < y + 10; ++v)
+        for (int u = x; u < x + 10; ++u)
+            for (size_t c = 0; c < 3; ++c)
+                image.pixels[(size_t(v) * 40 + size_t(u)) * 4 + c] = 200;
+    return image;
+}
 } // namespace
+
+// Geometry drawn up to the radius away from where the reference has its
+// silhouette matches; further away, or a wrong colour inside, does not.
+TEST(ImageCompare, AwayFromEdgesOnlyPixelsBeyondTheRadiusOfAnEdgeCount)
+{
+    const PictureImage reference = Square(15, 15);
+    // Moved by up to the radius, on either axis or both, it matches; by one
+    // more it does not.
+    for (const int shift : {-2, -1, 0, 1, 2})
+    {
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(CompareImagesAwayFromEdges(reference, Square(15 + shift, 15), 3, 2).differing, 0u);
+        EXPECT_EQ(CompareImagesAwayFromEdges(reference, Square(15, 15 + shift), 3, 2).differing, 0u);
+        EXPECT_EQ(CompareImagesAwayFromEdges(reference, Square(15 + shift, 15 - shift), 3, 2).differing, 0u);
+    }
+    for (const int shift : {-3, 3})
+    {
+        SCOPED_TRACE(shift);
+        EXPECT_GT(CompareImagesAwayFromEdges(reference, Square(15 + shift, 15), 3, 2).differing, 0u);
+    }
+    PictureImage spotted = reference;
+    spotted.pixels[(size_t(20) * 40 + 20) * 4 + 1] = 150;
+    EXPECT_EQ(CompareImagesAwayFromEdges(reference, spotted, 3, 2).differing, 1u) << "inside, far from the edge";
+    EXPECT_FALSE(CompareImagesAwayFromEdges(reference, Flat(40, 41, 0), 3, 2).Matches(1.0));
+
+    // The square moved by 8: the pixels it left and those it reached, less
+    // the bands about both outlines.
+    const std::vector<size_t> moved = PixelsThatChangedAwayFromEdges(reference, Square(23, 15), 3, 2);
+    // On each side 4 columns of the 6 rows that are 2 from the top and
+    // bottom edges.
+    EXPECT_EQ(moved.size(), 2u * 4u * 6u);
+    EXPECT_TRUE(PixelsThatChangedAwayFromEdges(reference, reference, 3, 2).empty());
+}
 
 TEST(ImageCompare, CountsPixelsBeyondTheToleranceInAnyColourChannel)
 {
