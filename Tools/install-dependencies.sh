@@ -59,6 +59,8 @@ PACKAGES=(
   glslang-tools
   stress-ng
   xdotool
+  libevdev-dev
+  libudev-dev
   libxi-dev
   libglu1-mesa-dev
   libbullet-dev
@@ -77,6 +79,7 @@ PACKAGES=(
   clang-format-14
   clang-format
   libtheora-dev
+  librecast-dev
 )
 
 missing=()

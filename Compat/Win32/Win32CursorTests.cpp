@@ -1,8 +1,10 @@
 #include "Compat/Win32/Win32Cursor.h"
+#include "Compat/Win32/Win32CursorX11.h"
 #include "Compat/Win32/Win32Monitors.h"
 
 #include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32Input.h"
 #include "Compat/Win32/Win32Window.h"
 #include "Tests/Support/XvfbDisplay.h"
 
@@ -167,6 +169,67 @@ TEST(Win32CursorTest, TheXServerShowsTheCursorOverTheWindow)
     DestroyCursor(cursor);
     DestroyWindow(window);
     UnregisterClassW(u"CursorTestClass", nullptr);
+    CloseWindowDisplay();
+    unsetenv("XDG_RUNTIME_DIR");
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// A clip holds the server's real pointer: moves stop at the clip's edges, an
+// empty clip holds it at one point, and a null clip lets it go again.
+TEST(Win32CursorTest, ClipCursorHoldsTheRealPointerUntilReleased)
+{
+    XvfbDisplay server;
+    SKIP_WITHOUT_XVFB(server);
+    char pattern[] = "/tmp/qcc-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ASSERT_TRUE(OpenWindowDisplay(server.GetName().c_str()));
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = &DefWindowProcW;
+    windowClass.lpszClassName = u"ClipTestClass";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    HWND window =
+        CreateWindowExW(0, u"ClipTestClass", u"Clip", WS_VISIBLE, 40, 30, 100, 80, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    auto pointer = []
+    {
+        int x = -1, y = -1;
+        EXPECT_TRUE(X11Cursors::QueryPointer(x, y));
+        return std::to_string(x) + "," + std::to_string(y);
+    };
+    ASSERT_TRUE(SetCursorPos(10, 10));
+    EXPECT_EQ("10,10", pointer());
+
+    const RECT area = {40, 30, 140, 110};
+    ASSERT_TRUE(ClipCursor(&area));
+    EXPECT_TRUE(X11Cursors::IsConfined());
+    const struct
+    {
+        int x, y;
+        const char* held;
+    } moves[] = {{0, 0, "40,30"}, {300, 200, "139,109"}, {90, 0, "90,30"}, {70, 60, "70,60"}, {-5, 500, "40,109"}};
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.held);
+        SetCursorPos(move.x, move.y);
+        EXPECT_EQ(move.held, pointer());
+    }
+    // A locked cursor: a clip of one point, after the move to it.
+    SetCursorPos(90, 70);
+    const RECT point = {90, 70, 90, 70};
+    ASSERT_TRUE(ClipCursor(&point));
+    SetCursorPos(0, 0);
+    EXPECT_EQ("90,70", pointer());
+    SetCursorPos(319, 239);
+    EXPECT_EQ("90,70", pointer());
+
+    ASSERT_TRUE(ClipCursor(nullptr));
+    EXPECT_FALSE(X11Cursors::IsConfined());
+    SetCursorPos(5, 5);
+    EXPECT_EQ("5,5", pointer());
+
+    DestroyWindow(window);
+    UnregisterClassW(u"ClipTestClass", nullptr);
     CloseWindowDisplay();
     unsetenv("XDG_RUNTIME_DIR");
     std::system(("rm -rf " + folder).c_str());

@@ -13,6 +13,10 @@ namespace
 {
 Display* gBlankDisplay = nullptr;
 Cursor gBlank = 0;
+// The window the pointer is held in, and the connection it belongs to.
+Display* gConfineDisplay = nullptr;
+Window gConfine = 0;
+bool gGrabbed = false;
 
 Display* Connection()
 {
@@ -115,9 +119,90 @@ bool ReadShown(unsigned long window, int x, int y, int& width, int& height, int&
     return true;
 }
 
+bool Confine(int left, int top, int width, int height)
+{
+    Display* display = Connection();
+    if (display == nullptr)
+        return false;
+    width = width < 1 ? 1 : width;
+    height = height < 1 ? 1 : height;
+    if (gConfineDisplay != display || gConfine == 0)
+    {
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        gConfine = XCreateWindow(display, DefaultRootWindow(display), left, top, unsigned(width), unsigned(height), 0,
+                                 0, InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
+        gConfineDisplay = display;
+        gGrabbed = false;
+        if (gConfine == 0)
+            return false;
+    }
+    else
+        XMoveResizeWindow(display, gConfine, left, top, unsigned(width), unsigned(height));
+    // Below everything before it shows: it must never take the player's
+    // pointer events, only be viewable for the grab.
+    XLowerWindow(display, gConfine);
+    XMapWindow(display, gConfine);
+    // A grab of this client's own pointer is replaced; owner events keep the
+    // events going to the window under the pointer.
+    const int status = XGrabPointer(display, gConfine, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                    GrabModeAsync, GrabModeAsync, gConfine, None, CurrentTime);
+    gGrabbed = status == GrabSuccess;
+    XFlush(display);
+    return gGrabbed;
+}
+
+void ReleaseConfine()
+{
+    Display* display = Connection();
+    if (display == nullptr || display != gConfineDisplay)
+    {
+        gConfine = 0;
+        gGrabbed = false;
+        return;
+    }
+    if (gGrabbed)
+        XUngrabPointer(display, CurrentTime);
+    if (gConfine != 0)
+        XDestroyWindow(display, gConfine);
+    gConfine = 0;
+    gGrabbed = false;
+    XFlush(display);
+}
+
+bool IsConfined()
+{
+    return gGrabbed && gConfineDisplay != nullptr && gConfineDisplay == Connection();
+}
+
+bool Warp(int x, int y)
+{
+    Display* display = Connection();
+    if (display == nullptr)
+        return false;
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XFlush(display);
+    return true;
+}
+
+bool QueryPointer(int& x, int& y)
+{
+    Display* display = Connection();
+    if (display == nullptr)
+        return false;
+    Window root = 0, child = 0;
+    int windowX = 0, windowY = 0;
+    unsigned mask = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask) != 0;
+}
+
 void Forget()
 {
     gBlankDisplay = nullptr;
     gBlank = 0;
+    // The server ended the grab and the window with the connection.
+    gConfineDisplay = nullptr;
+    gConfine = 0;
+    gGrabbed = false;
 }
 } // namespace X11Cursors

@@ -1,7 +1,7 @@
 #pragma once
 // The Xlib side of the cursor stand-in, which keeps Xcursor's names out of
-// every other source. Only Win32Cursor.cpp calls these; each does nothing
-// (or fails) while no window display is open.
+// every other source. Only the cursor, window and input stand-ins call
+// these; each does nothing (or fails) while no window display is open.
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +18,19 @@ unsigned long Blank();
 void Define(unsigned long window, unsigned long cursor);
 bool ReadShown(unsigned long window, int x, int y, int& width, int& height, int& hotspotX, int& hotspotY,
                std::vector<uint32_t>& pixels);
+// Holds the pointer inside the rectangle (root pixels; a size below 1 counts
+// as 1, so an empty rectangle holds it at one point): a pointer grab
+// confined to an input-only window over it, stacked below every other
+// window so that the player's windows keep their events. False when the
+// server refused (another client holds the pointer).
+bool Confine(int left, int top, int width, int height);
+// Ends the hold; nothing when there is none.
+void ReleaseConfine();
+bool IsConfined();
+// Moves the pointer on the screen.
+bool Warp(int x, int y);
+// Where the server has the pointer (tests).
+bool QueryPointer(int& x, int& y);
 // The display went away: cursors made on it are gone with it.
 void Forget();
 } // namespace X11Cursors

@@ -1,5 +1,6 @@
 #include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Window.h"
+#include "Compat/Win32/Win32WindowX11.h"
 #include "Tests/Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -127,6 +129,27 @@ TEST_F(CompatDisplayTest, AWindowGetsAnX11WindowOnlyWhileTheDisplayIsOpen)
     EXPECT_EQ(GetDC(after), nullptr);
     CloseWindowDisplay();
     EXPECT_FALSE(IsWindowDisplayOpen());
+}
+
+// Window managers and process tools find the window by its process, its
+// machine and its class: the program's file name and the window class.
+TEST_F(CompatDisplayTest, AWindowCarriesItsProcessMachineAndClass)
+{
+    OPEN_XVFB_DISPLAY();
+    HWND window = Make(40, 30);
+    unsigned long pid = 0;
+    std::string machine, instance, klass;
+    ASSERT_TRUE(X11Windows::ReadIdentityForTests(GetWindowX11Handle(window), pid, machine, instance, klass));
+    EXPECT_EQ(pid, static_cast<unsigned long>(getpid()));
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+    EXPECT_EQ(machine, host);
+    char path[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    ASSERT_GT(length, 0);
+    const std::string program(path, size_t(length));
+    EXPECT_EQ(instance, program.substr(program.rfind('/') + 1));
+    EXPECT_EQ(klass, "DisplayTestClass");
 }
 
 TEST_F(CompatDisplayTest, AShownWindowIsOnTheServerAtItsSize)

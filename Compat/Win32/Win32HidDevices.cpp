@@ -1,6 +1,7 @@
 #include "Compat/Win32/Win32HidDevices.h"
 
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32GameControllers.h"
 #include "Compat/Win32/Win32Window.h"
 
 #include <algorithm>
@@ -203,6 +204,8 @@ UINT GetRawInputDeviceList(RAWINPUTDEVICELIST* list, UINT* count, UINT entrySize
         SetLastError(ERROR_INVALID_PARAMETER);
         return UINT(-1);
     }
+    // The machine's own controllers (or a recording) join the table first.
+    StartGameControllerSources();
     UINT plugged = 0;
     for (const auto& device : gDevices)
         plugged += device->connected ? 1 : 0;
@@ -364,6 +367,7 @@ BOOL GetOverlappedResult(HANDLE handle, OVERLAPPED* overlapped, DWORD* transferr
         file->pending = nullptr;
         return FALSE;
     }
+    NoteGameControllerRead(gDevices[file->device]->description.path);
     if (overlapped->Internal == ERROR_IO_PENDING)
     {
         SetLastError(ERROR_IO_INCOMPLETE);
@@ -555,6 +559,13 @@ HANDLE AddHidDeviceForTests(const FakeHidDevice& description)
     return RawHandleOf(gDevices.size() - 1);
 }
 
+HANDLE PlugHidDevice(const FakeHidDevice& description)
+{
+    const HANDLE handle = AddHidDeviceForTests(description);
+    Notify(*gDevices.back(), true);
+    return handle;
+}
+
 void SetHidDeviceConnectedForTests(const std::u16string& path, bool connected)
 {
     Device* device = DeviceOfPath(path);
@@ -604,8 +615,15 @@ void PushHidReportForTests(const std::u16string& path, const std::vector<char>& 
             Complete(*file, *device);
 }
 
+size_t GetQueuedHidReportCount(const std::u16string& path)
+{
+    const Device* device = DeviceOfPath(path);
+    return device != nullptr ? device->reports.size() : 0;
+}
+
 void ResetHidDevicesForTests()
 {
+    StopGameControllerSources();
     for (FileHandle* file : gHandles)
     {
         file->magic = 0;

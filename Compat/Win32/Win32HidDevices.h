@@ -2,8 +2,9 @@
 // The HID side of Windows as the input back-end uses it: the raw input
 // device list, the device files of HID devices opened with CreateFileW and
 // read with overlapped ReadFile, and the HID parser's calls (hid.dll) over a
-// device's preparsed data. This machine has no HID game controllers: the
-// devices are a table that tests fill, and a test pushes each input report.
+// device's preparsed data. The devices are a table: the machine's game
+// controllers join it (Win32GameControllers.h), and tests fill it and push
+// each input report.
 //
 // A fake device's report, as HidP_GetData reads it: byte 0 is the report
 // ID (0); then every value control in capability order (a range entry one
@@ -176,6 +177,8 @@ struct FakeHidDevice
 };
 // Adds the device (plugged in); its raw input handle.
 HANDLE AddHidDeviceForTests(const FakeHidDevice& device);
+// Adds the device while the player runs: registered windows are told.
+HANDLE PlugHidDevice(const FakeHidDevice& device);
 // Unplugs or replugs the device of that path: open handles then fail with
 // ERROR_DEVICE_NOT_CONNECTED; a replugged device opens afresh.
 void SetHidDeviceConnectedForTests(const std::u16string& path, bool connected);
@@ -185,4 +188,6 @@ std::vector<char> MakeHidReportForTests(const std::u16string& path, const std::m
                                         const std::vector<WORD>& buttonsOn);
 // Queues bytes as the device's next report.
 void PushHidReportForTests(const std::u16string& path, const std::vector<char>& report);
+// Reports pushed that no read took yet.
+size_t GetQueuedHidReportCount(const std::u16string& path);
 void ResetHidDevicesForTests();

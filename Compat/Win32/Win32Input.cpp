@@ -1,5 +1,6 @@
 #include "Compat/Win32/Win32Input.h"
 
+#include "Compat/Win32/Win32CursorX11.h"
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32InputKeysyms.h"
 #include "Compat/Win32/Win32Monitors.h"
@@ -240,6 +241,8 @@ void RecordKeyState(int virtualKey, bool down)
 BOOL SetCursorPos(int x, int y)
 {
     State().cursor = {LONG(x), LONG(y)};
+    // The real pointer follows when there is a display.
+    X11Cursors::Warp(x, y);
     return TRUE;
 }
 

@@ -1,7 +1,9 @@
 #include "Compat/Win32/Win32Window.h"
 
+#include "Compat/Win32/Win32CursorX11.h"
 #include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32GameControllers.h"
 #include "Compat/Win32/Win32Input.h"
 #include "Compat/Win32/Win32WindowX11.h"
 #include "Compat/Win32/Win32WindowInternal.h"
@@ -770,7 +772,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         window.visible = (style & WS_VISIBLE) != 0;
         window.needsPaint = window.visible;
         window.zOrder = gNextZOrder++;
-        window.x11 = X11Windows::Create(window.x, window.y, window.width, window.height, window.title, window.visible);
+        window.x11 = X11Windows::Create(window.x, window.y, window.width, window.height, window.title, window.visible,
+                                        WideToUtf8(entry->name.c_str()));
         if (window.visible && window.topLevel)
             X11Windows::FocusWhenMapped(window.x11);
         ++entry->windowCount;
@@ -1166,6 +1169,9 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
 
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
+    // Controllers plugged in or out become device notices here, as Windows
+    // sends them through the message loop.
+    PumpGameControllers();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     MSG taken;
     {
@@ -1620,9 +1626,20 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT)
     return FALSE;
 }
 
-BOOL ClipCursor(const RECT*)
+BOOL ClipCursor(const RECT* rect)
 {
-    return TRUE;
+    // Windows clips the pointer for the whole desktop; X holds it with a
+    // confined pointer grab, which the server also ends when the player's
+    // connection closes. Without a display there is no pointer to hold.
+    if (rect == nullptr)
+    {
+        X11Cursors::ReleaseConfine();
+        return TRUE;
+    }
+    if (GetWindowDisplay() == nullptr)
+        return TRUE;
+    return X11Cursors::Confine(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) ? TRUE
+                                                                                                          : FALSE;
 }
 
 int ShowCursor(BOOL show)

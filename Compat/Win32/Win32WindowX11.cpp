@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unistd.h>
 
 namespace
 {
@@ -27,6 +28,41 @@ std::map<int, bool> gAbsoluteDevices;
 int IgnoreErrors(Display*, XErrorEvent*)
 {
     return 0;
+}
+
+// What window managers and process tools find a window by: the process,
+// the machine it runs on (_NET_WM_PID means nothing without it), and the
+// program's name and window class.
+void SetIdentity(Display* display, ::Window window, const std::string& className)
+{
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[256] = {};
+    if (gethostname(host, sizeof(host) - 1) == 0 && host[0] != '\0')
+    {
+        char* names[] = {host};
+        XTextProperty machine = {};
+        if (XStringListToTextProperty(names, 1, &machine) != 0)
+        {
+            XSetWMClientMachine(display, window, &machine);
+            XFree(machine.value);
+        }
+    }
+    // The instance name is the program's file name, as a command line gives it.
+    std::string program = "quelt";
+    char path[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length > 0)
+    {
+        program.assign(path, size_t(length));
+        program = program.substr(program.find_last_of('/') + 1);
+    }
+    std::string klass = className.empty() ? program : className;
+    XClassHint hint = {};
+    hint.res_name = program.data();
+    hint.res_class = klass.data();
+    XSetClassHint(display, window, &hint);
 }
 
 int Shift(unsigned long mask)
@@ -104,7 +140,8 @@ unsigned long GetVisualId()
     return gDisplay ? XVisualIDFromVisual(DefaultVisual(gDisplay, DefaultScreen(gDisplay))) : 0;
 }
 
-unsigned long Create(int x, int y, int width, int height, const std::string& title, bool visible)
+unsigned long Create(int x, int y, int width, int height, const std::string& title, bool visible,
+                     const std::string& className)
 {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gDisplay == nullptr)
@@ -122,6 +159,7 @@ unsigned long Create(int x, int y, int width, int height, const std::string& tit
                      ButtonReleaseMask | PointerMotionMask | FocusChangeMask);
     XSetWMProtocols(gDisplay, window, &gDeleteWindow, 1);
     XStoreName(gDisplay, window, title.c_str());
+    SetIdentity(gDisplay, window, className);
     if (visible)
         XMapWindow(gDisplay, window);
     // The window must exist on the server before another connection (EGL's)
@@ -184,6 +222,37 @@ void SetFullscreenState(unsigned long window, bool fullscreen)
     else
         XDeleteProperty(gDisplay, window, state);
     XFlush(gDisplay);
+}
+
+bool ReadIdentityForTests(unsigned long window, unsigned long& pid, std::string& machine, std::string& instance,
+                          std::string& klass)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(gDisplay, window, XInternAtom(gDisplay, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) != Success ||
+        data == nullptr || count != 1)
+        return false;
+    pid = *reinterpret_cast<unsigned long*>(data);
+    XFree(data);
+    XTextProperty text = {};
+    if (XGetWMClientMachine(gDisplay, window, &text) == 0 || text.value == nullptr)
+        return false;
+    machine.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+    XFree(text.value);
+    XClassHint hint = {};
+    if (XGetClassHint(gDisplay, window, &hint) == 0)
+        return false;
+    instance = hint.res_name ? hint.res_name : "";
+    klass = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return true;
 }
 
 bool HasFullscreenState(unsigned long window)

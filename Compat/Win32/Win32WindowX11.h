@@ -16,8 +16,10 @@ bool IsOpen();
 void* GetDisplay();
 unsigned long GetVisualId();
 
-// 0 when the server refused.
-unsigned long Create(int x, int y, int width, int height, const std::string& title, bool visible);
+// 0 when the server refused. The window carries the process's id, the
+// machine's name and, as its class, the program's file name and className.
+unsigned long Create(int x, int y, int width, int height, const std::string& title, bool visible,
+                     const std::string& className);
 void Destroy(unsigned long window);
 void SetVisible(unsigned long window, bool visible);
 void MoveResize(unsigned long window, int x, int y, int width, int height);
@@ -26,6 +28,9 @@ void SetTitle(unsigned long window, const std::string& title);
 void SetFullscreenState(unsigned long window, bool fullscreen);
 // Whether it does (tests).
 bool HasFullscreenState(unsigned long window);
+// _NET_WM_PID, WM_CLIENT_MACHINE and WM_CLASS's two names (tests).
+bool ReadIdentityForTests(unsigned long window, unsigned long& pid, std::string& machine, std::string& instance,
+                          std::string& klass);
 bool ReadPixel(unsigned long window, int x, int y, uint32_t* rgb);
 bool ResizeForTests(unsigned long window, int width, int height);
 bool RequestCloseForTests(unsigned long window);

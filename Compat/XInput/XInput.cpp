@@ -1,6 +1,7 @@
 #include "Compat/XInput/XInput.h"
 
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32GameControllers.h"
 
 #include <cstring>
 #include <strings.h>
@@ -59,10 +60,25 @@ DWORD XInputGetState(DWORD userIndex, XINPUT_STATE* state)
     if (userIndex >= XUSER_MAX_COUNT || state == nullptr)
         return userIndex >= XUSER_MAX_COUNT ? ERROR_DEVICE_NOT_CONNECTED : DWORD(ERROR_INVALID_PARAMETER);
     const Controller& controller = GetTable().controllers[userIndex];
-    if (!controller.connected)
+    if (controller.connected)
+    {
+        state->dwPacketNumber = controller.packet;
+        state->Gamepad = controller.pad;
+        return ERROR_SUCCESS;
+    }
+    // The machine's own XInput pads (Microsoft's, read through evdev).
+    EvdevPadState pad;
+    uint32_t packet = 0;
+    if (!GetGameControllerPadState(userIndex, pad, packet))
         return ERROR_DEVICE_NOT_CONNECTED;
-    state->dwPacketNumber = controller.packet;
-    state->Gamepad = controller.pad;
+    state->dwPacketNumber = packet;
+    state->Gamepad.wButtons = pad.buttons;
+    state->Gamepad.bLeftTrigger = pad.leftTrigger;
+    state->Gamepad.bRightTrigger = pad.rightTrigger;
+    state->Gamepad.sThumbLX = pad.thumbLX;
+    state->Gamepad.sThumbLY = pad.thumbLY;
+    state->Gamepad.sThumbRX = pad.thumbRX;
+    state->Gamepad.sThumbRY = pad.thumbRY;
     return ERROR_SUCCESS;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The XInput library as the input back-end loads and calls it. This machine
-// has no XInput controllers: XInputGetState answers from a table of four
-// user indices that tests fill (all disconnected by default), and the
-// library "loads" by name unless a test removed it. Main thread only.
+// The XInput library as the input back-end loads and calls it.
+// XInputGetState answers from a table of four user indices that tests fill
+// (all disconnected by default), else from the machine's XInput pads read
+// through evdev (Win32GameControllers.h); the library "loads" by name
+// unless a test removed it. Main thread only.
 
 #include "Compat/Win32/Win32Types.h"
 

@@ -47,9 +47,10 @@ namespace QueltEngine
 
         public static Resolution currentResolution
         {
-            get { Resolution value; INTERNAL_get_currentResolution(out value); return value; }
+            get { Resolution value; get_currentResolution(out value); return value; }
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_currentResolution(out Resolution value);
+        // The getter's own name: the value comes back through the out slot.
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void get_currentResolution(out Resolution value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetResolution(int width, int height, bool fullscreen, int preferredRefreshRate);

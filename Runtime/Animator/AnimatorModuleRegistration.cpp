@@ -53,7 +53,7 @@ void RegisterAnimationInternalCalls()
     RegisterHumanTraitInternalCalls();
     RegisterAvatarInternalCalls();
     AnimationBindings::RegisterOverrideControllerInternalCalls();
-    AnimationBindings::RegisterDirectorInternalCalls();
+    AnimationBindings::InstallDirectorScriptCalls();
     AnimationBindings::RegisterAnimatorUtilityInternalCalls();
     AnimationBindings::RegisterClipSamplingInternalCalls();
     AnimationBindings::RegisterAnimationPlayableInternalCalls();

@@ -96,6 +96,14 @@ public:
     virtual bool GetCursorOverWindow(int& screenX, int& screenY, int& clientX, int& clientY) const;
     // The game view in screen coordinates, for full-screen mode.
     virtual void GetGameViewRect(int& left, int& top, int& width, int& height) const;
+    // Where the rendered image lies inside the window: the view rectangle's
+    // top-left corner in client pixels and the render pixels per window
+    // pixel. Without a platform screen the image fills the window 1:1.
+    virtual void GetViewMapping(int& left, int& top, float& scaleX, float& scaleY) const
+    {
+        left = top = 0;
+        scaleX = scaleY = 1.0f;
+    }
     // The window the screen is drawn into; false when it cannot be used.
     // Without a platform screen any window is taken and none kept.
     virtual bool SetWindow(HWND__*) { return true; }

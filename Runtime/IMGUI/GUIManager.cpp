@@ -7,6 +7,7 @@
 #include "Runtime/Platform/Windows/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/UserAuthorization.h"
 
 #include <algorithm>
 
@@ -33,6 +34,12 @@ bool BehaviourUsesLayout(ListNode<MonoBehaviour>& node)
 int BehaviourDisplayMask(ListNode<MonoBehaviour>& node)
 {
     return node.GetData()->GetGUITargetDisplays();
+}
+
+ListNode<MonoBehaviour>* UserAuthorizationDialogNode()
+{
+    Quelt::Component* dialog = GetUserAuthorization().UpdateDialog();
+    return dialog != nullptr ? &static_cast<MonoBehaviour*>(dialog)->GetGUINode() : nullptr;
 }
 
 int ClampDisplay(int display)
@@ -67,7 +74,8 @@ GUIDisplayState& GetCurrentGUIDisplayState()
 }
 
 GUIDispatcher::GUIDispatcher()
-    : m_Operations{&BehaviourDoGUI, &BehaviourControlIDs, &BehaviourUsesLayout, &BehaviourDisplayMask}
+    : m_Operations{&BehaviourDoGUI, &BehaviourControlIDs, &BehaviourUsesLayout, &BehaviourDisplayMask},
+      m_DialogSource(&UserAuthorizationDialogNode)
 {
     for (int d = 0; d < kGUIDisplayCount; ++d)
     {
@@ -126,8 +134,9 @@ void GUIDispatcher::DoGUIEvent(InputEvent& event, bool processEvent)
     LoadSlot(state, d);
     state.pixelsPerPoint = 1.0f;
     InputEvent& e = state.GetEvent();
+    ListNode<MonoBehaviour>* dialog = m_DialogSource != nullptr ? m_DialogSource() : nullptr;
 
-    if (m_Scripts.empty())
+    if (m_Scripts.empty() && dialog == nullptr)
     {
         StoreSlot(state, d);
         m_MouseUsed = false;
@@ -143,8 +152,12 @@ void GUIDispatcher::DoGUIEvent(InputEvent& event, bool processEvent)
         tab = (e.m_Modifiers & InputEvent::kShift) ? -1 : 1;
 
     // Layout participants; the others are called at once for the event.
+    // A pending authorization request's dialog takes the event alone.
     std::vector<ListNode<MonoBehaviour>*> participants;
     bool eventUsed = false;
+    if (dialog != nullptr)
+        participants.push_back(dialog);
+    else
     {
         List<ListNode<MonoBehaviour>> pending;
         pending.swap(m_Scripts);

@@ -43,6 +43,12 @@ public:
     int GetKeyboardControl(int display) const { return m_Slots[display].keyboardControl; }
     // Called when the mouse was used; the module's own tells the managed side.
     void SetMouseUsedCallback(void (*callback)()) { m_MouseUsedCallback = callback; }
+    // The user-authorization dialog's script while a request is pending, which
+    // then takes every event alone; the default asks the player's
+    // authorization state (which makes and removes the dialog), tests give
+    // their own. Null for none.
+    typedef ListNode<MonoBehaviour>* (*DialogSource)();
+    void SetDialogSource(DialogSource source) { m_DialogSource = source; }
 
 private:
     struct Slot
@@ -71,6 +77,7 @@ private:
     GUIDisplayState* m_States[kGUIDisplayCount];
     std::vector<Call> m_CallList;
     void (*m_MouseUsedCallback)() = nullptr;
+    DialogSource m_DialogSource;
 };
 
 // Null outside the module's lifetime.

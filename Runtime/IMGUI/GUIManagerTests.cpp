@@ -7,6 +7,8 @@
 
 namespace
 {
+ListNode<MonoBehaviour>* gPendingDialog = nullptr;
+
 class GUIManagerTest : public GUIDispatcherTestBase
 {
 protected:
@@ -14,13 +16,66 @@ protected:
     {
         GUIDispatcherTestBase::SetUp();
         GetInputEventQueue().Clear();
+        gPendingDialog = nullptr;
     }
     void TearDown() override
     {
+        gPendingDialog = nullptr;
         GetInputEventQueue().Clear();
         GUIDispatcherTestBase::TearDown();
     }
+    // A script the dispatcher does not list, handed out as the pending
+    // authorization request's dialog while gPendingDialog points at it.
+    FakeGUIScript& AddDialog(const std::string& name)
+    {
+        m_Scripts.push_back(std::make_unique<FakeGUIScript>());
+        FakeGUIScript& s = *m_Scripts.back();
+        s.name = name;
+        m_ByNode[&s.node] = &s;
+        m_Dispatcher->SetDialogSource([]() { return gPendingDialog; });
+        return s;
+    }
 };
+
+// While a request is pending its dialog takes every event and repaint
+// alone, layout first, whatever its display mask; the scripts, with or
+// without layout, get nothing until the request is answered.
+TEST_F(GUIManagerTest, APendingAuthorizationDialogTakesEveryEventAlone)
+{
+    AddScript("A", nullptr);
+    AddScript("direct", nullptr).usesLayout = false;
+    FakeGUIScript& dialog = AddDialog("dialog");
+    dialog.mask = 2;
+    gPendingDialog = &dialog.node;
+    Send(MakeGUIEvent(InputEvent::kMouseDown));
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"dialog:8", "dialog:0"}));
+    m_Log.clear();
+    Send(MakeGUIEvent(InputEvent::kRepaint), false);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"dialog:8", "dialog:7"}));
+
+    m_Log.clear();
+    gPendingDialog = nullptr;
+    Send(MakeGUIEvent(InputEvent::kMouseDown));
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"direct:0/direct", "A:8", "A:0"}));
+}
+
+// Without any GUI script the dialog still gets its events, and uses them.
+TEST_F(GUIManagerTest, TheDialogGetsEventsWhenNoScriptHasOnGUI)
+{
+    FakeGUIScript& dialog = AddDialog("dialog");
+    dialog.onGUI = [](GUIDisplayState& s)
+    {
+        if (s.GetEvent().m_Type == InputEvent::kKeyDown)
+            s.GetEvent().m_Type = InputEvent::kUsed;
+    };
+    gPendingDialog = &dialog.node;
+    EXPECT_EQ(Send(MakeGUIEvent(InputEvent::kKeyDown)), InputEvent::kUsed);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"dialog:8", "dialog:4"}));
+    m_Log.clear();
+    gPendingDialog = nullptr;
+    EXPECT_EQ(Send(MakeGUIEvent(InputEvent::kKeyDown)), InputEvent::kKeyDown);
+    EXPECT_TRUE(m_Log.empty());
+}
 
 TEST_F(GUIManagerTest, EqualDepthsGetEventsInListOrderAndRepaintInReverse)
 {

@@ -65,11 +65,24 @@ GUIDisplayState& StateOfEvent(const InputEvent& e)
     return GetGUIDisplayState(e.m_DisplayIndex);
 }
 
+// A style pointer from managed code: only a record that a live managed style
+// owns is used. Called first in each binding, before anything that owns
+// memory is made, as the raise runs no destructors.
 const GUIStyle& StyleOf(void* style)
 {
     if (style == nullptr)
         Scripting::RaiseNullException("GetRef");
+    if (!IsLiveGUIStyleRecord(style))
+        Scripting::RaiseArgumentException("The style pointer names no live GUIStyle");
     return *static_cast<const GUIStyle*>(style);
+}
+
+// A managed style's own record; a stale one (after its clean-up) is refused.
+const GUIStyle* StyleOfObject(ScriptingObjectPtr style)
+{
+    if (style == nullptr)
+        return nullptr;
+    return &StyleOf(Scripting::GetNativeHandlePtr(style));
 }
 
 ScriptingObjectPtr FieldObject(ScriptingObjectPtr object, const char* name)
@@ -210,12 +223,10 @@ void GUIStyle_Internal_CalcSize(void* style, ScriptingObjectPtr content, Vector2
 // GUIStyle's states: pointers into the style, index 0 to 7 only.
 void* GUIStyle_GetStyleStatePtr(ScriptingObjectPtr self, int index)
 {
-    GUIStyle* style = static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(self));
-    if (style == nullptr)
-        Scripting::RaiseNullException("GetRef");
+    GUIStyle& style = const_cast<GUIStyle&>(StyleOf(Scripting::GetNativeHandlePtr(self)));
     if (index < 0 || index >= GUIStyle::kStateCount)
         Scripting::RaiseArgumentException("Style state index %d is outside 0 to 7", index);
-    return &style->GetState(index);
+    return &style.GetState(index);
 }
 GUIStyleState& StateRecordOf(ScriptingObjectPtr self)
 {
@@ -386,10 +397,9 @@ bool CallWindowFunction(GUIWindow& w, GUIDisplayState&)
 void GUI_INTERNAL_CALL_DoWindow(int id, const Rectf* rect, ScriptingObjectPtr function, ScriptingObjectPtr title,
                                 ScriptingObjectPtr style, ScriptingObjectPtr skin, bool forceRect, Rectf* out)
 {
+    const GUIStyle* record = StyleOfObject(style);
     GUIDisplayState& state = State();
     const GUIContent content = TempContent(title);
-    const GUIStyle* record =
-        style != nullptr ? static_cast<const GUIStyle*>(Scripting::GetNativeHandlePtr(style)) : nullptr;
     *out = state.DoWindow(id, *rect, Handle(function), content, Handle(style), Handle(skin), forceRect, false, record);
 }
 void GUI_INTERNAL_CALL_DragWindow(const Rectf* rect)
@@ -568,10 +578,9 @@ ScriptingObjectPtr GUI_get_blitMaterial()
 void GUI_INTERNAL_CALL_DoModalWindow(int id, const Rectf* rect, ScriptingObjectPtr function, ScriptingObjectPtr title,
                                      ScriptingObjectPtr style, ScriptingObjectPtr skin, Rectf* out)
 {
+    const GUIStyle* record = StyleOfObject(style);
     GUIDisplayState& state = State();
     const GUIContent content = TempContent(title);
-    const GUIStyle* record =
-        style != nullptr ? static_cast<const GUIStyle*>(Scripting::GetNativeHandlePtr(style)) : nullptr;
     *out = state.DoWindow(id, *rect, Handle(function), content, Handle(style), Handle(skin), true, true, record);
 }
 void GUI_BringWindowToFront(int id)
@@ -685,10 +694,7 @@ void GUIClip_Internal_GetAbsoluteMousePosition(Vector2f* out)
 // GUIStyle: copies, fields and measuring.
 GUIStyle& StyleRecordOf(ScriptingObjectPtr self)
 {
-    GUIStyle* style = static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(self));
-    if (style == nullptr)
-        Scripting::RaiseNullException("GetRef");
-    return *style;
+    return const_cast<GUIStyle&>(StyleOf(Scripting::GetNativeHandlePtr(self)));
 }
 void GUIStyle_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other)
 {
@@ -698,7 +704,9 @@ void GUIStyle_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other)
     void* memory = QUELT_MALLOC_NULL(kMemScriptingNativeRuntime, sizeof(GUIStyle));
     if (memory == nullptr)
         Scripting::RaiseInvalidOperationException("Out of memory for a GUI style");
-    Scripting::SetNativeHandlePtr(self, new (memory) GUIStyle(source));
+    GUIStyle* copy = new (memory) GUIStyle(source);
+    Scripting::SetNativeHandlePtr(self, copy);
+    AddLiveGUIStyleRecord(copy);
 }
 ScriptingStringPtr GUIStyle_get_name(ScriptingObjectPtr self)
 {
@@ -706,7 +714,9 @@ ScriptingStringPtr GUIStyle_get_name(ScriptingObjectPtr self)
 }
 void GUIStyle_set_name(ScriptingObjectPtr self, ScriptingStringPtr value)
 {
-    StyleRecordOf(self).m_Name = ICallString(value).AsUTF8();
+    // The record first: a raise after the string is made would leak it.
+    GUIStyle& style = StyleRecordOf(self);
+    style.m_Name = ICallString(value).AsUTF8();
 }
 void GUIStyle_AssignStyleState(ScriptingObjectPtr self, int index, void* source)
 {

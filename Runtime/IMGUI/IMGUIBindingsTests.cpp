@@ -169,6 +169,20 @@ TEST_F(IMGUIBindingsTest, BadStylesAndIndicesRaiseTheirExceptions)
                                      "NullReferenceException: GetRef");
 }
 
+// A stale or made-up style pointer from a script raises instead of being
+// drawn or measured through; the script goes on with its good styles.
+TEST_F(IMGUIBindingsTest, StyleCallsRefuseAPointerThatNamesNoLiveStyle)
+{
+    const std::string refused = "ArgumentException: The style pointer names no live GUIStyle|";
+    std::string expected;
+    for (int style = 0; style < 2; ++style)
+        for (int call = 0; call < 5; ++call)
+            expected += refused;
+    const int texts = m_Draw.texts;
+    EXPECT_EQ(Call("StaleStyles"), expected + "True True");
+    EXPECT_EQ(m_Draw.texts, texts) << "nothing was drawn through a stale style";
+}
+
 TEST_F(IMGUIBindingsTest, ScriptMeasuresMatchTheStyleAndDrawingReachesTheDrawOperations)
 {
     GUIStyle style;

@@ -22,27 +22,24 @@ const int kExceptionLogMode = 0x20104;
     std::abort();
 }
 
-[[noreturn]] void RaiseFormatted(MonoImage* image, const char* nameSpace, const char* className, const char* format,
-                                 va_list args)
-{
-    // On the stack: a raise leaves no native heap memory behind.
-    char message[kRaiseMessageSize];
-    vsnprintf(message, sizeof(message), format, args);
-    Raise(image, nameSpace, className, message);
-}
-
 MonoImage* EngineImage()
 {
     return Scripting::FindLoadedAssemblyImage("QueltEngine");
 }
 } // namespace
 
+// The message goes on the stack, so that a raise leaves no native heap
+// memory behind, and the argument list is ended before the raise, which
+// never returns.
 #define QUELT_DEFINE_RAISE(function, image, nameSpace, className)                                                      \
     void function(const char* format, ...)                                                                             \
     {                                                                                                                  \
+        char message[kRaiseMessageSize];                                                                               \
         va_list args;                                                                                                  \
         va_start(args, format);                                                                                        \
-        RaiseFormatted(image, nameSpace, className, format, args);                                                     \
+        vsnprintf(message, sizeof(message), format, args);                                                             \
+        va_end(args);                                                                                                  \
+        Raise(image, nameSpace, className, message);                                                                   \
     }
 
 namespace Scripting

@@ -133,6 +133,11 @@ int32_t mono_array_length_safe_wrapper(ScriptingArrayPtr array)
 
 namespace Scripting
 {
+void StoreObjectReference(void* slot, ScriptingObjectPtr value)
+{
+    gMono.mono_gc_wbarrier_generic_store(slot, value);
+}
+
 ScriptingArrayPtr NewManagedArray(ScriptingClassPtr elementClass, int, size_t length)
 {
     return gMono.mono_array_new(gMono.mono_domain_get(), elementClass, uintptr_t(length));

@@ -63,9 +63,13 @@ inline ScriptingObjectPtr GetArrayElementObject(ScriptingArrayPtr array, size_t 
 {
     return *static_cast<ScriptingObjectPtr*>(GetObjectArrayElementPtr(array, index));
 }
+// Stores a reference into a slot of the managed heap (an array element or an
+// object's field) through the collector's write barrier: a plain store can
+// leave an old object pointing at a young one the collector never sees.
+void StoreObjectReference(void* slot, ScriptingObjectPtr value);
 inline void SetArrayElementObject(ScriptingArrayPtr array, size_t index, ScriptingObjectPtr value)
 {
-    *static_cast<ScriptingObjectPtr*>(GetObjectArrayElementPtr(array, index)) = value;
+    StoreObjectReference(GetObjectArrayElementPtr(array, index), value);
 }
 ScriptingArrayPtr NewManagedArray(ScriptingClassPtr elementClass, int elementSize, size_t length);
 ScriptingArrayPtr NewManagedArray2D(ScriptingClassPtr elementClass, size_t length1, size_t length2);

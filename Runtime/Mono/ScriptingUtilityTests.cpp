@@ -207,6 +207,54 @@ TEST(ScriptingClasses, ListsArraysAndTypes)
     EXPECT_EQ(Scripting::GetFieldClass(name), gMono.mono_get_string_class());
 }
 
+namespace
+{
+// Young strings stored into the old array, made in a frame of their own so
+// that no pointer to them stays on the stack, where the collector would see
+// and pin it.
+__attribute__((noinline)) void StoreYoungStrings(MonoArray* old, int count)
+{
+    for (int i = 0; i < count; ++i)
+        Scripting::SetArrayElementObject(
+            old, size_t(i),
+            reinterpret_cast<MonoObject*>(Scripting::NewManagedString(("young " + std::to_string(i)).c_str())));
+}
+
+__attribute__((noinline)) void FillTheNursery()
+{
+    for (int i = 0; i < 20000; ++i)
+        Scripting::NewManagedString("garbage that takes the young strings' place");
+}
+} // namespace
+
+// An old array that holds the only references to young objects keeps them
+// through a young collection: the setter tells the collector about the store
+// (a plain store leaves them unseen, and their memory is handed out again).
+TEST(ScriptingClasses, ReferencesStoredIntoAnOldArraySurviveAYoungCollection)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    const int count = 64;
+    MonoArray* made = Scripting::NewManagedArray(gMono.mono_get_string_class(), int(sizeof(void*)), size_t(count));
+    const uint32_t handle = gMono.mono_gchandle_new(reinterpret_cast<MonoObject*>(made), false);
+    made = nullptr;
+    gMono.mono_gc_collect(gMono.mono_gc_max_generation());
+    MonoArray* old = reinterpret_cast<MonoArray*>(gMono.mono_gchandle_get_target(handle));
+    StoreYoungStrings(old, count);
+    gMono.mono_gc_collect(0);
+    FillTheNursery();
+    gMono.mono_gc_collect(0);
+    old = reinterpret_cast<MonoArray*>(gMono.mono_gchandle_get_target(handle));
+    int intact = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        MonoString* value = reinterpret_cast<MonoString*>(Scripting::GetArrayElementObject(old, size_t(i)));
+        intact +=
+            value != nullptr && std::string(scripting_cpp_string_for(value).c_str()) == "young " + std::to_string(i);
+    }
+    gMono.mono_gchandle_free(handle);
+    EXPECT_EQ(intact, count);
+}
+
 TEST(ScriptingConstructors, DefaultConstructorRunsOnlyWhenThereIsOne)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();

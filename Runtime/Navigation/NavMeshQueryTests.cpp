@@ -338,6 +338,9 @@ TEST(NavMeshBakedPaths, PulledPathsRoundABlockedBoxFollowTheShortestRoute)
     // Cases whose shortest route lies in the corridor the search picks: the
     // corridor of cells hugs the route (a diagonal through a staircase of
     // cells may be pulled through another staircase of equal search cost).
+    // The ties are played on the builder's Recast bake, whose few large
+    // polygons keep the corridor on the route (the game builder's
+    // NavMeshBakedPaths test).
     struct Case
     {
         const char* name;

@@ -1090,8 +1090,8 @@ ScriptingArrayPtr Cloth_get_sphereColliders(ScriptingObjectPtr self)
     {
         ManagedSpherePair* pair =
             static_cast<ManagedSpherePair*>(Scripting::GetArrayElementPtr(array, i, sizeof(ManagedSpherePair)));
-        pair->first = WrapperOfID(list[i].first.GetInstanceID());
-        pair->second = WrapperOfID(list[i].second.GetInstanceID());
+        Scripting::StoreObjectReference(&pair->first, WrapperOfID(list[i].first.GetInstanceID()));
+        Scripting::StoreObjectReference(&pair->second, WrapperOfID(list[i].second.GetInstanceID()));
     }
     return array;
 }

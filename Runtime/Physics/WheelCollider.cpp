@@ -873,7 +873,8 @@ bool WheelCollider_GetGroundHit(ScriptingObjectPtr self, ManagedWheelHit* out)
                               hit.forwardDir.z, hit.sidewaysDir.x, hit.sidewaysDir.y, hit.sidewaysDir.z,
                               hit.force,        hit.forwardSlip,   hit.sidewaysSlip};
     std::copy(values, values + 15, out->values);
-    out->collider = WrapperFor(hit.collider);
+    // The hit may be a field of a heap object: stored through the barrier.
+    Scripting::StoreObjectReference(&out->collider, WrapperFor(hit.collider));
     return true;
 }
 void WheelCollider_GetWorldPose(ScriptingObjectPtr self, Vector3f* position, Quaternionf* rotation)

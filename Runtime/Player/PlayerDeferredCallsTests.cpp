@@ -63,10 +63,6 @@ const DeferredCall kDeferredCalls[] = {
     // scripts reach them once the web module's downloads implement it.
     {"WWW.GetAudioClip and WWW.movie", "IAudio::CreateAudioClipFromDownload and CreateMovieTextureFromDownload",
      "web requests", "Runtime/Web", nullptr, nullptr},
-    // Canvases keep their device buffers across a device reset until the
-    // device has a list of callbacks to run before it (their release joins it).
-    {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
-     "gReleaseDeviceResourcesCallbacks", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -128,6 +128,8 @@ const std::map<std::string, int> kCountsSoFar = {
     {"WindZone", 12},
     {"Billboard", 14},
     {"RectTransform", 15},
+    {"DirectorPlayer", 6},
+    {"Playable", 21},
 };
 
 const BindingFile* Files(size_t& count)

@@ -109,8 +109,9 @@ ScriptingStringPtr get_name(ScriptingObjectPtr self)
 
 void set_name(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    const QueltStr text = scripting_cpp_string_for(name);
-    Buffer(self).SetName(text);
+    // The self check first: a raise would leak the name's copy.
+    RenderingCommandBuffer& buffer = Buffer(self);
+    buffer.SetName(scripting_cpp_string_for(name));
 }
 
 int get_sizeInBytes(ScriptingObjectPtr self)

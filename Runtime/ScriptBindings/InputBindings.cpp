@@ -3,6 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/BindingConventions.h"
 
+#include <cstdio>
+
 namespace
 {
 ScriptInputSource* gSource = nullptr;
@@ -41,10 +43,19 @@ bool TestKey(int code, KeySet set)
 
 bool TestNamedKey(ScriptingStringPtr name, KeySet set)
 {
-    const QueltStr text = ScriptBindings::Utf8(name);
-    const int code = gSource != nullptr ? gSource->StringToKey(text.c_str()) : 0;
+    // The name's copy is freed before anything raises: a raise runs no
+    // destructor. Only an unknown name is copied onto the stack.
+    char unknown[kRaiseMessageSize];
+    unknown[0] = '\0';
+    int code = 0;
+    {
+        const QueltStr text = ScriptBindings::Utf8(name);
+        code = gSource != nullptr ? gSource->StringToKey(text.c_str()) : 0;
+        if (code == 0)
+            snprintf(unknown, sizeof(unknown), "%s", text.c_str());
+    }
     if (code == 0)
-        Scripting::RaiseArgumentException("Input Key named: %s is unknown", text.c_str());
+        Scripting::RaiseArgumentException("Input Key named: %s is unknown", unknown);
     return TestKey(code, set);
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -103,6 +105,41 @@ TEST_F(InputBindingsTest, KeyNamesGoThroughTheNameTableAndUnknownNamesRaise)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Call("KeyByName", c.name), c.expected) << c.name;
+}
+
+// A raise unwinds past the binding without running its destructors: a
+// binding that still held the name's copy would leak it with every call.
+TEST_F(InputBindingsTest, AnUnknownKeyNameRaisedAgainAndAgainLeaksNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory: its leak check stands in for the bound";
+#endif
+    const std::string name(59, 'q');
+    auto residentBytes = []
+    {
+        long pages = 0, resident = 0;
+        FILE* file = fopen("/proc/self/statm", "r");
+        if (file != nullptr)
+        {
+            if (fscanf(file, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            fclose(file);
+        }
+        return resident * sysconf(_SC_PAGESIZE);
+    };
+    ScriptingArguments warmUp;
+    warmUp.AddString(name.c_str());
+    warmUp.AddInt(20000);
+    ASSERT_EQ(TestString(CallTestMethod("InputCalls", "UnknownKeyRepeatedly", warmUp)), "20000");
+    const long before = residentBytes();
+    ASSERT_GT(before, 0);
+    ScriptingArguments arguments;
+    arguments.AddString(name.c_str());
+    arguments.AddInt(600000);
+    EXPECT_EQ(TestString(CallTestMethod("InputCalls", "UnknownKeyRepeatedly", arguments)), "600000");
+    // A leaked copy per call would be more than 600,000 x 64 bytes.
+    const long grown = residentBytes() - before;
+    EXPECT_LT(grown, 8l << 20) << grown << " bytes more after 600,000 calls";
 }
 
 TEST_F(InputBindingsTest, MouseButtonsAreKeyCodesFrom323)

@@ -148,14 +148,20 @@ ScriptingObjectPtr LoadAsync(ScriptingStringPtr path, ScriptingObjectPtr systemT
 ScriptingObjectPtr GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path)
 {
     Scripting::RaiseIfNull(systemType);
-    const QueltStr name = ICallString(path).AsUTF8();
-    if (name.empty())
+    // The path's copy is freed before the raise: a raise runs no destructor.
+    Object* object = nullptr;
+    ScriptingClassPtr klass = nullptr;
+    bool valid = false;
+    {
+        const QueltStr name = ICallString(path).AsUTF8();
+        valid = !name.empty();
+        klass = valid ? Scripting::ClassFromSystemType(systemType) : nullptr;
+        BuiltinResourceManager* builtins = GetBuiltinResourceManager();
+        if (builtins != nullptr && klass != nullptr)
+            object = builtins->GetResource(Scripting::ClassIDForManagedClass(klass), name.c_str());
+    }
+    if (!valid)
         Scripting::RaiseArgumentException("Invalid path");
-    ScriptingClassPtr klass = Scripting::ClassFromSystemType(systemType);
-    BuiltinResourceManager* builtins = GetBuiltinResourceManager();
-    if (builtins == nullptr || klass == nullptr)
-        return nullptr;
-    Object* object = builtins->GetResource(Scripting::ClassIDForManagedClass(klass), name.c_str());
     ScriptingObjectPtr wrapper = object ? Scripting::ScriptingWrapperFor(object) : nullptr;
     return wrapper && Scripting::IsSubclassOf(Scripting::GetObjectClass(wrapper), klass) ? wrapper : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Player/SceneManager/QueltScene.h"
 #include "Runtime/Serialization/AsyncOperation.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -181,13 +182,28 @@ void INTERNAL_CALL_CreateScene(ScriptingStringPtr name, int* out)
 {
     if (name == nullptr)
         Scripting::RaiseArgumentNullException("The input scene name cannot be null");
-    const QueltStr text = Text(name);
-    if (text.empty())
+    // The name's copy is freed before anything raises (a raise runs no
+    // destructor); a name already taken is copied onto the stack.
+    char taken[kRaiseMessageSize];
+    taken[0] = '\0';
+    bool empty = false;
+    {
+        const QueltStr text = Text(name);
+        empty = text.empty();
+        if (!empty)
+        {
+            PlayerSceneManager& manager = GetPlayerSceneManager();
+            if (manager.FindSceneByName(text) == nullptr)
+            {
+                *out = HandleOf(manager.CreateSceneForScript(text));
+                return;
+            }
+            snprintf(taken, sizeof(taken), "%s", text.c_str());
+        }
+    }
+    if (empty)
         Scripting::RaiseArgumentException("The input scene name cannot be empty");
-    PlayerSceneManager& manager = GetPlayerSceneManager();
-    if (manager.FindSceneByName(text) != nullptr)
-        Scripting::RaiseArgumentException("Scene with name \"%s\" already exists", text.c_str());
-    *out = HandleOf(manager.CreateSceneForScript(text));
+    Scripting::RaiseArgumentException("Scene with name \"%s\" already exists", taken);
 }
 
 void INTERNAL_CALL_MergeScenes(const int* source, const int* destination)
@@ -279,18 +295,19 @@ int GetRootCountInternal(int handle)
 void GetRootGameObjectsInternal(int handle, ScriptingObjectPtr list)
 {
     Scripting::RaiseIfNull(list);
-    std::vector<Quelt::GameObject*> roots;
-    if (QueltScene* scene = SceneOf(handle))
-        for (SceneRootNode* node = scene->GetRoots().First(); node != scene->GetRoots().End(); node = node->next)
-            if (Quelt::GameObject* go = node->owner ? node->owner->GetGameObjectPtr() : nullptr)
-                roots.push_back(go);
-
+    // Checked before the roots are gathered: a raise would leak their list.
     ScriptingClassPtr listClass = Scripting::GetObjectClass(list);
     MonoClassField* itemsField = Scripting::FindFieldByName(listClass, "_items");
     MonoClassField* sizeField = Scripting::FindFieldByName(listClass, "_size");
     MonoClassField* versionField = Scripting::FindFieldByName(listClass, "_version");
     if (!itemsField || !sizeField || !versionField)
         Scripting::RaiseArgumentException("The result list must be a List<GameObject>.");
+    std::vector<Quelt::GameObject*> roots;
+    if (QueltScene* scene = SceneOf(handle))
+        for (SceneRootNode* node = scene->GetRoots().First(); node != scene->GetRoots().End(); node = node->next)
+            if (Quelt::GameObject* go = node->owner ? node->owner->GetGameObjectPtr() : nullptr)
+                roots.push_back(go);
+
     ScriptingArrayPtr items = nullptr;
     gMono.mono_field_get_value(list, itemsField, &items);
     // The list's array grows to hold every root, so a short one loses none

@@ -351,7 +351,7 @@ ScriptingArrayPtr LODGroup_GetLODs(ScriptingObjectPtr self)
             static_cast<ManagedLOD*>(Scripting::GetArrayElementPtr(result, size_t(i), sizeof(ManagedLOD)));
         element->screenRelativeTransitionHeight = lod.screenRelativeHeight;
         element->fadeTransitionWidth = lod.fadeTransitionWidth;
-        element->renderers = renderers;
+        Scripting::StoreObjectReference(&element->renderers, reinterpret_cast<ScriptingObjectPtr>(renderers));
     }
     return result;
 }

@@ -28,7 +28,7 @@ ScriptingArrayPtr get_resolutions()
     return array;
 }
 
-void INTERNAL_get_currentResolution(Resolution* out)
+void get_currentResolution(Resolution* out)
 {
     *out = GetScreenManager().GetCurrentResolution();
 }

@@ -10,7 +10,7 @@
 namespace ScreenICalls
 {
 ScriptingArrayPtr get_resolutions();
-void INTERNAL_get_currentResolution(Resolution* out);
+void get_currentResolution(Resolution* out);
 void SetResolution(int width, int height, bool fullscreen, int preferredRefreshRate);
 int get_width();
 int get_height();

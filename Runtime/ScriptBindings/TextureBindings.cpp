@@ -387,6 +387,8 @@ void Texture2D_INTERNAL_CALL_Compress(ScriptingObjectPtr self, bool highQuality)
 ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int padding,
                                          int maximumAtlasSize, bool makeNoLongerReadable)
 {
+    // The self check first: a raise would leak the inputs' list.
+    Texture2D& atlas = Self<Texture2D>(self);
     const int64_t count = ArrayLength(textures);
     std::vector<Texture2D*> inputs(static_cast<size_t>(std::max<int64_t>(count, 0)), nullptr);
     for (int64_t i = 0; i < count; ++i)
@@ -399,7 +401,6 @@ ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArray
         }
         inputs[size_t(i)] = texture;
     }
-    Texture2D& atlas = Self<Texture2D>(self);
     std::vector<Rectf> rects(inputs.size());
     if (!PackTextureAtlasSimple(&atlas, maximumAtlasSize, int(inputs.size()), inputs.data(), rects.data(), padding,
                                 true, makeNoLongerReadable))

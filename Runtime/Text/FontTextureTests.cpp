@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Text/FontForTests.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
@@ -405,6 +407,44 @@ TEST_F(FontTextureTest, BothUploadPathsLeaveTheSamePixels)
         EXPECT_GT(lit, 200u);
     }
     EXPECT_EQ(pixels[0], pixels[1]);
+}
+
+// A device reset may lose what the device held of a font texture. The reset
+// callbacks run before the reset, when an upload would be lost as well, so
+// the text update of the next frame empties the texture, uploads it again and
+// makes every text ask again, which brings the same pixels back; once.
+TEST_F(FontTextureTest, ADeviceResetRebuildsTheTexturesAtTheNextTextUpdate)
+{
+    SetupTextRenderingModule();
+    Font& font = Dynamic(16);
+    NextFrame();
+    ASSERT_TRUE(Request(font, u"AB"));
+    ASSERT_EQ(m_Device->images.size(), 1u);
+    std::vector<uint8_t>& onDevice = m_Device->images.begin()->second.pixels;
+    const std::vector<uint8_t> before = onDevice;
+    const size_t uploadsBefore = m_Device->subUploads.size();
+
+    m_Device->ResetDynamicResources();
+    std::fill(onDevice.begin(), onDevice.end(), uint8_t(0xEE));
+    EXPECT_TRUE(font.HasCharacterInTexture('A', 0, 0)) << "rebuilt before the device is back";
+    NextFrame();
+    gPlayerLoopCallbacks.TextRenderingUpdate();
+    EXPECT_FALSE(font.HasCharacterInTexture('A', 0, 0));
+    EXPECT_GT(m_Device->subUploads.size(), uploadsBefore);
+    ASSERT_TRUE(Request(font, u"AB"));
+    EXPECT_EQ(m_Device->images.begin()->second.pixels, before);
+
+    NextFrame();
+    gPlayerLoopCallbacks.TextRenderingUpdate();
+    EXPECT_TRUE(font.HasCharacterInTexture('A', 0, 0));
+
+    // Without the module a reset leaves the fonts alone.
+    CleanupTextRenderingModule();
+    m_Device->ResetDynamicResources();
+    SetupTextRenderingModule();
+    gPlayerLoopCallbacks.TextRenderingUpdate();
+    EXPECT_TRUE(font.HasCharacterInTexture('A', 0, 0));
+    CleanupTextRenderingModule();
 }
 
 TEST_F(FontTextureTest, StaticFontsAndFontsWithoutATextureDoNothing)

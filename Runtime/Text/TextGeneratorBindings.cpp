@@ -83,7 +83,8 @@ template <class T> void FillList(ScriptingObjectPtr list, const char* className,
         ScriptingArrayPtr grown = Scripting::NewManagedArray(klass, int(sizeof(T)), count);
         if (grown == nullptr)
             return;
-        items = grown;
+        // Through the barrier: the list may be older than the array.
+        Scripting::StoreObjectReference(&items, reinterpret_cast<ScriptingObjectPtr>(grown));
     }
     if (count != 0)
         std::memcpy(Scripting::GetArrayElementPtr(items, 0, sizeof(T)), data, count * sizeof(T));

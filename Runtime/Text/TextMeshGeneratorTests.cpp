@@ -204,7 +204,7 @@ TEST_F(TextRenderingModuleTest, SetUpInstallsTheInterfaceAndTheHooksAndCleanUpRe
     EXPECT_EQ(text->GetCursorPosition(*g, Rectf(0, 0, 10, 10), 1).x, 5.0f);
     EXPECT_EQ(text->GetCursorIndex(*g, Rectf(0, 0, 10, 10), Vector2f(6, 1)), 1);
     EXPECT_EQ(text->GetCharacterIndexAtOffset(*m_Font, hello, 2, 6, 0, 0), 1);
-    ASSERT_EQ(gPlayerLoopCallbacks.TextRenderingUpdate, &GarbageCollectTextMeshGenerators);
+    ASSERT_EQ(gPlayerLoopCallbacks.TextRenderingUpdate, &UpdateTextRendering);
 
     // The per-frame hook ages the cache.
     for (int i = 0; i < 6; ++i)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -56,7 +57,28 @@ void RefreshTextMeshes()
     ClearTextMeshGeneratorCache();
     ApplyToAllTextMeshes();
 }
+
+// Dynamic font textures live only on the device (they are not reloadable),
+// so a device reset loses their glyphs. The reset callbacks run before the
+// device is reset, when an upload would be lost too: the textures are rebuilt
+// at the next frame's text update instead.
+bool gFontTexturesLost = false;
+
+void MarkFontTexturesLost()
+{
+    gFontTexturesLost = true;
+}
 } // namespace
+
+void UpdateTextRendering()
+{
+    if (gFontTexturesLost)
+    {
+        gFontTexturesLost = false;
+        ResetAllFontTextures();
+    }
+    GarbageCollectTextMeshGenerators();
+}
 
 void RegisterTextRenderingClasses(ClassRegistrationContext&)
 {
@@ -84,7 +106,10 @@ void SetupTextRenderingModule()
 {
     if (GetITextRendering() == nullptr)
         SetITextRendering(QUELT_NEW(TextRenderingImplementation, kMemFont)());
-    gPlayerLoopCallbacks.TextRenderingUpdate = &GarbageCollectTextMeshGenerators;
+    gPlayerLoopCallbacks.TextRenderingUpdate = &UpdateTextRendering;
+    CallbackArray& reset = GetGfxDeviceCleanupCallbacks();
+    if (!reset.IsRegistered(&MarkFontTexturesLost))
+        reset.Register(&MarkFontTexturesLost);
     CallbackArray& loaded = GlobalCallbacks::Get().levelLoaded;
     if (!loaded.IsRegistered(&ClearCacheAfterSingleLoad))
         loaded.Register(&ClearCacheAfterSingleLoad);
@@ -101,8 +126,10 @@ void CleanupTextRenderingModule()
     }
     ClearTextMeshGeneratorCache();
     // The hook would age a cache that the static clean-up frees next.
-    if (gPlayerLoopCallbacks.TextRenderingUpdate == &GarbageCollectTextMeshGenerators)
+    if (gPlayerLoopCallbacks.TextRenderingUpdate == &UpdateTextRendering)
         gPlayerLoopCallbacks.TextRenderingUpdate = nullptr;
+    GetGfxDeviceCleanupCallbacks().Unregister(&MarkFontTexturesLost);
+    gFontTexturesLost = false;
     GlobalCallbacks::Get().levelLoaded.Unregister(&ClearCacheAfterSingleLoad);
     SetRefreshTextMeshesHook(nullptr);
 }

@@ -2,8 +2,9 @@
 // The text rendering module's registration steps, callable one by one for
 // tests; RegisterModule_TextRendering (ModuleManager.h) adds them to the
 // module manager. The set-up installs the ITextRendering object, the
-// per-frame ageing of the text mesh cache and its clearing after single
-// scene loads; the clean-up takes them away again. Main thread only.
+// per-frame text update, the clearing of the text mesh cache after single
+// scene loads and the rebuild of font textures after a device reset; the
+// clean-up takes them away again. Main thread only.
 
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Rect.h"
@@ -20,6 +21,9 @@ void RegisterTextRenderingClasses(ClassRegistrationContext& context);
 void RegisterTextRenderingInternalCalls();
 void SetupTextRenderingModule();
 void CleanupTextRenderingModule();
+// The player loop's per-frame text step: rebuilds the font textures when the
+// device was reset since the last frame, then ages the text mesh cache.
+void UpdateTextRendering();
 
 // The operations behind GetITextRendering(); users cast through
 // GetTextRenderingOperations().

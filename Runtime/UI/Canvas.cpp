@@ -7,6 +7,7 @@
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/IntermediateRenderers.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -102,10 +103,15 @@ void Canvas::InitializeClass()
         ClassID(Canvas), kCanvasHierarchyChanged,
         [](Object* receiver, int, MessageData&) { static_cast<Canvas*>(receiver)->OnCanvasHierarchyChanged(); }, 0);
     CanvasManager::Create();
+    // Once, however often the class is set up; a full list logs and refuses.
+    CallbackArray& reset = GetGfxDeviceCleanupCallbacks();
+    if (!reset.IsRegistered(&Canvas::ReleaseAllBatchData))
+        reset.Register(&Canvas::ReleaseAllBatchData);
 }
 
 void Canvas::CleanupClass()
 {
+    GetGfxDeviceCleanupCallbacks().Unregister(&Canvas::ReleaseAllBatchData);
     CanvasManager::Destroy();
     gDefaultCanvasMaterial = nullptr;
     gDefaultCanvasMaterialID = 0;

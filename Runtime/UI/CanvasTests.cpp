@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -138,6 +139,21 @@ TEST_F(CanvasTest, ANewCanvasIsInWorldSpaceWithItsDefaults)
     EXPECT_EQ(canvas.GetPlaneDistance(), 100.0f);
     EXPECT_TRUE(canvas.IsRootCanvas());
     EXPECT_EQ(Manager().GetRenderOrder(canvas), 0);
+}
+
+// The class joins the device's reset callbacks once, however often it is set
+// up, and leaves them at its clean-up.
+TEST_F(CanvasTest, TheClassHoldsOneResetCallbackWhileItIsSetUp)
+{
+    CallbackArray& reset = GetGfxDeviceCleanupCallbacks();
+    const uint32_t count = reset.GetNumRegistered();
+    EXPECT_TRUE(reset.IsRegistered(&Canvas::ReleaseAllBatchData));
+    Canvas::InitializeClass();
+    EXPECT_EQ(reset.GetNumRegistered(), count);
+    Canvas::CleanupClass();
+    EXPECT_FALSE(reset.IsRegistered(&Canvas::ReleaseAllBatchData));
+    EXPECT_EQ(reset.GetNumRegistered(), count - 1u);
+    Canvas::InitializeClass();
 }
 
 // Renderer 1, a nested canvas with two renderers, renderers 2 and 3: the
@@ -404,6 +420,7 @@ TEST_F(CanvasTest, OverlaysDrawOverTheScreenWithTheirGeometry)
     ASSERT_EQ(draw.vertices[0].size(), 4 * sizeof(CanvasVertex));
     CanvasVertex v[4];
     std::memcpy(v, draw.vertices[0].data(), sizeof(v));
+    const std::vector<uint8_t> drawnBefore = draw.vertices[0];
     EXPECT_EQ(v[0].position, Vector3f(-50, -50, 0));
     EXPECT_EQ(v[2].position, Vector3f(50, 50, 0));
     EXPECT_EQ(v[1].color[0], 255);
@@ -411,13 +428,17 @@ TEST_F(CanvasTest, OverlaysDrawOverTheScreenWithTheirGeometry)
     Manager().EmitWorldSpaceCanvases();
     EXPECT_EQ(globals.GetFloatByIndex(globals.FindPropertyIndex(zTest, kShaderPropFloat)), 4.0f);
 
-    // A device reset drops the buffers; the next update builds them again.
-    Canvas::ReleaseAllBatchData();
+    // A device reset drops the buffers (through the device's reset
+    // callbacks, which the class set-up joined); the next update builds them
+    // again and the same vertices are drawn.
+    m_Device.ResetDynamicResources();
     EXPECT_EQ(canvas.GetBatchData().vertexBuffer, nullptr);
     Manager().UpdateCanvases();
     const size_t beforeAgain = m_Device.GetDraws().size();
     Manager().RenderOverlays(0);
-    EXPECT_EQ(m_Device.GetDraws().size(), beforeAgain + 1);
+    ASSERT_EQ(m_Device.GetDraws().size(), beforeAgain + 1);
+    ASSERT_EQ(m_Device.GetDraws().back().vertices.size(), 1u);
+    EXPECT_EQ(m_Device.GetDraws().back().vertices[0], drawnBefore);
 
     // A group at alpha 0 schedules nothing: nothing is drawn.
     QueltStr error;

@@ -358,6 +358,13 @@ ManagedList ListFields(ScriptingObjectPtr list)
     return out;
 }
 
+// A new item array for the list, stored through the collector's barrier: the
+// list may be older than the array.
+void SetListItems(const ManagedList& list, ScriptingArrayPtr items)
+{
+    Scripting::StoreObjectReference(list.items, reinterpret_cast<ScriptingObjectPtr>(items));
+}
+
 // The first count elements of the list, within its backing array.
 template <class T> const T* ListData(const ManagedList& list, int32_t& count)
 {
@@ -377,7 +384,7 @@ template <class T> T* PrepareListForWrite(const ManagedList& list, ScriptingClas
     {
         if (elementClass == nullptr)
             Scripting::RaiseArgumentException("The list's element class is not loaded");
-        *list.items = Scripting::NewManagedArray(elementClass, int(sizeof(T)), size_t(n));
+        SetListItems(list, Scripting::NewManagedArray(elementClass, int(sizeof(T)), size_t(n)));
     }
     *list.version += 1;
     *list.size = n;
@@ -466,7 +473,7 @@ void CanvasRenderer_CreateUIVertexStreamInternal(ScriptingObjectPtr verts, Scrip
     {
         if (vertexClass == nullptr)
             return;
-        *out.items = Scripting::NewManagedArray(vertexClass, int(sizeof(UIVertex)), size_t(ic));
+        SetListItems(out, Scripting::NewManagedArray(vertexClass, int(sizeof(UIVertex)), size_t(ic)));
     }
     *out.version += 1;
     *out.size = ic;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -109,4 +110,93 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
     EXPECT_EQ(count, 1u) << clicked.substr(clicked.find("Canvas drawn"));
     EXPECT_NE(clicked.find("Canvas background clicked at 250 110"), std::string::npos)
         << clicked.substr(clicked.find("Canvas drawn"));
+}
+
+// The device-reset picture game (Tools/GameBuilder/TestGames/DeviceResetPicture):
+// a red quad on an overlay canvas and a text mesh. Played once as it is, and
+// once with the device reset after its fifth frame (the test switch of the GL
+// context layer), when the canvases drop their batches and the fonts their
+// glyphs and both rebuild them: the frames after the reset show the same
+// picture.
+namespace
+{
+// A capture of the game's window once its script says the picture is ready,
+// with the player's log up to then.
+PictureImage CaptureReadyPicture(const on_screen_game::OwnFolder& work, WindowCapture& screen, std::string& log)
+{
+    PictureImage captured;
+    // The last run's log must not answer for this one.
+    std::error_code ignored;
+    std::filesystem::remove(work.Log(), ignored);
+    ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight));
+    if (!game.Started())
+        return captured;
+    log = on_screen_game::WaitForLogLine(work.Log(), "Reset picture ready", game, on_screen_game::kScriptLineSeconds);
+    if (log.find("Reset picture ready") == std::string::npos)
+        return captured;
+    // Two equal captures in a row: the frame is the settled one.
+    PictureImage previous;
+    on_screen_game::CaptureUntilMatch(screen, game, 10, captured,
+                                      [&](const PictureImage& image)
+                                      {
+                                          const bool same = previous.width == image.width &&
+                                                            previous.height == image.height &&
+                                                            previous.pixels == image.pixels;
+                                          previous = image;
+                                          return same;
+                                      });
+    return captured;
+}
+
+size_t LitPixels(const PictureImage& image, int x0, int y0, int x1, int y1)
+{
+    size_t lit = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            // Rows of the capture count from the top.
+            const uint8_t* p = image.At(x, image.height - 1 - y);
+            lit += p[0] > 128 && p[1] > 128 && p[2] > 128;
+        }
+    return lit;
+}
+} // namespace
+
+TEST(CanvasOnScreen, ACanvasAndATextMeshDrawAsBeforeAfterTheDeviceIsReset)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "reset");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_DEVICE_RESET_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    WindowCapture screen(display.GetName().c_str());
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+
+    std::string log;
+    unsetenv("QUELT_TEST_RESET_GFX_DEVICE_AFTER_FRAME");
+    const PictureImage before = CaptureReadyPicture(work, screen, log);
+    ASSERT_EQ(before.width, kWindowWidth) << "no picture of the game; log:\n" << log;
+    ASSERT_EQ(before.height, kWindowHeight);
+    EXPECT_EQ(log.find("resetting the device's dynamic resources"), std::string::npos) << "no reset in this run";
+    // The quad's centre (100, 80) is red; the text, right of x 160 below
+    // y 180, lights some pixels white.
+    const uint8_t* centre = before.At(100, kWindowHeight - 1 - 80);
+    EXPECT_GT(centre[0], 250);
+    EXPECT_LT(centre[1], 5);
+    EXPECT_GT(LitPixels(before, 160, 140, 320, 181), 50u) << "the text is drawn";
+
+    setenv("QUELT_TEST_RESET_GFX_DEVICE_AFTER_FRAME", "5", 1);
+    const PictureImage after = CaptureReadyPicture(work, screen, log);
+    unsetenv("QUELT_TEST_RESET_GFX_DEVICE_AFTER_FRAME");
+    ASSERT_EQ(after.width, kWindowWidth) << "no picture of the game after the reset; log:\n" << log;
+    // The reset went through the device's recovery.
+    EXPECT_NE(log.find("resetting the device's dynamic resources"), std::string::npos) << log;
+    const ImageDifference difference = CompareImages(before, after, kTolerance);
+    on_screen_game::KeepPictures(after, before, work.path, "reset");
+    EXPECT_TRUE(difference.Matches(kAllowedShare))
+        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
+        << " (largest " << difference.largest << "); pictures in " << work.path;
 }

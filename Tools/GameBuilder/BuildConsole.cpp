@@ -16,7 +16,11 @@ std::string DropBuildTimeConsoleLines(const std::string& text)
         std::regex(R"(^Begin MonoManager ReloadAssembly$)"),
         std::regex(R"(^- Completed reload, in +[\d.]+ seconds$)"),
     };
-    const std::string kMissingScript = "The referenced script on this Behaviour is missing!";
+    // Warnings of the engine's components that a build always meets: its
+    // script behaviours resolve no class, and its agents find no navigation
+    // data, which the builder writes and never loads.
+    const std::string kBuildTimeWarnings[] = {"The referenced script on this Behaviour is missing!",
+                                              "Failed to create agent because there is no valid NavMesh"};
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -32,7 +36,10 @@ std::string DropBuildTimeConsoleLines(const std::string& text)
             drop = drop || std::regex_match(line, pattern);
         // The warning's block: the message, a line of a space, its source
         // line and an empty line.
-        if (line == kMissingScript || line == kMissingScript + " ")
+        bool warning = false;
+        for (const std::string& w : kBuildTimeWarnings)
+            warning = warning || line == w || line == w + " ";
+        if (warning)
         {
             size_t end = i + 1;
             if (end < lines.size() && lines[end] == " ")

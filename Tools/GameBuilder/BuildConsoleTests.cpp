@@ -11,6 +11,8 @@ TEST(BuildConsole, DropsOnlyTheLinesEveryBuildPrints)
 {
     const std::string missing = "The referenced script on this Behaviour is missing!\n \n"
                                 "(Filename: /src/Runtime/Mono/MonoBehaviour.cpp Line: 45)\n\n";
+    const std::string noMesh = "Failed to create agent because there is no valid NavMesh\n \n"
+                               "(Filename: /src/Runtime/Navigation/NavMeshAgent.cpp Line: 208)\n\n";
     const struct
     {
         const char* label;
@@ -23,7 +25,7 @@ TEST(BuildConsole, DropsOnlyTheLinesEveryBuildPrints)
          "WARNING: The requested runtime version \"v2.0.50727\" is unavailable.\n"
          "Using default runtime: v4.0.30319\nBegin MonoManager ReloadAssembly\n"
          "- Completed reload, in  0.003 seconds\n" +
-             missing + missing,
+             missing + noMesh + missing,
          ""},
         {"other lines stay",
          "Mono path[0] = '/a'\nShader error in 'X': bad pass\n" + missing + "WARNING: Shader Unsupported: 'Y'\n",
@@ -31,6 +33,9 @@ TEST(BuildConsole, DropsOnlyTheLinesEveryBuildPrints)
         {"a missing script of a game object is no build-time line",
          "The referenced script on this Behaviour (Game Object 'A') is missing!\n",
          "The referenced script on this Behaviour (Game Object 'A') is missing!\n"},
+        {"an agent too far from a mesh is no build-time line",
+         "Failed to create agent because it is not close enough to the NavMesh\n",
+         "Failed to create agent because it is not close enough to the NavMesh\n"},
         {"no newline at the end", "last words", "last words"},
         {"lines that only begin like one", "Mono path[0] = '/a' and more\nBegin MonoManager ReloadAssembly now\n",
          "Mono path[0] = '/a' and more\nBegin MonoManager ReloadAssembly now\n"},

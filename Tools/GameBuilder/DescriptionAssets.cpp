@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontEngine.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -218,6 +219,20 @@ Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID
     return *object;
 }
 
+// The family name of a font file's first face, as the player's font engine
+// reads it; false when FreeType can not read the file as a font.
+bool ReadFontFileFamily(const dynamic_array<uint8_t>& data, QueltStr& family)
+{
+    FT_Library library = GetFreeTypeLibrary();
+    FT_Face face = nullptr;
+    if (library == nullptr ||
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()), FT_Long(data.size()), 0, &face) != 0)
+        return false;
+    family = face->family_name != nullptr ? QueltStr(face->family_name) : QueltStr();
+    FT_Done_Face(face);
+    return true;
+}
+
 // A dynamic font: the font file it carries ("file", optional), the family
 // names it looks up among the system's fonts ("names"), its size, and
 // fields of its own; its texture and material go into the same file.
@@ -256,6 +271,16 @@ Object& WriteFont(GameBuilder& builder, const AssetEntry& asset, const Descripti
     }
     if (names.empty() && data.empty())
         FailDescription(asset.path, "a font needs a \"file\" or \"names\"");
+    if (!data.empty())
+    {
+        QueltStr family;
+        if (!ReadFontFileFamily(data, family))
+            FailDescription(asset.path + ".file", "is not a font file that FreeType reads");
+        // A dynamic font without names is an error where the player loads
+        // it: a file alone gives its own family.
+        if (names.empty() && !family.empty())
+            names.push_back(family);
+    }
     Font& font = builder.CreateObject<Font>();
     Texture2D& texture = builder.CreateObject<Texture2D>();
     Quelt::Material& material = builder.CreateObject<Quelt::Material>();
@@ -278,6 +303,10 @@ Object& WriteFont(GameBuilder& builder, const AssetEntry& asset, const Descripti
     if (Object* shader = table.Find("Font.shader", ClassID(Shader)))
         material.SetShader(static_cast<Shader*>(shader));
     material.GetSavedProperties().m_TexEnvs[ShaderLang::FastPropertyName("_MainTex")].m_Texture = &texture;
+    // The glyph texture starts as the font's own reset makes it, blank: one
+    // stored without a size or format is refused when the player loads it.
+    if (!texture.InitTexture(int(font.m_TexWidth), int(font.m_TexHeight), kTexFormatAlpha8, 0, 1, -1, 0))
+        FailDescription(asset.path, "can not make the font's texture");
     builder.Place(kDescriptionAssetsFile, texture);
     builder.Place(kDescriptionAssetsFile, material);
     return font;

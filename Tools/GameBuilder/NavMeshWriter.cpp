@@ -5,22 +5,15 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/SceneManagersWriter.h"
 
-namespace
-{
-// What the grid bake does not vary: agents two units tall that step up 0.4.
-constexpr float kWalkableHeight = 2.0f;
-constexpr float kWalkableClimb = 0.4f;
-} // namespace
-
 void PlaceSceneNavMesh(GameBuilder& builder, const QueltStr& sceneFile, const BakedNavMesh& baked)
 {
     NavMeshData& data = *static_cast<NavMeshData*>(builder.CreateObject(ClassID(NavMeshData)));
     data.SetName("NavMesh");
     NavMeshParams params;
     params.tileSize = baked.settings.tileSize;
-    params.walkableHeight = kWalkableHeight;
+    params.walkableHeight = baked.walkableHeight;
     params.walkableRadius = baked.settings.agentRadius;
-    params.walkableClimb = kWalkableClimb;
+    params.walkableClimb = baked.walkableClimb;
     params.cellSize = baked.settings.cellSize;
     data.SetNavMeshParams(params);
     for (const NavBakedTile& tile : baked.tiles)

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -328,6 +329,8 @@ TEST_F(TextureAssetsGameDataTest, BadAssetsAndImagesNameTheirPlace)
         {R"({"name": "A", "class": "Font", "names": "Sans"})", "$.assets[0].names: expects an array of family names"},
         {R"({"name": "A", "class": "Font", "file": "missing.ttf"})", "$.assets[0].file: can not read the font file"},
         {R"({"name": "A", "class": "Font", "file": "fifo.png"})", "$.assets[0].file: can not read the font file"},
+        {R"({"name": "A", "class": "Font", "file": "text.png"})",
+         "$.assets[0].file: is not a font file that FreeType reads"},
         {R"({"name": "A", "class": "Font", "names": ["Sans"], "image": "good.png"})",
          "$.assets[0].image: unknown key of a font"},
     };
@@ -337,6 +340,27 @@ TEST_F(TextureAssetsGameDataTest, BadAssetsAndImagesNameTheirPlace)
         const std::string fault = Build(std::string("[") + c.asset + "]");
         EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
     }
+}
+
+// A font given by its file alone loads without a complaint: it names the
+// file's family, and its glyph texture is stored blank at the size and
+// format the font starts from.
+TEST_F(TextureAssetsGameDataTest, AFontFromItsFileAloneLoadsWithItsFamilyAndABlankTexture)
+{
+    ASSERT_EQ(Build(R"([{"name": "Body", "class": "Font", "file": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                        "size": 20}])"),
+              "");
+    LogCapture log;
+    Font* font = Load<Font>(3); // after its texture (1) and material (2)
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->m_FontNames.size(), 1u);
+    EXPECT_STREQ(font->m_FontNames[0].c_str(), "DejaVu Sans");
+    Texture2D* texture = dynamic_cast<Texture2D*>(font->m_Texture.Get());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(texture->GetDataWidth(), 256);
+    EXPECT_EQ(texture->GetDataHeight(), 256);
+    EXPECT_EQ(log.Count(), 0u) << log.Contains("Texture");
 }
 
 TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)

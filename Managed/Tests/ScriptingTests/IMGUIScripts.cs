@@ -161,6 +161,33 @@ namespace ScriptingTests
             return s;
         }
 
+        // Style pointers that name no live style: one whose record was freed
+        // (its pointer stays, as after a finaliser) and one into the middle
+        // of a live record. Every call raises ArgumentException; a good style
+        // goes on working after them.
+        public static string StaleStyles()
+        {
+            FieldInfo ptr = typeof(GUIStyle).GetField("m_Ptr", BindingFlags.Instance | BindingFlags.NonPublic);
+            MethodInfo cleanup = typeof(GUIStyle).GetMethod("Cleanup", BindingFlags.Instance | BindingFlags.NonPublic);
+            GUIContent text = new GUIContent("x");
+            GUIStyle good = new GUIStyle();
+            GUIStyle inside = new GUIStyle();
+            IntPtr insideOwn = (IntPtr)ptr.GetValue(inside);
+            ptr.SetValue(inside, new IntPtr(((IntPtr)ptr.GetValue(good)).ToInt64() + 8));
+            // Freed last, so that no record made after it takes its address.
+            GUIStyle freed = new GUIStyle();
+            cleanup.Invoke(freed, null);
+            string s = "";
+            foreach (GUIStyle stale in new GUIStyle[] { freed, inside })
+                s += Raised(() => stale.CalcSize(text)) + "|" + Raised(() => stale.Draw(new Rect(0, 0, 9, 9), text, 1)) + "|" +
+                     Raised(() => { float h = stale.lineHeight; }) + "|" + Raised(() => { string n = stale.name; }) + "|" +
+                     Raised(() => new GUIStyle(stale)) + "|";
+            // Neither is finalised with a pointer it does not own.
+            ptr.SetValue(freed, IntPtr.Zero);
+            ptr.SetValue(inside, insideOwn);
+            return s + (good.CalcSize(text).x > 0) + " " + (inside.CalcSize(text).x > 0);
+        }
+
         public static string UtilityFields()
         {
             string s = GUIUtility.GetControlID(7, FocusType.Keyboard, new Rect(0, 0, 5, 5)) + " ";

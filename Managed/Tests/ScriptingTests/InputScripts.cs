@@ -27,6 +27,19 @@ namespace ScriptingTests
             catch (Exception e) { return Describe(e); }
         }
 
+        // Asks for an unknown key by name again and again; the number of
+        // exceptions caught.
+        public static string UnknownKeyRepeatedly(string name, int times)
+        {
+            int caught = 0;
+            for (int i = 0; i < times; ++i)
+            {
+                try { Input.GetKey(name); }
+                catch (ArgumentException) { ++caught; }
+            }
+            return caught.ToString(CultureInfo.InvariantCulture);
+        }
+
         public static string MouseButton(int button)
         {
             try

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Animator/ScriptBindings/DirectorTablesForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ protected:
         Quelt::InitializeMessageHandlers();
         InstallAnimationSetBindingsHooks();
         RegisterAnimationInternalCalls();
+        RegisterCoreDirectorTablesForTests();
         m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
         m_Time =
             static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));

@@ -28,6 +28,8 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/ScriptBindings/DirectorBindings.h"
+#include "Runtime/Animator/ScriptBindings/DirectorTablesForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,7 @@ protected:
         InitializeAnimationModuleLists();
         Animation::InitializeClass();
         RegisterAnimationInternalCalls();
+        RegisterCoreDirectorTablesForTests();
         // States read the time when they are built.
         m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
         m_Time =
@@ -161,7 +164,6 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
         {"human trait", GetHumanTraitInternalCallNames()},
         {"avatar", GetAvatarInternalCallNames()},
         {"override controller", AnimationBindings::GetOverrideControllerInternalCallNames()},
-        {"director", AnimationBindings::GetDirectorInternalCallNames()},
         {"animator utility", AnimationBindings::GetAnimatorUtilityInternalCallNames()},
         {"clip sampling", AnimationBindings::GetClipSamplingInternalCallNames()},
         {"animation playable", AnimationBindings::GetAnimationPlayableInternalCallNames()},
@@ -187,7 +189,6 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
                                                        {"human trait", 11},
                                                        {"avatar", 17},
                                                        {"override controller", 9},
-                                                       {"director", 27},
                                                        {"animator utility", 2},
                                                        {"clip sampling", 1},
                                                        {"animation playable", 1},
@@ -208,8 +209,6 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
                                              {"QueltEngine.Experimental.Director.AnimationMixerPlayable", 1},
                                              {"QueltEngine.Experimental.Director.AnimationPlayable", 1},
                                              {"QueltEngine.Experimental.Director.AnimatorControllerPlayable", 40},
-                                             {"QueltEngine.Experimental.Director.DirectorPlayer", 6},
-                                             {"QueltEngine.Experimental.Director.Playable", 21},
                                              {"QueltEngine.HumanPoseHandler", 4},
                                              {"QueltEngine.HumanTrait", 12},
                                              {"QueltEngine.RuntimeAnimatorController", 1}}));
@@ -217,6 +216,49 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+}
+
+// The director's player and playables are core files 43 and 44, in their
+// fixed places; the module only installs what their calls run.
+TEST(AnimationModuleTables, TheDirectorCallsStandInCoreFiles43And44AndReachTheModule)
+{
+    size_t count = 0;
+    const BindingFile* files = GetBindingFiles(count);
+    ASSERT_GE(count, 44u);
+    const struct
+    {
+        size_t index;
+        const char* file;
+        int names;
+        const char* prefix;
+    } cases[] = {{42, "DirectorPlayer", 6, "QueltEngine.Experimental.Director.DirectorPlayer::"},
+                 {43, "Playable", 21, "QueltEngine.Experimental.Director.Playable::"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const BindingFile& file = files[c.index];
+        EXPECT_EQ(file.number, int(c.index + 1));
+        EXPECT_STREQ(file.name, c.file);
+        EXPECT_EQ(file.count, c.names);
+        EXPECT_NE(file.registrar, nullptr);
+        for (int i = 0; i < file.count; ++i)
+            EXPECT_EQ(std::string(file.names[i]).rfind(c.prefix, 0), 0u) << file.names[i];
+    }
+    const DirectorScriptCalls* installed = GetDirectorScriptCalls();
+    SetDirectorScriptCalls(nullptr);
+    // Without the module a call answers nothing.
+    EXPECT_EQ(DirectorICalls::Playable_get_inputCount(nullptr), 0);
+    EXPECT_EQ(DirectorICalls::Playable_GetInputs(nullptr), nullptr);
+    // What the module's registration installs.
+    AnimationBindings::InstallDirectorScriptCalls();
+    const DirectorScriptCalls* calls = GetDirectorScriptCalls();
+    ASSERT_NE(calls, nullptr);
+    const void* const* entries = reinterpret_cast<const void* const*>(calls);
+    for (size_t i = 0; i < sizeof(DirectorScriptCalls) / sizeof(void*); ++i)
+        EXPECT_NE(entries[i], nullptr) << i;
+    EXPECT_EQ(sizeof(DirectorScriptCalls) / sizeof(void*), 27u);
+    if (installed == nullptr)
+        SetDirectorScriptCalls(nullptr);
 }
 
 TEST_F(AnimationScriptBindingsTest, TheRecordsHaveTheWidthsTheCallsFill)

@@ -27,6 +27,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Animator/ScriptBindings/DirectorTablesForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ protected:
         m_Handlers = true;
         animator::InstallAnimationSetBindingsHooks();
         RegisterAnimationInternalCalls();
+        RegisterCoreDirectorTablesForTests();
         NewAnimator();
     }
     void NewAnimator()

@@ -17,6 +17,10 @@ using ScriptBindings::Utf8;
 
 void AnimatorUtility_OptimizeTransformHierarchy(ScriptingObjectPtr go, ScriptingArrayPtr exposedTransforms)
 {
+    // Checked before the names are copied: a raise runs no destructor.
+    Quelt::GameObject* gameObject = ObjectArgument<Quelt::GameObject>(go);
+    if (gameObject == nullptr)
+        Scripting::RaiseNullExceptionObject(go);
     std::vector<QueltStr> names;
     if (exposedTransforms != nullptr)
     {
@@ -25,12 +29,6 @@ void AnimatorUtility_OptimizeTransformHierarchy(ScriptingObjectPtr go, Scripting
         for (size_t i = 0; i < count; ++i)
             names.push_back(
                 Utf8(reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(exposedTransforms, i))));
-    }
-    Quelt::GameObject* gameObject = ObjectArgument<Quelt::GameObject>(go);
-    if (gameObject == nullptr)
-    {
-        std::vector<QueltStr>().swap(names);
-        Scripting::RaiseNullExceptionObject(go);
     }
     OptimizeTransformHierarchy(*gameObject, names.empty() ? nullptr : names.data(), names.size());
 }

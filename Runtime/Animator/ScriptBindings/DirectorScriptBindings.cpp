@@ -1,4 +1,5 @@
-// Playables seen from scripts. A handle's first field holds its native
+// Playables seen from scripts, installed behind the core director tables.
+// A handle's first field holds its native
 // playable, made and released by the handle's own calls; every other call
 // raises NullReferenceException "GetRef" for a handle without one.
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/ScriptBindings/DirectorBindings.h"
 
 #include <atomic>
 
@@ -204,52 +206,16 @@ int DirectorPlayer_GetTimeUpdateMode(ScriptingObjectPtr self)
     return Self<DirectorPlayer>(self).GetTimeUpdateMode();
 }
 
-#define DIRECTOR_CALL(cls, name)                                                                                       \
-    {                                                                                                                  \
-        "QueltEngine.Experimental.Director." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)             \
-    }
-const Scripting::InternalCallBinding kDirectorCalls[] = {
-    DIRECTOR_CALL(DirectorPlayer, PlayInternal),
-    DIRECTOR_CALL(DirectorPlayer, Stop),
-    DIRECTOR_CALL(DirectorPlayer, SetTime),
-    DIRECTOR_CALL(DirectorPlayer, GetTime),
-    DIRECTOR_CALL(DirectorPlayer, SetTimeUpdateMode),
-    DIRECTOR_CALL(DirectorPlayer, GetTimeUpdateMode),
-    DIRECTOR_CALL(Playable, GenerateUniqueId),
-    DIRECTOR_CALL(Playable, InstantiateEnginePlayable),
-    DIRECTOR_CALL(Playable, ReleaseEnginePlayable),
-    DIRECTOR_CALL(Playable, GetUniqueIDInternal),
-    DIRECTOR_CALL(Playable, SetInputWeightInternal),
-    DIRECTOR_CALL(Playable, GetInputWeightInternal),
-    DIRECTOR_CALL(Playable, get_time),
-    DIRECTOR_CALL(Playable, set_time),
-    DIRECTOR_CALL(Playable, get_state),
-    DIRECTOR_CALL(Playable, set_state),
-    DIRECTOR_CALL(Playable, ConnectInternal),
-    DIRECTOR_CALL(Playable, DisconnectInternal),
-    DIRECTOR_CALL(Playable, GetInput),
-    DIRECTOR_CALL(Playable, GetOutput),
-    DIRECTOR_CALL(Playable, GetInputs),
-    DIRECTOR_CALL(Playable, GetOutputs),
-    DIRECTOR_CALL(Playable, GetInputsInternal),
-    DIRECTOR_CALL(Playable, GetOutputsInternal),
-    DIRECTOR_CALL(Playable, get_inputCount),
-    DIRECTOR_CALL(Playable, get_outputCount),
-    DIRECTOR_CALL(Playable, ClearInputs),
+// What the core tables' director calls run.
+const DirectorScriptCalls kDirectorCalls = {
+#define QUELT_DIRECTOR_CALL_ENTRY(cls, method, result, parameters, arguments) &cls##_##method,
+    QUELT_DIRECTOR_SCRIPT_CALLS(QUELT_DIRECTOR_CALL_ENTRY)
+#undef QUELT_DIRECTOR_CALL_ENTRY
 };
-#undef DIRECTOR_CALL
 } // namespace
 
-void RegisterDirectorInternalCalls()
+void InstallDirectorScriptCalls()
 {
-    Scripting::RegisterInternalCalls(kDirectorCalls);
-}
-
-std::vector<const char*> GetDirectorInternalCallNames()
-{
-    std::vector<const char*> names;
-    for (const Scripting::InternalCallBinding& row : kDirectorCalls)
-        names.push_back(row.name);
-    return names;
+    SetDirectorScriptCalls(&kDirectorCalls);
 }
 } // namespace AnimationBindings

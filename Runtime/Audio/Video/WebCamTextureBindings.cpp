@@ -109,10 +109,11 @@ void WebCamTexture_set_requestedHeight(ScriptingObjectPtr self, int height)
 
 ScriptingArrayPtr WebCamTexture_get_devices()
 {
-    const std::vector<std::string> names = GetWebCamDevices(true);
+    // Checked before the names are listed: a raise would leak them.
     ScriptingClassPtr deviceClass = GetAudioScriptingClasses().webCamDevice;
     if (deviceClass == nullptr)
         Scripting::RaiseNullException("The class WebCamDevice is missing from the engine assembly");
+    const std::vector<std::string> names = GetWebCamDevices(true);
     // The record: a name reference, then an int of flags.
     struct DeviceRecord
     {

@@ -122,13 +122,27 @@ private:
     size_t m_MessageLength = 0;
 };
 
+// __FILE__ holds the build machine's path to the source tree (absolute, or
+// from the build folder); the log names a source file from the tree's root.
+const char* RelativeToSourceRoot(const char* file)
+{
+#if defined(QUELT_LOG_SOURCE_ROOT) && defined(QUELT_LOG_SOURCE_ROOT_FROM_BUILD)
+    for (const char* root : {QUELT_LOG_SOURCE_ROOT, QUELT_LOG_SOURCE_ROOT_FROM_BUILD})
+    {
+        const size_t length = strlen(root);
+        if (length > 1 && strncmp(file, root, length) == 0)
+            return file + length;
+    }
+#endif
+    return file;
+}
+
 void WriteLogEntryUnguarded(const char* message, const char* callbackStackTrace, const char* logStackTrace,
                             int errorNum, const char* file, int line, int mode)
 {
     if (!message)
         message = "";
-    if (!file)
-        file = "";
+    file = file ? RelativeToSourceRoot(file) : "";
     const LogType type = LogTypeFromMode(mode);
 
     auto& logCallbacks = GlobalCallbacks::Get().logMessage;

@@ -143,6 +143,29 @@ TEST_F(LogAssertTest, EntriesWithoutALogStackTraceUseTheOneLineForms)
               "ex\nat X()\n \n(Filename: f.cpp Line: 7)\n\n");
 }
 
+// A file of the source tree is named from the tree's root, not from the
+// build machine's folders; any other path is written as given.
+TEST_F(LogAssertTest, SourceFilesAreNamedFromTheSourceRoot)
+{
+    SetStackTraceLogType(kStackTraceLogScriptOnly);
+    const struct
+    {
+        std::string file;
+        std::string shown;
+    } cases[] = {
+        {__FILE__, "Runtime/Core/Logging/LogAssertTests.cpp"},
+        {"/elsewhere/Game.cpp", "/elsewhere/Game.cpp"},
+        {"Game.cpp", "Game.cpp"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CaptureStdout([&] { WriteLogEntry("msg", nullptr, nullptr, 0, c.file.c_str(), 7, 4, 0); }),
+                  "msg (Filename: " + c.shown + " Line: 7)\n");
+    // The log macros pass __FILE__.
+    const std::string out = CaptureStdout([] { ErrorString("from here"); });
+    EXPECT_NE(out.find("(Filename: Runtime/Core/Logging/LogAssertTests.cpp Line: "), std::string::npos) << out;
+}
+
 TEST_F(LogAssertTest, LongMessagesAreWrittenWhole)
 {
     SetStackTraceLogType(kStackTraceLogNone);

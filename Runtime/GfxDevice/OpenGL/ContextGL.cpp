@@ -16,6 +16,8 @@
 
 #include <GL/glcorearb.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -709,9 +711,30 @@ void DestroyMasterGraphicsContext()
     gMasterContext = GraphicsContextHandle();
 }
 
+namespace
+{
+// Tests have the device reset once, between two frames, after the present of
+// the frame that "QUELT_TEST_RESET_GFX_DEVICE_AFTER_FRAME" counts from 1: the
+// device reads as invalid until the player's recovery takes the request.
+// The present may run on the device's worker, the recovery on the main thread.
+int gPresentsBeforeReset = 0;
+std::atomic<bool> gResetRequestedForTests{false};
+
+void CountPresentForTests()
+{
+    static const int resetFrame = []
+    {
+        const char* text = std::getenv("QUELT_TEST_RESET_GFX_DEVICE_AFTER_FRAME");
+        return text != nullptr ? std::atoi(text) : 0;
+    }();
+    if (resetFrame > 0 && ++gPresentsBeforeReset == resetFrame)
+        gResetRequestedForTests = true;
+}
+} // namespace
+
 bool ContextIsValidState()
 {
-    return IsMasterGraphicsContextValid();
+    return IsMasterGraphicsContextValid() && !gResetRequestedForTests;
 }
 
 bool ContextHandleInvalidState(bool* resetNeeded)
@@ -719,6 +742,11 @@ bool ContextHandleInvalidState(bool* resetNeeded)
     if (resetNeeded)
         *resetNeeded = false;
     return IsMasterGraphicsContextValid();
+}
+
+bool ContextTakeResetRequestForTests()
+{
+    return gResetRequestedForTests.exchange(false);
 }
 
 void ContextAcquireThreadOwnership()
@@ -739,4 +767,5 @@ void ContextReleaseThreadOwnership()
 void ContextPresentBuffers()
 {
     PresentGraphicsContext(gActiveContext);
+    CountPresentForTests();
 }

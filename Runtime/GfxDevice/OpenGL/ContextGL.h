@@ -125,6 +125,9 @@ bool SwitchGLContextForResolution(HWND window, int width, int height, bool fulls
 // What the OpenGL ES device forwards its own operations to.
 bool ContextIsValidState();
 bool ContextHandleInvalidState(bool* resetNeeded);
+// Whether a test asked for a device reset (see ContextGL.cpp), clearing the
+// request.
+bool ContextTakeResetRequestForTests();
 void ContextAcquireThreadOwnership();
 void ContextReleaseThreadOwnership();
 void ContextPresentBuffers();

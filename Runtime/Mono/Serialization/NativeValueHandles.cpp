@@ -9,7 +9,9 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/GUIStyle.h"
 
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 namespace NativeValueICalls
 {
@@ -115,12 +117,51 @@ void Gradient_Cleanup(ScriptingObjectPtr self)
 void GUIStyle_Init(ScriptingObjectPtr self)
 {
     InitHandle<GUIStyle>(self);
+    if (self != nullptr)
+        AddLiveGUIStyleRecord(static_cast<const GUIStyle*>(Scripting::GetNativeHandlePtr(self)));
 }
 void GUIStyle_Cleanup(ScriptingObjectPtr self)
 {
+    RemoveLiveGUIStyleRecord(static_cast<const GUIStyle*>(Scripting::GetNativeHandlePtr(self)));
     CleanupHandle<GUIStyle>(self);
 }
 } // namespace NativeValueICalls
+
+namespace
+{
+std::mutex gLiveStyleLock;
+
+std::unordered_set<const void*>& LiveStyles()
+{
+    // Never destroyed: finalisers may still run while the process ends.
+    static auto* styles = new std::unordered_set<const void*>();
+    return *styles;
+}
+} // namespace
+
+void AddLiveGUIStyleRecord(const GUIStyle* style)
+{
+    if (style == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(gLiveStyleLock);
+    LiveStyles().insert(style);
+}
+
+void RemoveLiveGUIStyleRecord(const GUIStyle* style)
+{
+    if (style == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(gLiveStyleLock);
+    LiveStyles().erase(style);
+}
+
+bool IsLiveGUIStyleRecord(const void* style)
+{
+    if (style == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(gLiveStyleLock);
+    return LiveStyles().count(style) != 0;
+}
 
 ScriptingClassPtr GetEngineGUIStyleClass()
 {

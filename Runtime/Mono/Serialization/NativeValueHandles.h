@@ -33,6 +33,13 @@ inline void SetNativeHandlePtr(ScriptingObjectPtr object, void* pointer)
 // The managed GUIStyle class of the engine assembly, or null.
 ScriptingClassPtr GetEngineGUIStyleClass();
 
+// The style records that managed styles own, from their Init (or a copy's)
+// to their Cleanup, so that a pointer a script passes back can be checked
+// before it is used. Any thread (finalisers run on the runtime's own).
+void AddLiveGUIStyleRecord(const GUIStyle* style);
+void RemoveLiveGUIStyleRecord(const GUIStyle* style);
+bool IsLiveGUIStyleRecord(const void* style);
+
 // Init and Cleanup of the four classes, and RectOffset's accessors;
 // registered from the generated tables.
 namespace NativeValueICalls

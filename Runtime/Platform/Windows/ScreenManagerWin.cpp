@@ -942,6 +942,14 @@ void ScreenManagerWin::GetGameViewRect(int& left, int& top, int& width, int& hei
     height = m_Setup.viewHeight;
 }
 
+void ScreenManagerWin::GetViewMapping(int& left, int& top, float& scaleX, float& scaleY) const
+{
+    left = m_Setup.viewLeft;
+    top = m_Setup.viewTop;
+    scaleX = m_Setup.viewScaleX;
+    scaleY = m_Setup.viewScaleY;
+}
+
 void ScreenManagerWin::RequestSetFullscreen(bool full)
 {
     SetFullscreen(full);

@@ -168,6 +168,7 @@ public:
     int GetDisplayCount() const override;
     bool IsDisplayActive(int displayIndex) const override;
     void GetGameViewRect(int& left, int& top, int& width, int& height) const override;
+    void GetViewMapping(int& left, int& top, float& scaleX, float& scaleY) const override;
 
     bool SetWindow(HWND__* window) override;
     HWND__* GetWindow() const override { return m_Setup.GetWindow(); }

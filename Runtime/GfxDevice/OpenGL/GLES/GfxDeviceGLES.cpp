@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
@@ -690,6 +691,12 @@ bool GfxDeviceGLES::HandleInvalidState()
         return false;
     if (lost)
         OnContextLost();
+    // A reset a test asked for: what the layers above keep on the device goes.
+    if (ContextTakeResetRequestForTests())
+    {
+        printf_console("OPENGL LOG: resetting the device's dynamic resources, as the test asked\n");
+        ResetDynamicResources();
+    }
     InvalidateState();
     m_Framebuffers->ResetWindowSize();
     return true;
@@ -946,6 +953,9 @@ void GfxDeviceGLES::ReactivateActiveContext()
 
 void GfxDeviceGLES::OnContextLost()
 {
+    // The layers above drop what they keep on the device (canvas batches,
+    // font glyphs) as before any device reset.
+    GetGfxDeviceCleanupCallbacks().Invoke();
     // The buffers give theirs back before the pool forgets all it holds:
     // none may come out of it again under a name of the lost context.
     ForEachBuffer(kGfxBufferKindVertex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });

@@ -1,6 +1,7 @@
 #include "Runtime/Platform/Windows/Input/HidJoystickDevice.h"
 #include "Runtime/Platform/Windows/Input/RawInputBackend.h"
 
+#include "Compat/Win32/Win32GameControllers.h"
 #include "Compat/Win32/Win32HidDevices.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -376,4 +380,91 @@ TEST_F(HidJoysticksTest, ValuesOfControlsThatAreNotUsedAreSkippedInEveryReport)
         EXPECT_FLOAT_EQ(Axis(0, axis), 0.0f) << axis;
     EXPECT_TRUE(Held("joystick 1 button 1"));
     EXPECT_FALSE(Held("joystick 1 button 0"));
+}
+
+// An Xbox 360 pad as the kernel's xpad driver reports it, recorded with
+// evemu (its times shortened): A and the stick full right, then the right
+// trigger and the pad up and right, then all let go.
+const char kRecordedPad[] = "N: Microsoft X-Box 360 pad\n"
+                            "I: 0003 045e 028e 0114\n"
+                            "B: 01 00 00 00 00 00 00 00 00\n"
+                            "B: 01 00 00 00 00 00 00 00 00\n"
+                            "B: 01 00 00 00 00 00 00 00 00\n"
+                            "B: 01 00 00 00 00 00 00 00 00\n"
+                            "B: 01 00 00 00 00 00 00 db 7c\n"
+                            "A: 00 -32768 32767 16 128 0\n"
+                            "A: 01 -32768 32767 16 128 0\n"
+                            "A: 02 0 255 0 0 0\n"
+                            "A: 03 -32768 32767 16 128 0\n"
+                            "A: 04 -32768 32767 16 128 0\n"
+                            "A: 05 0 255 0 0 0\n"
+                            "A: 10 -1 1 0 0 0\n"
+                            "A: 11 -1 1 0 0 0\n"
+                            "E: 0.010000 0001 0130 0001\n"
+                            "E: 0.010000 0003 0000 32767\n"
+                            "E: 0.010000 0000 0000 0000\n"
+                            "E: 0.030000 0003 0005 255\n"
+                            "E: 0.030000 0003 0010 1\n"
+                            "E: 0.030000 0003 0011 -1\n"
+                            "E: 0.030000 0000 0000 0000\n"
+                            "E: 0.050000 0001 0130 0000\n"
+                            "E: 0.050000 0003 0000 0\n"
+                            "E: 0.050000 0003 0005 0\n"
+                            "E: 0.050000 0003 0010 0\n"
+                            "E: 0.050000 0003 0011 0\n"
+                            "E: 0.050000 0000 0000 0000\n";
+
+// The recorded pad through the whole way: evdev events, the HID reports
+// the back-end parses and the XInput state its triggers come from, to the
+// input manager; its end unplugs it.
+TEST_F(HidJoysticksTest, ARecordedEvdevPadReachesTheInputManagerUntilItIsUnplugged)
+{
+    char pattern[] = "/tmp/qpad-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string recording = folder + "/pad.evemu";
+    std::ofstream(recording) << kRecordedPad;
+    setenv("QUELT_JOYSTICK_RECORDING", recording.c_str(), 1);
+    Start();
+    unsetenv("QUELT_JOYSTICK_RECORDING");
+    ASSERT_EQ(Backend().GetDevices().size(), 1u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Microsoft X-Box 360 pad"});
+    EXPECT_EQ(Backend().GetDevices()[0]->GetState()->xinput, 1u) << "a Microsoft pad reads its triggers by XInput";
+
+    // The recording's clock, stepped by the test: each step plays what is
+    // due, then one frame reads it. The first frame's read starts it.
+    LogCapture log;
+    auto step = [&](double seconds)
+    {
+        SetGameControllerTimeForTests(seconds);
+        PumpGameControllers();
+        Frame();
+    };
+    step(0.0);
+    EXPECT_FALSE(Held("joystick button 0"));
+    step(0.01);
+    EXPECT_TRUE(Held("joystick button 0"));
+    EXPECT_TRUE(Held("joystick 1 button 0"));
+    EXPECT_FLOAT_EQ(Axis(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 9), 0.0f);
+    step(0.03);
+    // Rz (axis 5) from the report, the right trigger (axis 9) from XInput,
+    // the hat (axes 6 and 7) up and right.
+    EXPECT_TRUE(Held("joystick button 0"));
+    EXPECT_FLOAT_EQ(Axis(0, 5), 1.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 9), 1.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 6), kDiagonal);
+    EXPECT_FLOAT_EQ(Axis(0, 7), kDiagonal);
+    step(0.05);
+    EXPECT_FALSE(Held("joystick button 0"));
+    // The stick's rest is the middle of 0..65535: 1/65535 off 0.
+    EXPECT_NEAR(Axis(0, 0), 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(Axis(0, 6), 0.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 9), 0.0f);
+    EXPECT_FALSE(log.Contains("Joystick disconnected"));
+    // Its last report read, the pad goes.
+    step(0.06);
+    step(0.07);
+    EXPECT_TRUE(log.Contains("Joystick disconnected (\"Microsoft X-Box 360 pad\")."));
+    SetGameControllerTimeForTests(-1.0);
+    std::filesystem::remove_all(folder);
 }

@@ -677,16 +677,11 @@ bool ScreenToGameViewPosition(HWND window, POINT point, float out[2])
     ScreenManager& screen = GetScreenManager();
     const int width = screen.GetWidth();
     const int height = screen.GetHeight();
-    // Windowed, the view fills the client area; its scale turns window
-    // pixels into screen pixels.
+    // Full screen without a mode change letterboxes the image: the view
+    // rectangle's corner and scale map client pixels to screen pixels.
     int left = 0, top = 0;
     float scaleX = 1.0f, scaleY = 1.0f;
-    RECT client;
-    if (GetClientRect(window, &client) && client.right > 0 && client.bottom > 0)
-    {
-        scaleX = float(width) / float(client.right);
-        scaleY = float(height) / float(client.bottom);
-    }
+    screen.GetViewMapping(left, top, scaleX, scaleY);
     auto roundDown = [](float value)
     {
         if (value < 0.0f)

@@ -437,14 +437,25 @@ LRESULT RecordFilterDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A screen twice the size of the window's client area.
+// A screen twice the size of the window's client area, its image filling
+// the client area unless a test letterboxes it.
 class ViewTestScreen : public ScreenManager
 {
 public:
-    int GetWidth() const override { return 640; }
-    int GetHeight() const override { return 480; }
+    int GetWidth() const override { return m_Width; }
+    int GetHeight() const override { return m_Height; }
     HWND__* GetWindow() const override { return m_Window; }
+    void GetViewMapping(int& left, int& top, float& scaleX, float& scaleY) const override
+    {
+        left = m_ViewLeft;
+        top = m_ViewTop;
+        scaleX = m_ScaleX;
+        scaleY = m_ScaleY;
+    }
     HWND m_Window = nullptr;
+    int m_Width = 640, m_Height = 480;
+    int m_ViewLeft = 0, m_ViewTop = 0;
+    float m_ScaleX = 2.0f, m_ScaleY = 2.0f;
 };
 
 // The pause states as the player loop sets them (they need build settings
@@ -595,6 +606,59 @@ TEST_F(CursorPositionTest, TheViewScalesFlipsAndClamps)
     EXPECT_FLOAT_EQ(479.0f - 80.0f, m_Manager->GetMousePosition(1));
     ProcessInputMessage(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(WORD(int16_t(-5)), WORD(40)), handled);
     EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMousePosition(0));
+}
+
+// Full screen without a mode change shows the image in a view rectangle
+// inside the monitor-sized window: the pointer is taken from the view's
+// corner and scaled by the view's own scale, not by the window's size.
+TEST_F(CursorPositionTest, ALetterboxedViewMapsFromItsCornerAtItsScale)
+{
+    gInputBackend->SetTargetWindow(false, m_Window);
+    ShowWindow(m_Window, SW_SHOW);
+    const struct
+    {
+        const char* name;
+        int width, height;         // render size
+        int viewLeft, viewTop;     // in client pixels
+        int viewWidth, viewHeight; // in client pixels
+        LONG clientX, clientY;     // the pointer in the client area
+        float gameX, gameY;
+    } cases[] = {
+        // 640 x 360 on 1024 x 768: bars above and below, y 96..672.
+        {"wide image, 4 px below the view's top", 640, 360, 0, 96, 1024, 576, 0, 100, 0, 356},
+        {"wide image, the view's first row", 640, 360, 0, 96, 1024, 576, 512, 96, 320, 359},
+        {"wide image, in the bar above", 640, 360, 0, 96, 1024, 576, 512, 10, 320, 360},
+        {"wide image, the view's last row", 640, 360, 0, 96, 1024, 576, 1023, 671, 639, 0},
+        {"wide image, in the bar below", 640, 360, 0, 96, 1024, 576, 1000, 700, 625, 0},
+        // 640 x 480 on 1280 x 720: bars left and right, x 160..1120.
+        {"tall image, the view's centre", 640, 480, 160, 0, 960, 720, 640, 360, 320, 239},
+        {"tall image, in the bar on the left", 640, 480, 160, 0, 960, 720, 20, 0, 0, 479},
+        {"tall image, 3 px into the view", 640, 480, 160, 0, 960, 720, 163, 719, 2, 0},
+        {"tall image, in the bar on the right", 640, 480, 160, 0, 960, 720, 1279, 0, 640, 479},
+        // A view smaller than the render size in both axes, offset in both.
+        {"magnified, offset both ways", 800, 600, 40, 30, 400, 300, 140, 80, 200, 499},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Screen.m_Width = c.width;
+        m_Screen.m_Height = c.height;
+        m_Screen.m_ViewLeft = c.viewLeft;
+        m_Screen.m_ViewTop = c.viewTop;
+        m_Screen.m_ScaleX = float(c.width) / float(c.viewWidth);
+        m_Screen.m_ScaleY = float(c.height) / float(c.viewHeight);
+        // The client area starts at (100, 50) on the screen.
+        RecordCursorPos(100 + c.clientX, 50 + c.clientY);
+        gInputBackend->Update(false);
+        EXPECT_FLOAT_EQ(c.gameX, m_Manager->GetMousePosition(0));
+        EXPECT_FLOAT_EQ(c.gameY, m_Manager->GetMousePosition(1));
+        // A move message reaches the same position.
+        bool handled = false;
+        m_Manager->SetMousePosition(-1.0f, -1.0f);
+        ProcessInputMessage(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(WORD(c.clientX), WORD(c.clientY)), handled);
+        EXPECT_FLOAT_EQ(c.gameX, m_Manager->GetMousePosition(0));
+        EXPECT_FLOAT_EQ(c.gameY, m_Manager->GetMousePosition(1));
+    }
 }
 
 TEST_F(CursorPositionTest, CaptureFollowsButtonsAndForgetsOnCaptureChanged)
