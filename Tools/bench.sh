@@ -8,7 +8,9 @@
 # "ratio", and a counter "<c>_aim_min" states a floor for counter <c>.
 # Extra arguments go to every executable (for example a --benchmark_filter).
 # Then it plays a described game of 1,000 and of 100,000 script behaviours
-# (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows, and a
+# (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows, the
+# start-up of a game of 10,000 rigid bodies beside the same objects without
+# them (QUELT_BENCH_BODY_SIZES), and a
 # windowed game of 1,000 and of 10,000 drawn cubes (QUELT_BENCH_CUBE_SIZES)
 # under Xvfb against the bare GL program drawing the same cubes. The load
 # average at the start and the end is printed above the table.
@@ -96,6 +98,63 @@ for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
     printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" loop_ms "$(cut -f3 "$game/runs.tsv" | median)"
   } >>"$OUT/player-rows.tsv"
   rm -rf "$game/bin"
+done
+
+# The whole player's start-up with rigid bodies: a described game of N boxes
+# on a grid, each with a box collider and a rigid body, beside the same N
+# objects without them, both with the behaviours game's clock (launch to
+# the first Update, which comes after the first physics step). Played three
+# times each, in turns; the row is the median of the runs' ratios.
+# QUELT_BENCH_BODY_SIZES lists the sizes (empty: none).
+for count in ${QUELT_BENCH_BODY_SIZES-10000}; do
+  echo "Playing a game of $count rigid bodies ..." >&2
+  for kind in bodies bare; do
+    game="$OUT/$kind-$count"
+    mkdir -p "$game/bin"
+    cp "$ROOT"/Tools/GameBuilder/TestGames/PlayerBench/*.cs "$game/"
+    jq -n --argjson n "$count" --arg kind "$kind" '
+      (($n | sqrt | ceil) as $side | {scenes: [{name: "Bench", objects: (
+        [{name: "Clock", components: [{class: "PlayerBench.Clock", fields: {warmUpFrames: 1, frames: 1}}]}] +
+        [range(0; $n) | {name: ("Box" + tostring),
+          position: [(. % $side) * 1.5, 1, ((. / $side) | floor) * 1.5],
+          components: (if $kind == "bodies" then [{class: "BoxCollider"}, {class: "Rigidbody"}] else [] end)}])}],
+      scripts: ["Clock.cs", "Spinner.cs"]})' >"$game/Game.json"
+    if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
+          >"$game/build.log" 2>&1; then
+      echo "the game of $count $kind did not build; its log:" >&2
+      cat "$game/build.log" >&2
+      exit 1
+    fi
+    cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  done
+  : >"$OUT/bodies-$count.tsv"
+  for run in 1 2 3; do
+    order="bodies bare"
+    [ $((run % 2)) -eq 0 ] && order="bare bodies"
+    for kind in $order; do
+      game="$OUT/$kind-$count"
+      QUELT_BENCH_LAUNCH_UNIX_MS="$(date +%s%3N)" "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" \
+        >/dev/null 2>&1 || { echo "the game of $count $kind failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
+    done
+    bodies_ms="$(awk '$1 == "PlayerBench" && $2 == "startup_ms" { v = $3 } END { print v }' "$OUT/bodies-$count/run$run.log")"
+    bare_ms="$(awk '$1 == "PlayerBench" && $2 == "startup_ms" { v = $3 } END { print v }' "$OUT/bare-$count/run$run.log")"
+    if [ -z "$bodies_ms" ] || [ -z "$bare_ms" ]; then
+      echo "the games of $count rigid bodies logged no start-up; their logs:" >&2
+      cat "$OUT/bodies-$count/run$run.log" "$OUT/bare-$count/run$run.log" >&2
+      exit 1
+    fi
+    awk -v a="$bodies_ms" -v b="$bare_ms" 'BEGIN { printf "%s\t%s\t%s\n", a, b, (b > 0 ? a / b : 0) }' \
+      >>"$OUT/bodies-$count.tsv"
+  done
+  name="Player: start-up of $count rigid bodies, batch mode"
+  ratio="$(cut -f3 "$OUT/bodies-$count.tsv" | median)"
+  result="$(awk -v r="$ratio" 'BEGIN { print (r <= 3 ? "met" : "MISSED") }')"
+  {
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "the same objects without bodies" ratio "$ratio" 3 "$result"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" startup_ms "$(cut -f1 "$OUT/bodies-$count.tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" bare_startup_ms "$(cut -f2 "$OUT/bodies-$count.tsv" | median)"
+  } >>"$OUT/player-rows.tsv"
+  rm -rf "$OUT/bodies-$count/bin" "$OUT/bare-$count/bin"
 done
 
 # The whole player drawing: a windowed game of N cubes (the demo's cube,

@@ -120,6 +120,7 @@ void BActor::setBodyFlags(uint32_t f)
     bodyFlags = f;
     if (!body)
         return;
+    const bool wasStatic = body->isStaticObject();
     int cf = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     if (f & kBodyKinematic)
         cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -142,6 +143,8 @@ void BActor::setBodyFlags(uint32_t f)
     const float smallest = float(std::max(btScalar(0.01), std::min(size.x(), std::min(size.y(), size.z()))));
     body->setCcdMotionThreshold((f & kBodyCcd) ? 0.5f * smallest : 0.0f);
     body->setCcdSweptSphereRadius((f & kBodyCcd) ? 0.4f * smallest : 0.0f);
+    if (scene != nullptr && body->isStaticObject() != wasStatic)
+        scene->EnterWorldAgain(*this);
 }
 
 void BActor::setActorFlags(uint32_t f)

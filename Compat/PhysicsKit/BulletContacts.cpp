@@ -126,26 +126,38 @@ bool BScene::fetchResults(bool)
     if (!broken.empty() && desc.simulationEventCallback != nullptr)
         desc.simulationEventCallback->onConstraintBreak(broken.data(), uint32_t(broken.size()));
     // The touching pairs in key order, each with its last manifold.
-    std::vector<std::pair<ShapePairKey, const GatheredPair*>>& gathered = m_TouchingNow;
+    std::vector<TouchingNow>& gathered = m_TouchingNow;
     gathered.clear();
-    for (const std::vector<GatheredPair>& list : m_Gathered)
-        for (const GatheredPair& g : list)
-            gathered.emplace_back(g.touch.key, &g);
-    std::stable_sort(gathered.begin(), gathered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Touch> now;
+    for (const GatheredChunk& chunk : m_GatheredChunks)
+    {
+        const ContactBuffer& buffer = m_ContactBuffers[chunk.buffer];
+        for (uint32_t p = chunk.firstPair; p < chunk.endPair; ++p)
+        {
+            const GatheredPair& g = buffer.pairs[p];
+            TouchingNow& t = gathered.emplace_back();
+            t.key = g.touch.key;
+            t.touch = &g.touch;
+            t.points = buffer.points.data() + g.firstPoint;
+            t.pointCount = g.pointCount;
+        }
+    }
+    std::stable_sort(gathered.begin(), gathered.end(),
+                     [](const TouchingNow& a, const TouchingNow& b) { return a.key < b.key; });
+    std::vector<Touch>& now = m_TouchesNow;
+    now.clear();
     now.reserve(gathered.size());
     size_t kept = 0;
     for (size_t i = 0; i < gathered.size(); ++i)
     {
-        if (i + 1 < gathered.size() && gathered[i + 1].first == gathered[i].first)
+        if (i + 1 < gathered.size() && gathered[i + 1].key == gathered[i].key)
             continue;
         gathered[kept++] = gathered[i];
-        now.push_back(gathered[i].second->touch);
+        now.push_back(*gathered[i].touch);
     }
     gathered.resize(kept);
     SimulationEventCallback* callback = desc.simulationEventCallback;
     std::vector<TriggerPair> triggers;
-    auto report = [&](const Touch& touch, uint32_t event, const GatheredPair* g)
+    auto report = [&](const Touch& touch, uint32_t event, const TouchingNow* g)
     {
         if ((touch.pairFlags & event) == 0 || callback == nullptr)
             return;
@@ -163,8 +175,8 @@ bool BScene::fetchResults(bool)
         pair.flags = 4;
         if (g != nullptr && (touch.pairFlags & kPairNotifyContactPoints) != 0)
         {
-            pair.points = g->points.data();
-            pair.pointCount = uint32_t(g->points.size());
+            pair.points = g->points;
+            pair.pointCount = g->pointCount;
         }
         callback->onContact(header, &pair, 1);
     };
@@ -188,16 +200,17 @@ bool BScene::fetchResults(bool)
     size_t before = 0;
     for (size_t i = 0; i < gathered.size(); ++i)
     {
-        const ShapePairKey& key = gathered[i].first;
+        const ShapePairKey& key = gathered[i].key;
         while (before < touching.size() && touching[before].key < key)
             ++before;
         const bool persists = before < touching.size() && touching[before].key == key;
-        report(now[i], persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound, gathered[i].second);
+        report(now[i], persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound, &gathered[i]);
     }
     for (const Touch& touch : touching)
         if (!std::binary_search(now.begin(), now.end(), touch))
             report(touch, kPairNotifyTouchLost, nullptr);
-    touching = std::move(now);
+    // The old list's storage serves the next step's.
+    touching.swap(now);
     for (const Touch& touch : m_TriggersNow)
         if (!std::binary_search(triggerTouching.begin(), triggerTouching.end(), touch))
             reportTrigger(touch, kPairNotifyTouchFound);
@@ -208,7 +221,7 @@ bool BScene::fetchResults(bool)
     m_TriggersNow.clear();
     if (callback != nullptr && !triggers.empty())
         callback->onTrigger(triggers.data(), uint32_t(triggers.size()));
-    m_Gathered.clear();
+    m_GatheredChunks.clear();
     return true;
 }
 } // namespace BulletDetail

@@ -392,6 +392,10 @@ public:
     // Queued for the query tree's refresh, at this place of the queue.
     bool boundsStale = false;
     size_t staleIndex = 0;
+    // In its scene but not yet in Bullet's world, at this place of the
+    // scene's queue of actors waiting to enter it.
+    bool waitingForWorld = false;
+    size_t waitingIndex = 0;
     std::vector<BShape*> shapes;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btDefaultMotionState> motion;
@@ -501,11 +505,36 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
 // The bounce threshold of the scene that steps on this thread.
 extern thread_local float gBounceThreshold;
 
-// The touching points of one pair of shapes, from one manifold.
+// The touching points of one pair of shapes, from one manifold: a run of
+// the points of the contact buffer that gathered it.
 struct GatheredPair
 {
     Touch touch;
+    uint32_t firstPoint = 0, pointCount = 0;
+};
+
+// What one gathering thread found in a step. Kept, with its capacity, from
+// step to step: the threads grow no memory once the scene has settled. A
+// cache line each, so that the threads' writes do not meet.
+struct alignas(64) ContactBuffer
+{
+    std::vector<GatheredPair> pairs;
     std::vector<ContactPoint> points;
+};
+
+// Where one chunk of manifolds put its pairs: a run of one buffer's pairs.
+struct GatheredChunk
+{
+    uint32_t buffer = 0, firstPair = 0, endPair = 0;
+};
+
+// A touching pair of shapes of the step, with its points.
+struct TouchingNow
+{
+    ShapePairKey key;
+    const Touch* touch = nullptr;
+    const ContactPoint* points = nullptr;
+    uint32_t pointCount = 0;
 };
 
 // Checks whether two shapes at their world poses overlap.
@@ -545,6 +574,16 @@ public:
 
     void addActor(Actor& a) override;
     void removeActor(Actor& a) override;
+    // Actors enter Bullet's world at the next step, posed and shaped: a
+    // scene's load adds its bodies before it sets their poses and shapes,
+    // and each one entering the broad phase where it first stood (all at
+    // the origin) would meet every other there.
+    void EnterWaitingActors();
+    void EnterWorld(BActor& actor);
+    // Bullet lists the bodies it moves as they enter its world, leaving
+    // out the static ones (a kinematic body has no mass, and so counts as
+    // static): a body that changes between the two enters again.
+    void EnterWorldAgain(BActor& actor);
     void RemoveObject(BActor& actor);
     // Pairs of a removed actor are reported lost with the removed flag at
     // the next fetch, from what is known now: the actor goes away before.
@@ -658,16 +697,23 @@ public:
     std::vector<Touch> touching, triggerTouching;
     // The trigger pairs that overlap in the step being made.
     std::vector<Touch> m_TriggersNow;
-    std::vector<std::pair<ShapePairKey, const GatheredPair*>> m_TouchingNow;
+    std::vector<TouchingNow> m_TouchingNow;
+    std::vector<Touch> m_TouchesNow;
     std::vector<RemovedPair> removedPairs;
-    // Per manifold of the step.
-    std::vector<std::vector<GatheredPair>> m_Gathered;
+    // One per gathering thread of the step (the stepping thread's first),
+    // and the chunks of manifolds in order: reports keep the manifolds'
+    // order whichever thread read them.
+    std::vector<ContactBuffer> m_ContactBuffers;
+    std::vector<GatheredChunk> m_GatheredChunks;
+    // Reads one manifold's touching points into a buffer.
+    void GatherManifold(const btPersistentManifold& manifold, ContactBuffer& buffer) const;
     float m_Elapsed = 0;
     CountedTask* m_Completion = nullptr;
     StepTask m_StepTask;
 
     btDbvt queryTree;
     std::vector<BActor*> staleActors;
+    std::vector<BActor*> waitingActors;
     bool dynamicsMoved = false;
     uint64_t lastSequence = 0;
     // Queries may come from other threads than the main one (batches of

@@ -4,8 +4,9 @@
 // contact points of filtered-out and trigger pairs of shapes go, and
 // trigger pairs are tested where the shapes stand. The step runs as a task
 // of the scene's dispatcher, and the reading of the manifolds is split over
-// more tasks (Debian's Bullet is built without its own threading, so its
-// internal loops stay serial).
+// more tasks, each reading into a contact buffer of its own (Debian's
+// Bullet is built without its own threading, so its internal loops stay
+// serial). Actors enter Bullet's world at the step after their addition.
 #include "Compat/PhysicsKit/BulletKitInternal.h"
 
 #include <algorithm>
@@ -16,10 +17,12 @@ namespace BulletDetail
 {
 namespace
 {
-// Runs a body over [0, count) in chunks on the dispatcher's tasks and on
-// the calling thread, which claims chunks too and so never waits on a
-// task that has not started.
-template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int count, int chunk, const Body& body)
+// Runs a body over [0, count) in chunks on up to helpers of the
+// dispatcher's tasks and on the calling thread, which claims chunks too and
+// so never waits on a task that has not started. The body learns which
+// thread runs it (0: the caller, 1 to helpers: the tasks), the chunk's
+// number and its range.
+template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int helpers, int count, int chunk, const Body& body)
 {
     struct Shared
     {
@@ -28,7 +31,7 @@ template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int count, int
         std::atomic<int> references{1};
         int count = 0, chunk = 1, chunks = 0;
         const Body* body = nullptr;
-        void Work()
+        void Work(int slot)
         {
             for (;;)
             {
@@ -36,7 +39,7 @@ template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int count, int
                 if (c >= chunks)
                     return;
                 const int begin = c * chunk;
-                (*body)(begin, std::min(count, begin + chunk));
+                (*body)(slot, c, begin, std::min(count, begin + chunk));
                 finished.fetch_add(1, std::memory_order_release);
             }
         }
@@ -49,7 +52,8 @@ template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int count, int
     struct Helper : Task
     {
         Shared* shared = nullptr;
-        void run() override { shared->Work(); }
+        int slot = 0;
+        void run() override { shared->Work(slot); }
         const char* getName() const override { return "Report Gathering"; }
         void release() override
         {
@@ -62,15 +66,16 @@ template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int count, int
     shared->chunk = std::max(1, chunk);
     shared->chunks = (count + shared->chunk - 1) / shared->chunk;
     shared->body = &body;
-    const int helpers = dispatcher ? std::min<int>(int(dispatcher->getWorkerCount()), shared->chunks - 1) : 0;
+    helpers = dispatcher ? std::max(0, std::min(helpers, shared->chunks - 1)) : 0;
     for (int i = 0; i < helpers; ++i)
     {
         Helper* helper = new Helper();
         helper->shared = shared;
+        helper->slot = i + 1;
         shared->references.fetch_add(1, std::memory_order_relaxed);
         dispatcher->submitTask(*helper);
     }
-    shared->Work();
+    shared->Work(0);
     while (shared->finished.load(std::memory_order_acquire) < shared->chunks)
     {
     }
@@ -273,6 +278,28 @@ void BScene::addActor(Actor& a)
     actor.sequence = ++lastSequence;
     actors.push_back(&actor);
     actor.MarkBoundsStale();
+    actor.waitingForWorld = true;
+    actor.waitingIndex = waitingActors.size();
+    waitingActors.push_back(&actor);
+}
+
+void BScene::EnterWaitingActors()
+{
+    if (waitingActors.empty())
+        return;
+    // In the order they were added, as Bullet would have listed them.
+    std::sort(waitingActors.begin(), waitingActors.end(),
+              [](const BActor* a, const BActor* b) { return a->sequence < b->sequence; });
+    for (BActor* actor : waitingActors)
+    {
+        actor->waitingForWorld = false;
+        EnterWorld(*actor);
+    }
+    waitingActors.clear();
+}
+
+void BScene::EnterWorld(BActor& actor)
+{
     if (actor.body)
     {
         world->addRigidBody(actor.body.get());
@@ -280,6 +307,14 @@ void BScene::addActor(Actor& a)
     }
     else
         world->addCollisionObject(actor.object);
+}
+
+void BScene::EnterWorldAgain(BActor& actor)
+{
+    if (actor.waitingForWorld || !actor.body)
+        return;
+    world->removeRigidBody(actor.body.get());
+    EnterWorld(actor);
 }
 
 void BScene::removeActor(Actor& a)
@@ -306,7 +341,15 @@ void BScene::RemoveObject(BActor& actor)
         staleActors.pop_back();
         actor.boundsStale = false;
     }
-    if (actor.body)
+    if (actor.waitingForWorld)
+    {
+        BActor* last = waitingActors.back();
+        waitingActors[actor.waitingIndex] = last;
+        last->waitingIndex = actor.waitingIndex;
+        waitingActors.pop_back();
+        actor.waitingForWorld = false;
+    }
+    else if (actor.body)
         world->removeRigidBody(actor.body.get());
     else
         world->removeCollisionObject(actor.object);
@@ -422,6 +465,7 @@ void BScene::simulate(float elapsed, CountedTask* completion)
     dynamicsMoved = true;
     m_Elapsed = elapsed;
     m_Completion = completion;
+    EnterWaitingActors();
     SyncJoints(*this);
     if (completion != nullptr)
         completion->addReference();
@@ -450,70 +494,101 @@ void BScene::RunStep()
         KeepStepStartVelocities();
         m_TriggersNow = triggerTouching;
     }
-    // Reads of the manifolds, in parallel; each slot is its own. The pair
-    // states are only read here.
+    // Reads of the manifolds, in parallel: each thread into its own
+    // buffer, each chunk noting where its pairs went. The pair states are
+    // only read here.
+    constexpr int kChunk = 16;
     const int count = dispatcher->getNumManifolds();
-    m_Gathered.assign(size_t(count), std::vector<GatheredPair>());
+    const int helpers = desc.cpuDispatcher != nullptr ? int(desc.cpuDispatcher->getWorkerCount()) : 0;
+    if (m_ContactBuffers.size() < size_t(helpers) + 1)
+        m_ContactBuffers.resize(size_t(helpers) + 1);
+    for (ContactBuffer& buffer : m_ContactBuffers)
+    {
+        buffer.pairs.clear();
+        buffer.points.clear();
+    }
+    m_GatheredChunks.resize(size_t((count + kChunk - 1) / kChunk));
     btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
-    ParallelFor(desc.cpuDispatcher, count, 16,
-                [&](int begin, int end)
+    ParallelFor(desc.cpuDispatcher, helpers, count, kChunk,
+                [&](int slot, int chunk, int begin, int end)
                 {
+                    ContactBuffer& buffer = m_ContactBuffers[size_t(slot)];
+                    GatheredChunk& gathered = m_GatheredChunks[size_t(chunk)];
+                    gathered.buffer = uint32_t(slot);
+                    gathered.firstPair = uint32_t(buffer.pairs.size());
                     for (int i = begin; i < end; ++i)
-                    {
-                        const btPersistentManifold* m = manifolds[i];
-                        std::vector<GatheredPair>& gathered = m_Gathered[size_t(i)];
-                        const BActor* a0 = static_cast<const BActor*>(m->getBody0()->getUserPointer());
-                        const BActor* a1 = static_cast<const BActor*>(m->getBody1()->getUserPointer());
-                        if (a0 == nullptr || a1 == nullptr || a0->shapes.empty() || a1->shapes.empty())
-                            continue;
-                        const ActorPair key = Key(a0, a1);
-                        const auto found = pairStates.find(key);
-                        const PairState* state = found != pairStates.end() ? &found->second : nullptr;
-                        // Bullet's normal points from body 1 to body 0; reports name
-                        // the pair's actors in key order, the normal from the first
-                        // towards the second.
-                        const bool inKeyOrder = key.first == a0;
-                        const btScalar towardsSecond = inKeyOrder ? -1 : 1;
-                        for (int p = 0; p < m->getNumContacts(); ++p)
-                        {
-                            const btManifoldPoint& point = m->getContactPoint(p);
-                            if (point.getDistance() > 0)
-                                continue;
-                            size_t i0 = a0->Slot(point.m_index0), i1 = a1->Slot(point.m_index1);
-                            if (!inKeyOrder)
-                                std::swap(i0, i1);
-                            Touch touch;
-                            touch.key.actors[0] = key.first;
-                            touch.key.actors[1] = key.second;
-                            touch.key.shapes[0] = key.first->shapes[std::min(i0, key.first->shapes.size() - 1)];
-                            touch.key.shapes[1] = key.second->shapes[std::min(i1, key.second->shapes.size() - 1)];
-                            if (state != nullptr)
-                            {
-                                const ShapePairState& pair = state->At(i0, i1);
-                                if (pair.suppressed || pair.trigger)
-                                    continue;
-                                touch.pairFlags = pair.pairFlags;
-                            }
-                            else
-                                touch.pairFlags = kPairNotifyTouchFound | kPairNotifyTouchLost;
-                            GatheredPair* g = nullptr;
-                            for (GatheredPair& known : gathered)
-                                if (known.touch.key == touch.key)
-                                    g = &known;
-                            if (g == nullptr)
-                            {
-                                g = &gathered.emplace_back();
-                                g->touch = touch;
-                            }
-                            ContactPoint c;
-                            c.position = K(point.getPositionWorldOnB());
-                            c.normal = K(point.m_normalWorldOnB * towardsSecond);
-                            c.separation = float(point.getDistance());
-                            c.impulse = float(point.getAppliedImpulse());
-                            g->points.push_back(c);
-                        }
-                    }
+                        GatherManifold(*manifolds[i], buffer);
+                    gathered.endPair = uint32_t(buffer.pairs.size());
                 });
+}
+
+void BScene::GatherManifold(const btPersistentManifold& m, ContactBuffer& buffer) const
+{
+    const BActor* a0 = static_cast<const BActor*>(m.getBody0()->getUserPointer());
+    const BActor* a1 = static_cast<const BActor*>(m.getBody1()->getUserPointer());
+    if (a0 == nullptr || a1 == nullptr || a0->shapes.empty() || a1->shapes.empty())
+        return;
+    const ActorPair key = Key(a0, a1);
+    const auto found = pairStates.find(key);
+    const PairState* state = found != pairStates.end() ? &found->second : nullptr;
+    // Bullet's normal points from body 1 to body 0; reports name the pair's
+    // actors in key order, the normal from the first towards the second.
+    const bool inKeyOrder = key.first == a0;
+    const btScalar towardsSecond = inKeyOrder ? -1 : 1;
+    // Each point's pair of shapes first, then each pair's points in a run
+    // of the buffer, in the manifold's order.
+    const size_t firstPair = buffer.pairs.size();
+    const int points = std::min(m.getNumContacts(), int(MANIFOLD_CACHE_SIZE));
+    int pairOf[MANIFOLD_CACHE_SIZE];
+    for (int p = 0; p < points; ++p)
+    {
+        pairOf[p] = -1;
+        const btManifoldPoint& point = m.getContactPoint(p);
+        if (point.getDistance() > 0)
+            continue;
+        size_t i0 = a0->Slot(point.m_index0), i1 = a1->Slot(point.m_index1);
+        if (!inKeyOrder)
+            std::swap(i0, i1);
+        Touch touch;
+        touch.key.actors[0] = key.first;
+        touch.key.actors[1] = key.second;
+        touch.key.shapes[0] = key.first->shapes[std::min(i0, key.first->shapes.size() - 1)];
+        touch.key.shapes[1] = key.second->shapes[std::min(i1, key.second->shapes.size() - 1)];
+        if (state != nullptr)
+        {
+            const ShapePairState& pair = state->At(i0, i1);
+            if (pair.suppressed || pair.trigger)
+                continue;
+            touch.pairFlags = pair.pairFlags;
+        }
+        else
+            touch.pairFlags = kPairNotifyTouchFound | kPairNotifyTouchLost;
+        for (size_t g = firstPair; g < buffer.pairs.size() && pairOf[p] < 0; ++g)
+            if (buffer.pairs[g].touch.key == touch.key)
+                pairOf[p] = int(g);
+        if (pairOf[p] < 0)
+        {
+            pairOf[p] = int(buffer.pairs.size());
+            buffer.pairs.emplace_back().touch = touch;
+        }
+    }
+    for (size_t g = firstPair; g < buffer.pairs.size(); ++g)
+    {
+        GatheredPair& pair = buffer.pairs[g];
+        pair.firstPoint = uint32_t(buffer.points.size());
+        for (int p = 0; p < points; ++p)
+        {
+            if (pairOf[p] != int(g))
+                continue;
+            const btManifoldPoint& point = m.getContactPoint(p);
+            ContactPoint& c = buffer.points.emplace_back();
+            c.position = K(point.getPositionWorldOnB());
+            c.normal = K(point.m_normalWorldOnB * towardsSecond);
+            c.separation = float(point.getDistance());
+            c.impulse = float(point.getAppliedImpulse());
+        }
+        pair.pointCount = uint32_t(buffer.points.size()) - pair.firstPoint;
+    }
 }
 
 void BScene::FinishStep()

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -1090,6 +1091,178 @@ TEST_F(BulletKitTest, AnActorWithoutShapesCollidesOnceItGetsOne)
     EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.05f);
     ASSERT_FALSE(receiver.reports.empty());
     EXPECT_EQ(receiver.reports[0].events, 4u);
+}
+
+// The contact points are read on as many threads as there are workers,
+// each into a buffer of its own kept from step to step: whichever thread
+// read which manifold, every step reports the same pairs, in the same
+// order, with the same points, as when the stepping thread reads them all.
+TEST_F(BulletKitTest, ContactReportsOfAPileAreTheSameOnNoneOneTwoAndEightWorkers)
+{
+    const uint32_t asked = 540u << 8; // found, persists, lost, with points
+    // Reports come in the order of the pairs' keys, which are addresses:
+    // each step's are compared by the actors' and shapes' places instead.
+    struct Seen
+    {
+        int step;
+        int actors[2], shapes[2];
+        uint32_t events, points;
+        std::vector<Vec3> normals;
+        bool operator<(const Seen& o) const
+        {
+            return std::tie(step, actors[0], actors[1], shapes[0], shapes[1]) <
+                   std::tie(o.step, o.actors[0], o.actors[1], o.shapes[0], o.shapes[1]);
+        }
+    };
+    std::vector<std::vector<Seen>> runs;
+    for (int workers : {0, 1, 2, 8})
+    {
+        MakeScene(workers);
+        std::vector<const Actor*> made;
+        made.push_back(Add(false, Vec3{0, -1, 0}, Box(20, 1, 20), asked));
+        // Boxes dropped onto each other, and some bodies of two shapes.
+        for (int i = 0; i < 90; ++i)
+        {
+            const Vec3 at{float(i % 6) * 0.9f - 2.5f, 0.6f + float(i / 36) * 1.1f, float(i / 6 % 6) * 0.9f - 2.5f};
+            Actor* body = Add(true, at, Box(0.4f, 0.4f, 0.4f), asked);
+            if (i % 7 == 0)
+                Attach(*body, Ball(0.3f), Vec3{0, 0.6f, 0}, asked);
+            made.push_back(body);
+        }
+        auto indexOf = [&](const Actor* a) { return int(std::find(made.begin(), made.end(), a) - made.begin()); };
+        receiver.reports.clear();
+        std::vector<Seen>& seen = runs.emplace_back();
+        for (int step = 0; step < 30; ++step)
+        {
+            Step(1);
+            for (const Report& r : receiver.reports)
+            {
+                const int first = indexOf(r.actors[0]), second = indexOf(r.actors[1]);
+                const int shapes[2] = {r.shapes[0] == FirstShape(*made[size_t(first)]) ? 0 : 1,
+                                       r.shapes[1] == FirstShape(*made[size_t(second)]) ? 0 : 1};
+                Seen one{step, {first, second}, {shapes[0], shapes[1]}, r.events, r.points, r.normals};
+                // The header's order is the keys' too: the lower place first,
+                // the normals turned with it.
+                if (first > second)
+                {
+                    std::swap(one.actors[0], one.actors[1]);
+                    std::swap(one.shapes[0], one.shapes[1]);
+                    for (Vec3& n : one.normals)
+                        n = Vec3{-n.x, -n.y, -n.z};
+                }
+                seen.push_back(one);
+            }
+            receiver.reports.clear();
+        }
+        std::sort(seen.begin(), seen.end());
+        size_t withPoints = 0;
+        for (const Seen& s : seen)
+            withPoints += s.points > 0 ? 1 : 0;
+        // Enough pairs that every worker gets chunks of manifolds to read.
+        EXPECT_GT(withPoints, 1000u) << workers;
+    }
+    for (size_t run = 1; run < runs.size(); ++run)
+    {
+        ASSERT_EQ(runs[run].size(), runs[0].size()) << run;
+        for (size_t i = 0; i < runs[0].size(); ++i)
+        {
+            const Seen& a = runs[0][i];
+            const Seen& b = runs[run][i];
+            ASSERT_EQ(a.step, b.step) << run << " " << i;
+            ASSERT_EQ(a.shapes[0], b.shapes[0]) << run << " " << i;
+            ASSERT_EQ(a.shapes[1], b.shapes[1]) << run << " " << i;
+            ASSERT_EQ(a.events, b.events) << run << " " << i;
+            ASSERT_EQ(a.points, b.points) << run << " " << i;
+            ASSERT_EQ(a.actors[0], b.actors[0]) << run << " " << i;
+            ASSERT_EQ(a.actors[1], b.actors[1]) << run << " " << i;
+            ASSERT_EQ(a.normals.size(), b.normals.size()) << run << " " << i;
+            for (size_t n = 0; n < a.normals.size(); ++n)
+                ASSERT_EQ(std::memcmp(&a.normals[n], &b.normals[n], sizeof(Vec3)), 0) << run << " " << i;
+        }
+    }
+}
+
+// Bullet moves only the bodies that were not static as they entered its
+// world, and a kinematic body has no mass, so counts as static there: a
+// body made kinematic before it entered, or after, still falls once it is
+// let go.
+TEST_F(BulletKitTest, BodiesLetGoAfterBeingKinematicFallWhenEverTheyBecameKinematic)
+{
+    enum When
+    {
+        kBeforeTheScene,
+        kBeforeTheFirstStep,
+        kAfterSteps
+    };
+    for (When when : {kBeforeTheScene, kBeforeTheFirstStep, kAfterSteps})
+    {
+        MakeScene(1);
+        Actor* body = Make(true, Vec3{0, 5, 0}, Box(0.5f, 0.5f, 0.5f));
+        if (when == kBeforeTheScene)
+            body->setBodyFlags(kBodyKinematic);
+        scene->addActor(*body);
+        if (when == kBeforeTheFirstStep)
+            body->setBodyFlags(kBodyKinematic);
+        float held = 5;
+        Step(3);
+        if (when == kAfterSteps)
+        {
+            held = body->getGlobalPose().p.y;
+            body->setBodyFlags(kBodyKinematic);
+            Step(3);
+        }
+        EXPECT_FLOAT_EQ(body->getGlobalPose().p.y, held) << when;
+        body->setBodyFlags(0);
+        Step(10);
+        // About g t^2 / 2 in 0.2 s.
+        EXPECT_LT(body->getGlobalPose().p.y, held - 0.1f) << when;
+    }
+}
+
+// Bodies enter Bullet's broad phase at the next step, where they then
+// stand with the shapes they then have: a scene's load adds them first,
+// poses and shapes them after. Those that stand apart never meet, those
+// that overlap do, and one removed before the step leaves no trace.
+TEST_F(BulletKitTest, BodiesAddedBeforeTheirPosesAndShapesMeetOnlyWhereTheyStand)
+{
+    const uint32_t asked = 540u << 8;
+    MakeScene(2);
+    std::vector<Actor*> bodies;
+    for (int i = 0; i < 12; ++i)
+    {
+        Actor* body = physics->createRigidDynamic(Pose());
+        body->setActorFlags(kActorDisableGravity);
+        scene->addActor(*body);
+        bodies.push_back(body);
+    }
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        Shape* shape = physics->createShape(Ball(0.5f), nullptr, 0, kShapeSimulation);
+        FilterData data;
+        data.word0 = asked;
+        data.word2 = 2;
+        shape->setSimulationFilterData(data);
+        bodies[i]->attachShape(*shape);
+        Pose pose;
+        // Three apart on a line, but the last two overlap.
+        pose.p = Vec3{i + 1 < bodies.size() ? float(i) * 3 : float(i - 1) * 3 + 0.5f, 0, 0};
+        bodies[i]->setGlobalPose(pose, true);
+    }
+    Actor* gone = bodies[4];
+    scene->removeActor(*gone);
+    Shape* goneShape = FirstShape(*gone);
+    gone->release();
+    goneShape->release();
+    bodies.erase(bodies.begin() + 4);
+    for (Actor* body : bodies)
+        actors.push_back(body);
+    receiver.reports.clear();
+    Step(1);
+    ASSERT_EQ(receiver.reports.size(), 1u);
+    EXPECT_EQ(receiver.reports[0].events, 4u);
+    const Actor* met[2] = {receiver.reports[0].actors[0], receiver.reports[0].actors[1]};
+    EXPECT_TRUE((met[0] == bodies[9] && met[1] == bodies[10]) || (met[0] == bodies[10] && met[1] == bodies[9]));
+    EXPECT_EQ(scene->getNbActors(kListDynamic), 11u);
 }
 
 // A dispatcher that runs each task at once and notes, between run() and

@@ -3,7 +3,9 @@
 // transforms by depth, contact dispatch) against a plain Bullet world
 // stepping the same boxes (stepSimulation, then reading every pose). Both run
 // on the calling thread; the scenes are built afresh, untimed, for each
-// iteration.
+// iteration. Beside them: the same step with the job queue running, as the
+// player steps, and the start-up of 10,000 bodies.
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -79,6 +81,86 @@ void BM_FallingBoxesFixedStep(benchmark::State& state)
     physics_benchmarks::TimeFreshScenesBeside<EngineScene, BulletScene>(state, "plain Bullet stepSimulation", 1.3);
 }
 BENCHMARK(BM_FallingBoxesFixedStep)->Unit(benchmark::kMillisecond);
+
+// The same boxes stepped the way the player steps them: with the job queue
+// running, so that the step is a task and the contact manifolds are read on
+// the workers too, against the same plain Bullet world.
+void BM_FallingBoxesThreadedStep(benchmark::State& state)
+{
+    physics_benchmarks::SetUpProcess();
+    const bool ownQueue = !JobQueueExists();
+    if (ownQueue)
+        CreateJobQueue();
+    physics_benchmarks::TimeFreshScenesBeside<EngineScene, BulletScene>(state, "plain Bullet stepSimulation", 1.5);
+    state.counters["workers"] = double(GetJobQueueThreadCount());
+    if (ownQueue)
+        DestroyJobQueue();
+}
+BENCHMARK(BM_FallingBoxesThreadedStep)->Unit(benchmark::kMillisecond);
+
+// Start-up of 10,000 rigid boxes on a grid (each a game object with a box
+// collider and a rigid body, awakened as a scene load awakes them, then
+// the first fixed step) against the same 10,000 game objects without
+// bodies and the same step. Both scenes are destroyed outside the timing.
+// No aim here: objects made in memory cost a fraction of a microsecond,
+// far below a loaded scene's, so the ratio is the bodies' whole cost. The
+// aim (within 3x) is the whole player's start-up, which Tools/bench.sh
+// plays as "Player: start-up of 10000 rigid bodies".
+constexpr int kStartUpGrid = 100;
+
+template <bool kBodies> struct StartUpScene : physics_benchmarks::EngineScene
+{
+    StartUpScene()
+    {
+        for (int i = 0; i < kStartUpGrid * kStartUpGrid; ++i)
+        {
+            Quelt::GameObject& box = CreateGameObject("Box");
+            box.GetComponent<Transform>().SetPosition(
+                Vector3f(float(i % kStartUpGrid) * 1.5f, 1, float(i / kStartUpGrid) * 1.5f));
+            if (kBodies)
+            {
+                AddComponentWithRequirements(box, ClassID(Rigidbody), nullptr, nullptr);
+                AddComponentWithRequirements(box, ClassID(BoxCollider), nullptr, nullptr);
+            }
+            objects.push_back(&box);
+        }
+        FixedSteps(1);
+    }
+};
+
+// Both scenes share the module's one physics scene: each is destroyed,
+// untimed, before the other is made.
+template <class Scene> double SecondsToStart(benchmark::State& state)
+{
+    std::unique_ptr<Scene> scene;
+    auto start = [&] { scene = std::make_unique<Scene>(); };
+    const double seconds = bench::Seconds(start);
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+    return seconds;
+}
+
+void BM_StartUpOf10000Bodies(benchmark::State& state)
+{
+    physics_benchmarks::SetUpProcess();
+    bench::BesideSeconds total;
+    for (auto _ : state)
+    {
+        if (bench::EngineFirst())
+        {
+            total.engine += SecondsToStart<StartUpScene<true>>(state);
+            total.peer += SecondsToStart<StartUpScene<false>>(state);
+        }
+        else
+        {
+            total.peer += SecondsToStart<StartUpScene<false>>(state);
+            total.engine += SecondsToStart<StartUpScene<true>>(state);
+        }
+    }
+    bench::ReportRatio(state, total, "the same objects without bodies", bench::kNoAim);
+}
+BENCHMARK(BM_StartUpOf10000Bodies)->Unit(benchmark::kMillisecond);
 
 // 400 static boxes on a 20 x 20 grid and 400 rays cast down onto them: the
 // engine's closest-hit query against a plain Bullet world's rayTest with
