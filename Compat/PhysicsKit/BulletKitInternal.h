@@ -67,10 +67,39 @@ public:
 
 // Meshes are shared by the shapes that use them: each shape holds a
 // reference, and the last release frees the mesh.
-class BTriangleMesh : public TriangleMesh
+template <class Derived, class Interface> class BSharedMesh : public Interface
 {
 public:
-    BTriangleMesh(std::vector<Vec3> v, std::vector<uint16_t> t) : vertices(std::move(v)), triangles(std::move(t))
+    explicit BSharedMesh(std::vector<Vec3> v) : vertices(std::move(v))
+    {
+        hasBounds = ComputeVertexBounds(vertices.data(), uint32_t(vertices.size()), lo, hi);
+    }
+    bool getLocalBounds(Vec3& outLo, Vec3& outHi) const override
+    {
+        outLo = lo;
+        outHi = hi;
+        return hasBounds;
+    }
+    void release() override { Drop(); }
+    void Acquire() { ++references; }
+    void Drop()
+    {
+        if (--references == 0)
+            delete static_cast<Derived*>(this);
+    }
+    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
+    const Vec3* getVertices() const override { return vertices.data(); }
+
+    std::vector<Vec3> vertices;
+    int references = 1;
+    Vec3 lo, hi;
+    bool hasBounds = false;
+};
+
+class BTriangleMesh : public BSharedMesh<BTriangleMesh, TriangleMesh>
+{
+public:
+    BTriangleMesh(std::vector<Vec3> v, std::vector<uint16_t> t) : BSharedMesh(std::move(v)), triangles(std::move(t))
     {
         btIndexedMesh part;
         part.m_numTriangles = int(triangles.size() / 3);
@@ -82,62 +111,19 @@ public:
         part.m_vertexType = PHY_FLOAT;
         array.addIndexedMesh(part, PHY_SHORT);
         shape = std::make_unique<btBvhTriangleMeshShape>(&array, true);
-        hasBounds = ComputeVertexBounds(vertices.data(), uint32_t(vertices.size()), lo, hi);
     }
-    bool getLocalBounds(Vec3& outLo, Vec3& outHi) const override
-    {
-        outLo = lo;
-        outHi = hi;
-        return hasBounds;
-    }
-    void release() override { Drop(); }
-    void Acquire() { ++references; }
-    void Drop()
-    {
-        if (--references == 0)
-            delete this;
-    }
-    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
-    const Vec3* getVertices() const override { return vertices.data(); }
     uint32_t getNbTriangles() const override { return uint32_t(triangles.size() / 3); }
     const uint16_t* getTriangles() const override { return triangles.data(); }
 
-    std::vector<Vec3> vertices;
     std::vector<uint16_t> triangles;
     btTriangleIndexVertexArray array;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
-    int references = 1;
-    Vec3 lo, hi;
-    bool hasBounds = false;
 };
 
-class BConvexMesh : public ConvexMesh
+class BConvexMesh : public BSharedMesh<BConvexMesh, ConvexMesh>
 {
 public:
-    explicit BConvexMesh(std::vector<Vec3> v) : vertices(std::move(v))
-    {
-        hasBounds = ComputeVertexBounds(vertices.data(), uint32_t(vertices.size()), lo, hi);
-    }
-    bool getLocalBounds(Vec3& outLo, Vec3& outHi) const override
-    {
-        outLo = lo;
-        outHi = hi;
-        return hasBounds;
-    }
-    void release() override { Drop(); }
-    void Acquire() { ++references; }
-    void Drop()
-    {
-        if (--references == 0)
-            delete this;
-    }
-    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
-    const Vec3* getVertices() const override { return vertices.data(); }
-
-    std::vector<Vec3> vertices;
-    int references = 1;
-    Vec3 lo, hi;
-    bool hasBounds = false;
+    explicit BConvexMesh(std::vector<Vec3> v) : BSharedMesh(std::move(v)) {}
 };
 
 std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g);
