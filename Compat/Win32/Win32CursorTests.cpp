@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -126,52 +128,103 @@ TEST(Win32CursorTest, RefusesBitmapsNoCursorNeeds)
     EXPECT_EQ(GetSystemMetrics(SM_CYCURSOR), 32);
 }
 
+// A visible window of a class of its own on the private server, the
+// process's runtime folder one of the test's own; all of it undone when the
+// test ends, also when an assertion ends it early. The window stays null,
+// and failed says why, when a step fails.
+struct WindowOnServer
+{
+    struct Place
+    {
+        int x, y, width, height;
+    };
+    std::string folder;
+    const char16_t* className;
+    bool displayOpen = false, registered = false;
+    HWND window = nullptr;
+    std::string failed;
+
+    WindowOnServer(const XvfbDisplay& server, const char16_t* windowClassName, const char16_t* title, Place place)
+        : className(windowClassName)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qcc-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+        {
+            failed = "can not make a runtime folder";
+            return;
+        }
+        folder = pattern;
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        displayOpen = OpenWindowDisplay(server.GetName().c_str());
+        if (!displayOpen)
+        {
+            failed = "can not open the display " + server.GetName();
+            return;
+        }
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.lpszClassName = className;
+        registered = RegisterClassW(&windowClass) != 0;
+        if (!registered)
+        {
+            failed = "can not register the window class";
+            return;
+        }
+        window = CreateWindowExW(0, className, title, WS_VISIBLE, place.x, place.y, place.width, place.height, nullptr,
+                                 nullptr, nullptr, nullptr);
+        if (window == nullptr)
+            failed = "can not make the window";
+    }
+    ~WindowOnServer()
+    {
+        if (window != nullptr)
+            DestroyWindow(window);
+        if (registered)
+            UnregisterClassW(className, nullptr);
+        if (displayOpen)
+            CloseWindowDisplay();
+        unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+    WindowOnServer(const WindowOnServer&) = delete;
+    WindowOnServer& operator=(const WindowOnServer&) = delete;
+};
+
 // The server shows the cursor set over the process's X11 window, with its
 // hotspot, and the default arrow again for the system cursor.
 TEST(Win32CursorTest, TheXServerShowsTheCursorOverTheWindow)
 {
     XvfbDisplay server;
     SKIP_WITHOUT_XVFB(server);
-    char pattern[] = "/tmp/qcc-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    ASSERT_TRUE(OpenWindowDisplay(server.GetName().c_str()));
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = &DefWindowProcW;
-    windowClass.lpszClassName = u"CursorTestClass";
-    ASSERT_NE(RegisterClassW(&windowClass), 0);
-    HWND window = CreateWindowExW(0, u"CursorTestClass", u"Cursor", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                                  nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
+    const WindowOnServer shown(server, u"CursorTestClass", u"Cursor", {0, 0, 100, 100});
+    ASSERT_NE(shown.window, nullptr) << shown.failed;
+    HWND window = shown.window;
 
     HCURSOR cursor = MakeCursor(2, 5);
     ASSERT_NE(cursor, nullptr);
     SetCursor(cursor);
-    CursorImageForTests shown;
-    ASSERT_TRUE(ReadShownCursorForTests(window, 50, 50, &shown));
-    EXPECT_EQ(shown.width, 8);
-    EXPECT_EQ(shown.height, 8);
-    EXPECT_EQ(shown.hotspotX, 2);
-    EXPECT_EQ(shown.hotspotY, 5);
-    EXPECT_EQ(shown.pixels[0], 0xFFFF0000u);
-    EXPECT_EQ(shown.pixels[7 * 8], 0xFF00FF00u);
+    CursorImageForTests image;
+    ASSERT_TRUE(ReadShownCursorForTests(window, 50, 50, &image));
+    EXPECT_EQ(image.width, 8);
+    EXPECT_EQ(image.height, 8);
+    EXPECT_EQ(image.hotspotX, 2);
+    EXPECT_EQ(image.hotspotY, 5);
+    EXPECT_EQ(image.pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(image.pixels[7 * 8], 0xFF00FF00u);
 
     // Null hides the pointer: a fully transparent cursor.
     SetCursor(nullptr);
-    ASSERT_TRUE(ReadShownCursorForTests(window, 50, 50, &shown));
-    for (uint32_t pixel : shown.pixels)
+    ASSERT_TRUE(ReadShownCursorForTests(window, 50, 50, &image));
+    for (uint32_t pixel : image.pixels)
         EXPECT_EQ(pixel >> 24, 0u);
 
     SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
-    ASSERT_TRUE(ReadShownCursorForTests(window, 50, 50, &shown));
-    EXPECT_FALSE(shown.width == 8 && shown.hotspotX == 2) << "the server's own cursor again";
+    ASSERT_TRUE(ReadShownCursorForTests(window, 50, 50, &image));
+    EXPECT_FALSE(image.width == 8 && image.hotspotX == 2) << "the server's own cursor again";
 
     DestroyCursor(cursor);
-    DestroyWindow(window);
-    UnregisterClassW(u"CursorTestClass", nullptr);
-    CloseWindowDisplay();
-    unsetenv("XDG_RUNTIME_DIR");
-    std::system(("rm -rf " + folder).c_str());
 }
 
 // A clip holds the server's real pointer: moves stop at the clip's edges, an
@@ -180,17 +233,8 @@ TEST(Win32CursorTest, ClipCursorHoldsTheRealPointerUntilReleased)
 {
     XvfbDisplay server;
     SKIP_WITHOUT_XVFB(server);
-    char pattern[] = "/tmp/qcc-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    ASSERT_TRUE(OpenWindowDisplay(server.GetName().c_str()));
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = &DefWindowProcW;
-    windowClass.lpszClassName = u"ClipTestClass";
-    ASSERT_NE(RegisterClassW(&windowClass), 0);
-    HWND window =
-        CreateWindowExW(0, u"ClipTestClass", u"Clip", WS_VISIBLE, 40, 30, 100, 80, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
+    const WindowOnServer clipped(server, u"ClipTestClass", u"Clip", {40, 30, 100, 80});
+    ASSERT_NE(clipped.window, nullptr) << clipped.failed;
     auto pointer = []
     {
         int x = -1, y = -1;
@@ -227,11 +271,5 @@ TEST(Win32CursorTest, ClipCursorHoldsTheRealPointerUntilReleased)
     EXPECT_FALSE(X11Cursors::IsConfined());
     SetCursorPos(5, 5);
     EXPECT_EQ("5,5", pointer());
-
-    DestroyWindow(window);
-    UnregisterClassW(u"ClipTestClass", nullptr);
-    CloseWindowDisplay();
-    unsetenv("XDG_RUNTIME_DIR");
-    std::system(("rm -rf " + folder).c_str());
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavMeshQuery.h"
 
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"
+#include "Tests/Support/Navigation/ShortestRoutes.h"
 
 #include <gtest/gtest.h>
 
@@ -262,63 +263,14 @@ TEST(NavMeshStringPulling, AnOffMeshConnectionAtTheStartIsItsSecondCorner)
 
 // Baked paths against the shortest route computed here -------------------------
 
-// Whether segment a-b passes through the open interior of the box.
-bool CrossesBoxInterior(const float* a, const float* b, float x0, float z0, float x1, float z1)
-{
-    double t0 = 0, t1 = 1;
-    const double d[2] = {double(b[0]) - a[0], double(b[2]) - a[2]};
-    const double p[2] = {a[0], a[2]};
-    const double lo[2] = {x0, z0}, hi[2] = {x1, z1};
-    for (int k = 0; k < 2; ++k)
-    {
-        if (std::fabs(d[k]) < 1e-12)
-        {
-            if (p[k] <= lo[k] || p[k] >= hi[k])
-                return false;
-            continue;
-        }
-        double ta = (lo[k] - p[k]) / d[k], tb = (hi[k] - p[k]) / d[k];
-        if (ta > tb)
-            std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-    }
-    return t1 - t0 > 1e-9;
-}
-
-// Dijkstra over the start, the end and the grown box's corners.
+// The shortest route round the grown box, its corners at the height.
 std::vector<std::array<float, 3>> ShortestRoundBox(const float* start, const float* end, float x0, float z0, float x1,
                                                    float z1, float y)
 {
-    std::vector<std::array<float, 3>> nodes = {
-        {start[0], y, start[2]}, {end[0], y, end[2]}, {x0, y, z0}, {x0, y, z1}, {x1, y, z0}, {x1, y, z1}};
-    const int n = int(nodes.size());
-    std::vector<double> dist(n, 1e30);
-    std::vector<int> prev(n, -1);
-    std::vector<bool> done(n, false);
-    dist[0] = 0;
-    for (int iter = 0; iter < n; ++iter)
-    {
-        int u = -1;
-        for (int i = 0; i < n; ++i)
-            if (!done[i] && (u < 0 || dist[i] < dist[u]))
-                u = i;
-        done[u] = true;
-        for (int v = 0; v < n; ++v)
-        {
-            if (done[v] || CrossesBoxInterior(nodes[u].data(), nodes[v].data(), x0, z0, x1, z1))
-                continue;
-            const double w = std::hypot(double(nodes[v][0]) - nodes[u][0], double(nodes[v][2]) - nodes[u][2]);
-            if (dist[u] + w < dist[v])
-            {
-                dist[v] = dist[u] + w;
-                prev[v] = u;
-            }
-        }
-    }
     std::vector<std::array<float, 3>> route;
-    for (int v = 1; v >= 0; v = prev[v])
-        route.insert(route.begin(), nodes[v]);
+    for (shortest_routes::Point2 corner :
+         shortest_routes::ShortestRoute({start[0], start[2]}, {end[0], end[2]}, {{x0, z0, x1, z1}}))
+        route.push_back({float(corner.x), y, float(corner.z)});
     return route;
 }
 

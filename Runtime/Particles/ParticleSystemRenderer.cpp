@@ -21,9 +21,6 @@
 
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
 
-#define WarningStringObject(message, instanceID)                                                                       \
-    DebugStringToFile(std::string(message).c_str(), 0, __FILE__, __LINE__, kLogModeWarning, (instanceID))
-
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
     : Renderer(kRendererParticleSystem, label, mode)
 {
@@ -99,15 +96,17 @@ void ParticleSystemRenderer::CheckConsistency()
     const ParticleRenderSettings defaults;
     if (s.renderMode < 0 || s.renderMode >= kParticleRenderModeCount)
     {
-        WarningStringObject("ParticleSystemRenderer: unknown render mode " + std::to_string(s.renderMode) +
-                                ", drawn as billboards",
-                            GetInstanceID());
+        WarningStringObject(
+            ("ParticleSystemRenderer: unknown render mode " + std::to_string(s.renderMode) + ", drawn as billboards")
+                .c_str(),
+            GetInstanceID());
         s.renderMode = kParticleRenderBillboard;
     }
     if (s.sortMode < 0 || s.sortMode >= kParticleSortModeCount)
     {
-        WarningStringObject("ParticleSystemRenderer: unknown sort mode " + std::to_string(s.sortMode) + ", not sorted",
-                            GetInstanceID());
+        WarningStringObject(
+            ("ParticleSystemRenderer: unknown sort mode " + std::to_string(s.sortMode) + ", not sorted").c_str(),
+            GetInstanceID());
         s.sortMode = kParticleSortNone;
     }
     // Non-finite values would spread NaN through every vertex.
@@ -211,8 +210,9 @@ void ParticleSystemRenderer::RebuildMeshCache()
             continue;
         if (mesh->GetSubMeshCount() != 1)
         {
-            WarningStringObject("ParticleSystemRenderer: a particle mesh needs exactly one sub-mesh; \"" +
-                                    std::string(mesh->GetName()) + "\" is not drawn",
+            WarningStringObject(("ParticleSystemRenderer: a particle mesh needs exactly one sub-mesh; \"" +
+                                 std::string(mesh->GetName()) + "\" is not drawn")
+                                    .c_str(),
                                 GetInstanceID());
             m_MeshIndexBuffers[i].clear();
             continue;

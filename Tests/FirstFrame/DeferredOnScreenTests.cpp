@@ -6,33 +6,22 @@
 // formulas; each deferred window is then checked against the forward one.
 // All pictures are kept beside the other artefacts.
 
-#include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/LitScenePictures.h"
 #include "Tests/FirstFrame/RayCastForTests.h"
-#include "Tests/FirstFrame/ReferenceFrameGL.h"
-#include "Tests/Support/Pictures/ChildProcess.h"
-#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
-#include "Tests/Support/Pictures/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <string>
-#include <vector>
 
 namespace deferred_on_screen
 {
-namespace fs = std::filesystem;
-
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-using ray_cast::Byte;
 using ray_cast::Dot;
 using ray_cast::Forward;
 using ray_cast::Normalized;
@@ -76,15 +65,7 @@ struct Scene
 double LocalLight(Vec point, Vec normal, Vec position, double range, const Vec* spotForward, double cot)
 {
     const Vec v = point - position;
-    const double q = Dot(v, v) / (range * range);
-    double atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;
-    if (spotForward != nullptr)
-    {
-        const double along = Dot(v, *spotForward);
-        const double r = along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * cot : 2.0;
-        atten *= Saturate((1.0 - r) * 4.0);
-    }
-    return std::max(Dot(normal, Normalized(v * -1.0)), 0.0) * atten;
+    return std::max(Dot(normal, Normalized(v * -1.0)), 0.0) * lit_scene::LocalLightFalloff(v, range, spotForward, cot);
 }
 
 // The forward passes, each written into an 8-bit target.
@@ -112,22 +93,12 @@ double GroundTexel(const Scene& s, Vec p)
 
 PictureImage RayCastReference(const Scene& s = Scene())
 {
-    const double tilt = Radians(s.cameraTilt);
-    const Vec forward{0, -std::sin(tilt), std::cos(tilt)};
-    const Vec up{0, std::cos(tilt), std::sin(tilt)};
-    const Vec right{1, 0, 0};
-    const double t = std::tan(Radians(30.0));
-    const double aspect = double(kWidth) / double(kHeight);
-    PictureImage image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.pixels.resize(size_t(kWidth) * kHeight * 4);
+    const lit_scene::TiltedCamera camera(s.cameraTilt, kWidth, kHeight);
+    PictureImage image = lit_scene::BlankPicture(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
         {
-            const double nx = (x + 0.5) / kWidth * 2.0 - 1.0;
-            const double ny = 1.0 - (y + 0.5) / kHeight * 2.0;
-            const Vec dir = Normalized(right * (nx * t * aspect) + up * (ny * t) + forward);
+            const Vec dir = camera.Ray(x, y);
             Vec colour = s.background;
             double best = std::numeric_limits<double>::infinity();
             for (const Box& box : s.boxes)
@@ -147,11 +118,7 @@ PictureImage RayCastReference(const Scene& s = Scene())
                 if (ground < best && std::fabs(p.x) <= s.groundHalf && std::fabs(p.z) <= s.groundHalf)
                     colour = Shade(s, p, Vec{0, 1, 0}, s.groundAlbedo * GroundTexel(s, p));
             }
-            uint8_t* pixel = &image.pixels[(size_t(y) * kWidth + x) * 4];
-            pixel[0] = Byte(colour.x);
-            pixel[1] = Byte(colour.y);
-            pixel[2] = Byte(colour.z);
-            pixel[3] = 255;
+            lit_scene::SetPixel(image, x, y, colour);
         }
     return image;
 }
@@ -161,46 +128,15 @@ PictureImage RayCastReference(const Scene& s = Scene())
 void PlayAndCompare(const char* game, const std::string& artifact, const PictureImage& reference, int tolerance,
                     double share, PictureImage* captureOut = nullptr)
 {
-    if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(), "DeferredOnScreen");
-    ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const std::string built = on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, game, QUELT_PLAYER);
-    ASSERT_TRUE(built.empty()) << built;
-    WindowCapture screen;
-    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
-    EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-reference.png").c_str()), reference));
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight, {"-force-glcore"}));
-    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
-    PictureImage captured;
     ImageDifference difference;
-    const bool matched = on_screen_game::CaptureUntilMatch(screen, child, 20.0, captured,
-                                                           [&](const PictureImage& image)
-                                                           {
-                                                               difference = CompareImages(reference, image, tolerance);
-                                                               return difference.Matches(share);
-                                                           });
-    if (captured.width > 0)
-    {
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-player.png").c_str()), captured));
-    }
-    EXPECT_TRUE(matched) << (captured.width == 0
-                                 ? std::string("no window was captured")
-                                 : std::to_string(difference.differing) + " of " + std::to_string(difference.pixels) +
-                                       " pixels differ by more than " + std::to_string(tolerance) + "/255 (largest " +
-                                       std::to_string(difference.largest) + ")")
-                         << "; the capture is " << FirstFrameArtifactPath((artifact + "-player.png").c_str())
-                         << ", the log " << (folder.path / "player.log").string();
-    const bool running = child.Running();
-    EXPECT_TRUE(running) << "the player ended by itself";
-    if (running)
-        child.Signal(SIGINT);
-    EXPECT_EQ(child.Wait(15.0), 0) << "exit code after SIGINT";
-    if (captureOut != nullptr)
-        *captureOut = captured;
-    if (!::testing::Test::HasFailure())
-        folder.Remove();
+    lit_scene::PlayUntilMatch(
+        {"DeferredOnScreen", game, artifact, 20.0}, reference,
+        [&](const PictureImage& image)
+        {
+            difference = CompareImages(reference, image, tolerance);
+            return difference.Matches(share);
+        },
+        [&] { return lit_scene::DescribeDifference(difference, "", tolerance); }, captureOut);
 }
 } // namespace deferred_on_screen
 

@@ -13,38 +13,31 @@
 // shadow term shows in that light's shadow. The pictures are kept beside
 // the other artefacts.
 
-#include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/LitScenePictures.h"
 #include "Tests/FirstFrame/RayCastForTests.h"
-#include "Tests/FirstFrame/ReferenceFrameGL.h"
-#include "Tests/Support/Pictures/ChildProcess.h"
-#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
-#include "Tests/Support/Pictures/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace deferred_shadows_on_screen
 {
-namespace fs = std::filesystem;
-
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kLightCount = 3;
 constexpr int kShadowStates = 1 << kLightCount;
 
-using ray_cast::Byte;
+using lit_scene::InteriorDifference;
+using lit_scene::PixelKeys;
 using ray_cast::Dot;
 using ray_cast::Forward;
-using ray_cast::Normalized;
 using ray_cast::Radians;
 using ray_cast::Saturate;
 using ray_cast::Vec;
@@ -102,14 +95,7 @@ double LocalLight(const Scene& s, Vec point, Vec normal, Vec position, double ra
                   bool& inShadow)
 {
     const Vec v = point - position;
-    const double q = Dot(v, v) / (range * range);
-    double atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;
-    if (spotForward != nullptr)
-    {
-        const double along = Dot(v, *spotForward);
-        const double r = along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * cot : 2.0;
-        atten *= Saturate((1.0 - r) * 4.0);
-    }
+    const double atten = lit_scene::LocalLightFalloff(v, range, spotForward, cot);
     const double distance = std::sqrt(Dot(v, v));
     const Vec toLight = v * (-1.0 / distance);
     const double facing = Dot(normal, toLight);
@@ -139,7 +125,6 @@ Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo, int& shadowBits)
 
 // What a pixel shows: background 0, ground 1, each cube's faces after
 // that, times 8 plus the shadow bits.
-using PixelKeys = std::vector<int>;
 
 int FaceIndex(Vec normal)
 {
@@ -150,23 +135,13 @@ int FaceIndex(Vec normal)
 // field of view over the window).
 PictureImage RayCastReference(PixelKeys& keys, const Scene& s = Scene())
 {
-    const double tilt = Radians(s.cameraTilt);
-    const Vec forward{0, -std::sin(tilt), std::cos(tilt)};
-    const Vec up{0, std::cos(tilt), std::sin(tilt)};
-    const Vec right{1, 0, 0};
-    const double t = std::tan(Radians(30.0));
-    const double aspect = double(kWidth) / double(kHeight);
-    PictureImage image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.pixels.resize(size_t(kWidth) * kHeight * 4);
+    const lit_scene::TiltedCamera camera(s.cameraTilt, kWidth, kHeight);
+    PictureImage image = lit_scene::BlankPicture(kWidth, kHeight);
     keys.assign(size_t(kWidth) * kHeight, 0);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
         {
-            const double nx = (x + 0.5) / kWidth * 2.0 - 1.0;
-            const double ny = 1.0 - (y + 0.5) / kHeight * 2.0;
-            const Vec dir = Normalized(right * (nx * t * aspect) + up * (ny * t) + forward);
+            const Vec dir = camera.Ray(x, y);
             Vec colour = s.background;
             int key = 0, bits = 0;
             double best = std::numeric_limits<double>::infinity();
@@ -192,89 +167,28 @@ PictureImage RayCastReference(PixelKeys& keys, const Scene& s = Scene())
                     key = kShadowStates + bits;
                 }
             }
-            uint8_t* pixel = &image.pixels[(size_t(y) * kWidth + x) * 4];
-            pixel[0] = Byte(colour.x);
-            pixel[1] = Byte(colour.y);
-            pixel[2] = Byte(colour.z);
-            pixel[3] = 255;
+            lit_scene::SetPixel(image, x, y, colour);
             keys[size_t(y) * kWidth + x] = key;
         }
     return image;
 }
 
-// Pixels more than kEdgeBand pixels from a change of object, face or
-// shadow: no shadow-map texel edge and no silhouette reaches them.
+// Pixels more than three pixels from a change of object, face or shadow.
 constexpr int kEdgeBand = 3;
 std::vector<uint8_t> InteriorPixels(const PixelKeys& keys)
 {
-    std::vector<uint8_t> interior(keys.size(), 0);
-    for (int y = kEdgeBand; y < kHeight - kEdgeBand; ++y)
-        for (int x = kEdgeBand; x < kWidth - kEdgeBand; ++x)
-        {
-            const int key = keys[size_t(y) * kWidth + x];
-            bool same = true;
-            for (int dy = -kEdgeBand; dy <= kEdgeBand && same; ++dy)
-                for (int dx = -kEdgeBand; dx <= kEdgeBand && same; ++dx)
-                    same = keys[size_t(y + dy) * kWidth + x + dx] == key;
-            interior[size_t(y) * kWidth + x] = same ? 1 : 0;
-        }
-    return interior;
+    return lit_scene::InteriorPixels(keys, kWidth, kHeight, kEdgeBand);
 }
 
 // Interior pixels beyond the tolerance, per shadow state (index = bits).
-struct InteriorDifference
-{
-    size_t differing[kShadowStates] = {};
-    size_t pixels[kShadowStates] = {};
-    bool Clean() const
-    {
-        for (size_t d : differing)
-            if (d != 0)
-                return false;
-        return true;
-    }
-    std::string Describe() const
-    {
-        static const char* const kNames[kShadowStates] = {"lit",           "sun's shadow",  "spot's shadow",
-                                                          "sun and spot",  "bulb's shadow", "sun and bulb",
-                                                          "spot and bulb", "all three"};
-        std::string text;
-        for (int i = 0; i < kShadowStates; ++i)
-            if (pixels[i] != 0)
-                text += std::string(text.empty() ? "" : ", ") + kNames[i] + " " + std::to_string(differing[i]) +
-                        " of " + std::to_string(pixels[i]);
-        return text;
-    }
-};
-
 InteriorDifference CompareInteriors(const PictureImage& reference, const PictureImage& captured, const PixelKeys& keys,
                                     const std::vector<uint8_t>& interior, int tolerance)
 {
-    InteriorDifference result;
-    if (captured.width != reference.width || captured.height != reference.height)
-    {
-        result.differing[0] = result.pixels[0] = 1;
-        return result;
-    }
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const size_t i = size_t(y) * kWidth + x;
-            if (interior[i] == 0)
-                continue;
-            const int bits = keys[i] % kShadowStates;
-            ++result.pixels[bits];
-            const uint8_t* a = reference.At(x, y);
-            const uint8_t* b = captured.At(x, y);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(int(a[c]) - int(b[c])) > tolerance)
-                {
-                    ++result.differing[bits];
-                    break;
-                }
-        }
-    return result;
+    return lit_scene::CompareInteriors(reference, captured, keys, interior, kShadowStates, tolerance);
 }
+
+const std::vector<const char*> kShadowStateNames = {"lit",           "sun's shadow", "spot's shadow", "sun and spot",
+                                                    "bulb's shadow", "sun and bulb", "spot and bulb", "all three"};
 
 // What one play is held to: the ray-cast picture within the tolerance on
 // all but the share of the pixels and on every interior pixel, and another
@@ -291,27 +205,13 @@ struct Expectation
 void PlayAndCompare(const char* game, const std::string& artifact, const Expectation& expect,
                     PictureImage* captureOut = nullptr)
 {
-    if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
-                                           "DeferredShadowsOnScreen");
-    ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const std::string built = on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, game, QUELT_PLAYER);
-    ASSERT_TRUE(built.empty()) << built;
-    WindowCapture screen;
-    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
     PixelKeys keys;
     const PictureImage reference = RayCastReference(keys);
     const std::vector<uint8_t> interior = InteriorPixels(keys);
-    EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-reference.png").c_str()), reference));
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight, {"-force-glcore"}));
-    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
-    PictureImage captured;
     ImageDifference difference, fromForward;
     InteriorDifference inside;
-    const bool matched = on_screen_game::CaptureUntilMatch(
-        screen, child, 30.0, captured,
+    lit_scene::PlayUntilMatch(
+        {"DeferredShadowsOnScreen", game, artifact, 30.0}, reference,
         [&](const PictureImage& image)
         {
             difference = CompareImages(reference, image, expect.tolerance);
@@ -323,34 +223,32 @@ void PlayAndCompare(const char* game, const std::string& artifact, const Expecta
                 ok = ok && fromForward.Matches(expect.forwardShare);
             }
             return ok;
-        });
-    if (captured.width > 0)
-    {
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-player.png").c_str()), captured));
-    }
-    EXPECT_TRUE(matched) << (captured.width == 0
-                                 ? std::string("no window was captured")
-                                 : std::to_string(difference.differing) + " of " + std::to_string(difference.pixels) +
-                                       " pixels differ from the ray cast by more than " +
-                                       std::to_string(expect.tolerance) + "/255 (largest " +
-                                       std::to_string(difference.largest) + "); away from edges, off in " +
-                                       inside.Describe() +
-                                       (expect.forward == nullptr
-                                            ? std::string()
-                                            : "; " + std::to_string(fromForward.differing) +
-                                                  " differ from the forward window by more than " +
-                                                  std::to_string(expect.forwardTolerance) + "/255"))
-                         << "; the capture is " << FirstFrameArtifactPath((artifact + "-player.png").c_str())
-                         << ", the log " << (folder.path / "player.log").string();
-    const bool running = child.Running();
-    EXPECT_TRUE(running) << "the player ended by itself";
-    if (running)
-        child.Signal(SIGINT);
-    EXPECT_EQ(child.Wait(15.0), 0) << "exit code after SIGINT";
-    if (captureOut != nullptr)
-        *captureOut = captured;
-    if (!::testing::Test::HasFailure())
-        folder.Remove();
+        },
+        [&]
+        {
+            return lit_scene::DescribeDifference(difference, "from the ray cast", expect.tolerance) +
+                   "; away from edges, off in " + inside.Describe(kShadowStateNames) +
+                   (expect.forward == nullptr ? std::string()
+                                              : "; " + std::to_string(fromForward.differing) +
+                                                    " differ from the forward window by more than " +
+                                                    std::to_string(expect.forwardTolerance) + "/255");
+        },
+        captureOut);
+}
+
+// The forward game against the ray cast; then each deferred game against
+// the ray cast and against the forward window, with its artefact's name.
+void PlayForwardThenDeferred(const char* forwardGame, const std::string& forwardArtifact,
+                             std::initializer_list<std::pair<const char*, const char*>> deferredGames)
+{
+    PictureImage forward;
+    PlayAndCompare(forwardGame, forwardArtifact, Expectation(), &forward);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    Expectation deferred;
+    deferred.tolerance = 6;
+    deferred.forward = &forward;
+    for (const auto& [game, artifact] : deferredGames)
+        PlayAndCompare(game, artifact, deferred);
 }
 } // namespace deferred_shadows_on_screen
 
@@ -386,18 +284,13 @@ TEST(DeferredShadowsReference, EachLightsShadowCoversPixelsAwayFromEdges)
 // cast and against the forward window.
 TEST(DeferredShadowsOnScreen, EveryPathDrawsTheShadowsOfEachLight)
 {
-    using namespace deferred_shadows_on_screen;
-    PictureImage forward;
-    PlayAndCompare(QUELT_DEFERRED_SHADOWS_FORWARD_GAME, "deferred-shadows-path1", Expectation(), &forward);
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    Expectation deferred;
-    deferred.tolerance = 6;
-    deferred.forward = &forward;
-    PlayAndCompare(QUELT_DEFERRED_SHADOWS_LIGHTING_GAME, "deferred-shadows-path2", deferred);
-    PlayAndCompare(QUELT_DEFERRED_SHADOWS_SHADING_GAME, "deferred-shadows-path3", deferred);
     // An HDR camera on the legacy path adds its lights into a floating
     // point light buffer, which the final pass reads as it is.
-    PlayAndCompare(QUELT_DEFERRED_SHADOWS_LIGHTING_HDR_GAME, "deferred-shadows-path2-hdr", deferred);
+    deferred_shadows_on_screen::PlayForwardThenDeferred(
+        QUELT_DEFERRED_SHADOWS_FORWARD_GAME, "deferred-shadows-path1",
+        {{QUELT_DEFERRED_SHADOWS_LIGHTING_GAME, "deferred-shadows-path2"},
+         {QUELT_DEFERRED_SHADOWS_SHADING_GAME, "deferred-shadows-path3"},
+         {QUELT_DEFERRED_SHADOWS_LIGHTING_HDR_GAME, "deferred-shadows-path2-hdr"}});
 }
 
 // Without screen-space shadows the deferred light passes read the
@@ -405,13 +298,8 @@ TEST(DeferredShadowsOnScreen, EveryPathDrawsTheShadowsOfEachLight)
 // camera's cache: the same picture.
 TEST(DeferredShadowsOnScreen, TheDeferredPathsReadTheDirectionalMapWithoutTheMask)
 {
-    using namespace deferred_shadows_on_screen;
-    PictureImage forward;
-    PlayAndCompare(QUELT_DEFERRED_SHADOWS_FORWARD_GAME, "deferred-shadows-maps-path1", Expectation(), &forward);
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    Expectation deferred;
-    deferred.tolerance = 6;
-    deferred.forward = &forward;
-    PlayAndCompare(QUELT_DEFERRED_SHADOWS_LIGHTING_MAPS_GAME, "deferred-shadows-maps-path2", deferred);
-    PlayAndCompare(QUELT_DEFERRED_SHADOWS_SHADING_MAPS_GAME, "deferred-shadows-maps-path3", deferred);
+    deferred_shadows_on_screen::PlayForwardThenDeferred(
+        QUELT_DEFERRED_SHADOWS_FORWARD_GAME, "deferred-shadows-maps-path1",
+        {{QUELT_DEFERRED_SHADOWS_LIGHTING_MAPS_GAME, "deferred-shadows-maps-path2"},
+         {QUELT_DEFERRED_SHADOWS_SHADING_MAPS_GAME, "deferred-shadows-maps-path3"}});
 }

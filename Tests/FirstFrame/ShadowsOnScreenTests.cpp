@@ -12,40 +12,28 @@
 // same scene through screen-space shadows. Both pictures of each are kept
 // beside the other artefacts.
 
-#include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/LitScenePictures.h"
 #include "Tests/FirstFrame/RayCastForTests.h"
-#include "Tests/FirstFrame/ReferenceFrameGL.h"
-#include "Tests/Support/Pictures/ChildProcess.h"
-#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
-#include "Tests/Support/Pictures/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace shadows_on_screen
 {
-namespace fs = std::filesystem;
-
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kTolerance = 4;
 constexpr double kAllowedShare = 0.02;
 constexpr double kMatchSeconds = 30.0;
-constexpr double kExitSeconds = 15.0;
 
-using Clock = std::chrono::steady_clock;
-
+using lit_scene::InteriorDifference;
+using lit_scene::PixelKeys;
 using ray_cast::Byte;
 using ray_cast::Dot;
 using ray_cast::Forward;
@@ -104,14 +92,8 @@ Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo, int* shadowBits = n
     const double sun = std::max(Dot(normal, s.sunToLight), 0.0) * sunLit;
     const Vec base = albedo * (Vec{s.ambient, s.ambient, s.ambient} + s.sunColour * sun);
 
-    const Vec v = point - s.spot;
-    const double q = Dot(v, v) / (s.spotRange * s.spotRange);
-    double atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;
-    const double along = Dot(v, s.spotForward);
-    const double r =
-        along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * s.spotCotHalfAngle : 2.0;
-    if (s.spotCone)
-        atten *= Saturate((1.0 - r) * 4.0);
+    const double atten = lit_scene::LocalLightFalloff(point - s.spot, s.spotRange,
+                                                      s.spotCone ? &s.spotForward : nullptr, s.spotCotHalfAngle);
     const Vec toSpot = s.spot - point;
     const double distance = std::sqrt(Dot(toSpot, toSpot));
     const double spotLit = Shadowed(s, lifted, toSpot * (1.0 / distance), distance) ? 0.0 : 1.0;
@@ -125,7 +107,7 @@ Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo, int* shadowBits = n
 
 // What a pixel shows: background 0, ground 1, cube faces 2 to 7, times 4
 // plus the shadow bits (1 the sun's, 2 the spot's).
-using PixelKeys = std::vector<int>;
+constexpr int kShadowStates = 4;
 
 int FaceIndex(Vec normal)
 {
@@ -136,24 +118,14 @@ int FaceIndex(Vec normal)
 // field of view over the window).
 PictureImage RayCastReference(PixelKeys* keys = nullptr, const Scene& s = Scene())
 {
-    const double tilt = Radians(s.cameraTilt);
-    const Vec forward{0, -std::sin(tilt), std::cos(tilt)};
-    const Vec up{0, std::cos(tilt), std::sin(tilt)};
-    const Vec right{1, 0, 0};
-    const double t = std::tan(Radians(30.0));
-    const double aspect = double(kWidth) / double(kHeight);
-    PictureImage image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.pixels.resize(size_t(kWidth) * kHeight * 4);
+    const lit_scene::TiltedCamera camera(s.cameraTilt, kWidth, kHeight);
+    PictureImage image = lit_scene::BlankPicture(kWidth, kHeight);
     if (keys != nullptr)
         keys->assign(size_t(kWidth) * kHeight, 0);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
         {
-            const double nx = (x + 0.5) / kWidth * 2.0 - 1.0;
-            const double ny = 1.0 - (y + 0.5) / kHeight * 2.0;
-            const Vec dir = Normalized(right * (nx * t * aspect) + up * (ny * t) + forward);
+            const Vec dir = camera.Ray(x, y);
             Vec colour = s.background;
             int key = 0, bits = 0;
             double best = std::numeric_limits<double>::infinity();
@@ -175,71 +147,25 @@ PictureImage RayCastReference(PixelKeys* keys = nullptr, const Scene& s = Scene(
                     key = 4 + bits;
                 }
             }
-            uint8_t* pixel = &image.pixels[(size_t(y) * kWidth + x) * 4];
-            pixel[0] = Byte(colour.x);
-            pixel[1] = Byte(colour.y);
-            pixel[2] = Byte(colour.z);
-            pixel[3] = 255;
+            lit_scene::SetPixel(image, x, y, colour);
             if (keys != nullptr)
                 (*keys)[size_t(y) * kWidth + x] = key;
         }
     return image;
 }
 
-// Pixels more than kEdgeBand pixels from a change of object, face or
-// shadow: no shadow-map texel edge and no silhouette reaches them.
+// Pixels more than three pixels from a change of object, face or shadow.
 constexpr int kEdgeBand = 3;
 std::vector<uint8_t> InteriorPixels(const PixelKeys& keys)
 {
-    std::vector<uint8_t> interior(keys.size(), 0);
-    for (int y = kEdgeBand; y < kHeight - kEdgeBand; ++y)
-        for (int x = kEdgeBand; x < kWidth - kEdgeBand; ++x)
-        {
-            const int key = keys[size_t(y) * kWidth + x];
-            bool same = true;
-            for (int dy = -kEdgeBand; dy <= kEdgeBand && same; ++dy)
-                for (int dx = -kEdgeBand; dx <= kEdgeBand && same; ++dx)
-                    same = keys[size_t(y + dy) * kWidth + x + dx] == key;
-            interior[size_t(y) * kWidth + x] = same ? 1 : 0;
-        }
-    return interior;
+    return lit_scene::InteriorPixels(keys, kWidth, kHeight, kEdgeBand);
 }
 
 // Interior pixels beyond the tolerance, per shadow state (index = bits).
-struct InteriorDifference
-{
-    size_t differing[4] = {};
-    size_t pixels[4] = {};
-    bool Clean() const { return differing[0] + differing[1] + differing[2] + differing[3] == 0; }
-};
-
 InteriorDifference CompareInteriors(const PictureImage& reference, const PictureImage& captured, const PixelKeys& keys,
                                     const std::vector<uint8_t>& interior)
 {
-    InteriorDifference result;
-    if (captured.width != reference.width || captured.height != reference.height)
-    {
-        result.differing[0] = 1;
-        return result;
-    }
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const size_t i = size_t(y) * kWidth + x;
-            if (interior[i] == 0)
-                continue;
-            const int bits = keys[i] & 3;
-            ++result.pixels[bits];
-            const uint8_t* a = reference.At(x, y);
-            const uint8_t* b = captured.At(x, y);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(int(a[c]) - int(b[c])) > kTolerance)
-                {
-                    ++result.differing[bits];
-                    break;
-                }
-        }
-    return result;
+    return lit_scene::CompareInteriors(reference, captured, keys, interior, kShadowStates, kTolerance);
 }
 
 // The reference itself: ground points behind the cube as each light sees
@@ -284,58 +210,24 @@ TEST(ShadowsReference, TheRayCasterFindsBothShadowsOfTheCube)
 
 void PlayAndCompare(const char* game, const std::string& artifact, const Scene& scene = Scene())
 {
-    if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(), "ShadowsOnScreen");
-    ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const std::string built = on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, game, QUELT_PLAYER);
-    ASSERT_TRUE(built.empty()) << built;
-
-    WindowCapture screen;
-    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
-
     PixelKeys keys;
     const PictureImage reference = RayCastReference(&keys, scene);
     const std::vector<uint8_t> interior = InteriorPixels(keys);
-    EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-reference.png").c_str()), reference));
-
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight, {"-force-glcore"}));
-    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
-    PictureImage captured;
     ImageDifference difference;
     InteriorDifference inside;
-    const bool matched =
-        on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured,
-                                          [&](const PictureImage& image)
-                                          {
-                                              difference = CompareImages(reference, image, kTolerance);
-                                              inside = CompareInteriors(reference, image, keys, interior);
-                                              return difference.Matches(kAllowedShare) && inside.Clean();
-                                          });
-    if (captured.width > 0)
-    {
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-player.png").c_str()), captured));
-    }
-    EXPECT_TRUE(matched) << (captured.width == 0
-                                 ? std::string("no window was captured")
-                                 : std::to_string(difference.differing) + " of " + std::to_string(difference.pixels) +
-                                       " pixels differ by more than 4/255 (largest " +
-                                       std::to_string(difference.largest) + ")")
-                         << "; away from edges, off in the light " << inside.differing[0] << " of " << inside.pixels[0]
-                         << ", in the sun's shadow " << inside.differing[1] << " of " << inside.pixels[1]
-                         << ", in the spot's " << inside.differing[2] << " of " << inside.pixels[2] << ", in both "
-                         << inside.differing[3] << " of " << inside.pixels[3] << "; the last capture is "
-                         << FirstFrameArtifactPath((artifact + "-player.png").c_str()) << ", the reference "
-                         << FirstFrameArtifactPath((artifact + "-reference.png").c_str()) << ", the log "
-                         << (folder.path / "player.log").string();
-    const bool running = child.Running();
-    EXPECT_TRUE(running) << "the player ended by itself";
-    if (running)
-        child.Signal(SIGINT);
-    EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
-    if (!::testing::Test::HasFailure())
-        folder.Remove();
+    lit_scene::PlayUntilMatch(
+        {"ShadowsOnScreen", game, artifact, kMatchSeconds}, reference,
+        [&](const PictureImage& image)
+        {
+            difference = CompareImages(reference, image, kTolerance);
+            inside = CompareInteriors(reference, image, keys, interior);
+            return difference.Matches(kAllowedShare) && inside.Clean();
+        },
+        [&]
+        {
+            return lit_scene::DescribeDifference(difference, "", kTolerance) + "; away from edges, off " +
+                   inside.Describe({"in the light", "in the sun's shadow", "in the spot's", "in both"});
+        });
 }
 } // namespace shadows_on_screen
 

@@ -10,27 +10,20 @@
 // they lie, the buried line nowhere, and the ground everywhere else. The
 // strips' ends and a band of two pixels along every edge are not compared.
 
-#include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/LitScenePictures.h"
 #include "Tests/FirstFrame/RayCastForTests.h"
-#include "Tests/FirstFrame/ReferenceFrameGL.h"
-#include "Tests/Support/Pictures/ChildProcess.h"
-#include "Tests/Support/Pictures/OnScreenGame.h"
-#include "Tests/Support/Pictures/PictureCompare.h"
-#include "Tests/Support/Pictures/WindowCapture.h"
+#include "Tests/Support/Pictures/PictureImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vertex_color_on_screen
 {
-namespace fs = std::filesystem;
-
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kTolerance = 3;
@@ -200,44 +193,22 @@ TEST(VertexColorReference, TheCameraPlacesEachStrip)
 TEST(VertexColorOnScreen, ALineAndATrailShowOverTheGroundWhereTheCameraPutsThem)
 {
     using namespace vertex_color_on_screen;
-    if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(), "VertexColorOnScreen");
-    ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const std::string built =
-        on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, QUELT_VERTEX_COLOR_GAME, QUELT_PLAYER);
-    ASSERT_TRUE(built.empty()) << built;
-    WindowCapture screen;
-    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
     const std::vector<Key> keys = ExpectedKeys();
-    EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("vertex-color-reference.png"), ExpectedPicture(keys)));
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight, {"-force-glcore"}));
-    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
-    PictureImage captured;
     KeyDifference difference;
-    const bool matched = on_screen_game::CaptureUntilMatch(screen, child, 20.0, captured,
-                                                           [&](const PictureImage& image)
-                                                           {
-                                                               difference = Compare(keys, image);
-                                                               return difference.Clean();
-                                                           });
-    if (captured.width > 0)
-    {
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("vertex-color-player.png"), captured));
-    }
-    EXPECT_TRUE(matched) << "off: background " << difference.differing[kBackground] << " of "
-                         << difference.pixels[kBackground] << ", ground " << difference.differing[kGround] << " of "
-                         << difference.pixels[kGround] << ", line " << difference.differing[kLine] << " of "
-                         << difference.pixels[kLine] << ", trail " << difference.differing[kTrail] << " of "
-                         << difference.pixels[kTrail] << "; the capture is "
-                         << FirstFrameArtifactPath("vertex-color-player.png") << ", the log "
-                         << (folder.path / "player.log").string();
-    const bool running = child.Running();
-    EXPECT_TRUE(running) << "the player ended by itself";
-    if (running)
-        child.Signal(SIGINT);
-    EXPECT_EQ(child.Wait(15.0), 0) << "exit code after SIGINT";
-    if (!::testing::Test::HasFailure())
-        folder.Remove();
+    lit_scene::PlayUntilMatch(
+        {"VertexColorOnScreen", QUELT_VERTEX_COLOR_GAME, "vertex-color", 20.0}, ExpectedPicture(keys),
+        [&](const PictureImage& image)
+        {
+            difference = Compare(keys, image);
+            return difference.Clean();
+        },
+        [&]
+        {
+            return "off: background " + std::to_string(difference.differing[kBackground]) + " of " +
+                   std::to_string(difference.pixels[kBackground]) + ", ground " +
+                   std::to_string(difference.differing[kGround]) + " of " + std::to_string(difference.pixels[kGround]) +
+                   ", line " + std::to_string(difference.differing[kLine]) + " of " +
+                   std::to_string(difference.pixels[kLine]) + ", trail " +
+                   std::to_string(difference.differing[kTrail]) + " of " + std::to_string(difference.pixels[kTrail]);
+        });
 }

@@ -8,21 +8,15 @@
 #   PlayCommandBuffers.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-if [ -z "${QUELT_PLAY_COMMANDS_INSIDE:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-  export QUELT_PLAY_COMMANDS_INSIDE=1
-  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayCommandBuffers.sh" "$@"
-fi
+source "$here/PlayerRun.sh"
+again_under_xvfb 1280x1024x24 "$@"
 builder="$1"
 player="$2"
 description="$3"
-source "$here/PlayerRun.sh"
 own_work_folder "$4"
 log="$work/player.log"
 
-"$builder" build "$description" "$work/QueltPlayer_Data" --windowed >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the game builder failed"; }
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+build_game_in_work "$builder" "$description" "$player" --windowed
 "$work/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 320 -screen-height 240 >"$work/out.txt" 2>&1 &
 wait_for_player $!
 [ "$rc" -eq 0 ] || fail "exit code $rc: $(cat "$work/out.txt")"

@@ -15,33 +15,19 @@ work_base="$4"
 recording="$5"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-if [ -z "${QUELT_PLAY_GAMEPAD_INSIDE:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-  command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
-  export QUELT_PLAY_GAMEPAD_INSIDE=1
-  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayGamepadGame.sh" "$@"
-fi
-
 source "$here/PlayerRun.sh"
+again_under_xvfb 1280x1024x24 "$@"
+require_program xdotool
 own_work_folder "$work_base"
 log="$work/player.log"
 
-"$builder" build "$description" "$work/QueltPlayer_Data" --windowed >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the game builder failed"; }
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+build_game_in_work "$builder" "$description" "$player" --windowed
 
 QUELT_JOYSTICK_RECORDING="$recording" "$work/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 320 \
   -screen-height 240 >"$work/out.txt" 2>&1 &
 pid=$!
 
-wait_for() {
-  for _ in $(seq 1 300); do
-    grep -qE "$1" "$log" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the player ended before \"$1\": $(cat "$work/out.txt")"
-    sleep 0.05
-  done
-  fail "no line \"$1\""
-}
+wait_for() { wait_for_log_line "$pid" "$1" 300; }
 wait_for '^Pad [0-9]+ '
 window=$(xdotool search --onlyvisible --name '.+' 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no window on the display"

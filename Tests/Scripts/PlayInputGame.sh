@@ -13,20 +13,13 @@ description="$3"
 work_base="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-if [ -z "${QUELT_PLAY_INPUT_INSIDE:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-  command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
-  export QUELT_PLAY_INPUT_INSIDE=1
-  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayInputGame.sh" "$@"
-fi
-
 source "$here/PlayerRun.sh"
+again_under_xvfb 1280x1024x24 "$@"
+require_program xdotool
 own_work_folder "$work_base"
 log="$work/player.log"
 
-"$builder" build "$description" "$work/QueltPlayer_Data" --windowed >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the game builder failed"; }
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+build_game_in_work "$builder" "$description" "$player" --windowed
 
 "$work/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 320 -screen-height 240 >"$work/out.txt" 2>&1 &
 pid=$!

@@ -18,25 +18,17 @@ work_base="$4"
 mode="$5"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-if [ -z "${QUELT_PLAY_POINTER_INSIDE:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-  command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
-  command -v xwininfo >/dev/null || { echo "FAIL: xwininfo is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
-  export QUELT_PLAY_POINTER_INSIDE=1
-  case "$mode" in
-    letterbox) screen=1024x768x24 ;;
-    *) screen=1280x1024x24 ;;
-  esac
-  exec bash "$here/WithXvfb.sh" "$screen" bash "$here/PlayPointerGame.sh" "$@"
-fi
-
 source "$here/PlayerRun.sh"
+case "$mode" in
+  letterbox) again_under_xvfb 1024x768x24 "$@" ;;
+  *) again_under_xvfb 1280x1024x24 "$@" ;;
+esac
+require_program xdotool
+require_program xwininfo
 own_work_folder "$work_base-$mode"
 log="$work/player.log"
 
-"$builder" build "$description" "$work/QueltPlayer_Data" --windowed >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the game builder failed"; }
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+build_game_in_work "$builder" "$description" "$player" --windowed
 
 case "$mode" in
   letterbox) size=(-screen-fullscreen 1 -screen-width 640 -screen-height 360) ;;

@@ -13,17 +13,11 @@ player="$2"
 description="$3"
 work_base="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-if [ -z "${QUELT_PLAY_SCENE_INSIDE:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-  export QUELT_PLAY_SCENE_INSIDE=1
-  exec bash "$here/WithXvfb.sh" 320x240x24 bash "$here/PlaySceneComponents.sh" "$@"
-fi
 source "$here/PlayerRun.sh"
+again_under_xvfb 320x240x24 "$@"
 own_work_folder "$work_base"
 log="$work/player.log"
-"$builder" build "$description" "$work/QueltPlayer_Data" --windowed >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the game builder failed"; }
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+build_game_in_work "$builder" "$description" "$player" --windowed
 
 "$work/QueltPlayer" -screen-width 320 -screen-height 240 -logfile "$log" >"$work/out.txt" 2>&1 &
 wait_for_player $!

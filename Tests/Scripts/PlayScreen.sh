@@ -12,29 +12,16 @@ player="$2"
 description="$3"
 work_base="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-if [ -z "${QUELT_PLAY_SCREEN_INSIDE:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-  command -v xwininfo >/dev/null || { echo "SKIP: no xwininfo"; exit 0; }
-  export QUELT_PLAY_SCREEN_INSIDE=1
-  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayScreen.sh" "$@"
-fi
 source "$here/PlayerRun.sh"
+again_under_xvfb 1280x1024x24 "$@"
+command -v xwininfo >/dev/null || { echo "SKIP: no xwininfo"; exit 0; }
 # A folder of its own, so that runs at once in one build folder never meet.
 own_work_folder "$work_base"
 log="$work/player.log"
-"$builder" build "$description" "$work/QueltPlayer_Data" --windowed >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the game builder failed"; }
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+build_game_in_work "$builder" "$description" "$player" --windowed
 
 # Waits (at most 30 s) for a line of the log matching the pattern.
-wait_for_line() {
-  for _ in $(seq 1 300); do
-    grep -qE "$1" "$log" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the player ended before \"$1\""
-    sleep 0.1
-  done
-  fail "no line \"$1\""
-}
+wait_for_line() { wait_for_log_line "$pid" "$1" 600; }
 
 # The stored "Screenmanager Resolution Width" is the given number. A value
 # file holds "QRV1", its type, its name's length in UTF-16 units, its data's

@@ -19,23 +19,17 @@ work_base="$4"
 mode="$5"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-if [ "$mode" = render ] && [ -z "${QUELT_PLAY_HOOKS_INSIDE:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-  export QUELT_PLAY_HOOKS_INSIDE=1
-  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayScriptHooks.sh" "$@"
-fi
-
 source "$here/PlayerRun.sh"
+[ "$mode" = render ] && again_under_xvfb 1280x1024x24 "$@"
 # A folder of its own, so that runs at once in one build folder never meet.
 own_work_folder "$work_base"
 log="$work/player.log"
 
 windowed=()
 [ "$mode" = render ] && windowed=(--windowed)
-"$builder" build "$description" "$work/QueltPlayer_Data" "${windowed[@]}" >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the game builder failed"; }
-# A copy, since the player finds its data folder beside its own file.
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+# A copy of the player beside it, since the player finds its data folder
+# beside its own file.
+build_game_in_work "$builder" "$description" "$player" "${windowed[@]}"
 
 # Plays the game with the extra arguments; the player's own output goes to
 # $work/out.txt.

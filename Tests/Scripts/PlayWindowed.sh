@@ -11,15 +11,11 @@ mode="$2"
 work="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-if [ "$mode" != nodisplay ] && [ -z "${QUELT_PLAY_WINDOWED_INSIDE:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-  export QUELT_PLAY_WINDOWED_INSIDE=1
-  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayWindowed.sh" "$@"
-fi
+source "$here/PlayerRun.sh"
+[ "$mode" != nodisplay ] && again_under_xvfb 1280x1024x24 "$@"
 
 # The screen options become preferences; they and the shader cache stay in
 # the run's own folder.
-source "$here/PlayerRun.sh"
 own_work_folder "$work"
 log="$work/player.log"
 

@@ -83,3 +83,49 @@ play_described_game_in_batch_mode() {
   build_described_game "$@"
   play_in_batch_mode
 }
+
+# Runs the calling script again, with the same arguments, on a private X
+# server of the given size (WithXvfb.sh) and ends with its exit code; under
+# that server it returns, and the script goes on. Without Xvfb the test
+# skips. The marker names the script, so that a play test started from
+# inside another one still gets a server of its own.
+#   again_under_xvfb WIDTHxHEIGHTxDEPTH "$@"
+again_under_xvfb() {
+  local screen="$1" script
+  shift
+  script="$(cd "$(dirname "${BASH_SOURCE[1]}")" && pwd)/$(basename "${BASH_SOURCE[1]}")"
+  [ "${QUELT_PLAY_UNDER_XVFB:-}" = "$script" ] && return 0
+  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
+  export QUELT_PLAY_UNDER_XVFB="$script"
+  exec bash "$(dirname "${BASH_SOURCE[0]}")/WithXvfb.sh" "$screen" bash "$script" "$@"
+}
+
+# Fails the test when a program it drives the window with is missing.
+#   require_program NAME
+require_program() {
+  command -v "$1" >/dev/null || { echo "FAIL: $1 is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
+}
+
+# Builds the description into $work beside a copy of the player, with the
+# builder's options (--windowed for a window).
+#   build_game_in_work BUILDER DESCRIPTION PLAYER [OPTION...]
+build_game_in_work() {
+  local builder="$1" description="$2" player="$3"
+  shift 3
+  "$builder" build "$description" "$work/QueltPlayer_Data" "$@" >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; fail "the game builder failed"; }
+  cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+}
+
+# Waits for a line of $log matching the extended pattern, looking every
+# 50 ms at most TRIES times; fails when the player PID ends first.
+#   wait_for_log_line PID PATTERN TRIES
+wait_for_log_line() {
+  local pid="$1" pattern="$2" tries="$3"
+  for _ in $(seq 1 "$tries"); do
+    grep -qE "$pattern" "$log" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the player ended before \"$pattern\": $(cat "$work/out.txt" 2>/dev/null)"
+    sleep 0.05
+  done
+  fail "no line \"$pattern\""
+}

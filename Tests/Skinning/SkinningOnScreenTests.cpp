@@ -183,13 +183,43 @@ std::vector<Point> SkinOnTheCpu(const rapidjson::Value& mesh, const Matrix bones
     return world;
 }
 
+// The window's background, with no mesh yet; meshes in flat white texels.
+SpriteReferenceScene EmptyScene()
+{
+    SpriteReferenceScene scene;
+    scene.width = kWindowWidth;
+    scene.height = kWindowHeight;
+    std::copy(kBackground, kBackground + 4, scene.background);
+    scene.textureWidth = scene.textureHeight = 1;
+    scene.texture = {255, 255, 255, 255};
+    return scene;
+}
+
+// The description read into the document, or false with the error.
+bool ParseDescription(const std::string& description, rapidjson::Document& game, std::string* error)
+{
+    game.Parse(description.c_str());
+    if (game.HasParseError())
+        return *error = "the description does not parse", false;
+    return true;
+}
+
+// The two-bone arm skinned on the CPU: bone 0 at the shoulder's matrix,
+// bone 1 at the elbow object's place below it, turned about z.
+std::vector<Point> SkinnedArm(const rapidjson::Value& arm, const Matrix& shoulder, const rapidjson::Value& elbow,
+                              double elbowDegrees)
+{
+    const Matrix bones[2] = {shoulder,
+                             Multiply(Multiply(shoulder, Translation(PositionOf(elbow))), RotationZ(elbowDegrees))};
+    return SkinOnTheCpu(arm, bones);
+}
+
 // The expected picture, from the description alone.
 bool ExpectedPicture(const std::string& description, PictureImage& image, std::string* error)
 {
     rapidjson::Document game;
-    game.Parse(description.c_str());
-    if (game.HasParseError())
-        return *error = "the description does not parse", false;
+    if (!ParseDescription(description, game, error))
+        return false;
     const rapidjson::Value& objects = game["scenes"][0]["objects"];
     const rapidjson::Value& assets = game["assets"];
     const rapidjson::Value* camera = Named(objects, "Main Camera");
@@ -203,9 +233,7 @@ bool ExpectedPicture(const std::string& description, PictureImage& image, std::s
     const Point eye = PositionOf(*camera);
 
     // Bone 0 sits at the arm's root; bone 1 below it, turned by the script.
-    const Matrix root = Translation(PositionOf(*armObject));
-    const Matrix bones[2] = {root, Multiply(Multiply(root, Translation(PositionOf(*elbow))), RotationZ(kElbowDegrees))};
-    const std::vector<Point> armWorld = SkinOnTheCpu(*arm, bones);
+    const std::vector<Point> armWorld = SkinnedArm(*arm, Translation(PositionOf(*armObject)), *elbow, kElbowDegrees);
 
     // The quad's one shape frame, scaled by the weight over the frame's.
     const rapidjson::Value& frame = (*quad)["blendShapes"][0]["frames"][0];
@@ -219,12 +247,7 @@ bool ExpectedPicture(const std::string& description, PictureImage& image, std::s
             {p[0] + share * d[0] + place[0], p[1] + share * d[1] + place[1], p[2] + share * d[2] + place[2]});
     }
 
-    SpriteReferenceScene scene;
-    scene.width = kWindowWidth;
-    scene.height = kWindowHeight;
-    std::copy(kBackground, kBackground + 4, scene.background);
-    scene.textureWidth = scene.textureHeight = 1;
-    scene.texture = {255, 255, 255, 255};
+    SpriteReferenceScene scene = EmptyScene();
     AddMesh(scene, *arm, armWorld, eye);
     AddMesh(scene, *quad, quadWorld, eye);
     return DrawSpriteReference(scene, image, error);
@@ -235,9 +258,8 @@ bool ExpectedPicture(const std::string& description, PictureImage& image, std::s
 bool ExpectedBatchPicture(const std::string& description, PictureImage& image, std::string* error)
 {
     rapidjson::Document game;
-    game.Parse(description.c_str());
-    if (game.HasParseError())
-        return *error = "the description does not parse", false;
+    if (!ParseDescription(description, game, error))
+        return false;
     const rapidjson::Value& objects = game["scenes"][0]["objects"];
     const rapidjson::Value* camera = Named(objects, "Main Camera");
     const rapidjson::Value* root = Named(objects, "Batch Root");
@@ -245,12 +267,7 @@ bool ExpectedBatchPicture(const std::string& description, PictureImage& image, s
     if (!camera || !root || !quad)
         return *error = "the description lacks an object or the quad", false;
     const Point eye = PositionOf(*camera);
-    SpriteReferenceScene scene;
-    scene.width = kWindowWidth;
-    scene.height = kWindowHeight;
-    std::copy(kBackground, kBackground + 4, scene.background);
-    scene.textureWidth = scene.textureHeight = 1;
-    scene.texture = {255, 255, 255, 255};
+    SpriteReferenceScene scene = EmptyScene();
     for (const char* name : {"Left", "Right", "Loose"})
     {
         const rapidjson::Value* object = Named(objects, name);
@@ -305,26 +322,14 @@ double ClipAngle(const rapidjson::Value& assets, const char* clip, const char* p
     return NAN;
 }
 
-SpriteReferenceScene EmptyScene()
-{
-    SpriteReferenceScene scene;
-    scene.width = kWindowWidth;
-    scene.height = kWindowHeight;
-    std::copy(kBackground, kBackground + 4, scene.background);
-    scene.textureWidth = scene.textureHeight = 1;
-    scene.texture = {255, 255, 255, 255};
-    return scene;
-}
-
 // The animated arm's pose: the clip of the state the Animator plays turns
 // the shoulder (Bone0) and the elbow (Bone0/Bone1) about z; the arm is
 // skinned here from those bones.
 bool ExpectedArmPose(const std::string& description, const char* clip, PictureImage& image, std::string* error)
 {
     rapidjson::Document game;
-    game.Parse(description.c_str());
-    if (game.HasParseError())
-        return *error = "the description does not parse", false;
+    if (!ParseDescription(description, game, error))
+        return false;
     const rapidjson::Value& objects = game["scenes"][0]["objects"];
     const rapidjson::Value& assets = game["assets"];
     const rapidjson::Value* camera = Named(objects, "Main Camera");
@@ -336,10 +341,8 @@ bool ExpectedArmPose(const std::string& description, const char* clip, PictureIm
     if (!camera || !armObject || !elbow || !arm || std::isnan(shoulderDegrees) || std::isnan(elbowDegrees))
         return *error = std::string("the description lacks an object, the mesh or the clip ") + clip, false;
     const Matrix shoulder = Multiply(Translation(PositionOf(*armObject)), RotationZ(shoulderDegrees));
-    const Matrix bones[2] = {shoulder,
-                             Multiply(Multiply(shoulder, Translation(PositionOf(*elbow))), RotationZ(elbowDegrees))};
     SpriteReferenceScene scene = EmptyScene();
-    AddMesh(scene, *arm, SkinOnTheCpu(*arm, bones), PositionOf(*camera));
+    AddMesh(scene, *arm, SkinnedArm(*arm, shoulder, *elbow, elbowDegrees), PositionOf(*camera));
     return DrawSpriteReference(scene, image, error);
 }
 
@@ -350,9 +353,8 @@ bool ExpectedClothPose(const std::string& description, const std::string& log, c
                        PictureImage& image, std::string* error)
 {
     rapidjson::Document game;
-    game.Parse(description.c_str());
-    if (game.HasParseError())
-        return *error = "the description does not parse", false;
+    if (!ParseDescription(description, game, error))
+        return false;
     const rapidjson::Value* camera = Named(game["scenes"][0]["objects"], "Main Camera");
     const rapidjson::Value* grid = Named(game["assets"], "Grid");
     const std::string marker = "Cloth " + name + " ";

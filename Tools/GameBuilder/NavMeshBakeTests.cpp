@@ -3,6 +3,7 @@
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"
+#include "Tests/Support/Navigation/ShortestRoutes.h"
 #include "Tools/GameBuilder/CommandRunForTests.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <queue>
 #include <string>
 #include <vector>
 
@@ -44,10 +44,7 @@ struct BakedMesh
     TestNavMesh mesh;
 };
 
-struct Box
-{
-    double minX, minZ, maxX, maxZ;
-};
+using shortest_routes::Box;
 
 const float* Vertex(const NavMeshTile& tile, const NavMeshPoly& poly, int i)
 {
@@ -228,83 +225,12 @@ TEST(NavMeshBake, StepsWithinTheClimbJoinFloors)
 
 // Shortest routes ---------------------------------------------------------------
 
-struct Point2
-{
-    double x, z;
-};
+using shortest_routes::Point2;
 
-double Distance(Point2 a, Point2 b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-bool InsideBox(const Box& b, Point2 p)
-{
-    const double e = 1e-9;
-    return p.x > b.minX + e && p.x < b.maxX - e && p.z > b.minZ + e && p.z < b.maxZ - e;
-}
-
-// Whether the segment passes through a box's interior (touching a side or a
-// corner does not count).
-bool Crosses(const Box& b, Point2 a, Point2 c)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = c.x - a.x, dz = c.z - a.z;
-    const double p[4] = {-dx, dx, -dz, dz};
-    const double q[4] = {a.x - b.minX, b.maxX - a.x, a.z - b.minZ, b.maxZ - a.z};
-    for (int i = 0; i < 4; ++i)
-    {
-        if (std::fabs(p[i]) < 1e-12)
-        {
-            if (q[i] <= 1e-9)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-    }
-    return (t1 - t0) * std::hypot(dx, dz) > 1e-6;
-}
-
-// The geometric shortest route on a convex floor round grown boxes: Dijkstra
-// over the graph of the start, the goal and the boxes' free corners, joined
-// where they see each other.
+// The shortest route's length on the floor round the grown boxes.
 double ShortestLength(Point2 start, Point2 goal, const std::vector<Box>& boxes, const Box& floor)
 {
-    std::vector<Point2> nodes = {start, goal};
-    for (const Box& b : boxes)
-        for (Point2 corner :
-             {Point2{b.minX, b.minZ}, Point2{b.minX, b.maxZ}, Point2{b.maxX, b.minZ}, Point2{b.maxX, b.maxZ}})
-        {
-            const bool onFloor =
-                corner.x >= floor.minX && corner.x <= floor.maxX && corner.z >= floor.minZ && corner.z <= floor.maxZ;
-            if (onFloor && std::none_of(boxes.begin(), boxes.end(), [&](const Box& o) { return InsideBox(o, corner); }))
-                nodes.push_back(corner);
-        }
-    auto clear = [&](Point2 a, Point2 c)
-    { return std::none_of(boxes.begin(), boxes.end(), [&](const Box& b) { return Crosses(b, a, c); }); };
-    std::vector<double> best(nodes.size(), std::numeric_limits<double>::infinity());
-    using Entry = std::pair<double, size_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    best[0] = 0;
-    open.push({0, 0});
-    while (!open.empty())
-    {
-        const auto [d, i] = open.top();
-        open.pop();
-        if (d > best[i])
-            continue;
-        for (size_t j = 0; j < nodes.size(); ++j)
-            if (j != i && clear(nodes[i], nodes[j]) && d + Distance(nodes[i], nodes[j]) < best[j])
-            {
-                best[j] = d + Distance(nodes[i], nodes[j]);
-                open.push({best[j], j});
-            }
-    }
-    return best[1];
+    return shortest_routes::RouteLength(shortest_routes::ShortestRoute(start, goal, boxes, &floor));
 }
 
 struct QueryDeleter

@@ -45,6 +45,20 @@ protected:
         const QueltStr file((m_Folder / fileName).c_str());
         return dynamic_cast<T*>(PPtrBase::Dereference(GetPlayerPersistentManager().LookupInstanceID(file, local)));
     }
+    // The team's shaders of the files in one assets file of the data folder,
+    // with their local ids in the same order.
+    void WriteTeamMadeShaders(const std::vector<const char*>& files, const char* assetsFile, std::vector<int64_t>& ids)
+    {
+        GameBuilder builder;
+        for (const char* file : files)
+        {
+            Shader* shader = CreateTeamMadeShaderAsset(builder, file);
+            ASSERT_NE(shader, nullptr) << file;
+            ids.push_back(builder.Place(assetsFile, *shader));
+        }
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
     static std::vector<uint8_t> CorpusRecord()
     {
         std::ifstream in(QUELT_SOURCE_DIR "/Tests/Corpus/ShaderLangFuzz/record.bin", std::ios::binary);
@@ -166,17 +180,7 @@ TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
             ++firstVariants.back();
     }
     std::vector<int64_t> ids;
-    {
-        GameBuilder builder;
-        for (const char* file : files)
-        {
-            Shader* shader = CreateTeamMadeShaderAsset(builder, file);
-            ASSERT_NE(shader, nullptr) << file;
-            ids.push_back(builder.Place("shaders.assets", *shader));
-        }
-        QueltStr error;
-        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTeamMadeShaders(files, "shaders.assets", ids));
     for (size_t i = 0; i < ids.size(); ++i)
     {
         LogCapture log;
@@ -319,17 +323,7 @@ TEST_F(ShaderGameDataTest, TheDeferredLightPassesPickTheShadowVariantOfEachLight
 {
     const char* const files[] = {kDeferredShadingShaderFileName, kPrePassLightingShaderFileName};
     std::vector<int64_t> ids;
-    {
-        GameBuilder builder;
-        for (const char* file : files)
-        {
-            Shader* shader = CreateTeamMadeShaderAsset(builder, file);
-            ASSERT_NE(shader, nullptr) << file;
-            ids.push_back(builder.Place("lights.assets", *shader));
-        }
-        QueltStr error;
-        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTeamMadeShaders({std::begin(files), std::end(files)}, "lights.assets", ids));
     auto set = [](std::initializer_list<const char*> names)
     {
         ShaderKeywordSet keywords;

@@ -27,6 +27,36 @@ namespace
 {
 const double kPi = 3.14159265358979323846;
 
+// A time manager whose frames last exactly 1 / framesPerSecond, in the
+// context while it lives; the one before comes back after, also when an
+// assertion ends the test early.
+class FixedFrameTime
+{
+public:
+    explicit FixedFrameTime(int framesPerSecond)
+        : m_Saved(GetManagerPtrFromContext(ManagerContext::kTimeManager)),
+          m_Time(
+              static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault)))
+    {
+        m_Time->Reset();
+        m_Time->ResetTime(true);
+        m_Time->SetCaptureFramerate(framesPerSecond);
+        m_Time->Update();
+        SetManagerInContext(ManagerContext::kTimeManager, m_Time);
+    }
+    ~FixedFrameTime()
+    {
+        SetManagerInContext(ManagerContext::kTimeManager, m_Saved);
+        DestroySingleObject(m_Time);
+    }
+    FixedFrameTime(const FixedFrameTime&) = delete;
+    FixedFrameTime& operator=(const FixedFrameTime&) = delete;
+
+private:
+    Object* m_Saved;
+    TimeManager* m_Time;
+};
+
 class AudioSourceTest : public AudioManagerTest
 {
 protected:
@@ -947,15 +977,8 @@ TEST_F(AudioSourceTest, OneShotsKeepTheFiltersAndTheSourceActiveUntilStoppedWith
 TEST_F(AudioSourceTest, OneShotsOfOnePassShareTheVelocityOfTheMovingObject)
 {
     MakeManager();
-    Object* savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-    TimeManager* time =
-        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
-    time->Reset();
-    time->ResetTime(true);
     // Frames of exactly 1/20 s: an inverse delta time of 20.
-    time->SetCaptureFramerate(20);
-    time->Update();
-    SetManagerInContext(ManagerContext::kTimeManager, time);
+    const FixedFrameTime frames(20);
     AudioSource& source = Source(Vector3f(0, 0, 0));
     AudioClip& clip = Clip(std::vector<float>(48000, 0.25f));
     source.PlayOneShot(clip, 1.0f);
@@ -976,8 +999,6 @@ TEST_F(AudioSourceTest, OneShotsOfOnePassShareTheVelocityOfTheMovingObject)
         EXPECT_FLOAT_EQ(velocity.z, -20.0f) << i;
     }
     source.Stop(true);
-    SetManagerInContext(ManagerContext::kTimeManager, savedTime);
-    DestroySingleObject(time);
 }
 
 TEST_F(AudioSourceTest, AnOldSourceOfAClipWithout3DBecomes2DWithoutReverb)
@@ -1206,15 +1227,8 @@ TEST_F(AudioSourceTest, ASourcePassingAt20MetresASecondIsHeardAtTheDopplerPitch)
     MixCapture capture;
     ASSERT_TRUE(capture.Made());
     MakeManager();
-    Object* savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-    TimeManager* time =
-        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
-    time->Reset();
-    time->ResetTime(true);
     // Frames of 1/50 s: a step of 0.4 m is 20 m/s.
-    time->SetCaptureFramerate(50);
-    time->Update();
-    SetManagerInContext(ManagerContext::kTimeManager, time);
+    const FixedFrameTime frames(50);
 
     Listener();
     // The road runs along x, 2 m in front of the listener (who faces +z).
@@ -1256,8 +1270,6 @@ TEST_F(AudioSourceTest, ASourcePassingAt20MetresASecondIsHeardAtTheDopplerPitch)
     EXPECT_GT(heardHz[5], 1055.0) << "coming: about 1000 x 340 / 320";
     EXPECT_LT(heardHz[144], 950.0) << "going: about 1000 x 340 / 360";
     source.Stop(true);
-    SetManagerInContext(ManagerContext::kTimeManager, savedTime);
-    DestroySingleObject(time);
 }
 
 TEST_F(AudioSourceTest, SpreadNarrowsThePanByTheArcsMeanCosine)
