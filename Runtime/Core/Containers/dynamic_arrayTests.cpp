@@ -68,7 +68,9 @@ TEST(DynamicArray, ResizeWithAnOwnElementCopiesItAfterTheBlockMoves)
         for (size_t i = c.from; i < c.to; ++i)
             EXPECT_EQ(strings[i], expected) << i;
         if (c.element < c.to)
+        {
             EXPECT_EQ(strings[c.element], expected) << "the element itself is left as it was";
+        }
     }
 
     // Borrowed memory is copied into an owned block; the owner stays intact.
