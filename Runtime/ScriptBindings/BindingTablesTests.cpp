@@ -126,7 +126,9 @@ const std::map<std::string, int> kCountsSoFar = {
     {"CullingGroup", 16},
     {"LODGroup", 17},
     {"WindZone", 12},
-    {"Billboard", 14},
+    {"Billboard", 16},
+    {"DynamicGI", 9},
+    {"GIDebugVisualisation", 10},
     {"RectTransform", 15},
 };
 
