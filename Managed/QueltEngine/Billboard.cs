@@ -13,6 +13,10 @@ namespace QueltEngine
         public extern int vertexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int indexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Material material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // A two-sided flat mesh of the outline, for looking at the asset.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void MakePreviewMesh(Mesh mesh);
+        // The outline as the billboard shader places it, scaled and turned.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void MakeRenderMesh(Mesh mesh, float widthScale, float heightScale, float rotation);
         // The asset's shader values for drawing it from the camera.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void MakeMaterialProperties(MaterialPropertyBlock block, Camera camera);
     }

@@ -21,4 +21,10 @@ public:
     virtual void UpdateScene(const QueltStr& giFolder) = 0;
     virtual void LoadSceneGI(int sceneHandle) = 0;
     virtual void UpdateAllMaterials() = 0;
+    // What DynamicGI and the GI debug view ask of the manager; a module that
+    // has no such state keeps these defaults.
+    virtual bool GetSynchronousMode() const { return false; }
+    virtual void SetSynchronousMode(bool) {}
+    virtual void ForceEnvironmentUpdate() {}
+    virtual void ResetRuntimeInputTextures() {}
 };

@@ -63,6 +63,22 @@ const DeferredCall kDeferredCalls[] = {
     // scripts reach them once the web module's downloads implement it.
     {"WWW.GetAudioClip and WWW.movie", "IAudio::CreateAudioClipFromDownload and CreateMovieTextureFromDownload",
      "web requests", "Runtime/Web", nullptr, nullptr},
+    // DynamicGI and the GI debug view reach the realtime GI manager through
+    // IEnlighten's defaults until the GI module implements them.
+    {"DynamicGI.synchronousMode, UpdateEnvironment and GIDebugVisualisation.ResetRuntimeInputTextures",
+     "the runtime manager's synchronous flag, environment update and input textures", "realtime GI", nullptr,
+     "EnlightenRuntimeManager", "Runtime"},
+    {"DynamicGI.UpdateMaterials and SetEmissive", "the systems' albedo update", "realtime GI", nullptr,
+     "UpdateSystemAlbedo", "Runtime"},
+    {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
+     "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
+    {"DynamicGI.UpdateMaterials(Terrain, ...)", "INTERNAL_CALL_UpdateMaterialsForTerrain", "terrains",
+     "Runtime/Terrain", nullptr, nullptr},
+    // Tree wind's requests come from the tree components and the terrain's
+    // tree rendering.
+    {"Tree renderers' will-render and terrain tree rendering",
+     "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind", "terrains",
+     "Runtime/Terrain", nullptr, nullptr},
 };
 
 std::string ReadHeaderText(const fs::path& path)

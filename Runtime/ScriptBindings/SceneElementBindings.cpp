@@ -15,6 +15,7 @@
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
 #include "Runtime/Lighting/LineTrail/TrailRenderer.h"
 #include "Runtime/Lighting/Wind/WindZone.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/BindingConventions.h"
@@ -97,6 +98,51 @@ void BillboardAsset_MakeMaterialProperties(ScriptingObjectPtr self, ScriptingObj
         Scripting::RaiseNullException("GetRef");
     asset.MakeMaterialProperties(*static_cast<ShaderPropertySheet*>(sheet), c.GetWorldToCameraMatrix(),
                                  c.GetPosition());
+}
+void BillboardAsset_MakePreviewMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    const BillboardData& data = Self<BillboardAsset>(self).GetData();
+    // Checked before anything is allocated: a raise does not come back here.
+    Mesh& target = Self<Mesh>(mesh);
+    const size_t n = data.vertices.size();
+    const size_t m = data.indices.size();
+    dynamic_array<Vector3f> positions(n * 2, Vector3f(0, 0, 0), kMemTempAlloc);
+    dynamic_array<Vector3f> normals(n * 2, Vector3f(0, 0, 0), kMemTempAlloc);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Vector2f& uv = data.vertices[i];
+        positions[i] = positions[n + i] = Vector3f((uv.x - 0.5f) * data.width, uv.y * data.height + data.bottom, 0.0f);
+        normals[i] = Vector3f(0, 0, 1);
+        normals[n + i] = Vector3f(0, 0, -1);
+    }
+    // Back indices reach 2N - 1, past what 16 bits hold for large outlines.
+    dynamic_array<uint32_t> indices(m * 2, 0u, kMemTempAlloc);
+    for (size_t t = 0; t + 2 < m; t += 3)
+        for (size_t k = 0; k < 3; ++k)
+        {
+            indices[t + k] = data.indices[t + k];
+            indices[m + t + k] = uint32_t(data.indices[t + 2 - k]) + uint32_t(n);
+        }
+    target.SetVertices(positions.data(), positions.size());
+    target.SetNormals(normals.data(), normals.size());
+    target.SetSubMeshCount(1, false);
+    target.SetIndices(indices.data(), indices.size(), 0, 0);
+}
+void BillboardAsset_MakeRenderMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh, float widthScale,
+                                   float heightScale, float rotation)
+{
+    const BillboardData& data = Self<BillboardAsset>(self).GetData();
+    Mesh& target = Self<Mesh>(mesh);
+    const size_t n = data.vertices.size();
+    const dynamic_array<Vector3f> positions(n, Vector3f(0, 0, 0), kMemTempAlloc);
+    const dynamic_array<ColorRGBA32> colours(n, ColorRGBA32(0, 0, 0, 0), kMemTempAlloc);
+    const dynamic_array<Vector4f> placement(n, Vector4f(widthScale, heightScale, rotation, 0.0f), kMemTempAlloc);
+    target.SetVertices(positions.data(), n);
+    target.SetColors(colours.data(), n);
+    target.SetUv(0, data.vertices.data(), n);
+    target.SetUv(1, n != 0 ? &placement[0].x : nullptr, 4, n);
+    target.SetSubMeshCount(1, false);
+    target.SetIndices(data.indices.data(), data.indices.size(), 0, 0);
 }
 ScriptingObjectPtr BillboardRenderer_get_billboard(ScriptingObjectPtr self)
 {

@@ -43,6 +43,14 @@ void BillboardAsset_set_material(ScriptingObjectPtr self, ScriptingObjectPtr mat
 // destroyed camera raises the null reference, a block without its sheet "GetRef".
 void BillboardAsset_MakeMaterialProperties(ScriptingObjectPtr self, ScriptingObjectPtr block,
                                            ScriptingObjectPtr camera);
+// A two-sided flat mesh of the outline: front vertices 0..N-1 facing +z, back
+// vertices N..2N-1 facing -z with the triangles reversed.
+void BillboardAsset_MakePreviewMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh);
+// The outline as the billboard shader places it: zero positions and colours,
+// the outline in the first texture coordinates, (widthScale, heightScale,
+// rotation, 0) in the second.
+void BillboardAsset_MakeRenderMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh, float widthScale,
+                                   float heightScale, float rotation);
 ScriptingObjectPtr BillboardRenderer_get_billboard(ScriptingObjectPtr self);
 void BillboardRenderer_set_billboard(ScriptingObjectPtr self, ScriptingObjectPtr asset);
 

@@ -2,6 +2,9 @@
 
 #include "Runtime/Lighting/Billboard/BillboardRenderer.h"
 #include "Runtime/Lighting/GUIElements/GUITexture.h"
+#include "Runtime/Lighting/IEnlighten.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Lighting/LOD/LODGroup.h"
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
@@ -119,6 +122,59 @@ TEST_F(SceneElementBindingsTest, ABillboardsSizeAndItsRenderersAssetFromAScript)
     EXPECT_EQ(RunScene("UseBillboard", arguments), "True 2 3 True 0 True");
     EXPECT_EQ(asset->GetHeight(), 3.0f);
     EXPECT_EQ(renderer->GetBoundAsset(), nullptr);
+}
+
+TEST_F(SceneElementBindingsTest, ABillboardsPreviewMeshIsTwoSidedAndItsRenderMeshCarriesThePlacement)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    BillboardAsset* asset = Make<BillboardAsset>();
+    // A square (N = 4, M = 6) 2 wide and 3 high, its bottom at -0.5.
+    const Vector2f outline[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(asset->SetGeometry(outline, 4, triangles, 6));
+    asset->SetWidth(2.0f);
+    asset->SetHeight(3.0f);
+    asset->SetBottom(-0.5f);
+    Mesh* preview = Make<Mesh>();
+    Mesh* render = Make<Mesh>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(asset));
+    arguments.AddObject(Wrapper(preview));
+    arguments.AddObject(Wrapper(render));
+    EXPECT_EQ(RunScene("MakeBillboardMeshes", arguments),
+              "8 12 4 6 System.NullReferenceException: System.NullReferenceException:");
+
+    ASSERT_EQ(preview->GetVertexCount(), 8u);
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    preview->GetTriangles(indices, 0);
+    const std::vector<uint32_t> expected = {0, 1, 2, 0, 2, 3, 6, 5, 4, 7, 6, 4};
+    EXPECT_EQ(std::vector<uint32_t>(indices.begin(), indices.end()), expected);
+    std::vector<Vector3f> positions(8), normals(8);
+    preview->ExtractVertexArray(positions.data());
+    preview->ExtractNormalArray(normals.data());
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const Vector3f expectedPosition((outline[i].x - 0.5f) * 2.0f, outline[i].y * 3.0f - 0.5f, 0.0f);
+        EXPECT_EQ(positions[i], expectedPosition) << i;
+        EXPECT_EQ(positions[4 + i], expectedPosition) << i;
+        EXPECT_EQ(normals[i], Vector3f(0, 0, 1)) << i;
+        EXPECT_EQ(normals[4 + i], Vector3f(0, 0, -1)) << i;
+    }
+    ASSERT_EQ(render->GetVertexCount(), 4u);
+    render->GetTriangles(indices, 0);
+    EXPECT_EQ(std::vector<uint32_t>(indices.begin(), indices.end()), std::vector<uint32_t>(triangles, triangles + 6));
+}
+
+TEST_F(SceneElementBindingsTest, DynamicGIScalesAreTheGISettingsAndTheManagerCallsWaitForItsModule)
+{
+    ASSERT_EQ(GetIEnlighten(), nullptr);
+    MeshRenderer* renderer = Make<MeshRenderer>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(renderer));
+    EXPECT_EQ(RunScene("UseDynamicGI", arguments), "2.5 0.25 False False 0");
+    ASSERT_NE(GetLightmapSettingsPtr(), nullptr);
+    EXPECT_EQ(GetLightmapSettingsPtr()->GetGISettings().m_IndirectOutputScale, 2.5f);
+    EXPECT_EQ(GetLightmapSettingsPtr()->GetGISettings().m_TemporalCoherenceThreshold, 0.25f);
 }
 
 TEST_F(SceneElementBindingsTest, LODsGoInClampedAndComeBackWithTheirRenderers)

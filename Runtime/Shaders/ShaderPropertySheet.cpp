@@ -382,16 +382,25 @@ void ShaderPropertySheet::WriteTextureScaleOffset(int textureValueOffset, FastPr
 
 uint32_t ShaderPropertySheet::ComputeHash()
 {
-    const size_t count = size_t(GetPropertyCount());
-    if (count == 0)
+    if (GetPropertyCount() == 0)
     {
         m_Hash = 0;
         return m_Hash;
     }
+    return ComputeHashFromLayout(ComputeLayoutHash());
+}
+
+uint32_t ShaderPropertySheet::ComputeLayoutHash() const
+{
+    const size_t count = size_t(GetPropertyCount());
     uint32_t hash = MurmurHash2A(m_Names.data(), count * 4, kSheetHashSeed);
     hash = MurmurHash2A(m_Offsets.data(), count * 4, hash);
-    hash = MurmurHash2A(m_Flags.data(), count, hash);
-    m_Hash = MurmurHash2A(m_Values.data(), m_Values.size(), hash);
+    return MurmurHash2A(m_Flags.data(), count, hash);
+}
+
+uint32_t ShaderPropertySheet::ComputeHashFromLayout(uint32_t layoutHash)
+{
+    m_Hash = GetPropertyCount() == 0 ? 0 : MurmurHash2A(m_Values.data(), m_Values.size(), layoutHash);
     return m_Hash;
 }
 

@@ -136,6 +136,12 @@ public:
     {
         return m_Values.size();
     }
+    // For a writer that laid the sheet out itself and refills its values in
+    // place; valid until a property is added.
+    uint8_t* GetValueBufferForWriting()
+    {
+        return m_Values.data();
+    }
 
     // The value as it was set: gamma entries converted back in linear space.
     float GetFloatByIndex(int index) const;
@@ -188,6 +194,11 @@ public:
     // Stores and returns the content hash (0 for an empty sheet). Setters do
     // not update it.
     uint32_t ComputeHash();
+    // ComputeHash in two steps, for a writer that lays many sheets out alike:
+    // the hash of the names, offsets and flags, and the content hash that
+    // goes on from it over the values.
+    uint32_t ComputeLayoutHash() const;
+    uint32_t ComputeHashFromLayout(uint32_t layoutHash);
     uint32_t GetHash() const
     {
         return m_Hash;

@@ -432,3 +432,25 @@ TEST(ShaderPassContext, TheSharedContextExistsAndCopiesLeaveTheTrailingValue)
     EXPECT_TRUE(copy.properties.HasProperty(Name("_Global")));
     EXPECT_EQ(copy.trailingValue, 1);
 }
+
+// A layout's hash taken once and continued over each sheet's values gives the
+// whole hash; sheets of one layout share it, whatever their values.
+TEST(ShaderPropertySheet, TheHashInTwoStepsIsTheWholeHash)
+{
+    ShaderPropertySheet a(kMemMaterial);
+    ShaderPropertySheet b(kMemMaterial);
+    for (ShaderPropertySheet* sheet : {&a, &b})
+    {
+        sheet->SetFloat(Name("_A"), sheet == &a ? 1.0f : 2.0f);
+        sheet->SetVector(Name("_B"), Vector4f(1, 2, 3, sheet == &a ? 4.0f : 5.0f));
+    }
+    const uint32_t layout = a.ComputeLayoutHash();
+    EXPECT_EQ(b.ComputeLayoutHash(), layout);
+    const uint32_t wholeA = a.ComputeHash();
+    const uint32_t wholeB = b.ComputeHash();
+    EXPECT_NE(wholeA, wholeB);
+    EXPECT_EQ(a.ComputeHashFromLayout(layout), wholeA);
+    EXPECT_EQ(b.ComputeHashFromLayout(layout), wholeB);
+    ShaderPropertySheet empty(kMemMaterial);
+    EXPECT_EQ(empty.ComputeHashFromLayout(layout), 0u);
+}

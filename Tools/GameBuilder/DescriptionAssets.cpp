@@ -461,14 +461,17 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
     else if (classText == "AudioMixer" && !inBundle)
         object = &WriteDescriptionAudioMixer(builder, asset.json, asset.path);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
-             classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset")
+             classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset" ||
+             classText == "SpeedTreeWindAsset")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
-        FailDescription(asset.path + ".class",
-                        "the builder writes no asset of the class " + DescriptionQuoted(classText) +
-                            " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                            "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, Shader, TextAsset, Mesh,\n"
-                            "Sprite, ComputeShader, Avatar, AnimationClip, Font)");
+        FailDescription(
+            asset.path + ".class",
+            "the builder writes no asset of the class " + DescriptionQuoted(classText) +
+                " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
+                "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, SpeedTreeWindAsset, Shader,\n"
+                "TextAsset, Mesh, "
+                "Sprite, ComputeShader, Avatar, AnimationClip, Font)");
     object->SetName(assetName.c_str());
     return *object;
 }

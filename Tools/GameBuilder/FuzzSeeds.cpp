@@ -14,6 +14,7 @@
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/TreeWind/SpeedTreeWindAsset.h"
 #include "Tools/GameBuilder/AnimatorControllerDescription.h"
 #include "Tools/GameBuilder/AvatarDescription.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
@@ -180,6 +181,67 @@ std::vector<BillboardSeedFile> ListBillboardSeedFiles()
             seeds.push_back({std::string("billboard-") + (sides == 4 ? "quad" : "hexagon") + "-" + kReaderNames[reader],
                              sides, reader});
     return seeds;
+}
+
+std::vector<TreeWindSeedFile> ListTreeWindSeedFiles()
+{
+    std::vector<TreeWindSeedFile> seeds;
+    for (bool gusty : {false, true})
+        for (uint8_t reader = 0; reader < 3; ++reader)
+            seeds.push_back(
+                {std::string("tree-wind-") + (gusty ? "gusty" : "calm") + "-" + kReaderNames[reader], gusty, reader});
+    return seeds;
+}
+
+bool WriteTreeWindSeedFiles(const char* folder, QueltStr* error)
+{
+    OutputFolder output;
+    if (!OpenSeedFolder(output, folder, error))
+        return false;
+    GameBuilder builder;
+    for (const TreeWindSeedFile& seed : ListTreeWindSeedFiles())
+    {
+        SpeedTreeWindAsset& asset = builder.CreateObject<SpeedTreeWindAsset>();
+        asset.SetName("Oak Wind");
+        SpeedTreeWind& wind = asset.GetWind();
+        if (seed.gusty)
+        {
+            SParams& p = wind.GetParams();
+            for (int k = 0; k < kWindOscillators; ++k)
+                for (int j = 0; j < kWindCurvePoints; ++j)
+                    p.m_afOscillation[k][j] = float(k + 1) * float(j) * 0.5f;
+            for (int j = 0; j < kWindCurvePoints; ++j)
+            {
+                p.m_afGlobalDistance[j] = 0.1f * float(j);
+                p.BranchLevel1.m_afDirectionAdherence[j] = 0.2f * float(j);
+                p.LeafGroup2.m_afTwitchThrow[j] = 0.3f * float(j);
+            }
+            wind.SetBranchAnchor(Vector3f(0.5f, 1.0f, -0.25f));
+            wind.SetMaxBranchLevel1Length(3.0f);
+            for (int i = 0; i < kWindOptionCount; i += 3)
+                wind.SetOption(i, true);
+        }
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        WriteStored<StreamedBinaryWrite<false>>(asset, stored);
+        std::vector<uint8_t> bytes(stored.size() + 1);
+        bytes[0] = seed.reader;
+        std::memcpy(bytes.data() + 1, stored.data(), stored.size());
+        if (seed.reader == 1)
+        {
+            // The name's length, then every float; the name's text and the
+            // option bytes keep their order.
+            const size_t name = (std::strlen(asset.GetName()) + 3) / 4 * 4;
+            auto reverse = [&bytes](size_t at)
+            { std::reverse(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4)); };
+            reverse(1);
+            for (size_t at = 1 + 4 + name; at + 4 <= bytes.size() - size_t(kWindOptionCount); at += 4)
+                reverse(at);
+        }
+        std::string reason;
+        if (!output.WriteFile(seed.fileName, bytes.data(), bytes.size(), &reason))
+            return HandBack(reason, error);
+    }
+    return true;
 }
 
 bool WriteBillboardSeedFiles(const char* folder, QueltStr* error)

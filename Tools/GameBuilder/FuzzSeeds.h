@@ -68,6 +68,19 @@ struct BillboardSeedFile
 std::vector<BillboardSeedFile> ListBillboardSeedFiles();
 bool WriteBillboardSeedFiles(const char* folder, QueltStr* error = nullptr);
 
+// Seeds for the tree wind asset fuzzer: the reader byte as for meshes, then a
+// wind asset with its defaults or with every curve and option set. The asset
+// writes nothing in the swapped order, so its swapped seed is the native form
+// with each 4-byte value reversed.
+struct TreeWindSeedFile
+{
+    std::string fileName; // "tree-wind-<calm|gusty>-<native|swapped|tolerant>"
+    bool gusty;
+    uint8_t reader;
+};
+std::vector<TreeWindSeedFile> ListTreeWindSeedFiles();
+bool WriteTreeWindSeedFiles(const char* folder, QueltStr* error = nullptr);
+
 // Seeds for the avatar fuzzer: the reader byte as for meshes, then an avatar
 // in that byte order: a never-initialised one (a default constant with a
 // default human) or a generic chain of five transforms with a root-motion

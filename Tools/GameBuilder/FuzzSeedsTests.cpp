@@ -175,6 +175,23 @@ TEST_F(FuzzSeedsTest, TheBillboardCorpusHoldsTheSeedsTheBuilderWrites)
             << seed.fileName << " differs: run GameBuilder billboard-seeds " << corpus.string();
     }
 }
+TEST_F(FuzzSeedsTest, TheTreeWindCorpusHoldsTheSeedsTheBuilderWrites)
+{
+    TestFolder folder;
+    QueltStr error;
+    ASSERT_TRUE(WriteTreeWindSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
+    const std::filesystem::path corpus =
+        std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/SpeedTreeWindAssetFuzz";
+    for (const TreeWindSeedFile& seed : ListTreeWindSeedFiles())
+    {
+        const std::vector<char> written = FuzzSeedsBytesOf(std::filesystem::path(folder.Path()) / seed.fileName);
+        // The reader byte, the name "Oak Wind" and the 1376 bytes of wind.
+        ASSERT_EQ(written.size(), 1u + 12u + 1376u) << seed.fileName;
+        EXPECT_EQ(written[0], char(seed.reader)) << seed.fileName;
+        EXPECT_EQ(FuzzSeedsBytesOf(corpus / seed.fileName), written)
+            << seed.fileName << " differs: run GameBuilder tree-wind-seeds " << corpus.string();
+    }
+}
 TEST_F(FuzzSeedsTest, TheAvatarCorpusHoldsTheSeedsTheBuilderWrites)
 {
     TestFolder folder;

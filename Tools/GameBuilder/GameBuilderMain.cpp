@@ -34,6 +34,7 @@ void PrintUsage(FILE* to)
         "       GameBuilder occlusion-seeds DIR   write baked occlusion blocks into DIR (fuzz seeds)\n"
         "       GameBuilder light-probes-seeds DIR write the stored form of probe lattices into DIR (fuzz seeds)\n"
         "       GameBuilder billboard-seeds DIR   write the stored form of billboard assets into DIR (fuzz seeds)\n"
+        "       GameBuilder tree-wind-seeds DIR   write the stored form of tree wind assets into DIR (fuzz seeds)\n"
         "       GameBuilder avatar-seeds DIR      write the stored form of avatars into DIR (fuzz seeds)\n"
         "       GameBuilder clip-seeds DIR        write the stored form of animation clips into DIR (fuzz seeds)\n"
         "       GameBuilder controller-seeds DIR  write the stored form of animator controllers into DIR (fuzz seeds)\n"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
                                               "occlusion-seeds",
                                               "light-probes-seeds",
                                               "billboard-seeds",
+                                              "tree-wind-seeds",
                                               "avatar-seeds",
                                               "clip-seeds",
                                               "controller-seeds",
@@ -149,6 +151,8 @@ int main(int argc, char** argv)
         written = WriteOcclusionSeedFiles(first, &error);
     else if (command == "billboard-seeds")
         written = WriteBillboardSeedFiles(first, &error);
+    else if (command == "tree-wind-seeds")
+        written = WriteTreeWindSeedFiles(first, &error);
     else if (command == "avatar-seeds")
         written = WriteAvatarSeedFiles(first, &error);
     else if (command == "clip-seeds")

@@ -66,6 +66,34 @@ namespace ScriptingTests
             return bound + " " + (renderer.billboard == null) + " " + asset.vertexCount + " " + (asset.material == null);
         }
 
+        public static string MakeBillboardMeshes(BillboardAsset asset, Mesh preview, Mesh render)
+        {
+            asset.MakePreviewMesh(preview);
+            asset.MakeRenderMesh(render, 2.0f, 3.0f, 0.5f);
+            string nulls = Caught(() => asset.MakePreviewMesh(null)) + " " + Caught(() => asset.MakeRenderMesh(null, 1, 1, 0));
+            return preview.vertexCount + " " + preview.triangles.Length + " " + render.vertexCount + " " +
+                   render.triangles.Length + " " + nulls;
+        }
+
+        public static string UseDynamicGI(Renderer renderer)
+        {
+            DynamicGI.indirectScale = 2.5f;
+            DynamicGI.updateThreshold = 0.25f;
+            DynamicGI.synchronousMode = true;
+            DynamicGI.UpdateEnvironment();
+            // Without realtime GI these do nothing, not even a null check.
+            DynamicGI.UpdateMaterials(null);
+            DynamicGI.UpdateMaterials(renderer);
+            DynamicGI.SetEmissive(null, Color.red);
+            QueltEngineInternal.GIDebugVisualisation.PlayCycleMode();
+            QueltEngineInternal.GIDebugVisualisation.texType = 3;
+            QueltEngineInternal.GIDebugVisualisation.CycleSkipSystems(2);
+            QueltEngineInternal.GIDebugVisualisation.ResetRuntimeInputTextures();
+            return DynamicGI.indirectScale.ToString("R") + " " + DynamicGI.updateThreshold.ToString("R") + " " +
+                   DynamicGI.synchronousMode + " " + QueltEngineInternal.GIDebugVisualisation.cycleMode + " " +
+                   QueltEngineInternal.GIDebugVisualisation.texType;
+        }
+
         public static string SetAndGetLODs(LODGroup group, Renderer near, Renderer far)
         {
             group.SetLODs(new LOD[] { new LOD(1.5f, new Renderer[] { near }), new LOD(0.25f, new Renderer[] { far, null }) });

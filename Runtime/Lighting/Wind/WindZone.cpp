@@ -100,3 +100,23 @@ Vector4f WindZone::ComputeWindForce(const AABB& bounds, float time) const
     const float strength = pulse * m_WindMain;
     return Vector4f(direction.x * strength, direction.y * strength, direction.z * strength, pulse * m_WindTurbulence);
 }
+
+bool WindZone::ComputeSpeedTreeWind(const AABB& bounds, Vector4f& out) const
+{
+    const Transform* transform = GetGameObjectPtr() != nullptr ? QueryComponent<Transform>() : nullptr;
+    if (m_Mode == kWindZoneModeDirectional)
+    {
+        const Vector3f direction =
+            Normalized(transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1));
+        out = Vector4f(direction.x, direction.y, direction.z, m_WindMain);
+        return true;
+    }
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    if (!(1.0f - CalculateSqrDistancePointAABB(position, bounds) / (m_Radius * m_Radius) > 0.0f))
+        return false;
+    const Vector3f centre = bounds.GetCenter();
+    const Vector3f sample(centre.x, centre.y + 0.5f * bounds.GetExtent().y, centre.z);
+    const Vector3f direction = Normalized(sample - position);
+    out = Vector4f(direction.x, direction.y, direction.z, m_WindMain);
+    return direction != Vector3f(0, 0, 0);
+}

@@ -31,6 +31,10 @@ public:
     void RemoveFromManager() override;
 
     Vector4f ComputeWindForce(const AABB& bounds, float time) const;
+    // Tree wind at the box: true with a unit direction (x, y, z) and the
+    // strength (w) when the zone reaches it. A spherical zone whose position
+    // is the sample point has no direction: false, and it adds nothing.
+    bool ComputeSpeedTreeWind(const AABB& bounds, Vector4f& out) const;
 
     int GetMode() const { return m_Mode; }
     void SetMode(int mode) { m_Mode = mode; }

@@ -150,3 +150,50 @@ TEST_F(WindZoneTest, ThePulseStaysWithinItsMagnitudeAndTheStoredForm)
     EXPECT_EQ(tail[0], 7.0f);
     EXPECT_EQ(tail[4], 0.25f);
 }
+
+TEST_F(WindZoneTest, TreeWindIsTheForwardAxisOrTheWayFromASphericalZoneAtFullStrength)
+{
+    WindZone& directional = MakeZone();
+    directional.SetWindMain(2.5f);
+    Vector4f out;
+    ASSERT_TRUE(directional.ComputeSpeedTreeWind(m_Box, out));
+    EXPECT_EQ(out, Vector4f(0, 0, 1, 2.5f));
+
+    // The box reaches from (-1, -2, 9) to (1, 2, 11); its sample point is
+    // (0, 1, 10). A spherical zone reaches it only strictly inside its radius,
+    // and blows at full strength anywhere there.
+    const struct
+    {
+        Vector3f position;
+        float radius;
+        bool reaches;
+    } cases[] = {
+        {Vector3f(0, 1, 13), 2.0f, false},  // distance 2: touching only
+        {Vector3f(0, 1, 13), 2.01f, true},  // just inside
+        {Vector3f(0, -4, 10), 20.0f, true}, // far inside, below the box
+        {Vector3f(0, 0, 10), 0.0f, false},  // radius 0 inside the box: 0 / 0
+    };
+    for (const auto& c : cases)
+    {
+        WindZone& zone = MakeZone(c.position);
+        zone.SetMode(kWindZoneModeSpherical);
+        zone.SetRadius(c.radius);
+        zone.SetWindMain(3.0f);
+        const bool reaches = zone.ComputeSpeedTreeWind(m_Box, out);
+        EXPECT_EQ(reaches, c.reaches) << c.position.y << " " << c.radius;
+        if (reaches)
+        {
+            const Vector3f d = Vector3f(0, 1, 10) - c.position;
+            EXPECT_NEAR(out.x, d.x / Magnitude(d), 1e-6f);
+            EXPECT_NEAR(out.y, d.y / Magnitude(d), 1e-6f);
+            EXPECT_NEAR(out.z, d.z / Magnitude(d), 1e-6f);
+            EXPECT_EQ(out.w, 3.0f);
+        }
+    }
+
+    // A zone on the sample point has no direction to give: it adds nothing.
+    WindZone& onPoint = MakeZone(Vector3f(0, 1, 10));
+    onPoint.SetMode(kWindZoneModeSpherical);
+    EXPECT_FALSE(onPoint.ComputeSpeedTreeWind(m_Box, out));
+    EXPECT_EQ(Vector3f(out.x, out.y, out.z), Vector3f(0, 0, 0));
+}

@@ -1,0 +1,9 @@
+namespace QueltEngine
+{
+    // A tree asset's wind description; the engine blows its trees with it.
+    // Scripts hold it as a reference, its name and nothing else.
+    public sealed class SpeedTreeWindAsset : Object
+    {
+        private SpeedTreeWindAsset() {}
+    }
+}

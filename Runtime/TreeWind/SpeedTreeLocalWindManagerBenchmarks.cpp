@@ -1,0 +1,100 @@
+// A frame's wind for 10,000 tree renderers on 4 wind assets under a
+// directional zone: the manager's request and the sheet it fills for each,
+// against a memcpy of the 61 wind values into 10,000 arrays.
+#include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
+#include "Runtime/TreeWind/SpeedTreeWindAsset.h"
+
+#include "Runtime/Lighting/Wind/WindZone.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kRenderers = 10000;
+constexpr int kAssets = 4;
+
+struct TreeRenderer
+{
+    RendererWindPhases phases;
+    SpeedTreeLocalWind* slot = nullptr;
+    AABB bounds;
+    std::unique_ptr<ShaderPropertySheet> sheet;
+    int asset = 0;
+};
+
+struct GroveFixture
+{
+    SpeedTreeLocalWindManager manager;
+    std::vector<SpeedTreeWindAsset*> assets;
+    std::vector<TreeRenderer> renderers;
+    std::vector<float> peerSource;
+    std::vector<std::vector<float>> peerOut;
+    float time = 0.0f;
+
+    GroveFixture() : renderers(kRenderers), peerSource(kWindSheetValues * kAssets), peerOut(kRenderers)
+    {
+        EnsureObjectModelForTests();
+        CreateGameObjectWithComponents("Breeze", "Transform", "WindZone", nullptr);
+        for (int a = 0; a < kAssets; ++a)
+        {
+            SpeedTreeWindAsset* asset = static_cast<SpeedTreeWindAsset*>(
+                Object::Produce(SpeedTreeWindAsset::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            for (int k = 0; k < kWindOscillators; ++k)
+                for (int j = 0; j < kWindCurvePoints; ++j)
+                    asset->GetWind().GetParams().m_afOscillation[k][j] = float(a + k + j);
+            manager.RegisterWind(&asset->GetWind());
+            assets.push_back(asset);
+        }
+        for (int i = 0; i < kRenderers; ++i)
+        {
+            TreeRenderer& r = renderers[size_t(i)];
+            r.asset = i % kAssets;
+            r.bounds = AABB(Vector3f(float(i % 100), 0, float(i / 100)), Vector3f(1, 4, 1));
+            r.sheet.reset(new ShaderPropertySheet(kMemDefault));
+            SetupWindPropertyLayout(*r.sheet, false);
+            peerOut[size_t(i)].resize(kWindSheetValues);
+        }
+        for (size_t i = 0; i < peerSource.size(); ++i)
+            peerSource[i] = float(i);
+    }
+};
+
+void BM_WindForTenThousandTreeRenderers(benchmark::State& state)
+{
+    static GroveFixture f;
+    auto runEngine = [&]
+    {
+        f.time += 0.02f;
+        f.manager.UpdateLocalWinds(f.time);
+        for (TreeRenderer& r : f.renderers)
+        {
+            const SpeedTreeWind* wind =
+                f.manager.GetWindForRenderer(r.phases, r.slot, r.bounds, f.assets[size_t(r.asset)]);
+            ApplyWindProperties(*r.sheet, false, wind, r.phases);
+        }
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&]
+    {
+        for (int i = 0; i < kRenderers; ++i)
+            std::memcpy(f.peerOut[size_t(i)].data(), f.peerSource.data() + (i % kAssets) * kWindSheetValues,
+                        kWindSheetValues * sizeof(float));
+        benchmark::ClobberMemory();
+    };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, runEngine, runPeer);
+    bench::ReportRatio(state, seconds, "memcpy of 61 floats into 10,000 arrays", 3.0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
+    if (f.renderers[7].sheet->GetValueAt<float>(0) != 1.0f)
+        state.SkipWithError("a renderer got no wind");
+}
+BENCHMARK(BM_WindForTenThousandTreeRenderers)->Unit(benchmark::kMicrosecond);
+} // namespace
