@@ -368,7 +368,9 @@ TEST_F(ClipPlayableTest, AGenericRootMotionBoneBelowTheRootMovesByItsOwnCurve)
         EXPECT_NEAR(motion.velocity.y, 0.0f, 1e-4f) << c.what;
         EXPECT_NEAR(motion.motionX.t.x, c.motionX, 1e-4f) << c.what;
         if (!c.rootPose)
+        {
             EXPECT_NEAR(motion.deltaTime, 0.25f, 1e-6f) << c.what;
+        }
         EXPECT_EQ(motion.gravityWeight, c.gravity) << c.what;
         // The bone's own value is written as sampled.
         EXPECT_NEAR(out->m_ValueArray->m_PositionValues[0].x, 1.0f, 1e-5f) << c.what;
