@@ -320,6 +320,7 @@ void Animator::BindAvatarState(AnimatorAvatarState& state, const AvatarConstant*
 void Animator::FreeAvatarState(AnimatorAvatarState& state)
 {
     AnimationAllocator& allocator = state.allocator;
+    FreeEvaluationMask(state);
     DestroyAvatarTransformBindings(state.skeletonBinding, allocator);
     DestroyAvatarOutput(state.output, allocator);
     DestroyAvatarWorkspace(state.workspace, allocator);
@@ -505,8 +506,18 @@ void Animator::HandOverClipBindings()
         m_ControllerPlayable->DeallocateBindings();
 }
 
+void Animator::FreeEvaluationMask(AnimatorAvatarState& state)
+{
+    if (state.evaluationMask)
+        DestroyValueArrayMask(state.evaluationMask, state.allocator);
+    state.evaluationMask = nullptr;
+    state.evaluationMaskLayout = nullptr;
+}
+
 void Animator::RebuildEvaluationContext()
 {
+    // A new context may bring a new value layout.
+    FreeEvaluationMask(m_AvatarState);
     AnimatorEvaluationContext context;
     const AvatarConstant* avatar = m_AvatarState.constant;
     const ControllerBoundTargets* targets = m_ControllerState.genericBindings;

@@ -57,6 +57,7 @@ struct ControllerBoundTargets;
 struct ControllerConstant;
 struct SkeletonMatrixArray;
 struct ValueArray;
+struct ValueArrayMask;
 } // namespace animator
 
 // The avatar side of an animator's bindings. Every record is made through
@@ -77,6 +78,11 @@ struct AnimatorAvatarState
     // The workspace root is memory->m_AvatarX.
     // The size of a workspace blob copied for the recorder.
     size_t workspaceBlobSize = 0;
+    // The evaluation's written-values mask, kept from frame to frame for the
+    // value layout it was made for (dropped when the evaluation context is
+    // rebuilt); only the animator's own job touches it.
+    animator::ValueArrayMask* evaluationMask = nullptr;
+    const animator::ValueArrayConstant* evaluationMaskLayout = nullptr;
     bool ownsConstant = false;
     bool bound = false;
     // Frame update flags: the first update after a bind is pending; the
@@ -387,6 +393,7 @@ private:
 
     void BindAvatarState(AnimatorAvatarState& state, const animator::AvatarConstant* constant, bool worldMatrices);
     static void FreeAvatarState(AnimatorAvatarState& state);
+    static void FreeEvaluationMask(AnimatorAvatarState& state);
     bool BindControllerState();
     void FreeControllerState();
     void BindControllerPlayable();

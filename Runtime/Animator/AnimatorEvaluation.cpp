@@ -391,10 +391,15 @@ void Animator::EvaluationJob(Animator* animator)
     {
         AnimationPlayableOutput output;
         output.m_ValueArray = state.output->m_ValueArray ? state.output->m_ValueArray : self.m_ControllerState.values;
-        // A fresh mask per evaluation: the value layout may have changed
-        // since the output was made.
-        ValueArrayMask* mask = CreateValueArrayMask(*context.m_ValueConstant, state.allocator);
-        output.m_ValueArrayMask = mask;
+        // The mask of the last evaluation while the value layout is the
+        // same (ClearOutput below clears it); a new one for a new layout.
+        if (state.evaluationMaskLayout != context.m_ValueConstant)
+        {
+            FreeEvaluationMask(state);
+            state.evaluationMask = CreateValueArrayMask(*context.m_ValueConstant, state.allocator);
+            state.evaluationMaskLayout = state.evaluationMask ? context.m_ValueConstant : nullptr;
+        }
+        output.m_ValueArrayMask = state.evaluationMask;
         output.m_MotionOutput = state.output->m_MotionOutput;
         output.m_HumanPose = state.output->m_HumanPose;
         output.m_HumanPoseBase = state.input->m_LayersAffectMassCenter ? nullptr : state.output->m_HumanPoseBase;
@@ -412,8 +417,6 @@ void Animator::EvaluationJob(Animator* animator)
             root->Evaluate(context, input, output);
             FinishOutput(context, input, output);
         }
-        if (mask)
-            DestroyValueArrayMask(mask, state.allocator);
     }
 
     const AvatarConstant* constant = state.constant;

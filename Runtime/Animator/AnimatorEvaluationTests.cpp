@@ -11,6 +11,7 @@
 #include "Runtime/Animator/Skeleton.h"
 
 #include "Runtime/Animation/Binding/ControllerBindingSet.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animation/Director/GraphPlayer.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Evaluation/EvaluationForTests.h"
@@ -246,9 +247,42 @@ TEST_F(AnimatorEvaluationTest, AnAnimatorListedTwiceInAPassUpdatesOnce)
     EXPECT_EQ(m_Events, std::vector<float>{0.0f});
 }
 
-// The same animators evaluated as one batch on one worker and on eight
-// give the same poses, bit for bit (and run clean under the thread
-// checker: each job touches only its own animator).
+// A state playing on, frame after frame, keeps its clip's weight without
+// passing it through 0, and a transition's blend only moves weights above
+// 0: neither counts as a change of what the director's walks reach (each
+// change makes the director classify every graph again in its next pass).
+// The cut to the second state does change it.
+TEST_F(AnimatorEvaluationTest, WeightsThatStayAboveZeroLeaveTheGraphUnchanged)
+{
+    Animator& animator = MakeRig(MakeMoveClip(1.0f, {}));
+    auto frame = [&animator]
+    {
+        GraphPlayer graph;
+        graph.AdvanceTime(1.0f / 30.0f);
+        PlayerOutputEntry entry;
+        entry.player = &graph;
+        entry.output = &animator;
+        entry.playable = animator.GetSourcePlayable();
+        Animator::BatchUpdate(&entry, 1, true, true, true);
+    };
+    for (int i = 0; i < 2; ++i)
+        frame();
+    const uint32_t steady = DirectorManager::GetGraphVersion();
+    const float before = CubeOf(animator).GetLocalPosition().x;
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(DirectorManager::GetGraphVersion(), steady);
+    EXPECT_GT(CubeOf(animator).GetLocalPosition().x, before) << "the clip played on";
+
+    animator.SetBool(kEvaluationGo, true);
+    frame();
+    EXPECT_NE(DirectorManager::GetGraphVersion(), steady) << "the cut reconnects the state's playables";
+}
+
+// The same animators evaluated as one batch with no job queue, on one
+// worker and on eight give the same poses, bit for bit (and run clean
+// under the thread checker: each job touches only its own animator). 70
+// animators make jobs of uneven slices of the batch.
 TEST_F(AnimatorEvaluationTest, BatchesOnOneAndOnEightWorkersGiveTheSamePoses)
 {
     if (JobQueueExists())
@@ -260,9 +294,10 @@ TEST_F(AnimatorEvaluationTest, BatchesOnOneAndOnEightWorkersGiveTheSamePoses)
     auto run = [this](int workers)
     {
         std::vector<Animator*> animators;
-        for (int i = 0; i < 24; ++i)
-            animators.push_back(&MakeRig(MakeMoveClip(0.5f + 0.125f * float(i), {})));
-        CreateJobQueueWithWorkers(workers);
+        for (int i = 0; i < 70; ++i)
+            animators.push_back(&MakeRig(MakeMoveClip(0.5f + 0.125f * float(i % 24), {})));
+        if (workers > 0)
+            CreateJobQueueWithWorkers(workers);
         std::vector<Pose> poses;
         for (int frame = 0; frame < 12; ++frame)
         {
@@ -282,18 +317,23 @@ TEST_F(AnimatorEvaluationTest, BatchesOnOneAndOnEightWorkersGiveTheSamePoses)
                 poses.push_back({p.x, p.y, animator->GetDeltaPosition().x});
             }
         }
-        DestroyJobQueue();
+        if (workers > 0)
+            DestroyJobQueue();
         m_Hierarchy.DestroyAll();
         return poses;
     };
+    const std::vector<Pose> none = run(0);
     const std::vector<Pose> one = run(1);
     const std::vector<Pose> eight = run(8);
     ASSERT_EQ(one.size(), eight.size());
+    ASSERT_EQ(one.size(), none.size());
     for (size_t i = 0; i < one.size(); ++i)
     {
         EXPECT_EQ(one[i].x, eight[i].x) << i;
         EXPECT_EQ(one[i].y, eight[i].y) << i;
         EXPECT_EQ(one[i].dx, eight[i].dx) << i;
+        EXPECT_EQ(one[i].x, none[i].x) << i;
+        EXPECT_EQ(one[i].dx, none[i].dx) << i;
     }
     // The poses moved.
     EXPECT_GT(one.back().x, 0.0f);

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -123,6 +124,12 @@ bool DispatchControllerPlayableStateMessages(AnimatorControllerPlayable& playabl
 bool DispatchAnimatorStateMessages(const ControllerPlayableList& playables, int32_t mask,
                                    const std::function<bool()>& stillBound, int32_t layer)
 {
+    // Most animators have no behaviours: no copy of the list for them.
+    bool any = false;
+    for (const AnimatorControllerPlayable* playable : playables)
+        any = any || (playable && playable->HasBehaviours());
+    if (!any)
+        return false;
     // A callback may change the animator's list.
     const std::vector<AnimatorControllerPlayable*> copy(playables.begin(), playables.end());
     bool ran = false;
@@ -168,12 +175,49 @@ void AnimatorWriteJobFunc(void* userData)
     Animator::WriteJob(static_cast<Animator*>(userData));
 }
 
+// Consecutive animators of a group, one slice per queued job.
+struct AnimatorJobSlice
+{
+    JobFunc function;
+    Animator* const* first;
+    size_t count;
+};
+
+void AnimatorSliceJobFunc(void* userData)
+{
+    const AnimatorJobSlice& slice = *static_cast<const AnimatorJobSlice*>(userData);
+    for (size_t i = 0; i < slice.count; ++i)
+        slice.function(slice.first[i]);
+}
+
+// An animator's job is a few microseconds: one job each spends more in the
+// queue's hand-over and in idle workers' polling than in the work. Jobs of
+// at least this many animators, a few per thread so that uneven animators
+// still spread.
+constexpr size_t kAnimatorsPerJob = 16;
+
 void AnimatorRunGroup(const std::vector<Animator*>& animators, JobFunc function)
 {
-    AnimatorJobList jobs(animators.size());
-    for (Animator* animator : animators)
-        jobs.Add(function, animator);
-    jobs.RunAndWait();
+    const size_t count = animators.size();
+    const size_t threads = JobQueueExists() ? size_t(GetJobQueueThreadCount()) + 1 : 1;
+    const size_t jobs = std::min((count + kAnimatorsPerJob - 1) / kAnimatorsPerJob, threads * 4);
+    if (jobs <= 1 || threads == 1)
+    {
+        for (Animator* animator : animators)
+            function(animator);
+        return;
+    }
+    std::vector<AnimatorJobSlice> slices(jobs);
+    AnimatorJobList list(jobs);
+    size_t begin = 0;
+    for (size_t j = 0; j < jobs; ++j)
+    {
+        const size_t end = count * (j + 1) / jobs;
+        slices[j] = AnimatorJobSlice{function, animators.data() + begin, end - begin};
+        list.Add(&AnimatorSliceJobFunc, &slices[j]);
+        begin = end;
+    }
+    list.RunAndWait();
 }
 
 float AnimatorGraphDelta(PlayerOutputEntry* entries, size_t count)
@@ -182,6 +226,21 @@ float AnimatorGraphDelta(PlayerOutputEntry* entries, size_t count)
         return 0.0f;
     const DirectorFrameState& frame = entries[0].player->GetFrameState();
     return float(frame.currentTime - frame.previousTime);
+}
+
+// The class bit and the playable's flag in place of a dynamic_cast per
+// entry per pass.
+Animator* AnimatorOfEntry(const PlayerOutputEntry& entry)
+{
+    DirectorPlayer* output = entry.output;
+    return output && output->IsDerivedFrom(ClassID(Animator)) ? static_cast<Animator*>(output) : nullptr;
+}
+AnimationPlayable* AnimationPlayableOfEntry(const PlayerOutputEntry& entry)
+{
+    Playable* playable = entry.playable;
+    return playable && !IsPlayerBoundOutput(playable) && playable->IsAnimationPlayable()
+               ? static_cast<AnimationPlayable*>(playable)
+               : nullptr;
 }
 
 bool AnimatorPlaybackDriven(const Animator& animator)
@@ -223,7 +282,8 @@ void AnimatorFireEvents(Animator& animator, AnimatorEventList& events)
             }
         }
     }
-    events.clear_dealloc();
+    // The list keeps its room for the next frame's events.
+    events.clear();
 }
 } // namespace
 
@@ -298,8 +358,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         for (size_t e = 0; e < count; ++e)
         {
             PlayerOutputEntry& entry = entries[e];
-            Animator* animator = dynamic_cast<Animator*>(entry.output);
-            AnimationPlayable* source = dynamic_cast<AnimationPlayable*>(entry.playable);
+            Animator* animator = AnimatorOfEntry(entry);
+            AnimationPlayable* source = AnimationPlayableOfEntry(entry);
             if (!animator || !source || animator->m_BatchStamp == stamp)
                 continue;
             animator->m_BatchStamp = stamp;
@@ -380,8 +440,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             if (!animator->IsBound())
                 continue;
             animator->RootMotionPass();
-            const ControllerPlayableList playables = animator->GetControllerPlayables();
-            for (AnimatorControllerPlayable* playable : playables)
+            // Advancing the stage runs nothing that could change the list.
+            for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
                 if (playable)
                     playable->AdvanceActivationStage();
         }
@@ -396,7 +456,7 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
     const uint32_t stamp = NextBatchStamp();
     for (size_t e = 0; e < count; ++e)
     {
-        Animator* animator = dynamic_cast<Animator*>(entries[e].output);
+        Animator* animator = AnimatorOfEntry(entries[e]);
         if (!animator || animator->m_BatchStamp == stamp || (!animator->GetEnabled() && !forced))
             continue;
         animator->m_BatchStamp = stamp;

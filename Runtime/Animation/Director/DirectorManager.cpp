@@ -120,19 +120,46 @@ void DirectorAdvanceJob(void* userData, unsigned index)
     player->AdvanceTime(mode >= 0 && mode < 4 ? data.deltas[mode] : 0.0);
 }
 
-// Runs count jobs of the function on the global queue, or here without one.
-template <class Before>
-void DirectorRunJobs(JobForEachFunc function, void* userData, unsigned count, Before&& onMainThreadMeanwhile)
+// Consecutive indices of a for-each, one slice per queued job.
+struct DirectorJobSlices
 {
-    if (count == 0 || !JobQueueExists())
+    JobForEachFunc function;
+    void* userData;
+    unsigned count;
+    unsigned perJob;
+};
+
+void DirectorSliceJob(void* userData, unsigned index)
+{
+    const DirectorJobSlices& slices = *static_cast<const DirectorJobSlices*>(userData);
+    const unsigned begin = index * slices.perJob;
+    const unsigned end = std::min(slices.count, begin + slices.perJob);
+    for (unsigned i = begin; i < end; ++i)
+        slices.function(slices.userData, i);
+}
+
+// Runs the function for indices 0..count-1 on the global queue, or here
+// without one. The indices go in slices of at least minPerJob and a few
+// slices per thread: a job per index of a few hundred nanoseconds costs
+// more in hand-over and idle workers' polling than the work.
+template <class Before>
+void DirectorRunJobs(JobForEachFunc function, void* userData, unsigned count, unsigned minPerJob,
+                     Before&& onMainThreadMeanwhile)
+{
+    const unsigned threads = JobQueueExists() ? GetJobQueueThreadCount() + 1 : 1;
+    const unsigned wanted = (count + minPerJob - 1) / minPerJob;
+    const unsigned jobs = std::min(wanted, threads * 4);
+    if (jobs <= 1 || threads == 1)
     {
         for (unsigned i = 0; i < count; ++i)
             function(userData, i);
         onMainThreadMeanwhile();
         return;
     }
+    DirectorJobSlices slices{function, userData, count, (count + jobs - 1) / jobs};
+    const unsigned sliceCount = (count + slices.perJob - 1) / slices.perJob;
     JobGroupID fence;
-    ScheduleJobForEachWithFence(fence, function, userData, count);
+    ScheduleJobForEachWithFence(fence, &DirectorSliceJob, &slices, sliceCount);
     onMainThreadMeanwhile();
     WaitForJobGroupAndClear(fence);
 }
@@ -193,6 +220,11 @@ DirectorManager& GetDirectorManager()
 void DirectorManager::NoteGraphChange()
 {
     ++gDirectorGraphVersion;
+}
+
+uint32_t DirectorManager::GetGraphVersion()
+{
+    return gDirectorGraphVersion;
 }
 
 DirectorManager::DirectorManager()
@@ -428,7 +460,8 @@ void DirectorManager::AdvancePlayers(std::vector<GraphPlayer*>& players, bool fi
         data.deltas[2] = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0;
         data.deltas[3] = 0.0;
     }
-    DirectorRunJobs(&DirectorAdvanceJob, &data, unsigned(players.size()), [] {});
+    // Advancing a clock is a few nanoseconds.
+    DirectorRunJobs(&DirectorAdvanceJob, &data, unsigned(players.size()), 256, [] {});
 }
 
 void DirectorManager::AdvanceFrameTime()
@@ -488,7 +521,7 @@ void DirectorManager::RunPass(int pass)
 
     std::vector<PlayerOutputEntry>& jobs = m_JobEntries[pass];
     std::vector<PlayerOutputEntry>& main = m_MainEntries[pass];
-    DirectorRunJobs(&DirectorWalkEntryJob, jobs.data(), unsigned(jobs.size()),
+    DirectorRunJobs(&DirectorWalkEntryJob, jobs.data(), unsigned(jobs.size()), 16,
                     [&]
                     {
                         for (PlayerOutputEntry& entry : main)

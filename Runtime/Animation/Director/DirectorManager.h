@@ -116,6 +116,8 @@ public:
     // Bumped by every change that can change what a walk reaches:
     // connections, weights and play states (main thread).
     static void NoteGraphChange();
+    // How many such changes there have been (main thread).
+    static uint32_t GetGraphVersion();
 
 private:
     void ReclassifyEntries();

@@ -563,4 +563,54 @@ TEST_F(DirectorTest, CallbackFreeGraphsGiveTheSameResultsOnAnyWorkerCount)
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
 }
+
+// Enough graphs that the clocks and the walks go to the queue in slices
+// (of uneven length: 601 graphs): every graph is advanced and walked once a
+// frame, with the same results whatever the worker count, with or without
+// a queue. (Which thread takes a slice is up to the queue: the waiting
+// main thread takes some too.)
+TEST_F(DirectorTest, ManyGraphsAreAdvancedAndWalkedOnceAFrameInSlicesOnAnyWorkerCount)
+{
+    if (JobQueueExists())
+        GTEST_SKIP() << "another job queue runs in this process";
+    constexpr int kGraphs = 601;
+    constexpr int kFrames = 6;
+    std::vector<uint64_t> results;
+    for (unsigned workers : {0u, 1u, 3u})
+    {
+        if (workers > 0)
+            CreateJobQueueWithWorkers(workers);
+        std::vector<Quelt::GameObject*> objects;
+        std::vector<std::unique_ptr<CountingPlayable>> playables;
+        for (int g = 0; g < kGraphs; ++g)
+        {
+            Quelt::GameObject& go = CreateGameObject("Graph");
+            objects.push_back(&go);
+            QueltStr error;
+            TestDirectorPlayer* player =
+                static_cast<TestDirectorPlayer*>(AddComponentByName(go, "TestDirectorPlayer", &error));
+            ASSERT_NE(player, nullptr);
+            playables.emplace_back(new CountingPlayable());
+            player->PlayInternal(playables.back().get(), nullptr);
+        }
+        for (int f = 0; f < kFrames; ++f)
+            Frame();
+        EXPECT_EQ(GetDirectorManager().GetJobEntries(2).size(), size_t(kGraphs));
+        uint64_t hash = 1469598103934665603ull;
+        for (const std::unique_ptr<CountingPlayable>& p : playables)
+        {
+            EXPECT_EQ(p->prepared.load(), kFrames) << workers << " workers";
+            hash = (hash ^ p->accumulated) * 1099511628211ull;
+        }
+        results.push_back(hash);
+        for (Quelt::GameObject* go : objects)
+            DestroyObjectHighLevel(go);
+        Frame();
+        playables.clear();
+        if (workers > 0)
+            DestroyJobQueue();
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
 } // namespace director_tests

@@ -123,6 +123,12 @@ public:
     // Forgets the managed object (ReleaseEnginePlayable, ReleaseAllPlayables).
     void ClearManagedLink() { m_ManagedObject = nullptr; }
     int GetScriptCallbacksIndex() const { return m_ScriptCallbacksIndex; }
+    // Set once by the animation playables' constructors: the animation
+    // walks test it in place of a dynamic_cast per input per evaluation.
+    bool IsAnimationPlayable() const { return m_IsAnimationPlayable; }
+
+protected:
+    void MarkAsAnimationPlayable() { m_IsAnimationPlayable = true; }
 
 private:
     // Moves the connections to a node of the next size class.
@@ -132,5 +138,6 @@ private:
     PlayableNode* m_Node;
     int m_PlayState;
     int16_t m_ScriptCallbacksIndex;
+    bool m_IsAnimationPlayable = false;
     uint64_t m_GCHandle;
 };

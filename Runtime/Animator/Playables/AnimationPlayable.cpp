@@ -103,9 +103,15 @@ void AnimationPlayableAllocator::Deallocate(void* address)
 
 // --- AnimationPlayable ------------------------------------------------------
 
-AnimationPlayable::AnimationPlayable() = default;
+AnimationPlayable::AnimationPlayable()
+{
+    MarkAsAnimationPlayable();
+}
 
-AnimationPlayable::AnimationPlayable(ScriptingObjectPtr managed) : Playable(managed) {}
+AnimationPlayable::AnimationPlayable(ScriptingObjectPtr managed) : Playable(managed)
+{
+    MarkAsAnimationPlayable();
+}
 
 AnimationPlayable::~AnimationPlayable() = default;
 
@@ -115,14 +121,6 @@ bool AnimationPlayable::SetInputConnection(Playable* source, int index)
         return false;
     m_InputsChanged = true;
     return true;
-}
-
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
-{
-    Playable* source = GetInputSource(index);
-    if (source == nullptr || IsPlayerBoundOutput(source))
-        return nullptr;
-    return dynamic_cast<AnimationPlayable*>(source);
 }
 
 void AnimationPlayable::Release()

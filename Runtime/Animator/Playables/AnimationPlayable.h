@@ -167,8 +167,16 @@ public:
     void SetPlayState(int32_t state) override { Playable::SetPlayState(state); }
 
     // Null for an empty input, a player-bound one or a playable of
-    // another kind.
-    AnimationPlayable* GetAnimationInput(int32_t index) const;
+    // another kind. Inline: every walk of the graph calls it per input.
+    AnimationPlayable* GetAnimationInput(int32_t index) const
+    {
+        if (index < 0 || index >= Playable::GetInputCount())
+            return nullptr;
+        Playable* source = InputsBegin()[index].playable;
+        if (source == nullptr || IsPlayerBoundOutput(source) || !source->IsAnimationPlayable())
+            return nullptr;
+        return static_cast<AnimationPlayable*>(source);
+    }
 
     // parent.SetInput(child, inputIndex), child.SetOutput(parent,
     // outputIndex); both inputs-changed flags cleared afterwards.

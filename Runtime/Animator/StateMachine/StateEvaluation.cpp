@@ -131,12 +131,20 @@ float UpdateStateClipPlayables(const StateConstant& state, StatePlayable* const*
         if (!tree || !workspace || !output || !treeInput || tree->m_NodeCount > workspace->m_Count)
             continue;
         StatePlayable* playable = StateRolePlayable(mixers, i, role);
-        if (playable)
-            for (int32_t k = 0; k < playable->GetInputCount(); ++k)
-                playable->SetInputWeight(k, 0.0f);
         treeInput->m_ValueConstant = constant;
         treeInput->m_Values = input.m_Values;
         EvaluateBlendTree(*tree, *treeInput, *output, *workspace, input.m_ClipTable);
+        // Inputs that no leaf weighs validly go to 0, the leaves' are set
+        // below: a weight that stays above 0 never passes through 0, which
+        // the director would count as a change of the graph's reach.
+        for (int32_t k = 0; playable && k < playable->GetInputCount(); ++k)
+        {
+            bool weighed = false;
+            for (uint32_t l = 0; l < output->m_Capacity && output->m_Leaves[l].m_ClipIndex != -1 && !weighed; ++l)
+                weighed = output->m_Leaves[l].m_LeafOrdinal == k && output->m_Leaves[l].m_Weight >= 0.0f;
+            if (!weighed)
+                playable->SetInputWeight(k, 0.0f);
+        }
         for (uint32_t l = 0; playable && l < output->m_Capacity && output->m_Leaves[l].m_ClipIndex != -1; ++l)
         {
             const BlendTreeLeaf& leaf = output->m_Leaves[l];

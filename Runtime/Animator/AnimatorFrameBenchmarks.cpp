@@ -1,0 +1,312 @@
+// A whole Animator frame of 1,000 animated objects beside a legacy
+// Animation playing the same clip on 1,000 others, in one process. Each
+// object is a root with a child "Cube"; the clip (2 s, looping) moves the
+// cube along x = 1 + 2t, y = 0.5t^3 - t^2, z = 3. The animators play a
+// one-state or a two-state controller on it (one controller asset shared by
+// all); the frame is the director's clock and its frame passes (state
+// machines, evaluation jobs, the write to the transforms). The legacy frame
+// is the module's frame list. The job queue is either absent (one core: all
+// on the main thread) or the player's (every core but one as workers).
+// "ratio" is Animator frame time / legacy Animation frame time; the aim is
+// within 2: the Animator also steps a state machine and blends through a
+// playable graph that the legacy component does not have.
+// What bounds it by design (a profile of the one-core row): the Animator
+// walks each graph several times a frame (the director's prepare walk with
+// the state machine step, then the evaluation's prepare, evaluate and
+// event walks), and a walk of 1,000 graphs is bound by cache misses on the
+// director's connection nodes and the playables (the prepare walk's loop
+// alone is 7%); the state machines step on the main thread in the
+// director's walk, since they rewire their graphs, so only the evaluation
+// and write jobs spread over the workers.
+#include "Runtime/Animator/AnimatorForTests.h"
+
+#include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
+#include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animator/Evaluation/EvaluationForTests.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/ProcessorCount.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/TimeManagerClock.h"
+
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace animator;
+using namespace animator::testing;
+
+constexpr int kObjects = 1000;
+constexpr float kClipLength = 2.0f;
+constexpr uint32_t kGo = 402;
+
+// Frames of exactly 1/60 s without sleeping.
+class BenchClock : public ITimeManagerClock
+{
+public:
+    double GetTimeSinceStartup() override { return now; }
+    void Sleep(double seconds) override { now += seconds; }
+    double now = 10.0;
+};
+
+double CubeY(double t)
+{
+    return 0.5 * t * t * t - t * t;
+}
+
+// One state playing clip 0, no transitions.
+AnimatorController& MakeOneStateController(AnimationBlobAllocator& blob, const Parameters& parameters,
+                                           const TestClips& clips, std::vector<Object*>& objects)
+{
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, blob);
+    StateConstant* state =
+        CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, 10, 20, 30, 0, true, blob);
+    SelectorStateConstant* entry = Selector(blob, true, 700, {{0, {}}});
+    StateMachineConstant* machine = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, &entry, 1, 1, blob);
+    LayerConstant* layer = CreateLayerConstant(0, 0, blob);
+    ControllerConstant* constant =
+        CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.values, blob);
+    AnimationClipVector clipReferences;
+    for (AnimationClip* clip : clips.m_Table)
+        clipReferences.push_back(PPtr<AnimationClip>(clip));
+    Object* object = Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault);
+    objects.push_back(object);
+    AnimatorController& controller = *static_cast<AnimatorController*>(object);
+    controller.SetAsset(constant, AnimatorController::TOSMap(), clipReferences, StateMachineBehaviourVector(),
+                        StateMachineBehaviourVectorDescription());
+    controller.AwakeFromLoad(kAwakeDefault);
+    return controller;
+}
+
+// The scene: kObjects animator rigs and kObjects legacy rigs, a time
+// manager of its own and, for the threaded rows, the job queue.
+class AnimatorFrameScene
+{
+public:
+    AnimatorFrameScene(int stateCount, bool allCores) : m_Parameters(m_Blob, {{kGo, kBoolType}})
+    {
+        InitializeAnimatorClassesForTests();
+        InitializeAnimationModuleLists();
+        Animation::InitializeClass();
+        CreateBehaviourManagers();
+        Animation::SetWorldPlayingForTests(1);
+        SetTimeManagerClock(&m_Clock);
+        m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->Reset();
+        m_Time->ResetTime(true);
+        m_Time->SetCaptureFramerate(60);
+        SetManagerInContext(ManagerContext::kTimeManager, m_Time);
+        // The rows own the queue: one core means none at all.
+        if (JobQueueExists())
+        {
+            m_Error = "a job queue runs already";
+            return;
+        }
+        if (allCores)
+        {
+            CreateJobQueue();
+            m_OwnsQueue = true;
+        }
+
+        AnimationClip* clip = MakeAnimatorClip();
+        // Both states of the two-state controller play the one clip.
+        m_Clips.m_Table.push_back(clip);
+        AnimatorController& controller =
+            stateCount == 1 ? MakeOneStateController(m_Blob, m_Parameters, m_Clips, m_Objects)
+                            : MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kGo, m_Objects);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            Quelt::GameObject& rig = MakeRig();
+            QueltStr error;
+            Animator* animator = static_cast<Animator*>(AddComponentByName(rig, "Animator", &error));
+            if (animator == nullptr)
+            {
+                m_Error = error.c_str();
+                return;
+            }
+            animator->SetRuntimeAnimatorController(&controller);
+        }
+
+        m_Legacy = MakeLegacyClip();
+        for (int i = 0; i < kObjects; ++i)
+        {
+            Quelt::GameObject& rig = MakeRig();
+            QueltStr error;
+            Animation* animation = static_cast<Animation*>(AddComponentByName(rig, "Animation", &error));
+            if (animation == nullptr)
+            {
+                m_Error = error.c_str();
+                return;
+            }
+            animation->SetClips({PPtr<AnimationClip>(m_Legacy)});
+            animation->SetClip(m_Legacy);
+            animation->Play("Move", Animation::kStopSameLayer);
+        }
+        // Bindings, graphs and the first evaluation out of the way.
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            AnimatorFrame();
+            LegacyFrame();
+        }
+    }
+    ~AnimatorFrameScene()
+    {
+        for (Quelt::GameObject* rig : m_Rigs)
+            DestroyObjectHighLevel(rig);
+        GetDirectorManager().RunPass(2);
+        if (m_OwnsQueue)
+            DestroyJobQueue();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroySingleObject(*it);
+        if (m_Legacy)
+            DestroySingleObject(m_Legacy);
+        SetManagerInContext(ManagerContext::kTimeManager, m_SavedTime);
+        DestroySingleObject(m_Time);
+        SetTimeManagerClock(nullptr);
+        Animation::SetWorldPlayingForTests(-1);
+    }
+
+    const std::string& Error() const { return m_Error; }
+
+    // The player loop's director steps of a frame.
+    void AnimatorFrame()
+    {
+        NextFrame();
+        DirectorManager& director = GetDirectorManager();
+        director.AdvanceFrameTime();
+        for (int pass = 2; pass <= 6; ++pass)
+            director.RunPass(pass);
+    }
+    void LegacyFrame()
+    {
+        NextFrame();
+        UpdateAnimationListsAt(m_Time->GetCurTime(), false);
+    }
+    // Where the first animated and the first legacy cube are, to check that
+    // both ways did the work.
+    Vector3f AnimatorCube() const { return Cube(0); }
+    Vector3f LegacyCube() const { return Cube(kObjects); }
+
+private:
+    void NextFrame()
+    {
+        m_Clock.now += 1.0 / 60.0;
+        m_Time->Update();
+    }
+    Vector3f Cube(int rig) const { return m_Cubes[size_t(rig)]->GetComponent<Transform>().GetLocalPosition(); }
+    Quelt::GameObject& MakeRig()
+    {
+        Quelt::GameObject& rig = CreateGameObject("Rig");
+        Quelt::GameObject& cube = CreateGameObject("Cube");
+        cube.GetComponent<Transform>().SetParent(&rig.GetComponent<Transform>(), Transform::kSetParentKeepLocal);
+        m_Rigs.push_back(&rig);
+        m_Cubes.push_back(&cube);
+        return rig;
+    }
+    // The cube's curves as one streamed segment of cubics.
+    AnimationClip* MakeAnimatorClip()
+    {
+        AnimationClip* clip = m_Clips.Make("Move", kClipLength);
+        AnimationBlobAllocator blob;
+        const std::vector<StreamFrame> frames = {
+            {0.0f, {{0, 0.0f, 0.0f, 2.0f, 1.0f}, {1, 0.5f, -1.0f, 0.0f, 0.0f}, {2, 0.0f, 0.0f, 0.0f, 3.0f}}},
+            {kClipLength,
+             {{0, 0.0f, 0.0f, 0.0f, 1.0f + 2.0f * kClipLength},
+              {1, 0.0f, 0.0f, 0.0f, float(CubeY(kClipLength))},
+              {2, 0.0f, 0.0f, 0.0f, 3.0f}}},
+        };
+        ClipMuscleConstant* muscle = BuildMuscleConstant(blob, BuildClip(blob, StreamWords(frames), 3));
+        muscle->m_StopTime = kClipLength;
+        muscle->m_LoopTime = true;
+        clip->SetMuscleClip(muscle);
+        GenericBinding position;
+        position.path = ComputeStringCRC32("Cube");
+        position.attribute = kBindPosition;
+        position.classID = 4;
+        clip->GetBindingConstant().genericBindings.push_back(position);
+        return clip;
+    }
+    // The same cubics as Hermite keys: values and slopes at 0 and 2 s.
+    static AnimationClip* MakeLegacyClip()
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(
+            Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->SetName("Move");
+        clip->SetLegacy(true);
+        clip->SetWrapMode(2);
+        const float t1 = kClipLength;
+        KeyframeTpl<Vector3f> a(0.0f, Vector3f(1.0f, 0.0f, 3.0f));
+        KeyframeTpl<Vector3f> b(t1, Vector3f(1.0f + 2.0f * t1, float(CubeY(t1)), 3.0f));
+        a.inSlope = a.outSlope = Vector3f(2.0f, 0.0f, 0.0f);
+        b.inSlope = b.outSlope = Vector3f(2.0f, 1.5f * t1 * t1 - 2.0f * t1, 0.0f);
+        Vector3Curve curve;
+        curve.path = "Cube";
+        curve.curve.AddKey(a);
+        curve.curve.AddKey(b);
+        clip->GetPositionCurves().push_back(curve);
+        clip->CurvesChanged();
+        return clip;
+    }
+
+    AnimationBlobAllocator m_Blob;
+    Parameters m_Parameters;
+    TestClips m_Clips;
+    std::vector<Object*> m_Objects;
+    AnimationClip* m_Legacy = nullptr;
+    std::vector<Quelt::GameObject*> m_Rigs;
+    std::vector<Quelt::GameObject*> m_Cubes;
+    BenchClock m_Clock;
+    Object* m_SavedTime = nullptr;
+    TimeManager* m_Time = nullptr;
+    bool m_OwnsQueue = false;
+    std::string m_Error;
+};
+
+// Args: the controller's state count, and 1 for every core (0: one).
+void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
+{
+    const int stateCount = int(state.range(0));
+    const bool allCores = state.range(1) != 0;
+    AnimatorFrameScene scene(stateCount, allCores);
+    if (!scene.Error().empty())
+    {
+        state.SkipWithError(scene.Error().c_str());
+        return;
+    }
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state, [&] { scene.AnimatorFrame(); }, [&] { scene.LegacyFrame(); });
+    // Both ways moved their cubes (z is the clip's constant 3).
+    if (scene.AnimatorCube().z != 3.0f || scene.LegacyCube().z != 3.0f)
+    {
+        state.SkipWithError("a cube was not animated");
+        return;
+    }
+    bench::ReportRatio(state, seconds, "legacy Animation", 2.0);
+    // Frame times beside the ratio, to compare one core with all.
+    const double frames = double(state.iterations());
+    state.counters["animator_ms"] = frames > 0.0 ? 1000.0 * seconds.engine / frames : 0.0;
+    state.counters["legacy_ms"] = frames > 0.0 ? 1000.0 * seconds.peer / frames : 0.0;
+    state.counters["workers"] = double(allCores ? GetJobQueueThreadCount() : 0);
+}
+BENCHMARK(BM_AnimatorFrameOf1000Animators)
+    ->ArgNames({"states", "allCores"})
+    ->Args({2, 1})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
+} // namespace
