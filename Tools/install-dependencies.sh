@@ -22,6 +22,7 @@ PACKAGES=(
   zlib1g-dev
   libpng-dev
   libssl-dev
+  libenet-dev
   liblz4-dev
   liblzma-dev
   libsparsehash-dev

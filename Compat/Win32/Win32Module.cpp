@@ -1,6 +1,7 @@
 #include "Compat/Win32/Win32Module.h"
 
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32Icmp.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
 #include <atomic>
@@ -155,6 +156,12 @@ HMODULE CountLoaded(void* handle)
 }
 } // namespace
 
+namespace
+{
+// "icmp.dll" is ours (Win32Icmp.h): its three calls by name.
+char gIcmp;
+} // namespace
+
 HMODULE LoadLibraryW(LPCWSTR name)
 {
     if (name != nullptr && NameIs(name, "opengl32.dll"))
@@ -172,6 +179,8 @@ HMODULE LoadLibraryW(LPCWSTR name)
     }
     if (name != nullptr && NameIs(name, "user32.dll"))
         return &gUser32;
+    if (name != nullptr && NameIs(name, "icmp.dll"))
+        return &gIcmp;
     if (name == nullptr)
     {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -182,7 +191,7 @@ HMODULE LoadLibraryW(LPCWSTR name)
 
 BOOL FreeLibrary(HMODULE module)
 {
-    if (module == &gShell32 || module == &gUser32)
+    if (module == &gShell32 || module == &gUser32 || module == &gIcmp)
         return TRUE;
     {
         std::lock_guard<std::mutex> lock(gLoadedMutex);
@@ -225,6 +234,17 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
 {
     if (module == &gShell32 && name != nullptr && std::strcmp(name, "DllGetVersion") == 0)
         return reinterpret_cast<FARPROC>(&ShellDllGetVersion);
+    if (module == &gIcmp)
+    {
+        if (reinterpret_cast<uintptr_t>(name) > 0xFFFF && std::strcmp(name, "IcmpCreateFile") == 0)
+            return reinterpret_cast<FARPROC>(&IcmpCreateFile);
+        if (reinterpret_cast<uintptr_t>(name) > 0xFFFF && std::strcmp(name, "IcmpCloseHandle") == 0)
+            return reinterpret_cast<FARPROC>(&IcmpCloseHandle);
+        if (reinterpret_cast<uintptr_t>(name) > 0xFFFF && std::strcmp(name, "IcmpSendEcho") == 0)
+            return reinterpret_cast<FARPROC>(&IcmpSendEcho);
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
     if (module != nullptr && module != &gShell32 && module != &gUser32 && IsLoadedLibrary(module))
     {
         // Ordinals (names below 0x10000) are not offered.

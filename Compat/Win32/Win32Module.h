@@ -1,5 +1,6 @@
 #pragma once
-// Libraries by name, for the few the shell asks for: "shell32.dll" with its
+// Libraries by name, for the few the shell asks for: "icmp.dll" with the
+// three calls of Win32Icmp.h, "shell32.dll" with its
 // "DllGetVersion", "user32.dll" (already loaded, with nothing looked up by
 // name) and "opengl32.dll", which is the system's libOpenGL (its OpenGL
 // entry points; WGL is Compat/WGL). Any other library must be given by its absolute path and is loaded

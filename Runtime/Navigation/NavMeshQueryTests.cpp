@@ -261,26 +261,7 @@ TEST(NavMeshStringPulling, AnOffMeshConnectionAtTheStartIsItsSecondCorner)
     }
 }
 
-// Baked paths against the shortest route computed here -------------------------
-
-// The shortest route round the grown box, its corners at the height.
-std::vector<std::array<float, 3>> ShortestRoundBox(const float* start, const float* end, float x0, float z0, float x1,
-                                                   float z1, float y)
-{
-    std::vector<std::array<float, 3>> route;
-    for (shortest_routes::Point2 corner :
-         shortest_routes::ShortestRoute({start[0], start[2]}, {end[0], end[2]}, {{x0, z0, x1, z1}}))
-        route.push_back({float(corner.x), y, float(corner.z)});
-    return route;
-}
-
-double RouteLength(const std::vector<std::array<float, 3>>& route)
-{
-    double length = 0;
-    for (size_t i = 1; i < route.size(); ++i)
-        length += std::hypot(double(route[i][0]) - route[i - 1][0], double(route[i][2]) - route[i - 1][2]);
-    return length;
-}
+// Baked paths against the shortest route (Tests/Support/Navigation) ----------
 
 TEST(NavMeshBakedPaths, PulledPathsRoundABlockedBoxFollowTheShortestRoute)
 {
@@ -310,20 +291,23 @@ TEST(NavMeshBakedPaths, PulledPathsRoundABlockedBoxFollowTheShortestRoute)
     QueryPtr query = MakeQuery(mesh.Mesh());
     for (const Case& c : cases)
     {
-        const std::vector<std::array<float, 3>> expected = ShortestRoundBox(
-            c.start, c.end, box.minX - radius, box.minZ - radius, box.maxX + radius, box.maxZ + radius, y);
+        const std::vector<shortest_routes::Point2> expected = shortest_routes::ShortestRoute(
+            {c.start[0], c.start[2]}, {c.end[0], c.end[2]},
+            {{box.minX - radius, box.minZ - radius, box.maxX + radius, box.maxZ + radius}});
         const PathResult path = FindPath(*query, c.start, c.end);
         ASSERT_EQ(kNavMeshSuccess, path.finalizeStatus) << c.name;
         const Corners corners = Pull(*query, c.start, c.end, path.polys);
         ASSERT_EQ(int(expected.size()), corners.Count()) << c.name;
-        std::vector<std::array<float, 3>> got;
+        std::vector<shortest_routes::Point2> got;
         for (int i = 0; i < corners.Count(); ++i)
         {
-            got.push_back({corners.At(i)[0], corners.At(i)[1], corners.At(i)[2]});
-            for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(expected[i][k], corners.At(i)[k], 1e-4) << c.name << " corner " << i;
+            const float* corner = corners.At(i);
+            got.push_back({corner[0], corner[2]});
+            EXPECT_NEAR(expected[i].x, corner[0], 1e-4) << c.name << " corner " << i;
+            EXPECT_NEAR(y, corner[1], 1e-4) << c.name << " corner " << i;
+            EXPECT_NEAR(expected[i].z, corner[2], 1e-4) << c.name << " corner " << i;
         }
-        EXPECT_NEAR(RouteLength(expected), RouteLength(got), 1e-4) << c.name;
+        EXPECT_NEAR(shortest_routes::RouteLength(expected), shortest_routes::RouteLength(got), 1e-4) << c.name;
     }
 }
 

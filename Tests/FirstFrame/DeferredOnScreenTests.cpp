@@ -23,41 +23,22 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
 using ray_cast::Dot;
-using ray_cast::Forward;
 using ray_cast::Normalized;
-using ray_cast::Radians;
 using ray_cast::Saturate;
 using ray_cast::Vec;
 using ray_cast::operator+;
 using ray_cast::operator-;
 using ray_cast::operator*;
 
-struct Box
-{
-    Vec min, max, albedo;
-};
+using lit_scene::Box;
 
-// The numbers of TestGames/DeferredPicture*.
-struct Scene
+// The numbers of TestGames/DeferredPicture*: the lamp at 1.5, the bulb at 1
+// with range 6.
+struct Scene : lit_scene::TwoCubes
 {
-    Vec camera{0, 6, -9};
-    double cameraTilt = 30.0;
-    Vec background{0.1, 0.2, 0.3};
-    double ambient = 0.4 * 0.5;
-    Vec sunToLight = Forward(50, 150) * -1.0;
-    Vec sunColour = Vec{1, 1, 1} * 0.6;
-    Vec spot{-1.5, 5, -1.5};
-    Vec spotForward{0, -1, 0};
-    double spotCotHalfAngle = 1.0 / std::tan(Radians(40.0));
-    double spotRange = 12.0;
     Vec spotColour = Vec{1, 0.8, 0.5} * 1.5;
-    Vec bulb{2.5, 2, -1};
     double bulbRange = 6.0;
     Vec bulbColour = Vec{0.5, 0.7, 1} * 1.0;
-    double groundHalf = 5.0;
-    Vec groundAlbedo{0.8, 0.8, 0.8};
-    Box boxes[2] = {{{-0.5, 1.0, -0.5}, {0.5, 2.0, 0.5}, {0.9, 0.45, 0.3}},
-                    {{2.0, 0.0, 1.0}, {3.0, 1.0, 2.0}, {0.3, 0.6, 0.4}}};
 };
 
 // The add pass of one local light: N.L times 1 / (1 + 25 d^2 / range^2)

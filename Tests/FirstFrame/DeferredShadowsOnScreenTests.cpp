@@ -37,42 +37,21 @@ constexpr int kShadowStates = 1 << kLightCount;
 using lit_scene::InteriorDifference;
 using lit_scene::PixelKeys;
 using ray_cast::Dot;
-using ray_cast::Forward;
-using ray_cast::Radians;
 using ray_cast::Saturate;
 using ray_cast::Vec;
 using ray_cast::operator+;
 using ray_cast::operator-;
 using ray_cast::operator*;
 
-struct Box
-{
-    Vec min, max, albedo;
-};
+using lit_scene::Box;
 
-// The numbers of TestGames/DeferredShadows*.
-struct Scene
+// The numbers of TestGames/DeferredShadows*: the lamp at 2, the bulb at 2.5
+// with range 8, all three lights with hard shadows.
+struct Scene : lit_scene::TwoCubes
 {
-    Vec camera{0, 6, -9};
-    double cameraTilt = 30.0;
-    Vec background{0.1, 0.2, 0.3};
-    // The ambient sky colour 0.4, which the lit passes take at half
-    // strength.
-    double ambient = 0.4 * 0.5;
-    Vec sunToLight = Forward(50, 150) * -1.0;
-    Vec sunColour = Vec{1, 1, 1} * 0.6;
-    Vec spot{-1.5, 5, -1.5};
-    Vec spotForward{0, -1, 0};
-    double spotCotHalfAngle = 1.0 / std::tan(Radians(40.0));
-    double spotRange = 12.0;
     Vec spotColour = Vec{1, 0.8, 0.5} * 2.0;
-    Vec bulb{2.5, 2, -1};
     double bulbRange = 8.0;
     Vec bulbColour = Vec{0.5, 0.7, 1} * 2.5;
-    double groundHalf = 5.0;
-    Vec groundAlbedo{0.8, 0.8, 0.8};
-    Box boxes[2] = {{{-0.5, 1.0, -0.5}, {0.5, 2.0, 0.5}, {0.9, 0.45, 0.3}},
-                    {{2.0, 0.0, 1.0}, {3.0, 1.0, 2.0}, {0.3, 0.6, 0.4}}};
 };
 
 // Whether a ray from the point towards a light meets a cube before it.

@@ -8,6 +8,7 @@
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/PictureImage.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,41 @@
 
 namespace lit_scene
 {
+// What the lit-scene games share: the camera 6 up and 9 back, tilted 30
+// degrees down about x, over the background; the ambient sky colour 0.4,
+// which the lit passes take at half strength; the "Sun" of euler (50, 150,
+// 0), white at 0.6; the "Lamp", a spot light at (-1.5, 5, -1.5) pointing
+// down, 80 degrees wide, range 12; and the 10 x 10 ground at y = 0.
+struct Stage
+{
+    ray_cast::Vec camera{0, 6, -9};
+    double cameraTilt = 30.0;
+    ray_cast::Vec background{0.1, 0.2, 0.3};
+    double ambient = 0.4 * 0.5;
+    ray_cast::Vec sunToLight = ray_cast::Forward(50, 150) * -1.0;
+    ray_cast::Vec sunColour = ray_cast::Vec{1, 1, 1} * 0.6;
+    ray_cast::Vec spot{-1.5, 5, -1.5};
+    ray_cast::Vec spotForward{0, -1, 0};
+    double spotCotHalfAngle = 1.0 / std::tan(ray_cast::Radians(40.0));
+    double spotRange = 12.0;
+    double groundHalf = 5.0;
+    ray_cast::Vec groundAlbedo{0.8, 0.8, 0.8};
+};
+
+struct Box
+{
+    ray_cast::Vec min, max, albedo;
+};
+
+// The deferred games' stage: a "Bulb" point light at (2.5, 2, -1), a cube
+// floating at (0, 1.5, 0) and one on the ground at (2.5, 0.5, 1.5).
+struct TwoCubes : Stage
+{
+    ray_cast::Vec bulb{2.5, 2, -1};
+    Box boxes[2] = {{{-0.5, 1.0, -0.5}, {0.5, 2.0, 0.5}, {0.9, 0.45, 0.3}},
+                    {{2.0, 0.0, 1.0}, {3.0, 1.0, 2.0}, {0.3, 0.6, 0.4}}};
+};
+
 // A camera tilted down about x by the given degrees, 60 degrees of vertical
 // field of view over a window of the given size.
 struct TiltedCamera

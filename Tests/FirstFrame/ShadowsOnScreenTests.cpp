@@ -45,30 +45,14 @@ using ray_cast::operator+;
 using ray_cast::operator-;
 using ray_cast::operator*;
 
-// The description's numbers.
-struct Scene
+// The description's numbers: the sun with hard shadows, the lamp's colour
+// (1, 0.8, 0.5) at intensity 3 with soft shadows, and the unit cube at
+// (0, 1.5, 0).
+struct Scene : lit_scene::Stage
 {
-    Vec camera{0, 6, -9};
-    double cameraTilt = 30.0; // degrees about x
-    Vec background{0.1, 0.2, 0.3};
-    // The ambient sky colour 0.4, which the forward pass hands the shader at
-    // half strength.
-    double ambient = 0.4 * 0.5;
-    // "Sun": euler (50, 150, 0), white at intensity 0.6, hard shadows.
-    Vec sunToLight = Forward(50, 150) * -1.0;
-    Vec sunColour = Vec{1, 1, 1} * 0.6;
-    // "Lamp": a spot light at (-1.5, 5, -1.5) pointing down, 80 degrees,
-    // range 12, colour (1, 0.8, 0.5) at intensity 3, soft shadows.
-    Vec spot{-1.5, 5, -1.5};
-    Vec spotForward{0, -1, 0};
-    double spotCotHalfAngle = 1.0 / std::tan(Radians(40.0));
-    double spotRange = 12.0;
     Vec spotColour = Vec{1, 0.8, 0.5} * 3.0;
     // The same lamp as a point light: no cone.
     bool spotCone = true;
-    // The ground plane, 10 by 10 at y = 0, and the unit cube at (0, 1.5, 0).
-    double groundHalf = 5.0;
-    Vec groundAlbedo{0.8, 0.8, 0.8};
     Vec cubeMin{-0.5, 1.0, -0.5};
     Vec cubeMax{0.5, 2.0, 0.5};
     Vec cubeAlbedo{0.9, 0.45, 0.3};

@@ -9,10 +9,7 @@ player="$2"
 source_folder="$3"
 work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-mkdir -p "$work/src" || fail "no source folder"
-cp "$source_folder/Game.json" "$source_folder/AudioClipRms.cs" "$work/src/" || fail "could not copy the game"
+copy_game_into_work "$work" "$source_folder" AudioClipRms.cs
 sox -q -n -r 44100 -c 1 "$work/src/tone.ogg" synth 1 sine 440 vol 0.5 || fail "sox made no Ogg Vorbis file"
 
 build_game "$builder" "$work/src/Game.json" "$player"

@@ -20,11 +20,8 @@ player="$2"
 source_folder="$3"
 work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
+copy_game_into_work "$work" "$source_folder" MotionPlayer.cs
 capture="$work/mix.wav"
-mkdir -p "$work/src" || fail "no source folder"
-cp "$source_folder/Game.json" "$source_folder/MotionPlayer.cs" "$work/src/" || fail "could not copy the game"
 sox -q -n -r 48000 -c 1 -b 16 "$work/src/tone.wav" synth 1 sine 1000 vol 0.5 || fail "sox made no tone"
 sox -q -R -n -r 48000 -c 1 -b 16 "$work/src/noise.wav" synth 1 whitenoise vol 0.5 || fail "sox made no noise"
 

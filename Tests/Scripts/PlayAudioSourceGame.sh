@@ -12,11 +12,8 @@ player="$2"
 source_folder="$3"
 work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
+copy_game_into_work "$work" "$source_folder" LowPassPlayer.cs
 capture="$work/mix.wav"
-mkdir -p "$work/src" || fail "no source folder"
-cp "$source_folder/Game.json" "$source_folder/LowPassPlayer.cs" "$work/src/" || fail "could not copy the game"
 sox -q -n -r 48000 -c 1 "$work/src/tone.ogg" synth 3 sine 2000 vol 0.5 || fail "sox made no Ogg Vorbis file"
 
 build_game "$builder" "$work/src/Game.json" "$player"

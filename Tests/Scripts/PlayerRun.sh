@@ -129,3 +129,17 @@ wait_for_log_line() {
   done
   fail "no line \"$pattern\""
 }
+
+# A work folder of its own beside WORK, $log in it, and the game folder's
+# description with the named files copied into $work/src, where the test
+# adds what it makes at run time (sounds) before it builds the game.
+#   copy_game_into_work WORK GAMEFOLDER FILE...
+copy_game_into_work() {
+  local base="$1" folder="$2" file files=()
+  shift 2
+  own_work_folder "$base"
+  log="$work/player.log"
+  for file in Game.json "$@"; do files+=("$folder/$file"); done
+  mkdir -p "$work/src" || fail "no source folder"
+  cp "${files[@]}" "$work/src/" || fail "could not copy the game"
+}

@@ -204,6 +204,25 @@ bool ParseDescription(const std::string& description, rapidjson::Document& game,
     return true;
 }
 
+// The arm games' parts: the camera, the arm's object and its elbow bone
+// ("Bone1"), and the arm's mesh; null where the description lacks one.
+struct ArmParts
+{
+    const rapidjson::Value& objects;
+    const rapidjson::Value& assets;
+    const rapidjson::Value* camera;
+    const rapidjson::Value* armObject;
+    const rapidjson::Value* elbow;
+    const rapidjson::Value* arm;
+
+    explicit ArmParts(const rapidjson::Document& game)
+        : objects(game["scenes"][0]["objects"]), assets(game["assets"]), camera(Named(objects, "Main Camera")),
+          armObject(Named(objects, "Arm")), elbow(Named(objects, "Bone1")), arm(Named(assets, "Arm"))
+    {
+    }
+    bool Complete() const { return camera && armObject && elbow && arm; }
+};
+
 // The two-bone arm skinned on the CPU: bone 0 at the shoulder's matrix,
 // bone 1 at the elbow object's place below it, turned about z.
 std::vector<Point> SkinnedArm(const rapidjson::Value& arm, const Matrix& shoulder, const rapidjson::Value& elbow,
@@ -220,20 +239,17 @@ bool ExpectedPicture(const std::string& description, PictureImage& image, std::s
     rapidjson::Document game;
     if (!ParseDescription(description, game, error))
         return false;
-    const rapidjson::Value& objects = game["scenes"][0]["objects"];
-    const rapidjson::Value& assets = game["assets"];
-    const rapidjson::Value* camera = Named(objects, "Main Camera");
-    const rapidjson::Value* armObject = Named(objects, "Arm");
-    const rapidjson::Value* elbow = Named(objects, "Bone1");
-    const rapidjson::Value* shapeObject = Named(objects, "Shape");
-    const rapidjson::Value* arm = Named(assets, "Arm");
-    const rapidjson::Value* quad = Named(assets, "Shape Quad");
-    if (!camera || !armObject || !elbow || !shapeObject || !arm || !quad)
+    const ArmParts parts(game);
+    const rapidjson::Value* shapeObject = Named(parts.objects, "Shape");
+    const rapidjson::Value* quad = Named(parts.assets, "Shape Quad");
+    if (!parts.Complete() || !shapeObject || !quad)
         return *error = "the description lacks an object or a mesh", false;
-    const Point eye = PositionOf(*camera);
+    const rapidjson::Value& arm = *parts.arm;
+    const Point eye = PositionOf(*parts.camera);
 
     // Bone 0 sits at the arm's root; bone 1 below it, turned by the script.
-    const std::vector<Point> armWorld = SkinnedArm(*arm, Translation(PositionOf(*armObject)), *elbow, kElbowDegrees);
+    const std::vector<Point> armWorld =
+        SkinnedArm(arm, Translation(PositionOf(*parts.armObject)), *parts.elbow, kElbowDegrees);
 
     // The quad's one shape frame, scaled by the weight over the frame's.
     const rapidjson::Value& frame = (*quad)["blendShapes"][0]["frames"][0];
@@ -248,7 +264,7 @@ bool ExpectedPicture(const std::string& description, PictureImage& image, std::s
     }
 
     SpriteReferenceScene scene = EmptyScene();
-    AddMesh(scene, *arm, armWorld, eye);
+    AddMesh(scene, arm, armWorld, eye);
     AddMesh(scene, *quad, quadWorld, eye);
     return DrawSpriteReference(scene, image, error);
 }
@@ -330,19 +346,14 @@ bool ExpectedArmPose(const std::string& description, const char* clip, PictureIm
     rapidjson::Document game;
     if (!ParseDescription(description, game, error))
         return false;
-    const rapidjson::Value& objects = game["scenes"][0]["objects"];
-    const rapidjson::Value& assets = game["assets"];
-    const rapidjson::Value* camera = Named(objects, "Main Camera");
-    const rapidjson::Value* armObject = Named(objects, "Arm");
-    const rapidjson::Value* elbow = Named(objects, "Bone1");
-    const rapidjson::Value* arm = Named(assets, "Arm");
-    const double shoulderDegrees = ClipAngle(assets, clip, "Bone0");
-    const double elbowDegrees = ClipAngle(assets, clip, "Bone0/Bone1");
-    if (!camera || !armObject || !elbow || !arm || std::isnan(shoulderDegrees) || std::isnan(elbowDegrees))
+    const ArmParts parts(game);
+    const double shoulderDegrees = ClipAngle(parts.assets, clip, "Bone0");
+    const double elbowDegrees = ClipAngle(parts.assets, clip, "Bone0/Bone1");
+    if (!parts.Complete() || std::isnan(shoulderDegrees) || std::isnan(elbowDegrees))
         return *error = std::string("the description lacks an object, the mesh or the clip ") + clip, false;
-    const Matrix shoulder = Multiply(Translation(PositionOf(*armObject)), RotationZ(shoulderDegrees));
+    const Matrix shoulder = Multiply(Translation(PositionOf(*parts.armObject)), RotationZ(shoulderDegrees));
     SpriteReferenceScene scene = EmptyScene();
-    AddMesh(scene, *arm, SkinnedArm(*arm, shoulder, *elbow, elbowDegrees), PositionOf(*camera));
+    AddMesh(scene, *parts.arm, SkinnedArm(*parts.arm, shoulder, *parts.elbow, elbowDegrees), PositionOf(*parts.camera));
     return DrawSpriteReference(scene, image, error);
 }
 

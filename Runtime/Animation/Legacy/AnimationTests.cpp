@@ -117,6 +117,19 @@ protected:
         AddPosition(clip, "", Line(0.0f, Vector3f(x, 0, 0), length, Vector3f(x, 0, 0)));
         return clip;
     }
+    // A curve holding the game object at the path inactive over the clip's
+    // first second.
+    static void AddInactiveFlag(AnimationClip& clip, const char* path)
+    {
+        FloatCurve active;
+        active.path = path;
+        active.classID = 1;
+        active.attribute = "m_IsActive";
+        active.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+        active.curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+        clip.GetFloatCurves().push_back(active);
+        clip.CurvesChanged();
+    }
     void Attach(std::vector<AnimationClip*> clips)
     {
         std::vector<PPtr<AnimationClip>> list;
@@ -629,13 +642,7 @@ namespace legacy_animation_tests
 TEST_F(AnimationTest, ACurveThatDeactivatesItsOwnGameObjectMidSampleIsSafe)
 {
     AnimationClip& clip = ConstantX("Hide", 1.0f);
-    FloatCurve active;
-    active.classID = 1;
-    active.attribute = "m_IsActive";
-    active.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
-    active.curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
-    clip.GetFloatCurves().push_back(active);
-    clip.CurvesChanged();
+    AddInactiveFlag(clip, "");
     Attach({&clip});
     m_Animation->Play("Hide", 0);
     m_Animation->Sample();
@@ -722,14 +729,7 @@ TEST_F(AnimationTest, AddClipWithAFrameRangeKeepsTheEventsInTheRange)
 TEST_F(AnimationTest, AComponentDestroyedByTheDeactivationItsCurveCausedIsNotTouchedAgain)
 {
     AnimationClip& clip = ConstantX("Hide", 2.0f);
-    FloatCurve active;
-    active.path = "Child";
-    active.classID = 1;
-    active.attribute = "m_IsActive";
-    active.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
-    active.curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
-    clip.GetFloatCurves().push_back(active);
-    clip.CurvesChanged();
+    AddInactiveFlag(clip, "Child");
     Attach({&clip});
     QueltStr error;
     ASSERT_NE(AddComponentByName(*m_Child, "AnimationDestroyerForTests", &error), nullptr) << error.c_str();

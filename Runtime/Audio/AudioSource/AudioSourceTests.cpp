@@ -57,6 +57,39 @@ private:
     TimeManager* m_Time;
 };
 
+// A mixer read from the test mixer's bytes, awake with its runtime, and its
+// group 1 ("Music") as an object that sources can name; both destroyed when
+// it goes.
+struct MixerWithMusic
+{
+    AudioMixer* mixer;
+    AudioMixerGroup* music;
+    bool ready = false;
+
+    explicit MixerWithMusic(const audiomixer::TestMixer& m)
+        : mixer(
+              static_cast<AudioMixer*>(Object::Produce(ClassID(AudioMixer), 0, kMemBaseObject, kCreateObjectDefault))),
+          music(static_cast<AudioMixerGroup*>(
+              Object::Produce(ClassID(AudioMixerGroup), 0, kMemBaseObject, kCreateObjectDefault)))
+    {
+        mixer->Reset();
+        if (!mixer->ReadConstantBytes(m.Bytes()))
+            return;
+        music->m_AudioMixer = mixer;
+        music->m_GroupID.value = audiomixer::TestMixer::GroupGUID(1);
+        mixer->AwakeFromLoad(kAwakeDefault);
+        ready = mixer->EnsureRuntime();
+    }
+    ~MixerWithMusic()
+    {
+        DestroySingleObject(music);
+        mixer->MainThreadCleanup();
+        DestroySingleObject(mixer);
+    }
+    MixerWithMusic(const MixerWithMusic&) = delete;
+    MixerWithMusic& operator=(const MixerWithMusic&) = delete;
+};
+
 class AudioSourceTest : public AudioManagerTest
 {
 protected:
@@ -1122,16 +1155,10 @@ TEST_F(AudioSourceTest, ASourceRoutedToAMixerGroupWakesTheMixerAndPlaysAtTheGrou
     AudioClip& clip = Clip(std::vector<float>(48000, 0.5f));
     audiomixer::TestMixer m = audiomixer::SmallTree();
     m.snapshots[0].values[1] = -6.0206f; // Music at one half
-    AudioMixer& mixer =
-        *static_cast<AudioMixer*>(Object::Produce(ClassID(AudioMixer), 0, kMemBaseObject, kCreateObjectDefault));
-    mixer.Reset();
-    ASSERT_TRUE(mixer.ReadConstantBytes(m.Bytes()));
-    AudioMixerGroup& music = *static_cast<AudioMixerGroup*>(
-        Object::Produce(ClassID(AudioMixerGroup), 0, kMemBaseObject, kCreateObjectDefault));
-    music.m_AudioMixer = &mixer;
-    music.m_GroupID.value = audiomixer::TestMixer::GroupGUID(1);
-    mixer.AwakeFromLoad(kAwakeDefault);
-    ASSERT_TRUE(mixer.EnsureRuntime());
+    const MixerWithMusic made(m);
+    ASSERT_TRUE(made.ready);
+    AudioMixer& mixer = *made.mixer;
+    AudioMixerGroup& music = *made.music;
     EXPECT_TRUE(IsMixerSuspended(*mixer.GetRuntime()));
     AudioSource& source = Source(Vector3f(0, 0, 0));
     source.SetOutputAudioMixerGroup(music.GetInstanceID());
@@ -1146,9 +1173,6 @@ TEST_F(AudioSourceTest, ASourceRoutedToAMixerGroupWakesTheMixerAndPlaysAtTheGrou
     Frame();
     EXPECT_NEAR(Rms(0, 256), 0.5, 1e-4);
     source.Stop(true);
-    DestroySingleObject(&music);
-    mixer.MainThreadCleanup();
-    DestroySingleObject(&mixer);
 }
 
 // ---- Scenes heard through the capture of the mix ----
@@ -1416,18 +1440,10 @@ TEST_F(AudioSourceTest, AMixerGroupAtPitchTwoHalvesThePeriodHeard)
     m.groups[1].pitch = 5;
     for (audiomixer::TestSnapshot& snapshot : m.snapshots)
         snapshot.values.push_back(2.0f);
-    AudioMixer& mixer =
-        *static_cast<AudioMixer*>(Object::Produce(ClassID(AudioMixer), 0, kMemBaseObject, kCreateObjectDefault));
-    mixer.Reset();
-    ASSERT_TRUE(mixer.ReadConstantBytes(m.Bytes()));
-    AudioMixerGroup& music = *static_cast<AudioMixerGroup*>(
-        Object::Produce(ClassID(AudioMixerGroup), 0, kMemBaseObject, kCreateObjectDefault));
-    music.m_AudioMixer = &mixer;
-    music.m_GroupID.value = audiomixer::TestMixer::GroupGUID(1);
-    mixer.AwakeFromLoad(kAwakeDefault);
-    ASSERT_TRUE(mixer.EnsureRuntime());
+    const MixerWithMusic made(m);
+    ASSERT_TRUE(made.ready);
     AudioSource& source = Source(Vector3f(0, 0, 0));
-    source.SetOutputAudioMixerGroup(music.GetInstanceID());
+    source.SetOutputAudioMixerGroup(made.music->GetInstanceID());
     Start(source, clip, 0.0f);
     Frame();
     const uint64_t routed = DspClock(*manager);
@@ -1448,9 +1464,6 @@ TEST_F(AudioSourceTest, AMixerGroupAtPitchTwoHalvesThePeriodHeard)
     EXPECT_NEAR(plainPeriod, kRate / 1000.0, kRate / 1000.0 * 0.005);
     EXPECT_NEAR(pitchedPeriod, plainPeriod / 2.0, plainPeriod / 2.0 * 0.005);
     source.Stop(true);
-    DestroySingleObject(&music);
-    mixer.MainThreadCleanup();
-    DestroySingleObject(&mixer);
 }
 
 TEST_F(AudioSourceTest, AStopReleasesTheUnitsOfEveryPlayingSourceScheduledOnlyOrStarted)

@@ -1,0 +1,952 @@
+#include "Compat/RakNet/RakPeer.h"
+
+#include "Compat/RakNet/ReplayWindow.h"
+#include "Compat/RakNet/StringCompressor.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <enet/enet.h>
+#include <mutex>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <thread>
+
+namespace RakNet
+{
+namespace
+{
+// The first byte of every ENet packet says what follows.
+enum FrameKind : unsigned char
+{
+    kFrameChallenge = 1,
+    kFrameResponse = 2,
+    kFrameAccepted = 3,
+    kFrameRefused = 4,
+    kFrameClear = 0x10,
+    kFrameSealed = 0x11,
+};
+
+constexpr size_t kNonceSize = 16;
+constexpr size_t kKeySize = 32;
+constexpr size_t kTagSize = 16;
+constexpr size_t kMacSize = 32;
+constexpr unsigned kChannels = kNumberOfOrderedStreams;
+// Unconnected pings travel as raw datagrams that ENet's own headers never
+// begin with (peer 0xFFF with the compression flag, which we never switch on).
+const unsigned char kPingMagic[5] = {0xFF, 0xFF, 'Q', 'P', 'I'};
+const unsigned char kPongMagic[5] = {0xFF, 0xFF, 'Q', 'P', 'O'};
+
+thread_local RakPeerInterface* t_Servicing = nullptr;
+
+bool InitializeENet()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = enet_initialize() == 0; });
+    return ok;
+}
+
+SystemAddress FromENet(const ENetAddress& a)
+{
+    SystemAddress s;
+    s.binaryAddress = a.host;
+    s.port = a.port;
+    return s;
+}
+
+void PutU64(unsigned char* out, uint64_t v)
+{
+    for (int i = 7; i >= 0; --i, v >>= 8)
+        out[i] = static_cast<unsigned char>(v);
+}
+
+uint64_t GetU64(const unsigned char* in)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | in[i];
+    return v;
+}
+
+EVP_PKEY* GenerateX25519()
+{
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_X25519, nullptr);
+    EVP_PKEY* key = nullptr;
+    if (!ctx || EVP_PKEY_keygen_init(ctx) != 1 || EVP_PKEY_keygen(ctx, &key) != 1)
+        key = nullptr;
+    EVP_PKEY_CTX_free(ctx);
+    return key;
+}
+
+bool PublicKey(EVP_PKEY* key, unsigned char* out)
+{
+    size_t length = kKeySize;
+    return key && EVP_PKEY_get_raw_public_key(key, out, &length) == 1 && length == kKeySize;
+}
+
+bool SharedSecret(EVP_PKEY* mine, const unsigned char* theirs, unsigned char* out)
+{
+    EVP_PKEY* peer = EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, theirs, kKeySize);
+    EVP_PKEY_CTX* ctx = peer ? EVP_PKEY_CTX_new(mine, nullptr) : nullptr;
+    size_t length = kKeySize;
+    bool ok = ctx && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, peer) == 1 &&
+              EVP_PKEY_derive(ctx, out, &length) == 1 && length == kKeySize;
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(peer);
+    // A low-order public key gives the all-zero secret.
+    unsigned char zero[kKeySize] = {};
+    return ok && CRYPTO_memcmp(out, zero, kKeySize) != 0;
+}
+
+void DeriveKey(const char* label, const unsigned char* shared, const unsigned char* nonce, unsigned char* out)
+{
+    unsigned char input[3 + kKeySize + kNonceSize];
+    std::memcpy(input, label, 3);
+    std::memcpy(input + 3, shared, kKeySize);
+    std::memcpy(input + 3 + kKeySize, nonce, kNonceSize);
+    SHA256(input, sizeof(input), out);
+    OPENSSL_cleanse(input, sizeof(input));
+}
+
+bool Aead(bool seal, const unsigned char* key, uint64_t counter, const unsigned char* aad, size_t aadLength,
+          const unsigned char* in, size_t length, unsigned char* out, unsigned char* tag)
+{
+    unsigned char iv[12] = {};
+    PutU64(iv + 4, counter);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int n = 0;
+    bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_chacha20_poly1305(), nullptr, nullptr, nullptr, seal ? 1 : 0) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_IVLEN, 12, nullptr) == 1 &&
+              EVP_CipherInit_ex(ctx, nullptr, nullptr, key, iv, seal ? 1 : 0) == 1 &&
+              EVP_CipherUpdate(ctx, nullptr, &n, aad, static_cast<int>(aadLength)) == 1 &&
+              (length == 0 || EVP_CipherUpdate(ctx, out, &n, in, static_cast<int>(length)) == 1);
+    if (ok && !seal)
+        ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, kTagSize, tag) == 1;
+    ok = ok && EVP_CipherFinal_ex(ctx, out + length, &n) == 1;
+    if (ok && seal)
+        ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, kTagSize, tag) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    return ok;
+}
+} // namespace
+
+struct RakPeerInterface::Connection
+{
+    enum State
+    {
+        kWaitingChallenge,
+        kWaitingResponse,
+        kConnected,
+        kRefused,
+        kClosing,
+    };
+    ENetPeer* peer = nullptr;
+    SystemAddress address;
+    RakNetGUID guid;
+    bool incoming = false;
+    State state = kWaitingChallenge;
+    std::string password;
+    unsigned char nonce[kNonceSize] = {};
+    bool secured = false;
+    EVP_PKEY* ephemeral = nullptr;
+    unsigned char serverPublic[kKeySize] = {};
+    unsigned char sendKey[kKeySize] = {};
+    unsigned char receiveKey[kKeySize] = {};
+    uint64_t sendCounter = 0;
+    ReplayWindow received;
+    SystemAddress external;
+
+    ~Connection()
+    {
+        EVP_PKEY_free(ephemeral);
+        OPENSSL_cleanse(sendKey, sizeof(sendKey));
+        OPENSSL_cleanse(receiveKey, sizeof(receiveKey));
+        OPENSSL_cleanse(password.data(), password.size());
+    }
+};
+
+namespace
+{
+// What both ends sign with the password: nothing of it crosses the wire.
+void HandshakeMac(const std::string& password, const unsigned char* nonce, uint64_t serverGuid, uint64_t clientGuid,
+                  bool secured, const unsigned char* serverPublic, const unsigned char* clientPublic,
+                  unsigned char* out)
+{
+    std::vector<unsigned char> message = {'Q', 'u', 'e', 'l', 't', 'P', 'e', 'e', 'r', '1'};
+    message.insert(message.end(), nonce, nonce + kNonceSize);
+    unsigned char g[8];
+    PutU64(g, serverGuid);
+    message.insert(message.end(), g, g + 8);
+    PutU64(g, clientGuid);
+    message.insert(message.end(), g, g + 8);
+    message.push_back(secured ? 1 : 0);
+    if (secured)
+    {
+        message.insert(message.end(), serverPublic, serverPublic + kKeySize);
+        message.insert(message.end(), clientPublic, clientPublic + kKeySize);
+    }
+    static const unsigned char noKey = 0;
+    unsigned int length = kMacSize;
+    HMAC(EVP_sha256(), password.empty() ? static_cast<const void*>(&noKey) : static_cast<const void*>(password.data()),
+         static_cast<int>(password.size()), message.data(), message.size(), out, &length);
+}
+} // namespace
+
+RakPeerInterface::RakPeerInterface()
+{
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&m_Guid.g), sizeof(m_Guid.g)) != 1)
+        m_Guid.g = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (m_Guid == UNASSIGNED_RAKNET_GUID)
+        m_Guid.g = 1;
+}
+
+RakPeerInterface::~RakPeerInterface()
+{
+    Shutdown(0);
+}
+
+bool RakPeerInterface::Startup(unsigned short maxConnections, int, const SocketDescriptor* socketDescriptors,
+                               unsigned socketDescriptorCount, int)
+{
+    if (m_Host || !InitializeENet())
+        return false;
+    ENetAddress address = {};
+    address.host = ENET_HOST_ANY;
+    if (socketDescriptors && socketDescriptorCount > 0)
+    {
+        address.port = socketDescriptors[0].port;
+        if (!socketDescriptors[0].hostAddress.empty() &&
+            enet_address_set_host_ip(&address, socketDescriptors[0].hostAddress.c_str()) != 0)
+            return false;
+    }
+    m_Host = enet_host_create(&address, std::max<size_t>(1, maxConnections), kChannels, 0, 0);
+    if (!m_Host)
+        return false;
+    m_Host->intercept = &RakPeerInterface::Intercept;
+    m_FirstExternal = UNASSIGNED_SYSTEM_ADDRESS;
+    return true;
+}
+
+void RakPeerInterface::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority)
+{
+    if (!m_Host)
+        return;
+    for (auto& c : m_Connections)
+    {
+        c->state = Connection::kClosing;
+        if (blockDuration > 0)
+            enet_peer_disconnect(c->peer, 1);
+        else
+            enet_peer_disconnect_now(c->peer, 1);
+    }
+    if (blockDuration > 0)
+    {
+        // A disconnecting peer no longer counts as connected in ENet, so
+        // wait on the peers' own states until each has gone or time is up.
+        enet_host_flush(m_Host);
+        auto pending = [&]
+        {
+            for (auto& c : m_Connections)
+                if (c->peer->state != ENET_PEER_STATE_DISCONNECTED && c->peer->state != ENET_PEER_STATE_ZOMBIE)
+                    return true;
+            return false;
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(blockDuration);
+        ENetEvent event;
+        while (pending() && std::chrono::steady_clock::now() < deadline)
+        {
+            RakPeerInterface* saved = t_Servicing;
+            t_Servicing = this;
+            int r = enet_host_service(m_Host, &event, 1);
+            t_Servicing = saved;
+            if (r < 0)
+                break;
+            if (r > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+    }
+    for (auto& c : m_Connections)
+    {
+        c->peer->data = nullptr;
+        enet_peer_reset(c->peer);
+    }
+    m_Connections.clear();
+    enet_host_destroy(m_Host);
+    m_Host = nullptr;
+    for (Packet* p : m_Incoming)
+        DeallocatePacket(p);
+    m_Incoming.clear();
+}
+
+void RakPeerInterface::SetIncomingPassword(const char* passwordData, int passwordDataLength)
+{
+    if (!passwordData || passwordDataLength <= 0)
+        m_IncomingPassword.clear();
+    else
+        m_IncomingPassword.assign(passwordData, static_cast<size_t>(passwordDataLength));
+}
+
+void RakPeerInterface::GetIncomingPassword(char* passwordData, int* passwordDataLength) const
+{
+    int length = std::min<int>(*passwordDataLength, static_cast<int>(m_IncomingPassword.size()));
+    if (length > 0)
+        std::memcpy(passwordData, m_IncomingPassword.data(), static_cast<size_t>(length));
+    *passwordDataLength = length;
+}
+
+bool RakPeerInterface::InitializeSecurity()
+{
+    if (m_Host)
+        return false;
+    m_Security = true;
+    return true;
+}
+
+bool RakPeerInterface::Connect(const char* host, unsigned short remotePort, const char* passwordData,
+                               int passwordDataLength, unsigned attempts, unsigned interval, Time timeoutTime)
+{
+    if (!m_Host || !host)
+        return false;
+    SystemAddress target;
+    target.port = remotePort;
+    if (!target.FromString(host))
+        return false;
+    target.port = remotePort;
+    if (Connection* existing = Find(target))
+    {
+        Post(ID_ALREADY_CONNECTED, existing->address, existing->guid);
+        return true;
+    }
+    ENetAddress address;
+    address.host = target.binaryAddress;
+    address.port = target.port;
+    ENetPeer* peer = enet_host_connect(m_Host, &address, kChannels, 0);
+    if (!peer)
+        return false;
+    unsigned connectTime = std::max(1u, attempts) * std::max(1u, interval);
+    enet_peer_timeout(peer, 0, connectTime, std::max<unsigned>(connectTime, static_cast<unsigned>(timeoutTime)));
+    auto c = std::make_unique<Connection>();
+    c->peer = peer;
+    c->address = target;
+    if (passwordData && passwordDataLength > 0)
+        c->password.assign(passwordData, static_cast<size_t>(passwordDataLength));
+    peer->data = c.get();
+    m_Connections.push_back(std::move(c));
+    return true;
+}
+
+RakPeerInterface::Connection* RakPeerInterface::Find(const SystemAddress& address) const
+{
+    for (auto& c : m_Connections)
+        if (c->address == address && c->state != Connection::kClosing)
+            return c.get();
+    return nullptr;
+}
+
+void RakPeerInterface::Drop(Connection* c)
+{
+    for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it)
+        if (it->get() == c)
+        {
+            m_Connections.erase(it);
+            return;
+        }
+}
+
+void RakPeerInterface::CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, unsigned char,
+                                       PacketPriority)
+{
+    Connection* c = Find(target);
+    if (!c)
+        return;
+    c->state = Connection::kClosing;
+    if (sendDisconnectionNotification)
+        enet_peer_disconnect_later(c->peer, 1);
+    else
+    {
+        c->peer->data = nullptr;
+        enet_peer_reset(c->peer);
+        Drop(c);
+    }
+}
+
+unsigned short RakPeerInterface::NumberOfConnections() const
+{
+    unsigned short n = 0;
+    for (auto& c : m_Connections)
+        n += c->state == Connection::kConnected ? 1 : 0;
+    return n;
+}
+
+bool RakPeerInterface::IsConnected(const SystemAddress& address) const
+{
+    Connection* c = Find(address);
+    return c && c->state == Connection::kConnected;
+}
+
+bool RakPeerInterface::SendFrame(Connection& c, const unsigned char* payload, size_t length,
+                                 PacketReliability reliability, int channel)
+{
+    enet_uint32 flags = 0;
+    if (reliability == RELIABLE || reliability == RELIABLE_ORDERED || reliability == RELIABLE_SEQUENCED)
+        flags = ENET_PACKET_FLAG_RELIABLE;
+    else if (reliability == UNRELIABLE)
+        flags = ENET_PACKET_FLAG_UNSEQUENCED;
+    size_t size = c.secured ? 1 + 8 + length + kTagSize : 1 + length;
+    ENetPacket* packet = enet_packet_create(nullptr, size, flags);
+    if (!packet)
+        return false;
+    unsigned char* out = packet->data;
+    if (c.secured)
+    {
+        out[0] = kFrameSealed;
+        uint64_t counter = ++c.sendCounter;
+        PutU64(out + 1, counter);
+        if (!Aead(true, c.sendKey, counter, out, 9, payload, length, out + 9, out + 9 + length))
+        {
+            enet_packet_destroy(packet);
+            return false;
+        }
+    }
+    else
+    {
+        out[0] = kFrameClear;
+        std::memcpy(out + 1, payload, length);
+    }
+    if (enet_peer_send(c.peer, static_cast<enet_uint8>(channel), packet) != 0)
+    {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+bool RakPeerInterface::SendControl(Connection& c, const std::vector<unsigned char>& frame)
+{
+    ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (!packet)
+        return false;
+    if (enet_peer_send(c.peer, 0, packet) != 0)
+    {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    enet_host_flush(m_Host);
+    return true;
+}
+
+bool RakPeerInterface::Send(const char* data, int length, PacketPriority, PacketReliability reliability,
+                            char orderingChannel, const SystemAddress& target, bool broadcast)
+{
+    if (!m_Host || !data || length <= 0)
+        return false;
+    int channel = static_cast<unsigned char>(orderingChannel) % kChannels;
+    bool sent = false;
+    for (auto& c : m_Connections)
+    {
+        if (c->state != Connection::kConnected)
+            continue;
+        bool chosen = broadcast ? c->address != target : c->address == target;
+        if (chosen)
+            sent = SendFrame(*c, reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length), reliability,
+                             channel) ||
+                   sent;
+    }
+    if (sent)
+        enet_host_flush(m_Host);
+    return sent;
+}
+
+bool RakPeerInterface::Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
+                            char orderingChannel, const SystemAddress& target, bool broadcast)
+{
+    if (!bitStream)
+        return false;
+    return Send(reinterpret_cast<const char*>(bitStream->GetData()),
+                static_cast<int>(bitStream->GetNumberOfBytesUsed()), priority, reliability, orderingChannel, target,
+                broadcast);
+}
+
+void RakPeerInterface::PostRaw(const SystemAddress& from, const RakNetGUID& guid, const unsigned char* data,
+                               size_t length)
+{
+    Packet* p = new Packet;
+    p->systemAddress = from;
+    p->guid = guid;
+    p->length = static_cast<unsigned>(length);
+    p->bitSize = static_cast<unsigned>(length * 8);
+    p->data = new unsigned char[length > 0 ? length : 1];
+    if (length > 0)
+        std::memcpy(p->data, data, length);
+    m_Incoming.push_back(p);
+}
+
+void RakPeerInterface::Post(unsigned char id, const SystemAddress& from, const RakNetGUID& guid,
+                            const unsigned char* body, size_t bodyLength)
+{
+    std::vector<unsigned char> data(1 + bodyLength);
+    data[0] = id;
+    if (bodyLength > 0)
+        std::memcpy(data.data() + 1, body, bodyLength);
+    PostRaw(from, guid, data.data(), data.size());
+}
+
+Packet* RakPeerInterface::Receive()
+{
+    if (m_Host)
+        Pump();
+    if (m_Incoming.empty())
+        return nullptr;
+    Packet* p = m_Incoming.front();
+    m_Incoming.pop_front();
+    return p;
+}
+
+void RakPeerInterface::DeallocatePacket(Packet* packet)
+{
+    if (!packet)
+        return;
+    delete[] packet->data;
+    delete packet;
+}
+
+void RakPeerInterface::Pump()
+{
+    RakPeerInterface* saved = t_Servicing;
+    t_Servicing = this;
+    ENetEvent event;
+    while (m_Host && enet_host_service(m_Host, &event, 0) > 0)
+    {
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            HandleConnect(event.peer);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            HandleDisconnect(event.peer, event.data);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            HandleFrame(event.peer, event.packet->data, event.packet->dataLength);
+            enet_packet_destroy(event.packet);
+            break;
+        default:
+            break;
+        }
+    }
+    t_Servicing = saved;
+}
+
+void RakPeerInterface::HandleConnect(ENetPeer* peer)
+{
+    if (peer->data)
+        return; // our own attempt: the server's challenge comes next
+    auto c = std::make_unique<Connection>();
+    c->peer = peer;
+    c->incoming = true;
+    c->state = Connection::kWaitingResponse;
+    c->address = FromENet(peer->address);
+    peer->data = c.get();
+    size_t incoming = 0;
+    for (auto& other : m_Connections)
+        incoming += other->incoming && other->state != Connection::kClosing ? 1 : 0;
+    Connection& conn = *c;
+    m_Connections.push_back(std::move(c));
+    enet_peer_timeout(peer, 0, 5000, 10000);
+    if (incoming >= m_MaxIncoming)
+    {
+        SendControl(conn, {kFrameRefused, ID_NO_FREE_INCOMING_CONNECTIONS});
+        conn.state = Connection::kClosing;
+        enet_peer_disconnect_later(peer, 0);
+        return;
+    }
+    std::vector<unsigned char> frame = {kFrameChallenge};
+    RAND_bytes(conn.nonce, kNonceSize);
+    frame.insert(frame.end(), conn.nonce, conn.nonce + kNonceSize);
+    unsigned char g[8];
+    PutU64(g, m_Guid.g);
+    frame.insert(frame.end(), g, g + 8);
+    conn.secured = m_Security;
+    frame.push_back(conn.secured ? 1 : 0);
+    if (conn.secured)
+    {
+        conn.ephemeral = GenerateX25519();
+        if (!PublicKey(conn.ephemeral, conn.serverPublic))
+        {
+            printf_console("RakPeer: could not make a session key; connection from %s closed\n",
+                           conn.address.ToString().c_str());
+            conn.state = Connection::kClosing;
+            enet_peer_disconnect_later(peer, 0);
+            return;
+        }
+        frame.insert(frame.end(), conn.serverPublic, conn.serverPublic + kKeySize);
+    }
+    SendControl(conn, frame);
+}
+
+void RakPeerInterface::HandleDisconnect(ENetPeer* peer, unsigned data)
+{
+    Connection* c = static_cast<Connection*>(peer->data);
+    peer->data = nullptr;
+    if (!c)
+        return;
+    if (c->state == Connection::kConnected)
+        Post(data == 1 ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, c->address, c->guid);
+    else if (!c->incoming && c->state == Connection::kWaitingChallenge)
+        Post(ID_CONNECTION_ATTEMPT_FAILED, c->address, c->guid);
+    Drop(c);
+}
+
+void RakPeerInterface::HandleChallenge(Connection& c, const unsigned char* data, size_t length)
+{
+    // [kind][nonce 16][server GUID 8][secured 1][server key 32 when secured]
+    if (length < 1 + kNonceSize + 8 + 1 || (data[1 + kNonceSize + 8] == 1 && length < 26 + kKeySize) ||
+        data[1 + kNonceSize + 8] > 1)
+    {
+        printf_console("RakPeer: malformed challenge from %s dropped\n", c.address.ToString().c_str());
+        return;
+    }
+    std::memcpy(c.nonce, data + 1, kNonceSize);
+    c.guid.g = GetU64(data + 1 + kNonceSize);
+    c.secured = data[1 + kNonceSize + 8] == 1;
+    unsigned char clientPublic[kKeySize] = {};
+    std::vector<unsigned char> frame = {kFrameResponse};
+    unsigned char g[8];
+    PutU64(g, m_Guid.g);
+    frame.insert(frame.end(), g, g + 8);
+    if (c.secured)
+    {
+        std::memcpy(c.serverPublic, data + 26, kKeySize);
+        c.ephemeral = GenerateX25519();
+        unsigned char shared[kKeySize];
+        if (!PublicKey(c.ephemeral, clientPublic) || !SharedSecret(c.ephemeral, c.serverPublic, shared))
+        {
+            printf_console("RakPeer: the secured handshake with %s failed\n", c.address.ToString().c_str());
+            c.state = Connection::kClosing;
+            enet_peer_disconnect_now(c.peer, 0);
+            Post(ID_CONNECTION_ATTEMPT_FAILED, c.address, c.guid);
+            return;
+        }
+        DeriveKey("c2s", shared, c.nonce, c.sendKey);
+        DeriveKey("s2c", shared, c.nonce, c.receiveKey);
+        OPENSSL_cleanse(shared, sizeof(shared));
+        EVP_PKEY_free(c.ephemeral);
+        c.ephemeral = nullptr;
+    }
+    unsigned char mac[kMacSize];
+    HandshakeMac(c.password, c.nonce, c.guid.g, m_Guid.g, c.secured, c.serverPublic, clientPublic, mac);
+    frame.insert(frame.end(), mac, mac + kMacSize);
+    if (c.secured)
+        frame.insert(frame.end(), clientPublic, clientPublic + kKeySize);
+    c.state = Connection::kWaitingResponse;
+    SendControl(c, frame);
+}
+
+void RakPeerInterface::HandleResponse(Connection& c, const unsigned char* data, size_t length)
+{
+    // [kind][client GUID 8][mac 32][client key 32 when secured]
+    size_t expected = 1 + 8 + kMacSize + (c.secured ? kKeySize : 0);
+    if (length != expected)
+    {
+        printf_console("RakPeer: malformed handshake response from %s dropped\n", c.address.ToString().c_str());
+        return;
+    }
+    c.guid.g = GetU64(data + 1);
+    const unsigned char* clientPublic = c.secured ? data + 1 + 8 + kMacSize : nullptr;
+    unsigned char mac[kMacSize];
+    HandshakeMac(m_IncomingPassword, c.nonce, m_Guid.g, c.guid.g, c.secured, c.serverPublic, clientPublic, mac);
+    if (CRYPTO_memcmp(mac, data + 9, kMacSize) != 0)
+    {
+        SendControl(c, {kFrameRefused, ID_INVALID_PASSWORD});
+        c.state = Connection::kClosing;
+        enet_peer_disconnect_later(c.peer, 0);
+        return;
+    }
+    if (c.secured)
+    {
+        unsigned char shared[kKeySize];
+        bool ok = SharedSecret(c.ephemeral, clientPublic, shared);
+        EVP_PKEY_free(c.ephemeral);
+        c.ephemeral = nullptr;
+        if (!ok)
+        {
+            printf_console("RakPeer: the secured handshake with %s failed\n", c.address.ToString().c_str());
+            c.state = Connection::kClosing;
+            enet_peer_disconnect_later(c.peer, 0);
+            return;
+        }
+        DeriveKey("s2c", shared, c.nonce, c.sendKey);
+        DeriveKey("c2s", shared, c.nonce, c.receiveKey);
+        OPENSSL_cleanse(shared, sizeof(shared));
+    }
+    std::vector<unsigned char> frame = {kFrameAccepted};
+    unsigned char ip[4];
+    std::memcpy(ip, &c.address.binaryAddress, 4);
+    frame.insert(frame.end(), ip, ip + 4);
+    frame.push_back(static_cast<unsigned char>(c.address.port >> 8));
+    frame.push_back(static_cast<unsigned char>(c.address.port));
+    SendControl(c, frame);
+    c.state = Connection::kConnected;
+    Post(ID_NEW_INCOMING_CONNECTION, c.address, c.guid);
+}
+
+void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, size_t length)
+{
+    Connection* c = static_cast<Connection*>(peer->data);
+    if (!c || length == 0 || c->state == Connection::kClosing || c->state == Connection::kRefused)
+        return;
+    unsigned char kind = data[0];
+    if (c->state == Connection::kWaitingChallenge && !c->incoming)
+    {
+        if (kind == kFrameChallenge)
+            HandleChallenge(*c, data, length);
+        else if (kind == kFrameRefused && length == 2)
+        {
+            c->state = Connection::kRefused;
+            Post(data[1] == ID_INVALID_PASSWORD ? ID_INVALID_PASSWORD : ID_NO_FREE_INCOMING_CONNECTIONS, c->address,
+                 c->guid);
+        }
+        else
+            printf_console("RakPeer: message %u from %s before the handshake dropped\n", kind,
+                           c->address.ToString().c_str());
+        return;
+    }
+    if (c->state == Connection::kWaitingResponse)
+    {
+        if (c->incoming && kind == kFrameResponse)
+            HandleResponse(*c, data, length);
+        else if (!c->incoming && kind == kFrameAccepted && length == 7)
+        {
+            std::memcpy(&c->external.binaryAddress, data + 1, 4);
+            c->external.port = static_cast<uint16_t>((data[5] << 8) | data[6]);
+            if (m_FirstExternal == UNASSIGNED_SYSTEM_ADDRESS)
+                m_FirstExternal = c->external;
+            c->state = Connection::kConnected;
+            Post(ID_CONNECTION_REQUEST_ACCEPTED, c->address, c->guid);
+        }
+        else if (!c->incoming && kind == kFrameRefused && length == 2)
+        {
+            c->state = Connection::kRefused;
+            Post(data[1] == ID_INVALID_PASSWORD ? ID_INVALID_PASSWORD : ID_NO_FREE_INCOMING_CONNECTIONS, c->address,
+                 c->guid);
+        }
+        else
+            printf_console("RakPeer: message %u from %s before the handshake dropped\n", kind,
+                           c->address.ToString().c_str());
+        return;
+    }
+    // Connected: user messages only, sealed exactly when the session is.
+    if (c->secured)
+    {
+        if (kind != kFrameSealed || length < 1 + 8 + kTagSize + 1)
+        {
+            printf_console("RakPeer: unsealed or short message from %s dropped\n", c->address.ToString().c_str());
+            return;
+        }
+        size_t bodyLength = length - 9 - kTagSize;
+        std::vector<unsigned char> body(bodyLength + kTagSize);
+        unsigned char tag[kTagSize];
+        std::memcpy(tag, data + 9 + bodyLength, kTagSize);
+        if (!Aead(false, c->receiveKey, GetU64(data + 1), data, 9, data + 9, bodyLength, body.data(), tag))
+        {
+            printf_console("RakPeer: a sealed message from %s failed its check and was dropped\n",
+                           c->address.ToString().c_str());
+            Post(ID_MODIFIED_PACKET, c->address, c->guid);
+            return;
+        }
+        if (!c->received.Accept(GetU64(data + 1)))
+        {
+            printf_console("RakPeer: a replayed sealed message from %s was dropped\n", c->address.ToString().c_str());
+            return;
+        }
+        PostRaw(c->address, c->guid, body.data(), bodyLength);
+        return;
+    }
+    if (kind != kFrameClear || length < 2)
+    {
+        printf_console("RakPeer: malformed message from %s dropped\n", c->address.ToString().c_str());
+        return;
+    }
+    PostRaw(c->address, c->guid, data + 1, length - 1);
+}
+
+int RakPeerInterface::Intercept(ENetHost* host, ENetEvent*)
+{
+    RakPeerInterface* self = t_Servicing;
+    const unsigned char* data = host->receivedData;
+    size_t length = host->receivedDataLength;
+    if (!self || length < 5)
+        return 0;
+    SystemAddress from = FromENet(host->receivedAddress);
+    if (std::memcmp(data, kPingMagic, 5) == 0)
+    {
+        // [magic 5][accepting-only 1][time 8]
+        if (length != 14)
+            return 1;
+        size_t incoming = 0;
+        for (auto& c : self->m_Connections)
+            incoming += c->incoming && c->state != Connection::kClosing ? 1 : 0;
+        if (data[5] == 1 && incoming >= self->m_MaxIncoming)
+            return 1;
+        unsigned char reply[5 + 8 + 8];
+        std::memcpy(reply, kPongMagic, 5);
+        std::memcpy(reply + 5, data + 6, 8);
+        PutU64(reply + 13, self->m_Guid.g);
+        ENetBuffer buffer;
+        buffer.data = reply;
+        buffer.dataLength = sizeof(reply);
+        enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+        return 1;
+    }
+    if (std::memcmp(data, kPongMagic, 5) == 0)
+    {
+        if (length != 21)
+            return 1;
+        RakNetGUID guid;
+        guid.g = GetU64(data + 13);
+        self->Post(ID_PONG, from, guid, data + 5, 8);
+        return 1;
+    }
+    return 0;
+}
+
+bool RakPeerInterface::Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections)
+{
+    if (!m_Host || !host)
+        return false;
+    SystemAddress target;
+    if (!target.FromString(host))
+        return false;
+    unsigned char request[14];
+    std::memcpy(request, kPingMagic, 5);
+    request[5] = onlyReplyOnAcceptingConnections ? 1 : 0;
+    PutU64(request + 6, GetTime());
+    ENetAddress address;
+    address.host = target.binaryAddress;
+    address.port = remotePort;
+    ENetBuffer buffer;
+    buffer.data = request;
+    buffer.dataLength = sizeof(request);
+    return enet_socket_send(m_Host->socket, &address, &buffer, 1) == static_cast<int>(sizeof(request));
+}
+
+int RakPeerInterface::GetLastPing(const SystemAddress& target) const
+{
+    Connection* c = Find(target);
+    if (!c || c->state != Connection::kConnected)
+        return -1;
+    return static_cast<int>(c->peer->roundTripTime);
+}
+
+void RakPeerInterface::RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction function)
+{
+    if (uniqueID)
+        m_RPCs[uniqueID] = std::move(function);
+}
+
+void RakPeerInterface::UnregisterAsRemoteProcedureCall(const char* uniqueID)
+{
+    if (uniqueID)
+        m_RPCs.erase(uniqueID);
+}
+
+bool RakPeerInterface::RPC(const char* uniqueID, const BitStream* parameters, PacketPriority priority,
+                           PacketReliability reliability, char orderingChannel, const SystemAddress& target,
+                           bool broadcast, const Time* includedTimestamp)
+{
+    if (!uniqueID)
+        return false;
+    BitStream out;
+    out.Write<unsigned char>(ID_RPC);
+    StringCompressor::Instance()->EncodeString(uniqueID, 256, out);
+    out.Write(includedTimestamp != nullptr);
+    if (includedTimestamp)
+        out.Write<uint64_t>(*includedTimestamp);
+    uint32_t bits = parameters ? static_cast<uint32_t>(parameters->GetNumberOfBitsUsed()) : 0;
+    out.Write<uint32_t>(bits);
+    if (bits > 0)
+        out.WriteBits(parameters->GetData(), bits, false);
+    return Send(&out, priority, reliability, orderingChannel, target, broadcast);
+}
+
+std::string RakPeerInterface::HandleRPCPacket(const unsigned char* data, unsigned int length,
+                                              const SystemAddress& sender)
+{
+    if (!data || length == 0 || data[0] != ID_RPC)
+        return "RPC message malformed";
+    BitStream in(data, length, false);
+    in.IgnoreBits(8);
+    std::string name;
+    bool hasTime = false;
+    uint64_t time = 0;
+    uint32_t bits = 0;
+    if (!StringCompressor::Instance()->DecodeString(name, 256, in) || !in.Read(hasTime) ||
+        (hasTime && !in.Read(time)) || !in.Read(bits) || bits > in.GetNumberOfUnreadBits())
+        return "RPC message malformed";
+    auto it = m_RPCs.find(name);
+    if (it == m_RPCs.end() || !it->second)
+        return "RPC " + name + " is not registered";
+    std::vector<unsigned char> parameters((bits + 7) / 8 + 1, 0);
+    in.ReadBits(parameters.data(), bits, false);
+    RPCParameters call;
+    call.input = parameters.data();
+    call.numberOfBitsOfData = bits;
+    call.sender = sender;
+    call.recipient = this;
+    call.remoteTimestamp = time;
+    it->second(&call);
+    return std::string();
+}
+
+SystemAddress RakPeerInterface::GetInternalID() const
+{
+    if (!m_Host)
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    ENetAddress address = m_Host->address;
+    enet_socket_get_address(m_Host->socket, &address);
+    SystemAddress result = FromENet(address);
+    if (result.binaryAddress == 0)
+        result.FromString("127.0.0.1");
+    return result;
+}
+
+SystemAddress RakPeerInterface::GetExternalID(const SystemAddress& target) const
+{
+    if (target == UNASSIGNED_SYSTEM_ADDRESS)
+        return m_FirstExternal;
+    Connection* c = Find(target);
+    return c ? c->external : UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+RakNetGUID RakPeerInterface::GetGuidFromSystemAddress(const SystemAddress& address) const
+{
+    if (address == UNASSIGNED_SYSTEM_ADDRESS)
+        return m_Guid;
+    Connection* c = Find(address);
+    return c ? c->guid : UNASSIGNED_RAKNET_GUID;
+}
+
+SystemAddress RakPeerInterface::GetSystemAddressFromGuid(const RakNetGUID& guid) const
+{
+    for (auto& c : m_Connections)
+        if (c->guid == guid && c->state == Connection::kConnected)
+            return c->address;
+    return UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+namespace RakNetworkFactory
+{
+RakPeerInterface* GetRakPeerInterface()
+{
+    return new RakPeerInterface;
+}
+void DestroyRakPeerInterface(RakPeerInterface* peer)
+{
+    delete peer;
+}
+} // namespace RakNetworkFactory
+} // namespace RakNet

@@ -1,0 +1,696 @@
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return text;
+}
+
+const char* kRequestViewIDBatch = "__RPCRequestViewIDBatch";
+const char* kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
+} // namespace
+
+// The three log functions gated by "m_DebugLevel".
+#define NetworkLogError(text)                                                                                          \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (m_DebugLevel >= 0)                                                                                         \
+            ErrorString((text).c_str());                                                                               \
+    } while (0)
+#define NetworkLogInfo(text)                                                                                           \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (m_DebugLevel >= 1)                                                                                         \
+            LogString((text).c_str());                                                                                 \
+    } while (0)
+#define NetworkLogFull(text)                                                                                           \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (m_DebugLevel >= 2)                                                                                         \
+            LogString((text).c_str());                                                                                 \
+    } while (0)
+
+NetworkManager::NetworkManager()
+{
+    m_Peer = RakNet::RakNetworkFactory::GetRakPeerInterface();
+    m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatch,
+                                          [this](RakNet::RPCParameters* p) { RequestViewIDBatch(p); });
+    m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch,
+                                          [this](RakNet::RPCParameters* p) { ReceiveViewIDBatch(p); });
+    m_Peer->SetOccasionalPing(true);
+    m_Allocator.Clear(50, 100, 0, -1);
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    RakNet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+}
+
+void NetworkManager::Send(NetworkMessage message, int argument)
+{
+    if (m_Sink)
+        m_Sink(message, argument);
+}
+
+double NetworkManager::WallClock() const
+{
+    if (m_WallClock)
+        return m_WallClock();
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+bool NetworkManager::StartPeer(int connections, int listenPort)
+{
+    if (listenPort < 0 || listenPort > 65535 || connections < 0 || connections > 65535)
+        return false;
+    RakNet::SocketDescriptor sd(static_cast<unsigned short>(listenPort), nullptr);
+    return m_Peer->Startup(static_cast<unsigned short>(connections), 1, &sd, 1);
+}
+
+int NetworkManager::InitializeServer(int connections, int listenPort, bool useNat)
+{
+    Disconnect(200, false);
+    m_MaxConnections = connections;
+    m_DoNAT = useNat;
+    if (connections < 0 || !StartPeer(connections + 2, listenPort))
+    {
+        ErrorString("Failed to initialize network interface. Is the listen port already in use?");
+        return -2;
+    }
+    m_Peer->SetMaximumIncomingConnections(static_cast<unsigned short>(connections));
+    m_PlayerID = 0;
+    m_HighestPlayerID = 0;
+    m_SendingGroupMask = 0xFFFFFFFFu;
+    m_Allocator.Clear(50, m_MinimumAllocatableViewIDs, 0, -1);
+    m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
+    m_PeerType = 1;
+    NetworkLogInfo(std::string("Running as server. Player ID is 0."));
+    // The NAT facilitator and the relay proxy are not part of this module.
+    Send(kNetworkServerInitialized, 0);
+    return 0;
+}
+
+int NetworkManager::ConnectToSingleIP(const std::string& host, int remotePort, int listenPort,
+                                      const std::string& password)
+{
+    Disconnect(200, true);
+    if (!StartPeer(2, listenPort))
+    {
+        ErrorString("Failed to initialize network connection before connecting.");
+        return -2;
+    }
+    return ConnectDirect(host, remotePort, password);
+}
+
+int NetworkManager::ConnectDirect(const std::string& host, int remotePort, const std::string& password)
+{
+    m_DoNAT = false;
+    if (remotePort < 0 || remotePort > 65535 ||
+        !m_Peer->Connect(host.c_str(), static_cast<unsigned short>(remotePort),
+                         password.empty() ? nullptr : password.data(), static_cast<int>(password.size()), 12, 500))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
+                    "connections.");
+        return -3;
+    }
+    NetworkLogInfo(std::string("Running as client. No player ID set yet."));
+    return 0;
+}
+
+int NetworkManager::ConnectToIPs(const std::vector<std::string>& hosts, int remotePort, int listenPort,
+                                 const std::string& password)
+{
+    if (hosts.size() == 1)
+        return ConnectToSingleIP(hosts[0], remotePort, listenPort, password);
+    if (hosts.empty())
+    {
+        ErrorString("Empty host IP list given in Connect\n");
+        return -4;
+    }
+    if (!password.empty())
+        m_ServerPassword = password;
+    for (const std::string& host : hosts)
+    {
+        if (host.empty())
+            continue;
+        if (!m_Peer->IsActive() && !StartPeer(2, listenPort))
+        {
+            ErrorString("Failed to initialize network connection before connecting.");
+            return -2;
+        }
+        if (remotePort >= 0 && remotePort <= 65535)
+            m_Peer->Ping(host.c_str(), static_cast<unsigned short>(remotePort), false);
+        m_ConnectingAfterPing = true;
+        m_PingConnectTimestamp = WallClock();
+    }
+    return 0;
+}
+
+void NetworkManager::Disconnect(int timeoutMs, bool reset)
+{
+    // The master server client is not part of this module.
+    m_Peer->Shutdown(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0u, 0, RakNet::LOW_PRIORITY);
+    if (m_PeerType == 1 || m_PeerType == 2)
+        Send(kNetworkDisconnectedFromServer, 19);
+    if (reset)
+    {
+        m_Peer->DisableSecurity();
+        m_Peer->SetIncomingPassword(nullptr, 0);
+    }
+    m_Players.clear();
+    m_PeerType = 0;
+    m_MessageQueueRunning = true;
+    m_SendingGroupMask = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    m_ServerPassword.clear();
+    m_HighestPlayerID = 0;
+    m_PlayerID = -1;
+    m_LastSendTime = -1;
+    m_ConnectingAfterPing = false;
+    m_UsedInitIndices.clear();
+}
+
+void NetworkManager::CloseConnection(int playerIndex, bool sendDisconnectionNotification)
+{
+    const NetworkPlayerEntry* entry = FindPlayerEntry(playerIndex);
+    if (!entry)
+    {
+        ErrorString("Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer->CloseConnection(entry->address, sendDisconnectionNotification, 0, RakNet::LOW_PRIORITY);
+}
+
+void NetworkManager::InitializeSecurity()
+{
+    if (m_Peer->IsActive())
+    {
+        ErrorString("You may not be connected when initializing security layer.");
+        return;
+    }
+    m_Peer->InitializeSecurity();
+}
+
+std::string NetworkManager::GetIncomingPassword() const
+{
+    return m_Peer->GetIncomingPassword();
+}
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    m_Peer->SetIncomingPassword(password.empty() ? nullptr : password.data(), static_cast<int>(password.size()));
+}
+
+void NetworkManager::SetMaxConnections(int connections)
+{
+    if (connections == -1)
+        connections = static_cast<int>(m_Players.size());
+    if (connections < 0 || connections > 65535)
+        return;
+    m_Peer->SetMaximumIncomingConnections(static_cast<unsigned short>(connections));
+    m_MaxConnections = connections;
+}
+
+std::vector<int> NetworkManager::GetConnections() const
+{
+    std::vector<int> result;
+    for (const NetworkPlayerEntry& p : m_Players)
+        result.push_back(p.playerIndex);
+    return result;
+}
+
+void NetworkManager::SetMinimumAllocatableViewIDs(int minimum)
+{
+    m_MinimumAllocatableViewIDs = minimum;
+    m_Allocator.SetMinAvailableViewIDs(minimum);
+}
+
+void NetworkManager::SetSendingGlobal(int group, bool enabled)
+{
+    uint32_t bit = 1u << (group & 31);
+    m_SendingGroupMask = enabled ? (m_SendingGroupMask | bit) : (m_SendingGroupMask & ~bit);
+}
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    int n = m_Allocator.ShouldRequestMoreBatches();
+    if (n > 0 && m_PeerType == 1)
+    {
+        for (int i = 0; i < n; ++i)
+            m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(m_PlayerID));
+    }
+    else if (n > 0 && m_PeerType == 2)
+    {
+        m_Allocator.AddRequestedBatches(n);
+        RakNet::BitStream empty;
+        for (int i = 0; i < n; ++i)
+            if (!m_Peer->RPC(kRequestViewIDBatch, &empty, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                             m_ServerAddress, false))
+                ErrorString("Failed to request view id batch");
+    }
+    NetworkViewID id = m_Allocator.AllocateViewID();
+    if (id == NetworkViewID())
+        ErrorString("Failed to allocate view id because no NetworkView's were available to allocate from. You should "
+                    "increase the minimum client NetworkViewID count.");
+    NetworkLogInfo(Format("Allocating view ID %s.\n", id.ToString().c_str()));
+    return id;
+}
+
+void NetworkManager::RequestViewIDBatch(RakNet::RPCParameters* parameters)
+{
+    int player = GetIndexFromSystemAddress(parameters->sender);
+    // Batches are the server's to give.
+    if (m_PeerType != 1 || player == -1)
+    {
+        ErrorString("Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    uint32_t batch = m_Allocator.AllocateBatch(player);
+    RakNet::BitStream out;
+    out.Write<uint32_t>(batch);
+    if (m_Peer->RPC(kReceiveViewIDBatch, &out, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, parameters->sender,
+                    false))
+        NetworkLogFull(
+            Format("Sent batch %d of size %d to %d\n", static_cast<int>(batch), m_Allocator.GetBatchSize(), player));
+    else
+        ErrorString("Failed to send RPC batch to client!");
+}
+
+void NetworkManager::ReceiveViewIDBatch(RakNet::RPCParameters* parameters)
+{
+    RakNet::BitStream in(parameters->input, (parameters->numberOfBitsOfData + 7) / 8);
+    uint32_t batch = 0;
+    uint32_t limit = 0xFFFFFFFFu / static_cast<uint32_t>(m_Allocator.GetBatchSize());
+    if (parameters->numberOfBitsOfData < 32 || !in.Read(batch) || parameters->sender != m_ServerAddress ||
+        batch >= limit)
+    {
+        ErrorString("Failed receiving RPC batch index");
+        return;
+    }
+    m_Allocator.AddBatch(batch);
+    m_Allocator.AddRequestedBatches(-1);
+}
+
+NetworkPlayerEntry* NetworkManager::FindPlayerEntry(int playerIndex)
+{
+    for (NetworkPlayerEntry& p : m_Players)
+        if (p.playerIndex == playerIndex)
+            return &p;
+    return nullptr;
+}
+
+RakNet::SystemAddress NetworkManager::GetSystemAddressFromIndex(int playerIndex) const
+{
+    for (const NetworkPlayerEntry& p : m_Players)
+        if (p.playerIndex == playerIndex)
+            return p.address;
+    return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+int NetworkManager::GetIndexFromSystemAddress(const RakNet::SystemAddress& address) const
+{
+    for (const NetworkPlayerEntry& p : m_Players)
+        if (p.address == address)
+            return p.playerIndex;
+    return -1;
+}
+
+bool NetworkManager::IsReceivingEnabled(const RakNet::SystemAddress& address, int group) const
+{
+    for (const NetworkPlayerEntry& p : m_Players)
+        if (p.address == address)
+            return (p.receivingGroupMask >> (group & 31)) & 1u;
+    return false;
+}
+
+bool NetworkManager::IsSendingEnabled(const RakNet::SystemAddress& address, int group) const
+{
+    for (const NetworkPlayerEntry& p : m_Players)
+        if (p.address == address)
+            return (p.sendingGroupMask >> (group & 31)) & 1u;
+    NetworkLogInfo(
+        Format("NetworkPlayer instance not found for address %s, probably not connected", address.ToString().c_str()));
+    return false;
+}
+
+void NetworkManager::SetReceivingEnabled(int playerIndex, int group, bool enabled)
+{
+    NetworkPlayerEntry* p = FindPlayerEntry(playerIndex);
+    if (!p)
+    {
+        ErrorString("SetReceivingEnabled failed because the player is not connected.");
+        return;
+    }
+    uint32_t bit = 1u << (group & 31);
+    p->receivingGroupMask = enabled ? (p->receivingGroupMask | bit) : (p->receivingGroupMask & ~bit);
+}
+
+void NetworkManager::SetSendingEnabled(int playerIndex, int group, bool enabled)
+{
+    NetworkPlayerEntry* p = FindPlayerEntry(playerIndex);
+    if (!p)
+    {
+        ErrorString("SetSendingEnabled failed because the player is not connected.");
+        return;
+    }
+    NetworkLogInfo(
+        Format(enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d", group,
+               playerIndex));
+    uint32_t bit = 1u << (group & 31);
+    p->sendingGroupMask = enabled ? (p->sendingGroupMask | bit) : (p->sendingGroupMask & ~bit);
+}
+
+int NetworkManager::GetPlayerPort(int playerIndex) const
+{
+    for (const NetworkPlayerEntry& p : m_Players)
+        if (p.playerIndex == playerIndex)
+            return p.address.port;
+    return 0;
+}
+
+int NetworkManager::GetLastPing(int playerIndex) const
+{
+    RakNet::SystemAddress address = GetSystemAddressFromIndex(playerIndex);
+    if (address == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+        return -1;
+    return m_Peer->GetLastPing(address);
+}
+
+std::string NetworkManager::GetIPAddress(int playerIndex) const
+{
+    for (const NetworkPlayerEntry& p : m_Players)
+        if (p.playerIndex == playerIndex)
+            return p.address.ToString(false);
+    return std::string();
+}
+
+std::string NetworkManager::GetGUID(int playerIndex) const
+{
+    for (const NetworkPlayerEntry& p : m_Players)
+        if (p.playerIndex == playerIndex)
+            return p.guid;
+    return "0";
+}
+
+int NetworkManager::GetLocalPort() const
+{
+    return m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0;
+}
+
+int NetworkManager::AllocateInitIndex()
+{
+    // Network views keep per-player bits by this index; they are not yet
+    // part of this module, so only the set is kept here.
+    for (size_t i = 0; i < m_UsedInitIndices.size(); ++i)
+        if (!m_UsedInitIndices[i])
+        {
+            m_UsedInitIndices[i] = true;
+            return static_cast<int>(i);
+        }
+    m_UsedInitIndices.push_back(true);
+    return static_cast<int>(m_UsedInitIndices.size() - 1);
+}
+
+void NetworkManager::NetworkUpdate()
+{
+    RakNet::Packet* packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
+    if (m_ConnectingAfterPing && WallClock() - m_PingConnectTimestamp > 5)
+    {
+        m_ConnectingAfterPing = false;
+        NetworkLogError(std::string("Unable to connect internally to NAT target(s), no response."));
+        Send(kNetworkConnectionAttemptFailed, -5);
+    }
+    m_Pings.Update();
+    while (packet)
+    {
+        unsigned char id = packet->length > 0 ? packet->data[0] : 0;
+        if (id == RakNet::ID_TIMESTAMP && packet->length > 9)
+            id = packet->data[9];
+        ProcessPacket(*packet, id);
+        m_Peer->DeallocatePacket(packet);
+        packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
+    }
+    if (m_Peer->IsActive())
+    {
+        // State synchronisation of network views is not part of this module
+        // yet: nothing is sent here.
+        std::this_thread::yield();
+    }
+}
+
+void NetworkManager::NetworkOnApplicationQuit()
+{
+    Disconnect(100, true);
+    m_Pings.WaitForEnd();
+    m_MinimumAllocatableViewIDs = 100;
+    m_DoNAT = false;
+    m_MaxConnections = 0;
+}
+
+void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char messageID)
+{
+    const RakNet::SystemAddress& sender = packet.systemAddress;
+    std::string from = sender.ToString();
+    switch (messageID)
+    {
+    case RakNet::ID_PING:
+        return;
+    case RakNet::ID_RPC:
+    {
+        std::string error = m_Peer->HandleRPCPacket(packet.data, packet.length, sender);
+        if (!error.empty())
+            NetworkLogError(Format("%s", error.c_str()));
+        return;
+    }
+    case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
+    {
+        m_Stream.Reset();
+        m_Stream.Write<unsigned char>(kInitRequestID);
+        m_Stream.Write<int32_t>(1);
+        m_ServerAddress = sender;
+        if (!m_Peer->Send(&m_Stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, sender, false))
+            ErrorString("Failed to send client init to server.");
+        NetworkLogInfo(Format("Connected to %s\n", from.c_str()));
+        return;
+    }
+    case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
+        ErrorString(
+            Format("The connection request to %s failed. Are you sure the server can be connected to?", from.c_str())
+                .c_str());
+        Send(kNetworkConnectionAttemptFailed, 15);
+        return;
+    case RakNet::ID_ALREADY_CONNECTED:
+        NetworkLogError(Format("Failed to connect to %s because this system is already connected. This can occur when "
+                               "the network connection is disconnected too quickly for the remote system to receive "
+                               "the disconnect notification, for example when using Network.Disconnect(0).",
+                               from.c_str()));
+        Send(kNetworkConnectionAttemptFailed, 16);
+        return;
+    case RakNet::ID_NEW_INCOMING_CONNECTION:
+        if (m_PeerType == 1)
+            NetworkLogInfo(Format("New connection established (%s)", from.c_str()));
+        else
+        {
+            m_Peer->CloseConnection(sender, true, 0, RakNet::LOW_PRIORITY);
+            NetworkLogError(std::string("New incoming connection but not a server."));
+        }
+        return;
+    case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
+        ErrorString("The system we attempted to connect to is not accepting new connections.");
+        Send(kNetworkConnectionAttemptFailed, 18);
+        return;
+    case RakNet::ID_DISCONNECTION_NOTIFICATION:
+    case RakNet::ID_CONNECTION_LOST:
+        if (m_PeerType == 1)
+        {
+            NetworkLogInfo(Format("A client has disconnected from this server. Player ID %d, IP %s",
+                                  GetIndexFromSystemAddress(sender), from.c_str()));
+            ClientDisconnected(sender);
+        }
+        else
+        {
+            LogString("The server has disconnected from the client. Most likely the server has shut down.");
+            ServerDisconnected(messageID);
+        }
+        return;
+    case RakNet::ID_RSA_PUBLIC_KEY_MISMATCH:
+        ErrorString("We preset an RSA public key which does not match what the system we connected to is using.");
+        Send(kNetworkConnectionAttemptFailed, 21);
+        return;
+    case RakNet::ID_CONNECTION_BANNED:
+        ErrorString("We are banned from the system we attempted to connect to.");
+        Send(kNetworkConnectionAttemptFailed, 22);
+        return;
+    case RakNet::ID_INVALID_PASSWORD:
+        ErrorString("The remote system is using a password and has refused our connection because we did not set the "
+                    "correct password.");
+        Send(kNetworkConnectionAttemptFailed, 23);
+        return;
+    case RakNet::ID_MODIFIED_PACKET:
+        ErrorString("A packet has been tampered with in transit.");
+        return;
+    case RakNet::ID_PONG:
+        LogString(Format("Received pong from %s", from.c_str()).c_str());
+        if (m_ConnectingAfterPing)
+        {
+            m_ConnectingAfterPing = false;
+            ConnectDirect(sender.ToString(false), sender.port, m_ServerPassword);
+        }
+        return;
+    case kInitReplyID:
+        // Only the server this client reached answers its init request.
+        if (m_PeerType == 1 || sender != m_ServerAddress)
+        {
+            NetworkLogError(Format("Init reply from %s ignored: it is not our server", from.c_str()));
+            return;
+        }
+        ReceivePlayerInit(packet);
+        return;
+    case kInitRequestID:
+        // Only a server answers an init request.
+        if (m_PeerType != 1)
+        {
+            NetworkLogError(Format("Init request from %s ignored: this peer is not a server", from.c_str()));
+            return;
+        }
+        if (GetIndexFromSystemAddress(sender) != -1)
+        {
+            NetworkLogError(Format("Repeated init request from %s ignored", from.c_str()));
+            return;
+        }
+        AcceptNewClient(packet);
+        return;
+    default:
+        NetworkLogError(Format("Unhandled message %d from %s", packet.length > 0 ? packet.data[0] : 0, from.c_str()));
+        return;
+    }
+}
+
+void NetworkManager::AcceptNewClient(const RakNet::Packet& packet)
+{
+    m_Stream = RakNet::BitStream(packet.data, packet.length);
+    m_Stream.IgnoreBits(8);
+    int32_t version = 0;
+    if (!m_Stream.Read(version))
+    {
+        NetworkLogError(Format("Truncated init request from %s dropped", packet.systemAddress.ToString().c_str()));
+        return;
+    }
+    m_HighestPlayerID += 1;
+    int player = m_HighestPlayerID;
+    NetworkLogFull(Format("Network protocol version %d connected", version));
+    NetworkPlayerEntry entry;
+    entry.playerIndex = player;
+    entry.initIndex = AllocateInitIndex();
+    entry.address = packet.systemAddress;
+    entry.guid = packet.guid.ToString();
+    m_Players.push_back(entry);
+
+    m_Stream.Reset();
+    int batchSize = m_Allocator.GetBatchSize();
+    int count = (m_MinimumAllocatableViewIDs - 1) / batchSize + 1;
+    if (count < 1)
+        count = 1;
+    m_Stream.Write<unsigned char>(kInitReplyID);
+    m_Stream.Write<int32_t>(1);
+    m_Stream.Write<int32_t>(m_PlayerID);
+    m_Stream.Write<int32_t>(player);
+    m_Stream.Write<int32_t>(batchSize);
+    m_Stream.Write<int32_t>(count);
+    for (int i = 0; i < count; ++i)
+        m_Stream.Write<int32_t>(static_cast<int32_t>(m_Allocator.AllocateBatch(player)));
+    NetworkLogFull(Format("Allocated %d batches of size %d for player %d", count, batchSize, player));
+    if (m_Peer->Send(&m_Stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, packet.systemAddress, false))
+        NetworkLogInfo(Format("Sent initalization to player %d", player));
+    else
+        ErrorString("Failed to send initialization message to new client");
+    // Buffered RPCs are not part of this module yet.
+    Send(kNetworkPlayerConnected, player);
+}
+
+void NetworkManager::ReceivePlayerInit(const RakNet::Packet& packet)
+{
+    m_Stream = RakNet::BitStream(packet.data, packet.length);
+    m_Stream.IgnoreBits(8);
+    int32_t one = 0, server = 0, own = 0, batchSize = 0, count = 0;
+    bool ok = m_Stream.Read(one) && m_Stream.Read(server) && m_Stream.Read(own) && m_Stream.Read(batchSize) &&
+              m_Stream.Read(count);
+    // A count past the stream, or a batch size no identifier fits, is refused
+    // before anything changes.
+    if (!ok || batchSize <= 0 || count < 0 || static_cast<size_t>(count) * 32 > m_Stream.GetNumberOfUnreadBits())
+    {
+        NetworkLogError(Format("Malformed init reply from %s dropped", packet.systemAddress.ToString().c_str()));
+        return;
+    }
+    std::vector<uint32_t> batches(static_cast<size_t>(count));
+    uint32_t limit = 0xFFFFFFFFu / static_cast<uint32_t>(batchSize);
+    for (uint32_t& b : batches)
+    {
+        int32_t value = 0;
+        m_Stream.Read(value);
+        if (value < 0 || static_cast<uint32_t>(value) >= limit)
+        {
+            NetworkLogError(Format("Malformed init reply from %s dropped", packet.systemAddress.ToString().c_str()));
+            return;
+        }
+        b = static_cast<uint32_t>(value);
+    }
+    m_PlayerID = own;
+    m_Allocator.Clear(batchSize, m_MinimumAllocatableViewIDs, server, own);
+    for (uint32_t b : batches)
+        m_Allocator.AddBatch(b);
+    NetworkPlayerEntry entry;
+    entry.playerIndex = server;
+    entry.initIndex = 0;
+    entry.address = packet.systemAddress;
+    m_Players.push_back(entry);
+    m_PeerType = 2;
+    m_SendingGroupMask = 0xFFFFFFFFu;
+    Send(kNetworkConnectedToServer, 0);
+    NetworkLogInfo(Format("Set player ID to %d\n", own));
+}
+
+void NetworkManager::ClientDisconnected(const RakNet::SystemAddress& address)
+{
+    int player = GetIndexFromSystemAddress(address);
+    if (player == -1)
+    {
+        ErrorString("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    NetworkPlayerEntry* entry = FindPlayerEntry(player);
+    entry->disconnected = true;
+    Send(kNetworkPlayerDisconnected, player);
+    for (auto it = m_Players.begin(); it != m_Players.end(); ++it)
+        if (it->address == address)
+        {
+            if (it->initIndex >= 0 && static_cast<size_t>(it->initIndex) < m_UsedInitIndices.size())
+                m_UsedInitIndices[static_cast<size_t>(it->initIndex)] = false;
+            m_Players.erase(it);
+            break;
+        }
+}
+
+void NetworkManager::ServerDisconnected(int reason)
+{
+    Send(kNetworkDisconnectedFromServer, reason);
+    m_PeerType = 0;
+    m_Players.clear();
+}

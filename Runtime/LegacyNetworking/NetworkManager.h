@@ -1,0 +1,167 @@
+#pragma once
+// The legacy networking's session: one peer made at construction, server and
+// connect operations, the player list with indices and group masks, the view
+// ID allocator and its batch RPCs, and the per-frame update that dispatches
+// every received message and runs the handshake that turns a connection
+// into a player. Main thread only; the peer has no thread of its own.
+
+#include "Compat/RakNet/BitStream.h"
+#include "Compat/RakNet/RakPeer.h"
+#include "Runtime/LegacyNetworking/NetworkPing.h"
+#include "Runtime/LegacyNetworking/NetworkViewID.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The messages scripts receive, with their one integer.
+enum NetworkMessage
+{
+    kNetworkServerInitialized,
+    kNetworkPlayerConnected,
+    kNetworkConnectedToServer,
+    kNetworkPlayerDisconnected,
+    kNetworkDisconnectedFromServer,
+    kNetworkConnectionAttemptFailed,
+};
+
+// Session message identifiers of this subsystem.
+enum NetworkMessageID : unsigned char
+{
+    kStateUpdateID = 127,
+    kStateInitialID = 128,
+    kInitReplyID = 129,
+    kRemoveRPCsID = 130,
+    kInitRequestID = 131,
+};
+
+struct NetworkPlayerEntry
+{
+    int playerIndex = -1;
+    int initIndex = -1;
+    RakNet::SystemAddress address;
+    uint32_t receivingGroupMask = 0xFFFFFFFFu;
+    uint32_t sendingGroupMask = 0xFFFFFFFFu;
+    bool disconnected = false;
+    bool relayed = false;
+    std::string guid;
+};
+
+class NetworkManager
+{
+public:
+    typedef std::function<void(NetworkMessage message, int argument)> MessageSink;
+
+    NetworkManager();
+    ~NetworkManager();
+    NetworkManager(const NetworkManager&) = delete;
+    NetworkManager& operator=(const NetworkManager&) = delete;
+
+    // Where messages to scripts go (the engine broadcasts them to every
+    // active game object); none drops them.
+    void SetMessageSink(MessageSink sink) { m_Sink = std::move(sink); }
+
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int ConnectToSingleIP(const std::string& host, int remotePort, int listenPort, const std::string& password);
+    int ConnectDirect(const std::string& host, int remotePort, const std::string& password);
+    int ConnectToIPs(const std::vector<std::string>& hosts, int remotePort, int listenPort,
+                     const std::string& password);
+    void Disconnect(int timeoutMs, bool reset);
+    void CloseConnection(int playerIndex, bool sendDisconnectionNotification);
+    void InitializeSecurity();
+    std::string GetIncomingPassword() const;
+    void SetIncomingPassword(const std::string& password);
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetMaxConnections(int connections);
+    std::vector<int> GetConnections() const;
+    int GetPlayerIndex() const { return m_PlayerID; }
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == 1; }
+    bool IsClient() const { return m_PeerType == 2; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int minimum);
+    void SetSendingGlobal(int group, bool enabled);
+    bool GetSendingGlobal(int group) const { return (m_SendingGroupMask >> (group & 31)) & 1u; }
+    double GetTime() const { return static_cast<double>(RakNet::GetTime()) / 1000.0; }
+
+    NetworkViewID AllocateViewID();
+    int FindViewIDOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id); }
+    bool IsViewIDMine(const NetworkViewID& id) const { return FindViewIDOwner(id) == m_PlayerID; }
+    const NetworkViewIDAllocator& GetAllocator() const { return m_Allocator; }
+
+    // Player queries and groups.
+    NetworkPlayerEntry* FindPlayerEntry(int playerIndex);
+    RakNet::SystemAddress GetSystemAddressFromIndex(int playerIndex) const;
+    int GetIndexFromSystemAddress(const RakNet::SystemAddress& address) const;
+    bool IsReceivingEnabled(const RakNet::SystemAddress& address, int group) const;
+    bool IsSendingEnabled(const RakNet::SystemAddress& address, int group) const;
+    void SetReceivingEnabled(int playerIndex, int group, bool enabled);
+    void SetSendingEnabled(int playerIndex, int group, bool enabled);
+    int GetPlayerPort(int playerIndex) const;
+    int GetLastPing(int playerIndex) const;
+    std::string GetIPAddress(int playerIndex) const;
+    std::string GetGUID(int playerIndex) const;
+    std::string GetLocalGUID() const { return m_Peer->GetMyGUID().ToString(); }
+    int GetLocalPort() const;
+    const std::vector<NetworkPlayerEntry>& GetPlayers() const { return m_Players; }
+    int AllocateInitIndex();
+
+    // Once per frame: every received message, then the state sends.
+    void NetworkUpdate();
+    void NetworkOnApplicationQuit();
+    // Dispatches one received message (the peer's packet) by its identifier.
+    void ProcessPacket(const RakNet::Packet& packet, unsigned char messageID);
+
+    // A script's Ping: runs on the ping thread, one at a time.
+    void PingWrapper(Ping* ping) { m_Pings.Start(ping); }
+    bool IsPingThreadRunning() const { return m_Pings.IsRunning(); }
+
+    RakNet::RakPeerInterface& GetPeer() { return *m_Peer; }
+    // Stand-in for the wall clock of the ping-based connect (seconds).
+    void SetWallClockForTests(std::function<double()> clock) { m_WallClock = std::move(clock); }
+
+private:
+    void Send(NetworkMessage message, int argument);
+    void AcceptNewClient(const RakNet::Packet& packet);
+    void ReceivePlayerInit(const RakNet::Packet& packet);
+    void ClientDisconnected(const RakNet::SystemAddress& address);
+    void ServerDisconnected(int reason);
+    void RequestViewIDBatch(RakNet::RPCParameters* parameters);
+    void ReceiveViewIDBatch(RakNet::RPCParameters* parameters);
+    bool StartPeer(int connections, int listenPort);
+    double WallClock() const;
+
+    RakNet::RakPeerInterface* m_Peer = nullptr;
+    MessageSink m_Sink;
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0f;
+    float m_LastSendTime = -1.0f;
+    int m_PeerType = 0;
+    int m_PlayerID = -1;
+    int m_HighestPlayerID = 0;
+    int m_MinimumAllocatableViewIDs = 100;
+    int m_LevelPrefix = 0;
+    RakNet::BitStream m_Stream;
+    RakNet::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    std::vector<NetworkPlayerEntry> m_Players;
+    int m_DebugLevel = 0;
+    NetworkViewIDAllocator m_Allocator;
+    uint32_t m_SendingGroupMask = 0;
+    bool m_DoNAT = false;
+    bool m_ConnectingAfterPing = false;
+    double m_PingConnectTimestamp = 0;
+    std::vector<bool> m_UsedInitIndices;
+    int m_MaxConnections = 0;
+    std::function<double()> m_WallClock;
+    PingRunner m_Pings;
+};

@@ -1,0 +1,305 @@
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+
+#include "Tests/Support/LogCapture.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+struct Recorded
+{
+    NetworkMessage message;
+    int argument;
+    bool operator==(const Recorded& o) const { return message == o.message && argument == o.argument; }
+};
+
+struct Peer
+{
+    NetworkManager manager;
+    std::vector<Recorded> got;
+    Peer()
+    {
+        manager.SetMessageSink([this](NetworkMessage m, int a) { got.push_back({m, a}); });
+    }
+    bool Has(NetworkMessage m, int a) const
+    {
+        for (const Recorded& r : got)
+            if (r.message == m && r.argument == a)
+                return true;
+        return false;
+    }
+};
+
+// Runs both updates until done() holds; false after 5 seconds.
+bool Until(Peer& a, Peer& b, const std::function<bool()>& done)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        a.manager.NetworkUpdate();
+        b.manager.NetworkUpdate();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+int StartServer(Peer& server, int minimumViewIDs = 100)
+{
+    server.manager.SetMinimumAllocatableViewIDs(minimumViewIDs);
+    EXPECT_EQ(server.manager.InitializeServer(4, 0, false), 0);
+    return server.manager.GetLocalPort();
+}
+
+RakNet::Packet MakePacket(std::vector<unsigned char>& bytes, const RakNet::SystemAddress& from)
+{
+    RakNet::Packet p;
+    p.data = bytes.data();
+    p.length = static_cast<unsigned>(bytes.size());
+    p.bitSize = p.length * 8;
+    p.systemAddress = from;
+    return p;
+}
+} // namespace
+
+TEST(NetworkManager, ATakenPortGivesMinusTwoAndAnEmptyListMinusFour)
+{
+    LogCapture log;
+    Peer first, second;
+    int port = StartServer(first);
+    EXPECT_EQ(second.manager.InitializeServer(4, port, false), -2);
+    EXPECT_TRUE(log.Contains("Failed to initialize network interface. Is the listen port already in use?"));
+    EXPECT_EQ(second.manager.GetPeerType(), 0);
+    // One address is the single-address connect, failure included.
+    EXPECT_EQ(second.manager.ConnectToIPs({"127.0.0.1"}, port, port, ""), -2);
+    EXPECT_TRUE(log.Contains("Failed to initialize network connection before connecting."));
+    EXPECT_EQ(second.manager.ConnectToIPs({}, port, 0, ""), -4);
+    EXPECT_TRUE(log.Contains("Empty host IP list given in Connect"));
+    EXPECT_EQ(second.manager.GetLocalPort(), 0);
+}
+
+TEST(NetworkManager, TheHandshakeGivesTheClientItsIndexAndTheBatchesItsMinimumNeeds)
+{
+    struct Case
+    {
+        int minimum;
+        int batches;
+        bool secured;
+    };
+    for (const Case& c : {Case{100, 2, false}, Case{1, 1, false}, Case{100, 2, true}})
+    {
+        Peer server, client;
+        if (c.secured)
+            server.manager.InitializeSecurity();
+        server.manager.SetIncomingPassword("secret");
+        int port = StartServer(server, c.minimum);
+        EXPECT_TRUE(server.Has(kNetworkServerInitialized, 0));
+        client.manager.SetMinimumAllocatableViewIDs(c.minimum);
+        ASSERT_EQ(client.manager.ConnectToSingleIP("127.0.0.1", port, 0, "secret"), 0);
+        EXPECT_EQ(client.manager.GetPeerType(), 0);
+        ASSERT_TRUE(Until(server, client, [&] { return client.Has(kNetworkConnectedToServer, 0); }))
+            << c.minimum << " " << c.secured;
+        EXPECT_TRUE(server.Has(kNetworkPlayerConnected, 1));
+        EXPECT_EQ(client.manager.GetPlayerIndex(), 1);
+        EXPECT_TRUE(client.manager.IsClient());
+        EXPECT_EQ(server.manager.GetConnections(), std::vector<int>{1});
+        EXPECT_EQ(client.manager.GetConnections(), std::vector<int>{0});
+        EXPECT_EQ(client.manager.GetAllocator().GetFreeRanges().size(), static_cast<size_t>(c.batches));
+        EXPECT_EQ(server.manager.GetGUID(1), client.manager.GetLocalGUID());
+
+        // The client's first view ID lies in its first batch, which the
+        // server knows as player 1's.
+        NetworkViewID id = client.manager.AllocateViewID();
+        EXPECT_EQ(id, NetworkViewID::MakeAllocatedID(50));
+        EXPECT_TRUE(client.manager.IsViewIDMine(id));
+        EXPECT_EQ(server.manager.FindViewIDOwner(id), 1);
+        EXPECT_EQ(client.manager.FindViewIDOwner(NetworkViewID::MakeAllocatedID(1)), 0);
+
+        client.manager.Disconnect(200, true);
+        EXPECT_TRUE(client.Has(kNetworkDisconnectedFromServer, 19));
+        ASSERT_TRUE(Until(server, client, [&] { return server.Has(kNetworkPlayerDisconnected, 1); }));
+        EXPECT_TRUE(server.manager.GetConnections().empty());
+    }
+}
+
+TEST(NetworkManager, AWrongPasswordFailsWith23OnBothConnectPaths)
+{
+    for (bool severalAddresses : {false, true})
+    {
+        LogCapture log;
+        Peer server, client;
+        server.manager.SetIncomingPassword("right");
+        int port = StartServer(server);
+        if (severalAddresses)
+            ASSERT_EQ(client.manager.ConnectToIPs({"127.0.0.1", "", "127.0.0.1"}, port, 0, "wrong"), 0);
+        else
+            ASSERT_EQ(client.manager.ConnectToSingleIP("127.0.0.1", port, 0, "wrong"), 0);
+        ASSERT_TRUE(Until(server, client, [&] { return client.Has(kNetworkConnectionAttemptFailed, 23); }));
+        EXPECT_TRUE(log.Contains("The remote system is using a password and has refused our connection"));
+        EXPECT_FALSE(client.Has(kNetworkConnectedToServer, 0));
+        EXPECT_TRUE(server.manager.GetConnections().empty());
+    }
+}
+
+TEST(NetworkManager, PingedAddressesThatNeverAnswerFailWithMinusFiveAfterFiveSeconds)
+{
+    Peer client, idle;
+    double now = 1000;
+    client.manager.SetWallClockForTests([&] { return now; });
+    ASSERT_EQ(client.manager.ConnectToIPs({"127.0.0.1", "127.0.0.1"}, 9, 0, ""), 0);
+    client.manager.NetworkUpdate();
+    now += 5;
+    client.manager.NetworkUpdate();
+    EXPECT_FALSE(client.Has(kNetworkConnectionAttemptFailed, -5));
+    now += 1;
+    client.manager.NetworkUpdate();
+    EXPECT_TRUE(client.Has(kNetworkConnectionAttemptFailed, -5));
+}
+
+TEST(NetworkManager, AClientAsksForMoreBatchesAndOnlyTheServerAnswers)
+{
+    Peer server, client;
+    int port = StartServer(server);
+    ASSERT_EQ(client.manager.ConnectToSingleIP("127.0.0.1", port, 0, ""), 0);
+    ASSERT_TRUE(Until(server, client, [&] { return client.manager.IsClient(); }));
+    client.manager.SetMinimumAllocatableViewIDs(200);
+    client.manager.AllocateViewID();
+    EXPECT_EQ(client.manager.GetAllocator().GetPendingRequests(), 2);
+    ASSERT_TRUE(Until(server, client, [&] { return client.manager.GetAllocator().GetPendingRequests() == 0; }));
+    size_t free = 0;
+    for (const auto& r : client.manager.GetAllocator().GetFreeRanges())
+        free += r.count;
+    EXPECT_EQ(free, 199u);
+    EXPECT_EQ(server.manager.FindViewIDOwner(NetworkViewID::MakeAllocatedID(150)), 1);
+}
+
+TEST(NetworkManager, SessionMessagesFromTheWrongPeerOrCutShortAreDropped)
+{
+    LogCapture log;
+    Peer client;
+    RakNet::SystemAddress stranger;
+    stranger.FromString("127.0.0.1:4000");
+
+    // An init request reaches a peer that is no server.
+    std::vector<unsigned char> request = {kInitRequestID, 0, 0, 0, 1};
+    client.manager.ProcessPacket(MakePacket(request, stranger), kInitRequestID);
+    EXPECT_TRUE(log.Contains("Init request from 127.0.0.1:4000 ignored"));
+    EXPECT_TRUE(client.manager.GetConnections().empty());
+
+    // An init reply from anyone but our server.
+    std::vector<unsigned char> reply = {kInitReplyID, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0,
+                                        50,           0, 0, 0, 1, 0, 0, 0, 3};
+    client.manager.ProcessPacket(MakePacket(reply, stranger), kInitReplyID);
+    EXPECT_TRUE(log.Contains("Init reply from 127.0.0.1:4000 ignored"));
+    EXPECT_EQ(client.manager.GetPlayerIndex(), -1);
+    EXPECT_TRUE(client.got.empty());
+
+    // From the server, but cut short, with a count past its end, or a batch
+    // size of zero: dropped whole.
+    Peer server, real;
+    int port = StartServer(server);
+    ASSERT_EQ(real.manager.ConnectToSingleIP("127.0.0.1", port, 0, ""), 0);
+    ASSERT_TRUE(Until(server, real, [&] { return real.manager.IsClient(); }));
+    RakNet::SystemAddress serverAddress = real.manager.GetSystemAddressFromIndex(0);
+    std::vector<std::vector<unsigned char>> bad = {
+        {kInitReplyID, 0, 0, 0},
+        {kInitReplyID, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 50, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1},
+        {kInitReplyID, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1},
+        {kInitReplyID, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 50, 0, 0, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF},
+    };
+    for (auto& bytes : bad)
+    {
+        log.Clear();
+        real.manager.ProcessPacket(MakePacket(bytes, serverAddress), kInitReplyID);
+        EXPECT_TRUE(log.Contains("Malformed init reply")) << bytes.size();
+        EXPECT_EQ(real.manager.GetPlayerIndex(), 1);
+    }
+
+    // A second init request from a player already in the list adds nobody.
+    log.Clear();
+    std::vector<unsigned char> again = {kInitRequestID, 0, 0, 0, 1};
+    RakNet::SystemAddress clientAddress = server.manager.GetSystemAddressFromIndex(1);
+    server.manager.ProcessPacket(MakePacket(again, clientAddress), kInitRequestID);
+    EXPECT_TRUE(log.Contains("Repeated init request"));
+    EXPECT_EQ(server.manager.GetConnections(), std::vector<int>{1});
+
+    // Unknown identifiers.
+    log.Clear();
+    std::vector<unsigned char> unknown = {200, 1, 2};
+    client.manager.ProcessPacket(MakePacket(unknown, stranger), 200);
+    EXPECT_TRUE(log.Contains("Unhandled message 200 from 127.0.0.1:4000"));
+}
+
+TEST(NetworkManager, GroupsWrapAtThirtyTwoAndUnknownPlayersAnswerNeutrally)
+{
+    LogCapture log;
+    Peer server, client;
+    int port = StartServer(server);
+    server.manager.SetSendingGlobal(1, false);
+    EXPECT_FALSE(server.manager.GetSendingGlobal(33));
+    server.manager.SetSendingGlobal(33, true);
+    EXPECT_TRUE(server.manager.GetSendingGlobal(1));
+
+    ASSERT_EQ(client.manager.ConnectToSingleIP("127.0.0.1", port, 0, ""), 0);
+    ASSERT_TRUE(Until(server, client, [&] { return server.manager.GetConnections().size() == 1; }));
+    RakNet::SystemAddress address = server.manager.GetSystemAddressFromIndex(1);
+    server.manager.SetReceivingEnabled(1, 33, false);
+    EXPECT_FALSE(server.manager.IsReceivingEnabled(address, 1));
+    EXPECT_TRUE(server.manager.IsReceivingEnabled(address, 2));
+    server.manager.SetSendingEnabled(1, 2, false);
+    EXPECT_FALSE(server.manager.IsSendingEnabled(address, 34));
+    EXPECT_EQ(server.manager.GetPlayerPort(1), address.port);
+
+    EXPECT_EQ(server.manager.GetPlayerPort(7), 0);
+    EXPECT_EQ(server.manager.GetLastPing(7), -1);
+    EXPECT_EQ(server.manager.GetGUID(7), "0");
+    EXPECT_EQ(server.manager.GetIPAddress(7), "");
+    server.manager.SetReceivingEnabled(7, 1, true);
+    EXPECT_TRUE(log.Contains("SetReceivingEnabled failed because the player is not connected."));
+    server.manager.CloseConnection(7, true);
+    EXPECT_TRUE(log.Contains("Couldn't close connection because the player is not connected."));
+
+    server.manager.SetMaxConnections(-1);
+    EXPECT_EQ(server.manager.GetMaxConnections(), 1);
+}
+
+TEST(NetworkManager, SecurityIsRefusedWhileConnectedAndDisconnectOnAnIdlePeerSendsNothing)
+{
+    LogCapture log;
+    Peer server;
+    StartServer(server);
+    server.manager.InitializeSecurity();
+    EXPECT_TRUE(log.Contains("You may not be connected when initializing security layer."));
+    EXPECT_FALSE(server.manager.GetPeer().IsSecurityOn());
+    server.got.clear();
+    server.manager.Disconnect(0, true);
+    EXPECT_TRUE(server.Has(kNetworkDisconnectedFromServer, 19));
+    server.got.clear();
+    server.manager.Disconnect(0, true);
+    EXPECT_TRUE(server.got.empty());
+    EXPECT_EQ(server.manager.GetPlayerIndex(), -1);
+}
+
+TEST(NetworkManager, ATimeStampIsSkippedOnlyWhenAMessageFollowsIt)
+{
+    LogCapture log;
+    Peer server, client;
+    int port = StartServer(server);
+    ASSERT_EQ(client.manager.ConnectToSingleIP("127.0.0.1", port, 0, ""), 0);
+    ASSERT_TRUE(Until(server, client, [&] { return client.manager.IsClient(); }));
+    RakNet::SystemAddress serverAddress = client.manager.GetSystemAddressFromIndex(0);
+    // Nine bytes: the time stamp is the message. Ten: byte 9 is (here an
+    // unconnected ping, which is ignored).
+    const char stampOnly[9] = {27, 0, 0, 0, 0, 0, 0, 0, 5};
+    const char stamped[10] = {27, 0, 0, 0, 0, 0, 0, 0, 5, 1};
+    log.Clear();
+    ASSERT_TRUE(client.manager.GetPeer().Send(stamped, 10, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                              serverAddress, false));
+    ASSERT_TRUE(client.manager.GetPeer().Send(stampOnly, 9, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                              serverAddress, false));
+    ASSERT_TRUE(Until(server, client, [&] { return log.Contains("Unhandled message 27"); }));
+    EXPECT_EQ(log.Count(), 1u);
+}
