@@ -11,6 +11,7 @@
 // shapes (a lone shape at the body's frame collides as itself); the shader sees the first shapes' filter data of the
 // two actors; an actor with a trigger shape is a trigger as a whole; reports name the actors' first shapes.
 #include "Compat/PhysicsKit/PhysicsKit.h"
+#include "Compat/PhysicsKit/BulletKitHeightField.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -209,6 +210,10 @@ std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g)
     case kGeometryTriangleMesh:
         if (BTriangleMesh* mesh = static_cast<BTriangleMesh*>(g.triangleMesh))
             return std::make_unique<btScaledBvhTriangleMeshShape>(mesh->shape.get(), B(g.meshScale));
+        break;
+    case kGeometryHeightField:
+        if (std::unique_ptr<btCollisionShape> field = MakeBulletHeightFieldShape(g))
+            return field;
         break;
     default:
         break;
@@ -1760,7 +1765,8 @@ bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btC
             return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
         }
     } result(from, to);
-    if ((flags & kHitMeshBothSides) == 0)
+    // Bullet's ray walk over a height field winds its cells downwards.
+    if ((flags & kHitMeshBothSides) == 0 && geometry.type != kGeometryHeightField)
         result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     btCollisionObject object;
     object.setCollisionShape(&shape);
@@ -2631,6 +2637,7 @@ public:
         return s;
     }
     Scene* createScene(const SceneDesc& d) override { return new BScene(d); }
+    HeightField* createHeightField(const HeightFieldDesc& desc) override { return CreateBulletHeightField(desc); }
     TriangleMesh* createTriangleMesh(InputStream& stream) override
     {
         std::vector<Vec3> vertices;
