@@ -33,6 +33,10 @@ std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g)
         if (BTriangleMesh* mesh = static_cast<BTriangleMesh*>(g.triangleMesh))
             return std::make_unique<btScaledBvhTriangleMeshShape>(mesh->shape.get(), B(g.meshScale));
         break;
+    case kGeometryHeightField:
+        if (std::unique_ptr<btCollisionShape> field = MakeBulletHeightFieldShape(g))
+            return field;
+        break;
     default:
         break;
     }

@@ -123,6 +123,7 @@ public:
         return s;
     }
     Scene* createScene(const SceneDesc& d) override { return new BScene(d); }
+    HeightField* createHeightField(const HeightFieldDesc& desc) override { return CreateBulletHeightField(desc); }
     TriangleMesh* createTriangleMesh(InputStream& stream) override
     {
         std::vector<Vec3> vertices;

@@ -3,6 +3,7 @@
 // files implement one concern each.
 #pragma once
 
+#include "Compat/PhysicsKit/BulletKitHeightField.h"
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
 #include <btBulletDynamicsCommon.h>

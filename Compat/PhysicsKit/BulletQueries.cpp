@@ -413,7 +413,8 @@ bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btC
             return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
         }
     } result(from, to);
-    if ((flags & kHitMeshBothSides) == 0)
+    // Bullet's ray walk over a height field winds its cells downwards.
+    if ((flags & kHitMeshBothSides) == 0 && geometry.type != kGeometryHeightField)
         result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     btCollisionObject object;
     object.setCollisionShape(&shape);

@@ -32,8 +32,10 @@
 // Scene queries: rays, sweeps of a sphere, box or capsule and overlaps,
 // each shape offered to the caller's filter first (see QueryFilterCallback).
 // Joints: fixed, revolute, distance and D6 (see KitJoint below).
+// Height fields: see HeightField below (the Bullet kit's in
+// BulletKitHeightField.cpp).
 // Not here yet, for their users to add (each one a virtual, with the fake
-// recording it and the Bullet kit doing it): height fields and cloth. The capsule
+// recording it and the Bullet kit doing it): cloth. The capsule
 // controllers are in CharacterKit.h, the vehicles in VehicleKit.h. The Bullet kit's limits: one Bullet object per actor
 // (a compound of its shapes), the filter sees the first shapes' filter data, an actor with a trigger shape is a trigger
 // whole, solver iterations are not per body.
@@ -179,9 +181,12 @@ enum GeometryType : int32_t
 
 class TriangleMesh;
 class ConvexMesh;
+class HeightField;
 
 // A shape's geometry: box half extents, sphere radius, capsule radius and
-// half height (along x), or a cooked mesh with its scale.
+// half height (along x), a cooked mesh with its scale, or a height field with
+// its scales (sample row i, column j, height h lies at (i * rowScale,
+// h * heightScale, j * columnScale)).
 struct Geometry
 {
     GeometryType type = kGeometrySphere;
@@ -191,6 +196,8 @@ struct Geometry
     TriangleMesh* triangleMesh = nullptr;
     ConvexMesh* convexMesh = nullptr;
     Vec3 meshScale{1, 1, 1};
+    HeightField* heightField = nullptr;
+    float heightScale = 1, rowScale = 1, columnScale = 1;
 };
 
 // Cooked bytes flow through these; the engine's memory stream implements both.
@@ -289,6 +296,37 @@ public:
     {
         return ComputeVertexBounds(getVertices(), getNbVertices(), lo, hi);
     }
+};
+
+// A height field's samples: nbRows (along x) by nbColumns (along z), row
+// after row, each 32-bit sample at stride bytes from the last: a signed
+// 16-bit height, a byte whose top bit (kHeightFieldTessFlag) splits the cell
+// from (row, column) to (row + 1, column + 1), and a zero byte.
+constexpr uint8_t kHeightFieldTessFlag = 0x80;
+struct HeightFieldDesc
+{
+    uint32_t nbRows = 0;
+    uint32_t nbColumns = 0;
+    const void* samples = nullptr;
+    uint32_t stride = 4;
+    float thickness = -1;
+    float convexEdgeThreshold = 0;
+    uint32_t flags = 0;
+};
+
+class HeightField : public KitObject
+{
+public:
+    virtual void release() = 0;
+    virtual uint32_t getNbRows() const = 0;
+    virtual uint32_t getNbColumns() const = 0;
+    virtual int16_t getHeight(uint32_t row, uint32_t column) const = 0;
+    virtual float getThickness() const = 0;
+    // Overwrites the block of desc's size whose first sample is (startRow,
+    // startColumn); false (nothing changed) when it does not fit. The bounds
+    // grow with the heights, and shrink only when asked.
+    virtual bool modifySamples(uint32_t startColumn, uint32_t startRow, const HeightFieldDesc& desc,
+                               bool shrinkBounds) = 0;
 };
 
 class Foundation;
@@ -876,6 +914,14 @@ public:
         (void)type, (void)actor0, (void)frame0, (void)actor1, (void)frame1;
         return nullptr;
     }
+    // A height field holding a copy of the samples; null for a description
+    // without samples, with fewer than 2 rows or columns, or past the limits
+    // (kMaxHeightFieldSamples).
+    virtual HeightField* createHeightField(const HeightFieldDesc& desc)
+    {
+        (void)desc;
+        return nullptr;
+    }
 };
 
 class Foundation
@@ -921,6 +967,14 @@ bool ReadCookedMesh(InputStream& stream, bool convex, std::vector<Vec3>& vertice
 // The hull of the points with at most limit vertices (the farthest points
 // first when it has more); empty for fewer than 4 points in general position.
 std::vector<Vec3> ComputeConvexHull(const Vec3* points, uint32_t count, uint32_t limit);
+
+// Height fields shared by every kit (HeightFieldSamples.cpp).
+constexpr uint64_t kMaxHeightFieldSamples = uint64_t(1) << 31;
+bool IsValidHeightFieldDesc(const HeightFieldDesc& desc);
+// The closest hit of a ray on the height field's surface (both faces),
+// within distance; the normal faces up the surface.
+bool RaycastHeightField(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                        float distance, QueryHit& hit);
 
 // The kit over Bullet, always there.
 Kit& GetBulletKit();

@@ -602,12 +602,39 @@ void RecordingKit::closeVehicleSDK()
 {
     Record("kit.closeVehicleSDK");
 }
-bool RecordingKit::raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose&,
-                                   float distance, uint32_t hitFlags, QueryHit&)
+bool RecordingKit::raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                                   float distance, uint32_t hitFlags, QueryHit& hit)
 {
     Record("kit.raycastGeometry %s %s geometry %d %g hit %u", V(origin).c_str(), V(unitDir).c_str(), int(geometry.type),
            distance, hitFlags);
-    return false;
+    // Height fields answer for real, so that terrain tests need no Bullet.
+    return geometry.type == kGeometryHeightField && RaycastHeightField(origin, unitDir, geometry, pose, distance, hit);
+}
+HeightField* RecordingPhysics::createHeightField(const HeightFieldDesc& desc)
+{
+    if (!IsValidHeightFieldDesc(desc))
+    {
+        kit->Record("physics.createHeightField %u %u -> null", desc.nbRows, desc.nbColumns);
+        return nullptr;
+    }
+    RecordingHeightField* field = kit->Make<RecordingHeightField>();
+    field->samples = std::make_unique<HeightFieldSamples>(desc);
+    kit->Record("physics.createHeightField %u %u thickness %g -> %s", desc.nbRows, desc.nbColumns, desc.thickness,
+                NAME(field));
+    return field;
+}
+void RecordingHeightField::release()
+{
+    kit->Record("heightField.release %s", NAME(this));
+    released = true;
+}
+bool RecordingHeightField::modifySamples(uint32_t startColumn, uint32_t startRow, const HeightFieldDesc& desc,
+                                         bool shrinkBounds)
+{
+    const bool done = samples->Modify(startColumn, startRow, desc, shrinkBounds);
+    kit->Record("heightField.modifySamples %s column %u row %u %ux%u shrink %d -> %d", NAME(this), startColumn,
+                startRow, desc.nbRows, desc.nbColumns, int(shrinkBounds), int(done));
+    return done;
 }
 FilterShader RecordingKit::getDefaultFilterShader()
 {

@@ -8,6 +8,7 @@
 // task and drops it again, so the task runs when the engine drops its own.
 // One thread, like the engine's use of the kit.
 
+#include "Compat/PhysicsKit/HeightFieldSamples.h"
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
 #include <memory>
@@ -213,6 +214,21 @@ public:
     std::vector<uint16_t> triangles;
 };
 
+// Records its creation, modifications and release; rays through the kit's
+// raycastGeometry hit its surface.
+class RecordingHeightField : public HeightField, public RecordingObject
+{
+public:
+    void release() override;
+    uint32_t getNbRows() const override { return samples->Rows(); }
+    uint32_t getNbColumns() const override { return samples->Columns(); }
+    int16_t getHeight(uint32_t row, uint32_t column) const override { return samples->Height(row, column); }
+    float getThickness() const override { return samples->Thickness(); }
+    bool modifySamples(uint32_t startColumn, uint32_t startRow, const HeightFieldDesc& desc,
+                       bool shrinkBounds) override;
+    std::unique_ptr<HeightFieldSamples> samples;
+};
+
 class RecordingConvexMesh : public ConvexMesh, public RecordingObject
 {
 public:
@@ -332,6 +348,7 @@ public:
     ConvexMesh* createConvexMesh(InputStream& stream) override;
     KitJoint* createJoint(JointType type, Actor* actor0, const Pose& frame0, Actor* actor1,
                           const Pose& frame1) override;
+    HeightField* createHeightField(const HeightFieldDesc& desc) override;
 
     ToleranceScale scale;
     std::vector<RecordingJoint*> joints;       // every joint made, released ones too
@@ -363,7 +380,7 @@ public:
     bool initVehicleSDK(Physics& physics) override;
     void closeVehicleSDK() override;
     FilterShader getDefaultFilterShader() override;
-    // Recorded; finds nothing.
+    // Recorded; finds nothing but height field hits.
     bool raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
                          float distance, uint32_t hitFlags, QueryHit& hit) override;
 

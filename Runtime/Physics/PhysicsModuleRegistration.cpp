@@ -62,6 +62,14 @@ public:
         if (kitObject != nullptr)
             static_cast<PhysicsKit::KitObject*>(kitObject)->release();
     }
+    // The description is a kit HeightFieldDesc; the result a kit HeightField.
+    void* CreateHeightField(const void* description) override
+    {
+        PhysicsKit::Physics* sdk = GetPhysicsSDK();
+        if (sdk == nullptr || description == nullptr)
+            return nullptr;
+        return sdk->createHeightField(*static_cast<const PhysicsKit::HeightFieldDesc*>(description));
+    }
     void* CreateKitMeshFromCookedData(bool convex, const void* data, size_t size) override
     {
         return CreateKitMeshFromCookedBytes(convex, data, size);

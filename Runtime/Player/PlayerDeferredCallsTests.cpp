@@ -51,9 +51,23 @@ const DeferredCall kDeferredCalls[] = {
     // Texture downloads.
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     // The crowd's height query reads terrains through a hook nobody installs
-    // until terrains exist.
+    // until the terrain manager exists (heightmaps answer heights already).
     {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains", nullptr,
-     "GetInterpolatedHeight", "Runtime"},
+     "TerrainManager", "Runtime"},
+    // Terrain data tells its users' Terrain components of changes through a
+    // handler the component installs, and refreshes their tree renderers.
+    {"TerrainData::NotifyUsers and NotifyTreeInstanceChanged",
+     "the Terrain component's change handler and its tree renderers' refresh", "terrain component", nullptr,
+     "ApplyPendingChanges", "Runtime"},
+    // The asset's threaded awake also preloads the detail atlas, and its
+    // awake refreshes the detail prototypes.
+    {"TerrainData::AwakeFromLoadThreaded and AwakeFromLoad",
+     "DetailDatabase::PreloadAtlasThreaded and RefreshPrototypes", "terrain details", nullptr, "PreloadAtlasThreaded",
+     "Runtime"},
+    // A patch's vertices read neighbouring terrains' heights through the
+    // patch renderer that knows them.
+    {"Heightmap patch meshes", "Heightmap::FillPatchVertices", "terrain patch renderer", nullptr, "TerrainRenderer",
+     "Runtime"},
     // Queries reach terrains through their height fields once terrain
     // colliders exist: texture coordinates on a terrain and the batch's
     // preferred height-field shapes.

@@ -26,6 +26,7 @@
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
 #include "Tools/GameBuilder/MeshDescription.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
+#include "Tools/GameBuilder/TerrainDataDescription.h"
 #include "Tools/GameBuilder/TextureWriter.h"
 
 #include <map>
@@ -458,6 +459,8 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteDescriptionAudioClip(builder, asset.json, asset.path, asset.folder, inBundle);
     else if (classText == "MovieTexture" && !inBundle)
         object = &WriteDescriptionMovieTexture(builder, asset.json, asset.path, asset.folder, kDescriptionAssetsFile);
+    else if (classText == "TerrainData")
+        object = &WriteDescriptionTerrainData(builder, asset.json, asset.path, table);
     else if (classText == "AudioMixer" && !inBundle)
         object = &WriteDescriptionAudioMixer(builder, asset.json, asset.path);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
@@ -471,7 +474,7 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
                 " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
                 "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, SpeedTreeWindAsset, Shader,\n"
                 "TextAsset, Mesh, "
-                "Sprite, ComputeShader, Avatar, AnimationClip, Font)");
+                "Sprite, ComputeShader, Avatar, AnimationClip, Font, TerrainData)");
     object->SetName(assetName.c_str());
     return *object;
 }

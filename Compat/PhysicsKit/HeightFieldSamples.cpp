@@ -1,0 +1,151 @@
+#include "Compat/PhysicsKit/HeightFieldSamples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace PhysicsKit
+{
+bool IsValidHeightFieldDesc(const HeightFieldDesc& desc)
+{
+    return desc.samples != nullptr && desc.stride >= 4 && desc.nbRows >= 2 && desc.nbColumns >= 2 &&
+           uint64_t(desc.nbRows) * desc.nbColumns <= kMaxHeightFieldSamples;
+}
+
+HeightFieldSamples::HeightFieldSamples(const HeightFieldDesc& desc)
+    : m_Rows(desc.nbRows), m_Columns(desc.nbColumns), m_Thickness(desc.thickness)
+{
+    m_Samples.resize(size_t(m_Rows) * m_Columns);
+    const uint8_t* in = static_cast<const uint8_t*>(desc.samples);
+    for (size_t i = 0; i < m_Samples.size(); ++i)
+        std::memcpy(&m_Samples[i], in + i * desc.stride, 4);
+    Bounds(true);
+}
+
+void HeightFieldSamples::Bounds(bool shrink)
+{
+    int16_t lo = shrink ? INT16_MAX : m_Min, hi = shrink ? INT16_MIN : m_Max;
+    for (uint32_t s : m_Samples)
+    {
+        lo = std::min(lo, int16_t(s & 0xFFFF));
+        hi = std::max(hi, int16_t(s & 0xFFFF));
+    }
+    m_Min = lo;
+    m_Max = hi;
+}
+
+bool HeightFieldSamples::Modify(uint32_t startColumn, uint32_t startRow, const HeightFieldDesc& desc, bool shrinkBounds)
+{
+    if (desc.samples == nullptr || desc.stride < 4 || uint64_t(startRow) + desc.nbRows > m_Rows ||
+        uint64_t(startColumn) + desc.nbColumns > m_Columns)
+        return false;
+    const uint8_t* in = static_cast<const uint8_t*>(desc.samples);
+    for (uint32_t r = 0; r < desc.nbRows; ++r)
+        for (uint32_t c = 0; c < desc.nbColumns; ++c)
+            std::memcpy(&m_Samples[Index(startRow + r, startColumn + c)],
+                        in + (size_t(r) * desc.nbColumns + c) * desc.stride, 4);
+    Bounds(shrinkBounds);
+    return true;
+}
+
+namespace
+{
+struct V
+{
+    double x, y, z;
+};
+V Sub(V a, V b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V Cross(V a, V b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(V a, V b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V Rotate(const Quat& q, V v)
+{
+    const V u{q.x, q.y, q.z};
+    const V t = Cross(u, v);
+    const V t2{2 * t.x, 2 * t.y, 2 * t.z};
+    const V c = Cross(u, t2);
+    return {v.x + q.w * t2.x + c.x, v.y + q.w * t2.y + c.y, v.z + q.w * t2.z + c.z};
+}
+Quat Conjugate(const Quat& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
+
+// Möller-Trumbore, both faces; the ray parameter or -1.
+double RayTriangle(V o, V d, V a, V b, V c)
+{
+    const V e1 = Sub(b, a), e2 = Sub(c, a);
+    const V p = Cross(d, e2);
+    const double det = Dot(e1, p);
+    if (std::fabs(det) < 1e-12)
+        return -1;
+    const V s = Sub(o, a);
+    const double u = Dot(s, p) / det;
+    if (u < -1e-9 || u > 1 + 1e-9)
+        return -1;
+    const V q = Cross(s, e1);
+    const double v = Dot(d, q) / det;
+    if (v < -1e-9 || u + v > 1 + 1e-9)
+        return -1;
+    return Dot(e2, q) / det;
+}
+} // namespace
+
+bool RaycastHeightField(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                        float distance, QueryHit& hit)
+{
+    const HeightField* field = geometry.heightField;
+    if (geometry.type != kGeometryHeightField || field == nullptr || !(distance > 0))
+        return false;
+    // Into the field's frame.
+    const Quat inv = Conjugate(pose.q);
+    const V o = Rotate(inv, Sub({origin.x, origin.y, origin.z}, {pose.p.x, pose.p.y, pose.p.z}));
+    const V d = Rotate(inv, {unitDir.x, unitDir.y, unitDir.z});
+    const uint32_t rows = field->getNbRows(), columns = field->getNbColumns();
+    auto vertex = [&](uint32_t r, uint32_t c)
+    {
+        return V{double(r) * geometry.rowScale, double(field->getHeight(r, c)) * geometry.heightScale,
+                 double(c) * geometry.columnScale};
+    };
+    double best = distance;
+    V bestNormal{0, 1, 0};
+    bool found = false;
+    for (uint32_t r = 0; r + 1 < rows; ++r)
+        for (uint32_t c = 0; c + 1 < columns; ++c)
+        {
+            const V v00 = vertex(r, c), v10 = vertex(r + 1, c), v01 = vertex(r, c + 1), v11 = vertex(r + 1, c + 1);
+            // Split along (r, c) - (r + 1, c + 1), wound so that the normal faces up.
+            const V tris[2][3] = {{v00, v01, v11}, {v00, v11, v10}};
+            for (const auto& t : tris)
+            {
+                const double at = RayTriangle(o, d, t[0], t[1], t[2]);
+                if (at >= 0 && at <= best)
+                {
+                    best = at;
+                    bestNormal = Cross(Sub(t[1], t[0]), Sub(t[2], t[0]));
+                    found = true;
+                }
+            }
+        }
+    if (!found)
+        return false;
+    const double len = std::sqrt(Dot(bestNormal, bestNormal));
+    V n = len > 0 ? V{bestNormal.x / len, bestNormal.y / len, bestNormal.z / len} : V{0, 1, 0};
+    if (geometry.heightScale < 0)
+        n = {-n.x, -n.y, -n.z};
+    const V wn = Rotate(pose.q, n);
+    hit.distance = float(best);
+    hit.position = {float(origin.x + unitDir.x * best), float(origin.y + unitDir.y * best),
+                    float(origin.z + unitDir.z * best)};
+    hit.normal = {float(wn.x), float(wn.y), float(wn.z)};
+    return true;
+}
+} // namespace PhysicsKit

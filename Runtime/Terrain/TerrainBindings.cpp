@@ -1,0 +1,530 @@
+#include "Runtime/Terrain/TerrainBindings.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/BindingConventions.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using ScriptBindings::Self;
+using ScriptBindings::WrapperFor;
+
+// The managed classes the calls convert to and from, looked up on first
+// use and again after the assemblies load; freed when a reload begins.
+struct TerrainScriptingClasses
+{
+    ScriptingClassPtr detailPrototype = nullptr;
+    ScriptingClassPtr splatPrototype = nullptr;
+    ScriptingClassPtr terrain = nullptr;
+    ScriptingClassPtr treeInstance = nullptr;
+    ScriptingClassPtr treePrototype = nullptr;
+};
+TerrainScriptingClasses* gClasses = nullptr;
+
+void LookUpClasses()
+{
+    auto find = [](const char* name) { return Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", name); };
+    gClasses->detailPrototype = find("DetailPrototype");
+    gClasses->splatPrototype = find("SplatPrototype");
+    gClasses->terrain = find("Terrain");
+    gClasses->treeInstance = find("TreeInstance");
+    gClasses->treePrototype = find("TreePrototype");
+    // Arrays of trees are copied byte for byte: the managed struct must be
+    // the engine's 40 bytes (a value type's instance adds the object header).
+    if (gClasses->treeInstance != nullptr &&
+        size_t(gMono.mono_class_instance_size(gClasses->treeInstance)) != sizeof(TreeInstance) + 2 * sizeof(void*))
+    {
+        ErrorString("The managed TreeInstance is not the engine's 40-byte record; tree arrays are not converted");
+        gClasses->treeInstance = nullptr;
+    }
+}
+void ClassesLoaded()
+{
+    if (gClasses != nullptr)
+        LookUpClasses();
+}
+void ReloadBegins()
+{
+    QUELT_DELETE(gClasses, kMemScriptManager);
+    gClasses = nullptr;
+}
+const TerrainScriptingClasses& Classes()
+{
+    if (gClasses == nullptr)
+    {
+        static bool registered = false;
+        if (!registered)
+            RegisterScriptingClassCacheCallbacks(&ClassesLoaded, &ReloadBegins);
+        registered = true;
+        gClasses = QUELT_NEW(TerrainScriptingClasses, kMemScriptManager);
+        LookUpClasses();
+    }
+    return *gClasses;
+}
+
+template <class T> T* FieldOf(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name)
+{
+    MonoClassField* field = Scripting::FindFieldByName(klass, name);
+    return field ? reinterpret_cast<T*>(reinterpret_cast<char*>(object) + Scripting::GetFieldOffset(field)) : nullptr;
+}
+
+void StoreReference(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, ScriptingObjectPtr value)
+{
+    MonoClassField* field = Scripting::FindFieldByName(klass, name);
+    if (field != nullptr)
+        gMono.mono_gc_wbarrier_generic_store(reinterpret_cast<char*>(object) + Scripting::GetFieldOffset(field), value);
+}
+
+int ReferenceID(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name)
+{
+    ScriptingObjectPtr* slot = FieldOf<ScriptingObjectPtr>(object, klass, name);
+    return slot ? Scripting::GetInstanceIDFromScriptingWrapper(*slot) : 0;
+}
+
+float* FloatData(ScriptingArrayPtr array)
+{
+    return static_cast<float*>(Scripting::GetArrayElementPtr(array, 0, sizeof(float)));
+}
+
+// A rectangle of a grid w x h: non-negative corner, no overflow, inside.
+bool RectangleInside(int x, int y, int width, int height, int w, int h)
+{
+    return x >= 0 && y >= 0 && width >= 0 && height >= 0 && int64_t(x) + width <= w && int64_t(y) + height <= h;
+}
+
+typedef ScriptingObjectPtr SelfPtr;
+
+// --- Creation and users --------------------------------------------------------
+
+void TerrainData_Internal_Create(SelfPtr self)
+{
+    TerrainData* data =
+        static_cast<TerrainData*>(Object::Produce(ClassID(TerrainData), 0, kMemBaseObject, kCreateObjectDefault));
+    data->Reset();
+    data->GetHeightmap().SetResolution(0);
+    Scripting::BindWrapperToObject(self, data);
+    data->AwakeFromLoad(kAwakeCreatedFromCode);
+}
+bool TerrainData_HasUser(SelfPtr self, ScriptingObjectPtr user)
+{
+    return Self<TerrainData>(self).HasUserID(Scripting::GetInstanceIDFromScriptingWrapper(user));
+}
+void TerrainData_AddUser(SelfPtr self, ScriptingObjectPtr user)
+{
+    Self<TerrainData>(self).AddUserID(Scripting::GetInstanceIDFromScriptingWrapper(user));
+}
+void TerrainData_RemoveUser(SelfPtr self, ScriptingObjectPtr user)
+{
+    Self<TerrainData>(self).RemoveUserID(Scripting::GetInstanceIDFromScriptingWrapper(user));
+}
+
+// --- Heights ---------------------------------------------------------------------
+
+int TerrainData_get_heightmapWidth(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetHeightmap().GetWidth();
+}
+int TerrainData_get_heightmapHeight(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetHeightmap().GetHeight();
+}
+void TerrainData_set_heightmapResolution(SelfPtr self, int resolution)
+{
+    Self<TerrainData>(self).GetHeightmap().SetResolution(resolution);
+}
+void TerrainData_INTERNAL_get_heightmapScale(SelfPtr self, Vector3f* out)
+{
+    *out = Self<TerrainData>(self).GetHeightmap().GetScale();
+}
+void TerrainData_INTERNAL_get_size(SelfPtr self, Vector3f* out)
+{
+    *out = Self<TerrainData>(self).GetHeightmap().GetSize();
+}
+void TerrainData_INTERNAL_set_size(SelfPtr self, const Vector3f* size)
+{
+    Self<TerrainData>(self).GetHeightmap().SetSize(*size);
+}
+float TerrainData_get_thickness(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetHeightmap().GetThickness();
+}
+void TerrainData_set_thickness(SelfPtr self, float thickness)
+{
+    Self<TerrainData>(self).GetHeightmap().SetThickness(thickness);
+}
+float TerrainData_GetHeight(SelfPtr self, int x, int y)
+{
+    return Self<TerrainData>(self).GetHeightmap().GetHeight(x, y);
+}
+float TerrainData_GetInterpolatedHeight(SelfPtr self, float x, float y)
+{
+    return Self<TerrainData>(self).GetHeightmap().GetInterpolatedHeight(x, y);
+}
+ScriptingArrayPtr TerrainData_GetHeights(SelfPtr self, int xBase, int yBase, int width, int height)
+{
+    Heightmap& h = Self<TerrainData>(self).GetHeightmap();
+    if (!RectangleInside(xBase, yBase, width, height, h.GetWidth(), h.GetHeight()))
+        Scripting::RaiseArgumentException("Trying to access out-of-bounds terrain height information.");
+    ScriptingArrayPtr array = Scripting::NewManagedArray2D(GetScriptingManager().GetCommonClasses().floatSingle,
+                                                           size_t(height), size_t(width));
+    if (array != nullptr && width > 0 && height > 0)
+        h.GetHeights(xBase, yBase, width, height, FloatData(array));
+    return array;
+}
+// Both writes check what the script passes: a rectangle inside the grid and
+// an array that holds it (the height table alone never checks either).
+void SetHeightsChecked(SelfPtr self, int xBase, int yBase, int width, int height, ScriptingArrayPtr heights, bool delay)
+{
+    TerrainData& data = Self<TerrainData>(self);
+    Heightmap& h = data.GetHeightmap();
+    if (heights == nullptr)
+        Scripting::RaiseNullException("heights");
+    if (!RectangleInside(xBase, yBase, width, height, h.GetWidth(), h.GetHeight()))
+        Scripting::RaiseArgumentException("Trying to access out-of-bounds terrain height information.");
+    if (Scripting::GetArrayLength(heights) < int64_t(width) * height)
+        Scripting::RaiseArgumentException("The heights array is smaller than width x height.");
+    if (width == 0 || height == 0)
+        return;
+    h.SetHeights(xBase, yBase, width, height, FloatData(heights), delay);
+    if (!delay)
+        data.GetTreeDatabase().RecalculateTreePositions();
+}
+void TerrainData_Internal_SetHeights(SelfPtr self, int xBase, int yBase, int width, int height,
+                                     ScriptingArrayPtr heights)
+{
+    SetHeightsChecked(self, xBase, yBase, width, height, heights, false);
+}
+void TerrainData_Internal_SetHeightsDelayLOD(SelfPtr self, int xBase, int yBase, int width, int height,
+                                             ScriptingArrayPtr heights)
+{
+    SetHeightsChecked(self, xBase, yBase, width, height, heights, true);
+}
+float TerrainData_GetSteepness(SelfPtr self, float x, float y)
+{
+    return Self<TerrainData>(self).GetHeightmap().GetSteepness(x, y);
+}
+void TerrainData_INTERNAL_CALL_GetInterpolatedNormal(SelfPtr self, float x, float y, Vector3f* out)
+{
+    *out = Self<TerrainData>(self).GetHeightmap().GetInterpolatedNormal(x, y);
+}
+int TerrainData_GetAdjustedSize(SelfPtr self, int size)
+{
+    Self<TerrainData>(self);
+    return Heightmap::GetAdjustedSize(size);
+}
+
+// --- Trees -----------------------------------------------------------------------
+
+ScriptingArrayPtr TerrainData_get_treeInstances(SelfPtr self)
+{
+    const std::vector<TreeInstance>& trees = Self<TerrainData>(self).GetTreeDatabase().GetInstances();
+    if (Classes().treeInstance == nullptr)
+        return nullptr;
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(Classes().treeInstance, int(sizeof(TreeInstance)), trees.size());
+    if (array != nullptr && !trees.empty())
+        std::memcpy(Scripting::GetArrayElementPtr(array, 0, sizeof(TreeInstance)), trees.data(),
+                    trees.size() * sizeof(TreeInstance));
+    return array;
+}
+void TerrainData_set_treeInstances(SelfPtr self, ScriptingArrayPtr array)
+{
+    TreeDatabase& trees = Self<TerrainData>(self).GetTreeDatabase();
+    if (array == nullptr)
+        Scripting::RaiseNullException("(null)");
+    if (Classes().treeInstance == nullptr)
+        Scripting::RaiseArgumentException("TreeInstance does not match the engine's record");
+    const size_t count = size_t(Scripting::GetArrayLength(array));
+    std::vector<TreeInstance>& instances = trees.GetInstances();
+    instances.resize(count);
+    if (count > 0)
+        std::memcpy(instances.data(), Scripting::GetArrayElementPtr(array, 0, sizeof(TreeInstance)),
+                    count * sizeof(TreeInstance));
+    trees.UpdateTreeInstances();
+}
+void CheckTreeIndex(TreeDatabase& trees, int index)
+{
+    if (index < 0 || index >= int(trees.GetInstances().size()))
+        Scripting::RaiseOutOfRangeException("index");
+}
+void TerrainData_INTERNAL_CALL_GetTreeInstance(SelfPtr self, int index, TreeInstance* out)
+{
+    TreeDatabase& trees = Self<TerrainData>(self).GetTreeDatabase();
+    CheckTreeIndex(trees, index);
+    *out = trees.GetInstances()[size_t(index)];
+}
+void TerrainData_INTERNAL_CALL_SetTreeInstance(SelfPtr self, int index, const TreeInstance* instance)
+{
+    TreeDatabase& trees = Self<TerrainData>(self).GetTreeDatabase();
+    CheckTreeIndex(trees, index);
+    const TreeInstance& stored = trees.GetInstances()[size_t(index)];
+    if (instance->index != stored.index)
+        Scripting::RaiseArgumentException("Cannot change the tree prototype.");
+    if (instance->position.x != stored.position.x || instance->position.y != stored.position.y ||
+        instance->position.z != stored.position.z)
+        Scripting::RaiseArgumentException("Cannot change the tree position.");
+    trees.SetTreeInstance(index, *instance);
+}
+int TerrainData_get_treeInstanceCount(SelfPtr self)
+{
+    return int(Self<TerrainData>(self).GetTreeDatabase().GetInstances().size());
+}
+ScriptingArrayPtr TerrainData_get_treePrototypes(SelfPtr self)
+{
+    const std::vector<TreePrototype>& prototypes = Self<TerrainData>(self).GetTreeDatabase().GetTreePrototypes();
+    ScriptingClassPtr klass = Classes().treePrototype;
+    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, int(sizeof(void*)), prototypes.size());
+    for (size_t i = 0; array != nullptr && klass != nullptr && i < prototypes.size(); ++i)
+    {
+        ScriptingObjectPtr element = Scripting::NewManagedObject(klass);
+        StoreReference(element, klass, "m_Prefab", WrapperFor(prototypes[i].prefab.Get()));
+        if (float* bend = FieldOf<float>(element, klass, "m_BendFactor"))
+            *bend = prototypes[i].bendFactor;
+        gMono.mono_gc_wbarrier_generic_store(Scripting::GetArrayElementPtr(array, i, sizeof(void*)), element);
+    }
+    return array;
+}
+void TerrainData_set_treePrototypes(SelfPtr self, ScriptingArrayPtr array)
+{
+    TreeDatabase& trees = Self<TerrainData>(self).GetTreeDatabase();
+    ScriptingClassPtr klass = Classes().treePrototype;
+    const size_t count = size_t(Scripting::GetArrayLengthSafe(array));
+    // Every element is checked before anything changes.
+    for (size_t i = 0; i < count; ++i)
+        if (*static_cast<ScriptingObjectPtr*>(Scripting::GetArrayElementPtr(array, i, sizeof(void*))) == nullptr)
+            Scripting::RaiseNullException("Element %d is null", int(i));
+    std::vector<TreePrototype> prototypes(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr element =
+            *static_cast<ScriptingObjectPtr*>(Scripting::GetArrayElementPtr(array, i, sizeof(void*)));
+        prototypes[i].prefab = PPtr<Quelt::GameObject>(ReferenceID(element, klass, "m_Prefab"));
+        if (float* bend = FieldOf<float>(element, klass, "m_BendFactor"))
+            prototypes[i].bendFactor = *bend;
+    }
+    trees.SetTreePrototypes(prototypes);
+}
+void TerrainData_RemoveTreePrototype(SelfPtr self, int index)
+{
+    Self<TerrainData>(self).GetTreeDatabase().RemoveTreePrototype(index);
+}
+void TerrainData_RecalculateTreePositions(SelfPtr self)
+{
+    Self<TerrainData>(self).GetTreeDatabase().RecalculateTreePositions();
+}
+bool TerrainData_NeedUpgradeScaledTreePrototypes(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetTreeDatabase().NeedUpgradeScaledTreePrototypes();
+}
+void TerrainData_UpgradeScaledTreePrototype(SelfPtr self)
+{
+    Self<TerrainData>(self).GetTreeDatabase().SetIgnorePrefabScale(false);
+}
+bool TerrainData_AddTree(SelfPtr self, const TreeInstance* instance)
+{
+    return Self<TerrainData>(self).GetTreeDatabase().AddTree(*instance);
+}
+int TerrainData_INTERNAL_CALL_RemoveTrees(SelfPtr self, const Vector2f* position, float radius, int prototype)
+{
+    return Self<TerrainData>(self).GetTreeDatabase().RemoveTrees(*position, radius, prototype);
+}
+
+// --- Alphamaps and splats ------------------------------------------------------------
+
+int TerrainData_get_alphamapLayers(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetSplatDatabase().GetDepth();
+}
+ScriptingArrayPtr TerrainData_GetAlphamaps(SelfPtr self, int x, int y, int width, int height)
+{
+    SplatDatabase& splats = Self<TerrainData>(self).GetSplatDatabase();
+    if (x < 0 || y < 0 || width < 0 || height < 0)
+        Scripting::RaiseArgumentException("Invalid argument for GetAlphaMaps");
+    // Past the far edge too: the textures would be read outside.
+    const int r = splats.GetAlphamapResolution();
+    if (!RectangleInside(x, y, width, height, r, r))
+        Scripting::RaiseArgumentException("Invalid argument for GetAlphaMaps");
+    const int layers = splats.GetDepth();
+    ScriptingArrayPtr array = Scripting::NewManagedArray3D(GetScriptingManager().GetCommonClasses().floatSingle,
+                                                           size_t(height), size_t(width), size_t(layers));
+    if (array != nullptr && width > 0 && height > 0 && layers > 0)
+        splats.GetAlphamaps(x, y, width, height, FloatData(array));
+    return array;
+}
+int TerrainData_get_alphamapResolution(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetSplatDatabase().GetAlphamapResolution();
+}
+void TerrainData_set_alphamapResolution(SelfPtr self, int resolution)
+{
+    Self<TerrainData>(self).GetSplatDatabase().SetAlphamapResolution(resolution);
+}
+int TerrainData_get_baseMapResolution(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetSplatDatabase().GetBaseMapResolution();
+}
+void TerrainData_set_baseMapResolution(SelfPtr self, int resolution)
+{
+    Self<TerrainData>(self).GetSplatDatabase().SetBaseMapResolution(resolution);
+}
+void TerrainData_Internal_SetAlphamaps(SelfPtr self, int x, int y, int width, int height, ScriptingArrayPtr map)
+{
+    SplatDatabase& splats = Self<TerrainData>(self).GetSplatDatabase();
+    if (map == nullptr)
+        Scripting::RaiseNullException("map");
+    const int r = splats.GetAlphamapResolution();
+    if (!RectangleInside(x, y, width, height, r, r))
+        Scripting::RaiseArgumentException("Invalid argument for SetAlphamaps");
+    if (Scripting::GetArrayLength(map) < int64_t(width) * height * splats.GetDepth())
+        Scripting::RaiseArgumentException("The alphamap array is smaller than width x height x layers.");
+    if (width == 0 || height == 0)
+        return;
+    splats.SetAlphamaps(x, y, width, height, FloatData(map));
+}
+void TerrainData_RecalculateBasemapIfDirty(SelfPtr self)
+{
+    Self<TerrainData>(self).GetSplatDatabase().RecalculateBasemapIfDirty();
+}
+void TerrainData_SetBasemapDirty(SelfPtr self, int dirty)
+{
+    Self<TerrainData>(self).GetSplatDatabase().SetBasemapDirty((dirty & 0xFF) != 0);
+}
+ScriptingObjectPtr TerrainData_GetAlphamapTexture(SelfPtr self, int index)
+{
+    // Outside the list: null.
+    return WrapperFor(Self<TerrainData>(self).GetSplatDatabase().GetAlphamapTexture(index));
+}
+int TerrainData_get_alphamapTextureCount(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetSplatDatabase().GetAlphaTextureCount();
+}
+ScriptingArrayPtr TerrainData_get_splatPrototypes(SelfPtr self)
+{
+    const std::vector<SplatPrototype>& splats = Self<TerrainData>(self).GetSplatDatabase().GetSplatPrototypes();
+    ScriptingClassPtr klass = Classes().splatPrototype;
+    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, int(sizeof(void*)), splats.size());
+    for (size_t i = 0; array != nullptr && klass != nullptr && i < splats.size(); ++i)
+    {
+        const SplatPrototype& s = splats[i];
+        ScriptingObjectPtr element = Scripting::NewManagedObject(klass);
+        StoreReference(element, klass, "m_Texture", WrapperFor(s.texture.Get()));
+        StoreReference(element, klass, "m_NormalMap", WrapperFor(s.normalMap.Get()));
+        if (Vector2f* v = FieldOf<Vector2f>(element, klass, "m_TileSize"))
+            *v = s.tileSize;
+        if (Vector2f* v = FieldOf<Vector2f>(element, klass, "m_TileOffset"))
+            *v = s.tileOffset;
+        if (Vector4f* v = FieldOf<Vector4f>(element, klass, "m_SpecularMetallic"))
+            *v = s.specularMetallic;
+        if (float* v = FieldOf<float>(element, klass, "m_Smoothness"))
+            *v = s.smoothness;
+        gMono.mono_gc_wbarrier_generic_store(Scripting::GetArrayElementPtr(array, i, sizeof(void*)), element);
+    }
+    return array;
+}
+void TerrainData_set_splatPrototypes(SelfPtr self, ScriptingArrayPtr array)
+{
+    SplatDatabase& splats = Self<TerrainData>(self).GetSplatDatabase();
+    ScriptingClassPtr klass = Classes().splatPrototype;
+    const size_t count = size_t(Scripting::GetArrayLengthSafe(array));
+    for (size_t i = 0; i < count; ++i)
+        if (*static_cast<ScriptingObjectPtr*>(Scripting::GetArrayElementPtr(array, i, sizeof(void*))) == nullptr)
+            Scripting::RaiseNullException("Element %d is null", int(i));
+    std::vector<SplatPrototype> prototypes(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr element =
+            *static_cast<ScriptingObjectPtr*>(Scripting::GetArrayElementPtr(array, i, sizeof(void*)));
+        SplatPrototype& s = prototypes[i];
+        s.texture = PPtr<Texture2D>(ReferenceID(element, klass, "m_Texture"));
+        s.normalMap = PPtr<Texture2D>(ReferenceID(element, klass, "m_NormalMap"));
+        if (Vector2f* v = FieldOf<Vector2f>(element, klass, "m_TileSize"))
+            s.tileSize = *v;
+        if (Vector2f* v = FieldOf<Vector2f>(element, klass, "m_TileOffset"))
+            s.tileOffset = *v;
+        if (Vector4f* v = FieldOf<Vector4f>(element, klass, "m_SpecularMetallic"))
+            s.specularMetallic = *v;
+        if (float* v = FieldOf<float>(element, klass, "m_Smoothness"))
+            s.smoothness = *v;
+    }
+    splats.SetSplatPrototypes(prototypes);
+}
+
+#define ROW(Method)                                                                                                    \
+    {                                                                                                                  \
+        "QueltEngine.TerrainData::" #Method, reinterpret_cast<const void*>(&TerrainData_##Method)                      \
+    }
+
+const TerrainInternalCallRow kRows[] = {
+    ROW(Internal_Create),
+    ROW(HasUser),
+    ROW(AddUser),
+    ROW(RemoveUser),
+    ROW(get_heightmapWidth),
+    ROW(get_heightmapHeight),
+    {"QueltEngine.TerrainData::get_heightmapResolution",
+     reinterpret_cast<const void*>(&TerrainData_get_heightmapWidth)},
+    ROW(set_heightmapResolution),
+    ROW(INTERNAL_get_heightmapScale),
+    ROW(INTERNAL_get_size),
+    ROW(INTERNAL_set_size),
+    ROW(get_thickness),
+    ROW(set_thickness),
+    ROW(GetHeight),
+    ROW(GetInterpolatedHeight),
+    ROW(GetHeights),
+    ROW(Internal_SetHeights),
+    ROW(Internal_SetHeightsDelayLOD),
+    ROW(GetSteepness),
+    ROW(INTERNAL_CALL_GetInterpolatedNormal),
+    ROW(GetAdjustedSize),
+    ROW(get_treeInstances),
+    ROW(set_treeInstances),
+    ROW(INTERNAL_CALL_GetTreeInstance),
+    ROW(INTERNAL_CALL_SetTreeInstance),
+    ROW(get_treeInstanceCount),
+    ROW(get_treePrototypes),
+    ROW(set_treePrototypes),
+    ROW(RemoveTreePrototype),
+    ROW(RecalculateTreePositions),
+    ROW(NeedUpgradeScaledTreePrototypes),
+    ROW(UpgradeScaledTreePrototype),
+    ROW(AddTree),
+    ROW(INTERNAL_CALL_RemoveTrees),
+    ROW(get_alphamapLayers),
+    ROW(GetAlphamaps),
+    ROW(get_alphamapResolution),
+    {"QueltEngine.TerrainData::get_alphamapWidth", reinterpret_cast<const void*>(&TerrainData_get_alphamapResolution)},
+    {"QueltEngine.TerrainData::get_alphamapHeight", reinterpret_cast<const void*>(&TerrainData_get_alphamapResolution)},
+    ROW(set_alphamapResolution),
+    ROW(get_baseMapResolution),
+    ROW(set_baseMapResolution),
+    ROW(Internal_SetAlphamaps),
+    ROW(RecalculateBasemapIfDirty),
+    ROW(SetBasemapDirty),
+    ROW(GetAlphamapTexture),
+    ROW(get_alphamapTextureCount),
+    ROW(get_splatPrototypes),
+    ROW(set_splatPrototypes),
+    {nullptr, nullptr},
+};
+} // namespace
+
+const TerrainInternalCallRow* GetTerrainInternalCalls()
+{
+    return kRows;
+}
+
+void RegisterTerrainInternalCalls()
+{
+    for (const TerrainInternalCallRow* row = kRows; row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
+}

@@ -1,0 +1,21 @@
+// The terrain module's entry: its classes and its script calls. The terrain
+// component, manager and renderers register here as their issues land.
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Terrain/TerrainBindings.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+namespace
+{
+void RegisterTerrainClasses(ClassRegistrationContext&)
+{
+    RegisterInitializeClassCallback(ClassID(TerrainData), &TerrainData::RegisterClass, nullptr, nullptr, nullptr);
+}
+} // namespace
+
+void RegisterModule_Terrain()
+{
+    ModuleManager& manager = ModuleManager::Get();
+    manager.AddRegisterClassesCallback(&RegisterTerrainClasses);
+    manager.AddRegisterICallsCallback(&RegisterTerrainInternalCalls);
+}
