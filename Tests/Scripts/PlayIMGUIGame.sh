@@ -26,15 +26,7 @@ build_game_in_work "$builder" "$description" "$player"
 "$work/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 320 -screen-height 240 >"$work/out.txt" 2>&1 &
 pid=$!
 
-count() { local n; n=$(grep -c "$1" "$log" 2>/dev/null); echo "${n:-0}"; }
-wait_for() {
-  for _ in $(seq 1 200); do
-    [ "$(count "$1")" -ge "$2" ] && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the player ended early: $(cat "$work/out.txt")"
-    sleep 0.05
-  done
-  fail "no $2 lines of $1"
-}
+wait_for() { wait_for_log_lines "$pid" "$1" "$2" 200; }
 wait_for '^OnGUI 6 ' 1
 
 window=$(xdotool search --onlyvisible --name '.+' 2>/dev/null | head -n 1)
@@ -79,7 +71,7 @@ awk '
     if ($6 != "clicked=False" || $7 != "hot=0" || $8 != "enabled=True" || $9 != "color=1,1" || $10 != "depth=1") {
       print "pass " n ": " $0; bad = 1 } }
   END { if (NR < 6) { print NR " passes"; bad = 1 } exit bad }' "$work/passes" || fail "GUI passes differ"
-[ "$(count '^IMGUI button clicked')" -eq 1 ] || fail "not exactly one click: $(grep '^Input' "$log")"
+[ "$(count_log_lines '^IMGUI button clicked')" -eq 1 ] || fail "not exactly one click: $(grep '^Input' "$log")"
 # The pointer at (50, 50) in the window is Input.mousePosition (50, 189) in a
 # 240-high screen; the event's y is the height minus that: 51. The used
 # mouse down hands out -1 for the control after the button.

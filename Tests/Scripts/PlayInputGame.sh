@@ -25,21 +25,8 @@ build_game_in_work "$builder" "$description" "$player" --windowed
 pid=$!
 
 # The line count of the log so far; the next steps wait for new updates.
-updates_so_far() {
-  local n
-  n=$(grep -c '^Input [0-9]* ' "$log" 2>/dev/null)
-  echo "${n:-0}"
-}
-wait_for_updates() {
-  local from
-  from=$(updates_so_far)
-  for _ in $(seq 1 200); do
-    [ "$(updates_so_far)" -ge $((from + $1)) ] && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the player ended early: $(cat "$work/out.txt")"
-    sleep 0.05
-  done
-  fail "no new updates"
-}
+updates_so_far() { count_log_lines '^Input [0-9]* '; }
+wait_for_updates() { wait_for_log_lines "$pid" '^Input [0-9]* ' $(($(updates_so_far) + $1)) 200; }
 wait_for_updates 1
 
 window=$(xdotool search --onlyvisible --name '.+' 2>/dev/null | head -n 1)

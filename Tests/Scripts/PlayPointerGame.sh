@@ -37,22 +37,12 @@ esac
 "$work/QueltPlayer" -logfile "$log" "${size[@]}" >"$work/out.txt" 2>&1 &
 pid=$!
 
-count_lines() {
-  local n
-  n=$(grep -c "$1" "$log" 2>/dev/null)
-  echo "${n:-0}"
-}
 # Waits for n more lines matching the pattern than the count given (or than
 # there are now).
 wait_for_more() {
   local pattern="$1" more="$2" from="${3:-}"
-  [ -n "$from" ] || from=$(count_lines "$pattern")
-  for _ in $(seq 1 300); do
-    [ "$(count_lines "$pattern")" -ge $((from + more)) ] && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the player ended early: $(cat "$work/out.txt")"
-    sleep 0.05
-  done
-  fail "no new \"$pattern\" line"
+  [ -n "$from" ] || from=$(count_log_lines "$pattern")
+  wait_for_log_lines "$pid" "$pattern" $((from + more)) 300
 }
 wait_for_updates() { wait_for_more '^Pointer [0-9]* ' "$1"; }
 # Waits until the newest update reports the lock state.
@@ -103,7 +93,7 @@ EOF
     want=$(expected "$1" "$2")
     xdotool mousemove "$1" "$2"
     wait_for_updates 2
-    clicks=$(count_lines '^Click ')
+    clicks=$(count_log_lines '^Click ')
     xdotool click 1
     wait_for_more '^Click ' 1 "$clicks"
     got=$(grep '^Click ' "$log" | tail -n 1 | sed 's/^Click //')

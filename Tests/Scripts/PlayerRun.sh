@@ -1,5 +1,7 @@
-# Sourced by the play tests: a folder of the run's own, failing with the
-# player's log ($log), and waiting for the player.
+# Sourced by the play tests: a folder of the run's own, the game built
+# beside a copy of the player, a private X server for windowed games,
+# failing with the player's log ($log), and waiting for the player and for
+# lines of its log.
 
 # Makes a new folder beside BASE for this run alone and sets work to it:
 # two runs of the suite in one build folder must not share one. The known
@@ -142,4 +144,24 @@ copy_game_into_work() {
   for file in Game.json "$@"; do files+=("$folder/$file"); done
   mkdir -p "$work/src" || fail "no source folder"
   cp "${files[@]}" "$work/src/" || fail "could not copy the game"
+}
+
+# How many lines of $log match the (basic) pattern; 0 before the log exists.
+count_log_lines() {
+  local n
+  n=$(grep -c "$1" "$log" 2>/dev/null)
+  echo "${n:-0}"
+}
+
+# Waits until $log holds at least COUNT lines matching the pattern, looking
+# every 50 ms at most TRIES times; fails when the player PID ends first.
+#   wait_for_log_lines PID PATTERN COUNT TRIES
+wait_for_log_lines() {
+  local pid="$1" pattern="$2" count="$3" tries="$4"
+  for _ in $(seq 1 "$tries"); do
+    [ "$(count_log_lines "$pattern")" -ge "$count" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the player ended early: $(cat "$work/out.txt" 2>/dev/null)"
+    sleep 0.05
+  done
+  fail "fewer than $count lines \"$pattern\""
 }

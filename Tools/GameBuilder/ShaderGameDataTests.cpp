@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 using ShaderLang::FastPropertyName;
@@ -68,6 +69,15 @@ protected:
     NullGfxDevice m_Device;
     GfxDevice* m_Previous = nullptr;
 };
+
+// The keywords of the names, as a variant request names them.
+ShaderKeywordSet Keywords(std::initializer_list<const char*> names)
+{
+    ShaderKeywordSet keywords;
+    for (const char* name : names)
+        keywords.Enable(GetOrCreateShaderKeyword(name));
+    return keywords;
+}
 
 const char kRecordShader[] = "Shader \"Test/Recorded\" { Properties { _Color (\"C\", Color) = (1,1,1,1) "
                              "_Glossiness (\"G\", Float) = 0.5 } SubShader { Pass { Program \"vp\" { SubProgram { "
@@ -226,35 +236,30 @@ TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFo
     EXPECT_EQ(sub.GetShadowCasterPassIndex(), 2);
     EXPECT_TRUE(sub.HasForwardAddPass());
     EXPECT_TRUE(sub.ForwardAddNeedsShadows());
-    auto set = [](std::initializer_list<const char*> names)
-    {
-        ShaderKeywordSet keywords;
-        for (const char* name : names)
-            keywords.Enable(GetOrCreateShaderKeyword(name));
-        return keywords;
-    };
     const struct
     {
         int pass;
         ShaderKeywordSet requested;
         ShaderKeywordSet chosen;
     } cases[] = {
-        {0, set({"DIRECTIONAL", "SHADOWS_OFF"}), set({})},
-        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}), set({"SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
-        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN"}), set({"SHADOWS_SCREEN"})},
-        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}),
-         set({"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
-        {1, set({"SPOT", "SHADOWS_OFF"}), set({"SPOT"})},
-        {1, set({"POINT", "SHADOWS_OFF"}), set({})},
-        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}), set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"})},
-        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
-         set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
-        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"}), set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"})},
-        {1, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
-         set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
-        {1, set({"POINT", "SHADOWS_CUBE", "SHADOWS_SOFT"}), set({"POINT", "SHADOWS_CUBE"})},
-        {2, set({"SHADOWS_DEPTH", "SHADOWS_NATIVE"}), set({})},
-        {2, set({"SHADOWS_CUBE"}), set({"SHADOWS_CUBE"})},
+        {0, Keywords({"DIRECTIONAL", "SHADOWS_OFF"}), Keywords({})},
+        {0, Keywords({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+         Keywords({"SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+        {0, Keywords({"DIRECTIONAL", "SHADOWS_SCREEN"}), Keywords({"SHADOWS_SCREEN"})},
+        {0, Keywords({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}),
+         Keywords({"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
+        {1, Keywords({"SPOT", "SHADOWS_OFF"}), Keywords({"SPOT"})},
+        {1, Keywords({"POINT", "SHADOWS_OFF"}), Keywords({})},
+        {1, Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}),
+         Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"})},
+        {1, Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+         Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
+        {1, Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"}), Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"})},
+        {1, Keywords({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+         Keywords({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+        {1, Keywords({"POINT", "SHADOWS_CUBE", "SHADOWS_SOFT"}), Keywords({"POINT", "SHADOWS_CUBE"})},
+        {2, Keywords({"SHADOWS_DEPTH", "SHADOWS_NATIVE"}), Keywords({})},
+        {2, Keywords({"SHADOWS_CUBE"}), Keywords({"SHADOWS_CUBE"})},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         for (int slot : {ShaderLang::kProgramSlotVertex, ShaderLang::kProgramSlotFragment})
@@ -324,30 +329,23 @@ TEST_F(ShaderGameDataTest, TheDeferredLightPassesPickTheShadowVariantOfEachLight
     const char* const files[] = {kDeferredShadingShaderFileName, kPrePassLightingShaderFileName};
     std::vector<int64_t> ids;
     ASSERT_NO_FATAL_FAILURE(WriteTeamMadeShaders({std::begin(files), std::end(files)}, "lights.assets", ids));
-    auto set = [](std::initializer_list<const char*> names)
-    {
-        ShaderKeywordSet keywords;
-        for (const char* name : names)
-            keywords.Enable(GetOrCreateShaderKeyword(name));
-        return keywords;
-    };
     const struct
     {
         ShaderKeywordSet requested;
         ShaderKeywordSet chosen;
     } cases[] = {
-        {set({"DIRECTIONAL", "SHADOWS_OFF"}), set({"DIRECTIONAL"})},
-        {set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}),
-         set({"DIRECTIONAL", "SHADOWS_SCREEN"})},
-        {set({"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}),
-         set({"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_NATIVE"})},
-        {set({"DIRECTIONAL", "SHADOWS_DEPTH"}), set({"DIRECTIONAL", "SHADOWS_DEPTH"})},
-        {set({"SPOT", "SHADOWS_OFF"}), set({"SPOT"})},
-        {set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
-         set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
-        {set({"SPOT", "SHADOWS_DEPTH"}), set({"SPOT", "SHADOWS_DEPTH"})},
-        {set({"POINT", "SHADOWS_OFF"}), set({"POINT"})},
-        {set({"POINT", "SHADOWS_CUBE", "SHADOWS_SOFT"}), set({"POINT", "SHADOWS_CUBE"})},
+        {Keywords({"DIRECTIONAL", "SHADOWS_OFF"}), Keywords({"DIRECTIONAL"})},
+        {Keywords({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}),
+         Keywords({"DIRECTIONAL", "SHADOWS_SCREEN"})},
+        {Keywords({"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}),
+         Keywords({"DIRECTIONAL", "SHADOWS_DEPTH", "SHADOWS_NATIVE"})},
+        {Keywords({"DIRECTIONAL", "SHADOWS_DEPTH"}), Keywords({"DIRECTIONAL", "SHADOWS_DEPTH"})},
+        {Keywords({"SPOT", "SHADOWS_OFF"}), Keywords({"SPOT"})},
+        {Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+         Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
+        {Keywords({"SPOT", "SHADOWS_DEPTH"}), Keywords({"SPOT", "SHADOWS_DEPTH"})},
+        {Keywords({"POINT", "SHADOWS_OFF"}), Keywords({"POINT"})},
+        {Keywords({"POINT", "SHADOWS_CUBE", "SHADOWS_SOFT"}), Keywords({"POINT", "SHADOWS_CUBE"})},
     };
     for (size_t f = 0; f < std::size(files); ++f)
     {
