@@ -86,13 +86,13 @@ const DeferredCall kDeferredCalls[] = {
      "UpdateSystemAlbedo", "Runtime"},
     {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
      "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
-    {"DynamicGI.UpdateMaterials(Terrain, ...)", "INTERNAL_CALL_UpdateMaterialsForTerrain", "terrains",
-     "Runtime/Terrain", nullptr, nullptr},
+    {"DynamicGI.UpdateMaterials(Terrain, ...)", "INTERNAL_CALL_UpdateMaterialsForTerrain", "the terrain component",
+     nullptr, "TerrainManager", "Runtime"},
     // Tree wind's requests come from the tree components and the terrain's
     // tree rendering.
     {"Tree renderers' will-render and terrain tree rendering",
-     "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind", "terrains",
-     "Runtime/Terrain", nullptr, nullptr},
+     "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind", "the terrain component",
+     nullptr, "TerrainManager", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
