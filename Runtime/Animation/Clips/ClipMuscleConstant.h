@@ -154,6 +154,11 @@ struct ClipMuscleConstant
     // Not stored (the stored form has no place for it): false for every clip
     // read from a file; a constant built in memory may set it.
     bool m_GravityWeightOne = false;
+    // The two extra-pose flags: with both, the generic root motion's cycle
+    // start and stop poses are also taken on the root-motion node. Not
+    // stored either.
+    bool m_ExtraStartPose = false;
+    bool m_ExtraStopPose = false;
 
     // Defined with the animator's evaluation. The human pose from sampled
     // values (valueCount floats in curve order; a slot past them, or

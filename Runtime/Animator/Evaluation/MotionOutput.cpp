@@ -388,7 +388,7 @@ xform ClipMotionDelta(const ClipMuscleConstant& c, const ClipInput& input, float
 }
 
 void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& input, MotionOutput& o, ClipMemory& memory,
-                               MotionNodePose toNode, void* user)
+                               MotionNodePose toNode, void* user, bool nodeCyclePoses)
 {
     o.velocity = {0.0f, 0.0f, 0.0f, 0.0f};
     o.angularVelocity = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -425,16 +425,21 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& inp
             x->q = YawTwist(x->q);
         ApplyClipLoopPose(c, start, {&stop, &prev, &cur});
     }
+    o.motionStartX = start;
+    o.motionStopX = stop;
     if (toNode != nullptr)
     {
         start = toNode(start, c.m_StartTime, user);
         stop = toNode(stop, c.m_StopTime, user);
         prev = toNode(prev, tp, user);
         cur = toNode(cur, tc, user);
+        if (nodeCyclePoses)
+        {
+            o.motionStartX = start;
+            o.motionStopX = stop;
+        }
     }
     o.motionX = cur;
-    o.motionStartX = start;
-    o.motionStopX = stop;
 
     const xform delta = ClipMotionDelta(c, input, ip, ic, prev, cur, start, stop, rootCurves);
     o.deltaTime = input.m_Speed != 0.0f ? (input.m_NormalizedTime - input.m_PreviousNormalizedTime) *

@@ -111,9 +111,12 @@ typedef xform (*MotionNodePose)(const xform& motion, float time, void* user);
 
 // With toNode the motion ends, the previous and the current motion are those
 // of the root-motion node (a clip that moves neither its motion nor its root
-// then moves by the node's own curves).
+// then moves by the node's own curves). The record's cycle start and stop
+// poses are the node's too only with nodeCyclePoses; the step is always
+// taken between the node's poses.
 void EvaluateGenericRootMotion(const ClipMuscleConstant& constant, const ClipInput& input, MotionOutput& output,
-                               ClipMemory& memory, MotionNodePose toNode = nullptr, void* user = nullptr);
+                               ClipMemory& memory, MotionNodePose toNode = nullptr, void* user = nullptr,
+                               bool nodeCyclePoses = true);
 
 void MotionOutputBlendAdd(MotionOutput& sum, const MotionOutput& input, float weight, bool rootMotion, bool human,
                           const HumanPoseMask& mask);

@@ -290,4 +290,17 @@ void HumanPoseMirror(HumanPose& pose)
     std::swap(pose.m_TDoFArray[3], pose.m_TDoFArray[4]);
     std::swap(pose.m_TDoFArray[5], pose.m_TDoFArray[6]);
 }
+
+void HumanPoseToRootPose(HumanPose& pose, const xform& motion, bool mirrored)
+{
+    xform m = motion;
+    if (mirrored)
+    {
+        m.t.x = -m.t.x;
+        m.q = {m.q.x, -m.q.y, -m.q.z, m.q.w};
+    }
+    pose.m_RootX = XFormMulNoScale(m, pose.m_RootX);
+    for (HumanGoal& goal : pose.m_GoalArray)
+        goal.m_X = XFormIdentity();
+}
 } // namespace animator

@@ -118,4 +118,8 @@ void HumanPoseAddIdentityWeight(HumanPose& pose, float summedWeight);
 void HumanPoseBlendOverride(HumanPose& destination, const HumanPose& source, float weight, const HumanPoseMask& mask);
 void HumanPoseBlendAdditive(HumanPose& destination, const HumanPose& source, float weight, const HumanPoseMask& mask);
 void HumanPoseMirror(HumanPose& pose);
+// The pose as sampled in place: its body root, relative to the clip's
+// motion transform, goes back into the clip's own frame (the motion taken
+// mirrored when the pose was), and the goals sit on the root.
+void HumanPoseToRootPose(HumanPose& pose, const xform& motion, bool mirrored);
 } // namespace animator

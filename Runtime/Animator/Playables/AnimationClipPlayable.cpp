@@ -11,6 +11,8 @@
 #include "Runtime/Animator/Math/XFormMath.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
 #include "Runtime/Animator/AvatarConstant.h"
+#include "Runtime/Animator/Human/HumanPose.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 
 #include <algorithm>
 
@@ -52,6 +54,38 @@ ClipOutput* ClipPlayableSharedOutput(const AnimatorEvaluationContext& context, c
 {
     ClipOutput* shared = context.m_SharedClipOutput;
     return shared && shared->m_Values && shared->m_Count >= ClipCurveCount(clip) ? shared : nullptr;
+}
+
+// The animator's own root curves, "RootT.x" .. "RootQ.w".
+const uint32_t* RootPoseValueIDs()
+{
+    static const uint32_t ids[7] = {ComputeStringCRC32("RootT.x"), ComputeStringCRC32("RootT.y"),
+                                    ComputeStringCRC32("RootT.z"), ComputeStringCRC32("RootQ.x"),
+                                    ComputeStringCRC32("RootQ.y"), ComputeStringCRC32("RootQ.z"),
+                                    ComputeStringCRC32("RootQ.w")};
+    return ids;
+}
+
+// A clip sampled as a root pose hands its root over as values: the float
+// values of the layout that stand for the root curves take it, written.
+void MergeRootPoseValues(const ValueArrayConstant* layout, const xform& pose, ValueArray& values, ValueArrayMask& mask)
+{
+    if (!layout || !layout->m_ValueArray.Get())
+        return;
+    const uint32_t* ids = RootPoseValueIDs();
+    const float parts[7] = {pose.t.x, pose.t.y, pose.t.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w};
+    const ValueConstant* v = layout->m_ValueArray.Get();
+    for (uint32_t i = 0; i < layout->m_Count; ++i)
+    {
+        if (v[i].m_Type != kFloatType || v[i].m_Index >= values.m_FloatCount || v[i].m_Index >= mask.m_FloatCount)
+            continue;
+        for (uint32_t k = 0; k < 7; ++k)
+            if (v[i].m_ID == ids[k])
+            {
+                values.m_FloatValues[v[i].m_Index] = parts[k];
+                mask.m_FloatValues[v[i].m_Index] = 1;
+            }
+    }
 }
 
 bool BoundCurve(const int16_t* indices, uint32_t i)
@@ -313,16 +347,22 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
         ClipValuesToValueArray(values, sampled->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount, values,
                                mask, !m_Data.m_WriteDefaults);
 
+    bool mergeRootPose = false;
+    xform rootPose;
     if (wantsMotion && output.m_MotionOutput)
     {
         MotionOutput& motion = *output.m_MotionOutput;
         const AvatarConstant* avatar = context.m_AvatarConstant;
         if (human && output.m_HumanPose)
+        {
+            // The step runs from the clip's own previous root and feet, not
+            // from what the record held.
+            SamplePreviousMotion(constant, clipInput, motion, *m_ClipMemory);
             EvaluateHumanRootMotion(constant, clipInput, sampled->m_Values, sampled->m_Count, motion,
                                     *output.m_HumanPose, *m_ClipMemory);
+        }
         else if (context.m_RootMotion && context.m_HasRootMotionNode && avatar &&
-                 avatar->m_RootMotionSkeletonIndexCount > 1 && avatar->m_RootMotionSkeletonIndexArray.Get() &&
-                 !input.m_RootPose)
+                 avatar->m_RootMotionSkeletonIndexCount > 1 && avatar->m_RootMotionSkeletonIndexArray.Get())
         {
             // The motion of the root-motion node, below the root.
             RootMotionChain chain;
@@ -332,18 +372,25 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
             chain.clip = &clip;
             chain.memory = m_ClipMemory;
             chain.bindings = bindings;
-            EvaluateGenericRootMotion(constant, clipInput, motion, *m_ClipMemory, &RootMotionChain::Pose, &chain);
+            EvaluateGenericRootMotion(constant, clipInput, motion, *m_ClipMemory, &RootMotionChain::Pose, &chain,
+                                      constant.m_ExtraStartPose && constant.m_ExtraStopPose);
         }
         else if (context.m_RootMotion)
             EvaluateGenericRootMotion(constant, clipInput, motion, *m_ClipMemory);
-        // Sampled as a root pose: the clip's motion is not applied, and
-        // the goals sit on the root.
+        // Sampled as a root pose: the clip's motion is not applied; the
+        // body stands where the clip puts it, the goals on the root.
         if (input.m_RootPose)
         {
-            ResetMotionOutput(motion);
             if (human && output.m_HumanPose)
-                for (HumanGoal& goal : output.m_HumanPose->m_GoalArray)
-                    goal.m_X = xform();
+            {
+                HumanPoseToRootPose(*output.m_HumanPose, motion.motionX, constant.m_Mirror != m_Data.m_Mirror);
+                rootPose = output.m_HumanPose->m_RootX;
+            }
+            else
+                rootPose = motion.motionX;
+            // Without an evaluated motion the record holds nothing of this clip.
+            mergeRootPose = (human && output.m_HumanPose) || context.m_RootMotion;
+            ResetMotionOutput(motion);
         }
 
         // The gravity weight: a bound and written value, else whether the
@@ -364,6 +411,8 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
     }
     if (human && output.m_HumanPose && output.m_HumanPoseBase)
         HumanPoseCopy(*output.m_HumanPoseBase, *output.m_HumanPose);
+    if (mergeRootPose)
+        MergeRootPoseValues(context.m_ValueConstant, rootPose, values, mask);
 }
 
 void AnimationClipPlayable::CollectAnimationEvents(float weight, AnimationClipEventList& events)

@@ -283,7 +283,9 @@ namespace clip_playable_tests
 // is the bone's: 0.5 from time 0.25 to 0.5. Hips' rest scale (2 in one
 // case) scales the motion's position and step unless the input says not
 // to; the gravity weight is 0 for an avatar with a root-motion node unless
-// the clip's compiled data keeps it at 1; a root pose has no motion.
+// the clip's compiled data keeps it at 1; a root pose has no motion. The
+// record's cycle start and stop are the bone's (Hips at (0, 1, 0) and
+// (2, 1, 0)) only when the clip carries both extra-pose flags.
 TEST_F(ClipPlayableTest, AGenericRootMotionBoneBelowTheRootMovesByItsOwnCurve)
 {
     constexpr uint32_t kHips = 0x1234u;
@@ -297,6 +299,10 @@ TEST_F(ClipPlayableTest, AGenericRootMotionBoneBelowTheRootMovesByItsOwnCurve)
         float velocityX;
         float motionX;
         float gravity;
+        bool extraStart = false;
+        bool extraStop = false;
+        float startY = 0.0f;
+        float stopX = 0.0f;
     };
     const Case cases[] = {
         {"the bone's motion", 1.0f, false, false, false, 2.0f, 1.0f, 0.0f},
@@ -304,6 +310,8 @@ TEST_F(ClipPlayableTest, AGenericRootMotionBoneBelowTheRootMovesByItsOwnCurve)
         {"not scaled", 2.0f, true, false, false, 2.0f, 1.0f, 0.0f},
         {"gravity kept by the clip", 1.0f, false, true, false, 2.0f, 1.0f, 1.0f},
         {"a root pose", 1.0f, false, false, true, 0.0f, 0.0f, 0.0f},
+        {"one extra-pose flag", 1.0f, false, false, false, 2.0f, 1.0f, 0.0f, true, false, 0.0f, 0.0f},
+        {"both extra-pose flags", 1.0f, false, false, false, 2.0f, 1.0f, 0.0f, true, true, 1.0f, 2.0f},
     };
     for (const Case& c : cases)
     {
@@ -336,7 +344,10 @@ TEST_F(ClipPlayableTest, AGenericRootMotionBoneBelowTheRootMovesByItsOwnCurve)
         static int16_t positions[1] = {0};
         m_Entries.back().floats = nullptr;
         m_Entries.back().positions = positions;
-        const_cast<ClipMuscleConstant*>(clip->GetMuscleClip())->m_GravityWeightOne = c.gravityOne;
+        ClipMuscleConstant* constant = const_cast<ClipMuscleConstant*>(clip->GetMuscleClip());
+        constant->m_GravityWeightOne = c.gravityOne;
+        constant->m_ExtraStartPose = c.extraStart;
+        constant->m_ExtraStopPose = c.extraStop;
         ControllerBindingConstant set{};
         set.clipCount = uint32_t(m_Entries.size());
         set.clips = m_Entries.data();
@@ -372,8 +383,106 @@ TEST_F(ClipPlayableTest, AGenericRootMotionBoneBelowTheRootMovesByItsOwnCurve)
             EXPECT_NEAR(motion.deltaTime, 0.25f, 1e-6f) << c.what;
         }
         EXPECT_EQ(motion.gravityWeight, c.gravity) << c.what;
+        EXPECT_NEAR(motion.motionStartX.t.y, c.startY, 1e-4f) << c.what;
+        EXPECT_NEAR(motion.motionStopX.t.x, c.stopX, 1e-4f) << c.what;
         // The bone's own value is written as sampled.
         EXPECT_NEAR(out->m_ValueArray->m_PositionValues[0].x, 1.0f, 1e-5f) << c.what;
+        playable.DeallocateBindings();
+        DestroyPlayableOutput(out, m_Heap);
+        DestroyValueArray(defaults, m_Heap);
+        DestroyValueArrayConstant(layout, m_Heap);
+    }
+}
+
+// A humanoid clip whose body root is RootT = (1 + 2 t, 0.9, 2) and RootQ a
+// turn of 60 degrees about y after 20 about x. Sampled as a root pose the
+// body stands where the curves put it (mirrored: x, q.y and q.z negated),
+// the goals sit on the root, nothing moves, and the layout's root values
+// take the pose; otherwise the body is relative to its motion on the ground
+// and moves 2 per second.
+TEST_F(ClipPlayableTest, AHumanRootPoseStandsTheBodyWhereTheClipPutsIt)
+{
+    const float half30 = 30.0f * float(M_PI) / 180.0f, half10 = 10.0f * float(M_PI) / 180.0f;
+    const float qx = std::cos(half30) * std::sin(half10), qy = std::sin(half30) * std::cos(half10);
+    const float qz = -std::sin(half30) * std::sin(half10), qw = std::cos(half30) * std::cos(half10);
+    const char* names[7] = {"RootT.x", "RootT.y", "RootT.z", "RootQ.x", "RootQ.y", "RootQ.z", "RootQ.w"};
+    struct Case
+    {
+        const char* what;
+        bool rootPose;
+        bool mirror;
+    };
+    const Case cases[] = {
+        {"moving", false, false},
+        {"a root pose", true, false},
+        {"a mirrored root pose", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        ValueArrayConstant* layout = CreateValueArrayConstant(kFloatType, 7, m_Heap);
+        for (uint32_t k = 0; k < 7; ++k)
+            layout->m_ValueArray[k].m_ID = ComputeStringCRC32(names[k]);
+        ValueArray* defaults = CreateValueArray(*layout, m_Heap);
+
+        AnimationClip* clip =
+            MakeClip("Stand", 1.0f, {{1.0f}, {3.0f}}, {0.9f, 2.0f, qx, qy, qz, qw}, {-1, -1, -1, -1, -1, -1, -1});
+        ClipMuscleConstant* constant = const_cast<ClipMuscleConstant*>(clip->GetMuscleClip());
+        for (int32_t k = 0; k < 7; ++k)
+            constant->m_IndexArray[7 + k] = k;
+        ControllerBindingConstant set{};
+        set.clipCount = uint32_t(m_Entries.size());
+        set.clips = m_Entries.data();
+        set.floatCount = 7;
+        set.gravityWeightIndex = -1;
+
+        AnimatorEvaluationContext context;
+        context.m_ValueConstant = layout;
+        context.m_DefaultValues = defaults;
+        context.m_AnimationSet = &set;
+        context.m_IsHuman = true;
+        AnimationPlayableEvaluationInput input;
+        input.m_RootPose = c.rootPose;
+
+        AnimationClipPlayable playable;
+        playable.SetClip(clip);
+        playable.SetMirror(c.mirror);
+        playable.AllocateBindings(context);
+        ASSERT_NE(playable.GetBindingRecord(), nullptr) << c.what;
+        playable.SetTime(0.25);
+        playable.SetTime(0.5);
+        PlayableOutput* out = CreatePlayableOutput(*layout, false, true, false, m_Heap);
+        ASSERT_NE(out->m_HumanPose, nullptr);
+        playable.Evaluate(context, input, *out);
+        const xform& body = out->m_HumanPose->m_RootX;
+        const MotionOutput& motion = *out->m_MotionOutput;
+        const float speed = std::sqrt(Dot4(motion.velocity, motion.velocity));
+        if (!c.rootPose)
+        {
+            // Over the motion transform, which carries the body's x and z.
+            EXPECT_NEAR(body.t.x, 0.0f, 1e-4f) << c.what;
+            EXPECT_NEAR(body.t.z, 0.0f, 1e-4f) << c.what;
+            EXPECT_NEAR(speed, 2.0f, 1e-3f) << c.what;
+            for (uint32_t k = 0; k < 7; ++k)
+                EXPECT_FALSE(out->m_ValueArrayMask->m_FloatValues[k]) << c.what << " " << names[k];
+        }
+        else
+        {
+            const float sign = c.mirror ? -1.0f : 1.0f;
+            const float expected[7] = {sign * 2.0f, 0.9f, 2.0f, qx, sign * qy, sign * qz, qw};
+            const float got[7] = {body.t.x, body.t.y, body.t.z, body.q.x, body.q.y, body.q.z, body.q.w};
+            for (uint32_t k = 0; k < 7; ++k)
+            {
+                EXPECT_NEAR(got[k], expected[k], 1e-4f) << c.what << " " << names[k];
+                EXPECT_NEAR(out->m_ValueArray->m_FloatValues[k], expected[k], 1e-4f) << c.what << " " << names[k];
+                EXPECT_TRUE(out->m_ValueArrayMask->m_FloatValues[k]) << c.what << " " << names[k];
+            }
+            for (const HumanGoal& goal : out->m_HumanPose->m_GoalArray)
+            {
+                EXPECT_EQ(Dot4(goal.m_X.t, goal.m_X.t), 0.0f) << c.what;
+                EXPECT_EQ(goal.m_X.q.w, 1.0f) << c.what;
+            }
+            EXPECT_EQ(speed, 0.0f) << c.what;
+        }
         playable.DeallocateBindings();
         DestroyPlayableOutput(out, m_Heap);
         DestroyValueArray(defaults, m_Heap);
