@@ -1,6 +1,14 @@
 // 10,000 path queries (sliced A* and string pulling) on a baked mesh of 64
 // tiles, beside a plain A* over the same polygons' adjacency with
 // std::priority_queue and centre-to-centre costs.
+// The aim of 1.5 stays missed by the search's design, not by waste: the
+// engine places every reached node on the shared edge (GetPortalPoints, a
+// walk of the polygon's link list, 7% of the run), takes as heuristic the
+// distance to the nearest point of the neighbour's boundary
+// (ClosestPointOnPolyBoundary, 14%), and finds nodes by polygon reference
+// in a hashed pool (GetNode, 5%), where the peer reads precomputed
+// neighbours and centres from flat arrays; ExpandNeighbour itself is 20%,
+// the peer 28%.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"

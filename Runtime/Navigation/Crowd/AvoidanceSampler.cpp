@@ -255,21 +255,57 @@ float IntersectRaySegment2D(const float* p, const float* d, const float* s, cons
     return t;
 }
 
-float AvoidanceSampler::ProcessSample(const float* c, const float* pos, const float* v, const float* dv, float) const
+float AvoidanceSampler::ProcessSample(const float* c, const float* pos, const float* v, const float* dv, float)
 {
     // c is 2D; pos, v and dv are 3D.
-    const float p[2] = {pos[0], pos[2]};
+    PrepareSampleTerms(pos, v);
+    return ProcessPreparedSample(c, dv, v);
+}
+
+void AvoidanceSampler::PrepareSampleTerms(const float* pos, const float* v)
+{
+    m_SamplePos[0] = pos[0];
+    m_SamplePos[1] = pos[2];
+    for (int i = 0; i < m_CircleCount; ++i)
+    {
+        const Circle& cir = m_Circles[i];
+        CircleTerms& terms = m_CircleTerms[i];
+        const float w = cir.weight;
+        terms.mixedVel[0] = w * cir.vel[0] + (1 - w) * v[0];
+        terms.mixedVel[1] = w * cir.vel[1] + (1 - w) * v[2];
+        terms.offset[0] = cir.pos[0] - m_SamplePos[0];
+        terms.offset[1] = cir.pos[1] - m_SamplePos[1];
+        terms.gap = terms.offset[0] * terms.offset[0] + terms.offset[1] * terms.offset[1] - cir.radius * cir.radius;
+    }
+    for (int i = 0; i < m_EdgeCount; ++i)
+    {
+        const Edge& e = m_Edges[i];
+        const float w = e.weight;
+        m_EdgeMixedVel[i][0] = w * e.vel[0] + (1 - w) * v[0];
+        m_EdgeMixedVel[i][1] = w * e.vel[1] + (1 - w) * v[2];
+    }
+}
+
+float AvoidanceSampler::ProcessPreparedSample(const float* c, const float* dv, const float* v) const
+{
+    const float* p = m_SamplePos;
     const float desiredPenalty = m_Preset.weightDesiredVelocity * Length2D(c[0] - dv[0], c[1] - dv[2]) * m_InvMaxSpeed;
     const float currentPenalty = m_Preset.weightCurrentVelocity * Length2D(c[0] - v[0], c[1] - v[2]) * m_InvMaxSpeed;
     float tmin = m_Horizon;
     for (int i = 0; i < m_CircleCount; ++i)
     {
-        const Circle& cir = m_Circles[i];
-        const float w = cir.weight;
-        const float rel[2] = {c[0] - (w * cir.vel[0] + (1 - w) * v[0]), c[1] - (w * cir.vel[1] + (1 - w) * v[2])};
-        float t0, t1;
-        if (!SweepCircleCircle(p, rel, cir.pos, cir.radius, t0, t1))
+        // SweepCircleCircle with the candidate-free terms taken from the table.
+        const CircleTerms& terms = m_CircleTerms[i];
+        const float rel[2] = {c[0] - terms.mixedVel[0], c[1] - terms.mixedVel[1]};
+        const float a = rel[0] * rel[0] + rel[1] * rel[1];
+        if (a < 1e-4f)
             continue;
+        const float b = rel[0] * terms.offset[0] + rel[1] * terms.offset[1];
+        const float d = b * b - a * terms.gap;
+        if (d < 0.0f)
+            continue;
+        const float sd = std::sqrt(d);
+        const float t0 = (b - sd) / a, t1 = (b + sd) / a;
         const float t = (t0 < 0.0f && t1 > 0.0f) ? -2.0f * t0 / t1 : t0;
         if (t >= 0.0f && t < tmin)
             tmin = t;
@@ -277,8 +313,7 @@ float AvoidanceSampler::ProcessSample(const float* c, const float* pos, const fl
     for (int i = 0; i < m_EdgeCount; ++i)
     {
         const Edge& e = m_Edges[i];
-        const float w = e.weight;
-        const float rel[2] = {c[0] - (w * e.vel[0] + (1 - w) * v[0]), c[1] - (w * e.vel[1] + (1 - w) * v[2])};
+        const float rel[2] = {c[0] - m_EdgeMixedVel[i][0], c[1] - m_EdgeMixedVel[i][1]};
         float t0, t1;
         if (!SweepCircleRectangle(p, rel, e.middle, e.dir, e.halfLength, e.radius, t0, t1))
             continue;
@@ -311,7 +346,7 @@ float AvoidanceSampler::ProcessSample(const float* c, const float* pos, const fl
     return desiredPenalty + currentPenalty + m_Preset.weightTimeToImpact / (0.1f + tmin * m_InvHorizon);
 }
 
-int AvoidanceSampler::SampleVelocity(const float* v, const float* dv, float radius, float, float vmax, float* nv,
+int AvoidanceSampler::SampleVelocity(const float* v, const float* dv, float, float, float vmax, float* nv,
                                      float horizon, const AvoidanceQualityParams& preset)
 {
     if (horizon < 1e-5f || (m_CircleCount == 0 && m_WallCount == 0))
@@ -347,6 +382,7 @@ int AvoidanceSampler::SampleVelocity(const float* v, const float* dv, float radi
     float cr = (1.0f - preset.velocityBias) * vmax;
     float res[2] = {preset.velocityBias * dv[0] + 0.04f * dv[2], preset.velocityBias * dv[2] - 0.04f * dv[0]};
     const float limit = (vmax + 0.001f) * (vmax + 0.001f);
+    PrepareSampleTerms(m_AgentPos, v);
     int count = 0;
     for (int level = 0; level < int(preset.depth); ++level)
     {
@@ -367,7 +403,7 @@ int AvoidanceSampler::SampleVelocity(const float* v, const float* dv, float radi
                 if (cand[0] * cand[0] + cand[1] * cand[1] > limit)
                     continue;
             }
-            const float penalty = ProcessSample(cand, m_AgentPos, v, dv, radius);
+            const float penalty = ProcessPreparedSample(cand, dv, v);
             ++count;
             if (penalty < best)
             {

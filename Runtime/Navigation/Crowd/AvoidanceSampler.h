@@ -55,7 +55,7 @@ public:
     int SampleVelocity(const float* vel, const float* desiredVel, float radius, float height, float maxSpeed,
                        float* newVel, float horizon, const AvoidanceQualityParams& preset);
     float ProcessSample(const float* candidate, const float* pos, const float* vel, const float* desiredVel,
-                        float radius) const;
+                        float radius);
 
     int GetCircleCount() const { return m_CircleCount; }
     int GetWallCount() const { return m_WallCount; }
@@ -66,10 +66,25 @@ public:
 
 private:
     void AddEdge(const float* a, const float* b, const float* vel, float radius, float weight);
+    // Per-obstacle terms that do not depend on the candidate velocity, worked
+    // out once per agent instead of once per sample, with the same operations
+    // in the same order so that every penalty stays bit-identical.
+    void PrepareSampleTerms(const float* pos, const float* vel);
+    float ProcessPreparedSample(const float* candidate, const float* desiredVel, const float* vel) const;
+
+    struct CircleTerms
+    {
+        float mixedVel[2]; // w x obstacle velocity + (1 - w) x own velocity
+        float offset[2];   // obstacle centre - agent position
+        float gap;         // |offset|^2 - r^2
+    };
 
     Circle m_Circles[kMaxItems];
     Wall m_Walls[kMaxItems];
     Edge m_Edges[kMaxItems];
+    CircleTerms m_CircleTerms[kMaxItems];
+    float m_EdgeMixedVel[kMaxItems][2];
+    float m_SamplePos[2] = {0, 0};
     AvoidanceQualityParams m_Preset{};
     float m_AgentPos[3] = {0, 0, 0};
     float m_AgentRadius = 0.0f;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <random>
 
 namespace AvoidanceSamplerTests
 {
@@ -160,6 +162,120 @@ TEST(AvoidanceSampler, AHeadOnEncounterTurnsAside)
     const float rel[2] = {nv[0] + 1, nv[2]};
     const bool hit = SweepCircleCircle(p, rel, c, 1.0f, t0, t1);
     EXPECT_TRUE(!hit || t0 > 1.0f);
+}
+
+// The penalty worked out sample by sample from the stored obstacles, the
+// obstacle terms recomputed for every candidate: the sampler hoists those
+// terms out of its candidate loop and must give the very same floats, or
+// agents would take other paths.
+float DirectPenalty(const AvoidanceSampler& s, const AvoidanceQualityParams& preset, float vmax, float horizon,
+                    const float* c, const float* pos, const float* v, const float* dv, float& impactTime)
+{
+    const float p[2] = {pos[0], pos[2]};
+    float tmin = horizon;
+    for (int i = 0; i < s.GetCircleCount(); ++i)
+    {
+        const AvoidanceSampler::Circle& cir = s.GetCircle(i);
+        const float w = cir.weight;
+        const float rel[2] = {c[0] - (w * cir.vel[0] + (1 - w) * v[0]), c[1] - (w * cir.vel[1] + (1 - w) * v[2])};
+        float t0, t1;
+        if (!SweepCircleCircle(p, rel, cir.pos, cir.radius, t0, t1))
+            continue;
+        const float t = (t0 < 0.0f && t1 > 0.0f) ? -2.0f * t0 / t1 : t0;
+        if (t >= 0.0f && t < tmin)
+            tmin = t;
+    }
+    for (int i = 0; i < s.GetEdgeCount(); ++i)
+    {
+        const AvoidanceSampler::Edge& e = s.GetEdge(i);
+        const float w = e.weight;
+        const float rel[2] = {c[0] - (w * e.vel[0] + (1 - w) * v[0]), c[1] - (w * e.vel[1] + (1 - w) * v[2])};
+        float t0, t1;
+        if (!SweepCircleRectangle(p, rel, e.middle, e.dir, e.halfLength, e.radius, t0, t1))
+            continue;
+        float t = (t0 < 0.0f && t1 > 0.0f) ? -2.0f * t0 / t1 : t0;
+        const float h[2] = {p[0] + t * rel[0], p[1] + t * rel[1]};
+        const float ex = e.end[0] - e.start[0], ez = e.end[1] - e.start[1];
+        const float len2 = ex * ex + ez * ez;
+        float along = 0.0f;
+        if (len2 > 0.0f)
+            along = std::clamp(((h[0] - e.start[0]) * ex + (h[1] - e.start[1]) * ez) / len2, 0.0f, 1.0f);
+        const float k = 1.0f - 2.0f * along;
+        t = t * (0.5f + 0.5f * k * k);
+        if (t >= 0.0f && t < tmin)
+            tmin = t;
+    }
+    for (int i = 0; i < s.GetWallCount(); ++i)
+    {
+        const AvoidanceSampler::Wall& wall = s.GetWall(i);
+        if (wall.touching)
+        {
+            if ((wall.end[1] - wall.start[1]) * c[0] - (wall.end[0] - wall.start[0]) * c[1] > 0.0f)
+                continue;
+            tmin = 0.0f;
+            break;
+        }
+        const float t = IntersectRaySegment2D(p, c, wall.start, wall.end) / wall.timeScale;
+        if (t <= tmin)
+            tmin = t;
+    }
+    impactTime = tmin;
+    const float invMax = 1.0f / vmax;
+    const float desired = preset.weightDesiredVelocity *
+                          std::sqrt((c[0] - dv[0]) * (c[0] - dv[0]) + (c[1] - dv[2]) * (c[1] - dv[2])) * invMax;
+    const float current = preset.weightCurrentVelocity *
+                          std::sqrt((c[0] - v[0]) * (c[0] - v[0]) + (c[1] - v[2]) * (c[1] - v[2])) * invMax;
+    return desired + current + preset.weightTimeToImpact / (0.1f + tmin * (1.0f / horizon));
+}
+
+TEST(AvoidanceSampler, PenaltiesEqualTheDirectSweepBitForBit)
+{
+    SamplerPtr sampler(CreateAvoidanceSampler());
+    std::mt19937 random(141);
+    std::uniform_real_distribution<float> coord(-4.0f, 4.0f), speed(-2.0f, 2.0f), size(0.1f, 1.0f), unit(0.0f, 1.0f);
+    const float up[3] = {0, 1, 0}, right[3] = {1, 0, 0}, forward[3] = {0, 0, 1};
+    int hits = 0;
+    for (int scene = 0; scene < 40; ++scene)
+    {
+        const float pos[3] = {coord(random), 0, coord(random)};
+        sampler->Begin(pos, 0.3f, 2.0f);
+        // Crowded scenes as well as empty ones, with moving and still neighbours.
+        for (int i = 0, n = scene % 9; i < n; ++i)
+        {
+            const float c[3] = {pos[0] + coord(random), 0, pos[2] + coord(random)};
+            const float vel[3] = {speed(random), 0, speed(random)};
+            sampler->AddCircle(c, 0.3f + size(random), unit(random), (i & 1) ? vel : kStill);
+        }
+        if (scene % 3 == 0)
+        {
+            const float centre[3] = {pos[0] + coord(random), 0, pos[2] + coord(random)};
+            const float extents[3] = {size(random), 1.0f, size(random)};
+            const float vel[3] = {speed(random), 0, speed(random)};
+            sampler->AddBoxObstacle(centre, extents, right, up, forward, vel);
+        }
+        if (scene % 4 == 1)
+        {
+            const float a[3] = {pos[0] + coord(random), 0, pos[2] + coord(random)};
+            const float b[3] = {pos[0] + coord(random), 0, pos[2] + coord(random)};
+            sampler->AddSegment(a, b);
+        }
+        const AvoidanceQualityParams preset = Preset(1 + scene % 4);
+        const float vmax = 1.0f + unit(random), horizon = 1.0f + 2.0f * unit(random);
+        sampler->Prepare(preset, vmax, horizon);
+        // Each candidate against another own velocity, so that terms kept
+        // from the previous call would show.
+        for (int j = 0; j < 30; ++j)
+        {
+            const float v[3] = {speed(random), 0, speed(random)}, dv[3] = {speed(random), 0, speed(random)};
+            const float c[2] = {speed(random), speed(random)};
+            float impactTime = 0.0f;
+            const float expected = DirectPenalty(*sampler, preset, vmax, horizon, c, pos, v, dv, impactTime);
+            const float penalty = sampler->ProcessSample(c, pos, v, dv, 0.3f);
+            EXPECT_EQ(expected, penalty) << "scene " << scene << " candidate " << j;
+            hits += impactTime < horizon ? 1 : 0;
+        }
+    }
+    EXPECT_GT(hits, 100); // enough candidates meet an obstacle within the horizon
 }
 
 TEST(AvoidanceSampler, SweepsAndRays)

@@ -23,6 +23,29 @@ int CellCoordinate(float position, float inverseCellSize)
 }
 } // namespace
 
+// A small open-addressed set on the stack: the neighbour search asks for up
+// to 64 ids, and looking each item up in the list gathered so far cost more
+// than the walk itself. Ids keep the order they were found in.
+struct CrowdGrid::SeenIds
+{
+    static constexpr int kSlots = 128;
+    static constexpr int kMaxIds = kSlots / 2;
+    uint32_t slots[kSlots] = {}; // id + 1; 0 is empty
+
+    bool Insert(uint16_t id)
+    {
+        uint32_t h = (uint32_t(id) * 2654435761u) >> 25;
+        while (slots[h] != 0)
+        {
+            if (slots[h] == uint32_t(id) + 1)
+                return false;
+            h = (h + 1) & uint32_t(kSlots - 1);
+        }
+        slots[h] = uint32_t(id) + 1;
+        return true;
+    }
+};
+
 CrowdGrid* CreateCrowdGrid()
 {
     void* mem = NavMeshAlloc(sizeof(CrowdGrid));
@@ -105,14 +128,19 @@ void CrowdGrid::AddItem(uint16_t id, float minX, float minZ, float maxX, float m
         }
 }
 
-int CrowdGrid::WalkCell(int x, int y, uint16_t* ids, int n, int maxIds, bool dedupe) const
+int CrowdGrid::WalkCell(int x, int y, uint16_t* ids, int n, int maxIds, bool dedupe, SeenIds* seen) const
 {
     for (uint16_t i = m_Buckets[HashCell(x, y)]; i != 0xFFFF && n < maxIds; i = m_Items[i].next)
     {
         const Item& item = m_Items[i];
         if (item.x != x || item.y != y)
             continue;
-        if (dedupe && std::find(ids, ids + n, item.id) != ids + n)
+        if (seen != nullptr)
+        {
+            if (!seen->Insert(item.id))
+                continue;
+        }
+        else if (dedupe && std::find(ids, ids + n, item.id) != ids + n)
             continue;
         ids[n++] = item.id;
     }
@@ -130,20 +158,22 @@ int CrowdGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, uint16
     if (x0 > x1 || y0 > y1)
         return 0;
     if (x0 == x1 && y0 == y1)
-        return WalkCell(x0, y0, ids, 0, maxIds, false);
+        return WalkCell(x0, y0, ids, 0, maxIds, false, nullptr);
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     const int side = std::max((x1 - x0 + 1) | 1, (y1 - y0 + 1) | 1);
     // Up to 65535 cells a side: the count of the square needs 64 bits.
     const int64_t steps = int64_t(side) * side;
     if (steps > kMaxSpiralCells && steps > m_ItemCount)
         return ScanItems(x0, y0, x1, y1, cx, cy, ids, maxIds);
+    SeenIds seenIds;
+    SeenIds* seen = maxIds <= SeenIds::kMaxIds ? &seenIds : nullptr;
     int ox = 0, oy = 0, dx = 0, dy = -1;
     int n = 0;
     for (int64_t s = 0; s < steps && n < maxIds; ++s)
     {
         const int x = cx + ox, y = cy + oy;
         if (x >= x0 && x <= x1 && y >= y0 && y <= y1)
-            n = WalkCell(x, y, ids, n, maxIds, true);
+            n = WalkCell(x, y, ids, n, maxIds, true, seen);
         if (ox == oy || (ox < 0 && ox == -oy) || (ox > 0 && ox == 1 - oy))
         {
             const int t = dx;

@@ -36,7 +36,10 @@ private:
     static constexpr int kMaxScanIds = 64;
     int ScanItems(int x0, int y0, int x1, int y1, int cx, int cy, uint16_t* ids, int maxIds) const;
     int HashCell(int x, int y) const;
-    int WalkCell(int x, int y, uint16_t* ids, int n, int maxIds, bool dedupe) const;
+    // Ids already gathered by a query over several cells (an item lies in
+    // every cell its rectangle covers).
+    struct SeenIds;
+    int WalkCell(int x, int y, uint16_t* ids, int n, int maxIds, bool dedupe, SeenIds* seen) const;
 
     float m_InvCellSize[2] = {1.0f, 1.0f};
     Item* m_Items = nullptr;

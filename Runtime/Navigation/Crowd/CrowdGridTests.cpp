@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace CrowdGridTests
@@ -53,6 +55,39 @@ TEST(CrowdGrid, AnItemOverFourCellsIsReportedOnce)
     grid->AddItem(7, 0.5f, 0.5f, 1.5f, 1.5f); // cells (0..1) x (0..1)
     EXPECT_EQ(4, grid->GetItemCount());
     EXPECT_EQ(std::vector<uint16_t>{7}, Query(*grid, 0, 0, 1.9f, 1.9f));
+}
+
+// Queries of up to 64 ids keep the ids they found in a small hashed set,
+// longer ones look each up in the list: both must give the same ids in the
+// same order (the neighbour search and so the agents' paths follow that
+// order), each once, whatever the ids' hashes.
+TEST(CrowdGrid, ShortAndLongQueriesFindTheSameIdsInTheSameOrder)
+{
+    GridPtr grid = MakeGrid(4096);
+    std::mt19937 random(141);
+    std::uniform_real_distribution<float> at(0.0f, 20.0f), size(0.0f, 2.5f);
+    // Ids from both ends of the range, and many that share hash slots.
+    const uint16_t specials[] = {0, 1, 127, 128, 256, 65534, 65535};
+    std::vector<uint16_t> ids;
+    for (uint16_t id : specials)
+        ids.push_back(id);
+    for (int i = 0; i < 200; ++i)
+        ids.push_back(uint16_t(i * 128 + 3));
+    for (uint16_t id : ids)
+    {
+        const float x = at(random), z = at(random);
+        grid->AddItem(id, x, z, x + size(random), z + size(random));
+    }
+    for (int q = 0; q < 200; ++q)
+    {
+        const float x = at(random), z = at(random), w = 0.5f + 2.0f * size(random);
+        const std::vector<uint16_t> shortQuery = Query(*grid, x, z, x + w, z + w, 64);
+        const std::vector<uint16_t> longQuery = Query(*grid, x, z, x + w, z + w, 65);
+        ASSERT_LE(shortQuery.size(), longQuery.size()) << q;
+        EXPECT_TRUE(std::equal(shortQuery.begin(), shortQuery.end(), longQuery.begin())) << q;
+        EXPECT_EQ(longQuery.size(), std::set<uint16_t>(longQuery.begin(), longQuery.end()).size()) << q;
+        EXPECT_EQ(shortQuery.size(), std::set<uint16_t>(shortQuery.begin(), shortQuery.end()).size()) << q;
+    }
 }
 
 TEST(CrowdGrid, TheSpiralReportsTheMiddleFirst)

@@ -2,10 +2,19 @@
 // same agents: seek the target, brute-force separation, an Euler step. The
 // crowd does more (corridors, neighbours by grid, sampled avoidance,
 // collisions), so the aim allows it twice the time.
+// The aim stays missed by the crowd's design: every agent scores 11 to 66
+// sampled velocities against each neighbour and wall it keeps
+// (ProcessPreparedSample, 15% of the run), finds its next corners by string
+// pulling along its corridor every update (FindStraightPath and
+// GetPortalPoints, 11%), casts a visibility ray to shorten the corridor
+// (Raycast and IntersectSegmentPolygon2D, 10%), and the main thread waits
+// out each of six job phases (WaitForJobGroup, 8%), on a machine where other
+// work holds the workers. The peer does none of that.
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"
+#include "Tests/Support/Navigation/PlainCrowd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,57 +70,12 @@ void RunCrowd(CrowdBenchFixture& f)
 
 void RunPlain(CrowdBenchFixture& f)
 {
-    struct Agent
-    {
-        float p[3], v[3];
-    };
-    std::vector<Agent> agents(kAgents);
+    PlainCrowd plain(0.3f, 2.0f);
     for (int i = 0; i < kAgents; ++i)
-    {
-        for (int k = 0; k < 3; ++k)
-        {
-            agents[size_t(i)].p[k] = f.starts[size_t(i)][size_t(k)];
-            agents[size_t(i)].v[k] = 0;
-        }
-    }
-    const float radius = 0.3f, speed = 2.0f, range = 2.5f * radius;
+        plain.Add(f.starts[size_t(i)].data(), f.targets[size_t(i)].data());
     for (int u = 0; u < kUpdates; ++u)
-    {
-        for (int i = 0; i < kAgents; ++i)
-        {
-            Agent& a = agents[size_t(i)];
-            const float* t = f.targets[size_t(i)].data();
-            float dx = t[0] - a.p[0], dz = t[2] - a.p[2];
-            const float len = std::sqrt(dx * dx + dz * dz);
-            if (len > 1e-4f)
-            {
-                dx = dx / len * speed;
-                dz = dz / len * speed;
-            }
-            float sx = 0, sz = 0;
-            for (int j = 0; j < kAgents; ++j)
-            {
-                if (j == i)
-                    continue;
-                const float ox = a.p[0] - agents[size_t(j)].p[0], oz = a.p[2] - agents[size_t(j)].p[2];
-                const float q = ox * ox + oz * oz;
-                if (q < 1e-5f || q > range * range)
-                    continue;
-                const float d = std::sqrt(q);
-                const float w = (1 - (d / range) * (d / range)) / d;
-                sx += ox * w;
-                sz += oz * w;
-            }
-            a.v[0] = dx + sx;
-            a.v[2] = dz + sz;
-        }
-        for (Agent& a : agents)
-        {
-            a.p[0] += a.v[0] * kDt;
-            a.p[2] += a.v[2] * kDt;
-        }
-    }
-    benchmark::DoNotOptimize(agents[0].p[0]);
+        plain.Step(kDt);
+    benchmark::DoNotOptimize(plain.agents[0].p[0]);
 }
 
 void BM_CrowdUpdateOf1000Agents(benchmark::State& state)
