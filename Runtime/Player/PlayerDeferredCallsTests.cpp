@@ -67,6 +67,14 @@ const DeferredCall kDeferredCalls[] = {
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
      "gReleaseDeviceResourcesCallbacks", "Runtime"},
+    // The transport's network thread reads datagrams and drops them, and runs
+    // empty timer wheels, until hosts process packets and own connections.
+    {"HostSocketCore::ReceiveStep and TimerStep", "packet dispatch and the connection pass over ConnectionRecord",
+     "transport data path", nullptr, "ConnectionRecord", "Runtime/Transport"},
+    {"NetworkThread pass", "the web socket host's service step", "transport web socket host", nullptr, "WebSocketHost",
+     "Runtime/Transport"},
+    {"NetworkThread pass", "the broadcast discovery send", "transport broadcast discovery", nullptr,
+     "BroadcastDiscovery", "Runtime/Transport"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
