@@ -1,0 +1,301 @@
+#include "Runtime/Transport/NetworkThread.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Transport/TransportLibrary.h"
+#include "Runtime/Transport/UdpSocket.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <poll.h>
+
+HostSocketCore::HostSocketCore(TransportHost& host, MessageBus& receivedBus, const RuntimeHostTopology& topology)
+    : m_Host(host), m_ReceivedBus(receivedBus), m_ReceiveSize(topology.hostPacketSize),
+      m_Wheel(topology.tick, topology.timerSpan, NowMs())
+{
+    served.owner = this;
+}
+
+HostSocketCore::~HostSocketCore()
+{
+    CloseSocket();
+    if (m_Spare != nullptr)
+        m_ReceivedBus.Release(m_Spare, true);
+}
+
+bool HostSocketCore::Open(const char* address, uint16_t port)
+{
+    int family = kFamilyIPv4;
+    const int handle = BindSocket(address, port, family);
+    if (handle == kInvalidSocket)
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "Cannot open socket on ip {%s} and port {%d}; check please your network, most probably port has "
+                      "been already occupied",
+                      address != nullptr ? address : "*", int(port));
+        DebugStringToFile(text, 0, "", 0, kLogModeError);
+        return false;
+    }
+    m_Socket = WrapUdpSocket(handle, family);
+    if (!m_Socket->IsValid())
+    {
+        DestroyUdpSocket(m_Socket);
+        m_Socket = nullptr;
+        return false;
+    }
+    if (!m_ReceivedBus.IsExhausted())
+        m_Spare = m_ReceivedBus.Allocate(m_ReceiveSize);
+    return true;
+}
+
+void HostSocketCore::CloseSocket()
+{
+    DestroyUdpSocket(m_Socket);
+    m_Socket = nullptr;
+}
+
+int HostSocketCore::SocketHandle() const
+{
+    return m_Socket != nullptr ? m_Socket->Handle() : kInvalidSocket;
+}
+
+void HostSocketCore::ReceiveStep(uint32_t& budget)
+{
+    if (m_Socket == nullptr || m_Spare == nullptr)
+        return;
+    const uint32_t room = m_ReceivedBus.DataRoom();
+    while (budget > 0)
+    {
+        uint32_t addressLength = sizeof(m_Spare->address);
+        const int received = m_Socket->ReceiveFrom(m_Spare->data, room, m_Spare->address, addressLength);
+        if (received <= 0)
+            return;
+        --budget;
+        // Packet processing is not built yet: every datagram is read and dropped.
+        m_Dropped.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void HostSocketCore::TimerStep(uint32_t now)
+{
+    // No connection puts timers on the wheel yet; the connection pass is not built.
+    m_Wheel.RunTimers(now, TimerHandlers());
+}
+
+NetworkThread::NetworkThread(TransportLibrary& library, const GlobalConfig& config)
+    : m_Library(library), m_Input(16), m_Output(16), m_RemainingWait(10000), m_LastTimerPass(NowMs()),
+      m_ReactorModel(config.EffectiveReactorModel()), m_ThreadAwakeTimeout(config.m_ThreadAwakeTimeout),
+      m_MaxReceived(config.m_ReactorMaximumReceivedMessages)
+{
+    m_Thread.SetName("QNET");
+}
+
+NetworkThread::~NetworkThread()
+{
+    Stop();
+    m_Served.UnlinkAll();
+}
+
+void NetworkThread::Start()
+{
+    m_Thread.Run(&NetworkThread::ThreadEntry, this);
+    // Returns once the thread runs under its name, so that a started library
+    // always shows its "QNET" thread.
+    m_Started.WaitForSignal();
+}
+
+void NetworkThread::Wake()
+{
+    m_Awake.store(1, std::memory_order_seq_cst);
+    m_Wake.Signal();
+}
+
+void NetworkThread::NoWork()
+{
+    m_Awake.store(0, std::memory_order_seq_cst);
+}
+
+void NetworkThread::Stop()
+{
+    m_Awake.store(1, std::memory_order_seq_cst);
+    m_Quit.store(1, std::memory_order_seq_cst);
+    m_Wake.Signal();
+    if (m_Thread.IsRunning())
+        m_Thread.WaitForExit();
+}
+
+bool NetworkThread::PushHost(TransportHost* host)
+{
+    m_Input.Push(host);
+    return true;
+}
+
+TransportHost* NetworkThread::PopHost()
+{
+    return m_Output.Pop();
+}
+
+void* NetworkThread::ThreadEntry(void* self)
+{
+    static_cast<NetworkThread*>(self)->m_Started.Signal();
+    static_cast<NetworkThread*>(self)->Run();
+    return nullptr;
+}
+
+void NetworkThread::Wait()
+{
+    // An infinite wait; the semaphore's wait already retries interrupts.
+    m_Wake.WaitForSignal();
+}
+
+void NetworkThread::Run()
+{
+    while (!m_Thread.IsQuitSignaled() && m_Quit.load(std::memory_order_seq_cst) == 0)
+    {
+        if (m_Awake.load(std::memory_order_seq_cst) != 0)
+        {
+            Pass();
+            m_Passes.fetch_add(1, std::memory_order_release);
+            if (m_Served.Empty() && m_Quit.load(std::memory_order_seq_cst) == 0)
+                Wait();
+        }
+        else if (m_Quit.load(std::memory_order_seq_cst) == 0)
+            Wait();
+    }
+}
+
+void NetworkThread::HandOver()
+{
+    while (m_Output.QueuedCount() < 16)
+    {
+        TransportHost* host = m_Input.Pop();
+        if (host == nullptr)
+            return;
+        const uint32_t state = host->state.load(std::memory_order_seq_cst);
+        if (state == kHostAdding)
+        {
+            if (!host->core.served.links.IsLinked())
+                m_Served.PushBack(host->core.served.links);
+        }
+        else if (state == kHostRemoving)
+        {
+            host->core.served.links.Unlink();
+            host->core.CloseSocket();
+        }
+        else
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), "Host is in the wrong state %u", state);
+            DebugStringToFile(text, 0, "", 0, kLogModeError);
+            continue;
+        }
+        uint32_t served = 0;
+        for (ListLinks* l = m_Served.Front(); l != nullptr; l = m_Served.Next(*l))
+            ++served;
+        m_ServedCount.store(served, std::memory_order_relaxed);
+        m_Output.Push(host);
+    }
+}
+
+void NetworkThread::Pass()
+{
+    HandOver();
+    // The web socket host and broadcast discovery are not built yet.
+    if (m_ReactorModel == 0)
+        ReactorSelect();
+    else if (m_ReactorModel == 1)
+        ReactorFixedRate();
+}
+
+namespace
+{
+HostSocketCore& CoreOf(ListLinks* links)
+{
+    return *reinterpret_cast<HostSocketCore::ServedNode*>(links)->owner;
+}
+
+void UpdateAverage(std::atomic<double>& average, double sampleMs)
+{
+    average.store(0.95 * average.load(std::memory_order_relaxed) + 0.05 * sampleMs, std::memory_order_relaxed);
+}
+} // namespace
+
+void NetworkThread::ReactorSelect()
+{
+    if (m_Served.Empty())
+        return;
+    // poll stands for select: no 64-socket limit, and the same readiness.
+    pollfd fds[64];
+    HostSocketCore* cores[64];
+    int count = 0;
+    for (ListLinks* l = m_Served.Front(); l != nullptr && count < 64; l = m_Served.Next(*l))
+    {
+        HostSocketCore& core = CoreOf(l);
+        const int handle = core.SocketHandle();
+        if (handle == kInvalidSocket)
+            continue;
+        bool seen = false;
+        for (int i = 0; i < count; ++i)
+            seen = seen || fds[i].fd == handle;
+        if (seen)
+            continue;
+        fds[count].fd = handle;
+        fds[count].events = POLLIN;
+        fds[count].revents = 0;
+        cores[count] = &core;
+        ++count;
+    }
+    // A period past 2^31 ms would turn negative and spin.
+    const int32_t period = m_ThreadAwakeTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(m_ThreadAwakeTimeout);
+    uint32_t budget = m_MaxReceived;
+    if (period < m_RemainingWait)
+    {
+        m_RemainingWait = period;
+        m_LastTimerPass = NowMs();
+    }
+    const int ready = poll(fds, nfds_t(count), m_RemainingWait < 0 ? 0 : m_RemainingWait);
+    const double t1 = NowMsDouble();
+    if (ready <= 0)
+    {
+        const uint32_t now = NowMs();
+        for (ListLinks* l = m_Served.Front(); l != nullptr; l = m_Served.Next(*l))
+            CoreOf(l).TimerStep(now);
+        m_RemainingWait = period;
+        m_LastTimerPass = now;
+    }
+    else
+    {
+        for (int i = 0; i < count && budget > 0; ++i)
+            if (fds[i].revents & (POLLIN | POLLERR))
+                cores[i]->ReceiveStep(budget);
+        m_RemainingWait -= int32_t(uint32_t(t1) - m_LastTimerPass);
+        if (m_RemainingWait < 0)
+        {
+            const uint32_t now = NowMs();
+            for (ListLinks* l = m_Served.Front(); l != nullptr; l = m_Served.Next(*l))
+                CoreOf(l).TimerStep(now);
+            m_RemainingWait = period;
+            m_LastTimerPass = now;
+        }
+    }
+    UpdateAverage(m_IOTimeAverage, NowMsDouble() - t1);
+}
+
+void NetworkThread::ReactorFixedRate()
+{
+    const double t0 = NowMsDouble();
+    uint32_t budget = m_MaxReceived;
+    for (ListLinks* l = m_Served.Front(); l != nullptr && budget > 0; l = m_Served.Next(*l))
+        CoreOf(l).ReceiveStep(budget);
+    const uint32_t now = NowMs();
+    for (ListLinks* l = m_Served.Front(); l != nullptr; l = m_Served.Next(*l))
+        CoreOf(l).TimerStep(now);
+    UpdateAverage(m_IOTimeAverage, NowMsDouble() - t0);
+    const int64_t sleepMs = int64_t(m_ThreadAwakeTimeout) - int64_t(IOTimeAverage());
+    if (sleepMs > 0)
+    {
+        timespec delay{time_t(sleepMs / 1000), long(sleepMs % 1000) * 1000000L};
+        nanosleep(&delay, nullptr);
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The "QNET" thread of one transport library: it takes hosts handed in by
+// the library, serves their sockets with one of three reactor models and runs
+// their timers, and hands hosts back. It shares with the library only its two
+// host queues, the two flags and the wake semaphore.
+
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Transport/TransportConfig.h"
+#include "Runtime/Transport/TransportQueues.h"
+#include "Runtime/Transport/TransportUtilities.h"
+
+#include <atomic>
+#include <cstdint>
+
+class UdpSocket;
+struct TransportHost;
+class TransportLibrary;
+
+// The network-thread side of a host: its socket, its spare buffer and its
+// timer wheel. Opened and closed by the library while not served.
+class HostSocketCore
+{
+public:
+    HostSocketCore(TransportHost& host, MessageBus& receivedBus, const RuntimeHostTopology& topology);
+    ~HostSocketCore();
+    HostSocketCore(const HostSocketCore&) = delete;
+    HostSocketCore& operator=(const HostSocketCore&) = delete;
+
+    // Binds the socket and takes the spare buffer; false (logged) when it
+    // cannot bind. The library's thread.
+    bool Open(const char* address, uint16_t port);
+    // The socket only; the spare buffer goes with the core, on the library's
+    // thread, which owns the pool it came from.
+    void CloseSocket();
+    bool HasSocket() const { return m_Socket != nullptr; }
+    int SocketHandle() const;
+    UdpSocket* Socket() const { return m_Socket; }
+
+    // Reads the ready datagrams while the budget lasts.
+    void ReceiveStep(uint32_t& budget);
+    // The wheel first, then the connection pass.
+    void TimerStep(uint32_t now);
+    TimerWheel& Wheel() { return m_Wheel; }
+    uint32_t DroppedDatagrams() const { return m_Dropped.load(std::memory_order_relaxed); }
+
+    // Membership in the network thread's served list.
+    struct ServedNode
+    {
+        ListLinks links;
+        HostSocketCore* owner;
+    };
+    ServedNode served;
+
+private:
+    TransportHost& m_Host;
+    MessageBus& m_ReceivedBus;
+    UdpSocket* m_Socket = nullptr;
+    PacketBuffer* m_Spare = nullptr;
+    uint32_t m_ReceiveSize;
+    TimerWheel m_Wheel;
+    std::atomic<uint32_t> m_Dropped{0};
+};
+
+class NetworkThread
+{
+public:
+    explicit NetworkThread(TransportLibrary& library, const GlobalConfig& config);
+    ~NetworkThread();
+    NetworkThread(const NetworkThread&) = delete;
+    NetworkThread& operator=(const NetworkThread&) = delete;
+
+    // Returns when the thread has started.
+    void Start();
+    void Wake();
+    void NoWork();
+    void Stop();
+    // Library side of the two host queues.
+    bool PushHost(TransportHost* host);
+    TransportHost* PopHost();
+
+    double IOTimeAverage() const { return m_IOTimeAverage.load(std::memory_order_relaxed); }
+    uint32_t ReactorModel() const { return m_ReactorModel; }
+    bool IsRunning() const { return m_Thread.IsRunning(); }
+    // Passes run so far (tests wait on it).
+    uint32_t PassCount() const { return m_Passes.load(std::memory_order_acquire); }
+    uint32_t ServedCount() const { return m_ServedCount.load(std::memory_order_relaxed); }
+
+private:
+    static void* ThreadEntry(void* self);
+    void Run();
+    void Wait();
+    void Pass();
+    void HandOver();
+    void ReactorSelect();
+    void ReactorFixedRate();
+
+    TransportLibrary& m_Library;
+    LinkList m_Served;
+    std::atomic<uint32_t> m_ServedCount{0};
+    SpscQueue<TransportHost> m_Input;
+    SpscQueue<TransportHost> m_Output;
+    std::atomic<uint8_t> m_Quit{0};
+    std::atomic<uint8_t> m_Awake{0};
+    Thread m_Thread;
+    Semaphore m_Wake;
+    Semaphore m_Started;
+    int32_t m_RemainingWait;
+    uint32_t m_LastTimerPass;
+    std::atomic<double> m_IOTimeAverage{0.0};
+    uint32_t m_ReactorModel;
+    uint32_t m_ThreadAwakeTimeout;
+    uint32_t m_MaxReceived;
+    std::atomic<uint32_t> m_Passes{0};
+};

@@ -1,0 +1,384 @@
+#include "Runtime/Transport/TransportBindings.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
+#include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Transport/TransportLibrary.h"
+
+namespace
+{
+const char kNotInitialized[] =
+    "Before using the library you should call Init() and do not forget to call Shutdown() afterwards";
+
+// The record of a wrapper; a null wrapper or record raises "GetRef".
+template <typename T> T& Record(ScriptingObjectPtr self)
+{
+    void* native = Scripting::GetNativeHandlePtr(self);
+    if (native == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *static_cast<T*>(native);
+}
+
+template <typename T> T* RecordOrNull(ScriptingObjectPtr wrapper)
+{
+    return static_cast<T*>(Scripting::GetNativeHandlePtr(wrapper));
+}
+
+TransportLibrary& Library()
+{
+    TransportLibrary* library = TransportLibrary::Get();
+    if (library == nullptr)
+        Scripting::RaiseNullException("%s", kNotInitialized);
+    return *library;
+}
+
+// Ports beyond 16 bits would wrap onto another port silently.
+uint16_t CheckedPort(int port)
+{
+    if (port < 0 || port > 65535)
+        Scripting::RaiseArgumentOutOfRangeException("port {%d} is out of range [0, 65535]", port);
+    return uint16_t(port);
+}
+
+int32_t gSceneIdCounter = 1;
+
+struct SimulatorConfig
+{
+    int32_t outMinDelay;
+    int32_t outAvgDelay;
+    int32_t inMinDelay;
+    int32_t inAvgDelay;
+    float packetLossPercentage;
+};
+
+// ConnectionSimulatorConfig.
+void ConnectionSimulatorConfig_ctor(ScriptingObjectPtr self, int32_t a, int32_t b, int32_t c, int32_t d, float loss)
+{
+    Scripting::SetNativeHandlePtr(self, QUELT_NEW(SimulatorConfig, kMemQnet)(SimulatorConfig{a, b, c, d, loss}));
+}
+
+// ConnectionSimulatorConfig and GlobalConfigInternal: one body for both.
+void PlainRecord_Dispose(ScriptingObjectPtr self)
+{
+    void* native = Scripting::GetNativeHandlePtr(self);
+    if (native == nullptr)
+        return;
+    Scripting::SetNativeHandlePtr(self, nullptr);
+    // Both records are trivially destructible.
+    QUELT_FREE(kMemQnet, native);
+}
+
+// ConnectionConfigInternal.
+void ConnectionConfig_InitWrapper(ScriptingObjectPtr self)
+{
+    Scripting::SetNativeHandlePtr(self, QUELT_NEW(ConnectionConfig, kMemQnet)());
+}
+
+uint8_t ConnectionConfig_AddChannel(ScriptingObjectPtr self, int32_t qos)
+{
+    ConnectionConfig& config = Record<ConnectionConfig>(self);
+    const uint8_t id = config.AddChannel(uint8_t(qos));
+    if (id == kInvalidChannelId)
+        Scripting::RaiseOutOfRangeException("exceeded channel limit, maximum allowed channels is 255");
+    return id;
+}
+
+int32_t ConnectionConfig_GetChannel(ScriptingObjectPtr self, int32_t id)
+{
+    ConnectionConfig& config = Record<ConnectionConfig>(self);
+    if (id < 0 || uint32_t(id) >= config.ChannelSize())
+        Scripting::RaiseOutOfRangeException("requested channel greater than channel size");
+    return config.GetChannel(uint32_t(id));
+}
+
+int32_t ConnectionConfig_get_ChannelSize(ScriptingObjectPtr self)
+{
+    return int32_t(Record<ConnectionConfig>(self).ChannelSize());
+}
+
+void ConnectionConfig_InitPacketSize(ScriptingObjectPtr self, uint16_t value)
+{
+    if (!Record<ConnectionConfig>(self).SetPacketSize(value))
+        Scripting::RaiseOutOfRangeException("PacketSize is too small");
+}
+
+#define QUELT_CONFIG_SETTER(Name, Type, Field)                                                                         \
+    void ConnectionConfig_##Name(ScriptingObjectPtr self, Type value)                                                  \
+    {                                                                                                                  \
+        Record<ConnectionConfig>(self).Field = value;                                                                  \
+    }
+QUELT_CONFIG_SETTER(InitFragmentSize, uint16_t, m_FragmentSize)
+QUELT_CONFIG_SETTER(InitResendTimeout, uint32_t, m_ResendTimeout)
+QUELT_CONFIG_SETTER(InitDisconnectTimeout, uint32_t, m_DisconnectTimeout)
+QUELT_CONFIG_SETTER(InitConnectTimeout, uint32_t, m_ConnectTimeout)
+QUELT_CONFIG_SETTER(InitMinUpdateTimeout, uint32_t, m_MinUpdateTimeout)
+QUELT_CONFIG_SETTER(InitPingTimeout, uint32_t, m_PingTimeout)
+QUELT_CONFIG_SETTER(InitReducedPingTimeout, uint32_t, m_ReducedPingTimeout)
+QUELT_CONFIG_SETTER(InitAllCostTimeout, uint32_t, m_AllCostTimeout)
+QUELT_CONFIG_SETTER(InitNetworkDropThreshold, uint8_t, m_NetworkDropThreshold)
+QUELT_CONFIG_SETTER(InitOverflowDropThreshold, uint8_t, m_OverflowDropThreshold)
+QUELT_CONFIG_SETTER(InitMaxConnectionAttempt, uint8_t, m_MaxConnectionAttempt)
+QUELT_CONFIG_SETTER(InitAckDelay, uint32_t, m_AckDelay)
+QUELT_CONFIG_SETTER(InitMaxCombinedReliableMessageSize, uint16_t, m_MaxCombinedReliableMessageSize)
+QUELT_CONFIG_SETTER(InitMaxCombinedReliableMessageCount, uint16_t, m_MaxCombinedReliableMessageCount)
+QUELT_CONFIG_SETTER(InitMaxSentMessageQueueSize, uint16_t, m_MaxSentMessageQueueSize)
+#undef QUELT_CONFIG_SETTER
+
+void ConnectionConfig_InitIsAcksLong(ScriptingObjectPtr self, uint8_t value)
+{
+    Record<ConnectionConfig>(self).SetIsAcksLong(value != 0);
+}
+
+uint8_t ConnectionConfig_InitUsePlatformSpecificProtocols(ScriptingObjectPtr self, uint8_t value)
+{
+    ConnectionConfig& config = Record<ConnectionConfig>(self);
+    config.m_UsePlatformSpecificProtocols = value != 0 ? 1 : 0;
+    return config.m_UsePlatformSpecificProtocols;
+}
+
+void ConnectionConfig_Dispose(ScriptingObjectPtr self)
+{
+    ConnectionConfig* config = RecordOrNull<ConnectionConfig>(self);
+    if (config == nullptr)
+        return;
+    Scripting::SetNativeHandlePtr(self, nullptr);
+    QUELT_DELETE(config, kMemQnet);
+}
+
+// HostTopologyInternal.
+void HostTopology_InitWrapper(ScriptingObjectPtr self, ScriptingObjectPtr defaultConfig, int32_t maxConnections)
+{
+    ConnectionConfig* config = RecordOrNull<ConnectionConfig>(defaultConfig);
+    if (config == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    if (maxConnections < 0 || maxConnections > 65535)
+        Scripting::RaiseArgumentOutOfRangeException("maxDefaultConnections {%d} is out of range [0, 65535]",
+                                                    maxConnections);
+    Scripting::SetNativeHandlePtr(self, QUELT_NEW(HostTopology, kMemQnet)(*config, uint16_t(maxConnections)));
+}
+
+int32_t HostTopology_AddSpecialConnectionConfigWrapper(ScriptingObjectPtr self, ScriptingObjectPtr config)
+{
+    HostTopology& topology = Record<HostTopology>(self);
+    ConnectionConfig* special = RecordOrNull<ConnectionConfig>(config);
+    if (special == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return topology.AddSpecialConnectionConfig(*special);
+}
+
+void HostTopology_InitReceivedPoolSize(ScriptingObjectPtr self, uint16_t value)
+{
+    Record<HostTopology>(self).m_ReceivedPoolSize = value;
+}
+
+void HostTopology_InitSentMessagePoolSize(ScriptingObjectPtr self, uint16_t value)
+{
+    Record<HostTopology>(self).m_SentMessagePoolSize = value;
+}
+
+void HostTopology_InitMessagePoolSizeGrowthFactor(ScriptingObjectPtr self, float value)
+{
+    Record<HostTopology>(self).m_MessagePoolSizeGrowthFactor = value;
+}
+
+void HostTopology_Dispose(ScriptingObjectPtr self)
+{
+    HostTopology* topology = RecordOrNull<HostTopology>(self);
+    if (topology == nullptr)
+        return;
+    Scripting::SetNativeHandlePtr(self, nullptr);
+    QUELT_DELETE(topology, kMemQnet);
+}
+
+// GlobalConfigInternal.
+void GlobalConfig_InitWrapper(ScriptingObjectPtr self)
+{
+    Scripting::SetNativeHandlePtr(self, QUELT_NEW(GlobalConfig, kMemQnet)());
+}
+void GlobalConfig_InitThreadAwakeTimeout(ScriptingObjectPtr self, uint32_t value)
+{
+    Record<GlobalConfig>(self).m_ThreadAwakeTimeout = value;
+}
+void GlobalConfig_InitReactorModel(ScriptingObjectPtr self, uint8_t value)
+{
+    Record<GlobalConfig>(self).m_ReactorModel = value;
+}
+void GlobalConfig_InitReactorMaximumReceivedMessages(ScriptingObjectPtr self, uint16_t value)
+{
+    Record<GlobalConfig>(self).m_ReactorMaximumReceivedMessages = value;
+}
+void GlobalConfig_InitReactorMaximumSentMessages(ScriptingObjectPtr self, uint16_t value)
+{
+    Record<GlobalConfig>(self).m_ReactorMaximumSentMessages = value;
+}
+void GlobalConfig_InitMaxPacketSize(ScriptingObjectPtr self, uint16_t value)
+{
+    Record<GlobalConfig>(self).m_MaxPacketSize = value;
+}
+
+// NetworkTransport.
+void NetworkTransport_InitWithNoParameters()
+{
+    TransportLibrary::Init(nullptr);
+}
+
+void NetworkTransport_InitWithParameters(ScriptingObjectPtr config)
+{
+    TransportLibrary::Init(RecordOrNull<GlobalConfig>(config));
+}
+
+void NetworkTransport_Shutdown()
+{
+    TransportLibrary::Shutdown();
+}
+
+uint8_t NetworkTransport_get_IsStarted()
+{
+    return TransportLibrary::IsStarted() ? 1 : 0;
+}
+
+void NetworkTransport_AddSceneId(int32_t id)
+{
+    // Unsigned steps: the counter wraps past 2^31 instead of overflowing.
+    if (id > gSceneIdCounter)
+        gSceneIdCounter = int32_t(uint32_t(id) + 1u);
+}
+
+int32_t NetworkTransport_GetNextSceneId()
+{
+    const int32_t id = gSceneIdCounter;
+    gSceneIdCounter = int32_t(uint32_t(id) + 1u);
+    return id;
+}
+
+const HostTopology& TopologyOrRaise(ScriptingObjectPtr topology)
+{
+    HostTopology* record = RecordOrNull<HostTopology>(topology);
+    if (record == nullptr)
+        Scripting::RaiseNullException("topology is not defined");
+    return *record;
+}
+
+int32_t NetworkTransport_AddHostWrapper(ScriptingObjectPtr topology, ScriptingStringPtr managedAddress, int32_t port,
+                                        int32_t simulatorMin, int32_t simulatorMax)
+{
+    const ICallString address(managedAddress);
+    TransportLibrary& library = Library();
+    const HostTopology& record = TopologyOrRaise(topology);
+    const uint16_t checkedPort = CheckedPort(port);
+    // A raise past this point would leak the text: nothing raises below.
+    QueltStr text = address.AsUTF8();
+    return library.AddHost(record, address.IsNull() ? nullptr : text.c_str(), checkedPort, simulatorMin, simulatorMax);
+}
+
+int32_t NetworkTransport_AddHostWrapperWithoutIp(ScriptingObjectPtr topology, int32_t port, int32_t simulatorMin,
+                                                 int32_t simulatorMax)
+{
+    TransportLibrary& library = Library();
+    const HostTopology& record = TopologyOrRaise(topology);
+    return library.AddHost(record, nullptr, CheckedPort(port), simulatorMin, simulatorMax);
+}
+
+uint8_t NetworkTransport_RemoveHost(int32_t hostId)
+{
+    return Library().RemoveHost(hostId) ? 1 : 0;
+}
+
+int32_t NetworkTransport_GetMaxPacketSize()
+{
+    return Library().GetMaxPacketSize();
+}
+
+#define QUELT_ICALL(Class, Method, Function)                                                                           \
+    {                                                                                                                  \
+        "QueltEngine.Networking." #Class "::" Method, reinterpret_cast<const void*>(&Function)                         \
+    }
+
+const Scripting::InternalCallBinding kTransportInternalCalls[] = {
+    QUELT_ICALL(ConnectionSimulatorConfig, ".ctor", ConnectionSimulatorConfig_ctor),
+    QUELT_ICALL(ConnectionSimulatorConfig, "Dispose", PlainRecord_Dispose),
+    QUELT_ICALL(ConnectionConfigInternal, "InitWrapper", ConnectionConfig_InitWrapper),
+    QUELT_ICALL(ConnectionConfigInternal, "AddChannel", ConnectionConfig_AddChannel),
+    QUELT_ICALL(ConnectionConfigInternal, "GetChannel", ConnectionConfig_GetChannel),
+    QUELT_ICALL(ConnectionConfigInternal, "get_ChannelSize", ConnectionConfig_get_ChannelSize),
+    QUELT_ICALL(ConnectionConfigInternal, "InitPacketSize", ConnectionConfig_InitPacketSize),
+    QUELT_ICALL(ConnectionConfigInternal, "InitFragmentSize", ConnectionConfig_InitFragmentSize),
+    QUELT_ICALL(ConnectionConfigInternal, "InitResendTimeout", ConnectionConfig_InitResendTimeout),
+    QUELT_ICALL(ConnectionConfigInternal, "InitDisconnectTimeout", ConnectionConfig_InitDisconnectTimeout),
+    QUELT_ICALL(ConnectionConfigInternal, "InitConnectTimeout", ConnectionConfig_InitConnectTimeout),
+    QUELT_ICALL(ConnectionConfigInternal, "InitMinUpdateTimeout", ConnectionConfig_InitMinUpdateTimeout),
+    QUELT_ICALL(ConnectionConfigInternal, "InitPingTimeout", ConnectionConfig_InitPingTimeout),
+    QUELT_ICALL(ConnectionConfigInternal, "InitReducedPingTimeout", ConnectionConfig_InitReducedPingTimeout),
+    QUELT_ICALL(ConnectionConfigInternal, "InitAllCostTimeout", ConnectionConfig_InitAllCostTimeout),
+    QUELT_ICALL(ConnectionConfigInternal, "InitNetworkDropThreshold", ConnectionConfig_InitNetworkDropThreshold),
+    QUELT_ICALL(ConnectionConfigInternal, "InitOverflowDropThreshold", ConnectionConfig_InitOverflowDropThreshold),
+    QUELT_ICALL(ConnectionConfigInternal, "InitMaxConnectionAttempt", ConnectionConfig_InitMaxConnectionAttempt),
+    QUELT_ICALL(ConnectionConfigInternal, "InitAckDelay", ConnectionConfig_InitAckDelay),
+    QUELT_ICALL(ConnectionConfigInternal, "InitMaxCombinedReliableMessageSize",
+                ConnectionConfig_InitMaxCombinedReliableMessageSize),
+    QUELT_ICALL(ConnectionConfigInternal, "InitMaxCombinedReliableMessageCount",
+                ConnectionConfig_InitMaxCombinedReliableMessageCount),
+    QUELT_ICALL(ConnectionConfigInternal, "InitMaxSentMessageQueueSize", ConnectionConfig_InitMaxSentMessageQueueSize),
+    QUELT_ICALL(ConnectionConfigInternal, "InitIsAcksLong", ConnectionConfig_InitIsAcksLong),
+    QUELT_ICALL(ConnectionConfigInternal, "InitUsePlatformSpecificProtocols",
+                ConnectionConfig_InitUsePlatformSpecificProtocols),
+    QUELT_ICALL(ConnectionConfigInternal, "Dispose", ConnectionConfig_Dispose),
+    QUELT_ICALL(HostTopologyInternal, "InitWrapper", HostTopology_InitWrapper),
+    QUELT_ICALL(HostTopologyInternal, "AddSpecialConnectionConfigWrapper",
+                HostTopology_AddSpecialConnectionConfigWrapper),
+    QUELT_ICALL(HostTopologyInternal, "InitReceivedPoolSize", HostTopology_InitReceivedPoolSize),
+    QUELT_ICALL(HostTopologyInternal, "InitSentMessagePoolSize", HostTopology_InitSentMessagePoolSize),
+    QUELT_ICALL(HostTopologyInternal, "InitMessagePoolSizeGrowthFactor", HostTopology_InitMessagePoolSizeGrowthFactor),
+    QUELT_ICALL(HostTopologyInternal, "Dispose", HostTopology_Dispose),
+    QUELT_ICALL(GlobalConfigInternal, "InitWrapper", GlobalConfig_InitWrapper),
+    QUELT_ICALL(GlobalConfigInternal, "InitThreadAwakeTimeout", GlobalConfig_InitThreadAwakeTimeout),
+    QUELT_ICALL(GlobalConfigInternal, "InitReactorModel", GlobalConfig_InitReactorModel),
+    QUELT_ICALL(GlobalConfigInternal, "InitReactorMaximumReceivedMessages",
+                GlobalConfig_InitReactorMaximumReceivedMessages),
+    QUELT_ICALL(GlobalConfigInternal, "InitReactorMaximumSentMessages", GlobalConfig_InitReactorMaximumSentMessages),
+    QUELT_ICALL(GlobalConfigInternal, "InitMaxPacketSize", GlobalConfig_InitMaxPacketSize),
+    QUELT_ICALL(GlobalConfigInternal, "Dispose", PlainRecord_Dispose),
+    QUELT_ICALL(NetworkTransport, "InitWithNoParameters", NetworkTransport_InitWithNoParameters),
+    QUELT_ICALL(NetworkTransport, "InitWithParameters", NetworkTransport_InitWithParameters),
+    QUELT_ICALL(NetworkTransport, "Shutdown", NetworkTransport_Shutdown),
+    QUELT_ICALL(NetworkTransport, "get_IsStarted", NetworkTransport_get_IsStarted),
+    QUELT_ICALL(NetworkTransport, "AddSceneId", NetworkTransport_AddSceneId),
+    QUELT_ICALL(NetworkTransport, "GetNextSceneId", NetworkTransport_GetNextSceneId),
+    QUELT_ICALL(NetworkTransport, "AddHostWrapper", NetworkTransport_AddHostWrapper),
+    QUELT_ICALL(NetworkTransport, "AddHostWrapperWithoutIp", NetworkTransport_AddHostWrapperWithoutIp),
+    QUELT_ICALL(NetworkTransport, "RemoveHost", NetworkTransport_RemoveHost),
+    QUELT_ICALL(NetworkTransport, "GetMaxPacketSize", NetworkTransport_GetMaxPacketSize),
+};
+#undef QUELT_ICALL
+
+void RegisterTransportInternalCalls()
+{
+    Scripting::RegisterInternalCalls(kTransportInternalCalls);
+}
+
+// The module has nothing to set up or clean up: the library lives from the
+// scripts' Init to their Shutdown.
+void SetupTransportModule() {}
+void CleanupTransportModule() {}
+
+// The module defines no engine classes.
+void RegisterTransportClasses(ClassRegistrationContext&) {}
+} // namespace
+
+const Scripting::InternalCallBinding* GetTransportInternalCalls(size_t& count)
+{
+    count = sizeof(kTransportInternalCalls) / sizeof(kTransportInternalCalls[0]);
+    return kTransportInternalCalls;
+}
+
+void RegisterModule_QNET()
+{
+    ModuleManager& manager = ModuleManager::Get();
+    manager.AddRegisterClassesCallback(&RegisterTransportClasses);
+    manager.AddRegisterICallsCallback(&RegisterTransportInternalCalls);
+    manager.AddSetupCallback(&SetupTransportModule);
+    manager.AddCleanupAllModulesCallback(&CleanupTransportModule);
+}

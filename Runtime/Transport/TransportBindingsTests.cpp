@@ -1,0 +1,41 @@
+#include "Runtime/Transport/TransportBindings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+TEST(TransportModule, TheScriptCallsAreTheNameListsRows)
+{
+    // The module's rows of the checked-in name list, in their order.
+    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
+    ASSERT_TRUE(list.is_open());
+    std::vector<std::string> expected;
+    std::string line;
+    while (std::getline(list, line))
+    {
+        std::istringstream words(line);
+        std::string kind, module, klass, method;
+        if (words >> kind >> module >> klass >> method && kind == "module" && module == "QNET")
+            expected.push_back(klass + "::" + method);
+    }
+    size_t count = 0;
+    const Scripting::InternalCallBinding* rows = GetTransportInternalCalls(count);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+    {
+        names.push_back(rows[i].name);
+        EXPECT_NE(rows[i].function, nullptr);
+    }
+    EXPECT_EQ(names, expected);
+    // Registration order: the simulator configuration, the three
+    // configuration wrappers, then NetworkTransport.
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "QueltEngine.Networking.ConnectionSimulatorConfig::.ctor");
+    EXPECT_EQ(names.back(), "QueltEngine.Networking.NetworkTransport::GetMaxPacketSize");
+}
+} // namespace

@@ -1,0 +1,171 @@
+#pragma once
+// The transport library: its global configuration, the three message buses,
+// the table of at most 16 hosts and the network thread that serves them.
+// Every operation runs on the caller's thread (the main thread for the global
+// instance); hosts cross to the network thread through its queues.
+
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Transport/NetworkThread.h"
+#include "Runtime/Transport/TransportConfig.h"
+#include "Runtime/Transport/TransportQueues.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+enum TransportError : uint8_t
+{
+    kTransportOk = 0,
+    kTransportBadHost = 1,
+    kTransportBadConnection = 2,
+    kTransportBadChannel = 3,
+    kTransportNoResources = 4,
+    kTransportBadMessage = 5,
+    kTransportTimedOut = 6,
+    kTransportMessageTooLong = 7,
+    kTransportBadOperation = 8,
+    kTransportVersionMismatch = 9,
+    kTransportConfigMismatch = 10,
+};
+
+enum TransportEventType
+{
+    kEventData = 0,
+    kEventConnect = 1,
+    kEventDisconnect = 2,
+    kEventNone = 3,
+    kEventBroadcast = 4,
+};
+
+enum ConnectionState : uint32_t
+{
+    kConnectionClaimed = 0,
+    kConnectionFree = 1,
+    kConnectionDisconnectRequested = 2,
+    kConnectionDisconnected = 3,
+    kConnectionConnecting = 4,
+    kConnectionEstablished = 8,
+    kConnectionConnected = 12,
+    kConnectionAccepted = 20,
+};
+
+enum HostState : uint32_t
+{
+    kHostPending = 0,
+    kHostAdding = 1,
+    kHostRemoving = 2,
+    kHostActive = 3,
+};
+
+inline constexpr int kMaxHosts = 16;
+// The most timer wheel slots a host may ask for (the cluster renderer's
+// 100001 ms over 1 ms needs 100002).
+inline constexpr uint32_t kMaxTimerSlots = 1u << 20;
+inline constexpr int kWebSocketHostId = 65534;
+
+// The user side of one connection slot.
+struct ConnectionSlot
+{
+    ConnectionSlot(uint16_t id, const ConnectionConfig& slotConfig, uint32_t sendQueueNodes)
+        : connectionId(id), config(&slotConfig), sendQueue(sendQueueNodes)
+    {
+    }
+    uint16_t connectionId;
+    std::atomic<uint32_t> state{kConnectionFree};
+    uint8_t error = kTransportOk;
+    const ConnectionConfig* config;
+    SpscQueue<TransportEvent> sendQueue;
+};
+
+struct TransportHost
+{
+    TransportHost(TransportLibrary& owner, const HostTopology& source);
+    ~TransportHost();
+
+    // Membership in one of the library's three host lists.
+    struct ListNode
+    {
+        ListLinks links;
+        TransportHost* owner;
+    };
+    ListNode node;
+    RuntimeHostTopology topology;
+    TransportLibrary& library;
+    uint32_t sessionId;
+    std::vector<std::unique_ptr<ConnectionSlot>> slots;
+    TransportEventBus receivedEvents;
+    TransportEventBus sentEvents;
+    HostSocketCore core;
+    int32_t hostId = -1;
+    std::atomic<uint32_t> state{kHostPending};
+    uint32_t removalRequested = 0;
+
+    uint16_t SpecialCount() const { return uint16_t(topology.configs.size() - 1); }
+    uint32_t SlotCount() const { return uint32_t(slots.size()); }
+};
+
+class TransportLibrary : public INetwork
+{
+public:
+    explicit TransportLibrary(const GlobalConfig* config = nullptr);
+    ~TransportLibrary();
+    TransportLibrary(const TransportLibrary&) = delete;
+    TransportLibrary& operator=(const TransportLibrary&) = delete;
+
+    // The global instance of the scripts.
+    static void Init(const GlobalConfig* config);
+    static void Shutdown();
+    static bool IsStarted();
+    static TransportLibrary* Get();
+
+    // The host id, or -1 (logged).
+    int AddHost(const HostTopology& topology, const char* address, uint16_t port, int simulatorMin, int simulatorMax);
+    bool RemoveHost(int hostId);
+    // The first step of every per-host operation: the host, or null with
+    // kTransportBadHost in error (logged).
+    TransportHost* CheckHost(int hostId, uint8_t& error);
+    // Claims a free slot (requested 0: the first default one); 0 when none.
+    uint16_t ClaimConnectionId(TransportHost& host, uint16_t requested);
+    // Runs the hand-off with the network thread; whether anything is served.
+    bool HandOff();
+
+    uint32_t GetCurrentIncomingMessageAmount() const { return m_IncomingMessages.load(std::memory_order_relaxed); }
+    uint32_t GetCurrentOutgoingMessageAmount() const { return m_OutgoingMessages; }
+    uint32_t GetNetworkTimestamp() const;
+    uint32_t GetNetIOTimeuS() const;
+    int GetMaxPacketSize() const { return m_Config.m_MaxPacketSize; }
+    void SetPacketStat(int direction, int statId, int value);
+    int GetPacketStat(int direction, int statId) const;
+
+    bool IsInitialized() const { return m_Initialized; }
+    const GlobalConfig& Config() const { return m_Config; }
+    MessageBus& ReceivedMessagesBus() { return *m_ReceivedMessages; }
+    MessageBus& SentMessagesBus() { return *m_SentMessages; }
+    MessageBus& SentPacketBus() { return *m_SentPackets; }
+    NetworkThread& Thread() { return *m_Thread; }
+    // The host of an id while it is in the table (tests).
+    TransportHost* HostAt(int hostId) const;
+    int HostTableSize() const { return int(m_Hosts.size()); }
+    void AddIncomingMessages(uint32_t count) { m_IncomingMessages.fetch_add(count, std::memory_order_relaxed); }
+
+private:
+    void DestroyHost(TransportHost* host);
+
+    std::vector<TransportHost*> m_Hosts;
+    bool m_Initialized = false;
+    GlobalConfig m_Config;
+    std::unique_ptr<MessageBus> m_ReceivedMessages;
+    std::unique_ptr<MessageBus> m_SentMessages;
+    std::unique_ptr<MessageBus> m_SentPackets;
+    LinkList m_PendingAddition;
+    LinkList m_PendingRemoval;
+    LinkList m_Active;
+    std::unique_ptr<NetworkThread> m_Thread;
+    TransportHost* m_ReceiveCursor = nullptr;
+    int32_t m_PacketStats[2][255] = {};
+    std::atomic<uint32_t> m_IncomingMessages{0};
+    uint32_t m_OutgoingMessages = 0;
+    uint32_t m_BroadcastAddresses[16] = {};
+    int m_BroadcastAddressCount = 0;
+};
