@@ -77,6 +77,9 @@ PACKAGES=(
   clang-format-14
   clang-format
   libtheora-dev
+  libcurl4-openssl-dev
+  ca-certificates
+  openssl
 )
 
 missing=()
