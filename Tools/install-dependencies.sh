@@ -81,6 +81,9 @@ PACKAGES=(
   clang-format
   libtheora-dev
   librecast-dev
+  libcurl4-openssl-dev
+  ca-certificates
+  openssl
 )
 
 missing=()

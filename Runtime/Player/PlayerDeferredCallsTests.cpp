@@ -31,13 +31,13 @@ struct DeferredCall
 const DeferredCall kDeferredCalls[] = {
     {"PlayerLoop, frame timing", "the cluster renderer's two frame-sync queries", "cluster rendering", "Runtime/VR",
      nullptr, nullptr},
-    {"PlayerLoop, web downloads", "UpdateWWWDownloads", "web requests", "Runtime/Web", "UpdateWWWDownloads", "Runtime"},
+    // The web module is there; its streamed bundle downloads are not yet.
+    {"PlayerLoop, web downloads", "UpdateWWWDownloads", "streamed bundle downloads", nullptr,
+     "UpdateWWWAssetBundleStreams", "Runtime"},
     {"PlayerLoop, procedural materials", "SubstanceSystem::Update", "procedural materials",
      "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
     {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,
      nullptr},
-    {"StartHardwareStatsReport and ReleaseHardwareStatsRequest", "the hardware statistics report", "web services",
-     "Runtime/Web", nullptr, nullptr},
     {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
     {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
      "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
@@ -48,8 +48,6 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
-    // Texture downloads.
-    {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     // The crowd's height query reads terrains through a hook nobody installs
     // until the terrain manager exists (heightmaps answer heights already).
     {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains", nullptr,
@@ -76,7 +74,7 @@ const DeferredCall kDeferredCalls[] = {
     // Clips and movie textures play downloads through the WWW interface;
     // scripts reach them once the web module's downloads implement it.
     {"WWW.GetAudioClip and WWW.movie", "IAudio::CreateAudioClipFromDownload and CreateMovieTextureFromDownload",
-     "web requests", "Runtime/Web", nullptr, nullptr},
+     "WWW bindings", nullptr, "GetAudioClipInternal", "Runtime"},
     // DynamicGI and the GI debug view reach the realtime GI manager through
     // IEnlighten's defaults until the GI module implements them.
     {"DynamicGI.synchronousMode, UpdateEnvironment and GIDebugVisualisation.ResetRuntimeInputTextures",

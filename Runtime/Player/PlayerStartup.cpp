@@ -306,6 +306,26 @@ void StopEngineThreads()
     gEngineThreadsStarted = false;
 }
 
-void StartHardwareStatsReport() {}
+namespace
+{
+HardwareStatsReportFunction* gStartHardwareStatsReport = nullptr;
+HardwareStatsReportFunction* gReleaseHardwareStatsReport = nullptr;
+} // namespace
 
-void ReleaseHardwareStatsRequest() {}
+void SetHardwareStatsReportFunctions(HardwareStatsReportFunction* start, HardwareStatsReportFunction* release)
+{
+    gStartHardwareStatsReport = start;
+    gReleaseHardwareStatsReport = release;
+}
+
+void StartHardwareStatsReport()
+{
+    if (gStartHardwareStatsReport != nullptr)
+        gStartHardwareStatsReport();
+}
+
+void ReleaseHardwareStatsRequest()
+{
+    if (gReleaseHardwareStatsReport != nullptr)
+        gReleaseHardwareStatsReport();
+}

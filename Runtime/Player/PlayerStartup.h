@@ -40,6 +40,11 @@ void ClearEngineGraphicsInitialized();
 // The batch deletion thread and the read manager, when they run.
 void StopEngineThreads();
 
-// The hardware statistics report: this player sends none.
+// The hardware statistics report, sent and released through the functions
+// the web module installs.
 void StartHardwareStatsReport();
 void ReleaseHardwareStatsRequest();
+// The web module installs the report's sending and release at its set-up
+// (null: nothing is sent).
+typedef void HardwareStatsReportFunction();
+void SetHardwareStatsReportFunctions(HardwareStatsReportFunction* start, HardwareStatsReportFunction* release);

@@ -1,0 +1,109 @@
+// 64 parallel GETs of 1 MiB each from a server on 127.0.0.1: through
+// QueltWebRequest (the module's 16 workers, one easy handle each, bodies into
+// buffer handlers) beside one libcurl multi handle driving 64 easy handles
+// into strings. "ratio" is engine time / peer time; aim: at most 1.3.
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Web/QueltWebRequest.h"
+#include "Runtime/Web/WebTestServer.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int kRequests = 64;
+constexpr size_t kBodySize = 1 << 20;
+constexpr double kAim = 1.3;
+
+size_t AppendToString(char* bytes, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(bytes, size * count);
+    return size * count;
+}
+
+bool GetThroughEngine(const std::string& url)
+{
+    std::vector<QueltWebRequest*> requests;
+    std::vector<WebRequestAsyncOperation*> operations;
+    for (int i = 0; i < kRequests; ++i)
+    {
+        QueltWebRequest* request = CreateWebRequest();
+        request->SetUrl(url);
+        DownloadHandlerBuffer* buffer = QUELT_NEW(DownloadHandlerBuffer, kMemWebRequest)();
+        request->SetDownloadHandler(buffer);
+        buffer->Release();
+        requests.push_back(request);
+        operations.push_back(request->Begin());
+    }
+    bool ok = true;
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        while (!operations[i]->IsDone())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ok = ok && requests[i]->GetDownloadHandler()->GetDataSize() == kBodySize;
+    }
+    UpdateWebRequests();
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        operations[i]->Release();
+        requests[i]->Destroy();
+    }
+    return ok;
+}
+
+bool GetThroughMultiHandle(const std::string& url)
+{
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> handles;
+    std::vector<std::string> bodies(kRequests);
+    for (int i = 0; i < kRequests; ++i)
+    {
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToString);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[size_t(i)]);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_multi_add_handle(multi, easy);
+        handles.push_back(easy);
+    }
+    int running = 1;
+    while (running > 0)
+    {
+        curl_multi_perform(multi, &running);
+        if (running > 0)
+            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    bool ok = true;
+    for (size_t i = 0; i < handles.size(); ++i)
+    {
+        ok = ok && bodies[i].size() == kBodySize;
+        curl_multi_remove_handle(multi, handles[i]);
+        curl_easy_cleanup(handles[i]);
+    }
+    curl_multi_cleanup(multi);
+    return ok;
+}
+
+void BM_WebRequestParallelGets(benchmark::State& state)
+{
+    const std::string body(kBodySize, 'b');
+    WebTestServer server([&](const WebTestServer::Request&, WebTestServer::Connection& c) { c.Respond(200, body); });
+    InitializeWebRequestSystem();
+    CreateWebRequestJobQueue();
+    const std::string url = server.Url("/megabyte");
+    bool ok = true;
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state, [&] { ok = GetThroughEngine(url) && ok; }, [&] { ok = GetThroughMultiHandle(url) && ok; });
+    ShutdownWebRequestSystem();
+    if (!ok)
+        state.SkipWithError("a body did not arrive whole");
+    bench::ReportRatio(state, seconds, "libcurl multi handle, 64 easy handles", kAim);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kRequests * int64_t(kBodySize));
+}
+BENCHMARK(BM_WebRequestParallelGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

@@ -1,0 +1,109 @@
+#pragma once
+// WWWCurl: the older download object, one GET or POST on a thread of its own
+// ("WWWCurl") over a libcurl easy handle that follows redirects itself. The
+// thread appends the body and the response header text under the partial-
+// data lock; the main thread reads them between Lock and Unlock, and the
+// rest (progress, error, done) at any time. The last Release aborts a
+// transfer still running and waits for its thread.
+
+#include "Runtime/Objects/WWW.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+typedef std::vector<std::pair<std::string, std::string>> WWWHeaderList;
+
+class WWWCurl : public WWW
+{
+public:
+    // Use CreateWWW.
+    WWWCurl(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
+            const std::string& caFile);
+
+    void Lock() override { m_PartialLock.lock(); }
+    void Unlock() override { m_PartialLock.unlock(); }
+    const uint8_t* GetData() override { return m_Data.empty() ? nullptr : m_Data.data(); }
+    size_t GetSize() override { return m_Data.size(); }
+    bool IsDone() override { return IsDownloadingDone(); }
+    float GetProgress() override { return m_Progress.load(std::memory_order_relaxed); }
+    float GetETA() override;
+    const char* GetUrl() override { return m_Url.c_str(); }
+    void SetAudioClip(AudioClip* clip) override { m_AudioClip = clip; }
+    int GetSecurityPolicy() override { return 1; }
+
+    float GetUploadProgress() const { return m_UploadProgress.load(std::memory_order_relaxed); }
+    bool IsDownloadingDone() const { return !m_Running.load(std::memory_order_acquire); }
+    // Null without an error. Main thread; valid until the next call.
+    const char* GetError();
+    // True when the transfer was still running.
+    bool Cancel();
+    std::string GetResponseHeaders();
+    void BlockUntilDone();
+    bool HasDownloadedOrMayBlock();
+    // The request headers as they are sent (names compare exactly).
+    const std::map<std::string, std::string>& GetRequestHeaders() const { return m_RequestHeaders; }
+
+protected:
+    ~WWWCurl() override;
+
+private:
+    friend struct WWWCurlCallbacks;
+    friend WWWCurl* CreateWWW(const char*, const void*, int, const WWWHeaderList&, const std::string&);
+    void Start();
+    int Perform();
+    size_t AppendData(const char* bytes, size_t n);
+    void CheckHttpStatus();
+
+    std::mutex m_PartialLock;
+    std::vector<uint8_t> m_Data;
+    std::string m_ResponseHeaders;
+    std::string m_Error;
+    char m_CurlErrorBuffer[256] = {};
+    std::string m_ErrorCopy;
+    std::atomic<uint8_t> m_Abort{0};
+    std::atomic<float> m_Progress{0.0f};
+    std::atomic<float> m_UploadProgress{0.0f};
+    std::atomic<double> m_ETA;
+    uint64_t m_ExpectedLength = 0;
+    double m_StartTime = 0.0;
+    std::vector<uint8_t> m_PostData;
+    int m_PostLength = -1;
+    size_t m_PostPosition = 0;
+    std::map<std::string, std::string> m_RequestHeaders;
+    std::string m_Url;
+    std::string m_CAFile;
+    std::atomic<bool> m_Running{false};
+    std::thread m_Thread;
+    int m_CurlResult = 0;
+    AudioClip* m_AudioClip = nullptr;
+};
+
+// A download; "X-Quelt-Version" goes with URLs that begin with "http". A
+// header whose name is not a token or whose value holds a line break is
+// dropped with an error: it would split the request. Post length -1: a GET.
+// A CA file, when given, is trusted beside the system's authorities.
+WWWCurl* CreateWWW(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
+                   const std::string& caFile = std::string());
+
+// The web address in parentheses after "QueltPlayer/5.3.1p2" in the user
+// agent of downloads.
+void SetWWWProductAddress(const std::string& address);
+
+// The proxy: the variable's value when set, else the system text's "http="
+// entry or its bare host and port; empty for none.
+std::string ChooseWWWProxy(const char* variable, const char* systemText);
+// The proxy URL with any password replaced by "***", for the log.
+std::string RedactProxyCredentials(const std::string& proxy);
+// The error of the last status line of a header text (a redirect chain's
+// final response): its text from the code on when the code is above 399.
+std::string HttpErrorOfLastStatusLine(const std::string& headerText);
+
+// A download of a WWW that a coroutine can wait for; holds a reference.
+class WWWDownload;
+WWWDownload* CreateWWWDownload(WWWCurl* www);

@@ -1,0 +1,214 @@
+#include "Runtime/Web/WebRequestHandlers.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/AssetBundle/AssetBundleLoadOperation.h"
+#include "Runtime/Player/AssetBundle/AssetBundleStreamLoadOperation.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFromImageData.h"
+
+#include <algorithm>
+#include <cstring>
+
+void UploadHandler::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        QUELT_DELETE(this, kMemWebRequest);
+}
+
+UploadHandlerRaw::UploadHandlerRaw(const void* data, size_t length)
+{
+    if (data != nullptr && length > 0)
+    {
+        m_Payload = static_cast<uint8_t*>(QUELT_MALLOC_ALIGNED(kMemWebRequest, length, 16));
+        std::memcpy(m_Payload, data, length);
+        m_Length = length;
+    }
+}
+
+UploadHandlerRaw::~UploadHandlerRaw()
+{
+    if (m_Payload != nullptr)
+        QUELT_FREE(kMemWebRequest, m_Payload);
+}
+
+uint32_t UploadHandlerRaw::Read(void* buffer, size_t size, size_t count)
+{
+    if (m_Payload == nullptr || m_Length == 0)
+        return kReadAbort;
+    const uint64_t position = m_Position.load(std::memory_order_relaxed);
+    if (position >= m_Length)
+        return 0;
+    // libcurl asks for at most CURL_MAX_READ_SIZE, well inside 32 bits.
+    const uint64_t wanted = std::min<uint64_t>(uint64_t(size) * count, 0x7FFFFFFFu);
+    const uint64_t n = std::min<uint64_t>(wanted, m_Length - position);
+    std::memcpy(buffer, m_Payload + position, n);
+    m_Position.store(position + n, std::memory_order_relaxed);
+    return static_cast<uint32_t>(n);
+}
+
+uint64_t UploadHandlerRaw::GetRemainingSize() const
+{
+    const uint64_t position = m_Position.load(std::memory_order_relaxed);
+    return position < m_Length ? m_Length - position : 0;
+}
+
+float UploadHandlerRaw::GetProgress() const
+{
+    if (m_Length == 0)
+        return 1.0f;
+    return float(double(m_Position.load(std::memory_order_relaxed)) / double(m_Length));
+}
+
+void DownloadHandler::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        QUELT_DELETE(this, kMemWebRequest);
+}
+
+size_t DownloadHandlerBuffer::ReceiveData(const void* bytes, size_t length)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    m_Data.insert(m_Data.end(), p, p + length);
+    m_Size.store(m_Data.size(), std::memory_order_relaxed);
+    m_Capacity.store(m_Data.capacity(), std::memory_order_relaxed);
+    AddReceivedBytes(length);
+    return length;
+}
+
+void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
+{
+    m_Data.reserve(static_cast<size_t>(std::min(length, kMaxReservation)));
+    m_Capacity.store(m_Data.capacity(), std::memory_order_relaxed);
+}
+
+float DownloadHandlerBuffer::GetProgress() const
+{
+    if (IsDone())
+        return 1.0f;
+    const uint64_t capacity = m_Capacity.load(std::memory_order_relaxed);
+    if (capacity == 0)
+        return 0.5f;
+    return float(double(m_Size.load(std::memory_order_relaxed)) / double(capacity));
+}
+
+DownloadHandlerTexture::~DownloadHandlerTexture()
+{
+    // A texture nobody took would be left for ever.
+    if (m_Texture != nullptr && !m_HandedOut)
+        DestroySingleObject(m_Texture);
+}
+
+void DownloadHandlerTexture::CompleteContent()
+{
+    if (m_Texture == nullptr && GetDataSize() != 0)
+        m_Texture = CreateTextureFromImageData(GetData(), size_t(GetDataSize()), m_NonReadable);
+    SetDone();
+}
+
+Texture2D* DownloadHandlerTexture::GetTexture()
+{
+    if (!IsDone())
+        return nullptr;
+    m_HandedOut = true;
+    return m_Texture;
+}
+
+DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const std::string& url, uint32_t crc, const Hash128* cacheHash)
+{
+    m_Operation = CreateAssetBundleDownloadStream(QueltStr(url.c_str()), crc, cacheHash);
+}
+
+DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
+{
+    ReleaseOperation();
+}
+
+void DownloadHandlerAssetBundle::ReleaseOperation()
+{
+    if (m_Operation == nullptr)
+        return;
+    // One reference for the work that an integration would have dropped,
+    // one for this handler.
+    if (!m_Integrated)
+        m_Operation->Release();
+    m_Operation->Release();
+    m_Operation = nullptr;
+}
+
+int32_t DownloadHandlerAssetBundle::Prepare()
+{
+    m_Stage.store(1, std::memory_order_release);
+    return kWebErrorOK;
+}
+
+size_t DownloadHandlerAssetBundle::ReceiveData(const void* bytes, size_t length)
+{
+    const int stage = GetStage();
+    if (m_Operation == nullptr || m_Bundle != nullptr || stage == -1)
+        return 0;
+    if (stage != 1)
+        return length;
+    if (!m_Operation->FeedData(bytes, length))
+    {
+        const char* message = m_Operation->GetErrorMessage();
+        ErrorString((std::string("Error while downloading Asset Bundle: ") + (message ? message : "")).c_str());
+        m_Stage.store(-1, std::memory_order_release);
+        return 0;
+    }
+    AddReceivedBytes(length);
+    return length;
+}
+
+void DownloadHandlerAssetBundle::CompleteContent()
+{
+    if (m_Operation != nullptr && m_Bundle == nullptr && GetStage() == 1)
+    {
+        if (m_Operation->FinishData())
+            m_Stage.store(2, std::memory_order_release);
+        else
+        {
+            const char* message = m_Operation->GetErrorMessage();
+            ErrorString((std::string("Error while downloading Asset Bundle: ") + (message ? message : "")).c_str());
+            m_Stage.store(-1, std::memory_order_release);
+        }
+    }
+    SetDone();
+}
+
+uint64_t DownloadHandlerAssetBundle::GetContentLength() const
+{
+    return m_Operation != nullptr ? m_Operation->GetExpectedSize() : 0;
+}
+
+float DownloadHandlerAssetBundle::GetProgress() const
+{
+    return m_Operation != nullptr ? m_Operation->GetProgress() : 0.0f;
+}
+
+void DownloadHandlerAssetBundle::OnAbort()
+{
+    // The failed request's worker; a bundle is only ever taken on the main
+    // thread once the request is done, so none is held here.
+    m_Stage.store(-1, std::memory_order_release);
+}
+
+AssetBundle* DownloadHandlerAssetBundle::GetAssetBundle()
+{
+    if (m_Operation == nullptr || m_Bundle != nullptr || GetStage() != 2)
+        return m_Bundle;
+    m_Operation->IntegrateMainThreadAndRelease();
+    m_Integrated = true;
+    m_Bundle = GetAssetBundleFromInstanceID(m_Operation->GetAssetBundleInstanceID());
+    if (m_Operation->GetError() != kAssetBundleLoadNoError || m_Bundle == nullptr)
+    {
+        const char* message = m_Operation->GetErrorMessage();
+        ErrorString((std::string("Error while getting Asset Bundle: ") + (message ? message : "")).c_str());
+        m_Stage.store(-1, std::memory_order_release);
+    }
+    else
+        m_Stage.store(3, std::memory_order_release);
+    ReleaseOperation();
+    return m_Bundle;
+}
