@@ -1242,8 +1242,8 @@ double RmsOf(const std::vector<float>& s, size_t begin, size_t end)
     return std::sqrt(sum / double(end - begin));
 }
 
-constexpr unsigned kBlock = 1024;
-constexpr double kRate = 48000.0;
+constexpr unsigned kCaptureBlock = 1024;
+constexpr double kCaptureRate = 48000.0;
 } // namespace
 
 TEST_F(AudioSourceTest, ASourcePassingAt20MetresASecondIsHeardAtTheDopplerPitch)
@@ -1276,7 +1276,7 @@ TEST_F(AudioSourceTest, ASourcePassingAt20MetresASecondIsHeardAtTheDopplerPitch)
         heardHz.push_back(1000.0 * c / (c + 20.0 * x / r));
     }
     std::vector<float> left = capture.Channel(0), right = capture.Channel(1);
-    ASSERT_GE(left.size(), size_t(first + uint64_t(blocks) * kBlock));
+    ASSERT_GE(left.size(), size_t(first + uint64_t(blocks) * kCaptureBlock));
     std::vector<float> mono(left.size());
     for (size_t i = 0; i < mono.size(); ++i)
         mono[i] = left[i] + right[i];
@@ -1287,8 +1287,8 @@ TEST_F(AudioSourceTest, ASourcePassingAt20MetresASecondIsHeardAtTheDopplerPitch)
         double expected = 0.0;
         for (int k = from; k < from + 20; ++k)
             expected += heardHz[size_t(k)] / 20.0;
-        const size_t begin = size_t(first) + size_t(from) * kBlock, end = begin + 20 * kBlock;
-        const double measured = RisingCrossings(mono, begin, end) / (double(end - begin) / kRate);
+        const size_t begin = size_t(first) + size_t(from) * kCaptureBlock, end = begin + 20 * kCaptureBlock;
+        const double measured = RisingCrossings(mono, begin, end) / (double(end - begin) / kCaptureRate);
         EXPECT_NEAR(measured, expected, expected * 0.004) << "from block " << from;
     }
     EXPECT_GT(heardHz[5], 1055.0) << "coming: about 1000 x 340 / 320";
@@ -1316,9 +1316,9 @@ TEST_F(AudioSourceTest, SpreadNarrowsThePanByTheArcsMeanCosine)
         Frame();
         Frame();
         const std::vector<float> left = capture.Channel(0), right = capture.Channel(1);
-        ASSERT_GE(left.size(), size_t(at + 2 * kBlock));
-        const double l = RmsOf(left, size_t(at), size_t(at) + 2 * kBlock);
-        const double r = RmsOf(right, size_t(at), size_t(at) + 2 * kBlock);
+        ASSERT_GE(left.size(), size_t(at + 2 * kCaptureBlock));
+        const double l = RmsOf(left, size_t(at), size_t(at) + 2 * kCaptureBlock);
+        const double r = RmsOf(right, size_t(at), size_t(at) + 2 * kCaptureBlock);
         // The kit's law: pan = p3 sin(h) / h, h half the spread in radians;
         // the balance then scales the left by 1 - pan.
         const double h = spread * kPi / 360.0;
@@ -1392,12 +1392,12 @@ TEST_F(AudioSourceTest, AReverbZoneAddsItsWetLevelAndItsTailFallsByItsDecayTime)
             Frame();
         left = capture.Channel(0);
         const std::vector<float> right = capture.Channel(1);
-        ASSERT_GE(left.size(), size_t(from) + 40 * kBlock);
+        ASSERT_GE(left.size(), size_t(from) + 40 * kCaptureBlock);
         const std::vector<float>* sides[] = {&left, &right};
         for (const std::vector<float>* side : sides)
         {
             // What is left once the dry clip is taken out is the wet.
-            std::vector<float> wet(40 * kBlock);
+            std::vector<float> wet(40 * kCaptureBlock);
             for (size_t i = 0; i < wet.size(); ++i)
             {
                 const size_t n = size_t(from) + i;
@@ -1421,8 +1421,9 @@ TEST_F(AudioSourceTest, AReverbZoneAddsItsWetLevelAndItsTailFallsByItsDecayTime)
     for (int i = 0; i < 47; ++i)
         Frame();
     left = capture.Channel(0);
-    const size_t window = size_t(0.2 * kRate);
-    const size_t early = size_t(stopped) + size_t(0.2 * kRate), late = size_t(stopped) + size_t(0.6 * kRate);
+    const size_t window = size_t(0.2 * kCaptureRate);
+    const size_t early = size_t(stopped) + size_t(0.2 * kCaptureRate),
+                 late = size_t(stopped) + size_t(0.6 * kCaptureRate);
     ASSERT_GE(left.size(), late + window);
     const double drop = 20 * std::log10(RmsOf(left, early, early + window) / RmsOf(left, late, late + window));
     EXPECT_NEAR(drop, 60.0 * 0.4 / 1.0, 1.5);
@@ -1456,12 +1457,12 @@ TEST_F(AudioSourceTest, AMixerGroupAtPitchTwoHalvesThePeriodHeard)
     for (int i = 0; i < 20; ++i)
         Frame();
     const std::vector<float> left = capture.Channel(0);
-    ASSERT_GE(left.size(), size_t(plain) + 20 * kBlock);
-    const size_t span = 20 * kBlock;
+    ASSERT_GE(left.size(), size_t(plain) + 20 * kCaptureBlock);
+    const size_t span = 20 * kCaptureBlock;
     const double pitchedPeriod = double(span) / RisingCrossings(left, size_t(routed), size_t(routed) + span);
     const double plainPeriod = double(span) / RisingCrossings(left, size_t(plain), size_t(plain) + span);
     // Counted crossings: within one crossing of the span's.
-    EXPECT_NEAR(plainPeriod, kRate / 1000.0, kRate / 1000.0 * 0.005);
+    EXPECT_NEAR(plainPeriod, kCaptureRate / 1000.0, kCaptureRate / 1000.0 * 0.005);
     EXPECT_NEAR(pitchedPeriod, plainPeriod / 2.0, plainPeriod / 2.0 * 0.005);
     source.Stop(true);
 }
