@@ -81,6 +81,13 @@ PACKAGES=(
   clang-format
   libtheora-dev
   librecast-dev
+  libvkd3d-dev
+  libvkd3d-utils1
+  vkd3d-compiler
+  spirv-tools
+  libvulkan-dev
+  mesa-vulkan-drivers
+  vulkan-validationlayers
 )
 
 missing=()
