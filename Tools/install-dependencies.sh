@@ -84,6 +84,13 @@ PACKAGES=(
   libcurl4-openssl-dev
   ca-certificates
   openssl
+  libvkd3d-dev
+  libvkd3d-utils1
+  vkd3d-compiler
+  spirv-tools
+  libvulkan-dev
+  mesa-vulkan-drivers
+  vulkan-validationlayers
 )
 
 missing=()

@@ -160,7 +160,55 @@ namespace
 {
 // "icmp.dll" is ours (Win32Icmp.h): its three calls by name.
 char gIcmp;
+
+// Libraries of other stand-ins; an entry's address is its handle, so a
+// fixed table keeps handles valid for the process.
+struct SystemModule
+{
+    char name[32];
+    std::atomic<SystemModuleExports> exports{nullptr};
+};
+SystemModule gSystemModules[8];
+std::mutex gSystemModulesMutex;
+
+SystemModule* FindSystemModule(LPCWSTR name)
+{
+    std::lock_guard<std::mutex> lock(gSystemModulesMutex);
+    for (SystemModule& module : gSystemModules)
+        if (module.name[0] != 0 && module.exports.load() != nullptr && NameIs(name, module.name))
+            return &module;
+    return nullptr;
+}
+
+SystemModule* SystemModuleOf(HMODULE handle)
+{
+    for (SystemModule& module : gSystemModules)
+        if (handle == &module)
+            return &module;
+    return nullptr;
+}
 } // namespace
+
+void RegisterSystemModule(const char* name, SystemModuleExports exports)
+{
+    std::lock_guard<std::mutex> lock(gSystemModulesMutex);
+    SystemModule* free = nullptr;
+    for (SystemModule& module : gSystemModules)
+    {
+        if (strcasecmp(module.name, name) == 0)
+        {
+            module.exports.store(exports);
+            return;
+        }
+        if (free == nullptr && module.name[0] == 0)
+            free = &module;
+    }
+    if (free == nullptr || exports == nullptr || std::strlen(name) >= sizeof(free->name))
+        return;
+    for (size_t i = 0; name[i]; ++i)
+        free->name[i] = char(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+    free->exports.store(exports);
+}
 
 HMODULE LoadLibraryW(LPCWSTR name)
 {
@@ -186,12 +234,14 @@ HMODULE LoadLibraryW(LPCWSTR name)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    if (SystemModule* module = FindSystemModule(name))
+        return module;
     return LoadLibraryFromPath(name);
 }
 
 BOOL FreeLibrary(HMODULE module)
 {
-    if (module == &gShell32 || module == &gUser32 || module == &gIcmp)
+    if (module == &gShell32 || module == &gUser32 || module == &gIcmp || SystemModuleOf(module) != nullptr)
         return TRUE;
     {
         std::lock_guard<std::mutex> lock(gLoadedMutex);
@@ -234,6 +284,14 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
 {
     if (module == &gShell32 && name != nullptr && std::strcmp(name, "DllGetVersion") == 0)
         return reinterpret_cast<FARPROC>(&ShellDllGetVersion);
+    if (SystemModule* system = SystemModuleOf(module))
+    {
+        const SystemModuleExports exports = system->exports.load();
+        void* symbol = exports != nullptr && reinterpret_cast<uintptr_t>(name) > 0xFFFF ? exports(name) : nullptr;
+        if (symbol == nullptr)
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        return symbol;
+    }
     if (module == &gIcmp)
     {
         if (reinterpret_cast<uintptr_t>(name) > 0xFFFF && std::strcmp(name, "IcmpCreateFile") == 0)

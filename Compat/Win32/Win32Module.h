@@ -38,6 +38,14 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 typedef bool (*OpenGLExportFilter)(const char* name);
 void SetOpenGLExportFilter(OpenGLExportFilter filter);
 
+// A system library that another stand-in provides ("d3d12.dll", "dxgi.dll"):
+// LoadLibraryW of the name (any case) gives a handle whose GetProcAddress
+// asks `exports`, null meaning ERROR_PROC_NOT_FOUND. Until registered, the
+// name fails with ERROR_MOD_NOT_FOUND as on a machine without it; null
+// `exports` removes the library again (tests). Register before loading.
+typedef void* (*SystemModuleExports)(const char* name);
+void RegisterSystemModule(const char* name, SystemModuleExports exports);
+
 // The version shell32's DllGetVersion reports: 6.1 unless set here or by the
 // environment variable "QUELT_COMPAT_SHELL32_VERSION" ("major.minor"), which
 // is read when the library is loaded.

@@ -150,3 +150,41 @@ TEST_F(Win32ModuleTest, SystemNamesStillWork)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
 }
 } // namespace
+
+namespace
+{
+int gAnswer = 42;
+void* TestSystemExports(const char* name)
+{
+    return std::string(name) == "Answer" ? &gAnswer : nullptr;
+}
+} // namespace
+
+TEST(Win32SystemModuleTest, AnswersARegisteredNameUntilItIsRemoved)
+{
+    EXPECT_EQ(LoadLibraryW(u"quelttest.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+
+    RegisterSystemModule("QueltTest.dll", &TestSystemExports);
+    HMODULE module = LoadLibraryW(u"QUELTTEST.DLL");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(LoadLibraryW(u"quelttest.dll"), module);
+    EXPECT_EQ(GetProcAddress(module, "Answer"), &gAnswer);
+    EXPECT_EQ(GetProcAddress(module, "Question"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    // Ordinals are not offered.
+    EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(uintptr_t(1))), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+
+    RegisterSystemModule("quelttest.dll", nullptr);
+    EXPECT_EQ(LoadLibraryW(u"quelttest.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    // A handle given out before stays a handle, with nothing behind it.
+    EXPECT_EQ(GetProcAddress(module, "Answer"), nullptr);
+}
+
+TEST(Win32SystemModuleTest, RefusesNamesTooLongToHold)
+{
+    RegisterSystemModule("a-system-library-name-far-too-long-to-hold.dll", &TestSystemExports);
+    EXPECT_EQ(LoadLibraryW(u"a-system-library-name-far-too-long-to-hold.dll"), nullptr);
+}

@@ -46,8 +46,10 @@ const DeferredCall kDeferredCalls[] = {
     // switch table the back-ends install.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
+    // The Direct3D 12 folder holds the loading before its swap chain: the
+    // row waits for the swap chain's mode switch.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
-     "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
+     "Direct3D 12 swap chain", nullptr, "CreateOrResizeD3D12SwapChain", "Runtime/GfxDevice/D3D12"},
     // The crowd's height query reads terrains through a hook nobody installs
     // until the terrain manager exists (heightmaps answer heights already).
     {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains", nullptr,

@@ -5,7 +5,9 @@
 # the game's models compute on their own (Tests/Scripts/GameModels/<game>/
 # *.py). A game whose model folder holds a file "windowed" draws what it
 # checks (its GUI, say): it is played in a 640x480 window on a private X
-# server; every other game in batch mode.
+# server; every other game in batch mode. A file "arguments" there adds its
+# words to the windowed player's command line, and each line of a file
+# "log-contains" must appear in the player's log.
 #   PlayCheckedGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -26,7 +28,9 @@ if [ -n "$windowed" ]; then
   "$1" build "$3" "$work/game/QueltPlayer_Data" --windowed >"$work/build.out" 2>"$work/build.err" ||
     { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
   cp "$2" "$work/game/QueltPlayer" || fail "could not copy the player"
-  "$work/game/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 &
+  extra=()
+  [ -f "$here/GameModels/$game/arguments" ] && read -r -a extra <"$here/GameModels/$game/arguments"
+  "$work/game/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 "${extra[@]}" &
   wait_for_player "$!"
   [ "$rc" -eq 0 ] || fail "exit code $rc"
 else
@@ -36,4 +40,9 @@ fi
 models=("$here/GameModels/$game"/*.py)
 [ -f "${models[0]}" ] || fail "no model of $game in $here/GameModels/$game"
 python3 "$here/CompareChecks.py" "$log" "${models[@]}" || fail "the checks differ from the models"
+if [ -f "$here/GameModels/$game/log-contains" ]; then
+  while IFS= read -r line; do
+    grep -qF -- "$line" "$log" || fail "the log lacks: $line"
+  done <"$here/GameModels/$game/log-contains"
+fi
 echo "OK"

@@ -4,7 +4,9 @@
 #include "Compat/Win32/Win32Module.h"
 #include "Compat/Win32/Win32Text.h"
 #include "Compat/Win32/Win32Window.h"
+#include "Runtime/GfxDevice/D3D12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
+#include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 
 #include <string>
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
     SetCommandLineFromArguments(argc, argv);
     // The back-ends this executable links put their factories in the table.
     RegisterGfxDeviceFactoriesGLES();
+    // "gpu" is the Direct3D 12 adapter and "adapter" its output.
+    RegisterGfxDeviceFactoryD3D12(&gD3D12GpuIndex, &gD3D12AdapterIndex);
     // The command line handed to WinMain leaves out the program.
     std::string arguments;
     for (int i = 1; i < argc; ++i)
