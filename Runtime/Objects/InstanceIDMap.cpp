@@ -3,6 +3,7 @@
 #include <linux/membarrier.h>
 #include <mutex>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +30,19 @@ InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t buckets)
     min_load_factor(0.2f);
     set_empty_key(kEmptyKey);
     set_deleted_key(kDeletedKey);
+}
+
+void* AllocateInstanceIDMapTable(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes < 2 * kHugePage)
+        return malloc_internal(bytes, 16, kMemSTL, 0, __FILE__, __LINE__);
+    // Aligned to a huge page and advised before the map first fills it; a
+    // hint only (a kernel without transparent huge pages ignores it).
+    void* table = malloc_internal(bytes, kHugePage, kMemSTL, 0, __FILE__, __LINE__);
+    if (table != nullptr)
+        madvise(table, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return table;
 }
 
 namespace

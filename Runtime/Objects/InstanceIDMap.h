@@ -24,6 +24,10 @@ struct InstanceIDHash
     size_t operator()(int32_t instanceID) const { return JenkinsIntegerHash(uint32_t(instanceID)); }
 };
 
+// A table of the given size; a large one sits on huge pages, since random
+// lookups over tens of megabytes otherwise miss the TLB on nearly every probe.
+void* AllocateInstanceIDMapTable(size_t bytes);
+
 // The map's tables: a table let go of inside a write (a rehash) is freed
 // only once no lookup can still be reading it.
 template <class T> class InstanceIDMapAllocator : public sparsehash_allocator<T, kMemSTL>
@@ -36,6 +40,7 @@ public:
 
     InstanceIDMapAllocator() noexcept = default;
     template <class U> InstanceIDMapAllocator(const InstanceIDMapAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateInstanceIDMapTable(n * sizeof(T))); }
     void deallocate(T* p, size_t n) noexcept;
 };
 

@@ -162,4 +162,36 @@ TEST_F(InstanceIDMapReaders, ANestedReadDoesNotWaitForAWaitingWriter)
     EXPECT_TRUE(writerDone.load());
     DestroySingleObject(object);
 }
+
+// Tables of every size the map passes through, from the smallest to those
+// large enough for huge pages and back, keep every entry: each of those
+// tables is allocated, filled, rehashed into and freed.
+TEST(InstanceIDMapTables, EntriesSurviveGrowingOntoLargeTablesAndShrinkingBack)
+{
+    constexpr int kEntries = 600000; // past 2,097,152 buckets of 16 bytes
+    InstanceIdToObjectPtrHashMap map(32);
+    auto objectOf = [](int id) { return reinterpret_cast<Object*>(uintptr_t(id) * 16); };
+    for (int id = 1; id <= kEntries; ++id)
+        map.insert(std::make_pair(id, objectOf(id)));
+    ASSERT_GE(map.bucket_count() * sizeof(InstanceIdToObjectPtrHashMap::value_type), size_t(4) << 20);
+    int wrong = 0;
+    for (int id = 1; id <= kEntries; ++id)
+    {
+        auto it = map.find(id);
+        wrong += it == map.end() || it->second != objectOf(id);
+    }
+    EXPECT_EQ(wrong, 0);
+    // Almost all go; the next insertion shrinks the table to a small one.
+    for (int id = 1; id <= kEntries - 100; ++id)
+        map.erase(id);
+    map.insert(std::make_pair(kEntries + 1, objectOf(kEntries + 1)));
+    EXPECT_LT(map.bucket_count(), size_t(1) << 16);
+    for (int id = kEntries - 99; id <= kEntries + 1; ++id)
+    {
+        auto it = map.find(id);
+        wrong += it == map.end() || it->second != objectOf(id);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(map.size(), size_t(101));
+}
 } // namespace

@@ -85,6 +85,7 @@ void CrossThreadRingBuffer::ReleaseResources()
     m_TotalWriterWaitTime = 0;
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
+    m_WriterPublished = 0;
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, 0, 0};
 }
@@ -97,6 +98,7 @@ void CrossThreadRingBuffer::Create(Mode mode, uint32_t size)
         m_Buffer = static_cast<uint8_t*>(QUELT_MALLOC_ALIGNED(kMemUtility, size, 64));
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
+    m_WriterPublished = 0;
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, size, 0};
     if (mode == kModeThreaded)
@@ -120,6 +122,7 @@ void CrossThreadRingBuffer::ResetPositions()
 {
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, m_Size, 0};
+    m_WriterPublished = 0;
 }
 
 uint32_t CrossThreadRingBuffer::GetCurrentSize() const
@@ -265,7 +268,8 @@ bool CrossThreadRingBuffer::WaitForDataToRead(uint32_t& position, uint32_t& end)
 
 void CrossThreadRingBuffer::PublishWritePosition()
 {
-    __atomic_store_n(&m_PublishedWritePosition, m_Writer.base + m_Writer.position, __ATOMIC_SEQ_CST);
+    m_WriterPublished = m_Writer.base + m_Writer.position;
+    __atomic_store_n(&m_PublishedWritePosition, m_WriterPublished, __ATOMIC_SEQ_CST);
     if (m_ReaderSemaphore)
         WakeIfWaiting(m_ReaderWaiting, m_ReaderSemaphore);
 }

@@ -60,6 +60,13 @@ public:
             std::memcpy(p, &value, sizeof(T));
     }
     void PublishWritePosition();
+    // Publishes only once at least the given bytes were written since the
+    // last publish: a writer of many small records spares the reader's line.
+    void PublishWritePositionAfter(uint32_t bytes)
+    {
+        if (m_Writer.base + m_Writer.position - m_WriterPublished >= bytes)
+            PublishWritePosition();
+    }
 
     // Reader. Null when a request runs past the end of what a buffer without
     // a writer thread holds (it would wait for ever otherwise).
@@ -129,4 +136,5 @@ private:
     alignas(64) uint32_t m_PublishedWritePosition;
     alignas(64) SideState m_Reader;
     alignas(64) SideState m_Writer;
+    uint32_t m_WriterPublished = 0; // the writer's last published position
 };

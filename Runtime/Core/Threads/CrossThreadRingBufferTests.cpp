@@ -342,3 +342,55 @@ TEST(CrossThreadRingBuffer, WriterAndReaderAgreeAcrossWrapsAndCounterOverflow)
         }
     }
 }
+
+// A writer of small records publishes once enough of them wait, also across
+// a lap and with the wrapping counters near their end.
+TEST(CrossThreadRingBuffer, PublishingAfterABatchShowsTheReaderWholeBatchesOnly)
+{
+    for (uint32_t seed : {0u, 0xFFFFFFE0u})
+    {
+        SCOPED_TRACE(seed);
+        CrossThreadRingBuffer ring(CrossThreadRingBuffer::kModeThreaded, 64);
+        Access::SeedCounters(ring, seed);
+        ring.PublishWritePosition(); // the writer's own record of it follows the seed
+        for (uint32_t i = 0; i < 40; ++i)
+        {
+            ring.WriteValue<uint32_t>(i);
+            ring.PublishWritePositionAfter(16);
+            // Four values make a batch: the reader sees them only then.
+            EXPECT_EQ(ring.HasDataToRead(), (i % 4) == 3) << i;
+            if ((i % 4) != 3)
+                continue;
+            for (uint32_t j = i - 3; j <= i; ++j)
+                EXPECT_EQ(ring.ReadValue<uint32_t>(), j);
+            ring.PublishReadPosition();
+        }
+    }
+}
+
+// A batch larger than the whole buffer never keeps the reader waiting: the
+// writer publishes what it has before it waits for room.
+TEST(CrossThreadRingBuffer, ABatchLargerThanTheBufferStillReachesTheReader)
+{
+    CrossThreadRingBuffer ring(CrossThreadRingBuffer::kModeThreaded, 64);
+    constexpr uint32_t kValues = 2000;
+    std::atomic<uint32_t> wrong{0};
+    std::thread reader(
+        [&]
+        {
+            for (uint32_t i = 0; i < kValues; ++i)
+            {
+                if (ring.ReadValue<uint32_t>() != i)
+                    ++wrong;
+                ring.PublishReadPosition();
+            }
+        });
+    for (uint32_t i = 0; i < kValues; ++i)
+    {
+        ring.WriteValue<uint32_t>(i);
+        ring.PublishWritePositionAfter(1024);
+    }
+    ring.PublishWritePosition();
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+}

@@ -18,6 +18,9 @@
 
 namespace
 {
+// How much a run of draws writes before the worker is shown it: a few tens
+// of draws, a small part of the stream.
+constexpr uint32_t kDrawPublishBytes = 4096;
 // The built-in view-projection matrix ("quelt_MatrixVP").
 const BuiltinShaderMatrixParam kMatViewProj = BuiltinShaderMatrixParam(2);
 
@@ -484,7 +487,7 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
     if (!m_Serialize)
         return m_RealDevice->SetWorldMatrix(matrix);
     WriteCommand(kGfxCmd_SetWorldMatrix);
-    WriteBlock(&matrix, sizeof(matrix));
+    WriteFixed(matrix, 4);
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
@@ -986,27 +989,39 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
                                          RealDeclaration(declaration), channels);
     }
     WriteCommand(kGfxCmd_DrawBuffers);
-    struct
+    struct Header
     {
         void* index;
         uint32_t streamCount;
         uint32_t rangeCount;
         void* declaration;
         uint8_t channels[sizeof(ChannelAssigns)];
-    } header;
+    };
     static_assert(sizeof(ChannelAssigns) <= 40, "channel assignments fit the draw record");
-    std::memset(&header, 0, sizeof(header));
-    header.index = indexBuffer;
-    header.streamCount = uint32_t(streamCount);
-    header.rangeCount = uint32_t(rangeCount);
-    header.declaration = declaration;
-    std::memcpy(header.channels, &channels, sizeof(ChannelAssigns));
-    WriteBlock(&header, sizeof(header), 8);
-    if (streamCount > 0)
+    static_assert(sizeof(Header) % 4 == 0, "the draw record keeps the stream's 4-byte steps");
+    // Filled in place: a draw is the hot path, and fixed sizes copy inline.
+    if (void* p = m_CurrentStream->GetWritePointer(sizeof(Header), 8))
+    {
+        Header header;
+        header.index = indexBuffer;
+        header.streamCount = uint32_t(streamCount);
+        header.rangeCount = uint32_t(rangeCount);
+        header.declaration = declaration;
+        std::memcpy(header.channels, &channels, sizeof(ChannelAssigns));
+        std::memcpy(p, &header, sizeof(header));
+    }
+    if (streamCount == 1)
+        WriteFixed(streams[0], 8);
+    else if (streamCount > 0)
         WriteBlock(streams, uint32_t(streamCount) * sizeof(VertexStreamSource), 8);
-    if (rangeCount > 0)
+    if (rangeCount == 1)
+        WriteFixed(ranges[0], 4);
+    else if (rangeCount > 0)
         WriteBlock(ranges, uint32_t(rangeCount) * sizeof(DrawBuffersRange));
-    Publish();
+    // The worker sees draws in batches: publishing each one made the main
+    // thread and the worker trade the position's line at every draw. Every
+    // call that waits for the worker publishes first.
+    m_CurrentStream->PublishWritePositionAfter(kDrawPublishBytes);
 }
 
 void GfxDeviceClient::AddDrawCallStats(int primitives, int vertices, int batches)
@@ -1863,8 +1878,9 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 
 void GfxDeviceClient::FlushCommands()
 {
+    // Draws may wait for a batch to fill: a flush hands them over too.
     if (m_CurrentStream != nullptr)
-        m_CurrentStream->WakeReader();
+        m_CurrentStream->PublishWritePosition();
 }
 
 int GfxDeviceClient::GetDefaultRTFormat() const

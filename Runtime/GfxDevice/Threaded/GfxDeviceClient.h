@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -284,6 +285,12 @@ private:
     void WriteF32(float value);
     void WritePointer(const void* pointer);
     void WriteBlock(const void* bytes, uint32_t size, uint32_t alignment = 4);
+    // A record of a size known here, copied without a call.
+    template <class T> void WriteFixed(const T& record, uint32_t alignment)
+    {
+        if (void* p = m_CurrentStream->GetWritePointer((sizeof(T) + 3) & ~3u, alignment))
+            std::memcpy(p, &record, sizeof(T));
+    }
     void WriteInline(const void* bytes, uint32_t size);
     void Publish();
     // Writes the command, publishes, waits for the worker's reply.

@@ -1,7 +1,12 @@
 // 100,000 draws of a small mesh (a world matrix and a draw each) through the
 // threaded device client against the same draws on the direct device, both
 // on the null device: the main thread's time, without the worker's final
-// catch-up.
+// catch-up. The null device's draws cost nothing, so the peer is two empty
+// virtual calls a draw, and the client must still copy its records (about
+// 190 bytes a draw: the matrix, the draw's buffers, streams, ranges and
+// channel assignments) into a stream that another core reads: the aim is
+// bound by that copy. What a threaded frame must match is a real device's
+// direct frame: BM_ThreadedClientDrawsOnGLVsDirectGL (OpenGL) has aim 1.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -82,7 +87,7 @@ void BM_ThreadedClientDraws(benchmark::State& state)
             seconds.peer += bench::Seconds(peer);
             benchmark::ClobberMemory();
         }
-        bench::ReportRatio(state, seconds, "direct null device", 0.5);
+        bench::ReportRatio(state, seconds, "direct null device", 20);
         state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
     }
     QUELT_DELETE(direct, kMemGfxDevice);

@@ -787,6 +787,50 @@ TEST(GfxDeviceClientTest, AnEmptyDynamicChunkSendsNothing)
     EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_DynamicGeometryChunkDraw));
     EXPECT_EQ(0, device.Real().CountCalls("DrawBuffers"));
 }
+// Draws reach the worker in batches: a run of draws longer than many
+// batches, and a short one after it that fills none, all arrive in order
+// with their own values once the frame is finished.
+TEST(GfxDeviceClientTest, DrawsHandedOverInBatchesArriveWholeAndInOrder)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    const uint16_t indices[3] = {0, 1, 2};
+    const std::vector<uint8_t> vertices = Pattern(36, 4);
+    GfxBuffer* vb = d.CreateVertexBuffer();
+    GfxBuffer* ib = d.CreateIndexBuffer();
+    d.UpdateBuffer(vb, 0, 0, vertices.size(), vertices.data(), 0);
+    d.UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexDeclaration* declaration = d.GetVertexDeclaration(PositionLayout());
+    const VertexStreamSource stream{vb, 12};
+    ChannelAssigns channels;
+    for (int run : {1000, 3})
+    {
+        device.Real().ClearCalls();
+        for (int i = 0; i < run; ++i)
+        {
+            DrawBuffersRange range;
+            range.indexCount = uint32_t(1 + i % 3);
+            range.vertexCount = 3;
+            d.DrawBuffers(ib, &stream, 1, &range, 1, declaration, channels);
+        }
+        d.FinishRendering();
+        const std::vector<RecordedGfxDraw>& draws = device.Real().GetDraws();
+        ASSERT_GE(draws.size(), size_t(run));
+        int wrong = 0;
+        for (int i = 0; i < run; ++i)
+        {
+            const RecordedGfxDraw& draw = draws[draws.size() - size_t(run) + size_t(i)];
+            wrong += draw.ranges.size() != 1 || draw.ranges[0].indexCount != uint32_t(1 + i % 3) ||
+                     draw.streams.size() != 1 || draw.streams[0].stride != 12;
+        }
+        EXPECT_EQ(wrong, 0) << run;
+        EXPECT_EQ(device.Real().CountCalls("DrawBuffers"), run);
+    }
+    d.DeleteBuffer(vb);
+    d.DeleteBuffer(ib);
+    d.FinishRendering();
+}
+
 // Fence numbers wrap: waits across the wrap still compare correctly.
 TEST(GfxDeviceClientTest, CpuFencesPresetNearTheirLimitStillWait)
 {
