@@ -2,12 +2,11 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Tests/Support/NameListRows.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace
 {
@@ -72,17 +71,8 @@ TEST(AudioModule, TheScriptCallsStartWithTheAudioSettingsAndAudioClipRowsThenThe
 TEST(AudioModule, TheSixTablesRegisterEveryNameOfTheNameListOnce)
 {
     // The module's rows of the checked-in name list.
-    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
-    ASSERT_TRUE(list.is_open());
-    std::vector<std::string> expected;
-    std::string line;
-    while (std::getline(list, line))
-    {
-        std::istringstream words(line);
-        std::string kind, module, klass, method;
-        if (words >> kind >> module >> klass >> method && kind == "module" && module == "Audio")
-            expected.push_back(klass + "::" + method);
-    }
+    std::vector<std::string> expected = NameListRowsOfModule("Audio");
+    ASSERT_FALSE(expected.empty());
     size_t count = 0;
     const AudioInternalCallTable* tables = GetAudioInternalCallTables(count);
     ASSERT_EQ(count, 6u);

@@ -3,9 +3,8 @@
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Tests/Support/NameListRows.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
@@ -50,17 +49,8 @@ TEST(NavMeshModule, TheSettingsClassSetUpMakesTheManagerAndItsFrameHooksAndClean
 
 TEST(NavMeshModule, TheScriptCallsAreTheNameListsRows)
 {
-    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
-    ASSERT_TRUE(list.is_open());
-    std::vector<std::string> expected;
-    std::string line;
-    while (std::getline(list, line))
-    {
-        std::istringstream words(line);
-        std::string kind, module, klass, method;
-        if (words >> kind >> module >> klass >> method && kind == "module" && module == "AI")
-            expected.push_back(klass + "::" + method);
-    }
+    const std::vector<std::string> expected = NameListRowsOfModule("AI");
+    ASSERT_FALSE(expected.empty());
     std::vector<std::string> names;
     for (const NavMeshInternalCallRow* row = GetNavMeshInternalCalls(); row->name != nullptr; ++row)
     {

@@ -4,11 +4,10 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
+#include "Tests/Support/NameListRows.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,17 +62,8 @@ TEST(Physics2DModule, TheModuleRegistersItsClassesWithTheirBases)
 TEST(Physics2DModule, TheScriptCallsAreTheNameListsRows)
 {
     // The module's rows of the checked-in name list, in their order.
-    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
-    ASSERT_TRUE(list.is_open());
-    std::vector<std::string> expected;
-    std::string line;
-    while (std::getline(list, line))
-    {
-        std::istringstream words(line);
-        std::string kind, module, klass, method;
-        if (words >> kind >> module >> klass >> method && kind == "module" && module == "Physics2D")
-            expected.push_back(klass + "::" + method);
-    }
+    const std::vector<std::string> expected = NameListRowsOfModule("Physics2D");
+    ASSERT_FALSE(expected.empty());
     std::vector<std::string> names;
     for (const Physics2DInternalCallRow* row = GetPhysics2DInternalCalls(); row->name != nullptr; ++row)
     {

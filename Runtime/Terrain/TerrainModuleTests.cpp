@@ -2,11 +2,10 @@
 // script calls it registers, which are the name list's rows of the module.
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Terrain/TerrainBindings.h"
+#include "Tests/Support/NameListRows.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,17 +25,8 @@ TEST(TerrainModule, TheModuleRegistersTerrainDataAsANamedObject)
 
 TEST(TerrainModule, TheScriptCallsAreTheNameListsRows)
 {
-    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
-    ASSERT_TRUE(list.is_open());
-    std::vector<std::string> expected;
-    std::string line;
-    while (std::getline(list, line))
-    {
-        std::istringstream words(line);
-        std::string kind, module, klass, method;
-        if (words >> kind >> module >> klass >> method && kind == "module" && module == "Terrain")
-            expected.push_back(klass + "::" + method);
-    }
+    const std::vector<std::string> expected = NameListRowsOfModule("Terrain");
+    ASSERT_FALSE(expected.empty());
     std::vector<std::string> names;
     for (const TerrainInternalCallRow* row = GetTerrainInternalCalls(); row->name != nullptr; ++row)
     {

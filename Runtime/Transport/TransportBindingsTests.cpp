@@ -1,9 +1,8 @@
 #include "Runtime/Transport/TransportBindings.h"
+#include "Tests/Support/NameListRows.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,17 +11,8 @@ namespace
 TEST(TransportModule, TheScriptCallsAreTheNameListsRows)
 {
     // The module's rows of the checked-in name list, in their order.
-    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
-    ASSERT_TRUE(list.is_open());
-    std::vector<std::string> expected;
-    std::string line;
-    while (std::getline(list, line))
-    {
-        std::istringstream words(line);
-        std::string kind, module, klass, method;
-        if (words >> kind >> module >> klass >> method && kind == "module" && module == "QNET")
-            expected.push_back(klass + "::" + method);
-    }
+    const std::vector<std::string> expected = NameListRowsOfModule("QNET");
+    ASSERT_FALSE(expected.empty());
     size_t count = 0;
     const Scripting::InternalCallBinding* rows = GetTransportInternalCalls(count);
     std::vector<std::string> names;

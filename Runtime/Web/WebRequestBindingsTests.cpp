@@ -1,25 +1,15 @@
 #include "Runtime/Web/WebRequestBindings.h"
+#include "Tests/Support/NameListRows.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 TEST(WebRequestBindings, TheScriptCallsAreTheNameListsRows)
 {
-    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
-    ASSERT_TRUE(list.is_open());
-    std::vector<std::string> expected;
-    std::string line;
-    while (std::getline(list, line))
-    {
-        std::istringstream words(line);
-        std::string kind, module, klass, method;
-        if (words >> kind >> module >> klass >> method && kind == "module" && module == "QueltWebRequest")
-            expected.push_back(klass + "::" + method);
-    }
+    const std::vector<std::string> expected = NameListRowsOfModule("QueltWebRequest");
+    ASSERT_FALSE(expected.empty());
     std::vector<std::string> names;
     for (const WebRequestInternalCallRow* row = GetWebRequestInternalCalls(); row->name != nullptr; ++row)
     {

@@ -162,7 +162,6 @@ KeyDifference Compare(const std::vector<Key>& keys, const PictureImage& captured
         }
     return result;
 }
-} // namespace vertex_color_on_screen
 
 // The projection itself: the strips cover pixels, the line lies in the
 // window's upper half (+z is up) and the trail in its lower half, and both
@@ -170,7 +169,6 @@ KeyDifference Compare(const std::vector<Key>& keys, const PictureImage& captured
 // would draw them before the ground.
 TEST(VertexColorReference, TheCameraPlacesEachStrip)
 {
-    using namespace vertex_color_on_screen;
     const std::vector<Key> keys = ExpectedKeys();
     size_t counts[5] = {};
     for (Key key : keys)
@@ -192,7 +190,6 @@ TEST(VertexColorReference, TheCameraPlacesEachStrip)
 
 TEST(VertexColorOnScreen, ALineAndATrailShowOverTheGroundWhereTheCameraPutsThem)
 {
-    using namespace vertex_color_on_screen;
     const std::vector<Key> keys = ExpectedKeys();
     KeyDifference difference;
     lit_scene::PlayUntilMatch(
@@ -212,3 +209,4 @@ TEST(VertexColorOnScreen, ALineAndATrailShowOverTheGroundWhereTheCameraPutsThem)
                    std::to_string(difference.differing[kTrail]) + " of " + std::to_string(difference.pixels[kTrail]);
         });
 }
+} // namespace vertex_color_on_screen

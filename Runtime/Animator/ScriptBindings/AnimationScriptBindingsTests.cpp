@@ -30,13 +30,12 @@
 #include "Tests/Support/LogCapture.h"
 #include "Runtime/ScriptBindings/DirectorBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorTablesForTests.h"
+#include "Tests/Support/NameListRows.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,17 +144,8 @@ protected:
 // module's tables, with the count of each table.
 TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPerTable)
 {
-    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
-    ASSERT_TRUE(list.is_open());
-    std::vector<std::string> expected;
-    std::string line;
-    while (std::getline(list, line))
-    {
-        std::istringstream words(line);
-        std::string kind, module, klass, method;
-        if (words >> kind >> module >> klass >> method && kind == "module" && module == "Animation")
-            expected.push_back(klass + "::" + method);
-    }
+    std::vector<std::string> expected = NameListRowsOfModule("Animation");
+    ASSERT_FALSE(expected.empty());
     const std::pair<const char*, std::vector<const char*>> tables[] = {
         {"controller assets", AnimationBindings::GetControllerAssetInternalCallNames()},
         {"animator", AnimationBindings::GetAnimatorInternalCallNames()},

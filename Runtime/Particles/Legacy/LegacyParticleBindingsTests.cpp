@@ -6,9 +6,8 @@
 #include "Runtime/Objects/IRaycast.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
+#include "Tests/Support/NameListRows.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,17 +15,8 @@ namespace legacy_particle_bindings_tests
 {
 TEST(LegacyParticleBindings, TheScriptCallsAreTheNameListsRows)
 {
-    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
-    ASSERT_TRUE(list.is_open());
-    std::vector<std::string> expected;
-    std::string line;
-    while (std::getline(list, line))
-    {
-        std::istringstream words(line);
-        std::string kind, module, klass, method;
-        if (words >> kind >> module >> klass >> method && kind == "module" && module == "ParticlesLegacy")
-            expected.push_back(klass + "::" + method);
-    }
+    const std::vector<std::string> expected = NameListRowsOfModule("ParticlesLegacy");
+    ASSERT_FALSE(expected.empty());
     std::vector<std::string> names;
     for (size_t i = 0; i < GetParticlesLegacyInternalCallCount(); ++i)
         names.push_back(GetParticlesLegacyInternalCallName(i));
