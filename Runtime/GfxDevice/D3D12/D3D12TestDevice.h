@@ -72,6 +72,9 @@ protected:
         UnloadD3D12Runtime();
         const std::string text = TakeOutput();
         EXPECT_EQ(UnexpectedD3D12ValidationMessages(text), "") << text;
+        // Failures reported while the output was captured went there too.
+        if (HasFailure())
+            std::fprintf(stderr, "%s", text.c_str());
     }
     // What was printed so far (capture then restarts).
     std::string TakeOutput()
