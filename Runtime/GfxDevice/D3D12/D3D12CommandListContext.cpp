@@ -68,6 +68,7 @@ void D3D12CommandListContext::HandOverToDevice(uint64_t fenceValue)
     if (m_Owner != nullptr)
         m_Owner->FileInFlight(fenceValue, m_UploadPages, m_ViewBlocks, m_SamplerBlocks);
     m_UploadPages.clear();
+    m_FirstOpenPage = 0;
     m_ViewBlocks.clear();
     m_SamplerBlocks.clear();
 }
@@ -161,36 +162,27 @@ void D3D12CommandListContext::Reset()
     m_State = kOpen;
 }
 
-bool D3D12CommandListContext::AcquireUploadSpace(uint32_t size, uint32_t alignment, bool force,
-                                                 D3D12UploadRange* range)
+bool D3D12CommandListContext::AcquireUploadSpaceSlow(uint32_t size, uint32_t alignment, bool force,
+                                                     D3D12UploadRange* range)
 {
-    D3D12UploadPage* page = nullptr;
-    uint32_t offset = ~0u;
-    for (D3D12UploadPage* candidate : m_UploadPages)
+    // An empty range fits a full page too: only then look from the start.
+    for (size_t i = size != 0 ? m_FirstOpenPage : 0; i < m_UploadPages.size(); ++i)
     {
-        offset = candidate->OffsetFor(size, alignment);
+        const uint32_t offset = m_UploadPages[i]->OffsetFor(size, alignment);
         if (offset != ~0u)
         {
-            page = candidate;
-            break;
+            TakeUploadRange(m_UploadPages[i], offset, size, range);
+            return true;
         }
     }
+    // The page must hold the aligned start as well.
+    const uint64_t needed = uint64_t(size) + (alignment > 1 ? alignment : 0);
+    D3D12UploadPage* page =
+        m_Owner != nullptr && needed <= 0xFFF00000ull ? m_Owner->AcquireUploadPage(uint32_t(needed), force) : nullptr;
     if (page == nullptr)
-    {
-        // The page must hold the aligned start as well.
-        const uint64_t needed = uint64_t(size) + (alignment > 1 ? alignment : 0);
-        page = m_Owner != nullptr && needed <= 0xFFF00000ull ? m_Owner->AcquireUploadPage(uint32_t(needed), force)
-                                                              : nullptr;
-        if (page == nullptr)
-            return false;
-        m_UploadPages.push_back(page);
-        offset = page->OffsetFor(size, alignment);
-    }
-    page->used = offset + size;
-    range->page = page;
-    range->offset = offset;
-    range->cpu = page->mapped + offset;
-    range->gpu = page->resource->GetGPUVirtualAddress() + offset;
+        return false;
+    m_UploadPages.push_back(page);
+    TakeUploadRange(page, page->OffsetFor(size, alignment), size, range);
     return true;
 }
 

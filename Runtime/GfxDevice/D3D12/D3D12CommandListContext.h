@@ -8,11 +8,11 @@
 // on the thread that owns the device.
 
 #include "Runtime/GfxDevice/D3D12/D3D12ResourceStates.h"
+#include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
 
 #include <cstdint>
 #include <vector>
 
-struct D3D12UploadPage;
 class D3D12DescriptorHeapBlock;
 
 // What a context takes pages and heap blocks from and hands them back to
@@ -82,9 +82,24 @@ public:
     State GetState() const { return m_State; }
     const D3D12ListResourceStateMap& ListStates() const { return m_States; }
 
-    // Upload space: `size` bytes at `alignment` (0: none) in a page already
-    // used, else in one from the owner; false when the owner refuses.
-    bool AcquireUploadSpace(uint32_t size, uint32_t alignment, bool force, D3D12UploadRange* range);
+    // Upload space: `size` bytes at `alignment` (0: none) in the first page
+    // already used that has room, else in one from the owner; false when the
+    // owner refuses. Pages before the first open one are full, so the first
+    // fit of a non-empty range starts there.
+    bool AcquireUploadSpace(uint32_t size, uint32_t alignment, bool force, D3D12UploadRange* range)
+    {
+        if (size != 0 && m_FirstOpenPage < m_UploadPages.size())
+        {
+            D3D12UploadPage* page = m_UploadPages[m_FirstOpenPage];
+            const uint32_t offset = page->OffsetFor(size, alignment);
+            if (offset != ~0u)
+            {
+                TakeUploadRange(page, offset, size, range);
+                return true;
+            }
+        }
+        return AcquireUploadSpaceSlow(size, alignment, force, range);
+    }
     const std::vector<D3D12UploadPage*>& UploadPages() const { return m_UploadPages; }
 
     // Shader-visible descriptors: the last block when it has `count` left,
@@ -103,6 +118,24 @@ protected:
     friend class D3D12DescriptorBinding;
 
 private:
+    bool AcquireUploadSpaceSlow(uint32_t size, uint32_t alignment, bool force, D3D12UploadRange* range);
+    void TakeUploadRange(D3D12UploadPage* page, uint32_t offset, uint32_t size, D3D12UploadRange* range)
+    {
+        page->used = offset + size;
+        range->page = page;
+        range->offset = offset;
+        range->cpu = page->mapped + offset;
+        range->gpu = page->gpuAddress + offset;
+        // Only filling a page can move the first open one.
+        if (page->IsFull())
+            SkipFullUploadPages();
+    }
+    void SkipFullUploadPages()
+    {
+        while (m_FirstOpenPage < m_UploadPages.size() && m_UploadPages[m_FirstOpenPage]->IsFull())
+            ++m_FirstOpenPage;
+    }
+
     void MarkRecording()
     {
         if (m_State == kOpen)
@@ -116,6 +149,7 @@ private:
     State m_State = kOpen;
     D3D12ListResourceStateMap m_States;
     std::vector<D3D12UploadPage*> m_UploadPages;
+    size_t m_FirstOpenPage = 0;
     std::vector<D3D12DescriptorHeapBlock*> m_ViewBlocks;
     std::vector<D3D12DescriptorHeapBlock*> m_SamplerBlocks;
 };

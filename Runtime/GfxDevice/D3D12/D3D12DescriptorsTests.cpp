@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
 #include "Runtime/Textures/TextureSettings.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
 
 #include <cmath>
 #include <cstring>
@@ -142,6 +143,34 @@ TEST_F(D3D12DescriptorsTest, ARootSignatureThatCannotBeCreatedIsNullWithAMessage
     EXPECT_EQ(CreateD3D12RootSignature(m_Device, Key({1}, {}, {}, 0)), nullptr);
     FailD3D12CreationForTests(nullptr);
     EXPECT_NE(Printed().find("d3d12: could not create a root signature (0x8007000e).\n"), std::string::npos);
+}
+
+// The builder's DXBC checksum agrees with the runtime's on the containers it
+// serializes, those whose padding spills into a second block included.
+TEST_F(D3D12DescriptorsTest, TheBuilderChecksumMatchesTheRuntimeOnSerializedRootSignatures)
+{
+    PFN_D3D12_SERIALIZE_ROOT_SIGNATURE serialize = GetD3D12SerializeRootSignature();
+    ASSERT_NE(serialize, nullptr);
+    bool spilled = false;
+    for (int stages = 0; stages <= kD3D12ShaderStageCount; ++stages)
+    {
+        std::vector<int> srvs(size_t(stages), 1);
+        D3D12RootSignatureLayout layout;
+        BuildD3D12RootSignatureLayout(Key(srvs, {}, {}, 0), &layout);
+        ID3DBlob* blob = nullptr;
+        ID3DBlob* errors = nullptr;
+        ASSERT_EQ(serialize(&layout.desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors), S_OK);
+        const uint8_t* bytes = static_cast<const uint8_t*>(blob->GetBufferPointer());
+        const size_t size = blob->GetBufferSize();
+        spilled = spilled || (size - 20) % 64 >= 56;
+        uint32_t checksum[4];
+        ComputeDxbcChecksum(bytes, size, checksum);
+        EXPECT_EQ(std::memcmp(checksum, bytes + 4, 16), 0) << stages << " tables, " << size << " bytes";
+        blob->Release();
+        if (errors != nullptr)
+            errors->Release();
+    }
+    EXPECT_TRUE(spilled) << "no container needed the second padding block";
 }
 
 TEST_F(D3D12DescriptorsTest, CpuDescriptorsComeInPagesOf256AndFreedOnesAreReused)

@@ -3,17 +3,58 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
+#include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
+
+#include <atomic>
 
 namespace
 {
 constexpr int kContextsMadeInAdvance = 8;
+
+// The core that plug-ins reach: the last one made and still alive.
+std::atomic<D3D12DeviceCore*> gPluginCore{nullptr};
+
+void* PluginQueue()
+{
+    D3D12DeviceCore* core = gPluginCore.load();
+    return core != nullptr ? core->Queue() : nullptr;
+}
+void* PluginFence()
+{
+    D3D12DeviceCore* core = gPluginCore.load();
+    return core != nullptr ? core->FrameFence().Get() : nullptr;
+}
+uint64_t PluginNextFenceValue()
+{
+    D3D12DeviceCore* core = gPluginCore.load();
+    return core != nullptr ? core->PendingFenceValue() : 0;
+}
+int PluginGetResourceState(void* resource, int* state)
+{
+    D3D12DeviceCore* core = gPluginCore.load();
+    uint16_t found = 0;
+    if (core == nullptr || !core->GetResourceState(static_cast<ID3D12Resource*>(resource), &found))
+        return 0;
+    if (state != nullptr)
+        *state = found;
+    return 1;
+}
+void PluginSetResourceState(void* resource, int state)
+{
+    if (D3D12DeviceCore* core = gPluginCore.load())
+        core->SetResourceState(static_cast<ID3D12Resource*>(resource), uint16_t(state));
+}
+const D3D12PluginHooks kPluginHooks = {&PluginQueue, &PluginFence, &PluginNextFenceValue, &PluginGetResourceState,
+                                       &PluginSetResourceState};
 } // namespace
 
-D3D12DeviceCore* D3D12DeviceCore::Create(ID3D12Device* device, ID3D12CommandQueue* queue, bool threadedSubmission)
+D3D12DeviceCore* D3D12DeviceCore::Create(ID3D12Device* device, ID3D12CommandQueue* queue, bool threadedSubmission,
+                                         bool logicOps)
 {
     if (device == nullptr || queue == nullptr)
         return nullptr;
     std::unique_ptr<D3D12DeviceCore> core(new D3D12DeviceCore(device, queue));
+    core->m_Pipelines.reset(new D3D12PipelineCaches(device, logicOps));
     core->m_Fence = D3D12Fence::Create(device, kInitialFenceValue);
     if (core->m_Fence == nullptr)
         return nullptr;
@@ -30,6 +71,8 @@ D3D12DeviceCore* D3D12DeviceCore::Create(ID3D12Device* device, ID3D12CommandQueu
     core->m_Current = core->AcquireCommandListContext();
     if (core->m_Current == nullptr)
         return nullptr;
+    gPluginCore.store(core.get());
+    SetD3D12PluginHooks(&kPluginHooks);
     return core.release();
 }
 
@@ -40,8 +83,13 @@ D3D12DeviceCore::D3D12DeviceCore(ID3D12Device* device, ID3D12CommandQueue* queue
 
 D3D12DeviceCore::~D3D12DeviceCore()
 {
+    D3D12DeviceCore* self = this;
+    if (gPluginCore.compare_exchange_strong(self, nullptr))
+        SetD3D12PluginHooks(nullptr);
     if (m_Current != nullptr)
     {
+        // Pages and heaps it took but never submitted go with the rest.
+        m_Current->HandOverToDevice(m_Fence->LastValue());
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Contexts.File(m_Fence->LastValue(), m_Current);
         m_Current = nullptr;
@@ -58,6 +106,8 @@ D3D12DeviceCore::~D3D12DeviceCore()
     if (m_Fence != nullptr && last != 0)
         m_Fence->Wait(last);
     // In-flight entries too: they are done now, and nothing else frees them.
+    m_Pipelines.reset();
+    m_StateObjects.ReleaseAll();
     m_Contexts.DestroyAll();
     m_Pages.DestroyAll();
     m_ViewHeaps.DestroyAll();
@@ -123,6 +173,8 @@ void D3D12DeviceCore::FinishFrame()
 {
     const uint64_t value = m_Fence->NextValue();
     m_Submission->Signal(value);
+    m_StateObjects.Commit();
+    m_Pipelines->Commit();
     // The frame before the previous one: what it used may be reused now.
     const uint64_t before = m_Ring[1];
     m_Ring[0] = m_Ring[1];
@@ -134,6 +186,11 @@ void D3D12DeviceCore::FinishFrame()
     m_ReleaseQueue.ProcessCompleted(before);
     if (m_Current == nullptr)
         m_Current = AcquireCommandListContext();
+}
+
+void D3D12DeviceCore::RecycleCompleted()
+{
+    RecycleUpTo(m_Fence->GetCompletedValue());
 }
 
 void D3D12DeviceCore::RecycleUpTo(uint64_t completed)

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/D3D12/D3D12CommandListContext.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeferredRelease.h"
 #include "Runtime/GfxDevice/D3D12/D3D12FramePools.h"
+#include "Runtime/GfxDevice/D3D12/D3D12PipelineCaches.h"
+#include "Runtime/GfxDevice/D3D12/D3D12StateObjects.h"
 #include "Runtime/GfxDevice/D3D12/D3D12SubmissionQueue.h"
 
 #include <memory>
@@ -27,7 +29,9 @@ public:
 
     // On the loaded runtime's device and queue; null, with the failing
     // step's message and nothing left made, when a part cannot be created.
-    static D3D12DeviceCore* Create(ID3D12Device* device, ID3D12CommandQueue* queue, bool threadedSubmission = false);
+    // `logicOps`: the device blends with logic operations.
+    static D3D12DeviceCore* Create(ID3D12Device* device, ID3D12CommandQueue* queue, bool threadedSubmission = false,
+                                   bool logicOps = false);
     // Waits for the GPU, then destroys every context, page and heap, free or
     // still in flight, and everything in the release queue.
     ~D3D12DeviceCore() override;
@@ -38,6 +42,9 @@ public:
     D3D12SubmissionQueue& Submission() { return *m_Submission; }
     D3D12DeferredReleaseQueue& ReleaseQueue() { return m_ReleaseQueue; }
     const uint64_t* FrameFenceRing() const { return m_Ring; }
+    // The seven object caches, committed at each frame's end.
+    D3D12StateObjectCaches& StateObjects() { return m_StateObjects; }
+    D3D12PipelineCaches& Pipelines() { return *m_Pipelines; }
 
     // Never null between operations.
     D3D12CommandListContext* CurrentContext() { return m_Current; }
@@ -57,6 +64,10 @@ public:
     // one used, waits for it when the GPU is behind, releases what retired
     // by then; a fresh current context when there is none.
     void FinishFrame();
+
+    // Moves back to the free lists whatever the GPU has finished with, by
+    // the fence's completed value.
+    void RecycleCompleted();
 
     // The fence value that a use recorded now will have passed.
     uint64_t PendingFenceValue() const;
@@ -102,6 +113,8 @@ private:
     std::unique_ptr<D3D12SubmissionQueue> m_Submission;
     D3D12DeferredReleaseQueue m_ReleaseQueue;
     PresentFunction m_Present = nullptr;
+    D3D12StateObjectCaches m_StateObjects;
+    std::unique_ptr<D3D12PipelineCaches> m_Pipelines;
 
     // Guards the in-flight lists and the state map against threaded
     // submission.

@@ -16,14 +16,6 @@ uint32_t D3D12UploadPage::CapacityFor(uint32_t size)
     return uint32_t((megabytes == 0 ? 1 : megabytes) * kMegabyte);
 }
 
-uint32_t D3D12UploadPage::OffsetFor(uint32_t size, uint32_t alignment) const
-{
-    uint64_t offset = used;
-    if (alignment > 1)
-        offset = (offset + alignment - 1) / alignment * alignment;
-    return offset + size <= capacity ? uint32_t(offset) : ~0u;
-}
-
 D3D12UploadPage* D3D12UploadPage::Create(ID3D12Device* device, uint32_t size)
 {
     if (uint64_t(size) > 0xFFF00000ull)
@@ -65,6 +57,7 @@ D3D12UploadPage* D3D12UploadPage::Create(ID3D12Device* device, uint32_t size)
     page->capacity = uint32_t(desc.Width);
     page->resource = resource;
     page->mapped = static_cast<uint8_t*>(mapped);
+    page->gpuAddress = resource->GetGPUVirtualAddress();
     return page;
 }
 

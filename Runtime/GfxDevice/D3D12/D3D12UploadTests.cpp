@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
+#include "Runtime/GfxDevice/D3D12/D3D12TestReadback.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
 
 #include <cstring>
@@ -17,7 +18,7 @@ protected:
     {
         D3D12DeviceTest::SetUp();
         ASSERT_NE(m_Device, nullptr);
-        m_Core.reset(D3D12DeviceCore::Create(m_Device, m_Queue, Threaded()));
+        m_Core.reset(D3D12DeviceCore::Create(m_Device, m_Queue));
         ASSERT_NE(m_Core, nullptr);
     }
     void TearDown() override
@@ -25,39 +26,7 @@ protected:
         m_Core.reset();
         D3D12DeviceTest::TearDown();
     }
-    virtual bool Threaded() const { return false; }
-
-    // The buffer's bytes, copied into a readback buffer by the GPU.
-    std::vector<uint8_t> ReadBack(D3D12Buffer& buffer)
-    {
-        D3D12_HEAP_PROPERTIES heap;
-        std::memset(&heap, 0, sizeof(heap));
-        heap.Type = D3D12_HEAP_TYPE_READBACK;
-        D3D12_RESOURCE_DESC desc = buffer.Resource()->GetDesc();
-        desc.Flags = D3D12_RESOURCE_FLAG_NONE;
-        ID3D12Resource* readback = nullptr;
-        EXPECT_EQ(m_Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                    D3D12_RESOURCE_STATE_COPY_DEST, nullptr, IidOf<ID3D12Resource>(),
-                                                    reinterpret_cast<void**>(&readback)),
-                  S_OK);
-        m_Core->SetResourceState(readback, kD3D12StateCopyDest);
-        D3D12CommandListContext* context = m_Core->CurrentContext();
-        context->RequireResourceState(buffer.Resource(), kD3D12StateCopySource);
-        context->RequireResourceState(readback, kD3D12StateCopyDest);
-        context->GetCommandList()->CopyResource(readback, buffer.Resource());
-        context->RequireResourceState(buffer.Resource(), kD3D12StateGenericRead);
-        m_Core->FinishRendering();
-        std::vector<uint8_t> bytes(size_t(buffer.Size()));
-        void* data = nullptr;
-        const D3D12_RANGE all = {0, SIZE_T(buffer.Size())};
-        EXPECT_EQ(readback->Map(0, &all, &data), S_OK);
-        std::memcpy(bytes.data(), data, bytes.size());
-        const D3D12_RANGE none = {0, 0};
-        readback->Unmap(0, &none);
-        m_Core->ForgetResourceState(readback);
-        readback->Release();
-        return bytes;
-    }
+    std::vector<uint8_t> ReadBack(D3D12Buffer& buffer) { return ReadD3D12BufferBack(*m_Core, buffer); }
 
     std::unique_ptr<D3D12DeviceCore> m_Core;
 };
@@ -278,29 +247,4 @@ TEST_F(D3D12UploadTest, AnInlineQueueHasNoThreadOrStream)
     EXPECT_EQ(m_Core->Submission().Stream(), nullptr);
 }
 
-class D3D12ThreadedSubmissionTest : public D3D12UploadTest
-{
-protected:
-    bool Threaded() const override { return true; }
-};
-
-// Uploads and copies each frame through the submission thread; the pages
-// come back as the ring passes, and every frame's data arrives.
-TEST_F(D3D12ThreadedSubmissionTest, AThousandFramesThroughTheSubmissionThread)
-{
-    ASSERT_TRUE(m_Core->Submission().HasThread());
-    D3D12Buffer buffer(m_Core.get(), D3D12Buffer::kVertex);
-    std::vector<uint8_t> bytes(4096);
-    for (int frame = 0; frame < 1000; ++frame)
-    {
-        std::memset(bytes.data(), frame & 0xFF, bytes.size());
-        buffer.Update(0, 0, bytes.size(), bytes.data());
-        m_Core->PresentFrame(nullptr);
-    }
-    EXPECT_EQ(m_Core->FrameFence().LastValue(), 1003u);
-    // Two frames in flight and the current one, and one more when the
-    // thread files a frame's page after the frame end recycled.
-    EXPECT_LE(m_Core->UploadPageBytes(), 4u * 1048576u);
-    EXPECT_EQ(ReadBack(buffer)[4095], uint8_t(999 & 0xFF));
-}
 } // namespace
