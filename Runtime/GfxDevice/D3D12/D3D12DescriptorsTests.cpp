@@ -227,6 +227,16 @@ TEST_F(D3D12DescriptorsTest, SamplersAreSharedBySettingsAndTranslated)
     a.Release(cache);
     EXPECT_EQ(cache.Size(), 1u);
 
+    // The built-in point-repeat state is the default sampler's settings.
+    {
+        D3D12BuiltinSamplerStates builtins(cache);
+        EXPECT_EQ(builtins.Get(2).ptr, cache.DefaultSampler().handle.ptr);
+        EXPECT_NE(builtins.Get(1).ptr, builtins.Get(3).ptr);
+        EXPECT_NE(builtins.Get(0).ptr, builtins.Get(2).ptr);
+        EXPECT_EQ(cache.Size(), 4u);
+    }
+    EXPECT_EQ(cache.Size(), 1u);
+
     struct Case
     {
         D3D12SamplerKey key;

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
+#include "Runtime/GfxDevice/D3D12/D3D12QuadBuffers.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 
@@ -83,6 +84,8 @@ D3D12DeviceCore::D3D12DeviceCore(ID3D12Device* device, ID3D12CommandQueue* queue
 
 D3D12DeviceCore::~D3D12DeviceCore()
 {
+    // Its resources retire through the release queue, freed below.
+    m_Quad.reset();
     D3D12DeviceCore* self = this;
     if (gPluginCore.compare_exchange_strong(self, nullptr))
         SetD3D12PluginHooks(nullptr);
@@ -114,6 +117,13 @@ D3D12DeviceCore::~D3D12DeviceCore()
     m_SamplerHeaps.DestroyAll();
     m_ReleaseQueue.Flush();
     delete m_Fence;
+}
+
+D3D12QuadBuffers* D3D12DeviceCore::GetQuadBuffers()
+{
+    if (m_Quad == nullptr)
+        m_Quad.reset(D3D12QuadBuffers::Create(*this));
+    return m_Quad.get();
 }
 
 D3D12CommandListContext* D3D12DeviceCore::AcquireCommandListContext()

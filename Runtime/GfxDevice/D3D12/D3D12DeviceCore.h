@@ -18,6 +18,7 @@
 #include <mutex>
 
 class D3D12Fence;
+class D3D12QuadBuffers;
 
 class D3D12DeviceCore : public D3D12ContextOwner, public D3D12SubmissionTarget
 {
@@ -45,6 +46,9 @@ public:
     // The seven object caches, committed at each frame's end.
     D3D12StateObjectCaches& StateObjects() { return m_StateObjects; }
     D3D12PipelineCaches& Pipelines() { return *m_Pipelines; }
+
+    // The built-in quad, made on first use; null when it cannot be made.
+    D3D12QuadBuffers* GetQuadBuffers();
 
     // Never null between operations.
     D3D12CommandListContext* CurrentContext() { return m_Current; }
@@ -115,6 +119,7 @@ private:
     PresentFunction m_Present = nullptr;
     D3D12StateObjectCaches m_StateObjects;
     std::unique_ptr<D3D12PipelineCaches> m_Pipelines;
+    std::unique_ptr<D3D12QuadBuffers> m_Quad;
 
     // Guards the in-flight lists and the state map against threaded
     // submission.

@@ -129,3 +129,17 @@ void D3D12SamplerState::Release(D3D12SamplerCache& cache)
     m_Cached = D3D12CpuDescriptor();
     m_Dirty = true;
 }
+
+D3D12BuiltinSamplerStates::D3D12BuiltinSamplerStates(D3D12SamplerCache& cache)
+    : m_Cache(cache),
+      m_States{D3D12SamplerState(kTexFilterNearest, kTexWrapClamp), D3D12SamplerState(kTexFilterBilinear, kTexWrapClamp),
+               D3D12SamplerState(kTexFilterNearest, kTexWrapRepeat),
+               D3D12SamplerState(kTexFilterBilinear, kTexWrapRepeat)}
+{
+}
+
+D3D12BuiltinSamplerStates::~D3D12BuiltinSamplerStates()
+{
+    for (D3D12SamplerState& state : m_States)
+        state.Release(m_Cache);
+}

@@ -85,3 +85,20 @@ private:
     D3D12CpuDescriptor m_Cached;
     bool m_Dirty = true;
 };
+
+// The four built-in states: 0 point clamp, 1 bilinear clamp, 2 point
+// repeat, 3 bilinear repeat; each gives its sampler back with the set.
+class D3D12BuiltinSamplerStates
+{
+public:
+    explicit D3D12BuiltinSamplerStates(D3D12SamplerCache& cache);
+    ~D3D12BuiltinSamplerStates();
+    D3D12BuiltinSamplerStates(const D3D12BuiltinSamplerStates&) = delete;
+    D3D12BuiltinSamplerStates& operator=(const D3D12BuiltinSamplerStates&) = delete;
+
+    D3D12_CPU_DESCRIPTOR_HANDLE Get(int index) { return m_States[index & 3].GetDescriptor(m_Cache); }
+
+private:
+    D3D12SamplerCache& m_Cache;
+    D3D12SamplerState m_States[4];
+};

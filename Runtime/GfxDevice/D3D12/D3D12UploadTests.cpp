@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
+#include "Runtime/GfxDevice/D3D12/D3D12QuadBuffers.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestReadback.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
@@ -247,4 +248,27 @@ TEST_F(D3D12UploadTest, AnInlineQueueHasNoThreadOrStream)
     EXPECT_EQ(m_Core->Submission().Stream(), nullptr);
 }
 
+} // namespace
+
+namespace
+{
+TEST_F(D3D12UploadTest, TheBuiltInQuadIsMadeOnceAndHoldsItsVerticesAndIndices)
+{
+    D3D12QuadBuffers* quad = m_Core->GetQuadBuffers();
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(m_Core->GetQuadBuffers(), quad);
+    EXPECT_EQ(quad->VertexView().SizeInBytes, 80u);
+    EXPECT_EQ(quad->VertexView().StrideInBytes, 20u);
+    EXPECT_EQ(quad->IndexView().SizeInBytes, 12u);
+    EXPECT_EQ(quad->IndexView().Format, DXGI_FORMAT_R16_UINT);
+    EXPECT_TRUE(quad->Vertices().InDefaultHeap());
+    const std::vector<uint8_t> vertices = ReadBack(quad->Vertices());
+    const float expected[4][5] = {{-1, -1, 0, 0, 1}, {-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {1, -1, 0, 1, 1}};
+    ASSERT_EQ(vertices.size(), sizeof(expected));
+    EXPECT_EQ(std::memcmp(vertices.data(), expected, sizeof(expected)), 0);
+    const std::vector<uint8_t> indices = ReadBack(quad->Indices());
+    const uint16_t expectedIndices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_EQ(indices.size(), sizeof(expectedIndices));
+    EXPECT_EQ(std::memcmp(indices.data(), expectedIndices, sizeof(expectedIndices)), 0);
+}
 } // namespace
