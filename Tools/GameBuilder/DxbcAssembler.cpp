@@ -259,9 +259,10 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         SignatureElement element;
         uint32_t type = 0;
         std::string suffix;
-        if (name.empty() || !ParseUnsigned(index, &element.index) || !ParseRegister(reg, &type, &element.reg, &suffix) ||
-            !suffix.empty() || type != (word == "input" ? kOperandInput : kOperandOutput) ||
-            !ParseMask(mask, &element.mask) || !extra.empty())
+        if (name.empty() || !ParseUnsigned(index, &element.index) ||
+            !ParseRegister(reg, &type, &element.reg, &suffix) || !suffix.empty() ||
+            type != (word == "input" ? kOperandInput : kOperandOutput) || !ParseMask(mask, &element.mask) ||
+            !extra.empty())
         {
             *what = "bad signature element \"" + rest + "\"";
             return false;
@@ -274,7 +275,8 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
 
     std::vector<std::string> operands = SplitOperands(rest);
     std::vector<uint32_t> tokens;
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const std::string& why)
+    {
         *what = why + " in \"" + line + "\"";
         return false;
     };

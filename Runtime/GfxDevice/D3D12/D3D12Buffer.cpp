@@ -125,8 +125,8 @@ void* D3D12Buffer::BeginWrite(uint64_t offset, uint64_t size)
     const HRESULT hr = m_Resource->Map(0, &nothingRead, &mapped);
     if (FAILED(hr) || mapped == nullptr)
     {
-        printf_console("d3d12: failed to map buffer %p of size %i [0x%X].\n", static_cast<void*>(this),
-                       int(m_ByteSize), unsigned(hr));
+        printf_console("d3d12: failed to map buffer %p of size %i [0x%X].\n", static_cast<void*>(this), int(m_ByteSize),
+                       unsigned(hr));
         m_MapBegin = m_MapEnd = 0;
         return nullptr;
     }

@@ -7,8 +7,7 @@
 
 bool CheckD3D12CreatedUnknown(HRESULT result, IUnknown*& object, const char* what);
 
-template <class T>
-bool CheckD3D12Created(HRESULT result, T*& object, const char* what)
+template <class T> bool CheckD3D12Created(HRESULT result, T*& object, const char* what)
 {
     IUnknown* unknown = object;
     const bool ok = CheckD3D12CreatedUnknown(result, unknown, what);

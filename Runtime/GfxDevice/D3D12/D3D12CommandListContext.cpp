@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-void RecordD3D12Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, uint16_t before,
-                           uint16_t after, uint32_t subresource)
+void RecordD3D12Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, uint16_t before, uint16_t after,
+                           uint32_t subresource)
 {
     D3D12_RESOURCE_BARRIER barrier;
     std::memset(&barrier, 0, sizeof(barrier));
@@ -124,19 +124,21 @@ bool D3D12CommandListContext::CloseAndExecute(ID3D12CommandQueue* queue, D3D12Re
         return false;
     }
     bool fixups = false;
-    m_States.ForEach([&](ID3D12Resource* resource, const D3D12ListResourceStates& states) {
-        uint16_t* current = deviceStates.Insert(resource, kD3D12StateCommon);
-        if (*current != states.first)
+    m_States.ForEach(
+        [&](ID3D12Resource* resource, const D3D12ListResourceStates& states)
         {
-            if (!fixups)
+            uint16_t* current = deviceStates.Insert(resource, kD3D12StateCommon);
+            if (*current != states.first)
             {
-                m_FixupList->Reset(m_Allocator, nullptr);
-                fixups = true;
+                if (!fixups)
+                {
+                    m_FixupList->Reset(m_Allocator, nullptr);
+                    fixups = true;
+                }
+                RecordD3D12Transition(m_FixupList, resource, *current, states.first);
             }
-            RecordD3D12Transition(m_FixupList, resource, *current, states.first);
-        }
-        *current = states.last;
-    });
+            *current = states.last;
+        });
     if (fixups && SUCCEEDED(m_FixupList->Close()))
     {
         ID3D12CommandList* lists[2] = {m_FixupList, m_List};

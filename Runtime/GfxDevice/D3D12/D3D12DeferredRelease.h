@@ -23,9 +23,7 @@ public:
     // Told of every resource leaving, so that its tracked state goes too.
     using ForgetFunction = void (*)(void* user, ID3D12Resource* resource);
 
-    D3D12DeferredReleaseQueue(ForgetFunction forget = nullptr, void* user = nullptr) : m_Forget(forget), m_User(user)
-    {
-    }
+    D3D12DeferredReleaseQueue(ForgetFunction forget = nullptr, void* user = nullptr) : m_Forget(forget), m_User(user) {}
     ~D3D12DeferredReleaseQueue() { Flush(); }
     D3D12DeferredReleaseQueue(const D3D12DeferredReleaseQueue&) = delete;
     D3D12DeferredReleaseQueue& operator=(const D3D12DeferredReleaseQueue&) = delete;

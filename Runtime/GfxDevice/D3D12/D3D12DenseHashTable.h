@@ -15,8 +15,7 @@
 
 // Keys hashed and compared as raw bytes; free buckets all 0xFE, erased all
 // 0xFF. The key's padding must be cleared by whoever fills it.
-template <class Key>
-struct D3D12ByteKeyTraits
+template <class Key> struct D3D12ByteKeyTraits
 {
     static_assert(std::is_trivially_copyable<Key>::value, "raw-byte keys");
     static Key Filled(uint8_t byte)
@@ -38,8 +37,7 @@ struct D3D12ByteKeyTraits
 
 // Pointer keys: free is null, erased all ones, hashed by MurmurHash3's
 // 64-bit finaliser (pointers differ mostly in their middle bits).
-template <class Pointer>
-struct D3D12PointerKeyTraits
+template <class Pointer> struct D3D12PointerKeyTraits
 {
     static Pointer Empty() { return nullptr; }
     static Pointer Deleted() { return reinterpret_cast<Pointer>(~uintptr_t(0)); }
@@ -56,8 +54,7 @@ struct D3D12PointerKeyTraits
     }
 };
 
-template <class Key, class Value, class Traits>
-class DenseHashTable
+template <class Key, class Value, class Traits> class DenseHashTable
 {
 public:
     static constexpr size_t kMinBuckets = 32;
@@ -129,8 +126,7 @@ public:
     }
 
     // Live entries in bucket order; `f` may change the value, not the key.
-    template <class F>
-    void ForEach(F&& f)
+    template <class F> void ForEach(F&& f)
     {
         for (Bucket& bucket : m_Buckets)
             if (IsLive(bucket.key))
@@ -138,8 +134,7 @@ public:
     }
 
     // Marks every live entry for which `pred` holds as erased; the count.
-    template <class Pred>
-    size_t EraseIf(Pred&& pred)
+    template <class Pred> size_t EraseIf(Pred&& pred)
     {
         size_t erased = 0;
         for (Bucket& bucket : m_Buckets)

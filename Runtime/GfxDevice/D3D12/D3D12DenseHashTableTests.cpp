@@ -87,10 +87,12 @@ TEST(D3D12DenseHashTableTest, PointerKeysSpreadAndIterateLive)
     table.Erase(PointerNumber(50));
     size_t seen = 0;
     uint32_t sum = 0;
-    table.ForEach([&](const int*, uint16_t value) {
-        ++seen;
-        sum += value;
-    });
+    table.ForEach(
+        [&](const int*, uint16_t value)
+        {
+            ++seen;
+            sum += value;
+        });
     EXPECT_EQ(seen, 99u);
     EXPECT_EQ(sum, 5050u - 50u);
     // MurmurHash3's 64-bit finaliser of 16.
@@ -127,7 +129,8 @@ TEST(D3D12StateObjectCachesTest, AFailedCreationIsCachedAsNull)
 {
     D3D12ObjectCache<SixteenBytes, int> cache;
     int calls = 0;
-    auto failing = [&](const SixteenBytes&) {
+    auto failing = [&](const SixteenBytes&)
+    {
         ++calls;
         return static_cast<int*>(nullptr);
     };

@@ -56,15 +56,16 @@ bool D3D12DescriptorBinding::BindDescriptorHeaps(D3D12CommandListContext& contex
     return true;
 }
 
-bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& context, ID3D12Device* device,
-                                                  bool compute, const D3D12RootSignature& signature,
+bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& context, ID3D12Device* device, bool compute,
+                                                  const D3D12RootSignature& signature,
                                                   const D3D12DescriptorSources& sources,
                                                   const D3D12NullDescriptors& nulls,
                                                   D3D12DescriptorHeapBlock* viewBlock,
                                                   D3D12DescriptorHeapBlock* samplerBlock)
 {
     ID3D12GraphicsCommandList* list = context.GetCommandList();
-    auto setTable = [&](uint8_t parameter, D3D12_GPU_DESCRIPTOR_HANDLE start) {
+    auto setTable = [&](uint8_t parameter, D3D12_GPU_DESCRIPTOR_HANDLE start)
+    {
         if (compute)
             list->SetComputeRootDescriptorTable(parameter, start);
         else

@@ -11,7 +11,8 @@ D3D12DescriptorHeapBlock* D3D12DescriptorHeapBlock::Create(ID3D12Device* device,
     desc.Flags = shaderVisible ? D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE : D3D12_DESCRIPTOR_HEAP_FLAG_NONE;
     desc.NodeMask = 0;
     ID3D12DescriptorHeap* heap = nullptr;
-    const HRESULT hr = device->CreateDescriptorHeap(&desc, IidOf<ID3D12DescriptorHeap>(), reinterpret_cast<void**>(&heap));
+    const HRESULT hr =
+        device->CreateDescriptorHeap(&desc, IidOf<ID3D12DescriptorHeap>(), reinterpret_cast<void**>(&heap));
     if (!CheckD3D12Created(hr, heap, "a descriptor heap"))
         return nullptr;
     return new D3D12DescriptorHeapBlock(heap, device->GetDescriptorHandleIncrementSize(type), count, shaderVisible);

@@ -25,10 +25,7 @@ public:
     uint32_t Capacity() const { return m_Capacity; }
     uint32_t Free() const { return m_Capacity - m_Used; }
     D3D12_CPU_DESCRIPTOR_HANDLE Cpu(uint32_t index) const { return {m_CpuStart.ptr + size_t(index) * m_Increment}; }
-    D3D12_GPU_DESCRIPTOR_HANDLE Gpu(uint32_t index) const
-    {
-        return {m_GpuStart.ptr + uint64_t(index) * m_Increment};
-    }
+    D3D12_GPU_DESCRIPTOR_HANDLE Gpu(uint32_t index) const { return {m_GpuStart.ptr + uint64_t(index) * m_Increment}; }
     // Hands out `count` descriptors; the index of the first.
     uint32_t Take(uint32_t count)
     {

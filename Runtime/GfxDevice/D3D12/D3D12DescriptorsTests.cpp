@@ -88,8 +88,12 @@ const std::vector<LayoutCase>& LayoutCases()
          {0, kNone, kNone, kNone, kNone},
          {1, kNone, kNone, kNone, kNone},
          2},
-        {"nothing at all", Key({}, {}, {}, 0), {}, {kNone, kNone, kNone, kNone, kNone},
-         {kNone, kNone, kNone, kNone, kNone}, kNone},
+        {"nothing at all",
+         Key({}, {}, {}, 0),
+         {},
+         {kNone, kNone, kNone, kNone, kNone},
+         {kNone, kNone, kNone, kNone, kNone},
+         kNone},
     };
     return cases;
 }
@@ -244,17 +248,22 @@ TEST_F(D3D12DescriptorsTest, SamplersAreSharedBySettingsAndTranslated)
         D3D12_TEXTURE_ADDRESS_MODE address;
     };
     const Case cases[] = {
-        {{0.0f, kTexFilterNearest, kTexWrapRepeat, 0, 0}, D3D12_FILTER_MIN_MAG_MIP_POINT,
+        {{0.0f, kTexFilterNearest, kTexWrapRepeat, 0, 0},
+         D3D12_FILTER_MIN_MAG_MIP_POINT,
          D3D12_TEXTURE_ADDRESS_MODE_WRAP},
-        {{0.0f, kTexFilterBilinear, kTexWrapClamp, 1, 0}, D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT,
+        {{0.0f, kTexFilterBilinear, kTexWrapClamp, 1, 0},
+         D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT,
          D3D12_TEXTURE_ADDRESS_MODE_CLAMP},
-        {{0.0f, kTexFilterTrilinear, kTexWrapRepeat, 0, 0}, D3D12_FILTER_MIN_MAG_MIP_LINEAR,
+        {{0.0f, kTexFilterTrilinear, kTexWrapRepeat, 0, 0},
+         D3D12_FILTER_MIN_MAG_MIP_LINEAR,
          D3D12_TEXTURE_ADDRESS_MODE_WRAP},
         {{0.0f, kTexFilterNearest, kTexWrapRepeat, 2, 0}, D3D12_FILTER_ANISOTROPIC, D3D12_TEXTURE_ADDRESS_MODE_WRAP},
         {{0.0f, kTexFilterNearest, kTexWrapClamp, 8, kD3D12SamplerFlagCompare},
-         D3D12_FILTER_COMPARISON_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP},
+         D3D12_FILTER_COMPARISON_MIN_MAG_MIP_POINT,
+         D3D12_TEXTURE_ADDRESS_MODE_CLAMP},
         {{0.0f, kTexFilterTrilinear, kTexWrapClamp, 0, kD3D12SamplerFlagCompare},
-         D3D12_FILTER_COMPARISON_MIN_MAG_LINEAR_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP},
+         D3D12_FILTER_COMPARISON_MIN_MAG_LINEAR_MIP_POINT,
+         D3D12_TEXTURE_ADDRESS_MODE_CLAMP},
     };
     for (const Case& c : cases)
     {

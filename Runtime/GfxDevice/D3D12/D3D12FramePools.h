@@ -6,8 +6,7 @@
 #include <utility>
 #include <vector>
 
-template <class T>
-struct D3D12RecyclePool
+template <class T> struct D3D12RecyclePool
 {
     std::vector<T*> free;
     std::vector<std::pair<uint64_t, T*>> inFlight;

@@ -6,14 +6,12 @@
 
 #include "Runtime/GfxDevice/D3D12/D3D12DenseHashTable.h"
 
-template <class Key, class Value>
-class D3D12ObjectCache
+template <class Key, class Value> class D3D12ObjectCache
 {
 public:
     using Table = DenseHashTable<Key, Value*, D3D12ByteKeyTraits<Key>>;
 
-    template <class Create>
-    Value* GetOrCreate(const Key& key, Create&& create)
+    template <class Create> Value* GetOrCreate(const Key& key, Create&& create)
     {
         if (Value** found = m_Committed.Find(key))
             return *found;
@@ -31,8 +29,7 @@ public:
     }
 
     // Commits, hands every value (null ones too) to `release`, empties.
-    template <class Release>
-    void ReleaseAll(Release&& release)
+    template <class Release> void ReleaseAll(Release&& release)
     {
         Commit();
         m_Committed.ForEach([&](const Key&, Value*& value) { release(value); });
@@ -41,17 +38,18 @@ public:
 
     // Erases, from both tables, every entry for which `pred` (key, value)
     // holds, handing its value to `release` first; the count.
-    template <class Pred, class Release>
-    size_t Purge(Pred&& pred, Release&& release)
+    template <class Pred, class Release> size_t Purge(Pred&& pred, Release&& release)
     {
         size_t count = 0;
         for (Table* table : {&m_Committed, &m_Added})
-            count += table->EraseIf([&](const Key& key, Value* value) {
-                if (!pred(key, value))
-                    return false;
-                release(value);
-                return true;
-            });
+            count += table->EraseIf(
+                [&](const Key& key, Value* value)
+                {
+                    if (!pred(key, value))
+                        return false;
+                    release(value);
+                    return true;
+                });
         return count;
     }
 

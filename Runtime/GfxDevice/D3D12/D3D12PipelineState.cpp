@@ -100,8 +100,8 @@ D3D12_BLEND_DESC BuildD3D12BlendDesc(const GfxBlendState* blend, bool logicOps)
     }
     else
     {
-        target.BlendEnable = !(blend->srcBlend == 1 && blend->dstBlend == 0 && blend->srcBlendAlpha == 1 &&
-                               blend->dstBlendAlpha == 0);
+        target.BlendEnable =
+            !(blend->srcBlend == 1 && blend->dstBlend == 0 && blend->srcBlendAlpha == 1 && blend->dstBlendAlpha == 0);
         target.SrcBlend = ColorFactor(blend->srcBlend);
         target.DestBlend = ColorFactor(blend->dstBlend);
         target.SrcBlendAlpha = AlphaFactor(blend->srcBlendAlpha);

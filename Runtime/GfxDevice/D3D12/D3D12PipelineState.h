@@ -61,8 +61,7 @@ static_assert(sizeof(D3D12GraphicsPipelineKey) == 152, "no padding between the f
 using D3D12ComputePipelineKey = D3D12_COMPUTE_PIPELINE_STATE_DESC;
 
 // `logicOps`: the device blends with logic operations.
-D3D12_GRAPHICS_PIPELINE_STATE_DESC BuildD3D12GraphicsPipelineDesc(const D3D12GraphicsPipelineKey& key,
-                                                                  bool logicOps);
+D3D12_GRAPHICS_PIPELINE_STATE_DESC BuildD3D12GraphicsPipelineDesc(const D3D12GraphicsPipelineKey& key, bool logicOps);
 D3D12_BLEND_DESC BuildD3D12BlendDesc(const GfxBlendState* blend, bool logicOps);
 D3D12_RASTERIZER_DESC BuildD3D12RasterizerDesc(const GfxRasterState* raster, const D3D12GraphicsPipelineKey& key);
 D3D12_DEPTH_STENCIL_DESC BuildD3D12DepthStencilDesc(const GfxDepthState* depth, const GfxStencilState* stencil);

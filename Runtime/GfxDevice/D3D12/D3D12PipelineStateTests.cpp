@@ -66,12 +66,10 @@ TEST(D3D12PipelineTranslationTest, BlendFactorsOperationsAndLogicOps)
         uint8_t writeMask;
     };
     const Case cases[] = {
-        {"one zero one zero: no blending, mask kept", Blend(1, 0, 1, 0, 0, 8 | 2), true, false, false,
-         D3D12_BLEND_ONE, D3D12_BLEND_ZERO, D3D12_BLEND_ONE, D3D12_BLEND_ZERO, D3D12_BLEND_OP_ADD,
-         D3D12_LOGIC_OP_CLEAR, 1 | 4},
-        {"alpha blending", Blend(5, 10, 1, 10, 0), false, true, false, D3D12_BLEND_SRC_ALPHA,
-         D3D12_BLEND_INV_SRC_ALPHA, D3D12_BLEND_ONE, D3D12_BLEND_INV_SRC_ALPHA, D3D12_BLEND_OP_ADD,
-         D3D12_LOGIC_OP_CLEAR, 15},
+        {"one zero one zero: no blending, mask kept", Blend(1, 0, 1, 0, 0, 8 | 2), true, false, false, D3D12_BLEND_ONE,
+         D3D12_BLEND_ZERO, D3D12_BLEND_ONE, D3D12_BLEND_ZERO, D3D12_BLEND_OP_ADD, D3D12_LOGIC_OP_CLEAR, 1 | 4},
+        {"alpha blending", Blend(5, 10, 1, 10, 0), false, true, false, D3D12_BLEND_SRC_ALPHA, D3D12_BLEND_INV_SRC_ALPHA,
+         D3D12_BLEND_ONE, D3D12_BLEND_INV_SRC_ALPHA, D3D12_BLEND_OP_ADD, D3D12_LOGIC_OP_CLEAR, 15},
         {"colour factors become alpha ones", Blend(2, 4, 2, 3, 2), false, true, false, D3D12_BLEND_DEST_COLOR,
          D3D12_BLEND_INV_DEST_COLOR, D3D12_BLEND_DEST_ALPHA, D3D12_BLEND_SRC_ALPHA, D3D12_BLEND_OP_REV_SUBTRACT,
          D3D12_LOGIC_OP_CLEAR, 15},
@@ -214,10 +212,10 @@ TEST(D3D12PipelineTranslationTest, TopologiesDepthAndStencil)
     GfxStencilState stencil;
     stencil.stencilEnable = 1;
     stencil.readMask = 0x0F;
-    stencil.stencilFuncFront = 4;    // less-equal
-    stencil.stencilPassOpFront = 2;  // replace
-    stencil.stencilFailOpBack = 7;   // decrement-wrap
-    stencil.stencilZFailOpBack = 3;  // increment-saturate
+    stencil.stencilFuncFront = 4;   // less-equal
+    stencil.stencilPassOpFront = 2; // replace
+    stencil.stencilFailOpBack = 7;  // decrement-wrap
+    stencil.stencilZFailOpBack = 3; // increment-saturate
     depth.depthWrite = 1;
     depth.depthFunc = 2; // less
     desc = BuildD3D12DepthStencilDesc(&depth, &stencil);
@@ -445,8 +443,8 @@ TEST_F(D3D12PipelineTest, FirstLightAClearAndOneTriangle)
             }
             if (nearEdge)
                 continue;
-            const bool in = (edges[0] > 0 && edges[1] > 0 && edges[2] > 0) ||
-                            (edges[0] < 0 && edges[1] < 0 && edges[2] < 0);
+            const bool in =
+                (edges[0] > 0 && edges[1] > 0 && edges[2] > 0) || (edges[0] < 0 && edges[1] < 0 && edges[2] < 0);
             const uint8_t* p = pixels + y * kPitch + x * 4;
             const uint8_t expected[4] = {uint8_t(in ? 255 : 0), uint8_t(in ? 51 : 0), uint8_t(in ? 153 : 0), 255};
             if (std::memcmp(p, expected, 4) != 0 && ++mismatches <= 5)

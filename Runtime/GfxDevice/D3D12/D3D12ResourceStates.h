@@ -35,5 +35,5 @@ using D3D12ListResourceStateMap =
     DenseHashTable<ID3D12Resource*, D3D12ListResourceStates, D3D12PointerKeyTraits<ID3D12Resource*>>;
 
 // One transition barrier over all subresources.
-void RecordD3D12Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, uint16_t before,
-                           uint16_t after, uint32_t subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
+void RecordD3D12Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, uint16_t before, uint16_t after,
+                           uint32_t subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);

@@ -32,7 +32,8 @@ void BuildD3D12RootSignatureLayout(const D3D12RootSignatureKey& key, D3D12RootSi
     layout->uavTable = kD3D12NoRootParameter;
     uint32_t rangeCount = 0;
     uint32_t parameterCount = 0;
-    auto addTable = [&](D3D12_SHADER_VISIBILITY visibility, uint32_t firstRange, uint32_t ranges) {
+    auto addTable = [&](D3D12_SHADER_VISIBILITY visibility, uint32_t firstRange, uint32_t ranges)
+    {
         D3D12_ROOT_PARAMETER& parameter = layout->parameters[parameterCount];
         parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
         parameter.DescriptorTable.NumDescriptorRanges = ranges;
@@ -99,9 +100,9 @@ D3D12RootSignature* CreateD3D12RootSignature(ID3D12Device* device, const D3D12Ro
     if (errors != nullptr)
         errors->Release();
     ID3D12RootSignature* signature = nullptr;
-    const HRESULT created = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                                       IidOf<ID3D12RootSignature>(),
-                                                       reinterpret_cast<void**>(&signature));
+    const HRESULT created =
+        device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IidOf<ID3D12RootSignature>(),
+                                    reinterpret_cast<void**>(&signature));
     blob->Release();
     if (!CheckD3D12Created(created, signature, "a root signature"))
         return nullptr;

@@ -88,7 +88,8 @@ uint32_t D3D12SamplerCache::ReferenceCount(const D3D12SamplerKey& key) const
 
 void D3D12SamplerState::SetParams(int filter, int wrap, int anisotropy, float mipBias, bool flag)
 {
-    const uint8_t flags = uint8_t((m_Key.flags & ~kD3D12SamplerFlagParameter) | (flag ? kD3D12SamplerFlagParameter : 0));
+    const uint8_t flags =
+        uint8_t((m_Key.flags & ~kD3D12SamplerFlagParameter) | (flag ? kD3D12SamplerFlagParameter : 0));
     // Written so that a NaN bias (unordered) counts as a change.
     const bool sameBias = mipBias == m_Key.mipBias;
     if (m_Key.filter != uint8_t(filter) || m_Key.wrap != uint8_t(wrap) || m_Key.anisotropy != uint8_t(anisotropy) ||
@@ -131,10 +132,10 @@ void D3D12SamplerState::Release(D3D12SamplerCache& cache)
 }
 
 D3D12BuiltinSamplerStates::D3D12BuiltinSamplerStates(D3D12SamplerCache& cache)
-    : m_Cache(cache),
-      m_States{D3D12SamplerState(kTexFilterNearest, kTexWrapClamp), D3D12SamplerState(kTexFilterBilinear, kTexWrapClamp),
-               D3D12SamplerState(kTexFilterNearest, kTexWrapRepeat),
-               D3D12SamplerState(kTexFilterBilinear, kTexWrapRepeat)}
+    : m_Cache(cache), m_States{D3D12SamplerState(kTexFilterNearest, kTexWrapClamp),
+                               D3D12SamplerState(kTexFilterBilinear, kTexWrapClamp),
+                               D3D12SamplerState(kTexFilterNearest, kTexWrapRepeat),
+                               D3D12SamplerState(kTexFilterBilinear, kTexWrapRepeat)}
 {
 }
 

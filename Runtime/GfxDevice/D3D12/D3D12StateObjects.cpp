@@ -2,14 +2,12 @@
 
 namespace
 {
-template <class Desc>
-const Desc* Intern(D3D12ObjectCache<Desc, Desc>& cache, const Desc& desc)
+template <class Desc> const Desc* Intern(D3D12ObjectCache<Desc, Desc>& cache, const Desc& desc)
 {
     return cache.GetOrCreate(desc, [](const Desc& key) { return new Desc(key); });
 }
 
-template <class Desc>
-void FreeCopies(D3D12ObjectCache<Desc, Desc>& cache)
+template <class Desc> void FreeCopies(D3D12ObjectCache<Desc, Desc>& cache)
 {
     cache.ReleaseAll([](Desc* copy) { delete copy; });
 }

@@ -18,9 +18,9 @@ inline std::vector<uint8_t> ReadD3D12BufferBack(D3D12DeviceCore& core, D3D12Buff
     D3D12_RESOURCE_DESC desc = buffer.Resource()->GetDesc();
     desc.Flags = D3D12_RESOURCE_FLAG_NONE;
     ID3D12Resource* readback = nullptr;
-    EXPECT_EQ(core.Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                D3D12_RESOURCE_STATE_COPY_DEST, nullptr, IidOf<ID3D12Resource>(),
-                                                reinterpret_cast<void**>(&readback)),
+    EXPECT_EQ(core.Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                                     nullptr, IidOf<ID3D12Resource>(),
+                                                     reinterpret_cast<void**>(&readback)),
               S_OK);
     core.SetResourceState(readback, kD3D12StateCopyDest);
     D3D12CommandListContext* context = core.CurrentContext();

@@ -36,7 +36,8 @@ void BM_D3D12UploadSpace(benchmark::State& state)
         }
         std::vector<uint8_t> peerBuffer(size_t(kAllocations) * kBytes);
         bool refused = false;
-        auto runEngine = [&] {
+        auto runEngine = [&]
+        {
             D3D12CommandListContext* context = core->CurrentContext();
             for (uint32_t i = 0; i < kAllocations; ++i)
             {
@@ -56,7 +57,8 @@ void BM_D3D12UploadSpace(benchmark::State& state)
         };
         // The same range the engine hands out: offset, CPU pointer and GPU
         // address.
-        auto runPeer = [&] {
+        auto runPeer = [&]
+        {
             uint8_t* base = peerBuffer.data();
             const D3D12_GPU_VIRTUAL_ADDRESS gpuBase = 0x100000000ull;
             uint32_t offset = 0;

@@ -40,8 +40,8 @@ D3D12UploadPage* D3D12UploadPage::Create(ID3D12Device* device, uint32_t size)
     desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     ID3D12Resource* resource = nullptr;
     const HRESULT hr =
-        device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                        nullptr, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&resource));
+        device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                        IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&resource));
     if (!CheckD3D12Created(hr, resource, "an upload page"))
         return nullptr;
     void* mapped = nullptr;
