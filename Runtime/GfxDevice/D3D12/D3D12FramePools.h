@@ -2,6 +2,7 @@
 // The recycling pools of the device: a free list and an in-flight list of
 // (fence value, object) pairs, filed in increasing fence order.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
