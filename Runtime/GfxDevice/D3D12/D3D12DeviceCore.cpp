@@ -56,6 +56,12 @@ D3D12DeviceCore* D3D12DeviceCore::Create(ID3D12Device* device, ID3D12CommandQueu
         return nullptr;
     std::unique_ptr<D3D12DeviceCore> core(new D3D12DeviceCore(device, queue));
     core->m_Pipelines.reset(new D3D12PipelineCaches(device, logicOps));
+    core->m_ViewDescriptors.reset(new D3D12CpuDescriptorAllocator(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV));
+    core->m_SamplerDescriptors.reset(new D3D12CpuDescriptorAllocator(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER));
+    core->m_Samplers.reset(new D3D12SamplerCache(device, *core->m_SamplerDescriptors));
+    if (!core->m_Samplers->DefaultSampler().IsValid())
+        return nullptr;
+    core->m_BuiltinSamplers.reset(new D3D12BuiltinSamplerStates(*core->m_Samplers));
     core->m_Fence = D3D12Fence::Create(device, kInitialFenceValue);
     if (core->m_Fence == nullptr)
         return nullptr;
@@ -67,6 +73,9 @@ D3D12DeviceCore* D3D12DeviceCore::Create(ID3D12Device* device, ID3D12CommandQueu
         core->m_Contexts.File(0, context);
     }
     core->m_Contexts.Recycle(0);
+    core->m_HasNulls = core->m_Nulls.Create(device, *core->m_ViewDescriptors);
+    if (!core->m_HasNulls)
+        return nullptr;
     core->m_Submission.reset(new D3D12SubmissionQueue(core.get(), threadedSubmission));
     core->m_Submission->Start();
     core->m_Current = core->AcquireCommandListContext();
@@ -116,6 +125,12 @@ D3D12DeviceCore::~D3D12DeviceCore()
     m_ViewHeaps.DestroyAll();
     m_SamplerHeaps.DestroyAll();
     m_ReleaseQueue.Flush();
+    if (m_HasNulls)
+        m_Nulls.Free(*m_ViewDescriptors);
+    m_BuiltinSamplers.reset();
+    m_Samplers.reset();
+    m_SamplerDescriptors.reset();
+    m_ViewDescriptors.reset();
     delete m_Fence;
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DeferredRelease.h"
 #include "Runtime/GfxDevice/D3D12/D3D12FramePools.h"
 #include "Runtime/GfxDevice/D3D12/D3D12PipelineCaches.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Samplers.h"
 #include "Runtime/GfxDevice/D3D12/D3D12StateObjects.h"
 #include "Runtime/GfxDevice/D3D12/D3D12SubmissionQueue.h"
 
@@ -46,6 +47,14 @@ public:
     // The seven object caches, committed at each frame's end.
     D3D12StateObjectCaches& StateObjects() { return m_StateObjects; }
     D3D12PipelineCaches& Pipelines() { return *m_Pipelines; }
+
+    // CPU-only descriptors of views and samplers, the null views of empty
+    // slots, the shared samplers and the four built-in sampler states.
+    D3D12CpuDescriptorAllocator& ViewDescriptors() { return *m_ViewDescriptors; }
+    D3D12CpuDescriptorAllocator& SamplerDescriptors() { return *m_SamplerDescriptors; }
+    const D3D12NullDescriptors& NullDescriptors() const { return m_Nulls; }
+    D3D12SamplerCache& Samplers() { return *m_Samplers; }
+    D3D12BuiltinSamplerStates& BuiltinSamplers() { return *m_BuiltinSamplers; }
 
     // The built-in quad, made on first use; null when it cannot be made.
     D3D12QuadBuffers* GetQuadBuffers();
@@ -120,6 +129,12 @@ private:
     D3D12StateObjectCaches m_StateObjects;
     std::unique_ptr<D3D12PipelineCaches> m_Pipelines;
     std::unique_ptr<D3D12QuadBuffers> m_Quad;
+    std::unique_ptr<D3D12CpuDescriptorAllocator> m_ViewDescriptors;
+    std::unique_ptr<D3D12CpuDescriptorAllocator> m_SamplerDescriptors;
+    D3D12NullDescriptors m_Nulls;
+    bool m_HasNulls = false;
+    std::unique_ptr<D3D12SamplerCache> m_Samplers;
+    std::unique_ptr<D3D12BuiltinSamplerStates> m_BuiltinSamplers;
 
     // Guards the in-flight lists and the state map against threaded
     // submission.

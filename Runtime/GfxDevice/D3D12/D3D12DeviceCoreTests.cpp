@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 
 #include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Check.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
@@ -47,6 +48,27 @@ TEST_F(D3D12DeviceCoreTest, DestructionFreesEverythingInFlightAfterTheFinalWait)
         EXPECT_GT(References(m_Device), before);
     }
     EXPECT_EQ(References(m_Device), before);
+}
+
+TEST_F(D3D12DeviceCoreTest, ConstructionMakesSevenFreeContextsTheNullViewsAndTheSamplers)
+{
+    std::unique_ptr<D3D12DeviceCore> core(D3D12DeviceCore::Create(m_Device, m_Queue));
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->FreeContextCount(), 7u);
+    EXPECT_NE(core->CurrentContext(), nullptr);
+    EXPECT_EQ(core->FrameFence().LastValue(), 3u);
+    EXPECT_TRUE(core->NullDescriptors().texture2D.IsValid());
+    EXPECT_TRUE(core->NullDescriptors().randomWrite.IsValid());
+    EXPECT_EQ(core->ViewDescriptors().PageCount(), 1u);
+    EXPECT_TRUE(core->Samplers().DefaultSampler().IsValid());
+    EXPECT_EQ(core->BuiltinSamplers().Get(2).ptr, core->Samplers().DefaultSampler().handle.ptr);
+
+    // A descriptor heap that cannot be made fails the whole construction.
+    FailD3D12CreationForTests("a descriptor heap");
+    std::unique_ptr<D3D12DeviceCore> none(D3D12DeviceCore::Create(m_Device, m_Queue));
+    FailD3D12CreationForTests(nullptr);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_NE(Printed().find("d3d12: could not create a descriptor heap (0x8007000e).\n"), std::string::npos);
 }
 
 TEST_F(D3D12DeviceCoreTest, TheCachesAreCommittedAtTheFrameEnd)
