@@ -69,6 +69,7 @@ void D3D12CommandListContext::HandOverToDevice(uint64_t fenceValue)
         m_Owner->FileInFlight(fenceValue, m_UploadPages, m_ViewBlocks, m_SamplerBlocks);
     m_UploadPages.clear();
     m_FirstOpenPage = 0;
+    m_OpenPage = nullptr;
     m_ViewBlocks.clear();
     m_SamplerBlocks.clear();
 }
@@ -184,6 +185,8 @@ bool D3D12CommandListContext::AcquireUploadSpaceSlow(uint32_t size, uint32_t ali
     if (page == nullptr)
         return false;
     m_UploadPages.push_back(page);
+    if (m_OpenPage == nullptr)
+        SkipFullUploadPages();
     TakeUploadRange(page, page->OffsetFor(size, alignment), size, range);
     return true;
 }

@@ -88,9 +88,9 @@ public:
     // fit of a non-empty range starts there.
     bool AcquireUploadSpace(uint32_t size, uint32_t alignment, bool force, D3D12UploadRange* range)
     {
-        if (size != 0 && m_FirstOpenPage < m_UploadPages.size())
+        if (size != 0 && m_OpenPage != nullptr)
         {
-            D3D12UploadPage* page = m_UploadPages[m_FirstOpenPage];
+            D3D12UploadPage* page = m_OpenPage;
             const uint32_t offset = page->OffsetFor(size, alignment);
             if (offset != ~0u)
             {
@@ -134,6 +134,7 @@ private:
     {
         while (m_FirstOpenPage < m_UploadPages.size() && m_UploadPages[m_FirstOpenPage]->IsFull())
             ++m_FirstOpenPage;
+        m_OpenPage = m_FirstOpenPage < m_UploadPages.size() ? m_UploadPages[m_FirstOpenPage] : nullptr;
     }
 
     void MarkRecording()
@@ -150,6 +151,8 @@ private:
     D3D12ListResourceStateMap m_States;
     std::vector<D3D12UploadPage*> m_UploadPages;
     size_t m_FirstOpenPage = 0;
+    // The page at m_FirstOpenPage, or null.
+    D3D12UploadPage* m_OpenPage = nullptr;
     std::vector<D3D12DescriptorHeapBlock*> m_ViewBlocks;
     std::vector<D3D12DescriptorHeapBlock*> m_SamplerBlocks;
 };

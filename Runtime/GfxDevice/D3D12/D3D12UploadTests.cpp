@@ -53,6 +53,17 @@ TEST_F(D3D12UploadTest, UploadSpaceIsAlignedAndPagesAreWholeMegabytes)
     EXPECT_NE(third.page, first.page);
     EXPECT_EQ(third.offset, 0u);
     EXPECT_EQ(context->UploadPages().size(), 2u);
+    // The first page that fits: a small range goes back to the first.
+    D3D12UploadRange fourth;
+    ASSERT_TRUE(context->AcquireUploadSpace(16, 0, false, &fourth));
+    EXPECT_EQ(fourth.page, first.page);
+    EXPECT_EQ(fourth.offset, 528u);
+    // The second page is exactly full now; an empty range still fits it,
+    // the first page being the first that does.
+    D3D12UploadRange empty;
+    ASSERT_TRUE(context->AcquireUploadSpace(0, 0, false, &empty));
+    EXPECT_EQ(empty.page, first.page);
+    EXPECT_EQ(context->UploadPages().size(), 2u);
 
     EXPECT_EQ(D3D12UploadPage::CapacityFor(100), 1048576u);
     EXPECT_EQ(D3D12UploadPage::CapacityFor(1048577), 2097152u);
