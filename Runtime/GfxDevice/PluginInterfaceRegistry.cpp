@@ -72,25 +72,38 @@ void* GetD3D12Device()
 {
     return NativeDeviceOf(kGfxRendererD3D12);
 }
-void* GetD3D12Null()
+std::atomic<const D3D12PluginHooks*> gD3D12Hooks{nullptr};
+void* GetD3D12CommandQueue()
 {
-    return nullptr;
+    const D3D12PluginHooks* hooks = gD3D12Hooks.load();
+    return hooks != nullptr ? hooks->getCommandQueue() : nullptr;
+}
+void* GetD3D12FrameFence()
+{
+    const D3D12PluginHooks* hooks = gD3D12Hooks.load();
+    return hooks != nullptr ? hooks->getFrameFence() : nullptr;
 }
 uint64_t GetD3D12NextFenceValue()
 {
-    return 0;
+    const D3D12PluginHooks* hooks = gD3D12Hooks.load();
+    return hooks != nullptr ? hooks->getNextFrameFenceValue() : 0;
 }
-int GetD3D12ResourceState(void*, int*)
+int GetD3D12ResourceState(void* resource, int* state)
 {
-    return 0;
+    const D3D12PluginHooks* hooks = gD3D12Hooks.load();
+    return hooks != nullptr ? hooks->getResourceState(resource, state) : 0;
 }
-void SetD3D12ResourceState(void*, int) {}
+void SetD3D12ResourceState(void* resource, int state)
+{
+    if (const D3D12PluginHooks* hooks = gD3D12Hooks.load())
+        hooks->setResourceState(resource, state);
+}
 
 GraphicsPluginInterface gGraphicsInterface = {&GetRendererForPlugins, &RegisterDeviceEventCallback,
                                               &UnregisterDeviceEventCallback};
 D3D9PluginInterface gD3D9Interface = {&GetD3D9, &GetD3D9Device};
 D3D11PluginInterface gD3D11Interface = {&GetD3D11Device};
-D3D12PluginInterface gD3D12Interface = {&GetD3D12Device,         &GetD3D12Null,          &GetD3D12Null,
+D3D12PluginInterface gD3D12Interface = {&GetD3D12Device,         &GetD3D12CommandQueue,  &GetD3D12FrameFence,
                                         &GetD3D12NextFenceValue, &GetD3D12ResourceState, &SetD3D12ResourceState};
 
 void RegisterAtStartUp(void*)
@@ -142,4 +155,9 @@ void SetPluginVisibleRenderer(int renderer)
 int GetPluginVisibleRenderer()
 {
     return gRenderer.load(std::memory_order_relaxed);
+}
+
+void SetD3D12PluginHooks(const D3D12PluginHooks* hooks)
+{
+    gD3D12Hooks.store(hooks);
 }

@@ -19,3 +19,16 @@ void RegisterGraphicsPluginInterfaces();
 // What GetRenderer answers: 4 (Null) until a device's initialise event.
 void SetPluginVisibleRenderer(int renderer);
 int GetPluginVisibleRenderer();
+
+// What the Direct3D 12 interface's queue, fence and resource-state calls
+// answer: the device's own, installed by the back-end while its device
+// lives (null: none, the calls answer null and 0).
+struct D3D12PluginHooks
+{
+    void* (*getCommandQueue)();
+    void* (*getFrameFence)();
+    uint64_t (*getNextFrameFenceValue)();
+    int (*getResourceState)(void* resource, int* state);
+    void (*setResourceState)(void* resource, int state);
+};
+void SetD3D12PluginHooks(const D3D12PluginHooks* hooks);

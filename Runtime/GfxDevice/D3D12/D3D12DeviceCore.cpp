@@ -1,0 +1,352 @@
+#include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
+
+#include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
+#include "Runtime/GfxDevice/D3D12/D3D12QuadBuffers.h"
+#include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
+#include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
+
+#include <atomic>
+
+namespace
+{
+constexpr int kContextsMadeInAdvance = 8;
+
+// The core that plug-ins reach: the last one made and still alive.
+std::atomic<D3D12DeviceCore*> gPluginCore{nullptr};
+
+void* PluginQueue()
+{
+    D3D12DeviceCore* core = gPluginCore.load();
+    return core != nullptr ? core->Queue() : nullptr;
+}
+void* PluginFence()
+{
+    D3D12DeviceCore* core = gPluginCore.load();
+    return core != nullptr ? core->FrameFence().Get() : nullptr;
+}
+uint64_t PluginNextFenceValue()
+{
+    D3D12DeviceCore* core = gPluginCore.load();
+    return core != nullptr ? core->PendingFenceValue() : 0;
+}
+int PluginGetResourceState(void* resource, int* state)
+{
+    D3D12DeviceCore* core = gPluginCore.load();
+    uint16_t found = 0;
+    if (core == nullptr || !core->GetResourceState(static_cast<ID3D12Resource*>(resource), &found))
+        return 0;
+    if (state != nullptr)
+        *state = found;
+    return 1;
+}
+void PluginSetResourceState(void* resource, int state)
+{
+    if (D3D12DeviceCore* core = gPluginCore.load())
+        core->SetResourceState(static_cast<ID3D12Resource*>(resource), uint16_t(state));
+}
+const D3D12PluginHooks kPluginHooks = {&PluginQueue, &PluginFence, &PluginNextFenceValue, &PluginGetResourceState,
+                                       &PluginSetResourceState};
+} // namespace
+
+D3D12DeviceCore* D3D12DeviceCore::Create(ID3D12Device* device, ID3D12CommandQueue* queue, bool threadedSubmission,
+                                         bool logicOps)
+{
+    if (device == nullptr || queue == nullptr)
+        return nullptr;
+    std::unique_ptr<D3D12DeviceCore> core(new D3D12DeviceCore(device, queue));
+    core->m_Pipelines.reset(new D3D12PipelineCaches(device, logicOps));
+    core->m_ViewDescriptors.reset(new D3D12CpuDescriptorAllocator(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV));
+    core->m_SamplerDescriptors.reset(new D3D12CpuDescriptorAllocator(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER));
+    core->m_Samplers.reset(new D3D12SamplerCache(device, *core->m_SamplerDescriptors));
+    if (!core->m_Samplers->DefaultSampler().IsValid())
+        return nullptr;
+    core->m_BuiltinSamplers.reset(new D3D12BuiltinSamplerStates(*core->m_Samplers));
+    core->m_Fence = D3D12Fence::Create(device, kInitialFenceValue);
+    if (core->m_Fence == nullptr)
+        return nullptr;
+    for (int i = 0; i < kContextsMadeInAdvance; ++i)
+    {
+        D3D12CommandListContext* context = D3D12CommandListContext::Create(device, core.get());
+        if (context == nullptr)
+            return nullptr;
+        core->m_Contexts.File(0, context);
+    }
+    core->m_Contexts.Recycle(0);
+    core->m_HasNulls = core->m_Nulls.Create(device, *core->m_ViewDescriptors);
+    if (!core->m_HasNulls)
+        return nullptr;
+    core->m_Submission.reset(new D3D12SubmissionQueue(core.get(), threadedSubmission));
+    core->m_Submission->Start();
+    core->m_Current = core->AcquireCommandListContext();
+    if (core->m_Current == nullptr)
+        return nullptr;
+    gPluginCore.store(core.get());
+    SetD3D12PluginHooks(&kPluginHooks);
+    return core.release();
+}
+
+D3D12DeviceCore::D3D12DeviceCore(ID3D12Device* device, ID3D12CommandQueue* queue)
+    : m_Device(device), m_Queue(queue), m_ReleaseQueue(&ForgetFromQueue, this)
+{
+}
+
+D3D12DeviceCore::~D3D12DeviceCore()
+{
+    // Its resources retire through the release queue, freed below.
+    m_Quad.reset();
+    D3D12DeviceCore* self = this;
+    if (gPluginCore.compare_exchange_strong(self, nullptr))
+        SetD3D12PluginHooks(nullptr);
+    if (m_Current != nullptr)
+    {
+        // Pages and heaps it took but never submitted go with the rest.
+        m_Current->HandOverToDevice(m_Fence->LastValue());
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Contexts.File(m_Fence->LastValue(), m_Current);
+        m_Current = nullptr;
+    }
+    uint64_t last = 0;
+    if (m_Submission != nullptr)
+    {
+        // The final wait: everything submitted is done before anything goes.
+        last = m_Fence->NextValue();
+        m_Submission->Signal(last);
+        m_Submission->Quit();
+        m_Submission.reset();
+    }
+    if (m_Fence != nullptr && last != 0)
+        m_Fence->Wait(last);
+    // In-flight entries too: they are done now, and nothing else frees them.
+    m_Pipelines.reset();
+    m_StateObjects.ReleaseAll();
+    m_Contexts.DestroyAll();
+    m_Pages.DestroyAll();
+    m_ViewHeaps.DestroyAll();
+    m_SamplerHeaps.DestroyAll();
+    m_ReleaseQueue.Flush();
+    if (m_HasNulls)
+        m_Nulls.Free(*m_ViewDescriptors);
+    m_BuiltinSamplers.reset();
+    m_Samplers.reset();
+    m_SamplerDescriptors.reset();
+    m_ViewDescriptors.reset();
+    delete m_Fence;
+}
+
+D3D12QuadBuffers* D3D12DeviceCore::GetQuadBuffers()
+{
+    if (m_Quad == nullptr)
+        m_Quad.reset(D3D12QuadBuffers::Create(*this));
+    return m_Quad.get();
+}
+
+D3D12CommandListContext* D3D12DeviceCore::AcquireCommandListContext()
+{
+    if (!m_Contexts.free.empty())
+    {
+        D3D12CommandListContext* context = m_Contexts.free.back();
+        m_Contexts.free.pop_back();
+        context->Reset();
+        return context;
+    }
+    return D3D12CommandListContext::Create(m_Device, this);
+}
+
+uint64_t D3D12DeviceCore::PendingFenceValue() const
+{
+    return m_Fence->LastValue() + 1;
+}
+
+void D3D12DeviceCore::FinishRendering()
+{
+    if (m_Current->HasWork())
+    {
+        m_Submission->Submit(PendingFenceValue(), m_Current, true);
+        m_Current = AcquireCommandListContext();
+    }
+    const uint64_t value = m_Fence->NextValue();
+    m_Submission->Signal(value);
+    m_Fence->Wait(value);
+}
+
+void D3D12DeviceCore::SubmitAndWaitForGPU(D3D12CommandListContext* context)
+{
+    const bool submitted = context->HasWork();
+    if (submitted)
+        m_Submission->Submit(PendingFenceValue(), context, false);
+    const uint64_t value = m_Fence->NextValue();
+    m_Submission->Signal(value);
+    m_Fence->Wait(value);
+    if (submitted)
+        context->Reset();
+}
+
+void D3D12DeviceCore::PresentFrame(void* swapChain)
+{
+    if (m_Current->HasWork())
+    {
+        m_Submission->Submit(PendingFenceValue(), m_Current, true);
+        m_Current = nullptr;
+    }
+    if (swapChain != nullptr)
+        m_Submission->Present(swapChain);
+    FinishFrame();
+}
+
+void D3D12DeviceCore::FinishFrame()
+{
+    const uint64_t value = m_Fence->NextValue();
+    m_Submission->Signal(value);
+    m_StateObjects.Commit();
+    m_Pipelines->Commit();
+    // The frame before the previous one: what it used may be reused now.
+    const uint64_t before = m_Ring[1];
+    m_Ring[0] = m_Ring[1];
+    m_Ring[1] = m_Ring[2];
+    m_Ring[2] = value;
+    RecycleUpTo(before);
+    if (m_Fence->GetCompletedValue() < before)
+        m_Fence->Wait(before);
+    m_ReleaseQueue.ProcessCompleted(before);
+    if (m_Current == nullptr)
+        m_Current = AcquireCommandListContext();
+}
+
+void D3D12DeviceCore::RecycleCompleted()
+{
+    RecycleUpTo(m_Fence->GetCompletedValue());
+}
+
+void D3D12DeviceCore::RecycleUpTo(uint64_t completed)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Contexts.Recycle(completed);
+    m_Pages.Recycle(completed);
+    m_ViewHeaps.Recycle(completed);
+    m_SamplerHeaps.Recycle(completed);
+}
+
+void D3D12DeviceCore::SetResourceState(ID3D12Resource* resource, uint16_t state)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    *m_States.Insert(resource, state) = state;
+}
+
+bool D3D12DeviceCore::GetResourceState(ID3D12Resource* resource, uint16_t* state)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const uint16_t* found = m_States.Find(resource);
+    if (found != nullptr)
+        *state = *found;
+    return found != nullptr;
+}
+
+void D3D12DeviceCore::ForgetResourceState(ID3D12Resource* resource)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_States.Erase(resource);
+}
+
+size_t D3D12DeviceCore::TrackedResourceCount()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_States.Size();
+}
+
+void D3D12DeviceCore::ForgetFromQueue(void* self, ID3D12Resource* resource)
+{
+    static_cast<D3D12DeviceCore*>(self)->ForgetResourceState(resource);
+}
+
+size_t D3D12DeviceCore::InFlightUploadPageCount()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Pages.inFlight.size();
+}
+
+D3D12UploadPage* D3D12DeviceCore::AcquireUploadPage(uint32_t size, bool force)
+{
+    std::vector<D3D12UploadPage*>& free = m_Pages.free;
+    for (size_t i = 0; i < free.size(); ++i)
+    {
+        D3D12UploadPage* page = free[i];
+        if (page->capacity >= size)
+        {
+            free[i] = free.back();
+            free.pop_back();
+            page->used = 0;
+            return page;
+        }
+    }
+    if (!force && m_UploadPageBytes >= kUploadBudgetBytes)
+        return nullptr;
+    D3D12UploadPage* page = D3D12UploadPage::Create(m_Device, size);
+    if (page != nullptr)
+        m_UploadPageBytes += page->capacity;
+    return page;
+}
+
+D3D12DescriptorHeapBlock* D3D12DeviceCore::AcquireViewHeapBlock()
+{
+    if (!m_ViewHeaps.free.empty())
+    {
+        D3D12DescriptorHeapBlock* block = m_ViewHeaps.free.back();
+        m_ViewHeaps.free.pop_back();
+        block->Reset();
+        return block;
+    }
+    return D3D12DescriptorHeapBlock::Create(m_Device, kViewHeapDescriptors, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV,
+                                            true);
+}
+
+D3D12DescriptorHeapBlock* D3D12DeviceCore::AcquireSamplerHeapBlock()
+{
+    if (!m_SamplerHeaps.free.empty())
+    {
+        D3D12DescriptorHeapBlock* block = m_SamplerHeaps.free.back();
+        m_SamplerHeaps.free.pop_back();
+        block->Reset();
+        return block;
+    }
+    return D3D12DescriptorHeapBlock::Create(m_Device, kSamplerHeapDescriptors, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER,
+                                            true);
+}
+
+void D3D12DeviceCore::FileInFlight(uint64_t fenceValue, std::vector<D3D12UploadPage*>& pages,
+                                   std::vector<D3D12DescriptorHeapBlock*>& viewBlocks,
+                                   std::vector<D3D12DescriptorHeapBlock*>& samplerBlocks)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (D3D12UploadPage* page : pages)
+        m_Pages.File(fenceValue, page);
+    for (D3D12DescriptorHeapBlock* block : viewBlocks)
+        m_ViewHeaps.File(fenceValue, block);
+    for (D3D12DescriptorHeapBlock* block : samplerBlocks)
+        m_SamplerHeaps.File(fenceValue, block);
+}
+
+void D3D12DeviceCore::ExecuteCommandListContext(uint64_t fenceValue, D3D12CommandListContext* context, bool recycle)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        context->CloseAndExecute(m_Queue, m_States);
+    }
+    context->HandOverToDevice(fenceValue);
+    if (recycle)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Contexts.File(fenceValue, context);
+    }
+}
+
+void D3D12DeviceCore::PresentSwapChain(void* swapChain, uint32_t, uint32_t)
+{
+    if (m_Present != nullptr)
+        m_Present(swapChain);
+}
+
+void D3D12DeviceCore::SignalFrameFence(uint64_t fenceValue)
+{
+    m_Fence->Signal(m_Queue, fenceValue);
+}

@@ -1,0 +1,90 @@
+// 100,000 upload-space allocations of 64 bytes at 64-byte alignment through
+// the device's upload pages (a context's list, pages from the pool, handed
+// back and recycled at the completed fence value) against a bump pointer
+// over one buffer of the same size that fills the same range record. Aim:
+// 2x.
+#include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kAllocations = 100000;
+constexpr uint32_t kBytes = 64;
+constexpr uint32_t kAlignment = 64;
+
+void BM_D3D12UploadSpace(benchmark::State& state)
+{
+    if (!LoadD3D12Runtime())
+    {
+        state.SkipWithError("no Direct3D 12 runtime");
+        return;
+    }
+    {
+        std::unique_ptr<D3D12DeviceCore> core(D3D12DeviceCore::Create(GetD3D12Device(), GetD3D12CommandQueue()));
+        if (core == nullptr)
+        {
+            state.SkipWithError("no device core");
+            UnloadD3D12Runtime();
+            return;
+        }
+        std::vector<uint8_t> peerBuffer(size_t(kAllocations) * kBytes);
+        bool refused = false;
+        auto runEngine = [&]
+        {
+            D3D12CommandListContext* context = core->CurrentContext();
+            for (uint32_t i = 0; i < kAllocations; ++i)
+            {
+                D3D12UploadRange range;
+                if (!context->AcquireUploadSpace(kBytes, kAlignment, false, &range))
+                {
+                    refused = true;
+                    return;
+                }
+                benchmark::DoNotOptimize(range);
+            }
+            // Nothing was submitted: the pages go back as soon as they are
+            // handed over at the value the GPU has already reached.
+            context->HandOverToDevice(core->FrameFence().GetCompletedValue());
+            core->RecycleCompleted();
+            benchmark::ClobberMemory();
+        };
+        // The same range the engine hands out: offset, CPU pointer and GPU
+        // address.
+        auto runPeer = [&]
+        {
+            uint8_t* base = peerBuffer.data();
+            const D3D12_GPU_VIRTUAL_ADDRESS gpuBase = 0x100000000ull;
+            uint32_t offset = 0;
+            for (uint32_t i = 0; i < kAllocations; ++i)
+            {
+                D3D12UploadRange range;
+                offset = (offset + kAlignment - 1) / kAlignment * kAlignment;
+                range.page = nullptr;
+                range.offset = offset;
+                range.cpu = base + offset;
+                range.gpu = gpuBase + offset;
+                offset += kBytes;
+                benchmark::DoNotOptimize(range);
+            }
+            benchmark::ClobberMemory();
+        };
+        // The pages are made in the first frames and reused after them.
+        for (int warm = 0; warm < 3; ++warm)
+            runEngine();
+        const bench::BesideSeconds seconds = bench::TimeBeside(state, runEngine, runPeer);
+        bench::ReportRatio(state, seconds, "bump pointer", 2.0);
+        state.SetItemsProcessed(int64_t(state.iterations()) * kAllocations);
+        if (refused)
+            state.SkipWithError("the upload budget refused a page");
+    }
+    UnloadD3D12Runtime();
+}
+BENCHMARK(BM_D3D12UploadSpace)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,140 @@
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+// The chunk with the tag, as (offset of its data, size); (0, 0) if none.
+std::pair<size_t, size_t> Chunk(const std::vector<uint8_t>& bytes, const char* tag)
+{
+    const uint32_t count = Word(bytes, 28);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t offset = Word(bytes, 32 + 4 * i);
+        if (std::memcmp(bytes.data() + offset, tag, 4) == 0)
+            return {offset + 8, Word(bytes, offset + 4)};
+    }
+    return {0, 0};
+}
+
+TEST(DxbcAssemblerTest, WritesTheContainerAndTokensOfTheFormatTables)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleDxbc("vertex colour", kDxbcVertexColorVertexProgram, &bytes, &error)) << error;
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "DXBC", 4), 0);
+    EXPECT_EQ(Word(bytes, 20), 1u);
+    EXPECT_EQ(Word(bytes, 24), bytes.size());
+    EXPECT_EQ(Word(bytes, 28), 3u);
+
+    // Tokens by hand: version (vertex, 5.0), length, then
+    // dcl_input v0.xyzw, v1.xyzw, dcl_output_siv o0.xyzw position,
+    // dcl_output o1.xyzw, mov o0.xyzw v0.xyzw, mov o1.xyzw v1.xyzw, ret.
+    const uint32_t expected[] = {0x00010050, 26,         0x0300005f, 0x001010f2, 0,          0x0300005f, 0x001010f2,
+                                 1,          0x04000067, 0x001020f2, 0,          1,          0x03000065, 0x001020f2,
+                                 1,          0x05000036, 0x001020f2, 0,          0x00101e46, 0,          0x05000036,
+                                 0x001020f2, 1,          0x00101e46, 1,          0x0100003e};
+    const auto shader = Chunk(bytes, "SHEX");
+    ASSERT_EQ(shader.second, sizeof(expected));
+    for (size_t i = 0; i < sizeof(expected) / 4; ++i)
+        EXPECT_EQ(Word(bytes, shader.first + 4 * i), expected[i]) << i;
+
+    // Input signature: two elements of 24 bytes after the 8-byte header.
+    const auto input = Chunk(bytes, "ISGN");
+    ASSERT_NE(input.first, 0u);
+    EXPECT_EQ(Word(bytes, input.first), 2u);
+    EXPECT_EQ(Word(bytes, input.first + 4), 8u);
+    const uint32_t nameOffset = Word(bytes, input.first + 8 + 24);
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + input.first + nameOffset), "COLOR");
+    EXPECT_EQ(Word(bytes, input.first + 8 + 24 + 16), 1u) << "register";
+    const auto output = Chunk(bytes, "OSGN");
+    EXPECT_EQ(Word(bytes, output.first + 8 + 8), 1u) << "SV_Position is system value 1";
+
+    // The checksum covers all but the first 20 bytes: any change shows.
+    uint32_t checksum[4];
+    ComputeDxbcChecksum(bytes.data(), bytes.size(), checksum);
+    EXPECT_EQ(std::memcmp(checksum, bytes.data() + 4, 16), 0);
+    bytes.back() ^= 1;
+    ComputeDxbcChecksum(bytes.data(), bytes.size(), checksum);
+    EXPECT_NE(std::memcmp(checksum, bytes.data() + 4, 16), 0);
+}
+
+TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine)
+{
+    struct Case
+    {
+        const char* source;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"vs_5_0\nmov o0.xyzw, v0\nfrobnicate r0\n", "quad(3): unknown instruction \"frobnicate\""},
+        {"// nothing but a comment\n", "quad: no profile"},
+        {"gs_4_0\n", "quad(1): expected the profile vs_5_0 or ps_5_0, got \"gs_4_0\""},
+        {"ps_5_0\n\nmov o0.xyzw\n", "quad(3): expected a destination and 1 source(s) in \"mov o0.xyzw\""},
+        {"ps_5_0\nmov o0.xyzq, v0\n", "quad(2): expected a destination and 1 source(s) in \"mov o0.xyzq, v0\""},
+        {"ps_5_0\nmov o0, l(1, 2, 3)\n", "quad(2): bad source operand \"l(1, 2, 3)\" in \"mov o0, l(1, 2, 3)\""},
+        {"ps_5_0\ninput COLOR x v1 xyzw\n", "quad(2): bad signature element \"COLOR x v1 xyzw\""},
+        {"ps_5_0\ndcl_input_ps smooth v1\n", "quad(2): expected an interpolation mode in \"dcl_input_ps smooth v1\""},
+        {"vs_5_0\ndcl_temps 99999999999\n", "quad(2): expected a register count in \"dcl_temps 99999999999\""},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_FALSE(AssembleDxbc("quad", c.source, &bytes, &error)) << c.source;
+        EXPECT_EQ(error, c.error) << c.source;
+    }
+}
+
+// vkd3d's own compiler takes each program to SPIR-V that spirv-val accepts.
+TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
+{
+    char pattern[] = "/tmp/dxbcXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const struct
+    {
+        const char* name;
+        const char* source;
+    } programs[] = {
+        {"vertex", kDxbcVertexColorVertexProgram},
+        {"pixel", kDxbcVertexColorPixelProgram},
+        {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
+                       "mov r0.xyzw, l(0.5, 0.25, 1.0, 1.0)\nmad r0.xy, r0.xyxx, r0.zzzz, l(0, 0, 0, 0)\n"
+                       "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1, 1, 1, 1)\nret\n"},
+    };
+    for (const auto& program : programs)
+    {
+        SCOPED_TRACE(program.name);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(AssembleDxbc(program.name, program.source, &bytes, &error)) << error;
+        const std::string dxbc = folder + "/" + program.name + ".dxbc";
+        const std::string spirv = folder + "/" + program.name + ".spv";
+        std::ofstream(dxbc, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const std::string compile = "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o '" + spirv + "' '" + dxbc + "'";
+        EXPECT_EQ(std::system(compile.c_str()), 0) << compile;
+        const std::string validate = "spirv-val '" + spirv + "'";
+        EXPECT_EQ(std::system(validate.c_str()), 0) << validate;
+        std::remove(dxbc.c_str());
+        std::remove(spirv.c_str());
+    }
+    rmdir(folder.c_str());
+}
+} // namespace
