@@ -81,14 +81,6 @@ namespace QueltEngine
     {
     }
 
-    public struct NetworkPlayer
-    {
-    }
-
-    public struct NetworkViewID
-    {
-    }
-
     public class ProceduralPropertyDescription
     {
     }

@@ -1,4 +1,4 @@
-#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
 
 #include "Tests/Support/LogCapture.h"
 
@@ -17,7 +17,8 @@ struct Recorded
 
 struct Peer
 {
-    NetworkManager manager;
+    ScopedNetworkManager scoped;
+    NetworkManager& manager = *scoped;
     std::vector<Recorded> got;
     Peer()
     {

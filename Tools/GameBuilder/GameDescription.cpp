@@ -292,7 +292,8 @@ private:
         if (settings == nullptr)
             return;
         CheckKeys(*settings, "$.settings",
-                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d"}, "the settings");
+                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d", "network"},
+                  "the settings");
         const struct
         {
             const char* key;
@@ -302,6 +303,7 @@ private:
             {"build", ManagerContext::kBuildSettings},       {"player", ManagerContext::kPlayerSettings},
             {"graphics", ManagerContext::kGraphicsSettings}, {"physics", ManagerContext::kPhysicsManager},
             {"audio", ManagerContext::kAudioManager},        {"physics2d", ManagerContext::kPhysics2DSettings},
+            {"network", ManagerContext::kNetworkManager},
         };
         for (const auto& kind : kinds)
         {

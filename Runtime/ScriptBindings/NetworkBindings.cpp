@@ -1,0 +1,389 @@
+#include "Runtime/ScriptBindings/NetworkBindings.h"
+
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkPing.h"
+#include "Runtime/LegacyNetworking/NetworkUtilities.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/Mono/BindingConventions.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ScriptBindings;
+
+namespace
+{
+// Every call goes to the manager of slot 13; a game without one raises
+// before anything is made.
+NetworkManager& Manager()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        Scripting::RaiseNullException("The network manager is missing");
+    return *manager;
+}
+
+std::string Text(ScriptingStringPtr string)
+{
+    QueltStr text = Utf8(string);
+    return std::string(text.c_str(), text.size());
+}
+
+ScriptingStringPtr NewText(const std::string& text)
+{
+    return NewString(text.c_str());
+}
+
+Ping* PingOf(ScriptingObjectPtr self)
+{
+    return static_cast<Ping*>(Scripting::GetNativeHandlePtr(self));
+}
+} // namespace
+
+namespace NetworkICalls
+{
+int InitializeServer(int connections, int listenPort, bool useNat)
+{
+    return Manager().InitializeServer(connections, listenPort, useNat);
+}
+
+int Internal_InitializeServerDeprecated(int connections, int listenPort)
+{
+    return Manager().InitializeServer(connections, listenPort, false);
+}
+
+ScriptingStringPtr get_incomingPassword()
+{
+    NetworkManager& manager = Manager();
+    return NewText(manager.GetIncomingPassword());
+}
+
+void set_incomingPassword(ScriptingStringPtr password)
+{
+    NetworkManager& manager = Manager();
+    manager.SetIncomingPassword(Text(password));
+}
+
+int get_logLevel()
+{
+    return Manager().GetDebugLevel();
+}
+
+void set_logLevel(int level)
+{
+    Manager().SetDebugLevel(level);
+}
+
+void InitializeSecurity()
+{
+    Manager().InitializeSecurity();
+}
+
+int Internal_ConnectToSingleIP(ScriptingStringPtr ip, int remotePort, int localPort, ScriptingStringPtr password)
+{
+    NetworkManager& manager = Manager();
+    return manager.ConnectToSingleIP(Text(ip), remotePort, localPort, Text(password));
+}
+
+int Internal_ConnectToIPs(ScriptingArrayPtr ips, int remotePort, int localPort, ScriptingStringPtr password)
+{
+    NetworkManager& manager = Manager();
+    std::vector<std::string> hosts;
+    const int64_t count = Scripting::GetArrayLengthSafe(ips);
+    for (int64_t i = 0; i < count; ++i)
+        hosts.push_back(
+            Text(reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(ips, size_t(i)))));
+    return manager.ConnectToIPs(hosts, remotePort, localPort, Text(password));
+}
+
+void Disconnect(int timeout)
+{
+    Manager().Disconnect(timeout, true);
+}
+
+void CloseConnection(int player, bool sendDisconnectionNotification)
+{
+    Manager().CloseConnection(player, sendDisconnectionNotification);
+}
+
+ScriptingArrayPtr get_connections()
+{
+    NetworkManager& manager = Manager();
+    const std::vector<int> players = manager.GetConnections();
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(GetCoreScriptingClasses().NetworkPlayer, int(sizeof(int32_t)), players.size());
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        const int32_t index = players[i];
+        std::memcpy(Scripting::GetArrayElementPtr(array, i, sizeof(int32_t)), &index, sizeof(index));
+    }
+    return array;
+}
+
+int Internal_GetPlayer()
+{
+    return Manager().GetPlayerIndex();
+}
+
+void Internal_AllocateViewID(NetworkViewID* out)
+{
+    WriteOut(out, Manager().AllocateViewID());
+}
+
+bool get_isClient()
+{
+    return Manager().IsClient();
+}
+
+bool get_isServer()
+{
+    return Manager().IsServer();
+}
+
+int get_peerType()
+{
+    return Manager().GetPeerType();
+}
+
+void SetLevelPrefix(int prefix)
+{
+    Manager().SetLevelPrefix(prefix);
+}
+
+int GetLastPing(int player)
+{
+    return Manager().GetLastPing(player);
+}
+
+int GetAveragePing(int player)
+{
+    return Manager().GetLastPing(player);
+}
+
+float get_sendRate()
+{
+    return Manager().GetSendRate();
+}
+
+void set_sendRate(float rate)
+{
+    Manager().SetSendRate(rate);
+}
+
+bool get_isMessageQueueRunning()
+{
+    return Manager().GetMessageQueueRunning();
+}
+
+void set_isMessageQueueRunning(bool running)
+{
+    Manager().SetMessageQueueRunning(running);
+}
+
+void SetReceivingEnabled(int player, int group, bool enabled)
+{
+    Manager().SetReceivingEnabled(player, group, enabled);
+}
+
+void Internal_SetSendingGlobal(int group, bool enabled)
+{
+    Manager().SetSendingGlobal(group, enabled);
+}
+
+void Internal_SetSendingSpecific(int player, int group, bool enabled)
+{
+    Manager().SetSendingEnabled(player, group, enabled);
+}
+
+void Internal_GetTime(double* out)
+{
+    WriteOut(out, Manager().GetTime());
+}
+
+int get_minimumAllocatableViewIDs()
+{
+    return Manager().GetMinimumAllocatableViewIDs();
+}
+
+void set_minimumAllocatableViewIDs(int minimum)
+{
+    Manager().SetMinimumAllocatableViewIDs(minimum);
+}
+
+bool HavePublicAddress()
+{
+    return ::HavePublicAddress();
+}
+
+int get_maxConnections()
+{
+    return Manager().GetMaxConnections();
+}
+
+void set_maxConnections(int connections)
+{
+    Manager().SetMaxConnections(connections);
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player)
+{
+    NetworkManager& manager = Manager();
+    return NewText(manager.GetIPAddress(player));
+}
+
+int NetworkPlayer_Internal_GetPort(int player)
+{
+    return Manager().GetPlayerPort(player);
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetExternalIP()
+{
+    NetworkManager& manager = Manager();
+    return NewText(manager.GetExternalAddress().ToString(false));
+}
+
+int NetworkPlayer_Internal_GetExternalPort()
+{
+    return Manager().GetExternalAddress().port;
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetLocalIP()
+{
+    return NewText(GetLocalIP());
+}
+
+int NetworkPlayer_Internal_GetLocalPort()
+{
+    return Manager().GetLocalPort();
+}
+
+int NetworkPlayer_Internal_GetPlayerIndex()
+{
+    return Manager().GetPlayerIndex();
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetGUID(int player)
+{
+    NetworkManager& manager = Manager();
+    return NewText(manager.GetGUID(player));
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetLocalGUID()
+{
+    NetworkManager& manager = Manager();
+    return NewText(manager.GetLocalGUID());
+}
+
+void NetworkViewID_INTERNAL_get_unassigned(NetworkViewID* out)
+{
+    WriteOut(out, NetworkViewID::GetUnassignedViewID());
+}
+
+bool NetworkViewID_INTERNAL_CALL_Internal_IsMine(const NetworkViewID* id)
+{
+    return Manager().IsViewIDMine(*id);
+}
+
+void NetworkViewID_INTERNAL_CALL_Internal_GetOwner(const NetworkViewID* id, int* player)
+{
+    WriteOut(player, Manager().FindViewIDOwner(*id));
+}
+
+ScriptingStringPtr NetworkViewID_INTERNAL_CALL_Internal_GetString(const NetworkViewID* id)
+{
+    return NewText(id->ToString());
+}
+
+bool NetworkViewID_INTERNAL_CALL_Internal_Compare(const NetworkViewID* a, const NetworkViewID* b)
+{
+    return *a == *b;
+}
+
+ScriptingObjectPtr NetworkView_get_observed(ScriptingObjectPtr self)
+{
+    return WrapperFor(Self<NetworkView>(self).GetObserved());
+}
+
+void NetworkView_set_observed(ScriptingObjectPtr self, ScriptingObjectPtr component)
+{
+    Self<NetworkView>(self).SetObserved(ObjectArgument<Quelt::Component>(component));
+}
+
+int NetworkView_get_stateSynchronization(ScriptingObjectPtr self)
+{
+    return Self<NetworkView>(self).GetStateSynchronization();
+}
+
+void NetworkView_set_stateSynchronization(ScriptingObjectPtr self, int mode)
+{
+    Self<NetworkView>(self).SetStateSynchronization(mode);
+}
+
+void NetworkView_Internal_GetViewID(ScriptingObjectPtr self, NetworkViewID* out)
+{
+    WriteOut(out, Self<NetworkView>(self).GetViewID());
+}
+
+void NetworkView_INTERNAL_CALL_Internal_SetViewID(ScriptingObjectPtr self, const NetworkViewID* id)
+{
+    Self<NetworkView>(self).SetViewID(*id);
+}
+
+int NetworkView_get_group(ScriptingObjectPtr self)
+{
+    return Self<NetworkView>(self).GetGroup();
+}
+
+void NetworkView_set_group(ScriptingObjectPtr self, int group)
+{
+    Self<NetworkView>(self).SetGroup(group);
+}
+
+bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant)
+{
+    return Self<NetworkView>(self).SetScope(player, relevant);
+}
+
+ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id)
+{
+    return WrapperFor(Manager().ViewIDToNetworkView(*id));
+}
+
+void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr ip)
+{
+    NetworkManager& manager = Manager();
+    Ping* ping = new Ping(Text(ip));
+    Scripting::SetNativeHandlePtr(self, ping);
+    manager.PingWrapper(ping);
+}
+
+void Ping_DestroyPing(ScriptingObjectPtr self)
+{
+    if (Ping* ping = PingOf(self))
+    {
+        Scripting::SetNativeHandlePtr(self, nullptr);
+        ping->Release();
+    }
+}
+
+bool Ping_get_isDone(ScriptingObjectPtr self)
+{
+    Ping* ping = PingOf(self);
+    return ping != nullptr && ping->GetIsDone();
+}
+
+int Ping_get_time(ScriptingObjectPtr self)
+{
+    Ping* ping = PingOf(self);
+    return ping != nullptr ? ping->GetTime() : -1;
+}
+
+ScriptingStringPtr Ping_get_ip(ScriptingObjectPtr self)
+{
+    Ping* ping = PingOf(self);
+    return NewText(ping != nullptr ? ping->GetIP() : std::string());
+}
+} // namespace NetworkICalls
