@@ -120,8 +120,8 @@ void NetworkManager::Send(NetworkMessage message, int argument)
         m_Sink(message, argument);
         return;
     }
-    static MessageIdentifier* const kMessages[] = {&kServerInitialized,   &kPlayerConnected,
-                                                   &kConnectedToServer,   &kPlayerDisconnected,
+    static MessageIdentifier* const kMessages[] = {&kServerInitialized,      &kPlayerConnected,
+                                                   &kConnectedToServer,      &kPlayerDisconnected,
                                                    &kDisconnectedFromServer, &kConnectionAttemptFailed};
     static_assert(sizeof(kMessages) / sizeof(kMessages[0]) == kNetworkConnectionAttemptFailed + 1,
                   "one message identifier per network message");
@@ -138,7 +138,8 @@ NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
         for (NetworkViewListNode& node : *list)
             if (node.GetData()->GetViewID() == id)
                 return node.GetData();
-    ErrorString(Format("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()).c_str());
+    ErrorString(
+        Format("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()).c_str());
     return nullptr;
 }
 

@@ -149,7 +149,10 @@ public:
     std::string GetLocalGUID() const { return m_Peer->GetMyGUID().ToString(); }
     int GetLocalPort() const;
     // This peer's address as the first remote system reported it.
-    RakNet::SystemAddress GetExternalAddress() const { return m_Peer->GetExternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS); }
+    RakNet::SystemAddress GetExternalAddress() const
+    {
+        return m_Peer->GetExternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+    }
     const std::vector<NetworkPlayerEntry>& GetPlayers() const { return m_Players; }
     int AllocateInitIndex();
 

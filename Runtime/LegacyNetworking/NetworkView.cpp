@@ -9,8 +9,13 @@
 
 #include <cstdio>
 
-QUELT_REGISTER_CORE_CLASS(NetworkView, nullptr, nullptr, nullptr);
+QUELT_REGISTER_CORE_CLASS(NetworkView, &NetworkView::InitializeClass, nullptr, nullptr);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(NetworkView)
+
+void NetworkView::InitializeClass()
+{
+    Object::MarkDeprecated(ClassID(NetworkView));
+}
 
 NetworkView::NetworkView(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Node(this), m_AllNode(this)
@@ -115,8 +120,8 @@ bool NetworkView::SetScope(int playerIndex, bool relevant)
                 SetScopeForInitIndex(player.initIndex, relevant);
                 return true;
             }
-        manager->LogError("Player index " + std::to_string(playerIndex) + " not found when setting scope in network view " +
-                          m_ViewID.ToString());
+        manager->LogError("Player index " + std::to_string(playerIndex) +
+                          " not found when setting scope in network view " + m_ViewID.ToString());
     }
     return false;
 }

@@ -46,6 +46,9 @@ public:
     NetworkView(MemLabelIdentifier label, ObjectCreationMode mode);
     ~NetworkView() override;
 
+    // Marks the class deprecated.
+    static void InitializeClass();
+
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Reset() override;

@@ -94,8 +94,7 @@ int Internal_ConnectToIPs(ScriptingArrayPtr ips, int remotePort, int localPort, 
     std::vector<std::string> hosts;
     const int64_t count = Scripting::GetArrayLengthSafe(ips);
     for (int64_t i = 0; i < count; ++i)
-        hosts.push_back(
-            Text(reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(ips, size_t(i)))));
+        hosts.push_back(Text(reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(ips, size_t(i)))));
     return manager.ConnectToIPs(hosts, remotePort, localPort, Text(password));
 }
 

@@ -643,6 +643,11 @@ private:
         if (object == nullptr)
             FailDescription(path, "the class " + DescriptionQuoted(name) + " can not be created");
         go.AddComponentInternal(static_cast<Quelt::Component*>(object));
+        // A network view's default observes its game object's transform,
+        // which it can reach only once attached (as the engine's own add
+        // resets again).
+        if (classID == ClassID(NetworkView))
+            object->Reset();
         return *object;
     }
 
