@@ -111,6 +111,34 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_Internal_Compare(ref NetworkViewID lhs, ref NetworkViewID rhs);
     }
 
+    // Who sent a remote call or a state, when, and for which view.
+    public struct NetworkMessageInfo
+    {
+        // Written only by the engine.
+#pragma warning disable 0649
+        double m_TimeStamp;
+        NetworkPlayer m_Sender;
+        NetworkViewID m_ViewID;
+#pragma warning restore 0649
+
+        public double timestamp { get { return m_TimeStamp; } }
+        public NetworkPlayer sender { get { return m_Sender; } }
+        public NetworkView networkView
+        {
+            get
+            {
+                if (m_ViewID == NetworkViewID.unassigned)
+                {
+                    Debug.LogError("No NetworkView is assigned to this NetworkMessageInfo object. Note that this is expected in OnNetworkInstantiate().");
+                    return NullNetworkView();
+                }
+                return NetworkView.Find(m_ViewID);
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern NetworkView NullNetworkView();
+    }
+
     // The session of the legacy networking: a server or a client of one.
     public sealed class Network
     {
@@ -184,6 +212,46 @@ namespace QueltEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern NetworkView INTERNAL_CALL_Find(ref NetworkViewID viewID);
         public static NetworkView Find(NetworkViewID viewID) { return INTERNAL_CALL_Find(ref viewID); }
+    }
+
+    // A view's state on its way out or in: every Serialize writes the value
+    // when writing and replaces it when reading. Only the engine makes one,
+    // for the length of one pass.
+    public sealed class BitStream
+    {
+        internal System.IntPtr m_Ptr;
+
+        internal BitStream() { }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Serializeb(ref int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Serializec(ref char value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Serializes(ref short value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Serializei(ref int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Serializef(ref float value, float maxDelta);
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Serializeq(BitStream self, ref Quaternion value, float maxDelta);
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Serializev(BitStream self, ref Vector3 value, float maxDelta);
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Serializen(BitStream self, ref NetworkViewID value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Serialize(ref string value);
+
+        public void Serialize(ref bool value)
+        {
+            int flag = value ? 1 : 0;
+            Serializeb(ref flag);
+            value = flag != 0;
+        }
+        public void Serialize(ref char value) { Serializec(ref value); }
+        public void Serialize(ref short value) { Serializes(ref value); }
+        public void Serialize(ref int value) { Serializei(ref value); }
+        public void Serialize(ref float value) { Serialize(ref value, 0.00001F); }
+        public void Serialize(ref float value, float maxDelta) { Serializef(ref value, maxDelta); }
+        public void Serialize(ref Quaternion value) { Serialize(ref value, 0.00001F); }
+        public void Serialize(ref Quaternion value, float maxDelta) { INTERNAL_CALL_Serializeq(this, ref value, maxDelta); }
+        public void Serialize(ref Vector3 value) { Serialize(ref value, 0.00001F); }
+        public void Serialize(ref Vector3 value, float maxDelta) { INTERNAL_CALL_Serializev(this, ref value, maxDelta); }
+        public void Serialize(ref NetworkViewID viewID) { INTERNAL_CALL_Serializen(this, ref viewID); }
+
+        public extern bool isReading { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isWriting { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
     // One ICMP echo to an address, measured on the network manager's ping thread.

@@ -4,6 +4,7 @@
 #include "Runtime/LegacyNetworking/NetworkPing.h"
 #include "Runtime/LegacyNetworking/NetworkUtilities.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/LegacyNetworking/StatePacker.h"
 #include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
@@ -35,6 +36,15 @@ std::string Text(ScriptingStringPtr string)
 ScriptingStringPtr NewText(const std::string& text)
 {
     return NewString(text.c_str());
+}
+
+// A stream without its packer (kept past its pass) raises "CHECK_PTR".
+StatePacker& PackerOf(ScriptingObjectPtr self)
+{
+    StatePacker* packer = self ? static_cast<StatePacker*>(Scripting::GetNativeHandlePtr(self)) : nullptr;
+    if (packer == nullptr)
+        Scripting::RaiseNullException("CHECK_PTR");
+    return *packer;
 }
 
 Ping* PingOf(ScriptingObjectPtr self)
@@ -349,6 +359,97 @@ bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant)
 ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id)
 {
     return WrapperFor(Manager().ViewIDToNetworkView(*id));
+}
+
+ScriptingObjectPtr NewScriptingBitStream(StatePacker& packer)
+{
+    ScriptingObjectPtr stream = Scripting::NewManagedObject(GetCoreScriptingClasses().BitStream);
+    if (stream != nullptr)
+        Scripting::SetNativeHandlePtr(stream, &packer);
+    return stream;
+}
+
+void SetScriptingBitStreamPacker(ScriptingObjectPtr stream, StatePacker* packer)
+{
+    if (stream != nullptr)
+        Scripting::SetNativeHandlePtr(stream, packer);
+}
+
+void BitStream_Serializeb(ScriptingObjectPtr self, int* value)
+{
+    StatePacker& packer = PackerOf(self);
+    bool flag = *value != 0;
+    packer.Serialize(flag);
+    *value = flag ? 1 : 0;
+}
+
+void BitStream_Serializec(ScriptingObjectPtr self, uint16_t* value)
+{
+    // A managed char is 16 bits; one byte of it travels.
+    StatePacker& packer = PackerOf(self);
+    char c = char(*value);
+    packer.Serialize(c);
+    *value = uint16_t(uint8_t(c));
+}
+
+void BitStream_Serializes(ScriptingObjectPtr self, int16_t* value)
+{
+    StatePacker& packer = PackerOf(self);
+    short v = *value;
+    packer.Serialize(v);
+    *value = v;
+}
+
+void BitStream_Serializei(ScriptingObjectPtr self, int32_t* value)
+{
+    StatePacker& packer = PackerOf(self);
+    int v = *value;
+    packer.Serialize(v);
+    *value = v;
+}
+
+void BitStream_Serializef(ScriptingObjectPtr self, float* value, float maxDelta)
+{
+    PackerOf(self).Serialize(*value, maxDelta);
+}
+
+void BitStream_INTERNAL_CALL_Serializeq(ScriptingObjectPtr self, Quaternionf* value, float maxDelta)
+{
+    PackerOf(self).Serialize(*value, maxDelta);
+}
+
+void BitStream_INTERNAL_CALL_Serializev(ScriptingObjectPtr self, Vector3f* value, float maxDelta)
+{
+    PackerOf(self).Serialize(*value, maxDelta);
+}
+
+void BitStream_INTERNAL_CALL_Serializen(ScriptingObjectPtr self, NetworkViewID* value)
+{
+    PackerOf(self).Serialize(*value);
+}
+
+void BitStream_Serialize(ScriptingObjectPtr self, ScriptingStringPtr* value)
+{
+    StatePacker& packer = PackerOf(self);
+    std::string text = packer.IsReading() ? std::string() : Text(*value);
+    packer.Serialize(text);
+    if (packer.IsReading())
+        *value = NewText(text);
+}
+
+bool BitStream_get_isReading(ScriptingObjectPtr self)
+{
+    return PackerOf(self).IsReading();
+}
+
+bool BitStream_get_isWriting(ScriptingObjectPtr self)
+{
+    return !PackerOf(self).IsReading();
+}
+
+ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void*)
+{
+    return nullptr;
 }
 
 void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr ip)

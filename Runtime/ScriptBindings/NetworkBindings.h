@@ -10,6 +10,9 @@
 #include <cstdint>
 
 struct NetworkViewID;
+struct Quaternionf;
+struct Vector3f;
+class StatePacker;
 
 namespace NetworkICalls
 {
@@ -73,6 +76,25 @@ int NetworkView_get_group(ScriptingObjectPtr self);
 void NetworkView_set_group(ScriptingObjectPtr self, int group);
 bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant);
 ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id);
+
+// The managed BitStream over a packer its caller owns for one pass; the
+// caller clears it with SetScriptingBitStreamPacker(stream, nullptr) after.
+ScriptingObjectPtr NewScriptingBitStream(StatePacker& packer);
+void SetScriptingBitStreamPacker(ScriptingObjectPtr stream, StatePacker* packer);
+
+void BitStream_Serializeb(ScriptingObjectPtr self, int* value);
+void BitStream_Serializec(ScriptingObjectPtr self, uint16_t* value);
+void BitStream_Serializes(ScriptingObjectPtr self, int16_t* value);
+void BitStream_Serializei(ScriptingObjectPtr self, int32_t* value);
+void BitStream_Serializef(ScriptingObjectPtr self, float* value, float maxDelta);
+void BitStream_INTERNAL_CALL_Serializeq(ScriptingObjectPtr self, Quaternionf* value, float maxDelta);
+void BitStream_INTERNAL_CALL_Serializev(ScriptingObjectPtr self, Vector3f* value, float maxDelta);
+void BitStream_INTERNAL_CALL_Serializen(ScriptingObjectPtr self, NetworkViewID* value);
+void BitStream_Serialize(ScriptingObjectPtr self, ScriptingStringPtr* value);
+bool BitStream_get_isReading(ScriptingObjectPtr self);
+bool BitStream_get_isWriting(ScriptingObjectPtr self);
+
+ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void* self);
 
 void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr ip);
 void Ping_DestroyPing(ScriptingObjectPtr self);
