@@ -19,7 +19,7 @@ namespace
 {
 // Every call goes to the manager of slot 13; a game without one raises
 // before anything is made.
-NetworkManager& Manager()
+NetworkManager& SessionManager()
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr)
@@ -27,19 +27,19 @@ NetworkManager& Manager()
     return *manager;
 }
 
-std::string Text(ScriptingStringPtr string)
+std::string ScriptText(ScriptingStringPtr string)
 {
     QueltStr text = Utf8(string);
     return std::string(text.c_str(), text.size());
 }
 
-ScriptingStringPtr NewText(const std::string& text)
+ScriptingStringPtr NewScriptText(const std::string& text)
 {
     return NewString(text.c_str());
 }
 
 // A stream without its packer (kept past its pass) raises "CHECK_PTR".
-StatePacker& PackerOf(ScriptingObjectPtr self)
+StatePacker& PackerOrRaise(ScriptingObjectPtr self)
 {
     StatePacker* packer = self ? static_cast<StatePacker*>(Scripting::GetNativeHandlePtr(self)) : nullptr;
     if (packer == nullptr)
@@ -47,7 +47,7 @@ StatePacker& PackerOf(ScriptingObjectPtr self)
     return *packer;
 }
 
-Ping* PingOf(ScriptingObjectPtr self)
+Ping* NativePing(ScriptingObjectPtr self)
 {
     return static_cast<Ping*>(Scripting::GetNativeHandlePtr(self));
 }
@@ -57,70 +57,71 @@ namespace NetworkICalls
 {
 int InitializeServer(int connections, int listenPort, bool useNat)
 {
-    return Manager().InitializeServer(connections, listenPort, useNat);
+    return SessionManager().InitializeServer(connections, listenPort, useNat);
 }
 
 int Internal_InitializeServerDeprecated(int connections, int listenPort)
 {
-    return Manager().InitializeServer(connections, listenPort, false);
+    return SessionManager().InitializeServer(connections, listenPort, false);
 }
 
 ScriptingStringPtr get_incomingPassword()
 {
-    NetworkManager& manager = Manager();
-    return NewText(manager.GetIncomingPassword());
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetIncomingPassword());
 }
 
 void set_incomingPassword(ScriptingStringPtr password)
 {
-    NetworkManager& manager = Manager();
-    manager.SetIncomingPassword(Text(password));
+    NetworkManager& manager = SessionManager();
+    manager.SetIncomingPassword(ScriptText(password));
 }
 
 int get_logLevel()
 {
-    return Manager().GetDebugLevel();
+    return SessionManager().GetDebugLevel();
 }
 
 void set_logLevel(int level)
 {
-    Manager().SetDebugLevel(level);
+    SessionManager().SetDebugLevel(level);
 }
 
 void InitializeSecurity()
 {
-    Manager().InitializeSecurity();
+    SessionManager().InitializeSecurity();
 }
 
 int Internal_ConnectToSingleIP(ScriptingStringPtr ip, int remotePort, int localPort, ScriptingStringPtr password)
 {
-    NetworkManager& manager = Manager();
-    return manager.ConnectToSingleIP(Text(ip), remotePort, localPort, Text(password));
+    NetworkManager& manager = SessionManager();
+    return manager.ConnectToSingleIP(ScriptText(ip), remotePort, localPort, ScriptText(password));
 }
 
 int Internal_ConnectToIPs(ScriptingArrayPtr ips, int remotePort, int localPort, ScriptingStringPtr password)
 {
-    NetworkManager& manager = Manager();
+    NetworkManager& manager = SessionManager();
     std::vector<std::string> hosts;
     const int64_t count = Scripting::GetArrayLengthSafe(ips);
     for (int64_t i = 0; i < count; ++i)
-        hosts.push_back(Text(reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(ips, size_t(i)))));
-    return manager.ConnectToIPs(hosts, remotePort, localPort, Text(password));
+        hosts.push_back(
+            ScriptText(reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(ips, size_t(i)))));
+    return manager.ConnectToIPs(hosts, remotePort, localPort, ScriptText(password));
 }
 
 void Disconnect(int timeout)
 {
-    Manager().Disconnect(timeout, true);
+    SessionManager().Disconnect(timeout, true);
 }
 
 void CloseConnection(int player, bool sendDisconnectionNotification)
 {
-    Manager().CloseConnection(player, sendDisconnectionNotification);
+    SessionManager().CloseConnection(player, sendDisconnectionNotification);
 }
 
 ScriptingArrayPtr get_connections()
 {
-    NetworkManager& manager = Manager();
+    NetworkManager& manager = SessionManager();
     const std::vector<int> players = manager.GetConnections();
     ScriptingArrayPtr array =
         Scripting::NewManagedArray(GetCoreScriptingClasses().NetworkPlayer, int(sizeof(int32_t)), players.size());
@@ -134,92 +135,92 @@ ScriptingArrayPtr get_connections()
 
 int Internal_GetPlayer()
 {
-    return Manager().GetPlayerIndex();
+    return SessionManager().GetPlayerIndex();
 }
 
 void Internal_AllocateViewID(NetworkViewID* out)
 {
-    WriteOut(out, Manager().AllocateViewID());
+    WriteOut(out, SessionManager().AllocateViewID());
 }
 
 bool get_isClient()
 {
-    return Manager().IsClient();
+    return SessionManager().IsClient();
 }
 
 bool get_isServer()
 {
-    return Manager().IsServer();
+    return SessionManager().IsServer();
 }
 
 int get_peerType()
 {
-    return Manager().GetPeerType();
+    return SessionManager().GetPeerType();
 }
 
 void SetLevelPrefix(int prefix)
 {
-    Manager().SetLevelPrefix(prefix);
+    SessionManager().SetLevelPrefix(prefix);
 }
 
 int GetLastPing(int player)
 {
-    return Manager().GetLastPing(player);
+    return SessionManager().GetLastPing(player);
 }
 
 int GetAveragePing(int player)
 {
-    return Manager().GetLastPing(player);
+    return SessionManager().GetLastPing(player);
 }
 
 float get_sendRate()
 {
-    return Manager().GetSendRate();
+    return SessionManager().GetSendRate();
 }
 
 void set_sendRate(float rate)
 {
-    Manager().SetSendRate(rate);
+    SessionManager().SetSendRate(rate);
 }
 
 bool get_isMessageQueueRunning()
 {
-    return Manager().GetMessageQueueRunning();
+    return SessionManager().GetMessageQueueRunning();
 }
 
 void set_isMessageQueueRunning(bool running)
 {
-    Manager().SetMessageQueueRunning(running);
+    SessionManager().SetMessageQueueRunning(running);
 }
 
 void SetReceivingEnabled(int player, int group, bool enabled)
 {
-    Manager().SetReceivingEnabled(player, group, enabled);
+    SessionManager().SetReceivingEnabled(player, group, enabled);
 }
 
 void Internal_SetSendingGlobal(int group, bool enabled)
 {
-    Manager().SetSendingGlobal(group, enabled);
+    SessionManager().SetSendingGlobal(group, enabled);
 }
 
 void Internal_SetSendingSpecific(int player, int group, bool enabled)
 {
-    Manager().SetSendingEnabled(player, group, enabled);
+    SessionManager().SetSendingEnabled(player, group, enabled);
 }
 
 void Internal_GetTime(double* out)
 {
-    WriteOut(out, Manager().GetTime());
+    WriteOut(out, SessionManager().GetTime());
 }
 
 int get_minimumAllocatableViewIDs()
 {
-    return Manager().GetMinimumAllocatableViewIDs();
+    return SessionManager().GetMinimumAllocatableViewIDs();
 }
 
 void set_minimumAllocatableViewIDs(int minimum)
 {
-    Manager().SetMinimumAllocatableViewIDs(minimum);
+    SessionManager().SetMinimumAllocatableViewIDs(minimum);
 }
 
 bool HavePublicAddress()
@@ -229,61 +230,61 @@ bool HavePublicAddress()
 
 int get_maxConnections()
 {
-    return Manager().GetMaxConnections();
+    return SessionManager().GetMaxConnections();
 }
 
 void set_maxConnections(int connections)
 {
-    Manager().SetMaxConnections(connections);
+    SessionManager().SetMaxConnections(connections);
 }
 
 ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player)
 {
-    NetworkManager& manager = Manager();
-    return NewText(manager.GetIPAddress(player));
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetIPAddress(player));
 }
 
 int NetworkPlayer_Internal_GetPort(int player)
 {
-    return Manager().GetPlayerPort(player);
+    return SessionManager().GetPlayerPort(player);
 }
 
 ScriptingStringPtr NetworkPlayer_Internal_GetExternalIP()
 {
-    NetworkManager& manager = Manager();
-    return NewText(manager.GetExternalAddress().ToString(false));
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetExternalAddress().ToString(false));
 }
 
 int NetworkPlayer_Internal_GetExternalPort()
 {
-    return Manager().GetExternalAddress().port;
+    return SessionManager().GetExternalAddress().port;
 }
 
 ScriptingStringPtr NetworkPlayer_Internal_GetLocalIP()
 {
-    return NewText(GetLocalIP());
+    return NewScriptText(GetLocalIP());
 }
 
 int NetworkPlayer_Internal_GetLocalPort()
 {
-    return Manager().GetLocalPort();
+    return SessionManager().GetLocalPort();
 }
 
 int NetworkPlayer_Internal_GetPlayerIndex()
 {
-    return Manager().GetPlayerIndex();
+    return SessionManager().GetPlayerIndex();
 }
 
 ScriptingStringPtr NetworkPlayer_Internal_GetGUID(int player)
 {
-    NetworkManager& manager = Manager();
-    return NewText(manager.GetGUID(player));
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetGUID(player));
 }
 
 ScriptingStringPtr NetworkPlayer_Internal_GetLocalGUID()
 {
-    NetworkManager& manager = Manager();
-    return NewText(manager.GetLocalGUID());
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetLocalGUID());
 }
 
 void NetworkViewID_INTERNAL_get_unassigned(NetworkViewID* out)
@@ -293,17 +294,17 @@ void NetworkViewID_INTERNAL_get_unassigned(NetworkViewID* out)
 
 bool NetworkViewID_INTERNAL_CALL_Internal_IsMine(const NetworkViewID* id)
 {
-    return Manager().IsViewIDMine(*id);
+    return SessionManager().IsViewIDMine(*id);
 }
 
 void NetworkViewID_INTERNAL_CALL_Internal_GetOwner(const NetworkViewID* id, int* player)
 {
-    WriteOut(player, Manager().FindViewIDOwner(*id));
+    WriteOut(player, SessionManager().FindViewIDOwner(*id));
 }
 
 ScriptingStringPtr NetworkViewID_INTERNAL_CALL_Internal_GetString(const NetworkViewID* id)
 {
-    return NewText(id->ToString());
+    return NewScriptText(id->ToString());
 }
 
 bool NetworkViewID_INTERNAL_CALL_Internal_Compare(const NetworkViewID* a, const NetworkViewID* b)
@@ -358,7 +359,7 @@ bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant)
 
 ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id)
 {
-    return WrapperFor(Manager().ViewIDToNetworkView(*id));
+    return WrapperFor(SessionManager().ViewIDToNetworkView(*id));
 }
 
 ScriptingObjectPtr NewScriptingBitStream(StatePacker& packer)
@@ -377,7 +378,7 @@ void SetScriptingBitStreamPacker(ScriptingObjectPtr stream, StatePacker* packer)
 
 void BitStream_Serializeb(ScriptingObjectPtr self, int* value)
 {
-    StatePacker& packer = PackerOf(self);
+    StatePacker& packer = PackerOrRaise(self);
     bool flag = *value != 0;
     packer.Serialize(flag);
     *value = flag ? 1 : 0;
@@ -386,7 +387,7 @@ void BitStream_Serializeb(ScriptingObjectPtr self, int* value)
 void BitStream_Serializec(ScriptingObjectPtr self, uint16_t* value)
 {
     // A managed char is 16 bits; one byte of it travels.
-    StatePacker& packer = PackerOf(self);
+    StatePacker& packer = PackerOrRaise(self);
     char c = char(*value);
     packer.Serialize(c);
     *value = uint16_t(uint8_t(c));
@@ -394,7 +395,7 @@ void BitStream_Serializec(ScriptingObjectPtr self, uint16_t* value)
 
 void BitStream_Serializes(ScriptingObjectPtr self, int16_t* value)
 {
-    StatePacker& packer = PackerOf(self);
+    StatePacker& packer = PackerOrRaise(self);
     short v = *value;
     packer.Serialize(v);
     *value = v;
@@ -402,7 +403,7 @@ void BitStream_Serializes(ScriptingObjectPtr self, int16_t* value)
 
 void BitStream_Serializei(ScriptingObjectPtr self, int32_t* value)
 {
-    StatePacker& packer = PackerOf(self);
+    StatePacker& packer = PackerOrRaise(self);
     int v = *value;
     packer.Serialize(v);
     *value = v;
@@ -410,41 +411,41 @@ void BitStream_Serializei(ScriptingObjectPtr self, int32_t* value)
 
 void BitStream_Serializef(ScriptingObjectPtr self, float* value, float maxDelta)
 {
-    PackerOf(self).Serialize(*value, maxDelta);
+    PackerOrRaise(self).Serialize(*value, maxDelta);
 }
 
 void BitStream_INTERNAL_CALL_Serializeq(ScriptingObjectPtr self, Quaternionf* value, float maxDelta)
 {
-    PackerOf(self).Serialize(*value, maxDelta);
+    PackerOrRaise(self).Serialize(*value, maxDelta);
 }
 
 void BitStream_INTERNAL_CALL_Serializev(ScriptingObjectPtr self, Vector3f* value, float maxDelta)
 {
-    PackerOf(self).Serialize(*value, maxDelta);
+    PackerOrRaise(self).Serialize(*value, maxDelta);
 }
 
 void BitStream_INTERNAL_CALL_Serializen(ScriptingObjectPtr self, NetworkViewID* value)
 {
-    PackerOf(self).Serialize(*value);
+    PackerOrRaise(self).Serialize(*value);
 }
 
 void BitStream_Serialize(ScriptingObjectPtr self, ScriptingStringPtr* value)
 {
-    StatePacker& packer = PackerOf(self);
-    std::string text = packer.IsReading() ? std::string() : Text(*value);
+    StatePacker& packer = PackerOrRaise(self);
+    std::string text = packer.IsReading() ? std::string() : ScriptText(*value);
     packer.Serialize(text);
     if (packer.IsReading())
-        *value = NewText(text);
+        *value = NewScriptText(text);
 }
 
 bool BitStream_get_isReading(ScriptingObjectPtr self)
 {
-    return PackerOf(self).IsReading();
+    return PackerOrRaise(self).IsReading();
 }
 
 bool BitStream_get_isWriting(ScriptingObjectPtr self)
 {
-    return !PackerOf(self).IsReading();
+    return !PackerOrRaise(self).IsReading();
 }
 
 ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void*)
@@ -454,15 +455,15 @@ ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void*)
 
 void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr ip)
 {
-    NetworkManager& manager = Manager();
-    Ping* ping = new Ping(Text(ip));
+    NetworkManager& manager = SessionManager();
+    Ping* ping = new Ping(ScriptText(ip));
     Scripting::SetNativeHandlePtr(self, ping);
     manager.PingWrapper(ping);
 }
 
 void Ping_DestroyPing(ScriptingObjectPtr self)
 {
-    if (Ping* ping = PingOf(self))
+    if (Ping* ping = NativePing(self))
     {
         Scripting::SetNativeHandlePtr(self, nullptr);
         ping->Release();
@@ -471,19 +472,19 @@ void Ping_DestroyPing(ScriptingObjectPtr self)
 
 bool Ping_get_isDone(ScriptingObjectPtr self)
 {
-    Ping* ping = PingOf(self);
+    Ping* ping = NativePing(self);
     return ping != nullptr && ping->GetIsDone();
 }
 
 int Ping_get_time(ScriptingObjectPtr self)
 {
-    Ping* ping = PingOf(self);
+    Ping* ping = NativePing(self);
     return ping != nullptr ? ping->GetTime() : -1;
 }
 
 ScriptingStringPtr Ping_get_ip(ScriptingObjectPtr self)
 {
-    Ping* ping = PingOf(self);
-    return NewText(ping != nullptr ? ping->GetIP() : std::string());
+    Ping* ping = NativePing(self);
+    return NewScriptText(ping != nullptr ? ping->GetIP() : std::string());
 }
 } // namespace NetworkICalls
