@@ -28,10 +28,6 @@ namespace QueltEngine
     {
     }
 
-    public class BitStream
-    {
-    }
-
     public struct CacheIndex
     {
         public string name;
@@ -75,18 +71,6 @@ namespace QueltEngine
             [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] get;
             [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] set;
         }
-    }
-
-    public struct NetworkMessageInfo
-    {
-    }
-
-    public struct NetworkPlayer
-    {
-    }
-
-    public struct NetworkViewID
-    {
     }
 
     public class ProceduralPropertyDescription

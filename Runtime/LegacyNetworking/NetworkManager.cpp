@@ -1,6 +1,12 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -44,7 +50,15 @@ const char* kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
             LogString((text).c_str());                                                                                 \
     } while (0)
 
-NetworkManager::NetworkManager()
+QUELT_REGISTER_CORE_CLASS(NetworkManager, nullptr, nullptr, nullptr);
+QUELT_IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    return static_cast<NetworkManager*>(GetManagerPtrFromContext(ManagerContext::kNetworkManager));
+}
+
+NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     m_Peer = RakNet::RakNetworkFactory::GetRakPeerInterface();
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatch,
@@ -58,13 +72,84 @@ NetworkManager::NetworkManager()
 
 NetworkManager::~NetworkManager()
 {
+    m_Pings.WaitForEnd();
     RakNet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+    m_Sources.clear();
+    m_NonSyncSources.clear();
+    m_AllNetworkViews.clear();
+}
+
+void NetworkManager::Reset()
+{
+    Super::Reset();
+    m_DebugLevel = 0;
+    m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+}
+
+void NetworkManager::MainThreadCleanup()
+{
+    m_Sources.clear();
+    m_NonSyncSources.clear();
+    m_AllNetworkViews.clear();
+    Super::MainThreadCleanup();
+}
+
+void NetworkManager::LogError(const std::string& text) const
+{
+    if (m_DebugLevel >= 0)
+        ErrorString(text.c_str());
+}
+
+void NetworkManager::LogInfo(const std::string& text) const
+{
+    if (m_DebugLevel >= 1)
+        LogString(text.c_str());
+}
+
+void NetworkManager::LogFull(const std::string& text) const
+{
+    if (m_DebugLevel >= 2)
+        LogString(text.c_str());
 }
 
 void NetworkManager::Send(NetworkMessage message, int argument)
 {
     if (m_Sink)
+    {
         m_Sink(message, argument);
+        return;
+    }
+    static MessageIdentifier* const kMessages[] = {&kServerInitialized,      &kPlayerConnected,
+                                                   &kConnectedToServer,      &kPlayerDisconnected,
+                                                   &kDisconnectedFromServer, &kConnectionAttemptFailed};
+    static_assert(sizeof(kMessages) / sizeof(kMessages[0]) == kNetworkConnectionAttemptFailed + 1,
+                  "one message identifier per network message");
+    MessageIdentifier& identifier = *kMessages[message];
+    MessageData data;
+    if (identifier.parameterClassID == kMessageParameterInt)
+        data.SetInt(argument, kMessageParameterInt);
+    Quelt::BroadcastMessageToActiveGameObjects(identifier, data);
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
+{
+    for (List<NetworkViewListNode>* list : {&m_Sources, &m_NonSyncSources})
+        for (NetworkViewListNode& node : *list)
+            if (node.GetData()->GetViewID() == id)
+                return node.GetData();
+    ErrorString(
+        Format("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()).c_str());
+    return nullptr;
+}
+
+NetworkViewID NetworkManager::GetNextSceneViewID()
+{
+    uint32_t highest = 0;
+    for (NetworkViewListNode& node : m_AllNetworkViews)
+        if (node.GetData()->GetViewID().IsSceneID() && node.GetData()->GetViewID().m_ID > highest)
+            highest = node.GetData()->GetViewID().m_ID;
+    return NetworkViewID::MakeSceneID(highest + 1);
 }
 
 double NetworkManager::WallClock() const
@@ -185,6 +270,8 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_LastSendTime = -1;
     m_ConnectingAfterPing = false;
     m_UsedInitIndices.clear();
+    for (NetworkViewListNode& node : m_AllNetworkViews)
+        node.GetData()->ClearInitialState();
 }
 
 void NetworkManager::CloseConnection(int playerIndex, bool sendDisconnectionNotification)
@@ -416,16 +503,24 @@ int NetworkManager::GetLocalPort() const
 
 int NetworkManager::AllocateInitIndex()
 {
-    // Network views keep per-player bits by this index; they are not yet
-    // part of this module, so only the set is kept here.
+    // A reused index starts with no initial state sent; every index starts in
+    // scope.
     for (size_t i = 0; i < m_UsedInitIndices.size(); ++i)
         if (!m_UsedInitIndices[i])
         {
             m_UsedInitIndices[i] = true;
+            for (NetworkViewListNode& node : m_AllNetworkViews)
+            {
+                node.GetData()->SetInitialStateSent(int(i), false);
+                node.GetData()->SetScopeForInitIndex(int(i), true);
+            }
             return static_cast<int>(i);
         }
     m_UsedInitIndices.push_back(true);
-    return static_cast<int>(m_UsedInitIndices.size() - 1);
+    const int index = static_cast<int>(m_UsedInitIndices.size() - 1);
+    for (NetworkViewListNode& node : m_AllNetworkViews)
+        node.GetData()->SetScopeForInitIndex(index, true);
+    return index;
 }
 
 void NetworkManager::NetworkUpdate()
@@ -456,6 +551,12 @@ void NetworkManager::NetworkUpdate()
 }
 
 void NetworkManager::NetworkOnApplicationQuit()
+{
+    if (IsQuitRequested())
+        ResetAfterQuit();
+}
+
+void NetworkManager::ResetAfterQuit()
 {
     Disconnect(100, true);
     m_Pings.WaitForEnd();

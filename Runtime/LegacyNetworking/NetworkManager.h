@@ -3,15 +3,24 @@
 // connect operations, the player list with indices and group masks, the view
 // ID allocator and its batch RPCs, and the per-frame update that dispatches
 // every received message and runs the handshake that turns a connection
-// into a player. Main thread only; the peer has no thread of its own.
+// into a player. Engine class 149, the global manager of slot 13; its
+// settings are the log level, the send rate and the prefabs that network
+// instantiation may create. It keeps the three lists of network views. Main
+// thread only; the peer has no thread of its own.
 
 #include "Compat/RakNet/BitStream.h"
 #include "Compat/RakNet/RakPeer.h"
+#include "Runtime/Core/Utilities/QueltGUID.h"
 #include "Runtime/LegacyNetworking/NetworkPing.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,18 +57,45 @@ struct NetworkPlayerEntry
     std::string guid;
 };
 
-class NetworkManager
+// A prefab's key in the stored map: its four words as "data[0]" to "data[3]".
+struct NetworkPrefabGUID
 {
+    QueltGUID value;
+    static const char* GetTypeString() { return "GUID"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    bool operator<(const NetworkPrefabGUID& o) const { return value < o.value; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.data[0], "data[0]");
+        transfer.Transfer(value.data[1], "data[1]");
+        transfer.Transfer(value.data[2], "data[2]");
+        transfer.Transfer(value.data[3], "data[3]");
+    }
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    QUELT_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, ClassID(NetworkManager), "NetworkManager")
 public:
     typedef std::function<void(NetworkMessage message, int argument)> MessageSink;
+    typedef std::map<NetworkPrefabGUID, PPtr<Quelt::GameObject>> AssetToPrefab;
 
-    NetworkManager();
-    ~NetworkManager();
-    NetworkManager(const NetworkManager&) = delete;
-    NetworkManager& operator=(const NetworkManager&) = delete;
+    NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~NetworkManager() override;
 
-    // Where messages to scripts go (the engine broadcasts them to every
-    // active game object); none drops them.
+    void Reset() override;
+    void MainThreadCleanup() override;
+
+    QUELT_DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+        transfer.Transfer(m_Sendrate, "m_Sendrate");
+        transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", kHideInEditorMask);
+    }
+
+    // Where messages to scripts go; by default every active game object.
     void SetMessageSink(MessageSink sink) { m_Sink = std::move(sink); }
 
     int InitializeServer(int connections, int listenPort, bool useNat);
@@ -112,12 +148,20 @@ public:
     std::string GetGUID(int playerIndex) const;
     std::string GetLocalGUID() const { return m_Peer->GetMyGUID().ToString(); }
     int GetLocalPort() const;
+    // This peer's address as the first remote system reported it.
+    RakNet::SystemAddress GetExternalAddress() const
+    {
+        return m_Peer->GetExternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+    }
     const std::vector<NetworkPlayerEntry>& GetPlayers() const { return m_Players; }
     int AllocateInitIndex();
 
     // Once per frame: every received message, then the state sends.
-    void NetworkUpdate();
-    void NetworkOnApplicationQuit();
+    void NetworkUpdate() override;
+    // Only when the player really quits.
+    void NetworkOnApplicationQuit() override;
+    // The same, whatever the player's quit state.
+    void ResetAfterQuit();
     // Dispatches one received message (the peer's packet) by its identifier.
     void ProcessPacket(const RakNet::Packet& packet, unsigned char messageID);
 
@@ -126,6 +170,30 @@ public:
     bool IsPingThreadRunning() const { return m_Pings.IsRunning(); }
 
     RakNet::RakPeerInterface& GetPeer() { return *m_Peer; }
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    AssetToPrefab& GetAssetToPrefab() { return m_AssetToPrefab; }
+
+    // The view lists: a view joins the all-views list at its awake and the
+    // synchronised or unsynchronised list while enabled, each at the front.
+    void AddAllNetworkView(NetworkViewListNode& node) { m_AllNetworkViews.push_front(node); }
+    void AddNetworkView(NetworkViewListNode& node, bool synchronised)
+    {
+        (synchronised ? m_Sources : m_NonSyncSources).push_front(node);
+    }
+    List<NetworkViewListNode>& GetSynchronisedViews() { return m_Sources; }
+    List<NetworkViewListNode>& GetUnsynchronisedViews() { return m_NonSyncSources; }
+    List<NetworkViewListNode>& GetAllNetworkViews() { return m_AllNetworkViews; }
+    // The enabled view with that ID, synchronised views first; null, logged,
+    // when none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    // One more than the highest scene ID among all views (1 when none).
+    NetworkViewID GetNextSceneViewID();
+    size_t GetInitIndexCount() const { return m_UsedInitIndices.size(); }
+
+    // The three log functions, gated by the log level.
+    void LogError(const std::string& text) const;
+    void LogInfo(const std::string& text) const;
+    void LogFull(const std::string& text) const;
     // Stand-in for the wall clock of the ping-based connect (seconds).
     void SetWallClockForTests(std::function<double()> clock) { m_WallClock = std::move(clock); }
 
@@ -164,4 +232,11 @@ private:
     int m_MaxConnections = 0;
     std::function<double()> m_WallClock;
     PingRunner m_Pings;
+    AssetToPrefab m_AssetToPrefab;
+    List<NetworkViewListNode> m_Sources;
+    List<NetworkViewListNode> m_NonSyncSources;
+    List<NetworkViewListNode> m_AllNetworkViews;
 };
+
+// The manager of slot 13; null when the game has none.
+NetworkManager* GetNetworkManagerPtr();

@@ -1,5 +1,9 @@
-#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
 
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <chrono>
@@ -17,7 +21,8 @@ struct Recorded
 
 struct Peer
 {
-    NetworkManager manager;
+    ScopedNetworkManager scoped;
+    NetworkManager& manager = *scoped;
     std::vector<Recorded> got;
     Peer()
     {
@@ -123,6 +128,40 @@ TEST(NetworkManager, TheHandshakeGivesTheClientItsIndexAndTheBatchesItsMinimumNe
         ASSERT_TRUE(Until(server, client, [&] { return server.Has(kNetworkPlayerDisconnected, 1); }));
         EXPECT_TRUE(server.manager.GetConnections().empty());
     }
+}
+
+// The server's views keep per-player bits by init index: a player who
+// arrives after another left takes that index, in scope and with no
+// initial state sent.
+TEST(NetworkManager, ALaterPlayerReusesTheInitIndexOfOneWhoLeft)
+{
+    Peer server;
+    SetManagerInContext(ManagerContext::kNetworkManager, &server.manager);
+    Quelt::GameObject& go = CreateGameObjectWithComponents("Shared", "Transform", "NetworkView", nullptr);
+    NetworkView& view = *go.QueryComponent<NetworkView>();
+    const int port = StartServer(server);
+    {
+        Peer first;
+        ASSERT_EQ(first.manager.ConnectToSingleIP("127.0.0.1", port, 0, ""), 0);
+        ASSERT_TRUE(Until(server, first, [&] { return first.Has(kNetworkConnectedToServer, 0); }));
+        ASSERT_NE(server.manager.FindPlayerEntry(1), nullptr);
+        EXPECT_EQ(server.manager.FindPlayerEntry(1)->initIndex, 0);
+        EXPECT_TRUE(view.IsInScope(0));
+        EXPECT_TRUE(view.SetScope(1, false));
+        view.SetInitialStateSent(0, true);
+        first.manager.Disconnect(200, true);
+        ASSERT_TRUE(Until(server, first, [&] { return server.Has(kNetworkPlayerDisconnected, 1); }));
+    }
+    Peer second;
+    ASSERT_EQ(second.manager.ConnectToSingleIP("127.0.0.1", port, 0, ""), 0);
+    ASSERT_TRUE(Until(server, second, [&] { return second.Has(kNetworkConnectedToServer, 0); }));
+    EXPECT_EQ(second.manager.GetPlayerIndex(), 2) << "indices are never reused";
+    ASSERT_NE(server.manager.FindPlayerEntry(2), nullptr);
+    EXPECT_EQ(server.manager.FindPlayerEntry(2)->initIndex, 0) << "init indices are";
+    EXPECT_TRUE(view.IsInScope(0));
+    EXPECT_FALSE(view.GetInitialStateSent(0));
+    DestroyObjectHighLevel(&go);
+    SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
 }
 
 TEST(NetworkManager, AWrongPasswordFailsWith23OnBothConnectPaths)

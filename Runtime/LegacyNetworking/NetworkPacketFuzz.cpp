@@ -3,7 +3,7 @@
 // readers every message uses (view IDs, the state packer, RPC framing).
 // Byte 0 picks the receiver; the rest is the message as the peer hands it on.
 #include "Compat/RakNet/BitStream.h"
-#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
 #include "Runtime/LegacyNetworking/StatePacker.h"
 
 #include <cstdint>
@@ -36,7 +36,9 @@ NetworkManager& Server()
 {
     static NetworkManager* server = []
     {
-        NetworkManager* m = new NetworkManager;
+        EnsureObjectModelForTests();
+        NetworkManager* m = static_cast<NetworkManager*>(
+            Object::Produce(ClassID(NetworkManager), 0, kMemBaseObject, kCreateObjectDefault));
         m->SetDebugLevel(-1);
         m->InitializeServer(4, 0, false);
         return m;
@@ -63,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        NetworkManager client;
+        ScopedNetworkManager scoped;
+        NetworkManager& client = *scoped;
         client.SetDebugLevel(-1);
         // The server's acceptance first, so that its replies are taken.
         std::vector<unsigned char> accepted = {RakNet::ID_CONNECTION_REQUEST_ACCEPTED};

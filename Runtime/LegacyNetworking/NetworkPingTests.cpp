@@ -1,4 +1,4 @@
-#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
 #include "Runtime/LegacyNetworking/NetworkPing.h"
 
 #include "Compat/Win32/Win32Files.h"
@@ -96,7 +96,8 @@ TEST(NetworkPing, TheLoopbackAnswersThroughTheManagersPingThreadOneAtATime)
         GTEST_SKIP() << "this machine gives the process no ICMP socket";
     IcmpCloseHandle(probe);
 
-    NetworkManager manager;
+    ScopedNetworkManager scoped;
+    NetworkManager& manager = *scoped;
     Ping* first = new Ping("127.0.0.1");
     Ping* second = new Ping("127.0.0.1");
     manager.PingWrapper(first);

@@ -292,7 +292,8 @@ private:
         if (settings == nullptr)
             return;
         CheckKeys(*settings, "$.settings",
-                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d"}, "the settings");
+                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d", "network"},
+                  "the settings");
         const struct
         {
             const char* key;
@@ -302,6 +303,7 @@ private:
             {"build", ManagerContext::kBuildSettings},       {"player", ManagerContext::kPlayerSettings},
             {"graphics", ManagerContext::kGraphicsSettings}, {"physics", ManagerContext::kPhysicsManager},
             {"audio", ManagerContext::kAudioManager},        {"physics2d", ManagerContext::kPhysics2DSettings},
+            {"network", ManagerContext::kNetworkManager},
         };
         for (const auto& kind : kinds)
         {
@@ -641,6 +643,11 @@ private:
         if (object == nullptr)
             FailDescription(path, "the class " + DescriptionQuoted(name) + " can not be created");
         go.AddComponentInternal(static_cast<Quelt::Component*>(object));
+        // A network view's default observes its game object's transform,
+        // which it can reach only once attached (as the engine's own add
+        // resets again).
+        if (classID == ClassID(NetworkView))
+            object->Reset();
         return *object;
     }
 

@@ -1,0 +1,117 @@
+#pragma once
+// NetworkView (class 148): the component that makes its game object take part
+// in the legacy networking. It carries the object's view ID, the component
+// whose state it synchronises and how, its group (0 to 31), the owner's
+// address, and per-player bits (by player init index) for scope and for the
+// initial state already sent. The network manager keeps it in its all-views
+// list from its awake to its clean-up, and in its synchronised or
+// unsynchronised list while enabled. Main thread only.
+
+#include "Runtime/Core/Containers/LinkedList.h"
+#include "Runtime/LegacyNetworking/NetworkViewID.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+class NetworkView;
+typedef ListNode<NetworkView> NetworkViewListNode;
+
+// The stored form of a view ID: "m_ID" and "m_Type"; the level prefix is
+// never stored.
+struct NetworkViewIDField
+{
+    NetworkViewID& id;
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id.m_ID, "m_ID");
+        transfer.Transfer(id.m_Type, "m_Type");
+    }
+};
+
+class NetworkView : public Behaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(NetworkView, Behaviour, ClassID(NetworkView), "NetworkView")
+public:
+    enum StateSynchronization
+    {
+        kStateSyncOff = 0,
+        kReliableDeltaCompressed = 1,
+        kUnreliable = 2,
+    };
+
+    NetworkView(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~NetworkView() override;
+
+    // Marks the class deprecated.
+    static void InitializeClass();
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    QUELT_DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_StateSynchronization, "m_StateSynchronization");
+        transfer.Transfer(m_Observed, "m_Observed");
+        NetworkViewIDField id{m_ViewID};
+        transfer.Transfer(id, "m_ViewID", kNotEditableFlag);
+    }
+
+    const NetworkViewID& GetViewID() const { return m_ViewID; }
+    // Takes the owner address from the allocator's owner of the ID and sizes
+    // the scope bits to the manager's init indices.
+    void SetViewID(const NetworkViewID& id);
+
+    int GetStateSynchronization() const { return m_StateSynchronization; }
+    // Stores only: a change of list waits for the next AddToManager.
+    void SetStateSynchronization(int mode) { m_StateSynchronization = mode; }
+
+    Quelt::Component* GetObserved() const { return m_Observed; }
+    void SetObserved(Quelt::Component* component) { m_Observed = component; }
+
+    int GetGroup() const { return m_Group; }
+    // Values outside 0 to 31 are refused with an error; the group stays.
+    void SetGroup(int group);
+
+    uint32_t GetOwnerIP() const { return m_OwnerIP; }
+    uint16_t GetOwnerPort() const { return m_OwnerPort; }
+
+    bool SetScope(int playerIndex, bool relevant);
+    void SetScopeForInitIndex(int index, bool inScope);
+    // Players outside the bits start in scope.
+    bool IsInScope(int index);
+    void SetInitialStateSent(int index, bool sent);
+    bool GetInitialStateSent(int index) const
+    {
+        return index >= 0 && size_t(index) < m_InitialStateSent.size() && m_InitialStateSent[size_t(index)];
+    }
+    void ClearInitialState();
+
+    bool IsInSyncList() const { return m_Node.IsInList(); }
+    bool IsInAllViewsList() const { return m_AllNode.IsInList(); }
+    NetworkViewListNode& GetNode() { return m_Node; }
+    NetworkViewListNode& GetAllNode() { return m_AllNode; }
+
+private:
+    NetworkViewID m_ViewID;
+    PPtr<Quelt::Component> m_Observed;
+    uint32_t m_OwnerIP = 0;
+    uint16_t m_OwnerPort = 65535;
+    int m_Group = 0;
+    int32_t m_StateSynchronization = kReliableDeltaCompressed;
+    std::vector<uint8_t> m_LastSentState;
+    std::vector<uint8_t> m_LastReceivedState;
+    std::vector<bool> m_InitialStateSent;
+    std::vector<bool> m_Scope;
+    NetworkViewListNode m_Node;
+    NetworkViewListNode m_AllNode;
+    bool m_InitialStateReceived = false;
+};

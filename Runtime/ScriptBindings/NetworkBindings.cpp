@@ -1,0 +1,490 @@
+#include "Runtime/ScriptBindings/NetworkBindings.h"
+
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkPing.h"
+#include "Runtime/LegacyNetworking/NetworkUtilities.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/LegacyNetworking/StatePacker.h"
+#include "Runtime/Mono/BindingConventions.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ScriptBindings;
+
+namespace
+{
+// Every call goes to the manager of slot 13; a game without one raises
+// before anything is made.
+NetworkManager& SessionManager()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        Scripting::RaiseNullException("The network manager is missing");
+    return *manager;
+}
+
+std::string ScriptText(ScriptingStringPtr string)
+{
+    QueltStr text = Utf8(string);
+    return std::string(text.c_str(), text.size());
+}
+
+ScriptingStringPtr NewScriptText(const std::string& text)
+{
+    return NewString(text.c_str());
+}
+
+// A stream without its packer (kept past its pass) raises "CHECK_PTR".
+StatePacker& PackerOrRaise(ScriptingObjectPtr self)
+{
+    StatePacker* packer = self ? static_cast<StatePacker*>(Scripting::GetNativeHandlePtr(self)) : nullptr;
+    if (packer == nullptr)
+        Scripting::RaiseNullException("CHECK_PTR");
+    return *packer;
+}
+
+Ping* NativePing(ScriptingObjectPtr self)
+{
+    return static_cast<Ping*>(Scripting::GetNativeHandlePtr(self));
+}
+} // namespace
+
+namespace NetworkICalls
+{
+int InitializeServer(int connections, int listenPort, bool useNat)
+{
+    return SessionManager().InitializeServer(connections, listenPort, useNat);
+}
+
+int Internal_InitializeServerDeprecated(int connections, int listenPort)
+{
+    return SessionManager().InitializeServer(connections, listenPort, false);
+}
+
+ScriptingStringPtr get_incomingPassword()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetIncomingPassword());
+}
+
+void set_incomingPassword(ScriptingStringPtr password)
+{
+    NetworkManager& manager = SessionManager();
+    manager.SetIncomingPassword(ScriptText(password));
+}
+
+int get_logLevel()
+{
+    return SessionManager().GetDebugLevel();
+}
+
+void set_logLevel(int level)
+{
+    SessionManager().SetDebugLevel(level);
+}
+
+void InitializeSecurity()
+{
+    SessionManager().InitializeSecurity();
+}
+
+int Internal_ConnectToSingleIP(ScriptingStringPtr ip, int remotePort, int localPort, ScriptingStringPtr password)
+{
+    NetworkManager& manager = SessionManager();
+    return manager.ConnectToSingleIP(ScriptText(ip), remotePort, localPort, ScriptText(password));
+}
+
+int Internal_ConnectToIPs(ScriptingArrayPtr ips, int remotePort, int localPort, ScriptingStringPtr password)
+{
+    NetworkManager& manager = SessionManager();
+    std::vector<std::string> hosts;
+    const int64_t count = Scripting::GetArrayLengthSafe(ips);
+    for (int64_t i = 0; i < count; ++i)
+        hosts.push_back(
+            ScriptText(reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(ips, size_t(i)))));
+    return manager.ConnectToIPs(hosts, remotePort, localPort, ScriptText(password));
+}
+
+void Disconnect(int timeout)
+{
+    SessionManager().Disconnect(timeout, true);
+}
+
+void CloseConnection(int player, bool sendDisconnectionNotification)
+{
+    SessionManager().CloseConnection(player, sendDisconnectionNotification);
+}
+
+ScriptingArrayPtr get_connections()
+{
+    NetworkManager& manager = SessionManager();
+    const std::vector<int> players = manager.GetConnections();
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(GetCoreScriptingClasses().NetworkPlayer, int(sizeof(int32_t)), players.size());
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        const int32_t index = players[i];
+        std::memcpy(Scripting::GetArrayElementPtr(array, i, sizeof(int32_t)), &index, sizeof(index));
+    }
+    return array;
+}
+
+int Internal_GetPlayer()
+{
+    return SessionManager().GetPlayerIndex();
+}
+
+void Internal_AllocateViewID(NetworkViewID* out)
+{
+    WriteOut(out, SessionManager().AllocateViewID());
+}
+
+bool get_isClient()
+{
+    return SessionManager().IsClient();
+}
+
+bool get_isServer()
+{
+    return SessionManager().IsServer();
+}
+
+int get_peerType()
+{
+    return SessionManager().GetPeerType();
+}
+
+void SetLevelPrefix(int prefix)
+{
+    SessionManager().SetLevelPrefix(prefix);
+}
+
+int GetLastPing(int player)
+{
+    return SessionManager().GetLastPing(player);
+}
+
+int GetAveragePing(int player)
+{
+    return SessionManager().GetLastPing(player);
+}
+
+float get_sendRate()
+{
+    return SessionManager().GetSendRate();
+}
+
+void set_sendRate(float rate)
+{
+    SessionManager().SetSendRate(rate);
+}
+
+bool get_isMessageQueueRunning()
+{
+    return SessionManager().GetMessageQueueRunning();
+}
+
+void set_isMessageQueueRunning(bool running)
+{
+    SessionManager().SetMessageQueueRunning(running);
+}
+
+void SetReceivingEnabled(int player, int group, bool enabled)
+{
+    SessionManager().SetReceivingEnabled(player, group, enabled);
+}
+
+void Internal_SetSendingGlobal(int group, bool enabled)
+{
+    SessionManager().SetSendingGlobal(group, enabled);
+}
+
+void Internal_SetSendingSpecific(int player, int group, bool enabled)
+{
+    SessionManager().SetSendingEnabled(player, group, enabled);
+}
+
+void Internal_GetTime(double* out)
+{
+    WriteOut(out, SessionManager().GetTime());
+}
+
+int get_minimumAllocatableViewIDs()
+{
+    return SessionManager().GetMinimumAllocatableViewIDs();
+}
+
+void set_minimumAllocatableViewIDs(int minimum)
+{
+    SessionManager().SetMinimumAllocatableViewIDs(minimum);
+}
+
+bool HavePublicAddress()
+{
+    return ::HavePublicAddress();
+}
+
+int get_maxConnections()
+{
+    return SessionManager().GetMaxConnections();
+}
+
+void set_maxConnections(int connections)
+{
+    SessionManager().SetMaxConnections(connections);
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player)
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetIPAddress(player));
+}
+
+int NetworkPlayer_Internal_GetPort(int player)
+{
+    return SessionManager().GetPlayerPort(player);
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetExternalIP()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetExternalAddress().ToString(false));
+}
+
+int NetworkPlayer_Internal_GetExternalPort()
+{
+    return SessionManager().GetExternalAddress().port;
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetLocalIP()
+{
+    return NewScriptText(GetLocalIP());
+}
+
+int NetworkPlayer_Internal_GetLocalPort()
+{
+    return SessionManager().GetLocalPort();
+}
+
+int NetworkPlayer_Internal_GetPlayerIndex()
+{
+    return SessionManager().GetPlayerIndex();
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetGUID(int player)
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetGUID(player));
+}
+
+ScriptingStringPtr NetworkPlayer_Internal_GetLocalGUID()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetLocalGUID());
+}
+
+void NetworkViewID_INTERNAL_get_unassigned(NetworkViewID* out)
+{
+    WriteOut(out, NetworkViewID::GetUnassignedViewID());
+}
+
+bool NetworkViewID_INTERNAL_CALL_Internal_IsMine(const NetworkViewID* id)
+{
+    return SessionManager().IsViewIDMine(*id);
+}
+
+void NetworkViewID_INTERNAL_CALL_Internal_GetOwner(const NetworkViewID* id, int* player)
+{
+    WriteOut(player, SessionManager().FindViewIDOwner(*id));
+}
+
+ScriptingStringPtr NetworkViewID_INTERNAL_CALL_Internal_GetString(const NetworkViewID* id)
+{
+    return NewScriptText(id->ToString());
+}
+
+bool NetworkViewID_INTERNAL_CALL_Internal_Compare(const NetworkViewID* a, const NetworkViewID* b)
+{
+    return *a == *b;
+}
+
+ScriptingObjectPtr NetworkView_get_observed(ScriptingObjectPtr self)
+{
+    return WrapperFor(Self<NetworkView>(self).GetObserved());
+}
+
+void NetworkView_set_observed(ScriptingObjectPtr self, ScriptingObjectPtr component)
+{
+    Self<NetworkView>(self).SetObserved(ObjectArgument<Quelt::Component>(component));
+}
+
+int NetworkView_get_stateSynchronization(ScriptingObjectPtr self)
+{
+    return Self<NetworkView>(self).GetStateSynchronization();
+}
+
+void NetworkView_set_stateSynchronization(ScriptingObjectPtr self, int mode)
+{
+    Self<NetworkView>(self).SetStateSynchronization(mode);
+}
+
+void NetworkView_Internal_GetViewID(ScriptingObjectPtr self, NetworkViewID* out)
+{
+    WriteOut(out, Self<NetworkView>(self).GetViewID());
+}
+
+void NetworkView_INTERNAL_CALL_Internal_SetViewID(ScriptingObjectPtr self, const NetworkViewID* id)
+{
+    Self<NetworkView>(self).SetViewID(*id);
+}
+
+int NetworkView_get_group(ScriptingObjectPtr self)
+{
+    return Self<NetworkView>(self).GetGroup();
+}
+
+void NetworkView_set_group(ScriptingObjectPtr self, int group)
+{
+    Self<NetworkView>(self).SetGroup(group);
+}
+
+bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant)
+{
+    return Self<NetworkView>(self).SetScope(player, relevant);
+}
+
+ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id)
+{
+    return WrapperFor(SessionManager().ViewIDToNetworkView(*id));
+}
+
+ScriptingObjectPtr NewScriptingBitStream(StatePacker& packer)
+{
+    ScriptingObjectPtr stream = Scripting::NewManagedObject(GetCoreScriptingClasses().BitStream);
+    if (stream != nullptr)
+        Scripting::SetNativeHandlePtr(stream, &packer);
+    return stream;
+}
+
+void SetScriptingBitStreamPacker(ScriptingObjectPtr stream, StatePacker* packer)
+{
+    if (stream != nullptr)
+        Scripting::SetNativeHandlePtr(stream, packer);
+}
+
+void BitStream_Serializeb(ScriptingObjectPtr self, int* value)
+{
+    StatePacker& packer = PackerOrRaise(self);
+    bool flag = *value != 0;
+    packer.Serialize(flag);
+    *value = flag ? 1 : 0;
+}
+
+void BitStream_Serializec(ScriptingObjectPtr self, uint16_t* value)
+{
+    // A managed char is 16 bits; one byte of it travels.
+    StatePacker& packer = PackerOrRaise(self);
+    char c = char(*value);
+    packer.Serialize(c);
+    *value = uint16_t(uint8_t(c));
+}
+
+void BitStream_Serializes(ScriptingObjectPtr self, int16_t* value)
+{
+    StatePacker& packer = PackerOrRaise(self);
+    short v = *value;
+    packer.Serialize(v);
+    *value = v;
+}
+
+void BitStream_Serializei(ScriptingObjectPtr self, int32_t* value)
+{
+    StatePacker& packer = PackerOrRaise(self);
+    int v = *value;
+    packer.Serialize(v);
+    *value = v;
+}
+
+void BitStream_Serializef(ScriptingObjectPtr self, float* value, float maxDelta)
+{
+    PackerOrRaise(self).Serialize(*value, maxDelta);
+}
+
+void BitStream_INTERNAL_CALL_Serializeq(ScriptingObjectPtr self, Quaternionf* value, float maxDelta)
+{
+    PackerOrRaise(self).Serialize(*value, maxDelta);
+}
+
+void BitStream_INTERNAL_CALL_Serializev(ScriptingObjectPtr self, Vector3f* value, float maxDelta)
+{
+    PackerOrRaise(self).Serialize(*value, maxDelta);
+}
+
+void BitStream_INTERNAL_CALL_Serializen(ScriptingObjectPtr self, NetworkViewID* value)
+{
+    PackerOrRaise(self).Serialize(*value);
+}
+
+void BitStream_Serialize(ScriptingObjectPtr self, ScriptingStringPtr* value)
+{
+    StatePacker& packer = PackerOrRaise(self);
+    std::string text = packer.IsReading() ? std::string() : ScriptText(*value);
+    packer.Serialize(text);
+    if (packer.IsReading())
+        *value = NewScriptText(text);
+}
+
+bool BitStream_get_isReading(ScriptingObjectPtr self)
+{
+    return PackerOrRaise(self).IsReading();
+}
+
+bool BitStream_get_isWriting(ScriptingObjectPtr self)
+{
+    return !PackerOrRaise(self).IsReading();
+}
+
+ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void*)
+{
+    return nullptr;
+}
+
+void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr ip)
+{
+    NetworkManager& manager = SessionManager();
+    Ping* ping = new Ping(ScriptText(ip));
+    Scripting::SetNativeHandlePtr(self, ping);
+    manager.PingWrapper(ping);
+}
+
+void Ping_DestroyPing(ScriptingObjectPtr self)
+{
+    if (Ping* ping = NativePing(self))
+    {
+        Scripting::SetNativeHandlePtr(self, nullptr);
+        ping->Release();
+    }
+}
+
+bool Ping_get_isDone(ScriptingObjectPtr self)
+{
+    Ping* ping = NativePing(self);
+    return ping != nullptr && ping->GetIsDone();
+}
+
+int Ping_get_time(ScriptingObjectPtr self)
+{
+    Ping* ping = NativePing(self);
+    return ping != nullptr ? ping->GetTime() : -1;
+}
+
+ScriptingStringPtr Ping_get_ip(ScriptingObjectPtr self)
+{
+    Ping* ping = NativePing(self);
+    return NewScriptText(ping != nullptr ? ping->GetIP() : std::string());
+}
+} // namespace NetworkICalls

@@ -1,0 +1,104 @@
+#pragma once
+// The internal calls of "QueltEngine.Network", "QueltEngine.NetworkPlayer",
+// "QueltEngine.NetworkViewID", "QueltEngine.NetworkView" and
+// "QueltEngine.Ping": thin calls on the network manager of slot 13, the
+// view component and the ping objects. Players cross as their index, view
+// IDs as their three words. Main thread.
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+#include <cstdint>
+
+struct NetworkViewID;
+struct Quaternionf;
+struct Vector3f;
+class StatePacker;
+
+namespace NetworkICalls
+{
+int InitializeServer(int connections, int listenPort, bool useNat);
+int Internal_InitializeServerDeprecated(int connections, int listenPort);
+ScriptingStringPtr get_incomingPassword();
+void set_incomingPassword(ScriptingStringPtr password);
+int get_logLevel();
+void set_logLevel(int level);
+void InitializeSecurity();
+int Internal_ConnectToSingleIP(ScriptingStringPtr ip, int remotePort, int localPort, ScriptingStringPtr password);
+int Internal_ConnectToIPs(ScriptingArrayPtr ips, int remotePort, int localPort, ScriptingStringPtr password);
+void Disconnect(int timeout);
+void CloseConnection(int player, bool sendDisconnectionNotification);
+ScriptingArrayPtr get_connections();
+int Internal_GetPlayer();
+void Internal_AllocateViewID(NetworkViewID* out);
+bool get_isClient();
+bool get_isServer();
+int get_peerType();
+void SetLevelPrefix(int prefix);
+int GetLastPing(int player);
+int GetAveragePing(int player);
+float get_sendRate();
+void set_sendRate(float rate);
+bool get_isMessageQueueRunning();
+void set_isMessageQueueRunning(bool running);
+void SetReceivingEnabled(int player, int group, bool enabled);
+void Internal_SetSendingGlobal(int group, bool enabled);
+void Internal_SetSendingSpecific(int player, int group, bool enabled);
+void Internal_GetTime(double* out);
+int get_minimumAllocatableViewIDs();
+void set_minimumAllocatableViewIDs(int minimum);
+bool HavePublicAddress();
+int get_maxConnections();
+void set_maxConnections(int connections);
+
+ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player);
+int NetworkPlayer_Internal_GetPort(int player);
+ScriptingStringPtr NetworkPlayer_Internal_GetExternalIP();
+int NetworkPlayer_Internal_GetExternalPort();
+ScriptingStringPtr NetworkPlayer_Internal_GetLocalIP();
+int NetworkPlayer_Internal_GetLocalPort();
+int NetworkPlayer_Internal_GetPlayerIndex();
+ScriptingStringPtr NetworkPlayer_Internal_GetGUID(int player);
+ScriptingStringPtr NetworkPlayer_Internal_GetLocalGUID();
+
+void NetworkViewID_INTERNAL_get_unassigned(NetworkViewID* out);
+bool NetworkViewID_INTERNAL_CALL_Internal_IsMine(const NetworkViewID* id);
+void NetworkViewID_INTERNAL_CALL_Internal_GetOwner(const NetworkViewID* id, int* player);
+ScriptingStringPtr NetworkViewID_INTERNAL_CALL_Internal_GetString(const NetworkViewID* id);
+bool NetworkViewID_INTERNAL_CALL_Internal_Compare(const NetworkViewID* a, const NetworkViewID* b);
+
+ScriptingObjectPtr NetworkView_get_observed(ScriptingObjectPtr self);
+void NetworkView_set_observed(ScriptingObjectPtr self, ScriptingObjectPtr component);
+int NetworkView_get_stateSynchronization(ScriptingObjectPtr self);
+void NetworkView_set_stateSynchronization(ScriptingObjectPtr self, int mode);
+void NetworkView_Internal_GetViewID(ScriptingObjectPtr self, NetworkViewID* out);
+void NetworkView_INTERNAL_CALL_Internal_SetViewID(ScriptingObjectPtr self, const NetworkViewID* id);
+int NetworkView_get_group(ScriptingObjectPtr self);
+void NetworkView_set_group(ScriptingObjectPtr self, int group);
+bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant);
+ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id);
+
+// The managed BitStream over a packer its caller owns for one pass; the
+// caller clears it with SetScriptingBitStreamPacker(stream, nullptr) after.
+ScriptingObjectPtr NewScriptingBitStream(StatePacker& packer);
+void SetScriptingBitStreamPacker(ScriptingObjectPtr stream, StatePacker* packer);
+
+void BitStream_Serializeb(ScriptingObjectPtr self, int* value);
+void BitStream_Serializec(ScriptingObjectPtr self, uint16_t* value);
+void BitStream_Serializes(ScriptingObjectPtr self, int16_t* value);
+void BitStream_Serializei(ScriptingObjectPtr self, int32_t* value);
+void BitStream_Serializef(ScriptingObjectPtr self, float* value, float maxDelta);
+void BitStream_INTERNAL_CALL_Serializeq(ScriptingObjectPtr self, Quaternionf* value, float maxDelta);
+void BitStream_INTERNAL_CALL_Serializev(ScriptingObjectPtr self, Vector3f* value, float maxDelta);
+void BitStream_INTERNAL_CALL_Serializen(ScriptingObjectPtr self, NetworkViewID* value);
+void BitStream_Serialize(ScriptingObjectPtr self, ScriptingStringPtr* value);
+bool BitStream_get_isReading(ScriptingObjectPtr self);
+bool BitStream_get_isWriting(ScriptingObjectPtr self);
+
+ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void* self);
+
+void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr ip);
+void Ping_DestroyPing(ScriptingObjectPtr self);
+bool Ping_get_isDone(ScriptingObjectPtr self);
+int Ping_get_time(ScriptingObjectPtr self);
+ScriptingStringPtr Ping_get_ip(ScriptingObjectPtr self);
+} // namespace NetworkICalls
