@@ -14,6 +14,11 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Tools/GameBuilder/BuiltinResourceFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -402,4 +407,92 @@ TEST_F(ShaderGameDataTest, TheGamesOwnShadersAreFoundByNameInTheBuiltGame)
         << "the built-in ones stay";
     EXPECT_EQ(mapper.FindShader("Quelt/Missing"), nullptr);
     GetFileSystem()->SetCurrentDirectory(previous.c_str());
+}
+
+// A built game names the terrain's shaders in its name map: every material
+// type's splat set finds its first pass, add pass and base map by name,
+// without the missing-shader error, and the tree billboards find theirs.
+TEST_F(ShaderGameDataTest, ABuiltGameGivesTheTerrainsSplatSetsTheirShadersByName)
+{
+    QueltStr mapperFile;
+    int64_t mapperLocal = 0;
+    {
+        GameBuilder builder;
+        const std::vector<Object*> managers = builder.CreateGlobalManagers();
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(managers[ManagerContext::kScriptMapper]);
+        ASSERT_NE(mapper, nullptr);
+        AddShadersToNameMap(*mapper, PlaceBuiltinResourceFiles(builder));
+        ASSERT_TRUE(builder.FindPlacement(mapper->GetInstanceID(), mapperFile, mapperLocal));
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    // The player finds the built-in files inside its data folder.
+    GetPlayerPersistentManager().SetPathRemap(
+        BuiltinResourceManager::kExtraResourcesFile,
+        QueltStr((m_Folder / BuiltinResourceManager::kExtraResourcesFile).c_str()));
+    ScriptMapper* mapper = Load<ScriptMapper>(mapperFile.c_str(), mapperLocal);
+    ASSERT_NE(mapper, nullptr);
+    Object* previousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+    SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+
+    // Made after the files' objects, destroyed with them.
+    m_InstanceIDsBeyondFiles = 4096;
+    TerrainData& data =
+        *static_cast<TerrainData*>(Object::Produce(ClassID(TerrainData), 0, kMemBaseObject, kCreateObjectDefault));
+    data.GetHeightmap().SetResolution(33);
+    data.GetHeightmap().SetSize(Vector3f(32, 10, 32));
+    data.GetSplatDatabase().SetAlphamapResolution(16);
+    data.GetSplatDatabase().SetBaseMapResolution(16);
+    data.GetSplatDatabase().SetSplatPrototypes(std::vector<SplatPrototype>(5));
+    const struct
+    {
+        int materialType;
+        const char* firstPass;
+        const char* addPass;
+        const char* baseMap;
+    } cases[] = {
+        {0, "Nature/Terrain/Standard", "Hidden/TerrainEngine/Splatmap/Standard-AddPass", "Legacy Shaders/Diffuse"},
+        {1, "Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Legacy Shaders/Diffuse"},
+        {2, "Nature/Terrain/Specular", "Hidden/TerrainEngine/Splatmap/Specular-AddPass",
+         "Hidden/TerrainEngine/Splatmap/Specular-Base"},
+        {3, "Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Legacy Shaders/Diffuse"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.materialType);
+        LogCapture log;
+        {
+            SplatMaterials set(data.GetInstanceID(), 0, GetSplatShaderNames(c.materialType),
+                               ColorRGBA32(127, 127, 127, 255), 0.078125f);
+            std::vector<Quelt::Material*> passes;
+            set.GetMaterials(passes);
+            ASSERT_EQ(passes.size(), 2u);
+            for (size_t i = 0; i < passes.size(); ++i)
+            {
+                Shader* shader = passes[i]->GetShader();
+                ASSERT_NE(shader, nullptr);
+                EXPECT_EQ(shader->GetDefinedName(), i == 0 ? c.firstPass : c.addPass);
+                EXPECT_TRUE(shader->IsSupported()) << shader->GetDefinedName().c_str();
+            }
+            // The first pass draws before the terrain's other geometry, each
+            // add pass after it (its own queue one later, plus its index).
+            EXPECT_EQ(passes[0]->GetActualRenderQueue(), 1900);
+            EXPECT_EQ(passes[1]->GetActualRenderQueue(), 1902);
+            ASSERT_NE(set.GetBasemapMaterial(), nullptr);
+            EXPECT_EQ(set.GetBasemapMaterial()->GetShader()->GetDefinedName(), c.baseMap);
+            // The standard passes carry the metallic and smoothness layers.
+            EXPECT_EQ(data.GetSplatDatabase().GetMaterialRequiresMetallic(), c.materialType == 0);
+        }
+        EXPECT_FALSE(log.Contains("Unable to find shaders used for the terrain engine")) << c.materialType;
+        EXPECT_FALSE(log.Contains("not found")) << "every dependency is stored with its shader";
+        EXPECT_FALSE(log.Contains("Undefined Queue"));
+    }
+    Shader* billboard = mapper->FindShader("Hidden/TerrainEngine/BillboardTree");
+    ASSERT_NE(billboard, nullptr);
+    EXPECT_TRUE(billboard->IsSupported());
+    // "Diffuse", the fallback of every terrain shader lookup, is the plain one.
+    Shader* diffuse = mapper->FindShader("Diffuse");
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(diffuse->GetDefinedName(), "Legacy Shaders/Diffuse");
+    SetManagerInContext(ManagerContext::kScriptMapper, previousMapper);
 }

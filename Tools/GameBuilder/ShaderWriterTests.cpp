@@ -45,7 +45,16 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kLitDeferredShaderFileName,
                                             kDeferredShadingShaderFileName,
                                             kPrePassLightingShaderFileName,
-                                            kDeferredReflectionsShaderFileName};
+                                            kDeferredReflectionsShaderFileName,
+                                            kTerrainStandardShaderFileName,
+                                            kTerrainStandardAddPassShaderFileName,
+                                            kTerrainDiffuseShaderFileName,
+                                            kTerrainDiffuseAddPassShaderFileName,
+                                            kTerrainSpecularShaderFileName,
+                                            kTerrainSpecularAddPassShaderFileName,
+                                            kTerrainSpecularBaseShaderFileName,
+                                            kLegacyDiffuseShaderFileName,
+                                            kTerrainBillboardTreeShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -209,6 +218,45 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
          {"_Tint"},
          "_MainTex"},
         {kColorShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
+        // The terrain's splat passes read the control map, the layers'
+        // tiling and what their material type reflects.
+        {kTerrainDiffuseShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Control_ST", "_Splat0_ST", "_Splat3_ST", "_LightColor0"},
+         "_Control"},
+        {kTerrainDiffuseAddPassShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Splat1_ST", "_WorldSpaceLightPos0"},
+         "_Splat2"},
+        {kTerrainSpecularShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_SpecColor", "_Shininess", "_WorldSpaceCameraPos"},
+         "_Splat3"},
+        {kTerrainSpecularAddPassShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_SpecColor", "_Shininess"},
+         "_Control"},
+        {kTerrainStandardShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Metallic0", "_Metallic3", "_Smoothness0", "_Smoothness3"},
+         "_Splat0"},
+        {kTerrainStandardAddPassShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Metallic1", "_Smoothness2"},
+         "_Splat1"},
+        {kTerrainSpecularBaseShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_SpecColor", "_Shininess", "_MainTex_ST"},
+         "_MainTex"},
+        {kLegacyDiffuseShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Color", "_LightColor0"},
+         "_MainTex"},
+        {kTerrainBillboardTreeShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelColor | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord1,
+         {"_TreeBillboardCameraRight", "_TreeBillboardCameraUp", "_TreeBillboardCameraPos", "_TreeBillboardDistances"},
+         "_MainTex"},
     };
     for (const auto& level : levels)
     {
