@@ -13,10 +13,12 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Runtime/Terrain/Tree.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +290,17 @@ TEST_F(TreeTest, LODLevelsSharingAnAssetCopyTheMastersWindAndABillboardTakesItsP
     // The stranger is its own master.
     WillRender(stranger);
     EXPECT_EQ(stranger.QueryComponent<Tree>()->GetLastWindUpdateTime(), now);
+}
+
+TEST_F(TreeTest, TheStoredFormIsTheComponentThenItsWindAsset)
+{
+    Quelt::GameObject& go = TreeObject("MeshRenderer", nullptr, nullptr);
+    TypeTree tree(kMemTypeTree);
+    BuildObjectTypeTree(*go.QueryComponent<Tree>(), tree, 0);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator c = tree.Root().FirstChild(); !c.IsNull(); c = c.Next())
+        fields.push_back(std::string(c.Name()) + " " + c.Type());
+    EXPECT_EQ(std::string(tree.Root().Type()), "Tree");
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_GameObject PPtr<GameObject>",
+                                                "m_SpeedTreeWindAsset PPtr<SpeedTreeWindAsset>"}));
 }

@@ -496,3 +496,45 @@ TEST_F(ShaderGameDataTest, ABuiltGameGivesTheTerrainsSplatSetsTheirShadersByName
     EXPECT_EQ(diffuse->GetDefinedName(), "Legacy Shaders/Diffuse");
     SetManagerInContext(ManagerContext::kScriptMapper, previousMapper);
 }
+
+// A splat pass takes the normal-map variant when its material enables the
+// keyword, with the main light's shadow variant the loop asks for; the add
+// pass the same; the first pass casts the terrain's shadow.
+TEST_F(ShaderGameDataTest, TheSplatPassesPickTheNormalMapAndShadowVariants)
+{
+    std::vector<int64_t> ids;
+    ASSERT_NO_FATAL_FAILURE(WriteTeamMadeShaders({kTerrainStandardShaderFileName, kTerrainDiffuseAddPassShaderFileName},
+                                                 "terrain.assets", ids));
+    for (size_t s = 0; s < ids.size(); ++s)
+    {
+        SCOPED_TRACE(s);
+        Shader* shader = Load<Shader>("terrain.assets", ids[s]);
+        ASSERT_NE(shader, nullptr);
+        ShaderLang::RuntimeShader* runtime = shader->GetRuntimeShader();
+        ASSERT_NE(runtime, nullptr);
+        const ShaderLang::SubShader& sub = runtime->GetSubShader(0);
+        EXPECT_EQ(sub.GetPass(0)->GetPassType(), ShaderLang::kPassForwardBase);
+        EXPECT_EQ(sub.GetShadowCasterPassIndex(), s == 0 ? 1 : -1);
+        const struct
+        {
+            ShaderKeywordSet requested;
+            ShaderKeywordSet chosen;
+        } cases[] = {
+            {Keywords({"DIRECTIONAL", "SHADOWS_OFF"}), Keywords({})},
+            {Keywords({"DIRECTIONAL", "SHADOWS_OFF", "_TERRAIN_NORMAL_MAP"}), Keywords({"_TERRAIN_NORMAL_MAP"})},
+            {Keywords({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE", "_TERRAIN_NORMAL_MAP"}),
+             Keywords({"_TERRAIN_NORMAL_MAP", "SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+            {Keywords({"DIRECTIONAL", "SHADOWS_SCREEN"}), Keywords({"SHADOWS_SCREEN"})},
+        };
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            ShaderLang::Program* program = sub.GetPass(0)->GetProgram(ShaderLang::kProgramSlotFragment);
+            ASSERT_NE(program, nullptr);
+            ShaderKeywordSet chosen;
+            bool failed = true;
+            program->ChooseSubProgram(cases[i].requested, chosen, failed);
+            EXPECT_FALSE(failed) << "case " << i;
+            EXPECT_TRUE(chosen == cases[i].chosen) << "case " << i;
+        }
+    }
+}
