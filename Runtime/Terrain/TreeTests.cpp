@@ -160,6 +160,14 @@ TEST_F(TreeTest, WithoutAnAssetTheTreeGetsTheZonesWindInItsOwnSpace)
     EXPECT_EQ(WindVector(*Sheet(calm)), Vector4f(0, 0, 0, 0));
     EXPECT_TRUE(calm.QueryComponent<Renderer>()->AllowsBatching());
 
+    // A stored reference to an object of another class is no wind asset.
+    Quelt::GameObject& odd = TreeObject("MeshRenderer", &WindMaterial(3), nullptr);
+    odd.QueryComponent<Tree>()->SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(m_Assets.back()->GetInstanceID()));
+    EXPECT_FALSE(odd.QueryComponent<Tree>()->HasSpeedTreeWind());
+    WillRender(odd);
+    ASSERT_NE(Sheet(odd), nullptr);
+    EXPECT_EQ(WindVector(*Sheet(odd)), Vector4f(0, 0, 0, 0));
+
     // A zone blowing along world x reaches a tree turned a quarter about y
     // along its own z.
     Blow(Vector3f(0, 90, 0), 2.0f);
