@@ -498,8 +498,9 @@ TEST_F(ShaderGameDataTest, ABuiltGameGivesTheTerrainsSplatSetsTheirShadersByName
 }
 
 // A splat pass takes the normal-map variant when its material enables the
-// keyword, with the main light's shadow variant the loop asks for; the add
-// pass the same; the first pass casts the terrain's shadow.
+// keyword, with the main light's shadow variant the loop asks for, and its
+// added-light pass the added light's; the add pass the same; the first pass
+// casts the terrain's shadow.
 TEST_F(ShaderGameDataTest, TheSplatPassesPickTheNormalMapAndShadowVariants)
 {
     std::vector<int64_t> ids;
@@ -514,7 +515,20 @@ TEST_F(ShaderGameDataTest, TheSplatPassesPickTheNormalMapAndShadowVariants)
         ASSERT_NE(runtime, nullptr);
         const ShaderLang::SubShader& sub = runtime->GetSubShader(0);
         EXPECT_EQ(sub.GetPass(0)->GetPassType(), ShaderLang::kPassForwardBase);
-        EXPECT_EQ(sub.GetShadowCasterPassIndex(), s == 0 ? 1 : -1);
+        EXPECT_EQ(sub.GetShadowCasterPassIndex(), s == 0 ? 2 : -1);
+        // Every further light adds itself, with its shadow.
+        EXPECT_EQ(sub.GetPass(1)->GetPassType(), ShaderLang::kPassForwardAdd);
+        EXPECT_TRUE(sub.ForwardAddNeedsShadows());
+        {
+            ShaderLang::Program* added = sub.GetPass(1)->GetProgram(ShaderLang::kProgramSlotFragment);
+            ASSERT_NE(added, nullptr);
+            ShaderKeywordSet chosen;
+            bool failed = true;
+            added->ChooseSubProgram(Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "_TERRAIN_NORMAL_MAP"}),
+                                    chosen, failed);
+            EXPECT_FALSE(failed);
+            EXPECT_TRUE(chosen == Keywords({"_TERRAIN_NORMAL_MAP", "SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}));
+        }
         const struct
         {
             ShaderKeywordSet requested;

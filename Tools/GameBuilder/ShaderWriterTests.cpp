@@ -150,8 +150,9 @@ TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
     const std::string folder = mkdtemp(pattern);
     const std::vector<TeamMadeGLSLProgram> programs = TeamMadeGLSLPrograms();
     ASSERT_GE(programs.size(), std::size(kTeamMadeShaderFiles));
-    // One run over every file: the compiler names each file it rejects.
-    std::string files;
+    // Runs over a few hundred files at a time (one shell command line holds
+    // at most 128 KiB): the compiler names each file it rejects.
+    std::vector<std::string> batches(1);
     int count = 0;
     for (const TeamMadeGLSLProgram& program : programs)
         for (const char* version : {"150", "330", "300 es", "100"})
@@ -163,10 +164,15 @@ TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
                                          (std::strcmp(version, "300 es") == 0 ? "300es" : version) +
                                          (std::strcmp(stage, "VERTEX") == 0 ? ".vert" : ".frag");
                 std::ofstream(file) << "#version " << version << "\n#define " << stage << "\n" << program.text;
-                files += " '" + file + "'";
+                if (batches.back().size() > 64 * 1024)
+                    batches.emplace_back();
+                batches.back() += " '" + file + "'";
             }
-    std::string output;
-    EXPECT_EQ(RunValidator(files, output), 0) << output;
+    for (const std::string& files : batches)
+    {
+        std::string output;
+        EXPECT_EQ(RunValidator(files, output), 0) << output;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

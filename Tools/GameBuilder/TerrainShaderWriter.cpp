@@ -11,7 +11,10 @@ namespace
 // channels and lights the result with the main directional light (and its
 // shadow) and the ambient colour. Every layer's share is lit on its own and
 // scaled by its weight, so passes of further layers, added on top, sum to
-// the terrain lit as a whole. "_TERRAIN_NORMAL_MAP" bends the normal by the
+// the terrain lit as a whole. QUELT_TERRAIN_ADDED_LIGHT makes the program of
+// the forward-add passes: one more light, attenuated as the lit shader's add
+// pass does it, without the ambient colour. "_TERRAIN_NORMAL_MAP" bends the
+// normal by the
 // layers' normal maps, in a tangent space along the terrain's x (u) and z
 // (v) axes. The material types differ in what a layer reflects:
 // QUELT_TERRAIN_SPECULAR adds a Blinn-Phong highlight of "_SpecColor" and
@@ -53,7 +56,11 @@ namespace
     "#endif\n"                                                                                                         \
     "uniform vec4 _WorldSpaceLightPos0;\n"                                                                             \
     "uniform vec4 _LightColor0;\n"                                                                                     \
+    "#ifdef QUELT_TERRAIN_ADDED_LIGHT\n"                                                                               \
+    "uniform mat4 _LightMatrix0;\n"                                                                                    \
+    "#else\n"                                                                                                          \
     "uniform vec4 glstate_lightmodel_ambient;\n"                                                                       \
+    "#endif\n"                                                                                                         \
     "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"                                                                           \
     "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"                                                                           \
     "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"                                                                           \
@@ -64,24 +71,24 @@ namespace
     "    vec3 n = encoded.xyz * 2.0 - 1.0;\n"                                                                          \
     "    return normalize(t * n.x + b * n.y + normal * n.z);\n"                                                        \
     "}\n"                                                                                                              \
-    "vec3 QueltTerrainLayer(float weight, vec4 albedo, vec3 normal, float metallic, float smoothness, float shadow)\n" \
+    "vec3 QueltTerrainLayer(float weight, vec4 albedo, vec3 normal, float metallic, float smoothness, vec3 toLight,\n" \
+    "                       vec3 light, vec3 ambient)\n"                                                               \
     "{\n"                                                                                                              \
-    "    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);\n"                                                        \
     "    float diffuse = max(dot(normal, toLight), 0.0);\n"                                                            \
-    "    vec3 direct = _LightColor0.rgb * (diffuse * shadow);\n"                                                       \
+    "    vec3 direct = light * diffuse;\n"                                                                             \
     "#if defined(QUELT_TERRAIN_STANDARD)\n"                                                                            \
     "    vec3 reflected = mix(vec3(0.04), albedo.rgb, metallic);\n"                                                    \
-    "    vec3 lit = albedo.rgb * (1.0 - metallic) * (glstate_lightmodel_ambient.rgb + direct);\n"                      \
+    "    vec3 lit = albedo.rgb * (1.0 - metallic) * (ambient + direct);\n"                                             \
     "    vec3 h = normalize(toLight + normalize(_WorldSpaceCameraPos.xyz - xlv_TEXCOORD1));\n"                         \
     "    float power = exp2(10.0 * smoothness * albedo.a + 1.0);\n"                                                    \
     "    lit += reflected * direct * (pow(max(dot(normal, h), 0.0), power) * (power + 2.0) * 0.125);\n"                \
     "#elif defined(QUELT_TERRAIN_SPECULAR)\n"                                                                          \
-    "    vec3 lit = albedo.rgb * (glstate_lightmodel_ambient.rgb + direct);\n"                                         \
+    "    vec3 lit = albedo.rgb * (ambient + direct);\n"                                                                \
     "    vec3 h = normalize(toLight + normalize(_WorldSpaceCameraPos.xyz - xlv_TEXCOORD1));\n"                         \
     "    float highlight = pow(max(dot(normal, h), 0.0), max(_Shininess, 0.0078125) * 128.0) * albedo.a;\n"            \
-    "    lit += _SpecColor.rgb * _LightColor0.rgb * (highlight * shadow);\n"                                           \
+    "    lit += _SpecColor.rgb * light * highlight;\n"                                                                 \
     "#else\n"                                                                                                          \
-    "    vec3 lit = albedo.rgb * (glstate_lightmodel_ambient.rgb + direct);\n"                                         \
+    "    vec3 lit = albedo.rgb * (ambient + direct);\n"                                                                \
     "#endif\n"                                                                                                         \
     "    return lit * weight;\n"                                                                                       \
     "}\n"                                                                                                              \
@@ -111,11 +118,31 @@ namespace
     "    vec4 metallic = vec4(0.0);\n"                                                                                 \
     "    vec4 smoothness = vec4(0.0);\n"                                                                               \
     "#endif\n"                                                                                                         \
-    "    float shadow = QueltShadow(xlv_TEXCOORD1);\n"                                                                 \
-    "    vec3 color = QueltTerrainLayer(w.r, s0, n0, metallic.x, smoothness.x, shadow) +\n"                            \
-    "                 QueltTerrainLayer(w.g, s1, n1, metallic.y, smoothness.y, shadow) +\n"                            \
-    "                 QueltTerrainLayer(w.b, s2, n2, metallic.z, smoothness.z, shadow) +\n"                            \
-    "                 QueltTerrainLayer(w.a, s3, n3, metallic.w, smoothness.w, shadow);\n"                             \
+    "    vec3 world = xlv_TEXCOORD1;\n"                                                                                \
+    "#ifdef QUELT_TERRAIN_ADDED_LIGHT\n"                                                                               \
+    "    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - world * _WorldSpaceLightPos0.w);\n"                       \
+    "    float atten = 1.0;\n"                                                                                         \
+    "    if (_WorldSpaceLightPos0.w != 0.0)\n"                                                                         \
+    "    {\n"                                                                                                          \
+    "        vec4 l = _LightMatrix0 * vec4(world, 1.0);\n"                                                             \
+    "        float q = dot(l.xyz, l.xyz);\n"                                                                           \
+    "        atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;\n"                                                        \
+    "#ifdef SPOT\n"                                                                                                    \
+    "        float r = l.w > 0.0 ? 2.0 * length(l.xy / l.w) : 2.0;\n"                                                  \
+    "        atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);\n"                                                             \
+    "#endif\n"                                                                                                         \
+    "    }\n"                                                                                                          \
+    "    vec3 ambient = vec3(0.0);\n"                                                                                  \
+    "#else\n"                                                                                                          \
+    "    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);\n"                                                        \
+    "    float atten = 1.0;\n"                                                                                         \
+    "    vec3 ambient = glstate_lightmodel_ambient.rgb;\n"                                                             \
+    "#endif\n"                                                                                                         \
+    "    vec3 light = _LightColor0.rgb * (atten * QueltShadow(world));\n"                                              \
+    "    vec3 color = QueltTerrainLayer(w.r, s0, n0, metallic.x, smoothness.x, toLight, light, ambient) +\n"           \
+    "                 QueltTerrainLayer(w.g, s1, n1, metallic.y, smoothness.y, toLight, light, ambient) +\n"           \
+    "                 QueltTerrainLayer(w.b, s2, n2, metallic.z, smoothness.z, toLight, light, ambient) +\n"           \
+    "                 QueltTerrainLayer(w.a, s3, n3, metallic.w, smoothness.w, toLight, light, ambient);\n"            \
     "    QUELT_FRAG_COLOR = vec4(color, 1.0);\n"                                                                       \
     "}\n"                                                                                                              \
     "#endif\n"
@@ -123,6 +150,13 @@ namespace
 const char kSplatDiffuseGLSL[] = QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kSplatSpecularGLSL[] = "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kSplatStandardGLSL[] = "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+#define QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_ADDED_LIGHT\n"
+const char kSplatDiffuseAddedGLSL[] = QUELT_TERRAIN_ADDED QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+const char kSplatSpecularAddedGLSL[] =
+    QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+const char kSplatStandardAddedGLSL[] =
+    QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+#undef QUELT_TERRAIN_ADDED
 
 // What the forward loop sets for the main directional light's shadow, each
 // with and without the normal maps a pass's layers may bring.
@@ -135,6 +169,29 @@ const char* const kSplatKeywords[] = {
     "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN SHADOWS_NATIVE",
     "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT",
     "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN",
+};
+
+// What the loop sets for an added light (a spot light's cone, each way its
+// shadow arrives), each with and without the normal maps.
+const char* const kSplatAddedKeywords[] = {
+    "",
+    "SPOT",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "SPOT SHADOWS_DEPTH",
+    "SPOT SHADOWS_DEPTH SHADOWS_SOFT",
+    "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE",
+    "DIRECTIONAL SHADOWS_SCREEN",
+    "POINT SHADOWS_CUBE",
+    "_TERRAIN_NORMAL_MAP",
+    "_TERRAIN_NORMAL_MAP SPOT",
+    "_TERRAIN_NORMAL_MAP SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
+    "_TERRAIN_NORMAL_MAP SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "_TERRAIN_NORMAL_MAP SPOT SHADOWS_DEPTH",
+    "_TERRAIN_NORMAL_MAP SPOT SHADOWS_DEPTH SHADOWS_SOFT",
+    "_TERRAIN_NORMAL_MAP DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE",
+    "_TERRAIN_NORMAL_MAP DIRECTIONAL SHADOWS_SCREEN",
+    "_TERRAIN_NORMAL_MAP POINT SHADOWS_CUBE",
 };
 
 #define QUELT_TERRAIN_SPLAT_PROPERTIES                                                                                 \
@@ -162,19 +219,22 @@ const char* const kSplatKeywords[] = {
     "  _Smoothness2 (\"Smoothness 2\", Range(0.0, 1.0)) = 1.0\n"                                                       \
     "  _Smoothness3 (\"Smoothness 3\", Range(0.0, 1.0)) = 1.0\n"
 
-// The first pass draws the terrain opaque and casts its shadow; each add
-// pass, one queue later, adds the light of four more layers on top.
+// The first pass draws the terrain opaque, adds each further light and
+// casts its shadow; each add pass, one queue later, adds the light of four
+// more layers on top.
+#define QUELT_TERRAIN_ADDED_LIGHT_PASS(program)                                                                        \
+    "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off ztest lequal blend one one colormask "                \
+    "RGB " QUELT_LIT_PROGRAMS(program) "}\n"
 #define QUELT_TERRAIN_FIRST_PASS_SUBSHADER                                                                             \
     "subshader { tags { \"Queue\" = \"Geometry-100\" \"RenderType\" = \"Opaque\" }\n"                                  \
     "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS(                                           \
-        "@0@") "}\n"                                                                                                   \
-               "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS("@1@") "}\n"                   \
-                                                                                               "}\n"
+        "@0@") "}\n" QUELT_TERRAIN_ADDED_LIGHT_PASS("@1@") "  pass { tags { \"LightMode\" = \"ShadowCaster\" "         \
+                                                           "} " QUELT_LIT_PROGRAMS("@2@") "}\n"                        \
+                                                                                          "}\n"
 #define QUELT_TERRAIN_ADD_PASS_SUBSHADER                                                                               \
     "subshader { tags { \"Queue\" = \"Geometry-99\" \"IgnoreProjector\" = \"True\" \"RenderType\" = \"Opaque\" }\n"    \
     "  pass { tags { \"LightMode\" = \"ForwardBase\" } zwrite off ztest lequal blend one one colormask "               \
-    "RGB " QUELT_LIT_PROGRAMS("@0@") "}\n"                                                                             \
-                                     "}\n"
+    "RGB " QUELT_LIT_PROGRAMS("@0@") "}\n" QUELT_TERRAIN_ADDED_LIGHT_PASS("@1@") "}\n"
 
 const char kStandardShader[] =
     "shader \"Nature/Terrain/Standard\" {\n"
@@ -307,15 +367,31 @@ const char kBillboardTreeGLSL[] =
 
 const char* const kTerrainNoKeywords[] = {""};
 
-const TeamMadeProgram kStandardPrograms[] = {{kSplatStandardGLSL, kSplatKeywords, std::size(kSplatKeywords)},
+#define QUELT_TERRAIN_ADDED_PROGRAM(glsl)                                                                              \
+    {                                                                                                                  \
+        glsl, kSplatAddedKeywords, std::size(kSplatAddedKeywords)                                                      \
+    }
+#define QUELT_TERRAIN_BASE_PROGRAM(glsl)                                                                               \
+    {                                                                                                                  \
+        glsl, kSplatKeywords, std::size(kSplatKeywords)                                                                \
+    }
+const TeamMadeProgram kStandardPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatStandardGLSL),
+                                             QUELT_TERRAIN_ADDED_PROGRAM(kSplatStandardAddedGLSL),
                                              kTeamMadeShadowCasterProgram};
-const TeamMadeProgram kStandardAddPrograms[] = {{kSplatStandardGLSL, kSplatKeywords, std::size(kSplatKeywords)}};
-const TeamMadeProgram kDiffusePrograms[] = {{kSplatDiffuseGLSL, kSplatKeywords, std::size(kSplatKeywords)},
+const TeamMadeProgram kStandardAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatStandardGLSL),
+                                                QUELT_TERRAIN_ADDED_PROGRAM(kSplatStandardAddedGLSL)};
+const TeamMadeProgram kDiffusePrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatDiffuseGLSL),
+                                            QUELT_TERRAIN_ADDED_PROGRAM(kSplatDiffuseAddedGLSL),
                                             kTeamMadeShadowCasterProgram};
-const TeamMadeProgram kDiffuseAddPrograms[] = {{kSplatDiffuseGLSL, kSplatKeywords, std::size(kSplatKeywords)}};
-const TeamMadeProgram kSpecularPrograms[] = {{kSplatSpecularGLSL, kSplatKeywords, std::size(kSplatKeywords)},
+const TeamMadeProgram kDiffuseAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatDiffuseGLSL),
+                                               QUELT_TERRAIN_ADDED_PROGRAM(kSplatDiffuseAddedGLSL)};
+const TeamMadeProgram kSpecularPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatSpecularGLSL),
+                                             QUELT_TERRAIN_ADDED_PROGRAM(kSplatSpecularAddedGLSL),
                                              kTeamMadeShadowCasterProgram};
-const TeamMadeProgram kSpecularAddPrograms[] = {{kSplatSpecularGLSL, kSplatKeywords, std::size(kSplatKeywords)}};
+const TeamMadeProgram kSpecularAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatSpecularGLSL),
+                                                QUELT_TERRAIN_ADDED_PROGRAM(kSplatSpecularAddedGLSL)};
+#undef QUELT_TERRAIN_BASE_PROGRAM
+#undef QUELT_TERRAIN_ADDED_PROGRAM
 const TeamMadeProgram kSpecularBasePrograms[] = {{kSpecularBaseGLSL, kSplatKeywords, 4}, // the shadow variants alone
                                                  kTeamMadeShadowCasterProgram};
 const TeamMadeProgram kBillboardTreePrograms[] = {
