@@ -279,10 +279,10 @@ TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFo
         }
 }
 
-// Where each team shader's objects are drawn: lit and plain surfaces among
-// the opaque ones, the blended ones (the vertex-colour strips among them)
-// after them, the screen-space ones last; the deferred-capable lit shader
-// also casts shadows.
+// Where each team shader's objects are drawn: terrains first, lit and plain
+// surfaces among the opaque ones, the blended ones (the vertex-colour strips
+// among them) after them, the screen-space ones last; the deferred-capable
+// lit shader also casts shadows.
 TEST_F(ShaderGameDataTest, EachTeamShaderTakesTheQueueItsObjectsAreDrawnIn)
 {
     const struct
@@ -290,12 +290,25 @@ TEST_F(ShaderGameDataTest, EachTeamShaderTakesTheQueueItsObjectsAreDrawnIn)
         const char* file;
         int queue;
     } cases[] = {
-        {kLitShaderFileName, 2000},         {kLitDeferredShaderFileName, 2000},
-        {kColorShaderFileName, 2000},       {kBillboardColorShaderFileName, 2000},
-        {kVertexColorShaderFileName, 3000}, {kSpritesDefaultShaderFileName, 3000},
-        {kUIDefaultShaderFileName, 3000},   {kHaloShaderFileName, 3000},
-        {kProjectorShaderFileName, 3000},   {"Font.shader", 3000},
-        {kFlareShaderFileName, 4000},       {"Internal-GUITexture.shader", 4000},
+        {kLitShaderFileName, 2000},
+        {kLitDeferredShaderFileName, 2000},
+        {kColorShaderFileName, 2000},
+        {kBillboardColorShaderFileName, 2000},
+        {kVertexColorShaderFileName, 3000},
+        {kSpritesDefaultShaderFileName, 3000},
+        {kUIDefaultShaderFileName, 3000},
+        {kHaloShaderFileName, 3000},
+        {kProjectorShaderFileName, 3000},
+        {"Font.shader", 3000},
+        {kFlareShaderFileName, 4000},
+        {"Internal-GUITexture.shader", 4000},
+        // The terrain draws before other opaque objects (its add passes just
+        // after its first), its far trees before the blended ones.
+        {kTerrainDiffuseShaderFileName, 1900},
+        {kTerrainStandardAddPassShaderFileName, 1901},
+        {kTerrainSpecularBaseShaderFileName, 1900},
+        {kLegacyDiffuseShaderFileName, 2000},
+        {kTerrainBillboardTreeShaderFileName, 2900},
     };
     std::vector<int64_t> ids;
     {
