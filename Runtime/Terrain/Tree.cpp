@@ -31,13 +31,13 @@ void OnTreeWillRenderObject(Object* receiver, int, MessageData&)
     static_cast<Tree*>(receiver)->OnWillRenderObject();
 }
 
-bool IsExactly(const Object& object, ClassIDType classID)
+bool TreeObjectIsExactly(const Object& object, ClassIDType classID)
 {
     return object.GetClassID() == classID;
 }
 
 // The tree on the renderer's game object when its wind asset is `asset`.
-Tree* TreeWithAsset(const Renderer& renderer, int asset)
+Tree* TreeWithWindAsset(const Renderer& renderer, int asset)
 {
     Quelt::GameObject* go = renderer.GetGameObjectPtr();
     Tree* tree = go != nullptr ? go->QueryComponentExactType<Tree>() : nullptr;
@@ -46,7 +46,7 @@ Tree* TreeWithAsset(const Renderer& renderer, int asset)
 
 // The first material asks for the asset's wind: its saved "_WindQuality"
 // is there and not 0.
-bool FirstMaterialUsesWind(const Renderer& renderer)
+bool TreeFirstMaterialUsesWind(const Renderer& renderer)
 {
     if (renderer.GetMaterialCount() == 0)
         return false;
@@ -58,7 +58,7 @@ bool FirstMaterialUsesWind(const Renderer& renderer)
     return quality != floats.end() && quality->second != 0.0f;
 }
 
-bool WindEnabledIn(const ShaderPropertySheet* sheet)
+bool TreeWindEnabledIn(const ShaderPropertySheet* sheet)
 {
     return sheet != nullptr && sheet->GetValueBufferSize() >= sizeof(float) && sheet->GetValueAt<float>(0) == 1.0f;
 }
@@ -125,7 +125,7 @@ void Tree::OnWillRenderObject()
         sheet.SetVector(kTreeWindName, wind);
         sheet.ComputeHash();
     }
-    if (IsExactly(*renderer, ClassID(MeshRenderer)))
+    if (TreeObjectIsExactly(*renderer, ClassID(MeshRenderer)))
         static_cast<MeshRenderer*>(renderer)->SetDisallowBatching(result);
 }
 
@@ -139,9 +139,9 @@ Tree* Tree::FindMasterTree(Renderer& renderer)
         for (const LODRenderer& entry : group->GetLOD(l).renderers)
         {
             Renderer* candidate = entry.renderer.Get();
-            if (candidate == nullptr || !IsExactly(*candidate, ClassID(MeshRenderer)))
+            if (candidate == nullptr || !TreeObjectIsExactly(*candidate, ClassID(MeshRenderer)))
                 continue;
-            if (Tree* tree = TreeWithAsset(*candidate, asset))
+            if (Tree* tree = TreeWithWindAsset(*candidate, asset))
                 return tree;
         }
     return this;
@@ -149,7 +149,7 @@ Tree* Tree::FindMasterTree(Renderer& renderer)
 
 bool Tree::UpdateSpeedTreeWind(Renderer& renderer, SpeedTreeWindAsset& asset)
 {
-    if (!FirstMaterialUsesWind(renderer))
+    if (!TreeFirstMaterialUsesWind(renderer))
     {
         m_LastWindUpdateTime = -1.0f;
         renderer.ClearCustomProperties();
@@ -172,7 +172,7 @@ bool Tree::UpdateSpeedTreeWind(Renderer& renderer, SpeedTreeWindAsset& asset)
                 for (const LODRenderer& entry : group->GetLOD(l).renderers)
                 {
                     Renderer* member = entry.renderer.Get();
-                    if (member == nullptr || TreeWithAsset(*member, asset.GetInstanceID()) == nullptr)
+                    if (member == nullptr || TreeWithWindAsset(*member, asset.GetInstanceID()) == nullptr)
                         continue;
                     const AABB& box = member->GetWorldAABBUpdated();
                     all.Encapsulate(box.GetMin());
@@ -180,7 +180,7 @@ bool Tree::UpdateSpeedTreeWind(Renderer& renderer, SpeedTreeWindAsset& asset)
                     any = true;
                 }
         const AABB bounds = any ? ToAABB(all) : renderer.GetWorldAABBUpdated();
-        const bool billboard = master == this && IsExactly(renderer, ClassID(BillboardRenderer));
+        const bool billboard = master == this && TreeObjectIsExactly(renderer, ClassID(BillboardRenderer));
         const SpeedTreeWind* wind =
             GetSpeedTreeLocalWindManager().GetWindForRenderer(master->m_WindState, master->m_LocalWind, bounds, &asset);
         ShaderPropertySheet& sheet = masterRenderer->GetCustomPropertiesRememberToUpdateHash();
@@ -191,12 +191,12 @@ bool Tree::UpdateSpeedTreeWind(Renderer& renderer, SpeedTreeWindAsset& asset)
     const ShaderPropertySheet* masterSheet = masterRenderer->GetCustomProperties();
     if (master != this)
     {
-        if (IsExactly(renderer, ClassID(MeshRenderer)))
+        if (TreeObjectIsExactly(renderer, ClassID(MeshRenderer)))
         {
             if (masterSheet != nullptr)
                 renderer.CopyCustomPropertiesFrom(*masterSheet);
         }
-        else if (IsExactly(renderer, ClassID(BillboardRenderer)))
+        else if (TreeObjectIsExactly(renderer, ClassID(BillboardRenderer)))
         {
             ShaderPropertySheet& sheet = renderer.GetCustomPropertiesRememberToUpdateHash();
             if (masterSheet != nullptr)
@@ -206,11 +206,11 @@ bool Tree::UpdateSpeedTreeWind(Renderer& renderer, SpeedTreeWindAsset& asset)
             sheet.ComputeHash();
         }
         else
-            return WindEnabledIn(masterSheet);
+            return TreeWindEnabledIn(masterSheet);
     }
     // A billboard has no phase in its sheet: it draws with the master's
     // global wind phase as its extra value.
-    if (IsExactly(renderer, ClassID(BillboardRenderer)))
+    if (TreeObjectIsExactly(renderer, ClassID(BillboardRenderer)))
         static_cast<BillboardRenderer&>(renderer).SetExtraValue(master->m_WindState.values[1]);
-    return WindEnabledIn(masterSheet);
+    return TreeWindEnabledIn(masterSheet);
 }

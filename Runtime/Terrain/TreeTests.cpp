@@ -143,7 +143,7 @@ protected:
     std::vector<Object*> m_Assets;
 };
 
-Vector4f WindVector(const ShaderPropertySheet& sheet)
+Vector4f TreeWindVector(const ShaderPropertySheet& sheet)
 {
     const int offset = sheet.FindPropertyOffset(FastPropertyName("_Wind"), kShaderPropVector);
     return offset >= 0 ? sheet.GetValueAt<Vector4f>(offset) : Vector4f(-1, -1, -1, -1);
@@ -157,7 +157,7 @@ TEST_F(TreeTest, WithoutAnAssetTheTreeGetsTheZonesWindInItsOwnSpace)
     static_cast<MeshRenderer*>(calm.QueryComponent<Renderer>())->SetDisallowBatching(true);
     WillRender(calm);
     ASSERT_NE(Sheet(calm), nullptr);
-    EXPECT_EQ(WindVector(*Sheet(calm)), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(TreeWindVector(*Sheet(calm)), Vector4f(0, 0, 0, 0));
     EXPECT_TRUE(calm.QueryComponent<Renderer>()->AllowsBatching());
 
     // A stored reference to an object of another class is no wind asset.
@@ -166,7 +166,7 @@ TEST_F(TreeTest, WithoutAnAssetTheTreeGetsTheZonesWindInItsOwnSpace)
     EXPECT_FALSE(odd.QueryComponent<Tree>()->HasSpeedTreeWind());
     WillRender(odd);
     ASSERT_NE(Sheet(odd), nullptr);
-    EXPECT_EQ(WindVector(*Sheet(odd)), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(TreeWindVector(*Sheet(odd)), Vector4f(0, 0, 0, 0));
 
     // A zone blowing along world x reaches a tree turned a quarter about y
     // along its own z.
@@ -176,7 +176,7 @@ TEST_F(TreeTest, WithoutAnAssetTheTreeGetsTheZonesWindInItsOwnSpace)
     const Vector4f world = GetWindManager().ComputeWindForce(turned.QueryComponent<Renderer>()->GetWorldAABBUpdated());
     ASSERT_GT(std::fabs(world.x), 0.5f);
     WillRender(turned);
-    const Vector4f local = WindVector(*Sheet(turned));
+    const Vector4f local = TreeWindVector(*Sheet(turned));
     EXPECT_NEAR(local.x, -world.z, 1e-5f);
     EXPECT_NEAR(local.z, world.x, 1e-5f);
     EXPECT_NEAR(local.y, world.y, 1e-5f);

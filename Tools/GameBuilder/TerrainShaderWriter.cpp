@@ -147,20 +147,22 @@ namespace
     "}\n"                                                                                                              \
     "#endif\n"
 
-const char kSplatDiffuseGLSL[] = QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
-const char kSplatSpecularGLSL[] = "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
-const char kSplatStandardGLSL[] = "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+const char kTerrainSplatDiffuseGLSL[] = QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+const char kTerrainSplatSpecularGLSL[] =
+    "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+const char kTerrainSplatStandardGLSL[] =
+    "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 #define QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_ADDED_LIGHT\n"
-const char kSplatDiffuseAddedGLSL[] = QUELT_TERRAIN_ADDED QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
-const char kSplatSpecularAddedGLSL[] =
+const char kTerrainSplatDiffuseAddedGLSL[] = QUELT_TERRAIN_ADDED QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+const char kTerrainSplatSpecularAddedGLSL[] =
     QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
-const char kSplatStandardAddedGLSL[] =
+const char kTerrainSplatStandardAddedGLSL[] =
     QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 #undef QUELT_TERRAIN_ADDED
 
 // What the forward loop sets for the main directional light's shadow, each
 // with and without the normal maps a pass's layers may bring.
-const char* const kSplatKeywords[] = {
+const char* const kTerrainSplatKeywords[] = {
     "",
     "SHADOWS_SCREEN SHADOWS_NATIVE",
     "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT",
@@ -173,7 +175,7 @@ const char* const kSplatKeywords[] = {
 
 // What the loop sets for an added light (a spot light's cone, each way its
 // shadow arrives), each with and without the normal maps.
-const char* const kSplatAddedKeywords[] = {
+const char* const kTerrainSplatAddedKeywords[] = {
     "",
     "SPOT",
     "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
@@ -236,41 +238,43 @@ const char* const kSplatAddedKeywords[] = {
     "  pass { tags { \"LightMode\" = \"ForwardBase\" } zwrite off ztest lequal blend one one colormask "               \
     "RGB " QUELT_LIT_PROGRAMS("@0@") "}\n" QUELT_TERRAIN_ADDED_LIGHT_PASS("@1@") "}\n"
 
-const char kStandardShader[] =
+const char kTerrainStandardShader[] =
     "shader \"Nature/Terrain/Standard\" {\n"
     "properties {\n" QUELT_TERRAIN_SPLAT_PROPERTIES QUELT_TERRAIN_STANDARD_PROPERTIES "}\n"
     "dependency \"AddPassShader\" = \"Hidden/TerrainEngine/Splatmap/Standard-AddPass\"\n"
     "dependency \"BaseMapShader\" = \"Diffuse\"\n" QUELT_TERRAIN_FIRST_PASS_SUBSHADER "fallback off\n"
     "}\n";
-const char kStandardAddPassShader[] = "shader \"Hidden/TerrainEngine/Splatmap/Standard-AddPass\" {\n"
-                                      "properties {\n" QUELT_TERRAIN_SPLAT_PROPERTIES QUELT_TERRAIN_STANDARD_PROPERTIES
-                                      "}\n" QUELT_TERRAIN_ADD_PASS_SUBSHADER "fallback off\n"
-                                      "}\n";
-const char kDiffuseShader[] =
+const char kTerrainStandardAddPassShader[] =
+    "shader \"Hidden/TerrainEngine/Splatmap/Standard-AddPass\" {\n"
+    "properties {\n" QUELT_TERRAIN_SPLAT_PROPERTIES QUELT_TERRAIN_STANDARD_PROPERTIES
+    "}\n" QUELT_TERRAIN_ADD_PASS_SUBSHADER "fallback off\n"
+    "}\n";
+const char kTerrainDiffuseShader[] =
     "shader \"Nature/Terrain/Diffuse\" {\n"
     "properties {\n" QUELT_TERRAIN_SPLAT_PROPERTIES "}\n"
     "dependency \"AddPassShader\" = \"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass\"\n"
     "dependency \"BaseMapShader\" = \"Diffuse\"\n" QUELT_TERRAIN_FIRST_PASS_SUBSHADER "fallback off\n"
     "}\n";
-const char kDiffuseAddPassShader[] =
+const char kTerrainDiffuseAddPassShader[] =
     "shader \"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass\" {\n"
     "properties {\n" QUELT_TERRAIN_SPLAT_PROPERTIES "}\n" QUELT_TERRAIN_ADD_PASS_SUBSHADER "fallback off\n"
     "}\n";
-const char kSpecularShader[] =
+const char kTerrainSpecularShader[] =
     "shader \"Nature/Terrain/Specular\" {\n"
     "properties {\n" QUELT_TERRAIN_SPLAT_PROPERTIES QUELT_TERRAIN_SPECULAR_PROPERTIES "}\n"
     "dependency \"AddPassShader\" = \"Hidden/TerrainEngine/Splatmap/Specular-AddPass\"\n"
     "dependency \"BaseMapShader\" = "
     "\"Hidden/TerrainEngine/Splatmap/Specular-Base\"\n" QUELT_TERRAIN_FIRST_PASS_SUBSHADER "fallback off\n"
     "}\n";
-const char kSpecularAddPassShader[] = "shader \"Hidden/TerrainEngine/Splatmap/Specular-AddPass\" {\n"
-                                      "properties {\n" QUELT_TERRAIN_SPLAT_PROPERTIES QUELT_TERRAIN_SPECULAR_PROPERTIES
-                                      "}\n" QUELT_TERRAIN_ADD_PASS_SUBSHADER "fallback off\n"
-                                      "}\n";
+const char kTerrainSpecularAddPassShader[] =
+    "shader \"Hidden/TerrainEngine/Splatmap/Specular-AddPass\" {\n"
+    "properties {\n" QUELT_TERRAIN_SPLAT_PROPERTIES QUELT_TERRAIN_SPECULAR_PROPERTIES
+    "}\n" QUELT_TERRAIN_ADD_PASS_SUBSHADER "fallback off\n"
+    "}\n";
 
 // The specular type's distant patches: the base map (its alpha the gloss)
 // lit like one splat layer with the terrain's highlight.
-const char kSpecularBaseShader[] =
+const char kTerrainSpecularBaseShader[] =
     "shader \"Hidden/TerrainEngine/Splatmap/Specular-Base\" {\n"
     "properties {\n"
     "  _Color (\"Main Color\", Color) = (1,1,1,1)\n"
@@ -284,7 +288,7 @@ const char kSpecularBaseShader[] =
                                                                                                "fallback off\n"
                                                                                                "}\n";
 
-const char kSpecularBaseGLSL[] = QUELT_GLSL_LIT_VERTEX
+const char kTerrainSpecularBaseGLSL[] = QUELT_GLSL_LIT_VERTEX
     "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_SHADOW "uniform sampler2D _MainTex;\n"
     "uniform vec4 _MainTex_ST;\n"
     "uniform vec4 _Color;\n"
@@ -319,16 +323,17 @@ const char kSpecularBaseGLSL[] = QUELT_GLSL_LIT_VERTEX
 // ("_TreeBillboardDistances".x, squared) are drawn as meshes, so their
 // quads collapse to nothing. The atlas image, cut out at half alpha, is
 // tinted by the tree's colour.
-const char kBillboardTreeShader[] = "shader \"Hidden/TerrainEngine/BillboardTree\" {\n"
-                                    "properties { _MainTex (\"Base (RGB) Alpha (A)\", 2D) = \"white\" {} }\n"
-                                    "subshader { tags { \"Queue\" = \"Transparent-100\" \"IgnoreProjector\" = \"True\" "
-                                    "\"RenderType\" = \"TreeBillboard\" }\n"
-                                    "  pass { cull off " QUELT_LIT_PROGRAMS("@0@") "}\n"
-                                                                                   "}\n"
-                                                                                   "fallback off\n"
-                                                                                   "}\n";
+const char kTerrainBillboardTreeShader[] =
+    "shader \"Hidden/TerrainEngine/BillboardTree\" {\n"
+    "properties { _MainTex (\"Base (RGB) Alpha (A)\", 2D) = \"white\" {} }\n"
+    "subshader { tags { \"Queue\" = \"Transparent-100\" \"IgnoreProjector\" = \"True\" "
+    "\"RenderType\" = \"TreeBillboard\" }\n"
+    "  pass { cull off " QUELT_LIT_PROGRAMS("@0@") "}\n"
+                                                   "}\n"
+                                                   "fallback off\n"
+                                                   "}\n";
 
-const char kBillboardTreeGLSL[] =
+const char kTerrainBillboardTreeGLSL[] =
     QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                       "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
                       "QUELT_ATTRIBUTE vec4 _glesColor;\n"
@@ -369,38 +374,41 @@ const char* const kTerrainNoKeywords[] = {""};
 
 #define QUELT_TERRAIN_ADDED_PROGRAM(glsl)                                                                              \
     {                                                                                                                  \
-        glsl, kSplatAddedKeywords, std::size(kSplatAddedKeywords)                                                      \
+        glsl, kTerrainSplatAddedKeywords, std::size(kTerrainSplatAddedKeywords)                                        \
     }
 #define QUELT_TERRAIN_BASE_PROGRAM(glsl)                                                                               \
     {                                                                                                                  \
-        glsl, kSplatKeywords, std::size(kSplatKeywords)                                                                \
+        glsl, kTerrainSplatKeywords, std::size(kTerrainSplatKeywords)                                                  \
     }
-const TeamMadeProgram kStandardPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatStandardGLSL),
-                                             QUELT_TERRAIN_ADDED_PROGRAM(kSplatStandardAddedGLSL),
-                                             kTeamMadeShadowCasterProgram};
-const TeamMadeProgram kStandardAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatStandardGLSL),
-                                                QUELT_TERRAIN_ADDED_PROGRAM(kSplatStandardAddedGLSL)};
-const TeamMadeProgram kDiffusePrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatDiffuseGLSL),
-                                            QUELT_TERRAIN_ADDED_PROGRAM(kSplatDiffuseAddedGLSL),
-                                            kTeamMadeShadowCasterProgram};
-const TeamMadeProgram kDiffuseAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatDiffuseGLSL),
-                                               QUELT_TERRAIN_ADDED_PROGRAM(kSplatDiffuseAddedGLSL)};
-const TeamMadeProgram kSpecularPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatSpecularGLSL),
-                                             QUELT_TERRAIN_ADDED_PROGRAM(kSplatSpecularAddedGLSL),
-                                             kTeamMadeShadowCasterProgram};
-const TeamMadeProgram kSpecularAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kSplatSpecularGLSL),
-                                                QUELT_TERRAIN_ADDED_PROGRAM(kSplatSpecularAddedGLSL)};
+const TeamMadeProgram kTerrainStandardPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kTerrainSplatStandardGLSL),
+                                                    QUELT_TERRAIN_ADDED_PROGRAM(kTerrainSplatStandardAddedGLSL),
+                                                    kTeamMadeShadowCasterProgram};
+const TeamMadeProgram kTerrainStandardAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kTerrainSplatStandardGLSL),
+                                                       QUELT_TERRAIN_ADDED_PROGRAM(kTerrainSplatStandardAddedGLSL)};
+const TeamMadeProgram kTerrainDiffusePrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kTerrainSplatDiffuseGLSL),
+                                                   QUELT_TERRAIN_ADDED_PROGRAM(kTerrainSplatDiffuseAddedGLSL),
+                                                   kTeamMadeShadowCasterProgram};
+const TeamMadeProgram kTerrainDiffuseAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kTerrainSplatDiffuseGLSL),
+                                                      QUELT_TERRAIN_ADDED_PROGRAM(kTerrainSplatDiffuseAddedGLSL)};
+const TeamMadeProgram kTerrainSpecularPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kTerrainSplatSpecularGLSL),
+                                                    QUELT_TERRAIN_ADDED_PROGRAM(kTerrainSplatSpecularAddedGLSL),
+                                                    kTeamMadeShadowCasterProgram};
+const TeamMadeProgram kTerrainSpecularAddPrograms[] = {QUELT_TERRAIN_BASE_PROGRAM(kTerrainSplatSpecularGLSL),
+                                                       QUELT_TERRAIN_ADDED_PROGRAM(kTerrainSplatSpecularAddedGLSL)};
 #undef QUELT_TERRAIN_BASE_PROGRAM
 #undef QUELT_TERRAIN_ADDED_PROGRAM
-const TeamMadeProgram kSpecularBasePrograms[] = {{kSpecularBaseGLSL, kSplatKeywords, 4}, // the shadow variants alone
-                                                 kTeamMadeShadowCasterProgram};
-const TeamMadeProgram kBillboardTreePrograms[] = {
-    {kBillboardTreeGLSL, kTerrainNoKeywords, std::size(kTerrainNoKeywords)}};
+const TeamMadeProgram kTerrainSpecularBasePrograms[] = {
+    {kTerrainSpecularBaseGLSL, kTerrainSplatKeywords, 4}, // the shadow variants alone
+    kTeamMadeShadowCasterProgram};
+const TeamMadeProgram kTerrainBillboardTreePrograms[] = {
+    {kTerrainBillboardTreeGLSL, kTerrainNoKeywords, std::size(kTerrainNoKeywords)}};
 
 // A first pass names its add pass and base map shaders.
-const char* const kStandardDependencies[] = {kTerrainStandardAddPassShaderFileName, kLegacyDiffuseShaderFileName};
-const char* const kDiffuseDependencies[] = {kTerrainDiffuseAddPassShaderFileName, kLegacyDiffuseShaderFileName};
-const char* const kSpecularDependencies[] = {kTerrainSpecularAddPassShaderFileName, kTerrainSpecularBaseShaderFileName};
+const char* const kTerrainStandardDependencies[] = {kTerrainStandardAddPassShaderFileName,
+                                                    kLegacyDiffuseShaderFileName};
+const char* const kTerrainDiffuseDependencies[] = {kTerrainDiffuseAddPassShaderFileName, kLegacyDiffuseShaderFileName};
+const char* const kTerrainSpecularDependencies[] = {kTerrainSpecularAddPassShaderFileName,
+                                                    kTerrainSpecularBaseShaderFileName};
 
 #define QUELT_TERRAIN_SHADER(file, text, programs)                                                                     \
     {                                                                                                                  \
@@ -411,14 +419,21 @@ const char* const kSpecularDependencies[] = {kTerrainSpecularAddPassShaderFileNa
         file, text, nullptr, programs, std::size(programs), dependencies, std::size(dependencies)                      \
     }
 const TeamMadeShader kTerrainShaders[] = {
-    QUELT_TERRAIN_FIRST_PASS(kTerrainStandardShaderFileName, kStandardShader, kStandardPrograms, kStandardDependencies),
-    QUELT_TERRAIN_SHADER(kTerrainStandardAddPassShaderFileName, kStandardAddPassShader, kStandardAddPrograms),
-    QUELT_TERRAIN_FIRST_PASS(kTerrainDiffuseShaderFileName, kDiffuseShader, kDiffusePrograms, kDiffuseDependencies),
-    QUELT_TERRAIN_SHADER(kTerrainDiffuseAddPassShaderFileName, kDiffuseAddPassShader, kDiffuseAddPrograms),
-    QUELT_TERRAIN_FIRST_PASS(kTerrainSpecularShaderFileName, kSpecularShader, kSpecularPrograms, kSpecularDependencies),
-    QUELT_TERRAIN_SHADER(kTerrainSpecularAddPassShaderFileName, kSpecularAddPassShader, kSpecularAddPrograms),
-    QUELT_TERRAIN_SHADER(kTerrainSpecularBaseShaderFileName, kSpecularBaseShader, kSpecularBasePrograms),
-    QUELT_TERRAIN_SHADER(kTerrainBillboardTreeShaderFileName, kBillboardTreeShader, kBillboardTreePrograms),
+    QUELT_TERRAIN_FIRST_PASS(kTerrainStandardShaderFileName, kTerrainStandardShader, kTerrainStandardPrograms,
+                             kTerrainStandardDependencies),
+    QUELT_TERRAIN_SHADER(kTerrainStandardAddPassShaderFileName, kTerrainStandardAddPassShader,
+                         kTerrainStandardAddPrograms),
+    QUELT_TERRAIN_FIRST_PASS(kTerrainDiffuseShaderFileName, kTerrainDiffuseShader, kTerrainDiffusePrograms,
+                             kTerrainDiffuseDependencies),
+    QUELT_TERRAIN_SHADER(kTerrainDiffuseAddPassShaderFileName, kTerrainDiffuseAddPassShader,
+                         kTerrainDiffuseAddPrograms),
+    QUELT_TERRAIN_FIRST_PASS(kTerrainSpecularShaderFileName, kTerrainSpecularShader, kTerrainSpecularPrograms,
+                             kTerrainSpecularDependencies),
+    QUELT_TERRAIN_SHADER(kTerrainSpecularAddPassShaderFileName, kTerrainSpecularAddPassShader,
+                         kTerrainSpecularAddPrograms),
+    QUELT_TERRAIN_SHADER(kTerrainSpecularBaseShaderFileName, kTerrainSpecularBaseShader, kTerrainSpecularBasePrograms),
+    QUELT_TERRAIN_SHADER(kTerrainBillboardTreeShaderFileName, kTerrainBillboardTreeShader,
+                         kTerrainBillboardTreePrograms),
 };
 #undef QUELT_TERRAIN_FIRST_PASS
 #undef QUELT_TERRAIN_SHADER
