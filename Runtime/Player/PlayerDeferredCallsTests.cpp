@@ -96,9 +96,9 @@ const DeferredCall kDeferredCalls[] = {
      "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
     {"DynamicGI.UpdateMaterials(Terrain, ...)", "INTERNAL_CALL_UpdateMaterialsForTerrain", "the terrain component",
      nullptr, "TerrainManager", "Runtime"},
-    // Tree wind's requests come from the tree components and the terrain's
-    // tree rendering.
-    {"Tree renderers' will-render and terrain tree rendering",
+    // Tree wind's requests come from the tree components (wired) and the
+    // terrain's tree rendering.
+    {"Terrain tree rendering",
      "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind", "the terrain component",
      nullptr, "TerrainManager", "Runtime"},
     // The transport's network thread reads datagrams and drops them, and runs

@@ -4,12 +4,15 @@
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/TreeBindings.h"
 
 namespace
 {
 void RegisterTerrainClasses(ClassRegistrationContext&)
 {
     RegisterInitializeClassCallback(ClassID(TerrainData), &TerrainData::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Tree), &Tree::RegisterClass, &Tree::InitializeClass, nullptr, nullptr);
 }
 } // namespace
 
@@ -17,5 +20,6 @@ void RegisterModule_Terrain()
 {
     ModuleManager& manager = ModuleManager::Get();
     manager.AddRegisterClassesCallback(&RegisterTerrainClasses);
+    manager.AddRegisterICallsCallback(&RegisterTreeInternalCalls);
     manager.AddRegisterICallsCallback(&RegisterTerrainInternalCalls);
 }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace
@@ -138,6 +139,7 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
     if (builtinFont != nullptr)
         FillBuiltinFont(*builtinFont, fontTexture, fontMaterial, fontShader);
     // The shaders asked for by name alone go in the extra file.
+    std::map<std::string, Shader*> extraShaders;
     for (const char* fileName : kExtraTeamMadeShaderFiles)
     {
         Shader* shader = CreateTeamMadeShaderAsset(builder, fileName);
@@ -145,8 +147,19 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
             continue;
         shader->SetName(fileName);
         if (builder.Place(BuiltinResourceManager::kExtraResourcesFile, *shader) != 0)
+        {
             placed.push_back(shader);
+            extraShaders[fileName] = shader;
+        }
     }
+    // A stored shader finds the shaders its text depends on in its list.
+    for (const auto& [fileName, shader] : extraShaders)
+        for (const char* dependency : TeamMadeShaderDependencies(fileName.c_str()))
+        {
+            const auto found = extraShaders.find(dependency);
+            if (found != extraShaders.end())
+                shader->GetDependencies().push_back(found->second->GetInstanceID());
+        }
     return placed;
 }
 

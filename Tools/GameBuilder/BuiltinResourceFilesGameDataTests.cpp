@@ -65,10 +65,10 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
         // GUI texture, the three GUI clip and blit shaders and the
         // depth-normals combining shaders among them) and the
         // default font with its texture, material and shader are part of this
-        // player yet; the extra file adds the three cubemap shaders and the
-        // canvases' default shader.
+        // player yet; the extra file adds the three cubemap shaders, the
+        // canvases' default shader and the terrain's nine.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 71u);
+        EXPECT_EQ(placed.size(), 80u);
         int shaders = 0;
         for (const Object* object : placed)
         {
@@ -79,7 +79,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
                         object->GetClassID() == ClassID(Font))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 18);
+        EXPECT_EQ(shaders, 27);
         // An asset of another class where the shader belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();
@@ -134,6 +134,15 @@ TEST_F(BuiltinResourceFilesTest, ShadersAskedForByNameAreNamedAndPlacedWhereThei
         {"Hidden/CubeCopy", BuiltinResourceManager::kExtraResourcesFile, 0},
         {"Hidden/CubeBlur", BuiltinResourceManager::kExtraResourcesFile, 0},
         {"UI/Default", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Nature/Terrain/Standard", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/TerrainEngine/Splatmap/Standard-AddPass", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Nature/Terrain/Diffuse", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Nature/Terrain/Specular", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/TerrainEngine/Splatmap/Specular-AddPass", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/TerrainEngine/Splatmap/Specular-Base", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Legacy Shaders/Diffuse", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/TerrainEngine/BillboardTree", BuiltinResourceManager::kExtraResourcesFile, 0},
     };
     for (const auto& e : expected)
     {

@@ -14,6 +14,11 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Tools/GameBuilder/BuiltinResourceFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -274,10 +279,10 @@ TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFo
         }
 }
 
-// Where each team shader's objects are drawn: lit and plain surfaces among
-// the opaque ones, the blended ones (the vertex-colour strips among them)
-// after them, the screen-space ones last; the deferred-capable lit shader
-// also casts shadows.
+// Where each team shader's objects are drawn: terrains first, lit and plain
+// surfaces among the opaque ones, the blended ones (the vertex-colour strips
+// among them) after them, the screen-space ones last; the deferred-capable
+// lit shader also casts shadows.
 TEST_F(ShaderGameDataTest, EachTeamShaderTakesTheQueueItsObjectsAreDrawnIn)
 {
     const struct
@@ -285,12 +290,25 @@ TEST_F(ShaderGameDataTest, EachTeamShaderTakesTheQueueItsObjectsAreDrawnIn)
         const char* file;
         int queue;
     } cases[] = {
-        {kLitShaderFileName, 2000},         {kLitDeferredShaderFileName, 2000},
-        {kColorShaderFileName, 2000},       {kBillboardColorShaderFileName, 2000},
-        {kVertexColorShaderFileName, 3000}, {kSpritesDefaultShaderFileName, 3000},
-        {kUIDefaultShaderFileName, 3000},   {kHaloShaderFileName, 3000},
-        {kProjectorShaderFileName, 3000},   {"Font.shader", 3000},
-        {kFlareShaderFileName, 4000},       {"Internal-GUITexture.shader", 4000},
+        {kLitShaderFileName, 2000},
+        {kLitDeferredShaderFileName, 2000},
+        {kColorShaderFileName, 2000},
+        {kBillboardColorShaderFileName, 2000},
+        {kVertexColorShaderFileName, 3000},
+        {kSpritesDefaultShaderFileName, 3000},
+        {kUIDefaultShaderFileName, 3000},
+        {kHaloShaderFileName, 3000},
+        {kProjectorShaderFileName, 3000},
+        {"Font.shader", 3000},
+        {kFlareShaderFileName, 4000},
+        {"Internal-GUITexture.shader", 4000},
+        // The terrain draws before other opaque objects (its add passes just
+        // after its first), its far trees before the blended ones.
+        {kTerrainDiffuseShaderFileName, 1900},
+        {kTerrainStandardAddPassShaderFileName, 1901},
+        {kTerrainSpecularBaseShaderFileName, 1900},
+        {kLegacyDiffuseShaderFileName, 2000},
+        {kTerrainBillboardTreeShaderFileName, 2900},
     };
     std::vector<int64_t> ids;
     {
@@ -402,4 +420,148 @@ TEST_F(ShaderGameDataTest, TheGamesOwnShadersAreFoundByNameInTheBuiltGame)
         << "the built-in ones stay";
     EXPECT_EQ(mapper.FindShader("Quelt/Missing"), nullptr);
     GetFileSystem()->SetCurrentDirectory(previous.c_str());
+}
+
+// A built game names the terrain's shaders in its name map: every material
+// type's splat set finds its first pass, add pass and base map by name,
+// without the missing-shader error, and the tree billboards find theirs.
+TEST_F(ShaderGameDataTest, ABuiltGameGivesTheTerrainsSplatSetsTheirShadersByName)
+{
+    QueltStr mapperFile;
+    int64_t mapperLocal = 0;
+    {
+        GameBuilder builder;
+        const std::vector<Object*> managers = builder.CreateGlobalManagers();
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(managers[ManagerContext::kScriptMapper]);
+        ASSERT_NE(mapper, nullptr);
+        AddShadersToNameMap(*mapper, PlaceBuiltinResourceFiles(builder));
+        ASSERT_TRUE(builder.FindPlacement(mapper->GetInstanceID(), mapperFile, mapperLocal));
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    // The player finds the built-in files inside its data folder.
+    GetPlayerPersistentManager().SetPathRemap(
+        BuiltinResourceManager::kExtraResourcesFile,
+        QueltStr((m_Folder / BuiltinResourceManager::kExtraResourcesFile).c_str()));
+    ScriptMapper* mapper = Load<ScriptMapper>(mapperFile.c_str(), mapperLocal);
+    ASSERT_NE(mapper, nullptr);
+    Object* previousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+    SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+
+    // Made after the files' objects, destroyed with them.
+    m_InstanceIDsBeyondFiles = 4096;
+    TerrainData& data =
+        *static_cast<TerrainData*>(Object::Produce(ClassID(TerrainData), 0, kMemBaseObject, kCreateObjectDefault));
+    data.GetHeightmap().SetResolution(33);
+    data.GetHeightmap().SetSize(Vector3f(32, 10, 32));
+    data.GetSplatDatabase().SetAlphamapResolution(16);
+    data.GetSplatDatabase().SetBaseMapResolution(16);
+    data.GetSplatDatabase().SetSplatPrototypes(std::vector<SplatPrototype>(5));
+    const struct
+    {
+        int materialType;
+        const char* firstPass;
+        const char* addPass;
+        const char* baseMap;
+    } cases[] = {
+        {0, "Nature/Terrain/Standard", "Hidden/TerrainEngine/Splatmap/Standard-AddPass", "Legacy Shaders/Diffuse"},
+        {1, "Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Legacy Shaders/Diffuse"},
+        {2, "Nature/Terrain/Specular", "Hidden/TerrainEngine/Splatmap/Specular-AddPass",
+         "Hidden/TerrainEngine/Splatmap/Specular-Base"},
+        {3, "Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Legacy Shaders/Diffuse"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.materialType);
+        LogCapture log;
+        {
+            SplatMaterials set(data.GetInstanceID(), 0, GetSplatShaderNames(c.materialType),
+                               ColorRGBA32(127, 127, 127, 255), 0.078125f);
+            std::vector<Quelt::Material*> passes;
+            set.GetMaterials(passes);
+            ASSERT_EQ(passes.size(), 2u);
+            for (size_t i = 0; i < passes.size(); ++i)
+            {
+                Shader* shader = passes[i]->GetShader();
+                ASSERT_NE(shader, nullptr);
+                EXPECT_EQ(shader->GetDefinedName(), i == 0 ? c.firstPass : c.addPass);
+                EXPECT_TRUE(shader->IsSupported()) << shader->GetDefinedName().c_str();
+            }
+            // The first pass draws before the terrain's other geometry, each
+            // add pass after it (its own queue one later, plus its index).
+            EXPECT_EQ(passes[0]->GetActualRenderQueue(), 1900);
+            EXPECT_EQ(passes[1]->GetActualRenderQueue(), 1902);
+            ASSERT_NE(set.GetBasemapMaterial(), nullptr);
+            EXPECT_EQ(set.GetBasemapMaterial()->GetShader()->GetDefinedName(), c.baseMap);
+            // The standard passes carry the metallic and smoothness layers.
+            EXPECT_EQ(data.GetSplatDatabase().GetMaterialRequiresMetallic(), c.materialType == 0);
+        }
+        EXPECT_FALSE(log.Contains("Unable to find shaders used for the terrain engine")) << c.materialType;
+        EXPECT_FALSE(log.Contains("not found")) << "every dependency is stored with its shader";
+        EXPECT_FALSE(log.Contains("Undefined Queue"));
+    }
+    Shader* billboard = mapper->FindShader("Hidden/TerrainEngine/BillboardTree");
+    ASSERT_NE(billboard, nullptr);
+    EXPECT_TRUE(billboard->IsSupported());
+    // "Diffuse", the fallback of every terrain shader lookup, is the plain one.
+    Shader* diffuse = mapper->FindShader("Diffuse");
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(diffuse->GetDefinedName(), "Legacy Shaders/Diffuse");
+    SetManagerInContext(ManagerContext::kScriptMapper, previousMapper);
+}
+
+// A splat pass takes the normal-map variant when its material enables the
+// keyword, with the main light's shadow variant the loop asks for, and its
+// added-light pass the added light's; the add pass the same; the first pass
+// casts the terrain's shadow.
+TEST_F(ShaderGameDataTest, TheSplatPassesPickTheNormalMapAndShadowVariants)
+{
+    std::vector<int64_t> ids;
+    ASSERT_NO_FATAL_FAILURE(WriteTeamMadeShaders({kTerrainStandardShaderFileName, kTerrainDiffuseAddPassShaderFileName},
+                                                 "terrain.assets", ids));
+    for (size_t s = 0; s < ids.size(); ++s)
+    {
+        SCOPED_TRACE(s);
+        Shader* shader = Load<Shader>("terrain.assets", ids[s]);
+        ASSERT_NE(shader, nullptr);
+        ShaderLang::RuntimeShader* runtime = shader->GetRuntimeShader();
+        ASSERT_NE(runtime, nullptr);
+        const ShaderLang::SubShader& sub = runtime->GetSubShader(0);
+        EXPECT_EQ(sub.GetPass(0)->GetPassType(), ShaderLang::kPassForwardBase);
+        EXPECT_EQ(sub.GetShadowCasterPassIndex(), s == 0 ? 2 : -1);
+        // Every further light adds itself, with its shadow.
+        EXPECT_EQ(sub.GetPass(1)->GetPassType(), ShaderLang::kPassForwardAdd);
+        EXPECT_TRUE(sub.ForwardAddNeedsShadows());
+        {
+            ShaderLang::Program* added = sub.GetPass(1)->GetProgram(ShaderLang::kProgramSlotFragment);
+            ASSERT_NE(added, nullptr);
+            ShaderKeywordSet chosen;
+            bool failed = true;
+            added->ChooseSubProgram(Keywords({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "_TERRAIN_NORMAL_MAP"}),
+                                    chosen, failed);
+            EXPECT_FALSE(failed);
+            EXPECT_TRUE(chosen == Keywords({"_TERRAIN_NORMAL_MAP", "SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}));
+        }
+        const struct
+        {
+            ShaderKeywordSet requested;
+            ShaderKeywordSet chosen;
+        } cases[] = {
+            {Keywords({"DIRECTIONAL", "SHADOWS_OFF"}), Keywords({})},
+            {Keywords({"DIRECTIONAL", "SHADOWS_OFF", "_TERRAIN_NORMAL_MAP"}), Keywords({"_TERRAIN_NORMAL_MAP"})},
+            {Keywords({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE", "_TERRAIN_NORMAL_MAP"}),
+             Keywords({"_TERRAIN_NORMAL_MAP", "SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+            {Keywords({"DIRECTIONAL", "SHADOWS_SCREEN"}), Keywords({"SHADOWS_SCREEN"})},
+        };
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            ShaderLang::Program* program = sub.GetPass(0)->GetProgram(ShaderLang::kProgramSlotFragment);
+            ASSERT_NE(program, nullptr);
+            ShaderKeywordSet chosen;
+            bool failed = true;
+            program->ChooseSubProgram(cases[i].requested, chosen, failed);
+            EXPECT_FALSE(failed) << "case " << i;
+            EXPECT_TRUE(chosen == cases[i].chosen) << "case " << i;
+        }
+    }
 }

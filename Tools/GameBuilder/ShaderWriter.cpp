@@ -3,6 +3,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/TeamMadeShaderParts.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
@@ -15,26 +16,6 @@
 
 namespace
 {
-// Programs any renderer but the GLSL ones runs: a vertex program that takes
-// the position and the first texture coordinate, and a fragment program.
-#define QUELT_BUILTIN_APIS "\"d3d9 d3d11 d3d11_9x opengl\" "
-#define QUELT_BUILTIN_VERTEX                                                                                           \
-    "subprogram " QUELT_BUILTIN_APIS "{ \"builtin vertex\" bind \"vertex\" vertex bind \"texcoord\" texcoord0 } "
-#define QUELT_BUILTIN_FRAGMENT "subprogram " QUELT_BUILTIN_APIS "{ \"builtin fragment\" } "
-// The GLSL renderers take the shader's records 0 to 2, one per program type
-// (see kGLSLVersions). "gles" also matches "gles3", so the ES 2.0 record
-// comes before the ES 3 one: an ES 2.0 device drops the ES 3 record as a type
-// it can not make, an ES 3 device takes the ES 2.0 text it runs as well.
-// A record holds both stages; it fills the fragment slot too, since a pass
-// without a fragment program is unsupported (the device binds the vertex
-// slot's program).
-#define QUELT_GLSL_RECORDS                                                                                             \
-    "subprogram \"glcore\" { gpuprogramindex 0 } subprogram \"gles\" { gpuprogramindex 1 } "                           \
-    "subprogram \"gles3\" { gpuprogramindex 2 } "
-#define QUELT_BUILTIN_PROGRAMS                                                                                         \
-    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_RECORDS                                                        \
-    "} program \"fp\" { " QUELT_BUILTIN_FRAGMENT QUELT_GLSL_RECORDS "} "
-
 // Shader language keywords match in any case: the team writes them in lower
 // case, so the built-in shaders exercise that too.
 const char kErrorShader[] = "shader \"Hidden/InternalErrorShader\" {\n"
@@ -95,18 +76,30 @@ const char kColorShader[] = "shader \"Quelt/Color\" {\n"
                             "fallback off\n"
                             "}\n";
 
-// The lit pass samples the albedo on every renderer: its fragment program
-// names the texture for the renderers that take the built-in programs too.
-// The GLSL renderers take the records of the pass's keyword variants, which
-// the writer puts where a pass names its program ("@0@", "@1@", ...).
-#define QUELT_LIT_PROGRAMS(glsl)                                                                                       \
-    "program \"vp\" { " QUELT_BUILTIN_VERTEX glsl "} program \"fp\" { subprogram " QUELT_BUILTIN_APIS                  \
-    "{ \"builtin fragment\" settexture 0 [_MainTex] 2D 0 } " glsl "} "
 const char kLitShader[] =
     "shader \"Quelt/Lit\" {\n"
     "properties {\n"
     "  _Color (\"Color\", Color) = (1,1,1,1)\n"
     "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+    "}\n"
+    "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+    "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS(
+        "@0@") "}\n"
+               "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one " QUELT_LIT_PROGRAMS(
+                   "@1@") "}\n"
+                          "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS(
+                              "@2@") "}\n"
+                                     "}\n"
+                                     "fallback off\n"
+                                     "}\n";
+
+// The plain diffuse shader the terrain's base map and its fallbacks ask for
+// ("Diffuse" maps to it): the lit programs under that name.
+const char kLegacyDiffuseShader[] =
+    "shader \"Legacy Shaders/Diffuse\" {\n"
+    "properties {\n"
+    "  _Color (\"Main Color\", Color) = (1,1,1,1)\n"
+    "  _MainTex (\"Base (RGB)\", 2D) = \"white\" {}\n"
     "}\n"
     "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
     "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS(
@@ -131,33 +124,6 @@ const char kVertexColorShader[] =
     "}\n"
     "fallback off\n"
     "}\n";
-
-// The GLSL texts carry no version line: one text serves every level, its
-// common part choosing the spelling the version asks. The vertex stage is
-// the common part and the vertex block, so "texture2D" stays out of the
-// common part (an ES 2.0 device without vertex textures refuses it).
-#define QUELT_GLSL_COMMON                                                                                              \
-    "#if __VERSION__ >= 130\n"                                                                                         \
-    "#define QUELT_ATTRIBUTE in\n"                                                                                     \
-    "#define QUELT_VARYING_OUT out\n"                                                                                  \
-    "#define QUELT_VARYING_IN in\n"                                                                                    \
-    "#else\n"                                                                                                          \
-    "#define QUELT_ATTRIBUTE attribute\n"                                                                              \
-    "#define QUELT_VARYING_OUT varying\n"                                                                              \
-    "#define QUELT_VARYING_IN varying\n"                                                                               \
-    "#endif\n"
-#define QUELT_GLSL_FRAGMENT_PRELUDE                                                                                    \
-    "#ifdef GL_ES\n"                                                                                                   \
-    "precision mediump float;\n"                                                                                       \
-    "#endif\n"                                                                                                         \
-    "#if __VERSION__ >= 130\n"                                                                                         \
-    "out vec4 quelt_FragColor;\n"                                                                                      \
-    "#define QUELT_FRAG_COLOR quelt_FragColor\n"                                                                       \
-    "#define QUELT_SAMPLE_2D texture\n"                                                                                \
-    "#else\n"                                                                                                          \
-    "#define QUELT_FRAG_COLOR gl_FragColor\n"                                                                          \
-    "#define QUELT_SAMPLE_2D texture2D\n"                                                                              \
-    "#endif\n"
 
 const char kErrorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                             "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
@@ -272,110 +238,6 @@ const char kColorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                             "    QUELT_FRAG_COLOR = _Color;\n"
                                             "}\n"
                                             "#endif\n";
-
-// The lit passes light per pixel: the vertex stage hands on the world
-// position and normal.
-#define QUELT_GLSL_LIT_VERTEX                                                                                          \
-    QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
-                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
-                      "QUELT_ATTRIBUTE vec3 _glesNormal;\n"                                                            \
-                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                    \
-                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
-                      "uniform mat4 _Object2World;\n"                                                                  \
-                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"                                                        \
-                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD1;\n"                                                        \
-                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD2;\n"                                                        \
-                      "void main()\n"                                                                                  \
-                      "{\n"                                                                                            \
-                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
-                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                  \
-                      "    xlv_TEXCOORD1 = (_Object2World * _glesVertex).xyz;\n"                                       \
-                      "    xlv_TEXCOORD2 = (_Object2World * vec4(_glesNormal, 0.0)).xyz;\n"                            \
-                      "}\n"                                                                                            \
-                      "#endif\n"
-
-// The light's shadow at a world position: 1 lit, down to the strength
-// (1 - "_LightShadowData".x) in shadow, faded out by the distance from the
-// fade centre. "SHADOWS_SCREEN" without "SHADOWS_NATIVE" reads the
-// screen-space mask, which holds all of that already; otherwise the map is
-// looked up through "_World2Shadow" (divided by w for a spot light), as a
-// comparison sampler where the maps are native, else by comparing the depth
-// it holds. "SHADOWS_SOFT" averages four taps half a texel apart.
-#define QUELT_GLSL_LIT_SHADOW                                                                                          \
-    "#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH)\n"                                                          \
-    "uniform mat4 _World2Shadow;\n"                                                                                    \
-    "uniform vec4 _LightShadowData;\n"                                                                                 \
-    "uniform vec4 quelt_ShadowFadeCenterAndType;\n"                                                                    \
-    "#if defined(SHADOWS_SCREEN) && !defined(SHADOWS_NATIVE)\n"                                                        \
-    "uniform sampler2D _ShadowMapTexture;\n"                                                                           \
-    "#ifndef QUELT_SCREEN_PARAMS_DECLARED\n"                                                                           \
-    "uniform vec4 _ScreenParams;\n"                                                                                    \
-    "#endif\n"                                                                                                         \
-    "float QueltShadow(vec3 world)\n"                                                                                  \
-    "{\n"                                                                                                              \
-    "    return QUELT_SAMPLE_2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"                           \
-    "}\n"                                                                                                              \
-    "#else\n"                                                                                                          \
-    "#if defined(SHADOWS_NATIVE) && __VERSION__ >= 130\n"                                                              \
-    "#ifdef GL_ES\n"                                                                                                   \
-    "precision highp sampler2DShadow;\n"                                                                               \
-    "#endif\n"                                                                                                         \
-    "uniform sampler2DShadow _ShadowMapTexture;\n"                                                                     \
-    "float QueltShadowTap(vec3 c)\n"                                                                                   \
-    "{\n"                                                                                                              \
-    "    return texture(_ShadowMapTexture, c);\n"                                                                      \
-    "}\n"                                                                                                              \
-    "#else\n"                                                                                                          \
-    "uniform sampler2D _ShadowMapTexture;\n"                                                                           \
-    "float QueltShadowTap(vec3 c)\n"                                                                                   \
-    "{\n"                                                                                                              \
-    "    return QUELT_SAMPLE_2D(_ShadowMapTexture, c.xy).r < c.z ? 0.0 : 1.0;\n"                                       \
-    "}\n"                                                                                                              \
-    "#endif\n"                                                                                                         \
-    "#ifdef SHADOWS_SOFT\n"                                                                                            \
-    "uniform vec4 _ShadowOffsets0;\n"                                                                                  \
-    "uniform vec4 _ShadowOffsets1;\n"                                                                                  \
-    "uniform vec4 _ShadowOffsets2;\n"                                                                                  \
-    "uniform vec4 _ShadowOffsets3;\n"                                                                                  \
-    "#endif\n"                                                                                                         \
-    "float QueltShadow(vec3 world)\n"                                                                                  \
-    "{\n"                                                                                                              \
-    "    vec4 c = _World2Shadow * vec4(world, 1.0);\n"                                                                 \
-    "    vec3 p = c.xyz / c.w;\n"                                                                                      \
-    "#ifdef SHADOWS_SOFT\n"                                                                                            \
-    "    float lit = 0.25 * (QueltShadowTap(p + vec3(_ShadowOffsets0.xy, 0.0)) +\n"                                    \
-    "                        QueltShadowTap(p + vec3(_ShadowOffsets1.xy, 0.0)) +\n"                                    \
-    "                        QueltShadowTap(p + vec3(_ShadowOffsets2.xy, 0.0)) +\n"                                    \
-    "                        QueltShadowTap(p + vec3(_ShadowOffsets3.xy, 0.0)));\n"                                    \
-    "#else\n"                                                                                                          \
-    "    float lit = QueltShadowTap(p);\n"                                                                             \
-    "#endif\n"                                                                                                         \
-    "    float fade = clamp(distance(world, quelt_ShadowFadeCenterAndType.xyz) * _LightShadowData.z +\n"               \
-    "                       _LightShadowData.w, 0.0, 1.0);\n"                                                          \
-    "    return min(mix(_LightShadowData.x, 1.0, lit) + fade, 1.0);\n"                                                 \
-    "}\n"                                                                                                              \
-    "#endif\n"                                                                                                         \
-    "#elif defined(SHADOWS_CUBE)\n"                                                                                    \
-    "uniform samplerCube _ShadowMapTexture;\n"                                                                         \
-    "uniform vec4 _LightPositionRange;\n"                                                                              \
-    "uniform vec4 _LightShadowData;\n"                                                                                 \
-    "float QueltShadow(vec3 world)\n"                                                                                  \
-    "{\n"                                                                                                              \
-    "    vec3 v = world - _LightPositionRange.xyz;\n"                                                                  \
-    "#if __VERSION__ >= 130\n"                                                                                         \
-    "    float stored = texture(_ShadowMapTexture, v).r;\n"                                                            \
-    "#else\n"                                                                                                          \
-    "    float stored = textureCube(_ShadowMapTexture, v).r;\n"                                                        \
-    "#endif\n"                                                                                                         \
-    "    float lit = stored < length(v) * _LightPositionRange.w ? 0.0 : 1.0;\n"                                        \
-    "    return mix(_LightShadowData.x, 1.0, lit);\n"                                                                  \
-    "}\n"                                                                                                              \
-    "#else\n"                                                                                                          \
-    "float QueltShadow(vec3 world)\n"                                                                                  \
-    "{\n"                                                                                                              \
-    "    return 1.0;\n"                                                                                                \
-    "}\n"                                                                                                              \
-    "#endif\n"
 
 #define QUELT_GLSL_LIT_FRAGMENT_INPUTS                                                                                 \
     "uniform sampler2D _MainTex;\n"                                                                                    \
@@ -1466,12 +1328,6 @@ const char* const kDeferredLightKeywords[] = {
     "POINT SHADOWS_CUBE",
 };
 
-struct TeamMadeProgram
-{
-    const char* glsl;
-    const char* const* keywordSets;
-    size_t setCount;
-};
 const TeamMadeProgram kLitPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
@@ -1536,16 +1392,6 @@ const char kBillboardColorGLSL[] = QUELT_GLSL_COMMON
     "}\n"
     "#endif\n";
 
-struct TeamMadeShader
-{
-    const char* fileName;
-    const char* text;
-    // The one GLSL program every pass of the shader runs, or null when the
-    // passes name theirs ("@0@" for the first of the programs).
-    const char* glsl;
-    const TeamMadeProgram* programs = nullptr;
-    size_t programCount = 0;
-};
 const TeamMadeShader kTeamMadeShaders[] = {
     {"Internal-ErrorShader.shader", kErrorShader, kErrorGLSL},
     {"Internal-Clear.shader", kClearShader, kClearGLSL},
@@ -1581,6 +1427,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
      std::size(kPrePassLightingPrograms)},
     {kDeferredReflectionsShaderFileName, kDeferredReflectionsShader, nullptr, kDeferredReflectionsPrograms,
      std::size(kDeferredReflectionsPrograms)},
+    {kLegacyDiffuseShaderFileName, kLegacyDiffuseShader, nullptr, kLitPrograms, std::size(kLitPrograms)},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.
@@ -1665,18 +1512,28 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
     return built;
 }
 
-const BuiltTeamMadeShader* FindTeamMadeShader(const char* fileName)
+// Every team-made shader, the terrain's after the others.
+const std::vector<BuiltTeamMadeShader>& AllTeamMadeShaders()
 {
     static const std::vector<BuiltTeamMadeShader> built = []
     {
         std::vector<BuiltTeamMadeShader> all;
         for (const TeamMadeShader& shader : kTeamMadeShaders)
             all.push_back(BuildTeamMadeShader(shader));
+        size_t terrainCount = 0;
+        const TeamMadeShader* terrain = TerrainTeamMadeShaders(terrainCount);
+        for (size_t i = 0; i < terrainCount; ++i)
+            all.push_back(BuildTeamMadeShader(terrain[i]));
         return all;
     }();
+    return built;
+}
+
+const BuiltTeamMadeShader* FindTeamMadeShader(const char* fileName)
+{
     if (fileName == nullptr)
         return nullptr;
-    for (const BuiltTeamMadeShader& shader : built)
+    for (const BuiltTeamMadeShader& shader : AllTeamMadeShaders())
         if (std::strcmp(shader.source->fileName, fileName) == 0)
             return &shader;
     return nullptr;
@@ -1697,6 +1554,9 @@ void AppendString(std::vector<uint8_t>& out, const std::string& text)
 }
 } // namespace
 
+const TeamMadeProgram kTeamMadeShadowCasterProgram = {kLitCasterGLSL, kLitCasterKeywords,
+                                                      std::size(kLitCasterKeywords)};
+
 const char* TeamMadeShaderText(const char* fileName)
 {
     const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
@@ -1712,12 +1572,9 @@ const GLSLVersionLine kGLSLVersions[kGLSLVersionCount] = {
 std::vector<TeamMadeGLSLProgram> TeamMadeGLSLPrograms()
 {
     std::vector<TeamMadeGLSLProgram> programs;
-    for (const TeamMadeShader& source : kTeamMadeShaders)
-    {
-        const BuiltTeamMadeShader& shader = *FindTeamMadeShader(source.fileName);
+    for (const BuiltTeamMadeShader& shader : AllTeamMadeShaders())
         for (const TeamMadeVariant& variant : shader.variants)
-            programs.push_back({source.fileName, variant.glsl.c_str(), variant.program, &variant.keywords});
-    }
+            programs.push_back({shader.source->fileName, variant.glsl.c_str(), variant.program, &variant.keywords});
     return programs;
 }
 
@@ -1754,6 +1611,15 @@ std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
             records.push_back(WriteGLSLSubProgramRecord(version.programType, std::string(version.line) + variant.glsl,
                                                         variant.keywords));
     return records;
+}
+
+std::vector<const char*> TeamMadeShaderDependencies(const char* fileName)
+{
+    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
+    if (shader == nullptr || shader->source->dependencyFiles == nullptr)
+        return {};
+    return std::vector<const char*>(shader->source->dependencyFiles,
+                                    shader->source->dependencyFiles + shader->source->dependencyCount);
 }
 
 Shader* CreateTeamMadeShaderAsset(GameBuilder& builder, const char* fileName)

@@ -55,8 +55,36 @@ constexpr const char kCubeCopyShaderFileName[] = "CubeCopy.shader";
 constexpr const char kCubeBlurShaderFileName[] = "CubeBlur.shader";
 // The canvases' default material's shader ("UI/Default"), found by name.
 constexpr const char kUIDefaultShaderFileName[] = "UI-Default.shader";
-constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName, kCubeCopyShaderFileName,
-                                                           kCubeBlurShaderFileName, kUIDefaultShaderFileName};
+// The terrain's shaders, found by name too: per material type a first pass
+// ("Nature/Terrain/Standard", "Nature/Terrain/Diffuse",
+// "Nature/Terrain/Specular"), the add pass drawn over it for every further
+// four splat layers ("Hidden/TerrainEngine/Splatmap/<type>-AddPass"), the
+// specular type's base map ("Hidden/TerrainEngine/Splatmap/Specular-Base"),
+// the plain diffuse shader the other types' base maps and every fallback
+// use ("Legacy Shaders/Diffuse", the current name of "Diffuse"), and the
+// tree billboards' ("Hidden/TerrainEngine/BillboardTree").
+constexpr const char kTerrainStandardShaderFileName[] = "Terrain-Standard.shader";
+constexpr const char kTerrainStandardAddPassShaderFileName[] = "Terrain-Standard-AddPass.shader";
+constexpr const char kTerrainDiffuseShaderFileName[] = "Terrain-Diffuse.shader";
+constexpr const char kTerrainDiffuseAddPassShaderFileName[] = "Terrain-Diffuse-AddPass.shader";
+constexpr const char kTerrainSpecularShaderFileName[] = "Terrain-Specular.shader";
+constexpr const char kTerrainSpecularAddPassShaderFileName[] = "Terrain-Specular-AddPass.shader";
+constexpr const char kTerrainSpecularBaseShaderFileName[] = "Terrain-Specular-Base.shader";
+constexpr const char kLegacyDiffuseShaderFileName[] = "Legacy-Diffuse.shader";
+constexpr const char kTerrainBillboardTreeShaderFileName[] = "Terrain-BillboardTree.shader";
+constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName,
+                                                           kCubeCopyShaderFileName,
+                                                           kCubeBlurShaderFileName,
+                                                           kUIDefaultShaderFileName,
+                                                           kTerrainStandardShaderFileName,
+                                                           kTerrainStandardAddPassShaderFileName,
+                                                           kTerrainDiffuseShaderFileName,
+                                                           kTerrainDiffuseAddPassShaderFileName,
+                                                           kTerrainSpecularShaderFileName,
+                                                           kTerrainSpecularAddPassShaderFileName,
+                                                           kTerrainSpecularBaseShaderFileName,
+                                                           kLegacyDiffuseShaderFileName,
+                                                           kTerrainBillboardTreeShaderFileName};
 // The halo and flare shaders: rows of the built-in table.
 constexpr const char kHaloShaderFileName[] = "Internal-Halo.shader";
 constexpr const char kFlareShaderFileName[] = "Internal-Flare.shader";
@@ -94,6 +122,9 @@ std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::strin
                                                const std::vector<std::string>& keywords = {});
 // The records a team-made shader's text refers to; empty for another name.
 std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName);
+// The team-made shaders (by file) a team-made shader's text names as its
+// dependencies; empty for none or another name.
+std::vector<const char*> TeamMadeShaderDependencies(const char* fileName);
 // A new shader asset of a team-made shader with its records; null for a
 // name the team has not written.
 Shader* CreateTeamMadeShaderAsset(GameBuilder& builder, const char* fileName);

@@ -45,7 +45,16 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kLitDeferredShaderFileName,
                                             kDeferredShadingShaderFileName,
                                             kPrePassLightingShaderFileName,
-                                            kDeferredReflectionsShaderFileName};
+                                            kDeferredReflectionsShaderFileName,
+                                            kTerrainStandardShaderFileName,
+                                            kTerrainStandardAddPassShaderFileName,
+                                            kTerrainDiffuseShaderFileName,
+                                            kTerrainDiffuseAddPassShaderFileName,
+                                            kTerrainSpecularShaderFileName,
+                                            kTerrainSpecularAddPassShaderFileName,
+                                            kTerrainSpecularBaseShaderFileName,
+                                            kLegacyDiffuseShaderFileName,
+                                            kTerrainBillboardTreeShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -141,8 +150,9 @@ TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
     const std::string folder = mkdtemp(pattern);
     const std::vector<TeamMadeGLSLProgram> programs = TeamMadeGLSLPrograms();
     ASSERT_GE(programs.size(), std::size(kTeamMadeShaderFiles));
-    // One run over every file: the compiler names each file it rejects.
-    std::string files;
+    // Runs over a few hundred files at a time (one shell command line holds
+    // at most 128 KiB): the compiler names each file it rejects.
+    std::vector<std::string> batches(1);
     int count = 0;
     for (const TeamMadeGLSLProgram& program : programs)
         for (const char* version : {"150", "330", "300 es", "100"})
@@ -154,10 +164,15 @@ TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
                                          (std::strcmp(version, "300 es") == 0 ? "300es" : version) +
                                          (std::strcmp(stage, "VERTEX") == 0 ? ".vert" : ".frag");
                 std::ofstream(file) << "#version " << version << "\n#define " << stage << "\n" << program.text;
-                files += " '" + file + "'";
+                if (batches.back().size() > 64 * 1024)
+                    batches.emplace_back();
+                batches.back() += " '" + file + "'";
             }
-    std::string output;
-    EXPECT_EQ(RunValidator(files, output), 0) << output;
+    for (const std::string& files : batches)
+    {
+        std::string output;
+        EXPECT_EQ(RunValidator(files, output), 0) << output;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -209,6 +224,45 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
          {"_Tint"},
          "_MainTex"},
         {kColorShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
+        // The terrain's splat passes read the control map, the layers'
+        // tiling and what their material type reflects.
+        {kTerrainDiffuseShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Control_ST", "_Splat0_ST", "_Splat3_ST", "_LightColor0"},
+         "_Control"},
+        {kTerrainDiffuseAddPassShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Splat1_ST", "_WorldSpaceLightPos0"},
+         "_Splat2"},
+        {kTerrainSpecularShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_SpecColor", "_Shininess", "_WorldSpaceCameraPos"},
+         "_Splat3"},
+        {kTerrainSpecularAddPassShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_SpecColor", "_Shininess"},
+         "_Control"},
+        {kTerrainStandardShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Metallic0", "_Metallic3", "_Smoothness0", "_Smoothness3"},
+         "_Splat0"},
+        {kTerrainStandardAddPassShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Metallic1", "_Smoothness2"},
+         "_Splat1"},
+        {kTerrainSpecularBaseShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_SpecColor", "_Shininess", "_MainTex_ST"},
+         "_MainTex"},
+        {kLegacyDiffuseShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_Color", "_LightColor0"},
+         "_MainTex"},
+        {kTerrainBillboardTreeShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelColor | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord1,
+         {"_TreeBillboardCameraRight", "_TreeBillboardCameraUp", "_TreeBillboardCameraPos", "_TreeBillboardDistances"},
+         "_MainTex"},
     };
     for (const auto& level : levels)
     {

@@ -33,6 +33,10 @@ public:
     float GetWidthScale() const { return m_WidthScale; }
     float GetHeightScale() const { return m_HeightScale; }
     float GetRotation() const { return m_Rotation; }
+    // The fourth value of each of its vertices' parameters: the tree
+    // component's wind phase for billboards of trees.
+    float GetExtraValue() const { return m_Extra; }
+    void SetExtraValue(float value) { m_Extra = value; }
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -3,7 +3,9 @@ The preview mesh of a billboard with N outline points and M indices is two-
 sided: 2N vertices, the front ones at ((u - 0.5) * width, v * height +
 bottom, 0), the back ones the same facing -z, and 2M indices, the back
 triangles reversed and raised by N. Without realtime GI the synchronous mode
-reads false; a wind zone keeps a NaN it is given."""
+reads false; a wind zone keeps a NaN it is given. A tree has wind when its
+description names a wind asset; its data is always null in a game, and a
+destroyed tree's calls raise the null reference exception."""
 import json
 import os
 
@@ -26,6 +28,7 @@ def expected():
     first = indices[0:3]
     zones = [c["fields"] for o in objects for c in o["components"] if c["class"] == "WindZone"]
     breeze = next(o for o in objects if o["name"] == "Breeze")["components"][0]["fields"]
+    trees = {o["name"]: c.get("fields", {}) for o in objects for c in o["components"] if c["class"] == "Tree"}
     return {
         "wind.asset_name": keeper["windAsset"]["asset"],
         "billboard.vertex_count": n,
@@ -43,6 +46,11 @@ def expected():
         "zones.breeze_main": breeze["m_WindMain"],
         "zones.breeze_main_is_nan": True,
         "zones.spherical": sum(1 for z in zones if z.get("m_Mode", 0) == 1),
+        "trees.count": len(trees),
+        "trees.oak_has_wind": "m_SpeedTreeWindAsset" in trees["Oak"],
+        "trees.sapling_has_wind": "m_SpeedTreeWindAsset" in trees["Sapling"],
+        "trees.data_is_null": True,
+        "trees.destroyed_has_wind": "NullReferenceException: ",
         "gi.indirect_scale": keeper["indirectScale"],
         "gi.update_threshold": keeper["updateThreshold"],
         "gi.synchronous_mode": False,

@@ -2,7 +2,8 @@ using System.Linq;
 using QueltEngine;
 
 // Looks over the grove's wind: the wind asset and the billboard its trees
-// fade to, the three wind zones, and the realtime GI controls.
+// fade to, the three wind zones, the trees that use the asset, and the
+// realtime GI controls.
 public class TreeWindCheck : MonoBehaviour
 {
     public Object windAsset;
@@ -43,6 +44,17 @@ public class TreeWindCheck : MonoBehaviour
         breeze.windMain = float.NaN;
         Check.That("zones.breeze_main_is_nan", float.IsNaN(breeze.windMain));
         Check.That("zones.spherical", zones.Count(z => z.mode == WindZoneMode.Spherical));
+
+        Tree[] trees = FindObjectsOfType<Tree>();
+        Check.That("trees.count", trees.Length);
+        Tree oak = trees.First(t => t.name == "Oak");
+        Tree sapling = trees.First(t => t.name == "Sapling");
+        Check.That("trees.oak_has_wind", oak.hasSpeedTreeWind);
+        Check.That("trees.sapling_has_wind", sapling.hasSpeedTreeWind);
+        oak.data = null;
+        Check.That("trees.data_is_null", oak.data == null);
+        DestroyImmediate(sapling);
+        Check.Throws("trees.destroyed_has_wind", () => { bool unused = sapling.hasSpeedTreeWind; });
 
         DynamicGI.indirectScale = indirectScale;
         Check.That("gi.indirect_scale", DynamicGI.indirectScale);

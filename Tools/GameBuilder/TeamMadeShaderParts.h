@@ -1,0 +1,198 @@
+#pragma once
+// The pieces the team's shader texts are put together from: the program
+// blocks of their passes, the common GLSL prelude of every stage, and the
+// lit passes' vertex stage and shadow lookup; and the table records a
+// team-made shader is described by. For the builder's shader writers only.
+
+#include <cstddef>
+
+// Programs any renderer but the GLSL ones runs: a vertex program that takes
+// the position and the first texture coordinate, and a fragment program.
+#define QUELT_BUILTIN_APIS "\"d3d9 d3d11 d3d11_9x opengl\" "
+#define QUELT_BUILTIN_VERTEX                                                                                           \
+    "subprogram " QUELT_BUILTIN_APIS "{ \"builtin vertex\" bind \"vertex\" vertex bind \"texcoord\" texcoord0 } "
+#define QUELT_BUILTIN_FRAGMENT "subprogram " QUELT_BUILTIN_APIS "{ \"builtin fragment\" } "
+// The GLSL renderers take the shader's records 0 to 2, one per program type
+// (see kGLSLVersions). "gles" also matches "gles3", so the ES 2.0 record
+// comes before the ES 3 one: an ES 2.0 device drops the ES 3 record as a type
+// it can not make, an ES 3 device takes the ES 2.0 text it runs as well.
+// A record holds both stages; it fills the fragment slot too, since a pass
+// without a fragment program is unsupported (the device binds the vertex
+// slot's program).
+#define QUELT_GLSL_RECORDS                                                                                             \
+    "subprogram \"glcore\" { gpuprogramindex 0 } subprogram \"gles\" { gpuprogramindex 1 } "                           \
+    "subprogram \"gles3\" { gpuprogramindex 2 } "
+#define QUELT_BUILTIN_PROGRAMS                                                                                         \
+    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_RECORDS                                                        \
+    "} program \"fp\" { " QUELT_BUILTIN_FRAGMENT QUELT_GLSL_RECORDS "} "
+
+// The lit pass samples the albedo on every renderer: its fragment program
+// names the texture for the renderers that take the built-in programs too.
+// The GLSL renderers take the records of the pass's keyword variants, which
+// the writer puts where a pass names its program ("@0@", "@1@", ...).
+#define QUELT_LIT_PROGRAMS(glsl)                                                                                       \
+    "program \"vp\" { " QUELT_BUILTIN_VERTEX glsl "} program \"fp\" { subprogram " QUELT_BUILTIN_APIS                  \
+    "{ \"builtin fragment\" settexture 0 [_MainTex] 2D 0 } " glsl "} "
+
+// The GLSL texts carry no version line: one text serves every level, its
+// common part choosing the spelling the version asks. The vertex stage is
+// the common part and the vertex block, so "texture2D" stays out of the
+// common part (an ES 2.0 device without vertex textures refuses it).
+#define QUELT_GLSL_COMMON                                                                                              \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "#define QUELT_ATTRIBUTE in\n"                                                                                     \
+    "#define QUELT_VARYING_OUT out\n"                                                                                  \
+    "#define QUELT_VARYING_IN in\n"                                                                                    \
+    "#else\n"                                                                                                          \
+    "#define QUELT_ATTRIBUTE attribute\n"                                                                              \
+    "#define QUELT_VARYING_OUT varying\n"                                                                              \
+    "#define QUELT_VARYING_IN varying\n"                                                                               \
+    "#endif\n"
+#define QUELT_GLSL_FRAGMENT_PRELUDE                                                                                    \
+    "#ifdef GL_ES\n"                                                                                                   \
+    "precision mediump float;\n"                                                                                       \
+    "#endif\n"                                                                                                         \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "out vec4 quelt_FragColor;\n"                                                                                      \
+    "#define QUELT_FRAG_COLOR quelt_FragColor\n"                                                                       \
+    "#define QUELT_SAMPLE_2D texture\n"                                                                                \
+    "#else\n"                                                                                                          \
+    "#define QUELT_FRAG_COLOR gl_FragColor\n"                                                                          \
+    "#define QUELT_SAMPLE_2D texture2D\n"                                                                              \
+    "#endif\n"
+
+// The lit passes light per pixel: the vertex stage hands on the world
+// position and normal.
+#define QUELT_GLSL_LIT_VERTEX                                                                                          \
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
+                      "QUELT_ATTRIBUTE vec3 _glesNormal;\n"                                                            \
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                    \
+                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "uniform mat4 _Object2World;\n"                                                                  \
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"                                                        \
+                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD1;\n"                                                        \
+                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD2;\n"                                                        \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                  \
+                      "    xlv_TEXCOORD1 = (_Object2World * _glesVertex).xyz;\n"                                       \
+                      "    xlv_TEXCOORD2 = (_Object2World * vec4(_glesNormal, 0.0)).xyz;\n"                            \
+                      "}\n"                                                                                            \
+                      "#endif\n"
+
+// The light's shadow at a world position: 1 lit, down to the strength
+// (1 - "_LightShadowData".x) in shadow, faded out by the distance from the
+// fade centre. "SHADOWS_SCREEN" without "SHADOWS_NATIVE" reads the
+// screen-space mask, which holds all of that already; otherwise the map is
+// looked up through "_World2Shadow" (divided by w for a spot light), as a
+// comparison sampler where the maps are native, else by comparing the depth
+// it holds. "SHADOWS_SOFT" averages four taps half a texel apart.
+#define QUELT_GLSL_LIT_SHADOW                                                                                          \
+    "#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH)\n"                                                          \
+    "uniform mat4 _World2Shadow;\n"                                                                                    \
+    "uniform vec4 _LightShadowData;\n"                                                                                 \
+    "uniform vec4 quelt_ShadowFadeCenterAndType;\n"                                                                    \
+    "#if defined(SHADOWS_SCREEN) && !defined(SHADOWS_NATIVE)\n"                                                        \
+    "uniform sampler2D _ShadowMapTexture;\n"                                                                           \
+    "#ifndef QUELT_SCREEN_PARAMS_DECLARED\n"                                                                           \
+    "uniform vec4 _ScreenParams;\n"                                                                                    \
+    "#endif\n"                                                                                                         \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    return QUELT_SAMPLE_2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"                           \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "#if defined(SHADOWS_NATIVE) && __VERSION__ >= 130\n"                                                              \
+    "#ifdef GL_ES\n"                                                                                                   \
+    "precision highp sampler2DShadow;\n"                                                                               \
+    "#endif\n"                                                                                                         \
+    "uniform sampler2DShadow _ShadowMapTexture;\n"                                                                     \
+    "float QueltShadowTap(vec3 c)\n"                                                                                   \
+    "{\n"                                                                                                              \
+    "    return texture(_ShadowMapTexture, c);\n"                                                                      \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "uniform sampler2D _ShadowMapTexture;\n"                                                                           \
+    "float QueltShadowTap(vec3 c)\n"                                                                                   \
+    "{\n"                                                                                                              \
+    "    return QUELT_SAMPLE_2D(_ShadowMapTexture, c.xy).r < c.z ? 0.0 : 1.0;\n"                                       \
+    "}\n"                                                                                                              \
+    "#endif\n"                                                                                                         \
+    "#ifdef SHADOWS_SOFT\n"                                                                                            \
+    "uniform vec4 _ShadowOffsets0;\n"                                                                                  \
+    "uniform vec4 _ShadowOffsets1;\n"                                                                                  \
+    "uniform vec4 _ShadowOffsets2;\n"                                                                                  \
+    "uniform vec4 _ShadowOffsets3;\n"                                                                                  \
+    "#endif\n"                                                                                                         \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    vec4 c = _World2Shadow * vec4(world, 1.0);\n"                                                                 \
+    "    vec3 p = c.xyz / c.w;\n"                                                                                      \
+    "#ifdef SHADOWS_SOFT\n"                                                                                            \
+    "    float lit = 0.25 * (QueltShadowTap(p + vec3(_ShadowOffsets0.xy, 0.0)) +\n"                                    \
+    "                        QueltShadowTap(p + vec3(_ShadowOffsets1.xy, 0.0)) +\n"                                    \
+    "                        QueltShadowTap(p + vec3(_ShadowOffsets2.xy, 0.0)) +\n"                                    \
+    "                        QueltShadowTap(p + vec3(_ShadowOffsets3.xy, 0.0)));\n"                                    \
+    "#else\n"                                                                                                          \
+    "    float lit = QueltShadowTap(p);\n"                                                                             \
+    "#endif\n"                                                                                                         \
+    "    float fade = clamp(distance(world, quelt_ShadowFadeCenterAndType.xyz) * _LightShadowData.z +\n"               \
+    "                       _LightShadowData.w, 0.0, 1.0);\n"                                                          \
+    "    return min(mix(_LightShadowData.x, 1.0, lit) + fade, 1.0);\n"                                                 \
+    "}\n"                                                                                                              \
+    "#endif\n"                                                                                                         \
+    "#elif defined(SHADOWS_CUBE)\n"                                                                                    \
+    "uniform samplerCube _ShadowMapTexture;\n"                                                                         \
+    "uniform vec4 _LightPositionRange;\n"                                                                              \
+    "uniform vec4 _LightShadowData;\n"                                                                                 \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    vec3 v = world - _LightPositionRange.xyz;\n"                                                                  \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "    float stored = texture(_ShadowMapTexture, v).r;\n"                                                            \
+    "#else\n"                                                                                                          \
+    "    float stored = textureCube(_ShadowMapTexture, v).r;\n"                                                        \
+    "#endif\n"                                                                                                         \
+    "    float lit = stored < length(v) * _LightPositionRange.w ? 0.0 : 1.0;\n"                                        \
+    "    return mix(_LightShadowData.x, 1.0, lit);\n"                                                                  \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    return 1.0;\n"                                                                                                \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
+// One GLSL program of a shader with the keyword sets it is compiled for
+// (each a space-separated list; "" for none).
+struct TeamMadeProgram
+{
+    const char* glsl;
+    const char* const* keywordSets;
+    size_t setCount;
+};
+
+struct TeamMadeShader
+{
+    const char* fileName;
+    const char* text;
+    // The one GLSL program every pass of the shader runs, or null when the
+    // passes name theirs ("@0@" for the first of the programs).
+    const char* glsl;
+    const TeamMadeProgram* programs = nullptr;
+    size_t programCount = 0;
+    // The team-made shaders (by file) its text names as dependencies, which
+    // a stored shader finds through its dependency list.
+    const char* const* dependencyFiles = nullptr;
+    size_t dependencyCount = 0;
+};
+
+// The terrain's shaders (TerrainShaderWriter.cpp): its splat passes, base
+// maps and tree billboards.
+const TeamMadeShader* TerrainTeamMadeShaders(size_t& count);
+
+// The lit shader's shadow caster program (depth only, with the light's
+// biases), for other opaque shaders' caster passes.
+extern const TeamMadeProgram kTeamMadeShadowCasterProgram;
