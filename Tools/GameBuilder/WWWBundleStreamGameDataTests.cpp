@@ -103,10 +103,10 @@ protected:
                     // No length of its own: the bundle's header is the only
                     // size there is, and it lies: a petabyte of file, or
                     // tables of 2 GiB that never come.
-                    const Bytes bytes = r.target == "/huge.bundle"
-                                            ? WithHeaderField(m_InPlace, 0, 8, uint64_t(1) << 50)
-                                            : WithHeaderField(WithHeaderField(m_Streamed, 8, 4, 0x7ffffff0u), 12, 4,
-                                                              0x7ffffff0u);
+                    const Bytes bytes =
+                        r.target == "/huge.bundle"
+                            ? WithHeaderField(m_InPlace, 0, 8, uint64_t(1) << 50)
+                            : WithHeaderField(WithHeaderField(m_Streamed, 8, 4, 0x7ffffff0u), 12, 4, 0x7ffffff0u);
                     c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + AsText(bytes));
                 }
                 else if (r.target == "/slow.bundle")
