@@ -1,5 +1,6 @@
 // The stream list without real bundles: which first bytes start a stream,
-// and bytes that only look like an archive failing without a hang.
+// and bytes that only look like an archive failing without a hang, fed by
+// the download's own std::thread while the test polls.
 #include "Runtime/Web/WWWAssetBundleStream.h"
 #include "Runtime/Web/WWWCurl.h"
 #include "Runtime/Web/WebTestServer.h"
