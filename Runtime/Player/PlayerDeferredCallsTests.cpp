@@ -31,9 +31,6 @@ struct DeferredCall
 const DeferredCall kDeferredCalls[] = {
     {"PlayerLoop, frame timing", "the cluster renderer's two frame-sync queries", "cluster rendering", "Runtime/VR",
      nullptr, nullptr},
-    // The web module is there; its streamed bundle downloads are not yet.
-    {"PlayerLoop, web downloads", "UpdateWWWDownloads", "streamed bundle downloads", nullptr,
-     "UpdateWWWAssetBundleStreams", "Runtime"},
     {"PlayerLoop, procedural materials", "SubstanceSystem::Update", "procedural materials",
      "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
     {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,

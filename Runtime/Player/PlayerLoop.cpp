@@ -204,7 +204,7 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     }
 
     CALL_PLAYER_LOOP_HOOK(UpdateWebRequests);
-    // The download objects advance here once the web module exists.
+    CALL_PLAYER_LOOP_HOOK(UpdateWWWDownloads);
     GetPreloadManager().IntegrateFinishedOperations();
     // A temporary render texture nobody borrowed for 15 frames goes.
     if (RenderBufferManager* pool = GetRenderBufferManager())

@@ -58,9 +58,11 @@ struct PlayerLookCallbacks
     PlayerLoopCallback IMGUIUpdate;
     // The web request module's per-frame step, before the download update.
     PlayerLoopCallback UpdateWebRequests;
+    // The web module's download objects, before the loads are integrated.
+    PlayerLoopCallback UpdateWWWDownloads;
 };
 
-static_assert(sizeof(PlayerLookCallbacks) == 46 * sizeof(PlayerLoopCallback),
-              "45 module hooks and the web request step, each one function pointer");
+static_assert(sizeof(PlayerLookCallbacks) == 47 * sizeof(PlayerLoopCallback),
+              "45 module hooks, the web request step and the download step, each one function pointer");
 
 extern PlayerLookCallbacks gPlayerLoopCallbacks;

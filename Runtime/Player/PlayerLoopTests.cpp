@@ -85,7 +85,8 @@ void LoopRecord(const std::string& what)
     X(VRPostLateUpdate)                                                                                                \
     X(VREndOfFrame)                                                                                                    \
     X(IMGUIUpdate)                                                                                                     \
-    X(UpdateWebRequests)
+    X(UpdateWebRequests)                                                                                               \
+    X(UpdateWWWDownloads)
 
 #define LOOP_TEST_RECORDER(name)                                                                                       \
     void LoopRecord##name()                                                                                            \
@@ -427,7 +428,7 @@ LoopTrace ExpectedFrame(int fixedSteps, const FrameShape& shape)
          "NScreenUpdate", "IMGUIFrameStart"});
     if (!shape.batchMode && shape.pendingPresent)
         add({"Present"});
-    add({"ResetFrameStats", "UpdateWebRequests", "TextRenderingUpdate", "UIPrepareCanvases"});
+    add({"ResetFrameStats", "UpdateWebRequests", "UpdateWWWDownloads", "TextRenderingUpdate", "UIPrepareCanvases"});
     if (shape.playing)
         add({"UpdateAxes"});
     add({"DelayedCalls 4", "DirectorPrepareFrame"});
@@ -467,7 +468,7 @@ LoopTrace ExpectedFrame(int fixedSteps, const FrameShape& shape)
 
 TEST_F(PlayerLoopTest, EveryHookOfTheTableIsRecorded)
 {
-    EXPECT_EQ(46, m_HookCount);
+    EXPECT_EQ(47, m_HookCount);
 }
 
 TEST_F(PlayerLoopTest, FrameRunsInTheDesignedOrderForZeroOneAndThreeFixedSteps)

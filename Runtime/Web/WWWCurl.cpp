@@ -1,7 +1,10 @@
 #include "Runtime/Web/WWWCurl.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Player/AssetBundle/AssetBundleLoadOperation.h"
+#include "Runtime/Web/WWWAssetBundleStream.h"
 #include "Runtime/Web/QueltWebRequest.h"
 #include "Runtime/Web/WebRequestHandlers.h"
 #include "Runtime/Web/WebRequestTypes.h"
@@ -100,7 +103,9 @@ struct WWWCurlCallbacks
         WWWCurl* www = static_cast<WWWCurl*>(user);
         if (www->m_Abort.load(std::memory_order_relaxed))
             return 0;
-        return www->AppendData(bytes, size * count);
+        const size_t appended = www->AppendData(bytes, size * count);
+        www->FeedAssetBundleStream(false);
+        return appended;
     }
 
     static size_t Read(char* buffer, size_t size, size_t count, void* user)
@@ -165,8 +170,9 @@ struct WWWCurlCallbacks
 };
 
 WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
-                 const std::string& caFile)
-    : m_ETA(std::numeric_limits<double>::infinity()), m_Url(url != nullptr ? url : ""), m_CAFile(caFile)
+                 const std::string& caFile, bool storeInCache, const Hash128& hash, uint32_t crc)
+    : m_ETA(std::numeric_limits<double>::infinity()), m_Url(url != nullptr ? url : ""), m_CAFile(caFile),
+      m_StoreInCache(storeInCache), m_Hash(hash), m_CRC(crc)
 {
     m_StartTime = Now();
     if (postData == nullptr && postLength > 0)
@@ -214,6 +220,15 @@ void WWWCurl::Start()
         {
             pthread_setname_np(pthread_self(), "WWWCurl");
             m_CurlResult = Perform();
+            bool failed = m_Abort.load(std::memory_order_relaxed) || m_CurlResult != 0;
+            {
+                std::lock_guard<std::mutex> guard(m_PartialLock);
+                failed = failed || !m_Error.empty();
+            }
+            if (failed)
+                AbandonAssetBundleStream();
+            else
+                FeedAssetBundleStream(true);
             m_Running.store(false, std::memory_order_release);
         });
 }
@@ -223,6 +238,8 @@ WWWCurl::~WWWCurl()
     m_Abort.store(1, std::memory_order_relaxed);
     if (m_Thread.joinable())
         m_Thread.join();
+    if (WWWAssetBundleStream* stream = m_Stream.exchange(nullptr))
+        stream->Release();
 }
 
 int WWWCurl::Perform()
@@ -297,8 +314,60 @@ int WWWCurl::Perform()
 size_t WWWCurl::AppendData(const char* bytes, size_t n)
 {
     std::lock_guard<std::mutex> guard(m_PartialLock);
+    const size_t needed = m_Data.size() + n;
+    if (needed > m_Data.capacity())
+    {
+        uint64_t expected = m_ExpectedLength;
+        if (expected == 0)
+            if (WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_relaxed))
+                expected = stream->GetExpectedSize();
+        // Both sizes are claims of the sender: reserve no more than a buffer
+        // handler would, and let the bytes that come grow it.
+        if (expected >= needed)
+            m_Data.reserve(
+                std::max<size_t>(needed, size_t(std::min<uint64_t>(expected, DownloadHandlerBuffer::kMaxReservation))));
+    }
     m_Data.insert(m_Data.end(), bytes, bytes + n);
     return n;
+}
+
+void WWWCurl::FeedAssetBundleStream(bool finished)
+{
+    // Only this thread changes the data, so it reads it here without the
+    // lock; the main thread's readers take it.
+    if (!m_StreamChecked)
+    {
+        if (m_Data.size() < kAssetBundleSignatureBytes && !finished)
+            return;
+        m_StreamChecked = true;
+        if (!BeginsAssetBundleArchive(m_Data.data(), m_Data.size()))
+            return;
+        WWWAssetBundleStream* stream =
+            QUELT_NEW(WWWAssetBundleStream, kMemFile)(m_Url.c_str(), m_Hash, m_CRC, m_StoreInCache);
+        stream->SetPriority(GetThreadPriority());
+        stream->Retain();
+        m_Stream.store(stream, std::memory_order_release);
+    }
+    WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_relaxed);
+    if (stream == nullptr)
+        return;
+    const uint64_t fed = uint64_t(stream->GetFedCount());
+    stream->Feed(m_Data.data() + fed, m_Data.size() - fed, finished);
+}
+
+void WWWCurl::AbandonAssetBundleStream()
+{
+    WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_relaxed);
+    if (stream == nullptr)
+        return;
+    std::string error;
+    {
+        std::lock_guard<std::mutex> guard(m_PartialLock);
+        error = !m_Error.empty() ? m_Error : std::string(m_CurlErrorBuffer);
+    }
+    if (error.empty())
+        error = "The download of the asset bundle ended early";
+    stream->Abandon(error);
 }
 
 void WWWCurl::CheckHttpStatus()
@@ -319,9 +388,46 @@ float WWWCurl::GetETA()
     return IsDownloadingDone() ? 0.0f : float(m_ETA.load(std::memory_order_relaxed));
 }
 
+bool WWWCurl::IsDone()
+{
+    // The transfer first: once it has ended, the stream pointer is final.
+    const bool downloadingDone = IsDownloadingDone();
+    if (WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
+        return stream->HasError() || (stream->IsFinished() && stream->IsRemoved());
+    return downloadingDone;
+}
+
+bool WWWCurl::IsStoredInCache()
+{
+    if (WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
+        return stream->WillBeCached();
+    return m_StoreInCache;
+}
+
+void WWWCurl::SetThreadPriority(int priority)
+{
+    WebWWW::SetThreadPriority(priority);
+    if (WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
+        stream->SetPriority(priority);
+}
+
+AssetBundle* WWWCurl::GetAssetBundle()
+{
+    BlockUntilDone();
+    WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_acquire);
+    if (stream == nullptr)
+        return nullptr;
+    return GetAssetBundleFromInstanceID(stream->GetAssetBundleInstanceID());
+}
+
 const char* WWWCurl::GetError()
 {
     std::lock_guard<std::mutex> guard(m_PartialLock);
+    // A stream that failed on bytes that arrived well; a failed transfer
+    // reports its own error.
+    WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_acquire);
+    if (m_Error.empty() && m_CurlErrorBuffer[0] == '\0' && stream != nullptr && stream->HasError())
+        m_Error = stream->GetErrorText() + " URL: " + m_Url;
     if (!m_Error.empty())
         m_ErrorCopy = m_Error;
     else if (IsDownloadingDone() && m_CurlErrorBuffer[0] != '\0')
@@ -353,6 +459,8 @@ void WWWCurl::BlockUntilDone()
 {
     while (!IsDownloadingDone())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
+        stream->WaitUntilFinished();
 }
 
 bool WWWCurl::HasDownloadedOrMayBlock()
@@ -373,32 +481,39 @@ bool WWWCurl::HasDownloadedOrMayBlock()
 }
 
 WWWCurl* CreateWWW(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
-                   const std::string& caFile)
+                   bool storeInCache, const Hash128& hash, uint32_t crc, const std::string& caFile)
 {
     WWWHeaderList all = headers;
     if (url != nullptr && std::strlen(url) > 3 && std::strncmp(url, "http", 4) == 0)
         all.emplace_back(QueltWebRequest::kVersionHeader, QueltWebRequest::kVersion);
-    WWWCurl* www = new WWWCurl(url, postData, postLength, all, caFile);
+    WWWCurl* www = new WWWCurl(url, postData, postLength, all, caFile, storeInCache, hash, crc);
     www->Start();
     return www;
 }
 
+WWWCurl* CreateWWW(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
+                   const std::string& caFile)
+{
+    return CreateWWW(url, postData, postLength, headers, false, Hash128(), 0, caFile);
+}
+
 namespace
 {
-// The coroutine side's view of a download: done with the WWW's thread.
+// The coroutine side's view of a download: done as the download says, so
+// that a streamed bundle is waited for until the frame has taken it.
 class WWWCurlDownload : public WWWDownload
 {
 public:
-    explicit WWWCurlDownload(WWWCurl* www) : m_WWW(www) { m_WWW->Retain(); }
+    explicit WWWCurlDownload(WebWWW* www) : m_WWW(www) { m_WWW->Retain(); }
     ~WWWCurlDownload() override { m_WWW->Release(); }
-    bool IsDone() const override { return m_WWW->IsDownloadingDone(); }
+    bool IsDone() const override { return m_WWW->IsDone(); }
 
 private:
-    WWWCurl* m_WWW;
+    WebWWW* m_WWW;
 };
 } // namespace
 
-WWWDownload* CreateWWWDownload(WWWCurl* www)
+WWWDownload* CreateWWWDownload(WebWWW* www)
 {
     return new WWWCurlDownload(www);
 }

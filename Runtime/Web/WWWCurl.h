@@ -5,8 +5,14 @@
 // data lock; the main thread reads them between Lock and Unlock, and the
 // rest (progress, error, done) at any time. The last Release aborts a
 // transfer still running and waits for its thread.
+//
+// When the first bytes begin an asset bundle archive, every byte is also fed
+// into a WWWAssetBundleStream on the download's thread; such a download is
+// done once the stream has finished and the frame's update has taken it off
+// the stream list (or something waited for it).
 
-#include "Runtime/Objects/WWW.h"
+#include "Runtime/Core/Utilities/Hash128.h"
+#include "Runtime/Web/WebWWW.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,33 +25,38 @@
 
 typedef std::vector<std::pair<std::string, std::string>> WWWHeaderList;
 
-class WWWCurl : public WWW
+class WWWCurl : public WebWWW
 {
 public:
     // Use CreateWWW.
     WWWCurl(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
-            const std::string& caFile);
+            const std::string& caFile, bool storeInCache = false, const Hash128& hash = Hash128(), uint32_t crc = 0);
 
     void Lock() override { m_PartialLock.lock(); }
     void Unlock() override { m_PartialLock.unlock(); }
     const uint8_t* GetData() override { return m_Data.empty() ? nullptr : m_Data.data(); }
     size_t GetSize() override { return m_Data.size(); }
-    bool IsDone() override { return IsDownloadingDone(); }
+    bool IsDone() override;
     float GetProgress() override { return m_Progress.load(std::memory_order_relaxed); }
     float GetETA() override;
     const char* GetUrl() override { return m_Url.c_str(); }
     void SetAudioClip(AudioClip* clip) override { m_AudioClip = clip; }
     int GetSecurityPolicy() override { return 1; }
 
-    float GetUploadProgress() const { return m_UploadProgress.load(std::memory_order_relaxed); }
-    bool IsDownloadingDone() const { return !m_Running.load(std::memory_order_acquire); }
-    // Null without an error. Main thread; valid until the next call.
-    const char* GetError();
-    // True when the transfer was still running.
-    bool Cancel();
-    std::string GetResponseHeaders();
-    void BlockUntilDone();
-    bool HasDownloadedOrMayBlock();
+    float GetUploadProgress() const override { return m_UploadProgress.load(std::memory_order_relaxed); }
+    bool IsDownloadingDone() override { return !m_Running.load(std::memory_order_acquire); }
+    const char* GetError() override;
+    bool Cancel() override;
+    std::string GetResponseHeaders() override;
+    // Waits for the transfer, then for its asset bundle stream.
+    void BlockUntilDone() override;
+    bool HasDownloadedOrMayBlock() override;
+    int GetType() const override { return kTypePlain; }
+    WWWAssetBundleStream* GetAssetBundleStream() override { return m_Stream.load(std::memory_order_acquire); }
+    bool IsStoredInCache() override;
+    void SetThreadPriority(int priority) override;
+    // The streamed bundle; null when the bytes were none.
+    AssetBundle* GetAssetBundle() override;
     // The request headers as they are sent (names compare exactly).
     const std::map<std::string, std::string>& GetRequestHeaders() const { return m_RequestHeaders; }
 
@@ -54,11 +65,16 @@ protected:
 
 private:
     friend struct WWWCurlCallbacks;
-    friend WWWCurl* CreateWWW(const char*, const void*, int, const WWWHeaderList&, const std::string&);
+    friend WWWCurl* CreateWWW(const char*, const void*, int, const WWWHeaderList&, bool, const Hash128&, uint32_t,
+                              const std::string&);
     void Start();
     int Perform();
     size_t AppendData(const char* bytes, size_t n);
     void CheckHttpStatus();
+    // The download's thread, after each append and once at the end.
+    void FeedAssetBundleStream(bool finished);
+    // The download's thread: a stream that will get no more bytes fails.
+    void AbandonAssetBundleStream();
 
     std::mutex m_PartialLock;
     std::vector<uint8_t> m_Data;
@@ -82,6 +98,13 @@ private:
     std::thread m_Thread;
     int m_CurlResult = 0;
     AudioClip* m_AudioClip = nullptr;
+    bool m_StoreInCache;
+    Hash128 m_Hash;
+    uint32_t m_CRC;
+    // Set once by the download's thread; the stream is retained until the end.
+    std::atomic<WWWAssetBundleStream*> m_Stream{nullptr};
+    bool m_StreamChecked = false;
+    std::string m_StreamError;
 };
 
 // A download; "X-Quelt-Version" goes with URLs that begin with "http". A
@@ -90,6 +113,11 @@ private:
 // A CA file, when given, is trusted beside the system's authorities.
 WWWCurl* CreateWWW(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
                    const std::string& caFile = std::string());
+// The same, for an asset bundle download: with storeInCache a streamed bundle
+// is also written into the asset cache under the URL and hash; a non-zero
+// CRC is checked against the bundle's data.
+WWWCurl* CreateWWW(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
+                   bool storeInCache, const Hash128& hash, uint32_t crc, const std::string& caFile = std::string());
 
 // The web address in parentheses after "QueltPlayer/5.3.1p2" in the user
 // agent of downloads.
@@ -106,4 +134,4 @@ std::string HttpErrorOfLastStatusLine(const std::string& headerText);
 
 // A download of a WWW that a coroutine can wait for; holds a reference.
 class WWWDownload;
-WWWDownload* CreateWWWDownload(WWWCurl* www);
+WWWDownload* CreateWWWDownload(WebWWW* www);

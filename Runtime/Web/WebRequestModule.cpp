@@ -7,6 +7,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Web/HardwareStatsReport.h"
 #include "Runtime/Web/QueltWebRequest.h"
+#include "Runtime/Web/WWWAssetBundleStream.h"
 #include "Runtime/Web/WebRequestBindings.h"
 
 namespace
@@ -16,6 +17,7 @@ void SetupWebRequestModule()
     InitializeWebRequestSystem();
     GlobalCallbacks::Get().initializedEngineGraphics.Register(&CreateWebRequestJobQueue);
     gPlayerLoopCallbacks.UpdateWebRequests = &UpdateWebRequests;
+    gPlayerLoopCallbacks.UpdateWWWDownloads = &UpdateWWWAssetBundleStreams;
     ReadHardwareStatsSettingsFromEnvironment();
     SetHardwareStatsReportFunctions(&StartHardwareStatsReportForPlayer, &ReleaseHardwareStatsReport);
 }
@@ -23,6 +25,7 @@ void SetupWebRequestModule()
 void CleanupWebRequestModule()
 {
     gPlayerLoopCallbacks.UpdateWebRequests = nullptr;
+    gPlayerLoopCallbacks.UpdateWWWDownloads = nullptr;
     // The report's download goes before the module's state does.
     ReleaseHardwareStatsReport();
     SetHardwareStatsReportFunctions(nullptr, nullptr);
