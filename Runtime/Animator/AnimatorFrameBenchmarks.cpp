@@ -17,7 +17,13 @@
 // director's connection nodes and the playables (the prepare walk's loop
 // alone is 7%); the state machines step on the main thread in the
 // director's walk, since they rewire their graphs, so only the evaluation
-// and write jobs spread over the workers.
+// and write jobs spread over the workers. In figures (the one-core
+// two-state row): the evaluation's prepare walk 11% (AnimationPlayable and
+// AnimatorControllerPlayable PrepareEvaluation) and the state machine's
+// reads of its playables through their inputs 7% (GetInputCount, GetInput),
+// the state machine step 9% (UpdateStateMachines, EvaluateStateMachine), the
+// director's traversal 3%; the allocator's share of the run (8%) is mostly
+// the legacy side's own vectors.
 #include "Runtime/Animator/AnimatorForTests.h"
 
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"

@@ -31,6 +31,29 @@ float TriArea2D(const float* a, const float* b, const float* c)
     const float acx = c[0] - a[0], acz = c[2] - a[2];
     return acx * abz - abx * acz;
 }
+
+// The portal of one of a ground polygon's links: the link's edge, cut to the
+// link's range where it crosses a tile border on part of the edge.
+void PortalPointsOfLink(const NavMeshTile* fromTile, const NavMeshPoly* fromPoly, const NavMeshLink* link, float* left,
+                        float* right)
+{
+    const int v0 = fromPoly->verts[link->edge];
+    const int v1 = fromPoly->verts[(link->edge + 1) % fromPoly->vertCount];
+    const float* a = &fromTile->verts[v0 * 3];
+    const float* b = &fromTile->verts[v1 * 3];
+    if (link->side != kNavMeshNullLinkSide && (link->bmin != 0 || link->bmax != 255))
+    {
+        const float s = float(link->bmin) / 255.0f;
+        const float t = float(link->bmax) / 255.0f;
+        NavVecLerp(left, a, b, s > 0.0f ? s : 0.0f);
+        NavVecLerp(right, a, b, t < 1.0f ? t : 1.0f);
+    }
+    else
+    {
+        NavVecCopy(left, a);
+        NavVecCopy(right, b);
+    }
+}
 } // namespace
 
 // Node pool ----------------------------------------------------------------
@@ -477,8 +500,27 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef paren
     if ((node->flags & (NavMeshNode::kOpen | NavMeshNode::kClosed)) == 0)
     {
         float left[3], right[3];
-        if (NavMeshStatusFailed(GetPortalPoints(currentRef, neighbourRef, left, right)))
-            return;
+        if (DecodePolyIdType(currentRef) == kPolyTypeOffMeshConnection ||
+            DecodePolyIdType(neighbourRef) == kPolyTypeOffMeshConnection)
+        {
+            if (NavMeshStatusFailed(GetPortalPoints(currentRef, neighbourRef, left, right)))
+                return;
+        }
+        else
+        {
+            // The link relaxed here is the current polygon's first link to
+            // the neighbour, the one the portal lookup would find: a later
+            // link to the same polygon finds its node already open. So its
+            // portal is taken without walking the link list again.
+            const NavMeshTile* fromTile;
+            const NavMeshPoly* fromPoly;
+            const NavMeshTile* toTile;
+            const NavMeshPoly* toPoly;
+            if (NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(currentRef, &fromTile, &fromPoly)) ||
+                NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &toTile, &toPoly)))
+                return;
+            PortalPointsOfLink(fromTile, fromPoly, link, left, right);
+        }
         if (NavVecDistSqr(left, right) > 1e-4f)
         {
             float t;
@@ -713,22 +755,7 @@ NavMeshStatus NavMeshQuery::GetPortalPoints(NavMeshPolyRef from, NavMeshPolyRef 
         link = m_Mesh->GetNextLink(link);
     if (!link)
         return kNavMeshFailure | kNavMeshInvalidParam;
-    const int v0 = fromPoly->verts[link->edge];
-    const int v1 = fromPoly->verts[(link->edge + 1) % fromPoly->vertCount];
-    const float* a = &fromTile->verts[v0 * 3];
-    const float* b = &fromTile->verts[v1 * 3];
-    if (link->side != kNavMeshNullLinkSide && (link->bmin != 0 || link->bmax != 255))
-    {
-        const float s = float(link->bmin) / 255.0f;
-        const float t = float(link->bmax) / 255.0f;
-        NavVecLerp(left, a, b, s > 0.0f ? s : 0.0f);
-        NavVecLerp(right, a, b, t < 1.0f ? t : 1.0f);
-    }
-    else
-    {
-        NavVecCopy(left, a);
-        NavVecCopy(right, b);
-    }
+    PortalPointsOfLink(fromTile, fromPoly, link, left, right);
     return kNavMeshSuccess;
 }
 

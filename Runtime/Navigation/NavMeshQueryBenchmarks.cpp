@@ -2,13 +2,15 @@
 // tiles, beside a plain A* over the same polygons' adjacency with
 // std::priority_queue and centre-to-centre costs.
 // The aim of 1.5 stays missed by the search's design, not by waste: the
-// engine places every reached node on the shared edge (GetPortalPoints, a
-// walk of the polygon's link list, 7% of the run), takes as heuristic the
-// distance to the nearest point of the neighbour's boundary
-// (ClosestPointOnPolyBoundary, 14%), and finds nodes by polygon reference
-// in a hashed pool (GetNode, 5%), where the peer reads precomputed
-// neighbours and centres from flat arrays; ExpandNeighbour itself is 20%,
-// the peer 28%.
+// engine places every reached node on the shared edge (its portal, from the
+// link being relaxed, 3% of the run, then the nearest point of it, 3%),
+// takes as heuristic the distance to the nearest point of the neighbour's
+// boundary (DistancePointPolygonEdgesSqr and ClosestPointOnPolygon2D, 11%),
+// keeps its open list in a heap of node pointers (TrickleDown and BubbleUp,
+// 13%) and finds nodes by polygon reference in a hashed pool (GetNode, 5%),
+// where the peer reads precomputed neighbours and centres from flat arrays;
+// ExpandNeighbour itself (3D distances and the node loads) is 27%, the peer
+// 27%.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"

@@ -5,7 +5,14 @@
 // empty jobs: every worker takes from the one lock-free queue the job system
 // is built on (a tagged compare-and-swap on a single head), where oneTBB
 // gives each thread its own deque, and without work in the jobs that head
-// is the whole cost.
+// is the whole cost. A profile of the row (14 workers): the group queue's
+// dequeue and the first read of the dequeued group 29% (AtomicQueue::Dequeue
+// 15%, ExecuteJobFromQueue 15%: the head's line and a group record the
+// scheduling thread has just written), CreateGroup 13% (its pops from the
+// shared pools, whose records come back from the workers' caches), the
+// waiting thread pausing while a worker runs the awaited job 14%; each job
+// moves its group, its record and its pool node between caches twice, where
+// oneTBB's tasks stay with the thread that spawned them until stolen.
 #include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

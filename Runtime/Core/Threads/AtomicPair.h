@@ -19,6 +19,9 @@ struct alignas(16) AtomicPair
 };
 static_assert(sizeof(AtomicPair) == 16, "AtomicPair must be exactly 16 bytes");
 
+// The containers built on pairs are each given a cache line of their own.
+constexpr unsigned kCacheLineSize = 64;
+
 namespace atomic_pair_detail
 {
 typedef unsigned __int128 Word2 __attribute__((__may_alias__));

@@ -64,7 +64,9 @@ bool AtomicQueue::IsEmpty() const
 
 AtomicQueue* CreateAtomicQueue()
 {
-    void* memory = QUELT_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueue), 16);
+    // A line of its own, apart from the stacks and queues made beside it.
+    static_assert(sizeof(AtomicQueue) <= kCacheLineSize, "a queue fits one line");
+    void* memory = QUELT_MALLOC_ALIGNED(kMemThread, kCacheLineSize, kCacheLineSize);
     return new (memory) AtomicQueue();
 }
 

@@ -29,7 +29,11 @@ AtomicNode* AtomicStack::PopAll()
 
 AtomicStack* CreateAtomicStack()
 {
-    void* memory = QUELT_MALLOC_ALIGNED(kMemThread, sizeof(AtomicStack), 16);
+    // A cache line of its own: stacks made one after another would otherwise
+    // share a line, and the threads hammering one (a job stack polled by idle
+    // workers) would slow every exchange on its neighbour (a pool).
+    static_assert(sizeof(AtomicStack) <= kCacheLineSize, "a stack fits one line");
+    void* memory = QUELT_MALLOC_ALIGNED(kMemThread, kCacheLineSize, kCacheLineSize);
     return new (memory) AtomicStack();
 }
 

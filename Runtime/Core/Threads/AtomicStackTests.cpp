@@ -1,7 +1,10 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 
+#include "Runtime/Core/Threads/AtomicQueue.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -88,6 +91,32 @@ TEST(AtomicStack, CreateAndFreeUnderThreadLabel)
     EXPECT_TRUE(stack->IsEmpty());
     EXPECT_EQ(stack->GetTag(), 0u);
     FreeUnderThreadLabel(stack);
+}
+
+// Stacks and queues made one after another (a job queue's stack beside the
+// shared pools) must not share a cache line: idle workers polling one would
+// slow every exchange on the other.
+TEST(AtomicStack, ContainersMadeInARowEachHaveALineOfTheirOwn)
+{
+    AtomicStack* stacks[3] = {CreateAtomicStack(), CreateAtomicStack(), CreateAtomicStack()};
+    AtomicQueue* queues[2] = {CreateAtomicQueue(), CreateAtomicQueue()};
+    std::vector<uintptr_t> lines;
+    for (AtomicStack* stack : stacks)
+    {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(stack) % kCacheLineSize, 0u);
+        lines.push_back(reinterpret_cast<uintptr_t>(stack) / kCacheLineSize);
+    }
+    for (AtomicQueue* queue : queues)
+    {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(queue) % kCacheLineSize, 0u);
+        lines.push_back(reinterpret_cast<uintptr_t>(queue) / kCacheLineSize);
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end());
+    for (AtomicQueue* queue : queues)
+        DestroyAtomicQueue(queue);
+    for (AtomicStack* stack : stacks)
+        FreeUnderThreadLabel(stack);
 }
 
 // Threads pop a node, claim it, release it and push it back. A lost update

@@ -270,14 +270,22 @@ template <class Value, class Visit> void Transform::WalkSubtree(Value value, Vis
     // A leaf, the usual case of a script moving its object, needs no stack.
     if (!visit(*this, value, first.childValue) || m_Children.empty())
         return;
-    dynamic_array<Frame> stack(kMemTempAlloc);
-    stack.push_back(first);
-    while (!stack.empty())
+    // Shallow hierarchies (an animated root and its parts, every frame) keep
+    // the walk on the call stack; deeper levels go to a temporary array.
+    constexpr size_t kLocalDepth = 16;
+    Frame local[kLocalDepth];
+    size_t localCount = 0;
+    dynamic_array<Frame> deeper(kMemTempAlloc);
+    local[localCount++] = first;
+    while (localCount != 0)
     {
-        Frame& top = stack.back();
+        Frame& top = deeper.empty() ? local[localCount - 1] : deeper.back();
         if (top.nextChild >= top.transform->m_Children.size())
         {
-            stack.pop_back();
+            if (deeper.empty())
+                --localCount;
+            else
+                deeper.pop_back();
             continue;
         }
         Transform* child = top.transform->m_Children[top.nextChild++];
@@ -286,7 +294,12 @@ template <class Value, class Visit> void Transform::WalkSubtree(Value value, Vis
         const Value childValue = top.childValue;
         Frame frame{child, 0, childValue};
         if (visit(*child, childValue, frame.childValue))
-            stack.push_back(frame);
+        {
+            if (localCount < kLocalDepth)
+                local[localCount++] = frame;
+            else
+                deeper.push_back(frame);
+        }
     }
 }
 

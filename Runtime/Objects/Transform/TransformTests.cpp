@@ -168,6 +168,33 @@ TEST_F(TransformTest, ModifiedTransformsAreDeliveredInOnePass)
     EXPECT_EQ(0, b.GetPendingChangesInternal());
 }
 
+// Deeper than the walk keeps on the call stack, with branches left above
+// and below that depth: every transform hears once, depth first, in child
+// order.
+TEST_F(TransformTest, DeepHierarchiesAreNotifiedDepthFirstInChildOrder)
+{
+    constexpr int kDepth = 24;
+    std::vector<Transform*> chain;
+    std::vector<std::string> names;
+    for (int i = 0; i < kDepth; ++i)
+        names.push_back("c" + std::to_string(i));
+    for (int i = 0; i < kDepth; ++i)
+        chain.push_back(&Make(names[size_t(i)].c_str(), i == 0 ? nullptr : chain.back()));
+    Make("s5", chain[5]);
+    Make("s20", chain[20]);
+    Make("s20b", chain[20]);
+    TakeMessages();
+
+    chain[0]->SetLocalPosition(Vector3f(1, 0, 0));
+    std::vector<std::string> heard;
+    for (const std::string& message : TakeMessages())
+        heard.push_back(message.substr(0, message.find(' ')));
+    std::vector<std::string> expected(names.begin(), names.end());
+    for (const char* side : {"s20", "s20b", "s5"})
+        expected.push_back(side);
+    EXPECT_EQ(expected, heard);
+}
+
 TEST_F(TransformTest, OnCompareSettersIgnoreTinyChanges)
 {
     Transform& t = Make("t");
