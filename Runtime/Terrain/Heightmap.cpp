@@ -241,6 +241,88 @@ Vector3f Heightmap::SampleNormal(int x, int z) const
     return NormalizeSafe(Vector3f(-gx / m_Scale.x, 8, -gz / m_Scale.z));
 }
 
+Vector3f Heightmap::SampleNormalAcross(int x, int z, const HeightmapNeighbours& n) const
+{
+    // Each sample may come from a neighbour: x first, then z from the
+    // heightmap reached so far; a missing neighbour keeps the current one.
+    auto h = [this, &n](int sx, int sz) {
+        const Heightmap* map = this;
+        if (sx < 0 && n.left != nullptr && n.left->m_Width > 0)
+        {
+            map = n.left;
+            sx += map->m_Width - 1;
+        }
+        if (sx >= map->m_Width && map == this && n.right != nullptr && n.right->m_Width > 0)
+        {
+            sx += 1 - map->m_Width;
+            map = n.right;
+        }
+        // A diagonal step would need the neighbour's own neighbours: it
+        // stays in the terrain reached along x (clamped there).
+        const bool crossedX = map != this;
+        if (sz < 0 && !crossedX && n.bottom != nullptr && n.bottom->m_Height > 0)
+        {
+            map = n.bottom;
+            sz += map->m_Height - 1;
+        }
+        if (sz >= map->m_Height && !crossedX && map == this && n.top != nullptr && n.top->m_Height > 0)
+        {
+            sz += 1 - map->m_Height;
+            map = n.top;
+        }
+        return map->SampleWorld(sx, sz);
+    };
+    const float gx =
+        h(x + 1, z - 1) + 2 * h(x + 1, z) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2 * h(x - 1, z) - h(x - 1, z + 1);
+    const float gz =
+        h(x - 1, z + 1) + 2 * h(x, z + 1) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2 * h(x, z - 1) - h(x + 1, z - 1);
+    return NormalizeSafe(Vector3f(-gx / m_Scale.x, 8, -gz / m_Scale.z));
+}
+
+void Heightmap::FillPatchVertices(float* positions, size_t positionStride, float* normals, size_t normalStride,
+                                  float* uvs, size_t uvStride, int x, int z, int level,
+                                  const HeightmapNeighbours* neighbours) const
+{
+    const int s = 1 << level;
+    const float invW = m_Width > 1 ? 1.0f / float(m_Width - 1) : 0.0f;
+    const float invH = m_Height > 1 ? 1.0f / float(m_Height - 1) : 0.0f;
+    const HeightmapNeighbours none;
+    const HeightmapNeighbours& n = neighbours != nullptr ? *neighbours : none;
+    auto at = [](float* base, size_t stride, int i) {
+        return reinterpret_cast<float*>(reinterpret_cast<char*>(base) + size_t(i) * stride);
+    };
+    for (int r = 0; r < kPatchVertices; ++r)
+    {
+        const int X = s * (kPatchSteps * x + r);
+        for (int c = 0; c < kPatchVertices; ++c)
+        {
+            const int Z = s * (kPatchSteps * z + c);
+            const int i = r * kPatchVertices + c;
+            if (positions != nullptr)
+            {
+                float* p = at(positions, positionStride, i);
+                p[0] = float(X) * m_Scale.x;
+                p[1] = SampleWorld(X, Z);
+                p[2] = float(Z) * m_Scale.z;
+            }
+            if (normals != nullptr)
+            {
+                const Vector3f v = SampleNormalAcross(X, Z, n);
+                float* o = at(normals, normalStride, i);
+                o[0] = v.x;
+                o[1] = v.y;
+                o[2] = v.z;
+            }
+            if (uvs != nullptr)
+            {
+                float* u = at(uvs, uvStride, i);
+                u[0] = float(X) * invW;
+                u[1] = float(Z) * invH;
+            }
+        }
+    }
+}
+
 Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
 {
     const float fx = SafeCoordinate(x, m_Width), fz = SafeCoordinate(z, m_Height);

@@ -1,15 +1,33 @@
-// The terrain module's entry: its classes and its script calls. The terrain
-// component, manager and renderers register here as their issues land.
+// The terrain module's entry: its classes, its script calls, and the
+// terrain manager its set-up installs.
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
 
 namespace
 {
 void RegisterTerrainClasses(ClassRegistrationContext&)
 {
     RegisterInitializeClassCallback(ClassID(TerrainData), &TerrainData::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Terrain), &Terrain::RegisterClass, &Terrain::InitializeClass, nullptr,
+                                    &Terrain::CleanupClass);
+}
+
+void SetupTerrainModule()
+{
+    SetITerrainManager(QUELT_NEW(TerrainManager, kMemTerrain)());
+}
+
+void CleanupTerrainModule()
+{
+    if (ITerrainManager* manager = GetITerrainManager())
+        QUELT_DELETE(manager, kMemTerrain);
+    SetITerrainManager(nullptr);
 }
 } // namespace
 
@@ -18,4 +36,6 @@ void RegisterModule_Terrain()
     ModuleManager& manager = ModuleManager::Get();
     manager.AddRegisterClassesCallback(&RegisterTerrainClasses);
     manager.AddRegisterICallsCallback(&RegisterTerrainInternalCalls);
+    manager.AddSetupCallback(&SetupTerrainModule);
+    manager.AddCleanupAllModulesCallback(&CleanupTerrainModule);
 }
