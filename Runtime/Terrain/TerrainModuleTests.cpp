@@ -38,12 +38,13 @@ TEST(TerrainModule, TheScriptCallsAreTheNameListsRows)
             expected.push_back(klass + "::" + method);
     }
     std::vector<std::string> names;
-    for (const TerrainInternalCallRow* row = GetTerrainInternalCalls(); row->name != nullptr; ++row)
-    {
-        names.push_back(row->name);
-        EXPECT_NE(row->function, nullptr);
-    }
+    for (const TerrainInternalCallRow* table : {GetTerrainComponentInternalCalls(), GetTerrainInternalCalls()})
+        for (const TerrainInternalCallRow* row = table; row->name != nullptr; ++row)
+        {
+            names.push_back(row->name);
+            EXPECT_NE(row->function, nullptr);
+        }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 49u);
+    EXPECT_EQ(names.size(), 58u + 49u);
 }
 } // namespace

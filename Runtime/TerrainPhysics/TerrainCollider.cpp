@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/BindingConventions.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObject.h"
@@ -355,6 +357,23 @@ void TerrainCollider::CreateTreeColliders()
 
 namespace
 {
+ScriptingObjectPtr TerrainCollider_get_terrainData(ScriptingObjectPtr self)
+{
+    return ScriptBindings::WrapperFor(ScriptBindings::Self<TerrainCollider>(self).GetTerrainData());
+}
+void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr data)
+{
+    ScriptBindings::Self<TerrainCollider>(self).SetTerrainData(Scripting::GetInstanceIDFromScriptingWrapper(data));
+}
+
+void RegisterTerrainPhysicsInternalCalls()
+{
+    Scripting::RegisterInternalCall("QueltEngine.TerrainCollider::get_terrainData",
+                                    reinterpret_cast<const void*>(&TerrainCollider_get_terrainData));
+    Scripting::RegisterInternalCall("QueltEngine.TerrainCollider::set_terrainData",
+                                    reinterpret_cast<const void*>(&TerrainCollider_set_terrainData));
+}
+
 void RegisterTerrainPhysicsClasses(ClassRegistrationContext&)
 {
     RegisterInitializeClassCallback(ClassID(TerrainCollider), &TerrainCollider::RegisterClass,
@@ -378,6 +397,7 @@ void RegisterModule_TerrainPhysics()
 {
     ModuleManager& manager = ModuleManager::Get();
     manager.AddRegisterClassesCallback(&RegisterTerrainPhysicsClasses);
+    manager.AddRegisterICallsCallback(&RegisterTerrainPhysicsInternalCalls);
     manager.AddSetupCallback(&SetupTerrainPhysics);
     manager.AddCleanupAllModulesCallback(&CleanupTerrainPhysics);
 }
