@@ -124,7 +124,7 @@ public:
 private:
     float SampleWorld(int x, int z) const { return float(GetRawHeight(x, z)) * m_Scale.y / kMaxSample; }
     Vector3f SampleNormal(int x, int z) const;
-    Vector3f SampleNormalAcross(int x, int z, const HeightmapNeighbours& neighbours) const;
+    float SampleWorldAcross(int x, int z, const HeightmapNeighbours& neighbours) const;
     void PatchVertexHeights(int x, int z, int level, float* out) const;
     float ComputePatchError(int x, int z, int level) const;
     void ComputePatchRange(int x, int z, int level);

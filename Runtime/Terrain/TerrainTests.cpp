@@ -2,6 +2,8 @@
 // index patterns, selection and one-level rule, and the terrain manager's
 // list, culling step and queries.
 #include "Runtime/Navigation/Crowd/HeightMeshQuery.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/ITerrainManager.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -272,6 +274,37 @@ TEST_F(TerrainComponentTest, NeighbouringPatchesShareTheirEdgeVerticesAndNormals
     EXPECT_NE(alone[(16 * 17 + 8) * 8 + 3], a[(16 * 17 + 8) * 8 + 3]);
 }
 
+TEST_F(TerrainComponentTest, PatchVerticesAreTheSamplesWithTheirNormalsAtEveryLevel)
+{
+    TerrainData& data = Data(129, Vector3f(128, 20, 256));
+    Fill(data, 0, 0, [](float x, float z) { return 0.5f + 0.4f * std::sin(x * 0.37f) * std::cos(z * 0.11f); });
+    const Heightmap& map = data.GetHeightmap();
+    float v[289 * 8];
+    struct Case
+    {
+        int x, z, level;
+    };
+    // Interior and border patches, fine and coarse.
+    for (const Case c : {Case{3, 4, 0}, Case{0, 0, 0}, Case{7, 7, 0}, Case{1, 2, 1}, Case{0, 0, 3}})
+    {
+        map.FillPatchVertices(v, 32, v + 3, 32, v + 6, 32, c.x, c.z, c.level, nullptr);
+        const int s = 1 << c.level;
+        for (int i : {0, 18, 144, 288})
+        {
+            const int r = i / 17, col = i % 17;
+            const int X = s * (16 * c.x + r), Z = s * (16 * c.z + col);
+            const float* p = v + i * 8;
+            EXPECT_FLOAT_EQ(p[0], float(X) * map.GetScale().x);
+            EXPECT_EQ(p[1], map.GetHeight(X, Z)) << c.x << "," << c.z << " level " << c.level;
+            const Vector3f n = map.GetInterpolatedNormal(float(X) / 128.0f, float(Z) / 128.0f);
+            EXPECT_NEAR(p[3], n.x, 1e-5f);
+            EXPECT_NEAR(p[4], n.y, 1e-5f);
+            EXPECT_NEAR(p[5], n.z, 1e-5f);
+            EXPECT_FLOAT_EQ(p[6], float(X) / 128.0f);
+        }
+    }
+}
+
 // ---- Camera renderer sets ----
 
 TEST_F(TerrainComponentTest, ASetUnusedFor100FramesStaysAndFor101IsFreed)
@@ -392,6 +425,105 @@ TEST_F(TerrainComponentTest, ResetRestoresTheDefaultsButKeepsTheData)
     EXPECT_EQ(terrain.m_SplatMapDistance, 1000.0f);
     EXPECT_EQ(terrain.GetLightmapIndices(), 0xFFFFFFFFu);
     EXPECT_EQ(terrain.GetTerrainData(), &data);
+}
+
+// ---- The stored form ----
+
+// Version 2 of the stored component, which had no material type.
+struct StoredTerrainV2
+{
+    PPtr<Quelt::GameObject> m_GameObject;
+    uint8_t m_Enabled = 1;
+    PPtr<TerrainData> m_TerrainData;
+    float m_TreeDistance = 100, m_TreeBillboardDistance = 50, m_TreeCrossFadeLength = 5;
+    int m_TreeMaximumFullLODCount = 50;
+    float m_DetailObjectDistance = 80, m_DetailObjectDensity = 1, m_HeightmapPixelError = 3, m_SplatMapDistance = 900;
+    int m_HeightmapMaximumLOD = 1;
+    bool m_CastShadows = false, m_DrawHeightmap = true, m_DrawTreesAndFoliage = true;
+    int m_ReflectionProbeUsage = 1, m_MaterialType = 0;
+    ColorRGBA32 m_LegacySpecular{1, 2, 3, 4};
+    float m_LegacyShininess = 0.5f;
+    PPtr<Quelt::Material> m_MaterialTemplate;
+    uint16_t m_LightmapIndex = 4, m_LightmapIndexDynamic = 0xFFFF;
+    Vector4f m_LightmapTilingOffset{1, 1, 0, 0}, m_LightmapTilingOffsetDynamic{1, 1, 0, 0};
+    bool m_BakeLightProbesForTrees = true;
+    Vector4f m_DynamicUVST{1, 1, 0, 0}, m_ChunkDynamicUVST{1, 1, 0, 0};
+
+    static const char* GetTypeString() { return "Terrain"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(2);
+        TRANSFER(m_GameObject);
+        TRANSFER(m_Enabled);
+        transfer.Align();
+        TRANSFER(m_TerrainData);
+        TRANSFER(m_TreeDistance);
+        TRANSFER(m_TreeBillboardDistance);
+        TRANSFER(m_TreeCrossFadeLength);
+        TRANSFER(m_TreeMaximumFullLODCount);
+        TRANSFER(m_DetailObjectDistance);
+        TRANSFER(m_DetailObjectDensity);
+        TRANSFER(m_HeightmapPixelError);
+        TRANSFER(m_SplatMapDistance);
+        TRANSFER(m_HeightmapMaximumLOD);
+        TRANSFER(m_CastShadows);
+        TRANSFER(m_DrawHeightmap);
+        TRANSFER(m_DrawTreesAndFoliage);
+        transfer.Align();
+        TRANSFER(m_ReflectionProbeUsage);
+        TRANSFER(m_MaterialType);
+        TRANSFER(m_LegacySpecular);
+        TRANSFER(m_LegacyShininess);
+        TRANSFER(m_MaterialTemplate);
+        TRANSFER(m_LightmapIndex);
+        TRANSFER(m_LightmapIndexDynamic);
+        TRANSFER(m_LightmapTilingOffset);
+        TRANSFER(m_LightmapTilingOffsetDynamic);
+        TRANSFER(m_BakeLightProbesForTrees);
+        transfer.Align();
+        TRANSFER(m_DynamicUVST);
+        TRANSFER(m_ChunkDynamicUVST);
+    }
+};
+
+TEST_F(TerrainComponentTest, TheStoredFormRoundTripsAndVersionTwoChoosesTheMaterialTypeFromTheTemplate)
+{
+    TerrainData& data = Data();
+    Quelt::GameObject& holder = User("stored");
+    Terrain& source = *static_cast<Terrain*>(AddComponentByName(holder, "Terrain", nullptr));
+    source.SetTerrainData(data.GetInstanceID());
+    source.m_HeightmapPixelError = 2.5f;
+    source.m_SplatMapDistance = 321;
+    source.SetLightmapIndex(9, 0);
+    const std::vector<uint8_t> bytes = WriteObjectBytes(source);
+    Terrain& copy = *Make<Terrain>();
+    ReadObjectBytes(bytes, copy);
+    EXPECT_EQ(copy.GetTerrainData(), &data);
+    EXPECT_EQ(copy.m_HeightmapPixelError, 2.5f);
+    EXPECT_EQ(copy.m_SplatMapDistance, 321.0f);
+    EXPECT_EQ(copy.GetLightmapIndices(), 0xFFFF0009u);
+
+    struct Case
+    {
+        bool withTemplate;
+        int type;
+    };
+    for (const Case c : {Case{true, 3}, Case{false, 1}})
+    {
+        StoredTerrainV2 stored;
+        if (c.withTemplate)
+            stored.m_MaterialTemplate.SetInstanceID(data.GetInstanceID());
+        TypeTree tree(kMemTypeTree);
+        std::vector<uint8_t> old;
+        BuildStoredForm(stored, tree, old);
+        Terrain& back = *Make<Terrain>();
+        const TolerantReadResult read = ReadObjectBytesTolerantly(tree, old, back);
+        EXPECT_FALSE(read.corrupted);
+        EXPECT_EQ(back.m_MaterialType, c.type) << c.withTemplate;
+        EXPECT_EQ(back.m_HeightmapPixelError, 3.0f);
+        EXPECT_EQ(back.m_TreeDistance, 100.0f);
+        EXPECT_FALSE(back.m_CastShadows);
+    }
 }
 
 // ---- The manager ----
