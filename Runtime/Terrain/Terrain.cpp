@@ -127,7 +127,7 @@ void Terrain::DestroyQuadMesh()
 
 TerrainData* Terrain::GetTerrainData() const
 {
-    Object* object = Object::IDToPointer(m_TerrainData.GetInstanceID());
+    Object* object = PPtrBase::Dereference(m_TerrainData.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom(ClassID(TerrainData)) ? static_cast<TerrainData*>(object)
                                                                              : nullptr;
 }
@@ -175,7 +175,7 @@ void Terrain::SetTerrainData(int terrainDataID)
             old->RemoveUser(GetGameObjectPtr());
         PPtr<TerrainData> next;
         next.SetInstanceID(terrainDataID);
-        Object* object = Object::IDToPointer(terrainDataID);
+        Object* object = PPtrBase::Dereference(terrainDataID);
         if (object != nullptr && object->IsDerivedFrom(ClassID(TerrainData)))
             static_cast<TerrainData*>(object)->AddUser(GetGameObjectPtr());
         if (m_SplatMaterials != nullptr)

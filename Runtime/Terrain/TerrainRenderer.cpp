@@ -261,7 +261,7 @@ TerrainRenderer::~TerrainRenderer()
 
 TerrainData* TerrainRenderer::GetTerrainData() const
 {
-    Object* object = Object::IDToPointer(m_TerrainData);
+    Object* object = PPtrBase::Dereference(m_TerrainData);
     return object != nullptr && object->IsDerivedFrom(ClassID(TerrainData)) ? static_cast<TerrainData*>(object)
                                                                              : nullptr;
 }

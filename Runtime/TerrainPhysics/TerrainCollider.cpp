@@ -110,7 +110,7 @@ void TerrainCollider::SetIsTrigger(bool)
 
 TerrainData* TerrainCollider::GetTerrainData() const
 {
-    Object* object = Object::IDToPointer(m_TerrainData.GetInstanceID());
+    Object* object = PPtrBase::Dereference(m_TerrainData.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom(ClassID(TerrainData)) ? static_cast<TerrainData*>(object)
                                                                              : nullptr;
 }
