@@ -136,9 +136,7 @@ TEST_F(TerrainColliderTest, NoDataNoShapeAndTriggersAreRefused)
     EXPECT_EQ(collider.GetShape(), nullptr);
 }
 
-// Disabled: the batch gathers no shape at all in this fixture (boxes
-// included), while a single raycast hits the terrain; to be looked into.
-TEST_F(TerrainColliderTest, DISABLED_ABatchedRaycastWithTwoShapesKeepsTheTerrain)
+TEST_F(TerrainColliderTest, ABatchedRaycastWithTwoShapesKeepsTheTerrain)
 {
     TerrainData& data = Data(0);
     TerrainCollider& terrain = Collider(data, Vector3f(-32, 0, -32));
@@ -162,6 +160,10 @@ TEST_F(TerrainColliderTest, DISABLED_ABatchedRaycastWithTwoShapesKeepsTheTerrain
     RaycastHit single = {};
     EXPECT_TRUE(raycast->Raycast(Ray{Vector3f(10, 5, 10), Vector3f(0, -1, 0)}, 20, ~0u, 0, single));
     EXPECT_NEAR(single.m_Point.y, 0.0f, 1e-3f);
+    // The height field's world box spans the terrain.
+    const AABB box = Collider::GetShapeWorldBounds(*terrain.GetShape());
+    EXPECT_FLOAT_EQ(box.GetCenter().x, 0.0f);
+    EXPECT_FLOAT_EQ(box.GetExtent().z, 32.0f);
     const size_t wide = raycast->RaycastBatch(rays, hits, ~0u, false, 8, 0, false);
     EXPECT_GE(wide, 1u) << "with room for every shape";
     const size_t n = raycast->RaycastBatch(rays, hits, ~0u, false, 2, 0, false);
