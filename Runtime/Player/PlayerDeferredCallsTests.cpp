@@ -58,11 +58,10 @@ const DeferredCall kDeferredCalls[] = {
      "TreeRenderer and DetailRenderer", "terrain tree and detail renderers", nullptr, "TreeRenderer", "Runtime"},
     {"Terrain camera renderer sets and TerrainManager's detail step", "DetailRenderer", "terrain detail renderer",
      nullptr, "DetailRenderer", "Runtime"},
-    // Cameras cull with their own culling; the terrains' culling step, their
-    // tree nodes and LOD group managers are not called from it yet.
-    {"Camera::CustomCull and PrepareCullingParametersRendererArrays",
-     "ITerrainManager::CullAllTerrains, CollectTreeRenderNodes and FillTreeLODGroupManagers", "camera culling",
-     nullptr, "CullAllTerrainsFromCamera", "Runtime"},
+    // The LOD group manager table leaves the terrains' tree LOD group
+    // managers out until tree renderers have them.
+    {"CollectLODGroupManagers", "ITerrainManager::FillTreeLODGroupManagers", "terrain tree renderer", nullptr,
+     "GetLODGroupManager", "Runtime/Terrain"},
     // The asset's threaded awake also preloads the detail atlas, and its
     // awake refreshes the detail prototypes.
     {"TerrainData::AwakeFromLoadThreaded and AwakeFromLoad",

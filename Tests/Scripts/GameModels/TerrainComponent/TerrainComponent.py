@@ -34,5 +34,14 @@ def expected():
     out["sampleHeight.outside"] = Near(height, 1e-5)
     out["collider.data"] = True
     out["pixelError.set"] = 2
+    out["sampleHeight.nan"] = Near(height, 1e-5)
+    out["sampleHeight.noData"] = 0
+    out["lightmapIndex.refused"] = -1
+    out["created.name"] = True
+    out["created.hasCollider"] = True
+    out["created.sameData"] = True
+    out["activeTerrains.afterCreate"] = 2
+    out["activeTerrain.stillFirst"] = True
+    out["activeTerrains.afterDeactivate"] = 1
     out["ball.restsOnTheTerrain"] = True
     return out

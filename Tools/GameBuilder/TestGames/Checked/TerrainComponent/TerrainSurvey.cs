@@ -23,6 +23,31 @@ public class TerrainSurvey : MonoBehaviour
         Check.That("collider.data", collider != null && collider.terrainData == terrain.terrainData);
         terrain.heightmapPixelError = 2;
         Check.That("pixelError.set", terrain.heightmapPixelError);
+
+        // Bad arguments: a NaN position reads the first sample; without data
+        // the height is 0 (with an error) and nothing else changes.
+        Check.That("sampleHeight.nan", terrain.SampleHeight(new Vector3(float.NaN, 0, float.NaN)));
+        TerrainData data = terrain.terrainData;
+        terrain.terrainData = null;
+        Check.That("sampleHeight.noData", terrain.SampleHeight(new Vector3(42, 0, 11)));
+        terrain.terrainData = data;
+        Check.That("lightmapIndex.refused", SetIndex(terrain, 70000));
+
+        // A terrain made by script gets its collider from the physics module.
+        GameObject made = Terrain.CreateTerrainGameObject(data);
+        Check.That("created.name", made.name == "Terrain");
+        Check.That("created.hasCollider", made.GetComponent<TerrainCollider>() != null);
+        Check.That("created.sameData", made.GetComponent<Terrain>().terrainData == data);
+        Check.That("activeTerrains.afterCreate", Terrain.activeTerrains.Length);
+        Check.That("activeTerrain.stillFirst", Terrain.activeTerrain == terrain);
+        made.SetActive(false);
+        Check.That("activeTerrains.afterDeactivate", Terrain.activeTerrains.Length);
+    }
+
+    static int SetIndex(Terrain terrain, int index)
+    {
+        terrain.lightmapIndex = index;
+        return terrain.lightmapIndex;
     }
 
     void FixedUpdate()
