@@ -80,8 +80,6 @@ const DeferredCall kDeferredCalls[] = {
      "UpdateSystemAlbedo", "Runtime"},
     {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
      "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
-    {"DynamicGI.UpdateMaterials(Terrain, ...)", "INTERNAL_CALL_UpdateMaterialsForTerrain", "the terrain component",
-     nullptr, "UpdateMaterialsForTerrain", "Runtime"},
     // Tree wind's requests come from the tree components and the terrain's
     // tree rendering.
     {"Tree renderers' will-render and terrain tree rendering",

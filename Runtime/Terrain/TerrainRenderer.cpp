@@ -595,6 +595,9 @@ void TerrainRenderer::ReleaseSubtree(QuadTreeNode& node)
 
 void TerrainRenderer::AddNodeRenderer(QuadTreeNode& node, Camera& camera, Quelt::Material* material)
 {
+    // Without its shaders a terrain has no materials: nothing to draw with.
+    if (material == nullptr)
+        return;
     QuadTreeNodeRenderer* renderer = new QuadTreeNodeRenderer();
     Matrix4x4f matrix;
     matrix.SetTranslate(m_Position);

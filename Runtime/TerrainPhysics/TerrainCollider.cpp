@@ -323,6 +323,9 @@ void TerrainCollider::CreateTreeColliders()
     {
         if (tree.index < 0 || size_t(tree.index) >= shapes.size() || shapes[size_t(tree.index)].empty())
             continue;
+        // A tree that is nowhere gets no shape (its pose would not be finite).
+        if (!std::isfinite(tree.position.x) || !std::isfinite(tree.position.y) || !std::isfinite(tree.position.z))
+            continue;
         // NaN positions land in cell 0 instead of reaching the conversion.
         auto cellOf = [g](float v) {
             const float f = float(g) * v;

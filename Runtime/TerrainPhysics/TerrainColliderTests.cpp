@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -118,6 +119,22 @@ TEST_F(TerrainColliderTest, TreeCountsGiveTheirGrids)
             EXPECT_NE(actor, nullptr);
         EXPECT_FLOAT_EQ(collider.GetInverseHeightmapSize().x, 1.0f / 64.0f);
     }
+}
+
+TEST_F(TerrainColliderTest, TreesAtTheFarEdgeOrAtNaNStayInsideTheGrid)
+{
+    TerrainData& data = Data(65);
+    std::vector<TreeInstance>& trees = data.GetTreeDatabase().GetInstances();
+    trees[0].position = Vector3f(1, 0, 1);
+    trees[1].position = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0.5f);
+    trees[2].position = Vector3f(-4, 0, std::numeric_limits<float>::infinity());
+    TerrainCollider& collider = Collider(data);
+    ASSERT_EQ(collider.GetTreeActors().size(), 4u);
+    size_t shapes = 0;
+    for (PhysicsKit::Actor* actor : collider.GetTreeActors())
+        shapes += actor != nullptr ? actor->getNbShapes() : 0;
+    // Every tree has its box but the two that are nowhere.
+    EXPECT_EQ(shapes, 63u);
 }
 
 TEST_F(TerrainColliderTest, NoDataNoShapeAndTriggersAreRefused)
