@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ITerrainManager.h"
+#include "Runtime/ScriptBindings/RendererBindings.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -604,6 +605,13 @@ int Terrain_INTERNAL_CALL_RemoveTrees(SelfPtr self, const Vector2f* position, fl
 {
     return Self<Terrain>(self).RemoveTrees(*position, radius, prototype);
 }
+void Terrain_GetClosestReflectionProbesInternal(SelfPtr self, ScriptingObjectPtr result)
+{
+    Terrain& terrain = Self<Terrain>(self);
+    Quelt::GameObject* go = terrain.GetGameObjectPtr();
+    Transform* anchor = go != nullptr && terrain.m_ReflectionProbeUsage > 0 ? go->QueryComponentTransform() : nullptr;
+    FillClosestReflectionProbes(result, terrain.GetWorldBounds(), anchor, terrain.m_ReflectionProbeUsage);
+}
 ScriptingObjectPtr Terrain_get_activeTerrain()
 {
     ITerrainManager* manager = GetITerrainManager();
@@ -655,6 +663,7 @@ const TerrainInternalCallRow kComponentRows[] = {
     TROW(INTERNAL_set_realtimeLightmapScaleOffset),
     TFIELD(castShadows),
     TFIELD(reflectionProbeUsage),
+    TROW(GetClosestReflectionProbesInternal),
     TFIELD(materialType),
     TFIELD(materialTemplate),
     TROW(INTERNAL_get_legacySpecular),

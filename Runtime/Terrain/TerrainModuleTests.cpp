@@ -45,6 +45,6 @@ TEST(TerrainModule, TheScriptCallsAreTheNameListsRows)
             EXPECT_NE(row->function, nullptr);
         }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 58u + 49u);
+    EXPECT_EQ(names.size(), 59u + 49u);
 }
 } // namespace

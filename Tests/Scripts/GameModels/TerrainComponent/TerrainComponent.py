@@ -33,6 +33,7 @@ def expected():
     out["sampleHeight.center"] = Near(height, 1e-5)
     out["sampleHeight.outside"] = Near(height, 1e-5)
     out["collider.data"] = True
+    out["reflectionProbes"] = 0
     out["pixelError.set"] = 2
     out["sampleHeight.nan"] = Near(height, 1e-5)
     out["sampleHeight.noData"] = 0

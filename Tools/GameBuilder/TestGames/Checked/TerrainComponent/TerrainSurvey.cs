@@ -21,6 +21,9 @@ public class TerrainSurvey : MonoBehaviour
         Check.That("sampleHeight.outside", terrain.SampleHeight(new Vector3(-90, 0, -90)));
         TerrainCollider collider = terrain.GetComponent<TerrainCollider>();
         Check.That("collider.data", collider != null && collider.terrainData == terrain.terrainData);
+        var probes = new System.Collections.Generic.List<QueltEngine.Rendering.ReflectionProbeBlendInfo>();
+        terrain.GetClosestReflectionProbes(probes);
+        Check.That("reflectionProbes", probes.Count);
         terrain.heightmapPixelError = 2;
         Check.That("pixelError.set", terrain.heightmapPixelError);
 
