@@ -661,6 +661,35 @@ TEST_F(TerrainComponentTest, LightmapShiftsSkipTheReservedIndicesAndNeverReachTh
     EXPECT_EQ(terrain.GetLightmapIndices(), 0x00060002u);
 }
 
+TEST_F(TerrainComponentTest, ClearingLightmapsSkipsPersistentTerrainsAndMadeTerrainsHaveNoColliderWithoutPhysics)
+{
+    TerrainData& data = Data();
+    Terrain& scene = MakeTerrain(&data, Vector3f(0, 0, 0), "scene");
+    Terrain& asset = MakeTerrain(&data, Vector3f(0, 0, 0), "asset");
+    asset.SetIsPersistent(true);
+    for (Terrain* t : {&scene, &asset})
+    {
+        t->SetLightmapIndices(0x00030002u);
+        t->SetLightmapScaleOffset(Vector4f(2, 2, 1, 1), 0);
+    }
+    m_Manager->ClearTerrainLightmapAssignments();
+    EXPECT_EQ(scene.GetLightmapIndices(), 0xFFFFFFFFu);
+    EXPECT_EQ(scene.GetLightmapScaleOffset(0).x, 1.0f);
+    EXPECT_EQ(asset.GetLightmapIndices(), 0x00030002u);
+    asset.SetIsPersistent(false);
+
+    ITerrainPhysics* previous = GetITerrainPhysics();
+    SetITerrainPhysics(nullptr);
+    Quelt::GameObject* made = m_Manager->CreateTerrainGameObject(&data);
+    SetITerrainPhysics(previous);
+    ASSERT_NE(made, nullptr);
+    m_GameObjectIDs.push_back(made->GetInstanceID());
+    EXPECT_STREQ(made->GetName(), "Terrain");
+    ASSERT_NE(made->QueryComponent<Terrain>(), nullptr);
+    EXPECT_EQ(made->QueryComponent<Terrain>()->GetTerrainData(), &data);
+    EXPECT_EQ(made->GetComponentCount(), 2);
+}
+
 TEST_F(TerrainComponentTest, TheCullingHookMarksEachNodeOnceAndStaysInsideTheNodeArray)
 {
     IndexList lists[kRendererGroupCount];
