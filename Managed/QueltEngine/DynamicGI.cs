@@ -26,6 +26,19 @@ namespace QueltEngine
             UpdateMaterialsForRenderer(renderer);
         }
 
+        public static void UpdateMaterials(Terrain terrain)
+        {
+            UpdateMaterials(terrain, 0, 0, 1, 1);
+        }
+
+        // The rectangle in the terrain's 0..1 coordinates.
+        public static void UpdateMaterials(Terrain terrain, float x, float y, float width, float height)
+        {
+            Vector4 uvBounds = new Vector4(x, y, width, height);
+            INTERNAL_CALL_UpdateMaterialsForTerrain(terrain, ref uvBounds);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_UpdateMaterialsForTerrain(Terrain terrain, ref Vector4 uvBounds);
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_SetEmissive(Renderer renderer, ref Color color);
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateMaterialsForRenderer(Renderer renderer);
     }

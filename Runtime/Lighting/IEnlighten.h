@@ -4,6 +4,7 @@
 // Main thread.
 
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 
@@ -27,4 +28,8 @@ public:
     virtual void SetSynchronousMode(bool) {}
     virtual void ForceEnvironmentUpdate() {}
     virtual void ResetRuntimeInputTextures() {}
+    // A terrain's chunk systems under the rectangle (x, y, width, height in
+    // the terrain's 0..1 coordinates) update their materials; false when
+    // the manager has none for the terrain.
+    virtual bool UpdateMaterialsForTerrain(int /*terrainInstanceID*/, const Vector4f& /*uvBounds*/) { return false; }
 };

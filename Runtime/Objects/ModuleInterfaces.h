@@ -20,8 +20,6 @@ QUELT_MODULE_INTERFACE(IAnimationStateNetworkProvider)
 // Nothing in this player implements it: always null.
 QUELT_MODULE_INTERFACE(IApplication)
 QUELT_MODULE_INTERFACE(ITextRendering)
-QUELT_MODULE_INTERFACE(ITerrainManager)
-QUELT_MODULE_INTERFACE(ITerrainPhysics)
 // Set only when cluster rendering is enabled.
 QUELT_MODULE_INTERFACE(IClusterRenderer)
 
@@ -37,6 +35,15 @@ public:
 };
 IParticleSystem* GetIParticleSystem();
 void SetIParticleSystem(IParticleSystem* instance);
+
+// The terrain module's and the terrain physics module's operations are in
+// Runtime/Objects/ITerrainManager.h.
+class ITerrainManager;
+ITerrainManager* GetITerrainManager();
+void SetITerrainManager(ITerrainManager* instance);
+class ITerrainPhysics;
+ITerrainPhysics* GetITerrainPhysics();
+void SetITerrainPhysics(ITerrainPhysics* instance);
 
 // Interfaces whose operations the rendering core calls: declared in their
 // own headers (Runtime/Lighting/IEnlighten.h, Runtime/Rendering/IUmbra.h).

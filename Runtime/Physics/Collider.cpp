@@ -596,6 +596,23 @@ AABB Collider::GetShapeWorldBounds(const PhysicsKit::Shape& shape)
         half = Vector3f(std::fabs(b.x - a.x), std::fabs(b.y - a.y), std::fabs(b.z - a.z)) * 0.5f;
         break;
     }
+    case PhysicsKit::kGeometryHeightField:
+    {
+        if (g.heightField == nullptr)
+            break;
+        // Rows along x, columns along z; every height the 16-bit samples
+        // can hold (a conservative box without scanning the samples), with
+        // the thickness below.
+        const float width = float(std::max(g.heightField->getNbRows(), 1u) - 1) * std::fabs(g.rowScale);
+        const float depth = float(std::max(g.heightField->getNbColumns(), 1u) - 1) * std::fabs(g.columnScale);
+        const float thickness = g.heightField->getThickness();
+        const float hs = std::fabs(g.heightScale);
+        const float top = 32767.0f * hs + std::max(0.0f, thickness);
+        const float bottom = -32768.0f * hs + std::min(0.0f, thickness);
+        offset = Vector3f(width * 0.5f, (top + bottom) * 0.5f, depth * 0.5f);
+        half = Vector3f(width * 0.5f, (top - bottom) * 0.5f, depth * 0.5f);
+        break;
+    }
     default:
         half = Vector3f(g.radius, g.radius, g.radius);
         break;

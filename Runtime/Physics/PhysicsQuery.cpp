@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsQuery.h"
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -581,11 +583,32 @@ PhysicsQuery& GetPhysicsQuery()
     return *query;
 }
 
-Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f&, uint32_t faceIndex,
-                                  int textureCoordSet)
+namespace
 {
-    // Terrain colliders are not built: only mesh colliders have coordinates.
-    if (collider == nullptr || !collider->IsDerivedFrom(ClassID(MeshCollider)))
+TerrainColliderInverseSizeFunction gTerrainInverseSize = nullptr;
+}
+
+void SetTerrainColliderInverseSizeFunction(TerrainColliderInverseSizeFunction function)
+{
+    gTerrainInverseSize = function;
+}
+
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f& point,
+                                  uint32_t faceIndex, int textureCoordSet)
+{
+    if (collider == nullptr)
+        return Vector2f(0, 0);
+    if (collider->IsDerivedFrom(ClassID(TerrainCollider)))
+    {
+        Vector3f inverse;
+        if (gTerrainInverseSize == nullptr || !gTerrainInverseSize(*collider, inverse) ||
+            collider->GetGameObjectPtr() == nullptr)
+            return Vector2f(0, 0);
+        const Transform* transform = collider->GetGameObject().QueryComponentTransform();
+        const Vector3f p = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+        return Vector2f((point.x - p.x) * inverse.x, (point.z - p.z) * inverse.z);
+    }
+    if (!collider->IsDerivedFrom(ClassID(MeshCollider)))
         return Vector2f(0, 0);
     const Mesh* mesh = static_cast<const MeshCollider*>(collider)->GetSharedMesh();
     uint32_t t[3];
@@ -625,11 +648,25 @@ public:
     }
     QueryHitType preFilter(const FilterData& data, const Shape* shape, const Actor* actor, uint32_t& flags) override
     {
-        if (shapes.size() < m_Capacity && PhysicsQueryFilter::preFilter(data, shape, actor, flags) != kQueryHitNone)
+        // Height fields (terrains) skip the layer, trigger and body tests.
+        if (shape->getGeometry().type == PhysicsKit::kGeometryHeightField)
+            heightFields.push_back(shape);
+        else if (shapes.size() < m_Capacity &&
+                 PhysicsQueryFilter::preFilter(data, shape, actor, flags) != kQueryHitNone)
             shapes.push_back(shape);
         return kQueryHitNone;
     }
+    // The fixed list with the height fields written from the end backwards,
+    // over fixed entries when full: terrains are kept in preference.
+    void MergeHeightFields()
+    {
+        const size_t count = std::min(shapes.size() + heightFields.size(), m_Capacity);
+        shapes.resize(count);
+        for (size_t i = 0; i < heightFields.size() && i < count; ++i)
+            shapes[count - 1 - i] = heightFields[i];
+    }
     std::vector<const Shape*> shapes;
+    std::vector<const Shape*> heightFields;
 
 private:
     size_t m_Capacity;
@@ -656,6 +693,7 @@ size_t BatchRaycast(const dynamic_array<BatchedRaycast>& rays, BatchedRaycastHit
     HitBuffer nothing;
     scene->overlap(BoxGeometry((hi - lo) * 0.5f), KitPose((lo + hi) * 0.5f, Quaternionf::identity()), nothing,
                    Flags(kQueryStatic | kQueryPrefilter | (collidesWithDynamic ? kQueryDynamic : 0u)), &collector);
+    collector.MergeHeightFields();
     const size_t count = collector.shapes.size();
     if (count == 0)
         return 0;

@@ -116,6 +116,10 @@ private:
 PhysicsQuery& GetPhysicsQuery();
 
 // The texture coordinate at a hit (set 0 or 1); (0, 0) where none can be read.
+// The terrain collider's reciprocal terrain size (x, y, z), which the
+// terrain physics module installs; false for any other collider.
+typedef bool (*TerrainColliderInverseSizeFunction)(const Collider& collider, Vector3f& inverseSize);
+void SetTerrainColliderInverseSizeFunction(TerrainColliderInverseSizeFunction function);
 Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f& point,
                                   uint32_t faceIndex, int textureCoordSet);
 

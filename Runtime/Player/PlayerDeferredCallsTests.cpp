@@ -55,29 +55,23 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 12 draw state", nullptr, "D3D12DrawState", "Runtime/GfxDevice/D3D12"},
     {"D3D12DeviceCore::PresentFrame", "the back buffer's transition for presentation and the index advance",
      "Direct3D 12 swap chain", nullptr, "D3D12SwapChain", "Runtime/GfxDevice/D3D12"},
-    // The crowd's height query reads terrains through a hook nobody installs
-    // until the terrain manager exists (heightmaps answer heights already).
-    {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains", nullptr,
-     "TerrainManager", "Runtime"},
-    // Terrain data tells its users' Terrain components of changes through a
-    // handler the component installs, and refreshes their tree renderers.
-    {"TerrainData::NotifyUsers and NotifyTreeInstanceChanged",
-     "the Terrain component's change handler and its tree renderers' refresh", "terrain component", nullptr,
-     "ApplyPendingChanges", "Runtime"},
+    // Terrains keep a per-camera set of renderers; the tree and detail
+    // renderers of a set, with what drives them (tree instance refresh,
+    // injection and reset, details' dirty patches and caches, the culling's
+    // tree and detail drawing and tree nodes), wait for their classes.
+    {"Terrain camera renderer sets and TerrainManager's tree and detail steps", "TreeRenderer and DetailRenderer",
+     "terrain tree and detail renderers", nullptr, "TreeRenderer", "Runtime"},
+    {"Terrain camera renderer sets and TerrainManager's detail step", "DetailRenderer", "terrain detail renderer",
+     nullptr, "DetailRenderer", "Runtime"},
+    // The LOD group manager table leaves the terrains' tree LOD group
+    // managers out until tree renderers have them.
+    {"CollectLODGroupManagers", "ITerrainManager::FillTreeLODGroupManagers", "terrain tree renderer", nullptr,
+     "GetLODGroupManager", "Runtime/Terrain"},
     // The asset's threaded awake also preloads the detail atlas, and its
     // awake refreshes the detail prototypes.
     {"TerrainData::AwakeFromLoadThreaded and AwakeFromLoad",
      "DetailDatabase::PreloadAtlasThreaded and RefreshPrototypes", "terrain details", nullptr, "PreloadAtlasThreaded",
      "Runtime"},
-    // A patch's vertices read neighbouring terrains' heights through the
-    // patch renderer that knows them.
-    {"Heightmap patch meshes", "Heightmap::FillPatchVertices", "terrain patch renderer", nullptr, "TerrainRenderer",
-     "Runtime"},
-    // Queries reach terrains through their height fields once terrain
-    // colliders exist: texture coordinates on a terrain and the batch's
-    // preferred height-field shapes.
-    {"CalculateRaycastTexCoord and IRaycast::RaycastBatch", "TerrainCollider's height fields", "terrains", nullptr,
-     "TerrainCollider", "Runtime"},
     // Clips and movie textures play downloads through the WWW interface;
     // scripts reach them once the web module's downloads implement it.
     {"WWW.GetAudioClip and WWW.movie", "IAudio::CreateAudioClipFromDownload and CreateMovieTextureFromDownload",
@@ -91,13 +85,11 @@ const DeferredCall kDeferredCalls[] = {
      "UpdateSystemAlbedo", "Runtime"},
     {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
      "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
-    {"DynamicGI.UpdateMaterials(Terrain, ...)", "INTERNAL_CALL_UpdateMaterialsForTerrain", "the terrain component",
-     nullptr, "TerrainManager", "Runtime"},
-    // Tree wind's requests come from the tree components (wired) and the
-    // terrain's tree rendering.
-    {"Terrain tree rendering",
-     "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind", "the terrain component",
-     nullptr, "TerrainManager", "Runtime"},
+    // Tree wind's requests come from the tree components and the terrain's
+    // tree rendering.
+    {"Tree renderers' will-render and terrain tree rendering",
+     "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind",
+     "the tree component and the terrain's tree renderer", nullptr, "TreeRenderer", "Runtime"},
     // The transport's network thread reads datagrams and drops them, and runs
     // empty timer wheels, until hosts process packets and own connections.
     {"HostSocketCore::ReceiveStep and TimerStep", "packet dispatch and the connection pass over ConnectionRecord",

@@ -1,6 +1,8 @@
 // A camera's culling: its parameters, the renderer groups it walks, the
 // shadow culling data, then the scene culling into its results.
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Objects/ITerrainManager.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Lighting/LOD/LODCameraData.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -104,6 +106,8 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
                                                  scene.GetNodeCount() - staticCount};
     groups[kSceneIntermediateRenderers] = scene.GetIntermediateRenderers().GetCullData();
     groups[kCameraIntermediateRenderers] = params.camera->m_IntermediateRenderers.GetCullData();
+    if (ITerrainManager* terrains = GetITerrainManager())
+        terrains->CollectTreeRenderNodes(const_cast<Camera&>(*params.camera), results);
     groups[kTreeRenderers] =
         RendererCullData{results.terrainBounds.data(), results.terrainNodes.data(), results.terrainNodes.size()};
     results.AllocateVisibleLists(groups);
@@ -141,6 +145,11 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
     CullCullingGroups(results, GetInstanceID());
     Renderer::UpdateAllRenderersInternal(false);
     GetRendererScene().UpdateDirtyBounds();
+    // Terrains add their patches to this camera's one-frame renderers
+    // before the renderer arrays are taken.
+    if (results.sceneCullParameters.cullingMask != 0)
+        if (ITerrainManager* terrains = GetITerrainManager())
+            terrains->CullAllTerrains(*this, results.sceneCullParameters.cullingMask);
     PrepareCullingParametersRendererArrays(own, results);
     if (params.replacementShader != nullptr)
     {

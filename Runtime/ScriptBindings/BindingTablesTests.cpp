@@ -127,7 +127,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"LODGroup", 17},
     {"WindZone", 12},
     {"Billboard", 16},
-    {"DynamicGI", 9},
+    {"DynamicGI", 10},
     {"GIDebugVisualisation", 10},
     {"RectTransform", 15},
     {"DirectorPlayer", 6},

@@ -63,6 +63,13 @@ void UpdateMaterialsForRenderer(ScriptingObjectPtr renderer)
         return;
     gi->UpdateMaterialsForRenderer(Self<Renderer>(renderer).GetInstanceID());
 }
+bool INTERNAL_CALL_UpdateMaterialsForTerrain(ScriptingObjectPtr terrain, const Vector4f* uvBounds)
+{
+    IEnlighten* gi = GetIEnlighten();
+    if (gi == nullptr)
+        return false;
+    return gi->UpdateMaterialsForTerrain(Self<Object>(terrain).GetInstanceID(), *uvBounds);
+}
 } // namespace DynamicGIICalls
 
 namespace GIDebugVisualisationICalls

@@ -8,6 +8,7 @@
 // nothing and read false or 0. Static; main thread.
 
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 namespace DynamicGIICalls
@@ -25,6 +26,8 @@ void set_synchronousMode(bool value);
 void INTERNAL_CALL_SetEmissive(ScriptingObjectPtr renderer, const ColorRGBAf* color);
 // Without a GI manager nothing, not even the null check.
 void UpdateMaterialsForRenderer(ScriptingObjectPtr renderer);
+// False without a GI manager; else the null check on the terrain.
+bool INTERNAL_CALL_UpdateMaterialsForTerrain(ScriptingObjectPtr terrain, const Vector4f* uvBounds);
 } // namespace DynamicGIICalls
 
 namespace GIDebugVisualisationICalls

@@ -310,6 +310,15 @@ void GetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr destination)
 void GetClosestReflectionProbesInternal(ScriptingObjectPtr self, ScriptingObjectPtr result)
 {
     Renderer& renderer = Self<Renderer>(self);
+    AABB bounds(Vector3f::zero, Vector3f::zero);
+    if (Quelt::GameObject* gameObject = renderer.GetGameObjectPtr())
+        GetRendererWorldBounds(bounds, *gameObject);
+    FillClosestReflectionProbes(result, bounds, renderer.GetProbeAnchor(), renderer.GetReflectionProbeUsage());
+}
+} // namespace RendererICalls
+
+void FillClosestReflectionProbes(ScriptingObjectPtr result, const AABB& bounds, Transform* anchor, int usage)
+{
     if (result == nullptr)
         Scripting::RaiseArgumentNullException("result");
     ScriptingClassPtr listClass = Scripting::GetObjectClass(result);
@@ -321,13 +330,7 @@ void GetClosestReflectionProbesInternal(ScriptingObjectPtr self, ScriptingObject
     // Nothing below raises: the temporary list is freed on the way out.
     std::vector<ReflectionProbeBlendInfo> records;
     if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
-    {
-        AABB bounds(Vector3f::zero, Vector3f::zero);
-        if (Quelt::GameObject* gameObject = renderer.GetGameObjectPtr())
-            GetRendererWorldBounds(bounds, *gameObject);
-        Transform* anchor = renderer.GetProbeAnchor();
-        manager->GetClosestProbes(bounds, anchor, renderer.GetReflectionProbeUsage(), records);
-    }
+        manager->GetClosestProbes(bounds, anchor, usage, records);
     ScriptingArrayPtr items = nullptr;
     gMono.mono_field_get_value(result, itemsField, &items);
     if (items == nullptr || size_t(Scripting::GetArrayLength(items)) < records.size())
@@ -347,6 +350,8 @@ void GetClosestReflectionProbesInternal(ScriptingObjectPtr self, ScriptingObject
     gMono.mono_field_set_value(result, sizeField, &size);
 }
 
+namespace RendererICalls
+{
 // ---- MeshRenderer ----
 
 ScriptingObjectPtr MeshRenderer_get_additionalVertexStreams(ScriptingObjectPtr self)

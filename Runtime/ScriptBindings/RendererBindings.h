@@ -14,6 +14,8 @@
 
 #include <cstddef>
 
+class Transform;
+
 // Stores the wrapper of each referenced object (null for instance ID 0;
 // one not in memory is loaded) at firstIndex onwards, then null up to the
 // array's end; never past it. Returns the number of references.
@@ -93,3 +95,8 @@ void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh);
 ScriptingObjectPtr MeshFilter_get_sharedMesh(ScriptingObjectPtr self);
 void MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh);
 } // namespace RendererICalls
+
+// Fills a managed List<ReflectionProbeBlendInfo> with the probes that light
+// the box under the usage (anchor may be null); the list's count and
+// version follow. Raises for a null or foreign list.
+void FillClosestReflectionProbes(ScriptingObjectPtr result, const AABB& bounds, Transform* anchor, int usage);

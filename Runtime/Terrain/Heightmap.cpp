@@ -241,6 +241,117 @@ Vector3f Heightmap::SampleNormal(int x, int z) const
     return NormalizeSafe(Vector3f(-gx / m_Scale.x, 8, -gz / m_Scale.z));
 }
 
+float Heightmap::SampleWorldAcross(int sx, int sz, const HeightmapNeighbours& n) const
+{
+    // A sample may come from a neighbour: x first, then z. A diagonal step
+    // would need the neighbour's own neighbours: it stays in the terrain
+    // reached along x (clamped there). A missing neighbour keeps this one.
+    const Heightmap* map = this;
+    if (sx < 0 && n.left != nullptr && n.left->m_Width > 0)
+    {
+        map = n.left;
+        sx += map->m_Width - 1;
+    }
+    if (sx >= map->m_Width && map == this && n.right != nullptr && n.right->m_Width > 0)
+    {
+        sx += 1 - map->m_Width;
+        map = n.right;
+    }
+    const bool crossedX = map != this;
+    if (sz < 0 && !crossedX && n.bottom != nullptr && n.bottom->m_Height > 0)
+    {
+        map = n.bottom;
+        sz += map->m_Height - 1;
+    }
+    if (sz >= map->m_Height && !crossedX && map == this && n.top != nullptr && n.top->m_Height > 0)
+    {
+        sz += 1 - map->m_Height;
+        map = n.top;
+    }
+    return map->SampleWorld(sx, sz);
+}
+
+void Heightmap::FillPatchVertices(float* positions, size_t positionStride, float* normals, size_t normalStride,
+                                  float* uvs, size_t uvStride, int x, int z, int level,
+                                  const HeightmapNeighbours* neighbours) const
+{
+    const int s = 1 << level;
+    const float invW = m_Width > 1 ? 1.0f / float(m_Width - 1) : 0.0f;
+    const float invH = m_Height > 1 ? 1.0f / float(m_Height - 1) : 0.0f;
+    const HeightmapNeighbours none;
+    const HeightmapNeighbours& n = neighbours != nullptr ? *neighbours : none;
+    // Every sample the vertices and their Sobel normals read, each read
+    // once: at level 0 the 19 x 19 block around the patch, above it the
+    // three samples around each of the 17 vertex rows and columns.
+    const bool dense = s == 1;
+    const int side = dense ? kPatchVertices + 2 : 3 * kPatchVertices;
+    auto slot = [dense](int r, int d) { return dense ? r + 1 + d : 3 * r + 1 + d; };
+    float grid[(3 * kPatchVertices) * (3 * kPatchVertices)];
+    auto coordinate = [dense, s](int patch, int g) {
+        return dense ? s * kPatchSteps * patch + g - 1 : s * (kPatchSteps * patch + g / 3) + g % 3 - 1;
+    };
+    const int x0 = coordinate(x, 0), z0 = coordinate(z, 0);
+    if (dense && x0 >= 0 && z0 >= 0 && x0 + side <= m_Width && z0 + side <= m_Height &&
+        m_Heights.size() == size_t(m_Width) * size_t(m_Height))
+    {
+        // Inside the grid: whole rows of samples, as SampleWorld gives them.
+        const float y = m_Scale.y;
+        for (int gr = 0; gr < side; ++gr)
+        {
+            const int16_t* src = m_Heights.data() + size_t(x0 + gr) * size_t(m_Height) + size_t(z0);
+            float* dst = grid + gr * side;
+            for (int gc = 0; gc < side; ++gc)
+                dst[gc] = float(src[gc]) * y / kMaxSample;
+        }
+    }
+    else
+        for (int gr = 0; gr < side; ++gr)
+        {
+            const int X = coordinate(x, gr);
+            for (int gc = 0; gc < side; ++gc)
+                grid[gr * side + gc] = SampleWorldAcross(X, coordinate(z, gc), n);
+        }
+    auto at = [](float* base, size_t stride, int i) {
+        return reinterpret_cast<float*>(reinterpret_cast<char*>(base) + size_t(i) * stride);
+    };
+    for (int r = 0; r < kPatchVertices; ++r)
+    {
+        const int X = s * (kPatchSteps * x + r);
+        const float* below = grid + slot(r, -1) * side;
+        const float* row = grid + slot(r, 0) * side;
+        const float* above = grid + slot(r, 1) * side;
+        for (int c = 0; c < kPatchVertices; ++c)
+        {
+            const int Z = s * (kPatchSteps * z + c);
+            const int i = r * kPatchVertices + c;
+            const int cm = slot(c, -1), c0 = slot(c, 0), cp = slot(c, 1);
+            if (positions != nullptr)
+            {
+                float* p = at(positions, positionStride, i);
+                p[0] = float(X) * m_Scale.x;
+                p[1] = row[c0];
+                p[2] = float(Z) * m_Scale.z;
+            }
+            if (normals != nullptr)
+            {
+                const float gx = above[cm] + 2 * above[c0] + above[cp] - below[cm] - 2 * below[c0] - below[cp];
+                const float gz = below[cp] + 2 * row[cp] + above[cp] - below[cm] - 2 * row[cm] - above[cm];
+                const Vector3f v = NormalizeSafe(Vector3f(-gx / m_Scale.x, 8, -gz / m_Scale.z));
+                float* o = at(normals, normalStride, i);
+                o[0] = v.x;
+                o[1] = v.y;
+                o[2] = v.z;
+            }
+            if (uvs != nullptr)
+            {
+                float* u = at(uvs, uvStride, i);
+                u[0] = float(X) * invW;
+                u[1] = float(Z) * invH;
+            }
+        }
+    }
+}
+
 Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
 {
     const float fx = SafeCoordinate(x, m_Width), fz = SafeCoordinate(z, m_Height);

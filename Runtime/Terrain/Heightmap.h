@@ -40,6 +40,16 @@ struct HeightmapColliderNode
     }
 };
 
+// The heightmaps beside a terrain's (null for none), which patch normals
+// read across the border: left (-X), top (+Z), right (+X), bottom (-Z).
+struct HeightmapNeighbours
+{
+    const class Heightmap* left = nullptr;
+    const class Heightmap* top = nullptr;
+    const class Heightmap* right = nullptr;
+    const class Heightmap* bottom = nullptr;
+};
+
 class Heightmap
 {
 public:
@@ -81,6 +91,10 @@ public:
     float GetPatchError(int x, int z, int level) const;
     AABB GetPatchBounds(int x, int z, int level) const;
     AABB GetBounds() const;
+    // The 289 vertices of a patch (row along X outer): terrain-local
+    // positions, normals and UVs at the given byte strides.
+    void FillPatchVertices(float* positions, size_t positionStride, float* normals, size_t normalStride, float* uvs,
+                           size_t uvStride, int x, int z, int level, const HeightmapNeighbours* neighbours) const;
     void RecomputeDelayedErrors(std::vector<int>& changedPatches);
 
     // The height field, made on first use; null without a physics module
@@ -110,6 +124,7 @@ public:
 private:
     float SampleWorld(int x, int z) const { return float(GetRawHeight(x, z)) * m_Scale.y / kMaxSample; }
     Vector3f SampleNormal(int x, int z) const;
+    float SampleWorldAcross(int x, int z, const HeightmapNeighbours& neighbours) const;
     void PatchVertexHeights(int x, int z, int level, float* out) const;
     float ComputePatchError(int x, int z, int level) const;
     void ComputePatchRange(int x, int z, int level);

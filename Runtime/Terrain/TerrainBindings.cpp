@@ -8,6 +8,11 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ITerrainManager.h"
+#include "Runtime/ScriptBindings/RendererBindings.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 #include <cstring>
@@ -17,6 +22,8 @@ namespace
 {
 using ScriptBindings::Self;
 using ScriptBindings::WrapperFor;
+using ScriptBindings::ObjectArgument;
+using ScriptBindings::WriteOut;
 
 // The managed classes the calls convert to and from, looked up on first
 // use and again after the assemblies load; freed when a reload begins.
@@ -458,6 +465,227 @@ void TerrainData_set_splatPrototypes(SelfPtr self, ScriptingArrayPtr array)
     splats.SetSplatPrototypes(prototypes);
 }
 
+// --- The Terrain component --------------------------------------------------------
+
+#define TERRAIN_FIELD(Name, Type, Member)                                                                              \
+    Type Terrain_get_##Name(SelfPtr self) { return Self<Terrain>(self).Member; }                                       \
+    void Terrain_set_##Name(SelfPtr self, Type value) { Self<Terrain>(self).Member = value; }
+
+TERRAIN_FIELD(editorRenderFlags, int, m_EditorRenderFlags)
+TERRAIN_FIELD(treeDistance, float, m_TreeDistance)
+TERRAIN_FIELD(treeBillboardDistance, float, m_TreeBillboardDistance)
+TERRAIN_FIELD(treeCrossFadeLength, float, m_TreeCrossFadeLength)
+TERRAIN_FIELD(treeMaximumFullLODCount, int, m_TreeMaximumFullLODCount)
+TERRAIN_FIELD(detailObjectDistance, float, m_DetailObjectDistance)
+TERRAIN_FIELD(collectDetailPatches, bool, m_CollectDetailPatches)
+TERRAIN_FIELD(heightmapPixelError, float, m_HeightmapPixelError)
+TERRAIN_FIELD(heightmapMaximumLOD, int, m_HeightmapMaximumLOD)
+TERRAIN_FIELD(basemapDistance, float, m_SplatMapDistance)
+TERRAIN_FIELD(castShadows, bool, m_CastShadows)
+TERRAIN_FIELD(reflectionProbeUsage, int, m_ReflectionProbeUsage)
+TERRAIN_FIELD(drawHeightmap, bool, m_DrawHeightmap)
+TERRAIN_FIELD(drawTreesAndFoliage, bool, m_DrawTreesAndFoliage)
+#undef TERRAIN_FIELD
+
+ScriptingObjectPtr Terrain_get_terrainData(SelfPtr self)
+{
+    return WrapperFor(Self<Terrain>(self).GetTerrainData());
+}
+void Terrain_set_terrainData(SelfPtr self, ScriptingObjectPtr data)
+{
+    Self<Terrain>(self).SetTerrainData(Scripting::GetInstanceIDFromScriptingWrapper(data));
+}
+float Terrain_get_detailObjectDensity(SelfPtr self)
+{
+    return Self<Terrain>(self).m_DetailObjectDensity;
+}
+void Terrain_set_detailObjectDensity(SelfPtr self, float value)
+{
+    Self<Terrain>(self).SetDetailObjectDensity(value);
+}
+int LightmapIndexForScript(uint16_t index)
+{
+    return index == 0xFFFF ? -1 : int(index);
+}
+int Terrain_get_lightmapIndex(SelfPtr self)
+{
+    return LightmapIndexForScript(uint16_t(Self<Terrain>(self).GetLightmapIndices() & 0xFFFFu));
+}
+void Terrain_set_lightmapIndex(SelfPtr self, int value)
+{
+    Self<Terrain>(self).SetLightmapIndex(value, 0);
+}
+int Terrain_get_realtimeLightmapIndex(SelfPtr self)
+{
+    return LightmapIndexForScript(uint16_t(Self<Terrain>(self).GetLightmapIndices() >> 16));
+}
+void Terrain_set_realtimeLightmapIndex(SelfPtr self, int value)
+{
+    Self<Terrain>(self).SetLightmapIndex(value, 1);
+}
+void Terrain_INTERNAL_get_lightmapScaleOffset(SelfPtr self, Vector4f* out)
+{
+    WriteOut(out, Self<Terrain>(self).GetLightmapScaleOffset(0));
+}
+void Terrain_INTERNAL_set_lightmapScaleOffset(SelfPtr self, const Vector4f* value)
+{
+    Self<Terrain>(self).SetLightmapScaleOffset(*value, 0);
+}
+void Terrain_INTERNAL_get_realtimeLightmapScaleOffset(SelfPtr self, Vector4f* out)
+{
+    WriteOut(out, Self<Terrain>(self).GetLightmapScaleOffset(1));
+}
+void Terrain_INTERNAL_set_realtimeLightmapScaleOffset(SelfPtr self, const Vector4f* value)
+{
+    Self<Terrain>(self).SetLightmapScaleOffset(*value, 1);
+}
+int Terrain_get_materialType(SelfPtr self)
+{
+    return Self<Terrain>(self).m_MaterialType;
+}
+void Terrain_set_materialType(SelfPtr self, int value)
+{
+    Self<Terrain>(self).SetMaterialType(value);
+}
+ScriptingObjectPtr Terrain_get_materialTemplate(SelfPtr self)
+{
+    return WrapperFor(Self<Terrain>(self).m_MaterialTemplate.Get());
+}
+void Terrain_set_materialTemplate(SelfPtr self, ScriptingObjectPtr material)
+{
+    Self<Terrain>(self).SetMaterialTemplate(Scripting::GetInstanceIDFromScriptingWrapper(material));
+}
+void Terrain_INTERNAL_get_legacySpecular(SelfPtr self, ColorRGBAf* out)
+{
+    const ColorRGBA32 c = Self<Terrain>(self).m_LegacySpecular;
+    WriteOut(out, ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
+}
+void Terrain_INTERNAL_set_legacySpecular(SelfPtr self, const ColorRGBAf* value)
+{
+    Terrain& terrain = Self<Terrain>(self);
+    ColorRGBA32 c;
+    c.SetFromColorRGBAf(*value);
+    terrain.SetLegacySpecular(c);
+}
+float Terrain_get_legacyShininess(SelfPtr self)
+{
+    return Self<Terrain>(self).m_LegacyShininess;
+}
+void Terrain_set_legacyShininess(SelfPtr self, float value)
+{
+    Self<Terrain>(self).SetLegacyShininess(value);
+}
+float Terrain_INTERNAL_CALL_SampleHeight(SelfPtr self, const Vector3f* position)
+{
+    return Self<Terrain>(self).SampleHeight(*position);
+}
+void Terrain_ApplyDelayedHeightmapModification(SelfPtr self)
+{
+    Self<Terrain>(self).ApplyDelayedHeightmapModification();
+}
+void Terrain_INTERNAL_CALL_AddTreeInstance(SelfPtr self, const TreeInstance* instance)
+{
+    Self<Terrain>(self).AddTreeInstance(*instance);
+}
+void Terrain_SetNeighbors(SelfPtr self, ScriptingObjectPtr left, ScriptingObjectPtr top, ScriptingObjectPtr right,
+                          ScriptingObjectPtr bottom)
+{
+    Self<Terrain>(self).SetNeighbors(ObjectArgument<Terrain>(left), ObjectArgument<Terrain>(top),
+                                     ObjectArgument<Terrain>(right), ObjectArgument<Terrain>(bottom));
+}
+void Terrain_INTERNAL_CALL_GetPosition(SelfPtr self, Vector3f* out)
+{
+    WriteOut(out, Self<Terrain>(self).GetPosition());
+}
+void Terrain_Flush(SelfPtr self)
+{
+    Self<Terrain>(self).Flush();
+}
+int Terrain_INTERNAL_CALL_RemoveTrees(SelfPtr self, const Vector2f* position, float radius, int prototype)
+{
+    return Self<Terrain>(self).RemoveTrees(*position, radius, prototype);
+}
+void Terrain_GetClosestReflectionProbesInternal(SelfPtr self, ScriptingObjectPtr result)
+{
+    Terrain& terrain = Self<Terrain>(self);
+    Quelt::GameObject* go = terrain.GetGameObjectPtr();
+    Transform* anchor = go != nullptr && terrain.m_ReflectionProbeUsage > 0 ? go->QueryComponentTransform() : nullptr;
+    FillClosestReflectionProbes(result, terrain.GetWorldBounds(), anchor, terrain.m_ReflectionProbeUsage);
+}
+ScriptingObjectPtr Terrain_get_activeTerrain()
+{
+    ITerrainManager* manager = GetITerrainManager();
+    return manager != nullptr ? WrapperFor(manager->GetActiveTerrain()) : nullptr;
+}
+ScriptingArrayPtr Terrain_get_activeTerrains()
+{
+    std::vector<ScriptingObjectPtr> wrappers;
+    if (ITerrainManager* manager = GetITerrainManager())
+    {
+        const TerrainListNode& list = manager->GetActiveTerrains();
+        for (const TerrainListNode* node = list.next; node != &list; node = node->next)
+            wrappers.push_back(WrapperFor(node->terrain));
+    }
+    return Scripting::NewManagedArrayFromObjects(wrappers.data(), wrappers.size(), Classes().terrain);
+}
+ScriptingObjectPtr Terrain_CreateTerrainGameObject(ScriptingObjectPtr data)
+{
+    ITerrainManager* manager = GetITerrainManager();
+    if (manager == nullptr)
+        return nullptr;
+    return WrapperFor(manager->CreateTerrainGameObject(ObjectArgument<TerrainData>(data)));
+}
+
+#define TROW(Method)                                                                                                   \
+    {                                                                                                                  \
+        "QueltEngine.Terrain::" #Method, reinterpret_cast<const void*>(&Terrain_##Method)                              \
+    }
+#define TFIELD(Name) TROW(get_##Name), TROW(set_##Name)
+
+const TerrainInternalCallRow kComponentRows[] = {
+    TFIELD(editorRenderFlags),
+    TFIELD(terrainData),
+    TFIELD(treeDistance),
+    TFIELD(treeBillboardDistance),
+    TFIELD(treeCrossFadeLength),
+    TFIELD(treeMaximumFullLODCount),
+    TFIELD(detailObjectDistance),
+    TFIELD(detailObjectDensity),
+    TFIELD(collectDetailPatches),
+    TFIELD(heightmapPixelError),
+    TFIELD(heightmapMaximumLOD),
+    TFIELD(basemapDistance),
+    TFIELD(lightmapIndex),
+    TFIELD(realtimeLightmapIndex),
+    TROW(INTERNAL_get_lightmapScaleOffset),
+    TROW(INTERNAL_set_lightmapScaleOffset),
+    TROW(INTERNAL_get_realtimeLightmapScaleOffset),
+    TROW(INTERNAL_set_realtimeLightmapScaleOffset),
+    TFIELD(castShadows),
+    TFIELD(reflectionProbeUsage),
+    TROW(GetClosestReflectionProbesInternal),
+    TFIELD(materialType),
+    TFIELD(materialTemplate),
+    TROW(INTERNAL_get_legacySpecular),
+    TROW(INTERNAL_set_legacySpecular),
+    TFIELD(legacyShininess),
+    TFIELD(drawHeightmap),
+    TFIELD(drawTreesAndFoliage),
+    TROW(INTERNAL_CALL_SampleHeight),
+    TROW(ApplyDelayedHeightmapModification),
+    TROW(INTERNAL_CALL_AddTreeInstance),
+    TROW(SetNeighbors),
+    TROW(INTERNAL_CALL_GetPosition),
+    TROW(Flush),
+    TROW(INTERNAL_CALL_RemoveTrees),
+    TROW(get_activeTerrain),
+    TROW(get_activeTerrains),
+    TROW(CreateTerrainGameObject),
+    {nullptr, nullptr},
+};
+#undef TFIELD
+#undef TROW
+
 #define ROW(Method)                                                                                                    \
     {                                                                                                                  \
         "QueltEngine.TerrainData::" #Method, reinterpret_cast<const void*>(&TerrainData_##Method)                      \
@@ -523,8 +751,16 @@ const TerrainInternalCallRow* GetTerrainInternalCalls()
     return kRows;
 }
 
+const TerrainInternalCallRow* GetTerrainComponentInternalCalls()
+{
+    return kComponentRows;
+}
+
 void RegisterTerrainInternalCalls()
 {
+    // The component's calls first, then the data's.
+    for (const TerrainInternalCallRow* row = kComponentRows; row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
     for (const TerrainInternalCallRow* row = kRows; row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
 }

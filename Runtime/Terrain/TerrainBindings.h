@@ -11,4 +11,6 @@ struct TerrainInternalCallRow
 
 // The rows, ending with a null name.
 const TerrainInternalCallRow* GetTerrainInternalCalls();
+// The Terrain component's, registered before them.
+const TerrainInternalCallRow* GetTerrainComponentInternalCalls();
 void RegisterTerrainInternalCalls();

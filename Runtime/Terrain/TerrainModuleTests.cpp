@@ -40,15 +40,17 @@ TEST(TerrainModule, TheScriptCallsAreTheNameListsRows)
 {
     const std::vector<std::string> expected = NameListRowsOfModule("Terrain");
     ASSERT_FALSE(expected.empty());
-    // The tree's calls register first, then the terrain data's.
+    // The tree's calls register first, then the terrain component's, then
+    // the terrain data's.
     std::vector<std::string> names;
-    for (const TerrainInternalCallRow* table : {GetTreeInternalCalls(), GetTerrainInternalCalls()})
+    for (const TerrainInternalCallRow* table :
+         {GetTreeInternalCalls(), GetTerrainComponentInternalCalls(), GetTerrainInternalCalls()})
         for (const TerrainInternalCallRow* row = table; row->name != nullptr; ++row)
         {
             names.push_back(row->name);
             EXPECT_NE(row->function, nullptr);
         }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 52u);
+    EXPECT_EQ(names.size(), 3u + 59u + 49u);
 }
 } // namespace

@@ -134,6 +134,8 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
         "ConfigurableJoint: Base.m_EnablePreprocessing",
         // A 16-bit link type packed with two bytes into one word.
         "NavMeshData: Base.m_OffMeshLinks.Array.data.m_LinkType",
+        // A terrain collider's stored form ends on its tree flag, unpadded.
+        "TerrainCollider: Base.m_EnableTreeColliders",
         // A canvas's stored form ends on its sorting fields.
         "Canvas: Base.m_SortingOrder", "Canvas: Base.m_TargetDisplay",
         // A binding packs 2 + 1 + 1 bytes: whole words, no Align.

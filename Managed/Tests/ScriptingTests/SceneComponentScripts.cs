@@ -82,7 +82,7 @@ namespace ScriptingTests
             DynamicGI.synchronousMode = true;
             DynamicGI.UpdateEnvironment();
             // Without realtime GI these do nothing, not even a null check.
-            DynamicGI.UpdateMaterials(null);
+            DynamicGI.UpdateMaterials((Renderer)null);
             DynamicGI.UpdateMaterials(renderer);
             DynamicGI.SetEmissive(null, Color.red);
             QueltEngineInternal.GIDebugVisualisation.PlayCycleMode();

@@ -1,5 +1,9 @@
 #include "Runtime/Navigation/Crowd/HeightMeshQuery.h"
 
+#include "Runtime/Objects/ITerrainManager.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/Object.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -10,6 +14,19 @@ namespace
 {
 const float kLowest = -3.4028235e38f;
 std::atomic<NavTerrainHeightFunction> gTerrainHeight{nullptr};
+
+// The terrain module's query, when it is installed.
+bool TerrainManagerHeight(int32_t terrainDataInstanceID, const float* terrainPosition, const float* point,
+                          float* height)
+{
+    ITerrainManager* manager = GetITerrainManager();
+    if (manager == nullptr)
+        return false;
+    // Not loaded here: what the instance ID maps to now, possibly nothing.
+    const Object* data = Object::IDToPointerNoThreadCheck(terrainDataInstanceID);
+    return manager->GetInterpolatedHeight(data, Vector3f(terrainPosition[0], terrainPosition[1], terrainPosition[2]),
+                                          Vector3f(point[0], point[1], point[2]), *height);
+}
 
 bool Overlaps(const float* bmin, const float* bmax, const float* q, float r, float best)
 {
@@ -173,7 +190,9 @@ bool HeightMeshQuery::GetHeightMeshHeight(const float* q, float* height) const
 
 bool HeightMeshQuery::GetTerrainHeight(const float* q, float* height) const
 {
-    const NavTerrainHeightFunction terrain = gTerrainHeight.load();
+    NavTerrainHeightFunction terrain = gTerrainHeight.load();
+    if (terrain == nullptr)
+        terrain = &TerrainManagerHeight;
     if (!terrain)
         return false;
     float best = kLowest;

@@ -62,7 +62,7 @@ public class TreeWindCheck : MonoBehaviour
         Check.That("gi.update_threshold", DynamicGI.updateThreshold);
         DynamicGI.synchronousMode = true;
         Check.That("gi.synchronous_mode", DynamicGI.synchronousMode);
-        Check.Throws("gi.update_null_renderer", () => DynamicGI.UpdateMaterials(null));
+        Check.Throws("gi.update_null_renderer", () => DynamicGI.UpdateMaterials((Renderer)null));
 
         Application.Quit();
     }

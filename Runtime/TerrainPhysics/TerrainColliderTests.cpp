@@ -1,0 +1,196 @@
+// The terrain collider over Bullet: its height field shape, the grid of
+// tree actors, the batched raycast's preference for height fields and the
+// texture coordinate of a hit on a terrain.
+#include "Runtime/Objects/ITerrainManager.h"
+#include "Runtime/Objects/IRaycast.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Physics/PhysicsComponentsForTests.h"
+#include "Runtime/Physics/PhysicsQuery.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/TerrainPhysics/TerrainCollider.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+namespace
+{
+// Height fields from the running kit.
+class KitHeightFields : public IPhysics
+{
+public:
+    void* CreateHeightField(const void* description) override
+    {
+        PhysicsKit::Physics* sdk = GetPhysicsSDK();
+        return sdk != nullptr ? sdk->createHeightField(*static_cast<const PhysicsKit::HeightFieldDesc*>(description))
+                              : nullptr;
+    }
+};
+
+class TerrainColliderTest : public PhysicsComponentsTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsComponentsTest::SetUp();
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+        DestroySingleObject(manager);
+        manager = nullptr;
+        CleanupPhysics();
+        PhysicsKit::SetPhysicsKit(nullptr);
+        InitializePhysics();
+        MakeManager();
+        TerrainCollider::InitializeClass();
+        m_PreviousPhysics = GetIPhysics();
+        SetIPhysics(&m_HeightFields);
+        m_PreviousManager = GetITerrainManager();
+        m_Manager = std::make_unique<TerrainManager>();
+        SetITerrainManager(m_Manager.get());
+    }
+    void TearDown() override
+    {
+        PhysicsComponentsTest::TearDown();
+        for (Object* object : m_Assets)
+            DestroySingleObject(object);
+        SetITerrainManager(m_PreviousManager);
+        m_Manager.reset();
+        SetIPhysics(m_PreviousPhysics);
+    }
+    TerrainData& Data(int trees)
+    {
+        TerrainData* data = static_cast<TerrainData*>(
+            Object::Produce(ClassID(TerrainData), 0, kMemBaseObject, kCreateObjectDefault));
+        data->Reset();
+        data->AwakeFromLoad(kAwakeCreatedFromCode);
+        m_Assets.push_back(data);
+        data->GetHeightmap().SetResolution(33);
+        data->GetHeightmap().SetSize(Vector3f(64, 10, 64));
+        if (trees > 0)
+        {
+            Quelt::GameObject& prefab = Make("tree prefab");
+            Add<BoxCollider>(prefab);
+            TreePrototype prototype;
+            prototype.prefab = &prefab;
+            data->GetTreeDatabase().GetTreePrototypes().push_back(prototype);
+            for (int i = 0; i < trees; ++i)
+            {
+                TreeInstance tree;
+                tree.position = Vector3f(float(i % 9) / 9.0f, 0, float(i / 9) / 9.0f);
+                tree.widthScale = tree.heightScale = 1;
+                tree.index = 0;
+                data->GetTreeDatabase().GetInstances().push_back(tree);
+            }
+        }
+        return *data;
+    }
+    TerrainCollider& Collider(TerrainData& data, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        Quelt::GameObject& go = Make("terrain", position);
+        TerrainCollider& collider = Add<TerrainCollider>(go);
+        collider.SetTerrainData(data.GetInstanceID());
+        return collider;
+    }
+
+    KitHeightFields m_HeightFields;
+    IPhysics* m_PreviousPhysics = nullptr;
+    std::unique_ptr<TerrainManager> m_Manager;
+    ITerrainManager* m_PreviousManager = nullptr;
+    std::vector<Object*> m_Assets;
+};
+
+TEST_F(TerrainColliderTest, TreeCountsGiveTheirGrids)
+{
+    struct Case
+    {
+        int trees;
+        size_t cells;
+    };
+    for (const Case c : {Case{64, 1}, Case{65, 4}, Case{0, 0}})
+    {
+        TerrainData& data = Data(c.trees);
+        TerrainCollider& collider = Collider(data);
+        ASSERT_NE(collider.GetShape(), nullptr) << c.trees;
+        EXPECT_EQ(collider.GetShape()->getGeometry().type, PhysicsKit::kGeometryHeightField);
+        EXPECT_EQ(collider.GetTreeActors().size(), c.cells) << c.trees;
+        for (PhysicsKit::Actor* actor : collider.GetTreeActors())
+            EXPECT_NE(actor, nullptr);
+        EXPECT_FLOAT_EQ(collider.GetInverseHeightmapSize().x, 1.0f / 64.0f);
+    }
+}
+
+TEST_F(TerrainColliderTest, TreesAtTheFarEdgeOrAtNaNStayInsideTheGrid)
+{
+    TerrainData& data = Data(65);
+    std::vector<TreeInstance>& trees = data.GetTreeDatabase().GetInstances();
+    trees[0].position = Vector3f(1, 0, 1);
+    trees[1].position = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0.5f);
+    trees[2].position = Vector3f(-4, 0, std::numeric_limits<float>::infinity());
+    TerrainCollider& collider = Collider(data);
+    ASSERT_EQ(collider.GetTreeActors().size(), 4u);
+    size_t shapes = 0;
+    for (PhysicsKit::Actor* actor : collider.GetTreeActors())
+        shapes += actor != nullptr ? actor->getNbShapes() : 0;
+    // Every tree has its box but the two that are nowhere.
+    EXPECT_EQ(shapes, 63u);
+}
+
+TEST_F(TerrainColliderTest, NoDataNoShapeAndTriggersAreRefused)
+{
+    Quelt::GameObject& go = Make("bare");
+    TerrainCollider& collider = Add<TerrainCollider>(go);
+    EXPECT_EQ(collider.GetShape(), nullptr);
+    collider.SetIsTrigger(true);
+    EXPECT_FALSE(collider.GetIsTrigger());
+    TerrainData& data = Data(0);
+    collider.SetTerrainData(data.GetInstanceID());
+    EXPECT_NE(collider.GetShape(), nullptr);
+    // The data's destruction notice drops the shape.
+    data.NotifyUsers(kAssetDestroyed);
+    collider.Cleanup();
+    EXPECT_EQ(collider.GetShape(), nullptr);
+}
+
+TEST_F(TerrainColliderTest, ABatchedRaycastWithTwoShapesKeepsTheTerrain)
+{
+    TerrainData& data = Data(0);
+    TerrainCollider& terrain = Collider(data, Vector3f(-32, 0, -32));
+    for (int i = 0; i < 3; ++i)
+    {
+        Quelt::GameObject& box = Make("box", Vector3f(float(i) * 3.0f - 3.0f, 20, 0));
+        Add<BoxCollider>(box);
+    }
+    dynamic_array<BatchedRaycast> rays(kMemTempAlloc);
+    BatchedRaycast ray{};
+    ray.start = Vector3f(10, 5, 10);
+    ray.end = Vector3f(10, -5, 10);
+    rays.push_back(ray);
+    ray.start = Vector3f(-3, 30, 0);
+    ray.end = Vector3f(3, -5, 0);
+    rays.push_back(ray);
+    std::vector<BatchedRaycastHit> storage(4);
+    BatchedRaycastHit* hits = storage.data();
+    IRaycast* raycast = GetRaycastInterface();
+    ASSERT_NE(raycast, nullptr);
+    RaycastHit single = {};
+    EXPECT_TRUE(raycast->Raycast(Ray{Vector3f(10, 5, 10), Vector3f(0, -1, 0)}, 20, ~0u, 0, single));
+    EXPECT_NEAR(single.m_Point.y, 0.0f, 1e-3f);
+    // The height field's world box spans the terrain.
+    const AABB box = Collider::GetShapeWorldBounds(*terrain.GetShape());
+    EXPECT_FLOAT_EQ(box.GetCenter().x, 0.0f);
+    EXPECT_FLOAT_EQ(box.GetExtent().z, 32.0f);
+    const size_t wide = raycast->RaycastBatch(rays, hits, ~0u, false, 8, 0, false);
+    EXPECT_GE(wide, 1u) << "with room for every shape";
+    const size_t n = raycast->RaycastBatch(rays, hits, ~0u, false, 2, 0, false);
+    ASSERT_GE(n, 1u);
+    EXPECT_EQ(hits[0].rayIndex, 0u);
+    EXPECT_EQ(hits[0].colliderInstanceID, terrain.GetInstanceID());
+    EXPECT_NEAR(hits[0].point.y, 0.0f, 1e-3f);
+    // A hit on the terrain gives its normalised position as coordinates.
+    const Vector2f uv = CalculateRaycastTexCoord(&terrain, Vector2f(0, 0), Vector3f(0, 0, 16), 0, 0);
+    EXPECT_FLOAT_EQ(uv.x, 0.5f);
+    EXPECT_FLOAT_EQ(uv.y, 0.75f);
+}
+} // namespace
