@@ -19,8 +19,11 @@ HostSocketCore::HostSocketCore(TransportHost& host, MessageBus& receivedBus, con
 HostSocketCore::~HostSocketCore()
 {
     CloseSocket();
+    // The library's thread: the network thread allocates from this bus, so
+    // the spare goes back through the return queue.
     if (m_Spare != nullptr)
-        m_ReceivedBus.Release(m_Spare, true);
+        m_ReceivedBus.Release(m_Spare, false);
+    delete[] m_Scratch;
 }
 
 bool HostSocketCore::Open(const char* address, uint16_t port)
@@ -44,8 +47,10 @@ bool HostSocketCore::Open(const char* address, uint16_t port)
         m_Socket = nullptr;
         return false;
     }
-    if (!m_ReceivedBus.IsExhausted())
-        m_Spare = m_ReceivedBus.Allocate(m_ReceiveSize);
+    // Datagrams read for want of a buffer land in a scratch area of the
+    // core's own: a spare taken from the bus here would be allocated on the
+    // library's thread from a pool that the network thread allocates from.
+    m_Scratch = new uint8_t[m_ReceiveSize == 0 ? 1 : m_ReceiveSize];
     return true;
 }
 
@@ -58,29 +63,6 @@ void HostSocketCore::CloseSocket()
 int HostSocketCore::SocketHandle() const
 {
     return m_Socket != nullptr ? m_Socket->Handle() : kInvalidSocket;
-}
-
-void HostSocketCore::ReceiveStep(uint32_t& budget)
-{
-    if (m_Socket == nullptr || m_Spare == nullptr)
-        return;
-    const uint32_t room = m_ReceivedBus.DataRoom();
-    while (budget > 0)
-    {
-        uint32_t addressLength = sizeof(m_Spare->address);
-        const int received = m_Socket->ReceiveFrom(m_Spare->data, room, m_Spare->address, addressLength);
-        if (received <= 0)
-            return;
-        --budget;
-        // Packet processing is not built yet: every datagram is read and dropped.
-        m_Dropped.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-void HostSocketCore::TimerStep(uint32_t now)
-{
-    // No connection puts timers on the wheel yet; the connection pass is not built.
-    m_Wheel.RunTimers(now, TimerHandlers());
 }
 
 NetworkThread::NetworkThread(TransportLibrary& library, const GlobalConfig& config)
@@ -181,6 +163,7 @@ void NetworkThread::HandOver()
         else if (state == kHostRemoving)
         {
             host->core.served.links.Unlink();
+            host->core.TeardownAll();
             host->core.CloseSocket();
         }
         else

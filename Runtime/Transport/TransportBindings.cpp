@@ -292,6 +292,106 @@ int32_t NetworkTransport_GetMaxPacketSize()
     return Library().GetMaxPacketSize();
 }
 
+int32_t NetworkTransport_Connect(int32_t hostId, ScriptingStringPtr managedAddress, int32_t port, int32_t requested,
+                                 uint8_t* error)
+{
+    const ICallString address(managedAddress);
+    TransportLibrary& library = Library();
+    QueltStr text = address.AsUTF8();
+    uint8_t result = kTransportOk;
+    const uint16_t id = library.Connect(hostId, address.IsNull() ? nullptr : text.c_str(), port,
+                                        uint16_t(requested < 0 || requested > 65535 ? 65535 : requested), result);
+    *error = result;
+    return id;
+}
+
+uint8_t NetworkTransport_Disconnect(int32_t hostId, int32_t connectionId, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    uint8_t result = kTransportOk;
+    bool done = false;
+    if (connectionId < 0 || connectionId > 65535)
+        result = kTransportBadConnection;
+    else
+        done = library.Disconnect(hostId, uint16_t(connectionId), result);
+    *error = result;
+    return done ? 1 : 0;
+}
+
+// The bytes of a managed byte array, of which the first count are used: a
+// count past the array would read or write beyond it.
+uint8_t* ArrayBytes(ScriptingArrayPtr array, int32_t count)
+{
+    if (array == nullptr)
+        return nullptr;
+    const int64_t length = Scripting::GetArrayLength(array);
+    if (count < 0 || count > length)
+        Scripting::RaiseArgumentOutOfRangeException("size {%d} is out of the array's range [0, %lld]", count,
+                                                    static_cast<long long>(length));
+    return static_cast<uint8_t*>(Scripting::GetArrayElementPtr(array, 0, 1));
+}
+
+uint8_t NetworkTransport_SendWrapper(int32_t hostId, int32_t connectionId, int32_t channelId, ScriptingArrayPtr bytes,
+                                     int32_t size, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    const uint8_t* data = ArrayBytes(bytes, size < 0 ? 0 : size);
+    uint8_t result = *error;
+    bool sent = false;
+    if (connectionId < 0 || connectionId > 65535)
+        result = kTransportBadConnection;
+    else if (channelId < 0 || channelId > 255)
+        result = kTransportBadChannel;
+    else
+        sent = library.Send(hostId, uint16_t(connectionId), uint8_t(channelId), data, size, result);
+    *error = result;
+    return sent ? 1 : 0;
+}
+
+int32_t NetworkTransport_Receive(int32_t* hostId, int32_t* connectionId, int32_t* channelId, ScriptingArrayPtr buffer,
+                                 int32_t size, int32_t* received, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    uint8_t* data = ArrayBytes(buffer, size < 0 ? 0 : size);
+    int host = *hostId;
+    uint16_t connection = 0;
+    uint8_t channel = 0;
+    int got = 0;
+    uint8_t result = *error;
+    const TransportEventType type =
+        library.Receive(host, connection, channel, data, data != nullptr ? size : 0, got, result);
+    *error = result;
+    if (type != kEventNone)
+    {
+        *hostId = host;
+        *connectionId = connection;
+        *channelId = channel;
+        *received = got;
+    }
+    return type;
+}
+
+int32_t NetworkTransport_ReceiveFromHost(int32_t hostId, int32_t* connectionId, int32_t* channelId,
+                                         ScriptingArrayPtr buffer, int32_t size, int32_t* received, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    uint8_t* data = ArrayBytes(buffer, size < 0 ? 0 : size);
+    uint16_t connection = 0;
+    uint8_t channel = 0;
+    int got = 0;
+    uint8_t result = *error;
+    const TransportEventType type =
+        library.ReceiveFromHost(hostId, connection, channel, data, data != nullptr ? size : 0, got, result);
+    *error = result;
+    if (type != kEventNone)
+    {
+        *connectionId = connection;
+        *channelId = channel;
+        *received = got;
+    }
+    return type;
+}
+
 #define QUELT_ICALL(Class, Method, Function)                                                                           \
     {                                                                                                                  \
         "QueltEngine.Networking." #Class "::" Method, reinterpret_cast<const void*>(&Function)                         \
@@ -351,6 +451,11 @@ const Scripting::InternalCallBinding kTransportInternalCalls[] = {
     QUELT_ICALL(NetworkTransport, "AddHostWrapperWithoutIp", NetworkTransport_AddHostWrapperWithoutIp),
     QUELT_ICALL(NetworkTransport, "RemoveHost", NetworkTransport_RemoveHost),
     QUELT_ICALL(NetworkTransport, "GetMaxPacketSize", NetworkTransport_GetMaxPacketSize),
+    QUELT_ICALL(NetworkTransport, "Connect", NetworkTransport_Connect),
+    QUELT_ICALL(NetworkTransport, "Disconnect", NetworkTransport_Disconnect),
+    QUELT_ICALL(NetworkTransport, "SendWrapper", NetworkTransport_SendWrapper),
+    QUELT_ICALL(NetworkTransport, "Receive", NetworkTransport_Receive),
+    QUELT_ICALL(NetworkTransport, "ReceiveFromHost", NetworkTransport_ReceiveFromHost),
 };
 #undef QUELT_ICALL
 

@@ -37,6 +37,25 @@ uint32_t SendQueueNodes(uint32_t slotCount)
 }
 } // namespace
 
+ConnectionSlot::ConnectionSlot(uint16_t id, const ConnectionConfig& slotConfig, uint32_t sendQueueNodes)
+    : connectionId(id), config(&slotConfig), sendQueue(sendQueueNodes), channelCount(slotConfig.ChannelSize()),
+      channels(new ChannelRecord[slotConfig.ChannelSize() == 0 ? 1 : slotConfig.ChannelSize()])
+{
+    for (uint32_t i = 0; i < channelCount; ++i)
+    {
+        ChannelRecord& channel = channels[i];
+        const QosDescriptor& row = GetQosDescriptor(slotConfig.GetChannel(i));
+        channel.channelId = uint8_t(i);
+        channel.flags = row.flags;
+        channel.headerSize = row.headerSize;
+        if (row.flags & kQosFlagFragmented)
+        {
+            channel.fragments.reset(new FragmentTable());
+            channel.fragments->outgoingGroupId = uint8_t(RandomOdd32());
+        }
+    }
+}
+
 TransportHost::TransportHost(TransportLibrary& owner, const HostTopology& source)
     : topology(source), library(owner), sessionId(Random32()),
       receivedEvents("ReceivedEventBus", sizeof(TransportEvent), 61440, topology.receivedPoolSize),
@@ -49,9 +68,42 @@ TransportHost::TransportHost(TransportLibrary& owner, const HostTopology& source
     slots.reserve(count);
     for (uint32_t id = 0; id < count; ++id)
         slots.emplace_back(new ConnectionSlot(uint16_t(id), topology.ConfigForSlot(id).config, id == 0 ? 1 : nodes));
+    records.reserve(count);
+    for (uint32_t id = 0; id < count; ++id)
+    {
+        records.emplace_back(new ConnectionRecord(*slots[id], topology.ConfigForSlot(id), slots[id]->channels.get()));
+        core.ResetConnection(*records.back());
+    }
 }
 
-TransportHost::~TransportHost() = default;
+TransportHost::~TransportHost()
+{
+    // The network thread has let the host go and torn its connections down;
+    // what it posted and the user has not taken goes back here.
+    MessageBus& received = library.ReceivedMessagesBus();
+    auto drop = [&](TransportEvent* event)
+    {
+        if (event != nullptr && event->buffer != nullptr)
+            received.Release(event->buffer, false);
+    };
+    drop(delivering);
+    delivering = nullptr;
+    while (TransportEvent* event = receivedEvents.Take())
+        drop(event);
+    for (auto& slot : slots)
+        for (uint32_t i = 0; i < slot->channelCount; ++i)
+        {
+            ChannelRecord& channel = slot->channels[i];
+            drop(channel.incoming.exchange(nullptr));
+            if (channel.fragments)
+                for (FragmentTable::Entry& entry : channel.fragments->entries)
+                    if (entry.buffer != nullptr)
+                    {
+                        received.Release(entry.buffer, false);
+                        entry.buffer = nullptr;
+                    }
+        }
+}
 
 TransportLibrary::TransportLibrary(const GlobalConfig* config)
 {

@@ -67,15 +67,14 @@ inline constexpr int kWebSocketHostId = 65534;
 // The user side of one connection slot.
 struct ConnectionSlot
 {
-    ConnectionSlot(uint16_t id, const ConnectionConfig& slotConfig, uint32_t sendQueueNodes)
-        : connectionId(id), config(&slotConfig), sendQueue(sendQueueNodes)
-    {
-    }
+    ConnectionSlot(uint16_t id, const ConnectionConfig& slotConfig, uint32_t sendQueueNodes);
     uint16_t connectionId;
     std::atomic<uint32_t> state{kConnectionFree};
     uint8_t error = kTransportOk;
     const ConnectionConfig* config;
     SpscQueue<TransportEvent> sendQueue;
+    uint32_t channelCount;
+    std::unique_ptr<ChannelRecord[]> channels;
 };
 
 struct TransportHost
@@ -96,10 +95,13 @@ struct TransportHost
     std::vector<std::unique_ptr<ConnectionSlot>> slots;
     TransportEventBus receivedEvents;
     TransportEventBus sentEvents;
+    std::vector<std::unique_ptr<ConnectionRecord>> records;
     HostSocketCore core;
     int32_t hostId = -1;
     std::atomic<uint32_t> state{kHostPending};
     uint32_t removalRequested = 0;
+    // The event a Receive took and has not finished; the user's thread.
+    TransportEvent* delivering = nullptr;
 
     uint16_t SpecialCount() const { return uint16_t(topology.configs.size() - 1); }
     uint32_t SlotCount() const { return uint32_t(slots.size()); }
@@ -130,6 +132,19 @@ public:
     // Runs the hand-off with the network thread; whether anything is served.
     bool HandOff();
 
+    // The connection operations; the connection id, or 0 with the error.
+    uint16_t Connect(int hostId, const char* address, int port, uint16_t requested, uint8_t& error);
+    uint16_t ConnectEndPoint(int hostId, const void* address, uint32_t length, uint16_t requested, uint8_t& error);
+    bool Disconnect(int hostId, uint16_t connectionId, uint8_t& error);
+    // Queues a message for the network thread; false with the error.
+    bool Send(int hostId, uint16_t connectionId, uint8_t channelId, const void* bytes, int length, uint8_t& error);
+    // One event of any host, in turn; the outputs are written for results
+    // other than kEventNone.
+    TransportEventType Receive(int& hostId, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
+                               int& received, uint8_t& error);
+    TransportEventType ReceiveFromHost(int hostId, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
+                                       int& received, uint8_t& error);
+
     uint32_t GetCurrentIncomingMessageAmount() const { return m_IncomingMessages.load(std::memory_order_relaxed); }
     uint32_t GetCurrentOutgoingMessageAmount() const { return m_OutgoingMessages; }
     uint32_t GetNetworkTimestamp() const;
@@ -151,6 +166,13 @@ public:
 
 private:
     void DestroyHost(TransportHost* host);
+    TransportEventType Deliver(TransportHost& host, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
+                               int& received, uint8_t& error);
+    TransportEventType DeliverEvent(TransportHost& host, TransportEvent* event, bool fromStep3, uint16_t& connectionId,
+                                    uint8_t& channelId, void* buffer, int size, int& received, uint8_t& error,
+                                    bool& takeNext);
+    void DropEvent(TransportHost& host, TransportEvent* event);
+    void ClearChannels(TransportHost& host, ConnectionSlot& slot);
 
     std::vector<TransportHost*> m_Hosts;
     bool m_Initialized = false;

@@ -308,5 +308,25 @@ namespace QueltEngine.Networking
         // True when the removal is done or under way.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool RemoveHost(int hostId);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetMaxPacketSize();
+
+        // The connection id (0 on failure, with the reason in error). The
+        // connect or disconnect event reaches Receive later.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Connect(int hostId, string address, int port, int exeptionConnectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool Disconnect(int hostId, int connectionId, out byte error);
+
+        // Queues the first size bytes of buffer; false with the reason in error.
+        public static bool Send(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error)
+        {
+            if (buffer == null)
+                throw new NullReferenceException("send buffer is not initialized");
+            error = 0;
+            return SendWrapper(hostId, connectionId, channelId, buffer, size, out error);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool SendWrapper(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error);
+
+        // One event of any host: data copied into buffer, a connect or
+        // disconnect, a broadcast, or Nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType Receive(out int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType ReceiveFromHost(int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
     }
 }
