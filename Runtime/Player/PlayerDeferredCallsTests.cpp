@@ -95,8 +95,6 @@ const DeferredCall kDeferredCalls[] = {
      nullptr, "TerrainManager", "Runtime"},
     {"NetworkThread pass", "the web socket host's service step", "transport web socket host", nullptr, "WebSocketHost",
      "Runtime/Transport"},
-    {"NetworkThread pass", "the broadcast discovery send", "transport broadcast discovery", nullptr,
-     "BroadcastDiscovery", "Runtime/Transport"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -4,10 +4,12 @@
 
 #include "Runtime/Transport/NetworkThread.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Transport/PacketFormat.h"
 #include "Runtime/Transport/TransportLibrary.h"
 #include "Runtime/Transport/UdpSocket.h"
 
+#include <cstddef>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -630,8 +632,7 @@ void HostSocketCore::HandleSystemMessage(PacketBuffer* buffer)
     const uint8_t type = data[2];
     if (type == kSysBroadcast)
     {
-        // Broadcast discovery is not served by this host yet.
-        m_Dropped.fetch_add(1, std::memory_order_relaxed);
+        ReceiveBroadcast(buffer);
         return;
     }
     if (length < kSystemHeaderSize && length != kRelayConnectReplySize)
@@ -707,6 +708,35 @@ void HostSocketCore::HandleSystemMessage(PacketBuffer* buffer)
         TransportConsole("Warning: received unknown type of system request\n");
         break;
     }
+}
+
+void HostSocketCore::ReceiveBroadcast(PacketBuffer* buffer)
+{
+    if (buffer->length < kBroadcastHeaderSize)
+        return;
+    for (size_t i = 0; i < kBroadcastCredentialSize; ++i)
+        if (buffer->data[5 + i] != m_Host.broadcastCredentials[i].load(std::memory_order_relaxed))
+        {
+            TransportLog(kLogModeWarning, "incoming broadcast packet has wrong credentials");
+            return;
+        }
+    TransportEvent* event = m_Host.receivedEvents.AllocateChecked();
+    if (event == nullptr)
+        return;
+    // The sender answers on the port its packet names; the port field sits
+    // at the same place in both families' addresses.
+    std::memcpy(buffer->address + offsetof(sockaddr_in, sin_port), buffer->data + 3, 2);
+    buffer->refCount.fetch_add(1, std::memory_order_relaxed);
+    event->buffer = buffer;
+    event->data = buffer->data + kBroadcastHeaderSize;
+    event->length = uint16_t(buffer->length - kBroadcastHeaderSize);
+    event->sessionId = m_Host.sessionId;
+    event->hostId = m_Host.hostId;
+    event->connectionId = 0;
+    event->channelId = kConnectionEventChannel;
+    event->combined = 0;
+    event->fragmentGroupId = event->fragmentCount = event->fragmentIndex = 0;
+    m_Host.receivedEvents.Post(event);
 }
 
 bool HostSocketCore::CheckPacketId(ConnectionRecord& c, uint16_t packetId, bool isPing)

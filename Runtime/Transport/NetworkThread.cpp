@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <netinet/in.h>
 #include <poll.h>
 
 HostSocketCore::HostSocketCore(TransportHost& host, MessageBus& receivedBus, const RuntimeHostTopology& topology)
@@ -181,10 +182,44 @@ void NetworkThread::HandOver()
     }
 }
 
+void NetworkThread::SetBroadcast(BroadcastDiscovery* record, const uint32_t* addresses, int count)
+{
+    m_BroadcastCount = count < 0 ? 0 : (count > 16 ? 16 : count);
+    for (int i = 0; i < m_BroadcastCount; ++i)
+        m_BroadcastAddresses[i] = addresses[i];
+    m_Broadcast.store(record, std::memory_order_release);
+}
+
+void NetworkThread::ServeBroadcast()
+{
+    BroadcastDiscovery* record = m_Broadcast.load(std::memory_order_acquire);
+    if (record == nullptr)
+        return;
+    const uint32_t state = record->state.load(std::memory_order_seq_cst);
+    if (state == 2)
+    {
+        record->state.store(0, std::memory_order_seq_cst);
+        return;
+    }
+    const uint32_t now = NowMs();
+    if (state != 1 || uint32_t(now - record->lastTime) < record->interval)
+        return;
+    for (int i = 0; i < m_BroadcastCount; ++i)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = record->port;
+        to.sin_addr.s_addr = m_BroadcastAddresses[i];
+        record->socket->SendTo(record->packet.data(), record->packet.size(), &to, sizeof(to));
+    }
+    record->lastTime = now;
+}
+
 void NetworkThread::Pass()
 {
     HandOver();
-    // The web socket host and broadcast discovery are not built yet.
+    ServeBroadcast();
+    // The web socket host is not built yet.
     if (m_ReactorModel == 0)
         ReactorSelect();
     else if (m_ReactorModel == 1)

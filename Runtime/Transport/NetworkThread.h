@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class UdpSocket;
+struct BroadcastDiscovery;
 struct TransportHost;
 class TransportLibrary;
 
@@ -93,6 +94,7 @@ private:
         uint32_t count;
     };
     void HandleSystemMessage(PacketBuffer* buffer);
+    void ReceiveBroadcast(PacketBuffer* buffer);
     bool Enqueue(FixedQueue& queue, ConnectionRecord* connection, PacketBuffer* buffer, uint32_t receiptTime);
     void AcceptConnectRequest(PacketBuffer* buffer);
     void HandleDisconnect(ConnectionRecord& c, PacketBuffer* buffer);
@@ -149,6 +151,9 @@ public:
     void Wake();
     void NoWork();
     void Stop();
+    // Hands the announcement record and its destinations over once; from
+    // then on every pass serves it.
+    void SetBroadcast(BroadcastDiscovery* record, const uint32_t* addresses, int count);
     // Library side of the two host queues.
     bool PushHost(TransportHost* host);
     TransportHost* PopHost();
@@ -168,6 +173,7 @@ private:
     void HandOver();
     void ReactorSelect();
     void ReactorFixedRate();
+    void ServeBroadcast();
 
     TransportLibrary& m_Library;
     LinkList m_Served;
@@ -186,4 +192,7 @@ private:
     uint32_t m_ThreadAwakeTimeout;
     uint32_t m_MaxReceived;
     std::atomic<uint32_t> m_Passes{0};
+    std::atomic<BroadcastDiscovery*> m_Broadcast{nullptr};
+    uint32_t m_BroadcastAddresses[16] = {};
+    int m_BroadcastCount = 0;
 };

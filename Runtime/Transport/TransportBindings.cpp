@@ -392,6 +392,59 @@ int32_t NetworkTransport_ReceiveFromHost(int32_t hostId, int32_t* connectionId, 
     return type;
 }
 
+uint8_t NetworkTransport_StartBroadcastDiscovery(int32_t hostId, int32_t port, int32_t key, int32_t version,
+                                                 int32_t subversion, ScriptingArrayPtr payload, int32_t size,
+                                                 int32_t timeout, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    const uint8_t* data = ArrayBytes(payload, size < 0 ? 0 : size);
+    uint8_t result = kTransportOk;
+    const bool started = library.StartBroadcastDiscovery(hostId, port, key, version, subversion, data,
+                                                         data != nullptr ? size : 0, timeout, result);
+    *error = result;
+    return started ? 1 : 0;
+}
+
+void NetworkTransport_StopBroadcastDiscovery()
+{
+    Library().StopBroadcastDiscovery();
+}
+
+uint8_t NetworkTransport_IsBroadcastDiscoveryRunning()
+{
+    return Library().IsBroadcastDiscoveryRunning() ? 1 : 0;
+}
+
+void NetworkTransport_SetBroadcastCredentials(int32_t hostId, int32_t key, int32_t version, int32_t subversion,
+                                              uint8_t* error)
+{
+    uint8_t result = kTransportOk;
+    Library().SetBroadcastCredentials(hostId, key, version, subversion, result);
+    *error = result;
+}
+
+ScriptingStringPtr NetworkTransport_GetBroadcastConnectionInfo(int32_t hostId, int32_t* port, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    char text[255];
+    uint8_t result = kTransportOk;
+    *port = library.GetBroadcastConnectionInfo(hostId, text, sizeof(text), result);
+    *error = result;
+    return Scripting::NewManagedString(text);
+}
+
+void NetworkTransport_GetBroadcastConnectionMessage(int32_t hostId, ScriptingArrayPtr buffer, int32_t size,
+                                                    int32_t* received, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    uint8_t* data = ArrayBytes(buffer, size < 0 ? 0 : size);
+    int got = 0;
+    uint8_t result = kTransportOk;
+    library.GetBroadcastConnectionMessage(hostId, data, data != nullptr ? size : 0, got, result);
+    *received = got;
+    *error = result;
+}
+
 #define QUELT_ICALL(Class, Method, Function)                                                                           \
     {                                                                                                                  \
         "QueltEngine.Networking." #Class "::" Method, reinterpret_cast<const void*>(&Function)                         \
@@ -456,6 +509,12 @@ const Scripting::InternalCallBinding kTransportInternalCalls[] = {
     QUELT_ICALL(NetworkTransport, "SendWrapper", NetworkTransport_SendWrapper),
     QUELT_ICALL(NetworkTransport, "Receive", NetworkTransport_Receive),
     QUELT_ICALL(NetworkTransport, "ReceiveFromHost", NetworkTransport_ReceiveFromHost),
+    QUELT_ICALL(NetworkTransport, "StartBroadcastDiscovery", NetworkTransport_StartBroadcastDiscovery),
+    QUELT_ICALL(NetworkTransport, "StopBroadcastDiscovery", NetworkTransport_StopBroadcastDiscovery),
+    QUELT_ICALL(NetworkTransport, "IsBroadcastDiscoveryRunning", NetworkTransport_IsBroadcastDiscoveryRunning),
+    QUELT_ICALL(NetworkTransport, "SetBroadcastCredentials", NetworkTransport_SetBroadcastCredentials),
+    QUELT_ICALL(NetworkTransport, "GetBroadcastConnectionInfo", NetworkTransport_GetBroadcastConnectionInfo),
+    QUELT_ICALL(NetworkTransport, "GetBroadcastConnectionMessage", NetworkTransport_GetBroadcastConnectionMessage),
 };
 #undef QUELT_ICALL
 

@@ -36,6 +36,6 @@ TEST(TransportModule, TheScriptCallsAreTheNameListsRows)
     // configuration wrappers, then NetworkTransport.
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "QueltEngine.Networking.ConnectionSimulatorConfig::.ctor");
-    EXPECT_EQ(names.back(), "QueltEngine.Networking.NetworkTransport::ReceiveFromHost");
+    EXPECT_EQ(names.back(), "QueltEngine.Networking.NetworkTransport::GetBroadcastConnectionMessage");
 }
 } // namespace

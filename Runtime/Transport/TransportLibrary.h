@@ -77,6 +77,23 @@ struct ConnectionSlot
     std::unique_ptr<ChannelRecord[]> channels;
 };
 
+// The library's announcement of a game on the local network: filled by the
+// library's thread while stopped, sent by the network thread while running.
+struct BroadcastDiscovery
+{
+    ~BroadcastDiscovery();
+    uint32_t lastTime = 0;
+    uint32_t interval = 0;
+    // Network byte order.
+    uint16_t port = 0;
+    UdpSocket* socket = nullptr;
+    // 0 stopped, 1 running, 2 stop requested.
+    std::atomic<uint32_t> state{0};
+    std::vector<uint8_t> packet;
+};
+
+inline constexpr size_t kBroadcastCredentialSize = 44;
+
 struct TransportHost
 {
     TransportHost(TransportLibrary& owner, const HostTopology& source);
@@ -102,6 +119,9 @@ struct TransportHost
     uint32_t removalRequested = 0;
     // The event a Receive took and has not finished; the user's thread.
     TransportEvent* delivering = nullptr;
+    // Bytes 5 to 48 of the announcements this host accepts; set by the
+    // user's thread, compared by the network thread.
+    std::atomic<uint8_t> broadcastCredentials[kBroadcastCredentialSize] = {};
 
     uint16_t SpecialCount() const { return uint16_t(topology.configs.size() - 1); }
     uint32_t SlotCount() const { return uint32_t(slots.size()); }
@@ -145,6 +165,19 @@ public:
     TransportEventType ReceiveFromHost(int hostId, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
                                        int& received, uint8_t& error);
 
+    // Broadcast discovery.
+    bool StartBroadcastDiscovery(int hostId, int port, int key, int version, int subversion, const void* payload,
+                                 int length, int interval, uint8_t& error);
+    void StopBroadcastDiscovery();
+    bool IsBroadcastDiscoveryRunning() const;
+    void SetBroadcastCredentials(int hostId, int key, int version, int subversion, uint8_t& error);
+    // The sender of the broadcast event being delivered; its text in out.
+    int GetBroadcastConnectionInfo(int hostId, char* out, size_t outSize, uint8_t& error);
+    void GetBroadcastConnectionMessage(int hostId, void* buffer, int size, int& received, uint8_t& error);
+    // Replaces the broadcast address table (network order) before the first
+    // start; tests point it at loopback, which the enumeration leaves out.
+    void SetBroadcastAddresses(const uint32_t* addresses, int count);
+
     uint32_t GetCurrentIncomingMessageAmount() const { return m_IncomingMessages.load(std::memory_order_relaxed); }
     uint32_t GetCurrentOutgoingMessageAmount() const { return m_OutgoingMessages; }
     uint32_t GetNetworkTimestamp() const;
@@ -166,6 +199,7 @@ public:
 
 private:
     void DestroyHost(TransportHost* host);
+    const TransportEvent* BroadcastEvent(int hostId, uint8_t& error);
     TransportEventType Deliver(TransportHost& host, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
                                int& received, uint8_t& error);
     TransportEventType DeliverEvent(TransportHost& host, TransportEvent* event, bool fromStep3, uint16_t& connectionId,
@@ -190,4 +224,5 @@ private:
     uint32_t m_OutgoingMessages = 0;
     uint32_t m_BroadcastAddresses[16] = {};
     int m_BroadcastAddressCount = 0;
+    std::unique_ptr<BroadcastDiscovery> m_Broadcast;
 };

@@ -328,5 +328,19 @@ namespace QueltEngine.Networking
         // disconnect, a broadcast, or Nothing.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType Receive(out int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType ReceiveFromHost(int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
+
+        // Announces the game on the local network every timeout ms, with the
+        // port of hostId's socket; listeners with the same credentials see it
+        // as a broadcast event.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool StartBroadcastDiscovery(int hostId, int broadcastPort, int key, int version, int subversion, byte[] buffer, int size, int timeout, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopBroadcastDiscovery();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsBroadcastDiscoveryRunning();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetBroadcastCredentials(int hostId, int key, int version, int subversion, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetBroadcastConnectionInfo(int hostId, out int port, out byte error);
+        public static void GetBroadcastConnectionInfo(int hostId, out string address, out int port, out byte error)
+        {
+            address = GetBroadcastConnectionInfo(hostId, out port, out error);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GetBroadcastConnectionMessage(int hostId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
     }
 }
