@@ -1084,21 +1084,15 @@ void HostSocketCore::SendPacket(ConnectionRecord& c, uint32_t now)
     c.building = nullptr;
 }
 
-bool HostSocketCore::WriteMessage(ConnectionRecord& c, ChannelState& channel, TransportEvent* message)
+void HostSocketCore::WriteMessageHeader(const ChannelState& channel, const TransportEvent* message, uint8_t* m)
 {
-    PacketBuffer* packet = c.building;
-    const uint32_t headerSize = channel.headerSize;
-    const uint32_t room = packet->requestedSize > packet->length ? packet->requestedSize - packet->length : 0;
-    if (uint32_t(message->length) + headerSize > room)
-        return false;
-    uint8_t* m = message->data - headerSize;
-    const uint32_t total = headerSize + message->length;
+    const uint32_t total = uint32_t(channel.headerSize) + message->length;
     m[0] = channel.channelId;
     NetWrite16(m + 1, uint16_t(total | (message->combined ? kCombinedFlag : 0)));
     uint32_t at = 3;
     if (channel.flags & kQosFlagReliable)
     {
-        NetWrite16(m + at, ++c.lastReliableSent);
+        NetWrite16(m + at, message->reliableId);
         at += 2;
     }
     if (channel.flags & kQosFlagFragmented)
@@ -1108,7 +1102,23 @@ bool HostSocketCore::WriteMessage(ConnectionRecord& c, ChannelState& channel, Tr
         m[at + 2] = message->fragmentCount;
     }
     else if (channel.flags & (kQosFlagSequenced | kQosFlagStateUpdate))
-        m[at] = ++channel.outgoingSequence;
+        m[at] = message->sequence;
+}
+
+bool HostSocketCore::WriteMessage(ConnectionRecord& c, ChannelState& channel, TransportEvent* message)
+{
+    PacketBuffer* packet = c.building;
+    const uint32_t headerSize = channel.headerSize;
+    const uint32_t room = packet->requestedSize > packet->length ? packet->requestedSize - packet->length : 0;
+    if (uint32_t(message->length) + headerSize > room)
+        return false;
+    uint8_t* m = message->data - headerSize;
+    const uint32_t total = headerSize + message->length;
+    if (channel.flags & kQosFlagReliable)
+        message->reliableId = ++c.lastReliableSent;
+    if ((channel.flags & kQosFlagFragmented) == 0 && (channel.flags & (kQosFlagSequenced | kQosFlagStateUpdate)))
+        message->sequence = ++channel.outgoingSequence;
+    WriteMessageHeader(channel, message, m);
     std::memcpy(packet->data + packet->length, m, total);
     packet->length = uint16_t(packet->length + total);
     return true;
@@ -1128,6 +1138,7 @@ void HostSocketCore::Combine(ConnectionRecord& c, ChannelState& channel, Transpo
     if (next == nullptr)
         return;
     if (next->channelId != channel.channelId || next->buffer == nullptr || next->length > limit ||
+        next->buffer->refCount.load(std::memory_order_acquire) != 1 ||
         room < uint32_t(first->length) + next->length + 2 * p + channel.headerSize)
     {
         c.pending = next;
@@ -1143,7 +1154,7 @@ void HostSocketCore::Combine(ConnectionRecord& c, ChannelState& channel, Transpo
     room -= first->length + channel.headerSize;
     uint32_t count = 1;
     while (next != nullptr && next->channelId == channel.channelId && next->buffer != nullptr &&
-           next->length <= limit && room >= next->length + p && count < config.m_MaxCombinedReliableMessageCount)
+           next->buffer->refCount.load(std::memory_order_acquire) == 1 && next->length <= limit && room >= next->length + p && count < config.m_MaxCombinedReliableMessageCount)
     {
         uint8_t* end = first->data + first->length;
         if (p == 1)
@@ -1186,7 +1197,9 @@ bool HostSocketCore::AddMessage(ConnectionRecord& c, uint32_t now)
     if (reliable && c.WindowFull())
         return false;
     c.pending = nullptr;
-    if (reliable && channel.qos == kQosReliable && message->length <= c.Config().m_MaxCombinedReliableMessageSize)
+    // A buffer that a multicast shares with other connections stays as it is.
+    if (reliable && channel.qos == kQosReliable && message->length <= c.Config().m_MaxCombinedReliableMessageSize &&
+        message->buffer->refCount.load(std::memory_order_acquire) == 1)
         Combine(c, channel, message);
     TransportEvent* leftover = c.pending;
     if (!WriteMessage(c, channel, message))
@@ -1301,7 +1314,9 @@ void HostSocketCore::OnResendTimer(TransportEvent* message)
         }
         c->building->length = c->headerSize;
     }
-    std::memcpy(c->building->data + c->building->length, message->data - channel.headerSize, total);
+    uint8_t* to = c->building->data + c->building->length;
+    std::memcpy(to, message->data - channel.headerSize, total);
+    WriteMessageHeader(channel, message, to);
     c->building->length = uint16_t(c->building->length + total);
     m_Wheel.AddResend(ItemOf(message), ResendTimeout(*c, channel));
 }

@@ -610,3 +610,72 @@ TEST(HostPackets, BadDatagramsAreDroppedWithTheirWarnings)
     close(fd);
 }
 } // namespace
+
+namespace
+{
+TEST(HostPackets, AMulticastReachesEveryConnectionFromSharedBuffers)
+{
+    for (uint8_t qos : {kQosReliable, kQosReliableFragmented, kQosUnreliable})
+    {
+        ConnectionConfig config = OneChannel(qos);
+        config.m_FragmentSize = 100;
+        GlobalConfig global;
+        global.m_ThreadAwakeTimeout = 1;
+        TransportLibrary library(&global);
+        HostTopology topology(config, 4);
+        topology.AddSpecialConnectionConfig(config);
+        const int server = library.AddHost(topology, "127.0.0.1", 0, 0, 0);
+        const uint16_t port = LocalPort(library.HostAt(server)->core.SocketHandle());
+        std::vector<int> clients;
+        uint8_t error = kTransportOk;
+        for (int i = 0; i < 3; ++i)
+        {
+            clients.push_back(library.AddHost(HostTopology(config, 1), "127.0.0.1", 0, 0, 0));
+            library.Connect(clients.back(), "127.0.0.1", port, 0, error);
+        }
+        std::vector<uint16_t> accepted;
+        std::vector<std::string> got;
+        std::vector<uint8_t> buffer(2000);
+        auto pump = [&](const std::function<bool()>& done)
+        {
+            const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+            while (!done() && Clock::now() < end)
+            {
+                int host = -1, size = 0;
+                uint16_t connection = 0;
+                uint8_t channel = 0;
+                uint8_t e = kTransportOk;
+                const TransportEventType type =
+                    library.Receive(host, connection, channel, buffer.data(), int(buffer.size()), size, e);
+                if (type == kEventConnect && host == server)
+                    accepted.push_back(connection);
+                else if (type == kEventData)
+                    got.emplace_back(buffer.begin(), buffer.begin() + size);
+                else if (type == kEventNone)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return done();
+        };
+        ASSERT_TRUE(pump([&] { return accepted.size() == 3; }));
+        std::string message(1000, 'm');
+        for (size_t i = 0; i < message.size(); ++i)
+            message[i] = char('a' + i % 26);
+        ASSERT_TRUE(library.StartSendMulticast(server, 0, message.data(), int(message.size()), error)) << int(qos);
+        EXPECT_FALSE(library.StartSendMulticast(server, 0, "x", 1, error));
+        EXPECT_EQ(error, kTransportBadOperation);
+        for (uint16_t id : accepted)
+            ASSERT_TRUE(library.SendMulticast(server, id, error)) << id;
+        EXPECT_FALSE(library.SendMulticast(server, 1, error)) << "the special slot";
+        EXPECT_EQ(error, kTransportBadConnection);
+        EXPECT_FALSE(library.Send(server, accepted[0], 0, "x", 1, error));
+        EXPECT_EQ(error, kTransportBadOperation);
+        ASSERT_TRUE(library.FinishSendMulticast(server, error));
+        EXPECT_FALSE(library.FinishSendMulticast(server, error));
+        EXPECT_EQ(error, kTransportBadOperation);
+        // Unreliable datagrams do not get lost on loopback at this rate.
+        ASSERT_TRUE(pump([&] { return got.size() == 3; })) << int(qos) << " got " << got.size();
+        for (const std::string& text : got)
+            EXPECT_EQ(text, message) << int(qos);
+    }
+}
+} // namespace

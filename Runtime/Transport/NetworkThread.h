@@ -110,6 +110,7 @@ private:
     void Flush(ConnectionRecord& c, uint32_t now);
     bool AddMessage(ConnectionRecord& c, uint32_t now);
     bool WriteMessage(ConnectionRecord& c, ChannelState& channel, TransportEvent* message);
+    static void WriteMessageHeader(const ChannelState& channel, const TransportEvent* message, uint8_t* at);
     void Combine(ConnectionRecord& c, ChannelState& channel, TransportEvent* first);
     void SendPacket(ConnectionRecord& c, uint32_t now);
     uint32_t ResendTimeout(const ConnectionRecord& c, const ChannelState& channel) const;

@@ -445,6 +445,42 @@ void NetworkTransport_GetBroadcastConnectionMessage(int32_t hostId, ScriptingArr
     *error = result;
 }
 
+uint8_t NetworkTransport_StartSendMulticast(int32_t hostId, int32_t channelId, ScriptingArrayPtr bytes, int32_t size,
+                                            uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    const uint8_t* data = ArrayBytes(bytes, size < 0 ? 0 : size);
+    uint8_t result = *error;
+    bool prepared = false;
+    if (channelId < 0 || channelId > 255)
+        result = kTransportBadChannel;
+    else
+        prepared = library.StartSendMulticast(hostId, uint8_t(channelId), data, size, result);
+    *error = result;
+    return prepared ? 1 : 0;
+}
+
+uint8_t NetworkTransport_SendMulticast(int32_t hostId, int32_t connectionId, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    uint8_t result = *error;
+    bool queued = false;
+    if (connectionId < 0 || connectionId > 65535)
+        result = kTransportBadConnection;
+    else
+        queued = library.SendMulticast(hostId, uint16_t(connectionId), result);
+    *error = result;
+    return queued ? 1 : 0;
+}
+
+uint8_t NetworkTransport_FinishSendMulticast(int32_t hostId, uint8_t* error)
+{
+    uint8_t result = kTransportOk;
+    const bool done = Library().FinishSendMulticast(hostId, result);
+    *error = result;
+    return done ? 1 : 0;
+}
+
 #define QUELT_ICALL(Class, Method, Function)                                                                           \
     {                                                                                                                  \
         "QueltEngine.Networking." #Class "::" Method, reinterpret_cast<const void*>(&Function)                         \
@@ -509,6 +545,9 @@ const Scripting::InternalCallBinding kTransportInternalCalls[] = {
     QUELT_ICALL(NetworkTransport, "SendWrapper", NetworkTransport_SendWrapper),
     QUELT_ICALL(NetworkTransport, "Receive", NetworkTransport_Receive),
     QUELT_ICALL(NetworkTransport, "ReceiveFromHost", NetworkTransport_ReceiveFromHost),
+    QUELT_ICALL(NetworkTransport, "StartSendMulticast", NetworkTransport_StartSendMulticast),
+    QUELT_ICALL(NetworkTransport, "SendMulticast", NetworkTransport_SendMulticast),
+    QUELT_ICALL(NetworkTransport, "FinishSendMulticast", NetworkTransport_FinishSendMulticast),
     QUELT_ICALL(NetworkTransport, "StartBroadcastDiscovery", NetworkTransport_StartBroadcastDiscovery),
     QUELT_ICALL(NetworkTransport, "StopBroadcastDiscovery", NetworkTransport_StopBroadcastDiscovery),
     QUELT_ICALL(NetworkTransport, "IsBroadcastDiscoveryRunning", NetworkTransport_IsBroadcastDiscoveryRunning),

@@ -88,6 +88,9 @@ TransportHost::~TransportHost()
     };
     drop(delivering);
     delivering = nullptr;
+    for (uint32_t k = 0; k < multicastCount; ++k)
+        library.SentMessagesBus().Release(multicastBuffers[k], true);
+    multicastCount = 0;
     while (TransportEvent* event = receivedEvents.Take())
         drop(event);
     for (auto& slot : slots)

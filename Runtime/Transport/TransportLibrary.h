@@ -122,6 +122,11 @@ struct TransportHost
     // Bytes 5 to 48 of the announcements this host accepts; set by the
     // user's thread, compared by the network thread.
     std::atomic<uint8_t> broadcastCredentials[kBroadcastCredentialSize] = {};
+    // The prepared multicast message (one buffer, or one per fragment), its
+    // piece count (0: none) and channel; the user's thread.
+    PacketBuffer* multicastBuffers[32] = {};
+    uint8_t multicastCount = 0;
+    uint8_t multicastChannel = 0;
 
     uint16_t SpecialCount() const { return uint16_t(topology.configs.size() - 1); }
     uint32_t SlotCount() const { return uint32_t(slots.size()); }
@@ -164,6 +169,12 @@ public:
                                int& received, uint8_t& error);
     TransportEventType ReceiveFromHost(int hostId, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
                                        int& received, uint8_t& error);
+
+    // One message prepared once and queued on many connections, sharing its
+    // buffers.
+    bool StartSendMulticast(int hostId, uint8_t channelId, const void* bytes, int length, uint8_t& error);
+    bool SendMulticast(int hostId, uint16_t connectionId, uint8_t& error);
+    bool FinishSendMulticast(int hostId, uint8_t& error);
 
     // Broadcast discovery.
     bool StartBroadcastDiscovery(int hostId, int port, int key, int version, int subversion, const void* payload,

@@ -150,6 +150,12 @@ bool TransportLibrary::Send(int hostId, uint16_t connectionId, uint8_t channelId
         error = kTransportBadChannel;
         return false;
     }
+    if (host->multicastCount != 0)
+    {
+        TransportLog(kLogModeError, "Broadcast or group sending have not finished yet");
+        error = kTransportBadOperation;
+        return false;
+    }
     if (slot.state.load(std::memory_order_seq_cst) != kConnectionConnected)
     {
         TransportLog(kLogModeWarning, "Attempt to send to not connected connection {%d}", int(connectionId));
@@ -488,6 +494,12 @@ TransportEventType TransportLibrary::Deliver(TransportHost& host, uint16_t& conn
         error = kTransportOk;
     }
     received = 0;
+    if (host.multicastCount != 0)
+    {
+        TransportLog(kLogModeError, "Previous multicast sending has not finished yet");
+        error = kTransportBadOperation;
+        return kEventNone;
+    }
     bool takeNext = false;
     if (TransportEvent* event = host.delivering)
     {
