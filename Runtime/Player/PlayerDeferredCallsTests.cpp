@@ -93,8 +93,6 @@ const DeferredCall kDeferredCalls[] = {
     {"Tree renderers' will-render and terrain tree rendering",
      "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind", "the terrain component",
      nullptr, "TerrainManager", "Runtime"},
-    {"NetworkThread pass", "the web socket host's service step", "transport web socket host", nullptr, "WebSocketHost",
-     "Runtime/Transport"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

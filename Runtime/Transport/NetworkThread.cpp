@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Transport/TransportLibrary.h"
 #include "Runtime/Transport/UdpSocket.h"
+#include "Runtime/Transport/WebSocketHost.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -140,7 +141,8 @@ void NetworkThread::Run()
         {
             Pass();
             m_Passes.fetch_add(1, std::memory_order_release);
-            if (m_Served.Empty() && m_Quit.load(std::memory_order_seq_cst) == 0)
+            if (m_Served.Empty() && m_WebSocket.load(std::memory_order_seq_cst) == nullptr &&
+                m_Quit.load(std::memory_order_seq_cst) == 0)
                 Wait();
         }
         else if (m_Quit.load(std::memory_order_seq_cst) == 0)
@@ -215,11 +217,32 @@ void NetworkThread::ServeBroadcast()
     record->lastTime = now;
 }
 
+void NetworkThread::ServeWebSocket()
+{
+    WebSocketHost* host = m_WebSocket.load(std::memory_order_seq_cst);
+    if (host == nullptr)
+        return;
+    if (host->stopRequested.load(std::memory_order_seq_cst) != 0)
+    {
+        m_WebSocket.store(nullptr, std::memory_order_seq_cst);
+        host->stopped.Signal();
+        return;
+    }
+    host->Service();
+    // Without a UDP host the select reactor would not wait: pace the loop.
+    if (m_Served.Empty())
+    {
+        timespec delay{0, long(m_ThreadAwakeTimeout == 0 ? 1 : (m_ThreadAwakeTimeout > 100 ? 100 : m_ThreadAwakeTimeout)) *
+                              1000000L};
+        nanosleep(&delay, nullptr);
+    }
+}
+
 void NetworkThread::Pass()
 {
     HandOver();
+    ServeWebSocket();
     ServeBroadcast();
-    // The web socket host is not built yet.
     if (m_ReactorModel == 0)
         ReactorSelect();
     else if (m_ReactorModel == 1)

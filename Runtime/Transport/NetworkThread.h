@@ -16,6 +16,7 @@
 
 class UdpSocket;
 struct BroadcastDiscovery;
+class WebSocketHost;
 struct TransportHost;
 class TransportLibrary;
 
@@ -155,6 +156,9 @@ public:
     // Hands the announcement record and its destinations over once; from
     // then on every pass serves it.
     void SetBroadcast(BroadcastDiscovery* record, const uint32_t* addresses, int count);
+    // The web socket host to serve, or null; a host whose stop was asked is
+    // let go and its semaphore signalled.
+    void SetWebSocket(WebSocketHost* host) { m_WebSocket.store(host, std::memory_order_seq_cst); }
     // Library side of the two host queues.
     bool PushHost(TransportHost* host);
     TransportHost* PopHost();
@@ -175,6 +179,7 @@ private:
     void ReactorSelect();
     void ReactorFixedRate();
     void ServeBroadcast();
+    void ServeWebSocket();
 
     TransportLibrary& m_Library;
     LinkList m_Served;
@@ -194,6 +199,7 @@ private:
     uint32_t m_MaxReceived;
     std::atomic<uint32_t> m_Passes{0};
     std::atomic<BroadcastDiscovery*> m_Broadcast{nullptr};
+    std::atomic<WebSocketHost*> m_WebSocket{nullptr};
     uint32_t m_BroadcastAddresses[16] = {};
     int m_BroadcastCount = 0;
 };

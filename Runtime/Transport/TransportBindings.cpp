@@ -481,6 +481,23 @@ uint8_t NetworkTransport_FinishSendMulticast(int32_t hostId, uint8_t* error)
     return done ? 1 : 0;
 }
 
+int32_t NetworkTransport_AddWsHostWrapper(ScriptingObjectPtr topology, ScriptingStringPtr managedAddress, int32_t port)
+{
+    const ICallString address(managedAddress);
+    TransportLibrary& library = Library();
+    const HostTopology& record = TopologyOrRaise(topology);
+    const uint16_t checkedPort = CheckedPort(port);
+    QueltStr text = address.AsUTF8();
+    return library.AddWsHost(record, address.IsNull() ? nullptr : text.c_str(), checkedPort);
+}
+
+int32_t NetworkTransport_AddWsHostWrapperWithoutIp(ScriptingObjectPtr topology, int32_t port)
+{
+    TransportLibrary& library = Library();
+    const HostTopology& record = TopologyOrRaise(topology);
+    return library.AddWsHost(record, nullptr, CheckedPort(port));
+}
+
 #define QUELT_ICALL(Class, Method, Function)                                                                           \
     {                                                                                                                  \
         "QueltEngine.Networking." #Class "::" Method, reinterpret_cast<const void*>(&Function)                         \
@@ -545,6 +562,8 @@ const Scripting::InternalCallBinding kTransportInternalCalls[] = {
     QUELT_ICALL(NetworkTransport, "SendWrapper", NetworkTransport_SendWrapper),
     QUELT_ICALL(NetworkTransport, "Receive", NetworkTransport_Receive),
     QUELT_ICALL(NetworkTransport, "ReceiveFromHost", NetworkTransport_ReceiveFromHost),
+    QUELT_ICALL(NetworkTransport, "AddWsHostWrapper", NetworkTransport_AddWsHostWrapper),
+    QUELT_ICALL(NetworkTransport, "AddWsHostWrapperWithoutIp", NetworkTransport_AddWsHostWrapperWithoutIp),
     QUELT_ICALL(NetworkTransport, "StartSendMulticast", NetworkTransport_StartSendMulticast),
     QUELT_ICALL(NetworkTransport, "SendMulticast", NetworkTransport_SendMulticast),
     QUELT_ICALL(NetworkTransport, "FinishSendMulticast", NetworkTransport_FinishSendMulticast),

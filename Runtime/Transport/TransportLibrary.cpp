@@ -133,6 +133,8 @@ TransportLibrary::~TransportLibrary()
     if (m_Config.m_ReactorModel != 2)
         m_Thread->Stop();
     m_Thread.reset();
+    delete m_WebSocket;
+    m_WebSocket = nullptr;
     m_PendingAddition.UnlinkAll();
     m_PendingRemoval.UnlinkAll();
     m_Active.UnlinkAll();
@@ -204,7 +206,7 @@ bool TransportLibrary::HandOff()
                 m_Hosts[size_t(back->hostId)] = nullptr;
             DestroyHost(back);
         }
-        if (m_PendingAddition.Empty() && m_PendingRemoval.Empty() && m_Active.Empty())
+        if (m_PendingAddition.Empty() && m_PendingRemoval.Empty() && m_Active.Empty() && m_WebSocket == nullptr)
         {
             m_Thread->NoWork();
             return false;
@@ -319,7 +321,20 @@ bool TransportLibrary::RemoveHost(int hostId)
     HandOff();
     if (hostId == kWebSocketHostId)
     {
-        // No web socket host exists in this build.
+        if (m_WebSocket != nullptr)
+        {
+            // Without a network thread nobody serves the host: stop it here.
+            if (m_Config.m_ReactorModel != 2 && m_Thread->IsRunning())
+            {
+                m_WebSocket->stopRequested.store(1, std::memory_order_seq_cst);
+                m_Thread->Wake();
+                m_WebSocket->stopped.WaitForSignal();
+            }
+            else
+                m_Thread->SetWebSocket(nullptr);
+            delete m_WebSocket;
+            m_WebSocket = nullptr;
+        }
         HandOff();
         return true;
     }
@@ -389,7 +404,10 @@ TransportHost* TransportLibrary::CheckHost(int hostId, uint8_t& error)
 {
     if (hostId == kWebSocketHostId)
     {
-        LogFormatted(kLogModeError, "web socket host doesn't exist");
+        if (m_WebSocket == nullptr)
+            LogFormatted(kLogModeError, "web socket host doesn't exist");
+        // The web socket host has no TransportHost: the callers that serve it
+        // ask WsHost() before this check.
         error = kTransportBadHost;
         return nullptr;
     }
@@ -408,6 +426,22 @@ TransportHost* TransportLibrary::CheckHost(int hostId, uint8_t& error)
         return nullptr;
     }
     return host;
+}
+
+int TransportLibrary::AddWsHost(const HostTopology& topology, const char* address, uint16_t port)
+{
+    if (m_WebSocket != nullptr)
+    {
+        LogFormatted(kLogModeError, "web socket server has been already existed");
+        return -1;
+    }
+    WebSocketHost* host = WebSocketHost::Create(*this, topology, address, port);
+    if (host == nullptr)
+        return -1;
+    m_WebSocket = host;
+    m_Thread->SetWebSocket(host);
+    m_Thread->Wake();
+    return kWebSocketHostId;
 }
 
 uint16_t TransportLibrary::ClaimConnectionId(TransportHost& host, uint16_t requested)

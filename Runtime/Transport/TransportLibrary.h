@@ -8,6 +8,7 @@
 #include "Runtime/Transport/NetworkThread.h"
 #include "Runtime/Transport/TransportConfig.h"
 #include "Runtime/Transport/TransportQueues.h"
+#include "Runtime/Transport/WebSocketHost.h"
 
 #include <atomic>
 #include <cstdint>
@@ -149,6 +150,9 @@ public:
     // The host id, or -1 (logged).
     int AddHost(const HostTopology& topology, const char* address, uint16_t port, int simulatorMin, int simulatorMax);
     bool RemoveHost(int hostId);
+    // The web socket host: 65534, or -1 (logged).
+    int AddWsHost(const HostTopology& topology, const char* address, uint16_t port);
+    WebSocketHost* WsHost() const { return m_WebSocket; }
     // The first step of every per-host operation: the host, or null with
     // kTransportBadHost in error (logged).
     TransportHost* CheckHost(int hostId, uint8_t& error);
@@ -236,4 +240,5 @@ private:
     uint32_t m_BroadcastAddresses[16] = {};
     int m_BroadcastAddressCount = 0;
     std::unique_ptr<BroadcastDiscovery> m_Broadcast;
+    WebSocketHost* m_WebSocket = nullptr;
 };

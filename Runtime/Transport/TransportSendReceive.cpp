@@ -99,6 +99,8 @@ uint16_t TransportLibrary::ConnectEndPoint(int hostId, const void* address, uint
 
 bool TransportLibrary::Disconnect(int hostId, uint16_t connectionId, uint8_t& error)
 {
+    if (hostId == kWebSocketHostId && m_WebSocket != nullptr)
+        return m_WebSocket->Disconnect(connectionId, error);
     TransportHost* host = CheckHost(hostId, error);
     if (host == nullptr)
         return false;
@@ -116,8 +118,9 @@ bool TransportLibrary::Disconnect(int hostId, uint16_t connectionId, uint8_t& er
 bool TransportLibrary::Send(int hostId, uint16_t connectionId, uint8_t channelId, const void* bytes, int length,
                             uint8_t& error)
 {
-    TransportHost* host = CheckHost(hostId, error);
-    if (host == nullptr)
+    const bool webSocket = hostId == kWebSocketHostId && m_WebSocket != nullptr;
+    TransportHost* host = webSocket ? nullptr : CheckHost(hostId, error);
+    if (host == nullptr && !webSocket)
         return false;
     if (length >= 65528)
     {
@@ -138,6 +141,8 @@ bool TransportLibrary::Send(int hostId, uint16_t connectionId, uint8_t channelId
         error = kTransportBadOperation;
         return false;
     }
+    if (webSocket)
+        return m_WebSocket->Send(connectionId, channelId, bytes, length, error);
     if (connectionId == 0 || connectionId >= host->SlotCount())
     {
         error = kTransportBadConnection;
@@ -591,6 +596,21 @@ TransportEventType TransportLibrary::ReceiveFromHost(int hostId, uint16_t& conne
     error = kTransportOk;
     if (!HandOff())
         return kEventNone;
+    if (hostId == kWebSocketHostId && m_WebSocket != nullptr)
+    {
+        int got = 0;
+        uint16_t connection = 0;
+        uint8_t channel = 0;
+        const TransportEventType result =
+            TransportEventType(m_WebSocket->Receive(connection, channel, buffer, size, got, error));
+        if (result != kEventNone)
+        {
+            connectionId = connection;
+            channelId = channel;
+            received = got;
+        }
+        return result;
+    }
     TransportHost* host = CheckHost(hostId, error);
     if (host == nullptr)
         return kEventNone;
@@ -613,7 +633,28 @@ TransportEventType TransportLibrary::Receive(int& hostId, uint16_t& connectionId
 {
     const uint8_t entry = error;
     error = kTransportOk;
-    if (!HandOff() || m_Active.Empty())
+    if (!HandOff())
+        return kEventNone;
+    // The web socket host is asked first.
+    if (m_WebSocket != nullptr)
+    {
+        int got = 0;
+        uint16_t connection = 0;
+        uint8_t channel = 0;
+        uint8_t result = kTransportOk;
+        const TransportEventType type =
+            TransportEventType(m_WebSocket->Receive(connection, channel, buffer, size, got, result));
+        if (type != kEventNone)
+        {
+            hostId = kWebSocketHostId;
+            connectionId = connection;
+            channelId = channel;
+            received = got;
+            error = result;
+            return type;
+        }
+    }
+    if (m_Active.Empty())
         return kEventNone;
     ListLinks* start = m_ReceiveCursor != nullptr && m_ReceiveCursor->node.links.IsLinked()
                            ? &m_ReceiveCursor->node.links

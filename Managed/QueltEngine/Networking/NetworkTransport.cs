@@ -329,6 +329,18 @@ namespace QueltEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType Receive(out int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType ReceiveFromHost(int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
 
+        // The one web socket server (host id 65534), or -1.
+        public static int AddWebsocketHost(HostTopology topology, int port, string ip)
+        {
+            HostTopologyInternal record = topology != null ? topology.Internal : null;
+            if (ip == null)
+                return AddWsHostWrapperWithoutIp(record, port);
+            return AddWsHostWrapper(record, ip, port);
+        }
+        public static int AddWebsocketHost(HostTopology topology, int port) { return AddWebsocketHost(topology, port, null); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddWsHostWrapper(HostTopologyInternal topologyInt, string ip, int port);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddWsHostWrapperWithoutIp(HostTopologyInternal topologyInt, int port);
+
         // One message prepared once, queued on many connections without a
         // copy; Send and Receive on the host wait until it is finished.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool StartSendMulticast(int hostId, int channelId, byte[] buffer, int size, out byte error);
