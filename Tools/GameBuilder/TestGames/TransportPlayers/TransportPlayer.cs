@@ -35,6 +35,9 @@ public class TransportPlayer : MonoBehaviour
         config.AddChannel(QosType.StateUpdate);
         var topology = new HostTopology(config, 4);
         m_Host = NetworkTransport.AddHost(topology, m_Server ? port : 0, "127.0.0.1");
+        string wsPort = Environment.GetEnvironmentVariable("QUELT_TRANSPORT_WS_PORT");
+        if (m_Server && !string.IsNullOrEmpty(wsPort))
+            Log("server ws host " + NetworkTransport.AddWebsocketHost(topology, int.Parse(wsPort), "127.0.0.1"));
         Log((m_Server ? "server" : "client") + " host " + m_Host);
         if (!m_Server)
         {
@@ -59,6 +62,15 @@ public class TransportPlayer : MonoBehaviour
             NetworkEventType type = NetworkTransport.Receive(out host, out connection, out channel, m_Buffer, m_Buffer.Length, out size, out error);
             if (type == NetworkEventType.Nothing)
                 break;
+            if (host == 65534)
+            {
+                // Web socket clients: logged, and the game goes on.
+                if (type == NetworkEventType.DataEvent)
+                    Log("server ws data " + channel + " " + System.Text.Encoding.ASCII.GetString(m_Buffer, 0, size));
+                else
+                    Log("server ws " + type + " " + connection);
+                continue;
+            }
             if (type == NetworkEventType.ConnectEvent)
             {
                 Log((m_Server ? "server" : "client") + " connected " + connection);
