@@ -432,7 +432,7 @@ void HostSocketCore::HandlePing(ConnectionRecord& c, PacketBuffer* buffer, uint3
     {
         uint32_t sample = receiptTime - ping.echo;
         sample = ping.holdTime < sample ? sample - ping.holdTime : 0;
-        c.rtt = uint32_t(0.875 * double(c.rtt) + 0.125 * double(sample));
+        c.rtt = uint32_t(0.875 * double(c.rtt.load()) + 0.125 * double(sample));
         if (sample <= c.minRtt)
         {
             c.minRtt = sample;

@@ -679,3 +679,51 @@ TEST(HostPackets, AMulticastReachesEveryConnectionFromSharedBuffers)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(HostPackets, ConnectEndPointAndTheStatisticsOfAConnection)
+{
+    TwoHosts hosts(OneChannel(kQosReliable));
+    uint8_t error = kTransportOk;
+    sockaddr_in to = Loopback(hosts.serverPort);
+    // Winsock's family numbers: 2 is IPv4 as here.
+    uint16_t family = 1;
+    std::memcpy(&to, &family, sizeof(family));
+    EXPECT_EQ(hosts.library->ConnectEndPoint(hosts.client, &to, sizeof(to), 0, error), 0);
+    EXPECT_EQ(error, kTransportBadOperation);
+    EXPECT_EQ(hosts.library->ConnectEndPoint(hosts.client, &to, 129, 0, error), 0);
+    family = 2;
+    std::memcpy(&to, &family, sizeof(family));
+    const uint16_t id = hosts.library->ConnectEndPoint(hosts.client, &to, sizeof(to), 0, error);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(hosts.library->GetCurrentRtt(hosts.client, id, error), 0u);
+    EXPECT_EQ(error, kTransportBadConnection) << "still connecting";
+    ASSERT_TRUE(hosts.PumpUntil([&] {
+        return hosts.Count(kEventConnect, hosts.server) == 1 && hosts.Count(kEventConnect, hosts.client) == 1;
+    }));
+    error = kTransportOk;
+    hosts.library->GetCurrentRtt(hosts.client, id, error);
+    EXPECT_EQ(error, kTransportOk);
+    hosts.library->GetNetworkLostPacketNum(hosts.client, id, error);
+    EXPECT_EQ(error, kTransportOk);
+    char text[255];
+    int port = 0;
+    uint64_t network = 0;
+    uint16_t node = 1;
+    hosts.library->GetConnectionInfo(hosts.client, id, text, sizeof(text), port, network, node, error);
+    EXPECT_EQ(error, kTransportOk);
+    EXPECT_EQ(port, int(hosts.serverPort));
+    EXPECT_EQ(std::string(text), "127.0.0.1");
+    // Pings have gone both ways once the clock offset is measured.
+    ASSERT_TRUE(hosts.PumpUntil(
+        [&]
+        {
+            error = kTransportOk;
+            hosts.library->GetRemoteDelayTimeMS(hosts.client, id, NowMs(), error);
+            return error == kTransportOk;
+        }));
+    EXPECT_EQ(hosts.library->GetPacketSentRate(hosts.client, 99, error), 0u);
+    EXPECT_EQ(error, kTransportBadConnection);
+}
+} // namespace

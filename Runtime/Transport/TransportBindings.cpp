@@ -1,6 +1,7 @@
 #include "Runtime/Transport/TransportBindings.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -498,6 +499,111 @@ int32_t NetworkTransport_AddWsHostWrapperWithoutIp(ScriptingObjectPtr topology, 
     return library.AddWsHost(record, nullptr, CheckedPort(port));
 }
 
+ScriptingStringPtr NetworkTransport_GetAssetId(ScriptingObjectPtr)
+{
+    // Asset ids do not exist in the player.
+    return Scripting::NewManagedString("");
+}
+
+int32_t NetworkTransport_Internal_ConnectEndPoint(int32_t hostId, const void* address, int32_t length,
+                                                  int32_t requested, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    uint8_t result = kTransportOk;
+    const uint16_t id =
+        library.ConnectEndPoint(hostId, address, length < 0 ? 0u : uint32_t(length),
+                                uint16_t(requested < 0 || requested > 65535 ? 65535 : requested), result);
+    *error = result;
+    return id;
+}
+
+int32_t NetworkTransport_ConnectWithSimulator(int32_t, ScriptingStringPtr, int32_t, int32_t, uint8_t*,
+                                              ScriptingObjectPtr)
+{
+    Library();
+    TransportLog(kLogModeError, "network simulation allowed only for editor or developer build or in debug mode only");
+    return 0;
+}
+
+int32_t NetworkTransport_GetCurrentIncomingMessageAmount()
+{
+    return int32_t(Library().GetCurrentIncomingMessageAmount());
+}
+
+int32_t NetworkTransport_GetCurrentOutgoingMessageAmount()
+{
+    return int32_t(Library().GetCurrentOutgoingMessageAmount());
+}
+
+// The statistics of one connection: one body per figure.
+#define QUELT_CONNECTION_FIGURE(Name)                                                                                  \
+    int32_t NetworkTransport_##Name(int32_t hostId, int32_t connectionId, uint8_t* error)                              \
+    {                                                                                                                  \
+        TransportLibrary& library = Library();                                                                         \
+        uint8_t result = kTransportOk;                                                                                 \
+        uint32_t value = 0;                                                                                            \
+        if (connectionId < 0 || connectionId > 65535)                                                                  \
+            result = kTransportBadConnection;                                                                          \
+        else                                                                                                           \
+            value = library.Name(hostId, uint16_t(connectionId), result);                                              \
+        *error = result;                                                                                               \
+        return int32_t(value);                                                                                         \
+    }
+QUELT_CONNECTION_FIGURE(GetCurrentRtt)
+QUELT_CONNECTION_FIGURE(GetNetworkLostPacketNum)
+QUELT_CONNECTION_FIGURE(GetPacketReceivedRate)
+QUELT_CONNECTION_FIGURE(GetPacketSentRate)
+#undef QUELT_CONNECTION_FIGURE
+
+int32_t NetworkTransport_GetRemoteDelayTimeMS(int32_t hostId, int32_t connectionId, int32_t remoteTime, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    uint8_t result = kTransportOk;
+    uint32_t value = 0;
+    if (connectionId < 0 || connectionId > 65535)
+        result = kTransportBadConnection;
+    else
+        value = library.GetRemoteDelayTimeMS(hostId, uint16_t(connectionId), uint32_t(remoteTime), result);
+    *error = result;
+    return int32_t(value);
+}
+
+ScriptingStringPtr NetworkTransport_GetConnectionInfo(int32_t hostId, int32_t connectionId, int32_t* port,
+                                                      uint64_t* network, uint16_t* node, uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    char text[255];
+    text[0] = '\0';
+    uint8_t result = kTransportOk;
+    int found = 0;
+    uint64_t networkId = 0;
+    uint16_t nodeId = 0;
+    if (connectionId < 0 || connectionId > 65535)
+        result = kTransportBadConnection;
+    else
+        library.GetConnectionInfo(hostId, uint16_t(connectionId), text, sizeof(text), found, networkId, nodeId, result);
+    *port = found;
+    *network = networkId;
+    *node = nodeId;
+    *error = result;
+    return Scripting::NewManagedString(text);
+}
+
+int32_t NetworkTransport_GetNetIOTimeuS()
+{
+    return int32_t(Library().GetNetIOTimeuS());
+}
+
+int32_t NetworkTransport_GetNetworkTimestamp()
+{
+    return int32_t(Library().GetNetworkTimestamp());
+}
+
+void NetworkTransport_SetPacketStat(int32_t direction, int32_t statId, int32_t value)
+{
+    Library().SetPacketStat(direction, statId, value);
+}
+
 #define QUELT_ICALL(Class, Method, Function)                                                                           \
     {                                                                                                                  \
         "QueltEngine.Networking." #Class "::" Method, reinterpret_cast<const void*>(&Function)                         \
@@ -573,6 +679,21 @@ const Scripting::InternalCallBinding kTransportInternalCalls[] = {
     QUELT_ICALL(NetworkTransport, "SetBroadcastCredentials", NetworkTransport_SetBroadcastCredentials),
     QUELT_ICALL(NetworkTransport, "GetBroadcastConnectionInfo", NetworkTransport_GetBroadcastConnectionInfo),
     QUELT_ICALL(NetworkTransport, "GetBroadcastConnectionMessage", NetworkTransport_GetBroadcastConnectionMessage),
+    QUELT_ICALL(NetworkTransport, "GetAssetId", NetworkTransport_GetAssetId),
+    QUELT_ICALL(NetworkTransport, "Internal_ConnectEndPoint", NetworkTransport_Internal_ConnectEndPoint),
+    QUELT_ICALL(NetworkTransport, "ConnectWithSimulator", NetworkTransport_ConnectWithSimulator),
+    QUELT_ICALL(NetworkTransport, "GetCurrentIncomingMessageAmount", NetworkTransport_GetCurrentIncomingMessageAmount),
+    QUELT_ICALL(NetworkTransport, "GetCurrentOutgoingMessageAmount", NetworkTransport_GetCurrentOutgoingMessageAmount),
+    QUELT_ICALL(NetworkTransport, "GetCurrentRtt", NetworkTransport_GetCurrentRtt),
+    QUELT_ICALL(NetworkTransport, "GetNetworkLostPacketNum", NetworkTransport_GetNetworkLostPacketNum),
+    QUELT_ICALL(NetworkTransport, "GetPacketReceivedRate", NetworkTransport_GetPacketReceivedRate),
+    QUELT_ICALL(NetworkTransport, "GetPacketSentRate", NetworkTransport_GetPacketSentRate),
+    QUELT_ICALL(NetworkTransport, "GetRemotePacketReceivedRate", NetworkTransport_GetPacketSentRate),
+    QUELT_ICALL(NetworkTransport, "GetRemoteDelayTimeMS", NetworkTransport_GetRemoteDelayTimeMS),
+    QUELT_ICALL(NetworkTransport, "GetConnectionInfo", NetworkTransport_GetConnectionInfo),
+    QUELT_ICALL(NetworkTransport, "GetNetIOTimeuS", NetworkTransport_GetNetIOTimeuS),
+    QUELT_ICALL(NetworkTransport, "GetNetworkTimestamp", NetworkTransport_GetNetworkTimestamp),
+    QUELT_ICALL(NetworkTransport, "SetPacketStat", NetworkTransport_SetPacketStat),
 };
 #undef QUELT_ICALL
 

@@ -177,21 +177,22 @@ struct ConnectionRecord
     uint8_t address[128] = {};
     uint32_t addressLength = 0;
     uint32_t lastReceiveTime = 0;
-    uint32_t rtt = 0;
+    // Read by the statistics calls on the user's thread.
+    std::atomic<uint32_t> rtt{0};
     uint32_t minRtt = 0xFFFFFFFFu;
     uint32_t peerPingTime = 0;
     uint32_t peerPingReceiptTime = 0;
-    uint32_t clockOffset = 0;
-    bool clockOffsetMeasured = false;
+    std::atomic<uint32_t> clockOffset{0};
+    std::atomic<bool> clockOffsetMeasured{false};
     uint8_t ownOverflowRate = 0, ownNetworkRate = 0;
     uint8_t peerOverflowRate = 0, peerNetworkRate = 0;
     uint32_t bytesReceived = 0, bytesDropped = 0;
     uint8_t sentSincePing = 0;
-    uint32_t sentLastPeriod = 0;
+    std::atomic<uint32_t> sentLastPeriod{0};
     uint32_t packetsExpected = 0, packetsLost = 0;
-    uint32_t packetsLostTotal = 0;
+    std::atomic<uint32_t> packetsLostTotal{0};
     uint8_t receivedSincePing = 0;
-    uint32_t receivedLastPeriod = 0;
+    std::atomic<uint32_t> receivedLastPeriod{0};
     uint32_t nextSendTime = 0;
     uint32_t sendInterval = 10;
     uint8_t reducedPingsLeft = 32;

@@ -174,6 +174,16 @@ public:
     TransportEventType ReceiveFromHost(int hostId, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
                                        int& received, uint8_t& error);
 
+    // Statistics of a connected slot; 0 with the error otherwise.
+    uint32_t GetCurrentRtt(int hostId, uint16_t connectionId, uint8_t& error);
+    uint32_t GetNetworkLostPacketNum(int hostId, uint16_t connectionId, uint8_t& error);
+    uint32_t GetPacketReceivedRate(int hostId, uint16_t connectionId, uint8_t& error);
+    uint32_t GetPacketSentRate(int hostId, uint16_t connectionId, uint8_t& error);
+    uint32_t GetRemoteDelayTimeMS(int hostId, uint16_t connectionId, uint32_t remoteTime, uint8_t& error);
+    // The peer's address text into out, its port, relay network id and node id.
+    void GetConnectionInfo(int hostId, uint16_t connectionId, char* out, size_t outSize, int& port,
+                           uint64_t& networkId, uint16_t& nodeId, uint8_t& error);
+
     // One message prepared once and queued on many connections, sharing its
     // buffers.
     bool StartSendMulticast(int hostId, uint8_t channelId, const void* bytes, int length, uint8_t& error);
@@ -215,6 +225,7 @@ public:
 private:
     void DestroyHost(TransportHost* host);
     const TransportEvent* BroadcastEvent(int hostId, uint8_t& error);
+    ConnectionRecord* ConnectedRecord(int hostId, uint16_t connectionId, uint8_t& error);
     TransportEventType Deliver(TransportHost& host, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
                                int& received, uint8_t& error);
     TransportEventType DeliverEvent(TransportHost& host, TransportEvent* event, bool fromStep3, uint16_t& connectionId,

@@ -685,3 +685,90 @@ TransportEventType TransportLibrary::Receive(int& hostId, uint16_t& connectionId
     } while (links != start);
     return kEventNone;
 }
+
+ConnectionRecord* TransportLibrary::ConnectedRecord(int hostId, uint16_t connectionId, uint8_t& error)
+{
+    if (hostId == kWebSocketHostId && m_WebSocket != nullptr)
+    {
+        error = kTransportBadOperation;
+        return nullptr;
+    }
+    TransportHost* host = CheckHost(hostId, error);
+    if (host == nullptr)
+        return nullptr;
+    if (connectionId == 0 || connectionId >= host->SlotCount() ||
+        host->slots[connectionId]->state.load(std::memory_order_seq_cst) != kConnectionConnected)
+    {
+        error = kTransportBadConnection;
+        return nullptr;
+    }
+    return host->records[connectionId].get();
+}
+
+uint32_t TransportLibrary::GetCurrentRtt(int hostId, uint16_t connectionId, uint8_t& error)
+{
+    const ConnectionRecord* record = ConnectedRecord(hostId, connectionId, error);
+    return record != nullptr ? record->rtt.load(std::memory_order_relaxed) : 0;
+}
+
+uint32_t TransportLibrary::GetNetworkLostPacketNum(int hostId, uint16_t connectionId, uint8_t& error)
+{
+    const ConnectionRecord* record = ConnectedRecord(hostId, connectionId, error);
+    return record != nullptr ? record->packetsLostTotal.load(std::memory_order_relaxed) : 0;
+}
+
+namespace
+{
+// Packets of the last ping period per second; a PingTimeout of 0 has none.
+uint32_t PerSecond(uint32_t packets, uint32_t pingTimeout)
+{
+    return pingTimeout == 0 ? 0 : uint32_t(double(packets) * 1000.0 / double(pingTimeout));
+}
+} // namespace
+
+uint32_t TransportLibrary::GetPacketReceivedRate(int hostId, uint16_t connectionId, uint8_t& error)
+{
+    const ConnectionRecord* record = ConnectedRecord(hostId, connectionId, error);
+    return record != nullptr
+               ? PerSecond(record->receivedLastPeriod.load(std::memory_order_relaxed), record->Config().m_PingTimeout)
+               : 0;
+}
+
+uint32_t TransportLibrary::GetPacketSentRate(int hostId, uint16_t connectionId, uint8_t& error)
+{
+    const ConnectionRecord* record = ConnectedRecord(hostId, connectionId, error);
+    return record != nullptr
+               ? PerSecond(record->sentLastPeriod.load(std::memory_order_relaxed), record->Config().m_PingTimeout)
+               : 0;
+}
+
+uint32_t TransportLibrary::GetRemoteDelayTimeMS(int hostId, uint16_t connectionId, uint32_t remoteTime,
+                                                uint8_t& error)
+{
+    const ConnectionRecord* record = ConnectedRecord(hostId, connectionId, error);
+    if (record == nullptr)
+        return 0;
+    if (!record->clockOffsetMeasured.load(std::memory_order_acquire))
+    {
+        error = kTransportBadOperation;
+        return 0;
+    }
+    const uint32_t offset = record->clockOffset.load(std::memory_order_relaxed);
+    const uint32_t now = NowMs();
+    return IsAfter32(now, remoteTime + offset) ? now - remoteTime - offset : 0;
+}
+
+void TransportLibrary::GetConnectionInfo(int hostId, uint16_t connectionId, char* out, size_t outSize, int& port,
+                                         uint64_t& networkId, uint16_t& nodeId, uint8_t& error)
+{
+    if (out != nullptr && outSize > 0)
+        out[0] = '\0';
+    port = 0;
+    const ConnectionRecord* record = ConnectedRecord(hostId, connectionId, error);
+    if (record == nullptr)
+        return;
+    const int found = AddressToHostAndPort(record->address, record->addressLength, out, outSize);
+    port = found < 0 ? 0 : found;
+    networkId = record->relayNetworkId;
+    nodeId = record->relayNodeId;
+}
