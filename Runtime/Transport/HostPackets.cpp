@@ -642,10 +642,14 @@ void HostSocketCore::HandleSystemMessage(PacketBuffer* buffer)
         m_Dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (type == kSysRelayConnect || type == kSysRelayDisconnect)
+    if (type == kSysRelayConnect)
     {
-        // No relay registration runs on this host.
-        m_Dropped.fetch_add(1, std::memory_order_relaxed);
+        ReceiveRelayReply(buffer);
+        return;
+    }
+    if (type == kSysRelayDisconnect)
+    {
+        ReceiveRelayDisconnect(buffer);
         return;
     }
     if (length < kSystemHeaderSize)
@@ -739,6 +743,149 @@ void HostSocketCore::ReceiveBroadcast(PacketBuffer* buffer)
     m_Host.receivedEvents.Post(event);
 }
 
+void HostSocketCore::ReceiveRelayReply(PacketBuffer* buffer)
+{
+    RelayConnectReply reply{};
+    if (buffer->length != kRelayConnectReplySize || !DecodeRelayConnectReply(buffer->data, buffer->length, reply))
+    {
+        TransportConsole("Log: malformed connection packet from relay come in\n");
+        return;
+    }
+    if (reply.connectionId != 0)
+    {
+        ConnectionRecord* c = RecordAt(reply.connectionId);
+        if (c == nullptr)
+        {
+            TransportConsole("Log: malformed connection packet from relay come in, connection id is not in the "
+                             "allowed range\n");
+            return;
+        }
+        // Only the relay that the connection talks to answers for it.
+        if (!FromPeer(*c, buffer))
+            return;
+        OnRelayConnectReply(*c, buffer->data);
+        return;
+    }
+    RelayRecord& relay = m_Host.relay;
+    if (relay.state.load(std::memory_order_seq_cst) != kRelayConnecting ||
+        !SameEndpoint(relay.address, relay.addressLength, buffer->address, buffer->addressLength))
+        return;
+    if (reply.error != 0)
+    {
+        TransportConsole("Error: host connection request failed with error code {%d}\n", int(reply.error));
+        relay.state.store(kRelayClosed, std::memory_order_seq_cst);
+        return;
+    }
+    if (reply.peerRelaySlot != reply.ownRelaySlot)
+    {
+        TransportConsole("Error: host connection request failed host nodeid assignment\n");
+        relay.state.store(kRelayClosed, std::memory_order_seq_cst);
+        return;
+    }
+    relay.assignedNodeId = reply.ownRelaySlot;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    relay.state.store(kRelayConnected, std::memory_order_seq_cst);
+}
+
+void HostSocketCore::ReceiveRelayDisconnect(PacketBuffer* buffer)
+{
+    uint64_t networkId = 0;
+    if (buffer->length != kRelayDisconnectSize || !DecodeRelayDisconnect(buffer->data, buffer->length, networkId))
+    {
+        TransportConsole("Log: malformed disconnection packet from relay come in\n");
+        return;
+    }
+    RelayRecord& relay = m_Host.relay;
+    const uint32_t state = relay.state.load(std::memory_order_seq_cst);
+    if ((state & 8) == 0)
+    {
+        TransportConsole("Log: host has been already disconnected\n");
+        return;
+    }
+    // Only the relay may close the registration.
+    if (!SameEndpoint(relay.address, relay.addressLength, buffer->address, buffer->addressLength))
+    {
+        TransportConsole("Warning: relay disconnection packet from another address than the relay's\n");
+        return;
+    }
+    if (networkId != relay.networkId)
+    {
+        TransportConsole("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
+                         static_cast<unsigned long long>(networkId), static_cast<unsigned long long>(relay.networkId));
+        return;
+    }
+    relay.state.store(kRelayClosed, std::memory_order_seq_cst);
+}
+
+void HostSocketCore::OnRelayConnectReply(ConnectionRecord& c, const uint8_t* reply)
+{
+    const uint8_t error = reply[3];
+    if (error != 0)
+    {
+        TransportConsole("Error: relay connection request for connection {%d} failed with error code {%d}\n",
+                         int(c.localId), int(error));
+        TeardownConnection(c);
+        return;
+    }
+    if (c.relayState == kRelayConnecting)
+    {
+        c.ownRelaySlot = NetRead16(reply + 8);
+        if (c.peerRelaySlot == 0)
+            c.peerRelaySlot = NetRead16(reply + 6);
+        c.relayState = kRelayReady;
+        // The next attempt sends the connect request through the relay.
+        c.timer.links.Unlink();
+        return;
+    }
+    if (c.relayState != kRelayReady)
+        TransportConsole("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n",
+                         int(c.localId), int(c.relayState));
+}
+
+void HostSocketCore::RelayHostStep(uint32_t now)
+{
+    RelayRecord& relay = m_Host.relay;
+    const uint32_t state = relay.state.load(std::memory_order_seq_cst);
+    const RuntimeHostTopology& topology = m_Host.topology;
+    const ConnectionConfig& config = topology.configs[0].config;
+    uint8_t bytes[kRelayConnectRequestSize];
+    if (state == kRelayConnecting)
+    {
+        if (uint32_t(now - relay.lastRequest) <= config.m_RelayConnectInterval)
+            return;
+        if (--relay.attemptsLeft == 0)
+        {
+            relay.state.store(kRelayClosed, std::memory_order_seq_cst);
+            return;
+        }
+        relay.lastRequest = now;
+        RelayConnectRequest request{relay.networkId, relay.sourceId, relay.nodeId, 0};
+        const size_t n = EncodeRelayConnectRequest(request, bytes, sizeof(bytes));
+        if (m_Socket != nullptr)
+            m_Socket->SendTo(bytes, n, relay.address, relay.addressLength);
+    }
+    else if (state & 8)
+    {
+        if (uint32_t(now - relay.lastRequest) <= config.m_RelayKeepAliveInterval)
+            return;
+        relay.lastRequest = now;
+        HostRelayMessage message{kSysRelayKeepAlive, relay.assignedNodeId};
+        const size_t n = EncodeHostRelayMessage(message, bytes, sizeof(bytes));
+        if (m_Socket != nullptr)
+            m_Socket->SendTo(bytes, n, relay.address, relay.addressLength);
+    }
+    else if (state == kRelayDisconnectRequested)
+    {
+        if (relay.assignedNodeId != 0 && m_Socket != nullptr)
+        {
+            HostRelayMessage message{kSysRelayDisconnect, relay.assignedNodeId};
+            const size_t n = EncodeHostRelayMessage(message, bytes, sizeof(bytes));
+            m_Socket->SendTo(bytes, n, relay.address, relay.addressLength);
+        }
+        relay.state.store(kRelayClosed, std::memory_order_seq_cst);
+    }
+}
+
 bool HostSocketCore::CheckPacketId(ConnectionRecord& c, uint16_t packetId, bool isPing)
 {
     uint32_t lost = 0;
@@ -787,7 +934,8 @@ void HostSocketCore::ReceiveUserPacket(ConnectionRecord& c, PacketBuffer* buffer
     if ((state & 0x18) == 0)
         return;
     const uint8_t* data = buffer->data;
-    if (c.relayState != kRelayReady && !FromPeer(c, buffer))
+    // A relayed connection's peer address is the relay's.
+    if (!FromPeer(c, buffer))
     {
         TransportConsole("Warning: received user packet from another address than the peer's\n");
         return;
@@ -1386,6 +1534,7 @@ void HostSocketCore::TimerStep(uint32_t now)
     handlers.onResend = &HostSocketCore::OnResendItem;
     handlers.user = this;
     m_Wheel.RunTimers(now, handlers);
+    RelayHostStep(now);
     const uint32_t count = uint32_t(m_Host.records.size());
     for (uint32_t k = 0; k < count; ++k)
     {

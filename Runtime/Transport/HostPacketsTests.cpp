@@ -727,3 +727,125 @@ TEST(HostPackets, ConnectEndPointAndTheStatisticsOfAConnection)
     EXPECT_EQ(error, kTransportBadConnection);
 }
 } // namespace
+
+namespace
+{
+// A relay server of the test's own: a socket that reads what the host sends
+// and answers by hand.
+struct FakeRelay
+{
+    FakeRelay() { fd = BoundLoopbackSocket(port); }
+    ~FakeRelay() { close(fd); }
+    // The next datagram of that size, or empty after the time-out.
+    std::vector<uint8_t> Next(size_t size, int timeoutMs = 5000)
+    {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end)
+        {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 10) != 1)
+                continue;
+            uint8_t bytes[2048];
+            socklen_t length = sizeof(host);
+            const ssize_t n = recvfrom(fd, bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&host), &length);
+            if (n == ssize_t(size))
+                return std::vector<uint8_t>(bytes, bytes + n);
+        }
+        return {};
+    }
+    void Reply(const std::vector<uint8_t>& bytes, int from = -1)
+    {
+        sendto(from >= 0 ? from : fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&host),
+               sizeof(host));
+    }
+    int fd = -1;
+    uint16_t port = 0;
+    sockaddr_in host{};
+};
+
+TEST(HostPackets, AHostRegistersWithARelayKeepsItAliveAndOnlyTheRelayClosesIt)
+{
+    ConnectionConfig config = OneChannel(kQosReliable);
+    config.m_RelayKeepAliveInterval = 20;
+    TwoHosts hosts(config);
+    FakeRelay relay;
+    uint8_t error = kTransportOk;
+    hosts.library->ConnectAsNetworkHost(hosts.server, "127.0.0.1", relay.port, 0x1122, 0x3344, 7, error);
+    ASSERT_EQ(error, kTransportOk);
+    hosts.library->ConnectAsNetworkHost(hosts.server, "127.0.0.1", relay.port, 0x1122, 0x3344, 7, error);
+    EXPECT_EQ(error, kTransportNoResources) << "already registering";
+    const std::vector<uint8_t> request = relay.Next(kRelayConnectRequestSize);
+    ASSERT_FALSE(request.empty());
+    RelayConnectRequest decoded{};
+    ASSERT_TRUE(DecodeRelayConnectRequest(request.data(), request.size(), decoded));
+    EXPECT_EQ(decoded.networkId, 0x1122u);
+    EXPECT_EQ(decoded.nodeId, 7);
+    EXPECT_EQ(decoded.connectionId, 0);
+    relay.Reply({0, 0, 5, 0, 0, 0, 0, 9, 0, 9});
+    auto eventually = [&](TransportEventType wanted)
+    {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end)
+        {
+            if (hosts.library->ReceiveRelayEventFromHost(hosts.server, error) == wanted)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    ASSERT_TRUE(eventually(kEventConnect));
+    EXPECT_EQ(relay.Next(kHostRelayMessageSize), (std::vector<uint8_t>{0, 0, 7, 0, 9})) << "keep-alive";
+    uint8_t closing[kRelayDisconnectSize];
+    EncodeRelayDisconnect(0x1122, closing, sizeof(closing));
+    uint16_t otherPort = 0;
+    const int stranger = BoundLoopbackSocket(otherPort);
+    std::string log = CaptureStdout(
+        [&]
+        {
+            relay.Reply(std::vector<uint8_t>(closing, closing + sizeof(closing)), stranger);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+    EXPECT_NE(log.find("from another address than the relay's"), std::string::npos) << log;
+    EXPECT_EQ(hosts.library->ReceiveRelayEventFromHost(hosts.server, error), kEventNone);
+    close(stranger);
+    relay.Reply(std::vector<uint8_t>(closing, closing + sizeof(closing)));
+    ASSERT_TRUE(eventually(kEventDisconnect));
+    // Idle again: a new registration may start.
+    hosts.library->ConnectAsNetworkHost(hosts.server, "127.0.0.1", relay.port, 1, 2, 3, error);
+    EXPECT_EQ(error, kTransportOk);
+    ASSERT_FALSE(relay.Next(kRelayConnectRequestSize).empty());
+    std::string refused = CaptureStdout(
+        [&]
+        {
+            relay.Reply({0, 0, 5, 0, 0, 0, 0, 5, 0, 6});
+            EXPECT_TRUE(eventually(kEventDisconnect));
+        });
+    EXPECT_NE(refused.find("Error: host connection request failed host nodeid assignment"), std::string::npos);
+}
+
+TEST(HostPackets, AConnectionThroughARelayAsksTheRelayThenConnectsWithThePrefix)
+{
+    TwoHosts hosts(OneChannel(kQosReliable));
+    FakeRelay relay;
+    uint8_t error = kTransportOk;
+    const uint16_t id = hosts.library->ConnectToNetworkPeer(hosts.client, "127.0.0.1", relay.port, 0, 3, 0x55, 0x66,
+                                                            8, 1000, 1.0f, error);
+    ASSERT_NE(id, 0);
+    const std::vector<uint8_t> request = relay.Next(kRelayConnectRequestSize);
+    ASSERT_FALSE(request.empty());
+    RelayConnectRequest decoded{};
+    ASSERT_TRUE(DecodeRelayConnectRequest(request.data(), request.size(), decoded));
+    EXPECT_EQ(decoded.connectionId, id);
+    EXPECT_EQ(decoded.networkId, 0x55u);
+    relay.Reply({0, 0, 5, 0, uint8_t(id >> 8), uint8_t(id), 0, 3, 0, 4});
+    const std::vector<uint8_t> connect = relay.Next(kRelayPrefixSize + kConnectViaRelaySize);
+    ASSERT_EQ(connect.size(), 35u);
+    EXPECT_EQ((std::vector<uint8_t>(connect.begin(), connect.begin() + 4)), (std::vector<uint8_t>{0, 4, 0, 3}));
+    ConnectRequest via{};
+    ASSERT_TRUE(DecodeConnectRequest(connect.data() + 4, connect.size() - 4, via));
+    EXPECT_EQ(via.header.type, kSysConnectViaRelay);
+    EXPECT_EQ(via.ownRelaySlot, 4);
+    EXPECT_EQ(via.peerRelaySlot, 3);
+    EXPECT_EQ(via.networkId, 0x55u);
+}
+} // namespace

@@ -96,6 +96,10 @@ private:
     };
     void HandleSystemMessage(PacketBuffer* buffer);
     void ReceiveBroadcast(PacketBuffer* buffer);
+    void ReceiveRelayReply(PacketBuffer* buffer);
+    void ReceiveRelayDisconnect(PacketBuffer* buffer);
+    void OnRelayConnectReply(ConnectionRecord& c, const uint8_t* reply);
+    void RelayHostStep(uint32_t now);
     bool Enqueue(FixedQueue& queue, ConnectionRecord* connection, PacketBuffer* buffer, uint32_t receiptTime);
     void AcceptConnectRequest(PacketBuffer* buffer);
     void HandleDisconnect(ConnectionRecord& c, PacketBuffer* buffer);

@@ -604,6 +604,49 @@ void NetworkTransport_SetPacketStat(int32_t direction, int32_t statId, int32_t v
     Library().SetPacketStat(direction, statId, value);
 }
 
+int32_t NetworkTransport_ConnectToNetworkPeer(int32_t hostId, ScriptingStringPtr managedAddress, int32_t port,
+                                              int32_t requested, int32_t relaySlot, uint64_t network, uint64_t source,
+                                              uint16_t node, int32_t rate, float factor, uint8_t* error)
+{
+    const ICallString address(managedAddress);
+    TransportLibrary& library = Library();
+    QueltStr text = address.AsUTF8();
+    uint8_t result = kTransportOk;
+    const uint16_t id = library.ConnectToNetworkPeer(
+        hostId, address.IsNull() ? nullptr : text.c_str(), port,
+        uint16_t(requested < 0 || requested > 65535 ? 65535 : requested), uint16_t(relaySlot), network, source, node,
+        rate < 0 ? 0u : uint32_t(rate), factor, result);
+    *error = result;
+    return id;
+}
+
+void NetworkTransport_ConnectAsNetworkHost(int32_t hostId, ScriptingStringPtr managedAddress, int32_t port,
+                                           uint64_t network, uint64_t source, uint16_t node, uint8_t* error)
+{
+    const ICallString address(managedAddress);
+    TransportLibrary& library = Library();
+    QueltStr text = address.AsUTF8();
+    uint8_t result = kTransportOk;
+    library.ConnectAsNetworkHost(hostId, address.IsNull() ? nullptr : text.c_str(), port, network, source, node,
+                                 result);
+    *error = result;
+}
+
+void NetworkTransport_DisconnectNetworkHost(int32_t hostId, uint8_t* error)
+{
+    uint8_t result = kTransportOk;
+    Library().DisconnectNetworkHost(hostId, result);
+    *error = result;
+}
+
+int32_t NetworkTransport_ReceiveRelayEventFromHost(int32_t hostId, uint8_t* error)
+{
+    uint8_t result = kTransportOk;
+    const TransportEventType type = Library().ReceiveRelayEventFromHost(hostId, result);
+    *error = result;
+    return type;
+}
+
 #define QUELT_ICALL(Class, Method, Function)                                                                           \
     {                                                                                                                  \
         "QueltEngine.Networking." #Class "::" Method, reinterpret_cast<const void*>(&Function)                         \
@@ -694,6 +737,10 @@ const Scripting::InternalCallBinding kTransportInternalCalls[] = {
     QUELT_ICALL(NetworkTransport, "GetNetIOTimeuS", NetworkTransport_GetNetIOTimeuS),
     QUELT_ICALL(NetworkTransport, "GetNetworkTimestamp", NetworkTransport_GetNetworkTimestamp),
     QUELT_ICALL(NetworkTransport, "SetPacketStat", NetworkTransport_SetPacketStat),
+    QUELT_ICALL(NetworkTransport, "ConnectToNetworkPeer", NetworkTransport_ConnectToNetworkPeer),
+    QUELT_ICALL(NetworkTransport, "ConnectAsNetworkHost", NetworkTransport_ConnectAsNetworkHost),
+    QUELT_ICALL(NetworkTransport, "DisconnectNetworkHost", NetworkTransport_DisconnectNetworkHost),
+    QUELT_ICALL(NetworkTransport, "ReceiveRelayEventFromHost", NetworkTransport_ReceiveRelayEventFromHost),
 };
 #undef QUELT_ICALL
 

@@ -32,11 +32,11 @@ TEST(TransportModule, TheScriptCallsAreTheNameListsRows)
         EXPECT_NE(rows[i].function, nullptr);
     }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 79u) << "the module's rows but the relay's four";
+    EXPECT_EQ(names.size(), 83u);
     // Registration order: the simulator configuration, the three
     // configuration wrappers, then NetworkTransport.
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "QueltEngine.Networking.ConnectionSimulatorConfig::.ctor");
-    EXPECT_EQ(names.back(), "QueltEngine.Networking.NetworkTransport::SetPacketStat");
+    EXPECT_EQ(names.back(), "QueltEngine.Networking.NetworkTransport::ReceiveRelayEventFromHost");
 }
 } // namespace

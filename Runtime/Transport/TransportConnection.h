@@ -159,6 +159,23 @@ enum RelayState : uint32_t
     kRelayReady = 12,
 };
 
+// A host's registration with a relay server. The state is shared with the
+// user's thread (Idle to Connecting, Connected to Ready, Ready to
+// DisconnectRequested, Closed to Idle); the rest is the network thread's once
+// Connecting is published.
+struct RelayRecord
+{
+    uint64_t networkId = ~uint64_t(0);
+    uint64_t sourceId = ~uint64_t(0);
+    uint16_t nodeId = 0;
+    std::atomic<uint32_t> state{kRelayIdle};
+    uint8_t attemptsLeft = 0;
+    uint16_t assignedNodeId = 0;
+    uint32_t lastRequest = 0;
+    uint8_t address[128] = {};
+    uint32_t addressLength = 0;
+};
+
 struct ConnectionSlot;
 struct RuntimeConnectionConfig;
 

@@ -118,6 +118,7 @@ struct TransportHost
     int32_t hostId = -1;
     std::atomic<uint32_t> state{kHostPending};
     uint32_t removalRequested = 0;
+    RelayRecord relay;
     // The event a Receive took and has not finished; the user's thread.
     TransportEvent* delivering = nullptr;
     // Bytes 5 to 48 of the announcements this host accepts; set by the
@@ -163,6 +164,14 @@ public:
 
     // The connection operations; the connection id, or 0 with the error.
     uint16_t Connect(int hostId, const char* address, int port, uint16_t requested, uint8_t& error);
+    uint16_t ConnectToNetworkPeer(int hostId, const char* address, int port, uint16_t requested, uint16_t relaySlot,
+                                  uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint32_t rate, float factor,
+                                  uint8_t& error);
+    // The host's registration with a relay server.
+    void ConnectAsNetworkHost(int hostId, const char* address, int port, uint64_t networkId, uint64_t sourceId,
+                              uint16_t nodeId, uint8_t& error);
+    void DisconnectNetworkHost(int hostId, uint8_t& error);
+    TransportEventType ReceiveRelayEventFromHost(int hostId, uint8_t& error);
     uint16_t ConnectEndPoint(int hostId, const void* address, uint32_t length, uint16_t requested, uint8_t& error);
     bool Disconnect(int hostId, uint16_t connectionId, uint8_t& error);
     // Queues a message for the network thread; false with the error.

@@ -772,3 +772,127 @@ void TransportLibrary::GetConnectionInfo(int hostId, uint16_t connectionId, char
     networkId = record->relayNetworkId;
     nodeId = record->relayNodeId;
 }
+
+uint16_t TransportLibrary::ConnectToNetworkPeer(int hostId, const char* address, int port, uint16_t requested,
+                                                uint16_t relaySlot, uint64_t networkId, uint64_t sourceId,
+                                                uint16_t nodeId, uint32_t rate, float factor, uint8_t& error)
+{
+    TransportHost* host = CheckHost(hostId, error);
+    if (host == nullptr)
+        return 0;
+    error = kTransportOk;
+    const uint16_t id = ClaimConnectionId(*host, requested);
+    if (id == 0)
+    {
+        TransportLog(kLogModeWarning, "No free connection");
+        error = kTransportNoResources;
+        return 0;
+    }
+    ConnectionSlot& slot = *host->slots[id];
+    ConnectionRecord& record = *host->records[id];
+    const int family = host->core.Socket() != nullptr ? host->core.Socket()->Family() : kFamilyIPv4;
+    const int length = address == nullptr || port < 0 || port > 65535
+                           ? -1
+                           : ResolveAddress(address, uint16_t(port), record.address, sizeof(record.address), family);
+    if (length <= 0)
+    {
+        slot.state.store(kConnectionFree, std::memory_order_seq_cst);
+        TransportLog(kLogModeError, "Wrong ip address {%s} or port {%d}", address != nullptr ? address : "", port);
+        error = kTransportBadOperation;
+        return 0;
+    }
+    record.addressLength = uint32_t(length);
+    record.overhead = uint16_t(record.overhead + IpHeaderBytes(family));
+    record.bucket.Set(rate, factor, NowMs());
+    record.relayNetworkId = networkId;
+    record.relaySourceId = sourceId;
+    record.relayNodeId = nodeId;
+    record.peerRelaySlot = relaySlot;
+    record.relayState = kRelayConnecting;
+    slot.state.store(kConnectionConnecting, std::memory_order_seq_cst);
+    return id;
+}
+
+void TransportLibrary::ConnectAsNetworkHost(int hostId, const char* address, int port, uint64_t networkId,
+                                            uint64_t sourceId, uint16_t nodeId, uint8_t& error)
+{
+    TransportHost* host = hostId == kWebSocketHostId ? nullptr : CheckHost(hostId, error);
+    if (host == nullptr)
+    {
+        TransportLog(kLogModeError, "Host doesn't exist");
+        error = kTransportBadHost;
+        return;
+    }
+    error = kTransportOk;
+    RelayRecord& relay = host->relay;
+    const uint32_t state = relay.state.load(std::memory_order_seq_cst);
+    if (state != kRelayIdle)
+    {
+        TransportLog(kLogModeWarning, "Network host has been already existed state={%d}", int(state));
+        error = kTransportNoResources;
+        return;
+    }
+    const int family = host->core.Socket() != nullptr ? host->core.Socket()->Family() : kFamilyIPv4;
+    const int length = address == nullptr || port < 0 || port > 65535
+                           ? -1
+                           : ResolveAddress(address, uint16_t(port), relay.address, sizeof(relay.address), family);
+    if (length <= 0)
+    {
+        relay.addressLength = 0;
+        error = kTransportBadOperation;
+        return;
+    }
+    const ConnectionConfig& config = host->topology.configs[0].config;
+    relay.addressLength = uint32_t(length);
+    relay.networkId = networkId;
+    relay.sourceId = sourceId;
+    relay.nodeId = nodeId;
+    relay.lastRequest = NowMs() - config.m_RelayConnectInterval - 1;
+    relay.attemptsLeft = config.m_MaxConnectionAttempt;
+    relay.state.store(kRelayConnecting, std::memory_order_seq_cst);
+}
+
+void TransportLibrary::DisconnectNetworkHost(int hostId, uint8_t& error)
+{
+    TransportHost* host = hostId == kWebSocketHostId ? nullptr : CheckHost(hostId, error);
+    if (host == nullptr)
+    {
+        error = kTransportBadHost;
+        return;
+    }
+    error = kTransportOk;
+    uint32_t ready = kRelayReady;
+    if (!host->relay.state.compare_exchange_strong(ready, kRelayDisconnectRequested, std::memory_order_seq_cst))
+    {
+        TransportLog(kLogModeWarning, "Host in the wrong state {%d}", int(ready));
+        error = kTransportBadOperation;
+    }
+}
+
+TransportEventType TransportLibrary::ReceiveRelayEventFromHost(int hostId, uint8_t& error)
+{
+    TransportHost* host = hostId == kWebSocketHostId ? nullptr : CheckHost(hostId, error);
+    if (host == nullptr)
+    {
+        error = kTransportBadHost;
+        return kEventNone;
+    }
+    error = kTransportOk;
+    RelayRecord& relay = host->relay;
+    const uint32_t state = relay.state.load(std::memory_order_seq_cst);
+    if (state == kRelayConnected)
+    {
+        relay.state.store(kRelayReady, std::memory_order_seq_cst);
+        return kEventConnect;
+    }
+    if (state == kRelayClosed)
+    {
+        relay.networkId = ~uint64_t(0);
+        relay.sourceId = ~uint64_t(0);
+        relay.nodeId = 0;
+        relay.attemptsLeft = host->topology.configs[0].config.m_MaxConnectionAttempt;
+        relay.state.store(kRelayIdle, std::memory_order_seq_cst);
+        return kEventDisconnect;
+    }
+    return kEventNone;
+}
