@@ -96,7 +96,9 @@ TEST(BroadcastDiscovery, StartStopStartAndStopWithoutStart)
         }));
     EXPECT_TRUE(library->IsBroadcastDiscoveryRunning());
     if (refused)
+    {
         EXPECT_TRUE(log.Contains("Broadcast discovery has been already running"));
+    }
 }
 
 TEST(BroadcastDiscovery, AnEmptyAddressTableRefusesStarts)
@@ -123,7 +125,7 @@ TEST(BroadcastDiscovery, AListenerWithTheCredentialsGetsTheAnnouncement)
     library->SetBroadcastCredentials(listener, 5, 1, 2, error);
     library->SetBroadcastCredentials(stranger, 5, 1, 3, error);
     ASSERT_TRUE(library->StartBroadcastDiscovery(announcer, listenerPort, 5, 1, 2, "game", 4, 10, error));
-    int host = -1, size = 0;
+    int size = 0;
     uint16_t connection = 7;
     uint8_t channel = 7;
     char buffer[64];
