@@ -849,3 +849,41 @@ TEST(HostPackets, AConnectionThroughARelayAsksTheRelayThenConnectsWithThePrefix)
     EXPECT_EQ(via.networkId, 0x55u);
 }
 } // namespace
+
+namespace
+{
+TEST(HostPackets, PacketIdsPast65535)
+{
+    ConnectionConfig config = OneChannel(kQosReliable);
+    config.m_MaxCombinedReliableMessageCount = 1;
+    TwoHosts hosts(config);
+    // The first default slot, free: the network thread leaves it alone until
+    // the connect below claims it.
+    hosts.library->HostAt(hosts.client)->records[1]->packetIdCounter = 65400;
+    const uint16_t id = hosts.ConnectBoth();
+    ASSERT_EQ(id, 1);
+    uint32_t sent = 0;
+    const uint32_t count = 400;
+    ASSERT_TRUE(hosts.PumpUntil(
+        [&]
+        {
+            uint8_t error = kTransportOk;
+            // The next only once the last has arrived: each goes in a packet
+            // of its own, so 400 of them take the ids past 65535.
+            if (sent < count && hosts.Count(kEventData, hosts.server) == sent &&
+                hosts.library->Send(hosts.client, id, 0, Number(sent).data(), 4, error))
+                ++sent;
+            return hosts.Count(kEventData, hosts.server) >= count;
+        },
+        60));
+    uint32_t expected = 0;
+    for (const Received& r : hosts.events)
+    {
+        if (r.type == kEventData)
+        {
+            ASSERT_EQ(NumberOf(r.bytes), expected++);
+        }
+    }
+    EXPECT_EQ(expected, count);
+}
+} // namespace
