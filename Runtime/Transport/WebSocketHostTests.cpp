@@ -297,3 +297,108 @@ TEST(WebSocketHost, RemoveStopsItAndAnotherCanStart)
     }
 }
 } // namespace
+
+namespace
+{
+// A libwebsockets client on the "queltgame" protocol: it sends one frame
+// once connected and keeps the first frame it receives.
+struct LwsClient
+{
+    static int Callback(lws* connection, lws_callback_reasons reason, void*, void* in, size_t length)
+    {
+        LwsClient* self = static_cast<LwsClient*>(lws_get_opaque_user_data(connection));
+        if (self == nullptr)
+            return 0;
+        switch (reason)
+        {
+        case LWS_CALLBACK_CLIENT_ESTABLISHED:
+            self->established = true;
+            lws_callback_on_writable(connection);
+            break;
+        case LWS_CALLBACK_CLIENT_WRITEABLE:
+            if (!self->sent)
+            {
+                std::vector<uint8_t> frame(LWS_PRE);
+                frame.insert(frame.end(), self->outgoing.begin(), self->outgoing.end());
+                lws_write(connection, frame.data() + LWS_PRE, self->outgoing.size(), LWS_WRITE_BINARY);
+                self->sent = true;
+            }
+            break;
+        case LWS_CALLBACK_CLIENT_RECEIVE:
+            if (self->received.empty())
+                self->received.assign(static_cast<uint8_t*>(in), static_cast<uint8_t*>(in) + length);
+            break;
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+        case LWS_CALLBACK_CLIENT_CLOSED:
+            self->closed = true;
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    LwsClient(uint16_t port, std::vector<uint8_t> frame) : outgoing(std::move(frame))
+    {
+        static lws_protocols protocols[] = {{"queltgame", &LwsClient::Callback, 0, 0, 0, nullptr, 0},
+                                            {nullptr, nullptr, 0, 0, 0, nullptr, 0}};
+        lws_context_creation_info info;
+        std::memset(&info, 0, sizeof(info));
+        info.port = CONTEXT_PORT_NO_LISTEN;
+        info.protocols = protocols;
+        info.gid = -1;
+        info.uid = -1;
+        context = lws_create_context(&info);
+        lws_client_connect_info connect;
+        std::memset(&connect, 0, sizeof(connect));
+        connect.context = context;
+        connect.address = "127.0.0.1";
+        connect.port = port;
+        connect.path = "/";
+        connect.host = "127.0.0.1";
+        connect.origin = "127.0.0.1";
+        connect.protocol = "queltgame";
+        connect.opaque_user_data = this;
+        connection = lws_client_connect_via_info(&connect);
+    }
+    ~LwsClient() { lws_context_destroy(context); }
+    void Service() { lws_service(context, -1); }
+    lws_context* context = nullptr;
+    lws* connection = nullptr;
+    std::vector<uint8_t> outgoing;
+    std::vector<uint8_t> received;
+    bool established = false;
+    bool sent = false;
+    bool closed = false;
+};
+
+TEST(WebSocketHost, ALibwebsocketsClientTalksToIt)
+{
+    WsFixture ws;
+    LwsClient client(ws.port, {4, 'w', 'e', 'b'});
+    ASSERT_NE(client.connection, nullptr);
+    std::vector<Event> events;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    bool replied = false;
+    while (Clock::now() < end && client.received.empty())
+    {
+        client.Service();
+        Event event{};
+        if (ws.Next(event, 1))
+        {
+            events.push_back(event);
+            if (event.type == kEventData && !replied)
+            {
+                uint8_t error = kTransportOk;
+                ASSERT_TRUE(ws.library->Send(kWebSocketHostId, event.connection, 9, "back", 4, error));
+                replied = true;
+            }
+        }
+    }
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].type, kEventConnect);
+    EXPECT_EQ(events[1].type, kEventData);
+    EXPECT_EQ(events[1].channel, 4);
+    EXPECT_EQ(events[1].bytes, (std::vector<uint8_t>{'w', 'e', 'b'}));
+    EXPECT_EQ(client.received, (std::vector<uint8_t>{9, 'b', 'a', 'c', 'k'}));
+}
+} // namespace
