@@ -82,6 +82,8 @@ PACKAGES=(
   libtheora-dev
   librecast-dev
   libcurl4-openssl-dev
+  # The transport's web socket host.
+  libwebsockets-dev
   ca-certificates
   openssl
   libvkd3d-dev

@@ -90,14 +90,6 @@ const DeferredCall kDeferredCalls[] = {
     {"Tree renderers' will-render and terrain tree rendering",
      "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind",
      "the tree component and the terrain's tree renderer", nullptr, "TreeRenderer", "Runtime"},
-    // The transport's network thread reads datagrams and drops them, and runs
-    // empty timer wheels, until hosts process packets and own connections.
-    {"HostSocketCore::ReceiveStep and TimerStep", "packet dispatch and the connection pass over ConnectionRecord",
-     "transport data path", nullptr, "ConnectionRecord", "Runtime/Transport"},
-    {"NetworkThread pass", "the web socket host's service step", "transport web socket host", nullptr, "WebSocketHost",
-     "Runtime/Transport"},
-    {"NetworkThread pass", "the broadcast discovery send", "transport broadcast discovery", nullptr,
-     "BroadcastDiscovery", "Runtime/Transport"},
     // The legacy network manager runs sessions; what rides on them waits for
     // its parts: the state sends of its update and the state messages.
     {"NetworkManager::NetworkUpdate and ProcessPacket (127, 128)",

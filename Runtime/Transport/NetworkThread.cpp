@@ -3,10 +3,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Transport/TransportLibrary.h"
 #include "Runtime/Transport/UdpSocket.h"
+#include "Runtime/Transport/WebSocketHost.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <netinet/in.h>
 #include <poll.h>
 
 HostSocketCore::HostSocketCore(TransportHost& host, MessageBus& receivedBus, const RuntimeHostTopology& topology)
@@ -19,8 +21,11 @@ HostSocketCore::HostSocketCore(TransportHost& host, MessageBus& receivedBus, con
 HostSocketCore::~HostSocketCore()
 {
     CloseSocket();
+    // The library's thread: the network thread allocates from this bus, so
+    // the spare goes back through the return queue.
     if (m_Spare != nullptr)
-        m_ReceivedBus.Release(m_Spare, true);
+        m_ReceivedBus.Release(m_Spare, false);
+    delete[] m_Scratch;
 }
 
 bool HostSocketCore::Open(const char* address, uint16_t port)
@@ -44,8 +49,10 @@ bool HostSocketCore::Open(const char* address, uint16_t port)
         m_Socket = nullptr;
         return false;
     }
-    if (!m_ReceivedBus.IsExhausted())
-        m_Spare = m_ReceivedBus.Allocate(m_ReceiveSize);
+    // Datagrams read for want of a buffer land in a scratch area of the
+    // core's own: a spare taken from the bus here would be allocated on the
+    // library's thread from a pool that the network thread allocates from.
+    m_Scratch = new uint8_t[m_ReceiveSize == 0 ? 1 : m_ReceiveSize];
     return true;
 }
 
@@ -58,29 +65,6 @@ void HostSocketCore::CloseSocket()
 int HostSocketCore::SocketHandle() const
 {
     return m_Socket != nullptr ? m_Socket->Handle() : kInvalidSocket;
-}
-
-void HostSocketCore::ReceiveStep(uint32_t& budget)
-{
-    if (m_Socket == nullptr || m_Spare == nullptr)
-        return;
-    const uint32_t room = m_ReceivedBus.DataRoom();
-    while (budget > 0)
-    {
-        uint32_t addressLength = sizeof(m_Spare->address);
-        const int received = m_Socket->ReceiveFrom(m_Spare->data, room, m_Spare->address, addressLength);
-        if (received <= 0)
-            return;
-        --budget;
-        // Packet processing is not built yet: every datagram is read and dropped.
-        m_Dropped.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-void HostSocketCore::TimerStep(uint32_t now)
-{
-    // No connection puts timers on the wheel yet; the connection pass is not built.
-    m_Wheel.RunTimers(now, TimerHandlers());
 }
 
 NetworkThread::NetworkThread(TransportLibrary& library, const GlobalConfig& config)
@@ -157,7 +141,8 @@ void NetworkThread::Run()
         {
             Pass();
             m_Passes.fetch_add(1, std::memory_order_release);
-            if (m_Served.Empty() && m_Quit.load(std::memory_order_seq_cst) == 0)
+            if (m_Served.Empty() && m_WebSocket.load(std::memory_order_seq_cst) == nullptr &&
+                m_Quit.load(std::memory_order_seq_cst) == 0)
                 Wait();
         }
         else if (m_Quit.load(std::memory_order_seq_cst) == 0)
@@ -181,6 +166,7 @@ void NetworkThread::HandOver()
         else if (state == kHostRemoving)
         {
             host->core.served.links.Unlink();
+            host->core.TeardownAll();
             host->core.CloseSocket();
         }
         else
@@ -198,10 +184,65 @@ void NetworkThread::HandOver()
     }
 }
 
+void NetworkThread::SetBroadcast(BroadcastDiscovery* record, const uint32_t* addresses, int count)
+{
+    m_BroadcastCount = count < 0 ? 0 : (count > 16 ? 16 : count);
+    for (int i = 0; i < m_BroadcastCount; ++i)
+        m_BroadcastAddresses[i] = addresses[i];
+    m_Broadcast.store(record, std::memory_order_release);
+}
+
+void NetworkThread::ServeBroadcast()
+{
+    BroadcastDiscovery* record = m_Broadcast.load(std::memory_order_acquire);
+    if (record == nullptr)
+        return;
+    const uint32_t state = record->state.load(std::memory_order_seq_cst);
+    if (state == 2)
+    {
+        record->state.store(0, std::memory_order_seq_cst);
+        return;
+    }
+    const uint32_t now = NowMs();
+    if (state != 1 || uint32_t(now - record->lastTime) < record->interval)
+        return;
+    for (int i = 0; i < m_BroadcastCount; ++i)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = record->port;
+        to.sin_addr.s_addr = m_BroadcastAddresses[i];
+        record->socket->SendTo(record->packet.data(), record->packet.size(), &to, sizeof(to));
+    }
+    record->lastTime = now;
+}
+
+void NetworkThread::ServeWebSocket()
+{
+    WebSocketHost* host = m_WebSocket.load(std::memory_order_seq_cst);
+    if (host == nullptr)
+        return;
+    if (host->stopRequested.load(std::memory_order_seq_cst) != 0)
+    {
+        m_WebSocket.store(nullptr, std::memory_order_seq_cst);
+        host->stopped.Signal();
+        return;
+    }
+    host->Service();
+    // Without a UDP host the select reactor would not wait: pace the loop.
+    if (m_Served.Empty())
+    {
+        timespec delay{0, long(m_ThreadAwakeTimeout == 0 ? 1 : (m_ThreadAwakeTimeout > 100 ? 100 : m_ThreadAwakeTimeout)) *
+                              1000000L};
+        nanosleep(&delay, nullptr);
+    }
+}
+
 void NetworkThread::Pass()
 {
     HandOver();
-    // The web socket host and broadcast discovery are not built yet.
+    ServeWebSocket();
+    ServeBroadcast();
     if (m_ReactorModel == 0)
         ReactorSelect();
     else if (m_ReactorModel == 1)

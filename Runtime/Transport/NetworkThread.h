@@ -7,6 +7,7 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Transport/TransportConfig.h"
+#include "Runtime/Transport/TransportConnection.h"
 #include "Runtime/Transport/TransportQueues.h"
 #include "Runtime/Transport/TransportUtilities.h"
 
@@ -14,6 +15,8 @@
 #include <cstdint>
 
 class UdpSocket;
+struct BroadcastDiscovery;
+class WebSocketHost;
 struct TransportHost;
 class TransportLibrary;
 
@@ -37,12 +40,19 @@ public:
     int SocketHandle() const;
     UdpSocket* Socket() const { return m_Socket; }
 
-    // Reads the ready datagrams while the budget lasts.
+    // Reads the ready datagrams while the budget lasts, then serves the
+    // queued connect requests, disconnects and pings.
     void ReceiveStep(uint32_t& budget);
     // The wheel first, then the connection pass.
     void TimerStep(uint32_t now);
     TimerWheel& Wheel() { return m_Wheel; }
+    // Datagrams dropped before reaching a connection (malformed, or read for
+    // want of a buffer).
     uint32_t DroppedDatagrams() const { return m_Dropped.load(std::memory_order_relaxed); }
+
+    // One datagram as read into a buffer (the fuzz target and tests call it).
+    void HandlePacket(PacketBuffer* buffer);
+    void ProcessQueues();
 
     // Membership in the network thread's served list.
     struct ServedNode
@@ -52,6 +62,69 @@ public:
     };
     ServedNode served;
 
+    // The connection operations; the network thread.
+    void ResetConnection(ConnectionRecord& c);
+    void StartConnectAttempt(ConnectionRecord& c);
+    void OnConnectTimer(ConnectionRecord& c);
+    void OnPingTimer(ConnectionRecord& c);
+    void OnResendTimer(TransportEvent* message);
+    void SendPing(ConnectionRecord& c);
+    void SendDisconnect(ConnectionRecord& c, uint8_t reason);
+    void EstablishConnection(ConnectionRecord& c, uint16_t packetId);
+    void TeardownConnection(ConnectionRecord& c);
+    // Every connection, when the host is taken out of service.
+    void TeardownAll();
+    // Reliable delivery and packet assembly.
+    bool CheckPacketId(ConnectionRecord& c, uint16_t packetId, bool isPing);
+    void ReceiveUserPacket(ConnectionRecord& c, PacketBuffer* buffer);
+    void ProcessAcks(ConnectionRecord& c, uint16_t ackId, uint64_t mask);
+    void SendTick(ConnectionRecord& c, uint32_t now);
+    void UpdateDropRates(ConnectionRecord& c);
+
+private:
+    struct QueueEntry
+    {
+        ConnectionRecord* connection;
+        PacketBuffer* buffer;
+        uint32_t receiptTime;
+    };
+    struct FixedQueue
+    {
+        QueueEntry* entries;
+        uint32_t capacity;
+        uint32_t count;
+    };
+    void HandleSystemMessage(PacketBuffer* buffer);
+    void ReceiveBroadcast(PacketBuffer* buffer);
+    void ReceiveRelayReply(PacketBuffer* buffer);
+    void ReceiveRelayDisconnect(PacketBuffer* buffer);
+    void OnRelayConnectReply(ConnectionRecord& c, const uint8_t* reply);
+    void RelayHostStep(uint32_t now);
+    bool Enqueue(FixedQueue& queue, ConnectionRecord* connection, PacketBuffer* buffer, uint32_t receiptTime);
+    void AcceptConnectRequest(PacketBuffer* buffer);
+    void HandleDisconnect(ConnectionRecord& c, PacketBuffer* buffer);
+    void HandlePing(ConnectionRecord& c, PacketBuffer* buffer, uint32_t receiptTime);
+    bool FromPeer(const ConnectionRecord& c, const PacketBuffer* buffer) const;
+    void SendBytes(const ConnectionRecord& c, const uint8_t* data, size_t length);
+    void ReleaseQueued(ConnectionRecord& c);
+    void ReleaseSent(TransportEvent* event);
+    void ReleaseReceived(TransportEvent* event);
+    void PostConnectionEvent(ConnectionRecord& c);
+    void Close(ConnectionRecord& c, uint8_t error);
+    bool AckPacketDue(ConnectionRecord& c, uint32_t now);
+    void Flush(ConnectionRecord& c, uint32_t now);
+    bool AddMessage(ConnectionRecord& c, uint32_t now);
+    bool WriteMessage(ConnectionRecord& c, ChannelState& channel, TransportEvent* message);
+    static void WriteMessageHeader(const ChannelState& channel, const TransportEvent* message, uint8_t* at);
+    void Combine(ConnectionRecord& c, ChannelState& channel, TransportEvent* first);
+    void SendPacket(ConnectionRecord& c, uint32_t now);
+    uint32_t ResendTimeout(const ConnectionRecord& c, const ChannelState& channel) const;
+    void DeliverStateUpdate(ConnectionRecord& c, ChannelState& channel, TransportEvent* event);
+    ConnectionRecord* RecordAt(uint32_t id) const;
+    static void OnConnectItem(TimerItem& item, void* user);
+    static void OnPingItem(TimerItem& item, void* user);
+    static void OnResendItem(TimerItem& item, void* user);
+
 private:
     TransportHost& m_Host;
     MessageBus& m_ReceivedBus;
@@ -60,6 +133,15 @@ private:
     uint32_t m_ReceiveSize;
     TimerWheel m_Wheel;
     std::atomic<uint32_t> m_Dropped{0};
+    // Where datagrams go when no buffer is left at all.
+    uint8_t* m_Scratch = nullptr;
+    QueueEntry m_ConnectEntries[50];
+    QueueEntry m_DisconnectEntries[50];
+    QueueEntry m_PingEntries[200];
+    FixedQueue m_ConnectQueue{m_ConnectEntries, 50, 0};
+    FixedQueue m_DisconnectQueue{m_DisconnectEntries, 50, 0};
+    FixedQueue m_PingQueue{m_PingEntries, 200, 0};
+    uint16_t m_Cursor = 0;
 };
 
 class NetworkThread
@@ -75,6 +157,12 @@ public:
     void Wake();
     void NoWork();
     void Stop();
+    // Hands the announcement record and its destinations over once; from
+    // then on every pass serves it.
+    void SetBroadcast(BroadcastDiscovery* record, const uint32_t* addresses, int count);
+    // The web socket host to serve, or null; a host whose stop was asked is
+    // let go and its semaphore signalled.
+    void SetWebSocket(WebSocketHost* host) { m_WebSocket.store(host, std::memory_order_seq_cst); }
     // Library side of the two host queues.
     bool PushHost(TransportHost* host);
     TransportHost* PopHost();
@@ -94,6 +182,8 @@ private:
     void HandOver();
     void ReactorSelect();
     void ReactorFixedRate();
+    void ServeBroadcast();
+    void ServeWebSocket();
 
     TransportLibrary& m_Library;
     LinkList m_Served;
@@ -112,4 +202,8 @@ private:
     uint32_t m_ThreadAwakeTimeout;
     uint32_t m_MaxReceived;
     std::atomic<uint32_t> m_Passes{0};
+    std::atomic<BroadcastDiscovery*> m_Broadcast{nullptr};
+    std::atomic<WebSocketHost*> m_WebSocket{nullptr};
+    uint32_t m_BroadcastAddresses[16] = {};
+    int m_BroadcastCount = 0;
 };

@@ -22,10 +22,11 @@ TEST(TransportModule, TheScriptCallsAreTheNameListsRows)
         EXPECT_NE(rows[i].function, nullptr);
     }
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(names.size(), 83u);
     // Registration order: the simulator configuration, the three
     // configuration wrappers, then NetworkTransport.
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "QueltEngine.Networking.ConnectionSimulatorConfig::.ctor");
-    EXPECT_EQ(names.back(), "QueltEngine.Networking.NetworkTransport::GetMaxPacketSize");
+    EXPECT_EQ(names.back(), "QueltEngine.Networking.NetworkTransport::ReceiveRelayEventFromHost");
 }
 } // namespace

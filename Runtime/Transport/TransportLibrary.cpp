@@ -37,6 +37,25 @@ uint32_t SendQueueNodes(uint32_t slotCount)
 }
 } // namespace
 
+ConnectionSlot::ConnectionSlot(uint16_t id, const ConnectionConfig& slotConfig, uint32_t sendQueueNodes)
+    : connectionId(id), config(&slotConfig), sendQueue(sendQueueNodes), channelCount(slotConfig.ChannelSize()),
+      channels(new ChannelRecord[slotConfig.ChannelSize() == 0 ? 1 : slotConfig.ChannelSize()])
+{
+    for (uint32_t i = 0; i < channelCount; ++i)
+    {
+        ChannelRecord& channel = channels[i];
+        const QosDescriptor& row = GetQosDescriptor(slotConfig.GetChannel(i));
+        channel.channelId = uint8_t(i);
+        channel.flags = row.flags;
+        channel.headerSize = row.headerSize;
+        if (row.flags & kQosFlagFragmented)
+        {
+            channel.fragments.reset(new FragmentTable());
+            channel.fragments->outgoingGroupId = uint8_t(RandomOdd32());
+        }
+    }
+}
+
 TransportHost::TransportHost(TransportLibrary& owner, const HostTopology& source)
     : topology(source), library(owner), sessionId(Random32()),
       receivedEvents("ReceivedEventBus", sizeof(TransportEvent), 61440, topology.receivedPoolSize),
@@ -49,9 +68,45 @@ TransportHost::TransportHost(TransportLibrary& owner, const HostTopology& source
     slots.reserve(count);
     for (uint32_t id = 0; id < count; ++id)
         slots.emplace_back(new ConnectionSlot(uint16_t(id), topology.ConfigForSlot(id).config, id == 0 ? 1 : nodes));
+    records.reserve(count);
+    for (uint32_t id = 0; id < count; ++id)
+    {
+        records.emplace_back(new ConnectionRecord(*slots[id], topology.ConfigForSlot(id), slots[id]->channels.get()));
+        core.ResetConnection(*records.back());
+    }
 }
 
-TransportHost::~TransportHost() = default;
+TransportHost::~TransportHost()
+{
+    // The network thread has let the host go and torn its connections down;
+    // what it posted and the user has not taken goes back here.
+    MessageBus& received = library.ReceivedMessagesBus();
+    auto drop = [&](TransportEvent* event)
+    {
+        if (event != nullptr && event->buffer != nullptr)
+            received.Release(event->buffer, false);
+    };
+    drop(delivering);
+    delivering = nullptr;
+    for (uint32_t k = 0; k < multicastCount; ++k)
+        library.SentMessagesBus().Release(multicastBuffers[k], true);
+    multicastCount = 0;
+    while (TransportEvent* event = receivedEvents.Take())
+        drop(event);
+    for (auto& slot : slots)
+        for (uint32_t i = 0; i < slot->channelCount; ++i)
+        {
+            ChannelRecord& channel = slot->channels[i];
+            drop(channel.incoming.exchange(nullptr));
+            if (channel.fragments)
+                for (FragmentTable::Entry& entry : channel.fragments->entries)
+                    if (entry.buffer != nullptr)
+                    {
+                        received.Release(entry.buffer, false);
+                        entry.buffer = nullptr;
+                    }
+        }
+}
 
 TransportLibrary::TransportLibrary(const GlobalConfig* config)
 {
@@ -78,6 +133,8 @@ TransportLibrary::~TransportLibrary()
     if (m_Config.m_ReactorModel != 2)
         m_Thread->Stop();
     m_Thread.reset();
+    delete m_WebSocket;
+    m_WebSocket = nullptr;
     m_PendingAddition.UnlinkAll();
     m_PendingRemoval.UnlinkAll();
     m_Active.UnlinkAll();
@@ -149,7 +206,7 @@ bool TransportLibrary::HandOff()
                 m_Hosts[size_t(back->hostId)] = nullptr;
             DestroyHost(back);
         }
-        if (m_PendingAddition.Empty() && m_PendingRemoval.Empty() && m_Active.Empty())
+        if (m_PendingAddition.Empty() && m_PendingRemoval.Empty() && m_Active.Empty() && m_WebSocket == nullptr)
         {
             m_Thread->NoWork();
             return false;
@@ -264,7 +321,20 @@ bool TransportLibrary::RemoveHost(int hostId)
     HandOff();
     if (hostId == kWebSocketHostId)
     {
-        // No web socket host exists in this build.
+        if (m_WebSocket != nullptr)
+        {
+            // Without a network thread nobody serves the host: stop it here.
+            if (m_Config.m_ReactorModel != 2 && m_Thread->IsRunning())
+            {
+                m_WebSocket->stopRequested.store(1, std::memory_order_seq_cst);
+                m_Thread->Wake();
+                m_WebSocket->stopped.WaitForSignal();
+            }
+            else
+                m_Thread->SetWebSocket(nullptr);
+            delete m_WebSocket;
+            m_WebSocket = nullptr;
+        }
         HandOff();
         return true;
     }
@@ -334,7 +404,10 @@ TransportHost* TransportLibrary::CheckHost(int hostId, uint8_t& error)
 {
     if (hostId == kWebSocketHostId)
     {
-        LogFormatted(kLogModeError, "web socket host doesn't exist");
+        if (m_WebSocket == nullptr)
+            LogFormatted(kLogModeError, "web socket host doesn't exist");
+        // The web socket host has no TransportHost: the callers that serve it
+        // ask WsHost() before this check.
         error = kTransportBadHost;
         return nullptr;
     }
@@ -353,6 +426,22 @@ TransportHost* TransportLibrary::CheckHost(int hostId, uint8_t& error)
         return nullptr;
     }
     return host;
+}
+
+int TransportLibrary::AddWsHost(const HostTopology& topology, const char* address, uint16_t port)
+{
+    if (m_WebSocket != nullptr)
+    {
+        LogFormatted(kLogModeError, "web socket server has been already existed");
+        return -1;
+    }
+    WebSocketHost* host = WebSocketHost::Create(*this, topology, address, port);
+    if (host == nullptr)
+        return -1;
+    m_WebSocket = host;
+    m_Thread->SetWebSocket(host);
+    m_Thread->Wake();
+    return kWebSocketHostId;
 }
 
 uint16_t TransportLibrary::ClaimConnectionId(TransportHost& host, uint16_t requested)

@@ -8,6 +8,7 @@
 #include "Runtime/Transport/NetworkThread.h"
 #include "Runtime/Transport/TransportConfig.h"
 #include "Runtime/Transport/TransportQueues.h"
+#include "Runtime/Transport/WebSocketHost.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,16 +68,32 @@ inline constexpr int kWebSocketHostId = 65534;
 // The user side of one connection slot.
 struct ConnectionSlot
 {
-    ConnectionSlot(uint16_t id, const ConnectionConfig& slotConfig, uint32_t sendQueueNodes)
-        : connectionId(id), config(&slotConfig), sendQueue(sendQueueNodes)
-    {
-    }
+    ConnectionSlot(uint16_t id, const ConnectionConfig& slotConfig, uint32_t sendQueueNodes);
     uint16_t connectionId;
     std::atomic<uint32_t> state{kConnectionFree};
     uint8_t error = kTransportOk;
     const ConnectionConfig* config;
     SpscQueue<TransportEvent> sendQueue;
+    uint32_t channelCount;
+    std::unique_ptr<ChannelRecord[]> channels;
 };
+
+// The library's announcement of a game on the local network: filled by the
+// library's thread while stopped, sent by the network thread while running.
+struct BroadcastDiscovery
+{
+    ~BroadcastDiscovery();
+    uint32_t lastTime = 0;
+    uint32_t interval = 0;
+    // Network byte order.
+    uint16_t port = 0;
+    UdpSocket* socket = nullptr;
+    // 0 stopped, 1 running, 2 stop requested.
+    std::atomic<uint32_t> state{0};
+    std::vector<uint8_t> packet;
+};
+
+inline constexpr size_t kBroadcastCredentialSize = 44;
 
 struct TransportHost
 {
@@ -96,10 +113,22 @@ struct TransportHost
     std::vector<std::unique_ptr<ConnectionSlot>> slots;
     TransportEventBus receivedEvents;
     TransportEventBus sentEvents;
+    std::vector<std::unique_ptr<ConnectionRecord>> records;
     HostSocketCore core;
     int32_t hostId = -1;
     std::atomic<uint32_t> state{kHostPending};
     uint32_t removalRequested = 0;
+    RelayRecord relay;
+    // The event a Receive took and has not finished; the user's thread.
+    TransportEvent* delivering = nullptr;
+    // Bytes 5 to 48 of the announcements this host accepts; set by the
+    // user's thread, compared by the network thread.
+    std::atomic<uint8_t> broadcastCredentials[kBroadcastCredentialSize] = {};
+    // The prepared multicast message (one buffer, or one per fragment), its
+    // piece count (0: none) and channel; the user's thread.
+    PacketBuffer* multicastBuffers[32] = {};
+    uint8_t multicastCount = 0;
+    uint8_t multicastChannel = 0;
 
     uint16_t SpecialCount() const { return uint16_t(topology.configs.size() - 1); }
     uint32_t SlotCount() const { return uint32_t(slots.size()); }
@@ -122,6 +151,9 @@ public:
     // The host id, or -1 (logged).
     int AddHost(const HostTopology& topology, const char* address, uint16_t port, int simulatorMin, int simulatorMax);
     bool RemoveHost(int hostId);
+    // The web socket host: 65534, or -1 (logged).
+    int AddWsHost(const HostTopology& topology, const char* address, uint16_t port);
+    WebSocketHost* WsHost() const { return m_WebSocket; }
     // The first step of every per-host operation: the host, or null with
     // kTransportBadHost in error (logged).
     TransportHost* CheckHost(int hostId, uint8_t& error);
@@ -129,6 +161,56 @@ public:
     uint16_t ClaimConnectionId(TransportHost& host, uint16_t requested);
     // Runs the hand-off with the network thread; whether anything is served.
     bool HandOff();
+
+    // The connection operations; the connection id, or 0 with the error.
+    uint16_t Connect(int hostId, const char* address, int port, uint16_t requested, uint8_t& error);
+    uint16_t ConnectToNetworkPeer(int hostId, const char* address, int port, uint16_t requested, uint16_t relaySlot,
+                                  uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint32_t rate, float factor,
+                                  uint8_t& error);
+    // The host's registration with a relay server.
+    void ConnectAsNetworkHost(int hostId, const char* address, int port, uint64_t networkId, uint64_t sourceId,
+                              uint16_t nodeId, uint8_t& error);
+    void DisconnectNetworkHost(int hostId, uint8_t& error);
+    TransportEventType ReceiveRelayEventFromHost(int hostId, uint8_t& error);
+    uint16_t ConnectEndPoint(int hostId, const void* address, uint32_t length, uint16_t requested, uint8_t& error);
+    bool Disconnect(int hostId, uint16_t connectionId, uint8_t& error);
+    // Queues a message for the network thread; false with the error.
+    bool Send(int hostId, uint16_t connectionId, uint8_t channelId, const void* bytes, int length, uint8_t& error);
+    // One event of any host, in turn; the outputs are written for results
+    // other than kEventNone.
+    TransportEventType Receive(int& hostId, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
+                               int& received, uint8_t& error);
+    TransportEventType ReceiveFromHost(int hostId, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
+                                       int& received, uint8_t& error);
+
+    // Statistics of a connected slot; 0 with the error otherwise.
+    uint32_t GetCurrentRtt(int hostId, uint16_t connectionId, uint8_t& error);
+    uint32_t GetNetworkLostPacketNum(int hostId, uint16_t connectionId, uint8_t& error);
+    uint32_t GetPacketReceivedRate(int hostId, uint16_t connectionId, uint8_t& error);
+    uint32_t GetPacketSentRate(int hostId, uint16_t connectionId, uint8_t& error);
+    uint32_t GetRemoteDelayTimeMS(int hostId, uint16_t connectionId, uint32_t remoteTime, uint8_t& error);
+    // The peer's address text into out, its port, relay network id and node id.
+    void GetConnectionInfo(int hostId, uint16_t connectionId, char* out, size_t outSize, int& port,
+                           uint64_t& networkId, uint16_t& nodeId, uint8_t& error);
+
+    // One message prepared once and queued on many connections, sharing its
+    // buffers.
+    bool StartSendMulticast(int hostId, uint8_t channelId, const void* bytes, int length, uint8_t& error);
+    bool SendMulticast(int hostId, uint16_t connectionId, uint8_t& error);
+    bool FinishSendMulticast(int hostId, uint8_t& error);
+
+    // Broadcast discovery.
+    bool StartBroadcastDiscovery(int hostId, int port, int key, int version, int subversion, const void* payload,
+                                 int length, int interval, uint8_t& error);
+    void StopBroadcastDiscovery();
+    bool IsBroadcastDiscoveryRunning() const;
+    void SetBroadcastCredentials(int hostId, int key, int version, int subversion, uint8_t& error);
+    // The sender of the broadcast event being delivered; its text in out.
+    int GetBroadcastConnectionInfo(int hostId, char* out, size_t outSize, uint8_t& error);
+    void GetBroadcastConnectionMessage(int hostId, void* buffer, int size, int& received, uint8_t& error);
+    // Replaces the broadcast address table (network order) before the first
+    // start; tests point it at loopback, which the enumeration leaves out.
+    void SetBroadcastAddresses(const uint32_t* addresses, int count);
 
     uint32_t GetCurrentIncomingMessageAmount() const { return m_IncomingMessages.load(std::memory_order_relaxed); }
     uint32_t GetCurrentOutgoingMessageAmount() const { return m_OutgoingMessages; }
@@ -151,6 +233,15 @@ public:
 
 private:
     void DestroyHost(TransportHost* host);
+    const TransportEvent* BroadcastEvent(int hostId, uint8_t& error);
+    ConnectionRecord* ConnectedRecord(int hostId, uint16_t connectionId, uint8_t& error);
+    TransportEventType Deliver(TransportHost& host, uint16_t& connectionId, uint8_t& channelId, void* buffer, int size,
+                               int& received, uint8_t& error);
+    TransportEventType DeliverEvent(TransportHost& host, TransportEvent* event, bool fromStep3, uint16_t& connectionId,
+                                    uint8_t& channelId, void* buffer, int size, int& received, uint8_t& error,
+                                    bool& takeNext);
+    void DropEvent(TransportHost& host, TransportEvent* event);
+    void ClearChannels(TransportHost& host, ConnectionSlot& slot);
 
     std::vector<TransportHost*> m_Hosts;
     bool m_Initialized = false;
@@ -168,4 +259,6 @@ private:
     uint32_t m_OutgoingMessages = 0;
     uint32_t m_BroadcastAddresses[16] = {};
     int m_BroadcastAddressCount = 0;
+    std::unique_ptr<BroadcastDiscovery> m_Broadcast;
+    WebSocketHost* m_WebSocket = nullptr;
 };

@@ -222,6 +222,11 @@ struct TransportEvent
     int32_t hostId;
     uint16_t connectionId;
     uint8_t channelId;
+    // What the message header got when written into a packet: a resend
+    // writes them again, since a buffer shared by a multicast carries the
+    // header of whichever connection wrote it last.
+    uint16_t reliableId;
+    uint8_t sequence;
 };
 inline constexpr uint8_t kConnectionEventChannel = 255;
 

@@ -308,5 +308,86 @@ namespace QueltEngine.Networking
         // True when the removal is done or under way.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool RemoveHost(int hostId);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetMaxPacketSize();
+
+        // The connection id (0 on failure, with the reason in error). The
+        // connect or disconnect event reaches Receive later.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Connect(int hostId, string address, int port, int exeptionConnectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool Disconnect(int hostId, int connectionId, out byte error);
+
+        // Queues the first size bytes of buffer; false with the reason in error.
+        public static bool Send(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error)
+        {
+            if (buffer == null)
+                throw new NullReferenceException("send buffer is not initialized");
+            error = 0;
+            return SendWrapper(hostId, connectionId, channelId, buffer, size, out error);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool SendWrapper(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error);
+
+        // One event of any host: data copied into buffer, a connect or
+        // disconnect, a broadcast, or Nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType Receive(out int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType ReceiveFromHost(int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
+
+        // The one web socket server (host id 65534), or -1.
+        public static int AddWebsocketHost(HostTopology topology, int port, string ip)
+        {
+            HostTopologyInternal record = topology != null ? topology.Internal : null;
+            if (ip == null)
+                return AddWsHostWrapperWithoutIp(record, port);
+            return AddWsHostWrapper(record, ip, port);
+        }
+        public static int AddWebsocketHost(HostTopology topology, int port) { return AddWebsocketHost(topology, port, null); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddWsHostWrapper(HostTopologyInternal topologyInt, string ip, int port);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddWsHostWrapperWithoutIp(HostTopologyInternal topologyInt, int port);
+
+        // One message prepared once, queued on many connections without a
+        // copy; Send and Receive on the host wait until it is finished.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool StartSendMulticast(int hostId, int channelId, byte[] buffer, int size, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool SendMulticast(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool FinishSendMulticast(int hostId, out byte error);
+
+        // Announces the game on the local network every timeout ms, with the
+        // port of hostId's socket; listeners with the same credentials see it
+        // as a broadcast event.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool StartBroadcastDiscovery(int hostId, int broadcastPort, int key, int version, int subversion, byte[] buffer, int size, int timeout, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopBroadcastDiscovery();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsBroadcastDiscoveryRunning();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetBroadcastCredentials(int hostId, int key, int version, int subversion, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetBroadcastConnectionInfo(int hostId, out int port, out byte error);
+        public static void GetBroadcastConnectionInfo(int hostId, out string address, out int port, out byte error)
+        {
+            address = GetBroadcastConnectionInfo(hostId, out port, out error);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GetBroadcastConnectionMessage(int hostId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
+
+        // Asset ids do not exist in the player: always empty.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetAssetId(QueltEngine.GameObject go);
+        // A socket address of the system's own layout, family 2 or 23 first.
+        public static int ConnectEndPoint(int hostId, IntPtr sockAddrStorage, int sockAddrStorageLen, int exceptionConnectionId, out byte error)
+        {
+            return Internal_ConnectEndPoint(hostId, sockAddrStorage, sockAddrStorageLen, exceptionConnectionId, out error);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_ConnectEndPoint(int hostId, IntPtr sockAddrStorage, int sockAddrStorageLen, int exceptionConnectionId, out byte error);
+        // Simulated connections are refused in this player: always 0.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ConnectWithSimulator(int hostId, string address, int port, int exeptionConnectionId, out byte error, ConnectionSimulatorConfig conf);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentIncomingMessageAmount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentOutgoingMessageAmount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentRtt(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetworkLostPacketNum(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPacketReceivedRate(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPacketSentRate(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetRemotePacketReceivedRate(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTime, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetConnectionInfo(int hostId, int connectionId, out int port, out ulong network, out ushort dstNode, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetIOTimeuS();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetworkTimestamp();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetPacketStat(int direction, int packetStatId, int value);
+
+        // Connections through a relay server, and the host's registration there.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ConnectToNetworkPeer(int hostId, string address, int port, int exceptionConnectionId, int relaySlotId, ulong network, ulong source, ushort node, int bytesPerSec, float bucketSizeFactor, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ConnectAsNetworkHost(int hostId, string address, int port, ulong network, ulong source, ushort node, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DisconnectNetworkHost(int hostId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType ReceiveRelayEventFromHost(int hostId, out byte error);
     }
 }

@@ -1,0 +1,404 @@
+// The web socket host against a small client of the test's own on
+// 127.0.0.1: the upgrade, masked binary frames, and the server's frames read
+// back.
+#include "Runtime/Transport/TransportLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <libwebsockets.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+uint16_t FreeTcpPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class Client
+{
+public:
+    explicit Client(uint16_t port)
+    {
+        m_Fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(m_Fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0)
+            return;
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                                    "Sec-WebSocket-Protocol: queltgame\r\n\r\n";
+        send(m_Fd, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string reply;
+        while (reply.find("\r\n\r\n") == std::string::npos)
+        {
+            char c;
+            if (!ReadExact(&c, 1))
+                return;
+            reply += c;
+        }
+        upgraded = reply.find(" 101 ") != std::string::npos;
+    }
+    ~Client() { Close(); }
+    void Close()
+    {
+        if (m_Fd >= 0)
+            close(m_Fd);
+        m_Fd = -1;
+    }
+    void SendFrame(const std::vector<uint8_t>& payload, uint8_t opcode = 2)
+    {
+        std::vector<uint8_t> frame{uint8_t(0x80 | opcode)};
+        const size_t n = payload.size();
+        if (n < 126)
+            frame.push_back(uint8_t(0x80 | n));
+        else
+        {
+            frame.push_back(0x80 | 126);
+            frame.push_back(uint8_t(n >> 8));
+            frame.push_back(uint8_t(n));
+        }
+        const uint8_t mask[4] = {0x12, 0x34, 0x56, 0x78};
+        frame.insert(frame.end(), mask, mask + 4);
+        for (size_t i = 0; i < n; ++i)
+            frame.push_back(uint8_t(payload[i] ^ mask[i % 4]));
+        send(m_Fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    }
+    // The next data frame's payload; false on close, end or time-out.
+    bool ReadFrame(std::vector<uint8_t>& payload, int timeoutMs = 5000)
+    {
+        for (;;)
+        {
+            pollfd pfd{m_Fd, POLLIN, 0};
+            if (poll(&pfd, 1, timeoutMs) != 1)
+                return false;
+            uint8_t head[2];
+            if (!ReadExact(head, 2))
+                return false;
+            uint64_t n = head[1] & 0x7F;
+            if (n == 126)
+            {
+                uint8_t b[2];
+                if (!ReadExact(b, 2))
+                    return false;
+                n = (uint64_t(b[0]) << 8) | b[1];
+            }
+            else if (n == 127)
+                return false;
+            payload.assign(size_t(n), 0);
+            if (n != 0 && !ReadExact(payload.data(), size_t(n)))
+                return false;
+            const uint8_t opcode = head[0] & 0x0F;
+            if (opcode == 8)
+                return false;
+            if (opcode == 2)
+                return true;
+        }
+    }
+    // Whether the server closed the connection (a close frame or the end).
+    bool Closed(int timeoutMs = 5000)
+    {
+        std::vector<uint8_t> payload;
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end)
+            if (!ReadFrame(payload, timeoutMs))
+                return true;
+        return false;
+    }
+    bool upgraded = false;
+
+private:
+    bool ReadExact(void* into, size_t n)
+    {
+        uint8_t* at = static_cast<uint8_t*>(into);
+        while (n > 0)
+        {
+            const ssize_t got = recv(m_Fd, at, n, 0);
+            if (got <= 0)
+                return false;
+            at += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    int m_Fd = -1;
+};
+
+struct Event
+{
+    TransportEventType type;
+    int host;
+    uint16_t connection;
+    uint8_t channel;
+    uint8_t error;
+    std::vector<uint8_t> bytes;
+};
+
+class WsFixture
+{
+public:
+    explicit WsFixture(uint16_t connections = 4, uint32_t pingTimeout = 500, uint32_t disconnectTimeout = 2000)
+    {
+        GlobalConfig global;
+        global.m_ThreadAwakeTimeout = 1;
+        library.reset(new TransportLibrary(&global));
+        ConnectionConfig config;
+        config.AddChannel(kQosReliable);
+        config.m_PingTimeout = pingTimeout;
+        config.m_DisconnectTimeout = disconnectTimeout;
+        port = FreeTcpPort();
+        id = library->AddWsHost(HostTopology(config, connections), "127.0.0.1", port);
+    }
+    bool Next(Event& event, int timeoutMs = 5000)
+    {
+        std::vector<uint8_t> buffer(4096);
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end)
+        {
+            int host = -1, size = 0;
+            uint16_t connection = 0;
+            uint8_t channel = 0, error = kTransportOk;
+            const TransportEventType type =
+                library->Receive(host, connection, channel, buffer.data(), int(buffer.size()), size, error);
+            if (type != kEventNone)
+            {
+                event = Event{type, host, connection, channel, error,
+                              std::vector<uint8_t>(buffer.begin(), buffer.begin() + size)};
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    std::unique_ptr<TransportLibrary> library;
+    uint16_t port = 0;
+    int id = -1;
+};
+
+TEST(WebSocketHost, IdsOneToThreeWithFourConnectionsAndAFreedIdIsReused)
+{
+    WsFixture ws(4);
+    ASSERT_EQ(ws.id, kWebSocketHostId);
+    EXPECT_EQ(ws.library->AddWsHost(HostTopology(ConnectionConfig(), 4), "127.0.0.1", FreeTcpPort()), -1);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (uint16_t expected = 1; expected <= 3; ++expected)
+    {
+        clients.emplace_back(new Client(ws.port));
+        ASSERT_TRUE(clients.back()->upgraded);
+        Event event{};
+        ASSERT_TRUE(ws.Next(event));
+        EXPECT_EQ(event.type, kEventConnect);
+        EXPECT_EQ(event.host, kWebSocketHostId);
+        EXPECT_EQ(event.connection, expected);
+    }
+    Client fourth(ws.port);
+    EXPECT_TRUE(fourth.Closed()) << "no id is left for a fourth";
+    clients[1]->Close();
+    Event event{};
+    ASSERT_TRUE(ws.Next(event));
+    EXPECT_EQ(event.type, kEventDisconnect);
+    EXPECT_EQ(event.connection, 2);
+    Client again(ws.port);
+    ASSERT_TRUE(again.upgraded);
+    ASSERT_TRUE(ws.Next(event));
+    EXPECT_EQ(event.type, kEventConnect);
+    EXPECT_EQ(event.connection, 2) << "the freed id";
+}
+
+TEST(WebSocketHost, FramesBothWaysAndTheLongestMessage)
+{
+    WsFixture ws;
+    Client client(ws.port);
+    ASSERT_TRUE(client.upgraded);
+    Event event{};
+    ASSERT_TRUE(ws.Next(event));
+    ASSERT_EQ(event.type, kEventConnect);
+    const uint16_t id = event.connection;
+    client.SendFrame({});
+    client.SendFrame({7});
+    client.SendFrame({3, 'h', 'i'});
+    ASSERT_TRUE(ws.Next(event));
+    EXPECT_EQ(event.type, kEventData) << "the empty frame is ignored, the one-byte frame is an empty message";
+    EXPECT_EQ(event.channel, 7);
+    EXPECT_TRUE(event.bytes.empty());
+    ASSERT_TRUE(ws.Next(event));
+    EXPECT_EQ(event.channel, 3);
+    EXPECT_EQ(event.bytes, (std::vector<uint8_t>{'h', 'i'}));
+    uint8_t error = kTransportOk;
+    const int longest = int(ws.library->SentMessagesBus().DataRoom()) - LWS_PRE - 1;
+    std::vector<uint8_t> message(size_t(longest) + 1, 'x');
+    EXPECT_FALSE(ws.library->Send(kWebSocketHostId, id, 5, message.data(), longest + 1, error));
+    EXPECT_EQ(error, kTransportMessageTooLong);
+    ASSERT_TRUE(ws.library->Send(kWebSocketHostId, id, 5, message.data(), longest, error));
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(client.ReadFrame(frame));
+    ASSERT_EQ(frame.size(), size_t(longest) + 1);
+    EXPECT_EQ(frame[0], 5);
+    EXPECT_EQ(frame[1], 'x');
+    // The user's disconnect closes it, and a send after that is refused.
+    ASSERT_TRUE(ws.library->Disconnect(kWebSocketHostId, id, error));
+    EXPECT_TRUE(client.Closed());
+    ASSERT_TRUE(ws.Next(event));
+    EXPECT_EQ(event.type, kEventDisconnect);
+    EXPECT_FALSE(ws.library->Send(kWebSocketHostId, id, 0, "x", 1, error));
+    EXPECT_EQ(error, kTransportBadConnection);
+}
+
+TEST(WebSocketHost, ASilentClientTimesOut)
+{
+    WsFixture ws(4, 100, 300);
+    Client client(ws.port);
+    ASSERT_TRUE(client.upgraded);
+    Event event{};
+    ASSERT_TRUE(ws.Next(event));
+    ASSERT_EQ(event.type, kEventConnect);
+    // The client reads nothing and answers no ping.
+    ASSERT_TRUE(ws.Next(event, 5000));
+    EXPECT_EQ(event.type, kEventDisconnect);
+}
+
+TEST(WebSocketHost, RemoveStopsItAndAnotherCanStart)
+{
+    for (uint8_t model : {uint8_t(0), uint8_t(2)})
+    {
+        GlobalConfig global;
+        global.m_ThreadAwakeTimeout = 1;
+        global.m_ReactorModel = model;
+        TransportLibrary library(&global);
+        ConnectionConfig config;
+        config.AddChannel(kQosReliable);
+        ASSERT_EQ(library.AddWsHost(HostTopology(config, 2), "127.0.0.1", FreeTcpPort()), kWebSocketHostId);
+        EXPECT_TRUE(library.RemoveHost(kWebSocketHostId)) << int(model);
+        EXPECT_EQ(library.WsHost(), nullptr);
+        EXPECT_EQ(library.AddWsHost(HostTopology(config, 2), "127.0.0.1", FreeTcpPort()), kWebSocketHostId);
+    }
+}
+} // namespace
+
+namespace
+{
+// A libwebsockets client on the "queltgame" protocol: it sends one frame
+// once connected and keeps the first frame it receives.
+struct LwsClient
+{
+    static int Callback(lws* connection, lws_callback_reasons reason, void*, void* in, size_t length)
+    {
+        LwsClient* self = static_cast<LwsClient*>(lws_get_opaque_user_data(connection));
+        if (self == nullptr)
+            return 0;
+        switch (reason)
+        {
+        case LWS_CALLBACK_CLIENT_ESTABLISHED:
+            self->established = true;
+            lws_callback_on_writable(connection);
+            break;
+        case LWS_CALLBACK_CLIENT_WRITEABLE:
+            if (!self->sent)
+            {
+                std::vector<uint8_t> frame(LWS_PRE);
+                frame.insert(frame.end(), self->outgoing.begin(), self->outgoing.end());
+                lws_write(connection, frame.data() + LWS_PRE, self->outgoing.size(), LWS_WRITE_BINARY);
+                self->sent = true;
+            }
+            break;
+        case LWS_CALLBACK_CLIENT_RECEIVE:
+            if (self->received.empty())
+                self->received.assign(static_cast<uint8_t*>(in), static_cast<uint8_t*>(in) + length);
+            break;
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+        case LWS_CALLBACK_CLIENT_CLOSED:
+            self->closed = true;
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    LwsClient(uint16_t port, std::vector<uint8_t> frame) : outgoing(std::move(frame))
+    {
+        static lws_protocols protocols[] = {{"queltgame", &LwsClient::Callback, 0, 0, 0, nullptr, 0},
+                                            {nullptr, nullptr, 0, 0, 0, nullptr, 0}};
+        lws_context_creation_info info;
+        std::memset(&info, 0, sizeof(info));
+        info.port = CONTEXT_PORT_NO_LISTEN;
+        info.protocols = protocols;
+        info.gid = -1;
+        info.uid = -1;
+        context = lws_create_context(&info);
+        lws_client_connect_info connect;
+        std::memset(&connect, 0, sizeof(connect));
+        connect.context = context;
+        connect.address = "127.0.0.1";
+        connect.port = port;
+        connect.path = "/";
+        connect.host = "127.0.0.1";
+        connect.origin = "127.0.0.1";
+        connect.protocol = "queltgame";
+        connect.opaque_user_data = this;
+        connection = lws_client_connect_via_info(&connect);
+    }
+    ~LwsClient() { lws_context_destroy(context); }
+    void Service() { lws_service(context, -1); }
+    lws_context* context = nullptr;
+    lws* connection = nullptr;
+    std::vector<uint8_t> outgoing;
+    std::vector<uint8_t> received;
+    bool established = false;
+    bool sent = false;
+    bool closed = false;
+};
+
+TEST(WebSocketHost, ALibwebsocketsClientTalksToIt)
+{
+    WsFixture ws;
+    LwsClient client(ws.port, {4, 'w', 'e', 'b'});
+    ASSERT_NE(client.connection, nullptr);
+    std::vector<Event> events;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    bool replied = false;
+    while (Clock::now() < end && client.received.empty())
+    {
+        client.Service();
+        Event event{};
+        if (ws.Next(event, 1))
+        {
+            events.push_back(event);
+            if (event.type == kEventData && !replied)
+            {
+                uint8_t error = kTransportOk;
+                ASSERT_TRUE(ws.library->Send(kWebSocketHostId, event.connection, 9, "back", 4, error));
+                replied = true;
+            }
+        }
+    }
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].type, kEventConnect);
+    EXPECT_EQ(events[1].type, kEventData);
+    EXPECT_EQ(events[1].channel, 4);
+    EXPECT_EQ(events[1].bytes, (std::vector<uint8_t>{'w', 'e', 'b'}));
+    EXPECT_EQ(client.received, (std::vector<uint8_t>{9, 'b', 'a', 'c', 'k'}));
+}
+} // namespace
