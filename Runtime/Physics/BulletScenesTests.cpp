@@ -16,13 +16,7 @@ protected:
     void SetUp() override
     {
         PhysicsComponentsTest::SetUp();
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-        manager = nullptr;
-        CleanupPhysics();
-        PhysicsKit::SetPhysicsKit(nullptr);
-        InitializePhysics();
-        MakeManager();
+        RunOnTheBulletKit();
     }
 
     // A static floor whose top is at y = 0.5, as the game's floor.

@@ -15,13 +15,7 @@ protected:
     {
         PhysicsComponentsTest::SetUp();
         Behaviour::InitializeClass();
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-        manager = nullptr;
-        CleanupPhysics();
-        PhysicsKit::SetPhysicsKit(nullptr);
-        InitializePhysics();
-        MakeManager();
+        RunOnTheBulletKit();
     }
     void TearDown() override
     {

@@ -17,13 +17,7 @@ protected:
     void SetUp() override
     {
         JointsTest::SetUp();
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-        manager = nullptr;
-        CleanupPhysics();
-        PhysicsKit::SetPhysicsKit(nullptr);
-        InitializePhysics();
-        MakeManager();
+        RunOnTheBulletKit();
     }
     // A unit box body (mass 1) at the position.
     Rigidbody& Box(const char* name, const Vector3f& position)

@@ -32,13 +32,7 @@ protected:
     void SetUp() override
     {
         PhysicsComponentsTest::SetUp();
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-        manager = nullptr;
-        CleanupPhysics();
-        PhysicsKit::SetPhysicsKit(nullptr);
-        InitializePhysics();
-        MakeManager();
+        RunOnTheBulletKit();
         // Shared meshes are cooked through the module's interface.
         m_PreviousPhysics = GetIPhysics();
         SetIPhysics(nullptr);

@@ -59,6 +59,18 @@ protected:
         manager->AwakeFromLoad(kAwakeDefault);
         return *manager;
     }
+    // For tests of scenes on Bullet: the recording kit's manager goes, the
+    // process's own kit starts again and a fresh manager is made over it.
+    void RunOnTheBulletKit()
+    {
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+        DestroySingleObject(manager);
+        manager = nullptr;
+        CleanupPhysics();
+        PhysicsKit::SetPhysicsKit(nullptr);
+        InitializePhysics();
+        MakeManager();
+    }
     PhysicsKit::RecordingScene& Scene() { return *kit.LastScene(); }
 
     PhysicsKit::RecordingKit kit;

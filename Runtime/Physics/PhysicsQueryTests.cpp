@@ -20,13 +20,7 @@ protected:
     void SetUp() override
     {
         PhysicsComponentsTest::SetUp();
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-        manager = nullptr;
-        CleanupPhysics();
-        PhysicsKit::SetPhysicsKit(nullptr);
-        InitializePhysics();
-        MakeManager();
+        RunOnTheBulletKit();
     }
     BoxCollider& Box(const char* name, const Vector3f& position, int layer = 0)
     {

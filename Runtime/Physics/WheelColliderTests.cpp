@@ -177,13 +177,7 @@ protected:
     void SetUp() override
     {
         PhysicsComponentsTest::SetUp();
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-        manager = nullptr;
-        CleanupPhysics();
-        PhysicsKit::SetPhysicsKit(nullptr);
-        InitializePhysics();
-        MakeManager();
+        RunOnTheBulletKit();
     }
     void Floor()
     {

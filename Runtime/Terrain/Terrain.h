@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Math/Vector4f.h"
+#include "Runtime/Core/Utilities/TransferMetaFlags.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
@@ -186,14 +187,15 @@ template <class TransferFunction> void Terrain::Transfer(TransferFunction& trans
     TRANSFER(m_LegacySpecular);
     TRANSFER(m_LegacyShininess);
     TRANSFER(m_MaterialTemplate);
-    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", 0x800001);
-    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", 0x800001);
-    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", 0x800001);
-    transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", 0x800001);
+    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kNotAnimatableFlag | kHideInEditorMask);
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", kNotAnimatableFlag | kHideInEditorMask);
+    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kNotAnimatableFlag | kHideInEditorMask);
+    transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic",
+                      kNotAnimatableFlag | kHideInEditorMask);
     TRANSFER(m_BakeLightProbesForTrees);
     transfer.Align();
-    transfer.Transfer(m_DynamicUVST, "m_DynamicUVST", 0x800001);
-    transfer.Transfer(m_ChunkDynamicUVST, "m_ChunkDynamicUVST", 0x800001);
+    transfer.Transfer(m_DynamicUVST, "m_DynamicUVST", kNotAnimatableFlag | kHideInEditorMask);
+    transfer.Transfer(m_ChunkDynamicUVST, "m_ChunkDynamicUVST", kNotAnimatableFlag | kHideInEditorMask);
     if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
     {
         // Version 2 and older had no material type: the template decided.

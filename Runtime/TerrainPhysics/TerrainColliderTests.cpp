@@ -36,13 +36,7 @@ protected:
     void SetUp() override
     {
         PhysicsComponentsTest::SetUp();
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-        manager = nullptr;
-        CleanupPhysics();
-        PhysicsKit::SetPhysicsKit(nullptr);
-        InitializePhysics();
-        MakeManager();
+        RunOnTheBulletKit();
         TerrainCollider::InitializeClass();
         m_PreviousPhysics = GetIPhysics();
         SetIPhysics(&m_HeightFields);
@@ -61,8 +55,8 @@ protected:
     }
     TerrainData& Data(int trees)
     {
-        TerrainData* data = static_cast<TerrainData*>(
-            Object::Produce(ClassID(TerrainData), 0, kMemBaseObject, kCreateObjectDefault));
+        TerrainData* data =
+            static_cast<TerrainData*>(Object::Produce(ClassID(TerrainData), 0, kMemBaseObject, kCreateObjectDefault));
         data->Reset();
         data->AwakeFromLoad(kAwakeCreatedFromCode);
         m_Assets.push_back(data);

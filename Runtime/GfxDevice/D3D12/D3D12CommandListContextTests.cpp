@@ -95,22 +95,9 @@ uint32_t PixelAt(ID3D12Resource* readback, uint32_t x, uint32_t y)
     return pixel;
 }
 
-class D3D12ContextTest : public D3D12DeviceTest
+class D3D12ContextTest : public D3D12CoreTest
 {
 protected:
-    void SetUp() override
-    {
-        D3D12DeviceTest::SetUp();
-        ASSERT_NE(m_Device, nullptr);
-        m_Core.reset(D3D12DeviceCore::Create(m_Device, m_Queue));
-        ASSERT_NE(m_Core, nullptr);
-    }
-    void TearDown() override
-    {
-        m_Core.reset();
-        D3D12DeviceTest::TearDown();
-    }
-    std::unique_ptr<D3D12DeviceCore> m_Core;
 };
 
 TEST_F(D3D12ContextTest, TracksStatesPerListAndJoinsThemAtExecution)

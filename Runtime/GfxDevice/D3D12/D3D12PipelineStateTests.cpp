@@ -230,19 +230,18 @@ TEST(D3D12PipelineTranslationTest, TopologiesDepthAndStencil)
     EXPECT_EQ(BuildD3D12DepthStencilDesc(nullptr, nullptr).DepthEnable, FALSE);
 }
 
-class D3D12PipelineTest : public D3D12DeviceTest
+class D3D12PipelineTest : public D3D12CoreTest
 {
 protected:
     void SetUp() override
     {
-        D3D12DeviceTest::SetUp();
-        ASSERT_NE(m_Device, nullptr);
+        D3D12CoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_VertexBytes = Assemble("vertex colour vs", kDxbcVertexColorVertexProgram);
         m_PixelBytes = Assemble("vertex colour ps", kDxbcVertexColorPixelProgram);
         m_Vertex = {m_VertexBytes.data(), m_VertexBytes.size()};
         m_Pixel = {m_PixelBytes.data(), m_PixelBytes.size()};
-        m_Core.reset(D3D12DeviceCore::Create(m_Device, m_Queue));
-        ASSERT_NE(m_Core, nullptr);
         m_Caches.reset(new D3D12PipelineCaches(m_Device, true));
         D3D12RootSignatureKey empty;
         std::memset(&empty, 0, sizeof(empty));
@@ -252,8 +251,7 @@ protected:
     void TearDown() override
     {
         m_Caches.reset();
-        m_Core.reset();
-        D3D12DeviceTest::TearDown();
+        D3D12CoreTest::TearDown();
     }
     D3D12GraphicsPipelineKey TriangleKey()
     {
@@ -272,7 +270,6 @@ protected:
     D3D12ProgramCode m_Vertex;
     D3D12ProgramCode m_Pixel;
     PositionColorDeclaration m_Declaration;
-    std::unique_ptr<D3D12DeviceCore> m_Core;
     std::unique_ptr<D3D12PipelineCaches> m_Caches;
     D3D12RootSignature* m_Signature = nullptr;
     D3D12StateObjectCaches m_States;

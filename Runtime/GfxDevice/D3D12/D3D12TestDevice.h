@@ -4,6 +4,7 @@
 // (the layer writes there), and any validation message failing the test
 // unless its ID is listed below with the reason.
 
+#include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 // Message IDs that vkd3d 1.2 itself raises on lavapipe, each with why it is
@@ -101,4 +103,25 @@ protected:
 private:
     bool m_Capturing = false;
     std::string m_Taken;
+};
+
+// The device and, over it, the back-end's core (pools, frame ring,
+// submission), made for each test and gone before the runtime unloads.
+class D3D12CoreTest : public D3D12DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D12DeviceTest::SetUp();
+        ASSERT_NE(m_Device, nullptr);
+        m_Core.reset(D3D12DeviceCore::Create(m_Device, m_Queue));
+        ASSERT_NE(m_Core, nullptr);
+    }
+    void TearDown() override
+    {
+        m_Core.reset();
+        D3D12DeviceTest::TearDown();
+    }
+
+    std::unique_ptr<D3D12DeviceCore> m_Core;
 };

@@ -12,24 +12,10 @@
 
 namespace
 {
-class D3D12UploadTest : public D3D12DeviceTest
+class D3D12UploadTest : public D3D12CoreTest
 {
 protected:
-    void SetUp() override
-    {
-        D3D12DeviceTest::SetUp();
-        ASSERT_NE(m_Device, nullptr);
-        m_Core.reset(D3D12DeviceCore::Create(m_Device, m_Queue));
-        ASSERT_NE(m_Core, nullptr);
-    }
-    void TearDown() override
-    {
-        m_Core.reset();
-        D3D12DeviceTest::TearDown();
-    }
     std::vector<uint8_t> ReadBack(D3D12Buffer& buffer) { return ReadD3D12BufferBack(*m_Core, buffer); }
-
-    std::unique_ptr<D3D12DeviceCore> m_Core;
 };
 
 TEST_F(D3D12UploadTest, UploadSpaceIsAlignedAndPagesAreWholeMegabytes)
