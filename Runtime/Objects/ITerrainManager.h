@@ -47,8 +47,8 @@ public:
     virtual Vector3f GetHeightmapSize(const Heightmap& heightmap) = 0;
     // False for an object that is not a TerrainData, a size that is not
     // positive, or a position outside the terrain's rectangle.
-    virtual bool GetInterpolatedHeight(const Object* object, const Vector3f& terrainPosition,
-                                       const Vector3f& position, float& height) = 0;
+    virtual bool GetInterpolatedHeight(const Object* object, const Vector3f& terrainPosition, const Vector3f& position,
+                                       float& height) = 0;
     virtual void CullAllTerrains(Camera& camera, uint32_t layerCullingMask) = 0;
     virtual void ClearTerrainLightmapAssignments() = 0;
     virtual void AddTerrain(Terrain& terrain) = 0;

@@ -287,9 +287,8 @@ void Heightmap::FillPatchVertices(float* positions, size_t positionStride, float
     const int side = dense ? kPatchVertices + 2 : 3 * kPatchVertices;
     auto slot = [dense](int r, int d) { return dense ? r + 1 + d : 3 * r + 1 + d; };
     float grid[(3 * kPatchVertices) * (3 * kPatchVertices)];
-    auto coordinate = [dense, s](int patch, int g) {
-        return dense ? s * kPatchSteps * patch + g - 1 : s * (kPatchSteps * patch + g / 3) + g % 3 - 1;
-    };
+    auto coordinate = [dense, s](int patch, int g)
+    { return dense ? s * kPatchSteps * patch + g - 1 : s * (kPatchSteps * patch + g / 3) + g % 3 - 1; };
     const int x0 = coordinate(x, 0), z0 = coordinate(z, 0);
     if (dense && x0 >= 0 && z0 >= 0 && x0 + side <= m_Width && z0 + side <= m_Height &&
         m_Heights.size() == size_t(m_Width) * size_t(m_Height))
@@ -311,9 +310,8 @@ void Heightmap::FillPatchVertices(float* positions, size_t positionStride, float
             for (int gc = 0; gc < side; ++gc)
                 grid[gr * side + gc] = SampleWorldAcross(X, coordinate(z, gc), n);
         }
-    auto at = [](float* base, size_t stride, int i) {
-        return reinterpret_cast<float*>(reinterpret_cast<char*>(base) + size_t(i) * stride);
-    };
+    auto at = [](float* base, size_t stride, int i)
+    { return reinterpret_cast<float*>(reinterpret_cast<char*>(base) + size_t(i) * stride); };
     for (int r = 0; r < kPatchVertices; ++r)
     {
         const int X = s * (kPatchSteps * x + r);

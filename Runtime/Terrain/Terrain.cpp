@@ -129,7 +129,7 @@ TerrainData* Terrain::GetTerrainData() const
 {
     Object* object = PPtrBase::Dereference(m_TerrainData.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom(ClassID(TerrainData)) ? static_cast<TerrainData*>(object)
-                                                                             : nullptr;
+                                                                            : nullptr;
 }
 
 Vector3f Terrain::GetPosition() const
@@ -418,9 +418,7 @@ void Terrain::SetDetailObjectDensity(float value)
     m_DetailObjectDensity = clamped;
 }
 
-void Terrain::RefreshTreeInstance(int)
-{
-}
+void Terrain::RefreshTreeInstance(int) {}
 
 Mesh* Terrain::GetUnitQuadMesh()
 {
@@ -454,8 +452,7 @@ void Terrain::SetMaterialType(int type)
         return;
     m_MaterialType = type;
     if (m_SplatMaterials != nullptr)
-        m_SplatMaterials->SetTemplateMaterial(type == 3 ? m_MaterialTemplate.GetInstanceID() : 0,
-                                              ShadersForType(type));
+        m_SplatMaterials->SetTemplateMaterial(type == 3 ? m_MaterialTemplate.GetInstanceID() : 0, ShadersForType(type));
 }
 
 void Terrain::SetMaterialTemplate(int materialID)

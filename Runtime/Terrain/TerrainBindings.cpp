@@ -20,9 +20,9 @@
 
 namespace
 {
+using ScriptBindings::ObjectArgument;
 using ScriptBindings::Self;
 using ScriptBindings::WrapperFor;
-using ScriptBindings::ObjectArgument;
 using ScriptBindings::WriteOut;
 
 // The managed classes the calls convert to and from, looked up on first
@@ -468,8 +468,14 @@ void TerrainData_set_splatPrototypes(SelfPtr self, ScriptingArrayPtr array)
 // --- The Terrain component --------------------------------------------------------
 
 #define TERRAIN_FIELD(Name, Type, Member)                                                                              \
-    Type Terrain_get_##Name(SelfPtr self) { return Self<Terrain>(self).Member; }                                       \
-    void Terrain_set_##Name(SelfPtr self, Type value) { Self<Terrain>(self).Member = value; }
+    Type Terrain_get_##Name(SelfPtr self)                                                                              \
+    {                                                                                                                  \
+        return Self<Terrain>(self).Member;                                                                             \
+    }                                                                                                                  \
+    void Terrain_set_##Name(SelfPtr self, Type value)                                                                  \
+    {                                                                                                                  \
+        Self<Terrain>(self).Member = value;                                                                            \
+    }
 
 TERRAIN_FIELD(editorRenderFlags, int, m_EditorRenderFlags)
 TERRAIN_FIELD(treeDistance, float, m_TreeDistance)

@@ -129,12 +129,13 @@ void TerrainManager::CullAllTerrains(int cameraID, uint32_t cameraCullingMask, u
         if (DrawsHeightmap(terrain))
         {
             const float basemap = terrain.m_EditorRenderFlags == kRenderHeightmap ? std::numeric_limits<float>::max()
-                                                                                   : terrain.m_SplatMapDistance;
+                                                                                  : terrain.m_SplatMapDistance;
             set->terrainRenderer->ComputeLOD(cameraPosition, fieldOfView, nearClip, pixelHeight,
                                              terrain.m_HeightmapMaximumLOD, terrain.m_HeightmapPixelError, basemap);
         }
     }
-    auto rendererOf = [cameraID](int terrainID) -> TerrainRenderer* {
+    auto rendererOf = [cameraID](int terrainID) -> TerrainRenderer*
+    {
         Object* object = Object::IDToPointer(terrainID);
         if (object == nullptr || !object->IsDerivedFrom(ClassID(Terrain)))
             return nullptr;

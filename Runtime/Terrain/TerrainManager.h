@@ -48,9 +48,8 @@ public:
     // The culling step with the camera's values given, for callers without
     // a camera component (the identity, mask, position, field of view in
     // degrees, near plane and pixel height). No renderers are issued.
-    void CullAllTerrains(int cameraID, uint32_t cameraCullingMask, uint32_t layerCullingMask,
-                         const Vector3f& position, float fieldOfView, float nearClip, float pixelHeight,
-                         Camera* camera);
+    void CullAllTerrains(int cameraID, uint32_t cameraCullingMask, uint32_t layerCullingMask, const Vector3f& position,
+                         float fieldOfView, float nearClip, float pixelHeight, Camera* camera);
     size_t GetActiveTerrainCount() const { return m_Count; }
     const dynamic_array<uint8_t>& GetTreeNodeMarks() const { return m_TreeNodeMarks; }
     static void OnCullingFinished(const IndexList* lists, const RendererCullData* groups);

@@ -206,8 +206,8 @@ void TerrainRenderer::GetPatchTriangles(int mask, std::vector<uint16_t>& triangl
 void TerrainRenderer::StaticInitialize()
 {
     if (gNodeRendererPool == nullptr)
-        gNodeRendererPool = QUELT_NEW(MemoryPool, kMemTerrain)(true, "QuadTreeNodeRenderer",
-                                                               int(sizeof(QuadTreeNodeRenderer)), 16384, kMemTerrain, 16);
+        gNodeRendererPool = QUELT_NEW(MemoryPool, kMemTerrain)(
+            true, "QuadTreeNodeRenderer", int(sizeof(QuadTreeNodeRenderer)), 16384, kMemTerrain, 16);
     EnsureStrips();
 }
 
@@ -263,7 +263,7 @@ TerrainData* TerrainRenderer::GetTerrainData() const
 {
     Object* object = PPtrBase::Dereference(m_TerrainData);
     return object != nullptr && object->IsDerivedFrom(ClassID(TerrainData)) ? static_cast<TerrainData*>(object)
-                                                                             : nullptr;
+                                                                            : nullptr;
 }
 
 void TerrainRenderer::BuildNodes()
@@ -378,8 +378,8 @@ void TerrainRenderer::ComputeLOD(const Camera& camera, int maximumLOD, float pix
                maximumLOD, pixelError, basemapDistance);
 }
 
-void TerrainRenderer::ComputeLOD(const Vector3f& cameraPosition, float fieldOfView, float nearClip,
-                                 float pixelHeight, int maximumLOD, float pixelError, float basemapDistance)
+void TerrainRenderer::ComputeLOD(const Vector3f& cameraPosition, float fieldOfView, float nearClip, float pixelHeight,
+                                 int maximumLOD, float pixelError, float basemapDistance)
 {
     m_MaximumLOD = std::clamp(maximumLOD, 0, m_Levels);
     m_CameraPosition = cameraPosition;
@@ -637,7 +637,8 @@ void TerrainRenderer::RebuildVertices(QuadTreeNode& node)
     node.vertexBuffer = TakeVertexBuffer();
     float vertices[kPatchVertexCount * 8];
     HeightmapNeighbours neighbours;
-    auto map = [](TerrainRenderer* r) -> const Heightmap* {
+    auto map = [](TerrainRenderer* r) -> const Heightmap*
+    {
         TerrainData* d = r != nullptr ? r->GetTerrainData() : nullptr;
         return d != nullptr ? &d->GetHeightmap() : nullptr;
     };

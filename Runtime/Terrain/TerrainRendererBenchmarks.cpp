@@ -53,7 +53,8 @@ void BM_FillPatchVertices_1000Patches(benchmark::State& state)
         },
         [&]
         {
-            auto at = [&](int sx, int sz) {
+            auto at = [&](int sx, int sz)
+            {
                 sx = std::clamp(sx, 0, kSize - 1);
                 sz = std::clamp(sz, 0, kSize - 1);
                 return grid[size_t(sx) * kSize + size_t(sz)];

@@ -73,7 +73,8 @@ protected:
         // Row of z, x along a row (the script layout).
         for (int z = 0; z < h; ++z)
             for (int x = 0; x < w; ++x)
-                values[size_t(z) * size_t(w) + size_t(x)] = height(originX + float(x) * scale.x, originZ + float(z) * scale.z);
+                values[size_t(z) * size_t(w) + size_t(x)] =
+                    height(originX + float(x) * scale.x, originZ + float(z) * scale.z);
         map.SetHeights(0, 0, w, h, values.data(), false);
     }
 
@@ -137,7 +138,8 @@ TEST(TerrainPatchIndices, TheStripKeepsTheTrianglesOfTheDirectList)
         TerrainRenderer::BuildPatchTriangles(mask, direct);
         std::vector<uint16_t> strip;
         TerrainRenderer::GetPatchTriangles(mask, strip);
-        auto key = [](uint32_t a, uint32_t b, uint32_t c) {
+        auto key = [](uint32_t a, uint32_t b, uint32_t c)
+        {
             // Rotation-independent.
             const uint32_t m = std::min({a, b, c});
             if (m == a)
@@ -394,7 +396,7 @@ TEST_F(TerrainComponentTest, LightmapIndexSettersKeepTheOtherHalfAndRefuseOutOfR
         int index, which;
         uint32_t packed;
     };
-    const Case cases[] = {{3, 0, 0xFFFF0003u}, {7, 1, 0x00070003u}, {-1, 0, 0x0007FFFFu},
+    const Case cases[] = {{3, 0, 0xFFFF0003u},     {7, 1, 0x00070003u},     {-1, 0, 0x0007FFFFu},
                           {70000, 1, 0xFFFFFFFFu}, {65535, 0, 0xFFFFFFFFu}, {-5, 0, 0xFFFFFFFFu}};
     for (const Case& c : cases)
     {
@@ -557,7 +559,8 @@ TEST_F(TerrainComponentTest, CullingSkipsLayersTheMaskLacksAndRenderFlagOneMakes
     EXPECT_EQ(hidden.GetCameraRendererCount(), 0u);
     ASSERT_EQ(seen.GetCameraRendererCount(), 1u);
     TerrainRenderer& renderer = *seen.GetCameraRendererAt(0).terrainRenderer;
-    auto nearCount = [&renderer]() {
+    auto nearCount = [&renderer]()
+    {
         int drawn = 0, nearPatches = 0;
         for (int level = 0; level <= renderer.GetLevels(); ++level)
             for (int z = 0; z < (1 << (renderer.GetLevels() - level)); ++z)
@@ -646,8 +649,8 @@ TEST_F(TerrainComponentTest, LightmapShiftsSkipTheReservedIndicesAndNeverReachTh
         uint32_t after;
     };
     const Case cases[] = {
-        {0x00000001u, 2, 3, 0x00000001u},  {0x00000002u, 2, 3, 0x00000005u}, {0xFFFFFFFEu, 0, 3, 0xFFFFFFFEu},
-        {0xFFFFFFFFu, 0, 3, 0xFFFFFFFFu},  {0x0000FFF0u, 0, 20, 0x0000FFFDu}, {0x00000004u, 0, uint32_t(-9), 0},
+        {0x00000001u, 2, 3, 0x00000001u}, {0x00000002u, 2, 3, 0x00000005u},  {0xFFFFFFFEu, 0, 3, 0xFFFFFFFEu},
+        {0xFFFFFFFFu, 0, 3, 0xFFFFFFFFu}, {0x0000FFF0u, 0, 20, 0x0000FFFDu}, {0x00000004u, 0, uint32_t(-9), 0},
     };
     for (const Case& c : cases)
     {

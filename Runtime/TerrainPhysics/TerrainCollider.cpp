@@ -71,15 +71,18 @@ TerrainCollider::~TerrainCollider()
 
 void TerrainCollider::InitializeClass()
 {
-    SetTerrainColliderInverseSizeFunction([](const Collider& collider, Vector3f& inverse) {
-        if (!collider.IsDerivedFrom(ClassID(TerrainCollider)))
-            return false;
-        inverse = static_cast<const TerrainCollider&>(collider).GetInverseHeightmapSize();
-        return true;
-    });
+    SetTerrainColliderInverseSizeFunction(
+        [](const Collider& collider, Vector3f& inverse)
+        {
+            if (!collider.IsDerivedFrom(ClassID(TerrainCollider)))
+                return false;
+            inverse = static_cast<const TerrainCollider&>(collider).GetInverseHeightmapSize();
+            return true;
+        });
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(TerrainCollider), kTerrainChanged,
-        [](Object* receiver, int, MessageData& data) {
+        [](Object* receiver, int, MessageData& data)
+        {
             if (uint32_t(data.GetInt()) == kAssetDestroyed)
                 static_cast<TerrainCollider*>(receiver)->Cleanup();
         },
@@ -112,7 +115,7 @@ TerrainData* TerrainCollider::GetTerrainData() const
 {
     Object* object = PPtrBase::Dereference(m_TerrainData.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom(ClassID(TerrainData)) ? static_cast<TerrainData*>(object)
-                                                                             : nullptr;
+                                                                            : nullptr;
 }
 
 void TerrainCollider::SetTerrainData(int terrainDataID)
@@ -268,10 +271,9 @@ bool TerrainCollider::AddTreeShapes(PhysicsKit::Actor& actor, const std::vector<
             geometry.radius = radius;
             geometry.halfHeight = height * 0.5f;
         }
-        PhysicsKit::Shape* shape =
-            GetPhysicsSDK()->createShape(geometry, &material, material != nullptr ? 1 : 0,
-                                         PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery |
-                                             PhysicsKit::kShapeVisualization);
+        PhysicsKit::Shape* shape = GetPhysicsSDK()->createShape(
+            geometry, &material, material != nullptr ? 1 : 0,
+            PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeVisualization);
         if (shape == nullptr)
             return false;
         const Vector3f offset(record.position.x * tree.widthScale, record.position.y * tree.heightScale,
@@ -327,7 +329,8 @@ void TerrainCollider::CreateTreeColliders()
         if (!std::isfinite(tree.position.x) || !std::isfinite(tree.position.y) || !std::isfinite(tree.position.z))
             continue;
         // NaN positions land in cell 0 instead of reaching the conversion.
-        auto cellOf = [g](float v) {
+        auto cellOf = [g](float v)
+        {
             const float f = float(g) * v;
             return f >= 0 ? (f < float(g * g) ? int(f) : g * g) : 0;
         };
@@ -348,7 +351,8 @@ void TerrainCollider::CreateTreeColliders()
                 scene->addActor(*actor);
         }
         const Vector3f local(size.x * tree.position.x, size.y * tree.position.y, size.z * tree.position.z);
-        const bool lod = size_t(tree.index) < kinds.size() && kinds[size_t(tree.index)].kind == TreePrototypeData::kLODTree;
+        const bool lod =
+            size_t(tree.index) < kinds.size() && kinds[size_t(tree.index)].kind == TreePrototypeData::kLODTree;
         if (!AddTreeShapes(*actor, shapes[size_t(tree.index)], tree, lod, local, material))
         {
             ErrorString("Could not create tree colliders. Maybe there are more Trees than PhysX can handle?");

@@ -1302,7 +1302,8 @@ void HostSocketCore::Combine(ConnectionRecord& c, ChannelState& channel, Transpo
     room -= first->length + channel.headerSize;
     uint32_t count = 1;
     while (next != nullptr && next->channelId == channel.channelId && next->buffer != nullptr &&
-           next->buffer->refCount.load(std::memory_order_acquire) == 1 && next->length <= limit && room >= next->length + p && count < config.m_MaxCombinedReliableMessageCount)
+           next->buffer->refCount.load(std::memory_order_acquire) == 1 && next->length <= limit &&
+           room >= next->length + p && count < config.m_MaxCombinedReliableMessageCount)
     {
         uint8_t* end = first->data + first->length;
         if (p == 1)

@@ -49,8 +49,8 @@ struct Pair
         server = library->AddHost(topology, "127.0.0.1", 0, 0, 0);
         client = library->AddHost(topology, "127.0.0.1", 0, 0, 0);
         uint8_t error = kTransportOk;
-        connection = library->Connect(client, "127.0.0.1", LocalPort(library->HostAt(server)->core.SocketHandle()), 0,
-                                      error);
+        connection =
+            library->Connect(client, "127.0.0.1", LocalPort(library->HostAt(server)->core.SocketHandle()), 0, error);
         int connects = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (connects < 2 && std::chrono::steady_clock::now() < end)
@@ -61,8 +61,7 @@ struct Pair
         int host = -1, size = 0;
         uint16_t from = 0;
         uint8_t channel = 0, error = kTransportOk;
-        const TransportEventType type =
-            library->Receive(host, from, channel, buffer, int(sizeof(buffer)), size, error);
+        const TransportEventType type = library->Receive(host, from, channel, buffer, int(sizeof(buffer)), size, error);
         if (type == kEventNone)
             std::this_thread::yield();
         return type;

@@ -62,7 +62,8 @@ public:
         double duplicate = 0.0;
         uint32_t maxDelayMs = 0;
     };
-    ImpairmentRelay(uint16_t serverPort, const Settings& settings) : m_Server(Loopback(serverPort)), m_Settings(settings)
+    ImpairmentRelay(uint16_t serverPort, const Settings& settings)
+        : m_Server(Loopback(serverPort)), m_Settings(settings)
     {
         m_ClientSide = BoundLoopbackSocket(m_Port);
         uint16_t unused = 0;
@@ -167,8 +168,8 @@ public:
         global.m_ThreadAwakeTimeout = 1;
         library.reset(new TransportLibrary(&global));
         server = library->AddHost(HostTopology(config, 4), "127.0.0.1", 0, 0, 0);
-        client = library->AddHost(HostTopology(clientConfig != nullptr ? *clientConfig : config, 4), "127.0.0.1", 0,
-                                  0, 0);
+        client =
+            library->AddHost(HostTopology(clientConfig != nullptr ? *clientConfig : config, 4), "127.0.0.1", 0, 0, 0);
         serverPort = LocalPort(library->HostAt(server)->core.SocketHandle());
     }
     // Receives until the predicate holds on what came so far, or the time is up.
@@ -265,9 +266,10 @@ TEST(HostPackets, ConnectSendBothWaysAndDisconnect)
     ASSERT_TRUE(hosts.library->Send(hosts.server, hosts.ServerConnection(), 0, "back", 4, error));
     ASSERT_TRUE(hosts.PumpUntil([&] { return hosts.Count(kEventData, hosts.client) == 1; }));
     ASSERT_TRUE(hosts.library->Disconnect(hosts.client, id, error));
-    ASSERT_TRUE(hosts.PumpUntil([&] {
-        return hosts.Count(kEventDisconnect, hosts.server) == 1 && hosts.Count(kEventDisconnect, hosts.client) == 1;
-    }));
+    ASSERT_TRUE(hosts.PumpUntil(
+        [&] {
+            return hosts.Count(kEventDisconnect, hosts.server) == 1 && hosts.Count(kEventDisconnect, hosts.client) == 1;
+        }));
     EXPECT_EQ(hosts.First(kEventDisconnect, hosts.server)->error, kTransportOk);
     // The freed ids are handed out again.
     EXPECT_EQ(hosts.library->HostAt(hosts.client)->slots[id]->state.load(), uint32_t(kConnectionFree));
@@ -604,8 +606,8 @@ TEST(HostPackets, BadDatagramsAreDroppedWithTheirWarnings)
     // The connection lives on.
     EXPECT_EQ(hosts.Count(kEventDisconnect, hosts.server), 0u);
     uint8_t error = kTransportOk;
-    ASSERT_TRUE(hosts.library->Send(hosts.client, hosts.First(kEventConnect, hosts.client)->connection, 0, "ok", 2,
-                                    error));
+    ASSERT_TRUE(
+        hosts.library->Send(hosts.client, hosts.First(kEventConnect, hosts.client)->connection, 0, "ok", 2, error));
     ASSERT_TRUE(hosts.PumpUntil([&] { return hosts.Count(kEventData, hosts.server) == 1; }));
     close(fd);
 }
@@ -699,9 +701,9 @@ TEST(HostPackets, ConnectEndPointAndTheStatisticsOfAConnection)
     ASSERT_NE(id, 0);
     EXPECT_EQ(hosts.library->GetCurrentRtt(hosts.client, id, error), 0u);
     EXPECT_EQ(error, kTransportBadConnection) << "still connecting";
-    ASSERT_TRUE(hosts.PumpUntil([&] {
-        return hosts.Count(kEventConnect, hosts.server) == 1 && hosts.Count(kEventConnect, hosts.client) == 1;
-    }));
+    ASSERT_TRUE(hosts.PumpUntil(
+        [&]
+        { return hosts.Count(kEventConnect, hosts.server) == 1 && hosts.Count(kEventConnect, hosts.client) == 1; }));
     error = kTransportOk;
     hosts.library->GetCurrentRtt(hosts.client, id, error);
     EXPECT_EQ(error, kTransportOk);
@@ -828,8 +830,8 @@ TEST(HostPackets, AConnectionThroughARelayAsksTheRelayThenConnectsWithThePrefix)
     TwoHosts hosts(OneChannel(kQosReliable));
     FakeRelay relay;
     uint8_t error = kTransportOk;
-    const uint16_t id = hosts.library->ConnectToNetworkPeer(hosts.client, "127.0.0.1", relay.port, 0, 3, 0x55, 0x66,
-                                                            8, 1000, 1.0f, error);
+    const uint16_t id = hosts.library->ConnectToNetworkPeer(hosts.client, "127.0.0.1", relay.port, 0, 3, 0x55, 0x66, 8,
+                                                            1000, 1.0f, error);
     ASSERT_NE(id, 0);
     const std::vector<uint8_t> request = relay.Next(kRelayConnectRequestSize);
     ASSERT_FALSE(request.empty());

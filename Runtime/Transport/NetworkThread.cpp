@@ -232,8 +232,9 @@ void NetworkThread::ServeWebSocket()
     // Without a UDP host the select reactor would not wait: pace the loop.
     if (m_Served.Empty())
     {
-        timespec delay{0, long(m_ThreadAwakeTimeout == 0 ? 1 : (m_ThreadAwakeTimeout > 100 ? 100 : m_ThreadAwakeTimeout)) *
-                              1000000L};
+        timespec delay{0,
+                       long(m_ThreadAwakeTimeout == 0 ? 1 : (m_ThreadAwakeTimeout > 100 ? 100 : m_ThreadAwakeTimeout)) *
+                           1000000L};
         nanosleep(&delay, nullptr);
     }
 }

@@ -612,10 +612,10 @@ int32_t NetworkTransport_ConnectToNetworkPeer(int32_t hostId, ScriptingStringPtr
     TransportLibrary& library = Library();
     QueltStr text = address.AsUTF8();
     uint8_t result = kTransportOk;
-    const uint16_t id = library.ConnectToNetworkPeer(
-        hostId, address.IsNull() ? nullptr : text.c_str(), port,
-        uint16_t(requested < 0 || requested > 65535 ? 65535 : requested), uint16_t(relaySlot), network, source, node,
-        rate < 0 ? 0u : uint32_t(rate), factor, result);
+    const uint16_t id = library.ConnectToNetworkPeer(hostId, address.IsNull() ? nullptr : text.c_str(), port,
+                                                     uint16_t(requested < 0 || requested > 65535 ? 65535 : requested),
+                                                     uint16_t(relaySlot), network, source, node,
+                                                     rate < 0 ? 0u : uint32_t(rate), factor, result);
     *error = result;
     return id;
 }

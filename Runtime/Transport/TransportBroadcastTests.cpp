@@ -57,11 +57,11 @@ TEST(BroadcastDiscovery, ArgumentsAndPayloadLimits)
         int port, key, version, subversion;
     };
     // Refused before the host is looked at (host 99 does not exist).
-    for (const Case& c : {Case{0, 1, 1, 1}, Case{65535, 1, 1, 1}, Case{9000, -1, 1, 1}, Case{9000, 1, -1, 1},
-                          Case{9000, 1, 1, -1}})
+    for (const Case& c :
+         {Case{0, 1, 1, 1}, Case{65535, 1, 1, 1}, Case{9000, -1, 1, 1}, Case{9000, 1, -1, 1}, Case{9000, 1, 1, -1}})
     {
-        EXPECT_FALSE(library->StartBroadcastDiscovery(99, c.port, c.key, c.version, c.subversion, nullptr, 0, 10,
-                                                      error));
+        EXPECT_FALSE(
+            library->StartBroadcastDiscovery(99, c.port, c.key, c.version, c.subversion, nullptr, 0, 10, error));
         EXPECT_EQ(error, kTransportBadOperation) << c.port;
     }
     std::vector<uint8_t> payload(2000, 7);

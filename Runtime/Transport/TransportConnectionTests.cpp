@@ -58,10 +58,10 @@ TEST(ReliableReceiveHistory, WindowEdgesByAckKind)
     };
     // From newest 1000 with every bit set.
     const Case cases[] = {
-        {32, 1000, ReliableReceiveHistory::kDuplicate},  {32, 1033, ReliableReceiveHistory::kTooYoung},
-        {32, 1032, ReliableReceiveHistory::kAccepted},   {32, 1000 - 32, ReliableReceiveHistory::kDuplicate},
+        {32, 1000, ReliableReceiveHistory::kDuplicate},   {32, 1033, ReliableReceiveHistory::kTooYoung},
+        {32, 1032, ReliableReceiveHistory::kAccepted},    {32, 1000 - 32, ReliableReceiveHistory::kDuplicate},
         {32, 1000 - 33, ReliableReceiveHistory::kTooOld}, {64, 1064, ReliableReceiveHistory::kAccepted},
-        {64, 1065, ReliableReceiveHistory::kTooYoung},   {64, 1000 - 65, ReliableReceiveHistory::kTooOld},
+        {64, 1065, ReliableReceiveHistory::kTooYoung},    {64, 1000 - 65, ReliableReceiveHistory::kTooOld},
     };
     for (const Case& c : cases)
     {

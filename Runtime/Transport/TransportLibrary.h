@@ -190,8 +190,8 @@ public:
     uint32_t GetPacketSentRate(int hostId, uint16_t connectionId, uint8_t& error);
     uint32_t GetRemoteDelayTimeMS(int hostId, uint16_t connectionId, uint32_t remoteTime, uint8_t& error);
     // The peer's address text into out, its port, relay network id and node id.
-    void GetConnectionInfo(int hostId, uint16_t connectionId, char* out, size_t outSize, int& port,
-                           uint64_t& networkId, uint16_t& nodeId, uint8_t& error);
+    void GetConnectionInfo(int hostId, uint16_t connectionId, char* out, size_t outSize, int& port, uint64_t& networkId,
+                           uint16_t& nodeId, uint8_t& error);
 
     // One message prepared once and queued on many connections, sharing its
     // buffers.

@@ -7,8 +7,7 @@
 
 #include <cstring>
 
-bool TransportLibrary::StartSendMulticast(int hostId, uint8_t channelId, const void* bytes, int length,
-                                          uint8_t& error)
+bool TransportLibrary::StartSendMulticast(int hostId, uint8_t channelId, const void* bytes, int length, uint8_t& error)
 {
     TransportHost* host = CheckHost(hostId, error);
     if (host == nullptr)
@@ -64,8 +63,7 @@ bool TransportLibrary::StartSendMulticast(int hostId, uint8_t channelId, const v
         // more (or none at all) is refused.
         if (pieceSize == 0 || (uint32_t(length) + pieceSize - 1) / pieceSize > 32)
         {
-            TransportLog(kLogModeError, "Multicast message needs more than 32 fragments of {%d} bytes",
-                         int(pieceSize));
+            TransportLog(kLogModeError, "Multicast message needs more than 32 fragments of {%d} bytes", int(pieceSize));
             error = kTransportMessageTooLong;
             return false;
         }

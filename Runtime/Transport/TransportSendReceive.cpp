@@ -521,8 +521,8 @@ TransportEventType TransportLibrary::Deliver(TransportHost& host, uint16_t& conn
                     event = newer;
                 }
             const bool isGroup = (channel.flags & kQosFlagFragmented) != 0 && !event->combined;
-            const TransportEventType result = DeliverEvent(host, event, isGroup, connectionId, channelId, buffer,
-                                                           size, received, error, takeNext);
+            const TransportEventType result =
+                DeliverEvent(host, event, isGroup, connectionId, channelId, buffer, size, received, error, takeNext);
             if (result != kEventNone)
                 return result;
         }
@@ -742,8 +742,7 @@ uint32_t TransportLibrary::GetPacketSentRate(int hostId, uint16_t connectionId, 
                : 0;
 }
 
-uint32_t TransportLibrary::GetRemoteDelayTimeMS(int hostId, uint16_t connectionId, uint32_t remoteTime,
-                                                uint8_t& error)
+uint32_t TransportLibrary::GetRemoteDelayTimeMS(int hostId, uint16_t connectionId, uint32_t remoteTime, uint8_t& error)
 {
     const ConnectionRecord* record = ConnectedRecord(hostId, connectionId, error);
     if (record == nullptr)

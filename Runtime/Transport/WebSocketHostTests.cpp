@@ -185,8 +185,8 @@ public:
                 library->Receive(host, connection, channel, buffer.data(), int(buffer.size()), size, error);
             if (type != kEventNone)
             {
-                event = Event{type, host, connection, channel, error,
-                              std::vector<uint8_t>(buffer.begin(), buffer.begin() + size)};
+                event = Event{type,    host,  connection,
+                              channel, error, std::vector<uint8_t>(buffer.begin(), buffer.begin() + size)};
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
