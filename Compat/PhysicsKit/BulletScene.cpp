@@ -394,6 +394,14 @@ void BScene::TakeTouches(std::vector<Touch>& list, const ActorPair& key, const B
 
 void BScene::ForgetPairsOf(const BActor* actor, bool removed)
 {
+    // Lost touches still owed from a shape removed earlier in the step name
+    // this actor: once it is gone their header must say so, so that no
+    // receiver reads it.
+    if (removed)
+        for (RemovedPair& r : removedPairs)
+            for (int i = 0; i < 2; ++i)
+                if (r.actors[i] == actor)
+                    r.removedMask |= 1u << i;
     const auto found = partners.find(actor);
     if (found == partners.end())
         return;

@@ -558,9 +558,11 @@ TEST_F(TerrainComponentTest, CullingSkipsLayersTheMaskLacksAndRenderFlagOneMakes
     m_Manager->CullAllTerrains(1, ~0u, ~(1u << 9), eye, 60, 0.3f, 600, nullptr);
     EXPECT_EQ(hidden.GetCameraRendererCount(), 0u);
     ASSERT_EQ(seen.GetCameraRendererCount(), 1u);
-    TerrainRenderer& renderer = *seen.GetCameraRendererAt(0).terrainRenderer;
-    auto nearCount = [&renderer]()
+    // Camera 1 is no live object, so each cull makes the set anew: read the
+    // renderer of the last cull.
+    auto nearCount = [&seen]()
     {
+        TerrainRenderer& renderer = *seen.GetCameraRendererAt(0).terrainRenderer;
         int drawn = 0, nearPatches = 0;
         for (int level = 0; level <= renderer.GetLevels(); ++level)
             for (int z = 0; z < (1 << (renderer.GetLevels() - level)); ++z)

@@ -176,9 +176,18 @@ void TerrainCollider::Cleanup()
 
 void TerrainCollider::ReleaseTreeActors()
 {
+    // The kit's actors own no shapes: the tree shapes made for an actor go
+    // with it.
     for (PhysicsKit::Actor* actor : m_TreeActors)
-        if (actor != nullptr)
-            actor->release();
+    {
+        if (actor == nullptr)
+            continue;
+        std::vector<PhysicsKit::Shape*> shapes(actor->getNbShapes());
+        shapes.resize(actor->getShapes(shapes.data(), uint32_t(shapes.size()), 0));
+        for (PhysicsKit::Shape* shape : shapes)
+            shape->release();
+        actor->release();
+    }
     m_TreeActors.clear_dealloc();
 }
 

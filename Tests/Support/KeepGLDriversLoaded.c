@@ -1,5 +1,6 @@
 // Preloaded into every process of the address-sanitized test run: a GL driver
-// that is loaded stays mapped until the process ends. Mesa's drivers keep
+// (or a Vulkan driver or layer, which vkd3d's loader opens) that is loaded
+// stays mapped until the process ends. Mesa's drivers keep
 // blocks in their own statics (the CPU's cache layout, the heap for the code
 // they generate) and never free them; unmapped by eglTerminate, those blocks
 // look lost to the leak check at exit, which cannot even name their library.
@@ -15,7 +16,10 @@ void* dlopen(const char* file, int mode)
     if (next == NULL)
         next = (void* (*)(const char*, int))dlsym(RTLD_NEXT, "dlopen");
     const size_t length = file ? strlen(file) : 0;
-    if (length > 7 && strcmp(file + length - 7, "_dri.so") == 0)
+    const char* base = file ? strrchr(file, '/') : NULL;
+    base = base ? base + 1 : file;
+    if ((length > 7 && strcmp(file + length - 7, "_dri.so") == 0) ||
+        (base && (strncmp(base, "libvulkan_", 10) == 0 || strncmp(base, "libVkLayer_", 11) == 0)))
         mode |= RTLD_NODELETE;
     return next(file, mode);
 }
