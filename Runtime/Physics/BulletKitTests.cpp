@@ -29,6 +29,8 @@ struct Report
     uint32_t points = 0;
     bool trigger = false;
     uint32_t flags = 0;
+    // Contacts: the header's flags (actors removed).
+    uint32_t headerFlags = 0;
     // Contacts: shapes 0 and 1; triggers: the trigger and the other shape.
     const Shape* shapes[2] = {nullptr, nullptr};
     // Contacts: the header's actors and velocities, the points' normals.
@@ -51,6 +53,7 @@ public:
             r.events = pairs[i].events;
             r.points = pairs[i].pointCount;
             r.flags = pairs[i].flags;
+            r.headerFlags = header.flags;
             r.shapes[0] = pairs[i].shapes[0];
             r.shapes[1] = pairs[i].shapes[1];
             r.actors[0] = header.actors[0];
@@ -493,6 +496,30 @@ TEST_F(BulletKitTest, AShapeTakenOffIsLostWithTheRemovedFlagAndItsNeighbourStays
     EXPECT_TRUE(lost);
     EXPECT_TRUE(firstPersists);
     second->release();
+}
+
+// A body destroyed in one frame takes its colliders' shapes off first, then
+// goes: the lost touch owed for the shape must name the actor as removed by
+// the time it is reported, since the actor is freed memory then.
+TEST_F(BulletKitTest, AShapeTakenOffAndThenItsActorRemovedReportsTheActorAsRemoved)
+{
+    MakeScene(1);
+    Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), 540u << 8);
+    Actor* body = Add(true, Vec3{0, 0.5f, 0}, Box(0.5f, 0.5f, 0.5f), 540u << 8);
+    body->setMassAndUpdateInertia(1, nullptr, false);
+    Step(5);
+    receiver.reports.clear();
+    Shape* shape = FirstShape(*body);
+    shape->release();
+    actors.erase(std::find(actors.begin(), actors.end(), body));
+    body->release();
+    Step(1);
+    ASSERT_EQ(receiver.reports.size(), 1u);
+    const Report& r = receiver.reports[0];
+    EXPECT_EQ(r.events, 16u);
+    const int side = r.shapes[0] == shape ? 0 : 1;
+    EXPECT_EQ(r.shapes[side], shape);
+    EXPECT_NE(r.headerFlags & (side == 0 ? 1u : 2u), 0u) << r.headerFlags;
 }
 
 TEST_F(BulletKitTest, RestitutionCombinesByTheHigherMode)
