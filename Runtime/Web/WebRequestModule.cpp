@@ -8,6 +8,7 @@
 #include "Runtime/Web/HardwareStatsReport.h"
 #include "Runtime/Web/QueltWebRequest.h"
 #include "Runtime/Web/WWWAssetBundleStream.h"
+#include "Runtime/Web/WWWScripting.h"
 #include "Runtime/Web/WebRequestBindings.h"
 
 namespace
@@ -15,6 +16,7 @@ namespace
 void SetupWebRequestModule()
 {
     InitializeWebRequestSystem();
+    InstallWWWScripting();
     GlobalCallbacks::Get().initializedEngineGraphics.Register(&CreateWebRequestJobQueue);
     gPlayerLoopCallbacks.UpdateWebRequests = &UpdateWebRequests;
     gPlayerLoopCallbacks.UpdateWWWDownloads = &UpdateWWWAssetBundleStreams;
@@ -30,6 +32,7 @@ void CleanupWebRequestModule()
     ReleaseHardwareStatsReport();
     SetHardwareStatsReportFunctions(nullptr, nullptr);
     GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&CreateWebRequestJobQueue);
+    UninstallWWWScripting();
     ShutdownWebRequestSystem();
 }
 } // namespace
