@@ -150,8 +150,7 @@ ScriptingStringPtr GetURL(ScriptingStringPtr url)
     }
     ScriptingStringPtr text = nullptr;
     if (download->HasDownloadedOrMayBlock())
-        text = WithData(*download,
-                        [](const uint8_t* data, size_t size)
+        text = WithData(*download, [](const uint8_t* data, size_t size)
                         { return Scripting::NewManagedStringFromBuffer(reinterpret_cast<const char*>(data), size); });
     download->Release();
     return text ? text : ScriptBindings::NewString("");
@@ -247,8 +246,7 @@ ScriptingObjectPtr GetTexture(ScriptingObjectPtr self, bool markNonReadable)
     if (!download.HasDownloadedOrMayBlock())
         LoadImageIntoTexture(*texture, nullptr, 0);
     else
-        WithData(download,
-                 [&](const uint8_t* data, size_t size)
+        WithData(download, [&](const uint8_t* data, size_t size)
                  { return LoadImageIntoTexture(*texture, data, size, kImageLoadUncompressed, markNonReadable); });
     if (download.GetDownload().GetSecurityPolicy() != 1)
         RefuseScreenRead(*texture);

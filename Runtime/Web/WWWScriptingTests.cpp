@@ -1,9 +1,14 @@
 #include "Runtime/Web/WWWScripting.h"
 
-#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Audio/AudioClip/AudioClip.h"
+#include "Runtime/Audio/AudioForTests.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/Video/MovieForTests.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Mono/TestAssemblyFolderForTests.h"
 #include "Runtime/ScriptBindings/WWWBindings.h"
 #include "Runtime/Textures/ImageFilesForTests.h"
@@ -222,7 +227,8 @@ TEST_F(WWWScriptingTest, GetURLReadsFilesAtOnceAndUnfinishedDownloadsAsEmpty)
     LogCapture log;
     EXPECT_EQ(CallWithUrl("GetURL", server.Url("/slow")), "text:");
     answered = true;
-    EXPECT_TRUE(log.Contains("You are trying to load data from a www stream which has not completed the download yet."));
+    EXPECT_TRUE(
+        log.Contains("You are trying to load data from a www stream which has not completed the download yet."));
 }
 
 TEST_F(WWWScriptingTest, TexturesComeFromPNGBytesAndThePlaceholderFromOthers)
@@ -285,4 +291,102 @@ TEST_F(WWWScriptingTest, ErrorsAndOddURLsGiveTheirTextNeverACrash)
     nullUrl.AddArray(nullptr);
     EXPECT_EQ(Call("Fetch", nullUrl).substr(0, 5), "done|");
     EXPECT_EQ(CallWithUrl("GetURL", "file:///no/such/folder/file.txt"), "text:");
+}
+
+namespace
+{
+// The audio module's side: an audio manager over the kit stand-in and the
+// module's interface, in place while a test lives.
+class AudioSide : public AudioManagerTest
+{
+public:
+    void Begin()
+    {
+        SetUp();
+        m_Before = GetIAudio();
+        SetIAudio(nullptr);
+        CreateIAudio();
+        MakeManager();
+    }
+    void End()
+    {
+        for (ClassIDType id : {ClassID(AudioClip), ClassID(MovieTexture)})
+        {
+            dynamic_array<Object*> found;
+            Object::FindObjectsOfType(id, found, false);
+            for (Object* object : found)
+                DestroySingleObject(object);
+        }
+        DestroyIAudio();
+        SetIAudio(m_Before);
+        TearDown();
+    }
+    void TestBody() override {}
+
+private:
+    IAudio* m_Before = nullptr;
+};
+
+class WWWAudioScriptingTest : public WWWScriptingTest
+{
+protected:
+    void SetUp() override
+    {
+        WWWScriptingTest::SetUp();
+        if (m_Ready)
+        {
+            m_Audio.Begin();
+            m_AudioReady = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_AudioReady)
+        {
+            FinalizeUnreachableTestObjects();
+            m_Audio.End();
+        }
+        WWWScriptingTest::TearDown();
+    }
+    AudioSide m_Audio;
+    bool m_AudioReady = false;
+};
+} // namespace
+
+TEST_F(WWWAudioScriptingTest, DownloadedVorbisPlaysItsLengthAndTheoraShowsItsSize)
+{
+    MovieRecipe sound;
+    sound.video = false;
+    sound.audio = true;
+    sound.channels = 1;
+    sound.rate = 22050;
+    sound.audioSeconds = 0.5;
+    // Noise, so that the file passes the player's least movie size.
+    MovieRecipe movie;
+    movie.width = 48;
+    movie.height = 32;
+    movie.frames = 30;
+    movie.luma = [](int f, int x, int y)
+    { return uint8_t((uint32_t(x * 7919 + y * 104729 + f * 31337) * 2654435761u) >> 24); };
+    const std::vector<uint8_t> film = EncodeMovie(movie);
+    ASSERT_GE(film.size(), MoviePlayback::kMinDownloadBytes);
+    WebTestServer server(Serve({{"/tone.ogg", {Text(EncodeMovie(sound)), ""}}, {"/film.ogv", {Text(film), ""}}}));
+    EXPECT_EQ(CallWithUrl("AudioClipLength", server.Url("/tone.ogg")), "0.500");
+    ScriptingArguments arguments;
+    arguments.AddString(server.Url("/film.ogv").c_str());
+    MonoObject* wrapper = CallTestMethod("WWWCalls", "MovieOf", arguments);
+    MovieTexture* texture = ScriptBindings::ObjectArgument<MovieTexture>(wrapper);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetMoviePlayback().GetMovieWidth(), 48);
+    EXPECT_EQ(texture->GetMoviePlayback().GetMovieHeight(), 32);
+}
+
+TEST_F(WWWScriptingTest, WithoutTheAudioModuleClipsAndMoviesAreNull)
+{
+    IAudio* before = GetIAudio();
+    SetIAudio(nullptr);
+    WebTestServer server(Serve({{"/tone.ogg", {"x", ""}}}));
+    EXPECT_EQ(CallWithUrl("AudioClipLength", server.Url("/tone.ogg")), "null");
+    EXPECT_EQ(CallWithUrl("MovieSize", server.Url("/tone.ogg")), "null");
+    SetIAudio(before);
 }

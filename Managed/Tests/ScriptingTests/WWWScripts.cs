@@ -193,16 +193,21 @@ namespace ScriptingTests
         {
             try
             {
-                WWW www = new WWW(url);
-                WaitUntilDone(www);
-                MovieTexture movie = www.movie;
-                if (movie == null)
-                    return "null";
-                for (int i = 0; i < 200 && movie.width <= 0; ++i)
-                    System.Threading.Thread.Sleep(5);
-                return movie.width + "x" + movie.height;
+                MovieTexture movie = MovieOf(url);
+                return movie == null ? "null" : "movie";
             }
             catch (Exception e) { return Describe(e); }
+        }
+
+        // The download's movie, loaded by a first Play.
+        public static MovieTexture MovieOf(string url)
+        {
+            WWW www = new WWW(url);
+            WaitUntilDone(www);
+            MovieTexture movie = www.movie;
+            if (movie != null)
+                movie.Play();
+            return movie;
         }
     }
 }
