@@ -1,18 +1,38 @@
 #include "Runtime/Web/WWWScripting.h"
 
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/ScriptBindings/WWWBindings.h"
+#include "Runtime/Web/WWWAssetBundleStream.h"
 #include "Runtime/Web/WWWCached.h"
 #include "Runtime/Web/WWWCurl.h"
 
+#include <mutex>
+#include <vector>
+
 namespace
 {
+// Downloads let go by the managed finaliser's thread: a download's count and
+// a cached download's clean-up belong to the main thread, which releases
+// them at the next frame.
+std::mutex gFinalizedLock;
+std::vector<WebWWW*> gFinalized;
+
 // Owns one reference of the download; coroutines waiting for it hold this
 // object, so the download lives as long as they do.
 class WebScriptingWWW : public ScriptingWWW
 {
 public:
     explicit WebScriptingWWW(WebWWW* download) : m_Download(download) {}
-    ~WebScriptingWWW() override { m_Download->Release(); }
+    ~WebScriptingWWW() override
+    {
+        if (Thread::CurrentThreadIsMainThread())
+        {
+            m_Download->Release();
+            return;
+        }
+        std::lock_guard<std::mutex> hold(gFinalizedLock);
+        gFinalized.push_back(m_Download);
+    }
 
     bool IsDone() const override { return m_Download->IsDone(); }
     WWW& GetDownload() override { return *m_Download; }
@@ -45,6 +65,23 @@ ScriptingWWW* CreateCachedForScript(const char* url, const Hash128& hash, uint32
 const WWWScriptingFactory kFactory = {&CreateForScript, &CreateCachedForScript};
 } // namespace
 
+void ReleaseFinalizedWWWDownloads()
+{
+    std::vector<WebWWW*> finalized;
+    {
+        std::lock_guard<std::mutex> hold(gFinalizedLock);
+        finalized.swap(gFinalized);
+    }
+    for (WebWWW* download : finalized)
+        download->Release();
+}
+
+void UpdateWWWDownloads()
+{
+    ReleaseFinalizedWWWDownloads();
+    UpdateWWWAssetBundleStreams();
+}
+
 ScriptingWWW* NewScriptingWWW(WebWWW* download)
 {
     return download ? new WebScriptingWWW(download) : nullptr;
@@ -58,4 +95,5 @@ void InstallWWWScripting()
 void UninstallWWWScripting()
 {
     SetWWWScriptingFactory(nullptr);
+    ReleaseFinalizedWWWDownloads();
 }

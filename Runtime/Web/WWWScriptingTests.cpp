@@ -15,6 +15,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Runtime/Web/QueltWebRequest.h"
+#include "Runtime/Web/WWWCurl.h"
 #include "Runtime/Web/WebTestServer.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -389,4 +390,25 @@ TEST_F(WWWScriptingTest, WithoutTheAudioModuleClipsAndMoviesAreNull)
     EXPECT_EQ(CallWithUrl("AudioClipLength", server.Url("/tone.ogg")), "null");
     EXPECT_EQ(CallWithUrl("MovieSize", server.Url("/tone.ogg")), "null");
     SetIAudio(before);
+}
+
+TEST(WWWScripting, ADownloadLetGoOffTheMainThreadIsReleasedOnIt)
+{
+    WWWCurl* www = CreateWWW("file:///no/such/file.txt", nullptr, -1, WWWHeaderList());
+    www->Retain();
+    ScriptingWWW* script = NewScriptingWWW(www);
+    script->Retain();
+    // A coroutine's poll keeps it alive past the finaliser.
+    std::thread([script] { script->Release(); }).join();
+    EXPECT_EQ(www->GetRefCount(), 2);
+    script->Release();
+    EXPECT_EQ(www->GetRefCount(), 1) << "the last release on the main thread lets go at once";
+
+    www->Retain();
+    script = NewScriptingWWW(www);
+    std::thread([script] { script->Release(); }).join();
+    EXPECT_EQ(www->GetRefCount(), 2) << "kept for the main thread";
+    ReleaseFinalizedWWWDownloads();
+    EXPECT_EQ(www->GetRefCount(), 1);
+    www->Release();
 }

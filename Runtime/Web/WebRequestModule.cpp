@@ -19,7 +19,7 @@ void SetupWebRequestModule()
     InstallWWWScripting();
     GlobalCallbacks::Get().initializedEngineGraphics.Register(&CreateWebRequestJobQueue);
     gPlayerLoopCallbacks.UpdateWebRequests = &UpdateWebRequests;
-    gPlayerLoopCallbacks.UpdateWWWDownloads = &UpdateWWWAssetBundleStreams;
+    gPlayerLoopCallbacks.UpdateWWWDownloads = &UpdateWWWDownloads;
     ReadHardwareStatsSettingsFromEnvironment();
     SetHardwareStatsReportFunctions(&StartHardwareStatsReportForPlayer, &ReleaseHardwareStatsReport);
 }
