@@ -155,7 +155,8 @@ namespace QueltEngine
         {
             InitWWW(url, postData, FlattenedHeaders(headers));
         }
-        public WWW(string url, Hash128 hash, uint crc) { INTERNAL_CALL_WWW(this, url, ref hash, crc); }
+        // A cached bundle download: LoadFromCacheOrDownload.
+        internal WWW(string url, Hash128 hash, uint crc) { INTERNAL_CALL_WWW(this, url, ref hash, crc); }
 
         ~WWW() { DestroyWWW(false); }
         public void Dispose() { DestroyWWW(true); }

@@ -160,6 +160,10 @@ TEST_F(WWWScriptingTest, HeaderArraysGoInPairsAndALaterNameWins)
             EXPECT_FALSE(seen.back().HasHeader(name)) << name;
         EXPECT_EQ(seen.back().method, "GET");
     }
+    LogCapture log;
+    EXPECT_EQ(CallWithUrl("NullHeaderElements", server.Url("/h")), "done|body|no error");
+    EXPECT_EQ(server.Requests().back().Header("x-kept"), "yes");
+    EXPECT_FALSE(server.Requests().back().HasHeader("")) << "a header without a name is not sent";
     // A null array sends none of the script's own.
     EXPECT_EQ(Fetch(server.Url("/h"), nullptr), "done|body|no error");
     EXPECT_EQ(server.Requests().back().Header("x-quelt-version"), "5.3.1p2");

@@ -66,6 +66,12 @@ namespace ScriptingTests
             catch (Exception e) { return Describe(e); }
         }
 
+        // Null names and values read as empty texts.
+        public static string NullHeaderElements(string url)
+        {
+            return Fetch(url, null, new string[] { "X-Empty", null, null, "orphan value", "X-Kept", "yes" });
+        }
+
         public static string GetURL(string url)
         {
             try { return "text:" + WWW.GetURL(url); }
