@@ -805,6 +805,8 @@ TEST(GfxDeviceClientTest, DrawsHandedOverInBatchesArriveWholeAndInOrder)
     ChannelAssigns channels;
     for (int run : {1000, 3})
     {
+        // The worker has done what came before: the records are the test's.
+        d.FinishRendering();
         device.Real().ClearCalls();
         for (int i = 0; i < run; ++i)
         {
