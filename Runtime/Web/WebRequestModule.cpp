@@ -8,7 +8,6 @@
 #include "Runtime/Web/HardwareStatsReport.h"
 #include "Runtime/Web/QueltWebRequest.h"
 #include "Runtime/Web/WWWAssetBundleStream.h"
-#include "Runtime/Web/WWWScripting.h"
 #include "Runtime/Web/WebRequestBindings.h"
 
 namespace
@@ -16,10 +15,9 @@ namespace
 void SetupWebRequestModule()
 {
     InitializeWebRequestSystem();
-    InstallWWWScripting();
     GlobalCallbacks::Get().initializedEngineGraphics.Register(&CreateWebRequestJobQueue);
     gPlayerLoopCallbacks.UpdateWebRequests = &UpdateWebRequests;
-    gPlayerLoopCallbacks.UpdateWWWDownloads = &UpdateWWWDownloads;
+    gPlayerLoopCallbacks.UpdateWWWDownloads = &UpdateWWWAssetBundleStreams;
     ReadHardwareStatsSettingsFromEnvironment();
     SetHardwareStatsReportFunctions(&StartHardwareStatsReportForPlayer, &ReleaseHardwareStatsReport);
 }
@@ -32,7 +30,6 @@ void CleanupWebRequestModule()
     ReleaseHardwareStatsReport();
     SetHardwareStatsReportFunctions(nullptr, nullptr);
     GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&CreateWebRequestJobQueue);
-    UninstallWWWScripting();
     ShutdownWebRequestSystem();
 }
 } // namespace
