@@ -105,8 +105,8 @@ void NetworkThread::Stop()
     m_Awake.store(1, std::memory_order_seq_cst);
     m_Quit.store(1, std::memory_order_seq_cst);
     m_Wake.Signal();
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit();
+    // Joined even when it has already returned.
+    m_Thread.WaitForExit();
 }
 
 bool NetworkThread::PushHost(TransportHost* host)
