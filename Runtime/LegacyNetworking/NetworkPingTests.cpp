@@ -102,14 +102,17 @@ TEST(NetworkPing, TheLoopbackAnswersThroughTheManagersPingThreadOneAtATime)
     Ping* second = new Ping("127.0.0.1");
     manager.PingWrapper(first);
     manager.PingWrapper(second);
-    // The second waits in the queue while the first runs.
-    EXPECT_FALSE(second->GetIsDone());
+    // The second waits in the queue while the first runs: whenever the second
+    // is seen done, the first, read after it, is done too. (A loopback answer
+    // takes microseconds, so both may be done at the first look.)
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!(first->GetIsDone() && second->GetIsDone()) && std::chrono::steady_clock::now() < deadline)
     {
-        if (!first->GetIsDone())
+        const bool secondDone = second->GetIsDone();
+        const bool firstDone = first->GetIsDone();
+        if (secondDone)
         {
-            EXPECT_FALSE(second->GetIsDone());
+            EXPECT_TRUE(firstDone);
         }
         manager.NetworkUpdate();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
