@@ -40,7 +40,7 @@ public class WebRequestClient : MonoBehaviour
             Check.Text("picture.type", picture.GetResponseHeader("content-type"));
         }
 
-        var counter = new PieceCounter(new byte[5]);
+        var counter = new ChunkCounter(new byte[5]);
         using (var pieces = new QueltWebRequest(serverUrl + "/landing", "GET", counter, null))
         {
             yield return pieces.Send();

@@ -2,14 +2,14 @@ using System.Text;
 using QueltEngine.Experimental.Networking;
 
 // Takes a body in the pieces its buffer allows and writes them down.
-public class PieceCounter : DownloadHandlerScript
+public class ChunkCounter : DownloadHandlerScript
 {
     public readonly StringBuilder pieces = new StringBuilder();
     public int received;
     public int announced;
     public bool completed;
 
-    public PieceCounter(byte[] buffer) : base(buffer) {}
+    public ChunkCounter(byte[] buffer) : base(buffer) {}
 
     protected override bool ReceiveData(byte[] data, int dataLength)
     {
