@@ -12,6 +12,25 @@ namespace QueltEngine
         Streaming = 2
     }
 
+    // The file kinds a download's clip can be read as; UNKNOWN guesses from
+    // the URL.
+    public enum AudioType
+    {
+        UNKNOWN = 0,
+        ACC = 1,
+        AIFF = 2,
+        IT = 10,
+        MOD = 12,
+        MPEG = 13,
+        OGGVORBIS = 14,
+        S3M = 17,
+        WAV = 20,
+        XM = 21,
+        XMA = 22,
+        VAG = 23,
+        AUDIOQUEUE = 24
+    }
+
     public enum AudioDataLoadState
     {
         Unloaded = 0,

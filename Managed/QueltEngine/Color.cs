@@ -176,4 +176,31 @@ namespace QueltEngine
                 a.ToString(format, CultureInfo.InvariantCulture));
         }
     }
+
+    // Colour texts as HTML writes them: "#rgb", "#rgba", "#rrggbb",
+    // "#rrggbbaa" or a colour name.
+    public sealed class ColorUtility
+    {
+        public static bool TryParseHtmlString(string htmlString, out Color color)
+        {
+            Color32 parsed;
+            bool ok = DoTryParseHtmlColor(htmlString, out parsed);
+            color = parsed;
+            return ok;
+        }
+
+        public static string ToHtmlStringRGB(Color color)
+        {
+            Color32 c = color;
+            return string.Format(CultureInfo.InvariantCulture, "{0:X2}{1:X2}{2:X2}", c.r, c.g, c.b);
+        }
+
+        public static string ToHtmlStringRGBA(Color color)
+        {
+            Color32 c = color;
+            return string.Format(CultureInfo.InvariantCulture, "{0:X2}{1:X2}{2:X2}{3:X2}", c.r, c.g, c.b, c.a);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool DoTryParseHtmlColor(string htmlString, out Color32 color);
+    }
 }

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Reflection;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -141,11 +142,129 @@ namespace QueltEngine
         }
     }
 
-    // A download; yield it to wait until it is done.
+    // A download: made by the constructor, read once done (yield it, or wait
+    // for isDone). Dispose cancels it; the finaliser only lets it go.
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class WWW
+    public sealed class WWW : IDisposable
     {
         internal IntPtr m_Ptr;
+
+        public WWW(string url) { InitWWW(url, null, null); }
+        public WWW(string url, byte[] postData) { InitWWW(url, postData, null); }
+        public WWW(string url, byte[] postData, Dictionary<string, string> headers)
+        {
+            InitWWW(url, postData, FlattenedHeaders(headers));
+        }
+        // A cached bundle download: LoadFromCacheOrDownload.
+        internal WWW(string url, Hash128 hash, uint crc) { INTERNAL_CALL_WWW(this, url, ref hash, crc); }
+
+        ~WWW() { DestroyWWW(false); }
+        public void Dispose() { DestroyWWW(true); }
+
+        public static WWW LoadFromCacheOrDownload(string url, int version) { return LoadFromCacheOrDownload(url, version, 0); }
+        public static WWW LoadFromCacheOrDownload(string url, int version, uint crc)
+        {
+            return new WWW(url, new Hash128(0, 0, 0, (uint)version), crc);
+        }
+        public static WWW LoadFromCacheOrDownload(string url, Hash128 hash) { return new WWW(url, hash, 0); }
+        public static WWW LoadFromCacheOrDownload(string url, Hash128 hash, uint crc) { return new WWW(url, hash, crc); }
+
+        public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float progress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float uploadProgress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int bytesDownloaded { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string error { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string url { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern ThreadPriority threadPriority
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern AssetBundle assetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern byte[] bytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int size { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern MovieTexture movie { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string responseHeadersString { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // The body as text: UTF-8, without a byte order mark.
+        public string text
+        {
+            get
+            {
+                byte[] data = bytes;
+                if (data == null)
+                    return null;
+                int start = data.Length >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+                return System.Text.Encoding.UTF8.GetString(data, start, data.Length - start);
+            }
+        }
+
+        // The status line under "STATUS", the other headers under their
+        // names in upper case; a later header replaces an earlier one.
+        public Dictionary<string, string> responseHeaders
+        {
+            get
+            {
+                var result = new Dictionary<string, string>();
+                string headers = responseHeadersString;
+                if (string.IsNullOrEmpty(headers))
+                    return result;
+                string[] lines = headers.Split(new[] { '\n' }, StringSplitOptions.RemoveEmptyEntries);
+                int index = 0;
+                foreach (string raw in lines)
+                {
+                    string line = raw.TrimEnd('\r');
+                    if (line.Length == 0)
+                        continue;
+                    if (index++ == 0 && line.StartsWith("HTTP", StringComparison.Ordinal))
+                    {
+                        result["STATUS"] = line;
+                        continue;
+                    }
+                    int colon = line.IndexOf(':');
+                    if (colon <= 0)
+                        continue;
+                    result[line.Substring(0, colon).Trim().ToUpperInvariant()] = line.Substring(colon + 1).Trim();
+                }
+                return result;
+            }
+        }
+
+        public Texture2D texture { get { return GetTexture(false); } }
+        public Texture2D textureNonReadable { get { return GetTexture(true); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void LoadImageIntoTexture(Texture2D tex);
+
+        public AudioClip audioClip { get { return GetAudioClip(true); } }
+        public AudioClip GetAudioClip(bool threeD) { return GetAudioClip(threeD, false); }
+        public AudioClip GetAudioClip(bool threeD, bool stream) { return GetAudioClip(threeD, stream, AudioType.UNKNOWN); }
+        public AudioClip GetAudioClip(bool threeD, bool stream, AudioType audioType)
+        {
+            return GetAudioClipInternal(threeD, threeD, stream, audioType);
+        }
+
+        // Reads a file:// URL at once; any other URL gives what has arrived.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetURL(string url);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool enforceWebSecurityRestrictions();
+
+        static string[] FlattenedHeaders(Dictionary<string, string> headers)
+        {
+            if (headers == null)
+                return null;
+            var pairs = new string[headers.Count * 2];
+            int i = 0;
+            foreach (KeyValuePair<string, string> header in headers)
+            {
+                pairs[i++] = header.Key;
+                pairs[i++] = header.Value;
+            }
+            return pairs;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitWWW(string url, byte[] postData, string[] iHeaders);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_WWW(WWW self, string url, ref Hash128 hash, uint crc);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void DestroyWWW(bool cancel);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetTexture(bool markNonReadable);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AudioClip GetAudioClipInternal(bool threeD, bool clipThreeD, bool stream, AudioType audioType);
     }
 
     // Coroutine starts by name whose argument the engine cannot pass itself.

@@ -19,6 +19,36 @@ namespace QueltEngine
             m_u32_2 = u32_2;
             m_u32_3 = u32_3;
         }
+
+        // 32 lowercase hex digits, two per byte in memory order.
+        public override string ToString() { return Internal_Hash128ToString(m_u32_0, m_u32_1, m_u32_2, m_u32_3); }
+
+        // Hex pairs into bytes; other characters count as 0.
+        public static Hash128 Parse(string hashString)
+        {
+            Hash128 hash;
+            INTERNAL_CALL_Parse(hashString, out hash);
+            return hash;
+        }
+
+        public bool isValid { get { return m_u32_0 != 0 || m_u32_1 != 0 || m_u32_2 != 0 || m_u32_3 != 0; } }
+
+        public override bool Equals(object obj)
+        {
+            if (!(obj is Hash128))
+                return false;
+            Hash128 other = (Hash128)obj;
+            return this == other;
+        }
+        public override int GetHashCode() { return (int)(m_u32_0 ^ m_u32_1 ^ m_u32_2 ^ m_u32_3); }
+        public static bool operator ==(Hash128 a, Hash128 b)
+        {
+            return a.m_u32_0 == b.m_u32_0 && a.m_u32_1 == b.m_u32_1 && a.m_u32_2 == b.m_u32_2 && a.m_u32_3 == b.m_u32_3;
+        }
+        public static bool operator !=(Hash128 a, Hash128 b) { return !(a == b); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Parse(string hashString, out Hash128 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_Hash128ToString(uint d0, uint d1, uint d2, uint d3);
     }
 
     // The machine and the graphics device as this player reports them.

@@ -72,10 +72,6 @@ const DeferredCall kDeferredCalls[] = {
     {"TerrainData::AwakeFromLoadThreaded and AwakeFromLoad",
      "DetailDatabase::PreloadAtlasThreaded and RefreshPrototypes", "terrain details", nullptr, "PreloadAtlasThreaded",
      "Runtime"},
-    // Clips and movie textures play downloads through the WWW interface;
-    // scripts reach them once the web module's downloads implement it.
-    {"WWW.GetAudioClip and WWW.movie", "IAudio::CreateAudioClipFromDownload and CreateMovieTextureFromDownload",
-     "WWW bindings", nullptr, "GetAudioClipInternal", "Runtime"},
     // DynamicGI and the GI debug view reach the realtime GI manager through
     // IEnlighten's defaults until the GI module implements them.
     {"DynamicGI.synchronousMode, UpdateEnvironment and GIDebugVisualisation.ResetRuntimeInputTextures",

@@ -8,6 +8,7 @@
 #include "Runtime/Web/HardwareStatsReport.h"
 #include "Runtime/Web/QueltWebRequest.h"
 #include "Runtime/Web/WWWAssetBundleStream.h"
+#include "Runtime/Web/WWWScripting.h"
 #include "Runtime/Web/WebRequestBindings.h"
 
 namespace
@@ -15,9 +16,10 @@ namespace
 void SetupWebRequestModule()
 {
     InitializeWebRequestSystem();
+    InstallWWWScripting();
     GlobalCallbacks::Get().initializedEngineGraphics.Register(&CreateWebRequestJobQueue);
     gPlayerLoopCallbacks.UpdateWebRequests = &UpdateWebRequests;
-    gPlayerLoopCallbacks.UpdateWWWDownloads = &UpdateWWWAssetBundleStreams;
+    gPlayerLoopCallbacks.UpdateWWWDownloads = &UpdateWWWDownloads;
     ReadHardwareStatsSettingsFromEnvironment();
     SetHardwareStatsReportFunctions(&StartHardwareStatsReportForPlayer, &ReleaseHardwareStatsReport);
 }
@@ -30,6 +32,7 @@ void CleanupWebRequestModule()
     ReleaseHardwareStatsReport();
     SetHardwareStatsReportFunctions(nullptr, nullptr);
     GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&CreateWebRequestJobQueue);
+    UninstallWWWScripting();
     ShutdownWebRequestSystem();
 }
 } // namespace
