@@ -53,6 +53,13 @@ public:
             gMono.mono_gchandle_free(handle);
         }
         s_OperationWrappers.clear();
+        for (uint32_t handle : s_DownloadWrappers)
+        {
+            WWWDownload* none = nullptr;
+            SetFirstField(gMono.mono_gchandle_get_target(handle), &none, sizeof(none));
+            gMono.mono_gchandle_free(handle);
+        }
+        s_DownloadWrappers.clear();
         for (TestOperation* operation : m_Operations)
             operation->Release();
         ScriptBehaviourTest::TearDown();
@@ -103,12 +110,16 @@ public:
         return managed;
     }
     static inline std::vector<uint32_t> s_OperationWrappers;
+    // As with operations: a WWW's finalizer takes its first field for a
+    // script download, which these test doubles are not.
     static ScriptingObjectPtr ManagedDownload(WWWDownload* download)
     {
         ScriptingObjectPtr managed = New(GetCoreScriptingClasses().WWW);
         SetFirstField(managed, &download, sizeof(download));
+        s_DownloadWrappers.push_back(gMono.mono_gchandle_new(managed, 0));
         return managed;
     }
+    static inline std::vector<uint32_t> s_DownloadWrappers;
     static Coroutine* RecordOf(ScriptingObjectPtr managedCoroutine)
     {
         Coroutine* record = nullptr;

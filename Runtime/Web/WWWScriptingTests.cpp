@@ -416,3 +416,10 @@ TEST(WWWScripting, ADownloadLetGoOffTheMainThreadIsReleasedOnIt)
     EXPECT_EQ(www->GetRefCount(), 1);
     www->Release();
 }
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
