@@ -23,6 +23,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
@@ -459,12 +460,13 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
     m_Database = &database;
     m_TerrainSize = database.GetHeightmapSize();
     m_Imposter = new TreeBillboardImposter(database);
-    Shader* shader = GetScriptMapper().FindShader("Hidden/TerrainEngine/BillboardTree");
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/TerrainEngine/BillboardTree") : nullptr;
     if (shader == nullptr)
     {
         ErrorString("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader "
                     "in Graphics settings.");
-        shader = GetScriptMapper().FindShader("Diffuse");
+        shader = mapper != nullptr ? mapper->FindShader("Diffuse") : nullptr;
     }
     if (shader != nullptr)
         m_BillboardMaterial = Quelt::Material::CreateMaterial(*shader, kHideAndDontSave);
@@ -627,7 +629,9 @@ void TreeRenderer::SetLights(const std::vector<Light*>& lights)
 
 void TreeRenderer::SetTreeInstanceProperties(const Vector3f& forward, const TreeDistances& distances, int layer)
 {
-    const float time = float(GetTimeManager().GetTimeSinceLevelLoad());
+    Object* timeManager = GetManagerFromContext(ManagerContext::kTimeManager);
+    const float time =
+        timeManager != nullptr ? float(static_cast<TimeManager*>(timeManager)->GetTimeSinceLevelLoad()) : 0.0f;
     float factor = 1;
     if (m_Imposter->IsSupported())
     {
