@@ -564,21 +564,7 @@ void TreeRenderer::RenderFromView(Camera* camera, const Vector3f& position, cons
         m_ColorSpace = GetActiveColorSpace();
         DestroyBillboardBatchMeshes();
     }
-    dynamic_array<TreeBinaryTree*> previous(kMemTempAlloc);
-    previous.assign(m_RenderedBatches.begin(), m_RenderedBatches.end());
-    for (TreeBinaryTree* leaf : previous)
-        if (leaf->batchState == 1)
-            leaf->batchState = -1;
-    m_RenderedBatches.clear_dealloc();
-    m_FullTrees.resize_uninitialized(0);
-    m_Billboards.resize_uninitialized(0);
-    CullTreeNode(*m_RootNode, planes, m_Billboards, position, meshEndSq, treeDistanceSq);
-    for (TreeBinaryTree* leaf : previous)
-        if (leaf->batchState == -1)
-        {
-            leaf->DestroyBatchMeshes();
-            leaf->batchState = 0;
-        }
+    WalkSpatialTree(planes, position, meshEndSq, treeDistanceSq);
     std::vector<TreeInstance>& trees = m_Database->GetInstances();
     std::stable_sort(m_Billboards.begin(), m_Billboards.end(),
                      [&trees](uint64_t a, uint64_t b)
@@ -688,6 +674,27 @@ void TreeRenderer::SetTreeInstanceProperties(const Vector3f& forward, const Tree
         SetTreeRendererShadows(renderer, fullness >= 1);
         node.layer = uint32_t(layer);
     }
+}
+
+void TreeRenderer::WalkSpatialTree(const Plane* planes, const Vector3f& camera, float meshEndSq, float treeDistanceSq)
+{
+    if (m_RootNode == nullptr)
+        return;
+    dynamic_array<TreeBinaryTree*> previous(kMemTempAlloc);
+    previous.assign(m_RenderedBatches.begin(), m_RenderedBatches.end());
+    m_RenderedBatches.resize_uninitialized(0);
+    for (TreeBinaryTree* leaf : previous)
+        if (leaf->batchState == 1)
+            leaf->batchState = -1;
+    m_FullTrees.resize_uninitialized(0);
+    m_Billboards.resize_uninitialized(0);
+    CullTreeNode(*m_RootNode, planes, m_Billboards, camera, meshEndSq, treeDistanceSq);
+    for (TreeBinaryTree* leaf : previous)
+        if (leaf->batchState == -1)
+        {
+            leaf->DestroyBatchMeshes();
+            leaf->batchState = 0;
+        }
 }
 
 void TreeRenderer::CullTreeNode(TreeBinaryTree& node, const Plane* planes, dynamic_array<uint64_t>& billboards,

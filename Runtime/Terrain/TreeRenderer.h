@@ -280,6 +280,9 @@ public:
     void AddBillboardBatch(TreeBinaryTree& leaf);
     void DestroyBillboardBatchMeshes();
     void SetBillboardCameraProperties(const Camera* camera, const Vector3f& cameraPosition, float treeDistanceSq);
+    // The frame's walk: batch states turned over, the spatial tree walked,
+    // the batches not drawn again freed.
+    void WalkSpatialTree(const Plane* planes, const Vector3f& camera, float meshEndSq, float treeDistanceSq);
     void CullTreeNode(TreeBinaryTree& node, const Plane* planes, dynamic_array<uint64_t>& billboards,
                       const Vector3f& camera, float meshEndSq, float treeDistanceSq);
 
