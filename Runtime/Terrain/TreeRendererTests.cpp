@@ -10,7 +10,11 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainForTests.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeBillboardImposter.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
@@ -502,5 +506,67 @@ TEST_F(TreeRendererTest, LODTreesTakeOneRendererPerMeshRendererAndEvaluateWindOn
     renderer.RenderFromView(nullptr, Vector3f(0, 0, 0), Vector3f(0, 0, 1), WideView(), {}, 5000, 50, 5, 7);
     EXPECT_EQ(renderer.GetLODTreeNodes()[0].renderer->GetLayer(), 7);
     EXPECT_EQ(renderer.GetLODTreeNodes()[0].layer, 7u);
+}
+// Through the terrain and its manager: the culling makes the set's tree
+// renderer and draws, the culling's node collection and LOD table take its
+// nodes and manager, and the terrain's tree edits reach the renderer.
+TEST_F(TreeRendererTest, TheTerrainAndItsManagerDriveTheTreeRenderer)
+{
+    ITerrainManager* previous = GetITerrainManager();
+    std::unique_ptr<TerrainManager> manager = std::make_unique<TerrainManager>();
+    SetITerrainManager(manager.get());
+    Terrain::InitializeClass();
+    TreeDatabase& trees = Trees({&MeshTreePrefab()}, {Vector3f(0.5f, 0, 0.02f), Vector3f(0.5f, 0, 0.5f)});
+    Quelt::GameObject& ground = User("ground");
+    Terrain& terrain = *static_cast<Terrain*>(AddComponentByName(ground, "Terrain", nullptr));
+    terrain.SetTerrainData(m_Data->GetInstanceID());
+    Quelt::GameObject& eye = User("eye");
+    eye.GetComponent<Transform>().SetPosition(Vector3f(500, 10, 0));
+    Camera& camera = *static_cast<Camera*>(AddComponentByName(eye, "Camera", nullptr));
+    const auto cull = [&]()
+    {
+        manager->CullAllTerrains(camera.GetInstanceID(), ~0u, ~0u, Vector3f(500, 10, 0), 60, 0.3f, 600, &camera);
+        return terrain.FindCameraRenderers(camera.GetInstanceID());
+    };
+    TerrainCameraRenderers* set = cull();
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->treeRenderer, nullptr);
+    // The near tree is a mesh, the far one a billboard.
+    EXPECT_EQ(set->treeRenderer->GetFullTrees().size(), 1u);
+    EXPECT_EQ(set->treeRenderer->GetBillboards().size(), 1u);
+    CullResults results;
+    manager->CollectTreeRenderNodes(camera, results);
+    EXPECT_EQ(results.terrainNodes.size(), 1u);
+    EXPECT_EQ(results.terrainBounds.size(), 1u);
+    EXPECT_EQ(manager->GetTreeNodeMarks().size(), 1u);
+    std::vector<LODGroupManager*> table(GetLODGroupManagerSlotCount(), nullptr);
+    manager->FillTreeLODGroupManagers(camera, table.data(), table.size());
+    LODGroupManager* own = set->treeRenderer->GetLODGroupManager();
+    ASSERT_GE(own->GetManagerIndex(), 0);
+    EXPECT_EQ(table[size_t(own->GetManagerIndex())], own);
+
+    // A tree added to a terrain with trees is injected; one overwritten is
+    // refreshed in place; removing trees reloads at the next culling.
+    TreeInstance added = Instance(Vector3f(0.52f, 0, 0.03f), 0);
+    ASSERT_TRUE(terrain.AddTreeInstance(added));
+    EXPECT_EQ(set->treeRenderer->GetTreeNodes().size(), 3u);
+    TreeInstance wide = trees.GetInstances()[1];
+    wide.widthScale = 3;
+    trees.SetTreeInstance(1, wide);
+    EXPECT_NEAR(set->treeRenderer->GetTreeNodeBounds()[1].GetExtent().x, 3.0f, 1e-4f);
+    EXPECT_EQ(terrain.RemoveTrees(Vector2f(0.5f, 0.5f), 0.01f, -1), 1);
+    EXPECT_TRUE(set->treeRenderer->NeedsRecreate());
+    set = cull();
+    EXPECT_EQ(set->treeRenderer->GetTreeNodes().size(), 2u);
+    EXPECT_EQ(set->treeRenderer->GetFullTrees().size(), 2u);
+
+    // Trees off: no nodes for the culling.
+    terrain.m_DrawTreesAndFoliage = false;
+    CullResults none;
+    manager->CollectTreeRenderNodes(camera, none);
+    EXPECT_TRUE(none.terrainNodes.empty());
+    terrain.Flush();
+    SetITerrainManager(previous);
+    manager.reset();
 }
 } // namespace TreeRendererTests
