@@ -632,7 +632,6 @@ void TreeRenderer::SetTreeInstanceProperties(const Vector3f& forward, const Tree
             m_FullTrees[kept++] = index;
     m_FullTrees.resize_uninitialized(kept);
     const bool noFade = std::fabs(distances.fadeLength - 0) <= 0.000001f;
-    const bool linear = GetActiveColorSpace() == 1;
     for (uint64_t index : m_FullTrees)
     {
         const TreeInstance& i = trees[size_t(index)];
@@ -652,17 +651,12 @@ void TreeRenderer::SetTreeInstanceProperties(const Vector3f& forward, const Tree
         Matrix4x4f bend;
         GetTreeInstanceWindAndBend(box, fullness * p.bendFactor, time, wind, bend);
         const auto channel = [](uint8_t c, uint8_t l) { return float((int(c) * (int(l) + 1)) >> 8) / 255.0f; };
-        ColorRGBAf color(channel(i.color.r, i.lightmapColor.r), channel(i.color.g, i.lightmapColor.g),
-                         channel(i.color.b, i.lightmapColor.b), channel(i.color.a, i.lightmapColor.a));
-        if (linear)
-        {
-            const float a = color.a;
-            color = GammaToLinearColor(color);
-            color.a = a;
-        }
+        const ColorRGBAf color(channel(i.color.r, i.lightmapColor.r), channel(i.color.g, i.lightmapColor.g),
+                               channel(i.color.b, i.lightmapColor.b), channel(i.color.a, i.lightmapColor.a));
         ShaderPropertySheet& sheet = renderer.GetInstanceProperties();
         sheet.ReserveProperties(6);
         sheet.SetMatrix(kInstanceBendTree, bend);
+        // As a colour: the sheet converts it in linear colour space.
         sheet.SetVector(kInstanceColor, Vector4f(color.r, color.g, color.b, color.a), true);
         sheet.SetVector(kInstanceScale,
                         Vector4f(i.widthScale * p.scale.x, i.heightScale * p.scale.y, i.widthScale * p.scale.z, 1));
@@ -1275,6 +1269,13 @@ void TreeRenderer::InjectTree(const TreeInstance& instance)
     if (m_Database == nullptr || m_Database->GetInstances().empty())
         return;
     const int last = int(m_Database->GetInstances().size() - 1);
+    // A set already waiting for its rebuild, or one that missed other
+    // changes, is rebuilt whole at the next frame rather than patched.
+    if (m_NeedsRecreate || m_InstanceRenderers.size() != size_t(last))
+    {
+        m_NeedsRecreate = true;
+        return;
+    }
     m_InstanceRenderers.push_back(-1);
     const int p = instance.index;
     if (p < 0 || size_t(p) >= m_PrototypeRenderData.size())
@@ -1300,7 +1301,9 @@ void TreeRenderer::InjectTree(const TreeInstance& instance)
 
 void TreeRenderer::InvalidateTree(int j)
 {
-    if (m_Database == nullptr || j < 0 || size_t(j) >= m_InstanceRenderers.size())
+    // Until the rebuild the set's indices may name other (or no) instances.
+    if (m_Database == nullptr || m_NeedsRecreate || j < 0 || size_t(j) >= m_InstanceRenderers.size() ||
+        size_t(j) >= m_Database->GetInstances().size())
         return;
     const int r = m_InstanceRenderers[size_t(j)];
     if (r == -1)

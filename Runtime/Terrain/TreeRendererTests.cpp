@@ -413,6 +413,19 @@ TEST_F(TreeRendererTest, InjectInvalidateAndReloadKeepTheSetInStep)
     EXPECT_EQ(root->instances.size(), rootTrees);
     EXPECT_EQ(renderer.GetLODTreeNodes().size(), 2u);
 
+    // Light probes: LOD renderers that use probes take the tree's probe of
+    // the range, or blend outside it; mesh trees use none and keep it.
+    const int lodUsage = renderer.GetLODTreeNodes()[0].renderer->GetLightProbeUsage();
+    renderer.SetLightProbeRange(10, 5);
+    if (lodUsage != 0)
+    {
+        EXPECT_EQ(renderer.GetLODTreeNodes()[0].renderer->GetLightProbeUsage(), 2);
+        EXPECT_EQ(renderer.GetLODTreeNodes()[0].renderer->GetSpecifiedLightProbeIndex(), 14);
+    }
+    renderer.SetLightProbeRange(-1, 0);
+    EXPECT_EQ(renderer.GetLODTreeNodes()[0].renderer->GetLightProbeUsage(), lodUsage != 0 ? 1 : 0);
+    EXPECT_EQ(renderer.GetTreeNodes()[0].renderer->GetLightProbeUsage(), 0);
+
     // Zero width hides a tree from culling; scale 1 brings it back.
     dynamic_array<SceneNode> nodes(kMemTempAlloc);
     dynamic_array<AABB> bounds(kMemTempAlloc);
@@ -444,6 +457,12 @@ TEST_F(TreeRendererTest, InjectInvalidateAndReloadKeepTheSetInStep)
     renderer.ReloadAllTrees();
     EXPECT_TRUE(renderer.NeedsRecreate());
     EXPECT_EQ(renderer.GetRootNode()->instances.size(), 3u);
+    // Until the rebuild, edits wait for it: the old indices name other trees.
+    renderer.InvalidateTree(4);
+    trees.GetInstances().push_back(Instance(Vector3f(0.6f, 0, 0.6f), 0));
+    renderer.InjectTree(trees.GetInstances().back());
+    EXPECT_EQ(renderer.GetTreeNodes().size(), 4u);
+    trees.GetInstances().pop_back();
     Frame(renderer, Vector3f(700, 0, 700));
     EXPECT_FALSE(renderer.NeedsRecreate());
     EXPECT_EQ(renderer.GetTreeNodes().size(), 3u);
