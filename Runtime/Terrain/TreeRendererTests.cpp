@@ -589,3 +589,45 @@ TEST_F(TreeRendererTest, TheTerrainAndItsManagerDriveTheTreeRenderer)
     manager.reset();
 }
 } // namespace TreeRendererTests
+
+namespace TreeRendererTests
+{
+TEST_F(TreeRendererTest, ABillboardQuadCarriesItsCornersInItsCoordinates)
+{
+    TreeDatabase& trees = Trees({&MeshTreePrefab()}, {Vector3f(0.5f, 0, 0.25f)});
+    trees.GetInstances()[0].widthScale = 2;
+    trees.GetInstances()[0].heightScale = 3;
+    TreeRenderer& renderer = MakeRenderer(trees);
+    dynamic_array<Mesh*> meshes(kMemTempAlloc);
+    const uint64_t list[] = {0};
+    renderer.FillBillboardMeshes(meshes, list, 1, true);
+    ASSERT_EQ(meshes.size(), 1u);
+    Mesh& mesh = *meshes[0];
+    ASSERT_EQ(mesh.GetVertexCount(), 4u);
+    // W 1.9, H 4, V 4: half width 1.9, half size 4 x 2 / 2, bottom 0, top 12.
+    struct Corner
+    {
+        float u, s, x, y;
+    };
+    const Vector4f rect = renderer.GetImposter()->GetAtlasLayout()[0];
+    const Corner want[4] = {
+        {rect.x, -4, -1.9f, 0}, {rect.x + rect.z, -4, 1.9f, 0}, {rect.x, 4, -1.9f, 12}, {rect.x + rect.z, 4, 1.9f, 12}};
+    StrideIterator<Vector3f> position = mesh.GetVertexBegin();
+    StrideIterator<Vector2f> uv0 = mesh.GetUvBegin(0);
+    StrideIterator<Vector2f> uv1 = mesh.GetUvBegin(1);
+    for (int v = 0; v < 4; ++v, ++position, ++uv0, ++uv1)
+    {
+        EXPECT_FLOAT_EQ((*position).x, 500.0f) << v;
+        EXPECT_FLOAT_EQ((*position).z, 250.0f) << v;
+        EXPECT_FLOAT_EQ((*uv0).x, want[v].u) << v;
+        EXPECT_FLOAT_EQ((*uv0).y, want[v].s) << v;
+        EXPECT_FLOAT_EQ((*uv1).x, want[v].x) << v;
+        EXPECT_FLOAT_EQ((*uv1).y, want[v].y) << v;
+    }
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    mesh.GetTriangles(indices, 0);
+    EXPECT_EQ(std::vector<uint32_t>(indices.begin(), indices.end()), (std::vector<uint32_t>{0, 1, 2, 2, 1, 3}));
+    for (Mesh* m : meshes)
+        DestroySingleObject(m);
+}
+} // namespace TreeRendererTests
