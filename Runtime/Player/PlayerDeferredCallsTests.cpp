@@ -55,18 +55,11 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 12 draw state", nullptr, "D3D12DrawState", "Runtime/GfxDevice/D3D12"},
     {"D3D12DeviceCore::PresentFrame", "the back buffer's transition for presentation and the index advance",
      "Direct3D 12 swap chain", nullptr, "D3D12SwapChain", "Runtime/GfxDevice/D3D12"},
-    // Terrains keep a per-camera set of renderers; the tree and detail
-    // renderers of a set, with what drives them (tree instance refresh,
-    // injection and reset, details' dirty patches and caches, the culling's
-    // tree and detail drawing and tree nodes), wait for their classes.
-    {"Terrain camera renderer sets and TerrainManager's tree and detail steps", "TreeRenderer and DetailRenderer",
-     "terrain tree and detail renderers", nullptr, "TreeRenderer", "Runtime"},
+    // Terrains keep a per-camera set of renderers; the detail renderer of a
+    // set, with what drives it (details' dirty patches and caches, the
+    // culling's detail drawing), waits for its class.
     {"Terrain camera renderer sets and TerrainManager's detail step", "DetailRenderer", "terrain detail renderer",
      nullptr, "DetailRenderer", "Runtime"},
-    // The LOD group manager table leaves the terrains' tree LOD group
-    // managers out until tree renderers have them.
-    {"CollectLODGroupManagers", "ITerrainManager::FillTreeLODGroupManagers", "terrain tree renderer", nullptr,
-     "GetLODGroupManager", "Runtime/Terrain"},
     // The asset's threaded awake also preloads the detail atlas, and its
     // awake refreshes the detail prototypes.
     {"TerrainData::AwakeFromLoadThreaded and AwakeFromLoad",
@@ -81,11 +74,6 @@ const DeferredCall kDeferredCalls[] = {
      "UpdateSystemAlbedo", "Runtime"},
     {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
      "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
-    // Tree wind's requests come from the tree components and the terrain's
-    // tree rendering.
-    {"Tree renderers' will-render and terrain tree rendering",
-     "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind",
-     "the tree component and the terrain's tree renderer", nullptr, "TreeRenderer", "Runtime"},
     // The legacy network manager runs sessions; what rides on them waits for
     // its parts: the state sends of its update and the state messages.
     {"NetworkManager::NetworkUpdate and ProcessPacket (127, 128)",

@@ -14,6 +14,8 @@
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 #include <cstdio>
 
@@ -231,6 +233,7 @@ TerrainCameraRenderers* Terrain::GetCameraRenderers(int cameraID, uint32_t culli
     entry.cameraID = cameraID;
     entry.terrainRenderer = QUELT_NEW(TerrainRenderer, kMemTerrain)(data->GetInstanceID(), GetPosition());
     GiveLightmapsTo(*entry.terrainRenderer);
+    entry.treeRenderer = QUELT_NEW(TreeRenderer, kMemTerrain)(data->GetTreeDatabase(), GetPosition());
     entry.lastUsedFrame = frame;
     m_CameraRenderers.push_back(entry);
     return &m_CameraRenderers.back();
@@ -241,6 +244,9 @@ void Terrain::DestroyEntry(TerrainCameraRenderers& entry)
     if (entry.terrainRenderer != nullptr)
         QUELT_DELETE(entry.terrainRenderer, kMemTerrain);
     entry.terrainRenderer = nullptr;
+    if (entry.treeRenderer != nullptr)
+        QUELT_DELETE(entry.treeRenderer, kMemTerrain);
+    entry.treeRenderer = nullptr;
 }
 
 void Terrain::Flush()
@@ -288,6 +294,8 @@ void Terrain::ApplyPendingChanges()
     {
         if ((pending & kHeightsChangedDelayed) != 0)
             entry.terrainRenderer->ReloadErrors();
+        if ((pending & (kHeightsChanged | kTreesChanged)) != 0)
+            entry.treeRenderer->ReloadAllTrees();
         if ((pending & kHeightsChanged) != 0)
             entry.terrainRenderer->ReloadAll();
     }
@@ -343,7 +351,23 @@ bool Terrain::AddTreeInstance(const TreeInstance& instance)
     TerrainData* data = GetTerrainData();
     if (data == nullptr)
         return false;
-    return data->GetTreeDatabase().AddTree(instance);
+    TreeDatabase& trees = data->GetTreeDatabase();
+    const bool wasEmpty = trees.GetInstances().empty();
+    if (!trees.AddTree(instance))
+        return false;
+    const Vector3f position = GetPosition();
+    for (TerrainCameraRenderers& entry : m_CameraRenderers)
+    {
+        // A renderer made over no trees may have found no usable prototype.
+        if (wasEmpty)
+        {
+            QUELT_DELETE(entry.treeRenderer, kMemTerrain);
+            entry.treeRenderer = QUELT_NEW(TreeRenderer, kMemTerrain)(trees, position);
+        }
+        else
+            entry.treeRenderer->InjectTree(trees.GetInstances().back());
+    }
+    return true;
 }
 
 int Terrain::RemoveTrees(const Vector2f& position, float radius, int prototype)
@@ -351,7 +375,11 @@ int Terrain::RemoveTrees(const Vector2f& position, float radius, int prototype)
     TerrainData* data = GetTerrainData();
     if (data == nullptr)
         return 0;
-    return data->GetTreeDatabase().RemoveTrees(position, radius, prototype);
+    const int removed = data->GetTreeDatabase().RemoveTrees(position, radius, prototype);
+    if (removed > 0)
+        for (TerrainCameraRenderers& entry : m_CameraRenderers)
+            entry.treeRenderer->ReloadAllTrees();
+    return removed;
 }
 
 void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom)
@@ -418,7 +446,11 @@ void Terrain::SetDetailObjectDensity(float value)
     m_DetailObjectDensity = clamped;
 }
 
-void Terrain::RefreshTreeInstance(int) {}
+void Terrain::RefreshTreeInstance(int index)
+{
+    for (TerrainCameraRenderers& entry : m_CameraRenderers)
+        entry.treeRenderer->InvalidateTree(index);
+}
 
 Mesh* Terrain::GetUnitQuadMesh()
 {

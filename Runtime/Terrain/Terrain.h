@@ -26,17 +26,18 @@ class Mesh;
 class SplatMaterials;
 class TerrainData;
 class TerrainRenderer;
+class TreeRenderer;
 namespace Quelt
 {
 class Material;
 }
 
-// One camera's renderers. The tree and detail renderers join when their
-// classes exist.
+// One camera's renderers. The detail renderer joins when its class exists.
 struct TerrainCameraRenderers
 {
     int cameraID = 0;
     TerrainRenderer* terrainRenderer = nullptr;
+    TreeRenderer* treeRenderer = nullptr;
     int lastUsedFrame = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Terrain/Terrain.h"
 
 #include <algorithm>
 
@@ -130,13 +131,14 @@ void TerrainData::NotifyUsers(uint32_t flags)
 
 void TerrainData::NotifyTreeInstanceChanged(int index)
 {
-    (void)index; // the per-camera tree renderers refresh it once they exist
     const dynamic_array<int> users(m_Users);
     for (int id : users)
     {
         Quelt::GameObject* go = PPtr<Quelt::GameObject>(id).Get();
         if (go == nullptr)
             continue;
+        if (Terrain* terrain = go->QueryComponent<Terrain>())
+            terrain->RefreshTreeInstance(index);
         MessageData data;
         data.SetInt(int(kTreesChanged));
         go->SendMessageAny(kTerrainChanged, data);

@@ -14,6 +14,10 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/SharedLightData.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,6 +30,11 @@ TerrainManager* gCullingManager = nullptr;
 bool DrawsHeightmap(const Terrain& t)
 {
     return (t.m_EditorRenderFlags & kRenderHeightmap) != 0 && t.m_DrawHeightmap;
+}
+
+bool DrawsTrees(const Terrain& t)
+{
+    return (t.m_EditorRenderFlags & kRenderTrees) != 0 && t.m_DrawTreesAndFoliage && double(t.m_TreeDistance) > 0.001;
 }
 
 // Shifts a lightmap index unless it is one of the two reserved values; the
@@ -157,7 +166,19 @@ void TerrainManager::CullAllTerrains(int cameraID, uint32_t cameraCullingMask, u
     for (Terrain* terrain : culled)
     {
         TerrainCameraRenderers* set = terrain->FindCameraRenderers(cameraID);
-        if (set == nullptr || !DrawsHeightmap(*terrain))
+        if (set == nullptr)
+            continue;
+        Quelt::GameObject* go = terrain->GetGameObjectPtr();
+        const int layer = int(go->GetLayer());
+        if (DrawsTrees(*terrain) && set->treeRenderer != nullptr && camera != nullptr)
+        {
+            // No light probe set registers terrains yet: trees take no probe range.
+            set->treeRenderer->SetLightProbeRange(-1, 0);
+            std::vector<Light*> lights = GetLightManager().GetLightsOfTypeInLayer(kLightDirectional, layer);
+            set->treeRenderer->Render(*camera, lights, terrain->m_TreeDistance, terrain->m_TreeBillboardDistance,
+                                      terrain->m_TreeCrossFadeLength, terrain->m_TreeMaximumFullLODCount, layer);
+        }
+        if (!DrawsHeightmap(*terrain))
             continue;
         materials.clear();
         Quelt::Material* basemap = nullptr;
@@ -166,11 +187,10 @@ void TerrainManager::CullAllTerrains(int cameraID, uint32_t cameraCullingMask, u
             splat->GetMaterials(materials);
             basemap = splat->GetBasemapMaterial();
         }
-        Quelt::GameObject* go = terrain->GetGameObjectPtr();
         Transform* anchor = terrain->m_ReflectionProbeUsage > 0 ? go->QueryComponentTransform() : nullptr;
-        set->terrainRenderer->Render(camera, int(go->GetLayer()), terrain->m_CastShadows,
-                                     terrain->m_ReflectionProbeUsage, anchor, materials, basemap);
-        // Details and trees are drawn once their renderers exist.
+        set->terrainRenderer->Render(camera, layer, terrain->m_CastShadows, terrain->m_ReflectionProbeUsage, anchor,
+                                     materials, basemap);
+        // Details are drawn once their renderer exists.
     }
 }
 
@@ -269,16 +289,36 @@ Mesh* TerrainManager::GetTerrainQuadMesh(Terrain& terrain)
     return terrain.GetUnitQuadMesh();
 }
 
-void TerrainManager::CollectTreeRenderNodes(Camera&, CullResults& results)
+void TerrainManager::CollectTreeRenderNodes(Camera& camera, CullResults& results)
 {
-    // Tree renderers append their culling nodes once they exist.
+    for (TerrainListNode* node = m_Sentinel->next; node != m_Sentinel; node = node->next)
+    {
+        Terrain& terrain = *node->terrain;
+        if (!DrawsTrees(terrain))
+            continue;
+        TerrainCameraRenderers* set = terrain.FindCameraRenderers(camera.GetInstanceID());
+        if (set != nullptr && set->treeRenderer != nullptr)
+            set->treeRenderer->AppendCullingNodes(results.terrainNodes, results.terrainBounds);
+    }
     m_TreeNodeMarks.resize_uninitialized(results.terrainNodes.size());
     std::fill(m_TreeNodeMarks.begin(), m_TreeNodeMarks.end(), uint8_t(0));
 }
 
-void TerrainManager::FillTreeLODGroupManagers(Camera&, LODGroupManager**, size_t)
+void TerrainManager::FillTreeLODGroupManagers(Camera& camera, LODGroupManager** table, size_t count)
 {
-    // Tree renderers' LOD group managers join once tree renderers exist.
+    for (TerrainListNode* node = m_Sentinel->next; node != m_Sentinel; node = node->next)
+    {
+        Terrain& terrain = *node->terrain;
+        if (!DrawsTrees(terrain))
+            continue;
+        TerrainCameraRenderers* set = terrain.FindCameraRenderers(camera.GetInstanceID());
+        if (set == nullptr || set->treeRenderer == nullptr)
+            continue;
+        LODGroupManager* manager = set->treeRenderer->GetLODGroupManager();
+        const int index = manager->GetManagerIndex();
+        if (index >= 0 && size_t(index) < count)
+            table[index] = manager;
+    }
 }
 
 void TerrainManager::OffsetLightmapIndices(uint32_t staticFirst, uint32_t staticDelta, uint32_t dynamicFirst,
@@ -351,12 +391,5 @@ void TerrainManager::OnCullingFinished(const IndexList* lists, const RendererCul
         manager->m_TreeNodeMarks.resize_uninitialized(trees.count);
         std::fill(manager->m_TreeNodeMarks.begin() + old, manager->m_TreeNodeMarks.end(), uint8_t(0));
     }
-    for (int32_t i = 0; i < visible.size; ++i)
-    {
-        const int32_t index = visible.indices[i];
-        if (index < 0 || size_t(index) >= trees.count)
-            continue;
-        // Tree nodes (kinds 1 and 2) are prepared once tree renderers exist.
-        manager->m_TreeNodeMarks[size_t(index)] = 1;
-    }
+    TreeRenderer::OnTreeNodesVisible(visible, trees.nodes, manager->m_TreeNodeMarks.data(), trees.count);
 }

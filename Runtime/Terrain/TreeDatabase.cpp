@@ -259,6 +259,11 @@ void TreeDatabase::Notify(uint32_t flags)
         m_Owner->NotifyUsers(flags);
 }
 
+Vector3f TreeDatabase::GetHeightmapSize() const
+{
+    return m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(0, 0, 0);
+}
+
 float TreeDatabase::NormalisedHeightAt(float x, float z) const
 {
     const Heightmap& heightmap = m_Owner->GetHeightmap();

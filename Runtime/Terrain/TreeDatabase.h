@@ -71,6 +71,8 @@ public:
     std::vector<TreePrototype>& GetTreePrototypes() { return m_Prototypes; }
     const std::vector<TreePrototype>& GetTreePrototypes() const { return m_Prototypes; }
     const std::vector<TreePrototypeData>& GetPrototypeData() const { return m_PrototypeData; }
+    // The heightmap's size in world units (zero without an owner).
+    Vector3f GetHeightmapSize() const;
     bool GetIgnorePrefabScale() const { return m_IgnorePrefabScale; }
     void SetIgnorePrefabScale(bool ignore) { m_IgnorePrefabScale = ignore; }
 

@@ -7,6 +7,11 @@
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Lighting/LOD/LODGroup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
@@ -186,5 +191,93 @@ TEST_F(TerrainColliderTest, ABatchedRaycastWithTwoShapesKeepsTheTerrain)
     const Vector2f uv = CalculateRaycastTexCoord(&terrain, Vector2f(0, 0), Vector3f(0, 0, 16), 0, 0);
     EXPECT_FLOAT_EQ(uv.x, 0.5f);
     EXPECT_FLOAT_EQ(uv.y, 0.75f);
+}
+
+// Where the shape of the collider's only tree sits relative to the terrain.
+PhysicsKit::Pose OnlyTreeShapePose(const TerrainCollider& collider)
+{
+    for (PhysicsKit::Actor* actor : collider.GetTreeActors())
+        if (actor != nullptr && actor->getNbShapes() == 1)
+        {
+            PhysicsKit::Shape* shape = nullptr;
+            actor->getShapes(&shape, 1, 0);
+            return shape->getLocalPose();
+        }
+    ADD_FAILURE() << "no tree shape";
+    return PhysicsKit::Pose();
+}
+
+TEST_F(TerrainColliderTest, LODTreeShapesTurnWithTheInstanceAndMeshTreesDoNot)
+{
+    // A tree prefab with a box collider one metre off its root along x, drawn
+    // as a mesh tree or (with an LOD group) as an LOD tree.
+    auto treePrefab = [this](bool lod) -> Quelt::GameObject&
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->Reset();
+        mesh->AwakeFromLoad(kAwakeCreatedFromCode);
+        mesh->SetLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(0.5f, 1, 0.5f)));
+        Quelt::Material* material =
+            static_cast<Quelt::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
+        material->Reset();
+        material->AwakeFromLoad(kAwakeCreatedFromCode);
+        m_Assets.push_back(mesh);
+        m_Assets.push_back(material);
+        Quelt::GameObject& prefab = Make(lod ? "lod tree" : "mesh tree");
+        Add<MeshFilter>(prefab).SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+        MeshRenderer& renderer = Add<MeshRenderer>(prefab);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Quelt::Material>(material->GetInstanceID()), 0);
+        Add<BoxCollider>(prefab).SetCenter(Vector3f(1, 0, 0));
+        if (lod)
+        {
+            LOD level;
+            level.screenRelativeHeight = 0.5f;
+            level.renderers.push_back(LODRenderer{PPtr<Renderer>(renderer.GetInstanceID())});
+            Add<LODGroup>(prefab).SetLODs(&level, 1);
+        }
+        return prefab;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float halfTurn = 3.14159265f * 0.5f;
+    struct Case
+    {
+        bool lod;
+        float rotation;
+        Vector3f offset; // of the box from the tree's foot
+        float turnY;     // the shape's rotation quaternion's y
+    };
+    const float s = std::sin(halfTurn * 0.5f);
+    const Case cases[] = {
+        {true, halfTurn, Vector3f(0, 0, -1), s},
+        {true, 0, Vector3f(1, 0, 0), 0},
+        {true, nan, Vector3f(1, 0, 0), 0},
+        {false, halfTurn, Vector3f(1, 0, 0), 0},
+    };
+    for (const Case& c : cases)
+    {
+        TerrainData& data = Data(0);
+        Quelt::GameObject& prefab = treePrefab(c.lod);
+        TreePrototype prototype;
+        prototype.prefab = &prefab;
+        data.GetTreeDatabase().SetTreePrototypes({prototype});
+        ASSERT_EQ(data.GetTreeDatabase().GetPrototypeData()[0].kind,
+                  c.lod ? TreePrototypeData::kLODTree : TreePrototypeData::kMeshTree);
+        TreeInstance tree;
+        tree.position = Vector3f(0.25f, 0, 0.5f);
+        tree.widthScale = tree.heightScale = 1;
+        tree.rotation = c.rotation;
+        tree.index = 0;
+        data.GetTreeDatabase().GetInstances().push_back(tree);
+        TerrainCollider& collider = Collider(data);
+        ASSERT_EQ(collider.GetTreeActors().size(), 1u);
+        const PhysicsKit::Pose pose = OnlyTreeShapePose(collider);
+        const Vector3f foot(16, 0, 32);
+        EXPECT_NEAR(pose.p.x, foot.x + c.offset.x, 1e-4f) << c.lod << " " << c.rotation;
+        EXPECT_NEAR(pose.p.y, foot.y + c.offset.y, 1e-4f) << c.lod << " " << c.rotation;
+        EXPECT_NEAR(pose.p.z, foot.z + c.offset.z, 1e-4f) << c.lod << " " << c.rotation;
+        EXPECT_NEAR(std::fabs(pose.q.y), c.turnY, 1e-5f) << c.lod << " " << c.rotation;
+        EXPECT_FALSE(std::isnan(pose.q.w));
+    }
 }
 } // namespace

@@ -1,5 +1,9 @@
 #include "Tools/GameBuilder/TerrainDataDescription.h"
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionFiles.h"
@@ -63,6 +67,38 @@ Texture2D& SolidTexture(GameBuilder& builder, const std::vector<double>& rgba, c
         FailDescription(path, error);
     texture->SetIsReadable(true);
     return *texture;
+}
+Object& ListedAsset(const DescriptionAssetTable& table, const rapidjson::Value& name, const std::string& path,
+                    int classID, const char* what)
+{
+    const std::string text = NameText(name, path, what);
+    Object* found = table.Find(text, classID);
+    if (found == nullptr)
+        FailDescription(path, "no " + std::string(Object::ClassIDToString(classID)) + " asset " +
+                                  DescriptionQuoted(text) + " listed before it");
+    return *found;
+}
+
+// An inactive game object in the assets file, drawing the mesh with the
+// material: what a tree prototype plants.
+Quelt::GameObject& TreePrefab(GameBuilder& builder, const DescriptionAssetTable& table, const rapidjson::Value& mesh,
+                              const rapidjson::Value& material, const std::string& path, int index)
+{
+    Mesh& treeMesh = static_cast<Mesh&>(ListedAsset(table, mesh, path + ".mesh", ClassID(Mesh), "mesh name"));
+    Quelt::Material& treeMaterial = static_cast<Quelt::Material&>(
+        ListedAsset(table, material, path + ".material", ClassID(Material), "material name"));
+    Quelt::GameObject& go = builder.CreateGameObject(("Tree " + std::to_string(index)).c_str());
+    MeshFilter& filter = builder.CreateObject<MeshFilter>();
+    go.AddComponentInternal(&filter);
+    filter.SetSharedMesh(PPtr<Mesh>(treeMesh.GetInstanceID()));
+    MeshRenderer& renderer = builder.CreateObject<MeshRenderer>();
+    go.AddComponentInternal(&renderer);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Quelt::Material>(treeMaterial.GetInstanceID()), 0);
+    // Never drawn where it is stored: only its plantings are.
+    go.SetActiveBitInternal(false);
+    builder.PlaceHierarchy(kDescriptionAssetsFile, go);
+    return go;
 }
 } // namespace
 
@@ -189,16 +225,22 @@ Object& WriteDescriptionTerrainData(GameBuilder& builder, const rapidjson::Value
     // Stored as given: the setters would generate base maps here.
     splats.SetStoredResolutions(alphamapResolution, baseMapResolution);
 
-    // Trees: prototypes without prefabs (the renderer's issue adds them) and
-    // instances at normalised positions.
+    // Trees: prototypes, each with a prefab of one mesh and one material when
+    // described, and instances at normalised positions.
     TreeDatabase& trees = data.GetTreeDatabase();
     const rapidjson::Value& treePrototypes = ArrayMember(json, "treePrototypes", path, 256);
     for (rapidjson::SizeType i = 0; i < treePrototypes.Size(); ++i)
     {
         const std::string at = DescriptionElementPath(path + ".treePrototypes", i);
-        CheckKeys(treePrototypes[i], at, {"bendFactor"}, "a tree prototype");
+        CheckKeys(treePrototypes[i], at, {"bendFactor", "mesh", "material"}, "a tree prototype");
         TreePrototype prototype;
         prototype.bendFactor = float(OptionalNumber(treePrototypes[i], "bendFactor", at, 1, 0, 1e6));
+        const rapidjson::Value* mesh = DescriptionMember(treePrototypes[i], "mesh");
+        const rapidjson::Value* material = DescriptionMember(treePrototypes[i], "material");
+        if ((mesh == nullptr) != (material == nullptr))
+            FailDescription(at, "a tree's prefab needs both a \"mesh\" and a \"material\"");
+        if (mesh != nullptr)
+            prototype.prefab = &TreePrefab(builder, table, *mesh, *material, at, int(i));
         trees.GetTreePrototypes().push_back(prototype);
     }
     const rapidjson::Value& instances = ArrayMember(json, "trees", path, 100000);

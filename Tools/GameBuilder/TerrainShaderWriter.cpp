@@ -319,10 +319,10 @@ const char kTerrainSpecularBaseGLSL[] = QUELT_GLSL_LIT_VERTEX
 // Far trees: one quad per tree whose four corners all sit at the tree's
 // position; UV1 carries each corner's offset along the billboard camera's
 // right and up axes, UV0 its atlas column (x) and which edge it is (the
-// sign of y: bottom or top). Trees nearer than the billboard distance
-// ("_TreeBillboardDistances".x, squared) are drawn as meshes, so their
-// quads collapse to nothing. The atlas image, cut out at half alpha, is
-// tinted by the tree's colour.
+// sign of y: bottom or top). Trees beyond the tree distance
+// ("_TreeBillboardDistances".x, squared) are not drawn, so their quads
+// collapse to nothing. The atlas image, cut out at half alpha, is tinted by
+// the tree's colour.
 const char kTerrainBillboardTreeShader[] =
     "shader \"Hidden/TerrainEngine/BillboardTree\" {\n"
     "properties { _MainTex (\"Base (RGB) Alpha (A)\", 2D) = \"white\" {} }\n"
@@ -350,10 +350,10 @@ const char kTerrainBillboardTreeGLSL[] =
                       "{\n"
                       "    vec3 position = _glesVertex.xyz;\n"
                       "    vec3 fromCamera = position - _TreeBillboardCameraPos.xyz;\n"
-                      "    float near = dot(fromCamera, fromCamera) < _TreeBillboardDistances.x ? 0.0 : 1.0;\n"
+                      "    float shown = dot(fromCamera, fromCamera) > _TreeBillboardDistances.x ? 0.0 : 1.0;\n"
                       "    vec3 offset = _TreeBillboardCameraRight.xyz * _glesMultiTexCoord1.x +\n"
                       "                  _TreeBillboardCameraUp.xyz * _glesMultiTexCoord1.y;\n"
-                      "    gl_Position = glstate_matrix_mvp * vec4(position + offset * near, 1.0);\n"
+                      "    gl_Position = glstate_matrix_mvp * vec4(position + offset * shown, 1.0);\n"
                       "    xlv_TEXCOORD0 = vec2(_glesMultiTexCoord0.x, _glesMultiTexCoord0.y > 0.0 ? 1.0 : 0.0);\n"
                       "    xlv_COLOR = _glesColor;\n"
                       "}\n"

@@ -5,6 +5,9 @@
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Lighting/LOD/LODGroup.h"
+#include "Runtime/Objects/ITerrainManager.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Storage/Files/SystemFunctions.h"
 
 #include <algorithm>
@@ -464,9 +467,13 @@ size_t GetLODGroupManagerSlotCount()
 
 void CollectLODGroupManagers(const void* camera, dynamic_array<LODGroupManager*>& managers, bool skipTerrain)
 {
-    (void)camera;
-    (void)skipTerrain;
     LODGroupManager& global = GetGlobalLODGroupManager();
     managers.resize_initialized(std::max<size_t>(gManagerSlotCount, 1), nullptr);
     managers[global.GetManagerIndex()] = &global;
+    // The terrains' tree renderers keep their LOD trees in managers of their
+    // own, at the indices they took.
+    ITerrainManager* terrains = skipTerrain || camera == nullptr ? nullptr : GetITerrainManager();
+    if (terrains != nullptr)
+        terrains->FillTreeLODGroupManagers(*const_cast<Camera*>(static_cast<const Camera*>(camera)), managers.data(),
+                                           managers.size());
 }
