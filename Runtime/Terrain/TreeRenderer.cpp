@@ -1032,10 +1032,10 @@ void TreeRenderer::RefreshPrototypeRenderData()
                     d.lodRenderers.push_back(info);
                 }
             d.windAssetID = FindTreeWindAsset(p);
-            d.windAsset = Resolve<SpeedTreeWindAsset>(d.windAssetID);
+            d.windAsset = TreeRendering::Resolve<SpeedTreeWindAsset>(d.windAssetID);
             const BillboardRenderer* billboard = p.billboardRenderer.Get();
             d.billboardAssetID = billboard != nullptr ? billboard->GetBillboard().GetInstanceID() : 0;
-            d.billboardAsset = Resolve<BillboardAsset>(d.billboardAssetID);
+            d.billboardAsset = TreeRendering::Resolve<BillboardAsset>(d.billboardAssetID);
         }
         else
             d.mesh = p.kind == TreePrototypeData::kMeshTree ? p.mesh.Get() : nullptr;
@@ -1047,7 +1047,7 @@ void TreeRenderer::RefreshWindAssets()
     bool changed = false;
     for (TreePrototypeRenderData& d : m_PrototypeRenderData)
     {
-        SpeedTreeWindAsset* asset = Resolve<SpeedTreeWindAsset>(d.windAssetID);
+        SpeedTreeWindAsset* asset = TreeRendering::Resolve<SpeedTreeWindAsset>(d.windAssetID);
         changed = changed || asset != d.windAsset;
         d.windAsset = asset;
     }
@@ -1061,7 +1061,7 @@ void TreeRenderer::RefreshBillboardAssets()
     bool changed = false;
     for (TreePrototypeRenderData& d : m_PrototypeRenderData)
     {
-        BillboardAsset* asset = Resolve<BillboardAsset>(d.billboardAssetID);
+        BillboardAsset* asset = TreeRendering::Resolve<BillboardAsset>(d.billboardAssetID);
         changed = changed || asset != d.billboardAsset;
         d.billboardAsset = asset;
     }
@@ -1162,7 +1162,7 @@ void TreeRenderer::CreateLODTreeRenderers(int j)
     node.lodGroupIndex = uint16_t(groupIndex);
     for (const TreeLODRendererInfo& e : d.lodRenderers)
     {
-        MeshRenderer* r = Resolve<MeshRenderer>(e.renderer);
+        MeshRenderer* r = TreeRendering::Resolve<MeshRenderer>(e.renderer);
         if (r == nullptr)
             continue;
         void* memory = m_RendererPool.Allocate(sizeof(LODTreeIntermediateRenderer), 4);
@@ -1342,7 +1342,7 @@ void TreeRenderer::InvalidateTree(int j)
                 // The renderers were made in the order of the prototype's
                 // renderer list, skipping those that did not resolve.
                 while (entry < d.lodRenderers.size() &&
-                       Resolve<MeshRenderer>(d.lodRenderers[entry].renderer) == nullptr)
+                       TreeRendering::Resolve<MeshRenderer>(d.lodRenderers[entry].renderer) == nullptr)
                     ++entry;
                 const Matrix4x4f local =
                     entry < d.lodRenderers.size() ? d.lodRenderers[entry].matrix : Matrix4x4f::identity;
