@@ -1,6 +1,7 @@
 #include "Runtime/Web/Cloud/CloudBlockFiles.h"
 
 #include "Runtime/Core/Utilities/PathUtilities.h"
+#include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +24,7 @@ bool WriteWhole(const QueltStr& path, const void* bytes, size_t count)
     if (fd < 0)
         return false;
     ::close(fd);
-    // Not content-indexed (2) and flag 8; neither changes anything here.
-    SetPathAttributes(path.c_str(), 10, 10);
+    MarkNotIndexed(path);
     fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -83,6 +85,27 @@ bool IsDirectory(const QueltStr& path)
 {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateFolders(const QueltStr& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.c_str(), error);
+    return IsDirectory(path);
+}
+
+bool Exists(const QueltStr& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+void MarkNotIndexed(const QueltStr& path)
+{
+    // Neither flag changes anything on this system; without the engine's
+    // file system (tools, tests) there is nothing to set.
+    if (GetFileSystem() != nullptr)
+        SetPathAttributes(path.c_str(), 10, 10);
 }
 
 bool IsRegularFile(const QueltStr& path)

@@ -17,6 +17,11 @@ bool WriteWhole(const QueltStr& path, const void* bytes, size_t count);
 // false when it is missing, empty, larger, or cannot be read.
 bool ReadWhole(const QueltStr& path, QueltStr& out, uint64_t maxSize);
 bool IsDirectory(const QueltStr& path);
+// Creates the folder with its missing parents; true when it is there.
+bool CreateFolders(const QueltStr& path);
+bool Exists(const QueltStr& path);
+// Not content-indexed (2) and flag 8, where the file system keeps them.
+void MarkNotIndexed(const QueltStr& path);
 bool IsRegularFile(const QueltStr& path);
 // Whether the name is one plain file name: no separator, not "." or "..",
 // not empty, no zero byte.

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,7 +200,7 @@ bool CloudDataBlock::Write()
         name = BlockFolderName(id, header);
     }
     const QueltStr path = JoinPath(folder, name);
-    if (!CloudFiles::IsDirectory(path) && !CreateDirectoryRecursive(path.c_str()))
+    if (!CloudFiles::IsDirectory(path) && !CloudFiles::CreateFolders(path))
         return false;
 
     QueltStr lines;
@@ -257,11 +259,13 @@ bool CloudDataBlock::DeleteFolder(const QueltStr& blockName)
     }
     if (!CloudFiles::IsDirectory(path))
         return true;
-    QueltStrSet files;
-    EnumerateDirectoryToSet(path.c_str(), 0, files);
-    for (const QueltStr& file : files)
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path.c_str(), error))
+    {
+        const QueltStr file(entry.path().c_str());
         if (CloudFiles::IsRegularFile(file) && platform.IsFileLocked(file.c_str()))
             folderLocked = true;
+    }
     TryDeleteBlockFile(JoinPath(path, QueltStr("e")), eventsFileDeleted, eventsFileLocked);
     TryDeleteBlockFile(JoinPath(path, QueltStr("s")), sessionFileDeleted, sessionFileLocked);
     return !CloudFiles::IsDirectory(path);

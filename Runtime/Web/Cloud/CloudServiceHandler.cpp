@@ -140,9 +140,9 @@ void CloudServiceHandler::BuildServiceFolders()
         return;
     const QueltStr earlier = Format("%s%c%s%c%s%c%s%c%s", base.c_str(), '/', "Quelt", '/', m_ProjectId.c_str(), '/',
                                     "Cloud", '/', m_ServiceTypeName.c_str());
-    if (CloudFiles::IsDirectory(earlier) && !PathExists(m_ServiceFolder.c_str()))
+    if (CloudFiles::IsDirectory(earlier) && !CloudFiles::Exists(m_ServiceFolder))
         std::rename(earlier.c_str(), m_ServiceFolder.c_str());
-    CreateDirectoryRecursive(m_ArchivedEventsFolder.c_str());
+    CloudFiles::CreateFolders(m_ArchivedEventsFolder);
 }
 
 bool CloudServiceHandler::Initialize(const QueltStr& projectId)

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
-#include "Runtime/Storage/Files/FileUtilities.h"
+#include "Runtime/Web/Cloud/CloudBlockFiles.h"
 #include "Runtime/Web/WWWCurl.h"
 
 #include <cerrno>
@@ -260,7 +260,7 @@ size_t CloudFileWriter::Write(const void* bytes, size_t count)
         return 0;
     if (!m_FileOpen)
     {
-        SetPathAttributes(m_TargetPath.c_str(), 10, 10);
+        CloudFiles::MarkNotIndexed(m_TargetPath);
         m_File = ::open(m_TargetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (m_File < 0)
         {
