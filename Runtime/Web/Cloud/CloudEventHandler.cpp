@@ -437,7 +437,10 @@ void CloudEventHandler::AddEventToBlock(CloudEvent& event)
             if (block->events.size() == 1 && m_Listener != nullptr)
                 m_Listener->OnBlockStarted(*block);
         }
-        if (!block->timerArmed && !flushNow)
+        // A block whose timer a restart cleared before it fired arms it
+        // again, so that Start resumes the timer.
+        const bool rearm = m_FlushTimerArmed.load() == 0 && !block->timerFired.load();
+        if ((!block->timerArmed || rearm) && !flushNow)
         {
             m_TimerToken.store(uint64_t(block->index) | (uint64_t(block->time) << 32));
             block->timerArmed = true;

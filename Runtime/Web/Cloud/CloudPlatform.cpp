@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -17,8 +18,8 @@ std::atomic<ICloudPlatform*> gCloudPlatform{nullptr};
 
 bool NothingAt(const char* path)
 {
-    std::error_code error;
-    return !std::filesystem::exists(std::filesystem::symlink_status(path, error)) && !error;
+    struct stat info;
+    return ::lstat(path, &info) != 0 && errno == ENOENT;
 }
 } // namespace
 
