@@ -32,7 +32,7 @@ JsonNode* IntNode(JsonDocumentWrite& writer, int value)
 }
 
 // The stored text as a value; null (with a warning) when it is no JSON.
-JsonNode* ParsedNode(JsonDocumentWrite& writer, const QueltStr& text, const char* what)
+JsonNode* ParsedNode(JsonDocumentWrite& writer, std::string_view text, const char* what)
 {
     JsonDocument parsed(&writer.GetAllocator());
     parsed.Parse(text.data(), text.size());
@@ -104,7 +104,7 @@ QueltStr CloudEventDispatcher::BuildEventsBody(const CloudDataBlock& block, size
     events->SetArray();
     for (size_t i = 0; i < count && i < block.events.size(); ++i)
     {
-        const QueltStr& text = block.events[i]->GetText();
+        const std::string_view text = block.events[i]->GetText();
         if (text.empty())
             continue;
         if (JsonNode* event = ParsedNode(writer, text, "event"))
@@ -456,7 +456,7 @@ size_t CloudEventDispatcher::PrepareAndSend(CloudDataBlock& block)
             return 0;
         m_Request->SetUrl(block.key.empty() ? config.eventUrl
                                             : Format("%s/%s", config.eventUrl.c_str(), block.key.c_str()));
-        m_Body = block.events[0]->GetText();
+        m_Body.assign(block.events[0]->GetText().data(), block.events[0]->GetText().size());
         count = 1;
     }
     m_SendCount = count;

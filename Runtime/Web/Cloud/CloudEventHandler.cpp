@@ -106,8 +106,15 @@ bool ReadEventsFile(const QueltStr& path, char* buffer, size_t bufferSize, Cloud
 
 CloudEvent* CloudEvent::Create(const char* text, size_t length, uint32_t flags, const QueltStr& key)
 {
-    CloudEvent* event = QUELT_NEW(CloudEvent, kMemCloudService)();
-    event->m_Text.assign(text, length);
+    // One allocation for the event and its text: events are many and short.
+    void* memory = QUELT_MALLOC(kMemCloudService, sizeof(CloudEvent) + length + 1);
+    CloudEvent* event = new (memory) CloudEvent();
+    char* copy = reinterpret_cast<char*>(event + 1);
+    if (length != 0)
+        std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    event->m_Text = copy;
+    event->m_Length = length;
     event->m_Key = key;
     event->m_Flags = flags;
     return event;
@@ -117,8 +124,8 @@ void CloudEvent::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
-        CloudEvent* self = this;
-        QUELT_DELETE(self, kMemCloudService);
+        this->~CloudEvent();
+        QUELT_FREE(kMemCloudService, this);
     }
 }
 
@@ -307,14 +314,66 @@ bool CloudEventHandler::Start(const QueltStr& sessionInfo, int eventsPerBlock, i
     return true;
 }
 
-void CloudEventHandler::PauseFlushJob(void* data)
+void CloudEventHandler::PostWork(const WorkItem& item)
+{
+    bool schedule = false;
+    {
+        std::lock_guard<std::mutex> guard(m_WorkLock);
+        m_Work.push_back(item);
+        schedule = !m_DrainScheduled;
+        m_DrainScheduled = true;
+    }
+    if (schedule)
+        m_Scheduler->Schedule(&DrainJob, this);
+}
+
+void CloudEventHandler::DrainJob(void* data)
 {
     CloudEventHandler& handler = *static_cast<CloudEventHandler*>(data);
-    const int current = handler.GetCurrentIndex();
-    if (current == kBlockCount)
-        return;
-    handler.FlushBlock(handler.m_Blocks[current]);
-    handler.m_FlushTimerArmed.store(0);
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> guard(handler.m_WorkLock);
+            handler.m_Draining.clear();
+            handler.m_Draining.swap(handler.m_Work);
+            if (handler.m_Draining.empty())
+            {
+                handler.m_DrainScheduled = false;
+                return;
+            }
+        }
+        for (const WorkItem& item : handler.m_Draining)
+            handler.RunWork(item);
+    }
+}
+
+void CloudEventHandler::RunWork(const WorkItem& item)
+{
+    switch (item.kind)
+    {
+    case WorkItem::kAddEvent:
+        AddEventToBlock(*item.event);
+        item.event->Release();
+        m_PendingEvents.fetch_sub(1, std::memory_order_acq_rel);
+        break;
+    case WorkItem::kFlushCurrent:
+    {
+        const int current = GetCurrentIndex();
+        if (current == kBlockCount)
+            return;
+        FlushBlock(m_Blocks[current]);
+        m_FlushTimerArmed.store(0);
+        break;
+    }
+    case WorkItem::kTimerFlush:
+    {
+        CloudDataBlock& block = *item.block;
+        const int state = GetState();
+        if (block.timerArmed && block.timerFired.load() && (state == kRunning || state == kPaused))
+            FlushBlock(block);
+        break;
+    }
+    }
 }
 
 bool CloudEventHandler::Pause(bool flush)
@@ -323,7 +382,7 @@ bool CloudEventHandler::Pause(bool flush)
         return false;
     m_State.store(kPaused, std::memory_order_release);
     if (flush)
-        m_Scheduler->Schedule(&PauseFlushJob, this);
+        PostWork({WorkItem::kFlushCurrent, nullptr, nullptr});
     return true;
 }
 
@@ -337,21 +396,8 @@ bool CloudEventHandler::Stop()
     // so that no two threads touch the block; with events pending the last
     // of them flushes it first and this finds none.
     if (GetPendingEvents() == 0 && GetCurrentIndex() != kBlockCount)
-        m_Scheduler->Schedule(&PauseFlushJob, this);
+        PostWork({WorkItem::kFlushCurrent, nullptr, nullptr});
     return true;
-}
-
-struct CloudEventHandler::EventJob
-{
-};
-
-void CloudEventHandler::AddEventJob(void* data)
-{
-    CloudEvent* event = static_cast<CloudEvent*>(data);
-    CloudEventHandler& handler = *event->GetOwner();
-    handler.AddEventToBlock(*event);
-    event->Release();
-    handler.m_PendingEvents.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool CloudEventHandler::QueueEvent(CloudEvent* event)
@@ -359,7 +405,7 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
     if (event == nullptr || !IsAccepting())
         return false;
     // A line feed would read back from "e" as two events.
-    if (event->GetText().find('\n') != QueltStr::npos)
+    if (event->GetText().find('\n') != std::string_view::npos)
     {
         WarningString("Cloud event refused: its text holds a line feed");
         return false;
@@ -367,7 +413,7 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
     m_PendingEvents.fetch_add(1, std::memory_order_acq_rel);
     event->SetOwner(this);
     event->AddRef();
-    m_Scheduler->Schedule(&AddEventJob, event);
+    PostWork({WorkItem::kAddEvent, event, nullptr});
     return true;
 }
 
@@ -473,15 +519,6 @@ void CloudEventHandler::FlushBlock(CloudDataBlock& block)
         block.Reset();
 }
 
-void CloudEventHandler::TimerFlushJob(void* data)
-{
-    CloudDataBlock& block = *static_cast<CloudDataBlock*>(data);
-    CloudEventHandler& handler = *block.owner;
-    const int state = handler.GetState();
-    if (block.timerArmed && block.timerFired.load() && (state == kRunning || state == kPaused))
-        handler.FlushBlock(block);
-}
-
 void CloudEventHandler::Tick()
 {
     if (GetState() != kRunning || m_FlushTimerArmed.load() == 0)
@@ -498,7 +535,7 @@ void CloudEventHandler::Tick()
     m_FlushTimerArmed.store(0);
     CloudDataBlock& block = m_Blocks[m_LastToken & 0xFFFF & (kBlockCount - 1)];
     block.timerFired.store(true);
-    m_Scheduler->Schedule(&TimerFlushJob, &block);
+    PostWork({WorkItem::kTimerFlush, nullptr, &block});
 }
 
 void CloudEventHandler::WriteCurrentBlock()

@@ -11,6 +11,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <new>
+#include <string_view>
 #include <vector>
 
 class CloudEventHandler;
@@ -23,7 +26,7 @@ enum CloudEventFlags : uint32_t
 };
 
 // One event, shared by reference count (atomic); the creator holds the
-// first reference.
+// first reference. The text lives in the event's own allocation.
 class CloudEvent
 {
 public:
@@ -31,21 +34,22 @@ public:
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
 
-    const QueltStr& GetText() const { return m_Text; }
+    std::string_view GetText() const { return std::string_view(m_Text, m_Length); }
     const QueltStr& GetKey() const { return m_Key; }
     uint32_t GetFlags() const { return m_Flags; }
     CloudEventHandler* GetOwner() const { return m_Owner; }
     void SetOwner(CloudEventHandler* owner) { m_Owner = owner; }
 
+private:
     CloudEvent() = default;
     ~CloudEvent() = default;
 
-private:
-    QueltStr m_Text;
     QueltStr m_Key;
     uint32_t m_Flags = 0;
     CloudEventHandler* m_Owner = nullptr;
     std::atomic<int32_t> m_RefCount{1};
+    size_t m_Length = 0;
+    const char* m_Text = nullptr;
 };
 
 // One batch of events with its session header; on disk one folder holding
@@ -158,10 +162,23 @@ public:
     void FlushBlock(CloudDataBlock& block);
 
 private:
-    struct EventJob;
-    static void AddEventJob(void* data);
-    static void PauseFlushJob(void* data);
-    static void TimerFlushJob(void* data);
+    // The handler's work on the worker, in the order it was asked for; one
+    // job drains the list, so that a queued event costs no job of its own.
+    struct WorkItem
+    {
+        enum Kind
+        {
+            kAddEvent,
+            kFlushCurrent,
+            kTimerFlush,
+        };
+        Kind kind;
+        CloudEvent* event;
+        CloudDataBlock* block;
+    };
+    void PostWork(const WorkItem& item);
+    static void DrainJob(void* data);
+    void RunWork(const WorkItem& item);
     void AddEventToBlock(CloudEvent& event);
     bool AcquireFreeBlock();
     void DropEvent();
@@ -185,4 +202,8 @@ private:
     uint64_t m_LastToken = 0;
     double m_TimerStart = 0.0;
     std::atomic<uint64_t> m_DroppedEvents{0};
+    std::mutex m_WorkLock;
+    std::vector<WorkItem> m_Work;
+    std::vector<WorkItem> m_Draining;
+    bool m_DrainScheduled = false;
 };

@@ -15,7 +15,7 @@ struct BlockRecorder : CloudBlockListener
     {
         std::string lines;
         for (CloudEvent* event : block.events)
-            lines += std::string(event->GetText().c_str()) + ";";
+            lines += std::string(event->GetText()) + ";";
         ready.push_back(lines);
         names.push_back(block.name.c_str());
     }
