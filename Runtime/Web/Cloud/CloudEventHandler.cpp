@@ -304,8 +304,11 @@ bool CloudEventHandler::Start(const QueltStr& sessionInfo, int eventsPerBlock, i
         return false;
     if (state == kRunning)
         return true;
-    m_SessionInfo = sessionInfo;
-    m_EventsPerBlock = eventsPerBlock;
+    {
+        std::lock_guard<std::mutex> guard(m_SessionLock);
+        m_SessionInfo = sessionInfo;
+    }
+    m_EventsPerBlock.store(eventsPerBlock);
     m_FlushInterval = flushIntervalSeconds;
     m_FlushTimerArmed.store(0);
     m_TimerToken.store(0);
@@ -425,7 +428,10 @@ bool CloudEventHandler::AcquireFreeBlock()
         if (block.inUse)
             continue;
         block.inUse = true;
-        block.header = m_SessionInfo;
+        {
+            std::lock_guard<std::mutex> guard(m_SessionLock);
+            block.header = m_SessionInfo;
+        }
         m_CurrentIndex.exchange(i);
         return true;
     }
@@ -497,7 +503,7 @@ void CloudEventHandler::AddEventToBlock(CloudEvent& event)
     else
         flushNow = GetPendingEvents() == 1;
 
-    if (uint32_t(block->events.size()) >= uint32_t(m_EventsPerBlock) || flushNow)
+    if (uint32_t(block->events.size()) >= uint32_t(m_EventsPerBlock.load()) || flushNow)
     {
         m_FlushTimerArmed.store(0);
         FlushBlock(*block);

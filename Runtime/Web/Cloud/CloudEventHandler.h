@@ -189,8 +189,10 @@ private:
     }
 
     std::atomic<int> m_State{kNotInitialized};
-    int m_EventsPerBlock = 0;
+    // Set by Start on the main thread while the worker may read them.
+    std::atomic<int> m_EventsPerBlock{0};
     int m_FlushInterval = 0;
+    std::mutex m_SessionLock;
     QueltStr m_SessionInfo;
     CloudJobScheduler* m_Scheduler = nullptr;
     CloudBlockListener* m_Listener = nullptr;
