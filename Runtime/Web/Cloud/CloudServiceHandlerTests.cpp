@@ -153,6 +153,25 @@ TEST_F(CloudServiceHandlerTest, LinksInTheServiceFolderAreNotFollowed)
     EXPECT_EQ(ReadText(folder.path + "/outside"), "secret");
 }
 
+TEST_F(CloudServiceHandlerTest, ShutdownStoresTheEventsOfTheBlockBeingFilled)
+{
+    CloudServiceHandler* handler = manager->GetOrCreateServiceHandler(1);
+    ASSERT_TRUE(handler->Initialize(QueltStr("project")));
+    ASSERT_TRUE(handler->StartEventHandler(QueltStr("{\"s\":1}"), 10, 1000));
+    for (const char* text : {"{\"k\":1}", "{\"k\":2}"})
+    {
+        CloudEvent* event = CloudEvent::Create(text, std::strlen(text), 0);
+        ASSERT_TRUE(handler->QueueEvent(event));
+        event->Release();
+    }
+    ASSERT_TRUE(handler->Shutdown());
+    // The next start finds them on disk instead of losing them.
+    std::vector<std::string> stored;
+    for (const auto& entry : std::filesystem::directory_iterator(Archived()))
+        stored.push_back(ReadText(entry.path().string() + "/e") + ReadText(entry.path().string() + "/s"));
+    EXPECT_EQ(stored, (std::vector<std::string>{"{\"k\":1}\n{\"k\":2}\n{\"s\":1}"}));
+}
+
 struct RestoreRecorder : CloudServiceListener
 {
     void OnFileDownloaded(const QueltStr&, const QueltStr&, bool, int) override {}
