@@ -283,6 +283,23 @@ TEST_F(CloudEventDispatcherTest, FlushedBlocksGoStraightFromMemory)
     EXPECT_TRUE(std::filesystem::is_empty(Archived()));
 }
 
+TEST_F(CloudEventDispatcherTest, BrokenServerAnswersAreFailuresThatWaitAndKeepTheBlock)
+{
+    const char* answers[] = {"garbage without a status line\r\n\r\n", "HTTP/1.1 abc Broken\r\n\r\n",
+                             "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", ""};
+    for (const char* answer : answers)
+    {
+        WebTestServer broken([answer](const WebTestServer::Request&, WebTestServer::Connection& c) { c.Send(answer); });
+        Store("700.0", "{\"b\":1}\n");
+        config.eventUrl = broken.Url("/events").c_str();
+        ASSERT_TRUE(handler->StartEventDispatcher(config, CloudHeaderMap()));
+        ASSERT_TRUE(Pump([&] { return handler->GetEventDispatcher().GetDelay() == 60; })) << answer;
+        EXPECT_TRUE(Exists("700.0")) << answer;
+        handler->Shutdown();
+        ASSERT_TRUE(handler->Initialize(QueltStr("project")));
+    }
+}
+
 TEST(CloudEventBodies, TextsAreParsedAndBadOnesLeftOut)
 {
     CloudDataBlock block;
