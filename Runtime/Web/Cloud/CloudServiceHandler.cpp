@@ -19,12 +19,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(CloudWebServicesManager)
 
 namespace
 {
 constexpr size_t kReadBufferSize = 2048;
+// The managers alive now (main thread): a handler that a script object
+// outlives its manager with must not reach the freed one through the slot.
+std::set<const CloudWebServicesManager*> gLiveManagers;
 // Restored files are read whole; larger ones are none of a service's.
 constexpr uint64_t kMaxRestoredFileSize = 256ull << 20;
 
@@ -398,6 +402,7 @@ bool CloudServiceHandler::UpdateService()
 CloudWebServicesManager::CloudWebServicesManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode)
 {
+    gLiveManagers.insert(this);
     GlobalCallbacks::Get().didReloadMonoDomain.Register(&ShutdownAllServices);
     GlobalCallbacks::Get().exitPlayMode.Register(&ShutdownAllServices);
     gPlayerLoopCallbacks.CloudWebServicesUpdate = &UpdateAllServices;
@@ -417,6 +422,7 @@ CloudWebServicesManager::~CloudWebServicesManager()
     }
     m_Handlers.clear();
     m_Active.clear();
+    gLiveManagers.erase(this);
 }
 
 template <class TransferFunction> void CloudWebServicesManager::Transfer(TransferFunction& transfer)
@@ -484,7 +490,9 @@ void CloudWebServicesManager::UpdateAllServices()
 
 CloudWebServicesManager* GetCloudWebServicesManagerPtr()
 {
-    return static_cast<CloudWebServicesManager*>(FindManagerInContext(ManagerContext::kCloudWebServicesManager));
+    auto* manager =
+        static_cast<CloudWebServicesManager*>(FindManagerInContext(ManagerContext::kCloudWebServicesManager));
+    return gLiveManagers.count(manager) != 0 ? manager : nullptr;
 }
 
 void RegisterCloudWebServicesClass()

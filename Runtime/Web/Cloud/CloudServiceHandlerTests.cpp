@@ -39,6 +39,21 @@ TEST_F(CloudServiceHandlerTest, TheLastReleaseDestroysTheHandlerAndItsTableEntry
     EXPECT_EQ(manager->GetActiveHandlerCount(), 0u);
 }
 
+TEST_F(CloudServiceHandlerTest, AHandlerThatOutlivesItsManagerGoesSafely)
+{
+    CloudServiceHandler* handler = manager->GetOrCreateServiceHandler(1);
+    handler->AddRef(); // a script object's reference
+    ASSERT_TRUE(handler->Initialize(QueltStr("project")));
+    DestroySingleObject(manager);
+    EXPECT_FALSE(handler->IsInitialized());
+    EXPECT_EQ(GetCloudWebServicesManagerPtr(), nullptr);
+    handler->Release();
+    // A manager for the fixture to take down.
+    manager = static_cast<CloudWebServicesManager*>(
+        Object::Produce(ClassID(CloudWebServicesManager), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInContext(ManagerContext::kCloudWebServicesManager, manager);
+}
+
 TEST_F(CloudServiceHandlerTest, InitializeBuildsTheFoldersOnceAndAgainAfterShutdown)
 {
     CloudServiceHandler* handler = manager->GetOrCreateServiceHandler(1);
