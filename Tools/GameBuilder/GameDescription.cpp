@@ -292,7 +292,8 @@ private:
         if (settings == nullptr)
             return;
         CheckKeys(*settings, "$.settings",
-                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d", "network"},
+                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d", "network", "ads",
+                   "connect"},
                   "the settings");
         const struct
         {
@@ -322,6 +323,20 @@ private:
                                     { return m_Assets->Find(name, classID); });
             if (kind.slot == ManagerContext::kQualitySettings)
                 DefaultOmittedBlendWeights(*static_cast<QualitySettings*>(manager), *fields);
+        }
+        // The ads and online-services settings name no assets.
+        for (const auto& [key, slot] : {std::pair<const char*, int>{"ads", ManagerContext::kQueltAdsSettings},
+                                        std::pair<const char*, int>{"connect", ManagerContext::kQueltConnectSettings}})
+        {
+            const rapidjson::Value* fields = DescriptionMember(*settings, key);
+            if (fields == nullptr)
+                continue;
+            const std::string path = std::string("$.settings.") + key;
+            Object* manager = m_Managers[size_t(slot)];
+            if (manager == nullptr)
+                FailDescription(path, "this player has no such settings");
+            SetObjectFieldsFromJson(*manager, *fields, path, SceneObjectFinder(), {},
+                                    [](const std::string&, int) -> Object* { return nullptr; });
         }
     }
 

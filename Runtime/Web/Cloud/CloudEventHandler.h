@@ -1,0 +1,211 @@
+#pragma once
+// The events of one cloud service and the data blocks that gather them.
+// CloudEventHandler collects queued events on the service's worker into
+// four reusable block slots, stores each block in a folder of its own under
+// the archived events folder and hands it to its listener (the dispatcher).
+// The main thread calls QueueEvent, Pause, Stop and Tick; everything else of
+// the blocks runs on the worker, one job at a time.
+
+#include "Runtime/Core/Utilities/QueltStr.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <vector>
+
+class CloudEventHandler;
+class CloudJobScheduler;
+
+enum CloudEventFlags : uint32_t
+{
+    kEventFlagFlushImmediately = 1u << 0,
+    kEventFlagStoreImmediately = 1u << 1,
+};
+
+// One event, shared by reference count (atomic); the creator holds the
+// first reference. The text lives in the event's own allocation.
+class CloudEvent
+{
+public:
+    static CloudEvent* Create(const char* text, size_t length, uint32_t flags, const QueltStr& key = QueltStr());
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+    std::string_view GetText() const { return std::string_view(m_Text, m_Length); }
+    const QueltStr& GetKey() const { return m_Key; }
+    uint32_t GetFlags() const { return m_Flags; }
+    CloudEventHandler* GetOwner() const { return m_Owner; }
+    void SetOwner(CloudEventHandler* owner) { m_Owner = owner; }
+
+private:
+    CloudEvent() = default;
+    ~CloudEvent() = default;
+
+    QueltStr m_Key;
+    uint32_t m_Flags = 0;
+    CloudEventHandler* m_Owner = nullptr;
+    std::atomic<int32_t> m_RefCount{1};
+    size_t m_Length = 0;
+    const char* m_Text = nullptr;
+};
+
+// One batch of events with its session header; on disk one folder holding
+// "e" (the events, a line each), "s" (the header), "g" (the key) and "d"
+// (sent, only its deletion outstanding).
+class CloudDataBlock
+{
+public:
+    CloudDataBlock() = default;
+    ~CloudDataBlock() { Reset(); }
+    CloudDataBlock(const CloudDataBlock&) = delete;
+    CloudDataBlock& operator=(const CloudDataBlock&) = delete;
+
+    // Empties name, header, key and events; keeps folder, owner and index.
+    void Reset();
+    // Time and sequence from the clock and the process-wide counter.
+    void AssignId();
+
+    // Writes the folder's files; false when nothing was written (the block
+    // stays dirty then).
+    bool Write();
+    // Reads the block of that name through the caller's buffer.
+    bool Load(const QueltStr& name, char* buffer, size_t bufferSize);
+    bool IsDispatched(const QueltStr& name) const;
+    void MarkDispatched(const QueltStr& name) const;
+    // True when the folder is gone; the five deletion results say why not.
+    bool DeleteFolder(const QueltStr& name);
+    // Drops the first count events (marks the block dirty when some stay).
+    void RemoveFirstEvents(size_t count);
+    void AppendEvent(CloudEvent* event);
+
+    QueltStr folder;
+    QueltStr name;
+    CloudEventHandler* owner = nullptr;
+    QueltStr key;
+    QueltStr header;
+    std::vector<CloudEvent*> events;
+    bool inUse = false;
+    bool dirty = false;
+    bool inDispatch = false;
+    bool timerArmed = false;
+    std::atomic<bool> timerFired{false};
+    uint64_t id = 0;
+    uint16_t index = 0;
+    uint32_t time = 0;
+    uint16_t sequence = 0;
+    bool folderLocked = false;
+    bool eventsFileDeleted = false;
+    bool eventsFileLocked = false;
+    bool sessionFileDeleted = false;
+    bool sessionFileLocked = false;
+};
+
+class CloudBlockListener
+{
+public:
+    virtual ~CloudBlockListener() = default;
+    // The block's first event has been stored under its name.
+    virtual void OnBlockStarted(CloudDataBlock& block) = 0;
+    // The block is closed; the listener may take it (in dispatch).
+    virtual void OnBlockReady(CloudDataBlock& block) = 0;
+};
+
+// One line of "e" as an event: "(flags)text" or the text alone; null for
+// an empty line.
+CloudEvent* ParseEventLine(const char* line, size_t length);
+// The folder name of a block: "%llu.%08x" of the id and the header's hash.
+QueltStr BlockFolderName(uint64_t id, const QueltStr& header);
+
+class CloudEventHandler
+{
+public:
+    enum State
+    {
+        kNotInitialized = 0,
+        kRunning = 1,
+        kPaused = 2,
+        kStopped = 3,
+    };
+    static constexpr int kBlockCount = 4;
+
+    CloudEventHandler() = default;
+    ~CloudEventHandler() = default;
+    CloudEventHandler(const CloudEventHandler&) = delete;
+    CloudEventHandler& operator=(const CloudEventHandler&) = delete;
+
+    bool Init(const QueltStr& folder, CloudJobScheduler* scheduler);
+    bool Start(const QueltStr& sessionInfo, int eventsPerBlock, int flushIntervalSeconds);
+    bool Pause(bool flush);
+    bool Stop();
+    // False outside running and paused, and for an event that cannot be
+    // stored (its text holds a line feed); the caller keeps its reference.
+    bool QueueEvent(CloudEvent* event);
+    void Tick();
+    // Shut-down; blocks stay as they are until the next Init.
+    void SetNotInitialized() { m_State.store(kNotInitialized, std::memory_order_release); }
+    // Shut-down of a service: the block being filled goes to disk, so that
+    // no accepted event is lost. Worker (or with the worker stopped).
+    void WriteCurrentBlock();
+
+    void SetListener(CloudBlockListener* listener) { m_Listener = listener; }
+    int GetState() const { return m_State.load(std::memory_order_acquire); }
+    CloudDataBlock& GetBlock(int index) { return m_Blocks[index]; }
+    int GetCurrentIndex() const { return m_CurrentIndex.load(std::memory_order_acquire); }
+    int GetPendingEvents() const { return m_PendingEvents.load(std::memory_order_acquire); }
+    // Events dropped because all four blocks were busy.
+    uint64_t GetDroppedEvents() const { return m_DroppedEvents.load(std::memory_order_relaxed); }
+
+    // Worker.
+    void FlushBlock(CloudDataBlock& block);
+
+private:
+    // The handler's work on the worker, in the order it was asked for; one
+    // job drains the list, so that a queued event costs no job of its own.
+    struct WorkItem
+    {
+        enum Kind
+        {
+            kAddEvent,
+            kFlushCurrent,
+            kTimerFlush,
+        };
+        Kind kind;
+        CloudEvent* event;
+        CloudDataBlock* block;
+    };
+    void PostWork(const WorkItem& item);
+    static void DrainJob(void* data);
+    void RunWork(const WorkItem& item);
+    void AddEventToBlock(CloudEvent& event);
+    bool AcquireFreeBlock();
+    void DropEvent();
+    bool IsAccepting() const
+    {
+        const int state = GetState();
+        return state == kRunning || state == kPaused;
+    }
+
+    std::atomic<int> m_State{kNotInitialized};
+    // Set by Start on the main thread while the worker may read them.
+    std::atomic<int> m_EventsPerBlock{0};
+    int m_FlushInterval = 0;
+    std::mutex m_SessionLock;
+    QueltStr m_SessionInfo;
+    CloudJobScheduler* m_Scheduler = nullptr;
+    CloudBlockListener* m_Listener = nullptr;
+    CloudDataBlock m_Blocks[kBlockCount];
+    std::atomic<int> m_CurrentIndex{kBlockCount};
+    std::atomic<int> m_PendingEvents{0};
+    std::atomic<int> m_FlushTimerArmed{0};
+    std::atomic<uint64_t> m_TimerToken{0};
+    uint64_t m_LastToken = 0;
+    double m_TimerStart = 0.0;
+    std::atomic<uint64_t> m_DroppedEvents{0};
+    std::mutex m_WorkLock;
+    std::vector<WorkItem> m_Work;
+    std::vector<WorkItem> m_Draining;
+    bool m_DrainScheduled = false;
+};
