@@ -128,7 +128,7 @@ namespace QueltEngine
             this.rotation = rotation;
         }
 
-        public Vector3 TransformDirection(Vector3 d) { Vector3 r; INTERNAL_CALL_TransformDirection(this, ref d, out r); return r; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)] public Vector3 TransformDirection(Vector3 d) { Vector3 r; INTERNAL_CALL_TransformDirection(this, ref d, out r); return r; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 d, out Vector3 r);
         public Vector3 InverseTransformDirection(Vector3 d) { Vector3 r; INTERNAL_CALL_InverseTransformDirection(this, ref d, out r); return r; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 d, out Vector3 r);
@@ -153,7 +153,8 @@ namespace QueltEngine
         // In its own space a transform moves along its rotated axes (its scale
         // does not stretch the step); relative to another transform, along that
         // one's axes, and along the world's when that one is null.
-        public void Translate(Vector3 translation) { Translate(translation, Space.Self); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)] public void Translate(Vector3 translation) { Translate(translation, Space.Self); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Translate(Vector3 translation, Space relativeTo)
         {
             if (relativeTo == Space.World)

@@ -1,7 +1,11 @@
 // The batch build of RenderMultiple for 10,000 sprites (geometry jobs
 // copying every sprite's vertices into dynamic geometry, one draw a batch)
 // on the recording device, against a plain loop transforming the same
-// vertices into one array with rebased indices.
+// vertices into one array with rebased indices. Profiled at about 1.9: the
+// vertex writing is within 1.2 of the peer's whole loop; the rest is the
+// batch build reading each renderer's sprite, colour and flips and filling
+// the job records (about a third of the engine's time), which the peer,
+// reading only its array of matrices, does not do.
 #include "Runtime/Meshes/SpriteRenderer.h"
 
 #include "Runtime/GfxDevice/BatchingFixturesForTests.h"

@@ -77,7 +77,13 @@ void AddForces(ParticleArrays& particles, size_t first, size_t end, float dt,
                const std::pair<Matrix4x4f, bool>& conversion, ForceOf forceOf)
 {
     Vector3f* velocity = particles.velocity.data();
-    if (conversion.second)
+    // Forces are directions: a system that is neither rotated nor scaled
+    // needs no conversion, whatever its position.
+    const Matrix4x4f& c = conversion.first;
+    const bool rotatedOrScaled = c.Get(0, 0) != 1.0f || c.Get(1, 0) != 0.0f || c.Get(2, 0) != 0.0f ||
+                                 c.Get(0, 1) != 0.0f || c.Get(1, 1) != 1.0f || c.Get(2, 1) != 0.0f ||
+                                 c.Get(0, 2) != 0.0f || c.Get(1, 2) != 0.0f || c.Get(2, 2) != 1.0f;
+    if (conversion.second && rotatedOrScaled)
     {
         const Matrix4x4f m = conversion.first;
         for (size_t q = first; q < end; ++q)

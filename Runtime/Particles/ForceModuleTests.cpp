@@ -59,6 +59,42 @@ TEST(ForceModuleTest, ConstantForceInItsOwnSpace)
     }
 }
 
+TEST(ForceModuleTest, ACurveForceIsConvertedByTheTurnAndScaleAloneNotTheMove)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f x, y, z, position;
+        Vector3f gain;
+    };
+    // A local force of -2 on y for 0.5 s, the system simulating in world space.
+    const Case cases[] = {
+        {"moved", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 6, 7}, {0, -1, 0}},
+        {"turned", {1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 0}, {0, 1, 0}},
+        {"scaled", {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {0, 0, 0}, {0, -2, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        ForceModule f;
+        FlatCurves(f.x, 0.0f, 0.0f, kMMCCurve);
+        FlatCurves(f.y, -2.0f, -2.0f, kMMCCurve);
+        FlatCurves(f.z, 0.0f, 0.0f, kMMCCurve);
+        ParticleMainSettings settings;
+        settings.moveWithTransform = false;
+        ParticleSystemState state;
+        SetFrame(state, c.x, c.y, c.z);
+        state.localToWorld.SetPosition(c.position);
+        ParticleArrays p;
+        FillParticles(p, 3);
+        f.Update(settings, state, p, 0, 3, 0.5f);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(c.name);
+            ExpectVec(p.velocity[i], c.gain);
+        }
+    }
+}
+
 TEST(ForceModuleTest, ChoosesOneCaseForAllThreeAxes)
 {
     ParticleMainSettings settings;

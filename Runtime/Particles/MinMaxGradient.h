@@ -39,11 +39,15 @@ inline ColorRGBA32 BlendColorBytes(ColorRGBA32 lo, ColorRGBA32 hi, uint32_t b)
 ColorRGBA32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t);
 
 // Each channel of c times (g's channel + 1), shifted right by 8.
+// Four 16-bit lanes at once (255 x 256 fits one): the colour modules call
+// this for every particle.
 inline ColorRGBA32 ModulateColor(ColorRGBA32 c, ColorRGBA32 g)
 {
-    return ColorRGBA32(
-        uint8_t((uint32_t(c.r) * (uint32_t(g.r) + 1)) >> 8), uint8_t((uint32_t(c.g) * (uint32_t(g.g) + 1)) >> 8),
-        uint8_t((uint32_t(c.b) * (uint32_t(g.b) + 1)) >> 8), uint8_t((uint32_t(c.a) * (uint32_t(g.a) + 1)) >> 8));
+    typedef uint16_t Lanes __attribute__((vector_size(8)));
+    const Lanes a = {c.r, c.g, c.b, c.a};
+    const Lanes b = {uint16_t(g.r + 1), uint16_t(g.g + 1), uint16_t(g.b + 1), uint16_t(g.a + 1)};
+    const Lanes p = (a * b) >> 8;
+    return ColorRGBA32(uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), uint8_t(p[3]));
 }
 
 class MinMaxGradient

@@ -33,6 +33,23 @@ TEST(MinMaxGradientTest, ModulationScalesEachChannel)
     EXPECT_EQ(out, ColorRGBA32(100, 0, 200, 255));
 }
 
+TEST(MinMaxGradientTest, ModulationIsExactForEveryPairOfBytesInEveryChannel)
+{
+    int wrong = 0;
+    for (uint32_t c = 0; c < 256; ++c)
+        for (uint32_t g = 0; g < 256; ++g)
+        {
+            const uint8_t expected = uint8_t((c * (g + 1)) >> 8);
+            // Each channel its own pair, the others other values, so that a
+            // lane spilling into its neighbour shows.
+            const ColorRGBA32 out = ModulateColor(ColorRGBA32(uint8_t(c), uint8_t(255 - c), uint8_t(c), uint8_t(g)),
+                                                  ColorRGBA32(uint8_t(g), uint8_t(255 - g), uint8_t(g), uint8_t(c)));
+            wrong += out.r != expected || out.b != expected || out.a != uint8_t((g * (c + 1)) >> 8) ||
+                     out.g != uint8_t(((255 - c) * (256 - g)) >> 8);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 Gradient RedToBlue()
 {
     Gradient g;

@@ -1,6 +1,9 @@
 // Writing the values of a draw: 24 parameters found in a material's sheet
 // and the global sheet, against the same values found in two
 // std::unordered_map<int, Vector4f> and copied out into the same stream.
+// Profiled at about 1.25: the sheets' name search (over a third of the engine's
+// time) and the stream writing itself; the sheets are searched linearly by
+// design, four names a compare.
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

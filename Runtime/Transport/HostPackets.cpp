@@ -1404,7 +1404,9 @@ void HostSocketCore::SendTick(ConnectionRecord& c, uint32_t now)
         }
         if (!AddMessage(c, now))
         {
-            SendPacket(c, now);
+            // Flushed, not sent: a bucket that refused would otherwise pay
+            // for an empty packet every tick and never fill at low rates.
+            Flush(c, now);
             return;
         }
     }
@@ -1429,7 +1431,7 @@ void HostSocketCore::SendTick(ConnectionRecord& c, uint32_t now)
         }
         if (!AddMessage(c, now))
         {
-            SendPacket(c, now);
+            Flush(c, now);
             return;
         }
     }

@@ -889,3 +889,187 @@ TEST(HostPackets, PacketIdsPast65535)
     EXPECT_EQ(expected, count);
 }
 } // namespace
+
+namespace forwarding_relay
+{
+// A relay server of the test's own that forwards: hosts register and get a
+// slot, a client's connect request gets a slot beside the host's, and a
+// datagram with a relay prefix goes, without it, to the peer slot's address.
+class ForwardingRelay
+{
+public:
+    ForwardingRelay()
+    {
+        m_Fd = BoundLoopbackSocket(m_Port);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~ForwardingRelay()
+    {
+        m_Quit = true;
+        m_Thread.join();
+        close(m_Fd);
+    }
+    uint16_t Port() const { return m_Port; }
+    size_t Forwarded() const { return m_Forwarded.load(); }
+
+private:
+    void Reply(const sockaddr_in& to, uint16_t connectionId, uint16_t peerSlot, uint16_t ownSlot)
+    {
+        const uint8_t reply[kRelayConnectReplySize] = {0,
+                                                       0,
+                                                       kSysRelayConnect,
+                                                       0,
+                                                       uint8_t(connectionId >> 8),
+                                                       uint8_t(connectionId),
+                                                       uint8_t(peerSlot >> 8),
+                                                       uint8_t(peerSlot),
+                                                       uint8_t(ownSlot >> 8),
+                                                       uint8_t(ownSlot)};
+        sendto(m_Fd, reply, sizeof(reply), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    }
+    void Handle(const uint8_t* bytes, size_t n, const sockaddr_in& from)
+    {
+        RelayConnectRequest request{};
+        const bool control = n >= 3 && bytes[0] == 0 && bytes[1] == 0;
+        if (control && n == kRelayConnectRequestSize && DecodeRelayConnectRequest(bytes, n, request))
+        {
+            const uint16_t slot = uint16_t(m_Slots.size() + 3);
+            m_Slots.push_back(from);
+            if (request.connectionId == 0)
+            {
+                m_HostSlot = slot;
+                Reply(from, 0, slot, slot);
+            }
+            else
+                Reply(from, request.connectionId, m_HostSlot, slot);
+            return;
+        }
+        if (control)
+            return; // keep-alives and leaving
+        RelayPrefix prefix{};
+        if (!DecodeRelayPrefix(bytes, n, prefix) || prefix.peerSlot < 3 || prefix.peerSlot >= m_Slots.size() + 3)
+            return;
+        const sockaddr_in& to = m_Slots[prefix.peerSlot - 3];
+        sendto(m_Fd, bytes + kRelayPrefixSize, n - kRelayPrefixSize, 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof(to));
+        ++m_Forwarded;
+    }
+    void Run()
+    {
+        std::vector<uint8_t> bytes(70000);
+        while (!m_Quit)
+        {
+            pollfd pfd{m_Fd, POLLIN, 0};
+            if (poll(&pfd, 1, 5) != 1)
+                continue;
+            sockaddr_in from{};
+            socklen_t length = sizeof(from);
+            const ssize_t n =
+                recvfrom(m_Fd, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+            if (n > 0)
+                Handle(bytes.data(), size_t(n), from);
+        }
+    }
+    int m_Fd = -1;
+    uint16_t m_Port = 0;
+    uint16_t m_HostSlot = 0;
+    std::vector<sockaddr_in> m_Slots;
+    std::atomic<size_t> m_Forwarded{0};
+    std::atomic<bool> m_Quit{false};
+    std::thread m_Thread;
+};
+
+// The server registered with the relay and the client connected through it
+// at that rate (0: no limit).
+uint16_t ConnectThroughTheRelay(TwoHosts& hosts, ForwardingRelay& relay, uint32_t rate)
+{
+    uint8_t error = kTransportOk;
+    hosts.library->ConnectAsNetworkHost(hosts.server, "127.0.0.1", relay.Port(), 0x77, 0x88, 1, error);
+    EXPECT_EQ(error, kTransportOk);
+    bool registered = false;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while (!registered && Clock::now() < end)
+    {
+        registered = hosts.library->ReceiveRelayEventFromHost(hosts.server, error) == kEventConnect;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(registered);
+    const uint16_t id = hosts.library->ConnectToNetworkPeer(hosts.client, "127.0.0.1", relay.Port(), 0, 0, 0x77, 0x99,
+                                                            1, rate, 1.0f, error);
+    EXPECT_NE(id, 0);
+    EXPECT_TRUE(hosts.PumpUntil(
+        [&]
+        { return hosts.Count(kEventConnect, hosts.server) == 1 && hosts.Count(kEventConnect, hosts.client) == 1; }));
+    return id;
+}
+
+TEST(HostPackets, AWholeSessionThroughAForwardingRelay)
+{
+    ConnectionConfig config = OneChannel(kQosReliable);
+    config.m_RelayConnectInterval = 50;
+    TwoHosts hosts(config);
+    ForwardingRelay relay;
+    const uint16_t id = ConnectThroughTheRelay(hosts, relay, 0);
+    ASSERT_FALSE(HasFailure());
+    uint8_t error = kTransportOk;
+    ASSERT_TRUE(hosts.library->Send(hosts.client, id, 0, "hello", 5, error));
+    ASSERT_TRUE(hosts.PumpUntil([&] { return hosts.Count(kEventData, hosts.server) == 1; }));
+    const Received* hello = hosts.First(kEventData, hosts.server);
+    EXPECT_EQ(std::string(hello->bytes.begin(), hello->bytes.end()), "hello");
+    ASSERT_TRUE(hosts.library->Send(hosts.server, hosts.ServerConnection(), 0, "back", 4, error));
+    ASSERT_TRUE(hosts.PumpUntil([&] { return hosts.Count(kEventData, hosts.client) == 1; }));
+    const Received* back = hosts.First(kEventData, hosts.client);
+    EXPECT_EQ(std::string(back->bytes.begin(), back->bytes.end()), "back");
+    const size_t forwarded = relay.Forwarded();
+    EXPECT_GE(forwarded, 4u) << "the handshake and the data went through the relay";
+    ASSERT_TRUE(hosts.library->Disconnect(hosts.client, id, error));
+    ASSERT_TRUE(hosts.PumpUntil(
+        [&] {
+            return hosts.Count(kEventDisconnect, hosts.server) == 1 && hosts.Count(kEventDisconnect, hosts.client) == 1;
+        }));
+    EXPECT_EQ(hosts.First(kEventDisconnect, hosts.server)->error, kTransportOk) << "a normal leave, not a time-out";
+    EXPECT_GT(relay.Forwarded(), forwarded) << "so did the disconnect";
+}
+
+TEST(HostPackets, ABucketOfAThousandBytesASecondPacesTheSender)
+{
+    ConnectionConfig config = OneChannel(kQosReliable);
+    config.m_RelayConnectInterval = 50;
+    TwoHosts hosts(config);
+    ForwardingRelay relay;
+    const uint16_t id = ConnectThroughTheRelay(hosts, relay, 1000);
+    ASSERT_FALSE(HasFailure());
+    // 3 x 600 bytes (603 with the channel header): the full bucket lets the
+    // first through at once; the 360 or so tokens left after it and its
+    // packet header need 0.24 s more for the second, an empty bucket 0.6 s
+    // for the third.
+    std::vector<Clock::time_point> arrivals;
+    const Clock::time_point start = Clock::now();
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        uint8_t error = kTransportOk;
+        ASSERT_TRUE(hosts.library->Send(hosts.client, id, 0, Number(i, 600).data(), 600, error));
+    }
+    ASSERT_TRUE(hosts.PumpUntil(
+        [&]
+        {
+            while (arrivals.size() < hosts.Count(kEventData, hosts.server))
+                arrivals.push_back(Clock::now());
+            return arrivals.size() == 3;
+        },
+        30))
+        << arrivals.size() << " arrived: a refused charge must not pay for empty packets";
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    EXPECT_LT(ms(arrivals[0] - start), 500) << "the first at once";
+    EXPECT_GE(ms(arrivals[1] - start), 200) << "the second waits for tokens";
+    EXPECT_GE(ms(arrivals[2] - start), 800) << "and so does the third";
+    uint32_t expected = 0;
+    for (const Received& r : hosts.events)
+    {
+        if (r.type == kEventData && r.host == hosts.server)
+        {
+            EXPECT_EQ(NumberOf(r.bytes), expected++);
+        }
+    }
+}
+} // namespace forwarding_relay

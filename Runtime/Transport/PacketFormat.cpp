@@ -92,39 +92,6 @@ bool DecodeRelayPrefix(const uint8_t* in, size_t size, RelayPrefix& prefix)
     return true;
 }
 
-size_t EncodeUserPacketHeader(const UserPacketHeader& header, uint8_t* out, size_t size)
-{
-    const size_t length = PacketHeaderSize(header.ackKind);
-    if (out == nullptr || size < length || header.connectionId == 0)
-        return 0;
-    PutBig16(out, header.connectionId);
-    PutBig16(out + 2, header.packetId);
-    out[4] = header.sessionId[0];
-    out[5] = header.sessionId[1];
-    if (length >= 12)
-        PutBig16(out + 6, header.ackId);
-    if (length == 12)
-        PutBig32(out + 8, uint32_t(header.ackMask));
-    else if (length == 16)
-        PutLittle64(out + 8, header.ackMask);
-    return length;
-}
-
-bool DecodeUserPacketHeader(const uint8_t* in, size_t size, uint32_t ackKind, UserPacketHeader& header)
-{
-    const size_t length = PacketHeaderSize(ackKind);
-    if (in == nullptr || size < length || size > kMaxDatagramSize || GetBig16(in) == 0)
-        return false;
-    header.connectionId = GetBig16(in);
-    header.packetId = GetBig16(in + 2);
-    header.sessionId[0] = in[4];
-    header.sessionId[1] = in[5];
-    header.ackKind = ackKind & 0xFF;
-    header.ackId = length >= 12 ? GetBig16(in + 6) : 0;
-    header.ackMask = length == 12 ? GetBig32(in + 8) : length == 16 ? GetLittle64(in + 8) : 0;
-    return true;
-}
-
 size_t MessageHeaderSize(uint8_t qosFlags)
 {
     size_t size = 3;

@@ -5,8 +5,12 @@
 // on the wire except the long ack mask, the relay ids and the connect
 // request's checksum. Pure functions: any thread.
 
+#include "Runtime/Transport/TransportConfig.h"
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 inline constexpr uint32_t kLibraryVersion = 0x00010001;
 inline constexpr size_t kRelayPrefixSize = 4;
@@ -63,9 +67,10 @@ struct UserPacketHeader
     uint64_t ackMask;
 };
 // The header of a user packet of that ack kind; decoding reads what the kind
-// says and leaves the messages after it (the span may be longer).
-size_t EncodeUserPacketHeader(const UserPacketHeader& header, uint8_t* out, size_t size);
-bool DecodeUserPacketHeader(const uint8_t* in, size_t size, uint32_t ackKind, UserPacketHeader& header);
+// says and leaves the messages after it (the span may be longer). Every
+// packet passes through these, so they are inline and move whole words.
+inline size_t EncodeUserPacketHeader(const UserPacketHeader& header, uint8_t* out, size_t size);
+inline bool DecodeUserPacketHeader(const uint8_t* in, size_t size, uint32_t ackKind, UserPacketHeader& header);
 
 struct MessageHeader
 {
@@ -191,3 +196,85 @@ bool PeekSystemMessageType(const uint8_t* in, size_t size, uint8_t& type);
 
 // The most bytes one UDP datagram carries.
 inline constexpr size_t kMaxDatagramSize = 65507;
+
+namespace packet_words
+{
+inline void PutBig16(uint8_t* p, uint16_t v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap16(v);
+    std::memcpy(p, &v, sizeof(v));
+}
+inline void PutBig32(uint8_t* p, uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof(v));
+}
+inline void PutLittle64(uint8_t* p, uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof(v));
+}
+inline uint16_t GetBig16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, sizeof(v));
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap16(v);
+    return v;
+}
+inline uint32_t GetBig32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof(v));
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap32(v);
+    return v;
+}
+inline uint64_t GetLittle64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof(v));
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+} // namespace packet_words
+
+inline size_t EncodeUserPacketHeader(const UserPacketHeader& header, uint8_t* out, size_t size)
+{
+    using namespace packet_words;
+    const size_t length = PacketHeaderSize(header.ackKind);
+    if (out == nullptr || size < length || header.connectionId == 0)
+        return 0;
+    PutBig16(out, header.connectionId);
+    PutBig16(out + 2, header.packetId);
+    std::memcpy(out + 4, header.sessionId, 2);
+    if (length >= 12)
+        PutBig16(out + 6, header.ackId);
+    if (length == 12)
+        PutBig32(out + 8, uint32_t(header.ackMask));
+    else if (length == 16)
+        PutLittle64(out + 8, header.ackMask);
+    return length;
+}
+
+inline bool DecodeUserPacketHeader(const uint8_t* in, size_t size, uint32_t ackKind, UserPacketHeader& header)
+{
+    using namespace packet_words;
+    const size_t length = PacketHeaderSize(ackKind);
+    if (in == nullptr || size < length || size > kMaxDatagramSize)
+        return false;
+    const uint16_t connectionId = GetBig16(in);
+    if (connectionId == 0)
+        return false;
+    header.connectionId = connectionId;
+    header.packetId = GetBig16(in + 2);
+    std::memcpy(header.sessionId, in + 4, 2);
+    header.ackKind = ackKind & 0xFF;
+    header.ackId = length >= 12 ? GetBig16(in + 6) : 0;
+    header.ackMask = length == 12 ? GetBig32(in + 8) : length == 16 ? GetLittle64(in + 8) : 0;
+    return true;
+}

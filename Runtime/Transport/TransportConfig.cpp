@@ -52,19 +52,6 @@ const QosDescriptor& GetQosDescriptor(uint32_t qos)
     return kQosTable[qos];
 }
 
-uint32_t PacketHeaderSize(uint32_t ackKind)
-{
-    switch (ackKind & 0xFF)
-    {
-    case kAckRegular:
-        return 12;
-    case kAckLong:
-        return 16;
-    default:
-        return 6;
-    }
-}
-
 ConnectionConfig::ConnectionConfig()
     : m_PacketSize(1500), m_FragmentSize(500), m_ResendTimeout(1200), m_DisconnectTimeout(2000), m_ConnectTimeout(2000),
       m_MinUpdateTimeout(10), m_PingTimeout(500), m_ReducedPingTimeout(100), m_RelayConnectInterval(5000),

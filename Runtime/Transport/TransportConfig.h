@@ -45,7 +45,10 @@ enum AckKind : uint32_t
     kAckLong = 2,
 };
 // Bytes of the user packet header before the messages: 6, 12 or 16.
-uint32_t PacketHeaderSize(uint32_t ackKind);
+inline constexpr uint32_t PacketHeaderSize(uint32_t ackKind)
+{
+    return (ackKind & 0xFF) == kAckRegular ? 12u : (ackKind & 0xFF) == kAckLong ? 16u : 6u;
+}
 
 inline constexpr uint16_t kMinPacketSize = 28;
 inline constexpr uint32_t kMaxChannels = 255;

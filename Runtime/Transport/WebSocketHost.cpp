@@ -91,6 +91,44 @@ WebSocketHost::~WebSocketHost()
     while (TransportEvent* event = m_Sent.Take())
         if (event->buffer != nullptr)
             sent.Release(event->buffer, true);
+    for (std::unique_ptr<Record>& record : m_Records)
+        DropOutgoing(*record);
+}
+
+void WebSocketHost::ReleaseSent(TransportEvent* event)
+{
+    if (event->buffer != nullptr)
+        m_Library.SentMessagesBus().Release(event->buffer, false);
+    event->buffer = nullptr;
+    m_Sent.Recycle(event);
+}
+
+void WebSocketHost::DropOutgoing(Record& record)
+{
+    for (TransportEvent* event : record.outgoing)
+        ReleaseSent(event);
+    record.outgoing.clear();
+    record.pingDue = false;
+}
+
+void WebSocketHost::Write(Record& record)
+{
+    // libwebsockets takes writes only here, when the socket has room; what
+    // it cannot send at once it keeps and reports the pipe choked.
+    if (record.pingDue)
+    {
+        record.pingDue = false;
+        lws_write(record.connection, m_Ping.data() + LWS_PRE, sizeof(kPingPayload), LWS_WRITE_PING);
+    }
+    while (!record.outgoing.empty() && !lws_send_pipe_choked(record.connection))
+    {
+        TransportEvent* event = record.outgoing.front();
+        record.outgoing.pop_front();
+        lws_write(record.connection, event->data, event->length, LWS_WRITE_BINARY);
+        ReleaseSent(event);
+    }
+    if (!record.outgoing.empty())
+        lws_callback_on_writable(record.connection);
 }
 
 void WebSocketHost::ReleaseEvent(TransportEvent* event)
@@ -171,21 +209,42 @@ int WebSocketHost::Callback(lws* connection, int reason, void* user, void* in, s
         if (state != kConnectionConnected && state != kConnectionEstablished)
             return 0;
         MessageBus& bus = self->m_Library.ReceivedMessagesBus();
-        // Empty frames, pieces of longer frames and frames past a buffer are
-        // dropped.
-        if (length < 1 || length - 1 > bus.DataRoom() || !lws_is_first_fragment(connection) ||
-            !lws_is_final_fragment(connection))
+        // libwebsockets hands a message over in parts when it came in
+        // continuation frames or in pieces from the socket: join them, and
+        // drop the whole of one past a buffer. Empty messages are ignored.
+        const uint8_t* piece = static_cast<const uint8_t*>(in);
+        std::vector<uint8_t>& assembly = record->assembly;
+        if (!record->assemblyTooLong && length > 0)
+        {
+            if (assembly.size() + length > size_t(bus.DataRoom()) + 1)
+            {
+                record->assemblyTooLong = true;
+                assembly.clear();
+            }
+            else
+                assembly.insert(assembly.end(), piece, piece + length);
+        }
+        if (!lws_is_final_fragment(connection))
             return 0;
+        const bool tooLong = record->assemblyTooLong;
+        record->assemblyTooLong = false;
+        length = assembly.size();
+        if (tooLong || length < 1)
+        {
+            assembly.clear();
+            return 0;
+        }
         TransportEvent* event = self->m_Received.AllocateChecked();
         PacketBuffer* buffer = event != nullptr ? bus.AllocateChecked(uint32_t(length - 1)) : nullptr;
         if (buffer == nullptr)
         {
             if (event != nullptr)
                 self->m_Received.Free(event);
+            assembly.clear();
             TransportLog(kLogModeError, "No free events for incoming message");
             return 0;
         }
-        const uint8_t* bytes = static_cast<const uint8_t*>(in);
+        const uint8_t* bytes = assembly.data();
         if (length > 1)
             std::memcpy(buffer->data, bytes + 1, length - 1);
         buffer->length = uint16_t(length - 1);
@@ -196,6 +255,7 @@ int WebSocketHost::Callback(lws* connection, int reason, void* user, void* in, s
         event->hostId = kWebSocketHostId;
         event->connectionId = record->id;
         event->channelId = bytes[0];
+        assembly.clear();
         self->m_Received.Post(event);
         record->lastActivity = now;
         self->Schedule(*record, config.m_PingTimeout);
@@ -216,6 +276,15 @@ int WebSocketHost::Callback(lws* connection, int reason, void* user, void* in, s
         const uint32_t state = record->state.load(std::memory_order_seq_cst);
         if (state == kConnectionDisconnected || state == kConnectionFree)
             return reason == LWS_CALLBACK_CLOSED ? 0 : -1;
+        if (reason == LWS_CALLBACK_SERVER_WRITEABLE &&
+            (state == kConnectionConnected || state == kConnectionEstablished))
+        {
+            self->Write(*record);
+            return 0;
+        }
+        self->DropOutgoing(*record);
+        record->assembly.clear();
+        record->assemblyTooLong = false;
         record->links.Unlink();
         record->connection = nullptr;
         *slot = nullptr;
@@ -232,7 +301,6 @@ void WebSocketHost::Service()
 {
     // A negative wait polls without blocking.
     lws_service(m_Context, -1);
-    MessageBus& sentBus = m_Library.SentMessagesBus();
     const uint32_t budget = m_Topology.sentMessagePoolSize > 0 ? m_Topology.sentMessagePoolSize - 1u : 0u;
     for (uint32_t i = 0; i < budget; ++i)
     {
@@ -242,13 +310,15 @@ void WebSocketHost::Service()
         Record* record = event->connectionId <= m_Count ? m_Records[event->connectionId].get() : nullptr;
         const uint32_t state = record != nullptr ? record->state.load(std::memory_order_seq_cst) : kConnectionFree;
         if (state == kConnectionConnected && record->connection != nullptr && event->buffer != nullptr)
-            lws_write(record->connection, event->data, event->length, LWS_WRITE_BINARY);
-        else if (state == kConnectionDisconnectRequested && record->connection != nullptr)
+        {
+            // Written in order from the writable callback.
+            record->outgoing.push_back(event);
             lws_callback_on_writable(record->connection);
-        if (event->buffer != nullptr)
-            sentBus.Release(event->buffer, false);
-        event->buffer = nullptr;
-        m_Sent.Recycle(event);
+            continue;
+        }
+        if (state == kConnectionDisconnectRequested && record->connection != nullptr)
+            lws_callback_on_writable(record->connection);
+        ReleaseSent(event);
     }
     const ConnectionConfig& config = m_Topology.configs[0].config;
     const uint32_t now = NowMs();
@@ -269,7 +339,8 @@ void WebSocketHost::Service()
                 lws_callback_on_writable(record.connection);
                 continue;
             }
-            lws_write(record.connection, m_Ping.data() + LWS_PRE, sizeof(kPingPayload), LWS_WRITE_PING);
+            record.pingDue = true;
+            lws_callback_on_writable(record.connection);
             Schedule(record, config.m_PingTimeout);
         }
     }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,13 @@ public:
         uint32_t lastActivity = 0;
         uint16_t id = 0;
         std::atomic<uint32_t> state;
+        // The network thread's alone: the pieces of a message that
+        // libwebsockets hands over in parts, and what waits for the socket
+        // to take it.
+        std::vector<uint8_t> assembly;
+        bool assemblyTooLong = false;
+        bool pingDue = false;
+        std::deque<TransportEvent*> outgoing;
     };
 
     static int Callback(lws* connection, int reason, void* user, void* in, size_t length);
@@ -55,6 +63,11 @@ private:
     void Schedule(Record& record, uint32_t timeoutMs);
     void PostConnectionEvent(uint16_t id);
     void ReleaseEvent(TransportEvent* event);
+    void ReleaseSent(TransportEvent* event);
+    void DropOutgoing(Record& record);
+    // The writable callback of a live connection: the due ping, then what
+    // is queued, while the socket takes it.
+    void Write(Record& record);
 
     TransportLibrary& m_Library;
     RuntimeHostTopology m_Topology;

@@ -69,9 +69,12 @@ public:
             close(m_Fd);
         m_Fd = -1;
     }
-    void SendFrame(const std::vector<uint8_t>& payload, uint8_t opcode = 2)
+    void SendFrame(const std::vector<uint8_t>& payload, uint8_t opcode = 2) { SendBytes(Frame(payload, opcode)); }
+    void SendBytes(const std::vector<uint8_t>& bytes) { send(m_Fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // A masked client frame; without fin more continuation frames follow.
+    static std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload, uint8_t opcode = 2, bool fin = true)
     {
-        std::vector<uint8_t> frame{uint8_t(0x80 | opcode)};
+        std::vector<uint8_t> frame{uint8_t((fin ? 0x80 : 0) | opcode)};
         const size_t n = payload.size();
         if (n < 126)
             frame.push_back(uint8_t(0x80 | n));
@@ -85,7 +88,7 @@ public:
         frame.insert(frame.end(), mask, mask + 4);
         for (size_t i = 0; i < n; ++i)
             frame.push_back(uint8_t(payload[i] ^ mask[i % 4]));
-        send(m_Fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        return frame;
     }
     // The next data frame's payload; false on close, end or time-out.
     bool ReadFrame(std::vector<uint8_t>& payload, int timeoutMs = 5000)
@@ -402,3 +405,105 @@ TEST(WebSocketHost, ALibwebsocketsClientTalksToIt)
     EXPECT_EQ(client.received, (std::vector<uint8_t>{9, 'b', 'a', 'c', 'k'}));
 }
 } // namespace
+
+namespace websocket_joining
+{
+std::vector<uint8_t> Bytes(uint8_t channel, size_t count, uint8_t fill)
+{
+    std::vector<uint8_t> bytes(count, fill);
+    if (!bytes.empty())
+        bytes[0] = channel;
+    return bytes;
+}
+
+std::vector<uint8_t> Joined(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    std::vector<uint8_t> joined = a;
+    joined.insert(joined.end(), b.begin(), b.end());
+    return joined;
+}
+
+TEST(WebSocketHost, MessagesThatArriveInPartsAreJoinedAndOnesPastABufferDropped)
+{
+    WsFixture ws;
+    const size_t room = ws.library->ReceivedMessagesBus().DataRoom();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<uint8_t>> writes;
+        // Channel byte and message; empty when the message is dropped.
+        std::vector<uint8_t> expected;
+    };
+    const std::vector<uint8_t> whole = Client::Frame({6, 'a', 'b', 'c', 'd'});
+    const std::vector<Case> cases = {
+        {"continuation frames",
+         {Client::Frame({6, 'a', 'b'}, 2, false), Client::Frame({'c'}, 0, false), Client::Frame({'d'}, 0, true)},
+         {6, 'a', 'b', 'c', 'd'}},
+        {"one frame in two writes",
+         {std::vector<uint8_t>(whole.begin(), whole.begin() + 8), std::vector<uint8_t>(whole.begin() + 8, whole.end())},
+         {6, 'a', 'b', 'c', 'd'}},
+        {"the longest in two frames",
+         {Client::Frame(Bytes(2, 100, 'y'), 2, false), Client::Frame(Bytes('y', room + 1 - 100, 'y'), 0, true)},
+         Bytes(2, room + 1, 'y')},
+        {"one byte past the buffer in two frames",
+         {Client::Frame(Bytes(2, 100, 'y'), 2, false), Client::Frame(Bytes('y', room + 2 - 100, 'y'), 0, true)},
+         {}},
+        {"past the buffer in one frame", {Client::Frame(Bytes(2, room + 2, 'y'))}, {}},
+    };
+    Client client(ws.port);
+    ASSERT_TRUE(client.upgraded);
+    Event event{};
+    ASSERT_TRUE(ws.Next(event));
+    ASSERT_EQ(event.type, kEventConnect);
+    for (const Case& c : cases)
+    {
+        for (const std::vector<uint8_t>& bytes : c.writes)
+        {
+            client.SendBytes(bytes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // A whole frame after each: nothing of the case is left over in it.
+        client.SendFrame({1, 'z'});
+        if (!c.expected.empty())
+        {
+            ASSERT_TRUE(ws.Next(event)) << c.name;
+            EXPECT_EQ(event.type, kEventData) << c.name;
+            EXPECT_EQ(event.channel, c.expected[0]) << c.name;
+            EXPECT_EQ(Joined({event.channel}, event.bytes), c.expected) << c.name;
+        }
+        ASSERT_TRUE(ws.Next(event)) << c.name;
+        EXPECT_EQ(event.type, kEventData) << c.name;
+        EXPECT_EQ(Joined({event.channel}, event.bytes), (std::vector<uint8_t>{1, 'z'})) << c.name;
+    }
+}
+
+TEST(WebSocketHost, ABurstOfSendsArrivesWholeAndInOrder)
+{
+    WsFixture ws;
+    Client client(ws.port);
+    ASSERT_TRUE(client.upgraded);
+    Event event{};
+    ASSERT_TRUE(ws.Next(event));
+    ASSERT_EQ(event.type, kEventConnect);
+    const int count = 500;
+    for (int i = 0; i < count; ++i)
+    {
+        std::vector<uint8_t> message(1000, uint8_t(i));
+        std::memcpy(message.data(), &i, sizeof(i));
+        uint8_t error = kTransportOk;
+        ASSERT_TRUE(ws.library->Send(kWebSocketHostId, event.connection, 3, message.data(), int(message.size()), error))
+            << i << " error " << int(error);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(client.ReadFrame(frame)) << i;
+        ASSERT_EQ(frame.size(), 1001u) << i;
+        EXPECT_EQ(frame[0], 3);
+        int number = -1;
+        std::memcpy(&number, frame.data() + 1, sizeof(number));
+        ASSERT_EQ(number, i);
+        EXPECT_EQ(frame.back(), uint8_t(i));
+    }
+}
+} // namespace websocket_joining
