@@ -692,7 +692,7 @@ void MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerP
 {
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_WorkerProperties.m_QueuedPassesAllowed = properties.m_QueuedPassesAllowed;
+        m_QueuedPassesAllowed = properties.m_QueuedPassesAllowed;
     }
     EnqueueCommand([properties](MultithreadCpuUpdateManager& m) { m.m_WorkerProperties = properties; });
 }
@@ -739,7 +739,7 @@ void MultithreadCpuUpdateManager::Update()
 bool MultithreadCpuUpdateManager::IsBusy() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    return m_QueuedPasses >= std::max(1, int(m_WorkerProperties.m_QueuedPassesAllowed));
+    return m_QueuedPasses >= std::max(1, m_QueuedPassesAllowed);
 }
 
 bool MultithreadCpuUpdateManager::DoPassWork(int)

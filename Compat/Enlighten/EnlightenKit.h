@@ -436,6 +436,8 @@ private:
     std::condition_variable m_Idle;
     std::deque<std::function<void(MultithreadCpuUpdateManager&)>> m_Commands;
     int m_QueuedPasses = 0;
+    // The calling thread's copy of the worker properties' first word.
+    int m_QueuedPassesAllowed = 1;
     bool m_Running = false;
     bool m_Stop = false;
     bool m_Executing = false;
