@@ -564,11 +564,13 @@ void MultithreadCpuUpdateManager::EnqueueCommand(std::function<void(MultithreadC
     ++m_RequestCount;
     if (!m_Running)
     {
+        m_MayHaveWork = true;
         command(*this);
         return;
     }
     {
         std::lock_guard<std::mutex> lock(m_Lock);
+        m_MayHaveWork = true;
         m_Commands.push_back(std::move(command));
     }
     m_Wake.notify_one();
@@ -725,6 +727,13 @@ void MultithreadCpuUpdateManager::Update()
 {
     {
         std::lock_guard<std::mutex> lock(m_Lock);
+        // Nothing changed since a pass left every object idle: this pass
+        // would solve nothing.
+        if (!m_MayHaveWork && m_Commands.empty() && !m_Executing)
+        {
+            m_PassCount.fetch_add(1);
+            return;
+        }
         ++m_QueuedPasses;
     }
     EnqueueCommand(
@@ -777,9 +786,18 @@ void MultithreadCpuUpdateManager::RunPass()
         while (DoPassWork(0))
         {
         }
+    bool idle = true;
     for (CpuSystem* system : m_Systems)
+    {
         system->CommitUpdatedOutputs();
+        idle = idle && system->m_UpdateCounter.load() == 0;
+    }
+    for (CpuProbeSet* probeSet : m_ProbeSets)
+        idle = idle && probeSet->m_UpdateCounter.load() == 0;
     m_PassCount.fetch_add(1);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (idle && m_Commands.empty())
+        m_MayHaveWork = false;
 }
 
 namespace

@@ -438,6 +438,9 @@ private:
     int m_QueuedPasses = 0;
     // The calling thread's copy of the worker properties' first word.
     int m_QueuedPassesAllowed = 1;
+    // Cleared by a pass that leaves every object idle with nothing queued;
+    // set by every command.
+    bool m_MayHaveWork = true;
     bool m_Running = false;
     bool m_Stop = false;
     bool m_Executing = false;

@@ -16,8 +16,10 @@ namespace GIFilesForTests
 inline Hash128 MakeHash(uint8_t seed)
 {
     Hash128 hash;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 15; ++i)
         hash.bytes[i] = uint8_t(seed * 16 + i);
+    // Seeds 16 apart share the other bytes.
+    hash.bytes[15] = seed;
     return hash;
 }
 

@@ -24,7 +24,7 @@ TEST(GIFileNames, AreTheHashDigitsUnderTheirFirstTwo)
     Hash128 hash;
     hash.bytes[1] = 0xff;
     EXPECT_STREQ(GetGIFileName(hash, "vis").c_str(), "00/00ff0000000000000000000000000000.vis");
-    EXPECT_STREQ(GetGIFileName(MakeHash(10), "iws.sse").c_str(), "a0/a0a1a2a3a4a5a6a7a8a9aaabacadaeaf.iws.sse");
+    EXPECT_STREQ(GetGIFileName(MakeHash(10), "iws.sse").c_str(), "a0/a0a1a2a3a4a5a6a7a8a9aaabacadae0a.iws.sse");
 }
 
 TEST(OpenGIFile, AnEmptyFolderLooksForTheRelativeNameOnly)
