@@ -34,7 +34,8 @@ private:
     AtlasTextureSet* m_AtlasTextureSet = nullptr;
 };
 
-// The atlas slot an output type writes: 1 for type 1, else 0.
+// The atlas slot an output type writes: 1 for type 1, 0 for type 0 (no other
+// type gets a target).
 inline int AtlasSlotOfOutputType(int outputType)
 {
     return outputType == 1 ? 1 : 0;

@@ -710,6 +710,10 @@ uint8_t* EnlightenRuntimeManager::GetAtlasTextureTarget(const Hash128& systemGui
                                                         int outputType)
 {
     set = nullptr;
+    // Only the two output types have atlas slots of their own; any other
+    // would write over another type's texels.
+    if (outputType != 0 && outputType != 1)
+        return nullptr;
     const EnlightenSystemInformation* system;
     const EnlightenSystemAtlasInformation* atlas;
     if (!FindSystemInAtlas(systemGuid, system, atlas))

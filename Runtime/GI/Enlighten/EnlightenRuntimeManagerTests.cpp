@@ -239,6 +239,28 @@ TEST_F(GIScene, SystemsWriteTheirRadianceIntoTheirAtlasAndProbesTheirCoefficient
     EXPECT_FLOAT_EQ(m_Manager->GetProbeOutput()[2].coefficients[11], want[35] * 0.5f);
 }
 
+TEST_F(GIScene, OnlyOutputTypesZeroAndOneGetAtlasTargets)
+{
+    Describe({{1, 0, 2, 2, {}}}, 1);
+    Refresh();
+    const int uses = UseCount(0);
+    for (int type : {2, 3, 4, -1})
+    {
+        AtlasTextureSet* set = reinterpret_cast<AtlasTextureSet*>(1);
+        EXPECT_EQ(m_Manager->GetAtlasTextureTarget(Guid(1), set, type), nullptr) << type;
+        EXPECT_EQ(set, nullptr);
+    }
+    EXPECT_EQ(UseCount(0), uses);
+    AtlasTextureSet* set = nullptr;
+    uint8_t* target = m_Manager->GetAtlasTextureTarget(Guid(1), set, 0);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target, AtlasTexture(0, 0)->GetWritableImageData(0) + (2 * 8 + 2) * 4);
+    EXPECT_EQ(m_Manager->GetAtlasRowBytes(Guid(1)), 32);
+    // The target just taken holds the set once more.
+    EXPECT_EQ(UseCount(0), uses + 1);
+    set->useCount.fetch_sub(1);
+}
+
 TEST_F(GIScene, ARefreshWithoutChangesMakesNoSolverRequests)
 {
     Describe({{1, 0, 0, 0, {}}, {2, 0, 2, 0, {}}}, 1);
