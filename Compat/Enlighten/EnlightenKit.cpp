@@ -699,6 +699,62 @@ void MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerP
     EnqueueCommand([properties](MultithreadCpuUpdateManager& m) { m.m_WorkerProperties = properties; });
 }
 
+void MultithreadCpuUpdateManager::AddLight(const Geo::GeoGuid& key, const LightDescription& light)
+{
+    EnqueueCommand([key, light](MultithreadCpuUpdateManager& m) { m.m_Lights.emplace_back(key, light); });
+}
+
+void MultithreadCpuUpdateManager::RemoveLight(const Geo::GeoGuid& key)
+{
+    EnqueueCommand(
+        [key](MultithreadCpuUpdateManager& m)
+        {
+            for (size_t i = 0; i < m.m_Lights.size(); ++i)
+                if (m.m_Lights[i].first == key)
+                {
+                    m.m_Lights.erase(m.m_Lights.begin() + long(i));
+                    return;
+                }
+        });
+}
+
+void MultithreadCpuUpdateManager::SetEnvironment(const Geo::GeoGuid& guid, int resolution, const float* texels)
+{
+    EnqueueCommand(
+        [guid, resolution, texels](MultithreadCpuUpdateManager& m)
+        {
+            m.m_EnvironmentGuid = guid;
+            m.m_EnvironmentResolution = resolution;
+            m.m_EnvironmentTexels = texels;
+        });
+}
+
+void MultithreadCpuUpdateManager::RemoveEnvironment(const Geo::GeoGuid& guid)
+{
+    EnqueueCommand(
+        [guid](MultithreadCpuUpdateManager& m)
+        {
+            if (m.m_EnvironmentGuid != guid)
+                return;
+            m.m_EnvironmentTexels = nullptr;
+            m.m_EnvironmentResolution = 0;
+        });
+}
+
+size_t MultithreadCpuUpdateManager::GetLightCount()
+{
+    FlushCommands();
+    return m_Lights.size();
+}
+
+const float* MultithreadCpuUpdateManager::GetEnvironment(int* resolution)
+{
+    FlushCommands();
+    if (resolution != nullptr)
+        *resolution = m_EnvironmentResolution;
+    return m_EnvironmentTexels;
+}
+
 void MultithreadCpuUpdateManager::SetAllUpdateCounters(int32_t value)
 {
     EnqueueCommand(

@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class Thread;
@@ -359,6 +360,21 @@ struct UpdateManagerWorkerProperties
     uint8_t m_LastFlag = 0;
 };
 
+// A light as our solver receives it from a light command.
+struct LightDescription
+{
+    int32_t m_Kind = 0; // 0 spot, 1 point, 2 directional
+    float m_Position[4] = {0, 0, 0, 1};
+    float m_Direction[4] = {0, 0, 1, 0};
+    float m_Colour[4] = {0, 0, 0, 0};
+    float m_Range = 0.0f;
+    float m_SpotAngle = 0.0f;
+    float m_Cone = 0.0f;
+    const float* m_Falloff = nullptr; // 13 values, or null
+    bool m_Flags[2] = {false, false};
+    int32_t m_Values[2] = {0, 1};
+};
+
 // The solver's update manager: main-thread requests become commands that its
 // worker thread runs in order (at once while no worker runs); update passes
 // spread their systems and probe sets over the thread group.
@@ -400,6 +416,17 @@ public:
     CpuSystem* FindSystem(const Geo::GeoGuid& guid) const;
     CpuProbeSet* FindProbeSet(const Geo::GeoGuid& guid) const;
 
+    // Lights and the environment, by key and GUID (our solver keeps them for
+    // the GI inputs' light model). The environment's texels stay the
+    // caller's until a flush after it was replaced or removed.
+    void AddLight(const Geo::GeoGuid& key, const LightDescription& light);
+    void RemoveLight(const Geo::GeoGuid& key);
+    void SetEnvironment(const Geo::GeoGuid& guid, int resolution, const float* texels);
+    void RemoveEnvironment(const Geo::GeoGuid& guid);
+    // Flushes, then what the worker holds.
+    size_t GetLightCount();
+    const float* GetEnvironment(int* resolution);
+
     void SetWorkerProperties(const UpdateManagerWorkerProperties& properties);
     void SetAllUpdateCounters(int32_t value);
     // Flushes, then whether any system or probe set has passes to go.
@@ -427,6 +454,10 @@ private:
     // The worker's.
     std::vector<CpuSystem*> m_Systems;
     std::vector<CpuProbeSet*> m_ProbeSets;
+    std::vector<std::pair<Geo::GeoGuid, LightDescription>> m_Lights;
+    Geo::GeoGuid m_EnvironmentGuid;
+    const float* m_EnvironmentTexels = nullptr;
+    int m_EnvironmentResolution = 0;
     // The main thread's view of what was added.
     std::vector<Geo::GeoGuid> m_AddedSystems;
     std::vector<Geo::GeoGuid> m_AddedProbeSets;

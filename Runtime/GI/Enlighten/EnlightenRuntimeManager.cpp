@@ -7,7 +7,10 @@
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/GI/Enlighten/GIInputKeys.h"
 #include "Runtime/GI/Enlighten/GIThreadGroup.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/Object.h"
@@ -151,6 +154,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     if (m_UpdateManager != nullptr)
         m_UpdateManager->Release();
     m_UpdateManager = nullptr;
+    FreeEnvironmentBuffer();
     for (const Hash128& hash : SortedHash128Set(m_DataStore.GetLoadedSystems()))
         m_DataStore.UnloadSystemData(hash);
     for (const Hash128& hash : SortedHash128Set(m_DataStore.GetLoadedProbeSets()))
@@ -342,8 +346,10 @@ void EnlightenRuntimeManager::Update()
         return;
     if (m_UpdateManager->IsBusy() && !m_SynchronousMode)
         return;
-    // Albedo and emission, the environment and the lights come with the GI
-    // inputs; their pending lists wait for them.
+    // Albedo and emission come with their rendering; their pending lists
+    // wait for it.
+    UpdateEnvironment();
+    UpdateLights();
     UpdateWorkerProperties(false);
     if (!m_PendingAlbedoUploads.empty())
     {
@@ -364,6 +370,89 @@ void EnlightenRuntimeManager::Update()
     if (UploadAtlasTextures())
         ++m_OutputRevision;
     ReleaseUnusedAtlasTextureSets();
+}
+
+void EnlightenRuntimeManager::UpdateLights()
+{
+    const int mask = GetCurrentGISettings().m_EnableRealtimeLightmaps ? 4 : 0;
+    std::vector<Light*> lights;
+    CollectRealtimeGILights(lights, mask);
+    SortedHash128SetOf<LightKeyAndID> wanted;
+    for (Light* light : lights)
+        wanted.Add(LightKeyAndID{ComputeLightKey(*light), light->GetInstanceID()});
+    dynamic_array<Hash128> added(kMemTempAlloc);
+    dynamic_array<LightKeyAndID> removed(kMemTempAlloc);
+    if (m_LightsInSolver.Diff(wanted, added, removed) == 0)
+        return;
+    dynamic_array<LightKeyAndID> addedLights(kMemTempAlloc);
+    for (const Hash128& key : added)
+        addedLights.push_back(*wanted.Find(key));
+    ApplyLightChanges(added, addedLights, removed);
+}
+
+void EnlightenRuntimeManager::ApplyLightChanges(const dynamic_array<Hash128>&,
+                                                const dynamic_array<LightKeyAndID>& addedLights,
+                                                const dynamic_array<LightKeyAndID>& removed)
+{
+    for (const LightKeyAndID& entry : removed)
+    {
+        if (m_UpdateManager != nullptr)
+            m_UpdateManager->RemoveLight(Hash128ToGuid(entry.key));
+        m_LightsInSolver.Remove(entry.key);
+    }
+    for (const LightKeyAndID& entry : addedLights)
+    {
+        m_LightsInSolver.Add(entry);
+        Object* object = Object::IDToPointer(entry.instanceID);
+        if (object != nullptr && object->IsDerivedFrom(ClassID(Light)))
+            EnqueueLightCommand(entry.key, *static_cast<Light*>(object), m_UpdateManager);
+    }
+}
+
+void EnlightenRuntimeManager::FreeEnvironmentBuffer()
+{
+    QUELT_FREE(kMemGI, m_EnvironmentBuffer);
+    m_EnvironmentBuffer = nullptr;
+    m_EnvironmentBufferSize = 0;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    const GISettings gi = GetCurrentGISettings();
+    RenderSettings* settings = GetRenderSettingsPtr();
+    Hash128 key;
+    if (settings != nullptr && gi.m_EnvironmentLightingMode == 0 && gi.m_EnableRealtimeLightmaps)
+        key = ComputeEnvironmentKey(*settings);
+    if (key == m_EnvironmentKey)
+        return;
+    const Geo::GeoGuid guid = Hash128ToGuid(m_EnvironmentGuid);
+    bool set = false;
+    if (key.IsValid() && settings != nullptr && m_UpdateManager != nullptr)
+    {
+        // A new buffer each time: the worker may still read the one it has.
+        const uint32_t size = uint32_t(m_EnvironmentResolution * m_EnvironmentResolution * 96);
+        float* buffer = static_cast<float*>(QUELT_MALLOC_ALIGNED(kMemGI, size, 16));
+        if (buffer != nullptr && RenderEnvironment(*settings, m_EnvironmentResolution, buffer))
+        {
+            m_UpdateManager->SetEnvironment(guid, m_EnvironmentResolution, buffer);
+            m_UpdateManager->Flush();
+            FreeEnvironmentBuffer();
+            m_EnvironmentBuffer = buffer;
+            m_EnvironmentBufferSize = size;
+            set = true;
+        }
+        else
+            QUELT_FREE(kMemGI, buffer);
+    }
+    if (!set && m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->RemoveEnvironment(guid);
+        m_UpdateManager->Flush();
+        FreeEnvironmentBuffer();
+    }
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->SetAllUpdateCounters(-1);
+    m_EnvironmentKey = key;
 }
 
 bool EnlightenRuntimeManager::SetEmissive(Object&, const ColorRGBAf&)

@@ -62,6 +62,12 @@ public:
     void PublishLightmapTextures();
     Texture2D* GetSystemOutputTexture(const Hash128& dataHash, int index) const;
 
+    // Lights and the environment.
+    void UpdateLights();
+    void UpdateEnvironment();
+    size_t GetLightsInSolverCount() const { return m_LightsInSolver.size(); }
+    const Hash128& GetEnvironmentKey() const { return m_EnvironmentKey; }
+
     // Atlas textures.
     uint8_t* GetAtlasTextureTarget(const Hash128& systemGuid, AtlasTextureSet*& set, int outputType);
     int GetAtlasRowBytes(const Hash128& systemGuid) const;
@@ -90,6 +96,9 @@ private:
                               const LightProbes* probeSetList);
     bool AddProbeSet(const Hash128& dataHash, ProbeSetData& data, const LightProbes* probeSetList);
     void AddPendingMaterialUpdate(const Hash128& guid);
+    void ApplyLightChanges(const dynamic_array<Hash128>& added, const dynamic_array<LightKeyAndID>& addedLights,
+                           const dynamic_array<LightKeyAndID>& removed);
+    void FreeEnvironmentBuffer();
     void FlushUpdateManager();
 
     bool m_SynchronousMode = false;
@@ -112,6 +121,8 @@ private:
     SortedHash128SetOf<DataHashAndGuid> m_ProbeSetsInSolver;
     Hash128 m_EnvironmentKey;
     int32_t m_EnvironmentResolution = 8;
+    float* m_EnvironmentBuffer = nullptr;
+    uint32_t m_EnvironmentBufferSize = 0;
     Hash128 m_EnvironmentGuid;
     int32_t m_ProcessorCount;
 };

@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/GIInputKeys.h"
 
+#include "Compat/Enlighten/EnlightenKit.h"
+
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Lighting/Light.h"
@@ -266,5 +268,79 @@ bool DescribeLight(const Light& light, GILightDescription& out)
     out.flags[1] = true;
     out.values[0] = 0;
     out.values[1] = 1;
+    return true;
+}
+
+bool EnqueueLightCommand(const Hash128& lightKey, const Light& light, Enlighten::MultithreadCpuUpdateManager* manager)
+{
+    GILightDescription description;
+    if (manager == nullptr || !DescribeLight(light, description))
+        return false;
+    Enlighten::LightDescription command;
+    command.m_Kind = description.kind;
+    std::memcpy(command.m_Position, &description.position, sizeof(command.m_Position));
+    std::memcpy(command.m_Direction, &description.direction, sizeof(command.m_Direction));
+    const float colour[4] = {description.colour.r, description.colour.g, description.colour.b, description.colour.a};
+    std::memcpy(command.m_Colour, colour, sizeof(colour));
+    command.m_Range = description.range;
+    command.m_SpotAngle = description.spotAngle;
+    command.m_Cone = description.cone;
+    command.m_Falloff = description.falloff != nullptr ? description.falloff->values : nullptr;
+    command.m_Flags[0] = description.flags[0];
+    command.m_Flags[1] = description.flags[1];
+    command.m_Values[0] = description.values[0];
+    command.m_Values[1] = description.values[1];
+    Geo::GeoGuid key;
+    key.a = lightKey.u64[0];
+    key.b = lightKey.u64[1];
+    manager->AddLight(key, command);
+    return true;
+}
+
+void ConvertByteFaceToEnvironment(int face, const uint8_t* texels, int resolution, float* buffer, float intensity)
+{
+    const size_t count = size_t(resolution) * size_t(resolution);
+    float* out = buffer + size_t(face) * count * 4;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t* texel = texels + i * 4;
+        for (int c = 0; c < 3; ++c)
+            out[i * 4 + size_t(c)] = GammaToLinearValue(float(texel[c + 1]) / 255.0f * intensity);
+        out[i * 4 + 3] = 1.0f;
+    }
+}
+
+bool RenderEnvironment(const RenderSettings& settings, int resolution, float* buffer)
+{
+    if (buffer == nullptr || resolution <= 0)
+        return false;
+    const size_t count = size_t(resolution) * size_t(resolution);
+    if (settings.GetAmbientMode() == 0 && AsMaterial(settings.GetSkyboxMaterial()) != nullptr)
+        return false;
+    if (settings.GetAmbientMode() == 1)
+    {
+        const ColorRGBAf faces[6] = {GetScaledAmbientEquatorColor(settings), GetScaledAmbientEquatorColor(settings),
+                                     GetScaledAmbientSkyColor(settings),     GetScaledAmbientGroundColor(settings),
+                                     GetScaledAmbientEquatorColor(settings), GetScaledAmbientEquatorColor(settings)};
+        std::vector<uint8_t> image(count * 4);
+        for (int face = 0; face < 6; ++face)
+        {
+            auto toByte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f); };
+            const uint8_t bytes[4] = {toByte(faces[face].a), toByte(faces[face].r), toByte(faces[face].g),
+                                      toByte(faces[face].b)};
+            for (size_t i = 0; i < count; ++i)
+                std::memcpy(image.data() + i * 4, bytes, 4);
+            ConvertByteFaceToEnvironment(face, image.data(), resolution, buffer, 1.0f);
+        }
+        return true;
+    }
+    const ColorRGBAf flat = GetScaledAmbientSkyColorLinear(settings);
+    for (size_t i = 0; i < count * 6; ++i)
+    {
+        buffer[i * 4 + 0] = flat.r;
+        buffer[i * 4 + 1] = flat.g;
+        buffer[i * 4 + 2] = flat.b;
+        buffer[i * 4 + 3] = flat.a;
+    }
     return true;
 }

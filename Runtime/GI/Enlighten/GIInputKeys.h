@@ -17,6 +17,10 @@
 
 class Light;
 class RenderSettings;
+namespace Enlighten
+{
+class MultithreadCpuUpdateManager;
+}
 namespace Quelt
 {
 class Material;
@@ -77,3 +81,16 @@ struct GILightDescription
 bool DescribeLight(const Light& light, GILightDescription& out);
 // The spot's cone value: 2 atan(0.71875 tan(angle / 2)), angle in degrees.
 float SpotConeValue(float spotAngleDegrees);
+
+// Hands the light to the solver under its key; false without an update
+// manager or for a light that DescribeLight refuses.
+bool EnqueueLightCommand(const Hash128& lightKey, const Light& light, Enlighten::MultithreadCpuUpdateManager* manager);
+
+// The environment cube: 6 faces of resolution x resolution texels of four
+// floats (r, g, b, 1), faces +X, -X, +Y, -Y, +Z, -Z.
+// One 8-bit face (channel bytes 1, 2, 3 red, green, blue) into the buffer's
+// face, times the intensity, gamma to linear.
+void ConvertByteFaceToEnvironment(int face, const uint8_t* texels, int resolution, float* buffer, float intensity);
+// Flat and trilight ambients; the skybox's cube waits for its device
+// rendering and fails. False without a buffer.
+bool RenderEnvironment(const RenderSettings& settings, int resolution, float* buffer);
