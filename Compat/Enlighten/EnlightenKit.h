@@ -282,6 +282,10 @@ public:
                 float* output, int outputCapacity);
     const Geo::GeoGuid& GetGuid() const { return m_Guid; }
     void SetEnvironmentGuid(const Geo::GeoGuid& guid);
+    // Four floats a probe.
+    const float* GetPositions() const { return m_Positions; }
+    int GetPositionCount() const { return m_PositionCount; }
+    int GetFlags() const { return m_Flags; }
     std::atomic<int32_t> m_UpdateCounter{-1};
 
 private:

@@ -18,7 +18,7 @@
 namespace
 {
 // The hash of one part of a scene's GI: its kind, the scene and an index.
-Hash128 PartHash(const char* kind, const QueltStr& sceneFile, uint32_t index)
+Hash128 GIPartHash(const char* kind, const QueltStr& sceneFile, uint32_t index)
 {
     Hash128 hash(0x51554c54u, index);
     const std::string text = std::string(kind) + "/" + sceneFile.c_str();
@@ -27,21 +27,21 @@ Hash128 PartHash(const char* kind, const QueltStr& sceneFile, uint32_t index)
     return hash;
 }
 
-EnlightenData::Guid GuidOf(const Hash128& hash)
+EnlightenData::Guid GIGuidOf(const Hash128& hash)
 {
     EnlightenData::Guid guid;
     std::memcpy(guid.bytes, hash.bytes, 16);
     return guid;
 }
 
-int WholeNumber(const rapidjson::Value* value, const std::string& path, int low, int high)
+int GIWholeNumber(const rapidjson::Value* value, const std::string& path, int low, int high)
 {
     if (value == nullptr || !value->IsInt() || value->GetInt() < low || value->GetInt() > high)
         FailDescription(path, "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     return value->GetInt();
 }
 
-std::vector<float> Numbers(const rapidjson::Value* value, const std::string& path, size_t count)
+std::vector<float> GINumbers(const rapidjson::Value* value, const std::string& path, size_t count)
 {
     if (value == nullptr || !value->IsArray() || value->Size() != count)
         FailDescription(path, "expects " + std::to_string(count) + " numbers");
@@ -57,15 +57,15 @@ std::vector<float> Numbers(const rapidjson::Value* value, const std::string& pat
     return numbers;
 }
 
-const rapidjson::Value& Array(const rapidjson::Value* value, const std::string& path, const char* what)
+const rapidjson::Value& GIArray(const rapidjson::Value* value, const std::string& path, const char* what)
 {
     if (value == nullptr || !value->IsArray())
         FailDescription(path, std::string("expects an array of ") + what);
     return *value;
 }
 
-void AddFile(GameBuilder& builder, const QueltStr& folder, const Hash128& hash, const char* extension,
-             const std::vector<uint8_t>& bytes, const std::string& path)
+void AddGIFile(GameBuilder& builder, const QueltStr& folder, const Hash128& hash, const char* extension,
+               const std::vector<uint8_t>& bytes, const std::string& path)
 {
     const QueltStr name = folder + "/" + GetGIFileName(hash, extension);
     uint32_t offset = 0;
@@ -81,24 +81,24 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
     const QueltStr folder = GetSceneGIFolder(QueltStr(scenePath.c_str()));
     EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
     if (const rapidjson::Value* usage = DescriptionMember(json, "cpuUsage"))
-        settings.SetRuntimeCPUUsage(WholeNumber(usage, DescriptionMemberPath(path, "cpuUsage"), 0, 1000));
+        settings.SetRuntimeCPUUsage(GIWholeNumber(usage, DescriptionMemberPath(path, "cpuUsage"), 0, 1000));
 
     const std::string atlasesPath = DescriptionMemberPath(path, "atlases");
     if (const rapidjson::Value* atlases = DescriptionMember(json, "atlases"))
-        for (rapidjson::SizeType i = 0; i < Array(atlases, atlasesPath, "atlases").Size(); ++i)
+        for (rapidjson::SizeType i = 0; i < GIArray(atlases, atlasesPath, "atlases").Size(); ++i)
         {
             const std::string at = DescriptionElementPath(atlasesPath, i);
             CheckKeys((*atlases)[i], at, {"size"}, "an atlas");
             EnlightenSystemAtlasInformation atlas;
-            atlas.atlasSize = WholeNumber(DescriptionMember((*atlases)[i], "size"), at + ".size", 1, 4096);
-            atlas.atlasHash = PartHash("atlas", sceneFile, i);
+            atlas.atlasSize = GIWholeNumber(DescriptionMember((*atlases)[i], "size"), at + ".size", 1, 4096);
+            atlas.atlasHash = GIPartHash("atlas", sceneFile, i);
             atlas.firstSystemId = -1;
             mapping.GetSystemAtlases().push_back(atlas);
         }
 
     const std::string systemsPath = DescriptionMemberPath(path, "systems");
     if (const rapidjson::Value* systems = DescriptionMember(json, "systems"))
-        for (rapidjson::SizeType i = 0; i < Array(systems, systemsPath, "systems").Size(); ++i)
+        for (rapidjson::SizeType i = 0; i < GIArray(systems, systemsPath, "systems").Size(); ++i)
         {
             const rapidjson::Value& entry = (*systems)[i];
             const std::string at = DescriptionElementPath(systemsPath, i);
@@ -107,10 +107,10 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
             if (atlasCount == 0)
                 FailDescription(at, "needs an atlas in \"atlases\"");
             EnlightenSystemInformation system;
-            system.atlasIndex = WholeNumber(DescriptionMember(entry, "atlas"), at + ".atlas", 0, atlasCount - 1);
+            system.atlasIndex = GIWholeNumber(DescriptionMember(entry, "atlas"), at + ".atlas", 0, atlasCount - 1);
             EnlightenSystemAtlasInformation& atlas = mapping.GetSystemAtlases()[size_t(system.atlasIndex)];
-            const std::vector<float> offset = Numbers(DescriptionMember(entry, "offset"), at + ".offset", 2);
-            const std::vector<float> size = Numbers(DescriptionMember(entry, "size"), at + ".size", 2);
+            const std::vector<float> offset = GINumbers(DescriptionMember(entry, "offset"), at + ".offset", 2);
+            const std::vector<float> size = GINumbers(DescriptionMember(entry, "size"), at + ".size", 2);
             system.atlasOffsetX = int(offset[0]);
             system.atlasOffsetY = int(offset[1]);
             const int width = int(size[0]), height = int(size[1]);
@@ -119,9 +119,9 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
                 system.atlasOffsetX < 0 || system.atlasOffsetY < 0 || system.atlasOffsetX + width > atlas.atlasSize ||
                 system.atlasOffsetY + height > atlas.atlasSize)
                 FailDescription(at, "expects whole offsets and sizes that keep the system inside its atlas");
-            const std::vector<float> radiance = Numbers(DescriptionMember(entry, "radiance"), at + ".radiance", 3);
-            system.inputSystemHash = PartHash("system", sceneFile, i);
-            system.radiositySystemHash = PartHash("system data", sceneFile, i);
+            const std::vector<float> radiance = GINumbers(DescriptionMember(entry, "radiance"), at + ".radiance", 3);
+            system.inputSystemHash = GIPartHash("system", sceneFile, i);
+            system.radiositySystemHash = GIPartHash("system data", sceneFile, i);
             if (atlas.firstSystemId < 0)
                 atlas.firstSystemId = int(mapping.GetSystems().size());
             mapping.GetSystems().push_back(system);
@@ -132,7 +132,7 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
             std::vector<float> texels;
             for (int t = 0; t < width * height; ++t)
                 texels.insert(texels.end(), radiance.begin(), radiance.end());
-            const EnlightenData::Guid guid = GuidOf(system.inputSystemHash);
+            const EnlightenData::Guid guid = GIGuidOf(system.inputSystemHash);
             const int albedoWidth = std::max(1, width / 2), albedoHeight = std::max(1, height / 2);
             const struct
             {
@@ -150,7 +150,7 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
             };
             for (const auto& kind : kinds)
                 if (without != kind.extension)
-                    AddFile(builder, folder, system.radiositySystemHash, kind.extension, kind.bytes, at);
+                    AddGIFile(builder, folder, system.radiositySystemHash, kind.extension, kind.bytes, at);
         }
     for (const EnlightenSystemAtlasInformation& atlas : mapping.GetSystemAtlases())
         if (atlas.firstSystemId < 0)
@@ -160,14 +160,15 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
     {
         const std::string at = DescriptionMemberPath(path, "probes");
         CheckKeys(*probes, at, {"lattice", "coefficients"}, "the GI probes");
-        const int side = WholeNumber(DescriptionMember(*probes, "lattice"), at + ".lattice", 2, 8);
-        const std::vector<float> value = Numbers(DescriptionMember(*probes, "coefficients"), at + ".coefficients", 12);
+        const int side = GIWholeNumber(DescriptionMember(*probes, "lattice"), at + ".lattice", 2, 8);
+        const std::vector<float> value =
+            GINumbers(DescriptionMember(*probes, "coefficients"), at + ".coefficients", 12);
         LightProbes& lightProbes = builder.CreateObject<LightProbes>();
         lightProbes.SetName("Realtime GI probes");
         LightProbeData data = LightProbeLattice::Make(side);
         const int count = int(data.m_Positions.size());
         ProbeSetIndex set;
-        set.m_Hash = PartHash("probes data", sceneFile, 0);
+        set.m_Hash = GIPartHash("probes data", sceneFile, 0);
         set.m_Offset = 0;
         set.m_Size = count;
         data.m_ProbeSets.clear();
@@ -187,8 +188,8 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
             const Vector3f& position = data.m_Positions[size_t(p)];
             positions.insert(positions.end(), {position.x, position.y, position.z, 1.0f});
         }
-        const EnlightenData::Guid guid = GuidOf(PartHash("probes", sceneFile, 0));
-        AddFile(builder, folder, set.m_Hash, "rpc.sse", EnlightenData::ProbeSetCore(guid, count, coefficients), at);
-        AddFile(builder, folder, set.m_Hash, "pos", EnlightenData::ProbePositions(positions), at);
+        const EnlightenData::Guid guid = GIGuidOf(GIPartHash("probes", sceneFile, 0));
+        AddGIFile(builder, folder, set.m_Hash, "rpc.sse", EnlightenData::ProbeSetCore(guid, count, coefficients), at);
+        AddGIFile(builder, folder, set.m_Hash, "pos", EnlightenData::ProbePositions(positions), at);
     }
 }
