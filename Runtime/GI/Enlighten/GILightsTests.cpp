@@ -112,4 +112,24 @@ TEST_F(GILights, TheFlatEnvironmentIsHandedOverOnceAndReplacedWhenItChanges)
     EXPECT_EQ(m_Manager->GetUpdateManager()->GetEnvironment(&resolution), nullptr);
     EXPECT_EQ(m_Manager->GetEnvironmentKey(), Hash128(0, 0));
 }
+TEST_F(GILights, ASkyboxModeWithoutASkyboxIsFlatAndAnotherLightingModeRemovesTheEnvironmentOnce)
+{
+    RenderSettings* render = Make<RenderSettings>();
+    render->Reset();
+    render->SetAmbientMode(0);
+    render->SetSkyboxMaterial(nullptr);
+    render->SetAmbientSkyColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    render->SetAmbientIntensity(1.0f);
+    SetManagerInContext(ManagerContext::kRenderSettings, render);
+    Frame();
+    int resolution = 0;
+    const float* texels = m_Manager->GetUpdateManager()->GetEnvironment(&resolution);
+    ASSERT_NE(texels, nullptr);
+    EXPECT_FLOAT_EQ(texels[1], GetScaledAmbientSkyColorLinear(*render).g);
+
+    m_Settings->GetGISettings().m_EnvironmentLightingMode = 1;
+    const uint64_t removal = Frame();
+    EXPECT_EQ(m_Manager->GetUpdateManager()->GetEnvironment(&resolution), nullptr);
+    EXPECT_LT(Frame(), removal) << "removed once, then left alone";
+}
 } // namespace GILightsTests
