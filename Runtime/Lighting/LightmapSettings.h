@@ -104,6 +104,7 @@ class LightmapSettings : public LevelGameManager
     int GetLightmapsMode() const { return m_LightmapsMode; }
     void SetLightmapsMode(int mode) { m_LightmapsMode = mode; }
     int GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    void SetRuntimeCPUUsage(int percent) { m_RuntimeCPUUsage = percent; }
     // The scene's light probes asset; null when the reference names no
     // light probes.
     LightProbes* GetLightProbes() const;

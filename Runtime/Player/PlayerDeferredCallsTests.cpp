@@ -65,11 +65,8 @@ const DeferredCall kDeferredCalls[] = {
     {"TerrainData::AwakeFromLoadThreaded and AwakeFromLoad",
      "DetailDatabase::PreloadAtlasThreaded and RefreshPrototypes", "terrain details", nullptr, "PreloadAtlasThreaded",
      "Runtime"},
-    // DynamicGI and the GI debug view reach the realtime GI manager through
-    // IEnlighten's defaults until the GI module implements them.
-    {"DynamicGI.synchronousMode, UpdateEnvironment and GIDebugVisualisation.ResetRuntimeInputTextures",
-     "the runtime manager's synchronous flag, environment update and input textures", "realtime GI", nullptr,
-     "EnlightenRuntimeManager", "Runtime"},
+    // The realtime GI manager's albedo update and debug view come with their
+    // parts of the GI module.
     {"DynamicGI.UpdateMaterials and SetEmissive", "the systems' albedo update", "realtime GI", nullptr,
      "UpdateSystemAlbedo", "Runtime"},
     {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",

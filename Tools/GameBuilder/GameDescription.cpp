@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManagerAssemblyNames.h"
@@ -27,6 +28,7 @@
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
 #include "Tools/GameBuilder/NavMeshBake.h"
 #include "Tools/GameBuilder/NavMeshWriter.h"
+#include "Tools/GameBuilder/GIDescription.h"
 #include "Tools/GameBuilder/OcclusionDataWriter.h"
 #include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
@@ -435,22 +437,33 @@ private:
         const std::string path = scenePath + ".settings";
         size_t count = 0;
         const SceneManagerKind* kinds = GetSceneManagerKinds(count);
-        CheckKeys(*settings, path, {"occlusion", "occlusionData", "render", "lightmap", "navmesh"},
+        CheckKeys(*settings, path, {"occlusion", "occlusionData", "render", "lightmap", "navmesh", "gi"},
                   "the scene's settings");
         // Baked and checked here; the scene's navigation data holds the tiles.
         if (const rapidjson::Value* navmesh = DescriptionMember(*settings, "navmesh"))
             PlaceSceneNavMesh(m_Builder, sceneFile,
                               m_NavMeshes[sceneFile.c_str()] = BakeNavMeshFromDescription(*navmesh, path + ".navmesh"));
         const rapidjson::Value* occlusionData = DescriptionMember(*settings, "occlusionData");
+        const rapidjson::Value* giData = DescriptionMember(*settings, "gi");
         for (size_t i = 0; i < count; ++i)
         {
             const rapidjson::Value* fields = DescriptionMember(*settings, kinds[i].key);
             const bool baked = occlusionData != nullptr && kinds[i].classID == ClassID(SceneSettings);
-            if (fields == nullptr && !baked)
+            const bool gi = giData != nullptr && kinds[i].classID == ClassID(LightmapSettings);
+            if (fields == nullptr && !baked && !gi)
                 continue;
             Object& manager = PlaceSceneManager(m_Builder, sceneFile, kinds[i].classID);
             if (fields != nullptr)
                 SetObjectFieldsFromJson(manager, *fields, path + "." + kinds[i].key, find);
+            if (gi)
+            {
+                const rapidjson::Value* name = DescriptionMember(scene, "name");
+                const std::string scenePath =
+                    "Assets/Scenes/" + (name != nullptr && name->IsString() ? std::string(name->GetString()) : "") +
+                    ".quelt";
+                BuildSceneGIFromJson(m_Builder, sceneFile, scenePath, static_cast<LightmapSettings&>(manager), *giData,
+                                     path + ".gi");
+            }
             if (baked)
             {
                 const std::vector<uint8_t> block = OcclusionDataFromJson(*occlusionData, path + ".occlusionData");

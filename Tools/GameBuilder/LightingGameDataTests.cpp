@@ -1,4 +1,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIFiles.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/IEnlighten.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -15,6 +18,8 @@
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -42,7 +47,7 @@ protected:
 };
 } // namespace
 
-TEST_F(LightingGameDataTest, ASceneWithoutGIDataLoadsAndDrawsWithoutTheGIModule)
+TEST_F(LightingGameDataTest, ASceneWithoutGIDataLoadsAndDrawsBesideTheGIModule)
 {
     std::string error;
     ASSERT_TRUE(Build(R"({"scenes": [{"name": "Lit",
@@ -69,8 +74,8 @@ TEST_F(LightingGameDataTest, ASceneWithoutGIDataLoadsAndDrawsWithoutTheGIModule)
     EXPECT_FALSE(lightmaps->GetEnlightenSceneMapping().HasSystems());
     EXPECT_EQ(occlusion->GetTome(), nullptr);
 
-    // The scene becomes current without a GI module.
-    ASSERT_EQ(GetIEnlighten(), nullptr);
+    // The scene becomes current; the GI module finds nothing to solve.
+    ASSERT_NE(GetIEnlighten(), nullptr);
     SetManagerInContext(ManagerContext::kRenderSettings, render);
     SetManagerInContext(ManagerContext::kLightmapSettings, lightmaps);
     render->AwakeFromLoad(kAwakeDefault);
@@ -84,6 +89,76 @@ TEST_F(LightingGameDataTest, ASceneWithoutGIDataLoadsAndDrawsWithoutTheGIModule)
     lightmaps->SetupLightmapShaderState(indices, context);
     OnSceneUnloadedLightmaps(1);
     EXPECT_EQ(render->GetFinalAmbientProbe()[0], render->GetFinalAmbientProbe()[0]) << "a number, not NaN";
+}
+
+TEST_F(LightingGameDataTest, RealtimeGIFromTheDescriptionFillsTheSceneMappingAndItsGIFolder)
+{
+    std::string error;
+    ASSERT_TRUE(Build(R"({"scenes": [{"name": "Cave", "settings": {"gi": {"atlases": [{"size": 8}],
+        "systems": [{"atlas": 0, "offset": [0, 0], "size": [2, 2], "radiance": [1, 0.5, 0.25]},
+                    {"atlas": 0, "offset": [4, 4], "size": [4, 4], "radiance": [0, 0, 1], "withoutFile": "vis"}],
+        "probes": {"lattice": 2, "coefficients": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]}}}}]})",
+                      error))
+        << error;
+    ASSERT_EQ(GetPlayerPersistentManager().LoadFileCompletely(QueltStr((m_Folder / "Data/level0").c_str())), 0);
+    LightmapSettings* lightmaps = FindLoaded<LightmapSettings>();
+    ASSERT_NE(lightmaps, nullptr);
+    const EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    ASSERT_TRUE(mapping.HasSystems());
+    ASSERT_EQ(mapping.GetSystems().size(), 2u);
+    ASSERT_EQ(mapping.GetSystemAtlases().size(), 1u);
+    EXPECT_EQ(mapping.GetSystemAtlases()[0].firstSystemId, 0);
+    EXPECT_EQ(mapping.GetSystems()[1].atlasOffsetX, 4);
+    EXPECT_NE(mapping.GetSystems()[0].inputSystemHash, mapping.GetSystems()[1].inputSystemHash);
+    LightProbes* probes = lightmaps->GetLightProbes();
+    ASSERT_NE(probes, nullptr);
+    EXPECT_EQ(probes->GetProbeCount(), 8u);
+    ASSERT_EQ(probes->GetData().m_ProbeSets.size(), 1u);
+
+    const std::string folder = m_Folder / "Data/Assets/Scenes/GI/Cave";
+    const Hash128 second = mapping.GetSystems()[1].radiositySystemHash;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + GetGIFileName(second, "rsc.sse").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + GetGIFileName(second, "vis").c_str()));
+
+    // The GI module takes what the folder holds: the second system lacks a
+    // file and stays out.
+    EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
+    ASSERT_NE(gi, nullptr);
+    SetManagerInContext(ManagerContext::kLightmapSettings, lightmaps);
+    gi->UpdateScene(folder.c_str());
+    EXPECT_EQ(gi->GetSystemsInSolver().size(), 1u);
+    EXPECT_EQ(gi->GetProbeSetsInSolver().size(), 1u);
+    EXPECT_EQ(gi->GetProbeOutput().size(), 8u);
+    gi->Clear();
+    SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
+    gi->UpdateScene("");
+}
+
+TEST_F(LightingGameDataTest, BrokenRealtimeGINamesItsPlace)
+{
+    const struct
+    {
+        const char* gi;
+        const char* where;
+    } cases[] = {
+        {R"({"systems": [{"atlas": 0, "offset": [0, 0], "size": [1, 1], "radiance": [1, 1, 1]}]})", ".gi.systems[0]"},
+        {R"({"atlases": [{"size": 4}], "systems": [{"atlas": 0, "offset": [3, 0], "size": [2, 1],
+             "radiance": [1, 1, 1]}]})",
+         ".gi.systems[0]"},
+        {R"({"atlases": [{"size": 4}], "systems": [{"atlas": 1, "offset": [0, 0], "size": [1, 1],
+             "radiance": [1, 1, 1]}]})",
+         ".gi.systems[0].atlas"},
+        {R"({"atlases": [{"size": 4}]})", ".gi.atlases"},
+        {R"({"probes": {"lattice": 2, "coefficients": [1, 2]}})", ".gi.probes.coefficients"},
+        {R"({"rooms": []})", ".gi.rooms"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(Build(std::string(R"({"scenes": [{"name": "S", "settings": {"gi": )") + c.gi + "}}]}", error))
+            << c.gi;
+        EXPECT_NE(error.find(std::string("$.scenes[0].settings") + c.where), std::string::npos) << error;
+    }
 }
 
 TEST_F(LightingGameDataTest, UnknownSceneSettingsNameTheirPlace)

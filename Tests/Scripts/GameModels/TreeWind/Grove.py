@@ -2,8 +2,9 @@
 The preview mesh of a billboard with N outline points and M indices is two-
 sided: 2N vertices, the front ones at ((u - 0.5) * width, v * height +
 bottom, 0), the back ones the same facing -z, and 2M indices, the back
-triangles reversed and raised by N. Without realtime GI the synchronous mode
-reads false; a wind zone keeps a NaN it is given. A tree has wind when its
+triangles reversed and raised by N. The realtime GI manager keeps the
+synchronous mode it is given and refuses a null renderer's material update;
+a wind zone keeps a NaN it is given. A tree has wind when its
 description names a wind asset; its data is always null in a game, and a
 destroyed tree's calls raise the null reference exception."""
 import json
@@ -53,6 +54,6 @@ def expected():
         "trees.destroyed_has_wind": "NullReferenceException: ",
         "gi.indirect_scale": keeper["indirectScale"],
         "gi.update_threshold": keeper["updateThreshold"],
-        "gi.synchronous_mode": False,
-        "gi.update_null_renderer": "no exception",
+        "gi.synchronous_mode": True,
+        "gi.update_null_renderer": "NullReferenceException: ",
     }

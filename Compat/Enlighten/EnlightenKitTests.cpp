@@ -1,0 +1,289 @@
+// Our solver kit's readers and update manager, over streams of bytes in
+// memory.
+
+#include "Compat/Enlighten/EnlightenDataWriter.h"
+#include "Compat/Enlighten/EnlightenKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace EnlightenKitTests
+{
+using EnlightenData::Bytes;
+
+class MemoryStream : public Geo::IGeoStream
+{
+public:
+    explicit MemoryStream(Bytes bytes) : m_Bytes(std::move(bytes)) {}
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    size_t Read(void* buffer, size_t elementSize, size_t count) override
+    {
+        const uint64_t n = uint64_t(elementSize) * count;
+        if (m_Position + n > m_Bytes.size())
+        {
+            m_Ok = false;
+            return 0;
+        }
+        std::memcpy(buffer, m_Bytes.data() + m_Position, size_t(n));
+        m_Position += n;
+        return count;
+    }
+    int64_t GetPosition() const override { return int64_t(m_Position); }
+    bool SetPosition(int64_t position) override
+    {
+        m_Position = uint64_t(position);
+        return true;
+    }
+    bool IsEof() const override { return false; }
+    bool IsOk() const override { return m_Ok; }
+    int64_t GetBytesLeft() const override
+    {
+        return m_Position >= m_Bytes.size() ? 0 : int64_t(m_Bytes.size() - m_Position);
+    }
+
+private:
+    Bytes m_Bytes;
+    uint64_t m_Position = 0;
+    bool m_Ok = true;
+};
+
+// Installed for a test: records the largest allocation.
+class CountingAllocator : public Geo::IGeoAllocator
+{
+public:
+    CountingAllocator() { Geo::SetGeoAllocator(this); }
+    ~CountingAllocator() override { Geo::SetGeoAllocator(nullptr); }
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        largest = std::max(largest, size);
+        ++live;
+        return m_Ansi.Allocate(size, alignment);
+    }
+    void Free(void* memory) override
+    {
+        --live;
+        m_Ansi.Free(memory);
+    }
+    size_t largest = 0;
+    int live = 0;
+
+private:
+    Geo::AnsiAllocator m_Ansi;
+};
+
+std::string gReports;
+void RecordReport(const char* message)
+{
+    gReports += message;
+}
+
+EnlightenData::Guid MakeGuid(uint8_t seed)
+{
+    EnlightenData::Guid guid;
+    for (int i = 0; i < 16; ++i)
+        guid.bytes[i] = uint8_t(seed + i);
+    return guid;
+}
+
+void PutU32(Bytes& bytes, size_t at, uint32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+struct Kind
+{
+    const char* name;
+    Bytes good;
+    size_t headerSize;
+    // Reads and frees; whether a structure came back.
+    std::function<bool(Geo::IGeoStream&)> read;
+};
+
+std::vector<Kind> Kinds()
+{
+    const EnlightenData::Guid guid = MakeGuid(1);
+    return {
+        {"input workspace", EnlightenData::InputWorkspace(3), 16,
+         [](Geo::IGeoStream& s)
+         {
+             Enlighten::InputWorkspace* w = Enlighten::ReadInputWorkspace(s, Enlighten::kAllSections);
+             Enlighten::FreeInputWorkspace(w);
+             return w != nullptr;
+         }},
+        {"material data", EnlightenData::MaterialData(guid), 16,
+         [](Geo::IGeoStream& s)
+         {
+             auto* m = Enlighten::ReadClusterAlbedoWorkspaceMaterialData(s);
+             Enlighten::FreeClusterAlbedoWorkspaceMaterialData(m);
+             return m != nullptr;
+         }},
+        {"system core", EnlightenData::SystemCore(guid, 2, 2, std::vector<float>(12, 0.5f)), 48,
+         [](Geo::IGeoStream& s)
+         {
+             auto* c = Enlighten::ReadRadSystemCore(s, Enlighten::kSystemCoreRuntimeSections);
+             Enlighten::FreeRadSystemCore(c);
+             return c != nullptr;
+         }},
+        {"probe-set core", EnlightenData::ProbeSetCore(guid, 1, std::vector<float>(12, 1.0f)), 128,
+         [](Geo::IGeoStream& s)
+         {
+             auto* c = Enlighten::ReadRadProbeSetCore(s, Enlighten::kAllSections);
+             Enlighten::FreeRadProbeSetCore(c);
+             return c != nullptr;
+         }},
+    };
+}
+
+TEST(EnlightenKitReaders, BlockContainersRefuseBadBytesWithoutAllocatingPastThem)
+{
+    struct Damage
+    {
+        const char* name;
+        std::function<void(Bytes&)> apply;
+        bool readable;
+    };
+    const Damage damages[] = {
+        {"none", [](Bytes&) {}, true},
+        {"wrong magic", [](Bytes& b) { PutU32(b, 0, 0x12345678u); }, false},
+        {"wrong version", [](Bytes& b) { PutU32(b, 4, 99); }, false},
+        {"empty", [](Bytes& b) { b.clear(); }, false},
+        {"cut in the header", [](Bytes& b) { b.resize(12); }, false},
+        {"cut in the last block", [](Bytes& b) { b.pop_back(); }, false},
+    };
+    for (const Kind& kind : Kinds())
+        for (const Damage& damage : damages)
+        {
+            SCOPED_TRACE(std::string(kind.name) + ", " + damage.name);
+            Bytes bytes = kind.good;
+            damage.apply(bytes);
+            CountingAllocator allocator;
+            MemoryStream stream(bytes);
+            EXPECT_EQ(kind.read(stream), damage.readable);
+            EXPECT_EQ(allocator.live, 0);
+            EXPECT_LE(allocator.largest, std::max<size_t>(bytes.size(), 512));
+        }
+}
+
+TEST(EnlightenKitReaders, AHugeBlockLengthIsRefusedBeforeAllocating)
+{
+    for (const Kind& kind : Kinds())
+    {
+        SCOPED_TRACE(kind.name);
+        Bytes bytes = kind.good;
+        // The first block's length: after the magic, the version, the header
+        // and the block's two 16-bit values.
+        PutU32(bytes, 8 + kind.headerSize + 4, 0xFFFFFFF0u);
+        CountingAllocator allocator;
+        MemoryStream stream(bytes);
+        EXPECT_FALSE(kind.read(stream));
+        EXPECT_LT(allocator.largest, size_t(4096));
+    }
+}
+
+TEST(EnlightenKitReaders, EmptyBlocksGetNoBufferAndTheCoresFourthBlockIsSkipped)
+{
+    MemoryStream stream(EnlightenData::SystemCore(MakeGuid(2), 1, 1, {1, 2, 3}));
+    Enlighten::RadSystemCore* core = Enlighten::ReadRadSystemCore(stream, Enlighten::kSystemCoreRuntimeSections);
+    ASSERT_NE(core, nullptr);
+    EXPECT_NE(core->m_Blocks[0].m_Data, nullptr);
+    EXPECT_EQ(core->m_Blocks[1].m_Data, nullptr);
+    EXPECT_EQ(core->m_Blocks[1].m_Length, 0u);
+    EXPECT_EQ(core->m_Blocks[3].m_Data, nullptr);
+    EXPECT_EQ(core->m_Blocks[3].m_Length, 64u);
+    EXPECT_EQ(stream.GetBytesLeft(), 0);
+    EXPECT_EQ(Enlighten::GetSystemGuid(*core), Geo::GuidFromBytes(MakeGuid(2).bytes));
+    int w = 0, h = 0;
+    EXPECT_TRUE(Enlighten::GetTextureSize(core, Enlighten::kOutputTexture, &w, &h));
+    EXPECT_EQ(w, 1);
+    Enlighten::FreeRadSystemCore(core);
+}
+
+TEST(EnlightenKitReaders, CoreSizesThatDisagreeWithTheRadianceAreRejected)
+{
+    MemoryStream stream(EnlightenData::SystemCore(MakeGuid(2), 4, 4, {1, 2, 3}));
+    Enlighten::RadSystemCore* core = Enlighten::ReadRadSystemCore(stream, Enlighten::kSystemCoreRuntimeSections);
+    ASSERT_NE(core, nullptr);
+    int w = 0, h = 0;
+    EXPECT_FALSE(Enlighten::GetTextureSize(core, Enlighten::kOutputTexture, &w, &h));
+    EXPECT_EQ(w, -1);
+    Enlighten::FreeRadSystemCore(core);
+}
+
+TEST(EnlightenKitReaders, DirectionalityImages)
+{
+    gReports.clear();
+    Geo::SetGeoReportHandler(&RecordReport);
+    const std::vector<uint8_t> texels = {1, 2, 3, 0, 4, 5, 6, 0};
+    {
+        MemoryStream stream(EnlightenData::Directionality(2, 1, texels, "ABCD"));
+        Geo::GeoRGBXTexture* image = Geo::GeoRGBXTexture::Create();
+        EXPECT_TRUE(image->Load(stream, Enlighten::kAllSections));
+        EXPECT_EQ(image->GetWidth(), 2);
+        EXPECT_EQ(std::vector<uint8_t>(image->GetTexels(), image->GetTexels() + 8), texels);
+        EXPECT_EQ(gReports, "Unknown block : ABCD\n");
+        image->Release();
+    }
+    gReports.clear();
+    {
+        Bytes bytes = EnlightenData::Directionality(2, 1, texels);
+        std::memcpy(bytes.data() + 8, "XTEX", 4);
+        MemoryStream stream(bytes);
+        Geo::GeoRGBXTexture* image = Geo::GeoRGBXTexture::Create();
+        EXPECT_FALSE(image->Load(stream, Enlighten::kAllSections));
+        EXPECT_EQ(gReports, "Stream is not a GeoRGBXTexture object\n");
+        image->Release();
+    }
+    {
+        // A body claiming more texels than it holds.
+        Bytes bytes = EnlightenData::Directionality(2, 1, texels);
+        const size_t body = bytes.size() - 8 - 16;
+        PutU32(bytes, body, 60000);
+        PutU32(bytes, body + 4, 60000);
+        CountingAllocator allocator;
+        MemoryStream stream(bytes);
+        Geo::GeoRGBXTexture* image = Geo::GeoRGBXTexture::Create();
+        EXPECT_FALSE(image->Load(stream, Enlighten::kAllSections));
+        EXPECT_LT(allocator.largest, size_t(1024));
+        image->Release();
+    }
+    Geo::SetGeoReportHandler(nullptr);
+}
+
+TEST(EnlightenKitUpdateManager, WithoutAWorkerCommandsRunAtOnceAndPassesValueTheData)
+{
+    Enlighten::UpdateManagerProperties properties;
+    Enlighten::MultithreadCpuUpdateManager* manager = Geo::GeoNew<Enlighten::MultithreadCpuUpdateManager>(properties);
+    MemoryStream stream(EnlightenData::ProbeSetCore(MakeGuid(5), 2, std::vector<float>(24, 2.0f)));
+    Enlighten::RadProbeSetCore* core = Enlighten::ReadRadProbeSetCore(stream, Enlighten::kAllSections);
+    ASSERT_NE(core, nullptr);
+    // Room for one probe only: the second is not written.
+    float output[24] = {};
+    Enlighten::CpuProbeSet* probeSet = manager->AllocateProbeSet(core, nullptr, nullptr, 0, 4, output, 1);
+    ASSERT_NE(probeSet, nullptr);
+    EXPECT_TRUE(manager->AddProbeSet(probeSet));
+    Enlighten::CpuProbeSet* twin = manager->AllocateProbeSet(core, nullptr, nullptr, 0, 4, output, 1);
+    EXPECT_FALSE(manager->AddProbeSet(twin));
+    manager->ReleaseProbeSet(twin);
+    EXPECT_EQ(manager->FindProbeSet(probeSet->GetGuid()), probeSet);
+
+    Enlighten::UpdateManagerWorkerProperties worker;
+    worker.m_BounceScale = 0.5f;
+    worker.m_QueuedPassesAllowed = 2;
+    manager->SetWorkerProperties(worker);
+    manager->Update();
+    EXPECT_EQ(manager->GetPassCount(), 1u);
+    EXPECT_FALSE(manager->IsBusy());
+    EXPECT_FLOAT_EQ(output[0], 1.0f);
+    EXPECT_FLOAT_EQ(output[11], 1.0f);
+    EXPECT_EQ(output[12], 0.0f);
+    EXPECT_FALSE(manager->HasPositiveUpdateCounter());
+    manager->RemoveProbeSet(probeSet->GetGuid());
+    EXPECT_EQ(manager->FindProbeSet(Geo::GuidFromBytes(MakeGuid(5).bytes)), nullptr);
+    manager->Release();
+    Enlighten::FreeRadProbeSetCore(core);
+}
+} // namespace EnlightenKitTests

@@ -1,0 +1,398 @@
+// The runtime manager over a scene's lightmap settings, light probes and GI
+// folder: what reaches the solver, what it writes, and what the scene sees.
+
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+
+#include "Runtime/GI/Enlighten/GIFilesForTests.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ProducedObjectsForTests.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace EnlightenRuntimeManagerTests
+{
+using namespace GIFilesForTests;
+
+struct SystemSpec
+{
+    uint8_t seed;
+    int atlas;
+    int offsetX;
+    int offsetY;
+    SystemFiles files;
+};
+
+class GIScene : public ProducedObjectsTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ProducedObjectsTestBase::SetUp();
+        ASSERT_TRUE(HasEnlightenRuntimeManager());
+        m_Manager = GetEnlightenRuntimeManager();
+        m_Settings = Make<LightmapSettings>();
+        m_Settings->Reset();
+        SetManagerInContext(ManagerContext::kLightmapSettings, m_Settings);
+        m_Manager->SetProcessorCountForTests(4);
+    }
+    void TearDown() override
+    {
+        m_Manager->SetSynchronousMode(false);
+        m_Manager->Clear();
+        m_Manager->UpdateScene("");
+        SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
+        m_Manager->UpdateScene("");
+        ProducedObjectsTestBase::TearDown();
+    }
+
+    // Atlases of 8 x 8 texels; systems of 2 x 2 unless said otherwise.
+    void Describe(const std::vector<SystemSpec>& systems, int atlases)
+    {
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        mapping.GetSystems().clear();
+        mapping.GetSystemAtlases().clear();
+        for (int a = 0; a < atlases; ++a)
+        {
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = 8;
+            atlas.atlasHash = MakeHash(uint8_t(200 + a));
+            atlas.firstSystemId = -1;
+            mapping.GetSystemAtlases().push_back(atlas);
+        }
+        for (const SystemSpec& spec : systems)
+        {
+            EnlightenSystemInformation system;
+            system.atlasIndex = spec.atlas;
+            system.atlasOffsetX = spec.offsetX;
+            system.atlasOffsetY = spec.offsetY;
+            system.inputSystemHash = Guid(spec.seed);
+            system.radiositySystemHash = DataHash(spec.seed);
+            if (spec.atlas >= 0 && spec.atlas < atlases &&
+                mapping.GetSystemAtlases()[size_t(spec.atlas)].firstSystemId < 0)
+                mapping.GetSystemAtlases()[size_t(spec.atlas)].firstSystemId = int(mapping.GetSystems().size());
+            mapping.GetSystems().push_back(system);
+            WriteSystem(m_Folder.Path(), DataHash(spec.seed), Guid(spec.seed), spec.files);
+        }
+    }
+    // One probe set per entry of counts, its probes one after another; the
+    // files hold fileCounts probes (counts when empty) of coefficient
+    // (set + 1) * 0.25 + k * 0.01 for coefficient k.
+    void DescribeProbes(const std::vector<int>& counts, std::vector<int> fileCounts = {})
+    {
+        if (fileCounts.empty())
+            fileCounts = counts;
+        LightProbeData data;
+        int first = 0;
+        for (size_t s = 0; s < counts.size(); ++s)
+        {
+            ProbeSetIndex set;
+            set.m_Hash = DataHash(uint8_t(100 + s));
+            set.m_Offset = first;
+            set.m_Size = counts[s];
+            data.m_ProbeSets.push_back(set);
+            first += counts[s];
+            WriteProbeSet(m_Folder.Path(), set.m_Hash, Guid(uint8_t(100 + s)), Coefficients(int(s), fileCounts[s]));
+        }
+        for (int i = 0; i < first; ++i)
+            data.m_Positions.push_back(Vector3f(float(i), 0.0f, 0.0f));
+        if (m_Probes == nullptr)
+            m_Probes = Make<LightProbes>();
+        std::vector<SphericalHarmonicsL2> baked(static_cast<size_t>(first));
+        for (SphericalHarmonicsL2& sh : baked)
+            sh.SetZero();
+        m_Probes->SetData(data, baked.data(), baked.size());
+        m_Settings->SetLightProbes(m_Probes);
+    }
+    static std::vector<float> Coefficients(int set, int count)
+    {
+        std::vector<float> values(size_t(count) * 12);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = float(set + 1) * 0.25f + float(i % 12) * 0.01f;
+        return values;
+    }
+    static Hash128 Guid(uint8_t seed) { return MakeHash(seed); }
+    static Hash128 DataHash(uint8_t seed) { return MakeHash(uint8_t(seed + 50)); }
+
+    void Refresh() { m_Manager->UpdateScene(m_Folder.Path().c_str()); }
+    void SynchronousFrame()
+    {
+        m_Manager->SetSynchronousMode(true);
+        m_Manager->Update();
+    }
+    Texture2D* AtlasTexture(int atlas, int slot)
+    {
+        auto it = m_Manager->GetAtlasTextureSets().find(MakeHash(uint8_t(200 + atlas)));
+        if (it == m_Manager->GetAtlasTextureSets().end())
+            return nullptr;
+        Object* object = Object::IDToPointer(it->second->textureIDs[slot]);
+        return static_cast<Texture2D*>(object);
+    }
+    int UseCount(int atlas)
+    {
+        auto it = m_Manager->GetAtlasTextureSets().find(MakeHash(uint8_t(200 + atlas)));
+        return it == m_Manager->GetAtlasTextureSets().end() ? -1 : it->second->useCount.load();
+    }
+    std::vector<uint8_t> Texel(Texture2D* texture, int x, int y)
+    {
+        const uint8_t* pixels = texture->GetImageData(0) + (size_t(y) * 8 + size_t(x)) * 4;
+        return std::vector<uint8_t>(pixels, pixels + 4);
+    }
+
+    TestFolder m_Folder;
+    EnlightenRuntimeManager* m_Manager = nullptr;
+    LightmapSettings* m_Settings = nullptr;
+    LightProbes* m_Probes = nullptr;
+};
+
+TEST(EnlightenRuntimeManagerSetUp, TheManagerIsTheGIModuleAndTheFrameHook)
+{
+    ASSERT_TRUE(HasEnlightenRuntimeManager());
+    EXPECT_EQ(GetIEnlighten(), static_cast<IEnlighten*>(GetEnlightenRuntimeManager()));
+    EXPECT_EQ(gPlayerLoopCallbacks.GIUpdate, &EnlightenRuntimeManagerUpdateHook);
+}
+
+TEST(EnlightenRuntimeManagerSetUp, WorkerCountsAreAShareOfTheProcessorsAndAtLeastOne)
+{
+    struct Case
+    {
+        int processors, percent, threads;
+    };
+    const Case cases[] = {{8, 0, 1}, {8, 25, 2}, {8, 150, 8}, {8, -20, 1}, {1, 25, 1}, {3, 50, 1}, {16, 100, 16}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EnlightenRuntimeManager::ComputeWorkerThreadCount(c.processors, c.percent), c.threads)
+            << c.processors << " processors at " << c.percent << " %";
+}
+
+TEST(EnlightenRuntimeManagerSetUp, SceneGIFoldersAreBesideTheScene)
+{
+    EXPECT_STREQ(GetSceneGIFolder("Assets/Levels/Cave.scene").c_str(), "Assets/Levels/GI/Cave");
+    EXPECT_STREQ(GetSceneGIFolder("").c_str(), "GI");
+}
+
+TEST_F(GIScene, ASceneWithoutGIDataRunsWithoutSystems)
+{
+    LogCapture log;
+    Refresh();
+    EXPECT_NE(m_Manager->GetUpdateManager(), nullptr);
+    EXPECT_EQ(m_Manager->GetSystemsInSolver().size(), 0u);
+    EXPECT_EQ(m_Manager->GetProbeOutput().size(), 0u);
+    // The first frame may rebuild the solver for this scene's worker count.
+    SynchronousFrame();
+    const uint64_t passes = m_Manager->GetUpdateManager()->GetPassCount();
+    SynchronousFrame();
+    // With nothing to solve one pass runs.
+    m_Manager->GetUpdateManager()->Flush();
+    EXPECT_EQ(m_Manager->GetUpdateManager()->GetPassCount(), passes + 1);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(GIScene, SystemsWriteTheirRadianceIntoTheirAtlasAndProbesTheirCoefficients)
+{
+    SystemSpec first{1, 0, 0, 0, {}};
+    SystemSpec second{2, 0, 4, 2, {}};
+    second.files.radiance = 0.5f;
+    Describe({first, second}, 1);
+    DescribeProbes({3});
+    LogCapture log;
+    Refresh();
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(m_Manager->GetSystemsInSolver().size(), 2u);
+    EXPECT_EQ(m_Manager->GetProbeSetsInSolver().size(), 1u);
+    ASSERT_EQ(m_Manager->GetProbeOutput().size(), 3u);
+    EXPECT_EQ(m_Probes->GetRealtimeProbes(), m_Manager->GetProbeOutput()[0].coefficients);
+    SynchronousFrame();
+
+    const std::vector<float> want = Coefficients(0, 3);
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_FLOAT_EQ(m_Manager->GetProbeOutput()[i / 12].coefficients[i % 12], want[i]);
+    // RGBM over a range of 5: radiance 1 is (1, 1, 1) * 0.2, and 0.5 half that.
+    Texture2D* atlas = AtlasTexture(0, 0);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(Texel(atlas, 1, 1), (std::vector<uint8_t>{255, 255, 255, 51}));
+    EXPECT_EQ(Texel(atlas, 4, 2), (std::vector<uint8_t>{250, 250, 250, 26}));
+    EXPECT_EQ(Texel(atlas, 3, 3), (std::vector<uint8_t>{0, 0, 0, 0}));
+    // The directionality of each system is copied at its offset.
+    ASSERT_NE(AtlasTexture(0, 2), nullptr);
+    EXPECT_EQ(Texel(AtlasTexture(0, 2), 5, 3), (std::vector<uint8_t>{9, 9, 9, 9}));
+
+    const dynamic_array<RealtimeLightmapTextureIDs>& published = m_Settings->GetRealtimeLightmapTextureIDs();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].lightmap, atlas->GetTextureID());
+    EXPECT_EQ(published[0].normal, AtlasTexture(0, 2)->GetTextureID());
+
+    // Twice the indirect output scale: twice the atlas radiance; the probes
+    // are scaled where they are sampled.
+    m_Settings->GetGISettings().m_IndirectOutputScale = 2.0f;
+    SynchronousFrame();
+    EXPECT_EQ(Texel(atlas, 1, 1), (std::vector<uint8_t>{255, 255, 255, 102}));
+    EXPECT_FLOAT_EQ(m_Manager->GetProbeOutput()[0].coefficients[0], want[0]);
+    m_Settings->GetGISettings().m_BounceScale = 0.5f;
+    SynchronousFrame();
+    EXPECT_FLOAT_EQ(m_Manager->GetProbeOutput()[2].coefficients[11], want[35] * 0.5f);
+}
+
+TEST_F(GIScene, OnlyOutputTypesZeroAndOneGetAtlasTargets)
+{
+    Describe({{1, 0, 2, 2, {}}}, 1);
+    Refresh();
+    const int uses = UseCount(0);
+    for (int type : {2, 3, 4, -1})
+    {
+        AtlasTextureSet* set = reinterpret_cast<AtlasTextureSet*>(1);
+        EXPECT_EQ(m_Manager->GetAtlasTextureTarget(Guid(1), set, type), nullptr) << type;
+        EXPECT_EQ(set, nullptr);
+    }
+    EXPECT_EQ(UseCount(0), uses);
+    AtlasTextureSet* set = nullptr;
+    uint8_t* target = m_Manager->GetAtlasTextureTarget(Guid(1), set, 0);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target, AtlasTexture(0, 0)->GetWritableImageData(0) + (2 * 8 + 2) * 4);
+    EXPECT_EQ(m_Manager->GetAtlasRowBytes(Guid(1)), 32);
+    // The target just taken holds the set once more.
+    EXPECT_EQ(UseCount(0), uses + 1);
+    set->useCount.fetch_sub(1);
+}
+
+TEST_F(GIScene, ARefreshWithoutChangesMakesNoSolverRequests)
+{
+    Describe({{1, 0, 0, 0, {}}, {2, 0, 2, 0, {}}}, 1);
+    DescribeProbes({2});
+    Refresh();
+    const uint64_t requests = m_Manager->GetUpdateManager()->GetRequestCount();
+    Refresh();
+    Refresh();
+    EXPECT_EQ(m_Manager->GetUpdateManager()->GetRequestCount(), requests);
+}
+
+TEST_F(GIScene, TwoSystemsShareTheirAtlasSetUntilBothAreGone)
+{
+    Describe({{1, 0, 0, 0, {}}, {2, 0, 4, 4, {}}}, 1);
+    Refresh();
+    // Two outputs (types 0 and 1) for each system.
+    EXPECT_EQ(UseCount(0), 4);
+    Texture2D* atlas = AtlasTexture(0, 0);
+    ASSERT_NE(atlas, nullptr);
+    const int atlasID = atlas->GetInstanceID();
+
+    Describe({{2, 0, 4, 4, {}}}, 1);
+    Refresh();
+    m_Manager->GetUpdateManager()->Flush();
+    EXPECT_EQ(UseCount(0), 2);
+    SynchronousFrame();
+    EXPECT_EQ(Object::IDToPointer(atlasID), atlas);
+
+    Describe({}, 1);
+    Refresh();
+    m_Manager->GetUpdateManager()->Flush();
+    EXPECT_EQ(UseCount(0), 0);
+    EXPECT_EQ(Object::IDToPointer(atlasID), atlas);
+    SynchronousFrame();
+    EXPECT_EQ(UseCount(0), -1);
+    EXPECT_EQ(Object::IDToPointer(atlasID), nullptr);
+}
+
+TEST_F(GIScene, AMissingFileLeavesThatSystemOutAndTheRestLoads)
+{
+    Describe({{1, 0, 0, 0, {}}, {2, 0, 2, 0, {}}, {3, 0, 4, 0, {}}}, 1);
+    std::remove(FilePath(m_Folder.Path(), DataHash(3), "rsc.sse").c_str());
+    LogCapture log;
+    Refresh();
+    const std::string name = GetGIFileName(DataHash(3), "rsc.sse").c_str();
+    EXPECT_TRUE(log.Contains("Failed opening GI file: '" + name + "'."));
+    EXPECT_TRUE(
+        log.Contains("Failed loading system data for hash: 0x" + std::string(Hash128ToString(DataHash(3)).c_str())));
+    EXPECT_EQ(m_Manager->GetSystemsInSolver().size(), 2u);
+    // Nothing of the third is kept: a later refresh tries it again.
+    EXPECT_EQ(m_Manager->GetDataStore().FindSystemData(DataHash(3)), nullptr);
+    WriteSystem(m_Folder.Path(), DataHash(3), Guid(3));
+    Refresh();
+    EXPECT_EQ(m_Manager->GetSystemsInSolver().size(), 3u);
+}
+
+TEST_F(GIScene, BadFilesAreRefusedAndTheRefreshGoesOn)
+{
+    Describe({{1, 0, 0, 0, {}}, {2, 0, 2, 0, {}}}, 1);
+    // Chart maps of two negative sizes, and a probe set claiming more probes
+    // than its file holds.
+    WriteFile(m_Folder.Path(), DataHash(2), "ecm", EnlightenData::ChartMap(-70000, -70000, {}));
+    DescribeProbes({2});
+    WriteFile(m_Folder.Path(), DataHash(100), "pos", {0xff, 0xff, 0xff, 0x0f});
+    LogCapture log;
+    Refresh();
+    EXPECT_TRUE(log.Contains("Failed reading from: '" + std::string(GetGIFileName(DataHash(2), "ecm").c_str())));
+    EXPECT_TRUE(log.Contains("Failed reading from: '" + std::string(GetGIFileName(DataHash(100), "pos").c_str())));
+    EXPECT_EQ(m_Manager->GetSystemsInSolver().size(), 1u);
+    EXPECT_EQ(m_Manager->GetProbeSetsInSolver().size(), 0u);
+    SynchronousFrame();
+}
+
+TEST_F(GIScene, SolverWritesStayInsideTheAtlasAndTheProbeSet)
+{
+    // A rectangle past the atlas's edge gets no output; a probe-set file with
+    // more probes than the scene gives the set writes only the set's.
+    Describe({{1, 0, 7, 0, {}}, {2, 0, 0, 0, {}}}, 1);
+    DescribeProbes({1, 2}, {3, 2});
+    LogCapture log;
+    Refresh();
+    EXPECT_TRUE(log.Contains("Error adding system: Failed to add system to manager."));
+    EXPECT_EQ(m_Manager->GetSystemsInSolver().size(), 1u);
+    SynchronousFrame();
+    const std::vector<float> second = Coefficients(1, 2);
+    EXPECT_FLOAT_EQ(m_Manager->GetProbeOutput()[1].coefficients[0], second[0]);
+    EXPECT_FLOAT_EQ(m_Manager->GetProbeOutput()[0].coefficients[0], Coefficients(0, 1)[0]);
+}
+
+TEST_F(GIScene, MoreProbesMoveTheOutputAndItsProbeSetsFollow)
+{
+    DescribeProbes({2});
+    Refresh();
+    SynchronousFrame();
+    DescribeProbes({2, 30});
+    Refresh();
+    ASSERT_EQ(m_Manager->GetProbeOutput().size(), 32u);
+    EXPECT_EQ(m_Manager->GetProbeSetsInSolver().size(), 2u);
+    SynchronousFrame();
+    EXPECT_FLOAT_EQ(m_Manager->GetProbeOutput()[0].coefficients[0], Coefficients(0, 1)[0]);
+    EXPECT_FLOAT_EQ(m_Manager->GetProbeOutput()[31].coefficients[11], Coefficients(1, 30)[359]);
+}
+
+TEST_F(GIScene, OneAndFourWorkersWriteTheSame)
+{
+    std::vector<SystemSpec> systems;
+    for (uint8_t s = 1; s <= 6; ++s)
+    {
+        SystemSpec spec{s, 0, (s - 1) % 4 * 2, (s - 1) / 4 * 2, {}};
+        spec.files.radiance = 0.3f * float(s);
+        systems.push_back(spec);
+    }
+    Describe(systems, 1);
+    DescribeProbes({5, 7, 1});
+    std::vector<std::vector<uint8_t>> atlases;
+    std::vector<std::vector<float>> probes;
+    for (int percent : {25, 100})
+    {
+        m_Settings->SetRuntimeCPUUsage(percent);
+        // The frame notices the new count and rebuilds the solver from the
+        // loaded data.
+        Refresh();
+        SynchronousFrame();
+        SynchronousFrame();
+        EXPECT_EQ(m_Manager->GetWorkerThreadCount(), percent == 25 ? 1 : 4);
+        Texture2D* atlas = AtlasTexture(0, 0);
+        ASSERT_NE(atlas, nullptr);
+        atlases.emplace_back(atlas->GetImageData(0), atlas->GetImageData(0) + 8 * 8 * 4);
+        const float* first = m_Manager->GetProbeOutput()[0].coefficients;
+        probes.emplace_back(first, first + 13 * 12);
+    }
+    EXPECT_EQ(atlases[0], atlases[1]);
+    EXPECT_EQ(probes[0], probes[1]);
+}
+} // namespace EnlightenRuntimeManagerTests

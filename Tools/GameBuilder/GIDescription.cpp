@@ -1,0 +1,195 @@
+#include "Tools/GameBuilder/GIDescription.h"
+
+#include "Compat/Enlighten/EnlightenDataWriter.h"
+#include "Runtime/Core/Utilities/Hash128.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIFiles.h"
+#include "Runtime/Lighting/LightProbeLattice.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Tools/GameBuilder/DescriptionError.h"
+#include "Tools/GameBuilder/DescriptionValues.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// The hash of one part of a scene's GI: its kind, the scene and an index.
+Hash128 GIPartHash(const char* kind, const QueltStr& sceneFile, uint32_t index)
+{
+    Hash128 hash(0x51554c54u, index);
+    const std::string text = std::string(kind) + "/" + sceneFile.c_str();
+    SpookyHash128(text.data(), text.size(), hash);
+    SpookyHash128(&index, sizeof(index), hash);
+    return hash;
+}
+
+EnlightenData::Guid GIGuidOf(const Hash128& hash)
+{
+    EnlightenData::Guid guid;
+    std::memcpy(guid.bytes, hash.bytes, 16);
+    return guid;
+}
+
+int GIWholeNumber(const rapidjson::Value* value, const std::string& path, int low, int high)
+{
+    if (value == nullptr || !value->IsInt() || value->GetInt() < low || value->GetInt() > high)
+        FailDescription(path, "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    return value->GetInt();
+}
+
+std::vector<float> GINumbers(const rapidjson::Value* value, const std::string& path, size_t count)
+{
+    if (value == nullptr || !value->IsArray() || value->Size() != count)
+        FailDescription(path, "expects " + std::to_string(count) + " numbers");
+    std::vector<float> numbers;
+    for (rapidjson::SizeType i = 0; i < value->Size(); ++i)
+    {
+        const rapidjson::Value& number = (*value)[i];
+        if (!number.IsNumber() || !std::isfinite(number.GetDouble()) ||
+            std::fabs(number.GetDouble()) > std::numeric_limits<float>::max())
+            FailDescription(DescriptionElementPath(path, i), "expects a finite number");
+        numbers.push_back(float(number.GetDouble()));
+    }
+    return numbers;
+}
+
+const rapidjson::Value& GIArray(const rapidjson::Value* value, const std::string& path, const char* what)
+{
+    if (value == nullptr || !value->IsArray())
+        FailDescription(path, std::string("expects an array of ") + what);
+    return *value;
+}
+
+void AddGIFile(GameBuilder& builder, const QueltStr& folder, const Hash128& hash, const char* extension,
+               const std::vector<uint8_t>& bytes, const std::string& path)
+{
+    const QueltStr name = folder + "/" + GetGIFileName(hash, extension);
+    uint32_t offset = 0;
+    if (!builder.AppendResourceData(name.c_str(), bytes.data(), bytes.size(), offset) || offset != 0)
+        FailDescription(path, std::string("makes the GI file ") + name.c_str() + " twice or too large");
+}
+} // namespace
+
+void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const std::string& scenePath,
+                          LightmapSettings& settings, const rapidjson::Value& json, const std::string& path)
+{
+    CheckKeys(json, path, {"atlases", "systems", "probes", "cpuUsage"}, "the scene's realtime GI");
+    const QueltStr folder = GetSceneGIFolder(QueltStr(scenePath.c_str()));
+    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    if (const rapidjson::Value* usage = DescriptionMember(json, "cpuUsage"))
+        settings.SetRuntimeCPUUsage(GIWholeNumber(usage, DescriptionMemberPath(path, "cpuUsage"), 0, 1000));
+
+    const std::string atlasesPath = DescriptionMemberPath(path, "atlases");
+    if (const rapidjson::Value* atlases = DescriptionMember(json, "atlases"))
+        for (rapidjson::SizeType i = 0; i < GIArray(atlases, atlasesPath, "atlases").Size(); ++i)
+        {
+            const std::string at = DescriptionElementPath(atlasesPath, i);
+            CheckKeys((*atlases)[i], at, {"size"}, "an atlas");
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = GIWholeNumber(DescriptionMember((*atlases)[i], "size"), at + ".size", 1, 4096);
+            atlas.atlasHash = GIPartHash("atlas", sceneFile, i);
+            atlas.firstSystemId = -1;
+            mapping.GetSystemAtlases().push_back(atlas);
+        }
+
+    const std::string systemsPath = DescriptionMemberPath(path, "systems");
+    if (const rapidjson::Value* systems = DescriptionMember(json, "systems"))
+        for (rapidjson::SizeType i = 0; i < GIArray(systems, systemsPath, "systems").Size(); ++i)
+        {
+            const rapidjson::Value& entry = (*systems)[i];
+            const std::string at = DescriptionElementPath(systemsPath, i);
+            CheckKeys(entry, at, {"atlas", "offset", "size", "radiance", "withoutFile"}, "a GI system");
+            const int atlasCount = int(mapping.GetSystemAtlases().size());
+            if (atlasCount == 0)
+                FailDescription(at, "needs an atlas in \"atlases\"");
+            EnlightenSystemInformation system;
+            system.atlasIndex = GIWholeNumber(DescriptionMember(entry, "atlas"), at + ".atlas", 0, atlasCount - 1);
+            EnlightenSystemAtlasInformation& atlas = mapping.GetSystemAtlases()[size_t(system.atlasIndex)];
+            const std::vector<float> offset = GINumbers(DescriptionMember(entry, "offset"), at + ".offset", 2);
+            const std::vector<float> size = GINumbers(DescriptionMember(entry, "size"), at + ".size", 2);
+            system.atlasOffsetX = int(offset[0]);
+            system.atlasOffsetY = int(offset[1]);
+            const int width = int(size[0]), height = int(size[1]);
+            if (offset[0] != float(system.atlasOffsetX) || offset[1] != float(system.atlasOffsetY) ||
+                size[0] != float(width) || size[1] != float(height) || width < 1 || height < 1 ||
+                system.atlasOffsetX < 0 || system.atlasOffsetY < 0 || system.atlasOffsetX + width > atlas.atlasSize ||
+                system.atlasOffsetY + height > atlas.atlasSize)
+                FailDescription(at, "expects whole offsets and sizes that keep the system inside its atlas");
+            const std::vector<float> radiance = GINumbers(DescriptionMember(entry, "radiance"), at + ".radiance", 3);
+            system.inputSystemHash = GIPartHash("system", sceneFile, i);
+            system.radiositySystemHash = GIPartHash("system data", sceneFile, i);
+            if (atlas.firstSystemId < 0)
+                atlas.firstSystemId = int(mapping.GetSystems().size());
+            mapping.GetSystems().push_back(system);
+
+            std::string without;
+            if (const rapidjson::Value* leave = DescriptionMember(entry, "withoutFile"))
+                without = NameText(*leave, at + ".withoutFile", "GI file kind");
+            std::vector<float> texels;
+            for (int t = 0; t < width * height; ++t)
+                texels.insert(texels.end(), radiance.begin(), radiance.end());
+            const EnlightenData::Guid guid = GIGuidOf(system.inputSystemHash);
+            const int albedoWidth = std::max(1, width / 2), albedoHeight = std::max(1, height / 2);
+            const struct
+            {
+                const char* extension;
+                std::vector<uint8_t> bytes;
+            } kinds[] = {
+                {"iws.sse", EnlightenData::InputWorkspace(width * height)},
+                {"vis", EnlightenData::Visibility({0})},
+                {"rsc.sse", EnlightenData::SystemCore(guid, width, height, texels)},
+                {"caw", EnlightenData::MaterialData(guid)},
+                {"rgb",
+                 EnlightenData::Directionality(width, height, std::vector<uint8_t>(size_t(width * height * 4), 128))},
+                {"ecm", EnlightenData::ChartMap(albedoWidth, albedoHeight,
+                                                std::vector<int32_t>(size_t(albedoWidth * albedoHeight), 0))},
+            };
+            for (const auto& kind : kinds)
+                if (without != kind.extension)
+                    AddGIFile(builder, folder, system.radiositySystemHash, kind.extension, kind.bytes, at);
+        }
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.GetSystemAtlases())
+        if (atlas.firstSystemId < 0)
+            FailDescription(atlasesPath, "has an atlas that no system uses");
+
+    if (const rapidjson::Value* probes = DescriptionMember(json, "probes"))
+    {
+        const std::string at = DescriptionMemberPath(path, "probes");
+        CheckKeys(*probes, at, {"lattice", "coefficients"}, "the GI probes");
+        const int side = GIWholeNumber(DescriptionMember(*probes, "lattice"), at + ".lattice", 2, 8);
+        const std::vector<float> value =
+            GINumbers(DescriptionMember(*probes, "coefficients"), at + ".coefficients", 12);
+        LightProbes& lightProbes = builder.CreateObject<LightProbes>();
+        lightProbes.SetName("Realtime GI probes");
+        LightProbeData data = LightProbeLattice::Make(side);
+        const int count = int(data.m_Positions.size());
+        ProbeSetIndex set;
+        set.m_Hash = GIPartHash("probes data", sceneFile, 0);
+        set.m_Offset = 0;
+        set.m_Size = count;
+        data.m_ProbeSets.clear();
+        data.m_ProbeSets.push_back(set);
+        std::vector<SphericalHarmonicsL2> baked(static_cast<size_t>(count));
+        for (SphericalHarmonicsL2& sh : baked)
+            sh.SetZero();
+        lightProbes.SetData(data, baked.data(), baked.size());
+        builder.Place(sceneFile.c_str(), lightProbes);
+        settings.SetLightProbes(&lightProbes);
+
+        std::vector<float> coefficients;
+        std::vector<float> positions;
+        for (int p = 0; p < count; ++p)
+        {
+            coefficients.insert(coefficients.end(), value.begin(), value.end());
+            const Vector3f& position = data.m_Positions[size_t(p)];
+            positions.insert(positions.end(), {position.x, position.y, position.z, 1.0f});
+        }
+        const EnlightenData::Guid guid = GIGuidOf(GIPartHash("probes", sceneFile, 0));
+        AddGIFile(builder, folder, set.m_Hash, "rpc.sse", EnlightenData::ProbeSetCore(guid, count, coefficients), at);
+        AddGIFile(builder, folder, set.m_Hash, "pos", EnlightenData::ProbePositions(positions), at);
+    }
+}

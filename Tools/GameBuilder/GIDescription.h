@@ -1,0 +1,21 @@
+#pragma once
+// A scene description's realtime GI ("settings.gi"): atlases, systems with
+// their texel radiance, and a probe lattice with the coefficients of its
+// probes. Fills the scene's lightmap settings (the scene mapping, the light
+// probes) and gives the builder the hash-named files of the scene's GI
+// folder, beside the scenes in the data folder. Faults throw
+// DescriptionError with the value's JSON path. Main thread; the engine must
+// be started.
+
+#include "Runtime/Core/Utilities/QueltStr.h"
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+class GameBuilder;
+class LightmapSettings;
+
+// scenePath is the scene's path in the build settings.
+void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const std::string& scenePath,
+                          LightmapSettings& settings, const rapidjson::Value& json, const std::string& path);
