@@ -61,17 +61,10 @@ const DeferredCall kDeferredCalls[] = {
     // tree and detail drawing and tree nodes), wait for their classes.
     {"Terrain camera renderer sets and TerrainManager's tree and detail steps", "TreeRenderer and DetailRenderer",
      "terrain tree and detail renderers", nullptr, "TreeRenderer", "Runtime"},
-    {"Terrain camera renderer sets and TerrainManager's detail step", "DetailRenderer", "terrain detail renderer",
-     nullptr, "DetailRenderer", "Runtime"},
     // The LOD group manager table leaves the terrains' tree LOD group
     // managers out until tree renderers have them.
     {"CollectLODGroupManagers", "ITerrainManager::FillTreeLODGroupManagers", "terrain tree renderer", nullptr,
      "GetLODGroupManager", "Runtime/Terrain"},
-    // The asset's threaded awake also preloads the detail atlas, and its
-    // awake refreshes the detail prototypes.
-    {"TerrainData::AwakeFromLoadThreaded and AwakeFromLoad",
-     "DetailDatabase::PreloadAtlasThreaded and RefreshPrototypes", "terrain details", nullptr, "PreloadAtlasThreaded",
-     "Runtime"},
     // Clips and movie textures play downloads through the WWW interface;
     // scripts reach them once the web module's downloads implement it.
     {"WWW.GetAudioClip and WWW.movie", "IAudio::CreateAudioClipFromDownload and CreateMovieTextureFromDownload",

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
@@ -199,6 +200,12 @@ void Terrain::GiveLightmapsTo(TerrainRenderer& renderer) const
     renderer.SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
 }
 
+void Terrain::GiveLightmapsTo(DetailRenderer& renderer) const
+{
+    renderer.SetLightmapIndices(GetLightmapIndices());
+    renderer.SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
+}
+
 TerrainCameraRenderers* Terrain::GetCameraRenderers(Camera& camera, bool create)
 {
     return GetCameraRenderers(camera.GetInstanceID(), camera.GetCullingMask(), create);
@@ -231,6 +238,8 @@ TerrainCameraRenderers* Terrain::GetCameraRenderers(int cameraID, uint32_t culli
     entry.cameraID = cameraID;
     entry.terrainRenderer = QUELT_NEW(TerrainRenderer, kMemTerrain)(data->GetInstanceID(), GetPosition());
     GiveLightmapsTo(*entry.terrainRenderer);
+    entry.detailRenderer = QUELT_NEW(DetailRenderer, kMemTerrain)(data->GetInstanceID(), GetPosition());
+    GiveLightmapsTo(*entry.detailRenderer);
     entry.lastUsedFrame = frame;
     m_CameraRenderers.push_back(entry);
     return &m_CameraRenderers.back();
@@ -241,6 +250,12 @@ void Terrain::DestroyEntry(TerrainCameraRenderers& entry)
     if (entry.terrainRenderer != nullptr)
         QUELT_DELETE(entry.terrainRenderer, kMemTerrain);
     entry.terrainRenderer = nullptr;
+    if (entry.detailRenderer != nullptr)
+    {
+        entry.detailRenderer->ReleaseResources();
+        QUELT_DELETE(entry.detailRenderer, kMemTerrain);
+    }
+    entry.detailRenderer = nullptr;
 }
 
 void Terrain::Flush()
@@ -270,12 +285,16 @@ void Terrain::CollectUnusedRenderers()
 
 void Terrain::OnTerrainDataChanged(uint32_t flags)
 {
-    // Bit 16 (details) waits for the detail renderers.
     if ((flags & kRebuildAll) != 0)
     {
         Flush();
         return;
     }
+    // The dirty patch flags live only while this notification runs.
+    if ((flags & kDetailsChanged) != 0)
+        for (TerrainCameraRenderers& entry : m_CameraRenderers)
+            if (entry.detailRenderer != nullptr)
+                entry.detailRenderer->RemoveDirtyPatches();
     m_PendingChanges |= flags;
 }
 
@@ -289,7 +308,11 @@ void Terrain::ApplyPendingChanges()
         if ((pending & kHeightsChangedDelayed) != 0)
             entry.terrainRenderer->ReloadErrors();
         if ((pending & kHeightsChanged) != 0)
+        {
             entry.terrainRenderer->ReloadAll();
+            if (entry.detailRenderer != nullptr)
+                entry.detailRenderer->ClearCache();
+        }
     }
     if (m_SplatMaterials != nullptr)
         m_SplatMaterials->Update();
@@ -335,6 +358,8 @@ void Terrain::ApplyDelayedHeightmapModification()
     {
         entry.terrainRenderer->ReloadErrors();
         entry.terrainRenderer->ReloadBounds();
+        if (entry.detailRenderer != nullptr)
+            entry.detailRenderer->ClearCache();
     }
 }
 
@@ -391,7 +416,11 @@ void Terrain::SetLightmapIndices(uint32_t packed)
     m_LightmapIndex = uint16_t(packed & 0xFFFFu);
     m_LightmapIndexDynamic = uint16_t(packed >> 16);
     for (TerrainCameraRenderers& entry : m_CameraRenderers)
+    {
         entry.terrainRenderer->SetLightmapIndices(packed);
+        if (entry.detailRenderer != nullptr)
+            entry.detailRenderer->SetLightmapIndices(packed);
+    }
 }
 
 Vector4f Terrain::GetEffectiveRealtimeScaleOffset() const
@@ -408,14 +437,24 @@ void Terrain::SetLightmapScaleOffset(const Vector4f& value, int which)
         return;
     target = value;
     for (TerrainCameraRenderers& entry : m_CameraRenderers)
+    {
         GiveLightmapsTo(*entry.terrainRenderer);
+        if (entry.detailRenderer != nullptr)
+            GiveLightmapsTo(*entry.detailRenderer);
+    }
 }
 
 void Terrain::SetDetailObjectDensity(float value)
 {
     // NaN counts as 0, like any value below the range.
     const float clamped = value >= 0.0f ? (value > 1.0f ? 1.0f : value) : 0.0f;
+    if (clamped == m_DetailObjectDensity)
+        return;
     m_DetailObjectDensity = clamped;
+    // Patch meshes keep the density they were built with.
+    for (TerrainCameraRenderers& entry : m_CameraRenderers)
+        if (entry.detailRenderer != nullptr)
+            entry.detailRenderer->ClearCache();
 }
 
 void Terrain::RefreshTreeInstance(int) {}

@@ -24,6 +24,7 @@
 class Camera;
 class Mesh;
 class SplatMaterials;
+class DetailRenderer;
 class TerrainData;
 class TerrainRenderer;
 namespace Quelt
@@ -31,12 +32,12 @@ namespace Quelt
 class Material;
 }
 
-// One camera's renderers. The tree and detail renderers join when their
-// classes exist.
+// One camera's renderers. The tree renderer joins when its class exists.
 struct TerrainCameraRenderers
 {
     int cameraID = 0;
     TerrainRenderer* terrainRenderer = nullptr;
+    DetailRenderer* detailRenderer = nullptr;
     int lastUsedFrame = 0;
 };
 
@@ -145,6 +146,7 @@ private:
     void ResetSettings();
     void DestroyEntry(TerrainCameraRenderers& entry);
     void GiveLightmapsTo(TerrainRenderer& renderer) const;
+    void GiveLightmapsTo(DetailRenderer& renderer) const;
     void DestroyQuadMesh();
     void AfterTerrainDataRead(int previousID);
 

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/SceneNode.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -157,20 +158,29 @@ void TerrainManager::CullAllTerrains(int cameraID, uint32_t cameraCullingMask, u
     for (Terrain* terrain : culled)
     {
         TerrainCameraRenderers* set = terrain->FindCameraRenderers(cameraID);
-        if (set == nullptr || !DrawsHeightmap(*terrain))
+        if (set == nullptr)
             continue;
-        materials.clear();
-        Quelt::Material* basemap = nullptr;
-        if (SplatMaterials* splat = terrain->GetSplatMaterials())
-        {
-            splat->GetMaterials(materials);
-            basemap = splat->GetBasemapMaterial();
-        }
         Quelt::GameObject* go = terrain->GetGameObjectPtr();
-        Transform* anchor = terrain->m_ReflectionProbeUsage > 0 ? go->QueryComponentTransform() : nullptr;
-        set->terrainRenderer->Render(camera, int(go->GetLayer()), terrain->m_CastShadows,
-                                     terrain->m_ReflectionProbeUsage, anchor, materials, basemap);
-        // Details and trees are drawn once their renderers exist.
+        if (DrawsHeightmap(*terrain))
+        {
+            materials.clear();
+            Quelt::Material* basemap = nullptr;
+            if (SplatMaterials* splat = terrain->GetSplatMaterials())
+            {
+                splat->GetMaterials(materials);
+                basemap = splat->GetBasemapMaterial();
+            }
+            Transform* anchor = terrain->m_ReflectionProbeUsage > 0 ? go->QueryComponentTransform() : nullptr;
+            set->terrainRenderer->Render(camera, int(go->GetLayer()), terrain->m_CastShadows,
+                                         terrain->m_ReflectionProbeUsage, anchor, materials, basemap);
+        }
+        // Details draw for a real camera only (its renderer list).
+        if (set->detailRenderer != nullptr && camera != nullptr &&
+            (terrain->m_EditorRenderFlags & kRenderDetails) != 0 && terrain->m_DrawTreesAndFoliage &&
+            terrain->m_DetailObjectDistance > 0.001f)
+            set->detailRenderer->Render(*camera, terrain->m_DetailObjectDistance, int(go->GetLayer()),
+                                        terrain->m_DetailObjectDensity, terrain->m_CollectDetailPatches);
+        // Trees are drawn once their renderer exists.
     }
 }
 
