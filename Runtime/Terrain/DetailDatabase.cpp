@@ -81,7 +81,8 @@ Texture2D* ResolveDetailTexture(const PPtr<Texture2D>& ref)
 }
 } // namespace
 
-DetailDatabase::DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_OwnerTerrainData(owner), m_TreeDatabase(trees)
+DetailDatabase::DetailDatabase(TerrainData* owner, TreeDatabase* trees)
+    : m_OwnerTerrainData(owner), m_TreeDatabase(trees)
 {
 }
 
@@ -137,13 +138,13 @@ int DetailDatabase::GetSupportedLayers(int xBase, int yBase, int totalWidth, int
     const size_t prototypes = m_DetailPrototypes.size();
     std::vector<uint8_t> marked(prototypes, 0);
     WalkDetailRectangle(m_PatchCount, m_PatchSamples, xBase, yBase, totalWidth, totalHeight,
-                  [&](int px, int py, int, int, int, int)
-                  {
-                      if (const DetailPatch* patch = FindPatch(px, py))
-                          for (uint8_t layer : patch->layerIndices)
-                              if (layer < prototypes)
-                                  marked[layer] = 1;
-                  });
+                        [&](int px, int py, int, int, int, int)
+                        {
+                            if (const DetailPatch* patch = FindPatch(px, py))
+                                for (uint8_t layer : patch->layerIndices)
+                                    if (layer < prototypes)
+                                        marked[layer] = 1;
+                        });
     int count = 0;
     for (size_t i = 0; i < prototypes; ++i)
         if (marked[i] != 0)
@@ -164,22 +165,22 @@ void DetailDatabase::GetLayer(int xBase, int yBase, int totalWidth, int totalHei
     }
     const int s = m_PatchSamples;
     WalkDetailRectangle(m_PatchCount, s, xBase, yBase, totalWidth, totalHeight,
-                  [&](int px, int py, int lx0, int ly0, int lx1, int ly1)
-                  {
-                      const DetailPatch* patch = FindPatch(px, py);
-                      if (patch == nullptr)
-                          return;
-                      for (size_t slot = 0; slot < patch->layerIndices.size(); ++slot)
-                      {
-                          if (patch->layerIndices[slot] != layer)
-                              continue;
-                          const uint8_t* block = patch->numberOfObjects.data() + slot * size_t(s) * size_t(s);
-                          for (int ly = ly0; ly < ly1; ++ly)
-                              for (int lx = lx0; lx < lx1; ++lx)
-                                  map[DetailMapIndex(px, py, lx, ly, s, xBase, yBase, totalWidth)] =
-                                      block[size_t(ly) * size_t(s) + size_t(lx)];
-                      }
-                  });
+                        [&](int px, int py, int lx0, int ly0, int lx1, int ly1)
+                        {
+                            const DetailPatch* patch = FindPatch(px, py);
+                            if (patch == nullptr)
+                                return;
+                            for (size_t slot = 0; slot < patch->layerIndices.size(); ++slot)
+                            {
+                                if (patch->layerIndices[slot] != layer)
+                                    continue;
+                                const uint8_t* block = patch->numberOfObjects.data() + slot * size_t(s) * size_t(s);
+                                for (int ly = ly0; ly < ly1; ++ly)
+                                    for (int lx = lx0; lx < lx1; ++lx)
+                                        map[DetailMapIndex(px, py, lx, ly, s, xBase, yBase, totalWidth)] =
+                                            block[size_t(ly) * size_t(s) + size_t(lx)];
+                            }
+                        });
 }
 
 void DetailDatabase::SetLayers(int xBase, int yBase, int totalWidth, int totalHeight, int layer, const int* map)
@@ -198,39 +199,39 @@ void DetailDatabase::SetLayers(int xBase, int yBase, int totalWidth, int totalHe
     const size_t cells = size_t(s) * size_t(s);
     bool any = false;
     WalkDetailRectangle(m_PatchCount, s, xBase, yBase, totalWidth, totalHeight,
-                  [&](int, int, int, int, int, int) { any = true; });
+                        [&](int, int, int, int, int, int) { any = true; });
     if (any)
         EnsurePatches();
     WalkDetailRectangle(m_PatchCount, s, xBase, yBase, totalWidth, totalHeight,
-                  [&](int px, int py, int lx0, int ly0, int lx1, int ly1)
-                  {
-                      DetailPatch& patch = m_Patches[size_t(px) + size_t(py) * size_t(m_PatchCount)];
-                      int slot = FindDetailSlot(patch, layer);
-                      if (slot < 0)
-                      {
-                          slot = int(patch.layerIndices.size());
-                          patch.layerIndices.push_back(uint8_t(layer));
-                          patch.numberOfObjects.resize(patch.numberOfObjects.size() + cells, 0);
-                      }
-                      uint8_t* block = patch.numberOfObjects.data() + size_t(slot) * cells;
-                      for (int ly = ly0; ly < ly1; ++ly)
-                          for (int lx = lx0; lx < lx1; ++lx)
-                          {
-                              const int v = map[DetailMapIndex(px, py, lx, ly, s, xBase, yBase, totalWidth)];
-                              const uint8_t count = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-                              uint8_t& stored = block[size_t(ly) * size_t(s) + size_t(lx)];
-                              if (stored != count)
-                              {
-                                  stored = count;
-                                  patch.dirty = true;
-                              }
-                          }
-                      unsigned sum = 0;
-                      for (size_t i = 0; i < cells; ++i)
-                          sum += block[i];
-                      if (sum == 0)
-                          RemoveDetailSlot(patch, size_t(slot), cells);
-                  });
+                        [&](int px, int py, int lx0, int ly0, int lx1, int ly1)
+                        {
+                            DetailPatch& patch = m_Patches[size_t(px) + size_t(py) * size_t(m_PatchCount)];
+                            int slot = FindDetailSlot(patch, layer);
+                            if (slot < 0)
+                            {
+                                slot = int(patch.layerIndices.size());
+                                patch.layerIndices.push_back(uint8_t(layer));
+                                patch.numberOfObjects.resize(patch.numberOfObjects.size() + cells, 0);
+                            }
+                            uint8_t* block = patch.numberOfObjects.data() + size_t(slot) * cells;
+                            for (int ly = ly0; ly < ly1; ++ly)
+                                for (int lx = lx0; lx < lx1; ++lx)
+                                {
+                                    const int v = map[DetailMapIndex(px, py, lx, ly, s, xBase, yBase, totalWidth)];
+                                    const uint8_t count = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+                                    uint8_t& stored = block[size_t(ly) * size_t(s) + size_t(lx)];
+                                    if (stored != count)
+                                    {
+                                        stored = count;
+                                        patch.dirty = true;
+                                    }
+                                }
+                            unsigned sum = 0;
+                            for (size_t i = 0; i < cells; ++i)
+                                sum += block[i];
+                            if (sum == 0)
+                                RemoveDetailSlot(patch, size_t(slot), cells);
+                        });
     if (m_OwnerTerrainData != nullptr)
         m_OwnerTerrainData->NotifyUsers(kDetailsChanged);
     ResetDirtyDetails();
@@ -370,8 +371,8 @@ void DetailDatabase::SetupPrototypeMeshes(std::vector<Texture2D*>& sources)
                 for (uint32_t index : triangles)
                     out.triangles.push_back(uint16_t(index));
                 // Indices past the vertices would read outside the copies.
-                ok = !out.triangles.empty() && std::all_of(out.triangles.begin(), out.triangles.end(),
-                                                           [count](uint16_t t) { return t < count; });
+                ok = !out.triangles.empty() &&
+                     std::all_of(out.triangles.begin(), out.triangles.end(), [count](uint16_t t) { return t < count; });
                 Texture* texture = material->GetTexture(ShaderLang::FastPropertyName("_MainTex"));
                 if (ok && texture != nullptr && texture->IsDerivedFrom(ClassID(Texture2D)))
                     sources[i] = static_cast<Texture2D*>(texture);

@@ -84,7 +84,8 @@ int DetailDatabase::GetDitherValue(int x, int z)
 bool DetailDatabase::TakesPart(int prototype, int renderMode) const
 {
     return prototype >= 0 && size_t(prototype) < m_DetailPrototypes.size() &&
-           size_t(prototype) < m_PrototypeMeshes.size() && m_DetailPrototypes[size_t(prototype)].renderMode == renderMode &&
+           size_t(prototype) < m_PrototypeMeshes.size() &&
+           m_DetailPrototypes[size_t(prototype)].renderMode == renderMode &&
            !m_PrototypeMeshes[size_t(prototype)].vertices.empty();
 }
 
@@ -189,8 +190,8 @@ bool DetailDatabase::BuildPatchMesh(Mesh& mesh, int patchX, int patchY, const Ve
                 if (c == 0)
                     continue;
                 m_Random.SetSeed(uint32_t(patchY + n * patchX) * 1013u + uint32_t(int(slot) * s * s + z * s + x));
-                const int budget = std::min({(kDetailPatchMaxVertices - d) / g, (vertexCount - d) / g,
-                                             t > 0 ? (indexCount - written) / t : 0});
+                const int budget = std::min(
+                    {(kDetailPatchMaxVertices - d) / g, (vertexCount - d) / g, t > 0 ? (indexCount - written) / t : 0});
                 const int instances = DetailInstances(std::min(c, budget), density, GetDitherValue(x, z));
                 for (int k = 0; k < instances && d + g <= vertexCount && written + t <= indexCount; ++k)
                 {
@@ -217,13 +218,14 @@ bool DetailDatabase::BuildPatchMesh(Mesh& mesh, int patchX, int patchY, const Ve
                     }
                     if (billboard)
                     {
-                        const float w = r * (prototype.maxWidth - prototype.minWidth) * 0.5f + prototype.minWidth * 0.5f;
+                        const float w =
+                            r * (prototype.maxWidth - prototype.minWidth) * 0.5f + prototype.minWidth * 0.5f;
                         const float h = prototype.minHeight + r * (prototype.maxHeight - prototype.minHeight);
                         maxHalfWidth = std::max(maxHalfWidth, w);
                         maxHeight = std::max(maxHeight, h);
                         const Vector3f normal = heightmap.GetInterpolatedNormal(u, v);
-                        const Vector4f corners[4] = {Vector4f(-w, 0, 0, 0), Vector4f(-w, h, 0, 0),
-                                                     Vector4f(w, h, 0, 0), Vector4f(w, 0, 0, 0)};
+                        const Vector4f corners[4] = {Vector4f(-w, 0, 0, 0), Vector4f(-w, h, 0, 0), Vector4f(w, h, 0, 0),
+                                                     Vector4f(w, 0, 0, 0)};
                         for (int i = 0; i < g; ++i)
                         {
                             positions[size_t(d + i)] = ground;

@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/Intersection.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
@@ -35,8 +36,8 @@ MemoryPool& GetDetailPatchNodePool()
 {
     if (gDetailPatchNodePool == nullptr)
     {
-        gDetailPatchNodePool = QUELT_NEW(MemoryPool, kMemPoolAlloc)(true, "mempoolalloc", kDetailNodeBlockSize,
-                                                                     32 * 1024, kMemPoolAlloc);
+        gDetailPatchNodePool =
+            QUELT_NEW(MemoryPool, kMemPoolAlloc)(true, "mempoolalloc", kDetailNodeBlockSize, 32 * 1024, kMemPoolAlloc);
         MemoryPool::RegisterStaticMemoryPool(gDetailPatchNodePool);
     }
     return *gDetailPatchNodePool;
@@ -202,8 +203,8 @@ DetailRenderView DetailRenderer::ViewOfCamera(Camera& camera)
     DetailRenderView view;
     view.worldToClip = camera.GetWorldToClipMatrix();
     view.renderers = &camera.GetIntermediateRenderers();
-    Transform* transform = camera.GetGameObjectPtr() != nullptr ? camera.GetGameObjectPtr()->QueryComponentTransform()
-                                                                : nullptr;
+    Transform* transform =
+        camera.GetGameObjectPtr() != nullptr ? camera.GetGameObjectPtr()->QueryComponentTransform() : nullptr;
     if (transform == nullptr)
     {
         view.position = camera.GetPosition();
@@ -233,7 +234,8 @@ void DetailRenderer::Render(const DetailRenderView& view, float d, int layer, fl
         return;
     DetailDatabase& db = data->GetDetailDatabase();
     if (Quelt::GameObject::IsWorldPlaying())
-        m_WaveTime += GetTimeManager().GetDeltaTime() * db.WavingGrassStrength() * 0.05f;
+        if (Object* manager = GetManagerFromContext(ManagerContext::kTimeManager))
+            m_WaveTime += static_cast<TimeManager*>(manager)->GetDeltaTime() * db.WavingGrassStrength() * 0.05f;
     m_RenderCount += 1;
     m_TerrainSize = data->GetHeightmap().GetSize();
     const int n = db.GetPatchCount();
@@ -330,9 +332,8 @@ void DetailRenderer::Render(const DetailRenderView& view, float d, int layer, fl
             (void)key;
             if (!e.visible || e.mesh == nullptr)
                 continue;
-            IntermediateRenderer* renderer =
-                AddMeshIntermediateRenderer(matrix, e.mesh, PPtr<Quelt::Material>(material), layer, 0, true, 0,
-                                            view.renderers);
+            IntermediateRenderer* renderer = AddMeshIntermediateRenderer(
+                matrix, e.mesh, PPtr<Quelt::Material>(material), layer, 0, true, 0, view.renderers);
             if (renderer == nullptr)
                 continue;
             renderer->CopyCustomPropertiesFrom(sheet);
