@@ -80,12 +80,12 @@ TEST_F(DetailDatabaseTest, RectanglesPastEitherEdgeTouchOnlyCellsInsideTheGrid)
         int inside; // cells of the rectangle that lie in the grid
     };
     const Case cases[] = {
-        {-3, -2, 5, 4, 2 * 2},   // before the near corner
-        {30, 29, 6, 5, 2 * 3},   // past the far corner
-        {-1, 10, 34, 1, 32},     // across the whole row
-        {32, 0, 3, 3, 0},        // starts at the far edge
-        {40, 40, 2, 2, 0},       // wholly outside
-        {5, 5, 0, 3, 0},         // no width
+        {-3, -2, 5, 4, 2 * 2}, // before the near corner
+        {30, 29, 6, 5, 2 * 3}, // past the far corner
+        {-1, 10, 34, 1, 32},   // across the whole row
+        {32, 0, 3, 3, 0},      // starts at the far edge
+        {40, 40, 2, 2, 0},     // wholly outside
+        {5, 5, 0, 3, 0},       // no width
     };
     for (const Case& c : cases)
     {
@@ -344,8 +344,7 @@ TEST_F(DetailDatabaseTest, TheFuzzCorpusHoldsTheSeedsTheWriterMakes)
         {"grass-swapped", seed(1, WriteObjectBytes<true>(data))},
         {"grass-tolerant", seed(2, WriteObjectBytes(data))},
     };
-    const std::filesystem::path corpus =
-        std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/DetailDatabaseFuzz";
+    const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/DetailDatabaseFuzz";
     if (const char* out = std::getenv("QUELT_WRITE_DETAILDATABASE_SEEDS"))
         for (const auto& [name, bytes] : seeds)
         {
