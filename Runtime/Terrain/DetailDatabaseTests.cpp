@@ -1,8 +1,14 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/ITerrainManager.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainForTests.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -14,7 +20,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace DetailDatabaseTestsNs
@@ -317,6 +325,142 @@ TEST_F(DetailDatabaseTest, RendererCachesPatchesNearTheCameraAndCollectsThoseLef
         renderer.ClearCache();
         EXPECT_EQ(renderer.GetCache(kDetailRenderVertexLit).size(), 0u);
     }
+}
+
+// The atlas from the stored preload list (one texture per prototype) is
+// packed on a loading thread and published by the main thread's refresh;
+// the prototypes' atlas coordinates are those of a main-thread packing.
+TEST_F(DetailDatabaseTest, TheLoadingThreadPacksTheAtlasFromAPreloadListOfOneTexturePerPrototype)
+{
+    TerrainData& reference = Grass(2);
+    std::vector<DetailPrototype> list = reference.GetDetailDatabase().GetDetailPrototypes();
+    list[1].prototypeTexture = &Solid(8, 4, ColorRGBA32(200, 0, 0, 255));
+    reference.GetDetailDatabase().SetDetailPrototypes(list);
+    const std::vector<DetailPrototypeMesh> packedHere = reference.GetDetailDatabase().GetPrototypeMeshes();
+
+    struct Case
+    {
+        size_t preloaded;
+        bool threaded;
+    };
+    for (const Case c : {Case{2, true}, Case{1, false}, Case{3, false}})
+    {
+        TerrainData& data = Data();
+        DetailDatabase& db = data.GetDetailDatabase();
+        db.GetDetailPrototypes() = list;
+        for (size_t i = 0; i < c.preloaded; ++i)
+            db.GetPreloadTextureAtlasData().push_back(list[i % 2].prototypeTexture);
+        std::thread loading([&db] { db.PreloadAtlasThreaded(); });
+        loading.join();
+        EXPECT_TRUE(db.ArePrototypesDirty());
+        ASSERT_EQ(db.GetAtlasTexture() != nullptr, c.threaded) << c.preloaded;
+        if (c.threaded)
+        {
+            EXPECT_EQ(db.GetAtlasTexture()->GetInstanceID(), 0) << "published by the main thread only";
+        }
+        db.RefreshPrototypes();
+        EXPECT_FALSE(db.ArePrototypesDirty());
+        ASSERT_NE(db.GetAtlasTexture(), nullptr);
+        EXPECT_NE(db.GetAtlasTexture()->GetInstanceID(), 0);
+        ASSERT_EQ(db.GetPrototypeMeshes().size(), packedHere.size());
+        for (size_t i = 0; i < packedHere.size(); ++i)
+            for (size_t v = 0; v < packedHere[i].uvs.size(); ++v)
+            {
+                EXPECT_EQ(db.GetPrototypeMeshes()[i].uvs[v].x, packedHere[i].uvs[v].x) << c.preloaded << " " << i;
+                EXPECT_EQ(db.GetPrototypeMeshes()[i].uvs[v].y, packedHere[i].uvs[v].y) << c.preloaded << " " << i;
+            }
+    }
+}
+
+int gDetailTestFrame = 0;
+int DetailTestFrame()
+{
+    return gDetailTestFrame;
+}
+
+// The detail renderer in a terrain's camera set, driven by the terrain's
+// change notifications.
+class DetailTerrainTest : public DetailDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DetailDatabaseTest::SetUp();
+        m_PreviousManager = GetITerrainManager();
+        m_Manager = std::make_unique<TerrainManager>();
+        SetITerrainManager(m_Manager.get());
+        Terrain::SetFrameCountFunction(&DetailTestFrame);
+        Terrain::InitializeClass();
+    }
+    void TearDown() override
+    {
+        for (int id : m_GameObjectIDs)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object);
+        m_GameObjectIDs.clear();
+        Terrain::SetFrameCountFunction(nullptr);
+        SetITerrainManager(m_PreviousManager);
+        m_Manager.reset();
+        DetailDatabaseTest::TearDown();
+    }
+    Terrain& MakeTerrain(TerrainData& data)
+    {
+        Quelt::GameObject& go = User("T");
+        Terrain& terrain = *static_cast<Terrain*>(AddComponentByName(go, "Terrain", nullptr));
+        terrain.SetTerrainData(data.GetInstanceID());
+        return terrain;
+    }
+    ITerrainManager* m_PreviousManager = nullptr;
+    std::unique_ptr<TerrainManager> m_Manager;
+};
+
+TEST_F(DetailTerrainTest, AWriteDropsTheDirtyPatchesOfEveryCamerasCacheAndHeightsClearIt)
+{
+    // Vertex-lit: billboards take part only with a supported shader.
+    TerrainData& data = Grass(1);
+    DetailDatabase& db = data.GetDetailDatabase();
+    std::vector<DetailPrototype> list = db.GetDetailPrototypes();
+    list[0].renderMode = kDetailRenderVertexLit;
+    db.SetDetailPrototypes(list);
+    std::vector<int> all(32 * 32, 2);
+    db.SetLayers(0, 0, 32, 32, 0, all.data());
+    Terrain& terrain = MakeTerrain(data);
+    DetailRenderView view;
+    view.position = Vector3f(16, 5, 16);
+    view.worldToClip.SetScale(Vector3f(1e-4f, 1e-4f, 1e-4f));
+    std::vector<DetailRenderer*> renderers;
+    for (int camera : {11, 12})
+    {
+        TerrainCameraRenderers* set = terrain.GetCameraRenderers(camera, ~0u, true);
+        ASSERT_NE(set, nullptr);
+        ASSERT_NE(set->detailRenderer, nullptr);
+        set->detailRenderer->Render(view, 100, 0, 1, true);
+        EXPECT_EQ(set->detailRenderer->GetCache(kDetailRenderVertexLit).size(), 4u);
+        renderers.push_back(set->detailRenderer);
+    }
+    // One cell of patch (1, 1) changes: only that patch is rebuilt.
+    const int one[1] = {7};
+    db.SetLayers(20, 20, 1, 1, 0, one);
+    for (DetailRenderer* renderer : renderers)
+    {
+        const DetailRenderer::PatchMap& cache = renderer->GetCache(kDetailRenderVertexLit);
+        EXPECT_EQ(cache.size(), 3u);
+        EXPECT_EQ(cache.count(1 + 1 * 2), 0u);
+    }
+    // Writing the same value again changes nothing.
+    renderers[0]->Render(view, 100, 0, 1, true);
+    db.SetLayers(20, 20, 1, 1, 0, one);
+    EXPECT_EQ(renderers[0]->GetCache(kDetailRenderVertexLit).size(), 4u);
+    // Heights: every patch's ground moved.
+    data.NotifyUsers(kHeightsChanged);
+    terrain.ApplyPendingChanges();
+    EXPECT_EQ(renderers[0]->GetCache(kDetailRenderVertexLit).size(), 0u);
+    // A new density rebuilds too; the same one keeps the cache.
+    renderers[0]->Render(view, 100, 0, 1, true);
+    terrain.SetDetailObjectDensity(1);
+    EXPECT_EQ(renderers[0]->GetCache(kDetailRenderVertexLit).size(), 4u);
+    terrain.SetDetailObjectDensity(0.5f);
+    EXPECT_EQ(renderers[0]->GetCache(kDetailRenderVertexLit).size(), 0u);
 }
 
 // The fuzzer's seeds: with QUELT_WRITE_DETAILDATABASE_SEEDS set to a
