@@ -1,6 +1,9 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/ITerrainManager.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -461,6 +464,67 @@ TEST_F(DetailTerrainTest, AWriteDropsTheDirtyPatchesOfEveryCamerasCacheAndHeight
     EXPECT_EQ(renderers[0]->GetCache(kDetailRenderVertexLit).size(), 4u);
     terrain.SetDetailObjectDensity(0.5f);
     EXPECT_EQ(renderers[0]->GetCache(kDetailRenderVertexLit).size(), 0u);
+}
+
+// A prefab prototype copies its mesh when the prefab has one renderer
+// material and a mesh with UVs; billboards take four vertices only.
+TEST_F(DetailTerrainTest, PrefabPrototypesNeedOneMaterialAMeshWithUVsAndBillboardsFourVertices)
+{
+    auto mesh = [this](bool uvs)
+    {
+        Mesh* m = Make<Mesh>();
+        const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+        const Vector2f coordinates[3] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)};
+        m->SetVertices(positions, 3);
+        if (uvs)
+            m->SetUv(0, coordinates, 3);
+        const uint32_t indices[3] = {0, 1, 2};
+        m->SetIndices(indices, 3, 0, 0);
+        return m;
+    };
+    Mesh* withUVs = mesh(true);
+    Mesh* withoutUVs = mesh(false);
+    Quelt::Material* material = Make<Quelt::Material>();
+    struct Case
+    {
+        const char* name;
+        Mesh* mesh;
+        int materials;
+        int renderMode;
+        size_t vertices;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"a vertex-lit triangle", withUVs, 1, kDetailRenderVertexLit, 3, false},
+        {"a billboard triangle", withUVs, 1, kDetailRenderBillboard, 0, true},
+        {"no UVs", withoutUVs, 1, kDetailRenderVertexLit, 0, false},
+        {"two materials", withUVs, 2, kDetailRenderWavingMesh, 0, false},
+    };
+    TerrainData& data = Data();
+    for (const Case& c : cases)
+    {
+        Quelt::GameObject& prefab = User(c.name);
+        static_cast<MeshFilter*>(AddComponentByName(prefab, "MeshFilter", nullptr))->SetSharedMesh(c.mesh);
+        Renderer* renderer = static_cast<Renderer*>(AddComponentByName(prefab, "MeshRenderer", nullptr));
+        renderer->SetMaterialCount(c.materials);
+        for (int i = 0; i < c.materials; ++i)
+            renderer->SetMaterial(material, i);
+        DetailPrototype prototype;
+        prototype.prototype = &prefab;
+        prototype.usePrototypeMesh = 1;
+        prototype.renderMode = c.renderMode;
+        LogCapture log;
+        data.GetDetailDatabase().SetDetailPrototypes({prototype});
+        const DetailPrototypeMesh& copied = data.GetDetailDatabase().GetPrototypeMeshes()[0];
+        EXPECT_EQ(copied.vertices.size(), c.vertices) << c.name;
+        EXPECT_EQ(copied.triangles.size(), c.vertices == 0 ? 0u : 3u) << c.name;
+        EXPECT_EQ(log.Contains("drawn as billboards"), c.warns) << c.name;
+        if (c.vertices != 0)
+        {
+            EXPECT_EQ(copied.normals, std::vector<Vector3f>(3, Vector3f(0, 1, 0))) << "no normals: up";
+            EXPECT_EQ(copied.colors.size(), 3u);
+        }
+    }
 }
 
 // The fuzzer's seeds: with QUELT_WRITE_DETAILDATABASE_SEEDS set to a
