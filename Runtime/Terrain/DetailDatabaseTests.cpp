@@ -328,6 +328,19 @@ TEST_F(DetailDatabaseTest, RendererCachesPatchesNearTheCameraAndCollectsThoseLef
         renderer.ClearCache();
         EXPECT_EQ(renderer.GetCache(kDetailRenderVertexLit).size(), 0u);
     }
+    // A new grid (which sends no notification) starts the cache again: the
+    // keys of the old grid would name other patches of the new one.
+    DetailRenderer renderer(data.GetInstanceID(), Vector3f(0, 0, 0));
+    view.position = Vector3f(0, 5, 0);
+    renderer.Render(view, 150, 0, 1, false);
+    EXPECT_EQ(renderer.GetCache(kDetailRenderVertexLit).size(), 100u);
+    db.SetDetailResolution(40, 8);
+    std::vector<int> some(40 * 40, 8);
+    db.SetLayers(0, 0, 40, 40, 0, some.data());
+    renderer.Render(view, 150, 0, 1, false);
+    EXPECT_EQ(renderer.GetCache(kDetailRenderVertexLit).size(), 25u);
+    for (const auto& [key, e] : renderer.GetCache(kDetailRenderVertexLit))
+        EXPECT_EQ(key, e.x + e.y * 5);
 }
 
 // The atlas from the stored preload list (one texture per prototype) is
