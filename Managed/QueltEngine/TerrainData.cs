@@ -1,5 +1,5 @@
-// Terrain data: the heightmap, the splat layers with their alphamaps, and
-// the trees of a terrain. The terrain module registers the calls.
+// Terrain data: the heightmap, the splat layers with their alphamaps, the
+// detail layers and the trees of a terrain. The terrain module registers the calls.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -51,6 +51,45 @@ namespace QueltEngine
         }
         public float metallic { get { return m_SpecularMetallic.w; } set { m_SpecularMetallic.w = value; } }
         public float smoothness { get { return m_Smoothness; } set { m_Smoothness = value; } }
+    }
+
+    // How a detail prototype is drawn.
+    public enum DetailRenderMode
+    {
+        GrassBillboard = 0,
+        VertexLit = 1,
+        Grass = 2,
+    }
+
+    // A kind of grass or small object counted per detail cell.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class DetailPrototype
+    {
+        internal GameObject m_Prototype;
+        internal Texture2D m_PrototypeTexture;
+        internal Color m_HealthyColor = new Color(67 / 255f, 249 / 255f, 42 / 255f, 1);
+        internal Color m_DryColor = new Color(205 / 255f, 188 / 255f, 26 / 255f, 1);
+        internal float m_MinWidth = 1;
+        internal float m_MaxWidth = 2;
+        internal float m_MinHeight = 1;
+        internal float m_MaxHeight = 2;
+        internal float m_NoiseSpread = 10;
+        internal float m_BendFactor = 1;
+        internal int m_RenderMode = 2;
+        internal int m_UsePrototypeMesh;
+
+        public GameObject prototype { get { return m_Prototype; } set { m_Prototype = value; } }
+        public Texture2D prototypeTexture { get { return m_PrototypeTexture; } set { m_PrototypeTexture = value; } }
+        public Color healthyColor { get { return m_HealthyColor; } set { m_HealthyColor = value; } }
+        public Color dryColor { get { return m_DryColor; } set { m_DryColor = value; } }
+        public float minWidth { get { return m_MinWidth; } set { m_MinWidth = value; } }
+        public float maxWidth { get { return m_MaxWidth; } set { m_MaxWidth = value; } }
+        public float minHeight { get { return m_MinHeight; } set { m_MinHeight = value; } }
+        public float maxHeight { get { return m_MaxHeight; } set { m_MaxHeight = value; } }
+        public float noiseSpread { get { return m_NoiseSpread; } set { m_NoiseSpread = value; } }
+        public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
+        public DetailRenderMode renderMode { get { return (DetailRenderMode)m_RenderMode; } set { m_RenderMode = (int)value; } }
+        public bool usePrototypeMesh { get { return m_UsePrototypeMesh != 0; } set { m_UsePrototypeMesh = value ? 1 : 0; } }
     }
 
     public sealed class TerrainData : Object
@@ -182,5 +221,52 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        // Details: grass and small objects counted per cell of a grid.
+        public extern float wavingGrassStrength
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float wavingGrassAmount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float wavingGrassSpeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public Color wavingGrassTint
+        {
+            get { Color c; INTERNAL_get_wavingGrassTint(out c); return c; }
+            set { INTERNAL_set_wavingGrassTint(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_wavingGrassTint(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_wavingGrassTint(ref Color value);
+        public extern int detailWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int detailHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int detailResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int detailResolutionPerPatch { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetDetailResolution(int detailResolution, int resolutionPerPatch);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ResetDirtyDetails();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RefreshPrototypes();
+        public extern DetailPrototype[] detailPrototypes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int[] GetSupportedLayers(int xBase, int yBase, int totalWidth, int totalHeight);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int[,] GetDetailLayer(int xBase, int yBase, int width, int height, int layer);
+        public void SetDetailLayer(int xBase, int yBase, int layer, int[,] details)
+        {
+            if (details == null)
+                throw new NullReferenceException();
+            Internal_SetDetailLayer(xBase, yBase, details.GetLength(1), details.GetLength(0), layer, details);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDetailLayer(int xBase, int yBase, int totalWidth, int totalHeight, int detailIndex, int[,] data);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveDetailPrototype(int index);
+        public void RemoveDetailPrototypeAt(int index) { RemoveDetailPrototype(index); }
     }
 }

@@ -55,16 +55,6 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 12 draw state", nullptr, "D3D12DrawState", "Runtime/GfxDevice/D3D12"},
     {"D3D12DeviceCore::PresentFrame", "the back buffer's transition for presentation and the index advance",
      "Direct3D 12 swap chain", nullptr, "D3D12SwapChain", "Runtime/GfxDevice/D3D12"},
-    // Terrains keep a per-camera set of renderers; the detail renderer of a
-    // set, with what drives it (details' dirty patches and caches, the
-    // culling's detail drawing), waits for its class.
-    {"Terrain camera renderer sets and TerrainManager's detail step", "DetailRenderer", "terrain detail renderer",
-     nullptr, "DetailRenderer", "Runtime"},
-    // The asset's threaded awake also preloads the detail atlas, and its
-    // awake refreshes the detail prototypes.
-    {"TerrainData::AwakeFromLoadThreaded and AwakeFromLoad",
-     "DetailDatabase::PreloadAtlasThreaded and RefreshPrototypes", "terrain details", nullptr, "PreloadAtlasThreaded",
-     "Runtime"},
     // The realtime GI manager's albedo update and debug view come with their
     // parts of the GI module.
     {"DynamicGI.UpdateMaterials and SetEmissive", "the systems' albedo update", "realtime GI", nullptr,

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
@@ -201,6 +202,12 @@ void Terrain::GiveLightmapsTo(TerrainRenderer& renderer) const
     renderer.SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
 }
 
+void Terrain::GiveLightmapsTo(DetailRenderer& renderer) const
+{
+    renderer.SetLightmapIndices(GetLightmapIndices());
+    renderer.SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
+}
+
 TerrainCameraRenderers* Terrain::GetCameraRenderers(Camera& camera, bool create)
 {
     return GetCameraRenderers(camera.GetInstanceID(), camera.GetCullingMask(), create);
@@ -234,6 +241,8 @@ TerrainCameraRenderers* Terrain::GetCameraRenderers(int cameraID, uint32_t culli
     entry.terrainRenderer = QUELT_NEW(TerrainRenderer, kMemTerrain)(data->GetInstanceID(), GetPosition());
     GiveLightmapsTo(*entry.terrainRenderer);
     entry.treeRenderer = QUELT_NEW(TreeRenderer, kMemTerrain)(data->GetTreeDatabase(), GetPosition());
+    entry.detailRenderer = QUELT_NEW(DetailRenderer, kMemTerrain)(data->GetInstanceID(), GetPosition());
+    GiveLightmapsTo(*entry.detailRenderer);
     entry.lastUsedFrame = frame;
     m_CameraRenderers.push_back(entry);
     return &m_CameraRenderers.back();
@@ -247,6 +256,12 @@ void Terrain::DestroyEntry(TerrainCameraRenderers& entry)
     if (entry.treeRenderer != nullptr)
         QUELT_DELETE(entry.treeRenderer, kMemTerrain);
     entry.treeRenderer = nullptr;
+    if (entry.detailRenderer != nullptr)
+    {
+        entry.detailRenderer->ReleaseResources();
+        QUELT_DELETE(entry.detailRenderer, kMemTerrain);
+    }
+    entry.detailRenderer = nullptr;
 }
 
 void Terrain::Flush()
@@ -276,12 +291,16 @@ void Terrain::CollectUnusedRenderers()
 
 void Terrain::OnTerrainDataChanged(uint32_t flags)
 {
-    // Bit 16 (details) waits for the detail renderers.
     if ((flags & kRebuildAll) != 0)
     {
         Flush();
         return;
     }
+    // The dirty patch flags live only while this notification runs.
+    if ((flags & kDetailsChanged) != 0)
+        for (TerrainCameraRenderers& entry : m_CameraRenderers)
+            if (entry.detailRenderer != nullptr)
+                entry.detailRenderer->RemoveDirtyPatches();
     m_PendingChanges |= flags;
 }
 
@@ -297,7 +316,11 @@ void Terrain::ApplyPendingChanges()
         if ((pending & (kHeightsChanged | kTreesChanged)) != 0)
             entry.treeRenderer->ReloadAllTrees();
         if ((pending & kHeightsChanged) != 0)
+        {
             entry.terrainRenderer->ReloadAll();
+            if (entry.detailRenderer != nullptr)
+                entry.detailRenderer->ClearCache();
+        }
     }
     if (m_SplatMaterials != nullptr)
         m_SplatMaterials->Update();
@@ -343,6 +366,8 @@ void Terrain::ApplyDelayedHeightmapModification()
     {
         entry.terrainRenderer->ReloadErrors();
         entry.terrainRenderer->ReloadBounds();
+        if (entry.detailRenderer != nullptr)
+            entry.detailRenderer->ClearCache();
     }
 }
 
@@ -419,7 +444,11 @@ void Terrain::SetLightmapIndices(uint32_t packed)
     m_LightmapIndex = uint16_t(packed & 0xFFFFu);
     m_LightmapIndexDynamic = uint16_t(packed >> 16);
     for (TerrainCameraRenderers& entry : m_CameraRenderers)
+    {
         entry.terrainRenderer->SetLightmapIndices(packed);
+        if (entry.detailRenderer != nullptr)
+            entry.detailRenderer->SetLightmapIndices(packed);
+    }
 }
 
 Vector4f Terrain::GetEffectiveRealtimeScaleOffset() const
@@ -436,14 +465,24 @@ void Terrain::SetLightmapScaleOffset(const Vector4f& value, int which)
         return;
     target = value;
     for (TerrainCameraRenderers& entry : m_CameraRenderers)
+    {
         GiveLightmapsTo(*entry.terrainRenderer);
+        if (entry.detailRenderer != nullptr)
+            GiveLightmapsTo(*entry.detailRenderer);
+    }
 }
 
 void Terrain::SetDetailObjectDensity(float value)
 {
     // NaN counts as 0, like any value below the range.
     const float clamped = value >= 0.0f ? (value > 1.0f ? 1.0f : value) : 0.0f;
+    if (clamped == m_DetailObjectDensity)
+        return;
     m_DetailObjectDensity = clamped;
+    // Patch meshes keep the density they were built with.
+    for (TerrainCameraRenderers& entry : m_CameraRenderers)
+        if (entry.detailRenderer != nullptr)
+            entry.detailRenderer->ClearCache();
 }
 
 void Terrain::RefreshTreeInstance(int index)

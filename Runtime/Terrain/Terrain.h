@@ -24,6 +24,7 @@
 class Camera;
 class Mesh;
 class SplatMaterials;
+class DetailRenderer;
 class TerrainData;
 class TerrainRenderer;
 class TreeRenderer;
@@ -32,12 +33,13 @@ namespace Quelt
 class Material;
 }
 
-// One camera's renderers. The detail renderer joins when its class exists.
+// One camera's renderers.
 struct TerrainCameraRenderers
 {
     int cameraID = 0;
     TerrainRenderer* terrainRenderer = nullptr;
     TreeRenderer* treeRenderer = nullptr;
+    DetailRenderer* detailRenderer = nullptr;
     int lastUsedFrame = 0;
 };
 
@@ -146,6 +148,7 @@ private:
     void ResetSettings();
     void DestroyEntry(TerrainCameraRenderers& entry);
     void GiveLightmapsTo(TerrainRenderer& renderer) const;
+    void GiveLightmapsTo(DetailRenderer& renderer) const;
     void DestroyQuadMesh();
     void AfterTerrainDataRead(int previousID);
 

@@ -15,6 +15,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -465,6 +466,178 @@ void TerrainData_set_splatPrototypes(SelfPtr self, ScriptingArrayPtr array)
     splats.SetSplatPrototypes(prototypes);
 }
 
+// --- Details ------------------------------------------------------------------------
+
+float TerrainData_get_wavingGrassStrength(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetDetailDatabase().WavingGrassStrength();
+}
+void TerrainData_set_wavingGrassStrength(SelfPtr self, float value)
+{
+    Self<TerrainData>(self).GetDetailDatabase().WavingGrassStrength() = value;
+}
+float TerrainData_get_wavingGrassAmount(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetDetailDatabase().WavingGrassAmount();
+}
+void TerrainData_set_wavingGrassAmount(SelfPtr self, float value)
+{
+    Self<TerrainData>(self).GetDetailDatabase().WavingGrassAmount() = value;
+}
+float TerrainData_get_wavingGrassSpeed(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetDetailDatabase().WavingGrassSpeed();
+}
+void TerrainData_set_wavingGrassSpeed(SelfPtr self, float value)
+{
+    Self<TerrainData>(self).GetDetailDatabase().WavingGrassSpeed() = value;
+}
+void TerrainData_INTERNAL_get_wavingGrassTint(SelfPtr self, ColorRGBAf* out)
+{
+    *out = Self<TerrainData>(self).GetDetailDatabase().WavingGrassTint();
+}
+void TerrainData_INTERNAL_set_wavingGrassTint(SelfPtr self, const ColorRGBAf* value)
+{
+    Self<TerrainData>(self).GetDetailDatabase().WavingGrassTint() = *value;
+}
+int TerrainData_get_detailWidth(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetDetailDatabase().GetResolution();
+}
+int TerrainData_get_detailResolutionPerPatch(SelfPtr self)
+{
+    return Self<TerrainData>(self).GetDetailDatabase().GetPatchSamples();
+}
+void TerrainData_SetDetailResolution(SelfPtr self, int detailResolution, int resolutionPerPatch)
+{
+    Self<TerrainData>(self).GetDetailDatabase().SetDetailResolution(detailResolution, resolutionPerPatch);
+}
+void TerrainData_ResetDirtyDetails(SelfPtr self)
+{
+    Self<TerrainData>(self).GetDetailDatabase().ResetDirtyDetails();
+}
+void TerrainData_RefreshPrototypes(SelfPtr self)
+{
+    TerrainData& data = Self<TerrainData>(self);
+    data.GetDetailDatabase().RefreshPrototypes();
+    data.GetTreeDatabase().RefreshPrototypes();
+}
+void TerrainData_RemoveDetailPrototype(SelfPtr self, int index)
+{
+    Self<TerrainData>(self).GetDetailDatabase().RemoveDetailPrototype(index);
+}
+ScriptingArrayPtr TerrainData_get_detailPrototypes(SelfPtr self)
+{
+    const std::vector<DetailPrototype>& prototypes = Self<TerrainData>(self).GetDetailDatabase().GetDetailPrototypes();
+    ScriptingClassPtr klass = Classes().detailPrototype;
+    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, int(sizeof(void*)), prototypes.size());
+    for (size_t i = 0; array != nullptr && klass != nullptr && i < prototypes.size(); ++i)
+    {
+        const DetailPrototype& p = prototypes[i];
+        ScriptingObjectPtr element = Scripting::NewManagedObject(klass);
+        StoreReference(element, klass, "m_Prototype", WrapperFor(p.prototype.Get()));
+        StoreReference(element, klass, "m_PrototypeTexture", WrapperFor(p.prototypeTexture.Get()));
+        if (ColorRGBAf* c = FieldOf<ColorRGBAf>(element, klass, "m_HealthyColor"))
+            *c = p.healthyColor;
+        if (ColorRGBAf* c = FieldOf<ColorRGBAf>(element, klass, "m_DryColor"))
+            *c = p.dryColor;
+        const std::pair<const char*, float> floats[] = {
+            {"m_MinWidth", p.minWidth},   {"m_MaxWidth", p.maxWidth},       {"m_MinHeight", p.minHeight},
+            {"m_MaxHeight", p.maxHeight}, {"m_NoiseSpread", p.noiseSpread}, {"m_BendFactor", p.bendFactor}};
+        for (const auto& [name, value] : floats)
+            if (float* f = FieldOf<float>(element, klass, name))
+                *f = value;
+        if (int* v = FieldOf<int>(element, klass, "m_RenderMode"))
+            *v = p.renderMode;
+        if (int* v = FieldOf<int>(element, klass, "m_UsePrototypeMesh"))
+            *v = p.usePrototypeMesh;
+        gMono.mono_gc_wbarrier_generic_store(Scripting::GetArrayElementPtr(array, i, sizeof(void*)), element);
+    }
+    return array;
+}
+void TerrainData_set_detailPrototypes(SelfPtr self, ScriptingArrayPtr array)
+{
+    DetailDatabase& details = Self<TerrainData>(self).GetDetailDatabase();
+    ScriptingClassPtr klass = Classes().detailPrototype;
+    const size_t count = size_t(Scripting::GetArrayLengthSafe(array));
+    for (size_t i = 0; i < count; ++i)
+        if (*static_cast<ScriptingObjectPtr*>(Scripting::GetArrayElementPtr(array, i, sizeof(void*))) == nullptr)
+            Scripting::RaiseNullException("Element %d is null", int(i));
+    // A prototype made by a script keeps a new prototype's lightmap factor.
+    std::vector<DetailPrototype> prototypes(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr element =
+            *static_cast<ScriptingObjectPtr*>(Scripting::GetArrayElementPtr(array, i, sizeof(void*)));
+        DetailPrototype& p = prototypes[i];
+        p.prototype = PPtr<Quelt::GameObject>(ReferenceID(element, klass, "m_Prototype"));
+        p.prototypeTexture = PPtr<Texture2D>(ReferenceID(element, klass, "m_PrototypeTexture"));
+        if (ColorRGBAf* c = FieldOf<ColorRGBAf>(element, klass, "m_HealthyColor"))
+            p.healthyColor = *c;
+        if (ColorRGBAf* c = FieldOf<ColorRGBAf>(element, klass, "m_DryColor"))
+            p.dryColor = *c;
+        const std::pair<const char*, float*> floats[] = {
+            {"m_MinWidth", &p.minWidth},   {"m_MaxWidth", &p.maxWidth},       {"m_MinHeight", &p.minHeight},
+            {"m_MaxHeight", &p.maxHeight}, {"m_NoiseSpread", &p.noiseSpread}, {"m_BendFactor", &p.bendFactor}};
+        for (const auto& [name, target] : floats)
+            if (float* f = FieldOf<float>(element, klass, name))
+                *target = *f;
+        if (int* v = FieldOf<int>(element, klass, "m_RenderMode"))
+            p.renderMode = *v;
+        if (int* v = FieldOf<int>(element, klass, "m_UsePrototypeMesh"))
+            p.usePrototypeMesh = *v;
+    }
+    details.SetDetailPrototypes(prototypes);
+}
+ScriptingArrayPtr TerrainData_GetSupportedLayers(SelfPtr self, int xBase, int yBase, int totalWidth, int totalHeight)
+{
+    DetailDatabase& details = Self<TerrainData>(self).GetDetailDatabase();
+    const int count = details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, nullptr);
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().int32, int(sizeof(int)), size_t(count));
+    if (array == nullptr || count == 0)
+        return array;
+    std::vector<int> layers;
+    details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, &layers);
+    std::memcpy(Scripting::GetArrayElementPtr(array, 0, sizeof(int)), layers.data(),
+                std::min(layers.size(), size_t(count)) * sizeof(int));
+    return array;
+}
+// Both check the rectangle against the grid (the database would clip it,
+// but a script asking past the edge has a fault) and the array's size.
+void CheckDetailRectangle(const DetailDatabase& details, int xBase, int yBase, int width, int height)
+{
+    const int r = details.GetResolution();
+    if (!RectangleInside(xBase, yBase, width, height, r, r))
+        Scripting::RaiseArgumentException("Trying to access out-of-bounds terrain detail information.");
+}
+ScriptingArrayPtr TerrainData_GetDetailLayer(SelfPtr self, int xBase, int yBase, int width, int height, int layer)
+{
+    DetailDatabase& details = Self<TerrainData>(self).GetDetailDatabase();
+    CheckDetailRectangle(details, xBase, yBase, width, height);
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray2D(GetScriptingManager().GetCommonClasses().int32, size_t(height), size_t(width));
+    if (array != nullptr && width > 0 && height > 0)
+        details.GetLayer(xBase, yBase, width, height, layer,
+                         static_cast<int*>(Scripting::GetArrayElementPtr(array, 0, sizeof(int))));
+    return array;
+}
+void TerrainData_Internal_SetDetailLayer(SelfPtr self, int xBase, int yBase, int totalWidth, int totalHeight, int layer,
+                                         ScriptingArrayPtr map)
+{
+    DetailDatabase& details = Self<TerrainData>(self).GetDetailDatabase();
+    if (map == nullptr)
+        Scripting::RaiseNullException("details");
+    CheckDetailRectangle(details, xBase, yBase, totalWidth, totalHeight);
+    if (Scripting::GetArrayLength(map) < int64_t(totalWidth) * totalHeight)
+        Scripting::RaiseArgumentException("The details array is smaller than width x height.");
+    static const int kNothing = 0;
+    const int* data = totalWidth > 0 && totalHeight > 0
+                          ? static_cast<const int*>(Scripting::GetArrayElementPtr(map, 0, sizeof(int)))
+                          : &kNothing;
+    details.SetLayers(xBase, yBase, totalWidth, totalHeight, layer, data);
+}
+
 // --- The Terrain component --------------------------------------------------------
 
 #define TERRAIN_FIELD(Name, Type, Member)                                                                              \
@@ -748,6 +921,27 @@ const TerrainInternalCallRow kRows[] = {
     ROW(get_alphamapTextureCount),
     ROW(get_splatPrototypes),
     ROW(set_splatPrototypes),
+    ROW(get_wavingGrassStrength),
+    ROW(set_wavingGrassStrength),
+    ROW(get_wavingGrassAmount),
+    ROW(set_wavingGrassAmount),
+    ROW(get_wavingGrassSpeed),
+    ROW(set_wavingGrassSpeed),
+    ROW(INTERNAL_get_wavingGrassTint),
+    ROW(INTERNAL_set_wavingGrassTint),
+    ROW(get_detailWidth),
+    {"QueltEngine.TerrainData::get_detailHeight", reinterpret_cast<const void*>(&TerrainData_get_detailWidth)},
+    {"QueltEngine.TerrainData::get_detailResolution", reinterpret_cast<const void*>(&TerrainData_get_detailWidth)},
+    ROW(get_detailResolutionPerPatch),
+    ROW(SetDetailResolution),
+    ROW(ResetDirtyDetails),
+    ROW(RefreshPrototypes),
+    ROW(get_detailPrototypes),
+    ROW(set_detailPrototypes),
+    ROW(GetSupportedLayers),
+    ROW(GetDetailLayer),
+    ROW(Internal_SetDetailLayer),
+    ROW(RemoveDetailPrototype),
     {nullptr, nullptr},
 };
 } // namespace

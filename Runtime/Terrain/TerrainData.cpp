@@ -21,7 +21,7 @@ void TerrainData::SetTerrainChangedHandler(TerrainChangedHandler handler)
 }
 
 TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(&m_TreeDatabase),
+    : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, &m_TreeDatabase),
       m_Heightmap(this), m_Users(kMemTerrain)
 {
 }
@@ -42,6 +42,7 @@ template <class TransferFunction> void TerrainData::Transfer(TransferFunction& t
         // Counts that disagree with their sizes never reach the databases'
         // indexing: each falls back to its default.
         m_SplatDatabase.ValidateAfterRead();
+        m_DetailDatabase.ValidateAfterRead();
         m_Heightmap.ValidateAfterRead();
     }
 }
@@ -51,6 +52,7 @@ void TerrainData::MainThreadCleanup()
     NotifyUsers(kAssetDestroyed);
     m_SplatDatabase.DestroyBasemaps();
     m_TreeDatabase.DestroyPrototypeMaterials();
+    m_DetailDatabase.DestroyAtlas();
     NamedObject::MainThreadCleanup();
 }
 
@@ -58,12 +60,14 @@ void TerrainData::AwakeFromLoadThreaded()
 {
     NamedObject::AwakeFromLoadThreaded();
     m_SplatDatabase.RecalculateBasemap(true);
+    m_DetailDatabase.PreloadAtlasThreaded();
 }
 
 void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     NamedObject::AwakeFromLoad(mode);
     m_SplatDatabase.AwakeFromLoad();
+    m_DetailDatabase.RefreshPrototypes();
     m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kRebuildAll);
     m_Heightmap.AwakeFromLoad();
@@ -73,6 +77,7 @@ void TerrainData::CheckConsistency()
 {
     NamedObject::CheckConsistency();
     m_TreeDatabase.ValidateTrees();
+    m_DetailDatabase.ValidateLayers();
 }
 
 void TerrainData::AddUserID(int id)

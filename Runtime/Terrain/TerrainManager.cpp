@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/SceneNode.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -178,19 +179,25 @@ void TerrainManager::CullAllTerrains(int cameraID, uint32_t cameraCullingMask, u
             set->treeRenderer->Render(*camera, lights, terrain->m_TreeDistance, terrain->m_TreeBillboardDistance,
                                       terrain->m_TreeCrossFadeLength, terrain->m_TreeMaximumFullLODCount, layer);
         }
-        if (!DrawsHeightmap(*terrain))
-            continue;
-        materials.clear();
-        Quelt::Material* basemap = nullptr;
-        if (SplatMaterials* splat = terrain->GetSplatMaterials())
+        if (DrawsHeightmap(*terrain))
         {
-            splat->GetMaterials(materials);
-            basemap = splat->GetBasemapMaterial();
+            materials.clear();
+            Quelt::Material* basemap = nullptr;
+            if (SplatMaterials* splat = terrain->GetSplatMaterials())
+            {
+                splat->GetMaterials(materials);
+                basemap = splat->GetBasemapMaterial();
+            }
+            Transform* anchor = terrain->m_ReflectionProbeUsage > 0 ? go->QueryComponentTransform() : nullptr;
+            set->terrainRenderer->Render(camera, layer, terrain->m_CastShadows, terrain->m_ReflectionProbeUsage, anchor,
+                                         materials, basemap);
         }
-        Transform* anchor = terrain->m_ReflectionProbeUsage > 0 ? go->QueryComponentTransform() : nullptr;
-        set->terrainRenderer->Render(camera, layer, terrain->m_CastShadows, terrain->m_ReflectionProbeUsage, anchor,
-                                     materials, basemap);
-        // Details are drawn once their renderer exists.
+        // Details draw for a real camera only (its renderer list).
+        if (set->detailRenderer != nullptr && camera != nullptr &&
+            (terrain->m_EditorRenderFlags & kRenderDetails) != 0 && terrain->m_DrawTreesAndFoliage &&
+            terrain->m_DetailObjectDistance > 0.001f)
+            set->detailRenderer->Render(*camera, terrain->m_DetailObjectDistance, layer, terrain->m_DetailObjectDensity,
+                                        terrain->m_CollectDetailPatches);
     }
 }
 

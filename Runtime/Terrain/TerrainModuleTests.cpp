@@ -51,6 +51,6 @@ TEST(TerrainModule, TheScriptCallsAreTheNameListsRows)
             EXPECT_NE(row->function, nullptr);
         }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 3u + 59u + 49u);
+    EXPECT_EQ(names.size(), 3u + 59u + 49u + 21u);
 }
 } // namespace

@@ -57,6 +57,8 @@ struct DetailPatch
     AABB bounds;
     std::vector<uint8_t> layerIndices;
     std::vector<uint8_t> numberOfObjects;
+    // Not stored: a count changed in the write being announced.
+    bool dirty = false;
 
     static const char* GetTypeString() { return "DetailPatch"; }
     static bool MightContainPPtr() { return false; }

@@ -66,9 +66,10 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
         // depth-normals combining shaders among them) and the
         // default font with its texture, material and shader are part of this
         // player yet; the extra file adds the three cubemap shaders, the
-        // canvases' default shader and the terrain's nine.
+        // canvases' default shader and the terrain's twelve (three for its
+        // detail objects).
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 80u);
+        EXPECT_EQ(placed.size(), 83u);
         int shaders = 0;
         for (const Object* object : placed)
         {
@@ -79,7 +80,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
                         object->GetClassID() == ClassID(Font))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 27);
+        EXPECT_EQ(shaders, 30);
         // An asset of another class where the shader belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();

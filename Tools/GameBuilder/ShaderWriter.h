@@ -72,6 +72,12 @@ constexpr const char kTerrainSpecularAddPassShaderFileName[] = "Terrain-Specular
 constexpr const char kTerrainSpecularBaseShaderFileName[] = "Terrain-Specular-Base.shader";
 constexpr const char kLegacyDiffuseShaderFileName[] = "Legacy-Diffuse.shader";
 constexpr const char kTerrainBillboardTreeShaderFileName[] = "Terrain-BillboardTree.shader";
+// The detail objects', one per render mode
+// ("Hidden/TerrainEngine/Details/BillboardWavingDoublePass", ".../Vertexlit",
+// ".../WavingDoublePass").
+constexpr const char kTerrainDetailBillboardShaderFileName[] = "Terrain-Details-Billboard.shader";
+constexpr const char kTerrainDetailVertexLitShaderFileName[] = "Terrain-Details-VertexLit.shader";
+constexpr const char kTerrainDetailWavingShaderFileName[] = "Terrain-Details-Waving.shader";
 constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName,
                                                            kCubeCopyShaderFileName,
                                                            kCubeBlurShaderFileName,
@@ -84,7 +90,10 @@ constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileN
                                                            kTerrainSpecularAddPassShaderFileName,
                                                            kTerrainSpecularBaseShaderFileName,
                                                            kLegacyDiffuseShaderFileName,
-                                                           kTerrainBillboardTreeShaderFileName};
+                                                           kTerrainBillboardTreeShaderFileName,
+                                                           kTerrainDetailBillboardShaderFileName,
+                                                           kTerrainDetailVertexLitShaderFileName,
+                                                           kTerrainDetailWavingShaderFileName};
 // The halo and flare shaders: rows of the built-in table.
 constexpr const char kHaloShaderFileName[] = "Internal-Halo.shader";
 constexpr const char kFlareShaderFileName[] = "Internal-Flare.shader";

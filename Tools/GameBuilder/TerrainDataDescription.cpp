@@ -100,6 +100,104 @@ Quelt::GameObject& TreePrefab(GameBuilder& builder, const DescriptionAssetTable&
     builder.PlaceHierarchy(kDescriptionAssetsFile, go);
     return go;
 }
+
+// Details: prototypes (a texture asset or a solid colour each, drawn as its
+// quad in the given render mode), the grid, rectangles of counts per
+// prototype and the waving grass. The atlas is preloaded from the
+// prototypes' textures, one per prototype.
+void WriteDescriptionDetails(GameBuilder& builder, const rapidjson::Value& json, const std::string& path,
+                             const DescriptionAssetTable& table, TerrainData& data)
+{
+    DetailDatabase& details = data.GetDetailDatabase();
+    const rapidjson::Value& list = ArrayMember(json, "detailPrototypes", path, 255);
+    std::vector<DetailPrototype> prototypes;
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+    {
+        const std::string at = DescriptionElementPath(path + ".detailPrototypes", i);
+        const rapidjson::Value& entry = list[i];
+        CheckKeys(entry, at,
+                  {"texture", "color", "renderMode", "minWidth", "maxWidth", "minHeight", "maxHeight", "noiseSpread",
+                   "healthyColor", "dryColor"},
+                  "a detail prototype");
+        DetailPrototype prototype;
+        const rapidjson::Value* texture = DescriptionMember(entry, "texture");
+        const rapidjson::Value* color = DescriptionMember(entry, "color");
+        if ((texture == nullptr) == (color == nullptr))
+            FailDescription(at, "expects a \"texture\" (an asset's name) or a \"color\"");
+        if (texture != nullptr)
+        {
+            prototype.prototypeTexture = static_cast<Texture2D*>(
+                &ListedAsset(table, *texture, at + ".texture", ClassID(Texture2D), "texture name"));
+        }
+        else
+        {
+            Texture2D& solid = SolidTexture(builder, Numbers(*color, at + ".color", 4, 0, 1), at + ".color");
+            solid.SetName(("Detail " + std::to_string(i)).c_str());
+            builder.Place(kDescriptionAssetsFile, solid);
+            prototype.prototypeTexture = &solid;
+        }
+        const double mode = OptionalNumber(entry, "renderMode", at, 2, 0, 2);
+        if (mode != std::floor(mode))
+            FailDescription(at + ".renderMode", "expects 0 (billboards), 1 (vertex-lit quads) or 2 (waving quads)");
+        prototype.renderMode = int(mode);
+        prototype.usePrototypeMesh = 0;
+        prototype.minWidth = float(OptionalNumber(entry, "minWidth", at, 1, 0, 1e4));
+        prototype.maxWidth = float(OptionalNumber(entry, "maxWidth", at, 2, 0, 1e4));
+        prototype.minHeight = float(OptionalNumber(entry, "minHeight", at, 1, 0, 1e4));
+        prototype.maxHeight = float(OptionalNumber(entry, "maxHeight", at, 2, 0, 1e4));
+        prototype.noiseSpread = float(OptionalNumber(entry, "noiseSpread", at, 10, 0, 1e4));
+        for (auto [key, target] : {std::pair<const char*, ColorRGBAf*>{"healthyColor", &prototype.healthyColor},
+                                   std::pair<const char*, ColorRGBAf*>{"dryColor", &prototype.dryColor}})
+            if (const rapidjson::Value* value = DescriptionMember(entry, key))
+            {
+                const std::vector<double> c = Numbers(*value, at + "." + key, 4, 0, 1);
+                *target = ColorRGBAf(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
+            }
+        prototypes.push_back(prototype);
+    }
+    details.GetDetailPrototypes() = prototypes;
+    details.GetPreloadTextureAtlasData().clear();
+    for (const DetailPrototype& prototype : prototypes)
+        details.GetPreloadTextureAtlasData().push_back(prototype.prototypeTexture);
+
+    const int resolution = int(OptionalNumber(json, "detailResolution", path, 0, 0, 4096));
+    const int perPatch = int(OptionalNumber(json, "detailResolutionPerPatch", path, 8, 8, 128));
+    details.SetDetailResolution(resolution, perPatch);
+    const rapidjson::Value& rectangles = ArrayMember(json, "details", path, 4096);
+    for (rapidjson::SizeType i = 0; i < rectangles.Size(); ++i)
+    {
+        const std::string at = DescriptionElementPath(path + ".details", i);
+        const rapidjson::Value& entry = rectangles[i];
+        CheckKeys(entry, at, {"prototype", "rect", "count"}, "a detail rectangle");
+        const double prototype = OptionalNumber(entry, "prototype", at, 0, 0, 254);
+        if (prototype >= double(prototypes.size()) || prototype != std::floor(prototype))
+            FailDescription(at + ".prototype", "expects the index of a listed detail prototype");
+        const rapidjson::Value* rect = DescriptionMember(entry, "rect");
+        if (rect == nullptr)
+            FailDescription(at, "the rectangle has no \"rect\" ([x, y, width, height] in detail cells)");
+        const std::vector<double> r = Numbers(*rect, at + ".rect", 4, 0, 4096);
+        const int x = int(r[0]), y = int(r[1]), w = int(r[2]), h = int(r[3]);
+        if (details.GetPatchCount() == 0 || x + w > details.GetResolution() || y + h > details.GetResolution())
+            FailDescription(at + ".rect", "expects whole cells inside the detail grid (\"detailResolution\")");
+        const int count = int(OptionalNumber(entry, "count", at, 1, 0, 255));
+        const std::vector<int> counts(size_t(w) * size_t(h), count);
+        if (w > 0 && h > 0)
+            details.SetLayers(x, y, w, h, int(prototype), counts.data());
+    }
+    if (const rapidjson::Value* waving = DescriptionMember(json, "wavingGrass"))
+    {
+        const std::string at = path + ".wavingGrass";
+        CheckKeys(*waving, at, {"strength", "amount", "speed", "tint"}, "the waving grass");
+        details.WavingGrassStrength() = float(OptionalNumber(*waving, "strength", at, 0.5, 0, 1e3));
+        details.WavingGrassAmount() = float(OptionalNumber(*waving, "amount", at, 0.5, 0, 1e3));
+        details.WavingGrassSpeed() = float(OptionalNumber(*waving, "speed", at, 0.5, 0, 1e3));
+        if (const rapidjson::Value* tint = DescriptionMember(*waving, "tint"))
+        {
+            const std::vector<double> c = Numbers(*tint, at + ".tint", 4, 0, 1);
+            details.WavingGrassTint() = ColorRGBAf(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
+        }
+    }
+}
 } // namespace
 
 Object& WriteDescriptionTerrainData(GameBuilder& builder, const rapidjson::Value& json, const std::string& path,
@@ -107,7 +205,8 @@ Object& WriteDescriptionTerrainData(GameBuilder& builder, const rapidjson::Value
 {
     CheckKeys(json, path,
               {"name", "class", "resolution", "size", "ramp", "heights", "thickness", "alphamapResolution",
-               "baseMapResolution", "splats", "weights", "treePrototypes", "trees"},
+               "baseMapResolution", "splats", "weights", "treePrototypes", "trees", "detailResolution",
+               "detailResolutionPerPatch", "detailPrototypes", "details", "wavingGrass"},
               "terrain data");
     TerrainData& data = builder.CreateObject<TerrainData>();
     Heightmap& heightmap = data.GetHeightmap();
@@ -275,5 +374,6 @@ Object& WriteDescriptionTerrainData(GameBuilder& builder, const rapidjson::Value
     // Each tree stands on the ground.
     if (!trees.GetInstances().empty())
         trees.RecalculateTreePositions();
+    WriteDescriptionDetails(builder, json, path, table, data);
     return data;
 }

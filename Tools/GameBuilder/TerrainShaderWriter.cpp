@@ -1,5 +1,6 @@
 // The terrain's team-made shaders: the splat passes of its three material
-// types, the specular type's base map and the tree billboards.
+// types, the specular type's base map, the tree billboards and the detail
+// objects.
 #include "Tools/GameBuilder/ShaderWriter.h"
 #include "Tools/GameBuilder/TeamMadeShaderParts.h"
 
@@ -370,6 +371,77 @@ const char kTerrainBillboardTreeGLSL[] =
                       "}\n"
                       "#endif\n";
 
+// The detail objects' shaders, one per render mode. Patch meshes are in the
+// terrain's space, as is "_CameraPosition" (the camera from the terrain's
+// corner): fragments farther than the detail distance ("_maxDistanceSqr")
+// are dropped, so no grass shows past it whatever patch it belongs to. The
+// atlas image, cut out at "_Cutoff", is tinted by the vertex colour, unlit.
+// Billboards move each corner of the quad along the camera's right and up
+// axes by the tangent's x and y; the waving modes sway the tops (vertex
+// alpha) by "_WaveAndDistance" (time, speed, amount).
+#define QUELT_DETAIL_SHADER(name)                                                                                      \
+    "shader \"" name "\" {\n"                                                                                          \
+    "properties { _MainTex (\"Base (RGB) Alpha (A)\", 2D) = \"white\" {} _Cutoff (\"Cutoff\", float) = 0.375 }\n"      \
+    "subshader { tags { \"Queue\" = \"Geometry+200\" \"IgnoreProjector\" = \"True\" \"RenderType\" = \"Grass\" }\n"    \
+    "  pass { cull off " QUELT_LIT_PROGRAMS("@0@") "}\n"                                                               \
+                                                   "}\n"                                                               \
+                                                   "fallback off\n"                                                    \
+                                                   "}\n"
+#define QUELT_DETAIL_GLSL(defines)                                                                                     \
+    QUELT_GLSL_COMMON defines                                                                                          \
+        "#ifdef VERTEX\n"                                                                                              \
+        "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                                          \
+        "QUELT_ATTRIBUTE vec4 _glesColor;\n"                                                                           \
+        "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                                  \
+        "#ifdef QUELT_DETAIL_BILLBOARD\n"                                                                              \
+        "QUELT_ATTRIBUTE vec4 _glesTANGENT;\n"                                                                         \
+        "uniform vec4 _CameraRight;\n"                                                                                 \
+        "uniform vec4 _CameraUp;\n"                                                                                    \
+        "#endif\n"                                                                                                     \
+        "uniform mat4 glstate_matrix_mvp;\n"                                                                           \
+        "uniform vec4 _CameraPosition;\n"                                                                              \
+        "uniform vec4 _WaveAndDistance;\n"                                                                             \
+        "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"                                                                      \
+        "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"                                                                          \
+        "QUELT_VARYING_OUT float xlv_DISTANCE;\n"                                                                      \
+        "void main()\n"                                                                                                \
+        "{\n"                                                                                                          \
+        "    vec3 position = _glesVertex.xyz;\n"                                                                       \
+        "    vec3 fromCamera = position - _CameraPosition.xyz;\n"                                                      \
+        "    xlv_DISTANCE = dot(fromCamera, fromCamera);\n"                                                            \
+        "#ifdef QUELT_DETAIL_BILLBOARD\n"                                                                              \
+        "    position += _CameraRight.xyz * _glesTANGENT.x + _CameraUp.xyz * _glesTANGENT.y;\n"                        \
+        "#endif\n"                                                                                                     \
+        "    float sway = sin(_WaveAndDistance.x * 10.0 + position.x * 0.7 + position.z * 0.3);\n"                     \
+        "    position.xz += vec2(sway, sway * 0.5) * (_WaveAndDistance.z * 0.05 * _glesColor.a);\n"                    \
+        "    gl_Position = glstate_matrix_mvp * vec4(position, 1.0);\n"                                                \
+        "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                                \
+        "    xlv_COLOR = _glesColor;\n"                                                                                \
+        "}\n"                                                                                                          \
+        "#endif\n"                                                                                                     \
+        "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"                                \
+        "uniform float _Cutoff;\n"                                                                                     \
+        "uniform float _maxDistanceSqr;\n"                                                                             \
+        "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"                                                                       \
+        "QUELT_VARYING_IN vec4 xlv_COLOR;\n"                                                                           \
+        "QUELT_VARYING_IN float xlv_DISTANCE;\n"                                                                       \
+        "void main()\n"                                                                                                \
+        "{\n"                                                                                                          \
+        "    vec4 c = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"                                                     \
+        "    if (c.a < _Cutoff || xlv_DISTANCE > _maxDistanceSqr)\n"                                                   \
+        "        discard;\n"                                                                                           \
+        "    QUELT_FRAG_COLOR = vec4(c.rgb * xlv_COLOR.rgb, 1.0);\n"                                                   \
+        "}\n"                                                                                                          \
+        "#endif\n"
+const char kTerrainDetailBillboardShader[] =
+    QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/BillboardWavingDoublePass");
+const char kTerrainDetailVertexLitShader[] = QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/Vertexlit");
+const char kTerrainDetailWavingShader[] = QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/WavingDoublePass");
+const char kTerrainDetailBillboardGLSL[] = QUELT_DETAIL_GLSL("#define QUELT_DETAIL_BILLBOARD 1\n");
+const char kTerrainDetailMeshGLSL[] = QUELT_DETAIL_GLSL("");
+#undef QUELT_DETAIL_GLSL
+#undef QUELT_DETAIL_SHADER
+
 const char* const kTerrainNoKeywords[] = {""};
 
 #define QUELT_TERRAIN_ADDED_PROGRAM(glsl)                                                                              \
@@ -402,6 +474,10 @@ const TeamMadeProgram kTerrainSpecularBasePrograms[] = {
     kTeamMadeShadowCasterProgram};
 const TeamMadeProgram kTerrainBillboardTreePrograms[] = {
     {kTerrainBillboardTreeGLSL, kTerrainNoKeywords, std::size(kTerrainNoKeywords)}};
+const TeamMadeProgram kTerrainDetailBillboardPrograms[] = {
+    {kTerrainDetailBillboardGLSL, kTerrainNoKeywords, std::size(kTerrainNoKeywords)}};
+const TeamMadeProgram kTerrainDetailMeshPrograms[] = {
+    {kTerrainDetailMeshGLSL, kTerrainNoKeywords, std::size(kTerrainNoKeywords)}};
 
 // A first pass names its add pass and base map shaders.
 const char* const kTerrainStandardDependencies[] = {kTerrainStandardAddPassShaderFileName,
@@ -434,6 +510,11 @@ const TeamMadeShader kTerrainShaders[] = {
     QUELT_TERRAIN_SHADER(kTerrainSpecularBaseShaderFileName, kTerrainSpecularBaseShader, kTerrainSpecularBasePrograms),
     QUELT_TERRAIN_SHADER(kTerrainBillboardTreeShaderFileName, kTerrainBillboardTreeShader,
                          kTerrainBillboardTreePrograms),
+    QUELT_TERRAIN_SHADER(kTerrainDetailBillboardShaderFileName, kTerrainDetailBillboardShader,
+                         kTerrainDetailBillboardPrograms),
+    QUELT_TERRAIN_SHADER(kTerrainDetailVertexLitShaderFileName, kTerrainDetailVertexLitShader,
+                         kTerrainDetailMeshPrograms),
+    QUELT_TERRAIN_SHADER(kTerrainDetailWavingShaderFileName, kTerrainDetailWavingShader, kTerrainDetailMeshPrograms),
 };
 #undef QUELT_TERRAIN_FIRST_PASS
 #undef QUELT_TERRAIN_SHADER
