@@ -65,6 +65,10 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
                                           [this](RakNet::RPCParameters* p) { RequestViewIDBatch(p); });
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch,
                                           [this](RakNet::RPCParameters* p) { ReceiveViewIDBatch(p); });
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkInstantiate",
+                                          [this](RakNet::RPCParameters* p) { ReceiveNetworkInstantiate(*p); });
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy",
+                                          [this](RakNet::RPCParameters* p) { ReceiveNetworkDestroy(*p); });
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Clear(50, 100, 0, -1);
     Disconnect(0, true);
@@ -268,8 +272,10 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_HighestPlayerID = 0;
     m_PlayerID = -1;
     m_LastSendTime = -1;
+    m_LastStateSend = -1;
     m_ConnectingAfterPing = false;
     m_UsedInitIndices.clear();
+    m_RPCBuffer.clear();
     for (NetworkViewListNode& node : m_AllNetworkViews)
         node.GetData()->ClearInitialState();
 }
@@ -542,12 +548,8 @@ void NetworkManager::NetworkUpdate()
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }
-    if (m_Peer->IsActive())
-    {
-        // State synchronisation of network views is not part of this module
-        // yet: nothing is sent here.
-        std::this_thread::yield();
-    }
+    if (m_Peer->IsActive() && m_PeerType != 0)
+        SendStates();
 }
 
 void NetworkManager::NetworkOnApplicationQuit()
@@ -664,6 +666,13 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         }
         ReceivePlayerInit(packet);
         return;
+    case kStateUpdateID:
+    case kStateInitialID:
+        HandleStateUpdate(packet);
+        return;
+    case kRemoveRPCsID:
+        HandleRemoveRPCsMessage(packet);
+        return;
     case kInitRequestID:
         // Only a server answers an init request.
         if (m_PeerType != 1)
@@ -722,7 +731,7 @@ void NetworkManager::AcceptNewClient(const RakNet::Packet& packet)
         NetworkLogInfo(Format("Sent initalization to player %d", player));
     else
         ErrorString("Failed to send initialization message to new client");
-    // Buffered RPCs are not part of this module yet.
+    SendBufferedRPCs(entry);
     Send(kNetworkPlayerConnected, player);
 }
 

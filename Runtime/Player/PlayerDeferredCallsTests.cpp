@@ -91,16 +91,7 @@ const DeferredCall kDeferredCalls[] = {
      "SpeedTreeLocalWindManager::GetWindForRenderer, ApplyWindProperties and ReleaseLocalWind",
      "the tree component and the terrain's tree renderer", nullptr, "TreeRenderer", "Runtime"},
     // The legacy network manager runs sessions; what rides on them waits for
-    // its parts: the state sends of its update and the state messages.
-    {"NetworkManager::NetworkUpdate and ProcessPacket (127, 128)",
-     "NetworkView::BroadcastState, SendState and HandleStateUpdate", "legacy state synchronisation", nullptr,
-     "HandleStateUpdate", "Runtime/LegacyNetworking"},
-    {"NetworkManager::AcceptNewClient, Disconnect and ProcessPacket (130)",
-     "SendBufferedRPCs, the buffer's clean-up and HandleRemoveRPCsMessage", "legacy RPC buffer", nullptr,
-     "SendBufferedRPCs", "Runtime/LegacyNetworking"},
-    {"NetworkManager construction and NetworkView's class set-up",
-     "the instantiate and destroy RPC names and the RPC name hook", "legacy instantiate and RPCs", nullptr,
-     "ReceiveNetworkInstantiate", "Runtime/LegacyNetworking"},
+    // its parts.
     {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (14, 17, 19, 23, 69 to 74, 132 to 136)",
      "NAT punch-through, the relay proxy and the connection tester", "legacy NAT and proxy", nullptr,
      "NatPunchthroughClient", "Runtime/LegacyNetworking"},

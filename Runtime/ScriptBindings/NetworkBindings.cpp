@@ -362,6 +362,43 @@ ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id)
     return WrapperFor(SessionManager().ViewIDToNetworkView(*id));
 }
 
+void NetworkView_Internal_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int mode, ScriptingArrayPtr arguments)
+{
+    NetworkView& view = Self<NetworkView>(self);
+    view.RPC(ScriptText(name).c_str(), mode, arguments);
+}
+
+void NetworkView_Internal_RPC_Target(ScriptingObjectPtr self, ScriptingStringPtr name, int target,
+                                     ScriptingArrayPtr arguments)
+{
+    NetworkView& view = Self<NetworkView>(self);
+    view.RPCToPlayer(ScriptText(name).c_str(), target, arguments);
+}
+
+ScriptingObjectPtr INTERNAL_CALL_Instantiate(ScriptingObjectPtr prefab, const Vector3f* position,
+                                             const Quaternionf* rotation, int group)
+{
+    Object* native = ObjectArgument<Object>(prefab);
+    if (native == nullptr)
+        Scripting::RaiseNullExceptionObject(prefab);
+    return WrapperFor(SessionManager().NetworkInstantiate(*native, *position, *rotation, group));
+}
+
+void INTERNAL_CALL_Destroy(const NetworkViewID* viewID)
+{
+    SessionManager().DestroyNetworkView(*viewID);
+}
+
+void DestroyPlayerObjects(int player)
+{
+    SessionManager().DestroyPlayerObjects(player);
+}
+
+void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, uint32_t channelMask)
+{
+    SessionManager().RemoveRPCs(player, *viewID, channelMask);
+}
+
 ScriptingObjectPtr NewScriptingBitStream(StatePacker& packer)
 {
     ScriptingObjectPtr stream = Scripting::NewManagedObject(GetCoreScriptingClasses().BitStream);

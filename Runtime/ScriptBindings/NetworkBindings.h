@@ -49,6 +49,11 @@ void set_minimumAllocatableViewIDs(int minimum);
 bool HavePublicAddress();
 int get_maxConnections();
 void set_maxConnections(int connections);
+ScriptingObjectPtr INTERNAL_CALL_Instantiate(ScriptingObjectPtr prefab, const Vector3f* position,
+                                             const Quaternionf* rotation, int group);
+void INTERNAL_CALL_Destroy(const NetworkViewID* viewID);
+void DestroyPlayerObjects(int player);
+void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, uint32_t channelMask);
 
 ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player);
 int NetworkPlayer_Internal_GetPort(int player);
@@ -76,6 +81,9 @@ int NetworkView_get_group(ScriptingObjectPtr self);
 void NetworkView_set_group(ScriptingObjectPtr self, int group);
 bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant);
 ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id);
+void NetworkView_Internal_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int mode, ScriptingArrayPtr arguments);
+void NetworkView_Internal_RPC_Target(ScriptingObjectPtr self, ScriptingStringPtr name, int target,
+                                     ScriptingArrayPtr arguments);
 
 // The managed BitStream over a packer its caller owns for one pass; the
 // caller clears it with SetScriptingBitStreamPacker(stream, nullptr) after.
