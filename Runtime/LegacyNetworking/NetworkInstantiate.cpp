@@ -63,8 +63,7 @@ void SendOnNetworkInstantiate(Transform& transform, const RakNet::SystemAddress&
             if (!method.IsValid())
                 continue;
             RakNet::BitStream empty;
-            UnpackAndInvokeRPC(script, method, empty, sender, NetworkViewID::GetUnassignedViewID(), timestamp,
-                               nullptr);
+            UnpackAndInvokeRPC(script, method, empty, sender, NetworkViewID::GetUnassignedViewID(), timestamp, nullptr);
         }
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
         SendOnNetworkInstantiate(transform.GetChild(i), sender, timestamp, manager);

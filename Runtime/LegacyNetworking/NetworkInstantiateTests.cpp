@@ -121,9 +121,9 @@ TEST_F(NetworkInstantiateTest, AReceiverWhosePrefabHasFewerViewsAssignsWhatItHas
     Connect(1, m_Port);
     LogCapture log;
     Use(0);
-    ASSERT_NE(Peer(0).NetworkInstantiate(*Peer(0).GetAssetToPrefab()[kPrefabGUID], Vector3f(), Quaternionf::identity(),
-                                         0),
-              nullptr);
+    ASSERT_NE(
+        Peer(0).NetworkInstantiate(*Peer(0).GetAssetToPrefab()[kPrefabGUID], Vector3f(), Quaternionf::identity(), 0),
+        nullptr);
     ASSERT_TRUE(Until([&] { return ClonesOn(1).size() == 1; }));
     EXPECT_TRUE(log.Contains("Network.Instantiate received non-matching number of view id's as contained in prefab"));
     const std::vector<NetworkViewID> ids = ViewIDsOf(*ClonesOn(1)[0]);
@@ -190,9 +190,9 @@ TEST_F(NetworkInstantiateTest, DestroyingTakesOnlyWhatTheSenderOwns)
     TakeLog();
     // One copy made by the server, one by the client.
     Use(0);
-    ASSERT_NE(Peer(0).NetworkInstantiate(*Peer(0).GetAssetToPrefab()[kPrefabGUID], Vector3f(), Quaternionf::identity(),
-                                         0),
-              nullptr);
+    ASSERT_NE(
+        Peer(0).NetworkInstantiate(*Peer(0).GetAssetToPrefab()[kPrefabGUID], Vector3f(), Quaternionf::identity(), 0),
+        nullptr);
     Use(1);
     Object* mine = Peer(1).NetworkInstantiate(*Peer(1).GetAssetToPrefab()[kPrefabGUID], Vector3f(5, 0, 0),
                                               Quaternionf::identity(), 0);
@@ -207,8 +207,8 @@ TEST_F(NetworkInstantiateTest, DestroyingTakesOnlyWhatTheSenderOwns)
     EXPECT_TRUE(log.Contains("A client can only destroy his own player objects, 0 is a remote player"));
 
     // The client destroys the server's copy here; the server refuses and keeps its own.
-    const NetworkViewID serverCopy = ViewIDsOf(*ClonesOn(1)[0])[0].m_ID < 50 ? ViewIDsOf(*ClonesOn(1)[0])[0]
-                                                                              : ViewIDsOf(*ClonesOn(1)[1])[0];
+    const NetworkViewID serverCopy =
+        ViewIDsOf(*ClonesOn(1)[0])[0].m_ID < 50 ? ViewIDsOf(*ClonesOn(1)[0])[0] : ViewIDsOf(*ClonesOn(1)[1])[0];
     Peer(1).DestroyNetworkView(serverCopy);
     SettleShort();
     EXPECT_TRUE(log.Contains("refused: the view is not its own"));

@@ -274,9 +274,8 @@ bool PackRPCArguments(Quelt::GameObject& go, const char* name, RakNet::BitStream
     return false;
 }
 
-void InvokeRPC(Quelt::GameObject& go, const char* name, RakNet::BitStream& stream,
-               const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestampMs,
-               NetworkView* view)
+void InvokeRPC(Quelt::GameObject& go, const char* name, RakNet::BitStream& stream, const RakNet::SystemAddress& sender,
+               const NetworkViewID& viewID, RakNet::Time timestampMs, NetworkView* view)
 {
     const size_t start = stream.GetReadOffset();
     bool declaredSomewhere = false;
@@ -345,8 +344,7 @@ bool UnpackAndInvokeRPC(MonoBehaviour& script, const ScriptingMethodMono& method
         case kRPCValueType:
             if (klass == core.NetworkMessageInfo)
             {
-                NetworkMessageInfo* info =
-                    new (arena.Allocate(sizeof(NetworkMessageInfo), 8)) NetworkMessageInfo();
+                NetworkMessageInfo* info = new (arena.Allocate(sizeof(NetworkMessageInfo), 8)) NetworkMessageInfo();
                 info->timestamp = static_cast<double>(timestampMs) / 1000.0;
                 NetworkManager* manager = GetNetworkManagerPtr();
                 info->sender = manager ? manager->GetIndexFromSystemAddress(sender) : -1;
@@ -415,9 +413,8 @@ bool UnpackAndInvokeRPC(MonoBehaviour& script, const ScriptingMethodMono& method
         return false;
     }
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result =
-        Scripting::InvokeMethodWithArgumentArray(method, script.GetInstance(), declared > 0 ? values : nullptr,
-                                                 &exception);
+    ScriptingObjectPtr result = Scripting::InvokeMethodWithArgumentArray(method, script.GetInstance(),
+                                                                         declared > 0 ? values : nullptr, &exception);
     if (exception != nullptr)
     {
         Scripting::LogException(exception, script.GetInstanceID());

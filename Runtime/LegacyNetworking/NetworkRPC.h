@@ -44,9 +44,8 @@ bool PackRPCArguments(Quelt::GameObject& go, const char* name, RakNet::BitStream
                       NetworkView* view);
 // The stream is positioned after the RPC header; the first declaring script
 // whose call succeeds is the one that runs.
-void InvokeRPC(Quelt::GameObject& go, const char* name, RakNet::BitStream& stream,
-               const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestampMs,
-               NetworkView* view);
+void InvokeRPC(Quelt::GameObject& go, const char* name, RakNet::BitStream& stream, const RakNet::SystemAddress& sender,
+               const NetworkViewID& viewID, RakNet::Time timestampMs, NetworkView* view);
 bool UnpackAndInvokeRPC(MonoBehaviour& script, const ScriptingMethodMono& method, RakNet::BitStream& stream,
                         const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestampMs,
                         NetworkView* view);

@@ -53,8 +53,7 @@ void InstallRPCNameRegistration()
 void NetworkManager::RegisterRPCName(const char* name)
 {
     std::string key = name;
-    m_Peer->RegisterAsRemoteProcedureCall(name,
-                                          [this, key](RakNet::RPCParameters* p) { ReceiveRPC(*p, key); });
+    m_Peer->RegisterAsRemoteProcedureCall(name, [this, key](RakNet::RPCParameters* p) { ReceiveRPC(*p, key); });
 }
 
 void NetworkView::RPC(const char* name, int mode, ScriptingArrayPtr arguments)
@@ -161,8 +160,7 @@ void NetworkManager::BroadcastRPC(const std::string& name, const RakNet::BitStre
     {
         if (entry.address == excluded || entry.disconnected || !((entry.sendingGroupMask >> (group & 31)) & 1u))
             continue;
-        if (!m_Peer->RPC(name.c_str(), &stream, priority, RakNet::RELIABLE_ORDERED, 0, entry.address, false,
-                         timestamp))
+        if (!m_Peer->RPC(name.c_str(), &stream, priority, RakNet::RELIABLE_ORDERED, 0, entry.address, false, timestamp))
             LogError(NetworkFormat("Couldn't send RPC function '%s'\n", name.c_str()));
     }
 }
@@ -200,8 +198,8 @@ void NetworkManager::ReceiveRPC(const RakNet::RPCParameters& parameters, const s
     int mode = 0;
     if (!viewID.Read(stream) || !ReadRPCMode(stream, mode))
     {
-        LogError(NetworkFormat("Malformed RPC '%s' from %s dropped", name.c_str(),
-                               parameters.sender.ToString().c_str()));
+        LogError(
+            NetworkFormat("Malformed RPC '%s' from %s dropped", name.c_str(), parameters.sender.ToString().c_str()));
         return;
     }
     LogFull(NetworkFormat("Received RPC '%s'- mode %d - sender %s", name.c_str(), mode & 3,
@@ -346,7 +344,8 @@ void NetworkManager::HandleRemoveRPCsMessage(const RakNet::Packet& packet)
     uint32_t mask = 0;
     if (!stream.Read(player) || !viewID.Read(stream) || !stream.Read(mask))
     {
-        LogError(NetworkFormat("Malformed remove RPCs command from %s dropped", packet.systemAddress.ToString().c_str()));
+        LogError(
+            NetworkFormat("Malformed remove RPCs command from %s dropped", packet.systemAddress.ToString().c_str()));
         return;
     }
     // A client removes only its own entries: "any player" means itself, and

@@ -30,8 +30,9 @@ TEST_F(NetworkRPCTest, SuppliedArgumentsAreCheckedAgainstTheDeclaration)
         {"TakeInt", "int", nullptr, 32},
         {"TakeInt", "none", "doesn't match the rpc declaration. Expected 2 but got 0 parameters.", 0},
         {"TakeIntString", "int", "doesn't match the RPC declaration. Expected 2 but got 1 parameters.", 0},
-        {"TakeInt", "float", "'TakeInt' parameter 0 didn't match the RPC declaration. Expected 'System.Int32' but got "
-                             "'System.Single'",
+        {"TakeInt", "float",
+         "'TakeInt' parameter 0 didn't match the RPC declaration. Expected 'System.Int32' but got "
+         "'System.Single'",
          0},
         {"TakeByte", "byte", "'TakeByte' parameter 0 (System.Byte) is not supported.", 0},
         {"TakeByte", "bytes", "didn't match the RPC declaration", 0},
@@ -93,9 +94,19 @@ TEST_F(NetworkRPCTest, AnArrivingStreamThatDoesNotFitCallsNothing)
         const char* method;
         std::function<void(RakNet::BitStream&)> write;
     } cases[] = {
-        {"huge count", "TakeBytes", [](RakNet::BitStream& s) { s.Write<int32_t>(0x7FFFFFFF); s.Write<int32_t>(1); }},
+        {"huge count", "TakeBytes",
+         [](RakNet::BitStream& s)
+         {
+             s.Write<int32_t>(0x7FFFFFFF);
+             s.Write<int32_t>(1);
+         }},
         {"negative count", "TakeBytes", [](RakNet::BitStream& s) { s.Write<int32_t>(-1); }},
-        {"count past the end", "TakeBytes", [](RakNet::BitStream& s) { s.Write<int32_t>(5); s.Write<int32_t>(1); }},
+        {"count past the end", "TakeBytes",
+         [](RakNet::BitStream& s)
+         {
+             s.Write<int32_t>(5);
+             s.Write<int32_t>(1);
+         }},
         {"empty", "TakeInt", [](RakNet::BitStream&) {}},
         {"truncated int", "TakeIntString", [](RakNet::BitStream& s) { s.Write<int16_t>(1); }},
         {"unsupported declaration", "TakeLong", [](RakNet::BitStream& s) { s.Write<int64_t>(1); }},

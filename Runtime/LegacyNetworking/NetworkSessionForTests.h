@@ -69,8 +69,8 @@ protected:
     NetworkView& MakeView(const char* name, std::vector<const char*> scripts, const char* side = "")
     {
         Quelt::GameObject& go = MakeObject(name, scripts);
-        NetworkView* view = static_cast<NetworkView*>(
-            AddComponentWithRequirements(go, ClassID(NetworkView), nullptr, nullptr));
+        NetworkView* view =
+            static_cast<NetworkView*>(AddComponentWithRequirements(go, ClassID(NetworkView), nullptr, nullptr));
         EXPECT_NE(view, nullptr);
         if (!scripts.empty() && std::string(scripts[0]) == "RPCReceiver")
             SetObjectField(BehaviourOf(go), "side",

@@ -302,8 +302,8 @@ void NetworkView::UnpackState(RakNet::BitStream& stream, const NetworkMessageInf
     if (!readOk)
     {
         if (manager)
-            manager->LogError(NetworkFormat("Truncated state update for view ID %s dropped",
-                                            m_ViewID.ToString().c_str()));
+            manager->LogError(
+                NetworkFormat("Truncated state update for view ID %s dropped", m_ViewID.ToString().c_str()));
         return;
     }
     if (manager)
@@ -368,8 +368,9 @@ void NetworkManager::HandleStateUpdate(const RakNet::Packet& packet)
     }
     if (!IsReceivingEnabled(packet.systemAddress, view->GetGroup()))
     {
-        LogInfo(NetworkFormat("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
-                              viewID.ToString().c_str(), view->GetGroup()));
+        LogInfo(
+            NetworkFormat("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                          viewID.ToString().c_str(), view->GetGroup()));
         return;
     }
     if (m_PeerType == 2)
@@ -389,7 +390,8 @@ void NetworkManager::HandleStateUpdate(const RakNet::Packet& packet)
     }
     else if (m_PeerType == 1)
     {
-        if (packet.systemAddress.binaryAddress != view->GetOwnerIP() || packet.systemAddress.port != view->GetOwnerPort())
+        if (packet.systemAddress.binaryAddress != view->GetOwnerIP() ||
+            packet.systemAddress.port != view->GetOwnerPort())
         {
             LogError(NetworkFormat("State update for view '%s' from %s dropped: the sender does not own it",
                                    viewID.ToString().c_str(), packet.systemAddress.ToString().c_str()));

@@ -179,8 +179,8 @@ TEST_F(NetworkStateSyncTest, AScriptPacksItsOwnStateAndOtherKindsAreRefused)
     Step();
     int got = 0;
     ScriptingObjectPtr instance = BehaviourOf(*m_View[1]->GetGameObjectPtr()).GetInstance();
-    gMono.mono_field_get_value(instance,
-                               Scripting::FindFieldByName(Scripting::GetObjectClass(instance), "count"), &got);
+    gMono.mono_field_get_value(instance, Scripting::FindFieldByName(Scripting::GetObjectClass(instance), "count"),
+                               &got);
     EXPECT_EQ(got, 41);
 
     // A view observing a view: refused at every send, nothing goes out.
