@@ -1,6 +1,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -253,7 +254,11 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& hosts, int remo
 
 void NetworkManager::Disconnect(int timeoutMs, bool reset)
 {
-    // The master server client is not part of this module.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->DropOwnConnection();
+    }
     m_Peer->Shutdown(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0u, 0, RakNet::LOW_PRIORITY);
     if (m_PeerType == 1 || m_PeerType == 2)
         Send(kNetworkDisconnectedFromServer, 19);
@@ -570,6 +575,13 @@ void NetworkManager::ResetAfterQuit()
 void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char messageID)
 {
     const RakNet::SystemAddress& sender = packet.systemAddress;
+    // What the master server sends this peer is the master server client's.
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && master->GetAddress().binaryAddress != 0 && sender == master->GetAddress())
+    {
+        master->ProcessPacket(packet);
+        return;
+    }
     std::string from = sender.ToString();
     switch (messageID)
     {

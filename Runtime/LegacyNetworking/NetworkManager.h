@@ -126,6 +126,7 @@ public:
     std::vector<int> GetConnections() const;
     int GetPlayerIndex() const { return m_PlayerID; }
     int GetPeerType() const { return m_PeerType; }
+    bool GetUseNAT() const { return m_DoNAT; }
     bool IsServer() const { return m_PeerType == 1; }
     bool IsClient() const { return m_PeerType == 2; }
     int GetDebugLevel() const { return m_DebugLevel; }

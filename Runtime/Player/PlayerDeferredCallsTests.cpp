@@ -95,9 +95,6 @@ const DeferredCall kDeferredCalls[] = {
     {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (14, 17, 19, 23, 69 to 74, 132 to 136)",
      "NAT punch-through, the relay proxy and the connection tester", "legacy NAT and proxy", nullptr,
      "NatPunchthroughClient", "Runtime/LegacyNetworking"},
-    {"PlayerLoop slot 14, NetworkManager::Disconnect and NetworkUpdate",
-     "MasterServerInterface's update, host unregistration and packet handler", "legacy master server client", nullptr,
-     "MasterServerInterface", "Runtime/LegacyNetworking"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

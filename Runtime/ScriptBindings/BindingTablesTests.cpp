@@ -132,9 +132,8 @@ const std::map<std::string, int> kCountsSoFar = {
     {"RectTransform", 15},
     {"DirectorPlayer", 6},
     {"Playable", 21},
-    // The legacy networking's calls but its RPCs, instantiation, NAT, proxy
-    // and tester.
-    {"Network", 74},
+    // The legacy networking's calls but its NAT, proxy and tester.
+    {"Network", 93},
 };
 
 const BindingFile* Files(size_t& count)

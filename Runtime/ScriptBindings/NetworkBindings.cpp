@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBindings/NetworkBindings.h"
 
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkPing.h"
 #include "Runtime/LegacyNetworking/NetworkUtilities.h"
@@ -45,6 +46,21 @@ StatePacker& PackerOrRaise(ScriptingObjectPtr self)
     if (packer == nullptr)
         Scripting::RaiseNullException("CHECK_PTR");
     return *packer;
+}
+
+MasterServerInterface& MasterServerOrRaise()
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master == nullptr)
+        Scripting::RaiseNullException("The master server interface is missing");
+    return *master;
+}
+
+void SetHostField(ScriptingObjectPtr host, const char* name, void* value)
+{
+    MonoClassField* field = Scripting::FindFieldByName(Scripting::GetObjectClass(host), name);
+    if (field != nullptr)
+        gMono.mono_field_set_value(host, field, value);
 }
 
 Ping* NativePing(ScriptingObjectPtr self)
@@ -397,6 +413,99 @@ void DestroyPlayerObjects(int player)
 void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, uint32_t channelMask)
 {
     SessionManager().RemoveRPCs(player, *viewID, channelMask);
+}
+
+ScriptingStringPtr MasterServer_get_ipAddress()
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    return NewScriptText(master.GetIPAddress());
+}
+
+void MasterServer_set_ipAddress(ScriptingStringPtr address)
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    master.SetIPAddress(ScriptText(address));
+}
+
+int MasterServer_get_port()
+{
+    return MasterServerOrRaise().GetPort();
+}
+
+void MasterServer_set_port(int port)
+{
+    MasterServerOrRaise().SetPort(port);
+}
+
+void MasterServer_RequestHostList(ScriptingStringPtr gameType)
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    master.RequestHostList(ScriptText(gameType));
+}
+
+ScriptingArrayPtr MasterServer_PollHostList()
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    const std::vector<HostData> hosts = master.PollHostList();
+    ScriptingClassPtr klass = GetCoreScriptingClasses().HostData;
+    std::vector<ScriptingObjectPtr> objects;
+    for (const HostData& host : hosts)
+    {
+        ScriptingObjectPtr object = Scripting::NewManagedObject(klass);
+        int useNat = host.useNat, connected = host.connectedPlayers, limit = host.playerLimit, port = host.port;
+        int password = host.passwordProtected ? 1 : 0;
+        std::vector<QueltStr> ips;
+        for (const std::string& ip : host.IP)
+            ips.push_back(QueltStr(ip.c_str()));
+        SetHostField(object, "m_Nat", &useNat);
+        SetHostField(object, "m_GameType", NewScriptText(host.gameType));
+        SetHostField(object, "m_GameName", NewScriptText(host.gameName));
+        SetHostField(object, "m_ConnectedPlayers", &connected);
+        SetHostField(object, "m_PlayerLimit", &limit);
+        SetHostField(object, "m_IP", NewStringArray(ips));
+        SetHostField(object, "m_Port", &port);
+        SetHostField(object, "m_PasswordProtected", &password);
+        SetHostField(object, "m_Comment", NewScriptText(host.comment));
+        SetHostField(object, "m_GUID", NewScriptText(host.guid));
+        objects.push_back(object);
+    }
+    return Scripting::NewManagedArrayFromObjects(objects.data(), objects.size(), klass);
+}
+
+void MasterServer_RegisterHost(ScriptingStringPtr gameType, ScriptingStringPtr gameName, ScriptingStringPtr comment)
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    master.RegisterHost(ScriptText(gameType), ScriptText(gameName), ScriptText(comment));
+}
+
+void MasterServer_UnregisterHost()
+{
+    MasterServerOrRaise().UnregisterHost();
+}
+
+void MasterServer_ClearHostList()
+{
+    MasterServerOrRaise().ClearHostList();
+}
+
+int MasterServer_get_updateRate()
+{
+    return MasterServerOrRaise().GetUpdateRate();
+}
+
+void MasterServer_set_updateRate(int seconds)
+{
+    MasterServerOrRaise().SetUpdateRate(seconds);
+}
+
+bool MasterServer_get_dedicatedServer()
+{
+    return MasterServerOrRaise().GetDedicatedServer();
+}
+
+void MasterServer_set_dedicatedServer(bool dedicated)
+{
+    MasterServerOrRaise().SetDedicatedServer(dedicated);
 }
 
 ScriptingObjectPtr NewScriptingBitStream(StatePacker& packer)

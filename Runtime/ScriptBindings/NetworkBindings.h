@@ -104,6 +104,20 @@ bool BitStream_get_isWriting(ScriptingObjectPtr self);
 
 ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void* self);
 
+ScriptingStringPtr MasterServer_get_ipAddress();
+void MasterServer_set_ipAddress(ScriptingStringPtr address);
+int MasterServer_get_port();
+void MasterServer_set_port(int port);
+void MasterServer_RequestHostList(ScriptingStringPtr gameType);
+ScriptingArrayPtr MasterServer_PollHostList();
+void MasterServer_RegisterHost(ScriptingStringPtr gameType, ScriptingStringPtr gameName, ScriptingStringPtr comment);
+void MasterServer_UnregisterHost();
+void MasterServer_ClearHostList();
+int MasterServer_get_updateRate();
+void MasterServer_set_updateRate(int seconds);
+bool MasterServer_get_dedicatedServer();
+void MasterServer_set_dedicatedServer(bool dedicated);
+
 void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr ip);
 void Ping_DestroyPing(ScriptingObjectPtr self);
 bool Ping_get_isDone(ScriptingObjectPtr self);
