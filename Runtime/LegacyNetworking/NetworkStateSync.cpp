@@ -147,14 +147,14 @@ int SerializeObserved(NetworkView& view, StatePacker& packer, const NetworkMessa
 } // namespace
 
 bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char>* record,
-                            const std::vector<unsigned char>* base, unsigned char messageID)
+                            const std::vector<unsigned char>* base, unsigned char messageID, uint64_t timestamp)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     stream.Reset();
     if (GetObserved() == nullptr)
         return false;
     stream.Write<unsigned char>(RakNet::ID_TIMESTAMP);
-    stream.Write<uint64_t>(RakNet::GetTime());
+    stream.Write<uint64_t>(timestamp != 0 ? timestamp : RakNet::GetTime());
     stream.Write<unsigned char>(messageID);
     if (!m_ViewID.Write(stream))
         return false;
@@ -221,11 +221,12 @@ void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast
         }
     }
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    const RakNet::Time now = RakNet::GetTime();
     RakNet::BitStream stream;
     if (!updates.empty())
     {
         std::vector<unsigned char> record;
-        if (PackState(stream, delta ? &record : nullptr, delta ? &m_LastSentState : nullptr, kStateUpdateID))
+        if (PackState(stream, delta ? &record : nullptr, delta ? &m_LastSentState : nullptr, kStateUpdateID, now))
         {
             for (const NetworkPlayerEntry& entry : updates)
                 if (!manager->GetPeer().Send(&stream, RakNet::HIGH_PRIORITY,
@@ -241,7 +242,7 @@ void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast
     {
         std::vector<unsigned char> record;
         const std::vector<unsigned char> empty;
-        PackState(stream, delta ? &record : nullptr, delta ? &empty : nullptr, kStateInitialID);
+        PackState(stream, delta ? &record : nullptr, delta ? &empty : nullptr, kStateInitialID, now);
         if (stream.GetNumberOfBitsUsed() == 0)
             return;
         for (const NetworkPlayerEntry& entry : initials)

@@ -62,9 +62,11 @@ void BM_StateSendOfTransforms(benchmark::State& state)
     size_t bytes = 0;
     auto engine = [&]
     {
+        // One time stamp per send pass, as a view's send takes it.
+        const RakNet::Time now = RakNet::GetTime();
         for (int i = 0; i < kViews; ++i)
         {
-            v.views[size_t(i)]->PackState(v.stream, &record, &v.lastSent[size_t(i)], kStateUpdateID);
+            v.views[size_t(i)]->PackState(v.stream, &record, &v.lastSent[size_t(i)], kStateUpdateID, now);
             v.lastSent[size_t(i)].swap(record);
             bytes += v.stream.GetNumberOfBytesUsed();
         }

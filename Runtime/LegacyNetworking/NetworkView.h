@@ -103,8 +103,9 @@ public:
     void BroadcastState();
     void SendState(const RakNet::SystemAddress& address, bool broadcast);
     // Whether anything was written as changed; false when nothing could be packed.
+    // The time stamp is the send pass's (0: now).
     bool PackState(RakNet::BitStream& stream, std::vector<unsigned char>* record,
-                   const std::vector<unsigned char>* base, unsigned char messageID);
+                   const std::vector<unsigned char>* base, unsigned char messageID, uint64_t timestamp = 0);
     void UnpackState(RakNet::BitStream& stream, const NetworkMessageInfo& info, unsigned char messageID);
     void SetOwnerAddress(uint32_t ip, uint16_t port)
     {
