@@ -1,7 +1,11 @@
+#include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animation/Legacy/AnimationStateNetwork.h"
 #include "Runtime/LegacyNetworking/NetworkRPC.h"
 #include "Runtime/LegacyNetworking/NetworkSessionForTests.h"
 #include "Runtime/LegacyNetworking/StatePacker.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
+#include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -193,5 +197,64 @@ TEST_F(NetworkStateSyncTest, AScriptPacksItsOwnStateAndOtherKindsAreRefused)
     EXPECT_EQ(stream.GetNumberOfBitsUsed(), 0u);
     EXPECT_TRUE(log.Contains("Network View synchronization of  NetworkView is not supported. Pack the state manually "
                              "from a script."));
+}
+} // namespace NetworkStateSyncTesting
+
+namespace NetworkStateSyncTesting
+{
+AnimationClip& Clip(const char* name, std::vector<AnimationClip*>& made)
+{
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName(name);
+    clip->SetLegacy(true);
+    made.push_back(clip);
+    return *clip;
+}
+
+// The Animation module's provider carries each state's enabled flag, weight
+// and time; a change within 0.01 waits.
+TEST_F(NetworkStateSyncTest, AnAnimationsStatesTravelThroughItsProvider)
+{
+    InitializeAnimationModuleLists();
+    Animation::InitializeClass();
+    ASSERT_NE(GetIAnimationStateNetworkProvider(), nullptr);
+    MakePair();
+    std::vector<AnimationClip*> clips;
+    std::vector<PPtr<AnimationClip>> list = {PPtr<AnimationClip>(&Clip("Walk", clips)),
+                                             PPtr<AnimationClip>(&Clip("Run", clips))};
+    Animation* animation[2] = {};
+    for (int side : {0, 1})
+    {
+        Use(side);
+        QueltStr error;
+        animation[side] =
+            static_cast<Animation*>(AddComponentByName(*m_View[side]->GetGameObjectPtr(), "Animation", &error));
+        ASSERT_NE(animation[side], nullptr) << error.c_str();
+        animation[side]->SetClips(list);
+        m_View[side]->SetObserved(animation[side]);
+    }
+    AnimationStateNetwork* provider = GetAnimationStateNetwork();
+    const AnimationStateRecord states[2] = {{true, 0.75f, 0.5f}, {false, 0.25f, 2.0f}};
+    ASSERT_EQ(provider->SetAnimationStates(*animation[0], states, 2), 2);
+    Step();
+    AnimationStateRecord got[2] = {};
+    ASSERT_EQ(provider->GetAnimationStates(*animation[1], got, 2), 2);
+    EXPECT_TRUE(got[0].enabled);
+    EXPECT_FLOAT_EQ(got[0].weight, 0.75f);
+    EXPECT_FLOAT_EQ(got[0].time, 0.5f);
+    EXPECT_FALSE(got[1].enabled);
+    EXPECT_FLOAT_EQ(got[1].time, 2.0f);
+
+    const AnimationStateRecord nudged[2] = {{true, 0.755f, 0.5f}, {false, 0.25f, 3.0f}};
+    provider->SetAnimationStates(*animation[0], nudged, 2);
+    Step();
+    ASSERT_EQ(provider->GetAnimationStates(*animation[1], got, 2), 2);
+    EXPECT_FLOAT_EQ(got[0].weight, 0.75f) << "within the tolerance";
+    EXPECT_FLOAT_EQ(got[1].time, 3.0f);
+    for (int side : {0, 1})
+        m_View[side]->SetObserved(nullptr);
+    for (AnimationClip* clip : clips)
+        DestroySingleObject(clip);
 }
 } // namespace NetworkStateSyncTesting
