@@ -53,6 +53,19 @@ namespace QueltEngine
         AllBuffered = 6,
     }
 
+    public enum ConnectionTesterStatus
+    {
+        Error = -2,
+        Undetermined = -1,
+        PublicIPIsConnectable = 2,
+        PublicIPPortBlocked = 3,
+        PublicIPNoServerStarted = 4,
+        LimitedNATPunchthroughPortRestricted = 5,
+        LimitedNATPunchthroughSymmetric = 6,
+        NATpunchthroughFullCone = 7,
+        NATpunchthroughAddressRestrictedCone = 8,
+    }
+
     public enum NetworkStateSynchronization
     {
         Off = 0,
@@ -220,6 +233,12 @@ namespace QueltEngine
         public static void RemoveRPCs(NetworkPlayer playerID) { NetworkViewID any = NetworkViewID.unassigned; INTERNAL_CALL_Internal_RemoveRPCs(playerID, ref any, 0xFFFFFFFF); }
         public static void RemoveRPCs(NetworkPlayer playerID, int group) { NetworkViewID any = NetworkViewID.unassigned; INTERNAL_CALL_Internal_RemoveRPCs(playerID, ref any, 1u << group); }
         public static void RemoveRPCs(NetworkViewID viewID) { NetworkPlayer anyone; anyone.index = -1; INTERNAL_CALL_Internal_RemoveRPCs(anyone, ref viewID, 0xFFFFFFFF); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ConnectionTesterStatus TestConnection(bool forceTest);
+        public static ConnectionTesterStatus TestConnection() { return TestConnection(false); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ConnectionTesterStatus TestConnectionNAT(bool forceTest);
+        public static ConnectionTesterStatus TestConnectionNAT() { return TestConnectionNAT(false); }
+        public static extern string connectionTesterIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int connectionTesterPort { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static void RemoveRPCsInGroup(int group) { NetworkPlayer anyone; anyone.index = -1; NetworkViewID any = NetworkViewID.unassigned; INTERNAL_CALL_Internal_RemoveRPCs(anyone, ref any, 1u << group); }
     }
 

@@ -4,7 +4,7 @@
 #include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
 #include "Runtime/LegacyNetworking/NetworkUtilities.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Tests/MasterServer/TestMasterServer.h"
+#include "Tests/NetworkServices/TestMasterServer.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <arpa/inet.h>

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -72,6 +73,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
                                           [this](RakNet::RPCParameters* p) { ReceiveNetworkDestroy(*p); });
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Clear(50, 100, 0, -1);
+    m_TesterAddress.binaryAddress = 0;
+    m_TesterAddress.port = 10737;
     Disconnect(0, true);
 }
 
@@ -555,6 +558,61 @@ void NetworkManager::NetworkUpdate()
     }
     if (m_Peer->IsActive() && m_PeerType != 0)
         SendStates();
+    if (m_Tester)
+    {
+        const int status = m_Tester->Update(*this);
+        if (status != kTestUndetermined)
+            m_TesterStatus = status;
+    }
+}
+
+void NetworkManager::EnsureConnectionTester()
+{
+    if (m_Tester)
+        return;
+    ResolveServiceAddress(m_TesterAddress, "",
+                          "Cannot resolve connection tester address, you must be connected to the internet before "
+                          "performing this or set the address to something accessible to you.");
+    m_Tester = std::make_unique<ConnectionTester>(m_TesterAddress);
+}
+
+int NetworkManager::TestConnection(bool force, bool natTest)
+{
+    if (!force && m_TesterStatus != kTestUndetermined)
+        return m_TesterStatus;
+    EnsureConnectionTester();
+    m_TesterStatus = m_Tester->RunTest(*this, natTest);
+    return m_TesterStatus;
+}
+
+void NetworkManager::ChangeTesterAddress()
+{
+    EnsureConnectionTester();
+    m_Tester->SetAddress(m_TesterAddress);
+    m_TesterStatus = kTestUndetermined;
+}
+
+void NetworkManager::SetConnectionTesterIP(const std::string& address)
+{
+    RakNet::SystemAddress parsed;
+    if (!parsed.FromString(address))
+    {
+        ErrorString(Format("Could not parse the connection tester address %s", address.c_str()).c_str());
+        return;
+    }
+    m_TesterAddress.binaryAddress = parsed.binaryAddress;
+    ChangeTesterAddress();
+}
+
+void NetworkManager::SetConnectionTesterPort(int port)
+{
+    if (port < 0 || port > 65535)
+    {
+        ErrorString(Format("Connection tester port %d is out of range", port).c_str());
+        return;
+    }
+    m_TesterAddress.port = static_cast<unsigned short>(port);
+    ChangeTesterAddress();
 }
 
 void NetworkManager::NetworkOnApplicationQuit()
@@ -570,6 +628,8 @@ void NetworkManager::ResetAfterQuit()
     m_MinimumAllocatableViewIDs = 100;
     m_DoNAT = false;
     m_MaxConnections = 0;
+    m_Tester.reset();
+    m_TesterStatus = kTestUndetermined;
 }
 
 void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char messageID)
@@ -619,6 +679,14 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         Send(kNetworkConnectionAttemptFailed, 16);
         return;
     case RakNet::ID_NEW_INCOMING_CONNECTION:
+        // The tester reaching this server is the public address test's answer.
+        if (m_Tester && sender.binaryAddress == m_TesterAddress.binaryAddress && sender.port == m_TesterAddress.port)
+        {
+            m_TesterStatus = kPublicIPIsConnectable;
+            m_Tester->ReportConnectable();
+            m_Peer->CloseConnection(sender, true, 0, RakNet::LOW_PRIORITY);
+            return;
+        }
         if (m_PeerType == 1)
             NetworkLogInfo(Format("New connection established (%s)", from.c_str()));
         else

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Utilities/QueltGUID.h"
+#include "Runtime/LegacyNetworking/ConnectionTester.h"
 #include "Runtime/LegacyNetworking/NetworkPing.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,15 @@ public:
     // Stand-in for the send clock (seconds).
     void SetSendClockForTests(std::function<double()> clock) { m_SendClock = std::move(clock); }
 
+    // The connection tester (a result of ConnectionTesterStatus; -1 while
+    // none is known). Unless forced, a known result is returned at once.
+    int TestConnection(bool force, bool natTest);
+    std::string GetConnectionTesterIP() const { return m_TesterAddress.ToString(false); }
+    int GetConnectionTesterPort() const { return m_TesterAddress.port; }
+    void SetConnectionTesterIP(const std::string& address);
+    void SetConnectionTesterPort(int port);
+    ConnectionTester* GetConnectionTester() { return m_Tester.get(); }
+
     // The three log functions, gated by the log level.
     void LogError(const std::string& text) const;
     void LogInfo(const std::string& text) const;
@@ -291,6 +302,11 @@ private:
     std::map<int, NetworkPrefabGUID> m_PrefabToGUID;
     std::vector<BufferedRPC> m_RPCBuffer;
     std::function<double()> m_SendClock;
+    std::unique_ptr<ConnectionTester> m_Tester;
+    RakNet::SystemAddress m_TesterAddress;
+    int m_TesterStatus = -1;
+    void EnsureConnectionTester();
+    void ChangeTesterAddress();
     double m_LastStateSend = -1;
     List<NetworkViewListNode> m_Sources;
     List<NetworkViewListNode> m_NonSyncSources;

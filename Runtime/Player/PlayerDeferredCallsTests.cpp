@@ -93,8 +93,8 @@ const DeferredCall kDeferredCalls[] = {
     // The legacy network manager runs sessions; what rides on them waits for
     // its parts.
     {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (14, 17, 19, 23, 69 to 74, 132 to 136)",
-     "NAT punch-through, the relay proxy and the connection tester", "legacy NAT and proxy", nullptr,
-     "NatPunchthroughClient", "Runtime/LegacyNetworking"},
+     "NAT punch-through and the relay proxy", "legacy NAT and proxy", nullptr, "NatPunchthroughClient",
+     "Runtime/LegacyNetworking"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -415,6 +415,38 @@ void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, 
     SessionManager().RemoveRPCs(player, *viewID, channelMask);
 }
 
+int TestConnection(bool forceTest)
+{
+    return SessionManager().TestConnection(forceTest, false);
+}
+
+int TestConnectionNAT(bool forceTest)
+{
+    return SessionManager().TestConnection(forceTest, true);
+}
+
+ScriptingStringPtr get_connectionTesterIP()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetConnectionTesterIP());
+}
+
+void set_connectionTesterIP(ScriptingStringPtr address)
+{
+    NetworkManager& manager = SessionManager();
+    manager.SetConnectionTesterIP(ScriptText(address));
+}
+
+int get_connectionTesterPort()
+{
+    return SessionManager().GetConnectionTesterPort();
+}
+
+void set_connectionTesterPort(int port)
+{
+    SessionManager().SetConnectionTesterPort(port);
+}
+
 ScriptingStringPtr MasterServer_get_ipAddress()
 {
     MasterServerInterface& master = MasterServerOrRaise();

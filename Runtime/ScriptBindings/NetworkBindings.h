@@ -54,6 +54,12 @@ ScriptingObjectPtr INTERNAL_CALL_Instantiate(ScriptingObjectPtr prefab, const Ve
 void INTERNAL_CALL_Destroy(const NetworkViewID* viewID);
 void DestroyPlayerObjects(int player);
 void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, uint32_t channelMask);
+int TestConnection(bool forceTest);
+int TestConnectionNAT(bool forceTest);
+ScriptingStringPtr get_connectionTesterIP();
+void set_connectionTesterIP(ScriptingStringPtr address);
+int get_connectionTesterPort();
+void set_connectionTesterPort(int port);
 
 ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player);
 int NetworkPlayer_Internal_GetPort(int player);

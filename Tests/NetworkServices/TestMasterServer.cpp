@@ -1,4 +1,4 @@
-#include "Tests/MasterServer/TestMasterServer.h"
+#include "Tests/NetworkServices/TestMasterServer.h"
 
 #include "Compat/RakNet/StringCompressor.h"
 

@@ -4,7 +4,7 @@
 // per row: table, game name, port, connected players, player limit) as rows
 // change, and stops on SIGTERM or SIGINT.
 
-#include "Tests/MasterServer/TestMasterServer.h"
+#include "Tests/NetworkServices/TestMasterServer.h"
 
 #include <chrono>
 #include <csignal>
