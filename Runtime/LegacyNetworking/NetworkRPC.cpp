@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
 
+#include <alloca.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -308,7 +309,9 @@ bool UnpackAndInvokeRPC(MonoBehaviour& script, const ScriptingMethodMono& method
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     const int declared = Scripting::GetMethodParamCount(method);
     BlockArena arena(kMemTempAlloc, 1024);
-    void** values = static_cast<void**>(arena.Allocate(sizeof(void*) * size_t(declared > 0 ? declared : 1), 16));
+    // On the stack: the collector scans it, so strings and arrays made for
+    // earlier parameters stay alive while later ones are read.
+    void** values = static_cast<void**>(alloca(sizeof(void*) * size_t(declared > 0 ? declared : 1)));
     bool ok = true;
     for (int i = 0; i < declared && ok; ++i)
     {

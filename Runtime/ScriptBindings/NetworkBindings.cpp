@@ -480,10 +480,14 @@ ScriptingArrayPtr MasterServer_PollHostList()
     MasterServerInterface& master = MasterServerOrRaise();
     const std::vector<HostData> hosts = master.PollHostList();
     ScriptingClassPtr klass = GetCoreScriptingClasses().HostData;
-    std::vector<ScriptingObjectPtr> objects;
-    for (const HostData& host : hosts)
+    // Each object goes into the array as soon as it is made, so that the
+    // collector always reaches it.
+    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, sizeof(void*), hosts.size());
+    for (size_t i = 0; i < hosts.size(); ++i)
     {
+        const HostData& host = hosts[i];
         ScriptingObjectPtr object = Scripting::NewManagedObject(klass);
+        Scripting::SetArrayElementObject(array, i, object);
         int useNat = host.useNat, connected = host.connectedPlayers, limit = host.playerLimit, port = host.port;
         int password = host.passwordProtected ? 1 : 0;
         std::vector<QueltStr> ips;
@@ -499,9 +503,8 @@ ScriptingArrayPtr MasterServer_PollHostList()
         SetHostField(object, "m_PasswordProtected", &password);
         SetHostField(object, "m_Comment", NewScriptText(host.comment));
         SetHostField(object, "m_GUID", NewScriptText(host.guid));
-        objects.push_back(object);
     }
-    return Scripting::NewManagedArrayFromObjects(objects.data(), objects.size(), klass);
+    return array;
 }
 
 void MasterServer_RegisterHost(ScriptingStringPtr gameType, ScriptingStringPtr gameName, ScriptingStringPtr comment)
