@@ -75,6 +75,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     m_Allocator.Clear(50, 100, 0, -1);
     m_TesterAddress.binaryAddress = 0;
     m_TesterAddress.port = 10737;
+    m_FacilitatorAddress.binaryAddress = 0;
+    m_FacilitatorAddress.port = 50005;
     Disconnect(0, true);
 }
 
@@ -194,7 +196,12 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
     m_PeerType = 1;
     NetworkLogInfo(std::string("Running as server. Player ID is 0."));
-    // The NAT facilitator and the relay proxy are not part of this module.
+    // The relay proxy is not part of this module.
+    if (m_DoNAT)
+    {
+        m_Punchthrough.Attach(m_Peer);
+        ConnectToFacilitator();
+    }
     Send(kNetworkServerInitialized, 0);
     return 0;
 }
@@ -566,6 +573,177 @@ void NetworkManager::NetworkUpdate()
     }
 }
 
+bool NetworkManager::ConnectToFacilitator()
+{
+    ResolveServiceAddress(m_FacilitatorAddress, "",
+                          "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                          "connecting to a server with NAT punchthrough enabled");
+    return m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 12,
+                           500);
+}
+
+void NetworkManager::SetUseNat(bool useNat)
+{
+    m_DoNAT = useNat;
+    if (useNat)
+        m_Punchthrough.Attach(m_Peer);
+    else
+        m_Punchthrough.Detach();
+}
+
+void NetworkManager::SetFacilitatorIP(const std::string& address)
+{
+    RakNet::SystemAddress parsed;
+    if (!parsed.FromString(address))
+    {
+        ErrorString(Format("Could not parse the facilitator address %s", address.c_str()).c_str());
+        return;
+    }
+    m_FacilitatorAddress.binaryAddress = parsed.binaryAddress;
+}
+
+void NetworkManager::SetFacilitatorPort(int port)
+{
+    if (port < 0 || port > 65535)
+    {
+        ErrorString(Format("Facilitator port %d is out of range", port).c_str());
+        return;
+    }
+    m_FacilitatorAddress.port = static_cast<unsigned short>(port);
+}
+
+int NetworkManager::ConnectToGuid(const std::string& guidText, const std::string& password)
+{
+    RakNet::RakNetGUID guid;
+    guid.g = 0;
+    if (!guidText.empty() && !guid.FromString(guidText))
+        guid.g = 0;
+    if (!m_DoNAT)
+        SetUseNat(true);
+    Disconnect(200, true);
+    m_DoNAT = true;
+    m_Punchthrough.Attach(m_Peer);
+    if (!StartPeer(2, 0))
+    {
+        ErrorString("Failed to initialize network connection before connecting.");
+        return -2;
+    }
+    if (!ConnectToFacilitator())
+    {
+        ErrorString(
+            Format("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()).c_str());
+        return -2;
+    }
+    NetworkLogInfo(Format("Sent connect request to facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_NATTargetGUID = guid;
+    return 0;
+}
+
+// The facilitator's messages and the punch-through outcomes; false for any
+// other message.
+bool NetworkManager::HandleNatMessage(const RakNet::Packet& packet, unsigned char messageID)
+{
+    const RakNet::SystemAddress& sender = packet.systemAddress;
+    const bool fromFacilitator = m_FacilitatorAddress.binaryAddress != 0 && sender == m_FacilitatorAddress;
+    if (fromFacilitator && messageID == RakNet::ID_CONNECTION_REQUEST_ACCEPTED)
+    {
+        NetworkLogInfo(Format("Connected to facilitator at %s\n", sender.ToString().c_str()));
+        if (m_DoNAT && m_PeerType != 1)
+        {
+            NetworkLogInfo(Format("Doing NAT punch through to %s using %s\n", m_NATTargetGUID.ToString().c_str(),
+                                  sender.ToString().c_str()));
+            m_Punchthrough.OpenNAT(m_NATTargetGUID, m_FacilitatorAddress);
+        }
+        return true;
+    }
+    if (fromFacilitator && messageID == RakNet::ID_NAT_PUNCH_TO)
+    {
+        bool asked = false;
+        RakNet::SystemAddress other;
+        if (!RakNet::NatPunchthroughClient::ReadPunchTo(packet.data, packet.length, asked, other))
+        {
+            NetworkLogError(Format("Malformed punch-through message from %s dropped", sender.ToString().c_str()));
+            return true;
+        }
+        unsigned char bytes[2] = {RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED, static_cast<unsigned char>(asked ? 1 : 0)};
+        RakNet::Packet succeeded = packet;
+        succeeded.data = bytes;
+        succeeded.length = 2;
+        succeeded.bitSize = 16;
+        succeeded.systemAddress = other;
+        HandleNatMessage(succeeded, RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED);
+        return true;
+    }
+    switch (messageID)
+    {
+    case RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        // Only from the facilitator, through the translation above.
+        if (packet.length >= 2 && packet.data[1] != 0)
+        {
+            NetworkLogInfo(Format("Successfully performed NAT punchthrough to %s\n", sender.ToString().c_str()));
+            m_ServerAddress = sender;
+            if (!m_Peer->Connect(sender.ToString(false).c_str(), sender.port,
+                                 m_ServerPassword.empty() ? nullptr : m_ServerPassword.data(),
+                                 static_cast<int>(m_ServerPassword.size()), 12, 500))
+                ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                            "existing connections.");
+        }
+        else
+            NetworkLogInfo(
+                Format("Successfully accepted NAT punchthrough connection from %s\n", sender.ToString().c_str()));
+        return true;
+    case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
+    case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
+    {
+        if (!fromFacilitator)
+            return false;
+        RakNet::BitStream in(packet.data, packet.length);
+        in.IgnoreBits(8);
+        RakNet::RakNetGUID target;
+        target.g = 0;
+        uint64_t value = 0;
+        if (in.Read(value))
+            target.g = value;
+        if (messageID == RakNet::ID_NAT_TARGET_NOT_CONNECTED)
+            ErrorString(Format("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                               sender.ToString().c_str())
+                            .c_str());
+        else
+            ErrorString(Format("Connection to target %s lost\n", target.ToString().c_str()).c_str());
+        Send(kNetworkConnectionAttemptFailed, messageID);
+        return true;
+    }
+    case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+    {
+        if (!fromFacilitator)
+            return false;
+        if (packet.length >= 2 && (packet.data[1] & 0x80))
+        {
+            ErrorString(
+                Format("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str())
+                    .c_str());
+            Send(kNetworkConnectionAttemptFailed, 73);
+        }
+        else
+            ErrorString(
+                Format("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str())
+                    .c_str());
+        return true;
+    }
+    default:
+        if (!fromFacilitator)
+            return false;
+        // A server keeps itself known to the facilitator.
+        if ((messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST) &&
+            m_PeerType == 1 && m_DoNAT)
+            ConnectToFacilitator();
+        return messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST ||
+               messageID == RakNet::ID_NEW_INCOMING_CONNECTION || messageID == RakNet::ID_CONNECTION_ATTEMPT_FAILED;
+    }
+}
+
 void NetworkManager::EnsureConnectionTester()
 {
     if (m_Tester)
@@ -635,6 +813,8 @@ void NetworkManager::ResetAfterQuit()
 void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char messageID)
 {
     const RakNet::SystemAddress& sender = packet.systemAddress;
+    if (HandleNatMessage(packet, messageID))
+        return;
     // What the master server sends this peer is the master server client's.
     MasterServerInterface* master = GetMasterServerInterfacePtr();
     if (master != nullptr && master->GetAddress().binaryAddress != 0 && sender == master->GetAddress())

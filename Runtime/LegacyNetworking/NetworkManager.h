@@ -9,6 +9,7 @@
 // thread only; the peer has no thread of its own.
 
 #include "Compat/RakNet/BitStream.h"
+#include "Compat/RakNet/NatPunchthrough.h"
 #include "Compat/RakNet/RakPeer.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
@@ -247,6 +248,17 @@ public:
     // Stand-in for the send clock (seconds).
     void SetSendClockForTests(std::function<double()> clock) { m_SendClock = std::move(clock); }
 
+    // NAT punch-through: a client that knows only the server's GUID reaches
+    // it through the facilitator, which a server with use NAT registers with.
+    int ConnectToGuid(const std::string& guid, const std::string& password);
+    bool GetUseNat() const { return m_DoNAT; }
+    void SetUseNat(bool useNat);
+    std::string GetFacilitatorIP() const { return m_FacilitatorAddress.ToString(false); }
+    int GetFacilitatorPort() const { return m_FacilitatorAddress.port; }
+    void SetFacilitatorIP(const std::string& address);
+    void SetFacilitatorPort(int port);
+    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+
     // The connection tester (a result of ConnectionTesterStatus; -1 while
     // none is known). Unless forced, a known result is returned at once.
     int TestConnection(bool force, bool natTest);
@@ -303,6 +315,11 @@ private:
     std::vector<BufferedRPC> m_RPCBuffer;
     std::function<double()> m_SendClock;
     std::unique_ptr<ConnectionTester> m_Tester;
+    RakNet::NatPunchthroughClient m_Punchthrough;
+    RakNet::SystemAddress m_FacilitatorAddress;
+    RakNet::RakNetGUID m_NATTargetGUID;
+    bool ConnectToFacilitator();
+    bool HandleNatMessage(const RakNet::Packet& packet, unsigned char messageID);
     RakNet::SystemAddress m_TesterAddress;
     int m_TesterStatus = -1;
     void EnsureConnectionTester();

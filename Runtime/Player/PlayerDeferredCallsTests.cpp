@@ -92,9 +92,8 @@ const DeferredCall kDeferredCalls[] = {
      "the tree component and the terrain's tree renderer", nullptr, "TreeRenderer", "Runtime"},
     // The legacy network manager runs sessions; what rides on them waits for
     // its parts.
-    {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (14, 17, 19, 23, 69 to 74, 132 to 136)",
-     "NAT punch-through and the relay proxy", "legacy NAT and proxy", nullptr, "NatPunchthroughClient",
-     "Runtime/LegacyNetworking"},
+    {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (132 to 136)", "the relay proxy",
+     "legacy relay proxy", nullptr, "RelayProxyClient", "Runtime/LegacyNetworking"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -132,8 +132,8 @@ const std::map<std::string, int> kCountsSoFar = {
     {"RectTransform", 15},
     {"DirectorPlayer", 6},
     {"Playable", 21},
-    // The legacy networking's calls but its NAT punch-through and proxy.
-    {"Network", 99},
+    // The legacy networking's calls but its relay proxy.
+    {"Network", 106},
 };
 
 const BindingFile* Files(size_t& count)

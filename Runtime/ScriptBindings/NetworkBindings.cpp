@@ -415,6 +415,44 @@ void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, 
     SessionManager().RemoveRPCs(player, *viewID, channelMask);
 }
 
+int Internal_ConnectToGuid(ScriptingStringPtr guid, ScriptingStringPtr password)
+{
+    NetworkManager& manager = SessionManager();
+    return manager.ConnectToGuid(guid ? ScriptText(guid) : std::string(), ScriptText(password));
+}
+
+bool get_useNat()
+{
+    return SessionManager().GetUseNat();
+}
+
+void set_useNat(bool useNat)
+{
+    SessionManager().SetUseNat(useNat);
+}
+
+ScriptingStringPtr get_natFacilitatorIP()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetFacilitatorIP());
+}
+
+void set_natFacilitatorIP(ScriptingStringPtr address)
+{
+    NetworkManager& manager = SessionManager();
+    manager.SetFacilitatorIP(ScriptText(address));
+}
+
+int get_natFacilitatorPort()
+{
+    return SessionManager().GetFacilitatorPort();
+}
+
+void set_natFacilitatorPort(int port)
+{
+    SessionManager().SetFacilitatorPort(port);
+}
+
 int TestConnection(bool forceTest)
 {
     return SessionManager().TestConnection(forceTest, false);

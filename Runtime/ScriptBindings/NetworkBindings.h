@@ -54,6 +54,13 @@ ScriptingObjectPtr INTERNAL_CALL_Instantiate(ScriptingObjectPtr prefab, const Ve
 void INTERNAL_CALL_Destroy(const NetworkViewID* viewID);
 void DestroyPlayerObjects(int player);
 void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, uint32_t channelMask);
+int Internal_ConnectToGuid(ScriptingStringPtr guid, ScriptingStringPtr password);
+bool get_useNat();
+void set_useNat(bool useNat);
+ScriptingStringPtr get_natFacilitatorIP();
+void set_natFacilitatorIP(ScriptingStringPtr address);
+int get_natFacilitatorPort();
+void set_natFacilitatorPort(int port);
 int TestConnection(bool forceTest);
 int TestConnectionNAT(bool forceTest);
 ScriptingStringPtr get_connectionTesterIP();
