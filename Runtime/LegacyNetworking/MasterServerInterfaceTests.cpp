@@ -352,3 +352,20 @@ TEST_F(MasterServerTest, ARedirectSendsAClientsQueryToTheNewServer)
     host.Shutdown(0);
 }
 } // namespace MasterServerTesting
+
+namespace MasterServerTesting
+{
+// Without an address but loopback the row lists none (and says so); our
+// master server then gives the address the host registered from.
+TEST_F(MasterServerTest, AHostWithoutLocalAddressesIsListedAtItsOwnAddress)
+{
+    SetLocalAddressSource([] { return std::vector<uint32_t>{}; });
+    LogCapture log;
+    Register();
+    EXPECT_TRUE(log.Contains("Could not retrieve internal IP address. Host registration failed."));
+    m_Master->RequestHostList("QueltNetworkTest");
+    ASSERT_TRUE(Until([&] { return Has(kMasterServerEventMessage, kHostListReceived); }));
+    ASSERT_EQ(m_Master->PollHostList().size(), 1u);
+    EXPECT_EQ(m_Master->PollHostList()[0].IP, std::vector<std::string>{"127.0.0.1"});
+}
+} // namespace MasterServerTesting

@@ -131,6 +131,16 @@ void TestMasterServer::Query(RakNet::BitStream& in, const RakNet::SystemAddress&
         r.cells[3].number = row.updated;
         for (size_t c = 0; c < 8 && c < row.cells.size(); ++c)
             r.cells[4 + c] = row.cells[c].cell;
+        // A host on a machine with no address but loopback lists none: the
+        // address it registered from stands in.
+        if (r.cells[9].binary.empty())
+        {
+            const std::string owner = row.owner.ToString(false);
+            r.cells[9].isEmpty = false;
+            r.cells[9].binary.assign(16, 0);
+            std::copy(owner.begin(), owner.begin() + long(std::min<size_t>(owner.size(), 15)),
+                      r.cells[9].binary.begin());
+        }
         r.cells[12].isEmpty = false;
         r.cells[12].text = row.guid;
         reply.rows.push_back(std::move(r));
