@@ -43,10 +43,6 @@ namespace QueltEngine
     {
     }
 
-    public class HostData
-    {
-    }
-
     public sealed class ImageEffectOpaque : Attribute
     {
     }

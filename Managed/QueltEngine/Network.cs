@@ -42,6 +42,30 @@ namespace QueltEngine
         Full = 3,
     }
 
+    // Who receives a remote procedure call; the buffered forms are kept by
+    // the server for players who connect later.
+    public enum RPCMode
+    {
+        Server = 0,
+        Others = 1,
+        All = 2,
+        OthersBuffered = 5,
+        AllBuffered = 6,
+    }
+
+    public enum ConnectionTesterStatus
+    {
+        Error = -2,
+        Undetermined = -1,
+        PublicIPIsConnectable = 2,
+        PublicIPPortBlocked = 3,
+        PublicIPNoServerStarted = 4,
+        LimitedNATPunchthroughPortRestricted = 5,
+        LimitedNATPunchthroughSymmetric = 6,
+        NATpunchthroughFullCone = 7,
+        NATpunchthroughAddressRestrictedCone = 8,
+    }
+
     public enum NetworkStateSynchronization
     {
         Off = 0,
@@ -154,6 +178,12 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern NetworkConnectionError Internal_ConnectToIPs(string[] IP, int remotePort, int localPort, string password);
         public static NetworkConnectionError Connect(string IP, int remotePort) { return Internal_ConnectToSingleIP(IP, remotePort, 0, ""); }
         public static NetworkConnectionError Connect(string IP, int remotePort, string password) { return Internal_ConnectToSingleIP(IP, remotePort, 0, password); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern NetworkConnectionError Internal_ConnectToGuid(string guid, string password);
+        public static NetworkConnectionError Connect(string GUID) { return Internal_ConnectToGuid(GUID, ""); }
+        public static NetworkConnectionError Connect(string GUID, string password) { return Internal_ConnectToGuid(GUID, password); }
+        public static extern bool useNat { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern string natFacilitatorIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int natFacilitatorPort { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static NetworkConnectionError Connect(string[] IPs, int remotePort) { return Internal_ConnectToIPs(IPs, remotePort, 0, ""); }
         public static NetworkConnectionError Connect(string[] IPs, int remotePort, string password) { return Internal_ConnectToIPs(IPs, remotePort, 0, password); }
 
@@ -189,6 +219,33 @@ namespace QueltEngine
         public static extern int minimumAllocatableViewIDs { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HavePublicAddress();
         public static extern int maxConnections { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern Object INTERNAL_CALL_Instantiate(Object prefab, ref Vector3 position, ref Quaternion rotation, int group);
+        public static Object Instantiate(Object prefab, Vector3 position, Quaternion rotation, int group) { return INTERNAL_CALL_Instantiate(prefab, ref position, ref rotation, group); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Destroy(ref NetworkViewID viewID);
+        public static void Destroy(NetworkViewID viewID) { INTERNAL_CALL_Destroy(ref viewID); }
+        public static void Destroy(GameObject gameObject)
+        {
+            if (gameObject == null)
+                return;
+            NetworkView view = gameObject.GetComponent<NetworkView>();
+            if (view != null)
+                Destroy(view.viewID);
+            else
+                Debug.LogError("Couldn't destroy game object because no network view is attached to it.");
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyPlayerObjects(NetworkPlayer playerID);
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Internal_RemoveRPCs(NetworkPlayer playerID, ref NetworkViewID viewID, uint channelMask);
+        public static void RemoveRPCs(NetworkPlayer playerID) { NetworkViewID any = NetworkViewID.unassigned; INTERNAL_CALL_Internal_RemoveRPCs(playerID, ref any, 0xFFFFFFFF); }
+        public static void RemoveRPCs(NetworkPlayer playerID, int group) { NetworkViewID any = NetworkViewID.unassigned; INTERNAL_CALL_Internal_RemoveRPCs(playerID, ref any, 1u << group); }
+        public static void RemoveRPCs(NetworkViewID viewID) { NetworkPlayer anyone; anyone.index = -1; INTERNAL_CALL_Internal_RemoveRPCs(anyone, ref viewID, 0xFFFFFFFF); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ConnectionTesterStatus TestConnection(bool forceTest);
+        public static ConnectionTesterStatus TestConnection() { return TestConnection(false); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ConnectionTesterStatus TestConnectionNAT(bool forceTest);
+        public static ConnectionTesterStatus TestConnectionNAT() { return TestConnectionNAT(false); }
+        public static extern string connectionTesterIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int connectionTesterPort { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static void RemoveRPCsInGroup(int group) { NetworkPlayer anyone; anyone.index = -1; NetworkViewID any = NetworkViewID.unassigned; INTERNAL_CALL_Internal_RemoveRPCs(anyone, ref any, 1u << group); }
     }
 
     // Makes its game object take part in the session under one view ID.
@@ -209,6 +266,11 @@ namespace QueltEngine
         public NetworkPlayer owner { get { return viewID.owner; } }
         public bool isMine { get { return viewID.isMine; } }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetScope(NetworkPlayer player, bool relevancy);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_RPC(string name, RPCMode mode, object[] args);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_RPC_Target(string name, NetworkPlayer target, object[] args);
+        public void RPC(string name, RPCMode mode, params object[] args) { Internal_RPC(name, mode, args); }
+        public void RPC(string name, NetworkPlayer target, params object[] args) { Internal_RPC_Target(name, target, args); }
 
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern NetworkView INTERNAL_CALL_Find(ref NetworkViewID viewID);
         public static NetworkView Find(NetworkViewID viewID) { return INTERNAL_CALL_Find(ref viewID); }

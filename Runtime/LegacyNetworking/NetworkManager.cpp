@@ -1,6 +1,8 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -65,8 +67,16 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
                                           [this](RakNet::RPCParameters* p) { RequestViewIDBatch(p); });
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch,
                                           [this](RakNet::RPCParameters* p) { ReceiveViewIDBatch(p); });
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkInstantiate",
+                                          [this](RakNet::RPCParameters* p) { ReceiveNetworkInstantiate(*p); });
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy",
+                                          [this](RakNet::RPCParameters* p) { ReceiveNetworkDestroy(*p); });
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Clear(50, 100, 0, -1);
+    m_TesterAddress.binaryAddress = 0;
+    m_TesterAddress.port = 10737;
+    m_FacilitatorAddress.binaryAddress = 0;
+    m_FacilitatorAddress.port = 50005;
     Disconnect(0, true);
 }
 
@@ -186,7 +196,12 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
     m_PeerType = 1;
     NetworkLogInfo(std::string("Running as server. Player ID is 0."));
-    // The NAT facilitator and the relay proxy are not part of this module.
+    // The relay proxy is not part of this module.
+    if (m_DoNAT)
+    {
+        m_Punchthrough.Attach(m_Peer);
+        ConnectToFacilitator();
+    }
     Send(kNetworkServerInitialized, 0);
     return 0;
 }
@@ -249,7 +264,11 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& hosts, int remo
 
 void NetworkManager::Disconnect(int timeoutMs, bool reset)
 {
-    // The master server client is not part of this module.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->DropOwnConnection();
+    }
     m_Peer->Shutdown(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0u, 0, RakNet::LOW_PRIORITY);
     if (m_PeerType == 1 || m_PeerType == 2)
         Send(kNetworkDisconnectedFromServer, 19);
@@ -268,8 +287,10 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_HighestPlayerID = 0;
     m_PlayerID = -1;
     m_LastSendTime = -1;
+    m_LastStateSend = -1;
     m_ConnectingAfterPing = false;
     m_UsedInitIndices.clear();
+    m_RPCBuffer.clear();
     for (NetworkViewListNode& node : m_AllNetworkViews)
         node.GetData()->ClearInitialState();
 }
@@ -542,12 +563,234 @@ void NetworkManager::NetworkUpdate()
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }
-    if (m_Peer->IsActive())
+    if (m_Peer->IsActive() && m_PeerType != 0)
+        SendStates();
+    if (m_Tester)
     {
-        // State synchronisation of network views is not part of this module
-        // yet: nothing is sent here.
-        std::this_thread::yield();
+        const int status = m_Tester->Update(*this);
+        if (status != kTestUndetermined)
+            m_TesterStatus = status;
     }
+}
+
+bool NetworkManager::ConnectToFacilitator()
+{
+    ResolveServiceAddress(m_FacilitatorAddress, "",
+                          "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                          "connecting to a server with NAT punchthrough enabled");
+    return m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 12,
+                           500);
+}
+
+void NetworkManager::SetUseNat(bool useNat)
+{
+    m_DoNAT = useNat;
+    if (useNat)
+        m_Punchthrough.Attach(m_Peer);
+    else
+        m_Punchthrough.Detach();
+}
+
+void NetworkManager::SetFacilitatorIP(const std::string& address)
+{
+    RakNet::SystemAddress parsed;
+    if (!parsed.FromString(address))
+    {
+        ErrorString(Format("Could not parse the facilitator address %s", address.c_str()).c_str());
+        return;
+    }
+    m_FacilitatorAddress.binaryAddress = parsed.binaryAddress;
+}
+
+void NetworkManager::SetFacilitatorPort(int port)
+{
+    if (port < 0 || port > 65535)
+    {
+        ErrorString(Format("Facilitator port %d is out of range", port).c_str());
+        return;
+    }
+    m_FacilitatorAddress.port = static_cast<unsigned short>(port);
+}
+
+int NetworkManager::ConnectToGuid(const std::string& guidText, const std::string& password)
+{
+    RakNet::RakNetGUID guid;
+    guid.g = 0;
+    if (!guidText.empty() && !guid.FromString(guidText))
+        guid.g = 0;
+    if (!m_DoNAT)
+        SetUseNat(true);
+    Disconnect(200, true);
+    m_DoNAT = true;
+    m_Punchthrough.Attach(m_Peer);
+    if (!StartPeer(2, 0))
+    {
+        ErrorString("Failed to initialize network connection before connecting.");
+        return -2;
+    }
+    if (!ConnectToFacilitator())
+    {
+        ErrorString(
+            Format("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()).c_str());
+        return -2;
+    }
+    NetworkLogInfo(Format("Sent connect request to facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_NATTargetGUID = guid;
+    return 0;
+}
+
+// The facilitator's messages and the punch-through outcomes; false for any
+// other message.
+bool NetworkManager::HandleNatMessage(const RakNet::Packet& packet, unsigned char messageID)
+{
+    const RakNet::SystemAddress& sender = packet.systemAddress;
+    const bool fromFacilitator = m_FacilitatorAddress.binaryAddress != 0 && sender == m_FacilitatorAddress;
+    if (fromFacilitator && messageID == RakNet::ID_CONNECTION_REQUEST_ACCEPTED)
+    {
+        NetworkLogInfo(Format("Connected to facilitator at %s\n", sender.ToString().c_str()));
+        if (m_DoNAT && m_PeerType != 1)
+        {
+            NetworkLogInfo(Format("Doing NAT punch through to %s using %s\n", m_NATTargetGUID.ToString().c_str(),
+                                  sender.ToString().c_str()));
+            m_Punchthrough.OpenNAT(m_NATTargetGUID, m_FacilitatorAddress);
+        }
+        return true;
+    }
+    if (fromFacilitator && messageID == RakNet::ID_NAT_PUNCH_TO)
+    {
+        bool asked = false;
+        RakNet::SystemAddress other;
+        if (!RakNet::NatPunchthroughClient::ReadPunchTo(packet.data, packet.length, asked, other))
+        {
+            NetworkLogError(Format("Malformed punch-through message from %s dropped", sender.ToString().c_str()));
+            return true;
+        }
+        unsigned char bytes[2] = {RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED, static_cast<unsigned char>(asked ? 1 : 0)};
+        RakNet::Packet succeeded = packet;
+        succeeded.data = bytes;
+        succeeded.length = 2;
+        succeeded.bitSize = 16;
+        succeeded.systemAddress = other;
+        HandleNatMessage(succeeded, RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED);
+        return true;
+    }
+    switch (messageID)
+    {
+    case RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        // Only from the facilitator, through the translation above.
+        if (packet.length >= 2 && packet.data[1] != 0)
+        {
+            NetworkLogInfo(Format("Successfully performed NAT punchthrough to %s\n", sender.ToString().c_str()));
+            m_ServerAddress = sender;
+            if (!m_Peer->Connect(sender.ToString(false).c_str(), sender.port,
+                                 m_ServerPassword.empty() ? nullptr : m_ServerPassword.data(),
+                                 static_cast<int>(m_ServerPassword.size()), 12, 500))
+                ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                            "existing connections.");
+        }
+        else
+            NetworkLogInfo(
+                Format("Successfully accepted NAT punchthrough connection from %s\n", sender.ToString().c_str()));
+        return true;
+    case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
+    case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
+    {
+        if (!fromFacilitator)
+            return false;
+        RakNet::BitStream in(packet.data, packet.length);
+        in.IgnoreBits(8);
+        RakNet::RakNetGUID target;
+        target.g = 0;
+        uint64_t value = 0;
+        if (in.Read(value))
+            target.g = value;
+        if (messageID == RakNet::ID_NAT_TARGET_NOT_CONNECTED)
+            ErrorString(Format("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                               sender.ToString().c_str())
+                            .c_str());
+        else
+            ErrorString(Format("Connection to target %s lost\n", target.ToString().c_str()).c_str());
+        Send(kNetworkConnectionAttemptFailed, messageID);
+        return true;
+    }
+    case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+    {
+        if (!fromFacilitator)
+            return false;
+        if (packet.length >= 2 && (packet.data[1] & 0x80))
+        {
+            ErrorString(
+                Format("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str())
+                    .c_str());
+            Send(kNetworkConnectionAttemptFailed, 73);
+        }
+        else
+            ErrorString(
+                Format("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str())
+                    .c_str());
+        return true;
+    }
+    default:
+        if (!fromFacilitator)
+            return false;
+        // A server keeps itself known to the facilitator.
+        if ((messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST) &&
+            m_PeerType == 1 && m_DoNAT)
+            ConnectToFacilitator();
+        return messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST ||
+               messageID == RakNet::ID_NEW_INCOMING_CONNECTION || messageID == RakNet::ID_CONNECTION_ATTEMPT_FAILED;
+    }
+}
+
+void NetworkManager::EnsureConnectionTester()
+{
+    if (m_Tester)
+        return;
+    ResolveServiceAddress(m_TesterAddress, "",
+                          "Cannot resolve connection tester address, you must be connected to the internet before "
+                          "performing this or set the address to something accessible to you.");
+    m_Tester = std::make_unique<ConnectionTester>(m_TesterAddress);
+}
+
+int NetworkManager::TestConnection(bool force, bool natTest)
+{
+    if (!force && m_TesterStatus != kTestUndetermined)
+        return m_TesterStatus;
+    EnsureConnectionTester();
+    m_TesterStatus = m_Tester->RunTest(*this, natTest);
+    return m_TesterStatus;
+}
+
+void NetworkManager::ChangeTesterAddress()
+{
+    EnsureConnectionTester();
+    m_Tester->SetAddress(m_TesterAddress);
+    m_TesterStatus = kTestUndetermined;
+}
+
+void NetworkManager::SetConnectionTesterIP(const std::string& address)
+{
+    RakNet::SystemAddress parsed;
+    if (!parsed.FromString(address))
+    {
+        ErrorString(Format("Could not parse the connection tester address %s", address.c_str()).c_str());
+        return;
+    }
+    m_TesterAddress.binaryAddress = parsed.binaryAddress;
+    ChangeTesterAddress();
+}
+
+void NetworkManager::SetConnectionTesterPort(int port)
+{
+    if (port < 0 || port > 65535)
+    {
+        ErrorString(Format("Connection tester port %d is out of range", port).c_str());
+        return;
+    }
+    m_TesterAddress.port = static_cast<unsigned short>(port);
+    ChangeTesterAddress();
 }
 
 void NetworkManager::NetworkOnApplicationQuit()
@@ -563,11 +806,22 @@ void NetworkManager::ResetAfterQuit()
     m_MinimumAllocatableViewIDs = 100;
     m_DoNAT = false;
     m_MaxConnections = 0;
+    m_Tester.reset();
+    m_TesterStatus = kTestUndetermined;
 }
 
 void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char messageID)
 {
     const RakNet::SystemAddress& sender = packet.systemAddress;
+    if (HandleNatMessage(packet, messageID))
+        return;
+    // What the master server sends this peer is the master server client's.
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && master->GetAddress().binaryAddress != 0 && sender == master->GetAddress())
+    {
+        master->ProcessPacket(packet);
+        return;
+    }
     std::string from = sender.ToString();
     switch (messageID)
     {
@@ -605,6 +859,14 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         Send(kNetworkConnectionAttemptFailed, 16);
         return;
     case RakNet::ID_NEW_INCOMING_CONNECTION:
+        // The tester reaching this server is the public address test's answer.
+        if (m_Tester && sender.binaryAddress == m_TesterAddress.binaryAddress && sender.port == m_TesterAddress.port)
+        {
+            m_TesterStatus = kPublicIPIsConnectable;
+            m_Tester->ReportConnectable();
+            m_Peer->CloseConnection(sender, true, 0, RakNet::LOW_PRIORITY);
+            return;
+        }
         if (m_PeerType == 1)
             NetworkLogInfo(Format("New connection established (%s)", from.c_str()));
         else
@@ -664,6 +926,13 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         }
         ReceivePlayerInit(packet);
         return;
+    case kStateUpdateID:
+    case kStateInitialID:
+        HandleStateUpdate(packet);
+        return;
+    case kRemoveRPCsID:
+        HandleRemoveRPCsMessage(packet);
+        return;
     case kInitRequestID:
         // Only a server answers an init request.
         if (m_PeerType != 1)
@@ -722,7 +991,7 @@ void NetworkManager::AcceptNewClient(const RakNet::Packet& packet)
         NetworkLogInfo(Format("Sent initalization to player %d", player));
     else
         ErrorString("Failed to send initialization message to new client");
-    // Buffered RPCs are not part of this module yet.
+    SendBufferedRPCs(entry);
     Send(kNetworkPlayerConnected, player);
 }
 

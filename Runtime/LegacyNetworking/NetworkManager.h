@@ -9,8 +9,12 @@
 // thread only; the peer has no thread of its own.
 
 #include "Compat/RakNet/BitStream.h"
+#include "Compat/RakNet/NatPunchthrough.h"
 #include "Compat/RakNet/RakPeer.h"
+#include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Utilities/QueltGUID.h"
+#include "Runtime/LegacyNetworking/ConnectionTester.h"
 #include "Runtime/LegacyNetworking/NetworkPing.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
@@ -21,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,17 @@ enum NetworkMessageID : unsigned char
     kInitReplyID = 129,
     kRemoveRPCsID = 130,
     kInitRequestID = 131,
+};
+
+// One RPC the server keeps for players who connect later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int playerIndex = -1;
+    int group = 0;
+    std::vector<unsigned char> data;
+    size_t bits = 0;
 };
 
 struct NetworkPlayerEntry
@@ -113,6 +129,7 @@ public:
     std::vector<int> GetConnections() const;
     int GetPlayerIndex() const { return m_PlayerID; }
     int GetPeerType() const { return m_PeerType; }
+    bool GetUseNAT() const { return m_DoNAT; }
     bool IsServer() const { return m_PeerType == 1; }
     bool IsClient() const { return m_PeerType == 2; }
     int GetDebugLevel() const { return m_DebugLevel; }
@@ -190,6 +207,67 @@ public:
     NetworkViewID GetNextSceneViewID();
     size_t GetInitIndexCount() const { return m_UsedInitIndices.size(); }
 
+    // Remote procedure calls (NetworkRPCMessages.cpp). Names reach the
+    // peer's table as script classes with RPC methods are cached.
+    void RegisterRPCName(const char* name);
+    void PerformRPC(const std::string& name, int mode, const RakNet::BitStream& stream, const NetworkViewID& viewID,
+                    int group);
+    void BroadcastRPC(const std::string& name, const RakNet::BitStream& stream, RakNet::PacketPriority priority,
+                      const RakNet::SystemAddress& excluded, const RakNet::Time* timestamp, int group);
+    void SendRPCToPlayer(const std::string& name, const NetworkPlayerEntry& entry, const RakNet::BitStream& stream,
+                         int group);
+    void RelayRPCToPlayer(const std::string& name, const RakNet::BitStream& stream, int target);
+    void ReceiveRPC(const RakNet::RPCParameters& parameters, const std::string& name);
+    void RelayAndBufferRPC(const std::string& name, int mode, const NetworkViewID& viewID, int group,
+                           RakNet::Time timestamp, const RakNet::SystemAddress& sender,
+                           const RakNet::BitStream& stream);
+    void AddRPCToBuffer(const std::string& name, int playerIndex, const NetworkViewID& viewID, int group,
+                        const RakNet::BitStream& stream);
+    void SendBufferedRPCs(const NetworkPlayerEntry& entry);
+    void RemoveRPCs(int playerIndex, const NetworkViewID& viewID, uint32_t groupMask);
+    void HandleRemoveRPCsMessage(const RakNet::Packet& packet);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    RakNet::SystemAddress GetOwnAddress() const { return m_Peer->GetInternalID(); }
+    const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    uint32_t GetSendingGroupMask() const { return m_SendingGroupMask; }
+
+    // Network instantiation and destruction (NetworkInstantiate.cpp).
+    Object* NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    Object* InstantiateFromStream(RakNet::BitStream& stream, const RakNet::SystemAddress& sender,
+                                  RakNet::Time timestamp);
+    void ReceiveNetworkInstantiate(const RakNet::RPCParameters& parameters);
+    void DestroyNetworkView(const NetworkViewID& viewID);
+    void ReceiveNetworkDestroy(const RakNet::RPCParameters& parameters);
+    void DestroyPlayerObjects(int playerIndex);
+    void RebuildPrefabToGUIDMap();
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    // State synchronisation (NetworkStateSync.cpp).
+    void SendStates();
+    void HandleStateUpdate(const RakNet::Packet& packet);
+    // Stand-in for the send clock (seconds).
+    void SetSendClockForTests(std::function<double()> clock) { m_SendClock = std::move(clock); }
+
+    // NAT punch-through: a client that knows only the server's GUID reaches
+    // it through the facilitator, which a server with use NAT registers with.
+    int ConnectToGuid(const std::string& guid, const std::string& password);
+    bool GetUseNat() const { return m_DoNAT; }
+    void SetUseNat(bool useNat);
+    std::string GetFacilitatorIP() const { return m_FacilitatorAddress.ToString(false); }
+    int GetFacilitatorPort() const { return m_FacilitatorAddress.port; }
+    void SetFacilitatorIP(const std::string& address);
+    void SetFacilitatorPort(int port);
+    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+
+    // The connection tester (a result of ConnectionTesterStatus; -1 while
+    // none is known). Unless forced, a known result is returned at once.
+    int TestConnection(bool force, bool natTest);
+    std::string GetConnectionTesterIP() const { return m_TesterAddress.ToString(false); }
+    int GetConnectionTesterPort() const { return m_TesterAddress.port; }
+    void SetConnectionTesterIP(const std::string& address);
+    void SetConnectionTesterPort(int port);
+    ConnectionTester* GetConnectionTester() { return m_Tester.get(); }
+
     // The three log functions, gated by the log level.
     void LogError(const std::string& text) const;
     void LogInfo(const std::string& text) const;
@@ -233,6 +311,20 @@ private:
     std::function<double()> m_WallClock;
     PingRunner m_Pings;
     AssetToPrefab m_AssetToPrefab;
+    std::map<int, NetworkPrefabGUID> m_PrefabToGUID;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    std::function<double()> m_SendClock;
+    std::unique_ptr<ConnectionTester> m_Tester;
+    RakNet::NatPunchthroughClient m_Punchthrough;
+    RakNet::SystemAddress m_FacilitatorAddress;
+    RakNet::RakNetGUID m_NATTargetGUID;
+    bool ConnectToFacilitator();
+    bool HandleNatMessage(const RakNet::Packet& packet, unsigned char messageID);
+    RakNet::SystemAddress m_TesterAddress;
+    int m_TesterStatus = -1;
+    void EnsureConnectionTester();
+    void ChangeTesterAddress();
+    double m_LastStateSend = -1;
     List<NetworkViewListNode> m_Sources;
     List<NetworkViewListNode> m_NonSyncSources;
     List<NetworkViewListNode> m_AllNetworkViews;

@@ -139,6 +139,8 @@ TEST(NetworkManager, ALaterPlayerReusesTheInitIndexOfOneWhoLeft)
     SetManagerInContext(ManagerContext::kNetworkManager, &server.manager);
     Quelt::GameObject& go = CreateGameObjectWithComponents("Shared", "Transform", "NetworkView", nullptr);
     NetworkView& view = *go.QueryComponent<NetworkView>();
+    // No state goes out, so the bits show only what acceptance did.
+    server.manager.SetSendRate(0);
     const int port = StartServer(server);
     {
         Peer first;

@@ -12,9 +12,12 @@
 QUELT_REGISTER_CORE_CLASS(NetworkView, &NetworkView::InitializeClass, nullptr, nullptr);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(NetworkView)
 
+void InstallRPCNameRegistration();
+
 void NetworkView::InitializeClass()
 {
     Object::MarkDeprecated(ClassID(NetworkView));
+    InstallRPCNameRegistration();
 }
 
 NetworkView::NetworkView(MemLabelIdentifier label, ObjectCreationMode mode)

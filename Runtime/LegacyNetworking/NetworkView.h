@@ -10,11 +10,19 @@
 #include "Runtime/Core/Containers/LinkedList.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 #include <vector>
 
+namespace RakNet
+{
+class BitStream;
+struct SystemAddress;
+} // namespace RakNet
+
+struct NetworkMessageInfo;
 class NetworkView;
 typedef ListNode<NetworkView> NetworkViewListNode;
 
@@ -85,6 +93,25 @@ public:
     uint16_t GetOwnerPort() const { return m_OwnerPort; }
 
     bool SetScope(int playerIndex, bool relevant);
+
+    // Remote procedure calls by mode (0 server, 1 others, 2 all, +4
+    // buffered) and to one player (NetworkRPCMessages.cpp).
+    void RPC(const char* name, int mode, ScriptingArrayPtr arguments);
+    void RPCToPlayer(const char* name, int target, ScriptingArrayPtr arguments);
+
+    // State synchronisation (NetworkStateSync.cpp).
+    void BroadcastState();
+    void SendState(const RakNet::SystemAddress& address, bool broadcast);
+    // Whether anything was written as changed; false when nothing could be packed.
+    // The time stamp is the send pass's (0: now).
+    bool PackState(RakNet::BitStream& stream, std::vector<unsigned char>* record,
+                   const std::vector<unsigned char>* base, unsigned char messageID, uint64_t timestamp = 0);
+    void UnpackState(RakNet::BitStream& stream, const NetworkMessageInfo& info, unsigned char messageID);
+    void SetOwnerAddress(uint32_t ip, uint16_t port)
+    {
+        m_OwnerIP = ip;
+        m_OwnerPort = port;
+    }
     void SetScopeForInitIndex(int index, bool inScope);
     // Players outside the bits start in scope.
     bool IsInScope(int index);

@@ -51,9 +51,16 @@ template <typename T> void StatePacker::Record(const T& value)
     if (!m_New)
         return;
     size_t end = static_cast<size_t>(m_WritePosition) + sizeof(T);
-    if (m_New->size() < end)
-        m_New->resize(end);
-    std::memcpy(m_New->data() + m_WritePosition, &value, sizeof(T));
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value);
+    // Values are recorded in order: appending is the common case.
+    if (m_New->size() == static_cast<size_t>(m_WritePosition))
+        m_New->insert(m_New->end(), bytes, bytes + sizeof(T));
+    else
+    {
+        if (m_New->size() < end)
+            m_New->resize(end);
+        std::memcpy(m_New->data() + m_WritePosition, bytes, sizeof(T));
+    }
     m_WritePosition = static_cast<int>(end);
 }
 

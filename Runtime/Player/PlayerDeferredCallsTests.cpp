@@ -62,22 +62,9 @@ const DeferredCall kDeferredCalls[] = {
     {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
      "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
     // The legacy network manager runs sessions; what rides on them waits for
-    // its parts: the state sends of its update and the state messages.
-    {"NetworkManager::NetworkUpdate and ProcessPacket (127, 128)",
-     "NetworkView::BroadcastState, SendState and HandleStateUpdate", "legacy state synchronisation", nullptr,
-     "HandleStateUpdate", "Runtime/LegacyNetworking"},
-    {"NetworkManager::AcceptNewClient, Disconnect and ProcessPacket (130)",
-     "SendBufferedRPCs, the buffer's clean-up and HandleRemoveRPCsMessage", "legacy RPC buffer", nullptr,
-     "SendBufferedRPCs", "Runtime/LegacyNetworking"},
-    {"NetworkManager construction and NetworkView's class set-up",
-     "the instantiate and destroy RPC names and the RPC name hook", "legacy instantiate and RPCs", nullptr,
-     "ReceiveNetworkInstantiate", "Runtime/LegacyNetworking"},
-    {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (14, 17, 19, 23, 69 to 74, 132 to 136)",
-     "NAT punch-through, the relay proxy and the connection tester", "legacy NAT and proxy", nullptr,
-     "NatPunchthroughClient", "Runtime/LegacyNetworking"},
-    {"PlayerLoop slot 14, NetworkManager::Disconnect and NetworkUpdate",
-     "MasterServerInterface's update, host unregistration and packet handler", "legacy master server client", nullptr,
-     "MasterServerInterface", "Runtime/LegacyNetworking"},
+    // its parts.
+    {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (132 to 136)", "the relay proxy",
+     "legacy relay proxy", nullptr, "RelayProxyClient", "Runtime/LegacyNetworking"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

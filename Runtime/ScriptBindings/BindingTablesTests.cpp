@@ -133,9 +133,8 @@ const std::map<std::string, int> kCountsSoFar = {
     {"RectTransform", 15},
     {"DirectorPlayer", 6},
     {"Playable", 21},
-    // The legacy networking's calls but its RPCs, instantiation, NAT, proxy
-    // and tester.
-    {"Network", 74},
+    // The legacy networking's calls but its relay proxy.
+    {"Network", 106},
 };
 
 const BindingFile* Files(size_t& count)

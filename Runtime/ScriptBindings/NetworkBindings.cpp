@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBindings/NetworkBindings.h"
 
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkPing.h"
 #include "Runtime/LegacyNetworking/NetworkUtilities.h"
@@ -45,6 +46,21 @@ StatePacker& PackerOrRaise(ScriptingObjectPtr self)
     if (packer == nullptr)
         Scripting::RaiseNullException("CHECK_PTR");
     return *packer;
+}
+
+MasterServerInterface& MasterServerOrRaise()
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master == nullptr)
+        Scripting::RaiseNullException("The master server interface is missing");
+    return *master;
+}
+
+void SetHostField(ScriptingObjectPtr host, const char* name, void* value)
+{
+    MonoClassField* field = Scripting::FindFieldByName(Scripting::GetObjectClass(host), name);
+    if (field != nullptr)
+        gMono.mono_field_set_value(host, field, value);
 }
 
 Ping* NativePing(ScriptingObjectPtr self)
@@ -360,6 +376,209 @@ bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant)
 ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id)
 {
     return WrapperFor(SessionManager().ViewIDToNetworkView(*id));
+}
+
+void NetworkView_Internal_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int mode, ScriptingArrayPtr arguments)
+{
+    NetworkView& view = Self<NetworkView>(self);
+    view.RPC(ScriptText(name).c_str(), mode, arguments);
+}
+
+void NetworkView_Internal_RPC_Target(ScriptingObjectPtr self, ScriptingStringPtr name, int target,
+                                     ScriptingArrayPtr arguments)
+{
+    NetworkView& view = Self<NetworkView>(self);
+    view.RPCToPlayer(ScriptText(name).c_str(), target, arguments);
+}
+
+ScriptingObjectPtr INTERNAL_CALL_Instantiate(ScriptingObjectPtr prefab, const Vector3f* position,
+                                             const Quaternionf* rotation, int group)
+{
+    Object* native = ObjectArgument<Object>(prefab);
+    if (native == nullptr)
+        Scripting::RaiseNullExceptionObject(prefab);
+    return WrapperFor(SessionManager().NetworkInstantiate(*native, *position, *rotation, group));
+}
+
+void INTERNAL_CALL_Destroy(const NetworkViewID* viewID)
+{
+    SessionManager().DestroyNetworkView(*viewID);
+}
+
+void DestroyPlayerObjects(int player)
+{
+    SessionManager().DestroyPlayerObjects(player);
+}
+
+void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, uint32_t channelMask)
+{
+    SessionManager().RemoveRPCs(player, *viewID, channelMask);
+}
+
+int Internal_ConnectToGuid(ScriptingStringPtr guid, ScriptingStringPtr password)
+{
+    NetworkManager& manager = SessionManager();
+    return manager.ConnectToGuid(guid ? ScriptText(guid) : std::string(), ScriptText(password));
+}
+
+bool get_useNat()
+{
+    return SessionManager().GetUseNat();
+}
+
+void set_useNat(bool useNat)
+{
+    SessionManager().SetUseNat(useNat);
+}
+
+ScriptingStringPtr get_natFacilitatorIP()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetFacilitatorIP());
+}
+
+void set_natFacilitatorIP(ScriptingStringPtr address)
+{
+    NetworkManager& manager = SessionManager();
+    manager.SetFacilitatorIP(ScriptText(address));
+}
+
+int get_natFacilitatorPort()
+{
+    return SessionManager().GetFacilitatorPort();
+}
+
+void set_natFacilitatorPort(int port)
+{
+    SessionManager().SetFacilitatorPort(port);
+}
+
+int TestConnection(bool forceTest)
+{
+    return SessionManager().TestConnection(forceTest, false);
+}
+
+int TestConnectionNAT(bool forceTest)
+{
+    return SessionManager().TestConnection(forceTest, true);
+}
+
+ScriptingStringPtr get_connectionTesterIP()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetConnectionTesterIP());
+}
+
+void set_connectionTesterIP(ScriptingStringPtr address)
+{
+    NetworkManager& manager = SessionManager();
+    manager.SetConnectionTesterIP(ScriptText(address));
+}
+
+int get_connectionTesterPort()
+{
+    return SessionManager().GetConnectionTesterPort();
+}
+
+void set_connectionTesterPort(int port)
+{
+    SessionManager().SetConnectionTesterPort(port);
+}
+
+ScriptingStringPtr MasterServer_get_ipAddress()
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    return NewScriptText(master.GetIPAddress());
+}
+
+void MasterServer_set_ipAddress(ScriptingStringPtr address)
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    master.SetIPAddress(ScriptText(address));
+}
+
+int MasterServer_get_port()
+{
+    return MasterServerOrRaise().GetPort();
+}
+
+void MasterServer_set_port(int port)
+{
+    MasterServerOrRaise().SetPort(port);
+}
+
+void MasterServer_RequestHostList(ScriptingStringPtr gameType)
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    master.RequestHostList(ScriptText(gameType));
+}
+
+ScriptingArrayPtr MasterServer_PollHostList()
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    const std::vector<HostData> hosts = master.PollHostList();
+    ScriptingClassPtr klass = GetCoreScriptingClasses().HostData;
+    // Each object goes into the array as soon as it is made, so that the
+    // collector always reaches it.
+    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, sizeof(void*), hosts.size());
+    for (size_t i = 0; i < hosts.size(); ++i)
+    {
+        const HostData& host = hosts[i];
+        ScriptingObjectPtr object = Scripting::NewManagedObject(klass);
+        Scripting::SetArrayElementObject(array, i, object);
+        int useNat = host.useNat, connected = host.connectedPlayers, limit = host.playerLimit, port = host.port;
+        int password = host.passwordProtected ? 1 : 0;
+        std::vector<QueltStr> ips;
+        for (const std::string& ip : host.IP)
+            ips.push_back(QueltStr(ip.c_str()));
+        SetHostField(object, "m_Nat", &useNat);
+        SetHostField(object, "m_GameType", NewScriptText(host.gameType));
+        SetHostField(object, "m_GameName", NewScriptText(host.gameName));
+        SetHostField(object, "m_ConnectedPlayers", &connected);
+        SetHostField(object, "m_PlayerLimit", &limit);
+        SetHostField(object, "m_IP", NewStringArray(ips));
+        SetHostField(object, "m_Port", &port);
+        SetHostField(object, "m_PasswordProtected", &password);
+        SetHostField(object, "m_Comment", NewScriptText(host.comment));
+        SetHostField(object, "m_GUID", NewScriptText(host.guid));
+    }
+    return array;
+}
+
+void MasterServer_RegisterHost(ScriptingStringPtr gameType, ScriptingStringPtr gameName, ScriptingStringPtr comment)
+{
+    MasterServerInterface& master = MasterServerOrRaise();
+    master.RegisterHost(ScriptText(gameType), ScriptText(gameName), ScriptText(comment));
+}
+
+void MasterServer_UnregisterHost()
+{
+    MasterServerOrRaise().UnregisterHost();
+}
+
+void MasterServer_ClearHostList()
+{
+    MasterServerOrRaise().ClearHostList();
+}
+
+int MasterServer_get_updateRate()
+{
+    return MasterServerOrRaise().GetUpdateRate();
+}
+
+void MasterServer_set_updateRate(int seconds)
+{
+    MasterServerOrRaise().SetUpdateRate(seconds);
+}
+
+bool MasterServer_get_dedicatedServer()
+{
+    return MasterServerOrRaise().GetDedicatedServer();
+}
+
+void MasterServer_set_dedicatedServer(bool dedicated)
+{
+    MasterServerOrRaise().SetDedicatedServer(dedicated);
 }
 
 ScriptingObjectPtr NewScriptingBitStream(StatePacker& packer)

@@ -49,6 +49,24 @@ void set_minimumAllocatableViewIDs(int minimum);
 bool HavePublicAddress();
 int get_maxConnections();
 void set_maxConnections(int connections);
+ScriptingObjectPtr INTERNAL_CALL_Instantiate(ScriptingObjectPtr prefab, const Vector3f* position,
+                                             const Quaternionf* rotation, int group);
+void INTERNAL_CALL_Destroy(const NetworkViewID* viewID);
+void DestroyPlayerObjects(int player);
+void INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, uint32_t channelMask);
+int Internal_ConnectToGuid(ScriptingStringPtr guid, ScriptingStringPtr password);
+bool get_useNat();
+void set_useNat(bool useNat);
+ScriptingStringPtr get_natFacilitatorIP();
+void set_natFacilitatorIP(ScriptingStringPtr address);
+int get_natFacilitatorPort();
+void set_natFacilitatorPort(int port);
+int TestConnection(bool forceTest);
+int TestConnectionNAT(bool forceTest);
+ScriptingStringPtr get_connectionTesterIP();
+void set_connectionTesterIP(ScriptingStringPtr address);
+int get_connectionTesterPort();
+void set_connectionTesterPort(int port);
 
 ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player);
 int NetworkPlayer_Internal_GetPort(int player);
@@ -76,6 +94,9 @@ int NetworkView_get_group(ScriptingObjectPtr self);
 void NetworkView_set_group(ScriptingObjectPtr self, int group);
 bool NetworkView_SetScope(ScriptingObjectPtr self, int player, bool relevant);
 ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* id);
+void NetworkView_Internal_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int mode, ScriptingArrayPtr arguments);
+void NetworkView_Internal_RPC_Target(ScriptingObjectPtr self, ScriptingStringPtr name, int target,
+                                     ScriptingArrayPtr arguments);
 
 // The managed BitStream over a packer its caller owns for one pass; the
 // caller clears it with SetScriptingBitStreamPacker(stream, nullptr) after.
@@ -95,6 +116,20 @@ bool BitStream_get_isReading(ScriptingObjectPtr self);
 bool BitStream_get_isWriting(ScriptingObjectPtr self);
 
 ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void* self);
+
+ScriptingStringPtr MasterServer_get_ipAddress();
+void MasterServer_set_ipAddress(ScriptingStringPtr address);
+int MasterServer_get_port();
+void MasterServer_set_port(int port);
+void MasterServer_RequestHostList(ScriptingStringPtr gameType);
+ScriptingArrayPtr MasterServer_PollHostList();
+void MasterServer_RegisterHost(ScriptingStringPtr gameType, ScriptingStringPtr gameName, ScriptingStringPtr comment);
+void MasterServer_UnregisterHost();
+void MasterServer_ClearHostList();
+int MasterServer_get_updateRate();
+void MasterServer_set_updateRate(int seconds);
+bool MasterServer_get_dedicatedServer();
+void MasterServer_set_dedicatedServer(bool dedicated);
 
 void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr ip);
 void Ping_DestroyPing(ScriptingObjectPtr self);

@@ -413,7 +413,7 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
          "$.scenes[0].objects[0].name: a game object name may not contain \"/\", which separates the parts of a name "
          "path"},
         {"unknown key", R"({"scenes": [{"name": "S"}], "levels": []})", false,
-         "$.levels: unknown key of the description (expected: scenes, scripts, settings, assets, bundles)"},
+         "$.levels: unknown key of the description (expected: scenes, scripts, settings, assets, bundles, prefabs)"},
         {"no scenes", R"({"scenes": []})", false, "$.scenes: expects a non-empty array of scenes"},
         {"truncated", R"({"scenes": [{"name": "S")", false,
          "$: not valid JSON: Missing a comma or '}' after an object member. (at byte 24)"},

@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/DescriptionBundles.h"
 #include "Tools/GameBuilder/DescriptionError.h"
@@ -191,7 +192,7 @@ public:
     void Build(bool hasScripts, const fs::path& folder)
     {
         m_HasScripts = hasScripts;
-        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings", "assets", "bundles"}, "the description");
+        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings", "assets", "bundles", "prefabs"}, "the description");
         const rapidjson::Value* scenes = DescriptionMember(m_Root, "scenes");
         if (scenes == nullptr)
             FailDescription("$", "the description lists no scenes (\"scenes\")");
@@ -234,6 +235,7 @@ public:
                 });
         BuildDescriptionAssets(m_Root, folder, m_Builder, m_Managers[ManagerContext::kResourceManager], *m_Assets);
         m_Bundles.Read(m_Root, folder, m_Builder, *m_Assets);
+        BuildPrefabs();
         // The game's own shaders are found by name too (Shader.Find).
         if (Object* mapper = m_Managers[ManagerContext::kScriptMapper])
             AddShadersToNameMap(*static_cast<ScriptMapper*>(mapper), m_Assets->DescriptionAssets());
@@ -371,6 +373,57 @@ private:
     {
         // A scene without objects is still a file the player loads.
         m_Builder.SetFileOptions(sceneFile.c_str(), SerializedFileWriteOptions());
+        SceneObjectFinder find;
+        for (Quelt::GameObject* root : BuildObjects(scene, path, find))
+            m_Builder.PlaceHierarchy(sceneFile.c_str(), *root);
+        BuildSceneManagers(scene, path, sceneFile, find);
+    }
+
+    // Network-instantiable prefabs: hierarchies described as a scene's
+    // objects, stored with the description's assets, each under its GUID in
+    // the network manager's prefab map.
+    void BuildPrefabs()
+    {
+        const rapidjson::Value* prefabs = DescriptionMember(m_Root, "prefabs");
+        if (prefabs == nullptr)
+            return;
+        if (!prefabs->IsArray())
+            FailDescription("$.prefabs", "expects an array of prefabs");
+        NetworkManager* network = static_cast<NetworkManager*>(m_Managers[ManagerContext::kNetworkManager]);
+        if (network == nullptr)
+            FailDescription("$.prefabs", "this player has no network manager to list them");
+        for (rapidjson::SizeType i = 0; i < prefabs->Size(); ++i)
+        {
+            const std::string path = DescriptionElementPath("$.prefabs", i);
+            const rapidjson::Value& prefab = (*prefabs)[i];
+            CheckKeys(prefab, path, {"guid", "objects"}, "a prefab");
+            const rapidjson::Value* guid = DescriptionMember(prefab, "guid");
+            if (guid == nullptr || !guid->IsString() || guid->GetStringLength() != 32 ||
+                std::string(guid->GetString()).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                FailDescription(path + ".guid", "expects 32 hexadecimal digits");
+            NetworkPrefabGUID key;
+            for (int w = 0; w < 4; ++w)
+                key.value.data[w] = uint32_t(std::stoul(std::string(guid->GetString() + 8 * w, 8), nullptr, 16));
+            SceneObjectFinder find;
+            std::vector<Quelt::GameObject*> roots = BuildObjects(prefab, path, find);
+            if (roots.size() != 1)
+                FailDescription(path + ".objects", "a prefab has exactly one root object");
+            m_Builder.PlaceHierarchy(kDescriptionAssetsFile, *roots[0]);
+            // Script fields name a prefab by its root's name.
+            std::string assetName = roots[0]->GetName();
+            std::transform(assetName.begin(), assetName.end(), assetName.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            m_Assets->Add(assetName, *roots[0]);
+            if (!network->GetAssetToPrefab().emplace(key, PPtr<Quelt::GameObject>(roots[0])).second)
+                FailDescription(path + ".guid", "another prefab has this GUID");
+        }
+    }
+
+    // The objects of a scene or prefab, made with their components and
+    // fields; the roots are returned unplaced.
+    std::vector<Quelt::GameObject*> BuildObjects(const rapidjson::Value& scene, const std::string& path,
+                                                 SceneObjectFinder& findOut)
+    {
         std::vector<ObjectEntry> entries = ReadObjects(scene, path);
 
         // Parents before their children, siblings in the description's order.
@@ -423,9 +476,16 @@ private:
                                     [this](const std::string& name, int classID)
                                     { return m_Assets->Find(name, classID); });
         }
-        for (Quelt::GameObject* root : roots)
-            m_Builder.PlaceHierarchy(sceneFile.c_str(), *root);
-        BuildSceneManagers(scene, path, sceneFile, find);
+        // The finder outlives this call: it keeps the name paths by value.
+        std::unordered_map<std::string, Quelt::GameObject*> objects;
+        for (const auto& [namePath, entry] : byPath)
+            objects[namePath] = entry->gameObject;
+        findOut = [objects](const std::string& namePath) -> Quelt::GameObject*
+        {
+            auto it = objects.find(namePath);
+            return it == objects.end() ? nullptr : it->second;
+        };
+        return roots;
     }
 
     void BuildSceneManagers(const rapidjson::Value& scene, const std::string& scenePath, const QueltStr& sceneFile,

@@ -1,0 +1,59 @@
+#pragma once
+// Asks an outside tester server whether this machine is reachable (the
+// public address test) or what address translation it sits behind (the NAT
+// test), over a peer of its own. Owned by the network manager, which runs
+// its update each frame. Main thread only.
+
+#include "Compat/RakNet/NatTypeDetection.h"
+#include "Compat/RakNet/RakPeer.h"
+
+#include <functional>
+
+class NetworkManager;
+
+// Results returned to scripts.
+enum ConnectionTesterStatus
+{
+    kTestError = -2,
+    kTestUndetermined = -1,
+    kPublicIPIsConnectable = 2,
+    kPublicIPPortBlocked = 3,
+    kPublicIPNoServerStarted = 4,
+    kLimitedNATPunchthroughPortRestricted = 5,
+    kLimitedNATPunchthroughSymmetric = 6,
+    kNATpunchthroughFullCone = 7,
+    kNATpunchthroughAddressRestrictedCone = 8,
+};
+
+class ConnectionTester
+{
+public:
+    explicit ConnectionTester(const RakNet::SystemAddress& tester);
+    ~ConnectionTester();
+    ConnectionTester(const ConnectionTester&) = delete;
+    ConnectionTester& operator=(const ConnectionTester&) = delete;
+
+    int RunTest(NetworkManager& manager, bool natTest);
+    int Update(NetworkManager& manager);
+    void SetAddress(const RakNet::SystemAddress& tester);
+    const RakNet::SystemAddress& GetAddress() const { return m_Address; }
+    int GetStatus() const { return m_Status; }
+    // The tester reached the game server: the public address test passed.
+    void ReportConnectable();
+
+    // Stand-in for the wall clock (seconds).
+    void SetClockForTests(std::function<double()> clock) { m_Clock = std::move(clock); }
+
+private:
+    double Now() const;
+    void Finish();
+    void SendTestRequest(NetworkManager& manager);
+
+    int m_Status = kTestUndetermined;
+    int m_RunningTest = 0;
+    RakNet::RakPeerInterface* m_Peer = nullptr;
+    RakNet::NatTypeDetectionClient m_Detection;
+    RakNet::SystemAddress m_Address;
+    double m_StartTime = 0;
+    std::function<double()> m_Clock;
+};

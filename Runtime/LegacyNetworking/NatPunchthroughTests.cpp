@@ -1,0 +1,105 @@
+#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Tests/NetworkServices/TestFacilitator.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace NatPunchthroughTesting
+{
+// A server registered with our facilitator, and a client that knows only
+// the server's GUID.
+class NatPunchthroughTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Facilitator.Start(0));
+        for (NetworkManager* m : {m_Server.get(), m_Client.get()})
+        {
+            m->SetFacilitatorIP("127.0.0.1");
+            m->SetFacilitatorPort(m_Facilitator.GetPort());
+            m->SetMessageSink(
+                [this, m](NetworkMessage message, int argument) {
+                    (m == m_Server.get() ? m_ServerGot : m_ClientGot).push_back({message, argument});
+                });
+        }
+    }
+    bool Until(const std::function<bool()>& done)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            m_Facilitator.Update();
+            m_Server->NetworkUpdate();
+            m_Client->NetworkUpdate();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    static bool Has(const std::vector<std::pair<NetworkMessage, int>>& got, NetworkMessage m, int a)
+    {
+        for (const auto& g : got)
+            if (g.first == m && g.second == a)
+                return true;
+        return false;
+    }
+
+    TestFacilitator m_Facilitator;
+    ScopedNetworkManager m_Server;
+    ScopedNetworkManager m_Client;
+    std::vector<std::pair<NetworkMessage, int>> m_ServerGot, m_ClientGot;
+};
+
+TEST_F(NatPunchthroughTest, AClientReachesTheServerByItsGUID)
+{
+    ASSERT_EQ(m_Server->InitializeServer(4, 0, true), 0);
+    ASSERT_TRUE(Until([&] { return m_Facilitator.ConnectedCount() == 1; }));
+    LogCapture log;
+    m_Client->SetDebugLevel(1);
+    ASSERT_EQ(m_Client->ConnectToGuid(m_Server->GetLocalGUID(), ""), 0);
+    ASSERT_TRUE(Until([&] { return Has(m_ClientGot, kNetworkConnectedToServer, 0); }));
+    EXPECT_EQ(m_Client->GetPlayerIndex(), 1);
+    EXPECT_TRUE(Has(m_ServerGot, kNetworkPlayerConnected, 1));
+    EXPECT_TRUE(log.Contains("Successfully performed NAT punchthrough to"));
+    EXPECT_EQ(m_Client->GetServerAddress().port, m_Server->GetLocalPort());
+}
+
+TEST_F(NatPunchthroughTest, AGUIDTheFacilitatorDoesNotKnowFailsWith69)
+{
+    LogCapture log;
+    ASSERT_EQ(m_Client->ConnectToGuid("12345", ""), 0);
+    ASSERT_TRUE(Until([&] { return Has(m_ClientGot, kNetworkConnectionAttemptFailed, 69); }));
+    EXPECT_TRUE(log.Contains("NAT target 12345 not connected to NAT facilitator"));
+    EXPECT_EQ(m_Client->GetPeerType(), 0);
+}
+
+// Outcomes that only the facilitator may announce are ignored from anyone else.
+TEST_F(NatPunchthroughTest, PunchThroughMessagesFromAnotherAddressAreNotTaken)
+{
+    ASSERT_EQ(m_Client->ConnectToGuid("12345", ""), 0);
+    std::vector<unsigned char> bytes = {69, 0, 0, 0, 0, 0, 0, 0, 1};
+    RakNet::Packet p;
+    p.data = bytes.data();
+    p.length = unsigned(bytes.size());
+    p.bitSize = p.length * 8;
+    p.systemAddress.FromString("127.0.0.1:1");
+    LogCapture log;
+    m_Client->ProcessPacket(p, 69);
+    EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectionAttemptFailed, 69));
+    // One byte of 73 from the facilitator: this peer was asked, nothing for scripts.
+    std::vector<unsigned char> failed = {73};
+    p.data = failed.data();
+    p.length = 1;
+    p.systemAddress = m_Client->GetFacilitatorAddress();
+    m_Client->ProcessPacket(p, 73);
+    EXPECT_TRUE(log.Contains("Receiving NAT punchthrough attempt from target"));
+    EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectionAttemptFailed, 73));
+}
+} // namespace NatPunchthroughTesting

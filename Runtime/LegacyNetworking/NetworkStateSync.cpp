@@ -1,0 +1,405 @@
+// State synchronisation of network views: the initial state (128) and then
+// updates (127) at the send rate, per observed kind, with the delta packer
+// in the reliable delta-compressed mode; and the receiving checks.
+
+#include "Runtime/Animation/Legacy/AnimationStateNetwork.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/LegacyNetworking/NetworkFormat.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkRPC.h"
+#include "Runtime/LegacyNetworking/StatePacker.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+#include <alloca.h>
+
+namespace
+{
+constexpr int kRigidbodyClassID = 54;
+constexpr int kAnimationClassID = 111;
+constexpr float kPositionTolerance = 0.00001f;
+constexpr float kRotationTolerance = 0.0001f;
+constexpr float kAnimationTolerance = 0.01f;
+
+RakNet::SystemAddress AddressOf(uint32_t ip, uint16_t port)
+{
+    RakNet::SystemAddress address;
+    address.binaryAddress = ip;
+    address.port = port;
+    return address;
+}
+
+void PackFloats(StatePacker& packer, float* values, int count, float tolerance)
+{
+    for (int i = 0; i < count; ++i)
+        packer.Serialize(values[i], tolerance);
+}
+
+void SerializeRigidbody(Object& body, StatePacker& packer)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return;
+    RigidbodyStateRecord state{};
+    if (packer.IsWriting())
+        physics->GetRigidbodyState(body, state);
+    PackFloats(packer, state.position, 3, kPositionTolerance);
+    PackFloats(packer, state.rotation, 4, kRotationTolerance);
+    PackFloats(packer, state.velocity, 3, kPositionTolerance);
+    PackFloats(packer, state.angularVelocity, 3, kPositionTolerance);
+    if (packer.IsReading() && !packer.HasReadOutOfBounds())
+        physics->SetRigidbodyState(body, state);
+}
+
+void SerializeTransform(Transform& transform, StatePacker& packer)
+{
+    Vector3f position = transform.GetLocalPosition();
+    Quaternionf rotation = transform.GetLocalRotation();
+    Vector3f scale = transform.GetLocalScale();
+    packer.Serialize(position, kPositionTolerance);
+    packer.Serialize(rotation, kRotationTolerance);
+    packer.Serialize(scale, kPositionTolerance);
+    if (packer.IsReading() && !packer.HasReadOutOfBounds())
+        transform.SetLocalTRS(position, rotation, scale);
+}
+
+void SerializeAnimation(Object& component, StatePacker& packer)
+{
+    // The provider is the animation module's; Animation derives singly from
+    // Behaviour, so the component's address is the animation's.
+    AnimationStateNetwork* provider = static_cast<AnimationStateNetwork*>(GetIAnimationStateNetworkProvider());
+    if (provider == nullptr)
+        return;
+    Animation& animation = reinterpret_cast<Animation&>(component);
+    const int count = provider->GetAnimationStateCount(animation);
+    if (count <= 0)
+        return;
+    const size_t bytes = sizeof(AnimationStateRecord) * size_t(count);
+    std::vector<AnimationStateRecord> heap;
+    AnimationStateRecord* records = nullptr;
+    if (bytes < 2000)
+        records = static_cast<AnimationStateRecord*>(alloca(bytes));
+    else
+    {
+        heap.resize(size_t(count));
+        records = heap.data();
+    }
+    int filled = count;
+    if (packer.IsWriting())
+        filled = provider->GetAnimationStates(animation, records, count);
+    else
+        for (int i = 0; i < count; ++i)
+            records[i] = {false, 0.0f, 0.0f};
+    for (int i = 0; i < filled; ++i)
+    {
+        packer.Serialize(records[i].enabled);
+        packer.Serialize(records[i].weight, kAnimationTolerance);
+        packer.Serialize(records[i].time, kAnimationTolerance);
+    }
+    if (packer.IsReading() && !packer.HasReadOutOfBounds())
+        provider->SetAnimationStates(animation, records, filled);
+}
+
+void SerializeScript(MonoBehaviour& script, StatePacker& packer, const NetworkMessageInfo& info)
+{
+    Quelt::GameObject* go = script.GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive() || script.GetInstance() == nullptr)
+        return;
+    ScriptingMethodMono method = script.GetMethod(kSerializeNetView);
+    if (!method.IsValid())
+        return;
+    ScriptingObjectPtr stream = Scripting::NewManagedObject(GetCoreScriptingClasses().BitStream);
+    if (stream == nullptr)
+        return;
+    Scripting::SetNativeHandlePtr(stream, &packer);
+    NetworkMessageInfo copy = info;
+    void* arguments[2] = {stream, &copy};
+    ScriptingExceptionPtr exception = nullptr;
+    Scripting::InvokeMethodWithArgumentArray(method, script.GetInstance(), arguments, &exception);
+    Scripting::SetNativeHandlePtr(stream, nullptr);
+    if (exception != nullptr)
+        Scripting::LogException(exception, script.GetInstanceID());
+}
+
+// 0 packed, 1 of another kind, 2 nothing observed.
+int SerializeObserved(NetworkView& view, StatePacker& packer, const NetworkMessageInfo& info)
+{
+    Quelt::Component* observed = view.GetObserved();
+    if (observed == nullptr)
+        return 2;
+    if (observed->IsDerivedFrom(kRigidbodyClassID))
+        SerializeRigidbody(*observed, packer);
+    else if (observed->IsDerivedFrom(ClassID(Transform)))
+        SerializeTransform(static_cast<Transform&>(*observed), packer);
+    else if (observed->IsDerivedFrom(kAnimationClassID))
+        SerializeAnimation(*observed, packer);
+    else if (observed->IsDerivedFrom(ClassID(MonoBehaviour)))
+        SerializeScript(static_cast<MonoBehaviour&>(*observed), packer, info);
+    else
+        return 1;
+    return 0;
+}
+} // namespace
+
+bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char>* record,
+                            const std::vector<unsigned char>* base, unsigned char messageID, uint64_t timestamp)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    stream.Reset();
+    if (GetObserved() == nullptr)
+        return false;
+    stream.Write<unsigned char>(RakNet::ID_TIMESTAMP);
+    stream.Write<uint64_t>(timestamp != 0 ? timestamp : RakNet::GetTime());
+    stream.Write<unsigned char>(messageID);
+    if (!m_ViewID.Write(stream))
+        return false;
+    NetworkMessageInfo info;
+    info.timestamp = -1.0;
+    info.sender = -1;
+    info.viewID = m_ViewID;
+    bool changed = false;
+    int result = 0;
+    if (record != nullptr)
+    {
+        record->clear();
+        StatePacker packer(stream, record, base && !base->empty() ? base->data() : nullptr,
+                           base ? int(base->size()) : 0, false);
+        result = SerializeObserved(*this, packer, info);
+        changed = packer.HasWrittenData() && packer.WriteOk();
+    }
+    else
+    {
+        StatePacker packer(stream, false);
+        result = SerializeObserved(*this, packer, info);
+        changed = packer.HasWrittenData() && packer.WriteOk();
+    }
+    if (result == 1)
+    {
+        stream.Reset();
+        if (manager && manager->GetDebugLevel() >= 0)
+            ErrorStringObject(NetworkFormat("Network View synchronization of  %s is not supported. Pack the state "
+                                            "manually from a script.",
+                                            GetObserved()->GetClassName())
+                                  .c_str(),
+                              GetInstanceID());
+        return false;
+    }
+    return changed;
+}
+
+void NetworkView::BroadcastState()
+{
+    SendState(AddressOf(m_OwnerIP, m_OwnerPort), true);
+}
+
+void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    const std::vector<NetworkPlayerEntry> players = manager->GetPlayers();
+    std::vector<NetworkPlayerEntry> updates, initials;
+    for (const NetworkPlayerEntry& entry : players)
+    {
+        if (broadcast ? entry.address == address : entry.address != address)
+            continue;
+        if (manager->IsServer() && !manager->IsSendingEnabled(entry.address, m_Group))
+            continue;
+        if (!IsInScope(entry.initIndex))
+            continue;
+        if (GetInitialStateSent(entry.initIndex))
+            updates.push_back(entry);
+        else
+        {
+            SetInitialStateSent(entry.initIndex, true);
+            initials.push_back(entry);
+        }
+    }
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    const RakNet::Time now = RakNet::GetTime();
+    RakNet::BitStream stream;
+    if (!updates.empty())
+    {
+        std::vector<unsigned char> record;
+        if (PackState(stream, delta ? &record : nullptr, delta ? &m_LastSentState : nullptr, kStateUpdateID, now))
+        {
+            for (const NetworkPlayerEntry& entry : updates)
+                if (!manager->GetPeer().Send(&stream, RakNet::HIGH_PRIORITY,
+                                             delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED, 0,
+                                             entry.address, false))
+                    manager->LogError("Failed to send state update");
+            manager->LogFull(NetworkFormat("Sending generic state update, broadcast %s, view ID '%s'\n",
+                                           broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
+            m_LastSentState = delta ? record : std::vector<unsigned char>();
+        }
+    }
+    if (!initials.empty())
+    {
+        std::vector<unsigned char> record;
+        const std::vector<unsigned char> empty;
+        PackState(stream, delta ? &record : nullptr, delta ? &empty : nullptr, kStateInitialID, now);
+        if (stream.GetNumberOfBitsUsed() == 0)
+            return;
+        for (const NetworkPlayerEntry& entry : initials)
+            if (!manager->GetPeer().Send(&stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, entry.address,
+                                         false))
+                manager->LogError("Failed to send initial update");
+        manager->LogFull(NetworkFormat("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                                       broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
+        m_LastSentState = delta ? record : std::vector<unsigned char>();
+    }
+}
+
+void NetworkView::UnpackState(RakNet::BitStream& stream, const NetworkMessageInfo& info, unsigned char messageID)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (messageID == kStateInitialID)
+    {
+        m_InitialStateReceived = true;
+        m_LastReceivedState.clear();
+    }
+    else if (m_StateSynchronization == kReliableDeltaCompressed && !m_InitialStateReceived)
+    {
+        if (manager)
+            manager->LogError(NetworkFormat("Received state update for view ID %s but no initial state has ever been "
+                                            "sent. Ignoring message.\n",
+                                            m_ViewID.ToString().c_str()));
+        return;
+    }
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    std::vector<unsigned char> record;
+    int result = 0;
+    bool readOk = true;
+    if (delta)
+    {
+        StatePacker packer(stream, &record, m_LastReceivedState.empty() ? nullptr : m_LastReceivedState.data(),
+                           int(m_LastReceivedState.size()), true);
+        result = SerializeObserved(*this, packer, info);
+        readOk = !packer.HasReadOutOfBounds();
+    }
+    else
+    {
+        StatePacker packer(stream, true);
+        result = SerializeObserved(*this, packer, info);
+        readOk = !packer.HasReadOutOfBounds();
+    }
+    if (result == 1)
+    {
+        ErrorStringObject("Network View synchronization error. Received packet but the observed class is not "
+                          "supported as a synchronization type",
+                          GetInstanceID());
+        return;
+    }
+    if (result == 2)
+    {
+        ErrorString("Receiving state for an object whose network view exists but the observed object no longer exists");
+        return;
+    }
+    if (!readOk)
+    {
+        if (manager)
+            manager->LogError(
+                NetworkFormat("Truncated state update for view ID %s dropped", m_ViewID.ToString().c_str()));
+        return;
+    }
+    if (manager)
+        manager->LogFull(NetworkFormat("Received state update for view ID %s\n", m_ViewID.ToString().c_str()));
+    m_LastReceivedState = delta ? record : std::vector<unsigned char>();
+}
+
+void NetworkManager::SendStates()
+{
+    const double now = m_SendClock ? m_SendClock() : GetTime();
+    if (m_Sendrate <= 0 || m_Players.empty() || (m_LastStateSend >= 0 && now - m_LastStateSend < 1.0 / m_Sendrate))
+        return;
+    m_LastStateSend = now;
+    std::vector<NetworkView*> views;
+    for (NetworkViewListNode& node : m_Sources)
+        views.push_back(node.GetData());
+    const RakNet::SystemAddress own = GetOwnAddress();
+    for (NetworkView* view : views)
+    {
+        if (!((m_SendingGroupMask >> (view->GetGroup() & 31)) & 1u))
+            continue;
+        if (m_PeerType == 1)
+            view->BroadcastState();
+        else if (m_PeerType == 2 && view->GetOwnerIP() == own.binaryAddress && view->GetOwnerPort() == own.port)
+            view->SendState(m_ServerAddress, false);
+    }
+}
+
+void NetworkManager::HandleStateUpdate(const RakNet::Packet& packet)
+{
+    RakNet::BitStream stream(packet.data, packet.length);
+    unsigned char id = 0;
+    NetworkMessageInfo info;
+    info.timestamp = -1.0;
+    if (!stream.Read(id))
+        return;
+    if (id == RakNet::ID_TIMESTAMP)
+    {
+        uint64_t time = 0;
+        if (!stream.Read(time) || !stream.Read(id))
+        {
+            LogError(NetworkFormat("Truncated state update from %s dropped", packet.systemAddress.ToString().c_str()));
+            return;
+        }
+        info.timestamp = static_cast<double>(time) / 1000.0;
+    }
+    NetworkViewID viewID;
+    if (!viewID.Read(stream))
+    {
+        LogError(NetworkFormat("Truncated state update from %s dropped", packet.systemAddress.ToString().c_str()));
+        return;
+    }
+    info.sender = GetIndexFromSystemAddress(packet.systemAddress);
+    info.viewID = viewID;
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        ErrorString(NetworkFormat("Received state update for view id' %s' but the NetworkView doesn't exist",
+                                  viewID.ToString().c_str())
+                        .c_str());
+        return;
+    }
+    if (!IsReceivingEnabled(packet.systemAddress, view->GetGroup()))
+    {
+        LogInfo(
+            NetworkFormat("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                          viewID.ToString().c_str(), view->GetGroup()));
+        return;
+    }
+    if (m_PeerType == 2)
+    {
+        if (view->GetOwnerIP() != 0)
+        {
+            LogError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (packet.systemAddress != m_ServerAddress)
+        {
+            LogError(NetworkFormat("State update was received from someone else than the server. Packet was "
+                                   "ignored. Sender was %s",
+                                   packet.systemAddress.ToString().c_str()));
+            return;
+        }
+    }
+    else if (m_PeerType == 1)
+    {
+        if (packet.systemAddress.binaryAddress != view->GetOwnerIP() ||
+            packet.systemAddress.port != view->GetOwnerPort())
+        {
+            LogError(NetworkFormat("State update for view '%s' from %s dropped: the sender does not own it",
+                                   viewID.ToString().c_str(), packet.systemAddress.ToString().c_str()));
+            return;
+        }
+    }
+    else
+        return;
+    view->UnpackState(stream, info, id);
+}

@@ -1,0 +1,104 @@
+// The state send of 1,000 synchronised Transforms in the reliable
+// delta-compressed mode (each view packs its update against its last sent
+// state, every value moved), beside memcpy of the same floats into a flat
+// buffer.
+#include "Compat/RakNet/BitStream.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int kViews = 1000;
+
+struct Views
+{
+    std::vector<NetworkView*> views;
+    std::vector<Transform*> transforms;
+    std::vector<std::vector<unsigned char>> lastSent;
+    std::vector<float> flat;
+    RakNet::BitStream stream;
+    Views()
+    {
+        EnsureObjectModelForTests();
+        for (int i = 0; i < kViews; ++i)
+        {
+            Quelt::GameObject& go = CreateGameObjectWithComponents("Synced", "Transform", "NetworkView", nullptr);
+            NetworkView* view = go.QueryComponent<NetworkView>();
+            view->SetObserved(&go.GetComponent<Transform>());
+            views.push_back(view);
+            transforms.push_back(&go.GetComponent<Transform>());
+        }
+        lastSent.resize(kViews);
+        flat.resize(kViews * 10);
+    }
+    void Move(float step)
+    {
+        for (int i = 0; i < kViews; ++i)
+            transforms[size_t(i)]->SetLocalPosition(Vector3f(step + float(i), step, 0.5f * step));
+    }
+};
+
+Views& GetViews()
+{
+    static Views views;
+    return views;
+}
+
+void BM_StateSendOfTransforms(benchmark::State& state)
+{
+    Views& v = GetViews();
+    float step = 0;
+    std::vector<unsigned char> record;
+    size_t bytes = 0;
+    auto engine = [&]
+    {
+        // One time stamp per send pass, as a view's send takes it.
+        const RakNet::Time now = RakNet::GetTime();
+        for (int i = 0; i < kViews; ++i)
+        {
+            v.views[size_t(i)]->PackState(v.stream, &record, &v.lastSent[size_t(i)], kStateUpdateID, now);
+            v.lastSent[size_t(i)].swap(record);
+            bytes += v.stream.GetNumberOfBytesUsed();
+        }
+    };
+    auto peer = [&]
+    {
+        float* out = v.flat.data();
+        for (int i = 0; i < kViews; ++i)
+        {
+            const Transform& t = *v.transforms[size_t(i)];
+            const Vector3f p = t.GetLocalPosition();
+            const Quaternionf q = t.GetLocalRotation();
+            const Vector3f s = t.GetLocalScale();
+            std::memcpy(out, &p, sizeof(p));
+            std::memcpy(out + 3, &q, sizeof(q));
+            std::memcpy(out + 7, &s, sizeof(s));
+            out += 10;
+        }
+        benchmark::ClobberMemory();
+    };
+    bench::BesideSeconds seconds;
+    for (auto _ : state)
+    {
+        step += 1.0f;
+        v.Move(step);
+        bench::TimeBesideOnce(seconds, engine, peer);
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["engine_us"] = seconds.engine * 1e6 / double(state.iterations());
+    state.counters["memcpy_us"] = seconds.peer * 1e6 / double(state.iterations());
+    bench::ReportRatio(state, seconds, "memcpy of the Transforms' floats", 4.0);
+}
+} // namespace
+
+BENCHMARK(BM_StateSendOfTransforms);
