@@ -59,6 +59,9 @@ bool PixelsFit(int width, int height, int mipCount, int format, size_t byteCount
         return false;
     if (!IsValidTextureFormat(TextureFormat(format)) || mipCount < 1 || mipCount > FullMipCount(width, height))
         return false;
+    // Crunched data has no fixed size; the upload routine checks it.
+    if (format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched)
+        return byteCount > 0;
     const int64_t needed = CalculateMipChainSize(width, height, TextureFormat(format), mipCount);
     return needed > 0 && uint64_t(needed) <= byteCount;
 }
