@@ -73,10 +73,6 @@ namespace QueltEngine
         }
     }
 
-    public class ProceduralPropertyDescription
-    {
-    }
-
     public class ResourceRequest : AsyncOperation
     {
         internal string m_Path;
