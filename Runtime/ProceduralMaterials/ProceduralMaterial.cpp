@@ -149,11 +149,6 @@ void ProceduralMaterialData::FreeTextureInputImages()
 
 namespace
 {
-Quelt::Material* MakeProceduralInstance(Quelt::Material& source)
-{
-    return ProceduralMaterial::CreateInstance(static_cast<ProceduralMaterial&>(source));
-}
-
 // The system this class made, which its clean-up destroys.
 SubstanceSystem* gOwnSubstanceSystem = nullptr;
 } // namespace
@@ -165,7 +160,7 @@ void ProceduralMaterial::PostInitializeClass()
         gOwnSubstanceSystem = QUELT_NEW(SubstanceSystem, kMemSubstance)();
         SetSubstanceSystem(gOwnSubstanceSystem);
     }
-    Quelt::Material::SetProceduralInstanceHook(&MakeProceduralInstance);
+    Quelt::Material::SetProceduralInstanceHook(&ProceduralMaterial::InstantiateForRenderer);
     Texture::SetProceduralReloadHook(&ProceduralMaterial::ReloadAll);
 }
 
@@ -626,6 +621,11 @@ ProceduralMaterial* ProceduralMaterial::CreateInstance(ProceduralMaterial& sourc
                            kProceduralSharesSourceTextures | kProceduralClone;
     copy->BindPackageAndTextures();
     return copy;
+}
+
+Quelt::Material* ProceduralMaterial::InstantiateForRenderer(Quelt::Material& source)
+{
+    return CreateInstance(static_cast<ProceduralMaterial&>(source));
 }
 
 void ProceduralMaterial::InstantiateClonedTextures()

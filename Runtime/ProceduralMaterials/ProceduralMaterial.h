@@ -86,6 +86,8 @@ public:
     void RebuildTexturesImmediately();
     // The copy a renderer gets; named and given the settings by the caller.
     static ProceduralMaterial* CreateInstance(ProceduralMaterial& source);
+    // The material's instance hook: the source is a procedural material.
+    static Quelt::Material* InstantiateForRenderer(Quelt::Material& source);
     void InstantiateClonedTextures();
     static void ReloadAll(bool unload, bool reload);
     void InvalidateSubstance();

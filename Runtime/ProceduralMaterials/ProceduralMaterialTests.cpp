@@ -530,3 +530,26 @@ TEST_F(SubstanceArchiveTest, PackageBytesOutliveTheArchiveWhileAMaterialHoldsThe
     EXPECT_EQ(package->GetPackageData()[4], 5);
 }
 } // namespace ProceduralMaterialTesting
+
+namespace ProceduralMaterialTesting
+{
+// A renderer's material instance of a procedural source is a procedural
+// copy, named after it.
+TEST_F(ProceduralMaterialTest, ARenderersInstanceOfAProceduralMaterialIsItsCopy)
+{
+    ProceduralMaterial* source = MakeMaterial("Src", {Input("Rough", 0)}, 1, kProceduralGenerate);
+    // As the class's post-initialisation installs it at start-up.
+    Quelt::Material::SetProceduralInstanceHook(&ProceduralMaterial::InstantiateForRenderer);
+    Quelt::Material* copy = Quelt::Material::GetInstantiatedMaterial(source, source, true);
+    Quelt::Material::SetProceduralInstanceHook(nullptr);
+    ASSERT_NE(copy, nullptr);
+    m_Objects.push_back(copy);
+    ASSERT_EQ(copy->GetClassID(), ClassID(ProceduralMaterial));
+    EXPECT_STREQ(copy->GetName(), "Src (Instance)");
+    ProceduralMaterial* procedural = static_cast<ProceduralMaterial*>(copy);
+    EXPECT_TRUE(procedural->HasFlag(kProceduralClone));
+    EXPECT_TRUE(procedural->HasFlag(kProceduralSharesSourceTextures));
+    EXPECT_EQ(procedural->GetProceduralFloat("Rough"), 0.0f);
+    EXPECT_TRUE(procedural->HasProceduralProperty("Rough"));
+}
+} // namespace ProceduralMaterialTesting
