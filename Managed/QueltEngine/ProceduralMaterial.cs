@@ -92,6 +92,38 @@ namespace QueltEngine
         public extern bool isLoadTimeGenerated { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern ProceduralLoadingBehavior loadingBehavior { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isReadable { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsProceduralPropertyCached(string inputName);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void CacheProceduralProperty(string inputName, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ClearCache();
+        // 4 while the material is not linked.
+        public extern ProceduralCacheSize cacheSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int animationUpdateRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RebuildTextures();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RebuildTexturesImmediately();
+        public extern bool isProcessing { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopRebuilds();
+        public static extern bool isSupported { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern ProceduralProcessorUsage substanceProcessorUsage { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture[] GetGeneratedTextures();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern ProceduralTexture GetGeneratedTexture(string textureName);
+    }
+
+    public enum ProceduralCacheSize
+    {
+        Tiny = 0,
+        Medium = 1,
+        Heavy = 2,
+        NoLimit = 3,
+        None = 4,
+    }
+
+    public enum ProceduralProcessorUsage
+    {
+        Unsupported = 0,
+        One = 1,
+        Half = 2,
+        All = 3,
     }
 
     // One output texture of a procedural material.
@@ -101,5 +133,11 @@ namespace QueltEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern ProceduralOutputType GetProceduralOutputType();
         public extern bool hasAlpha { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // The owner material: the one whose copy it is, or the one it belongs to.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern ProceduralMaterial GetProceduralMaterial();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasBeenGenerated();
+        public extern TextureFormat format { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // The whole first level whatever the rectangle: readable raw outputs only.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Color32[] GetPixels32(int x, int y, int blockWidth, int blockHeight);
     }
 }

@@ -135,8 +135,8 @@ const std::map<std::string, int> kCountsSoFar = {
     // The legacy networking's calls but its RPCs, instantiation, NAT, proxy
     // and tester.
     {"Network", 74},
-    // The properties, presets and settings; the rest with the processing.
-    {"ProceduralMaterial", 24},
+    // All but the cache's availability.
+    {"ProceduralMaterial", 44},
 };
 
 const BindingFile* Files(size_t& count)

@@ -8,6 +8,8 @@
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 
+#include <algorithm>
+
 using ScriptBindings::ObjectArgument;
 using ScriptBindings::Self;
 using ScriptBindings::Utf8;
@@ -189,5 +191,114 @@ int ProceduralTexture_GetProceduralOutputType(ScriptingObjectPtr self)
 bool ProceduralTexture_get_hasAlpha(ScriptingObjectPtr self)
 {
     return Self<ProceduralTexture>(self).HasAlpha();
+}
+bool ProceduralMaterial_IsProceduralPropertyCached(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ProceduralMaterial& material = Material(self);
+    return material.IsProceduralPropertyCached(Utf8(name));
+}
+void ProceduralMaterial_CacheProceduralProperty(ScriptingObjectPtr self, ScriptingStringPtr name, bool value)
+{
+    ProceduralMaterial& material = Material(self);
+    material.CacheProceduralProperty(Utf8(name), value);
+}
+void ProceduralMaterial_ClearCache(ScriptingObjectPtr self)
+{
+    Material(self).ClearCache();
+}
+int ProceduralMaterial_get_cacheSize(ScriptingObjectPtr self)
+{
+    const LinkedSubstance* linked = Material(self).GetData().linked;
+    return linked != nullptr ? linked->cacheSize : 4;
+}
+void ProceduralMaterial_set_cacheSize(ScriptingObjectPtr self, int value)
+{
+    if (LinkedSubstance* linked = Material(self).GetData().linked)
+        linked->SetCacheSize(value);
+}
+int ProceduralMaterial_get_animationUpdateRate(ScriptingObjectPtr self)
+{
+    return Material(self).GetAnimationUpdateRate();
+}
+void ProceduralMaterial_set_animationUpdateRate(ScriptingObjectPtr self, int value)
+{
+    Material(self).SetAnimationUpdateRate(value);
+}
+void ProceduralMaterial_RebuildTextures(ScriptingObjectPtr self)
+{
+    Material(self).RebuildTextures();
+}
+void ProceduralMaterial_RebuildTexturesImmediately(ScriptingObjectPtr self)
+{
+    Material(self).RebuildTexturesImmediately();
+}
+bool ProceduralMaterial_get_isProcessing(ScriptingObjectPtr self)
+{
+    return Material(self).IsProcessing();
+}
+void ProceduralMaterial_StopRebuilds()
+{
+    ProceduralMaterial::StopRebuilds();
+}
+bool ProceduralMaterial_get_isSupported()
+{
+    return true;
+}
+int ProceduralMaterial_get_substanceProcessorUsage()
+{
+    return ProceduralMaterial::GetSubstanceProcessorUsage();
+}
+void ProceduralMaterial_set_substanceProcessorUsage(int value)
+{
+    ProceduralMaterial::SetSubstanceProcessorUsage(value);
+}
+ScriptingArrayPtr ProceduralMaterial_GetGeneratedTextures(ScriptingObjectPtr self)
+{
+    const size_t count = Material(self).GetData().outputs.size();
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(Scripting::ClassForClassID(ClassID(Texture)), sizeof(void*), count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        // A script's finaliser may destroy the material between elements.
+        ProceduralMaterial& material = Material(self);
+        if (i >= material.GetData().outputs.size())
+            break;
+        Object* object = PPtr<Object>(material.GetData().outputs[i].textureInstanceID).Get();
+        Scripting::SetArrayElementObject(array, i, WrapperFor(dynamic_cast<ProceduralTexture*>(object)));
+    }
+    return array;
+}
+ScriptingObjectPtr ProceduralMaterial_GetGeneratedTexture(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ProceduralMaterial& material = Material(self);
+    return WrapperFor(material.GetGeneratedTexture(Utf8(name)));
+}
+ScriptingObjectPtr ProceduralTexture_GetProceduralMaterial(ScriptingObjectPtr self)
+{
+    return WrapperFor(Self<ProceduralTexture>(self).GetOwner());
+}
+bool ProceduralTexture_HasBeenGenerated(ScriptingObjectPtr self)
+{
+    return Self<ProceduralTexture>(self).GetUploadState() == ProceduralTexture::kGeneratedUploaded;
+}
+int ProceduralTexture_get_format(ScriptingObjectPtr self)
+{
+    ProceduralTexture& texture = Self<ProceduralTexture>(self);
+    const ProceduralMaterial* owner = texture.GetOwner();
+    const int behavior = owner != nullptr ? owner->GetLoadingBehavior() : -1;
+    return behavior == kProceduralBakeAndKeep || behavior == kProceduralBakeAndDiscard ? texture.GetDataFormat()
+                                                                                       : texture.GetEffectiveFormat();
+}
+ScriptingArrayPtr ProceduralTexture_GetPixels32(ScriptingObjectPtr self, int, int, int, int)
+{
+    ProceduralTexture& texture = Self<ProceduralTexture>(self);
+    // The rectangle is not used: the whole first level, at least 1 x 1.
+    const int width = std::max(texture.GetDataWidth(), 1), height = std::max(texture.GetDataHeight(), 1);
+    ScriptingClassPtr klass = GetCoreScriptingClasses().Color32;
+    ScriptingArrayPtr array = Scripting::NewManagedArray(klass, sizeof(ColorRGBA32), size_t(width) * height);
+    if (array != nullptr)
+        texture.GetPixels32(width, height,
+                            static_cast<ColorRGBA32*>(Scripting::GetArrayElementPtr(array, 0, sizeof(ColorRGBA32))));
+    return array;
 }
 } // namespace ProceduralMaterialICalls

@@ -37,6 +37,26 @@ void ProceduralMaterial_set_isLoadTimeGenerated(ScriptingObjectPtr self, bool va
 int ProceduralMaterial_get_loadingBehavior(ScriptingObjectPtr self);
 bool ProceduralMaterial_get_isReadable(ScriptingObjectPtr self);
 void ProceduralMaterial_set_isReadable(ScriptingObjectPtr self, bool value);
+bool ProceduralMaterial_IsProceduralPropertyCached(ScriptingObjectPtr self, ScriptingStringPtr name);
+void ProceduralMaterial_CacheProceduralProperty(ScriptingObjectPtr self, ScriptingStringPtr name, bool value);
+void ProceduralMaterial_ClearCache(ScriptingObjectPtr self);
+int ProceduralMaterial_get_cacheSize(ScriptingObjectPtr self);
+void ProceduralMaterial_set_cacheSize(ScriptingObjectPtr self, int value);
+int ProceduralMaterial_get_animationUpdateRate(ScriptingObjectPtr self);
+void ProceduralMaterial_set_animationUpdateRate(ScriptingObjectPtr self, int value);
+void ProceduralMaterial_RebuildTextures(ScriptingObjectPtr self);
+void ProceduralMaterial_RebuildTexturesImmediately(ScriptingObjectPtr self);
+bool ProceduralMaterial_get_isProcessing(ScriptingObjectPtr self);
+void ProceduralMaterial_StopRebuilds();
+bool ProceduralMaterial_get_isSupported();
+int ProceduralMaterial_get_substanceProcessorUsage();
+void ProceduralMaterial_set_substanceProcessorUsage(int value);
+ScriptingArrayPtr ProceduralMaterial_GetGeneratedTextures(ScriptingObjectPtr self);
+ScriptingObjectPtr ProceduralMaterial_GetGeneratedTexture(ScriptingObjectPtr self, ScriptingStringPtr name);
 int ProceduralTexture_GetProceduralOutputType(ScriptingObjectPtr self);
+ScriptingObjectPtr ProceduralTexture_GetProceduralMaterial(ScriptingObjectPtr self);
+bool ProceduralTexture_HasBeenGenerated(ScriptingObjectPtr self);
+int ProceduralTexture_get_format(ScriptingObjectPtr self);
+ScriptingArrayPtr ProceduralTexture_GetPixels32(ScriptingObjectPtr self, int x, int y, int width, int height);
 bool ProceduralTexture_get_hasAlpha(ScriptingObjectPtr self);
 } // namespace ProceduralMaterialICalls

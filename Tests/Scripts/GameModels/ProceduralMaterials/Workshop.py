@@ -2,7 +2,9 @@
 procedural material. A ranged input clamps a new value into its range; the
 grain shows while the roughness is above 0.4 and the plank is not plain; the
 preset is five fixed lines and one per input, and importing it restores the
-values it was taken with. The enumeration's value 2 is its second choice."""
+values it was taken with. The enumeration's value 2 is its second choice.
+Without the kit nothing is generated: the outputs keep their placeholders
+(no data size: one pixel read back) and the material is never linked."""
 import json
 import os
 
@@ -44,5 +46,21 @@ def expected():
         "readable": True,
         "diffuse.output_type": procedural["outputs"][0]["type"],
         "diffuse.has_alpha": procedural["outputs"][0]["format"] in (0, 1),
+        # Nothing generates here: the placeholder stays, no data size.
+        "diffuse.material": game["assets"][0]["name"],
+        "diffuse.generated": False,
+        # Format 1 (raw) is RGBA32.
+        "diffuse.format": 4,
+        "diffuse.pixels": 1,
+        "processing_after_rebuild": False,
+        "generated.count": len(procedural["outputs"]),
+        "generated.normal": procedural["outputs"][1]["name"],
+        "generated.missing": True,
+        "cache_size_unlinked": 4,
+        "animation_update_rate": 100,
+        "processor_usage": 2,
+        "supported": True,
+        "rough.cached": True,
+        "rough.cached_after_clear": False,
     })
     return checks

@@ -47,6 +47,28 @@ public class ProceduralCheck : MonoBehaviour
         var diffuse = (ProceduralTexture)material.GetTexture("_MainTex");
         Check.That("diffuse.output_type", (int)diffuse.GetProceduralOutputType());
         Check.That("diffuse.has_alpha", diffuse.hasAlpha);
+        Check.Text("diffuse.material", diffuse.GetProceduralMaterial().name);
+        Check.That("diffuse.generated", diffuse.HasBeenGenerated());
+        Check.That("diffuse.format", (int)diffuse.format);
+        Check.That("diffuse.pixels", diffuse.GetPixels32(0, 0, 64, 64).Length);
+
+        material.RebuildTexturesImmediately();
+        Check.That("processing_after_rebuild", material.isProcessing);
+        Texture[] generated = material.GetGeneratedTextures();
+        Check.That("generated.count", generated.Length);
+        Check.Text("generated.normal", material.GetGeneratedTexture("Wood_Normal").name);
+        Check.That("generated.missing", material.GetGeneratedTexture("Wood_") == null);
+        Check.That("cache_size_unlinked", (int)material.cacheSize);
+        material.animationUpdateRate = 100;
+        Check.That("animation_update_rate", material.animationUpdateRate);
+        ProceduralMaterial.substanceProcessorUsage = ProceduralProcessorUsage.Half;
+        Check.That("processor_usage", (int)ProceduralMaterial.substanceProcessorUsage);
+        Check.That("supported", ProceduralMaterial.isSupported);
+        material.CacheProceduralProperty("Rough", true);
+        Check.That("rough.cached", material.IsProceduralPropertyCached("Rough"));
+        material.ClearCache();
+        Check.That("rough.cached_after_clear", material.IsProceduralPropertyCached("Rough"));
+        ProceduralMaterial.StopRebuilds();
         Application.Quit();
     }
 }
