@@ -553,3 +553,25 @@ TEST_F(ProceduralMaterialTest, ARenderersInstanceOfAProceduralMaterialIsItsCopy)
     EXPECT_TRUE(procedural->HasProceduralProperty("Rough"));
 }
 } // namespace ProceduralMaterialTesting
+
+namespace ProceduralMaterialTesting
+{
+// References that name objects of other classes read as missing.
+TEST_F(ProceduralMaterialTest, ReferencesToOtherClassesReadAsMissing)
+{
+    Texture2D* plain = Make<Texture2D>();
+    ProceduralMaterial* textures = Make<ProceduralMaterial>();
+    textures->GetTextures().push_back(PPtr<ProceduralTexture>(plain->GetInstanceID()));
+    textures->GetSubstancePackage() = PPtr<SubstanceArchive>(Make<SubstanceArchive>());
+    textures->AwakeFromLoad(kAwakeDefault);
+    EXPECT_TRUE(textures->HasFlag(kProceduralBroken));
+
+    ProceduralMaterial* package = Make<ProceduralMaterial>();
+    package->GetTextures().push_back(PPtr<ProceduralTexture>(Make<ProceduralTexture>()));
+    package->GetSubstancePackage() = PPtr<SubstanceArchive>(plain->GetInstanceID());
+    package->AwakeFromLoad(kAwakeDefault);
+    EXPECT_TRUE(package->HasFlag(kProceduralBroken));
+    EXPECT_EQ(package->GetSubstancePackage().GetInstanceID(), 0);
+    EXPECT_EQ(package->GetData().packageData, nullptr);
+}
+} // namespace ProceduralMaterialTesting
