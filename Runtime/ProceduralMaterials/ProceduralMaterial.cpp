@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/Transfer/Hash128SerializeTraits.h"
 #include "Runtime/Textures/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -137,6 +138,56 @@ void ProceduralMaterialData::SetLinkedSubstance(LinkedSubstance* newLinked)
     ReleaseSubstance();
     packageData = package;
     linked = newLinked;
+}
+
+void TextureInputSlot::ConvertPixels(bool luminance, bool sixteenBits, int bytesPerPixel)
+{
+    if (!image)
+        return;
+    const int width = image->GetWidth(), height = image->GetHeight();
+    const size_t pixels = size_t(width) * size_t(height);
+    if (pixels == 0)
+        return;
+    if (sixteenBits && !buffer16)
+        buffer16.reset(new uint8_t[pixels * size_t(bytesPerPixel)]);
+    const int channels = luminance ? 3 : std::max(bytesPerPixel / (sixteenBits ? 2 : 1), 1);
+    auto source = [&](int x, int y)
+    { return image->GetImageData() + size_t(y) * image->GetRowBytes() + size_t(x) * channels; };
+    if (luminance && sixteenBits)
+    {
+        uint16_t* out = reinterpret_cast<uint16_t*>(buffer16.get());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const uint8_t* p = source(x, y);
+                out[size_t(y) * width + x] = uint16_t(256u * (unsigned(p[0]) + p[1] + p[2]) / 3u);
+            }
+        kitDesc.pixels = buffer16.get();
+    }
+    else if (luminance)
+    {
+        std::unique_ptr<Image> grey(new Image(width, height, kTexFormatAlpha8));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const uint8_t* p = source(x, y);
+                grey->GetImageData()[size_t(y) * grey->GetRowBytes() + x] =
+                    uint8_t((unsigned(p[0]) + p[1] + p[2]) / 3u);
+            }
+        image = std::move(grey);
+        kitDesc.pixels = image->GetImageData();
+    }
+    else if (sixteenBits)
+    {
+        uint16_t* out = reinterpret_cast<uint16_t*>(buffer16.get());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < channels; ++c)
+                    out[(size_t(y) * width + x) * channels + c] = uint16_t(source(x, y)[c] * 257u);
+        kitDesc.pixels = buffer16.get();
+    }
+    else
+        kitDesc.pixels = image->GetImageData();
 }
 
 void ProceduralMaterialData::FreeTextureInputImages()

@@ -184,6 +184,12 @@ struct TextureInputSlot
     std::unique_ptr<uint8_t[]> buffer16;
 
     TextureInputSlot() = default;
+    // Turns the slot image (RGB24 for luminance requests, else as the kit
+    // asked) into the pixels the kit reads: luminance as the mean of R, G
+    // and B (8 bits: a new Alpha8 image; 16 bits: floor(256 x sum / 3) in
+    // the buffer), colour at 16 bits as c x 257 per channel; colour at 8
+    // bits is the image itself. The kit description points at the result.
+    void ConvertPixels(bool luminance, bool sixteenBits, int bytesPerPixel);
     TextureInputSlot(const TextureInputSlot& other) { *this = other; }
     TextureInputSlot& operator=(const TextureInputSlot& other)
     {

@@ -575,3 +575,44 @@ TEST_F(ProceduralMaterialTest, ReferencesToOtherClassesReadAsMissing)
     EXPECT_EQ(package->GetData().packageData, nullptr);
 }
 } // namespace ProceduralMaterialTesting
+
+namespace ProceduralMaterialTesting
+{
+TEST(TextureInputSlotPixels, ImageInputsConvertToWhatTheKitAsked)
+{
+    const struct
+    {
+        const char* what;
+        bool luminance, sixteen;
+        int bytesPerPixel;
+        TextureFormat format;
+        std::vector<uint8_t> pixel;
+        std::vector<unsigned> expected;
+    } cases[] = {
+        {"luminance 8", true, false, 1, kTexFormatRGB24, {10, 20, 31}, {20}},
+        {"luminance 16", true, true, 2, kTexFormatRGB24, {255, 255, 255}, {65280}},
+        {"luminance 16 of (1, 2, 3)", true, true, 2, kTexFormatRGB24, {1, 2, 3}, {512}},
+        {"RGBA 16", false, true, 8, kTexFormatRGBA32, {255, 0, 1, 128}, {65535, 0, 257, 32896}},
+        {"RGBA 8", false, false, 4, kTexFormatRGBA32, {9, 8, 7, 6}, {9, 8, 7, 6}},
+    };
+    for (const auto& c : cases)
+    {
+        TextureInputSlot slot;
+        slot.image.reset(new Image(2, 1, c.format));
+        for (int x = 0; x < 2; ++x)
+            std::memcpy(slot.image->GetImageData() + x * c.pixel.size(), c.pixel.data(), c.pixel.size());
+        slot.ConvertPixels(c.luminance, c.sixteen, c.bytesPerPixel);
+        ASSERT_NE(slot.kitDesc.pixels, nullptr) << c.what;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+        {
+            const unsigned got = c.sixteen ? static_cast<const uint16_t*>(slot.kitDesc.pixels)[c.expected.size() + i]
+                                           : static_cast<const uint8_t*>(slot.kitDesc.pixels)[c.expected.size() + i];
+            EXPECT_EQ(got, c.expected[i]) << c.what << " channel " << i;
+        }
+        if (c.luminance && !c.sixteen)
+        {
+            EXPECT_EQ(slot.image->GetFormat(), kTexFormatAlpha8);
+        }
+    }
+}
+} // namespace ProceduralMaterialTesting
