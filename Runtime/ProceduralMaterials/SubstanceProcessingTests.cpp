@@ -72,6 +72,8 @@ protected:
     }
     void TearDown() override
     {
+        // The thread idle before the objects and the system go.
+        m_System->WaitForAll();
         TextureDeviceTest::TearDown();
         SetSubstanceSystem(m_Previous);
         m_System.reset();

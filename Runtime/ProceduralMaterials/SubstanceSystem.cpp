@@ -7,10 +7,13 @@
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
-SubstanceSystem* gSubstanceSystem = nullptr;
+// Read by the processing thread when a request copy lets go of the last
+// reference of a link.
+std::atomic<SubstanceSystem*> gSubstanceSystem{nullptr};
 
 ProceduralMaterial* FindMaterial(int instanceID)
 {
@@ -23,13 +26,12 @@ ProceduralMaterial* FindMaterial(int instanceID)
 
 SubstanceSystem* GetSubstanceSystem()
 {
-    return gSubstanceSystem;
+    return gSubstanceSystem.load(std::memory_order_acquire);
 }
 
 SubstanceSystem* SetSubstanceSystem(SubstanceSystem* system)
 {
-    SubstanceSystem* previous = gSubstanceSystem;
-    gSubstanceSystem = system;
+    SubstanceSystem* previous = gSubstanceSystem.exchange(system, std::memory_order_acq_rel);
     SetProceduralMaterialSystem(system);
     return previous;
 }
