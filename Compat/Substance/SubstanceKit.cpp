@@ -441,6 +441,8 @@ struct LinkerHandle
     Package merged;
     std::vector<uint32_t> selected;
     std::vector<uint8_t> linked;
+    // Shuffled outputs and the UID each was made from.
+    std::vector<std::pair<uint32_t, uint32_t>> shuffledFrom;
 };
 
 int CreateLinkerContext(LinkerContext** slot, uint32_t, uint32_t)
@@ -506,6 +508,30 @@ int substanceLinkerHandlePushAssemblyMemory(LinkerHandle* handle, const uint8_t*
     return 0;
 }
 
+int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int, int, int, const ShuffleRecord* record)
+{
+    Record("ShuffleOutput");
+    if (handle == nullptr || newUID == nullptr || record == nullptr)
+        return 1;
+    const uint32_t source = record->channels[0].sourceUID;
+    const PackageOutput* from = nullptr;
+    uint32_t highest = 0;
+    for (const PackageOutput& output : handle->merged.outputs)
+    {
+        if (output.uid == source)
+            from = &output;
+        highest = std::max(highest, output.uid);
+    }
+    if (from == nullptr || handle->merged.outputs.size() >= kMaxEntries)
+        return 2;
+    PackageOutput shuffled = *from;
+    shuffled.uid = highest + 1;
+    handle->merged.outputs.push_back(shuffled);
+    handle->shuffledFrom.emplace_back(shuffled.uid, source);
+    *newUID = shuffled.uid;
+    return 0;
+}
+
 int SetConstantInputValue(LinkerHandle* handle, uint32_t inputUID, const int32_t value[4])
 {
     Record("SetConstantInputValue");
@@ -542,10 +568,17 @@ int substanceLinkerHandleLink(LinkerHandle* handle, const uint8_t** bytes, size_
         return 1;
     Package linked;
     linked.inputs = handle->merged.inputs;
+    auto selected = [&](uint32_t uid)
+    { return std::find(handle->selected.begin(), handle->selected.end(), uid) != handle->selected.end(); };
     for (const PackageOutput& output : handle->merged.outputs)
-        if (handle->selected.empty() ||
-            std::find(handle->selected.begin(), handle->selected.end(), output.uid) != handle->selected.end())
+    {
+        bool keep = handle->selected.empty() || selected(output.uid);
+        for (const auto& shuffle : handle->shuffledFrom)
+            if (shuffle.first == output.uid && selected(shuffle.second))
+                keep = true;
+        if (keep)
             linked.outputs.push_back(output);
+    }
     handle->linked = WritePackage(linked);
     *bytes = handle->linked.data();
     *size = handle->linked.size();

@@ -139,6 +139,24 @@ int CreateLinkerContext(LinkerContext** slot, uint32_t version, uint32_t flags);
 int SetLinkerCallback(LinkerContext* context, int kind, void* function, void* user);
 int CreateLinkerHandle(LinkerHandle** slot, LinkerContext* context);
 int substanceLinkerHandlePushAssemblyMemory(LinkerHandle* handle, const uint8_t* bytes, size_t size);
+// One destination channel of a shuffled output: where it comes from and a
+// pair of floats (applied when the record's flag says so).
+struct ShuffleChannel
+{
+    uint32_t sourceUID;
+    uint32_t sourceChannel;
+    float first;
+    float second;
+};
+struct ShuffleRecord
+{
+    ShuffleChannel channels[4];
+    uint32_t applyPairs;
+};
+// Adds an output computed like the output of the red entry's source UID,
+// under a new UID; selecting the source selects it too.
+int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int formatCode, int mipCount, int mode,
+                  const ShuffleRecord* record);
 int SetConstantInputValue(LinkerHandle* handle, uint32_t inputUID, const int32_t value[4]);
 // mode 2 clears the selection, mode 1 selects the output of the UID.
 int substanceLinkerHandleSelectOutputs(LinkerHandle* handle, int mode, uint32_t uid);

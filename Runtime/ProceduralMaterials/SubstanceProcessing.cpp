@@ -45,13 +45,19 @@ SubstanceProcessingSystem::SubstanceProcessingSystem()
     m_Thread.SetPriority(kLowPriority);
 }
 
-SubstanceProcessingSystem::~SubstanceProcessingSystem()
+void SubstanceProcessingSystem::StopThread()
 {
-    m_Quit.store(true);
+    if (m_Quit.exchange(true))
+        return;
     m_Thread.SignalQuit();
     m_WakeThread.Signal();
     m_WakeWaiter.Signal();
     m_Thread.WaitForExit();
+}
+
+SubstanceProcessingSystem::~SubstanceProcessingSystem()
+{
+    StopThread();
     // Commands still queued are dropped unexecuted; what they own is freed.
     for (std::vector<Command>* queue : {&m_FrontQueue, &m_BackQueue, &m_MainQueue})
         for (const Command& command : *queue)
@@ -445,7 +451,8 @@ void SubstanceProcessingSystem::Generate(ProceduralMaterialData* request)
     const bool produced = GenerateRequest(*request, outputs);
     LockMainQueue();
     PushMainLocked(kCmdIntegrate, Argument(request));
-    if (produced)
+    // A pass that started but delivered nothing still ends its request.
+    if (produced && !outputs.empty())
     {
         for (auto& entry : outputs)
         {

@@ -69,6 +69,9 @@ public:
     const Thread& GetThread() const { return m_Thread; }
 
 protected:
+    // Ends the thread (once): a derived system calls it first in its own
+    // destructor, so that no hook runs on a half-destroyed object.
+    void StopThread();
     // Thread: links the batch; each request ends linked (holding its
     // LinkedSubstance), broken (flag 0x800) or, for loading behaviour 3,
     // neither.
