@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceKitSystem.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 #include "Runtime/ProceduralMaterials/VisibleIf.h"
 #include "Runtime/Serialization/Transfer/Hash128SerializeTraits.h"
@@ -208,7 +209,7 @@ void ProceduralMaterial::PostInitializeClass()
 {
     if (gOwnSubstanceSystem == nullptr)
     {
-        gOwnSubstanceSystem = QUELT_NEW(SubstanceSystem, kMemSubstance)();
+        gOwnSubstanceSystem = QUELT_NEW(SubstanceKitSystem, kMemSubstance)();
         SetSubstanceSystem(gOwnSubstanceSystem);
     }
     Quelt::Material::SetProceduralInstanceHook(&ProceduralMaterial::InstantiateForRenderer);
@@ -788,7 +789,13 @@ void ProceduralMaterial::CopyDataTo(ProceduralMaterialData& request) const
 void ProceduralMaterial::IntegrateResult(const ProceduralMaterialData& request)
 {
     const std::vector<SubstanceInput> kept = m_Data.m_Inputs;
+    // What scripts set while the request ran stays: readability and the
+    // loading behaviour, as the values below.
+    const uint32_t readable = m_Data.m_Flags & kProceduralReadable;
+    const int32_t behavior = m_Data.m_LoadingBehavior;
     m_Data = request;
+    m_Data.m_Flags = (m_Data.m_Flags & ~uint32_t(kProceduralReadable)) | readable;
+    m_Data.m_LoadingBehavior = behavior;
     const size_t n = std::min(kept.size(), m_Data.m_Inputs.size());
     for (size_t i = 0; i < n; ++i)
     {

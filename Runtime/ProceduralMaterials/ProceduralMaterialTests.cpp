@@ -405,9 +405,14 @@ TEST_F(ProceduralMaterialTest, ValuesSetWhileARequestRunsAreKept)
     m->SetProceduralFloat("Rough", 0.25f);
     // The request carries the value of its time...
     EXPECT_EQ(m_System.QueuedData(0)->m_Inputs[0].value.scalar[0], 0.5f);
+    // Settings scripts change while it runs stay too.
+    m->SetFlags(m->GetFlags() | kProceduralReadable);
+    m->SetLoadingBehavior(kProceduralDoNothing);
     m_System.Update(true);
     // ...and the material keeps the one set since.
     EXPECT_EQ(m->GetProceduralFloat("Rough"), 0.25f);
+    EXPECT_TRUE(m->HasFlag(kProceduralReadable));
+    EXPECT_EQ(m->GetLoadingBehavior(), kProceduralDoNothing);
     EXPECT_EQ(m->GetPendingGenerationCount(), 0);
 }
 

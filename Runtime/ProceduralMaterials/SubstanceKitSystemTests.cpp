@@ -149,3 +149,16 @@ TEST_F(SubstanceKitSystemTest, PackageBytesTheKitCannotReadBreakTheMaterial)
     EXPECT_EQ(m->GetPendingGenerationCount(), 0);
 }
 } // namespace SubstanceKitSystemTesting
+
+namespace SubstanceKitSystemTesting
+{
+TEST_F(SubstanceKitSystemTest, AMaterialGeneratedAtLoadIsGeneratedWhenItsRebuildEnds)
+{
+    ProceduralMaterial* m = Gradient();
+    m->SetLoadingBehavior(kProceduralGenerate);
+    m->AwakeFromLoad(kAwakeDefault);
+    m->RebuildTexturesImmediately();
+    EXPECT_EQ(m->GetPendingGenerationCount(), 0);
+    EXPECT_EQ(m->GetTextures()[0].Get()->GetUploadState(), ProceduralTexture::kGeneratedUploaded);
+}
+} // namespace SubstanceKitSystemTesting

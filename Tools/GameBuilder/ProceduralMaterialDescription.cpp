@@ -4,11 +4,15 @@
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Compat/Substance/SubstanceKit.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/InputFile.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -112,6 +116,51 @@ SubstanceInput ReadInput(const rapidjson::Value& json, const std::string& path)
     }
     return input;
 }
+// An output's formula for the kit's package: its size, formula, parameters
+// and the input (by name) that drives it.
+SubstanceKit::PackageOutput ReadKitOutput(const rapidjson::Value& json, const std::string& path, uint32_t uid,
+                                          const std::vector<SubstanceInput>& inputs)
+{
+    SubstanceKit::PackageOutput output;
+    output.uid = uid;
+    const rapidjson::Value* size = DescriptionMember(json, "size");
+    if (size == nullptr || !size->IsArray() || size->Size() != 2 || !(*size)[0].IsInt() || !(*size)[1].IsInt() ||
+        (*size)[0].GetInt() < 1 || (*size)[1].GetInt() < 1 || (*size)[0].GetInt() > 4096 || (*size)[1].GetInt() > 4096)
+        FailDescription(DescriptionMemberPath(path, "size"), "expects [width, height], each from 1 to 4096");
+    output.width = uint16_t((*size)[0].GetInt());
+    output.height = uint16_t((*size)[1].GetInt());
+    const std::string formula =
+        NameText(*DescriptionMember(json, "formula"), DescriptionMemberPath(path, "formula"), "formula");
+    if (formula == "fill")
+        output.formula = SubstanceKit::kFormulaFill;
+    else if (formula == "gradient")
+        output.formula = SubstanceKit::kFormulaGradient;
+    else if (formula == "checker")
+        output.formula = SubstanceKit::kFormulaChecker;
+    else if (formula == "image")
+        output.formula = SubstanceKit::kFormulaCopyImage;
+    else
+        FailDescription(DescriptionMemberPath(path, "formula"),
+                        "expects \"fill\", \"gradient\", \"checker\" or \"image\"");
+    if (const rapidjson::Value* parameters = DescriptionMember(json, "parameters"))
+    {
+        const std::string parametersPath = DescriptionMemberPath(path, "parameters");
+        if (!parameters->IsArray() || parameters->Size() > 4)
+            FailDescription(parametersPath, "expects up to 4 numbers");
+        for (rapidjson::SizeType i = 0; i < parameters->Size(); ++i)
+            output.parameter[i] = Number((*parameters)[i], DescriptionElementPath(parametersPath, i));
+    }
+    if (const rapidjson::Value* source = DescriptionMember(json, "source"))
+    {
+        const std::string name = NameText(*source, DescriptionMemberPath(path, "source"), "input name");
+        const auto it = std::find_if(inputs.begin(), inputs.end(),
+                                     [&](const SubstanceInput& input) { return input.name == name.c_str(); });
+        if (it == inputs.end())
+            FailDescription(DescriptionMemberPath(path, "source"), "names no input " + DescriptionQuoted(name));
+        output.sourceInput = it->internalIdentifier;
+    }
+    return output;
+}
 } // namespace
 
 Quelt::Material& WriteProceduralMaterialDescription(GameBuilder& builder, const rapidjson::Value& procedural,
@@ -150,6 +199,7 @@ Quelt::Material& WriteProceduralMaterialDescription(GameBuilder& builder, const 
         for (rapidjson::SizeType i = 0; i < inputs->Size(); ++i)
             material.GetInputs().push_back(ReadInput((*inputs)[i], DescriptionElementPath(inputsPath, i)));
     }
+    std::vector<SubstanceKit::PackageOutput> kitOutputs;
     const rapidjson::Value* outputs = DescriptionMember(procedural, "outputs");
     const std::string outputsPath = DescriptionMemberPath(path, "outputs");
     if (outputs != nullptr && (!outputs->IsArray() || outputs->Size() > kMaxProceduralOutputs))
@@ -160,7 +210,9 @@ Quelt::Material& WriteProceduralMaterialDescription(GameBuilder& builder, const 
         const std::string outputPath = DescriptionElementPath(outputsPath, i);
         if (!json.IsObject())
             FailDescription(outputPath, "expects an object (an output)");
-        CheckKeys(json, outputPath, {"name", "type", "format", "identifier", "property"}, "a procedural output");
+        CheckKeys(json, outputPath,
+                  {"name", "type", "format", "identifier", "property", "size", "formula", "parameters", "source"},
+                  "a procedural output");
         ProceduralTexture& texture = builder.CreateObject<ProceduralTexture>();
         const rapidjson::Value* name = DescriptionMember(json, "name");
         if (name == nullptr)
@@ -173,6 +225,9 @@ Quelt::Material& WriteProceduralMaterialDescription(GameBuilder& builder, const 
         fields.substanceTextureUID =
             uint64_t(uint32_t(WholeNumber(json, "identifier", outputPath, 0, 0x7FFFFFFF, int(i + 1)))) << 32;
         material.GetTextures().push_back(PPtr<ProceduralTexture>(&texture));
+        if (DescriptionMember(json, "formula") != nullptr)
+            kitOutputs.push_back(
+                ReadKitOutput(json, outputPath, uint32_t(fields.substanceTextureUID >> 32), material.GetInputs()));
         const std::string property = OptionalText(json, "property", outputPath);
         if (!property.empty())
         {
@@ -180,6 +235,31 @@ Quelt::Material& WriteProceduralMaterialDescription(GameBuilder& builder, const 
             env.m_Texture = PPtr<Texture>(&texture);
             material.GetSavedProperties().m_TexEnvs[ShaderLang::FastPropertyName(property.c_str())] = env;
         }
+    }
+    // Outputs with formulas make the package in the kit's format, over the
+    // inputs with their identifiers and kit types.
+    if (!kitOutputs.empty())
+    {
+        // Every input alters every output: a change regenerates them all.
+        for (SubstanceInput& input : material.GetInputs())
+            for (const SubstanceKit::PackageOutput& output : kitOutputs)
+                input.alteredTexturesUID.insert(output.uid);
+        if (DescriptionMember(procedural, "package") != nullptr)
+            FailDescription(path + ".package", "a package file and output formulas exclude each other");
+        SubstanceKit::Package package;
+        for (const SubstanceInput& input : material.GetInputs())
+        {
+            SubstanceKit::PackageInput kit;
+            kit.uid = input.internalIdentifier;
+            kit.type = uint32_t(input.internalType);
+            std::memcpy(kit.value, input.value.scalar, sizeof(kit.value));
+            package.inputs.push_back(kit);
+        }
+        package.outputs = kitOutputs;
+        const std::vector<uint8_t> bytes = SubstanceKit::WritePackage(package);
+        archive.GetPackageData()->GetPackageData().assign(bytes.data(), bytes.data() + bytes.size());
+        if (archive.GetName()[0] == 0)
+            archive.SetName("package");
     }
     // Its awake ran before it had textures; the stored material is whole.
     material.SetFlags(material.GetFlags() & ~uint32_t(kProceduralBroken));

@@ -3,13 +3,29 @@ procedural material. A ranged input clamps a new value into its range; the
 grain shows while the roughness is above 0.4 and the plank is not plain; the
 preset is five fixed lines and one per input, and importing it restores the
 values it was taken with. The enumeration's value 2 is its second choice.
-Without the kit nothing is generated: the outputs keep their placeholders
-(no data size: one pixel read back) and the material is never linked."""
+The diffuse output is the kit's gradient over the roughness: texel (x, y)
+is (x / (w - 1), y / (h - 1)) times it, read back once the material is
+readable and rebuilt."""
 import json
+import math
 import os
 
 DESCRIPTION = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "Tools", "GameBuilder", "TestGames",
                            "Checked", "ProceduralMaterials.json")
+
+
+def byte(v):
+    # The kit's rounding of a channel from 0 to 1.
+    if not v > 0:
+        return 0
+    if v >= 1:
+        return 255
+    return int(math.floor(v * 255 + 0.5))
+
+
+def gradient_texel(output, x, y, scale):
+    w, h = output["size"]
+    return (byte(x / (w - 1) * scale), byte(y / (h - 1) * scale), 0, 255)
 
 
 def expected():
@@ -19,6 +35,7 @@ def expected():
     inputs = {i["name"]: i for i in procedural["inputs"]}
     fields = game["scenes"][0]["objects"][0]["components"][1]["fields"]
     rough = inputs["Rough"]
+    diffuse = procedural["outputs"][0]
     checks = {"descriptions.count": len(procedural["inputs"])}
     for i in procedural["inputs"]:
         key = "descriptions." + i["name"]
@@ -46,13 +63,14 @@ def expected():
         "readable": True,
         "diffuse.output_type": procedural["outputs"][0]["type"],
         "diffuse.has_alpha": procedural["outputs"][0]["format"] in (0, 1),
-        # Nothing generates here: the placeholder stays, no data size.
         "diffuse.material": game["assets"][0]["name"],
-        "diffuse.generated": False,
         # Format 1 (raw) is RGBA32.
         "diffuse.format": 4,
-        "diffuse.pixels": 1,
         "processing_after_rebuild": False,
+        "diffuse.generated_after_rebuild": True,
+        "diffuse.texel_count": diffuse["size"][0] * diffuse["size"][1],
+        "diffuse.texel_3_3": gradient_texel(diffuse, 3, 3, fields["roughness"]),
+        "diffuse.texel_0_0": gradient_texel(diffuse, 0, 0, fields["roughness"]),
         "generated.count": len(procedural["outputs"]),
         "generated.normal": procedural["outputs"][1]["name"],
         "generated.missing": True,

@@ -48,12 +48,15 @@ public class ProceduralCheck : MonoBehaviour
         Check.That("diffuse.output_type", (int)diffuse.GetProceduralOutputType());
         Check.That("diffuse.has_alpha", diffuse.hasAlpha);
         Check.Text("diffuse.material", diffuse.GetProceduralMaterial().name);
-        Check.That("diffuse.generated", diffuse.HasBeenGenerated());
         Check.That("diffuse.format", (int)diffuse.format);
-        Check.That("diffuse.pixels", diffuse.GetPixels32(0, 0, 64, 64).Length);
 
         material.RebuildTexturesImmediately();
         Check.That("processing_after_rebuild", material.isProcessing);
+        Check.That("diffuse.generated_after_rebuild", diffuse.HasBeenGenerated());
+        Color32[] texels = diffuse.GetPixels32(0, 0, 4, 4);
+        Check.That("diffuse.texel_count", texels.Length);
+        Check.That("diffuse.texel_3_3", texels[15]);
+        Check.That("diffuse.texel_0_0", texels[0]);
         Texture[] generated = material.GetGeneratedTextures();
         Check.That("generated.count", generated.Length);
         Check.Text("generated.normal", material.GetGeneratedTexture("Wood_Normal").name);
