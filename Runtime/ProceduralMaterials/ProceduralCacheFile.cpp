@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,19 +209,21 @@ bool LoadProceduralCacheFile(const char* path, int textureFormat, OutputTextureB
     ok = ok && packed != 0 && unpacked != 0 && packed < kProceduralCacheLimit && unpacked < kProceduralCacheLimit &&
          uint64_t(unpacked) <= uint64_t(packed) * 256 && loaded.width <= 16384 && loaded.height <= 16384 &&
          unpacked == ProceduralCacheChainSize(loaded.width, loaded.height, loaded.mipCount, textureFormat);
-    char* block = ok ? static_cast<char*>(QUELT_MALLOC_ALIGNED(kMemTempAlloc, packed, 16)) : nullptr;
-    ok = block != nullptr && ReadAt(fd, block, packed, off_t(kProceduralCacheHeaderSize));
+    // The block is read where it lies in the file (mapped), not copied.
+    void* mapping = ok ? ::mmap(nullptr, size_t(length), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     ::close(fd);
+    ok = mapping != MAP_FAILED;
     uint8_t* pixels = ok ? static_cast<uint8_t*>(QUELT_MALLOC_ALIGNED(kMemSubstance, unpacked, 16)) : nullptr;
     if (pixels != nullptr)
     {
+        const char* block = static_cast<const char*>(mapping) + kProceduralCacheHeaderSize;
         const int produced = LZ4_decompress_safe(block, reinterpret_cast<char*>(pixels), int(packed), int(unpacked));
         ok = produced == int(unpacked);
     }
     else
         ok = false;
-    if (block != nullptr)
-        QUELT_FREE(kMemTempAlloc, block);
+    if (mapping != MAP_FAILED)
+        ::munmap(mapping, size_t(length));
     if (!ok)
     {
         if (pixels != nullptr)
