@@ -3,6 +3,9 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Player/Caching/Cache.h"
+#include "Runtime/Player/Caching/CachingManager.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterialData.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <lz4.h>
@@ -235,3 +238,26 @@ bool LoadProceduralCacheFile(const char* path, int textureFormat, OutputTextureB
     buffer = loaded;
     return true;
 }
+
+namespace ProceduralCache
+{
+QueltStr FolderOf(const ProceduralMaterialData& request, bool create)
+{
+    return GetCachingManager().GetCurrentCache().GetFolderPath(ProceduralCacheFolderName(request.m_Hash), create);
+}
+
+bool HasCachedData(const ProceduralMaterialData& request)
+{
+    const QueltStr folder = FolderOf(request, false);
+    QueltStrArray files;
+    if (folder.empty() || !ReadEntryInfo(folder, nullptr, &files) || files.empty())
+        return false;
+    for (const ProceduralOutputDesc& desc : request.outputs)
+    {
+        const QueltStr path = folder + "/" + ProceduralCacheFileName(uint32_t(desc.substanceTextureUID >> 32));
+        if (!CheckProceduralCacheFile(path.c_str()))
+            return false;
+    }
+    return true;
+}
+} // namespace ProceduralCache

@@ -35,3 +35,14 @@ bool CheckProceduralCacheFile(const char* path);
 // Loads the file into the buffer, its pixels allocated with the Substance
 // label (16-byte aligned); false when the file does not load.
 bool LoadProceduralCacheFile(const char* path, int textureFormat, OutputTextureBuffer& buffer);
+
+class ProceduralMaterialData;
+
+namespace ProceduralCache
+{
+// The folder of the material's outputs in the current asset cache.
+QueltStr FolderOf(const ProceduralMaterialData& request, bool create);
+// Main thread: the folder lists files and every output's file passes the
+// header check.
+bool HasCachedData(const ProceduralMaterialData& request);
+} // namespace ProceduralCache

@@ -135,8 +135,7 @@ const std::map<std::string, int> kCountsSoFar = {
     // The legacy networking's calls but its RPCs, instantiation, NAT, proxy
     // and tester.
     {"Network", 74},
-    // All but the cache's availability.
-    {"ProceduralMaterial", 44},
+    {"ProceduralMaterial", 45},
 };
 
 const BindingFile* Files(size_t& count)

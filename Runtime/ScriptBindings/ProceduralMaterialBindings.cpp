@@ -5,6 +5,7 @@
 #include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/ProceduralMaterials/ProceduralCacheFile.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 
@@ -272,6 +273,10 @@ ScriptingObjectPtr ProceduralMaterial_GetGeneratedTexture(ScriptingObjectPtr sel
 {
     ProceduralMaterial& material = Material(self);
     return WrapperFor(material.GetGeneratedTexture(Utf8(name)));
+}
+bool ProceduralMaterial_get_isCachedDataAvailable(ScriptingObjectPtr self)
+{
+    return ProceduralCache::HasCachedData(Material(self).GetData());
 }
 ScriptingObjectPtr ProceduralTexture_GetProceduralMaterial(ScriptingObjectPtr self)
 {

@@ -53,6 +53,7 @@ int ProceduralMaterial_get_substanceProcessorUsage();
 void ProceduralMaterial_set_substanceProcessorUsage(int value);
 ScriptingArrayPtr ProceduralMaterial_GetGeneratedTextures(ScriptingObjectPtr self);
 ScriptingObjectPtr ProceduralMaterial_GetGeneratedTexture(ScriptingObjectPtr self, ScriptingStringPtr name);
+bool ProceduralMaterial_get_isCachedDataAvailable(ScriptingObjectPtr self);
 int ProceduralTexture_GetProceduralOutputType(ScriptingObjectPtr self);
 ScriptingObjectPtr ProceduralTexture_GetProceduralMaterial(ScriptingObjectPtr self);
 bool ProceduralTexture_HasBeenGenerated(ScriptingObjectPtr self);

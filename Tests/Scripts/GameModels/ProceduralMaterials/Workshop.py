@@ -78,6 +78,8 @@ def expected():
         "animation_update_rate": 100,
         "processor_usage": 2,
         "supported": True,
+        # Nothing stores outputs in the cache yet.
+        "cached_data_available": False,
         "rough.cached": True,
         "rough.cached_after_clear": False,
     })

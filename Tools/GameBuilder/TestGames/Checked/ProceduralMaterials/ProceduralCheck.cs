@@ -67,6 +67,7 @@ public class ProceduralCheck : MonoBehaviour
         ProceduralMaterial.substanceProcessorUsage = ProceduralProcessorUsage.Half;
         Check.That("processor_usage", (int)ProceduralMaterial.substanceProcessorUsage);
         Check.That("supported", ProceduralMaterial.isSupported);
+        Check.That("cached_data_available", material.isCachedDataAvailable);
         material.CacheProceduralProperty("Rough", true);
         Check.That("rough.cached", material.IsProceduralPropertyCached("Rough"));
         material.ClearCache();
