@@ -426,7 +426,7 @@ void SubstanceKitSystem::ApplyInputs(ProceduralMaterialData& request, bool& any,
         else if (input.internalType == kSubstanceImage)
             result = SubstanceKit::PushInputValue(handle, 0, input.internalIndex, 5, nullptr, nullptr);
         if (result != 0)
-            ErrorStringObject("Failed to apply substance input", request.materialInstanceID);
+            ReportError("Failed to apply substance input", request.materialInstanceID, 0);
         altered.insert(input.alteredTexturesUID.begin(), input.alteredTexturesUID.end());
     }
 }
@@ -457,7 +457,7 @@ void SubstanceKitSystem::ApplyOutputs(ProceduralMaterialData& request, bool& any
     }
     if (SubstanceKit::PushOutputs(static_cast<SubstanceKit::Handle*>(request.linked->handle), hint ? 2050 : 2,
                                   push.data(), uint32_t(push.size()), nullptr) != 0)
-        ErrorStringObject("Failed to apply substance texture outputs", request.materialInstanceID);
+        ReportError("Failed to apply substance texture outputs", request.materialInstanceID, 1);
 }
 
 bool SubstanceKitSystem::GenerateRequest(ProceduralMaterialData& request, std::map<int, OutputTextureBuffer>& outputs)
@@ -480,8 +480,8 @@ bool SubstanceKitSystem::GenerateRequest(ProceduralMaterialData& request, std::m
         return false;
     }
     m_CurrentOutputs = &outputs;
-    if (SubstanceKit::StartComputation(handle, 0) != 0)
-        ErrorStringObject("Failed to start substance computation", request.materialInstanceID);
+    if (const int result = SubstanceKit::StartComputation(handle, 0))
+        ReportError("Failed to start substance computation", request.materialInstanceID, uint32_t(result));
     SubstanceKit::FlushPending(handle);
     m_CurrentOutputs = nullptr;
     return true;

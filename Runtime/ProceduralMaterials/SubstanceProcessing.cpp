@@ -1,6 +1,8 @@
 #include "Runtime/ProceduralMaterials/SubstanceProcessing.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 
@@ -87,9 +89,20 @@ void SubstanceProcessingSystem::FreeCommand(const Command& command)
         QUELT_DELETE(buffer, kMemSubstance);
         break;
     }
+    case kCmdReportError:
+        QUELT_DELETE(reinterpret_cast<QueltStr*>(uintptr_t(command.c)), kMemSubstance);
+        break;
     default:
         break;
     }
+}
+
+void SubstanceProcessingSystem::ReportError(const char* text, int materialID, uint32_t code)
+{
+    QueltStr* message = QUELT_NEW(QueltStr, kMemSubstance)(text != nullptr ? text : "");
+    LockMainQueue();
+    PushMainLocked(kCmdReportError, uint64_t(uint32_t(materialID)), code, Argument(message));
+    UnlockMainQueue();
 }
 
 void* SubstanceProcessingSystem::ThreadEntry(void* self)
@@ -300,6 +313,18 @@ void SubstanceProcessingSystem::ExecuteOnMain(const Command& command)
         m_FinishedOutputs[int(command.a)].push_back(FinishedOutput{int(command.b), *buffer});
         QUELT_DELETE(buffer, kMemSubstance);
         m_PendingOutputRecords.fetch_add(1);
+        break;
+    }
+    case kCmdReportError:
+    {
+        QueltStr* message = reinterpret_cast<QueltStr*>(uintptr_t(command.c));
+        const int materialID = int(command.a);
+        ProceduralMaterial* material = LiveMaterial(materialID);
+        ErrorStringObject(Format("%s Material(%s) Error Code (%u)", message->c_str(),
+                                 material != nullptr ? material->GetName() : "INVALID", unsigned(command.b))
+                              .c_str(),
+                          materialID);
+        QUELT_DELETE(message, kMemSubstance);
         break;
     }
     case kCmdGenerationSkipped:

@@ -69,6 +69,9 @@ public:
     const Thread& GetThread() const { return m_Thread; }
 
 protected:
+    // Thread: has the main thread log "<text> Material(<name>) Error Code
+    // (<code>)" attached to the material.
+    void ReportError(const char* text, int materialID, uint32_t code);
     // Ends the thread (once): a derived system calls it first in its own
     // destructor, so that no hook runs on a half-destroyed object.
     void StopThread();

@@ -4,6 +4,7 @@
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterialsForTests.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -247,5 +248,50 @@ TEST_F(SubstanceProcessingTest, AMaterialDestroyedWhileItsWorkRunsIsSkipped)
     DestroySingleObject(m);
     m_System->WaitForAll();
     EXPECT_FALSE(m_System->IsBusy());
+}
+} // namespace SubstanceProcessingTesting
+
+namespace SubstanceProcessingTesting
+{
+class ReportingSubstanceSystem : public SubstanceProcessingSystem
+{
+protected:
+    bool GenerateRequest(ProceduralMaterialData& request, std::map<int, OutputTextureBuffer>&) override
+    {
+        ReportError("Failed to start substance computation", request.materialInstanceID, 7);
+        return false;
+    }
+};
+
+TEST(SubstanceProcessingReports, ErrorsOfTheThreadAreLoggedOnTheMainThreadWithTheMaterial)
+{
+    EnsureObjectModelForTests();
+    ReportingSubstanceSystem system;
+    SubstanceSystem* previous = SetSubstanceSystem(&system);
+    ProceduralMaterial* material = static_cast<ProceduralMaterial*>(
+        Object::Produce(ClassID(ProceduralMaterial), 0, kMemBaseObject, kCreateObjectDefault));
+    material->SetName("Slate");
+    ProceduralTexture* texture = static_cast<ProceduralTexture*>(
+        Object::Produce(ClassID(ProceduralTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    SubstanceArchive* archive = static_cast<SubstanceArchive*>(
+        Object::Produce(ClassID(SubstanceArchive), 0, kMemBaseObject, kCreateObjectDefault));
+    material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
+    material->GetSubstancePackage() = PPtr<SubstanceArchive>(archive);
+    material->SetLoadingBehavior(kProceduralDoNothing);
+    material->AwakeFromLoad(kAwakeDefault);
+    LinkedSubstance* linked = QUELT_NEW(LinkedSubstance, kMemSubstance)();
+    material->GetData().SetLinkedSubstance(linked);
+    linked->refCount.fetch_sub(1);
+    {
+        LogCapture log;
+        material->RebuildTexturesImmediately();
+        system.WaitForAll();
+        EXPECT_TRUE(log.Contains("Failed to start substance computation Material(Slate) Error Code (7)"));
+    }
+    EXPECT_EQ(material->GetPendingGenerationCount(), 0);
+    DestroySingleObject(material);
+    DestroySingleObject(texture);
+    DestroySingleObject(archive);
+    SetSubstanceSystem(previous);
 }
 } // namespace SubstanceProcessingTesting
