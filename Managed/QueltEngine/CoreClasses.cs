@@ -69,10 +69,6 @@ namespace QueltEngine
         }
     }
 
-    public class ProceduralPropertyDescription
-    {
-    }
-
     public class ResourceRequest : AsyncOperation
     {
         internal string m_Path;

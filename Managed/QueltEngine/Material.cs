@@ -17,6 +17,8 @@ namespace QueltEngine
     public partial class Material : Object
     {
         public Material(Shader shader) { Internal_CreateWithShader(this, shader); }
+        // Procedural materials come only from their assets.
+        internal Material() {}
         public void SetBuffer(string propertyName, ComputeBuffer buffer) { SetBuffer(Shader.PropertyToID(propertyName), buffer); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetBuffer(int nameID, ComputeBuffer buffer);
         public Material(Material source) { Internal_CreateWithMaterial(this, source); }

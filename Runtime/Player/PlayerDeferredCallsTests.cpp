@@ -31,13 +31,9 @@ struct DeferredCall
 const DeferredCall kDeferredCalls[] = {
     {"PlayerLoop, frame timing", "the cluster renderer's two frame-sync queries", "cluster rendering", "Runtime/VR",
      nullptr, nullptr},
-    {"PlayerLoop, procedural materials", "SubstanceSystem::Update", "procedural materials",
-     "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
     {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,
      nullptr},
     {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
-    {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
-     "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
     {"Application.set_runInBackground", "the VR device's active check", "VR", "Runtime/VR", nullptr, nullptr},
     // The screen's switch reaches the Direct3D swap chains through the
     // switch table the back-ends install.

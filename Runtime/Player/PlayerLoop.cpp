@@ -39,6 +39,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Serialization/PreloadManagerServices.h"
 #include "Runtime/Textures/Screenshots.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
@@ -275,7 +276,8 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     if (performRendering && device.IsValidState())
         CALL_PLAYER_LOOP_HOOK(PhysicsClothUpdate);
     CALL_PLAYER_LOOP_HOOK(ParticleSystemEndUpdate);
-    // Procedural materials join with their module.
+    if (IProceduralMaterialSystem* proceduralMaterials = GetProceduralMaterialSystem())
+        proceduralMaterials->Update(false);
     if (IParticleSystem* particles = GetIParticleSystem())
         particles->SyncJobs();
     Renderer::UpdateAllRenderersInternal(true);

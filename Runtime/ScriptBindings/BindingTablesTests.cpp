@@ -135,6 +135,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Playable", 21},
     // The legacy networking's calls but its relay proxy.
     {"Network", 106},
+    {"ProceduralMaterial", 45},
 };
 
 const BindingFile* Files(size_t& count)

@@ -13,6 +13,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/Serialization/LoadOperations.h"
+#include "Runtime/Serialization/PreloadManagerServices.h"
 
 #include <vector>
 
@@ -20,6 +21,14 @@ namespace ResourcesICalls
 {
 namespace
 {
+// What was loaded has its procedural textures generated before the call
+// returns.
+void WaitForProceduralMaterials()
+{
+    if (IProceduralMaterialSystem* system = GetProceduralMaterialSystem())
+        system->WaitForAll();
+}
+
 QueltStr ConvertPath(ScriptingStringPtr path)
 {
     QueltStr text = ICallString(path).AsUTF8();
@@ -104,7 +113,10 @@ ScriptingObjectPtr Load(ScriptingStringPtr path, ScriptingObjectPtr systemType)
         if (asset == nullptr)
             continue;
         if (ScriptingObjectPtr match = MatchOf(*resources, *asset, systemType, klass))
+        {
+            WaitForProceduralMaterials();
             return match;
+        }
     }
     return nullptr;
 }
@@ -131,6 +143,7 @@ ScriptingArrayPtr LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType
                 kept.push_back(Scripting::GetInstanceIDFromScriptingWrapper(match));
         }
     }
+    WaitForProceduralMaterials();
     ScriptingArrayPtr array =
         Scripting::NewManagedArray(Scripting::ClassForClassID(ClassID(Object)), sizeof(void*), kept.size());
     for (size_t i = 0; i < kept.size(); ++i)

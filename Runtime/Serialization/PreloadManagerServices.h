@@ -54,6 +54,9 @@ public:
     virtual void Update(bool stopping) = 0;
     // Raised by one by each asset and scene load.
     virtual void IncrementLoadsInProgress() = 0;
+    // Runs the update until nothing is pending (script loads wait for the
+    // textures of what they loaded).
+    virtual void WaitForAll() {}
 };
 IProceduralMaterialSystem* GetProceduralMaterialSystem();
 void SetProceduralMaterialSystem(IProceduralMaterialSystem* system);

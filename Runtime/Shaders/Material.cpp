@@ -1009,6 +1009,8 @@ void Material::TakeCopyOfBlock(const SharedMaterialData* source)
     m_SharedData = source != nullptr ? SharedMaterialData::Copy(*source) : nullptr;
 }
 
+Material::ProceduralInstanceHook Material::s_ProceduralInstanceHook = nullptr;
+
 Material* Material::GetInstantiatedMaterial(Material* material, Object* owner, bool editMode)
 {
     if (material == nullptr)
@@ -1021,8 +1023,10 @@ Material* Material::GetInstantiatedMaterial(Material* material, Object* owner, b
                           "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                           ownerID);
     material->EnsurePropertiesExist();
-    // Procedural materials clone themselves once they exist.
-    Material* copy = CreateInstanceMaterial();
+    // Procedural materials clone themselves through their module.
+    Material* copy = material->GetClassID() == kClassID_ProceduralMaterial && s_ProceduralInstanceHook != nullptr
+                         ? s_ProceduralInstanceHook(*material)
+                         : CreateInstanceMaterial();
     copy->SetName((QueltStr(material->GetName()) + " (Instance)").c_str());
     copy->m_Shader = material->m_Shader;
     copy->m_Owner = PPtr<Object>(ownerID);
@@ -1064,3 +1068,11 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
     transfer.Transfer(m_SavedProperties, "m_SavedProperties");
 }
 } // namespace Quelt
+
+// The procedural material's transfer runs this one first, from its own source.
+template void Quelt::Material::Transfer<StreamedBinaryWrite<false>>(StreamedBinaryWrite<false>&);
+template void Quelt::Material::Transfer<StreamedBinaryRead<false>>(StreamedBinaryRead<false>&);
+template void Quelt::Material::Transfer<StreamedBinaryRead<true>>(StreamedBinaryRead<true>&);
+template void Quelt::Material::Transfer<SafeBinaryRead>(SafeBinaryRead&);
+template void Quelt::Material::Transfer<ProxyTransfer>(ProxyTransfer&);
+template void Quelt::Material::Transfer<RemapPPtrTransfer>(RemapPPtrTransfer&);

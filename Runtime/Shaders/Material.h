@@ -189,6 +189,10 @@ public:
     static Material* GetDefaultDiffuseMaterial();
     static Material* GetInstantiatedMaterial(Material* material, Object* owner, bool editMode);
     static Material* CreateInstanceMaterial();
+    // The procedural materials module makes the copy of one of its
+    // materials (class 185); null leaves it a plain material.
+    typedef Material* (*ProceduralInstanceHook)(Material& source);
+    static void SetProceduralInstanceHook(ProceduralInstanceHook hook) { s_ProceduralInstanceHook = hook; }
     void ResetWithShader(Shader* shader);
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
@@ -213,5 +217,6 @@ private:
     uint32_t m_LightmapFlags = 5;
     SharedMaterialData* m_SharedData = nullptr;
     OverrideTags m_OverrideTags;
+    static ProceduralInstanceHook s_ProceduralInstanceHook;
 };
 } // namespace Quelt

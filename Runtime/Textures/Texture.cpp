@@ -38,6 +38,7 @@ int Texture::s_MasterTextureLimit = 0;
 Texture::AnisotropicFiltering Texture::s_AnisoLimit = Texture::kAnisoPerTexture;
 int Texture::s_GlobalAnisoMin = 9;
 int Texture::s_GlobalAnisoMax = 16;
+Texture::ProceduralReloadHook Texture::s_ProceduralReloadHook = nullptr;
 
 Texture::Texture(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode),
@@ -196,6 +197,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    if (s_ProceduralReloadHook != nullptr)
+        s_ProceduralReloadHook(true, true);
     // Device sizes may have changed under the sprites' texture coordinates.
     MarkAllSpriteUVsDirty();
 }
@@ -266,5 +269,7 @@ void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
         if (load)
             texture->UploadToGfxDevice();
     }
+    if (s_ProceduralReloadHook != nullptr)
+        s_ProceduralReloadHook(unload, load);
     MarkAllSpriteUVsDirty();
 }

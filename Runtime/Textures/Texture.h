@@ -125,6 +125,9 @@ public:
     static void SetGlobalAnisoLimits(int forcedMin, int globalMax);
     static void GetGlobalAnisoLimits(int& forcedMin, int& globalMax);
     static void ReloadAll(bool unload, bool load, bool forceUnloadAll);
+    // Procedural textures are reloaded by their materials' module.
+    typedef void (*ProceduralReloadHook)(bool unload, bool reload);
+    static void SetProceduralReloadHook(ProceduralReloadHook hook) { s_ProceduralReloadHook = hook; }
 
     static void InitializeClass();
     static void CleanupClass();
@@ -146,6 +149,7 @@ protected:
 private:
     static void ApplyAnisoClamp();
 
+    static ProceduralReloadHook s_ProceduralReloadHook;
     static int s_MasterTextureLimit;
     static AnisotropicFiltering s_AnisoLimit;
     static int s_GlobalAnisoMin;

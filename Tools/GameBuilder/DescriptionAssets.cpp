@@ -3,6 +3,8 @@
 #include "Runtime/Meshes/Sprite.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
+#include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -25,6 +27,7 @@
 #include "Tools/GameBuilder/InputFile.h"
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
 #include "Tools/GameBuilder/MeshDescription.h"
+#include "Tools/GameBuilder/ProceduralMaterialDescription.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
 #include "Tools/GameBuilder/TerrainDataDescription.h"
 #include "Tools/GameBuilder/TextureWriter.h"
@@ -218,6 +221,33 @@ Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID
                                 [&table](const std::string& name, int referenced)
                                 { return table.Find(name, referenced); });
     return *object;
+}
+
+// A procedural material from its "procedural" key, then its own fields
+// (its shader and saved properties).
+Object& WriteProceduralMaterial(GameBuilder& builder, const AssetEntry& asset, const DescriptionAssetTable& table,
+                                bool inBundle)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "procedural", "fields"}, "a procedural material");
+    if (inBundle)
+        FailDescription(asset.path + ".class", "a bundle carries no procedural material (its package and textures "
+                                               "go into the game's resources)");
+    const rapidjson::Value* procedural = DescriptionMember(asset.json, "procedural");
+    if (procedural == nullptr)
+        FailDescription(asset.path, "a procedural material needs its \"procedural\" key");
+    ProceduralMaterial& material = static_cast<ProceduralMaterial&>(
+        WriteProceduralMaterialDescription(builder, *procedural, asset.path + ".procedural", asset.folder));
+    // The package and the output textures go into the material's file.
+    if (SubstanceArchive* archive = material.GetSubstancePackage().Get())
+        builder.Place(kDescriptionAssetsFile, *archive);
+    for (const PPtr<ProceduralTexture>& entry : material.GetTextures())
+        if (ProceduralTexture* texture = entry.Get())
+            builder.Place(kDescriptionAssetsFile, *texture);
+    if (const rapidjson::Value* fields = DescriptionMember(asset.json, "fields"))
+        SetObjectFieldsFromJson(material, *fields, asset.path + ".fields", SceneObjectFinder(), {"m_Name"},
+                                [&table](const std::string& name, int referenced)
+                                { return table.Find(name, referenced); });
+    return material;
 }
 
 // The family name of a font file's first face, as the player's font engine
@@ -463,18 +493,21 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteDescriptionTerrainData(builder, asset.json, asset.path, table);
     else if (classText == "AudioMixer" && !inBundle)
         object = &WriteDescriptionAudioMixer(builder, asset.json, asset.path);
+    else if (classText == "ProceduralMaterial")
+        object = &WriteProceduralMaterial(builder, asset, table, inBundle);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
              classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset" ||
              classText == "SpeedTreeWindAsset")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
-        FailDescription(
-            asset.path + ".class",
-            "the builder writes no asset of the class " + DescriptionQuoted(classText) +
-                " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, SpeedTreeWindAsset, Shader,\n"
-                "TextAsset, Mesh, "
-                "Sprite, ComputeShader, Avatar, AnimationClip, Font, TerrainData)");
+        FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
+                                                   DescriptionQuoted(classText) +
+                                                   " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
+                                                   "RenderTexture, Material, ProceduralMaterial, Flare, "
+                                                   "PhysicMaterial, BillboardAsset, SpeedTreeWindAsset, "
+                                                   "Shader,\n"
+                                                   "TextAsset, Mesh, "
+                                                   "Sprite, ComputeShader, Avatar, AnimationClip, Font, TerrainData)");
     object->SetName(assetName.c_str());
     return *object;
 }

@@ -1,0 +1,263 @@
+#include "Runtime/ProceduralMaterials/ProceduralCacheFile.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Player/Caching/Cache.h"
+#include "Runtime/Player/Caching/CachingManager.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterialData.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const uint32_t kProceduralCacheLimit = 2147483647u;
+
+void PutU16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+uint16_t GetU16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Only a regular file is read (a FIFO or a device could block); opening
+// never waits for a writer. -1 when it is not one.
+int OpenRegularFile(const char* path, off_t& length)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return -1;
+    }
+    length = info.st_size;
+    return fd;
+}
+
+bool ReadAt(int fd, void* out, size_t size, off_t offset)
+{
+    uint8_t* p = static_cast<uint8_t*>(out);
+    while (size > 0)
+    {
+        const ssize_t got = ::pread(fd, p, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        size -= size_t(got);
+        offset += got;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0)
+    {
+        const ssize_t put = ::write(fd, p, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        size -= size_t(put);
+    }
+    return true;
+}
+
+// The header, checked: magic and length P + 20.
+bool ReadHeader(int fd, off_t length, uint8_t header[kProceduralCacheHeaderSize])
+{
+    if (length < off_t(kProceduralCacheHeaderSize) || !ReadAt(fd, header, kProceduralCacheHeaderSize, 0))
+        return false;
+    if (GetU32(header) != kProceduralCacheMagic)
+        return false;
+    const uint32_t packed = GetU32(header + 12);
+    return uint64_t(length) == uint64_t(packed) + kProceduralCacheHeaderSize;
+}
+} // namespace
+
+QueltStr ProceduralCacheFolderName(const Hash128& hash)
+{
+    QueltStr name;
+    for (int i = 0; i < 16; ++i)
+        name += Format("%u", unsigned(hash.bytes[i]));
+    return name;
+}
+
+QueltStr ProceduralCacheFileName(uint32_t packageUID)
+{
+    return Format("%u.cache", packageUID);
+}
+
+uint64_t ProceduralCacheChainSize(int width, int height, int mipCount, int textureFormat)
+{
+    if (width < 1 || height < 1 || !IsValidTextureFormat(TextureFormat(textureFormat)))
+        return 0;
+    int levels = 1;
+    for (int side = std::max(width, height); side > 1; side >>= 1)
+        ++levels;
+    if (mipCount < 0 || mipCount > levels)
+        return 0;
+    if (mipCount != 0)
+        levels = mipCount;
+    uint64_t total = 0;
+    for (int i = 0; i < levels; ++i)
+        total += uint64_t(
+            CalculateImageSize(std::max(width >> i, 1), std::max(height >> i, 1), TextureFormat(textureFormat)));
+    return total;
+}
+
+bool WriteProceduralCacheFile(const char* path, const OutputTextureBuffer& buffer, int textureFormat)
+{
+    const uint64_t unpacked = ProceduralCacheChainSize(buffer.width, buffer.height, buffer.mipCount, textureFormat);
+    if (unpacked == 0 || unpacked >= kProceduralCacheLimit || buffer.pixels == nullptr || buffer.size < unpacked)
+        return false;
+    const int bound = LZ4_compressBound(int(unpacked));
+    char* packed = bound > 0 ? static_cast<char*>(QUELT_MALLOC_ALIGNED(kMemTempAlloc, size_t(bound), 16)) : nullptr;
+    if (packed == nullptr)
+    {
+        ErrorString(Format("Could not allocate %d bytes for cache data compression", bound).c_str());
+        return false;
+    }
+    const int packedSize =
+        LZ4_compress_default(reinterpret_cast<const char*>(buffer.pixels), packed, int(unpacked), bound);
+    if (packedSize <= 0)
+    {
+        ErrorString("LZ4 compression failure during cache data compression");
+        QUELT_FREE(kMemTempAlloc, packed);
+        return false;
+    }
+    uint8_t header[kProceduralCacheHeaderSize];
+    PutU32(header, kProceduralCacheMagic);
+    PutU16(header + 4, buffer.width);
+    PutU16(header + 6, buffer.height);
+    header[8] = buffer.pixelFormat;
+    header[9] = buffer.channelOrder;
+    header[10] = buffer.mipCount;
+    header[11] = 0;
+    PutU32(header + 12, uint32_t(packedSize));
+    PutU32(header + 16, uint32_t(unpacked));
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    bool written = fd >= 0 && WriteAll(fd, header, sizeof(header)) && WriteAll(fd, packed, size_t(packedSize));
+    if (fd >= 0 && ::close(fd) != 0)
+        written = false;
+    QUELT_FREE(kMemTempAlloc, packed);
+    if (!written)
+    {
+        ErrorString("Error while writing compressed cache data");
+        ::unlink(path);
+    }
+    return written;
+}
+
+bool CheckProceduralCacheFile(const char* path)
+{
+    off_t length = 0;
+    const int fd = OpenRegularFile(path, length);
+    if (fd < 0)
+        return false;
+    uint8_t header[kProceduralCacheHeaderSize];
+    const bool ok = ReadHeader(fd, length, header);
+    ::close(fd);
+    return ok;
+}
+
+bool LoadProceduralCacheFile(const char* path, int textureFormat, OutputTextureBuffer& buffer)
+{
+    off_t length = 0;
+    const int fd = OpenRegularFile(path, length);
+    if (fd < 0)
+        return false;
+    uint8_t header[kProceduralCacheHeaderSize];
+    bool ok = ReadHeader(fd, length, header);
+    const uint32_t packed = GetU32(header + 12), unpacked = GetU32(header + 16);
+    OutputTextureBuffer loaded;
+    loaded.width = GetU16(header + 4);
+    loaded.height = GetU16(header + 6);
+    loaded.pixelFormat = header[8];
+    loaded.channelOrder = header[9];
+    loaded.mipCount = header[10];
+    // The unpacked size must be the chain the header describes: the upload
+    // reads that many bytes.
+    // LZ4 unpacks at most some 255 bytes per packed byte: a claim beyond
+    // that is forged, and is not allocated.
+    ok = ok && packed != 0 && unpacked != 0 && packed < kProceduralCacheLimit && unpacked < kProceduralCacheLimit &&
+         uint64_t(unpacked) <= uint64_t(packed) * 256 && loaded.width <= 16384 && loaded.height <= 16384 &&
+         unpacked == ProceduralCacheChainSize(loaded.width, loaded.height, loaded.mipCount, textureFormat);
+    // The block is read where it lies in the file (mapped), not copied.
+    void* mapping = ok ? ::mmap(nullptr, size_t(length), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    ok = mapping != MAP_FAILED;
+    uint8_t* pixels = ok ? static_cast<uint8_t*>(QUELT_MALLOC_ALIGNED(kMemSubstance, unpacked, 16)) : nullptr;
+    if (pixels != nullptr)
+    {
+        const char* block = static_cast<const char*>(mapping) + kProceduralCacheHeaderSize;
+        const int produced = LZ4_decompress_safe(block, reinterpret_cast<char*>(pixels), int(packed), int(unpacked));
+        ok = produced == int(unpacked);
+    }
+    else
+        ok = false;
+    if (mapping != MAP_FAILED)
+        ::munmap(mapping, size_t(length));
+    if (!ok)
+    {
+        if (pixels != nullptr)
+            QUELT_FREE(kMemSubstance, pixels);
+        return false;
+    }
+    loaded.pixels = pixels;
+    loaded.size = unpacked;
+    buffer = loaded;
+    return true;
+}
+
+namespace ProceduralCache
+{
+QueltStr FolderOf(const ProceduralMaterialData& request, bool create)
+{
+    return GetCachingManager().GetCurrentCache().GetFolderPath(ProceduralCacheFolderName(request.m_Hash), create);
+}
+
+bool HasCachedData(const ProceduralMaterialData& request)
+{
+    const QueltStr folder = FolderOf(request, false);
+    QueltStrArray files;
+    if (folder.empty() || !ReadEntryInfo(folder, nullptr, &files) || files.empty())
+        return false;
+    for (const ProceduralOutputDesc& desc : request.outputs)
+    {
+        const QueltStr path = folder + "/" + ProceduralCacheFileName(uint32_t(desc.substanceTextureUID >> 32));
+        if (!CheckProceduralCacheFile(path.c_str()))
+            return false;
+    }
+    return true;
+}
+} // namespace ProceduralCache
