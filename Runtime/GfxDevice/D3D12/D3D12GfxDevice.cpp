@@ -1,0 +1,319 @@
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Check.h"
+#include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
+#include "Runtime/GfxDevice/D3D12/D3D12DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/D3D12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/D3D12/D3D12PluginEvents.h"
+#include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
+
+#include <cstring>
+
+namespace
+{
+GfxDeviceD3D12* gCurrentD3D12Device = nullptr;
+
+// Kind 0 of the release queue: the pipeline states naming the program's
+// code go first, then the program.
+void DestroyRetiredD3D12Program(void* object)
+{
+    D3D12GpuProgram* program = static_cast<D3D12GpuProgram*>(object);
+    if (GfxDeviceD3D12* device = GetCurrentD3D12Device())
+        if (D3D12DeviceCore* core = device->CoreOrNull())
+            if (D3D12PipelineCaches* caches = core->PipelinesOrNull())
+                caches->PurgeGraphicsPipelinesOfProgram(program->Code());
+    QUELT_DELETE(program, kMemGfxDevice);
+}
+
+D3D12Buffer* AsD3D12(GfxBuffer* buffer)
+{
+    return static_cast<D3D12Buffer*>(buffer);
+}
+} // namespace
+
+GfxDeviceD3D12* GetCurrentD3D12Device()
+{
+    return gCurrentD3D12Device;
+}
+
+GfxDeviceD3D12Base::GfxDeviceD3D12Base(ID3D12Device* device) : GfxDeviceStub(kGfxRendererD3D12), m_D3DDevice(device)
+{
+    m_SRGBWrite = false;
+    InvalidateState();
+    ResetFrameStats();
+    // Placeholders until a swap chain gives the back buffer's own surfaces.
+    RenderSurfaceHandle color = AllocRenderSurface(true);
+    RenderSurfaceHandle depth = AllocRenderSurface(false);
+    for (RenderSurfaceHandle surface : {color, depth})
+        if (surface.IsValid())
+        {
+            surface.object->dim = 2;
+            surface.object->samples = 1;
+        }
+    if (color.IsValid())
+        color.object->backBuffer = 1;
+    m_BackBufferColor = color;
+    m_BackBufferDepth = depth;
+    m_RenderTargetViews =
+        D3D12DescriptorHeapBlock::Create(device, kRenderTargetViews, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false);
+    m_DepthStencilView = D3D12DescriptorHeapBlock::Create(device, 1, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, false);
+}
+
+GfxDeviceD3D12Base::~GfxDeviceD3D12Base()
+{
+    delete m_RenderTargetViews;
+    delete m_DepthStencilView;
+    DeallocRenderSurface(m_BackBufferColor);
+    DeallocRenderSurface(m_BackBufferDepth);
+    m_BackBufferColor = m_BackBufferDepth = RenderSurfaceHandle();
+}
+
+GfxDeviceD3D12::GfxDeviceD3D12(ID3D12Device* device, ID3D12CommandQueue*, uint32_t bindingTier)
+    : GfxDeviceD3D12Base(device), m_BindingTier(bindingTier)
+{
+}
+
+GfxDeviceD3D12* GfxDeviceD3D12::Create(ID3D12Device* device, ID3D12CommandQueue* queue, uint32_t bindingTier,
+                                       bool logicOps)
+{
+    if (device == nullptr || queue == nullptr)
+        return nullptr;
+    if (gCurrentD3D12Device != nullptr)
+    {
+        printf_console("d3d12: a Direct3D 12 device exists already.\n");
+        return nullptr;
+    }
+    GfxDeviceD3D12* made = QUELT_NEW_ALIGNED(GfxDeviceD3D12, kMemGfxDevice, 16)(device, queue, bindingTier);
+    if (made == nullptr)
+        return nullptr;
+    if (!made->IsBaseMade() || !made->MakeDeviceStage(queue, logicOps))
+    {
+        QUELT_DELETE(made, kMemGfxDevice);
+        return nullptr;
+    }
+    return made;
+}
+
+bool GfxDeviceD3D12::MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps)
+{
+    gCurrentD3D12Device = this;
+    m_Core.reset(D3D12DeviceCore::Create(m_D3DDevice, queue, false, logicOps));
+    if (m_Core == nullptr)
+        return false;
+    D3D12_INDIRECT_ARGUMENT_DESC argument;
+    std::memset(&argument, 0, sizeof(argument));
+    argument.Type = D3D12_INDIRECT_ARGUMENT_TYPE_DRAW;
+    D3D12_COMMAND_SIGNATURE_DESC signature;
+    std::memset(&signature, 0, sizeof(signature));
+    signature.ByteStride = 16;
+    signature.NumArgumentDescs = 1;
+    signature.pArgumentDescs = &argument;
+    signature.NodeMask = 0;
+    const HRESULT hr = m_D3DDevice->CreateCommandSignature(&signature, nullptr, IidOf<ID3D12CommandSignature>(),
+                                                           reinterpret_cast<void**>(&m_IndirectSignature));
+    if (!CheckD3D12Created(hr, m_IndirectSignature, "the indirect command signature"))
+        return false;
+    m_Core->SetFrameEndListener(this);
+    m_Core->SetStatisticsBlock(&m_Stats);
+    NotifyPluginsOfD3D12Device(m_D3DDevice, 0);
+    m_Announced = true;
+    return true;
+}
+
+GfxDeviceD3D12::~GfxDeviceD3D12()
+{
+    if (m_Announced)
+        NotifyPluginsOfD3D12Device(m_D3DDevice, 1);
+    if (m_Core != nullptr)
+    {
+        // Buffers of the base and the dynamic geometry retire through the
+        // core's release queue, which the core's final wait empties.
+        CleanupBaseResources();
+        DestroyDynamicGeometryBuffer();
+        m_Core->SetFrameEndListener(nullptr);
+        m_Core->SetStatisticsBlock(nullptr);
+    }
+    m_VertexDeclarations.Clear();
+    for (auto& entry : m_ConstantBuffers)
+        QUELT_FREE(kMemGfxDevice, const_cast<void*>(entry.second.data));
+    m_ConstantBuffers.clear();
+    if (m_IndirectSignature != nullptr)
+        m_IndirectSignature->Release();
+    m_IndirectSignature = nullptr;
+    m_Core.reset();
+    if (gCurrentD3D12Device == this)
+        gCurrentD3D12Device = nullptr;
+}
+
+D3D12ConstantBufferRecord* GfxDeviceD3D12::FindConstantBuffer(int nameID, int size)
+{
+    auto found = m_ConstantBuffers.find(ConstantBufferKey(nameID, size));
+    return found != m_ConstantBuffers.end() ? &found->second : nullptr;
+}
+
+void GfxDeviceD3D12::RegisterConstantBuffer(int nameID, int size)
+{
+    // The key keeps the size in its high 16 bits.
+    if (size <= 0 || size > 0xFFFF)
+    {
+        printf_console("d3d12: a constant buffer of %d bytes cannot be made.\n", size);
+        return;
+    }
+    const uint32_t key = ConstantBufferKey(nameID, size);
+    if (m_ConstantBuffers.count(key) != 0)
+        return;
+    D3D12ConstantBufferRecord record;
+    record.size = uint32_t(size);
+    record.data = QUELT_MALLOC(kMemGfxDevice, size_t(size));
+    if (record.data == nullptr)
+        return;
+    record.dirty = true;
+    m_ConstantBuffers[key] = record;
+}
+
+void GfxDeviceD3D12::HandOverFrame(uint64_t fenceValue)
+{
+    if (m_DynamicGeometryBuffer != nullptr)
+        static_cast<D3D12DynamicGeometryBuffer*>(m_DynamicGeometryBuffer)->HandOverPages(fenceValue);
+}
+
+void GfxDeviceD3D12::AfterFrameRecycled()
+{
+    for (auto& entry : m_ConstantBuffers)
+    {
+        entry.second.dirty = true;
+        entry.second.gpuAddress = 0;
+    }
+}
+
+void GfxDeviceD3D12::BeforePluginRender()
+{
+    m_Core->SubmitCurrentContext();
+}
+
+GpuProgram* GfxDeviceD3D12::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
+{
+    return CreateD3D12GpuProgram(programType, reinterpret_cast<const uint8_t*>(source), output.sourceLength,
+                                 m_BindingTier);
+}
+
+void GfxDeviceD3D12::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program == nullptr)
+        return;
+    // Lists not yet executed may still name it.
+    m_Core->ReleaseQueue().PushProgram(D3D12DeferredReleaseQueue::kGpuProgram, static_cast<D3D12GpuProgram*>(program),
+                                       &DestroyRetiredD3D12Program, m_Core->PendingFenceValue());
+}
+
+GfxBuffer* GfxDeviceD3D12::CreateIndexBuffer()
+{
+    D3D12Buffer* buffer = QUELT_NEW(D3D12Buffer, kMemGfxDevice)(m_Core.get(), D3D12Buffer::kIndex);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceD3D12::CreateVertexBuffer()
+{
+    D3D12Buffer* buffer = QUELT_NEW(D3D12Buffer, kMemGfxDevice)(m_Core.get(), D3D12Buffer::kVertex);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceD3D12::UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data,
+                                  uint32_t flags)
+{
+    if (buffer == nullptr)
+        return;
+    D3D12Buffer* d3d = AsD3D12(buffer);
+    d3d->RecordUsage(usageMode, target);
+    d3d->Update(uint32_t(usageMode), flags, size, data);
+}
+
+void* GfxDeviceD3D12::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return buffer != nullptr ? AsD3D12(buffer)->BeginWrite(offset, size) : nullptr;
+}
+
+void GfxDeviceD3D12::EndBufferWrite(GfxBuffer* buffer, size_t)
+{
+    if (buffer != nullptr)
+        AsD3D12(buffer)->EndWrite();
+}
+
+void GfxDeviceD3D12::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnregisterBuffer(buffer);
+    QUELT_DELETE(AsD3D12(buffer), kMemGfxDevice);
+}
+
+void GfxDeviceD3D12::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer != nullptr)
+        SetD3D12ResourceName(AsD3D12(buffer)->Resource(), name);
+}
+
+VertexDeclaration* GfxDeviceD3D12::GetVertexDeclaration(const ChannelLayout& layout)
+{
+    return m_VertexDeclarations.GetVertexDeclaration(layout);
+}
+
+VertexDeclaration* GfxDeviceD3D12::VertexDeclarations::CreateVertexDeclaration(const ChannelLayout& layout)
+{
+    return QUELT_NEW(D3D12InputLayout, kMemGfxDevice)(layout);
+}
+
+void GfxDeviceD3D12::VertexDeclarations::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    QUELT_DELETE(declaration, kMemGfxDevice);
+}
+
+void GfxDeviceD3D12::RegisterNativeTexture(TextureID, intptr_t)
+{
+    printf_console("d3d12: RegisterNativeTexture is not implemented.\n");
+}
+
+void GfxDeviceD3D12::UpdateExternalTextureFromNative(TextureID, intptr_t, TextureDimension)
+{
+    printf_console("d3d12: UpdateNativeTexture is not implemented.\n");
+}
+
+void GfxDeviceD3D12::PresentBuffers()
+{
+    // Without a swap chain nothing is presented; the frame still closes.
+    m_Core->PresentFrame(nullptr);
+}
+
+void GfxDeviceD3D12::FinishRendering()
+{
+    m_Core->FinishRendering();
+}
+
+void GfxDeviceD3D12::CopyContextDataFrom(const GfxDevice&)
+{
+    DebugStringToFile("d3d12: CopyContextDataFrom call is invalid on core device.", 0, __FILE__, __LINE__,
+                      kLogModeError);
+}
+
+void GfxDeviceD3D12::RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence)
+{
+    m_Core->SubmitCurrentContext();
+    if (fence != nullptr)
+        WaitForJobGroupAndClear(fence->group);
+    if (func != nullptr)
+        func(userData);
+}
+
+DynamicGeometryBuffer* GfxDeviceD3D12::CreateDynamicGeometryBuffer()
+{
+    // The base owns it once GetDynamicGeometryBuffer has it.
+    if (m_DynamicGeometryBuffer != nullptr)
+        return m_DynamicGeometryBuffer;
+    return QUELT_NEW(D3D12DynamicGeometryBuffer, kMemGfxDevice)(*m_Core);
+}
