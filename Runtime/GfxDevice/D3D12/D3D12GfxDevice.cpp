@@ -117,6 +117,7 @@ bool GfxDeviceD3D12::MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps)
                                                            reinterpret_cast<void**>(&m_IndirectSignature));
     if (!CheckD3D12Created(hr, m_IndirectSignature, "the indirect command signature"))
         return false;
+    ResetDrawState(false);
     m_Core->SetFrameEndListener(this);
     m_Core->SetStatisticsBlock(&m_Stats);
     NotifyPluginsOfD3D12Device(m_D3DDevice, 0);

@@ -10,6 +10,7 @@
 #include "Compat/D3D12/D3D12.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorBinding.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
+#include "Runtime/GfxDevice/D3D12/D3D12DrawState.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -99,8 +100,68 @@ public:
     void RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence) override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
 
+    // Draw state and draws.
+    void InvalidateState() override;
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() const override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool enable) override;
+    bool GetWireframe() const override;
+    void SetOddNegativeScale(bool odd) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_ViewMatrix; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionMatrix; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_DeviceProjection; }
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override { return m_Draw.requestedViewport; }
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return (m_Draw.pending.flags & kD3D12BlockScissor) != 0; }
+    RectT<int> GetScissorRect() const override { return m_Draw.requestedScissor; }
+    bool IsShaderActive(int stage) const override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const uint8_t* const* paramsBuffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override { return m_Draw.pending.targets.colorCount; }
+    void BeforeDrawCall() override;
+
+    const D3D12DrawState& DrawState() const { return m_Draw; }
+    // The draw path of the dynamic geometry buffer: given views, one range.
+    void DrawInternal(const D3D12_VERTEX_BUFFER_VIEW* streams, int streamCount, const D3D12_INDEX_BUFFER_VIEW* indices,
+                      const DrawBuffersRange& range, VertexDeclaration* declaration);
+
 private:
     GfxDeviceD3D12(ID3D12Device* device, ID3D12CommandQueue* queue, uint32_t bindingTier);
+    void ResetDrawState(bool keepTargets);
+    RectT<int> EffectiveRect(const RectT<int>& rect) const;
+    void RefreshConstantBufferSlots();
+    // Gives the current list what differs of the pending block; with
+    // sources also the root signature, pipeline state and tables. False
+    // when the draw cannot go on (no pipeline state, no descriptors).
+    bool ApplyGraphicsState(bool withSources);
+    void BindRenderTargets(D3D12CommandListContext& context);
+    void CountDraw(const DrawBuffersRange& range, bool firstRange);
     bool MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps);
 
     // D3D12FrameEndListener
@@ -119,6 +180,17 @@ private:
     };
 
     uint32_t m_BindingTier;
+    D3D12DrawState m_Draw{};
+    D3D12BoundGraphicsState m_Bound{};
+    Matrix4x4f m_WorldMatrix = Matrix4x4f::identity;
+    Matrix4x4f m_ViewMatrix = Matrix4x4f::identity;
+    Matrix4x4f m_ProjectionMatrix = Matrix4x4f::identity;
+    Matrix4x4f m_DeviceProjection = Matrix4x4f::identity;
+    Matrix4x4f m_ViewProjection = Matrix4x4f::identity;
+    mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
+    mutable bool m_WorldDirty = true;
+    mutable bool m_ViewDirty = true;
+    bool m_ProjectionDirty = true;
     std::unique_ptr<D3D12DeviceCore> m_Core;
     std::map<uint32_t, D3D12ConstantBufferRecord> m_ConstantBuffers;
     VertexDeclarations m_VertexDeclarations;
