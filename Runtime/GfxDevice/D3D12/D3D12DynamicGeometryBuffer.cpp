@@ -2,7 +2,11 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
 
 D3D12DynamicGeometryBuffer::D3D12DynamicGeometryBuffer(D3D12DeviceCore& core) : m_Core(core)
@@ -83,11 +87,43 @@ void* D3D12DynamicGeometryBuffer::AllocateIndexMemory(DynamicGeometryChunkInfo& 
     return memory;
 }
 
-void D3D12DynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&, const ChannelAssigns&, uint32_t,
-                                               VertexDeclaration*, const DrawBuffersRange&, uint32_t)
+void D3D12DynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo& chunk, const ChannelAssigns& channels,
+                                               uint32_t channelMask, VertexDeclaration* declaration,
+                                               const DrawBuffersRange& range, uint32_t stride)
 {
-    // Drawing needs the device's draw state, which this device does not
-    // apply yet: the chunk stays undrawn.
+    GfxDeviceD3D12* device = GetCurrentD3D12Device();
+    if (device == nullptr || stride == 0 || chunk.vertexByteOffset == 0 ||
+        (chunk.indexed && chunk.indexByteOffset == 0))
+        return;
+    // The views start at the chunk: the range counts from its first vertex.
+    D3D12_VERTEX_BUFFER_VIEW streams[3];
+    int streamCount = 0;
+    streams[streamCount++] = {VertexAddress(chunk), UINT(chunk.stride) * chunk.vertexCount, stride};
+    // Channels the shader reads that the chunk lacks come from the device's
+    // default streams: one for normal and tangent, one for the rest.
+    const uint32_t missing = m_Caps->GetDefaultStreamChannels(channels.GetSourceMap(), channelMask);
+    if (missing != 0)
+    {
+        const uint32_t vertexCount = range.firstVertex + range.baseVertex + range.vertexCount;
+        bool added[2] = {false, false};
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        {
+            if ((missing & (1u << channel)) == 0)
+                continue;
+            const int kind = (channel == kShaderChannelNormal || channel == kShaderChannelTangent) ? 1 : 0;
+            if (added[kind])
+                continue;
+            added[kind] = true;
+            const VertexStreamSource source = device->GetDefaultVertexBuffer(kind, int(vertexCount));
+            const D3D12Buffer* buffer = static_cast<const D3D12Buffer*>(source.buffer);
+            if (buffer == nullptr || buffer->Resource() == nullptr)
+                continue;
+            streams[streamCount++] = {buffer->Resource()->GetGPUVirtualAddress(), source.stride * vertexCount,
+                                      source.stride};
+        }
+    }
+    const D3D12_INDEX_BUFFER_VIEW indices = {IndexAddress(chunk), UINT(chunk.indexCount) * 2, DXGI_FORMAT_R16_UINT};
+    device->DrawInternal(streams, streamCount, chunk.indexed ? &indices : nullptr, range, declaration);
 }
 
 void D3D12DynamicGeometryBuffer::ReleaseChunkImpl(const DynamicGeometryChunkHandle&, uint32_t, uint32_t)

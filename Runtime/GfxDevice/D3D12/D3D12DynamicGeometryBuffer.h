@@ -1,6 +1,6 @@
 #pragma once
 // Per-frame vertices and indices written straight into upload pages at
-// 1024-byte alignment. A chunk has no device buffer: its record's byte
+// 1024-byte alignment, drawn through the current device. A chunk has no device buffer: its record's byte
 // offsets are GPU virtual addresses in the pages. The pages are the
 // buffer's own until the frame ends, when the device files them in flight
 // under the frame's fence value. Thread that owns the device.

@@ -277,6 +277,33 @@ TEST_F(GfxDeviceD3D12DrawTest, FirstLightThroughTheDeviceAClearAndAnIndexedTrian
     m_Gfx->DeleteBuffer(indices);
 }
 
+TEST_F(GfxDeviceD3D12DrawTest, ADynamicChunkDrawsFromItsUploadPage)
+{
+    BindTargetAndPrograms();
+    m_Gfx->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    DynamicGeometryBuffer* geometry = m_Gfx->GetDynamicGeometryBuffer();
+    ASSERT_NE(geometry, nullptr);
+    DynamicGeometryChunkHandle chunk;
+    ASSERT_TRUE(geometry->GetChunk(32, 3, 3, kPrimitiveTriangles, chunk));
+    float* vertices = static_cast<float*>(chunk.vertexData);
+    for (int i = 0; i < 3; ++i, vertices += 8)
+    {
+        const float vertex[8] = {kTriangle[i][0], kTriangle[i][1], 0.5f,       1.0f,
+                                 kColour[0],      kColour[1],      kColour[2], kColour[3]};
+        std::memcpy(vertices, vertex, sizeof(vertex));
+    }
+    for (uint16_t i = 0; i < 3; ++i)
+        chunk.indexData[i] = i;
+    geometry->ReleaseChunk(chunk, 3, 3);
+    geometry->DrawChunk(chunk, ChannelAssigns(), 1u | 4u, PositionColorDeclaration());
+    const std::vector<uint8_t> pixels = ReadTarget();
+    const uint8_t in[4] = {255, 51, 153, 255};
+    const uint8_t out[4] = {0, 0, 0, 255};
+    const TriangleCheck check = CheckTriangle(pixels, kTriangle, in, out);
+    EXPECT_EQ(check.mismatches, 0);
+    EXPECT_GT(check.inside, 800);
+}
+
 TEST_F(GfxDeviceD3D12DrawTest, TogglingSRGBWritesRebindsTheTargetWithItsOtherViewFormat)
 {
     BindTargetAndPrograms();
