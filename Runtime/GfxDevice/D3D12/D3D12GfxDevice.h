@@ -135,6 +135,7 @@ public:
     bool IsScissorEnabled() const override { return (m_Draw.pending.flags & kD3D12BlockScissor) != 0; }
     RectT<int> GetScissorRect() const override { return m_Draw.requestedScissor; }
     bool IsShaderActive(int stage) const override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const uint8_t* const* paramsBuffer) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/D3D12/D3D12ProgramParameters.h"
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -17,6 +18,11 @@
 
 namespace
 {
+D3D12ConstantBufferRecord* LookUpConstantBuffer(void* device, int nameID, int size)
+{
+    return static_cast<GfxDeviceD3D12*>(device)->FindConstantBuffer(nameID, size);
+}
+
 void SetKeyFlag(D3D12GraphicsPipelineKey& key, uint32_t flag, bool on)
 {
     key.flags = on ? (key.flags | flag) : (key.flags & ~flag);
@@ -319,6 +325,21 @@ void GfxDeviceD3D12::SetShadersThreadable(GpuProgram* const* programs, const Gpu
             for (int i = 0; i < kD3D12SamplerSlots; ++i)
                 slots.samplers[i] = m_Core->Samplers().DefaultSampler().handle;
         }
+    }
+}
+
+void GfxDeviceD3D12::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    for (int stage = 0; stage < kD3D12ShaderStageCount; ++stage)
+    {
+        const GpuProgramParameters* params = m_Draw.params[stage];
+        if (m_Draw.programs[stage] == nullptr || params == nullptr)
+            continue;
+        GpuProgramValueStream stream;
+        // Readying sorts the lists once; the values themselves are not changed.
+        const_cast<GpuProgramParameters*>(params)->PrepareValues(&properties, nullptr, stream, nullptr, nullptr);
+        D3D12AppliedBindings bindings;
+        ApplyD3D12GpuProgram(*params, stream.data(), stream.size(), &LookUpConstantBuffer, this, &bindings);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
@@ -401,6 +402,45 @@ TEST_F(GfxDeviceD3D12DrawTest, ProgramsFillTheCountKeyOnlyAsAVertexAndPixelPair)
     EXPECT_EQ(key.samplerCount[1], 3);
     EXPECT_EQ(key.srvCount[0], 0);
     m_Gfx->DestroyGpuProgram(counted);
+}
+
+TEST_F(GfxDeviceD3D12DrawTest, BuiltInMatricesGoIntoTheConstantBuffersOfTheBoundPrograms)
+{
+    GpuProgramParameters params;
+    const int buffer = params.AddConstantBuffer("PerDrawCB", 128, 0);
+    params.AddMatrixParam("glstate_matrix_mvp", 0, kShaderParamFloat, 4, 4, buffer, nullptr);
+    params.AddMatrixParam("_Object2World", 64, kShaderParamFloat, 4, 4, buffer, nullptr);
+    params.MakeReady();
+    const int nameID = params.GetConstantBuffers()[0].name.index;
+    ASSERT_EQ(params.GetPerDrawMatrix(0).constantBufferInfo, GfxDeviceD3D12::ConstantBufferKey(nameID, 128));
+    m_Gfx->RegisterConstantBuffer(nameID, 128);
+    GpuProgram* programs[kGfxStageCount] = {nullptr, m_Vertex, m_Pixel, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* stageParams[kGfxStageCount] = {nullptr, &params, nullptr, nullptr, nullptr, nullptr};
+    m_Gfx->SetShadersThreadable(programs, stageParams, nullptr);
+    Matrix4x4f view = Matrix4x4f::identity, projection = Matrix4x4f::identity, world = Matrix4x4f::identity;
+    view.m_Data[12] = 3.0f;
+    projection.m_Data[0] = 2.0f;
+    world.m_Data[13] = 5.0f;
+    m_Gfx->SetProjectionMatrix(projection);
+    m_Gfx->SetViewMatrix(view);
+    m_Gfx->SetWorldMatrix(world);
+    D3D12ConstantBufferRecord* record = m_Gfx->FindConstantBuffer(nameID, 128);
+    ASSERT_NE(record, nullptr);
+    record->dirty = false;
+    m_Gfx->BeforeDrawCall();
+    EXPECT_TRUE(record->dirty);
+    Matrix4x4f worldView, mvp;
+    MultiplyMatrices4x4(&view, &world, &worldView);
+    MultiplyMatrices4x4(&m_Gfx->GetDeviceProjectionMatrix(), &worldView, &mvp);
+    EXPECT_EQ(std::memcmp(record->data, mvp.GetPtr(), 64), 0);
+    EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(record->data) + 64, world.GetPtr(), 64), 0);
+    EXPECT_EQ(std::memcmp(&m_Gfx->GetWorldViewMatrix(), &worldView, 64), 0);
+    // Without a pixel program nothing is written.
+    GpuProgram* vertexOnly[kGfxStageCount] = {nullptr, m_Vertex, nullptr, nullptr, nullptr, nullptr};
+    m_Gfx->SetShadersThreadable(vertexOnly, stageParams, nullptr);
+    record->dirty = false;
+    m_Gfx->BeforeDrawCall();
+    EXPECT_FALSE(record->dirty);
 }
 
 TEST(D3D12DrawStatistics, PrimitivesByTopology)
