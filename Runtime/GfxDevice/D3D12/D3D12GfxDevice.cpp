@@ -10,7 +10,9 @@
 #include "Runtime/GfxDevice/D3D12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/D3D12/D3D12PluginEvents.h"
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
+#include "Runtime/Textures/TextureFormat.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -135,6 +137,9 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
         // core's release queue, which the core's final wait empties.
         CleanupBaseResources();
         DestroyDynamicGeometryBuffer();
+        for (auto& entry : m_Textures)
+            RetireTexture(entry.second);
+        m_Textures.clear();
         m_Core->SetFrameEndListener(nullptr);
         m_Core->SetStatisticsBlock(nullptr);
     }
@@ -317,4 +322,140 @@ DynamicGeometryBuffer* GfxDeviceD3D12::CreateDynamicGeometryBuffer()
     if (m_DynamicGeometryBuffer != nullptr)
         return m_DynamicGeometryBuffer;
     return QUELT_NEW(D3D12DynamicGeometryBuffer, kMemGfxDevice)(*m_Core);
+}
+
+void GfxDeviceD3D12::RetireTexture(D3D12TextureRecord& record)
+{
+    if (record.resource != nullptr)
+    {
+        m_Core->ForgetResourceState(record.resource);
+        m_Core->ReleaseQueue().PushComObject(record.resource, m_Core->PendingFenceValue());
+        record.resource = nullptr;
+    }
+    if (record.srv.IsValid())
+        m_Core->ViewDescriptors().Free(record.srv);
+    record.srv = D3D12CpuDescriptor();
+}
+
+const D3D12TextureRecord* GfxDeviceD3D12::FindTexture(TextureID texture) const
+{
+    auto found = m_Textures.find(texture);
+    return found != m_Textures.end() ? &found->second : nullptr;
+}
+
+intptr_t GfxDeviceD3D12::GetNativeTexturePointer(TextureID texture)
+{
+    const D3D12TextureRecord* record = FindTexture(texture);
+    return record != nullptr ? reinterpret_cast<intptr_t>(record->resource) : 0;
+}
+
+void GfxDeviceD3D12::DeleteTexture(TextureID texture)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
+        return;
+    RetireTexture(found->second);
+    m_Textures.erase(found);
+}
+
+void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
+                                     int height, int format, int mipCount, uint32_t uploadFlags, int, int colorSpace)
+{
+    if (dim != 2)
+    {
+        DebugStringToFile("Incorrect texture dimension!", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    if (width <= 0 || height <= 0)
+        return;
+    // Formats that only go up decompressed have no decompression here yet.
+    if (format > kTexFormatYUY2 && format != kTexFormatRGBFloat)
+    {
+        printf_console("d3d12: texture format %d cannot be uploaded on this device.\n", format);
+        return;
+    }
+    DXGI_FORMAT upload = ChooseD3D12UploadFormat(format, colorSpace);
+    if (upload == DXGI_FORMAT_UNKNOWN)
+        return;
+    if ((uploadFlags & 4) != 0)
+        upload = upload == DXGI_FORMAT_R8G8B8A8_UNORM        ? DXGI_FORMAT_B8G8R8A8_UNORM
+                 : upload == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ? DXGI_FORMAT_B8G8R8A8_UNORM_SRGB
+                                                             : upload;
+    // What the levels need; a shorter block would be read past its end.
+    const int mips = mipCount > 0 ? mipCount : 0;
+    const int64_t needed = CalculateMipChainSize(width, height, TextureFormat(format), mips);
+    if (mips > 0 && (data == nullptr || int64_t(dataSize) < needed))
+    {
+        printf_console("d3d12: texture %u has %zu bytes for %d mips that need %lld; not uploaded.\n", unsigned(texture),
+                       dataSize, mips, static_cast<long long>(needed));
+        return;
+    }
+    D3D12TextureRecord& record = m_Textures[texture];
+    if (record.srv.IsValid() &&
+        (record.width != width || record.height != height || record.mipCount != mipCount || record.format != upload))
+    {
+        // Another shape: the old resource cannot hold it.
+        RetireTexture(record);
+    }
+    if (!record.srv.IsValid())
+    {
+        record.width = width;
+        record.height = height;
+        record.mipCount = mipCount;
+        record.format = upload;
+        D3D12_HEAP_PROPERTIES heap;
+        std::memset(&heap, 0, sizeof(heap));
+        heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+        heap.CreationNodeMask = heap.VisibleNodeMask = 1;
+        D3D12_RESOURCE_DESC desc;
+        std::memset(&desc, 0, sizeof(desc));
+        desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+        desc.Width = UINT64(width);
+        desc.Height = UINT(height);
+        desc.DepthOrArraySize = 1;
+        desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
+        desc.Format = upload;
+        desc.SampleDesc.Count = 1;
+        ID3D12Resource* resource = nullptr;
+        const HRESULT hr =
+            m_D3DDevice->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                                 nullptr, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&resource));
+        if (FAILED(hr) || resource == nullptr)
+        {
+            printf_console("d3d12: failed to create 2D texture id=%i w=%i h=%i mips=%i d3dfmt=%i [%x]\n", int(texture),
+                           width, height, mipCount, int(upload), unsigned(hr));
+            resource = nullptr;
+        }
+        else
+        {
+            m_Core->SetResourceState(resource, kD3D12StateCopyDest);
+            char name[64];
+            std::snprintf(name, sizeof(name), "Texture2D-%d-%dx%d", int(texture), width, height);
+            SetD3D12ResourceName(resource, name);
+        }
+        record.resource = resource;
+        record.srv = m_Core->ViewDescriptors().Allocate();
+        if (record.srv.IsValid())
+        {
+            D3D12_SHADER_RESOURCE_VIEW_DESC view;
+            std::memset(&view, 0, sizeof(view));
+            view.Format = upload == DXGI_FORMAT_YUY2 ? DXGI_FORMAT_R8G8B8A8_UINT : upload;
+            view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+            view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+            view.Texture2D.MipLevels = UINT(-1);
+            m_D3DDevice->CreateShaderResourceView(resource, &view, record.srv.handle);
+        }
+    }
+    if (record.resource == nullptr)
+        return;
+    const uint8_t* level = data;
+    int w = width, h = height;
+    for (int mip = 0; mip < mips; ++mip)
+    {
+        if (!UploadD3D12TextureSubresource(*m_Core, record.resource, uint32_t(mip), level, format, w, h, upload))
+            return;
+        level += CalculateImageSize(w, h, TextureFormat(format));
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorBinding.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DrawState.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Textures.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -147,6 +148,13 @@ public:
     int GetActiveRenderTargetCount() const override { return m_Draw.pending.targets.colorCount; }
     void BeforeDrawCall() override;
 
+    // Textures.
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    const D3D12TextureRecord* FindTexture(TextureID texture) const;
+
     const D3D12DrawState& DrawState() const { return m_Draw; }
     // The draw path of the dynamic geometry buffer: given views, one range.
     void DrawInternal(const D3D12_VERTEX_BUFFER_VIEW* streams, int streamCount, const D3D12_INDEX_BUFFER_VIEW* indices,
@@ -163,6 +171,8 @@ private:
     bool ApplyGraphicsState(bool withSources);
     void BindRenderTargets(D3D12CommandListContext& context);
     void CountDraw(const DrawBuffersRange& range, bool firstRange);
+    // The record's resource and view go, the GPU done with them first.
+    void RetireTexture(D3D12TextureRecord& record);
     bool MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps);
 
     // D3D12FrameEndListener
@@ -194,6 +204,7 @@ private:
     bool m_ProjectionDirty = true;
     std::unique_ptr<D3D12DeviceCore> m_Core;
     std::map<uint32_t, D3D12ConstantBufferRecord> m_ConstantBuffers;
+    std::map<TextureID, D3D12TextureRecord> m_Textures;
     VertexDeclarations m_VertexDeclarations;
     ID3D12CommandSignature* m_IndirectSignature = nullptr;
     bool m_Announced = false;
