@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
 #include "Runtime/Textures/TextureFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -390,62 +391,18 @@ void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* 
                        dataSize, mips, static_cast<long long>(needed));
         return;
     }
-    D3D12TextureRecord& record = m_Textures[texture];
-    if (record.srv.IsValid() &&
-        (record.width != width || record.height != height || record.mipCount != mipCount || record.format != upload))
-    {
-        // Another shape: the old resource cannot hold it.
-        RetireTexture(record);
-    }
-    if (!record.srv.IsValid())
-    {
-        record.width = width;
-        record.height = height;
-        record.mipCount = mipCount;
-        record.format = upload;
-        D3D12_HEAP_PROPERTIES heap;
-        std::memset(&heap, 0, sizeof(heap));
-        heap.Type = D3D12_HEAP_TYPE_DEFAULT;
-        heap.CreationNodeMask = heap.VisibleNodeMask = 1;
-        D3D12_RESOURCE_DESC desc;
-        std::memset(&desc, 0, sizeof(desc));
-        desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-        desc.Width = UINT64(width);
-        desc.Height = UINT(height);
-        desc.DepthOrArraySize = 1;
-        desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
-        desc.Format = upload;
-        desc.SampleDesc.Count = 1;
-        ID3D12Resource* resource = nullptr;
-        const HRESULT hr =
-            m_D3DDevice->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                                 nullptr, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&resource));
-        if (FAILED(hr) || resource == nullptr)
-        {
-            printf_console("d3d12: failed to create 2D texture id=%i w=%i h=%i mips=%i d3dfmt=%i [%x]\n", int(texture),
-                           width, height, mipCount, int(upload), unsigned(hr));
-            resource = nullptr;
-        }
-        else
-        {
-            m_Core->SetResourceState(resource, kD3D12StateCopyDest);
-            char name[64];
-            std::snprintf(name, sizeof(name), "Texture2D-%d-%dx%d", int(texture), width, height);
-            SetD3D12ResourceName(resource, name);
-        }
-        record.resource = resource;
-        record.srv = m_Core->ViewDescriptors().Allocate();
-        if (record.srv.IsValid())
-        {
-            D3D12_SHADER_RESOURCE_VIEW_DESC view;
-            std::memset(&view, 0, sizeof(view));
-            view.Format = upload == DXGI_FORMAT_YUY2 ? DXGI_FORMAT_R8G8B8A8_UINT : upload;
-            view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-            view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-            view.Texture2D.MipLevels = UINT(-1);
-            m_D3DDevice->CreateShaderResourceView(resource, &view, record.srv.handle);
-        }
-    }
+    D3D12_RESOURCE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = UINT64(width);
+    desc.Height = UINT(height);
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
+    desc.Format = upload;
+    desc.SampleDesc.Count = 1;
+    char name[64];
+    std::snprintf(name, sizeof(name), "Texture2D-%d-%dx%d", int(texture), width, height);
+    const D3D12TextureRecord& record = PrepareTexture(texture, desc, D3D12_SRV_DIMENSION_TEXTURE2D, name, 1);
     if (record.resource == nullptr)
         return;
     const uint8_t* level = data;
@@ -457,5 +414,183 @@ void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* 
         level += CalculateImageSize(w, h, TextureFormat(format));
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
+    }
+}
+
+D3D12TextureRecord& GfxDeviceD3D12::PrepareTexture(TextureID texture, const D3D12_RESOURCE_DESC& desc,
+                                                   D3D12_SRV_DIMENSION viewDimension, const char* name,
+                                                   int depthOrFaces)
+{
+    D3D12TextureRecord& record = m_Textures[texture];
+    const int width = int(desc.Width), height = int(desc.Height), mips = desc.MipLevels;
+    if (record.srv.IsValid() && (record.width != width || record.height != height || record.mipCount != mips ||
+                                 record.format != desc.Format || record.depth != depthOrFaces))
+    {
+        // Another shape: the old resource cannot hold it.
+        RetireTexture(record);
+    }
+    if (record.srv.IsValid())
+        return record;
+    record.width = width;
+    record.height = height;
+    record.mipCount = mips;
+    record.depth = depthOrFaces;
+    record.format = desc.Format;
+    D3D12_HEAP_PROPERTIES heap;
+    std::memset(&heap, 0, sizeof(heap));
+    heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    heap.CreationNodeMask = heap.VisibleNodeMask = 1;
+    ID3D12Resource* resource = nullptr;
+    // Made in the copy state its first upload needs: vkd3d moves a new
+    // texture out of its undefined layout only in the first list that
+    // copies into it, after any barrier that list's fix-up list held.
+    const HRESULT hr =
+        m_D3DDevice->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                             nullptr, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&resource));
+    if (FAILED(hr) || resource == nullptr)
+    {
+        printf_console("d3d12: failed to create %s texture id=%i w=%i h=%i mips=%i d3dfmt=%i [%x]\n",
+                       viewDimension == D3D12_SRV_DIMENSION_TEXTURECUBE ? "Cube"
+                       : viewDimension == D3D12_SRV_DIMENSION_TEXTURE3D ? "3D"
+                                                                        : "2D",
+                       int(texture), width, height, mips, int(desc.Format), unsigned(hr));
+        resource = nullptr;
+    }
+    else
+    {
+        m_Core->SetResourceState(resource, kD3D12StateCopyDest);
+        SetD3D12ResourceName(resource, name);
+    }
+    record.resource = resource;
+    record.srv = m_Core->ViewDescriptors().Allocate();
+    if (record.srv.IsValid())
+    {
+        D3D12_SHADER_RESOURCE_VIEW_DESC view;
+        std::memset(&view, 0, sizeof(view));
+        view.Format = desc.Format == DXGI_FORMAT_YUY2 ? DXGI_FORMAT_R8G8B8A8_UINT : desc.Format;
+        view.ViewDimension = viewDimension;
+        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        // Texture2D, TextureCube and Texture3D start alike: most detailed
+        // mip 0, all levels.
+        view.Texture2D.MipLevels = UINT(-1);
+        m_D3DDevice->CreateShaderResourceView(resource, &view, record.srv.handle);
+    }
+    return record;
+}
+
+void GfxDeviceD3D12::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
+                                            int x, int y, int width, int height, int format, int)
+{
+    const D3D12TextureRecord* record = FindTexture(texture);
+    if (record == nullptr || record->resource == nullptr || data == nullptr || width <= 0 || height <= 0)
+        return;
+    // Within the level, from data that holds the rectangle: nothing is
+    // written or read past either.
+    const int levelWidth = std::max(1, record->width >> std::min(mipLevel, 30));
+    const int levelHeight = std::max(1, record->height >> std::min(mipLevel, 30));
+    const int64_t needed = CalculateImageSize(width, height, TextureFormat(format));
+    if (mipLevel < 0 || mipLevel >= record->mipCount || x < 0 || y < 0 || x + width > levelWidth ||
+        y + height > levelHeight || int64_t(dataSize) < needed || record->depth != 1)
+    {
+        printf_console("d3d12: a %dx%d update at (%d, %d) of mip %d does not fit texture %u; not uploaded.\n", width,
+                       height, x, y, mipLevel, unsigned(texture));
+        return;
+    }
+    // The rows go up in the resource's own format.
+    UploadD3D12TextureRegion(*m_Core, record->resource, uint32_t(mipLevel), x, y, 0, data, format, width, height, 1,
+                             record->format);
+}
+
+void GfxDeviceD3D12::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                       int size, int format, int mipCount, uint32_t, int colorSpace)
+{
+    if (size <= 0 || format > kTexFormatYUY2)
+        return;
+    const DXGI_FORMAT upload = ChooseD3D12UploadFormat(format, colorSpace);
+    if (upload == DXGI_FORMAT_UNKNOWN)
+        return;
+    const int mips = mipCount > 0 ? mipCount : 0;
+    const int64_t faceBytes = CalculateMipChainSize(size, size, TextureFormat(format), mips);
+    if (mips > 0 && (data == nullptr || int64_t(faceDataSize) < faceBytes || dataSize / 6 < faceDataSize))
+    {
+        printf_console("d3d12: cube texture %u has %zu bytes a face for %d mips that need %lld; not uploaded.\n",
+                       unsigned(texture), faceDataSize, mips, static_cast<long long>(faceBytes));
+        return;
+    }
+    D3D12_RESOURCE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = UINT64(size);
+    desc.Height = UINT(size);
+    desc.DepthOrArraySize = 6;
+    desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
+    desc.Format = upload;
+    desc.SampleDesc.Count = 1;
+    char name[64];
+    std::snprintf(name, sizeof(name), "TextureCube-%d-%dx%d", int(texture), size, size);
+    const D3D12TextureRecord& record = PrepareTexture(texture, desc, D3D12_SRV_DIMENSION_TEXTURECUBE, name, 6);
+    if (record.resource == nullptr)
+        return;
+    for (int face = 0; face < 6; ++face)
+    {
+        const uint8_t* level = data + size_t(face) * faceDataSize;
+        int s = size;
+        for (int mip = 0; mip < mips; ++mip)
+        {
+            if (!UploadD3D12TextureSubresource(*m_Core, record.resource, uint32_t(face * desc.MipLevels + mip), level,
+                                               format, s, s, upload))
+                return;
+            level += CalculateImageSize(s, s, TextureFormat(format));
+            s = s > 1 ? s / 2 : 1;
+        }
+    }
+}
+
+void GfxDeviceD3D12::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                     int depth, int format, int mipCount, uint32_t)
+{
+    if (width <= 0 || height <= 0 || depth <= 0 || format > kTexFormatYUY2)
+        return;
+    const DXGI_FORMAT upload = GetD3D12UploadFormat(format).linear;
+    if (upload == DXGI_FORMAT_UNKNOWN)
+        return;
+    const int mips = mipCount > 0 ? mipCount : 0;
+    int64_t needed = 0;
+    for (int mip = 0, w = width, h = height, d = depth; mip < mips; ++mip)
+    {
+        needed += int64_t(d) * CalculateImageSize(w, h, TextureFormat(format));
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        d = d > 1 ? d / 2 : 1;
+    }
+    if (mips > 0 && (data == nullptr || int64_t(dataSize) < needed))
+    {
+        printf_console("d3d12: 3D texture %u has %zu bytes for %d mips that need %lld; not uploaded.\n",
+                       unsigned(texture), dataSize, mips, static_cast<long long>(needed));
+        return;
+    }
+    D3D12_RESOURCE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    desc.Width = UINT64(width);
+    desc.Height = UINT(height);
+    desc.DepthOrArraySize = UINT16(depth);
+    desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
+    desc.Format = upload;
+    desc.SampleDesc.Count = 1;
+    char name[80];
+    std::snprintf(name, sizeof(name), "Texture3D-%d-%dx%dx%d", int(texture), width, height, depth);
+    const D3D12TextureRecord& record = PrepareTexture(texture, desc, D3D12_SRV_DIMENSION_TEXTURE3D, name, depth);
+    if (record.resource == nullptr)
+        return;
+    const uint8_t* level = data;
+    for (int mip = 0, w = width, h = height, d = depth; mip < mips; ++mip)
+    {
+        if (!UploadD3D12TextureRegion(*m_Core, record.resource, uint32_t(mip), 0, 0, 0, level, format, w, h, d, upload))
+            return;
+        level += size_t(d) * size_t(CalculateImageSize(w, h, TextureFormat(format)));
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        d = d > 1 ? d / 2 : 1;
     }
 }

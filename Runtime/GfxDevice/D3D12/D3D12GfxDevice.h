@@ -151,6 +151,12 @@ public:
     // Textures.
     void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     const D3D12TextureRecord* FindTexture(TextureID texture) const;
@@ -173,6 +179,10 @@ private:
     void CountDraw(const DrawBuffersRange& range, bool firstRange);
     // The record's resource and view go, the GPU done with them first.
     void RetireTexture(D3D12TextureRecord& record);
+    // The record of the id made for this shape, its resource (null when that
+    // failed) and view made when it had none or another shape.
+    D3D12TextureRecord& PrepareTexture(TextureID texture, const D3D12_RESOURCE_DESC& desc,
+                                       D3D12_SRV_DIMENSION viewDimension, const char* name, int depthOrFaces);
     bool MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps);
 
     // D3D12FrameEndListener

@@ -21,6 +21,12 @@ bool ConvertsToRGBA32(int format)
     return format == kTexFormatARGB4444 || format == kTexFormatRGB24 || format == kTexFormatARGB32 ||
            format == kTexFormatRGB565 || format == kTexFormatBGR24 || format == kTexFormatRGBA4444;
 }
+// Chosen by the linear upload format: an sRGB resource widens alike.
+bool WidensToRGBA32(int textureFormat, DXGI_FORMAT uploadFormat)
+{
+    return ConvertsToRGBA32(textureFormat) &&
+           (uploadFormat == DXGI_FORMAT_R8G8B8A8_UNORM || uploadFormat == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+}
 } // namespace
 
 D3D12UploadFormat GetD3D12UploadFormat(int textureFormat)
@@ -117,7 +123,7 @@ bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resour
     const int sourceRows = D3D12TextureRowCount(textureFormat, height);
     const size_t sourceRowBytes = D3D12TextureRowBytes(textureFormat, width);
     const int copyRows = sourceRows < int(rows) ? sourceRows : int(rows);
-    if (ConvertsToRGBA32(textureFormat) && uploadFormat == DXGI_FORMAT_R8G8B8A8_UNORM)
+    if (WidensToRGBA32(textureFormat, uploadFormat))
     {
         ImageReference source(width, height, int(sourceRowBytes), TextureFormat(textureFormat),
                               const_cast<uint8_t*>(data));
@@ -143,5 +149,62 @@ bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resour
     source.PlacedFootprint = layout;
     source.PlacedFootprint.Offset = range.offset;
     context->GetCommandList()->CopyTextureRegion(&destination, 0, 0, 0, &source, nullptr);
+    return true;
+}
+
+bool UploadD3D12TextureRegion(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource, int x, int y,
+                              int z, const uint8_t* data, int textureFormat, int width, int height, int depth,
+                              DXGI_FORMAT uploadFormat)
+{
+    const bool widen = WidensToRGBA32(textureFormat, uploadFormat);
+    const size_t sourceRowBytes = D3D12TextureRowBytes(textureFormat, width);
+    const size_t rowBytes = widen ? size_t(width) * 4 : sourceRowBytes;
+    const size_t pitch = (rowBytes + 255) / 256 * 256;
+    const int rows = D3D12TextureRowCount(textureFormat, height);
+    const uint64_t total = uint64_t(pitch) * uint64_t(rows) * uint64_t(depth);
+    if (total == 0 || total > 0xFFF00000ull)
+        return false;
+    D3D12CommandListContext* context = core.CurrentContext();
+    D3D12UploadRange range;
+    if (!context->AcquireUploadSpace(uint32_t(total), 512, false, &range))
+    {
+        core.SubmitAndWaitForGPU(context);
+        if (!context->AcquireUploadSpace(uint32_t(total), 512, true, &range))
+        {
+            printf_console("d3d12: no upload space for a texture region of %llu bytes.\n",
+                           static_cast<unsigned long long>(total));
+            return false;
+        }
+    }
+    for (int slice = 0; slice < depth; ++slice)
+    {
+        const uint8_t* source = data + size_t(slice) * sourceRowBytes * size_t(rows);
+        uint8_t* destination = range.cpu + size_t(slice) * pitch * size_t(rows);
+        if (widen)
+        {
+            ImageReference from(width, height, int(sourceRowBytes), TextureFormat(textureFormat),
+                                const_cast<uint8_t*>(source));
+            ImageReference to(width, height, int(pitch), kTexFormatRGBA32, destination);
+            to.BlitImage(from);
+        }
+        else
+        {
+            for (int row = 0; row < rows; ++row)
+                std::memcpy(destination + size_t(row) * pitch, source + size_t(row) * sourceRowBytes, sourceRowBytes);
+        }
+    }
+    context->RequireResourceState(resource, kD3D12StateCopyDest);
+    D3D12_TEXTURE_COPY_LOCATION to;
+    std::memset(&to, 0, sizeof(to));
+    to.pResource = resource;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    to.SubresourceIndex = subresource;
+    D3D12_TEXTURE_COPY_LOCATION from;
+    std::memset(&from, 0, sizeof(from));
+    from.pResource = range.page->resource;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    from.PlacedFootprint.Offset = range.offset;
+    from.PlacedFootprint.Footprint = {uploadFormat, UINT(width), UINT(height), UINT(depth), UINT(pitch)};
+    context->GetCommandList()->CopyTextureRegion(&to, UINT(x), UINT(y), UINT(z), &from, nullptr);
     return true;
 }

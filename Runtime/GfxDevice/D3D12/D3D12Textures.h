@@ -32,6 +32,8 @@ struct D3D12TextureRecord
     int width = 0;
     int height = 0;
     int mipCount = 0;
+    // Slices of a 3D texture, faces of a cube, 1 for 2D.
+    int depth = 1;
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
 };
 
@@ -47,3 +49,11 @@ size_t D3D12TextureRowBytes(int textureFormat, int width);
 bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource,
                                    const uint8_t* data, int textureFormat, int width, int height,
                                    DXGI_FORMAT uploadFormat);
+
+// Records a width x height x depth region at (x, y, z) of `subresource`
+// from rows of `textureFormat` (depth slices one after another), converted
+// to 8-bit RGBA where the upload format asks for it, at a row pitch of a
+// multiple of 256. False, with a message, when no upload space can be had.
+bool UploadD3D12TextureRegion(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource, int x, int y,
+                              int z, const uint8_t* data, int textureFormat, int width, int height, int depth,
+                              DXGI_FORMAT uploadFormat);

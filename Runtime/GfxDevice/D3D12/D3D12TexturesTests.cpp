@@ -121,11 +121,13 @@ protected:
         src.SubresourceIndex = level;
         context->GetCommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
         m_Gfx->FinishRendering();
-        std::vector<uint8_t> packed(rowBytes * rows);
+        // Slices of a volume one after another, each of `rows` rows.
+        const UINT depth = layout.Footprint.Depth;
+        std::vector<uint8_t> packed(rowBytes * rows * depth);
         void* data = nullptr;
         const D3D12_RANGE all = {0, SIZE_T(total)};
         EXPECT_EQ(readback->Map(0, &all, &data), S_OK);
-        for (UINT row = 0; row < rows; ++row)
+        for (UINT row = 0; row < rows * depth; ++row)
             std::memcpy(packed.data() + row * rowBytes,
                         static_cast<const uint8_t*>(data) + row * layout.Footprint.RowPitch, rowBytes);
         const D3D12_RANGE none = {0, 0};
@@ -242,5 +244,74 @@ TEST_F(D3D12TextureUploadTest, BadUploadsAreRefusedAndAnotherShapeGetsAnotherRes
     // Format 22 has no upload format: nothing is made.
     m_Gfx->UploadTexture2D(21, 2, data.data(), data.size(), 4, 4, 22, 1, 0, 0, 0);
     EXPECT_EQ(m_Gfx->FindTexture(21), nullptr);
+}
+} // namespace d3d12_textures_tests
+
+namespace d3d12_textures_tests
+{
+TEST_F(D3D12TextureUploadTest, ASubRectangleLandsInItsLevelAndOneOutsideIsRefused)
+{
+    std::vector<uint8_t> base(8 * 8 * 4, 0);
+    m_Gfx->UploadTexture2D(30, 2, base.data(), base.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0);
+    const uint8_t rgb[2 * 3] = {1, 2, 3, 4, 5, 6};
+    m_Gfx->UploadTextureSubData2D(30, rgb, sizeof(rgb), 0, 5, 7, 2, 1, kTexFormatRGB24, 0);
+    const std::vector<uint8_t> back = ReadLevel(30, 0, 32);
+    const uint8_t expected[8] = {1, 2, 3, 255, 4, 5, 6, 255};
+    EXPECT_EQ(std::memcmp(back.data() + 7 * 32 + 5 * 4, expected, 8), 0);
+    EXPECT_EQ(back[7 * 32 + 4 * 4], 0) << "left of the rectangle";
+    const struct
+    {
+        int mip, x, y, width, height;
+        size_t bytes;
+    } refused[] = {{0, 7, 0, 2, 1, 6}, {0, 0, 8, 1, 1, 3}, {0, -1, 0, 1, 1, 3}, {1, 0, 0, 1, 1, 3}, {0, 0, 0, 2, 2, 6}};
+    for (const auto& r : refused)
+    {
+        std::vector<uint8_t> data(r.bytes, 9);
+        m_Gfx->UploadTextureSubData2D(30, data.data(), data.size(), r.mip, r.x, r.y, r.width, r.height, kTexFormatRGB24,
+                                      0);
+        EXPECT_NE(Printed().find("does not fit texture 30; not uploaded."), std::string::npos) << r.x << "," << r.y;
+    }
+    EXPECT_EQ(ReadLevel(30, 0, 32), back);
+}
+
+TEST_F(D3D12TextureUploadTest, CubeFacesAndVolumeSlicesGoToTheirSubresources)
+{
+    // Six faces of 4 x 4 with two mips, each face a pattern of its own.
+    const size_t faceBytes = size_t(CalculateMipChainSize(4, 4, kTexFormatRGBA32, 2));
+    std::vector<uint8_t> faces;
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> one = Pattern(faceBytes, uint8_t(40 * face));
+        faces.insert(faces.end(), one.begin(), one.end());
+    }
+    m_Gfx->UploadTextureCube(40, faces.data(), faces.size(), faceBytes, 4, kTexFormatRGBA32, 2, 0, 0);
+    const D3D12TextureRecord* cube = m_Gfx->FindTexture(40);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(cube->resource, nullptr);
+    EXPECT_EQ(cube->resource->GetDesc().DepthOrArraySize, 6);
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> top = ReadLevel(40, uint32_t(face * 2), 16);
+        EXPECT_EQ(std::memcmp(top.data(), faces.data() + face * faceBytes, 64), 0) << face;
+        const std::vector<uint8_t> small = ReadLevel(40, uint32_t(face * 2 + 1), 8);
+        EXPECT_EQ(std::memcmp(small.data(), faces.data() + face * faceBytes + 64, 16), 0) << face;
+    }
+    // A cube of mip count 0 makes its resource and uploads nothing.
+    m_Gfx->UploadTextureCube(41, nullptr, 0, 0, 4, kTexFormatRGBA32, 0, 0, 0);
+    ASSERT_NE(m_Gfx->FindTexture(41), nullptr);
+    EXPECT_NE(m_Gfx->FindTexture(41)->resource, nullptr);
+
+    // 4 x 2 x 3 of R16, then 2 x 1 x 1.
+    const std::vector<uint8_t> volume = Pattern(4 * 2 * 3 * 2 + 2 * 1 * 1 * 2, 11);
+    m_Gfx->UploadTexture3D(42, volume.data(), volume.size(), 4, 2, 3, kTexFormatR16, 2, 0);
+    const D3D12TextureRecord* record = m_Gfx->FindTexture(42);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->resource, nullptr);
+    EXPECT_EQ(record->resource->GetDesc().Dimension, D3D12_RESOURCE_DIMENSION_TEXTURE3D);
+    EXPECT_EQ(ReadLevel(42, 0, 8), std::vector<uint8_t>(volume.begin(), volume.begin() + 48));
+    EXPECT_EQ(ReadLevel(42, 1, 4), std::vector<uint8_t>(volume.begin() + 48, volume.end()));
+    // Short data for a volume is refused.
+    m_Gfx->UploadTexture3D(43, volume.data(), 10, 4, 2, 3, kTexFormatR16, 1, 0);
+    EXPECT_EQ(m_Gfx->FindTexture(43), nullptr);
 }
 } // namespace d3d12_textures_tests
