@@ -121,6 +121,7 @@ bool GfxDeviceD3D12::MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps)
     if (!CheckD3D12Created(hr, m_IndirectSignature, "the indirect command signature"))
         return false;
     ResetDrawState(false);
+    m_ComputeBuffers.reset(new D3D12ComputeBuffers(*m_Core));
     m_Core->SetFrameEndListener(this);
     m_Core->SetStatisticsBlock(&m_Stats);
     NotifyPluginsOfD3D12Device(m_D3DDevice, 0);
@@ -141,6 +142,7 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
         for (auto& entry : m_Textures)
             RetireTexture(entry.second);
         m_Textures.clear();
+        m_ComputeBuffers.reset();
         m_Core->SetFrameEndListener(nullptr);
         m_Core->SetStatisticsBlock(nullptr);
     }
@@ -593,4 +595,14 @@ void GfxDeviceD3D12::UploadTexture3D(TextureID texture, const uint8_t* data, siz
         h = h > 1 ? h / 2 : 1;
         d = d > 1 ? d / 2 : 1;
     }
+}
+
+void GfxDeviceD3D12::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
+{
+    m_ComputeBuffers->Create(buffer, count, stride, flags);
+}
+
+void GfxDeviceD3D12::DestroyComputeBuffer(ComputeBufferID buffer)
+{
+    m_ComputeBuffers->Destroy(buffer);
 }

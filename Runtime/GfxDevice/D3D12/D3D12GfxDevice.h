@@ -8,6 +8,7 @@
 // that owns the device.
 
 #include "Compat/D3D12/D3D12.h"
+#include "Runtime/GfxDevice/D3D12/D3D12ComputeBuffers.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorBinding.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DrawState.h"
@@ -161,6 +162,11 @@ public:
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     const D3D12TextureRecord* FindTexture(TextureID texture) const;
 
+    // Compute buffers.
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    D3D12ComputeBuffers& ComputeBuffers() { return *m_ComputeBuffers; }
+
     const D3D12DrawState& DrawState() const { return m_Draw; }
     // The draw path of the dynamic geometry buffer: given views, one range.
     void DrawInternal(const D3D12_VERTEX_BUFFER_VIEW* streams, int streamCount, const D3D12_INDEX_BUFFER_VIEW* indices,
@@ -215,6 +221,7 @@ private:
     std::unique_ptr<D3D12DeviceCore> m_Core;
     std::map<uint32_t, D3D12ConstantBufferRecord> m_ConstantBuffers;
     std::map<TextureID, D3D12TextureRecord> m_Textures;
+    std::unique_ptr<D3D12ComputeBuffers> m_ComputeBuffers;
     VertexDeclarations m_VertexDeclarations;
     ID3D12CommandSignature* m_IndirectSignature = nullptr;
     bool m_Announced = false;
