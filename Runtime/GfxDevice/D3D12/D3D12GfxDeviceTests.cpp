@@ -35,6 +35,11 @@ struct DeviceDeleter
     void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
 };
 using DevicePtr = std::unique_ptr<GfxDeviceD3D12, DeviceDeleter>;
+struct ProgramDeleter
+{
+    void operator()(D3D12GpuProgram* program) const { QUELT_DELETE(program, kMemGfxDevice); }
+};
+using ProgramPtr = std::unique_ptr<D3D12GpuProgram, ProgramDeleter>;
 
 class GfxDeviceD3D12Test : public D3D12DeviceTest
 {
@@ -264,7 +269,7 @@ TEST(D3D12GpuProgramBlobs, TypesStagesProfilesAndBadBlobs)
     const uint8_t empty[] = {1, 0, 0, 0, 0};
     for (const auto& c : cases)
     {
-        std::unique_ptr<D3D12GpuProgram> program(CreateD3D12GpuProgram(c.type, empty, sizeof(empty), 3));
+        ProgramPtr program(CreateD3D12GpuProgram(c.type, empty, sizeof(empty), 3));
         ASSERT_NE(program, nullptr) << c.type;
         EXPECT_EQ(program->Stage(), c.stage) << c.type;
         EXPECT_EQ(program->Profile(), c.profile) << c.type;
@@ -280,14 +285,14 @@ TEST(D3D12GpuProgramBlobs, TypesStagesProfilesAndBadBlobs)
     container[24] = 200;
     blob.insert(blob.end(), container.begin(), container.end());
     testing::internal::CaptureStdout();
-    std::unique_ptr<D3D12GpuProgram> shortened(CreateD3D12GpuProgram(16, blob.data(), blob.size(), 3));
+    ProgramPtr shortened(CreateD3D12GpuProgram(16, blob.data(), blob.size(), 3));
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_NE(shortened, nullptr);
     EXPECT_FALSE(shortened->HasCode());
     EXPECT_NE(printed.find("shorter than its container says"), std::string::npos);
     // A blob whose first byte is not 1: a program without code.
     const uint8_t other[] = {2, 0, 0, 0, 0, 9, 9};
-    std::unique_ptr<D3D12GpuProgram> unread(CreateD3D12GpuProgram(16, other, sizeof(other), 3));
+    ProgramPtr unread(CreateD3D12GpuProgram(16, other, sizeof(other), 3));
     ASSERT_NE(unread, nullptr);
     EXPECT_FALSE(unread->HasCode());
 }
