@@ -55,11 +55,21 @@ struct D3D12BoundGraphicsState
     bool targetsBound;
 };
 
+// What each slot of the sources holds: a texture id (-1 none) and, for a
+// texture slot, a compute buffer id (0 none).
+struct D3D12StageSlotIds
+{
+    int32_t textures[kD3D12TextureSlots];
+    int32_t samplers[kD3D12SamplerSlots];
+    uint32_t buffers[kD3D12TextureSlots];
+};
+
 struct D3D12DrawState
 {
     D3D12GpuProgram* programs[kD3D12ShaderStageCount];
     const GpuProgramParameters* params[kD3D12ShaderStageCount];
     D3D12DescriptorSources sources;
+    D3D12StageSlotIds slotIds[kD3D12ShaderStageCount];
     RectT<int> requestedViewport;
     RectT<int> requestedScissor;
     D3D12PendingBlock pending;

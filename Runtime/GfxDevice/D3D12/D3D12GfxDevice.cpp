@@ -338,6 +338,8 @@ void GfxDeviceD3D12::RetireTexture(D3D12TextureRecord& record)
     if (record.srv.IsValid())
         m_Core->ViewDescriptors().Free(record.srv);
     record.srv = D3D12CpuDescriptor();
+    record.sampler.Release(m_Core->Samplers());
+    record.sampler = D3D12SamplerState();
 }
 
 const D3D12TextureRecord* GfxDeviceD3D12::FindTexture(TextureID texture) const
@@ -354,6 +356,7 @@ intptr_t GfxDeviceD3D12::GetNativeTexturePointer(TextureID texture)
 
 void GfxDeviceD3D12::DeleteTexture(TextureID texture)
 {
+    UnbindTextureEverywhere(texture);
     auto found = m_Textures.find(texture);
     if (found == m_Textures.end())
         return;
@@ -364,6 +367,7 @@ void GfxDeviceD3D12::DeleteTexture(TextureID texture)
 void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
                                      int height, int format, int mipCount, uint32_t uploadFlags, int, int colorSpace)
 {
+    UnbindTextureEverywhere(texture);
     if (dim != 2)
     {
         DebugStringToFile("Incorrect texture dimension!", 0, __FILE__, __LINE__, kLogModeError);
@@ -483,6 +487,7 @@ D3D12TextureRecord& GfxDeviceD3D12::PrepareTexture(TextureID texture, const D3D1
 void GfxDeviceD3D12::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
                                             int x, int y, int width, int height, int format, int)
 {
+    UnbindTextureEverywhere(texture);
     const D3D12TextureRecord* record = FindTexture(texture);
     if (record == nullptr || record->resource == nullptr || data == nullptr || width <= 0 || height <= 0)
         return;
@@ -506,6 +511,7 @@ void GfxDeviceD3D12::UploadTextureSubData2D(TextureID texture, const uint8_t* da
 void GfxDeviceD3D12::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
                                        int size, int format, int mipCount, uint32_t, int colorSpace)
 {
+    UnbindTextureEverywhere(texture);
     if (size <= 0 || format > kTexFormatYUY2)
         return;
     const DXGI_FORMAT upload = ChooseD3D12UploadFormat(format, colorSpace);
@@ -551,6 +557,7 @@ void GfxDeviceD3D12::UploadTextureCube(TextureID texture, const uint8_t* data, s
 void GfxDeviceD3D12::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                                      int depth, int format, int mipCount, uint32_t)
 {
+    UnbindTextureEverywhere(texture);
     if (width <= 0 || height <= 0 || depth <= 0 || format > kTexFormatYUY2)
         return;
     const DXGI_FORMAT upload = GetD3D12UploadFormat(format).linear;

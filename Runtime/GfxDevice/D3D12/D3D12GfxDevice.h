@@ -162,6 +162,15 @@ public:
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     const D3D12TextureRecord* FindTexture(TextureID texture) const;
 
+    void SetTextures(int stage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
+    // Stage 0 to 4 (vertex to domain); slots outside the tables are ignored.
+    void SetTexture(int stage, int textureSlot, int samplerSlot, TextureID texture);
+    void SetBufferSRV(int stage, int textureSlot, ComputeBufferID buffer);
+    // Every slot holding the texture is emptied.
+    void UnbindTextureEverywhere(TextureID texture);
+
     // Compute buffers.
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID buffer) override;

@@ -110,6 +110,15 @@ void GfxDeviceD3D12::ResetDrawState(bool keepTargets)
     }
     if (m_Core != nullptr)
         m_Draw.sources.Reset(m_Core->NullDescriptors(), m_Core->Samplers().DefaultSampler().handle);
+    for (D3D12StageSlotIds& ids : m_Draw.slotIds)
+    {
+        for (int32_t& id : ids.textures)
+            id = -1;
+        for (int32_t& id : ids.samplers)
+            id = -1;
+        for (uint32_t& id : ids.buffers)
+            id = 0;
+    }
     m_Draw.requestedViewport = RectT<int>();
     m_Draw.requestedScissor = RectT<int>();
     std::memset(&m_Draw.pending, 0, sizeof(m_Draw.pending));
@@ -317,13 +326,19 @@ void GfxDeviceD3D12::SetShadersThreadable(GpuProgram* const* programs, const Gpu
         {
             *codes[stage] = nullptr;
             D3D12StageDescriptorSources& slots = m_Draw.sources.stages[stage];
+            D3D12StageSlotIds& ids = m_Draw.slotIds[stage];
             for (int i = 0; i < kD3D12TextureSlots; ++i)
             {
                 slots.views[i] = m_Core->NullDescriptors().texture2D.handle;
                 slots.viewResources[i] = nullptr;
+                ids.textures[i] = -1;
+                ids.buffers[i] = 0;
             }
             for (int i = 0; i < kD3D12SamplerSlots; ++i)
+            {
                 slots.samplers[i] = m_Core->Samplers().DefaultSampler().handle;
+                ids.samplers[i] = -1;
+            }
         }
     }
 }
@@ -721,4 +736,95 @@ void GfxDeviceD3D12::BeforeDrawCall()
             found->second.dirty = true;
         }
     }
+}
+
+void GfxDeviceD3D12::SetTexture(int stage, int textureSlot, int samplerSlot, TextureID texture)
+{
+    if (stage < 0 || stage >= kD3D12ShaderStageCount || textureSlot < 0 || textureSlot >= kD3D12TextureSlots ||
+        samplerSlot >= kD3D12SamplerSlots)
+        return;
+    D3D12StageDescriptorSources& slots = m_Draw.sources.stages[stage];
+    D3D12StageSlotIds& ids = m_Draw.slotIds[stage];
+    const D3D12_CPU_DESCRIPTOR_HANDLE defaultSampler = m_Core->Samplers().DefaultSampler().handle;
+    const D3D12RenderTargetSet& targets = m_Draw.pending.targets;
+    ids.buffers[textureSlot] = 0;
+    // The texture being rendered into cannot be read at once.
+    if (targets.colorCount > 0 && targets.color[0] != nullptr && targets.color[0]->textureID == texture)
+    {
+        ids.textures[textureSlot] = -1;
+        slots.views[textureSlot] = m_Core->NullDescriptors().texture2D.handle;
+        slots.viewResources[textureSlot] = nullptr;
+        if (samplerSlot >= 0)
+        {
+            ids.samplers[samplerSlot] = -1;
+            slots.samplers[samplerSlot] = defaultSampler;
+        }
+        return;
+    }
+    auto found = m_Textures.find(texture);
+    D3D12TextureRecord* record = found != m_Textures.end() ? &found->second : nullptr;
+    ids.textures[textureSlot] = int32_t(texture);
+    slots.views[textureSlot] =
+        record != nullptr && record->srv.IsValid() ? record->srv.handle : m_Core->NullDescriptors().texture2D.handle;
+    slots.viewResources[textureSlot] = record != nullptr ? record->resource : nullptr;
+    if (samplerSlot >= 0)
+    {
+        ids.samplers[samplerSlot] = int32_t(texture);
+        slots.samplers[samplerSlot] =
+            record != nullptr ? record->sampler.GetDescriptor(m_Core->Samplers()) : defaultSampler;
+    }
+}
+
+void GfxDeviceD3D12::SetBufferSRV(int stage, int textureSlot, ComputeBufferID buffer)
+{
+    if (stage < 0 || stage >= kD3D12ShaderStageCount || textureSlot < 0 || textureSlot >= kD3D12TextureSlots)
+        return;
+    D3D12StageDescriptorSources& slots = m_Draw.sources.stages[stage];
+    D3D12StageSlotIds& ids = m_Draw.slotIds[stage];
+    const D3D12ComputeBufferRecord* record = m_ComputeBuffers->Find(buffer);
+    ids.buffers[textureSlot] = buffer;
+    ids.textures[textureSlot] = -1;
+    // An id naming no buffer (or one without views) reads as an empty slot.
+    const bool usable = record != nullptr && record->srv.IsValid() && record->buffer != nullptr;
+    slots.views[textureSlot] = usable ? record->srv.handle : m_Core->NullDescriptors().buffer.handle;
+    slots.viewResources[textureSlot] = usable ? record->buffer->Resource() : nullptr;
+}
+
+void GfxDeviceD3D12::UnbindTextureEverywhere(TextureID texture)
+{
+    const D3D12_CPU_DESCRIPTOR_HANDLE defaultSampler = m_Core->Samplers().DefaultSampler().handle;
+    for (int stage = 0; stage < kD3D12ShaderStageCount; ++stage)
+    {
+        D3D12StageDescriptorSources& slots = m_Draw.sources.stages[stage];
+        D3D12StageSlotIds& ids = m_Draw.slotIds[stage];
+        for (int i = 0; i < kD3D12TextureSlots; ++i)
+            if (ids.textures[i] == int32_t(texture))
+            {
+                ids.textures[i] = -1;
+                slots.views[i] = m_Core->NullDescriptors().texture2D.handle;
+                slots.viewResources[i] = nullptr;
+            }
+        for (int i = 0; i < kD3D12SamplerSlots; ++i)
+            if (ids.samplers[i] == int32_t(texture))
+            {
+                ids.samplers[i] = -1;
+                slots.samplers[i] = defaultSampler;
+            }
+    }
+}
+
+void GfxDeviceD3D12::SetTextures(int stage, int count, const GfxTextureBinding* textures)
+{
+    // The interface counts stages from 1.
+    for (int i = 0; i < count && textures != nullptr; ++i)
+        SetTexture(stage - 1, textures[i].textureUnit, textures[i].samplerUnit, textures[i].texture);
+}
+
+void GfxDeviceD3D12::SetTextureParams(TextureID texture, int, int filter, int wrap, int anisoLevel, float mipBias,
+                                      bool hasMipMaps, int, int)
+{
+    UnbindTextureEverywhere(texture);
+    auto found = m_Textures.find(texture);
+    if (found != m_Textures.end())
+        found->second.sampler.SetParams(filter, wrap, anisoLevel, mipBias, hasMipMaps);
 }

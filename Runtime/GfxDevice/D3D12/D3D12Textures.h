@@ -6,6 +6,7 @@
 
 #include "Compat/D3D12/D3D12.h"
 #include "Runtime/GfxDevice/D3D12/D3D12CpuDescriptorAllocator.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Samplers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,8 @@ struct D3D12TextureRecord
 {
     ID3D12Resource* resource = nullptr;
     D3D12CpuDescriptor srv;
+    // Its defaults until the texture's parameters are set.
+    D3D12SamplerState sampler;
     // What the resource was made for: a new upload of another shape makes
     // another resource.
     int width = 0;

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <cstring>
@@ -313,5 +314,74 @@ TEST_F(D3D12TextureUploadTest, CubeFacesAndVolumeSlicesGoToTheirSubresources)
     // Short data for a volume is refused.
     m_Gfx->UploadTexture3D(43, volume.data(), 10, 4, 2, 3, kTexFormatR16, 1, 0);
     EXPECT_EQ(m_Gfx->FindTexture(43), nullptr);
+}
+} // namespace d3d12_textures_tests
+
+namespace d3d12_textures_tests
+{
+TEST_F(D3D12TextureUploadTest, SlotsTakeTheTextureViewAndSamplerUntilTheTextureChanges)
+{
+    std::vector<uint8_t> data(4 * 4 * 4, 1);
+    m_Gfx->UploadTexture2D(50, 2, data.data(), data.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    const D3D12TextureRecord* record = m_Gfx->FindTexture(50);
+    ASSERT_NE(record, nullptr);
+    const GfxTextureBinding bindings[2] = {{3, 1, 50}, {4, 2, 777}};
+    m_Gfx->SetTextures(kGfxStageFragment, 2, bindings);
+    const D3D12StageDescriptorSources& slots = m_Gfx->DrawState().sources.stages[1];
+    const D3D12StageSlotIds& ids = m_Gfx->DrawState().slotIds[1];
+    const D3D12_CPU_DESCRIPTOR_HANDLE nullView = m_Gfx->Core().NullDescriptors().texture2D.handle;
+    const D3D12_CPU_DESCRIPTOR_HANDLE defaultSampler = m_Gfx->Core().Samplers().DefaultSampler().handle;
+    EXPECT_EQ(slots.views[3].ptr, record->srv.handle.ptr);
+    EXPECT_EQ(slots.viewResources[3], record->resource);
+    EXPECT_EQ(ids.textures[3], 50);
+    EXPECT_EQ(ids.samplers[1], 50);
+    const SIZE_T firstSampler = slots.samplers[1].ptr;
+    EXPECT_NE(firstSampler, 0u);
+    // An id without a texture: the null view and the default sampler.
+    EXPECT_EQ(slots.views[4].ptr, nullView.ptr);
+    EXPECT_EQ(slots.samplers[2].ptr, defaultSampler.ptr);
+
+    // New parameters unbind it; bound again it has the sampler of the new ones.
+    m_Gfx->SetTextureParams(50, 2, 1, 1, 0, 0.0f, false, 0, 0);
+    EXPECT_EQ(ids.textures[3], -1);
+    EXPECT_EQ(slots.views[3].ptr, nullView.ptr);
+    EXPECT_EQ(slots.samplers[1].ptr, defaultSampler.ptr);
+    m_Gfx->SetTextures(kGfxStageFragment, 1, bindings);
+    EXPECT_EQ(slots.views[3].ptr, record->srv.handle.ptr);
+    // An upload unbinds it too, and so does deletion.
+    m_Gfx->UploadTexture2D(50, 2, data.data(), data.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(ids.textures[3], -1);
+    m_Gfx->SetTextures(kGfxStageFragment, 1, bindings);
+    m_Gfx->DeleteTexture(50);
+    EXPECT_EQ(slots.viewResources[3], nullptr);
+
+    // A compute buffer in a texture slot; an unknown id reads as empty.
+    m_Gfx->CreateComputeBuffer(9, 4, 16, 0);
+    m_Gfx->SetBufferSRV(0, 5, 9);
+    const D3D12StageDescriptorSources& vertexSlots = m_Gfx->DrawState().sources.stages[0];
+    EXPECT_EQ(vertexSlots.views[5].ptr, m_Gfx->ComputeBuffers().Find(9)->srv.handle.ptr);
+    EXPECT_EQ(m_Gfx->DrawState().slotIds[0].buffers[5], 9u);
+    m_Gfx->SetBufferSRV(0, 6, 1234);
+    EXPECT_EQ(vertexSlots.views[6].ptr, m_Gfx->Core().NullDescriptors().buffer.handle.ptr);
+    EXPECT_EQ(vertexSlots.viewResources[6], nullptr);
+    // The texture of the first colour target is not read while it is one.
+    std::vector<uint8_t> target(4 * 4 * 4, 2);
+    m_Gfx->UploadTexture2D(60, 2, target.data(), target.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    RenderSurfaceHandle surface = m_Gfx->AllocRenderSurface(true);
+    surface.object->textureID = 60;
+    GfxRenderTargetSetup setup;
+    setup.color[0] = surface;
+    setup.colorCount = 1;
+    m_Gfx->SetRenderTargets(setup);
+    m_Gfx->SetTexture(1, 0, 0, 60);
+    EXPECT_EQ(slots.views[0].ptr, nullView.ptr);
+    EXPECT_EQ(slots.samplers[0].ptr, defaultSampler.ptr);
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+    m_Gfx->SetTexture(1, 0, 0, 60);
+    EXPECT_EQ(slots.views[0].ptr, m_Gfx->FindTexture(60)->srv.handle.ptr);
+    m_Gfx->DeallocRenderSurface(surface);
+    // Slots past the tables are ignored.
+    m_Gfx->SetTexture(1, 99, 0, 50);
+    m_Gfx->SetBufferSRV(7, 0, 9);
 }
 } // namespace d3d12_textures_tests
