@@ -158,6 +158,19 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
         gCurrentD3D12Device = nullptr;
 }
 
+namespace
+{
+// More levels than the chain has would name subresources the resource lacks.
+bool HasD3D12MipChain(TextureID texture, int mipCount, int width, int height, int depth)
+{
+    if (mipCount <= CalculateMipMapCount3D(width, height, depth))
+        return true;
+    printf_console("d3d12: texture %u asks for %d mips of a %dx%dx%d chain; not uploaded.\n", unsigned(texture),
+                   mipCount, width, height, depth);
+    return false;
+}
+} // namespace
+
 D3D12ConstantBufferRecord* GfxDeviceD3D12::FindConstantBuffer(int nameID, int size)
 {
     auto found = m_ConstantBuffers.find(ConstantBufferKey(nameID, size));
@@ -388,6 +401,8 @@ void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* 
         upload = upload == DXGI_FORMAT_R8G8B8A8_UNORM        ? DXGI_FORMAT_B8G8R8A8_UNORM
                  : upload == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ? DXGI_FORMAT_B8G8R8A8_UNORM_SRGB
                                                              : upload;
+    if (!HasD3D12MipChain(texture, mipCount, width, height, 1))
+        return;
     // What the levels need; a shorter block would be read past its end.
     const int mips = mipCount > 0 ? mipCount : 0;
     const int64_t needed = CalculateMipChainSize(width, height, TextureFormat(format), mips);
@@ -515,7 +530,7 @@ void GfxDeviceD3D12::UploadTextureCube(TextureID texture, const uint8_t* data, s
     if (size <= 0 || format > kTexFormatYUY2)
         return;
     const DXGI_FORMAT upload = ChooseD3D12UploadFormat(format, colorSpace);
-    if (upload == DXGI_FORMAT_UNKNOWN)
+    if (upload == DXGI_FORMAT_UNKNOWN || !HasD3D12MipChain(texture, mipCount, size, size, 1))
         return;
     const int mips = mipCount > 0 ? mipCount : 0;
     const int64_t faceBytes = CalculateMipChainSize(size, size, TextureFormat(format), mips);
@@ -561,7 +576,7 @@ void GfxDeviceD3D12::UploadTexture3D(TextureID texture, const uint8_t* data, siz
     if (width <= 0 || height <= 0 || depth <= 0 || format > kTexFormatYUY2)
         return;
     const DXGI_FORMAT upload = GetD3D12UploadFormat(format).linear;
-    if (upload == DXGI_FORMAT_UNKNOWN)
+    if (upload == DXGI_FORMAT_UNKNOWN || !HasD3D12MipChain(texture, mipCount, width, height, depth))
         return;
     const int mips = mipCount > 0 ? mipCount : 0;
     int64_t needed = 0;

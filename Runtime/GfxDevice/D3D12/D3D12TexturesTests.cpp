@@ -227,6 +227,15 @@ TEST_F(D3D12TextureUploadTest, BadUploadsAreRefusedAndAnotherShapeGetsAnotherRes
     EXPECT_NE(Printed().find("d3d12: texture 20 has 64 bytes for 3 mips that need 84; not uploaded.\n"),
               std::string::npos);
 
+    // More mips than a 4 x 4 chain has (3), even with bytes enough.
+    std::vector<uint8_t> plenty(100000, 1);
+    m_Gfx->UploadTexture2D(20, 2, plenty.data(), plenty.size(), 4, 4, kTexFormatRGBA32, 70000, 0, 0, 0);
+    m_Gfx->UploadTextureCube(20, plenty.data(), plenty.size(), plenty.size() / 6, 4, kTexFormatRGBA32, 4, 0, 0);
+    m_Gfx->UploadTexture3D(20, plenty.data(), plenty.size(), 4, 4, 4, kTexFormatRGBA32, 4, 0);
+    EXPECT_EQ(m_Gfx->FindTexture(20), nullptr);
+    EXPECT_NE(Printed().find("d3d12: texture 20 asks for 70000 mips of a 4x4x1 chain; not uploaded.\n"),
+              std::string::npos);
+
     m_Gfx->UploadTexture2D(20, 2, data.data(), data.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
     const intptr_t first = m_Gfx->GetNativeTexturePointer(20);
     ASSERT_NE(first, 0);
