@@ -1,0 +1,129 @@
+#include "Compat/DXGI/DXGISwapChainVulkan.h"
+#include "Compat/DXGI/DXGIXlibSurface.h"
+#include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
+#include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
+
+#include <cstring>
+#include <memory>
+
+namespace d3d12_swap_chain_tests
+{
+class D3D12SwapChainTest : public D3D12CoreTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D12CoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!OpenDxgiXlibWindowForTests(kWidth, kHeight, &m_Display, &m_Window))
+            GTEST_SKIP() << "no X display";
+    }
+    void TearDown() override
+    {
+        if (m_Display != nullptr)
+            CloseDxgiXlibWindowForTests(m_Display, m_Window);
+        D3D12CoreTest::TearDown();
+    }
+    DXGI_SWAP_CHAIN_DESC1 Desc() const
+    {
+        DXGI_SWAP_CHAIN_DESC1 desc;
+        std::memset(&desc, 0, sizeof(desc));
+        desc.Width = kWidth;
+        desc.Height = kHeight;
+        desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.SampleDesc.Count = 1;
+        desc.BufferUsage = 0x30;
+        desc.BufferCount = 3;
+        desc.SwapEffect = 3;
+        desc.Flags = 2;
+        return desc;
+    }
+    // Clears the buffer through the core's list and leaves it ready to present.
+    void ClearBuffer(ID3D12Resource* buffer, const float* colour)
+    {
+        std::unique_ptr<D3D12DescriptorHeapBlock> rtvs(
+            D3D12DescriptorHeapBlock::Create(m_Device, 1, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false));
+        D3D12_RENDER_TARGET_VIEW_DESC view;
+        std::memset(&view, 0, sizeof(view));
+        view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        view.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+        m_Device->CreateRenderTargetView(buffer, &view, rtvs->Cpu(0));
+        D3D12CommandListContext* context = m_Core->CurrentContext();
+        context->RequireResourceState(buffer, kD3D12StateRenderTarget);
+        context->GetCommandList()->ClearRenderTargetView(rtvs->Cpu(0), colour, 0, nullptr);
+        context->RequireResourceState(buffer, kD3D12StateCommon);
+        m_Core->FinishRendering();
+    }
+
+    static constexpr uint32_t kWidth = 64;
+    static constexpr uint32_t kHeight = 48;
+    void* m_Display = nullptr;
+    unsigned long m_Window = 0;
+};
+
+TEST_F(D3D12SwapChainTest, APresentShowsTheClearedBufferAndThreePresentsComeBackToTheFirst)
+{
+    IDXGISwapChain3* chain = nullptr;
+    const DXGI_SWAP_CHAIN_DESC1 desc = Desc();
+    ASSERT_EQ(CreateDxgiVulkanSwapChainForWindow(m_Queue, m_Display, m_Window, &desc, &chain), S_OK);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u);
+    ID3D12Resource* buffers[3] = {};
+    for (UINT i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(chain->GetBuffer(i, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&buffers[i])), S_OK);
+        m_Core->SetResourceState(buffers[i], kD3D12StateCommon);
+    }
+    const float colours[3][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+    const uint32_t shown[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    for (UINT frame = 0; frame < 3; ++frame)
+    {
+        const UINT index = chain->GetCurrentBackBufferIndex();
+        EXPECT_EQ(index, frame);
+        ClearBuffer(buffers[index], colours[frame]);
+        ASSERT_EQ(chain->Present1(1, 0, nullptr), S_OK);
+        uint32_t rgb = 0;
+        ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 10, 10, &rgb));
+        EXPECT_EQ(rgb, shown[frame]) << frame;
+    }
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u) << "three buffers";
+    for (ID3D12Resource* buffer : buffers)
+    {
+        m_Core->ForgetResourceState(buffer);
+        buffer->Release();
+    }
+    EXPECT_EQ(chain->Release(), 0u);
+}
+
+TEST_F(D3D12SwapChainTest, RequestsItCannotMeetAreInvalidCalls)
+{
+    const struct
+    {
+        UINT count;
+        DXGI_FORMAT format;
+        UINT samples;
+        UINT width;
+    } cases[] = {{2, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 64},
+                 {3, DXGI_FORMAT_B8G8R8A8_UNORM, 1, 64},
+                 {3, DXGI_FORMAT_R8G8B8A8_UNORM, 4, 64},
+                 {3, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0}};
+    for (const auto& c : cases)
+    {
+        DXGI_SWAP_CHAIN_DESC1 desc = Desc();
+        desc.BufferCount = c.count;
+        desc.Format = c.format;
+        desc.SampleDesc.Count = c.samples;
+        desc.Width = c.width;
+        IDXGISwapChain3* chain = reinterpret_cast<IDXGISwapChain3*>(uintptr_t(1));
+        EXPECT_EQ(CreateDxgiVulkanSwapChainForWindow(m_Queue, m_Display, m_Window, &desc, &chain),
+                  DXGI_ERROR_INVALID_CALL_VK);
+        EXPECT_EQ(chain, nullptr);
+    }
+    // No window: nothing is made.
+    IDXGISwapChain3* chain = nullptr;
+    const DXGI_SWAP_CHAIN_DESC1 desc = Desc();
+    EXPECT_EQ(CreateDxgiVulkanSwapChainForWindow(m_Queue, m_Display, 0, &desc, &chain), E_FAIL);
+    EXPECT_EQ(chain, nullptr);
+}
+} // namespace d3d12_swap_chain_tests
