@@ -47,9 +47,6 @@ const DeferredCall kDeferredCalls[] = {
     // row waits for the swap chain's mode switch.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 swap chain", nullptr, "CreateOrResizeD3D12SwapChain", "Runtime/GfxDevice/D3D12"},
-    // The Direct3D 12 present waits for the back-end's swap chain.
-    {"D3D12DeviceCore::PresentFrame", "the back buffer's transition for presentation and the index advance",
-     "Direct3D 12 swap chain", nullptr, "D3D12SwapChain", "Runtime/GfxDevice/D3D12"},
     // Terrains keep a per-camera set of renderers; the tree and detail
     // renderers of a set, with what drives them (tree instance refresh,
     // injection and reset, details' dirty patches and caches, the culling's

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/D3D12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/D3D12/D3D12PluginEvents.h"
+#include "Runtime/GfxDevice/D3D12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -59,8 +60,8 @@ GfxDeviceD3D12Base::GfxDeviceD3D12Base(ID3D12Device* device) : GfxDeviceStub(kGf
         }
     if (color.IsValid())
         color.object->backBuffer = 1;
-    m_BackBufferColor = color;
-    m_BackBufferDepth = depth;
+    m_BackBufferColor = m_PlaceholderColor = color;
+    m_BackBufferDepth = m_PlaceholderDepth = depth;
     m_RenderTargetViews =
         D3D12DescriptorHeapBlock::Create(device, kRenderTargetViews, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false);
     m_DepthStencilView = D3D12DescriptorHeapBlock::Create(device, 1, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, false);
@@ -70,8 +71,8 @@ GfxDeviceD3D12Base::~GfxDeviceD3D12Base()
 {
     delete m_RenderTargetViews;
     delete m_DepthStencilView;
-    DeallocRenderSurface(m_BackBufferColor);
-    DeallocRenderSurface(m_BackBufferDepth);
+    DeallocRenderSurface(m_PlaceholderColor);
+    DeallocRenderSurface(m_PlaceholderDepth);
     m_BackBufferColor = m_BackBufferDepth = RenderSurfaceHandle();
 }
 
@@ -133,6 +134,7 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
 {
     if (m_Announced)
         NotifyPluginsOfD3D12Device(m_D3DDevice, 1);
+    AttachSwapChain(nullptr);
     if (m_Core != nullptr)
     {
         // Buffers of the base and the dynamic geometry retire through the
@@ -306,10 +308,34 @@ void GfxDeviceD3D12::UpdateExternalTextureFromNative(TextureID, intptr_t, Textur
     printf_console("d3d12: UpdateNativeTexture is not implemented.\n");
 }
 
+namespace
+{
+void PresentD3D12SwapChain(void* swapChain)
+{
+    static_cast<D3D12SwapChain*>(swapChain)->Present();
+}
+} // namespace
+
+void GfxDeviceD3D12::AttachSwapChain(D3D12SwapChain* swapChain)
+{
+    m_SwapChain.reset(swapChain);
+    m_BackBufferColor = swapChain != nullptr ? swapChain->ColorSurface() : m_PlaceholderColor;
+    m_BackBufferDepth = swapChain != nullptr ? swapChain->DepthSurface() : m_PlaceholderDepth;
+    if (m_Core != nullptr)
+        m_Core->SetPresentFunction(swapChain != nullptr ? &PresentD3D12SwapChain : nullptr);
+}
+
 void GfxDeviceD3D12::PresentBuffers()
 {
     // Without a swap chain nothing is presented; the frame still closes.
-    m_Core->PresentFrame(nullptr);
+    if (m_SwapChain == nullptr)
+    {
+        m_Core->PresentFrame(nullptr);
+        return;
+    }
+    m_SwapChain->PrepareForPresent(*m_Core->CurrentContext());
+    m_Core->PresentFrame(m_SwapChain.get());
+    m_SwapChain->Advance();
 }
 
 void GfxDeviceD3D12::FinishRendering()

@@ -21,6 +21,7 @@
 
 class D3D12DescriptorHeapBlock;
 class D3D12DynamicGeometryBuffer;
+class D3D12SwapChain;
 
 // A render surface: the base record, then the Direct3D part.
 struct D3D12RenderSurface : RenderSurfaceBase
@@ -52,6 +53,9 @@ protected:
     bool IsBaseMade() const { return m_RenderTargetViews != nullptr && m_DepthStencilView != nullptr; }
 
     ID3D12Device* m_D3DDevice;
+    // The back buffer's surfaces while there is no swap chain.
+    RenderSurfaceHandle m_PlaceholderColor;
+    RenderSurfaceHandle m_PlaceholderDepth;
     D3D12DescriptorHeapBlock* m_RenderTargetViews = nullptr;
     D3D12DescriptorHeapBlock* m_DepthStencilView = nullptr;
 };
@@ -177,6 +181,11 @@ public:
     D3D12ComputeBuffers& ComputeBuffers() { return *m_ComputeBuffers; }
 
     const D3D12DrawState& DrawState() const { return m_Draw; }
+
+    // The window's swap chain, owned from now on (null: none); the back
+    // buffer's surfaces become its own, and each present shows a frame.
+    void AttachSwapChain(D3D12SwapChain* swapChain);
+    D3D12SwapChain* SwapChain() { return m_SwapChain.get(); }
     // The draw path of the dynamic geometry buffer: given views, one range.
     void DrawInternal(const D3D12_VERTEX_BUFFER_VIEW* streams, int streamCount, const D3D12_INDEX_BUFFER_VIEW* indices,
                       const DrawBuffersRange& range, VertexDeclaration* declaration);
@@ -231,6 +240,7 @@ private:
     std::map<uint32_t, D3D12ConstantBufferRecord> m_ConstantBuffers;
     std::map<TextureID, D3D12TextureRecord> m_Textures;
     std::unique_ptr<D3D12ComputeBuffers> m_ComputeBuffers;
+    std::unique_ptr<D3D12SwapChain> m_SwapChain;
     VertexDeclarations m_VertexDeclarations;
     ID3D12CommandSignature* m_IndirectSignature = nullptr;
     bool m_Announced = false;

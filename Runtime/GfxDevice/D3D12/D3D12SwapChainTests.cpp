@@ -127,3 +127,76 @@ TEST_F(D3D12SwapChainTest, RequestsItCannotMeetAreInvalidCalls)
     EXPECT_EQ(chain, nullptr);
 }
 } // namespace d3d12_swap_chain_tests
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/D3D12/D3D12SwapChain.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+
+namespace d3d12_swap_chain_tests
+{
+struct DeviceDeleter
+{
+    void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
+};
+
+class D3D12DeviceSwapChainTest : public D3D12DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D12DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Gfx.reset(GfxDeviceD3D12::Create(m_Device, m_Queue, 3, false));
+        ASSERT_NE(m_Gfx, nullptr);
+        if (!OpenDxgiXlibWindowForTests(kWidth, kHeight, &m_Display, &m_Window))
+            GTEST_SKIP() << "no X display";
+    }
+    void TearDown() override
+    {
+        m_Gfx.reset();
+        if (m_Display != nullptr)
+            CloseDxgiXlibWindowForTests(m_Display, m_Window);
+        D3D12DeviceTest::TearDown();
+    }
+
+    static constexpr uint32_t kWidth = 64;
+    static constexpr uint32_t kHeight = 48;
+    std::unique_ptr<GfxDeviceD3D12, DeviceDeleter> m_Gfx;
+    void* m_Display = nullptr;
+    unsigned long m_Window = 0;
+};
+
+TEST_F(D3D12DeviceSwapChainTest, EachPresentShowsTheFrameClearedIntoTheBackBuffer)
+{
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object, chain->ColorSurface().object);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object->backBuffer, 1);
+    const ColorRGBAf colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    const uint32_t shown[4] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u};
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        EXPECT_EQ(chain->CurrentIndex(), uint32_t(frame % 3));
+        GfxRenderTargetSetup setup;
+        setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+        setup.depth = m_Gfx->GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        m_Gfx->SetRenderTargets(setup);
+        m_Gfx->SetViewport(RectT<int>(0, 0, kWidth, kHeight));
+        m_Gfx->Clear(7, colours[frame], 1.0f, 0);
+        m_Gfx->PresentBuffers();
+        m_Gfx->FinishRendering();
+        uint32_t rgb = 0;
+        ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 5, 40, &rgb));
+        EXPECT_EQ(rgb, shown[frame]) << frame;
+    }
+    EXPECT_EQ(chain->CurrentIndex(), 1u) << "four presents of three buffers";
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+    // Detached, the placeholders are the back buffer again.
+    m_Gfx->AttachSwapChain(nullptr);
+    EXPECT_NE(m_Gfx->GetBackBufferColorSurface().object, nullptr);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object->width, 0);
+}
+} // namespace d3d12_swap_chain_tests
