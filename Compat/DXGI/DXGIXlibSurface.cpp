@@ -28,8 +28,19 @@ bool GetDxgiXlibWindowSize(void* display, unsigned long window, uint32_t* width,
     return true;
 }
 
+namespace
+{
+// A window closed under the swap chain makes requests fail; as the window
+// stand-in does, errors are answers, not the end of the process.
+int IgnoreDxgiTestXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 bool OpenDxgiXlibWindowForTests(uint32_t width, uint32_t height, void** display, unsigned long* window)
 {
+    XSetErrorHandler(&IgnoreDxgiTestXErrors);
     Display* connection = XOpenDisplay(nullptr);
     if (connection == nullptr)
         return false;
@@ -67,4 +78,10 @@ void CloseDxgiXlibWindowForTests(void* display, unsigned long window)
     Display* connection = static_cast<Display*>(display);
     XDestroyWindow(connection, Window(window));
     XCloseDisplay(connection);
+}
+
+void DestroyDxgiXlibWindowForTests(void* display, unsigned long window)
+{
+    XDestroyWindow(static_cast<Display*>(display), Window(window));
+    XSync(static_cast<Display*>(display), False);
 }

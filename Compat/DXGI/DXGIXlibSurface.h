@@ -14,3 +14,5 @@ bool GetDxgiXlibWindowSize(void* display, unsigned long window, uint32_t* width,
 bool OpenDxgiXlibWindowForTests(uint32_t width, uint32_t height, void** display, unsigned long* window);
 bool ReadDxgiXlibPixelForTests(void* display, unsigned long window, int x, int y, uint32_t* rgb);
 void CloseDxgiXlibWindowForTests(void* display, unsigned long window);
+// The window alone, the connection kept (a window closed under its user).
+void DestroyDxgiXlibWindowForTests(void* display, unsigned long window);

@@ -200,3 +200,31 @@ TEST_F(D3D12DeviceSwapChainTest, EachPresentShowsTheFrameClearedIntoTheBackBuffe
     EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object->width, 0);
 }
 } // namespace d3d12_swap_chain_tests
+
+namespace d3d12_swap_chain_tests
+{
+TEST_F(D3D12DeviceSwapChainTest, AWindowClosedUnderTheSwapChainIsReportedOnceAndNothingBreaks)
+{
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    m_Gfx->PresentBuffers();
+    DestroyDxgiXlibWindowForTests(m_Display, m_Window);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+        setup.colorCount = 1;
+        m_Gfx->SetRenderTargets(setup);
+        m_Gfx->SetViewport(RectT<int>(0, 0, kWidth, kHeight));
+        m_Gfx->Clear(1, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+        m_Gfx->PresentBuffers();
+    }
+    const std::string printed = Printed();
+    const size_t first = printed.find("d3d12: swapchain present failed (887a0005).\n");
+    EXPECT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("d3d12: swapchain present failed", first + 1), std::string::npos) << "once";
+    EXPECT_TRUE(chain->IsLost());
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+}
+} // namespace d3d12_swap_chain_tests
