@@ -228,3 +228,78 @@ TEST_F(D3D12DeviceSwapChainTest, AWindowClosedUnderTheSwapChainIsReportedOnceAnd
     m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
 }
 } // namespace d3d12_swap_chain_tests
+
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
+
+#include <string>
+#include <vector>
+
+namespace d3d12_swap_chain_tests
+{
+GpuProgram* MakeWindowProgram(GfxDeviceD3D12& device, int type, const char* source)
+{
+    std::vector<uint8_t> container;
+    std::string error;
+    EXPECT_TRUE(AssembleDxbc("window", source, &container, &error)) << error;
+    std::vector<uint8_t> blob = {1, 0, 0, 0, 0};
+    blob.insert(blob.end(), container.begin(), container.end());
+    CreateGpuProgramOutput output;
+    output.sourceLength = blob.size();
+    return device.CreateGpuProgram(type, reinterpret_cast<const char*>(blob.data()), output);
+}
+
+TEST_F(D3D12DeviceSwapChainTest, ATriangleDrawnIntoTheBackBufferIsWhatTheWindowShows)
+{
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    GpuProgram* vertex = MakeWindowProgram(*m_Gfx, 16, kDxbcVertexColorVertexProgram);
+    GpuProgram* pixel = MakeWindowProgram(*m_Gfx, 18, kDxbcVertexColorPixelProgram);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
+    m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    GfxRasterState noCulling;
+    noCulling.cullMode = 0;
+    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    ChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0] = {0, 0, 0, 4};
+    layout.channels[2] = {0, 16, 0, 4};
+    // Clip space: y up, the top of the window at +1.
+    const float vertices[3][8] = {{-0.8f, -0.7f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f},
+                                  {0.05f, 0.8f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f},
+                                  {0.75f, -0.55f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f}};
+    GfxBuffer* buffer = m_Gfx->CreateVertexBuffer();
+    m_Gfx->UpdateBuffer(buffer, kGfxBufferUsageStatic, 0, sizeof(vertices), vertices, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+    setup.colorCount = 1;
+    m_Gfx->SetRenderTargets(setup);
+    m_Gfx->SetViewport(RectT<int>(0, 0, kWidth, kHeight));
+    m_Gfx->Clear(1, ColorRGBAf(0.25f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    VertexStreamSource stream;
+    stream.buffer = buffer;
+    stream.stride = 32;
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Gfx->GetVertexDeclaration(layout), ChannelAssigns());
+    m_Gfx->PresentBuffers();
+    m_Gfx->FinishRendering();
+    uint32_t centre = 0, corner = 0, apex = 0;
+    ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, kWidth / 2, kHeight / 2, &centre));
+    ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 1, 1, &corner));
+    // Just below the top vertex, at (0.05, 0.8): the triangle's tip.
+    ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 33, 7, &apex));
+    EXPECT_EQ(centre, 0x0080FFu);
+    EXPECT_EQ(apex, 0x0080FFu) << "the window's top row is clip space's top";
+    EXPECT_EQ(corner, 0x400000u);
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+    m_Gfx->DeleteBuffer(buffer);
+    m_Gfx->DestroyGpuProgram(vertex);
+    m_Gfx->DestroyGpuProgram(pixel);
+}
+} // namespace d3d12_swap_chain_tests
