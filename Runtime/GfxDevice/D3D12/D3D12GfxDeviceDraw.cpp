@@ -355,6 +355,11 @@ void GfxDeviceD3D12::SetShaderPropertiesCopied(const ShaderPropertySheet& proper
         const_cast<GpuProgramParameters*>(params)->PrepareValues(&properties, nullptr, stream, nullptr, nullptr);
         D3D12AppliedBindings bindings;
         ApplyD3D12GpuProgram(*params, stream.data(), stream.size(), &LookUpConstantBuffer, this, &bindings);
+        for (int i = 0; i < bindings.textureCount; ++i)
+            SetTexture(stage, bindings.textures[i].textureUnit, bindings.textures[i].samplerUnit,
+                       bindings.textures[i].texture);
+        for (const D3D12AppliedBindings::Buffer& buffer : bindings.buffers)
+            SetBufferSRV(stage, buffer.slot, buffer.id);
     }
 }
 

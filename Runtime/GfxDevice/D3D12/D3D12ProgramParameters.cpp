@@ -102,5 +102,18 @@ int ApplyD3D12GpuProgram(const GpuProgramParameters& params, const uint8_t* stre
         bindings->textures = reinterpret_cast<const GfxTextureBinding*>(reader.at);
         bindings->textureCount = count;
     }
+    reader.at += size_t(count) * sizeof(GfxTextureBinding);
+    // (parameter index, buffer id) pairs ended by -1.
+    for (;;)
+    {
+        int32_t index = -1;
+        int32_t id = 0;
+        if (!reader.ReadInt(&index) || index < 0 || !reader.ReadInt(&id))
+            break;
+        if (size_t(index) >= params.GetBufferParams().size())
+            break;
+        if (bindings != nullptr)
+            bindings->buffers.push_back({params.GetBufferParams()[size_t(index)].index, uint32_t(id)});
+    }
     return -1;
 }

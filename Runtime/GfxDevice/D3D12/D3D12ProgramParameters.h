@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class GpuProgramParameters;
 struct GfxTextureBinding;
@@ -15,10 +16,19 @@ struct GfxTextureBinding;
 // The record of (name id, size); null when none was made.
 using D3D12ConstantBufferLookup = D3D12ConstantBufferRecord* (*)(void* user, int nameID, int size);
 
+// What the stream binds besides values: its texture bindings (pointing
+// into the stream) and each compute buffer with the slot its parameter
+// declares.
 struct D3D12AppliedBindings
 {
     const GfxTextureBinding* textures = nullptr;
     int textureCount = 0;
+    struct Buffer
+    {
+        int slot;
+        uint32_t id;
+    };
+    std::vector<Buffer> buffers;
 };
 
 // Writes each value at its offset in its buffer's record (matrices 64

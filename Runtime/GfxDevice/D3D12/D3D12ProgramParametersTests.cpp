@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/D3D12/D3D12ProgramParameters.h"
 
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,42 @@ TEST_F(D3D12ProgramParametersTest, ValuesLandAtTheirOffsetsIntegersTruncated)
     EXPECT_EQ(ints[1], -1);
     EXPECT_EQ(m_Records.bytes[24], 0xEE) << "two columns write eight bytes";
     EXPECT_EQ(std::memcmp(m_Records.bytes.data() + 32, shape.GetPtr(), 64), 0);
+}
+
+TEST_F(D3D12ProgramParametersTest, TexturesAndBuffersAfterTheValuesAreHandedBack)
+{
+    // Buffer parameters are laid out by the main device's kind.
+    GfxDeviceStub device(kGfxRendererD3D12);
+    const bool hadDevice = IsGfxDeviceCreated();
+    GfxDevice* previous = hadDevice ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(&device);
+    GpuProgramParameters params;
+    params.AddBufferParam(5, "_Points", 0, 0, nullptr);
+    params.MakeReady();
+    SetGfxDevice(previous);
+    GpuProgramValueStream stream;
+    stream.WriteInt(-1);
+    stream.WriteInt(2);
+    const GfxTextureBinding textures[2] = {{0, 0, 11}, {3, 1, 12}};
+    stream.WriteBytes(textures, sizeof(textures));
+    stream.WriteInt(0);
+    stream.WriteInt(77);
+    stream.WriteInt(-1);
+    D3D12AppliedBindings bindings;
+    ApplyD3D12GpuProgram(params, stream.data(), stream.size(), &LookUp, &m_Records, &bindings);
+    ASSERT_EQ(bindings.textureCount, 2);
+    EXPECT_EQ(bindings.textures[1].texture, 12u);
+    ASSERT_EQ(bindings.buffers.size(), 1u);
+    EXPECT_EQ(bindings.buffers[0].slot, params.GetBufferParams()[0].index);
+    EXPECT_EQ(bindings.buffers[0].id, 77u);
+    // A texture count past the stream's end binds nothing.
+    GpuProgramValueStream cut;
+    cut.WriteInt(-1);
+    cut.WriteInt(3);
+    cut.WriteBytes(textures, sizeof(textures));
+    D3D12AppliedBindings none;
+    ApplyD3D12GpuProgram(params, cut.data(), cut.size(), &LookUp, &m_Records, &none);
+    EXPECT_EQ(none.textureCount, 0);
 }
 
 TEST_F(D3D12ProgramParametersTest, AStreamCutShortOrABufferNotMadeWritesNothingPastItsEnd)
