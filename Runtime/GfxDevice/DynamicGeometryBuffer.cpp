@@ -132,6 +132,11 @@ DynamicGeometryChunkInfo& DynamicGeometryBuffer::ChunkRecordFor(const DynamicGeo
     return list[handle.chunkId];
 }
 
+DynamicGeometryChunkInfo* DynamicGeometryBuffer::FindChunkRecord(const DynamicGeometryChunkHandle& handle)
+{
+    return FindDynamicGeometryChunk(handle);
+}
+
 void DynamicGeometryBuffer::ClearChunkRecords(uint32_t frameNumber)
 {
     DynamicGeometryChunkLists& lists = ChunkLists();

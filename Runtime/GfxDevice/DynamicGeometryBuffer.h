@@ -104,6 +104,8 @@ protected:
     void ResetRenderThreadIds();
     // The record of the handle, the list grown to hold it.
     static DynamicGeometryChunkInfo& ChunkRecordFor(const DynamicGeometryChunkHandle& handle);
+    // The record of the handle, or null when its list has none.
+    static DynamicGeometryChunkInfo* FindChunkRecord(const DynamicGeometryChunkHandle& handle);
     // Empties the render-thread list and the main-thread list of the frame's
     // parity.
     static void ClearChunkRecords(uint32_t frameNumber);

@@ -68,6 +68,9 @@ struct CreateGpuProgramOutput
     // Filled by the caller: the owning shader and the name for messages.
     const void* owner = nullptr;
     const char* name = nullptr;
+    // Filled by the caller: the bytes of the source (binary programs carry
+    // no terminator); 0 when unknown.
+    size_t sourceLength = 0;
 };
 
 // Whether a device of that renderer (with those capabilities) makes

@@ -43,14 +43,6 @@ const DeferredCall kDeferredCalls[] = {
     // row waits for the swap chain's mode switch.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 swap chain", nullptr, "CreateOrResizeD3D12SwapChain", "Runtime/GfxDevice/D3D12"},
-    // The Direct3D 12 frame end and present wait for the rendering half of
-    // the back-end: its dynamic geometry buffer, draw state and swap chain.
-    {"D3D12DeviceCore::FinishFrame", "the dynamic geometry buffer's chunks handed over under the frame's value",
-     "Direct3D 12 dynamic geometry buffer", nullptr, "D3D12DynamicGeometryBuffer", "Runtime/GfxDevice/D3D12"},
-    {"D3D12DeviceCore::FinishFrame", "every constant buffer record marked dirty for the next frame",
-     "Direct3D 12 draw state", nullptr, "D3D12DrawState", "Runtime/GfxDevice/D3D12"},
-    {"D3D12DeviceCore::PresentFrame", "the back buffer's transition for presentation and the index advance",
-     "Direct3D 12 swap chain", nullptr, "D3D12SwapChain", "Runtime/GfxDevice/D3D12"},
     // The realtime GI manager's albedo update and debug view come with their
     // parts of the GI module.
     {"DynamicGI.UpdateMaterials and SetEmissive", "the systems' albedo update", "realtime GI", nullptr,

@@ -7,6 +7,12 @@
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 
+// What a device waits for before work that reads a job's results.
+struct JobFence
+{
+    JobGroupID group;
+};
+
 void ClearJobGroupID(JobGroupID& fence);
 void WaitForJobGroupAndClear(JobGroupID& fence);
 bool IsJobGroupDone(const JobGroupID& fence);

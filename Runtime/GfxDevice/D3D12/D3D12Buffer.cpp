@@ -130,6 +130,8 @@ void* D3D12Buffer::BeginWrite(uint64_t offset, uint64_t size)
         m_MapBegin = m_MapEnd = 0;
         return nullptr;
     }
+    if (m_CountWrites)
+        m_Core->CountBufferUpload(m_BufferKind, m_MapEnd - m_MapBegin);
     return static_cast<uint8_t*>(mapped) + offset;
 }
 
@@ -157,10 +159,15 @@ void D3D12Buffer::Update(uint32_t mode, uint32_t flags, uint64_t size, const voi
         return;
     if (!InDefaultHeap())
     {
-        if (void* mapped = BeginWrite(0, 0))
+        // Counted once, here, not again by the write.
+        m_CountWrites = false;
+        void* mapped = BeginWrite(0, 0);
+        m_CountWrites = true;
+        if (mapped != nullptr)
         {
             std::memcpy(mapped, data, size_t(size));
             EndWrite();
+            m_Core->CountBufferUpload(m_BufferKind, size);
         }
         return;
     }
@@ -181,4 +188,5 @@ void D3D12Buffer::Update(uint32_t mode, uint32_t flags, uint64_t size, const voi
     context->RequireResourceState(m_Resource, kD3D12StateCopyDest);
     context->GetCommandList()->CopyBufferRegion(m_Resource, 0, range.page->resource, range.offset, size);
     context->RequireResourceState(m_Resource, kD3D12StateGenericRead);
+    m_Core->CountBufferUpload(m_BufferKind, size);
 }

@@ -35,6 +35,13 @@ public:
     void EndWrite();
     void Update(uint32_t mode, uint32_t flags, uint64_t size, const void* data);
 
+    // What the caller's last update asked for.
+    void RecordUsage(int usageMode, int target)
+    {
+        m_UsageMode = GfxBufferUsage(usageMode);
+        m_Target = target;
+    }
+
     // A draw binding the buffer: the GPU may read it until `fenceValue`.
     void MarkUsed(uint64_t fenceValue) { m_LastUse = fenceValue; }
 
@@ -57,6 +64,7 @@ private:
     uint64_t m_LastUse = 0;
     uint64_t m_MapBegin = 0;
     uint64_t m_MapEnd = 0;
+    bool m_CountWrites = true;
 };
 
 // Widens each byte to a 16-bit character for SetName; null is ignored.

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12CommandListContext.h"
 
+#include <atomic>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Check.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
@@ -50,10 +52,16 @@ D3D12CommandListContext* D3D12CommandListContext::Create(ID3D12Device* device, D
     return new D3D12CommandListContext(allocator, list, fixup, owner);
 }
 
+namespace
+{
+std::atomic<uint64_t> gD3D12BoundGenerations{0};
+}
+
 D3D12CommandListContext::D3D12CommandListContext(ID3D12CommandAllocator* allocator, ID3D12GraphicsCommandList* list,
                                                  ID3D12GraphicsCommandList* fixup, D3D12ContextOwner* owner)
     : m_Allocator(allocator), m_List(list), m_FixupList(fixup), m_Owner(owner)
 {
+    m_BoundGeneration = ++gD3D12BoundGenerations;
 }
 
 D3D12CommandListContext::~D3D12CommandListContext()
@@ -78,6 +86,7 @@ void D3D12CommandListContext::ResetBoundState()
 {
     m_BoundViewBlock = nullptr;
     m_BoundSamplerBlock = nullptr;
+    m_BoundGeneration = ++gD3D12BoundGenerations;
 }
 
 ID3D12GraphicsCommandList* D3D12CommandListContext::GetCommandList()

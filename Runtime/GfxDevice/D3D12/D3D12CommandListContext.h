@@ -64,6 +64,9 @@ public:
     virtual bool IsDeferred() const { return false; }
     // Forgets what was bound, so the next draw or dispatch sets everything.
     virtual void ResetBoundState();
+    // Changes whenever the bound state is forgotten; never the same for two
+    // recordings, of this context or another.
+    uint64_t BoundGeneration() const { return m_BoundGeneration; }
 
     // The main list; the context is recording from now on.
     ID3D12GraphicsCommandList* GetCommandList();
@@ -114,6 +117,7 @@ protected:
     // The heap blocks last set on the list (SetDescriptorHeaps).
     D3D12DescriptorHeapBlock* m_BoundViewBlock = nullptr;
     D3D12DescriptorHeapBlock* m_BoundSamplerBlock = nullptr;
+    uint64_t m_BoundGeneration = 0;
 
     friend class D3D12DescriptorBinding;
 

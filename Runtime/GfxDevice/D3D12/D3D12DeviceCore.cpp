@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12QuadBuffers.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 
 #include <atomic>
@@ -158,13 +159,17 @@ uint64_t D3D12DeviceCore::PendingFenceValue() const
     return m_Fence->LastValue() + 1;
 }
 
+void D3D12DeviceCore::SubmitCurrentContext()
+{
+    if (!m_Current->HasWork())
+        return;
+    m_Submission->Submit(PendingFenceValue(), m_Current, true);
+    m_Current = AcquireCommandListContext();
+}
+
 void D3D12DeviceCore::FinishRendering()
 {
-    if (m_Current->HasWork())
-    {
-        m_Submission->Submit(PendingFenceValue(), m_Current, true);
-        m_Current = AcquireCommandListContext();
-    }
+    SubmitCurrentContext();
     const uint64_t value = m_Fence->NextValue();
     m_Submission->Signal(value);
     m_Fence->Wait(value);
@@ -198,6 +203,8 @@ void D3D12DeviceCore::FinishFrame()
 {
     const uint64_t value = m_Fence->NextValue();
     m_Submission->Signal(value);
+    if (m_FrameEnd != nullptr)
+        m_FrameEnd->HandOverFrame(value);
     m_StateObjects.Commit();
     m_Pipelines->Commit();
     // The frame before the previous one: what it used may be reused now.
@@ -206,6 +213,8 @@ void D3D12DeviceCore::FinishFrame()
     m_Ring[1] = m_Ring[2];
     m_Ring[2] = value;
     RecycleUpTo(before);
+    if (m_FrameEnd != nullptr)
+        m_FrameEnd->AfterFrameRecycled();
     if (m_Fence->GetCompletedValue() < before)
         m_Fence->Wait(before);
     m_ReleaseQueue.ProcessCompleted(before);
@@ -349,4 +358,42 @@ void D3D12DeviceCore::PresentSwapChain(void* swapChain, uint32_t, uint32_t)
 void D3D12DeviceCore::SignalFrameFence(uint64_t fenceValue)
 {
     m_Fence->Signal(m_Queue, fenceValue);
+}
+
+bool D3D12DeviceCore::IsCountingStatistics() const
+{
+    return m_StatsBlock != nullptr && m_StatsBlock->IsTimerRunning();
+}
+
+void D3D12DeviceCore::CountBufferUpload(uint32_t kind, uint64_t bytes)
+{
+    if (kind > 1 || !IsCountingStatistics())
+        return;
+    if (kind == 0)
+    {
+        ++m_UploadStats.vertexUploads;
+        m_UploadStats.vertexBytes += bytes;
+    }
+    else
+    {
+        ++m_UploadStats.indexUploads;
+        m_UploadStats.indexBytes += bytes;
+    }
+    m_StatsBlock->counters.uploadBytes += int64_t(bytes);
+}
+
+void D3D12DeviceCore::CountDynamicChunk(bool indices, uint64_t bytes)
+{
+    if (!IsCountingStatistics())
+        return;
+    if (indices)
+    {
+        ++m_UploadStats.dynamicIndexChunks;
+        m_UploadStats.dynamicIndexBytes += bytes;
+    }
+    else
+    {
+        ++m_UploadStats.dynamicVertexChunks;
+        m_UploadStats.dynamicVertexBytes += bytes;
+    }
 }

@@ -20,6 +20,32 @@
 
 class D3D12Fence;
 class D3D12QuadBuffers;
+class GfxDeviceStats;
+
+// What the device adds to the end of a frame: the dynamic geometry's pages
+// handed over under the frame's value, and the constant buffers dirtied
+// once the frame before the previous one is recycled.
+class D3D12FrameEndListener
+{
+public:
+    virtual ~D3D12FrameEndListener() {}
+    virtual void HandOverFrame(uint64_t fenceValue) = 0;
+    virtual void AfterFrameRecycled() = 0;
+};
+
+// Buffer uploads and dynamic geometry, counted while statistics are
+// gathered (the statistics timer of the device's block runs).
+struct D3D12UploadStatistics
+{
+    uint32_t vertexUploads = 0;
+    uint64_t vertexBytes = 0;
+    uint32_t indexUploads = 0;
+    uint64_t indexBytes = 0;
+    uint32_t dynamicVertexChunks = 0;
+    uint64_t dynamicVertexBytes = 0;
+    uint32_t dynamicIndexChunks = 0;
+    uint64_t dynamicIndexBytes = 0;
+};
 
 class D3D12DeviceCore : public D3D12ContextOwner, public D3D12SubmissionTarget
 {
@@ -47,6 +73,8 @@ public:
     // The seven object caches, committed at each frame's end.
     D3D12StateObjectCaches& StateObjects() { return m_StateObjects; }
     D3D12PipelineCaches& Pipelines() { return *m_Pipelines; }
+    // Null once destruction has released them.
+    D3D12PipelineCaches* PipelinesOrNull() { return m_Pipelines.get(); }
 
     // CPU-only descriptors of views and samplers, the null views of empty
     // slots, the shared samplers and the four built-in sampler states.
@@ -64,6 +92,9 @@ public:
     // The last free context, reset, or a new one (null when that fails).
     D3D12CommandListContext* AcquireCommandListContext();
 
+    // Submits the current context when it holds work (recycled later) and
+    // makes a fresh one current; an empty one stays.
+    void SubmitCurrentContext();
     // Submits the current context when it holds work (recycled later), then
     // signals a new fence value and waits for it: the GPU is idle after.
     void FinishRendering();
@@ -109,6 +140,17 @@ public:
     void PresentSwapChain(void* swapChain, uint32_t word0, uint32_t word1) override;
     void SignalFrameFence(uint64_t fenceValue) override;
 
+    void SetFrameEndListener(D3D12FrameEndListener* listener) { m_FrameEnd = listener; }
+
+    // Statistics count into `stats` (the device's block) while its timer
+    // runs; null counts nothing.
+    void SetStatisticsBlock(GfxDeviceStats* stats) { m_StatsBlock = stats; }
+    bool IsCountingStatistics() const;
+    // kind: 0 vertex, 1 index; compute buffers are not counted.
+    void CountBufferUpload(uint32_t kind, uint64_t bytes);
+    void CountDynamicChunk(bool indices, uint64_t bytes);
+    D3D12UploadStatistics& UploadStatistics() { return m_UploadStats; }
+
     // What presenting a swap chain does (the swap chain's own code).
     using PresentFunction = void (*)(void* swapChain);
     void SetPresentFunction(PresentFunction present) { m_Present = present; }
@@ -126,6 +168,9 @@ private:
     std::unique_ptr<D3D12SubmissionQueue> m_Submission;
     D3D12DeferredReleaseQueue m_ReleaseQueue;
     PresentFunction m_Present = nullptr;
+    D3D12FrameEndListener* m_FrameEnd = nullptr;
+    GfxDeviceStats* m_StatsBlock = nullptr;
+    D3D12UploadStatistics m_UploadStats;
     D3D12StateObjectCaches m_StateObjects;
     std::unique_ptr<D3D12PipelineCaches> m_Pipelines;
     std::unique_ptr<D3D12QuadBuffers> m_Quad;

@@ -273,8 +273,7 @@ TEST_F(D3D12RuntimeTest, TheFactoryPrintsTheSummaryRefusesAndUnloads)
     EXPECT_NE(text.find("\n    Renderer:        "), std::string::npos) << text;
     EXPECT_NE(text.find("\n    VRAM:            "), std::string::npos) << text;
     EXPECT_NE(text.find("\n    App VRAM Budget: "), std::string::npos) << text;
-    EXPECT_NE(text.find("d3d12: the Direct3D 12 device object is not built yet; refusing creation.\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("d3d12: the Direct3D 12 device does not draw yet; refusing creation.\n"), std::string::npos);
     ExpectEverythingEmpty();
     SetGfxDeviceFactory(kGfxRendererD3D12, previous);
 }

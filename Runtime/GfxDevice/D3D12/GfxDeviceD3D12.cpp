@@ -25,7 +25,7 @@ GfxDevice* CreateGfxDeviceD3D12(const GfxDeviceFactoryRequest&)
     if (!LoadD3D12Runtime())
         return nullptr;
     PrintD3D12AdapterSummary();
-    printf_console("d3d12: the Direct3D 12 device object is not built yet; refusing creation.\n");
+    printf_console("d3d12: the Direct3D 12 device does not draw yet; refusing creation.\n");
     UnloadD3D12Runtime();
     return nullptr;
 }

@@ -7,7 +7,7 @@
 // `outputIndex` ("adapter") its output; null reads as 0.
 void RegisterGfxDeviceFactoryD3D12(const int* gpuIndex, const int* outputIndex);
 
-// The factory. Until the device object exists it loads the runtime, prints
+// The factory. Until the device draws it loads the runtime, prints
 // the "Direct3D:" summary, refuses with one message, unloads and returns
 // null, so that start-up falls back to the next renderer.
 class GfxDevice;

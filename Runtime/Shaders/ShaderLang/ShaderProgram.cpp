@@ -43,6 +43,7 @@ void SubProgram::CreateGpuProgram()
     CreateGpuProgramOutput output;
     output.owner = m_Owner;
     output.name = m_Name.c_str();
+    output.sourceLength = GetCodeSize();
     m_GpuProgram = device.CreateGpuProgram(m_ProgramType, reinterpret_cast<const char*>(m_Code.data()), output);
     if (m_GpuProgram != nullptr)
         device.SetGpuProgramName(m_GpuProgram, m_Name.c_str());

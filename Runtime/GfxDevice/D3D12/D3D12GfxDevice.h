@@ -1,0 +1,250 @@
+#pragma once
+// The graphics device over Direct3D 12 (renderer 18), built in two stages:
+// the base stage holds what needs only the Direct3D device (the placeholder
+// back-buffer surfaces and the heaps of the bound targets), the device stage
+// the core (pools, frame ring, caches, submission), the constant buffers,
+// the vertex declarations, the indirect command signature and the dynamic
+// geometry buffer. One at a time; GetCurrentD3D12Device names it. Thread
+// that owns the device.
+
+#include "Compat/D3D12/D3D12.h"
+#include "Runtime/GfxDevice/D3D12/D3D12ComputeBuffers.h"
+#include "Runtime/GfxDevice/D3D12/D3D12DescriptorBinding.h"
+#include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
+#include "Runtime/GfxDevice/D3D12/D3D12DrawState.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Textures.h"
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+#include <map>
+#include <memory>
+
+class D3D12DescriptorHeapBlock;
+class D3D12DynamicGeometryBuffer;
+class D3D12SwapChain;
+
+// A render surface: the base record, then the Direct3D part.
+struct D3D12RenderSurface : RenderSurfaceBase
+{
+    ID3D12Resource* resource;
+    uint32_t linearFormat;
+    uint32_t viewFormat;
+};
+
+class GfxDeviceD3D12Base : public GfxDeviceStub
+{
+public:
+    static constexpr uint32_t kRenderTargetViews = 8;
+
+    ~GfxDeviceD3D12Base() override;
+
+    size_t GetRenderSurfaceSize() const override { return sizeof(D3D12RenderSurface); }
+    int GetDefaultRTFormat() const override { return 0; }
+    int GetDefaultHDRRTFormat() const override { return 2; }
+    bool IsValidState() const override { return true; }
+    bool HandleInvalidState() override { return true; }
+
+    D3D12DescriptorHeapBlock* RenderTargetViewHeap() const { return m_RenderTargetViews; }
+    D3D12DescriptorHeapBlock* DepthStencilViewHeap() const { return m_DepthStencilView; }
+
+protected:
+    explicit GfxDeviceD3D12Base(ID3D12Device* device);
+    // Whether the stage made everything it needs.
+    bool IsBaseMade() const { return m_RenderTargetViews != nullptr && m_DepthStencilView != nullptr; }
+
+    ID3D12Device* m_D3DDevice;
+    // The back buffer's surfaces while there is no swap chain.
+    RenderSurfaceHandle m_PlaceholderColor;
+    RenderSurfaceHandle m_PlaceholderDepth;
+    D3D12DescriptorHeapBlock* m_RenderTargetViews = nullptr;
+    D3D12DescriptorHeapBlock* m_DepthStencilView = nullptr;
+};
+
+class GfxDeviceD3D12 : public GfxDeviceD3D12Base, private D3D12FrameEndListener
+{
+public:
+    // On the loaded runtime's device and queue; null, with the failing
+    // step's message and nothing left made.
+    static GfxDeviceD3D12* Create(ID3D12Device* device, ID3D12CommandQueue* queue, uint32_t bindingTier, bool logicOps);
+    ~GfxDeviceD3D12() override;
+
+    D3D12DeviceCore& Core() { return *m_Core; }
+    // Null while the core is being destroyed.
+    D3D12DeviceCore* CoreOrNull() { return m_Core.get(); }
+    ID3D12CommandSignature* IndirectCommandSignature() const { return m_IndirectSignature; }
+    const std::map<uint32_t, D3D12ConstantBufferRecord>& ConstantBuffers() const { return m_ConstantBuffers; }
+    // The record of (size << 16 | name id); null when none was made.
+    D3D12ConstantBufferRecord* FindConstantBuffer(int nameID, int size);
+    static uint32_t ConstantBufferKey(int nameID, int size)
+    {
+        return (uint32_t(size) << 16) | (uint32_t(nameID) & 0xFFFF);
+    }
+
+    void BeforePluginRender() override;
+    void AfterPluginRender() override {}
+    GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void RegisterConstantBuffer(int nameID, int size) override;
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const ChannelLayout& layout) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
+    void UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture,
+                                         TextureDimension dimension) override;
+    void BeginFrame() override { m_InsideFrame = true; }
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentBuffers() override;
+    void FinishRendering() override;
+    void* GetNativeGfxDevice() override { return m_D3DDevice; }
+    void CopyContextDataFrom(const GfxDevice& other) override;
+    void RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence) override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+
+    // Draw state and draws.
+    void InvalidateState() override;
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() const override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool enable) override;
+    bool GetWireframe() const override;
+    void SetOddNegativeScale(bool odd) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_ViewMatrix; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionMatrix; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_DeviceProjection; }
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override { return m_Draw.requestedViewport; }
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return (m_Draw.pending.flags & kD3D12BlockScissor) != 0; }
+    RectT<int> GetScissorRect() const override { return m_Draw.requestedScissor; }
+    bool IsShaderActive(int stage) const override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const uint8_t* const* paramsBuffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override { return m_Draw.pending.targets.colorCount; }
+    void BeforeDrawCall() override;
+
+    // Textures.
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    const D3D12TextureRecord* FindTexture(TextureID texture) const;
+
+    void SetTextures(int stage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
+    // Stage 0 to 4 (vertex to domain); slots outside the tables are ignored.
+    void SetTexture(int stage, int textureSlot, int samplerSlot, TextureID texture);
+    void SetBufferSRV(int stage, int textureSlot, ComputeBufferID buffer);
+    // Every slot holding the texture is emptied.
+    void UnbindTextureEverywhere(TextureID texture);
+
+    // Compute buffers.
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    D3D12ComputeBuffers& ComputeBuffers() { return *m_ComputeBuffers; }
+
+    const D3D12DrawState& DrawState() const { return m_Draw; }
+
+    // The window's swap chain, owned from now on (null: none); the back
+    // buffer's surfaces become its own, and each present shows a frame.
+    void AttachSwapChain(D3D12SwapChain* swapChain);
+    D3D12SwapChain* SwapChain() { return m_SwapChain.get(); }
+    // The draw path of the dynamic geometry buffer: given views, one range.
+    void DrawInternal(const D3D12_VERTEX_BUFFER_VIEW* streams, int streamCount, const D3D12_INDEX_BUFFER_VIEW* indices,
+                      const DrawBuffersRange& range, VertexDeclaration* declaration);
+
+private:
+    GfxDeviceD3D12(ID3D12Device* device, ID3D12CommandQueue* queue, uint32_t bindingTier);
+    void ResetDrawState(bool keepTargets);
+    RectT<int> EffectiveRect(const RectT<int>& rect) const;
+    void RefreshConstantBufferSlots();
+    // Gives the current list what differs of the pending block; with
+    // sources also the root signature, pipeline state and tables. False
+    // when the draw cannot go on (no pipeline state, no descriptors).
+    bool ApplyGraphicsState(bool withSources);
+    void BindRenderTargets(D3D12CommandListContext& context);
+    void CountDraw(const DrawBuffersRange& range, bool firstRange);
+    // The record's resource and view go, the GPU done with them first.
+    void RetireTexture(D3D12TextureRecord& record);
+    // The record of the id made for this shape, its resource (null when that
+    // failed) and view made when it had none or another shape.
+    D3D12TextureRecord& PrepareTexture(TextureID texture, const D3D12_RESOURCE_DESC& desc,
+                                       D3D12_SRV_DIMENSION viewDimension, const char* name, int depthOrFaces);
+    bool MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps);
+
+    // D3D12FrameEndListener
+    void HandOverFrame(uint64_t fenceValue) override;
+    void AfterFrameRecycled() override;
+
+    // Input layouts, made by the vertex declaration code of this device.
+    class VertexDeclarations : public VertexDeclarationCache
+    {
+    public:
+        ~VertexDeclarations() override { Clear(); }
+
+    protected:
+        VertexDeclaration* CreateVertexDeclaration(const ChannelLayout& layout) override;
+        void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+    };
+
+    uint32_t m_BindingTier;
+    D3D12DrawState m_Draw{};
+    D3D12BoundGraphicsState m_Bound{};
+    Matrix4x4f m_WorldMatrix = Matrix4x4f::identity;
+    Matrix4x4f m_ViewMatrix = Matrix4x4f::identity;
+    Matrix4x4f m_ProjectionMatrix = Matrix4x4f::identity;
+    Matrix4x4f m_DeviceProjection = Matrix4x4f::identity;
+    Matrix4x4f m_ViewProjection = Matrix4x4f::identity;
+    mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
+    mutable bool m_WorldDirty = true;
+    mutable bool m_ViewDirty = true;
+    bool m_ProjectionDirty = true;
+    std::unique_ptr<D3D12DeviceCore> m_Core;
+    std::map<uint32_t, D3D12ConstantBufferRecord> m_ConstantBuffers;
+    std::map<TextureID, D3D12TextureRecord> m_Textures;
+    std::unique_ptr<D3D12ComputeBuffers> m_ComputeBuffers;
+    std::unique_ptr<D3D12SwapChain> m_SwapChain;
+    VertexDeclarations m_VertexDeclarations;
+    ID3D12CommandSignature* m_IndirectSignature = nullptr;
+    bool m_Announced = false;
+};
+
+// The device of the process, or null.
+GfxDeviceD3D12* GetCurrentD3D12Device();

@@ -1,0 +1,305 @@
+#include "Compat/DXGI/DXGISwapChainVulkan.h"
+#include "Compat/DXGI/DXGIXlibSurface.h"
+#include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
+#include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
+
+#include <cstring>
+#include <memory>
+
+namespace d3d12_swap_chain_tests
+{
+class D3D12SwapChainTest : public D3D12CoreTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D12CoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!OpenDxgiXlibWindowForTests(kWidth, kHeight, &m_Display, &m_Window))
+            GTEST_SKIP() << "no X display";
+    }
+    void TearDown() override
+    {
+        if (m_Display != nullptr)
+            CloseDxgiXlibWindowForTests(m_Display, m_Window);
+        D3D12CoreTest::TearDown();
+    }
+    DXGI_SWAP_CHAIN_DESC1 Desc() const
+    {
+        DXGI_SWAP_CHAIN_DESC1 desc;
+        std::memset(&desc, 0, sizeof(desc));
+        desc.Width = kWidth;
+        desc.Height = kHeight;
+        desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.SampleDesc.Count = 1;
+        desc.BufferUsage = 0x30;
+        desc.BufferCount = 3;
+        desc.SwapEffect = 3;
+        desc.Flags = 2;
+        return desc;
+    }
+    // Clears the buffer through the core's list and leaves it ready to present.
+    void ClearBuffer(ID3D12Resource* buffer, const float* colour)
+    {
+        std::unique_ptr<D3D12DescriptorHeapBlock> rtvs(
+            D3D12DescriptorHeapBlock::Create(m_Device, 1, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false));
+        D3D12_RENDER_TARGET_VIEW_DESC view;
+        std::memset(&view, 0, sizeof(view));
+        view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        view.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+        m_Device->CreateRenderTargetView(buffer, &view, rtvs->Cpu(0));
+        D3D12CommandListContext* context = m_Core->CurrentContext();
+        context->RequireResourceState(buffer, kD3D12StateRenderTarget);
+        context->GetCommandList()->ClearRenderTargetView(rtvs->Cpu(0), colour, 0, nullptr);
+        context->RequireResourceState(buffer, kD3D12StateCommon);
+        m_Core->FinishRendering();
+    }
+
+    static constexpr uint32_t kWidth = 64;
+    static constexpr uint32_t kHeight = 48;
+    void* m_Display = nullptr;
+    unsigned long m_Window = 0;
+};
+
+TEST_F(D3D12SwapChainTest, APresentShowsTheClearedBufferAndThreePresentsComeBackToTheFirst)
+{
+    IDXGISwapChain3* chain = nullptr;
+    const DXGI_SWAP_CHAIN_DESC1 desc = Desc();
+    ASSERT_EQ(CreateDxgiVulkanSwapChainForWindow(m_Queue, m_Display, m_Window, &desc, &chain), S_OK);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u);
+    ID3D12Resource* buffers[3] = {};
+    for (UINT i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(chain->GetBuffer(i, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&buffers[i])), S_OK);
+        m_Core->SetResourceState(buffers[i], kD3D12StateCommon);
+    }
+    const float colours[3][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+    const uint32_t shown[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    for (UINT frame = 0; frame < 3; ++frame)
+    {
+        const UINT index = chain->GetCurrentBackBufferIndex();
+        EXPECT_EQ(index, frame);
+        ClearBuffer(buffers[index], colours[frame]);
+        ASSERT_EQ(chain->Present1(1, 0, nullptr), S_OK);
+        uint32_t rgb = 0;
+        ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 10, 10, &rgb));
+        EXPECT_EQ(rgb, shown[frame]) << frame;
+    }
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u) << "three buffers";
+    for (ID3D12Resource* buffer : buffers)
+    {
+        m_Core->ForgetResourceState(buffer);
+        buffer->Release();
+    }
+    EXPECT_EQ(chain->Release(), 0u);
+}
+
+TEST_F(D3D12SwapChainTest, RequestsItCannotMeetAreInvalidCalls)
+{
+    const struct
+    {
+        UINT count;
+        DXGI_FORMAT format;
+        UINT samples;
+        UINT width;
+    } cases[] = {{2, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 64},
+                 {3, DXGI_FORMAT_B8G8R8A8_UNORM, 1, 64},
+                 {3, DXGI_FORMAT_R8G8B8A8_UNORM, 4, 64},
+                 {3, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0}};
+    for (const auto& c : cases)
+    {
+        DXGI_SWAP_CHAIN_DESC1 desc = Desc();
+        desc.BufferCount = c.count;
+        desc.Format = c.format;
+        desc.SampleDesc.Count = c.samples;
+        desc.Width = c.width;
+        IDXGISwapChain3* chain = reinterpret_cast<IDXGISwapChain3*>(uintptr_t(1));
+        EXPECT_EQ(CreateDxgiVulkanSwapChainForWindow(m_Queue, m_Display, m_Window, &desc, &chain),
+                  DXGI_ERROR_INVALID_CALL_VK);
+        EXPECT_EQ(chain, nullptr);
+    }
+    // No window: nothing is made.
+    IDXGISwapChain3* chain = nullptr;
+    const DXGI_SWAP_CHAIN_DESC1 desc = Desc();
+    EXPECT_EQ(CreateDxgiVulkanSwapChainForWindow(m_Queue, m_Display, 0, &desc, &chain), E_FAIL);
+    EXPECT_EQ(chain, nullptr);
+}
+} // namespace d3d12_swap_chain_tests
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/D3D12/D3D12SwapChain.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+
+namespace d3d12_swap_chain_tests
+{
+struct DeviceDeleter
+{
+    void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
+};
+
+class D3D12DeviceSwapChainTest : public D3D12DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D12DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Gfx.reset(GfxDeviceD3D12::Create(m_Device, m_Queue, 3, false));
+        ASSERT_NE(m_Gfx, nullptr);
+        if (!OpenDxgiXlibWindowForTests(kWidth, kHeight, &m_Display, &m_Window))
+            GTEST_SKIP() << "no X display";
+    }
+    void TearDown() override
+    {
+        m_Gfx.reset();
+        if (m_Display != nullptr)
+            CloseDxgiXlibWindowForTests(m_Display, m_Window);
+        D3D12DeviceTest::TearDown();
+    }
+
+    static constexpr uint32_t kWidth = 64;
+    static constexpr uint32_t kHeight = 48;
+    std::unique_ptr<GfxDeviceD3D12, DeviceDeleter> m_Gfx;
+    void* m_Display = nullptr;
+    unsigned long m_Window = 0;
+};
+
+TEST_F(D3D12DeviceSwapChainTest, EachPresentShowsTheFrameClearedIntoTheBackBuffer)
+{
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object, chain->ColorSurface().object);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object->backBuffer, 1);
+    const ColorRGBAf colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    const uint32_t shown[4] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u};
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        EXPECT_EQ(chain->CurrentIndex(), uint32_t(frame % 3));
+        GfxRenderTargetSetup setup;
+        setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+        setup.depth = m_Gfx->GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        m_Gfx->SetRenderTargets(setup);
+        m_Gfx->SetViewport(RectT<int>(0, 0, kWidth, kHeight));
+        m_Gfx->Clear(7, colours[frame], 1.0f, 0);
+        m_Gfx->PresentBuffers();
+        m_Gfx->FinishRendering();
+        uint32_t rgb = 0;
+        ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 5, 40, &rgb));
+        EXPECT_EQ(rgb, shown[frame]) << frame;
+    }
+    EXPECT_EQ(chain->CurrentIndex(), 1u) << "four presents of three buffers";
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+    // Detached, the placeholders are the back buffer again.
+    m_Gfx->AttachSwapChain(nullptr);
+    EXPECT_NE(m_Gfx->GetBackBufferColorSurface().object, nullptr);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object->width, 0);
+}
+} // namespace d3d12_swap_chain_tests
+
+namespace d3d12_swap_chain_tests
+{
+TEST_F(D3D12DeviceSwapChainTest, AWindowClosedUnderTheSwapChainIsReportedOnceAndNothingBreaks)
+{
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    m_Gfx->PresentBuffers();
+    DestroyDxgiXlibWindowForTests(m_Display, m_Window);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+        setup.colorCount = 1;
+        m_Gfx->SetRenderTargets(setup);
+        m_Gfx->SetViewport(RectT<int>(0, 0, kWidth, kHeight));
+        m_Gfx->Clear(1, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+        m_Gfx->PresentBuffers();
+    }
+    const std::string printed = Printed();
+    const size_t first = printed.find("d3d12: swapchain present failed (887a0005).\n");
+    EXPECT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("d3d12: swapchain present failed", first + 1), std::string::npos) << "once";
+    EXPECT_TRUE(chain->IsLost());
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+}
+} // namespace d3d12_swap_chain_tests
+
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
+
+#include <string>
+#include <vector>
+
+namespace d3d12_swap_chain_tests
+{
+GpuProgram* MakeWindowProgram(GfxDeviceD3D12& device, int type, const char* source)
+{
+    std::vector<uint8_t> container;
+    std::string error;
+    EXPECT_TRUE(AssembleDxbc("window", source, &container, &error)) << error;
+    std::vector<uint8_t> blob = {1, 0, 0, 0, 0};
+    blob.insert(blob.end(), container.begin(), container.end());
+    CreateGpuProgramOutput output;
+    output.sourceLength = blob.size();
+    return device.CreateGpuProgram(type, reinterpret_cast<const char*>(blob.data()), output);
+}
+
+TEST_F(D3D12DeviceSwapChainTest, ATriangleDrawnIntoTheBackBufferIsWhatTheWindowShows)
+{
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    GpuProgram* vertex = MakeWindowProgram(*m_Gfx, 16, kDxbcVertexColorVertexProgram);
+    GpuProgram* pixel = MakeWindowProgram(*m_Gfx, 18, kDxbcVertexColorPixelProgram);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
+    m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    GfxRasterState noCulling;
+    noCulling.cullMode = 0;
+    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    ChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0] = {0, 0, 0, 4};
+    layout.channels[2] = {0, 16, 0, 4};
+    // Clip space: y up, the top of the window at +1.
+    const float vertices[3][8] = {{-0.8f, -0.7f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f},
+                                  {0.05f, 0.8f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f},
+                                  {0.75f, -0.55f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f}};
+    GfxBuffer* buffer = m_Gfx->CreateVertexBuffer();
+    m_Gfx->UpdateBuffer(buffer, kGfxBufferUsageStatic, 0, sizeof(vertices), vertices, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+    setup.colorCount = 1;
+    m_Gfx->SetRenderTargets(setup);
+    m_Gfx->SetViewport(RectT<int>(0, 0, kWidth, kHeight));
+    m_Gfx->Clear(1, ColorRGBAf(0.25f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    VertexStreamSource stream;
+    stream.buffer = buffer;
+    stream.stride = 32;
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Gfx->GetVertexDeclaration(layout), ChannelAssigns());
+    m_Gfx->PresentBuffers();
+    m_Gfx->FinishRendering();
+    uint32_t centre = 0, corner = 0, apex = 0;
+    ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, kWidth / 2, kHeight / 2, &centre));
+    ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 1, 1, &corner));
+    // Just below the top vertex, at (0.05, 0.8): the triangle's tip.
+    ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 33, 7, &apex));
+    EXPECT_EQ(centre, 0x0080FFu);
+    EXPECT_EQ(apex, 0x0080FFu) << "the window's top row is clip space's top";
+    EXPECT_EQ(corner, 0x400000u);
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+    m_Gfx->DeleteBuffer(buffer);
+    m_Gfx->DestroyGpuProgram(vertex);
+    m_Gfx->DestroyGpuProgram(pixel);
+}
+} // namespace d3d12_swap_chain_tests

@@ -1,0 +1,62 @@
+#pragma once
+// Textures of the Direct3D 12 device: the DXGI format each engine format
+// goes up as, the record kept under each texture id, and the upload of mip
+// levels through the open list's upload pages. Nothing is written to a
+// texture by the CPU. Thread that owns the device.
+
+#include "Compat/D3D12/D3D12.h"
+#include "Runtime/GfxDevice/D3D12/D3D12CpuDescriptorAllocator.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Samplers.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class D3D12DeviceCore;
+
+struct D3D12UploadFormat
+{
+    DXGI_FORMAT linear;
+    DXGI_FORMAT srgb;
+};
+// By engine texture format; both UNKNOWN, with a message, for a format the
+// table lacks.
+D3D12UploadFormat GetD3D12UploadFormat(int textureFormat);
+// Colour spaces 1 and 2 read the sRGB column.
+DXGI_FORMAT ChooseD3D12UploadFormat(int textureFormat, int colorSpace);
+
+struct D3D12TextureRecord
+{
+    ID3D12Resource* resource = nullptr;
+    D3D12CpuDescriptor srv;
+    // Its defaults until the texture's parameters are set.
+    D3D12SamplerState sampler;
+    // What the resource was made for: a new upload of another shape makes
+    // another resource.
+    int width = 0;
+    int height = 0;
+    int mipCount = 0;
+    // Slices of a 3D texture, faces of a cube, 1 for 2D.
+    int depth = 1;
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+};
+
+// Rows of one mip level as the copy works in them: 4 x 4 blocks for the
+// block formats (a partial block row counts), pixels otherwise.
+int D3D12TextureRowCount(int textureFormat, int height);
+// Bytes of one source row of that level.
+size_t D3D12TextureRowBytes(int textureFormat, int width);
+
+// Records level `subresource` of `resource` from `data` (the source rows in
+// `textureFormat`), converting to 8-bit RGBA where the upload format asks
+// for it. False, with a message, when no upload space can be had.
+bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource,
+                                   const uint8_t* data, int textureFormat, int width, int height,
+                                   DXGI_FORMAT uploadFormat);
+
+// Records a width x height x depth region at (x, y, z) of `subresource`
+// from rows of `textureFormat` (depth slices one after another), converted
+// to 8-bit RGBA where the upload format asks for it, at a row pitch of a
+// multiple of 256. False, with a message, when no upload space can be had.
+bool UploadD3D12TextureRegion(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource, int x, int y,
+                              int z, const uint8_t* data, int textureFormat, int width, int height, int depth,
+                              DXGI_FORMAT uploadFormat);
