@@ -33,20 +33,13 @@ const rapidjson::Value& ArrayOf(const rapidjson::Value& value, const std::string
     return value;
 }
 
-float Number(const rapidjson::Value& value, const std::string& path)
-{
-    if (!value.IsNumber() || !std::isfinite(value.GetDouble()))
-        FailDescription(path, "expects a finite number");
-    return float(value.GetDouble());
-}
-
 std::vector<float> KeyNumbers(const rapidjson::Value& value, const std::string& path, size_t count)
 {
     if (!value.IsArray() || value.Size() != count)
         FailDescription(path, "expects " + std::to_string(count) + " numbers");
     std::vector<float> out;
     for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
-        out.push_back(Number(value[i], DescriptionElementPath(path, i)));
+        out.push_back(DescriptionFloat(value[i], DescriptionElementPath(path, i)));
     return out;
 }
 
@@ -64,7 +57,7 @@ std::vector<float> Components(const rapidjson::Value& key, const char* name, con
         return std::vector<float>(n, 0.0f);
     }
     if (n == 1)
-        return {Number(*value, at)};
+        return {DescriptionFloat(*value, at)};
     return KeyNumbers(*value, at, n);
 }
 
@@ -223,9 +216,9 @@ void ReadMuscleClip(AnimationClip& clip, const rapidjson::Value& json, const std
         FailDescription(path, "out of memory for the muscle clip");
     constant->m_Clip = data;
     if (const rapidjson::Value* start = DescriptionMember(json, "startTime"))
-        constant->m_StartTime = Number(*start, path + ".startTime");
+        constant->m_StartTime = DescriptionFloat(*start, path + ".startTime");
     if (const rapidjson::Value* stop = DescriptionMember(json, "stopTime"))
-        constant->m_StopTime = Number(*stop, path + ".stopTime");
+        constant->m_StopTime = DescriptionFloat(*stop, path + ".stopTime");
     if (const rapidjson::Value* loop = DescriptionMember(json, "loopTime"))
     {
         if (!loop->IsBool())
@@ -371,7 +364,7 @@ Object& WriteDescriptionAnimationClip(GameBuilder& builder, const rapidjson::Val
         clip.SetWrapMode(WrapModeCode(*mode, path + ".wrapMode"));
     if (const rapidjson::Value* rate = DescriptionMember(json, "frameRate"))
     {
-        const float fps = Number(*rate, path + ".frameRate");
+        const float fps = DescriptionFloat(*rate, path + ".frameRate");
         if (!(fps >= 0.00001f))
             FailDescription(path + ".frameRate", "expects a frame rate above 0");
         clip.SetSampleRate(fps);

@@ -3,6 +3,7 @@
 #include "Tools/GameBuilder/DescriptionError.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 [[noreturn]] void FailDescription(const std::string& path, const std::string& message)
@@ -62,4 +63,11 @@ std::string PartName(const rapidjson::Value& value, const std::string& path, con
         FailDescription(path,
                         std::string("a ") + what + " may not contain \"/\", which separates the parts of a name path");
     return name;
+}
+
+float DescriptionFloat(const rapidjson::Value& value, const std::string& path)
+{
+    if (!value.IsNumber() || !std::isfinite(value.GetDouble()))
+        FailDescription(path, "expects a finite number");
+    return float(value.GetDouble());
 }

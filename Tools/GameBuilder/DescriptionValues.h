@@ -17,6 +17,8 @@ const rapidjson::Value* DescriptionMember(const rapidjson::Value& object, const 
 void CheckKeys(const rapidjson::Value& object, const std::string& path, std::initializer_list<const char*> keys,
                const char* what);
 // A name or path as text: a string without NUL characters.
+// A finite number, as a float.
+float DescriptionFloat(const rapidjson::Value& value, const std::string& path);
 std::string NameText(const rapidjson::Value& value, const std::string& path, const char* what);
 // An object or scene name is a part of a name path: not empty, no "/".
 std::string PartName(const rapidjson::Value& value, const std::string& path, const char* what);

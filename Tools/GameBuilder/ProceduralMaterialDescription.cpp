@@ -33,13 +33,6 @@ int WholeNumber(const rapidjson::Value& object, const char* key, const std::stri
     return value->GetInt();
 }
 
-float Number(const rapidjson::Value& value, const std::string& path)
-{
-    if (!value.IsNumber())
-        FailDescription(path, "expects a number");
-    return float(value.GetDouble());
-}
-
 std::string OptionalText(const rapidjson::Value& object, const char* key, const std::string& path)
 {
     const rapidjson::Value* value = DescriptionMember(object, key);
@@ -73,10 +66,10 @@ SubstanceInput ReadInput(const rapidjson::Value& json, const std::string& path)
     {
         const std::string valuePath = DescriptionMemberPath(path, "value");
         if (value->IsNumber())
-            input.value.scalar[0] = Number(*value, valuePath);
+            input.value.scalar[0] = DescriptionFloat(*value, valuePath);
         else if (value->IsArray() && value->Size() <= 4)
             for (rapidjson::SizeType i = 0; i < value->Size(); ++i)
-                input.value.scalar[i] = Number((*value)[i], DescriptionElementPath(valuePath, i));
+                input.value.scalar[i] = DescriptionFloat((*value)[i], DescriptionElementPath(valuePath, i));
         else
             FailDescription(valuePath, "expects a number or a list of 1 to 4 numbers");
     }
@@ -86,12 +79,12 @@ SubstanceInput ReadInput(const rapidjson::Value& json, const std::string& path)
     {
         input.flags |= kSubstanceInputRanged;
         if (minimum != nullptr)
-            input.minimum = Number(*minimum, DescriptionMemberPath(path, "minimum"));
+            input.minimum = DescriptionFloat(*minimum, DescriptionMemberPath(path, "minimum"));
         if (maximum != nullptr)
-            input.maximum = Number(*maximum, DescriptionMemberPath(path, "maximum"));
+            input.maximum = DescriptionFloat(*maximum, DescriptionMemberPath(path, "maximum"));
     }
     if (const rapidjson::Value* step = DescriptionMember(json, "step"))
-        input.step = Number(*step, DescriptionMemberPath(path, "step"));
+        input.step = DescriptionFloat(*step, DescriptionMemberPath(path, "step"));
     if (const rapidjson::Value* items = DescriptionMember(json, "enum"))
     {
         const std::string itemsPath = DescriptionMemberPath(path, "enum");
@@ -148,7 +141,7 @@ SubstanceKit::PackageOutput ReadKitOutput(const rapidjson::Value& json, const st
         if (!parameters->IsArray() || parameters->Size() > 4)
             FailDescription(parametersPath, "expects up to 4 numbers");
         for (rapidjson::SizeType i = 0; i < parameters->Size(); ++i)
-            output.parameter[i] = Number((*parameters)[i], DescriptionElementPath(parametersPath, i));
+            output.parameter[i] = DescriptionFloat((*parameters)[i], DescriptionElementPath(parametersPath, i));
     }
     if (const rapidjson::Value* source = DescriptionMember(json, "source"))
     {
