@@ -1,7 +1,7 @@
 #include "Runtime/LegacyNetworking/NetworkRPC.h"
 
 #include "Compat/RakNet/StringCompressor.h"
-#include "Runtime/Core/Allocator/BlockArena.h"
+#include "Runtime/Core/Allocator/LinearBlockAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
@@ -308,7 +308,7 @@ bool UnpackAndInvokeRPC(MonoBehaviour& script, const ScriptingMethodMono& method
 {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     const int declared = Scripting::GetMethodParamCount(method);
-    BlockArena arena(kMemTempAlloc, 1024);
+    LinearBlockAllocator arena(1024, kMemTempAlloc);
     // On the stack: the collector scans it, so strings and arrays made for
     // earlier parameters stay alive while later ones are read.
     void** values = static_cast<void**>(alloca(sizeof(void*) * size_t(declared > 0 ? declared : 1)));

@@ -151,39 +151,6 @@ TreeRendererBase& RendererOf(const SceneNode& node)
 
 using namespace TreeRendering;
 
-// --- Pool ---------------------------------------------------------------------
-
-void* TreeRendererPool::Allocate(size_t size, size_t alignment)
-{
-    if (!m_Blocks.empty())
-    {
-        Block& block = m_Blocks.back();
-        const uintptr_t base = reinterpret_cast<uintptr_t>(block.memory);
-        const uintptr_t at = (base + m_Used + alignment - 1) & ~uintptr_t(alignment - 1);
-        if (at + size <= base + block.size)
-        {
-            m_Used = size_t(at - base) + size;
-            return reinterpret_cast<void*>(at);
-        }
-    }
-    const size_t blockSize = std::max(m_BlockSize, size + alignment);
-    Block block{static_cast<uint8_t*>(QUELT_MALLOC_ALIGNED(kMemTerrain, blockSize, 16)), blockSize};
-    m_Blocks.push_back(block);
-    const uintptr_t base = reinterpret_cast<uintptr_t>(block.memory);
-    const uintptr_t at = (base + alignment - 1) & ~uintptr_t(alignment - 1);
-    m_Used = size_t(at - base) + size;
-    return reinterpret_cast<void*>(at);
-}
-
-void TreeRendererPool::Release(bool keepFirst)
-{
-    const size_t keep = keepFirst && !m_Blocks.empty() ? 1 : 0;
-    for (size_t i = keep; i < m_Blocks.size(); ++i)
-        QUELT_FREE(kMemTerrain, m_Blocks[i].memory);
-    m_Blocks.resize(keep);
-    m_Used = 0;
-}
-
 // --- Renderers ----------------------------------------------------------------
 
 TreeRendererBase::TreeRendererBase(TreeRendererKind kind, TreeRenderer& owner, int instance)
@@ -447,7 +414,7 @@ TreeDistances CalculateTreeDistances(bool supported, float treeDistance, float b
 TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPosition)
     : m_Source(database), m_PropertySheet(kMemTerrain), m_TerrainPosition(terrainPosition),
       m_FarBillboardMeshes(kMemTerrain), m_FullTrees(kMemTerrain), m_RenderedBatches(kMemTerrain),
-      m_Billboards(kMemTerrain), m_ColorSpace(GetActiveColorSpace()), m_RendererPool(8192),
+      m_Billboards(kMemTerrain), m_ColorSpace(GetActiveColorSpace()), m_RendererPool(8192, kMemTerrain),
       m_InstanceRenderers(kMemTerrain), m_TreeNodes(kMemTerrain), m_TreeNodeBounds(kMemTerrain),
       m_TreeNodeDisabled(kMemTerrain), m_LODGroupManager(kMemTerrain), m_LODData(kMemTerrain),
       m_LODTreeNodes(kMemTerrain), m_LODTreeNodeBounds(kMemTerrain), m_LODTreeNodeDisabled(kMemTerrain)
@@ -1165,7 +1132,8 @@ void TreeRenderer::CreateLODTreeRenderers(int j)
         MeshRenderer* r = TreeRendering::Resolve<MeshRenderer>(e.renderer);
         if (r == nullptr)
             continue;
-        void* memory = m_RendererPool.Allocate(sizeof(LODTreeIntermediateRenderer), 4);
+        void* memory =
+            m_RendererPool.Allocate(sizeof(LODTreeIntermediateRenderer), alignof(LODTreeIntermediateRenderer));
         auto* renderer = new (memory) LODTreeIntermediateRenderer(*this, j, *r, m * e.matrix, lodData);
         node.renderer = renderer;
         node.layer = uint32_t(renderer->GetLayer());
@@ -1176,7 +1144,8 @@ void TreeRenderer::CreateLODTreeRenderers(int j)
     }
     if (drawBillboard)
     {
-        void* memory = m_RendererPool.Allocate(sizeof(LODTreeBillboardIntermediateRenderer), 4);
+        void* memory = m_RendererPool.Allocate(sizeof(LODTreeBillboardIntermediateRenderer),
+                                               alignof(LODTreeBillboardIntermediateRenderer));
         auto* renderer =
             new (memory) LODTreeBillboardIntermediateRenderer(*this, j, lodData, b->GetLightProbeUsage() == 1);
         Matrix4x4f t;
@@ -1224,7 +1193,7 @@ void TreeRenderer::CreateMeshTreeRenderer(int j)
     m_InstanceRenderers[size_t(j)] = int(m_TreeNodes.size());
     Matrix4x4f m;
     m.SetTranslate(GetWorldPosition(i));
-    void* memory = m_RendererPool.Allocate(sizeof(TreeIntermediateRenderer), 4);
+    void* memory = m_RendererPool.Allocate(sizeof(TreeIntermediateRenderer), alignof(TreeIntermediateRenderer));
     auto* renderer = new (memory) TreeIntermediateRenderer(*this, j, m_PrototypeRenderData[size_t(i.index)].mesh,
                                                            p.materials, m, GetScaledBounds(i, p));
     SceneNode node;

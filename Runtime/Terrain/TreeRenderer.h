@@ -9,6 +9,7 @@
 // evaluated at most once per cull. Owned by a terrain's per-camera set;
 // main thread only.
 
+#include "Runtime/Core/Allocator/LinearBlockAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
@@ -39,33 +40,6 @@ namespace Quelt
 {
 class Material;
 }
-
-// Bump-allocated storage for the renderers of one renderer set: blocks of
-// a fixed size (or the request when larger); nothing is freed one by one,
-// destructors run and the blocks are reused.
-class TreeRendererPool
-{
-public:
-    explicit TreeRendererPool(size_t blockSize) : m_BlockSize(blockSize) {}
-    ~TreeRendererPool() { Release(false); }
-    TreeRendererPool(const TreeRendererPool&) = delete;
-    TreeRendererPool& operator=(const TreeRendererPool&) = delete;
-
-    void* Allocate(size_t size, size_t alignment);
-    // Frees every block, or all but the first and rewinds it.
-    void Release(bool keepFirst);
-    size_t GetBlockCount() const { return m_Blocks.size(); }
-
-private:
-    struct Block
-    {
-        uint8_t* memory;
-        size_t size;
-    };
-    size_t m_BlockSize;
-    size_t m_Used = 0;
-    std::vector<Block> m_Blocks;
-};
 
 enum TreeRendererKind
 {
@@ -271,7 +245,7 @@ public:
     Quelt::Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
     const ShaderPropertySheet& GetBillboardProperties() const { return m_PropertySheet; }
     bool NeedsRecreate() const { return m_NeedsRecreate; }
-    const TreeRendererPool& GetRendererPool() const { return m_RendererPool; }
+    const LinearBlockAllocator& GetRendererPool() const { return m_RendererPool; }
     // Evaluations of the wind since construction (one per instance per cull).
     int GetWindEvaluationCount() const { return m_WindEvaluations; }
 
@@ -322,7 +296,8 @@ private:
     dynamic_array<uint64_t> m_Billboards;
     TreeBillboardImposter* m_Imposter = nullptr;
     int m_ColorSpace = 0;
-    TreeRendererPool m_RendererPool;
+    // The renderers of the set: destructors run, blocks reused.
+    LinearBlockAllocator m_RendererPool;
     bool m_NeedsRecreate = false;
     dynamic_array<int> m_InstanceRenderers;
     dynamic_array<SceneNode> m_TreeNodes;
