@@ -27,15 +27,8 @@ mkdir -p "$tls"
       -extfile "$tls/san.ext" -out "$tls/server.pem"
 } >"$tls/openssl.log" 2>&1 || { cat "$tls/openssl.log"; fail "could not make the test certificates"; }
 
-python3 "$here/WebGameServer.py" "$work/port" "$work/requests.jsonl" "$tls/server.pem" "$tls/server.key" &
-server=$!
-trap 'status=$?; kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi' EXIT
-for _ in $(seq 1 200); do
-  [ -f "$work/port" ] && break
-  sleep 0.05
-done
-[ -f "$work/port" ] || fail "the server did not start"
-export QUELT_HWSTATS_HOST="https://127.0.0.1:$(cat "$work/port")"
+start_test_server "$here/WebGameServer.py" "$tls/server.pem" "$tls/server.key"
+export QUELT_HWSTATS_HOST="https://127.0.0.1:$port"
 export QUELT_HWSTATS_CAFILE="$tls/ca.pem"
 
 "$1" build "$3" "$work/game/QueltPlayer_Data" --windowed >"$work/build.out" 2>"$work/build.err" ||

@@ -10,36 +10,8 @@ source "$here/PlayerRun.sh"
 own_work_folder "$4"
 log="$work/player.log"
 
-python3 "$here/WebGameServer.py" "$work/port" "$work/requests.jsonl" &
-server=$!
-trap 'status=$?; kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi' EXIT
-for _ in $(seq 1 200); do
-  [ -f "$work/port" ] && break
-  sleep 0.05
-done
-[ -f "$work/port" ] || fail "the server did not start"
-url="http://127.0.0.1:$(cat "$work/port")"
-
-# The description with the URL, beside copies of its scripts (the builder
-# reads scripts only from inside the description's folder).
-mkdir -p "$work/description"
-python3 - "$3" "$url" "$work/description" <<'PY' || fail "could not write the description"
-import json, os, shutil, sys
-source, url, target = sys.argv[1:]
-with open(source) as f:
-    game = json.loads(f.read().replace("@SERVER@", url))
-folder = os.path.dirname(os.path.abspath(source))
-scripts = []
-for script in game["scripts"]:
-    inside = os.path.basename(os.path.dirname(script)) or "."
-    copy = os.path.join(inside, os.path.basename(script))
-    os.makedirs(os.path.join(target, inside), exist_ok=True)
-    shutil.copy(os.path.join(folder, script), os.path.join(target, copy))
-    scripts.append(copy)
-game["scripts"] = scripts
-with open(os.path.join(target, "WebRequests.json"), "w") as f:
-    json.dump(game, f)
-PY
+start_test_server "$here/WebGameServer.py"
+describe_with_server "$3" WebRequests.json
 build_game "$1" "$work/description/WebRequests.json" "$2"
 # The statistics host is the test's server: a batch run must send nothing.
 export QUELT_HWSTATS_HOST="$url"

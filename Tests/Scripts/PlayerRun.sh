@@ -165,3 +165,46 @@ wait_for_log_lines() {
   done
   fail "fewer than $count lines \"$pattern\""
 }
+
+# Starts a test server of ours (a Python script taking the port file and the
+# request record, then any further arguments: Tests/Scripts/*Server.py) in
+# the background, stops it at exit, and sets port, and url to its plain
+# address on 127.0.0.1.
+start_test_server() {
+  local script="$1"
+  shift
+  python3 "$script" "$work/port" "$work/requests.jsonl" "$@" &
+  server=$!
+  trap 'status=$?; kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi' EXIT
+  for _ in $(seq 1 200); do
+    [ -f "$work/port" ] && break
+    sleep 0.05
+  done
+  [ -f "$work/port" ] || fail "the server did not start"
+  port="$(cat "$work/port")"
+  url="http://127.0.0.1:$port"
+}
+
+# Writes the description SOURCE with "@SERVER@" replaced by url as
+# $work/description/NAME, beside copies of its scripts (the builder reads
+# scripts only from inside the description's folder).
+describe_with_server() {
+  mkdir -p "$work/description"
+  python3 - "$1" "$url" "$work/description" "$2" <<'PY' || fail "could not write the description"
+import json, os, shutil, sys
+source, url, target, name = sys.argv[1:]
+with open(source) as f:
+    game = json.loads(f.read().replace("@SERVER@", url))
+folder = os.path.dirname(os.path.abspath(source))
+scripts = []
+for script in game["scripts"]:
+    inside = os.path.basename(os.path.dirname(script)) or "."
+    copy = os.path.join(inside, os.path.basename(script))
+    os.makedirs(os.path.join(target, inside), exist_ok=True)
+    shutil.copy(os.path.join(folder, script), os.path.join(target, copy))
+    scripts.append(copy)
+game["scripts"] = scripts
+with open(os.path.join(target, name), "w") as f:
+    json.dump(game, f)
+PY
+}
