@@ -10,14 +10,6 @@
 
 namespace
 {
-ProceduralMaterial* LiveMaterial(int instanceID)
-{
-    Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
-    return object != nullptr && object->GetClassID() == ClassID(ProceduralMaterial)
-               ? static_cast<ProceduralMaterial*>(object)
-               : nullptr;
-}
-
 ProceduralMaterialData* RequestOf(uint64_t argument)
 {
     return reinterpret_cast<ProceduralMaterialData*>(uintptr_t(argument));
@@ -319,7 +311,7 @@ void SubstanceProcessingSystem::ExecuteOnMain(const Command& command)
     {
         QueltStr* message = reinterpret_cast<QueltStr*>(uintptr_t(command.c));
         const int materialID = int(command.a);
-        ProceduralMaterial* material = LiveMaterial(materialID);
+        ProceduralMaterial* material = FindLiveProceduralMaterial(materialID);
         ErrorStringObject(Format("%s Material(%s) Error Code (%u)", message->c_str(),
                                  material != nullptr ? material->GetName() : "INVALID", unsigned(command.b))
                               .c_str(),
@@ -328,7 +320,7 @@ void SubstanceProcessingSystem::ExecuteOnMain(const Command& command)
         break;
     }
     case kCmdGenerationSkipped:
-        if (ProceduralMaterial* material = LiveMaterial(int(command.a)))
+        if (ProceduralMaterial* material = FindLiveProceduralMaterial(int(command.a)))
             if (material->GetPendingGenerationCount() > 0)
                 material->AddPendingGenerations(-1);
         break;
@@ -348,7 +340,7 @@ void SubstanceProcessingSystem::IntegrateFinishedOutputs()
     {
         auto entry = m_FinishedOutputs.begin();
         std::vector<FinishedOutput>& records = entry->second;
-        ProceduralMaterial* material = LiveMaterial(entry->first);
+        ProceduralMaterial* material = FindLiveProceduralMaterial(entry->first);
         for (FinishedOutput& record : records)
         {
             if (material != nullptr)
@@ -373,38 +365,6 @@ void SubstanceProcessingSystem::IntegrateFinishedOutputs()
         }
         m_FinishedOutputs.erase(entry);
     }
-}
-
-void SubstanceProcessingSystem::WaitForAll()
-{
-    m_Waiting = true;
-    while (IsBusy())
-    {
-        Update(false);
-        if (IsBusy())
-            Thread::Sleep(0.001);
-    }
-    m_Waiting = false;
-}
-
-void SubstanceProcessingSystem::WaitForMaterial(ProceduralMaterial& material)
-{
-    const int id = material.GetInstanceID();
-    m_Waiting = true;
-    while (ProceduralMaterial* live = LiveMaterial(id))
-    {
-        if (live->GetPendingGenerationCount() == 0)
-            break;
-        if (!IsBusy())
-        {
-            // Nothing left that could end the count.
-            live->SetPendingGenerationCount(0);
-            break;
-        }
-        Update(false);
-        Thread::Sleep(0.001);
-    }
-    m_Waiting = false;
 }
 
 // ---- Thread ----

@@ -60,8 +60,6 @@ public:
     void QueueCacheClear(ProceduralMaterial& material) override;
     void StopRebuilds() override;
     bool IsBusy() const override;
-    void WaitForAll() override;
-    void WaitForMaterial(ProceduralMaterial& material) override;
     void SetProcessorUsage(int usage) override;
 
     int GetPendingOutputRecords() const { return m_PendingOutputRecords.load(); }

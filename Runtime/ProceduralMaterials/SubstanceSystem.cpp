@@ -15,14 +15,15 @@ namespace
 // reference of a link.
 std::atomic<SubstanceSystem*> gSubstanceSystem{nullptr};
 
-ProceduralMaterial* FindMaterial(int instanceID)
+} // namespace
+
+ProceduralMaterial* FindLiveProceduralMaterial(int instanceID)
 {
     Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
     return object != nullptr && object->GetClassID() == ClassID(ProceduralMaterial)
                ? static_cast<ProceduralMaterial*>(object)
                : nullptr;
 }
-} // namespace
 
 SubstanceSystem* GetSubstanceSystem()
 {
@@ -103,7 +104,7 @@ void SubstanceSystem::StopRebuilds()
             kept.push_back(std::move(request));
             continue;
         }
-        if (ProceduralMaterial* material = FindMaterial(request.data.materialInstanceID))
+        if (ProceduralMaterial* material = FindLiveProceduralMaterial(request.data.materialInstanceID))
             material->AddPendingGenerations(-1);
     }
     m_Queued.swap(kept);
@@ -116,7 +117,7 @@ bool SubstanceSystem::IsBusy() const
 
 ProceduralMaterial* SubstanceSystem::IntegrateRequest(const ProceduralMaterialData& request)
 {
-    ProceduralMaterial* material = FindMaterial(request.materialInstanceID);
+    ProceduralMaterial* material = FindLiveProceduralMaterial(request.materialInstanceID);
     if (material != nullptr)
         material->IntegrateResult(request);
     return material;
@@ -173,7 +174,7 @@ void SubstanceSystem::WaitForMaterial(ProceduralMaterial& material)
     const int id = material.GetInstanceID();
     m_Waiting = true;
     // A material that is gone, or whose requests all ended, waits no more.
-    while (ProceduralMaterial* live = FindMaterial(id))
+    while (ProceduralMaterial* live = FindLiveProceduralMaterial(id))
     {
         if (live->GetPendingGenerationCount() == 0)
             break;

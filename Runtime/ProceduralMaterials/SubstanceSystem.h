@@ -76,3 +76,6 @@ SubstanceSystem* GetSubstanceSystem();
 // Installs a system (tests install their own); returns the previous one.
 // Also installs it as the loading code's procedural material system.
 SubstanceSystem* SetSubstanceSystem(SubstanceSystem* system);
+
+// The live procedural material of that instance ID, or null.
+ProceduralMaterial* FindLiveProceduralMaterial(int instanceID);
