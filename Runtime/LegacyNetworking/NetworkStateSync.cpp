@@ -2,7 +2,6 @@
 // updates (127) at the send rate, per observed kind, with the delta packer
 // in the reliable delta-compressed mode; and the receiving checks.
 
-#include "Runtime/Animation/Legacy/AnimationStateNetwork.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/LegacyNetworking/NetworkFormat.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -70,9 +70,9 @@ void SerializeTransform(Transform& transform, StatePacker& packer)
 
 void SerializeAnimation(Object& component, StatePacker& packer)
 {
-    // The provider is the animation module's; Animation derives singly from
-    // Behaviour, so the component's address is the animation's.
-    AnimationStateNetwork* provider = static_cast<AnimationStateNetwork*>(GetIAnimationStateNetworkProvider());
+    // Animation derives singly from Behaviour, so the component's address is
+    // the animation's.
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
     if (provider == nullptr)
         return;
     Animation& animation = reinterpret_cast<Animation&>(component);

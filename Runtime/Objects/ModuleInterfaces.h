@@ -16,7 +16,37 @@
     Interface* Get##Interface();                                                                                       \
     void Set##Interface(Interface* instance);
 
-QUELT_MODULE_INTERFACE(IAnimationStateNetworkProvider)
+class Animation;
+
+// One state of an Animation as the legacy networking carries it, in the
+// component's state order.
+struct AnimationStateRecord
+{
+    bool enabled;
+    float weight;
+    float time;
+};
+
+// Published by the animation module while the Animation class is
+// initialised. Its operations stand here, not in the module, so that the
+// networking calls them without knowing the module's own type.
+class IAnimationStateNetworkProvider
+{
+public:
+    virtual ~IAnimationStateNetworkProvider() {}
+    // Builds the states first.
+    virtual int GetAnimationStateCount(Animation& animation) = 0;
+    // Reads at most the component's state count of records; returns how
+    // many were written.
+    virtual int GetAnimationStates(Animation& animation, AnimationStateRecord* records, int count) = 0;
+    // Records come from peers: the count is clamped to the component's
+    // states and a record with a non-finite weight or time is skipped with a
+    // warning. Returns how many were applied.
+    virtual int SetAnimationStates(Animation& animation, const AnimationStateRecord* records, int count) = 0;
+};
+IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();
+void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* instance);
+
 // Nothing in this player implements it: always null.
 QUELT_MODULE_INTERFACE(IApplication)
 QUELT_MODULE_INTERFACE(ITextRendering)

@@ -143,7 +143,9 @@ TEST_F(CloudServiceHandlerTest, SaveAndRestoreFollowTheirTable)
     {
         content = "untouched";
         if (row.saved != nullptr)
+        {
             EXPECT_EQ(handler->SaveFile(QueltStr(row.name), QueltStr(row.saved)), row.saveResult) << row.name;
+        }
         EXPECT_EQ(handler->RestoreFile(QueltStr(row.name), content), row.restoreResult) << row.name;
         EXPECT_EQ(std::string(content.c_str()), row.restored) << row.name;
     }

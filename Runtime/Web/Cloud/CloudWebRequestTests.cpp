@@ -41,7 +41,9 @@ TEST(CloudResponseHeaders, TheLastStatusLineAndItsHeadersDecide)
             EXPECT_EQ(headers[QueltStr(name.c_str())], header.substr(header.find('=') + 1).c_str());
         }
         if (std::string(row.text).find("301") != std::string::npos)
+        {
             EXPECT_EQ(headers.count(QueltStr("ETAG")), 0u);
+        }
     }
 }
 
