@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +89,13 @@ bool WriteAll(int fd, const void* data, size_t size)
         size -= size_t(put);
     }
     return true;
+}
+
+// The room LZ4 needs past the unpacked bytes to unpack a block lying at the
+// end of the same buffer (lz4.h's in-place margin, outside its stable API).
+size_t InPlaceMargin(size_t size)
+{
+    return (size >> 8) + 32;
 }
 
 // The header, checked: magic and length P + 20.
@@ -196,7 +202,7 @@ bool LoadProceduralCacheFile(const char* path, int textureFormat, OutputTextureB
     const int fd = OpenRegularFile(path, length);
     if (fd < 0)
         return false;
-    uint8_t header[kProceduralCacheHeaderSize];
+    uint8_t header[kProceduralCacheHeaderSize] = {};
     bool ok = ReadHeader(fd, length, header);
     const uint32_t packed = GetU32(header + 12), unpacked = GetU32(header + 16);
     OutputTextureBuffer loaded;
@@ -212,21 +218,21 @@ bool LoadProceduralCacheFile(const char* path, int textureFormat, OutputTextureB
     ok = ok && packed != 0 && unpacked != 0 && packed < kProceduralCacheLimit && unpacked < kProceduralCacheLimit &&
          uint64_t(unpacked) <= uint64_t(packed) * 256 && loaded.width <= 16384 && loaded.height <= 16384 &&
          unpacked == ProceduralCacheChainSize(loaded.width, loaded.height, loaded.mipCount, textureFormat);
-    // The block is read where it lies in the file (mapped), not copied.
-    void* mapping = ok ? ::mmap(nullptr, size_t(length), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    ::close(fd);
-    ok = mapping != MAP_FAILED;
-    uint8_t* pixels = ok ? static_cast<uint8_t*>(QUELT_MALLOC_ALIGNED(kMemSubstance, unpacked, 16)) : nullptr;
-    if (pixels != nullptr)
+    // The block is read in one call straight into the end of the pixels'
+    // own allocation and unpacked in place (LZ4's in-place layout, its
+    // margin taken over the larger of P and U): no temporary block, no
+    // mapping to fault in and tear down per load.
+    const size_t larger = std::max<size_t>(packed, unpacked);
+    const size_t capacity = ok ? larger + InPlaceMargin(larger) : 0;
+    uint8_t* pixels = ok ? static_cast<uint8_t*>(QUELT_MALLOC_ALIGNED(kMemSubstance, capacity, 16)) : nullptr;
+    ok = pixels != nullptr;
+    if (ok)
     {
-        const char* block = static_cast<const char*>(mapping) + kProceduralCacheHeaderSize;
-        const int produced = LZ4_decompress_safe(block, reinterpret_cast<char*>(pixels), int(packed), int(unpacked));
-        ok = produced == int(unpacked);
+        char* block = reinterpret_cast<char*>(pixels) + (capacity - packed);
+        ok = ReadAt(fd, block, packed, off_t(kProceduralCacheHeaderSize)) &&
+             LZ4_decompress_safe(block, reinterpret_cast<char*>(pixels), int(packed), int(unpacked)) == int(unpacked);
     }
-    else
-        ok = false;
-    if (mapping != MAP_FAILED)
-        ::munmap(mapping, size_t(length));
+    ::close(fd);
     if (!ok)
     {
         if (pixels != nullptr)

@@ -89,6 +89,44 @@ TEST_F(ProceduralCacheFileTest, AFileRoundTripsItsHeaderAndChain)
     QUELT_FREE(kMemSubstance, loaded.pixels);
 }
 
+// The block is unpacked in place at the end of the pixels' allocation:
+// a block larger than its pixels (noise) and a tiny one (a flat fill) both
+// come back exactly.
+TEST_F(ProceduralCacheFileTest, NoiseAndFlatChainsRoundTripExactly)
+{
+    const size_t size = size_t(ProceduralCacheChainSize(64, 64, 0, kTexFormatRGBA32));
+    std::vector<uint8_t> noise(size), flat(size, 0x7F);
+    uint32_t seed = 99;
+    for (uint8_t& byte : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    const struct
+    {
+        const char* what;
+        const std::vector<uint8_t>& pixels;
+        bool packedLarger;
+    } cases[] = {{"noise", noise, true}, {"flat", flat, false}};
+    for (const auto& c : cases)
+    {
+        OutputTextureBuffer buffer;
+        buffer.pixels = const_cast<uint8_t*>(c.pixels.data());
+        buffer.size = c.pixels.size();
+        buffer.width = buffer.height = 64;
+        const std::string path = Path("7.cache");
+        ASSERT_TRUE(WriteProceduralCacheFile(path.c_str(), buffer, kTexFormatRGBA32)) << c.what;
+        uint32_t packed;
+        std::memcpy(&packed, &Bytes(path)[12], 4);
+        EXPECT_EQ(packed > size, c.packedLarger) << c.what;
+        OutputTextureBuffer loaded;
+        ASSERT_TRUE(LoadProceduralCacheFile(path.c_str(), kTexFormatRGBA32, loaded)) << c.what;
+        ASSERT_EQ(loaded.size, size) << c.what;
+        EXPECT_EQ(std::memcmp(loaded.pixels, c.pixels.data(), size), 0) << c.what;
+        QUELT_FREE(kMemSubstance, loaded.pixels);
+    }
+}
+
 TEST_F(ProceduralCacheFileTest, DamagedFilesCountAsAbsent)
 {
     std::vector<uint8_t> pixels;
