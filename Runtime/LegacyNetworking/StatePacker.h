@@ -48,10 +48,11 @@ public:
 private:
     template <typename T> T TakePrevious();
     std::string TakePreviousText();
+    unsigned char* RecordSpace(size_t bytes);
     template <typename T> void Record(const T& value);
     void RecordText(const std::string& value);
     template <typename T> void SerializeNumber(T& value);
-    void SerializeFloatPart(float& value, float maxDelta);
+    void SerializeFloats(float* values, int count, float maxDelta);
 
     RakNet::BitStream& m_Stream;
     int m_ReadPosition = 0;
