@@ -58,14 +58,19 @@ void SerializeRigidbody(Object& body, StatePacker& packer)
 
 void SerializeTransform(Transform& transform, StatePacker& packer)
 {
-    Vector3f position = transform.GetLocalPosition();
-    Quaternionf rotation = transform.GetLocalRotation();
-    Vector3f scale = transform.GetLocalScale();
-    packer.Serialize(position, kPositionTolerance);
-    packer.Serialize(rotation, kRotationTolerance);
-    packer.Serialize(scale, kPositionTolerance);
+    // Position, rotation and scale as one run of ten floats.
+    const Vector3f p = transform.GetLocalPosition();
+    const Quaternionf q = transform.GetLocalRotation();
+    const Vector3f s = transform.GetLocalScale();
+    float values[10] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
+    static constexpr float kTolerances[10] = {
+        kPositionTolerance, kPositionTolerance, kPositionTolerance, kRotationTolerance, kRotationTolerance,
+        kRotationTolerance, kRotationTolerance, kPositionTolerance, kPositionTolerance, kPositionTolerance};
+    packer.Serialize(values, kTolerances, 10);
     if (packer.IsReading() && !packer.HasReadOutOfBounds())
-        transform.SetLocalTRS(position, rotation, scale);
+        transform.SetLocalTRS(Vector3f(values[0], values[1], values[2]),
+                              Quaternionf(values[3], values[4], values[5], values[6]),
+                              Vector3f(values[7], values[8], values[9]));
 }
 
 void SerializeAnimation(Object& component, StatePacker& packer)
@@ -153,9 +158,10 @@ bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char
     Quelt::Component* observed = GetObserved();
     if (observed == nullptr)
         return false;
-    stream.Write<unsigned char>(RakNet::ID_TIMESTAMP);
-    stream.Write<uint64_t>(timestamp != 0 ? timestamp : RakNet::GetTime());
-    stream.Write<unsigned char>(messageID);
+    // The marker, the 64-bit time and the message ID as two 40-bit numbers.
+    const uint64_t time = timestamp != 0 ? timestamp : RakNet::GetTime();
+    stream.WriteNumberBits(uint64_t(RakNet::ID_TIMESTAMP) << 32 | time >> 32, 40);
+    stream.WriteNumberBits((time & 0xFFFFFFFFu) << 8 | messageID, 40);
     if (!m_ViewID.Write(stream))
         return false;
     NetworkMessageInfo info;

@@ -170,7 +170,7 @@ void StatePacker::Serialize(int& value)
     SerializeNumber(value);
 }
 
-void StatePacker::SerializeFloats(float* values, int count, float maxDelta)
+void StatePacker::Serialize(float* values, const float* maxDeltas, int count)
 {
     // Plain packers and readers treat a float as any other number.
     if (!m_New || m_Reading)
@@ -202,17 +202,14 @@ void StatePacker::SerializeFloats(float* values, int count, float maxDelta)
             pendingBits = 0;
         }
         // An unchanged float records the old value, so drift adds up until sent.
-        if (std::fabs(value - previous) <= maxDelta)
-        {
-            pending <<= 1;
-            pendingBits += 1;
-            std::memcpy(out, &previous, sizeof(float));
-            continue;
-        }
-        pending = pending << 33 | uint64_t(1) << 32 | std::bit_cast<uint32_t>(value);
-        pendingBits += 33;
-        std::memcpy(out, &value, sizeof(float));
-        written = true;
+        const bool changed = !(std::fabs(value - previous) <= maxDeltas[i]);
+        const unsigned bits = changed ? 33u : 1u;
+        const uint64_t number = changed ? (uint64_t(1) << 32 | std::bit_cast<uint32_t>(value)) : 0u;
+        pending = pending << bits | number;
+        pendingBits += bits;
+        const float kept = changed ? value : previous;
+        std::memcpy(out, &kept, sizeof(float));
+        written |= changed;
     }
     if (pendingBits > 0)
         m_Stream.WriteNumberBits(pending, pendingBits);
@@ -222,20 +219,22 @@ void StatePacker::SerializeFloats(float* values, int count, float maxDelta)
 
 void StatePacker::Serialize(float& value, float maxDelta)
 {
-    SerializeFloats(&value, 1, maxDelta);
+    Serialize(&value, &maxDelta, 1);
 }
 
 void StatePacker::Serialize(Vector3f& value, float maxDelta)
 {
     float values[3] = {value.x, value.y, value.z};
-    SerializeFloats(values, 3, maxDelta);
+    const float maxDeltas[3] = {maxDelta, maxDelta, maxDelta};
+    Serialize(values, maxDeltas, 3);
     value = Vector3f(values[0], values[1], values[2]);
 }
 
 void StatePacker::Serialize(Quaternionf& value, float maxDelta)
 {
     float values[4] = {value.x, value.y, value.z, value.w};
-    SerializeFloats(values, 4, maxDelta);
+    const float maxDeltas[4] = {maxDelta, maxDelta, maxDelta, maxDelta};
+    Serialize(values, maxDeltas, 4);
     value = Quaternionf(values[0], values[1], values[2], values[3]);
 }
 
