@@ -136,7 +136,11 @@ int SerializeObserved(Quelt::Component* observed, StatePacker& packer, const Net
 {
     if (observed == nullptr)
         return 2;
-    if (observed->IsDerivedFrom(kRigidbodyClassID))
+    // A plain Transform is none of the other kinds: taken without walking
+    // the class tree.
+    if (observed->GetClassID() == ClassID(Transform))
+        SerializeTransform(static_cast<Transform&>(*observed), packer);
+    else if (observed->IsDerivedFrom(kRigidbodyClassID))
         SerializeRigidbody(*observed, packer);
     else if (observed->IsDerivedFrom(ClassID(Transform)))
         SerializeTransform(static_cast<Transform&>(*observed), packer);
