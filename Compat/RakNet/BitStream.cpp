@@ -8,8 +8,10 @@
 namespace RakNet
 {
 BitStream::BitStream(const unsigned char* data, size_t lengthInBytes, bool)
-    : m_Data(data, data + lengthInBytes), m_BitsUsed(lengthInBytes * 8)
+    : m_Data(lengthInBytes + kSlackBytes, 0), m_BitsUsed(lengthInBytes * 8)
 {
+    if (lengthInBytes > 0)
+        std::memcpy(m_Data.data(), data, lengthInBytes);
 }
 
 void BitStream::Reset()
@@ -18,65 +20,40 @@ void BitStream::Reset()
     m_ReadOffset = 0;
 }
 
-void BitStream::ReverseToNetworkOrder(unsigned char* bytes, size_t count)
+void BitStream::Grow(size_t bits)
 {
-    if constexpr (std::endian::native == std::endian::little)
-        std::reverse(bytes, bytes + count);
-}
-
-void BitStream::Reserve(size_t bits)
-{
-    size_t bytes = (m_BitsUsed + bits + 7) / 8;
-    if (bytes > m_Data.size())
-        m_Data.resize(std::max(bytes, m_Data.size() * 2));
-}
-
-void BitStream::WriteBit(bool bit)
-{
-    Reserve(1);
-    unsigned char& byte = m_Data[m_BitsUsed / 8];
-    unsigned mask = 0x80u >> (m_BitsUsed % 8);
-    byte = bit ? (byte | mask) : (byte & ~mask);
-    ++m_BitsUsed;
-}
-
-bool BitStream::ReadBit(bool& bit)
-{
-    if (m_ReadOffset >= m_BitsUsed)
-        return false;
-    bit = (m_Data[m_ReadOffset / 8] & (0x80u >> (m_ReadOffset % 8))) != 0;
-    ++m_ReadOffset;
-    return true;
+    const size_t bytes = (m_BitsUsed + bits + 7) / 8 + kSlackBytes;
+    m_Data.resize(std::max(bytes, m_Data.size() * 2));
 }
 
 void BitStream::WriteBits(const unsigned char* input, size_t numberOfBits, bool rightAlignedBits)
 {
     Reserve(numberOfBits);
-    unsigned char* data = m_Data.data();
-    size_t index = 0;
-    while (numberOfBits > 0)
+    size_t whole = numberOfBits / 8;
+    const unsigned rest = static_cast<unsigned>(numberOfBits % 8);
+    if ((m_BitsUsed & 7) == 0)
     {
-        unsigned take = numberOfBits < 8 ? static_cast<unsigned>(numberOfBits) : 8u;
-        unsigned value = input[index++];
-        // The last partial byte: its low bits when right-aligned, else its high ones.
-        if (take < 8 && rightAlignedBits)
-            value <<= (8 - take);
-        unsigned mask = (0xFFu << (8 - take)) & 0xFFu;
-        value &= mask;
-        size_t pos = m_BitsUsed / 8;
-        unsigned offset = static_cast<unsigned>(m_BitsUsed % 8);
-        if (offset == 0 && take == 8)
-            data[pos] = static_cast<unsigned char>(value);
-        else
-        {
-            data[pos] = static_cast<unsigned char>((data[pos] & ~(mask >> offset)) | (value >> offset));
-            if (offset + take > 8)
-                data[pos + 1] = static_cast<unsigned char>((data[pos + 1] & ~((mask << (8 - offset)) & 0xFFu)) |
-                                                           ((value << (8 - offset)) & 0xFFu));
-        }
-        m_BitsUsed += take;
-        numberOfBits -= take;
+        if (whole > 0)
+            std::memcpy(m_Data.data() + m_BitsUsed / 8, input, whole);
+        m_BitsUsed += whole * 8;
+        input += whole;
     }
+    else
+    {
+        // Seven bytes at a time: one store carries 56 bits at any offset.
+        for (; whole >= 7; whole -= 7, input += 7)
+        {
+            uint64_t word = 0;
+            for (int i = 0; i < 7; ++i)
+                word = (word << 8) | input[i];
+            PutBits(word, 56);
+        }
+        for (; whole > 0; --whole)
+            PutBits(*input++, 8);
+    }
+    // The last partial byte: its low bits when right-aligned, else its high ones.
+    if (rest > 0)
+        PutBits(rightAlignedBits ? (*input & ((1u << rest) - 1)) : (*input >> (8 - rest)), rest);
 }
 
 bool BitStream::ReadBits(unsigned char* output, size_t numberOfBits, bool alignBitsToRight)
@@ -184,9 +161,7 @@ void BitStream::AlignReadToByteBoundary()
 
 void BitStream::AlignWriteToByteBoundary()
 {
-    size_t aligned = (m_BitsUsed + 7) / 8 * 8;
-    Reserve(aligned - m_BitsUsed);
-    while (m_BitsUsed < aligned)
-        WriteBit(false);
+    if (const unsigned pad = static_cast<unsigned>((8 - (m_BitsUsed & 7)) & 7))
+        PutBits(0, pad);
 }
 } // namespace RakNet

@@ -2,9 +2,13 @@
 // A stream of bits, written from the most significant bit of each byte down.
 // Typed numbers go in network byte order; reads past the end fail and leave
 // the destination untouched. One stream belongs to one thread at a time.
+// Bits go in up to 57 at a time through one 8-byte store, so the buffer keeps
+// 8 bytes of slack behind the last used byte; bits behind the write position
+// are zero in every byte in use.
 
 #include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -30,10 +34,29 @@ public:
     // down, then, right-aligned, the low bits of the next byte.
     void WriteBits(const unsigned char* input, size_t numberOfBits, bool rightAlignedBits = true);
     bool ReadBits(unsigned char* output, size_t numberOfBits, bool alignBitsToRight = true);
-    void Write0() { WriteBit(false); }
-    void Write1() { WriteBit(true); }
-    void WriteBit(bool bit);
-    bool ReadBit(bool& bit);
+    void Write0() { PutBits(0, 1); }
+    void Write1() { PutBits(1, 1); }
+    void WriteBit(bool bit) { PutBits(bit ? 1u : 0u, 1); }
+    bool ReadBit(bool& bit)
+    {
+        if (m_ReadOffset >= m_BitsUsed)
+            return false;
+        bit = (m_Data[m_ReadOffset >> 3] & (0x80u >> (m_ReadOffset & 7))) != 0;
+        ++m_ReadOffset;
+        return true;
+    }
+    // The low count bits of value (count at most 64), most significant first:
+    // the form of a count-bit number in network byte order.
+    void WriteNumberBits(uint64_t value, unsigned count)
+    {
+        if (count > 57)
+        {
+            PutBits((value >> 32) & LowMask(count - 32), count - 32);
+            PutBits(value & 0xFFFFFFFFu, 32);
+        }
+        else if (count > 0)
+            PutBits(value & LowMask(count), count);
+    }
     void WriteAlignedBytes(const unsigned char* input, size_t numberOfBytes);
     bool ReadAlignedBytes(unsigned char* output, size_t numberOfBytes);
     void Write(const char* input, size_t numberOfBytes) { WriteBytes(input, numberOfBytes); }
@@ -47,18 +70,31 @@ public:
 
     template <typename T> std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> Write(T value)
     {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        ReverseToNetworkOrder(bytes, sizeof(T));
-        WriteBits(bytes, sizeof(T) * 8, true);
+        static_assert(sizeof(T) <= 8);
+        WriteNumberBits(UnsignedOf(value), sizeof(T) * 8);
     }
     template <typename T> std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, bool> Read(T& value)
     {
-        unsigned char bytes[sizeof(T)];
-        if (!ReadBits(bytes, sizeof(T) * 8, true))
+        static_assert(sizeof(T) <= 8);
+        constexpr unsigned bits = sizeof(T) * 8;
+        if (bits > m_BitsUsed - m_ReadOffset)
             return false;
-        ReverseToNetworkOrder(bytes, sizeof(T));
-        std::memcpy(&value, bytes, sizeof(T));
+        uint64_t number = 0;
+        if constexpr (bits > 57)
+        {
+            number = TakeBits(bits - 32) << 32;
+            number |= TakeBits(32);
+        }
+        else
+            number = TakeBits(bits);
+        if constexpr (sizeof(T) == 1)
+            value = std::bit_cast<T>(static_cast<uint8_t>(number));
+        else if constexpr (sizeof(T) == 2)
+            value = std::bit_cast<T>(static_cast<uint16_t>(number));
+        else if constexpr (sizeof(T) == 4)
+            value = std::bit_cast<T>(static_cast<uint32_t>(number));
+        else
+            value = std::bit_cast<T>(number);
         return true;
     }
 
@@ -82,8 +118,64 @@ public:
     unsigned char* GetData() { return m_Data.data(); }
 
 private:
-    static void ReverseToNetworkOrder(unsigned char* bytes, size_t count);
-    void Reserve(size_t bits);
+    static constexpr size_t kSlackBytes = 8;
+
+    static constexpr uint64_t LowMask(unsigned count)
+    {
+        return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+    }
+    template <typename T> static uint64_t UnsignedOf(T value)
+    {
+        if constexpr (sizeof(T) == 1)
+            return std::bit_cast<uint8_t>(value);
+        else if constexpr (sizeof(T) == 2)
+            return std::bit_cast<uint16_t>(value);
+        else if constexpr (sizeof(T) == 4)
+            return std::bit_cast<uint32_t>(value);
+        else
+            return std::bit_cast<uint64_t>(value);
+    }
+    static uint64_t LoadBigEndian64(const unsigned char* bytes)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        return word;
+    }
+    static void StoreBigEndian64(unsigned char* bytes, uint64_t word)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        std::memcpy(bytes, &word, 8);
+    }
+
+    // Room for count more bits and the slack behind them.
+    void Reserve(size_t bits)
+    {
+        if ((m_BitsUsed + bits + 7) / 8 + kSlackBytes > m_Data.size())
+            Grow(bits);
+    }
+    void Grow(size_t bits);
+    // value < 2^count, 1 <= count <= 57: the bits keep the high part of the
+    // byte at the write position and clear everything behind them.
+    void PutBits(uint64_t value, unsigned count)
+    {
+        Reserve(count);
+        unsigned char* at = m_Data.data() + (m_BitsUsed >> 3);
+        const unsigned offset = static_cast<unsigned>(m_BitsUsed & 7);
+        uint64_t word = uint64_t(at[0] & (0xFF00u >> offset)) << 56;
+        word |= value << (64 - count - offset);
+        StoreBigEndian64(at, word);
+        m_BitsUsed += count;
+    }
+    // 1 <= count <= 57 unread bits, checked by the caller.
+    uint64_t TakeBits(unsigned count)
+    {
+        const uint64_t word = LoadBigEndian64(m_Data.data() + (m_ReadOffset >> 3)) << (m_ReadOffset & 7);
+        m_ReadOffset += count;
+        return word >> (64 - count);
+    }
 
     std::vector<unsigned char> m_Data;
     size_t m_BitsUsed = 0;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 using namespace RakNet;
 
 namespace
@@ -181,3 +185,198 @@ TEST(StringCompressor, LimitsAndTruncatedStreams)
     EXPECT_FALSE(StringCompressor::Instance()->DecodeString(back, 4096, cut));
     EXPECT_EQ(back, "");
 }
+
+namespace bit_stream_word_writes
+{
+// The bit-at-a-time writer the stream's word writes replaced: every value as
+// its bits, most significant first, the bytes padded with zeros.
+struct ReferenceBits
+{
+    std::vector<bool> bits;
+    void Number(uint64_t value, unsigned count)
+    {
+        for (unsigned i = count; i-- > 0;)
+            bits.push_back(((value >> i) & 1u) != 0);
+    }
+    void Bytes(const unsigned char* input, size_t count, bool rightAligned)
+    {
+        for (size_t i = 0; i < count / 8; ++i)
+            Number(input[i], 8);
+        if (const unsigned rest = static_cast<unsigned>(count % 8))
+            Number(rightAligned ? input[count / 8] & ((1u << rest) - 1) : input[count / 8] >> (8 - rest), rest);
+    }
+    std::vector<unsigned char> Packed() const
+    {
+        std::vector<unsigned char> bytes((bits.size() + 7) / 8, 0);
+        for (size_t i = 0; i < bits.size(); ++i)
+            if (bits[i])
+                bytes[i / 8] |= static_cast<unsigned char>(0x80u >> (i % 8));
+        return bytes;
+    }
+};
+
+std::vector<unsigned char> Used(const BitStream& stream)
+{
+    return std::vector<unsigned char>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// Random runs of every kind of write, at every bit offset, into a stream that
+// held other bytes before its reset: the bytes are the reference's, zero bits
+// behind the last one, and every value reads back.
+TEST(BitStream, WordWritesGiveTheBytesOfBitAtATimeWritesOverRandomRuns)
+{
+    std::mt19937_64 random(149);
+    BitStream stream;
+    for (int run = 0; run < 300; ++run)
+    {
+        // Leave ones behind, so that a stale bit would show.
+        stream.Reset();
+        for (int i = 0; i < 40; ++i)
+            stream.Write<uint64_t>(~uint64_t(0));
+        stream.Reset();
+        ReferenceBits reference;
+        struct Op
+        {
+            int kind;
+            uint64_t value;
+            unsigned count;
+            std::vector<unsigned char> bytes;
+            bool aligned;
+        };
+        std::vector<Op> ops;
+        const int count = 1 + int(random() % 40);
+        for (int i = 0; i < count; ++i)
+        {
+            Op op{int(random() % 9), random(), 0, {}, (random() & 1) != 0};
+            switch (op.kind)
+            {
+            case 0:
+                stream.Write((op.value & 1) != 0);
+                reference.Number(op.value & 1, 1);
+                break;
+            case 1:
+                stream.Write(static_cast<uint8_t>(op.value));
+                reference.Number(op.value & 0xFF, 8);
+                break;
+            case 2:
+                stream.Write(static_cast<int16_t>(op.value));
+                reference.Number(op.value & 0xFFFF, 16);
+                break;
+            case 3:
+            {
+                float f = static_cast<float>(static_cast<int32_t>(op.value)) * 0.001f;
+                stream.Write(f);
+                uint32_t bits = 0;
+                std::memcpy(&bits, &f, 4);
+                op.value = bits;
+                reference.Number(bits, 32);
+                break;
+            }
+            case 4:
+                stream.Write(op.value);
+                reference.Number(op.value, 64);
+                break;
+            case 5:
+                op.count = 1 + unsigned(random() % 64);
+                stream.WriteNumberBits(op.value, op.count);
+                reference.Number(op.count == 64 ? op.value : op.value & ((uint64_t(1) << op.count) - 1), op.count);
+                break;
+            case 6:
+            {
+                op.count = 1 + unsigned(random() % 90);
+                op.bytes.resize((op.count + 7) / 8);
+                for (unsigned char& b : op.bytes)
+                    b = static_cast<unsigned char>(random());
+                stream.WriteBits(op.bytes.data(), op.count, op.aligned);
+                reference.Bytes(op.bytes.data(), op.count, op.aligned);
+                break;
+            }
+            case 7:
+            {
+                BitStream inner;
+                op.count = 1 + unsigned(random() % 20);
+                inner.WriteNumberBits(op.value, op.count);
+                stream.Write(inner);
+                reference.Number(op.value & ((uint64_t(1) << op.count) - 1), op.count);
+                break;
+            }
+            default:
+                stream.AlignWriteToByteBoundary();
+                while (reference.bits.size() % 8 != 0)
+                    reference.bits.push_back(false);
+                break;
+            }
+            ops.push_back(op);
+        }
+        ASSERT_EQ(stream.GetNumberOfBitsUsed(), reference.bits.size()) << "run " << run;
+        ASSERT_EQ(Used(stream), reference.Packed()) << "run " << run;
+
+        BitStream copy(stream.GetData(), stream.GetNumberOfBytesUsed());
+        for (const Op& op : ops)
+        {
+            switch (op.kind)
+            {
+            case 0:
+            {
+                bool b = false;
+                ASSERT_TRUE(copy.Read(b));
+                EXPECT_EQ(b, (op.value & 1) != 0);
+                break;
+            }
+            case 1:
+            {
+                uint8_t v = 0;
+                ASSERT_TRUE(copy.Read(v));
+                EXPECT_EQ(v, static_cast<uint8_t>(op.value));
+                break;
+            }
+            case 2:
+            {
+                int16_t v = 0;
+                ASSERT_TRUE(copy.Read(v));
+                EXPECT_EQ(v, static_cast<int16_t>(op.value));
+                break;
+            }
+            case 3:
+            {
+                float f = 0;
+                ASSERT_TRUE(copy.Read(f));
+                uint32_t bits = 0;
+                std::memcpy(&bits, &f, 4);
+                EXPECT_EQ(bits, static_cast<uint32_t>(op.value));
+                break;
+            }
+            case 4:
+            {
+                uint64_t v = 0;
+                ASSERT_TRUE(copy.Read(v));
+                EXPECT_EQ(v, op.value);
+                break;
+            }
+            case 6:
+            {
+                std::vector<unsigned char> back(op.bytes.size(), 0);
+                ASSERT_TRUE(copy.ReadBits(back.data(), op.count, op.aligned));
+                const unsigned rest = op.count % 8;
+                for (size_t i = 0; i < op.count / 8; ++i)
+                    EXPECT_EQ(back[i], op.bytes[i]);
+                if (rest > 0)
+                {
+                    const unsigned char last = op.bytes[op.count / 8];
+                    EXPECT_EQ(back[op.count / 8],
+                              op.aligned ? (last & ((1u << rest) - 1)) : (last & (0xFF00u >> rest)));
+                }
+                break;
+            }
+            case 5:
+            case 7:
+                copy.IgnoreBits(op.count);
+                break;
+            default:
+                copy.AlignReadToByteBoundary();
+                break;
+            }
+        }
+    }
+}
+} // namespace bit_stream_word_writes

@@ -247,6 +247,22 @@ public:
     void HandleStateUpdate(const RakNet::Packet& packet);
     // Stand-in for the send clock (seconds).
     void SetSendClockForTests(std::function<double()> clock) { m_SendClock = std::move(clock); }
+    // Buffers that every view's state send of a pass reuses, so that a pass
+    // allocates nothing once they have grown (main thread).
+    struct StateSendScratch
+    {
+        struct Target
+        {
+            RakNet::SystemAddress address;
+            int initIndex = -1;
+        };
+        std::vector<Target> updates;
+        std::vector<Target> initials;
+        RakNet::BitStream stream;
+        std::vector<unsigned char> record;
+        const std::vector<unsigned char> empty;
+    };
+    StateSendScratch& GetStateSendScratch() { return m_StateSendScratch; }
 
     // NAT punch-through: a client that knows only the server's GUID reaches
     // it through the facilitator, which a server with use NAT registers with.
@@ -298,6 +314,7 @@ private:
     int m_LevelPrefix = 0;
     RakNet::BitStream m_Stream;
     RakNet::SystemAddress m_ServerAddress;
+    StateSendScratch m_StateSendScratch;
     std::string m_ServerPassword;
     std::vector<NetworkPlayerEntry> m_Players;
     int m_DebugLevel = 0;

@@ -58,14 +58,19 @@ void SerializeRigidbody(Object& body, StatePacker& packer)
 
 void SerializeTransform(Transform& transform, StatePacker& packer)
 {
-    Vector3f position = transform.GetLocalPosition();
-    Quaternionf rotation = transform.GetLocalRotation();
-    Vector3f scale = transform.GetLocalScale();
-    packer.Serialize(position, kPositionTolerance);
-    packer.Serialize(rotation, kRotationTolerance);
-    packer.Serialize(scale, kPositionTolerance);
+    // Position, rotation and scale as one run of ten floats.
+    const Vector3f p = transform.GetLocalPosition();
+    const Quaternionf q = transform.GetLocalRotation();
+    const Vector3f s = transform.GetLocalScale();
+    float values[10] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
+    static constexpr float kTolerances[10] = {
+        kPositionTolerance, kPositionTolerance, kPositionTolerance, kRotationTolerance, kRotationTolerance,
+        kRotationTolerance, kRotationTolerance, kPositionTolerance, kPositionTolerance, kPositionTolerance};
+    packer.Serialize(values, kTolerances, 10);
     if (packer.IsReading() && !packer.HasReadOutOfBounds())
-        transform.SetLocalTRS(position, rotation, scale);
+        transform.SetLocalTRS(Vector3f(values[0], values[1], values[2]),
+                              Quaternionf(values[3], values[4], values[5], values[6]),
+                              Vector3f(values[7], values[8], values[9]));
 }
 
 void SerializeAnimation(Object& component, StatePacker& packer)
@@ -127,12 +132,15 @@ void SerializeScript(MonoBehaviour& script, StatePacker& packer, const NetworkMe
 }
 
 // 0 packed, 1 of another kind, 2 nothing observed.
-int SerializeObserved(NetworkView& view, StatePacker& packer, const NetworkMessageInfo& info)
+int SerializeObserved(Quelt::Component* observed, StatePacker& packer, const NetworkMessageInfo& info)
 {
-    Quelt::Component* observed = view.GetObserved();
     if (observed == nullptr)
         return 2;
-    if (observed->IsDerivedFrom(kRigidbodyClassID))
+    // A plain Transform is none of the other kinds: taken without walking
+    // the class tree.
+    if (observed->GetClassID() == ClassID(Transform))
+        SerializeTransform(static_cast<Transform&>(*observed), packer);
+    else if (observed->IsDerivedFrom(kRigidbodyClassID))
         SerializeRigidbody(*observed, packer);
     else if (observed->IsDerivedFrom(ClassID(Transform)))
         SerializeTransform(static_cast<Transform&>(*observed), packer);
@@ -149,13 +157,15 @@ int SerializeObserved(NetworkView& view, StatePacker& packer, const NetworkMessa
 bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char>* record,
                             const std::vector<unsigned char>* base, unsigned char messageID, uint64_t timestamp)
 {
-    NetworkManager* manager = GetNetworkManagerPtr();
     stream.Reset();
-    if (GetObserved() == nullptr)
+    // Resolved once: every look-up of the reference is a search.
+    Quelt::Component* observed = GetObserved();
+    if (observed == nullptr)
         return false;
-    stream.Write<unsigned char>(RakNet::ID_TIMESTAMP);
-    stream.Write<uint64_t>(timestamp != 0 ? timestamp : RakNet::GetTime());
-    stream.Write<unsigned char>(messageID);
+    // The marker, the 64-bit time and the message ID as two 40-bit numbers.
+    const uint64_t time = timestamp != 0 ? timestamp : RakNet::GetTime();
+    stream.WriteNumberBits(uint64_t(RakNet::ID_TIMESTAMP) << 32 | time >> 32, 40);
+    stream.WriteNumberBits((time & 0xFFFFFFFFu) << 8 | messageID, 40);
     if (!m_ViewID.Write(stream))
         return false;
     NetworkMessageInfo info;
@@ -166,25 +176,28 @@ bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char
     int result = 0;
     if (record != nullptr)
     {
-        record->clear();
+        // The record's old bytes are overwritten in place and cut to what was
+        // packed, so a record kept from pass to pass is not enlarged again.
         StatePacker packer(stream, record, base && !base->empty() ? base->data() : nullptr,
                            base ? int(base->size()) : 0, false);
-        result = SerializeObserved(*this, packer, info);
+        result = SerializeObserved(observed, packer, info);
+        record->resize(size_t(packer.GetWritePosition()));
         changed = packer.HasWrittenData() && packer.WriteOk();
     }
     else
     {
         StatePacker packer(stream, false);
-        result = SerializeObserved(*this, packer, info);
+        result = SerializeObserved(observed, packer, info);
         changed = packer.HasWrittenData() && packer.WriteOk();
     }
     if (result == 1)
     {
         stream.Reset();
+        NetworkManager* manager = GetNetworkManagerPtr();
         if (manager && manager->GetDebugLevel() >= 0)
             ErrorStringObject(NetworkFormat("Network View synchronization of  %s is not supported. Pack the state "
                                             "manually from a script.",
-                                            GetObserved()->GetClassName())
+                                            observed->GetClassName())
                                   .c_str(),
                               GetInstanceID());
         return false;
@@ -192,19 +205,22 @@ bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char
     return changed;
 }
 
-void NetworkView::BroadcastState()
+void NetworkView::BroadcastState(uint64_t timestamp)
 {
-    SendState(AddressOf(m_OwnerIP, m_OwnerPort), true);
+    SendState(AddressOf(m_OwnerIP, m_OwnerPort), true, timestamp);
 }
 
-void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast)
+void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast, uint64_t timestamp)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr)
         return;
-    const std::vector<NetworkPlayerEntry> players = manager->GetPlayers();
-    std::vector<NetworkPlayerEntry> updates, initials;
-    for (const NetworkPlayerEntry& entry : players)
+    // The players chosen are copied (address and init index) before anything
+    // is packed: a script packing its state may change the player list.
+    NetworkManager::StateSendScratch& scratch = manager->GetStateSendScratch();
+    scratch.updates.clear();
+    scratch.initials.clear();
+    for (const NetworkPlayerEntry& entry : manager->GetPlayers())
     {
         if (broadcast ? entry.address == address : entry.address != address)
             continue;
@@ -213,45 +229,56 @@ void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast
         if (!IsInScope(entry.initIndex))
             continue;
         if (GetInitialStateSent(entry.initIndex))
-            updates.push_back(entry);
+            scratch.updates.push_back({entry.address, entry.initIndex});
         else
         {
             SetInitialStateSent(entry.initIndex, true);
-            initials.push_back(entry);
+            scratch.initials.push_back({entry.address, entry.initIndex});
         }
     }
+    if (scratch.updates.empty() && scratch.initials.empty())
+        return;
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
-    const RakNet::Time now = RakNet::GetTime();
-    RakNet::BitStream stream;
-    if (!updates.empty())
+    const uint64_t now = timestamp != 0 ? timestamp : RakNet::GetTime();
+    RakNet::BitStream& stream = scratch.stream;
+    std::vector<unsigned char>& record = scratch.record;
+    if (!scratch.updates.empty())
     {
-        std::vector<unsigned char> record;
         if (PackState(stream, delta ? &record : nullptr, delta ? &m_LastSentState : nullptr, kStateUpdateID, now))
         {
-            for (const NetworkPlayerEntry& entry : updates)
+            for (const NetworkManager::StateSendScratch::Target& target : scratch.updates)
                 if (!manager->GetPeer().Send(&stream, RakNet::HIGH_PRIORITY,
                                              delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED, 0,
-                                             entry.address, false))
+                                             target.address, false))
                     manager->LogError("Failed to send state update");
-            manager->LogFull(NetworkFormat("Sending generic state update, broadcast %s, view ID '%s'\n",
-                                           broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
-            m_LastSentState = delta ? record : std::vector<unsigned char>();
+            // Formatted only when it is logged: not a text per view and pass.
+            if (manager->GetDebugLevel() >= 2)
+                manager->LogFull(NetworkFormat("Sending generic state update, broadcast %s, view ID '%s'\n",
+                                               broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
+            // The record becomes the last sent state; the old one's bytes are
+            // the next record's room.
+            if (delta)
+                m_LastSentState.swap(record);
+            else
+                m_LastSentState.clear();
         }
     }
-    if (!initials.empty())
+    if (!scratch.initials.empty())
     {
-        std::vector<unsigned char> record;
-        const std::vector<unsigned char> empty;
-        PackState(stream, delta ? &record : nullptr, delta ? &empty : nullptr, kStateInitialID, now);
+        PackState(stream, delta ? &record : nullptr, delta ? &scratch.empty : nullptr, kStateInitialID, now);
         if (stream.GetNumberOfBitsUsed() == 0)
             return;
-        for (const NetworkPlayerEntry& entry : initials)
-            if (!manager->GetPeer().Send(&stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, entry.address,
+        for (const NetworkManager::StateSendScratch::Target& target : scratch.initials)
+            if (!manager->GetPeer().Send(&stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, target.address,
                                          false))
                 manager->LogError("Failed to send initial update");
-        manager->LogFull(NetworkFormat("Sending generic initial state update, broadcast %s, view ID '%s'\n",
-                                       broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
-        m_LastSentState = delta ? record : std::vector<unsigned char>();
+        if (manager->GetDebugLevel() >= 2)
+            manager->LogFull(NetworkFormat("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                                           broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
+        if (delta)
+            m_LastSentState.swap(record);
+        else
+            m_LastSentState.clear();
     }
 }
 
@@ -275,17 +302,18 @@ void NetworkView::UnpackState(RakNet::BitStream& stream, const NetworkMessageInf
     std::vector<unsigned char> record;
     int result = 0;
     bool readOk = true;
+    Quelt::Component* observed = GetObserved();
     if (delta)
     {
         StatePacker packer(stream, &record, m_LastReceivedState.empty() ? nullptr : m_LastReceivedState.data(),
                            int(m_LastReceivedState.size()), true);
-        result = SerializeObserved(*this, packer, info);
+        result = SerializeObserved(observed, packer, info);
         readOk = !packer.HasReadOutOfBounds();
     }
     else
     {
         StatePacker packer(stream, true);
-        result = SerializeObserved(*this, packer, info);
+        result = SerializeObserved(observed, packer, info);
         readOk = !packer.HasReadOutOfBounds();
     }
     if (result == 1)
@@ -322,14 +350,16 @@ void NetworkManager::SendStates()
     for (NetworkViewListNode& node : m_Sources)
         views.push_back(node.GetData());
     const RakNet::SystemAddress own = GetOwnAddress();
+    // One time stamp for the whole pass.
+    const uint64_t timestamp = RakNet::GetTime();
     for (NetworkView* view : views)
     {
         if (!((m_SendingGroupMask >> (view->GetGroup() & 31)) & 1u))
             continue;
         if (m_PeerType == 1)
-            view->BroadcastState();
+            view->BroadcastState(timestamp);
         else if (m_PeerType == 2 && view->GetOwnerIP() == own.binaryAddress && view->GetOwnerPort() == own.port)
-            view->SendState(m_ServerAddress, false);
+            view->SendState(m_ServerAddress, false, timestamp);
     }
 }
 

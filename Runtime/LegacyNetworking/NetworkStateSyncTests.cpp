@@ -7,7 +7,13 @@
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Tests/Support/LogCapture.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
 
 namespace NetworkStateSyncTesting
 {
@@ -258,3 +264,129 @@ TEST_F(NetworkStateSyncTest, AnAnimationsStatesTravelThroughItsProvider)
         DestroySingleObject(clip);
 }
 } // namespace NetworkStateSyncTesting
+
+namespace NetworkStatePackForms
+{
+// A state message as the format spells it, one bit at a time: the time stamp
+// header, the view ID's form, and per float a changed bit and its value.
+struct ExpectedBits
+{
+    std::vector<bool> bits;
+    void Number(uint64_t value, unsigned count)
+    {
+        for (unsigned i = count; i-- > 0;)
+            bits.push_back(((value >> i) & 1u) != 0);
+    }
+    // A field: the value's whole low bytes, then the low bits of the next.
+    void Field(uint32_t value, unsigned count)
+    {
+        for (unsigned i = 0; i < count / 8; ++i)
+            Number((value >> (8 * i)) & 0xFFu, 8);
+        if (count % 8)
+            Number((value >> (8 * (count / 8))) & ((1u << (count % 8)) - 1), count % 8);
+    }
+    void ViewID(const NetworkViewID& id)
+    {
+        if (id.m_Type == 1 && id.m_ID <= 1023 && id.m_LevelPrefix <= 15)
+            Number(0, 2), Field(id.m_LevelPrefix, 4), Field(id.m_ID, 10);
+        else if (id.m_Type == 1)
+            Number(4, 3), Field(id.m_LevelPrefix, 15), Field(id.m_ID, 14);
+        else if (id.m_ID <= 16383)
+            Number(1, 2), Field(id.m_ID, 14);
+        else
+            Number(5, 3), Field(id.m_ID, 29);
+    }
+    std::vector<unsigned char> Packed() const
+    {
+        std::vector<unsigned char> bytes((bits.size() + 7) / 8, 0);
+        for (size_t i = 0; i < bits.size(); ++i)
+            if (bits[i])
+                bytes[i / 8] |= static_cast<unsigned char>(0x80u >> (i % 8));
+        return bytes;
+    }
+};
+
+// Random moves of a Transform (some within the tolerance) and random view IDs
+// of every form, packed pass after pass against the last record, into one
+// reused stream: the bytes and the records are the format's.
+TEST(NetworkStatePack, DeltaPackedTransformsGiveTheFormatsBytesOverRandomStates)
+{
+    EnsureObjectModelForTests();
+    Quelt::GameObject& go = CreateGameObjectWithComponents("Packed", "Transform", "NetworkView", nullptr);
+    NetworkView& view = *go.QueryComponent<NetworkView>();
+    Transform& transform = go.GetComponent<Transform>();
+    view.SetObserved(&transform);
+    std::mt19937 random(126);
+    auto near = [&](float value)
+    {
+        // Half the moves stay within the position tolerance.
+        const int pick = int(random() % 4);
+        return pick == 0 ? value : pick == 1 ? value + 0.000004f : value + float(int(random() % 2001) - 1000) * 0.01f;
+    };
+    RakNet::BitStream stream;
+    std::vector<unsigned char> base, record;
+    for (int pass = 0; pass < 200; ++pass)
+    {
+        const uint32_t kind = random() % 4;
+        auto draw = [&](uint32_t below) { return uint32_t(random() % below); };
+        const NetworkViewID id = kind == 0   ? NetworkViewID{draw(16), draw(1024), 1}
+                                 : kind == 1 ? NetworkViewID{draw(32768), draw(16384), 1}
+                                 : kind == 2 ? NetworkViewID{0, draw(16384), 0}
+                                             : NetworkViewID{0, draw(536870912), 0};
+        view.SetViewID(id);
+        const Vector3f p = transform.GetLocalPosition();
+        transform.SetLocalPosition(Vector3f(near(p.x), near(p.y), near(p.z)));
+        if (random() % 3 == 0)
+            transform.SetLocalRotation(Normalize(Quaternionf(near(0.5f), 0.5f, near(0.5f), 0.5f)));
+        if (random() % 3 == 0)
+            transform.SetLocalScale(Vector3f(near(1.0f), 1.0f, near(2.0f)));
+        const Vector3f position = transform.GetLocalPosition();
+        const Quaternionf rotation = transform.GetLocalRotation();
+        const Vector3f scale = transform.GetLocalScale();
+        const float values[10] = {position.x, position.y, position.z, rotation.x, rotation.y,
+                                  rotation.z, rotation.w, scale.x,    scale.y,    scale.z};
+        const uint64_t time = (uint64_t(random()) << 32) | random();
+        const bool initial = pass % 50 == 0;
+        const std::vector<unsigned char> empty;
+        const std::vector<unsigned char>& against = initial ? empty : base;
+
+        ExpectedBits expected;
+        expected.Number(27, 8);
+        expected.Number(time, 64);
+        expected.Number(initial ? kStateInitialID : kStateUpdateID, 8);
+        expected.ViewID(id);
+        std::vector<float> recorded;
+        bool changed = false;
+        for (int i = 0; i < 10; ++i)
+        {
+            float previous = 0.0f;
+            if (against.size() >= size_t(i + 1) * 4)
+                std::memcpy(&previous, against.data() + i * 4, 4);
+            const float tolerance = i >= 3 && i < 7 ? 0.0001f : 0.00001f;
+            if (std::fabs(values[i] - previous) <= tolerance)
+            {
+                expected.Number(0, 1);
+                recorded.push_back(previous);
+                continue;
+            }
+            uint32_t bits = 0;
+            std::memcpy(&bits, &values[i], 4);
+            expected.Number(1, 1);
+            expected.Number(bits, 32);
+            recorded.push_back(values[i]);
+            changed = true;
+        }
+
+        EXPECT_EQ(view.PackState(stream, &record, &against, initial ? kStateInitialID : kStateUpdateID, time), changed)
+            << "pass " << pass;
+        ASSERT_EQ(stream.GetNumberOfBitsUsed(), expected.bits.size()) << "pass " << pass;
+        EXPECT_EQ(std::vector<unsigned char>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()),
+                  expected.Packed())
+            << "pass " << pass;
+        ASSERT_EQ(record.size(), recorded.size() * 4) << "pass " << pass;
+        EXPECT_EQ(std::memcmp(record.data(), recorded.data(), record.size()), 0) << "pass " << pass;
+        base.swap(record);
+    }
+    DestroyObjectHighLevel(&go);
+}
+} // namespace NetworkStatePackForms

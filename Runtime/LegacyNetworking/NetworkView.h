@@ -100,8 +100,9 @@ public:
     void RPCToPlayer(const char* name, int target, ScriptingArrayPtr arguments);
 
     // State synchronisation (NetworkStateSync.cpp).
-    void BroadcastState();
-    void SendState(const RakNet::SystemAddress& address, bool broadcast);
+    // The time stamp is the send pass's (0: now).
+    void BroadcastState(uint64_t timestamp = 0);
+    void SendState(const RakNet::SystemAddress& address, bool broadcast, uint64_t timestamp = 0);
     // Whether anything was written as changed; false when nothing could be packed.
     // The time stamp is the send pass's (0: now).
     bool PackState(RakNet::BitStream& stream, std::vector<unsigned char>* record,

@@ -17,12 +17,19 @@ std::string NetworkViewID::ToString() const
 
 namespace
 {
-// A field of n bits from the value's little-endian bytes, right-aligned.
-void WriteField(RakNet::BitStream& stream, uint32_t value, int bits)
+// A field of n bits goes in as the right-aligned bits of the value's
+// little-endian bytes: its whole low bytes, then the low bits of the next.
+// The number those bits spell, most significant first.
+uint64_t FieldBits(uint32_t value, int bits)
 {
-    unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    stream.WriteBits(bytes, static_cast<size_t>(bits), true);
+    const int whole = bits / 8;
+    const int rest = bits % 8;
+    uint64_t number = 0;
+    for (int i = 0; i < whole; ++i)
+        number = (number << 8) | ((value >> (8 * i)) & 0xFFu);
+    if (rest > 0)
+        number = (number << rest) | ((value >> (8 * whole)) & ((1u << rest) - 1));
+    return number;
 }
 
 uint32_t ReadField(RakNet::BitStream& stream, int bits)
@@ -42,40 +49,29 @@ bool NetworkViewID::IsEncodable() const
 
 bool NetworkViewID::Write(RakNet::BitStream& stream) const
 {
+    // Each form goes in as one number: its kind bits, then its fields.
     if (m_Type == 1)
     {
         if (m_ID <= 1023 && m_LevelPrefix <= 15)
         {
-            stream.Write0();
-            stream.Write0();
-            WriteField(stream, m_LevelPrefix, 4);
-            WriteField(stream, m_ID, 10);
+            stream.WriteNumberBits(FieldBits(m_LevelPrefix, 4) << 10 | FieldBits(m_ID, 10), 16);
             return true;
         }
         if (m_ID <= 16383 && m_LevelPrefix <= 32767)
         {
-            stream.Write1();
-            stream.Write0();
-            stream.Write0();
-            WriteField(stream, m_LevelPrefix, 15);
-            WriteField(stream, m_ID, 14);
+            stream.WriteNumberBits(uint64_t(4) << 29 | FieldBits(m_LevelPrefix, 15) << 14 | FieldBits(m_ID, 14), 32);
             return true;
         }
         return false;
     }
     if (m_ID <= 16383)
     {
-        stream.Write0();
-        stream.Write1();
-        WriteField(stream, m_ID, 14);
+        stream.WriteNumberBits(uint64_t(1) << 14 | FieldBits(m_ID, 14), 16);
         return true;
     }
     if (m_ID <= 536870911)
     {
-        stream.Write1();
-        stream.Write0();
-        stream.Write1();
-        WriteField(stream, m_ID, 29);
+        stream.WriteNumberBits(uint64_t(5) << 29 | FieldBits(m_ID, 29), 32);
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "Compat/RakNet/BitStream.h"
 #include "Compat/RakNet/StringCompressor.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -46,22 +47,22 @@ std::string StatePacker::TakePreviousText()
     return std::string(reinterpret_cast<const char*>(m_Previous + start), length);
 }
 
+unsigned char* StatePacker::RecordSpace(size_t bytes)
+{
+    // Values go in at the write position; the array grows only when they do
+    // not fit behind it.
+    const size_t end = static_cast<size_t>(m_WritePosition) + bytes;
+    if (m_New->size() < end)
+        m_New->resize(end);
+    unsigned char* at = m_New->data() + m_WritePosition;
+    m_WritePosition = static_cast<int>(end);
+    return at;
+}
+
 template <typename T> void StatePacker::Record(const T& value)
 {
-    if (!m_New)
-        return;
-    size_t end = static_cast<size_t>(m_WritePosition) + sizeof(T);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value);
-    // Values are recorded in order: appending is the common case.
-    if (m_New->size() == static_cast<size_t>(m_WritePosition))
-        m_New->insert(m_New->end(), bytes, bytes + sizeof(T));
-    else
-    {
-        if (m_New->size() < end)
-            m_New->resize(end);
-        std::memcpy(m_New->data() + m_WritePosition, bytes, sizeof(T));
-    }
-    m_WritePosition = static_cast<int>(end);
+    if (m_New)
+        std::memcpy(RecordSpace(sizeof(T)), &value, sizeof(T));
 }
 
 void StatePacker::RecordText(const std::string& value)
@@ -169,63 +170,72 @@ void StatePacker::Serialize(int& value)
     SerializeNumber(value);
 }
 
-void StatePacker::SerializeFloatPart(float& value, float maxDelta)
+void StatePacker::Serialize(float* values, const float* maxDeltas, int count)
 {
-    if (!m_New)
+    // Plain packers and readers treat a float as any other number.
+    if (!m_New || m_Reading)
     {
-        SerializeNumber(value);
+        for (int i = 0; i < count; ++i)
+            SerializeNumber(values[i]);
         return;
     }
-    float previous = TakePrevious<float>();
-    if (m_Reading)
+    // A delta writer looks at the previous state and enlarges the new one
+    // once for all the floats, and gathers their bits (a changed float is its
+    // bit and its value) into words before they go into the stream.
+    unsigned char* out = RecordSpace(sizeof(float) * size_t(count));
+    const unsigned char* previousState = m_Previous;
+    const int previousSize = m_PreviousSize;
+    int position = m_ReadPosition;
+    uint64_t pending = 0;
+    unsigned pendingBits = 0;
+    bool written = false;
+    for (int i = 0; i < count; ++i, out += sizeof(float), position += int(sizeof(float)))
     {
-        bool changed = false;
-        if (!m_Stream.Read(changed))
+        float previous = 0.0f;
+        if (previousState && position >= 0 && position + int(sizeof(float)) <= previousSize)
+            std::memcpy(&previous, previousState + position, sizeof(float));
+        const float value = values[i];
+        if (pendingBits > 57 - 33)
         {
-            m_ReadOk = false;
-            value = previous;
+            m_Stream.WriteNumberBits(pending, pendingBits);
+            pending = 0;
+            pendingBits = 0;
         }
-        else if (changed)
-        {
-            if (!m_Stream.Read(value))
-                m_ReadOk = false;
-        }
-        else
-            value = previous;
-        Record(value);
-        return;
+        // An unchanged float records the old value, so drift adds up until sent.
+        const bool changed = !(std::fabs(value - previous) <= maxDeltas[i]);
+        const unsigned bits = changed ? 33u : 1u;
+        const uint64_t number = changed ? (uint64_t(1) << 32 | std::bit_cast<uint32_t>(value)) : 0u;
+        pending = pending << bits | number;
+        pendingBits += bits;
+        const float kept = changed ? value : previous;
+        std::memcpy(out, &kept, sizeof(float));
+        written |= changed;
     }
-    // An unchanged float records the old value, so drift adds up until sent.
-    if (std::fabs(value - previous) <= maxDelta)
-    {
-        m_Stream.Write0();
-        Record(previous);
-        return;
-    }
-    m_Stream.Write1();
-    m_Stream.Write(value);
-    Record(value);
-    m_Written = true;
+    if (pendingBits > 0)
+        m_Stream.WriteNumberBits(pending, pendingBits);
+    m_ReadPosition = position;
+    m_Written = m_Written || written;
 }
 
 void StatePacker::Serialize(float& value, float maxDelta)
 {
-    SerializeFloatPart(value, maxDelta);
+    Serialize(&value, &maxDelta, 1);
 }
 
 void StatePacker::Serialize(Vector3f& value, float maxDelta)
 {
-    SerializeFloatPart(value.x, maxDelta);
-    SerializeFloatPart(value.y, maxDelta);
-    SerializeFloatPart(value.z, maxDelta);
+    float values[3] = {value.x, value.y, value.z};
+    const float maxDeltas[3] = {maxDelta, maxDelta, maxDelta};
+    Serialize(values, maxDeltas, 3);
+    value = Vector3f(values[0], values[1], values[2]);
 }
 
 void StatePacker::Serialize(Quaternionf& value, float maxDelta)
 {
-    SerializeFloatPart(value.x, maxDelta);
-    SerializeFloatPart(value.y, maxDelta);
-    SerializeFloatPart(value.z, maxDelta);
-    SerializeFloatPart(value.w, maxDelta);
+    float values[4] = {value.x, value.y, value.z, value.w};
+    const float maxDeltas[4] = {maxDelta, maxDelta, maxDelta, maxDelta};
+    Serialize(values, maxDeltas, 4);
+    value = Quaternionf(values[0], values[1], values[2], values[3]);
 }
 
 void StatePacker::Serialize(NetworkViewID& value)

@@ -31,6 +31,9 @@ public:
     void Serialize(float& value, float maxDelta = 0.00001f);
     void Serialize(Vector3f& value, float maxDelta = 0.00001f);
     void Serialize(Quaternionf& value, float maxDelta = 0.00001f);
+    // A run of floats, each with its own max delta: the stream and the state
+    // of one Serialize per float, gathered into few stream writes.
+    void Serialize(float* values, const float* maxDeltas, int count);
     void Serialize(NetworkViewID& value);
     void Serialize(std::string& value);
     // Plain packers only.
@@ -48,10 +51,10 @@ public:
 private:
     template <typename T> T TakePrevious();
     std::string TakePreviousText();
+    unsigned char* RecordSpace(size_t bytes);
     template <typename T> void Record(const T& value);
     void RecordText(const std::string& value);
     template <typename T> void SerializeNumber(T& value);
-    void SerializeFloatPart(float& value, float maxDelta);
 
     RakNet::BitStream& m_Stream;
     int m_ReadPosition = 0;
