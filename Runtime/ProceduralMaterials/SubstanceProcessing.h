@@ -49,7 +49,7 @@ public:
         uint32_t type = kCmdNothing;
         uint64_t a = 0, b = 0, c = 0;
     };
-    static const int kMaxMaterialsPerUpdate = 40;
+    static constexpr int kMaxMaterialsPerUpdate = 40;
 
     SubstanceProcessingSystem();
     ~SubstanceProcessingSystem() override;

@@ -34,8 +34,8 @@ void CalculateBillboardFactors(float pitch, float& first, float& second);
 class TreeBillboardImposter
 {
 public:
-    static const int kTextureHeight = 256;
-    static const int kMaximumTextureWidth = 2048;
+    static constexpr int kTextureHeight = 256;
+    static constexpr int kMaximumTextureWidth = 2048;
 
     explicit TreeBillboardImposter(TreeDatabase& database);
     ~TreeBillboardImposter();

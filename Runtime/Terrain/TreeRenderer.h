@@ -200,9 +200,9 @@ TreeDistances CalculateTreeDistances(bool billboardsSupported, float treeDistanc
 class TreeRenderer
 {
 public:
-    static const size_t kMaximumLeafCount = 500;
+    static constexpr size_t kMaximumLeafCount = 500;
     // 16-bit indices over four vertices a tree.
-    static const size_t kMaximumQuadsPerMesh = 16384;
+    static constexpr size_t kMaximumQuadsPerMesh = 16384;
 
     TreeRenderer(TreeDatabase& database, const Vector3f& terrainPosition);
     ~TreeRenderer();
