@@ -74,14 +74,16 @@ SharedChunks& GetSharedChunks()
 struct ThreadChunks
 {
     ChunkList lists[kChunkClasses];
+    // A thread that ends keeps its chunks in the shared list whatever its
+    // limit: the heap may be gone when the main thread ends.
     ~ThreadChunks()
     {
         for (size_t i = 0; i < kChunkClasses; ++i)
-            GiveBack(i, lists[i].count);
+            GiveBack(i, lists[i].count, false);
     }
     // Moves count chunks of class i to the shared list, or to the heap
     // past its limit.
-    void GiveBack(size_t i, size_t count)
+    void GiveBack(size_t i, size_t count, bool limited = true)
     {
         ChunkList& own = lists[i];
         SharedChunks& shared = GetSharedChunks();
@@ -92,7 +94,7 @@ struct ThreadChunks
             ChunkNode* node = own.head;
             own.head = node->next;
             --own.count;
-            if (shared.lists[i].count >= limit)
+            if (limited && shared.lists[i].count >= limit)
             {
                 QUELT_FREE(kMemCloudService, node);
                 continue;
