@@ -74,8 +74,9 @@ SharedChunks& GetSharedChunks()
 struct ThreadChunks
 {
     ChunkList lists[kChunkClasses];
-    // A thread that ends keeps its chunks in the shared list whatever its
-    // limit: the heap may be gone when the main thread ends.
+    // A thread that ends hands its chunks on; the shared list may then hold
+    // up to twice its limit, so that the heap is seldom called at exit and
+    // threads that come and go still leave a bounded amount behind.
     ~ThreadChunks()
     {
         for (size_t i = 0; i < kChunkClasses; ++i)
@@ -87,14 +88,14 @@ struct ThreadChunks
     {
         ChunkList& own = lists[i];
         SharedChunks& shared = GetSharedChunks();
-        const size_t limit = kSharedChunkBytes / ((i + 1) * kChunkStep);
+        const size_t limit = (limited ? 1 : 2) * kSharedChunkBytes / ((i + 1) * kChunkStep);
         std::lock_guard<std::mutex> guard(shared.lock);
         for (; count > 0 && own.head != nullptr; --count)
         {
             ChunkNode* node = own.head;
             own.head = node->next;
             --own.count;
-            if (limited && shared.lists[i].count >= limit)
+            if (shared.lists[i].count >= limit)
             {
                 QUELT_FREE(kMemCloudService, node);
                 continue;
