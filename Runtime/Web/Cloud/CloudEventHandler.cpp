@@ -15,8 +15,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -26,6 +28,134 @@ constexpr uint64_t kMaxEventsFileSize = 64ull << 20;
 constexpr uint64_t kMaxHeaderFileSize = 1ull << 20;
 
 std::atomic<uint16_t> gBlockSequence{0};
+
+// Event memory is recycled: events are made on the main thread and freed
+// on the worker, and a heap call for each, across the two threads, costs
+// more than the event itself. Freed chunks of up to kChunkClasses x
+// kChunkStep bytes gather in a per-thread cache and move to and from one
+// shared list a batch at a time, under one lock per batch.
+constexpr size_t kChunkStep = 64;
+// Sanitizer builds see every event's own lifetime.
+#if defined(QUELT_SYSTEM_ALLOCATOR) && QUELT_SYSTEM_ALLOCATOR
+constexpr bool kRecycleEvents = false;
+#else
+constexpr bool kRecycleEvents = true;
+#endif
+constexpr size_t kChunkClasses = 8;
+constexpr size_t kChunkBatch = 128;
+// What the shared list keeps of one class; beyond it chunks go back to
+// the heap.
+constexpr size_t kSharedChunkBytes = 4u << 20;
+
+struct ChunkNode
+{
+    ChunkNode* next;
+};
+
+struct ChunkList
+{
+    ChunkNode* head = nullptr;
+    size_t count = 0;
+};
+
+struct SharedChunks
+{
+    std::mutex lock;
+    ChunkList lists[kChunkClasses];
+};
+
+// Never destroyed: chunks may be returned while the process ends.
+SharedChunks& GetSharedChunks()
+{
+    static SharedChunks* shared = new SharedChunks();
+    return *shared;
+}
+
+struct ThreadChunks
+{
+    ChunkList lists[kChunkClasses];
+    // A thread that ends hands its chunks on; the shared list may then hold
+    // up to twice its limit, so that the heap is seldom called at exit and
+    // threads that come and go still leave a bounded amount behind.
+    ~ThreadChunks()
+    {
+        for (size_t i = 0; i < kChunkClasses; ++i)
+            GiveBack(i, lists[i].count, false);
+    }
+    // Moves count chunks of class i to the shared list, or to the heap
+    // past its limit.
+    void GiveBack(size_t i, size_t count, bool limited = true)
+    {
+        ChunkList& own = lists[i];
+        SharedChunks& shared = GetSharedChunks();
+        const size_t limit = (limited ? 1 : 2) * kSharedChunkBytes / ((i + 1) * kChunkStep);
+        std::lock_guard<std::mutex> guard(shared.lock);
+        for (; count > 0 && own.head != nullptr; --count)
+        {
+            ChunkNode* node = own.head;
+            own.head = node->next;
+            --own.count;
+            if (shared.lists[i].count >= limit)
+            {
+                QUELT_FREE(kMemCloudService, node);
+                continue;
+            }
+            node->next = shared.lists[i].head;
+            shared.lists[i].head = node;
+            ++shared.lists[i].count;
+        }
+    }
+    void TakeBatch(size_t i)
+    {
+        ChunkList& own = lists[i];
+        SharedChunks& shared = GetSharedChunks();
+        std::lock_guard<std::mutex> guard(shared.lock);
+        for (size_t n = 0; n < kChunkBatch && shared.lists[i].head != nullptr; ++n)
+        {
+            ChunkNode* node = shared.lists[i].head;
+            shared.lists[i].head = node->next;
+            --shared.lists[i].count;
+            node->next = own.head;
+            own.head = node;
+            ++own.count;
+        }
+    }
+};
+
+thread_local ThreadChunks tChunks;
+
+void* AllocateEventMemory(size_t size)
+{
+    const size_t i = (size - 1) / kChunkStep;
+    if (!kRecycleEvents || i >= kChunkClasses)
+        return QUELT_MALLOC(kMemCloudService, size);
+    ChunkList& own = tChunks.lists[i];
+    if (own.head == nullptr)
+        tChunks.TakeBatch(i);
+    if (ChunkNode* node = own.head)
+    {
+        own.head = node->next;
+        --own.count;
+        return node;
+    }
+    return QUELT_MALLOC(kMemCloudService, (i + 1) * kChunkStep);
+}
+
+void FreeEventMemory(void* memory, size_t size)
+{
+    const size_t i = (size - 1) / kChunkStep;
+    if (!kRecycleEvents || i >= kChunkClasses)
+    {
+        QUELT_FREE(kMemCloudService, memory);
+        return;
+    }
+    ChunkList& own = tChunks.lists[i];
+    ChunkNode* node = static_cast<ChunkNode*>(memory);
+    node->next = own.head;
+    own.head = node;
+    if (++own.count >= 2 * kChunkBatch)
+        tChunks.GiveBack(i, kChunkBatch);
+}
 
 QueltStr BlockFile(const QueltStr& folder, const QueltStr& name, const char* file)
 {
@@ -107,7 +237,7 @@ bool ReadEventsFile(const QueltStr& path, char* buffer, size_t bufferSize, Cloud
 CloudEvent* CloudEvent::Create(const char* text, size_t length, uint32_t flags, const QueltStr& key)
 {
     // One allocation for the event and its text: events are many and short.
-    void* memory = QUELT_MALLOC(kMemCloudService, sizeof(CloudEvent) + length + 1);
+    void* memory = AllocateEventMemory(sizeof(CloudEvent) + length + 1);
     CloudEvent* event = new (memory) CloudEvent();
     char* copy = reinterpret_cast<char*>(event + 1);
     if (length != 0)
@@ -124,8 +254,9 @@ void CloudEvent::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
+        const size_t size = sizeof(CloudEvent) + m_Length + 1;
         this->~CloudEvent();
-        QUELT_FREE(kMemCloudService, this);
+        FreeEventMemory(this, size);
     }
 }
 
@@ -210,11 +341,19 @@ bool CloudDataBlock::Write()
     if (!CloudFiles::IsDirectory(path) && !CloudFiles::CreateFolders(path))
         return false;
 
+    size_t size = 0;
+    for (const CloudEvent* event : events)
+        size += event->GetText().size() + (event->GetFlags() != 0 ? 12 : 1);
     QueltStr lines;
+    lines.reserve(size);
     for (const CloudEvent* event : events)
     {
         if (event->GetFlags() != 0)
-            lines += Format("(%u)", unsigned(event->GetFlags()));
+        {
+            char prefix[16];
+            const int length = std::snprintf(prefix, sizeof(prefix), "(%u)", unsigned(event->GetFlags()));
+            lines.append(prefix, size_t(length));
+        }
         lines += event->GetText();
         lines += '\n';
     }
@@ -317,11 +456,24 @@ bool CloudEventHandler::Start(const QueltStr& sessionInfo, int eventsPerBlock, i
     return true;
 }
 
+void CloudEventHandler::WorkLock::lock()
+{
+    for (int spins = 0; m_Held.exchange(true, std::memory_order_acquire); ++spins)
+    {
+        while (m_Held.load(std::memory_order_relaxed))
+        {
+            // The holder only pushes or swaps; a preempted one gets the core.
+            if (++spins > 64)
+                std::this_thread::yield();
+        }
+    }
+}
+
 void CloudEventHandler::PostWork(const WorkItem& item)
 {
     bool schedule = false;
     {
-        std::lock_guard<std::mutex> guard(m_WorkLock);
+        std::lock_guard<WorkLock> guard(m_WorkLock);
         m_Work.push_back(item);
         schedule = !m_DrainScheduled;
         m_DrainScheduled = true;
@@ -336,7 +488,7 @@ void CloudEventHandler::DrainJob(void* data)
     for (;;)
     {
         {
-            std::lock_guard<std::mutex> guard(handler.m_WorkLock);
+            std::lock_guard<WorkLock> guard(handler.m_WorkLock);
             handler.m_Draining.clear();
             handler.m_Draining.swap(handler.m_Work);
             if (handler.m_Draining.empty())
@@ -345,8 +497,14 @@ void CloudEventHandler::DrainJob(void* data)
                 return;
             }
         }
+        // The whole batch at once: its events leave the pending count
+        // together, counted meanwhile in m_DrainedInBatch.
+        handler.m_DrainedInBatch = 0;
         for (const WorkItem& item : handler.m_Draining)
             handler.RunWork(item);
+        if (handler.m_DrainedInBatch != 0)
+            handler.m_PendingEvents.fetch_sub(handler.m_DrainedInBatch, std::memory_order_acq_rel);
+        handler.m_DrainedInBatch = 0;
     }
 }
 
@@ -356,8 +514,7 @@ void CloudEventHandler::RunWork(const WorkItem& item)
     {
     case WorkItem::kAddEvent:
         AddEventToBlock(*item.event);
-        item.event->Release();
-        m_PendingEvents.fetch_sub(1, std::memory_order_acq_rel);
+        ++m_DrainedInBatch;
         break;
     case WorkItem::kFlushCurrent:
     {
@@ -397,8 +554,10 @@ bool CloudEventHandler::Stop()
     m_FlushTimerArmed.store(0);
     // The flush runs on the worker, after any flush job still queued there,
     // so that no two threads touch the block; with events pending the last
-    // of them flushes it first and this finds none.
-    if (GetPendingEvents() == 0 && GetCurrentIndex() != kBlockCount)
+    // of them flushes it first and this finds none. It is queued while
+    // events are pending too: the worker may have added the last one while
+    // still running, before its batch left the pending count.
+    if (GetPendingEvents() != 0 || GetCurrentIndex() != kBlockCount)
         PostWork({WorkItem::kFlushCurrent, nullptr, nullptr});
     return true;
 }
@@ -413,10 +572,18 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
         WarningString("Cloud event refused: its text holds a line feed");
         return false;
     }
-    m_PendingEvents.fetch_add(1, std::memory_order_acq_rel);
     event->SetOwner(this);
     event->AddRef();
-    PostWork({WorkItem::kAddEvent, event, nullptr});
+    bool schedule = false;
+    {
+        std::lock_guard<WorkLock> guard(m_WorkLock);
+        m_PendingEvents.fetch_add(1, std::memory_order_relaxed);
+        m_Work.push_back({WorkItem::kAddEvent, event, nullptr});
+        schedule = !m_DrainScheduled;
+        m_DrainScheduled = true;
+    }
+    if (schedule)
+        m_Scheduler->Schedule(&DrainJob, this);
     return true;
 }
 
@@ -452,6 +619,7 @@ void CloudEventHandler::AddEventToBlock(CloudEvent& event)
     if (GetCurrentIndex() == kBlockCount && !AcquireFreeBlock())
     {
         DropEvent();
+        event.Release();
         return;
     }
     CloudDataBlock* block = &m_Blocks[GetCurrentIndex()];
@@ -466,13 +634,15 @@ void CloudEventHandler::AddEventToBlock(CloudEvent& event)
             if (!AcquireFreeBlock())
             {
                 DropEvent();
+                event.Release();
                 return;
             }
             block = &m_Blocks[GetCurrentIndex()];
             block->key = event.GetKey();
         }
     }
-    block->AppendEvent(&event);
+    // The queue's reference becomes the block's.
+    block->events.push_back(&event);
     if (block->id == 0)
         block->AssignId();
     block->dirty = true;
@@ -501,7 +671,7 @@ void CloudEventHandler::AddEventToBlock(CloudEvent& event)
         }
     }
     else
-        flushNow = GetPendingEvents() == 1;
+        flushNow = GetPendingEvents() - m_DrainedInBatch == 1;
 
     if (uint32_t(block->events.size()) >= uint32_t(m_EventsPerBlock.load()) || flushNow)
     {

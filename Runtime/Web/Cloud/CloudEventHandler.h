@@ -176,9 +176,22 @@ private:
         CloudEvent* event;
         CloudDataBlock* block;
     };
+    // Guards the work list: held for a push or a swap only, so that it
+    // spins instead of sleeping in the kernel on every collision.
+    class WorkLock
+    {
+    public:
+        void lock();
+        void unlock() { m_Held.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> m_Held{false};
+    };
+
     void PostWork(const WorkItem& item);
     static void DrainJob(void* data);
     void RunWork(const WorkItem& item);
+    // Takes over the queue's reference on the event.
     void AddEventToBlock(CloudEvent& event);
     bool AcquireFreeBlock();
     void DropEvent();
@@ -198,14 +211,18 @@ private:
     CloudBlockListener* m_Listener = nullptr;
     CloudDataBlock m_Blocks[kBlockCount];
     std::atomic<int> m_CurrentIndex{kBlockCount};
-    std::atomic<int> m_PendingEvents{0};
+    // Events of the batch being drained that the worker has already added;
+    // pending events drop by the whole batch once it is done. Worker only.
+    int m_DrainedInBatch = 0;
     std::atomic<int> m_FlushTimerArmed{0};
     std::atomic<uint64_t> m_TimerToken{0};
     uint64_t m_LastToken = 0;
     double m_TimerStart = 0.0;
     std::atomic<uint64_t> m_DroppedEvents{0};
-    std::mutex m_WorkLock;
-    std::vector<WorkItem> m_Work;
     std::vector<WorkItem> m_Draining;
+    // What QueueEvent touches, side by side.
+    WorkLock m_WorkLock;
+    std::atomic<int> m_PendingEvents{0};
     bool m_DrainScheduled = false;
+    std::vector<WorkItem> m_Work;
 };

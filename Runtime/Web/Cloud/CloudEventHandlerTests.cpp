@@ -4,6 +4,8 @@
 #include "Runtime/Web/Cloud/CloudForTests.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
+
 namespace CloudEventHandlerTests
 {
 using namespace CloudForTests;
@@ -328,5 +330,59 @@ TEST_F(CloudEventHandlerTest, BadStoredBlocksAreErrorsNotCrashes)
     EXPECT_TRUE(block.DeleteFolder(QueltStr("linked.0")));
     EXPECT_EQ(ReadText(folder.path + "/target/keep"), "x");
     block.Reset();
+}
+
+TEST_F(CloudEventHandlerTest, EventsOfEverySizeAreStoredExactlyWhenTheirMemoryIsReused)
+{
+    // Sizes on both sides of each reused size class and beyond the largest;
+    // three rounds, so that later events take memory freed by earlier ones.
+    ASSERT_TRUE(handler.Start(QueltStr("{}"), 50, 100));
+    std::string expected;
+    int count = 0;
+    for (int round = 0; round < 3; ++round)
+        for (size_t size : {0u, 1u, 7u, 20u, 63u, 64u, 65u, 200u, 447u, 448u, 449u, 600u, 5000u})
+        {
+            std::string text(size, char('a' + count % 26));
+            text += std::to_string(count++);
+            const uint32_t flags = count % 4 == 0 ? 4u : 0u;
+            CloudEvent* event = CloudEvent::Create(text.data(), text.size(), flags);
+            ASSERT_TRUE(handler.QueueEvent(event));
+            event->Release();
+            expected += (flags != 0 ? "(4)" : "") + text + "\n";
+        }
+    ASSERT_TRUE(handler.Stop());
+    Drain();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(archived))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string stored;
+    for (const std::string& name : names)
+        stored += Stored(name, "e");
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(handler.GetPendingEvents(), 0);
+}
+
+TEST_F(CloudEventHandlerTest, StopRightAfterQueueingStoresEveryEvent)
+{
+    // Stop races the worker adding the last events; whichever wins, the
+    // block is closed and nothing stays in memory.
+    for (int round = 0; round < 20; ++round)
+    {
+        ASSERT_TRUE(handler.Start(QueltStr("{}"), 1000, 100));
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(Queue("{\"r\":1}"));
+        ASSERT_TRUE(handler.Stop());
+        Drain();
+        EXPECT_EQ(handler.GetCurrentIndex(), CloudEventHandler::kBlockCount) << round;
+        EXPECT_EQ(handler.GetPendingEvents(), 0) << round;
+    }
+    size_t lines = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(archived))
+    {
+        const std::string text = ReadText(entry.path().string() + "/e");
+        lines += size_t(std::count(text.begin(), text.end(), '\n'));
+    }
+    EXPECT_EQ(lines, 20u * 50u);
 }
 } // namespace CloudEventHandlerTests
