@@ -307,3 +307,10 @@ TEST_F(NetworkRPCTest, MalformedRemoveCommandsAreDropped)
     }
 }
 } // namespace NetworkRPCTesting
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
