@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12Caps.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -24,8 +25,13 @@ GfxDevice* CreateGfxDeviceD3D12(const GfxDeviceFactoryRequest&)
     SetD3D12OutputIndex(IndexOf(gOutputIndexOption));
     if (!LoadD3D12Runtime())
         return nullptr;
-    PrintD3D12AdapterSummary();
+    // The renderer that start-up falls back to fills the record over what it
+    // finds: the refused device's values must not stay behind in it.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps before = caps;
+    InitD3D12GraphicsCaps(caps);
     printf_console("d3d12: the Direct3D 12 device does not draw yet; refusing creation.\n");
+    caps = before;
     UnloadD3D12Runtime();
     return nullptr;
 }

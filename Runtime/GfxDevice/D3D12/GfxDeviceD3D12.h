@@ -7,9 +7,10 @@
 // `outputIndex` ("adapter") its output; null reads as 0.
 void RegisterGfxDeviceFactoryD3D12(const int* gpuIndex, const int* outputIndex);
 
-// The factory. Until the device draws it loads the runtime, prints
-// the "Direct3D:" summary, refuses with one message, unloads and returns
-// null, so that start-up falls back to the next renderer.
+// The factory. Until the device draws it loads the runtime, fills the
+// capabilities (printing the "Direct3D:" summary), refuses with one message,
+// puts the record back as it was, unloads and returns null, so that start-up
+// falls back to the next renderer.
 class GfxDevice;
 struct GfxDeviceFactoryRequest;
 GfxDevice* CreateGfxDeviceD3D12(const GfxDeviceFactoryRequest& request);
