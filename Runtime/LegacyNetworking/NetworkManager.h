@@ -260,7 +260,7 @@ public:
         std::vector<Target> initials;
         RakNet::BitStream stream;
         std::vector<unsigned char> record;
-        const std::vector<unsigned char> empty;
+        const std::vector<unsigned char> empty{};
     };
     StateSendScratch& GetStateSendScratch() { return m_StateSendScratch; }
 
