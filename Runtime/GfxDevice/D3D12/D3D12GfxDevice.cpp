@@ -37,6 +37,22 @@ D3D12Buffer* AsD3D12(GfxBuffer* buffer)
 {
     return static_cast<D3D12Buffer*>(buffer);
 }
+
+// A sampled texture of one sample, at least one level.
+D3D12_RESOURCE_DESC TextureDesc(D3D12_RESOURCE_DIMENSION dimension, int width, int height, int depthOrArraySize,
+                                int mipCount, DXGI_FORMAT format)
+{
+    D3D12_RESOURCE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.Dimension = dimension;
+    desc.Width = UINT64(width);
+    desc.Height = UINT(height);
+    desc.DepthOrArraySize = UINT16(depthOrArraySize);
+    desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
+    desc.Format = format;
+    desc.SampleDesc.Count = 1;
+    return desc;
+}
 } // namespace
 
 GfxDeviceD3D12* GetCurrentD3D12Device()
@@ -438,15 +454,8 @@ void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* 
                        dataSize, mips, static_cast<long long>(needed));
         return;
     }
-    D3D12_RESOURCE_DESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = UINT64(width);
-    desc.Height = UINT(height);
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
-    desc.Format = upload;
-    desc.SampleDesc.Count = 1;
+    const D3D12_RESOURCE_DESC desc =
+        TextureDesc(D3D12_RESOURCE_DIMENSION_TEXTURE2D, width, height, 1, mipCount, upload);
     char name[64];
     std::snprintf(name, sizeof(name), "Texture2D-%d-%dx%d", int(texture), width, height);
     const D3D12TextureRecord& record = PrepareTexture(texture, desc, D3D12_SRV_DIMENSION_TEXTURE2D, name, 1);
@@ -566,15 +575,7 @@ void GfxDeviceD3D12::UploadTextureCube(TextureID texture, const uint8_t* data, s
                        unsigned(texture), faceDataSize, mips, static_cast<long long>(faceBytes));
         return;
     }
-    D3D12_RESOURCE_DESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = UINT64(size);
-    desc.Height = UINT(size);
-    desc.DepthOrArraySize = 6;
-    desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
-    desc.Format = upload;
-    desc.SampleDesc.Count = 1;
+    const D3D12_RESOURCE_DESC desc = TextureDesc(D3D12_RESOURCE_DIMENSION_TEXTURE2D, size, size, 6, mipCount, upload);
     char name[64];
     std::snprintf(name, sizeof(name), "TextureCube-%d-%dx%d", int(texture), size, size);
     const D3D12TextureRecord& record = PrepareTexture(texture, desc, D3D12_SRV_DIMENSION_TEXTURECUBE, name, 6);
@@ -619,15 +620,8 @@ void GfxDeviceD3D12::UploadTexture3D(TextureID texture, const uint8_t* data, siz
                        unsigned(texture), dataSize, mips, static_cast<long long>(needed));
         return;
     }
-    D3D12_RESOURCE_DESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE3D;
-    desc.Width = UINT64(width);
-    desc.Height = UINT(height);
-    desc.DepthOrArraySize = UINT16(depth);
-    desc.MipLevels = UINT16(mipCount > 0 ? mipCount : 1);
-    desc.Format = upload;
-    desc.SampleDesc.Count = 1;
+    const D3D12_RESOURCE_DESC desc =
+        TextureDesc(D3D12_RESOURCE_DIMENSION_TEXTURE3D, width, height, depth, mipCount, upload);
     char name[80];
     std::snprintf(name, sizeof(name), "Texture3D-%d-%dx%dx%d", int(texture), width, height, depth);
     const D3D12TextureRecord& record = PrepareTexture(texture, desc, D3D12_SRV_DIMENSION_TEXTURE3D, name, depth);

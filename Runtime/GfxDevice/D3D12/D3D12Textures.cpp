@@ -81,6 +81,25 @@ DXGI_FORMAT ChooseD3D12UploadFormat(int textureFormat, int colorSpace)
     return colorSpace == 1 || colorSpace == 2 ? formats.srgb : formats.linear;
 }
 
+namespace
+{
+// Space for one upload in the current list; when the pages are full, the
+// list is submitted and waited for, then a page is forced.
+bool AcquireTextureUploadSpace(D3D12DeviceCore& core, D3D12CommandListContext* context, uint64_t total,
+                               const char* what, D3D12UploadRange& range)
+{
+    if (context->AcquireUploadSpace(uint32_t(total), 512, false, &range))
+        return true;
+    core.SubmitAndWaitForGPU(context);
+    if (context->AcquireUploadSpace(uint32_t(total), 512, true, &range))
+        return true;
+    printf_console("d3d12: no upload space for a texture %s of %llu bytes.\n", what,
+                   static_cast<unsigned long long>(total));
+    return false;
+}
+
+} // namespace
+
 int D3D12TextureRowCount(int textureFormat, int height)
 {
     // A partial block row at the bottom (a height of 6) is a row too.
@@ -109,16 +128,8 @@ bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resour
         return false;
     D3D12CommandListContext* context = core.CurrentContext();
     D3D12UploadRange range;
-    if (!context->AcquireUploadSpace(uint32_t(total), 512, false, &range))
-    {
-        core.SubmitAndWaitForGPU(context);
-        if (!context->AcquireUploadSpace(uint32_t(total), 512, true, &range))
-        {
-            printf_console("d3d12: no upload space for a texture level of %llu bytes.\n",
-                           static_cast<unsigned long long>(total));
-            return false;
-        }
-    }
+    if (!AcquireTextureUploadSpace(core, context, total, "level", range))
+        return false;
     const size_t pitch = layout.Footprint.RowPitch;
     const int sourceRows = D3D12TextureRowCount(textureFormat, height);
     const size_t sourceRowBytes = D3D12TextureRowBytes(textureFormat, width);
@@ -166,16 +177,8 @@ bool UploadD3D12TextureRegion(D3D12DeviceCore& core, ID3D12Resource* resource, u
         return false;
     D3D12CommandListContext* context = core.CurrentContext();
     D3D12UploadRange range;
-    if (!context->AcquireUploadSpace(uint32_t(total), 512, false, &range))
-    {
-        core.SubmitAndWaitForGPU(context);
-        if (!context->AcquireUploadSpace(uint32_t(total), 512, true, &range))
-        {
-            printf_console("d3d12: no upload space for a texture region of %llu bytes.\n",
-                           static_cast<unsigned long long>(total));
-            return false;
-        }
-    }
+    if (!AcquireTextureUploadSpace(core, context, total, "region", range))
+        return false;
     for (int slice = 0; slice < depth; ++slice)
     {
         const uint8_t* source = data + size_t(slice) * sourceRowBytes * size_t(rows);
