@@ -11,13 +11,15 @@ extern "C" const char* __tsan_default_options()
 {
     return "allocator_may_return_null=1";
 }
-// Mesa's software rasteriser hands frames between its own threads in code the
-// sanitizer does not see, so its reads and writes look like races; the Vulkan
+// Mesa's software rasterisers (GL and the Vulkan device under the Direct3D 12
+// tests) hand work between their own threads in code the sanitizer does not
+// see, so their reads and writes look like races; the Vulkan
 // validation layer reports cycles among its own locks. The players the tests
 // start read the same list from ThreadSanitizerSuppressions.txt.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:swrast_dri.so\n"
+           "race:libvulkan_lvp.so\n"
            "deadlock:libVkLayer_khronos_validation.so\n"
            "race:libVkLayer_khronos_validation.so\n";
 }
