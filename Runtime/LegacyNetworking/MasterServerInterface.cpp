@@ -529,11 +529,14 @@ void MasterServerInterface::HandleRedirect(RakNet::BitStream& stream)
     }
     NetworkManager* network = GetNetworkManagerPtr();
     const RakNet::SystemAddress previous = m_Address;
+    if (network != nullptr)
+    {
+        network->ChangeFacilitator(facilitator);
+        network->SetPreviousMasterServerAddress(previous);
+    }
     m_Address = master;
     m_RegistrationPending = false;
     m_HostRegistered = false;
-    // The facilitator is the NAT punch-through's, which this player lacks:
-    // only the master server moves.
     if (network != nullptr && network->IsServer())
     {
         network->GetPeer().CloseConnection(previous, true, 0, RakNet::LOW_PRIORITY);

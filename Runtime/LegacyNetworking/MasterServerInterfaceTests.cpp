@@ -4,6 +4,7 @@
 #include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
 #include "Runtime/LegacyNetworking/NetworkUtilities.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Tests/NetworkServices/TestFacilitator.h"
 #include "Tests/NetworkServices/TestMasterServer.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -344,12 +345,69 @@ TEST_F(MasterServerTest, ARedirectSendsAClientsQueryToTheNewServer)
     ASSERT_TRUE(both([&] { return m_Master->PollHostList().size() == 1; }));
     EXPECT_EQ(m_Master->PollHostList()[0].gameName, "Elsewhere");
     EXPECT_EQ(m_Master->GetPort(), second.GetPort());
+    EXPECT_TRUE(m_Network->GetFacilitatorAddress() == facilitator);
 
     // A text message is logged.
     ASSERT_TRUE(both([&] { return second.Clients().size() == 2; }));
     ASSERT_TRUE(second.SendText(second.Clients().back(), "maintenance at noon"));
     EXPECT_TRUE(both([&] { return log.Contains("Message from master server: maintenance at noon"); }));
     host.Shutdown(0);
+}
+
+// A server registered with a master server and a facilitator follows the
+// redirect to both new ones; the old ones' disconnections are not a client's.
+TEST_F(MasterServerTest, ARedirectMovesAServersRowAndItsFacilitator)
+{
+    TestFacilitator oldFacilitator, newFacilitator;
+    ASSERT_TRUE(oldFacilitator.Start(0));
+    ASSERT_TRUE(newFacilitator.Start(0));
+    TestMasterServer second;
+    ASSERT_TRUE(second.Start(0));
+    auto all = [&](const std::function<bool()>& done)
+    {
+        return Until(
+            [&]
+            {
+                second.Update();
+                oldFacilitator.Update();
+                newFacilitator.Update();
+                return done();
+            });
+    };
+    m_Network->SetFacilitatorIP("127.0.0.1");
+    m_Network->SetFacilitatorPort(oldFacilitator.GetPort());
+    ASSERT_EQ(m_Network->InitializeServer(4, 0, true), 0);
+    ASSERT_TRUE(all([&] { return oldFacilitator.ConnectedCount() == 1; }));
+    m_Master->RegisterHost("QueltNetworkTest", "Moving", "");
+    ASSERT_TRUE(all([&] { return Has(kMasterServerEventMessage, kRegistrationSucceeded); }));
+
+    // Past the two seconds in which a second registration does nothing.
+    m_Now += 3;
+    LogCapture log;
+    m_Network->SetDebugLevel(1);
+    RakNet::SystemAddress newMaster, facilitator;
+    newMaster.FromString("127.0.0.1");
+    newMaster.port = second.GetPort();
+    facilitator.FromString("127.0.0.1");
+    facilitator.port = newFacilitator.GetPort();
+    ASSERT_FALSE(m_Server.Clients().empty());
+    ASSERT_TRUE(m_Server.SendRedirect(m_Server.Clients().back(), newMaster, facilitator));
+    ASSERT_TRUE(all(
+        [&]
+        {
+            const auto* rows = second.Rows("QueltNetworkTest");
+            return rows != nullptr && rows->size() == 1 && newFacilitator.ConnectedCount() == 1 &&
+                   oldFacilitator.ConnectedCount() == 0;
+        }))
+        << (second.Rows("QueltNetworkTest") ? second.Rows("QueltNetworkTest")->size() : 99) << " "
+        << newFacilitator.ConnectedCount() << " " << oldFacilitator.ConnectedCount();
+    EXPECT_EQ((*second.Rows("QueltNetworkTest"))[0].cells[1].cell.text, "Moving");
+    EXPECT_TRUE(m_Network->GetFacilitatorAddress() == facilitator);
+    EXPECT_TRUE(log.Contains("Redirecting master server host updates to"));
+    // The old ones' ends of the closed connections come in meanwhile.
+    all([] { return false; });
+    EXPECT_FALSE(log.Contains("A client has disconnected from this server"));
+    EXPECT_FALSE(log.Contains("Connection lost to NAT facilitator"));
 }
 } // namespace MasterServerTesting
 

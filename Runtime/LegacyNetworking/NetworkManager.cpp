@@ -582,6 +582,26 @@ bool NetworkManager::ConnectToFacilitator()
                            500);
 }
 
+void NetworkManager::ChangeFacilitator(const RakNet::SystemAddress& address)
+{
+    // Whether it was connected is taken before the close, which would leave
+    // it closing and so never move the registration.
+    const bool wasConnected = m_FacilitatorAddress.binaryAddress != 0 && m_Peer->IsConnected(m_FacilitatorAddress);
+    if (m_FacilitatorAddress.binaryAddress != 0)
+        m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, RakNet::LOW_PRIORITY);
+    m_PreviousFacilitator = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected &&
+        !m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 12, 500))
+        ErrorString("Internal problem connecting to new facilitator address");
+}
+
+bool NetworkManager::IsPreviousService(const RakNet::SystemAddress& sender) const
+{
+    return (m_PreviousMasterServer.binaryAddress != 0 && sender == m_PreviousMasterServer) ||
+           (m_PreviousFacilitator.binaryAddress != 0 && sender == m_PreviousFacilitator);
+}
+
 void NetworkManager::SetUseNat(bool useNat)
 {
     m_DoNAT = useNat;
@@ -813,6 +833,10 @@ void NetworkManager::ResetAfterQuit()
 void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char messageID)
 {
     const RakNet::SystemAddress& sender = packet.systemAddress;
+    // A server left the old master server and facilitator on a redirect.
+    if ((messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST) &&
+        m_PeerType == 1 && IsPreviousService(sender))
+        return;
     if (HandleNatMessage(packet, messageID))
         return;
     // What the master server sends this peer is the master server client's.

@@ -274,6 +274,11 @@ public:
     void SetFacilitatorIP(const std::string& address);
     void SetFacilitatorPort(int port);
     const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // A master server redirect moves the facilitator; a server keeps its
+    // registration there when it had one.
+    void ChangeFacilitator(const RakNet::SystemAddress& address);
+    // The old master server, whose disconnection a server then ignores.
+    void SetPreviousMasterServerAddress(const RakNet::SystemAddress& address) { m_PreviousMasterServer = address; }
 
     // The connection tester (a result of ConnectionTesterStatus; -1 while
     // none is known). Unless forced, a known result is returned at once.
@@ -334,6 +339,9 @@ private:
     std::unique_ptr<ConnectionTester> m_Tester;
     RakNet::NatPunchthroughClient m_Punchthrough;
     RakNet::SystemAddress m_FacilitatorAddress;
+    RakNet::SystemAddress m_PreviousFacilitator;
+    RakNet::SystemAddress m_PreviousMasterServer;
+    bool IsPreviousService(const RakNet::SystemAddress& sender) const;
     RakNet::RakNetGUID m_NATTargetGUID;
     bool ConnectToFacilitator();
     bool HandleNatMessage(const RakNet::Packet& packet, unsigned char messageID);

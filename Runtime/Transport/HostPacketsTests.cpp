@@ -61,6 +61,9 @@ public:
         double drop = 0.0;
         double duplicate = 0.0;
         uint32_t maxDelayMs = 0;
+        // Holds the client's first user packet back until its next one has
+        // gone to the server, then sends it.
+        bool holdFirstData = false;
     };
     ImpairmentRelay(uint16_t serverPort, const Settings& settings)
         : m_Server(Loopback(serverPort)), m_Settings(settings)
@@ -78,6 +81,7 @@ public:
         close(m_ServerSide);
     }
     uint16_t Port() const { return m_Port; }
+    bool Withholding() const { return m_Withholding.load(); }
 
 private:
     struct Held
@@ -96,6 +100,21 @@ private:
             return;
         if (toServer)
             m_Client = from;
+        // A user packet (not a system one, id 0) with more than its header and acks.
+        const bool data = toServer && n > 12 && (bytes[0] | bytes[1]) != 0;
+        if (data && m_Settings.holdFirstData && !m_Withholding.load())
+        {
+            m_Withheld.assign(bytes, bytes + n);
+            m_Withholding = true;
+            return;
+        }
+        if (data && !m_Withheld.empty())
+        {
+            m_Held.push_back(Held{Clock::now(), true, std::vector<uint8_t>(bytes, bytes + n)});
+            m_Held.push_back(Held{Clock::now(), true, std::move(m_Withheld)});
+            m_Withheld.clear();
+            return;
+        }
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         if (unit(random) < m_Settings.drop)
             return;
@@ -144,6 +163,8 @@ private:
     int m_ServerSide = -1;
     uint16_t m_Port = 0;
     std::vector<Held> m_Held;
+    std::vector<uint8_t> m_Withheld;
+    std::atomic<bool> m_Withholding{false};
     std::atomic<bool> m_Quit{false};
     std::thread m_Thread;
 };
@@ -426,14 +447,38 @@ TEST(HostPackets, ThroughImpairmentEveryReliableMessageArrivesOnce)
     }
 }
 
+TEST(HostPackets, ReliableSequencedWaitsForAFirstPacketThatComesLate)
+{
+    ConnectionConfig config = OneChannel(kQosReliableSequenced);
+    // Slow acks and resends: the late packet itself, not a resend, brings
+    // the first messages, after the later ones.
+    config.m_AckDelay = 200;
+    config.m_ResendTimeout = 2000;
+    TwoHosts hosts(config);
+    ImpairmentRelay::Settings settings;
+    settings.holdFirstData = true;
+    ImpairmentRelay relay(hosts.serverPort, settings);
+    const uint16_t id = hosts.ConnectBoth(relay.Port());
+    uint8_t error = kTransportOk;
+    for (uint32_t v = 0; v < 3; ++v)
+        ASSERT_TRUE(hosts.library->Send(hosts.client, id, 0, Number(v).data(), 4, error));
+    ASSERT_TRUE(hosts.PumpUntil([&] { return relay.Withholding(); }));
+    for (uint32_t v = 3; v < 6; ++v)
+        ASSERT_TRUE(hosts.library->Send(hosts.client, id, 0, Number(v).data(), 4, error));
+    ASSERT_TRUE(hosts.PumpUntil([&] { return hosts.Count(kEventData, hosts.server) >= 6; }, 10))
+        << hosts.Count(kEventData, hosts.server);
+    uint32_t expected = 0;
+    for (const Received& r : hosts.events)
+    {
+        if (r.type == kEventData)
+        {
+            EXPECT_EQ(NumberOf(r.bytes), expected++);
+        }
+    }
+}
+
 TEST(HostPackets, ReliableSequencedKeepsTheOrderPastTheWrap)
 {
-#if defined(__SANITIZE_THREAD__)
-    // A known fault, open: at the thread checker's pace about one run in
-    // seven stalls with a few messages never delivered (resends seen as
-    // already received). The other trees run it.
-    GTEST_SKIP() << "stalls at the thread checker's pace: a known fault of the reliable sequenced receipt";
-#endif
     ConnectionConfig config = OneChannel(kQosReliableSequenced);
     config.m_ResendTimeout = 60;
     TwoHosts hosts(config);

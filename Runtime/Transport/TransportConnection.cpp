@@ -90,13 +90,6 @@ ReliableReceiveHistory::Result ReliableReceiveHistory::Check(uint16_t id, uint32
 
 bool ReorderBuffer::Insert(uint8_t sequence, TransportEvent* event)
 {
-    if (!started)
-    {
-        started = true;
-        next = sequence;
-        items[head] = event;
-        return true;
-    }
     const uint8_t k = uint8_t(sequence - next);
     if (k >= 64)
         return false;

@@ -103,12 +103,14 @@ struct ReliableReceiveHistory
 };
 
 // Reliable sequenced messages waiting for their turn; 64 places.
+// The peer numbers its first message 1 after a reset, so that is the first
+// one expected: starting at whichever arrives first would drop, for good, an
+// earlier one that a lost or late packet brings afterwards (it is acked once
+// the receive history takes it). Numbers then run on past 255 through 0.
 struct ReorderBuffer
 {
     uint8_t head = 0;
-    uint8_t next = 0;
-    // Apart from next: sequence numbers pass 0 when they wrap.
-    bool started = false;
+    uint8_t next = 1;
     TransportEvent* items[64] = {};
 
     bool Insert(uint8_t sequence, TransportEvent* event);
@@ -116,8 +118,7 @@ struct ReorderBuffer
     void Clear()
     {
         head = 0;
-        next = 0;
-        started = false;
+        next = 1;
         for (TransportEvent*& e : items)
             e = nullptr;
     }

@@ -121,6 +121,36 @@ TEST(ReorderBuffer, DeliversInOrderAndKeepsGoingPastTheWrap)
     EXPECT_FALSE(buffer.Insert(uint8_t(300 + 63), &events[1])) << "an occupied place";
 }
 
+TEST(ReorderBuffer, AFirstMessageThatComesLateIsWaitedFor)
+{
+    // The packet with 1 and 2 was lost and comes again after 3 and 4.
+    for (bool cleared : {false, true})
+    {
+        ReorderBuffer buffer;
+        TransportEvent events[5] = {};
+        if (cleared)
+        {
+            ASSERT_TRUE(buffer.Insert(1, &events[0]));
+            ASSERT_EQ(buffer.TakeNext(), &events[0]);
+            buffer.Clear();
+        }
+        std::vector<TransportEvent*> out;
+        for (uint8_t s : {3, 4, 1, 2})
+        {
+            ASSERT_TRUE(buffer.Insert(s, &events[s])) << int(s);
+            while (TransportEvent* e = buffer.TakeNext())
+                out.push_back(e);
+            if (s > 2)
+            {
+                ASSERT_TRUE(out.empty()) << int(s);
+            }
+        }
+        ASSERT_EQ(out.size(), 4u);
+        for (uint32_t i = 0; i < out.size(); ++i)
+            EXPECT_EQ(out[i], &events[i + 1]) << cleared;
+    }
+}
+
 TEST(BandwidthBucket, AThousandBytesASecond)
 {
     BandwidthBucket bucket;
