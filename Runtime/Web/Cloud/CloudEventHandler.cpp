@@ -252,7 +252,9 @@ CloudEvent* CloudEvent::Create(const char* text, size_t length, uint32_t flags, 
 
 void CloudEvent::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    // The only reference: no other thread can take one, so the event goes
+    // without a locked instruction (the usual case, as the queue copies).
+    if (m_RefCount.load(std::memory_order_acquire) == 1 || m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
         const size_t size = sizeof(CloudEvent) + m_Length + 1;
         this->~CloudEvent();
@@ -513,11 +515,12 @@ void CloudEventHandler::DrainJob(void* data)
     CloudEventHandler& handler = *static_cast<CloudEventHandler*>(data);
     for (;;)
     {
+        // Emptied before the lock, which is held for the swaps alone.
+        handler.m_Draining.clear();
+        handler.m_DrainingText.clear();
         {
             std::lock_guard<WorkLock> guard(handler.m_WorkLock);
-            handler.m_Draining.clear();
             handler.m_Draining.swap(handler.m_Work);
-            handler.m_DrainingText.clear();
             handler.m_DrainingText.swap(handler.m_WorkText);
             if (handler.m_Draining.empty())
             {
