@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (block.events.size() > lines)
             abort();
-        for (CloudEvent* event : block.events)
-            if (event->GetText().find('\n') != std::string_view::npos ||
-                text.find(event->GetText()) == std::string::npos)
+        for (size_t i = 0; i < block.events.size(); ++i)
+            if (block.events.Text(i).find('\n') != std::string_view::npos ||
+                text.find(block.events.Text(i)) == std::string::npos)
                 abort();
     }
     block.Reset();

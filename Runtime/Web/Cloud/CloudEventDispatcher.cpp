@@ -104,7 +104,7 @@ QueltStr CloudEventDispatcher::BuildEventsBody(const CloudDataBlock& block, size
     events->SetArray();
     for (size_t i = 0; i < count && i < block.events.size(); ++i)
     {
-        const std::string_view text = block.events[i]->GetText();
+        const std::string_view text = block.events.Text(i);
         if (text.empty())
             continue;
         if (JsonNode* event = ParsedNode(writer, text, "event"))
@@ -444,7 +444,7 @@ size_t CloudEventDispatcher::PrepareAndSend(CloudDataBlock& block)
     {
         // An empty text can never be posted; it would hold the queue for ever.
         size_t empty = 0;
-        while (empty < block.events.size() && block.events[empty]->GetText().empty())
+        while (empty < block.events.size() && block.events.Text(empty).empty())
             ++empty;
         if (empty != 0)
         {
@@ -456,7 +456,7 @@ size_t CloudEventDispatcher::PrepareAndSend(CloudDataBlock& block)
             return 0;
         m_Request->SetUrl(block.key.empty() ? config.eventUrl
                                             : Format("%s/%s", config.eventUrl.c_str(), block.key.c_str()));
-        m_Body.assign(block.events[0]->GetText().data(), block.events[0]->GetText().size());
+        m_Body.assign(block.events.Text(0).data(), block.events.Text(0).size());
         count = 1;
     }
     m_SendCount = count;

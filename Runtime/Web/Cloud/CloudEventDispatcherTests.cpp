@@ -305,9 +305,7 @@ TEST(CloudEventBodies, TextsAreParsedAndBadOnesLeftOut)
     CloudDataBlock block;
     CloudServiceConfig config;
     for (const char* text : {"{\"a\":\"x\\\"y\"}", "", "not json", "[1,2]"})
-        block.AppendEvent(CloudEvent::Create(text, std::strlen(text), 0));
-    for (CloudEvent* event : block.events)
-        event->Release();
+        block.AppendEvent(text, 0);
     LogCapture log;
     EXPECT_EQ(CloudEventDispatcher::BuildEventsBody(block, 4, config), "{\"events\":[{\"a\":\"x\\\"y\"},[1,2]]}");
     EXPECT_TRUE(log.Contains("no JSON"));

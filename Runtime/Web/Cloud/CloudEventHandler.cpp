@@ -183,8 +183,6 @@ bool ReadEventsFile(const QueltStr& path, char* buffer, size_t bufferSize, Cloud
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    for (CloudEvent* event : block.events)
-        event->Release();
     block.events.clear();
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
@@ -221,8 +219,10 @@ bool ReadEventsFile(const QueltStr& path, char* buffer, size_t bufferSize, Cloud
                 break;
             }
             line.append(at, size_t(feed - at));
-            if (CloudEvent* event = ParseEventLine(line.data(), line.size()))
-                block.events.push_back(event);
+            uint32_t flags = 0;
+            std::string_view text;
+            if (ParseEventLine(line.data(), line.size(), flags, text))
+                block.events.Append(text, flags);
             line.clear();
             at = feed + 1;
         }
@@ -252,7 +252,9 @@ CloudEvent* CloudEvent::Create(const char* text, size_t length, uint32_t flags, 
 
 void CloudEvent::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    // The only reference: no other thread can take one, so the event goes
+    // without a locked instruction (the usual case, as the queue copies).
+    if (m_RefCount.load(std::memory_order_acquire) == 1 || m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
         const size_t size = sizeof(CloudEvent) + m_Length + 1;
         this->~CloudEvent();
@@ -260,22 +262,70 @@ void CloudEvent::Release()
     }
 }
 
-CloudEvent* ParseEventLine(const char* line, size_t length)
+bool ParseEventLine(const char* line, size_t length, uint32_t& flags, std::string_view& text)
 {
     if (length == 0)
-        return nullptr;
+        return false;
+    flags = 0;
+    text = std::string_view(line, length);
     if (line[0] == '(')
     {
         const char* close = static_cast<const char*>(std::memchr(line, ')', length));
         if (close != nullptr)
         {
             const QueltStr prefix(line, size_t(close - line) + 1);
-            unsigned flags = 0;
-            if (std::sscanf(prefix.c_str(), "(%u", &flags) == 1)
-                return CloudEvent::Create(close + 1, size_t(line + length - close - 1), flags);
+            unsigned read = 0;
+            if (std::sscanf(prefix.c_str(), "(%u", &read) == 1)
+            {
+                flags = read;
+                text = std::string_view(close + 1, size_t(line + length - close - 1));
+            }
         }
     }
-    return CloudEvent::Create(line, length, 0);
+    return true;
+}
+
+// ---- A block's events ----
+
+std::string_view CloudBlockEvents::Lines() const
+{
+    if (empty())
+        return std::string_view();
+    const size_t start = m_Entries[m_First].line;
+    return std::string_view(m_Lines.data() + start, m_Lines.size() - start);
+}
+
+void CloudBlockEvents::Append(std::string_view text, uint32_t flags)
+{
+    Entry entry;
+    entry.line = m_Lines.size();
+    entry.length = text.size();
+    entry.prefix = 0;
+    entry.flags = flags;
+    if (flags != 0)
+    {
+        char prefix[16];
+        const int length = std::snprintf(prefix, sizeof(prefix), "(%u)", unsigned(flags));
+        m_Lines.append(prefix, size_t(length));
+        entry.prefix = uint32_t(length);
+    }
+    m_Lines.append(text.data(), text.size());
+    m_Lines += '\n';
+    m_Entries.push_back(entry);
+}
+
+void CloudBlockEvents::RemoveFirst(size_t count)
+{
+    m_First += count < size() ? count : size();
+    if (empty())
+        clear();
+}
+
+void CloudBlockEvents::clear()
+{
+    m_Lines.clear();
+    m_Entries.clear();
+    m_First = 0;
 }
 
 QueltStr BlockFolderName(uint64_t id, const QueltStr& header)
@@ -292,8 +342,6 @@ void CloudDataBlock::Reset()
     name.clear();
     header.clear();
     key.clear();
-    for (CloudEvent* event : events)
-        event->Release();
     events.clear();
     id = 0;
     time = 0;
@@ -312,19 +360,14 @@ void CloudDataBlock::AssignId()
     id = uint64_t(time) * 100000u + sequence;
 }
 
-void CloudDataBlock::AppendEvent(CloudEvent* event)
+void CloudDataBlock::AppendEvent(std::string_view text, uint32_t flags)
 {
-    event->AddRef();
-    events.push_back(event);
+    events.Append(text, flags);
 }
 
 void CloudDataBlock::RemoveFirstEvents(size_t count)
 {
-    if (count > events.size())
-        count = events.size();
-    for (size_t i = 0; i < count; ++i)
-        events[i]->Release();
-    events.erase(events.begin(), events.begin() + ptrdiff_t(count));
+    events.RemoveFirst(count);
     if (!events.empty())
         dirty = true;
 }
@@ -341,22 +384,7 @@ bool CloudDataBlock::Write()
     if (!CloudFiles::IsDirectory(path) && !CloudFiles::CreateFolders(path))
         return false;
 
-    size_t size = 0;
-    for (const CloudEvent* event : events)
-        size += event->GetText().size() + (event->GetFlags() != 0 ? 12 : 1);
-    QueltStr lines;
-    lines.reserve(size);
-    for (const CloudEvent* event : events)
-    {
-        if (event->GetFlags() != 0)
-        {
-            char prefix[16];
-            const int length = std::snprintf(prefix, sizeof(prefix), "(%u)", unsigned(event->GetFlags()));
-            lines.append(prefix, size_t(length));
-        }
-        lines += event->GetText();
-        lines += '\n';
-    }
+    const std::string_view lines = events.Lines();
     const bool wroteEvents =
         CloudFiles::WriteWhole(JoinPath(path, QueltStr("e")), lines.data(), lines.size()) && !events.empty();
     const bool wroteHeader = CloudFiles::WriteWhole(JoinPath(path, QueltStr("s")), header.data(), header.size());
@@ -487,10 +515,13 @@ void CloudEventHandler::DrainJob(void* data)
     CloudEventHandler& handler = *static_cast<CloudEventHandler*>(data);
     for (;;)
     {
+        // Emptied before the lock, which is held for the swaps alone.
+        handler.m_Draining.clear();
+        handler.m_DrainingText.clear();
         {
             std::lock_guard<WorkLock> guard(handler.m_WorkLock);
-            handler.m_Draining.clear();
             handler.m_Draining.swap(handler.m_Work);
+            handler.m_DrainingText.swap(handler.m_WorkText);
             if (handler.m_Draining.empty())
             {
                 handler.m_DrainScheduled = false;
@@ -513,9 +544,13 @@ void CloudEventHandler::RunWork(const WorkItem& item)
     switch (item.kind)
     {
     case WorkItem::kAddEvent:
-        AddEventToBlock(*item.event);
+    {
+        const char* text = m_DrainingText.data() + item.text;
+        AddEventToBlock(std::string_view(text, item.textLength), item.flags,
+                        std::string_view(text + item.textLength, item.keyLength));
         ++m_DrainedInBatch;
         break;
+    }
     case WorkItem::kFlushCurrent:
     {
         const int current = GetCurrentIndex();
@@ -542,7 +577,7 @@ bool CloudEventHandler::Pause(bool flush)
         return false;
     m_State.store(kPaused, std::memory_order_release);
     if (flush)
-        PostWork({WorkItem::kFlushCurrent, nullptr, nullptr});
+        PostWork({WorkItem::kFlushCurrent, nullptr, 0, 0, 0, 0});
     return true;
 }
 
@@ -558,7 +593,7 @@ bool CloudEventHandler::Stop()
     // events are pending too: the worker may have added the last one while
     // still running, before its batch left the pending count.
     if (GetPendingEvents() != 0 || GetCurrentIndex() != kBlockCount)
-        PostWork({WorkItem::kFlushCurrent, nullptr, nullptr});
+        PostWork({WorkItem::kFlushCurrent, nullptr, 0, 0, 0, 0});
     return true;
 }
 
@@ -573,12 +608,15 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
         return false;
     }
     event->SetOwner(this);
-    event->AddRef();
     bool schedule = false;
     {
         std::lock_guard<WorkLock> guard(m_WorkLock);
         m_PendingEvents.fetch_add(1, std::memory_order_relaxed);
-        m_Work.push_back({WorkItem::kAddEvent, event, nullptr});
+        const std::string_view text = event->GetText();
+        const QueltStr& key = event->GetKey();
+        m_Work.push_back({WorkItem::kAddEvent, nullptr, event->GetFlags(), m_WorkText.size(), text.size(), key.size()});
+        m_WorkText.append(text.data(), text.size());
+        m_WorkText.append(key.data(), key.size());
         schedule = !m_DrainScheduled;
         m_DrainScheduled = true;
     }
@@ -614,35 +652,32 @@ void CloudEventHandler::DropEvent()
             .c_str());
 }
 
-void CloudEventHandler::AddEventToBlock(CloudEvent& event)
+void CloudEventHandler::AddEventToBlock(std::string_view text, uint32_t eventFlags, std::string_view key)
 {
     if (GetCurrentIndex() == kBlockCount && !AcquireFreeBlock())
     {
         DropEvent();
-        event.Release();
         return;
     }
     CloudDataBlock* block = &m_Blocks[GetCurrentIndex()];
-    if (!event.GetKey().empty())
+    if (!key.empty())
     {
         if (block->key.empty())
-            block->key = event.GetKey();
-        if (block->key != event.GetKey())
+            block->key.assign(key.data(), key.size());
+        if (std::string_view(block->key) != key)
         {
             m_FlushTimerArmed.store(0);
             FlushBlock(*block);
             if (!AcquireFreeBlock())
             {
                 DropEvent();
-                event.Release();
                 return;
             }
             block = &m_Blocks[GetCurrentIndex()];
-            block->key = event.GetKey();
+            block->key.assign(key.data(), key.size());
         }
     }
-    // The queue's reference becomes the block's.
-    block->events.push_back(&event);
+    block->events.Append(text, eventFlags);
     if (block->id == 0)
         block->AssignId();
     block->dirty = true;
@@ -651,9 +686,9 @@ void CloudEventHandler::AddEventToBlock(CloudEvent& event)
     const int state = GetState();
     if (state == kRunning || state == kPaused)
     {
-        if ((event.GetFlags() & kEventFlagFlushImmediately) != 0)
+        if ((eventFlags & kEventFlagFlushImmediately) != 0)
             flushNow = true;
-        else if ((event.GetFlags() & kEventFlagStoreImmediately) != 0)
+        else if ((eventFlags & kEventFlagStoreImmediately) != 0)
         {
             block->Write();
             if (block->events.size() == 1 && m_Listener != nullptr)
@@ -711,7 +746,7 @@ void CloudEventHandler::Tick()
     m_FlushTimerArmed.store(0);
     CloudDataBlock& block = m_Blocks[m_LastToken & 0xFFFF & (kBlockCount - 1)];
     block.timerFired.store(true);
-    PostWork({WorkItem::kTimerFlush, nullptr, &block});
+    PostWork({WorkItem::kTimerFlush, &block, 0, 0, 0, 0});
 }
 
 void CloudEventHandler::WriteCurrentBlock()

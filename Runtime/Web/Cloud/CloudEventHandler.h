@@ -52,6 +52,42 @@ private:
     const char* m_Text = nullptr;
 };
 
+// The events of one block as the lines of its "e" file: one text and where
+// each event's text lies in it, so that a block gathers, stores and drops
+// its events without a heap block or a pass of its own per event.
+class CloudBlockEvents
+{
+public:
+    size_t size() const { return m_Entries.size() - m_First; }
+    bool empty() const { return m_First == m_Entries.size(); }
+    std::string_view Text(size_t i) const
+    {
+        const Entry& entry = m_Entries[m_First + i];
+        return std::string_view(m_Lines.data() + entry.line + entry.prefix, entry.length);
+    }
+    uint32_t Flags(size_t i) const { return m_Entries[m_First + i].flags; }
+    // The lines of the events held, as "e" stores them.
+    std::string_view Lines() const;
+    // The text must hold no line feed.
+    void Append(std::string_view text, uint32_t flags);
+    void RemoveFirst(size_t count);
+    // Keeps the memory for the block's next events.
+    void clear();
+
+private:
+    struct Entry
+    {
+        size_t line;
+        size_t length;
+        uint32_t prefix;
+        uint32_t flags;
+    };
+    QueltStr m_Lines;
+    std::vector<Entry> m_Entries;
+    // Entries before it were removed; their lines stay until clear.
+    size_t m_First = 0;
+};
+
 // One batch of events with its session header; on disk one folder holding
 // "e" (the events, a line each), "s" (the header), "g" (the key) and "d"
 // (sent, only its deletion outstanding).
@@ -79,14 +115,14 @@ public:
     bool DeleteFolder(const QueltStr& name);
     // Drops the first count events (marks the block dirty when some stay).
     void RemoveFirstEvents(size_t count);
-    void AppendEvent(CloudEvent* event);
+    void AppendEvent(std::string_view text, uint32_t flags);
 
     QueltStr folder;
     QueltStr name;
     CloudEventHandler* owner = nullptr;
     QueltStr key;
     QueltStr header;
-    std::vector<CloudEvent*> events;
+    CloudBlockEvents events;
     bool inUse = false;
     bool dirty = false;
     bool inDispatch = false;
@@ -113,9 +149,9 @@ public:
     virtual void OnBlockReady(CloudDataBlock& block) = 0;
 };
 
-// One line of "e" as an event: "(flags)text" or the text alone; null for
+// One line of "e" as an event: "(flags)text" or the text alone; false for
 // an empty line.
-CloudEvent* ParseEventLine(const char* line, size_t length);
+bool ParseEventLine(const char* line, size_t length, uint32_t& flags, std::string_view& text);
 // The folder name of a block: "%llu.%08x" of the id and the header's hash.
 QueltStr BlockFolderName(uint64_t id, const QueltStr& header);
 
@@ -164,6 +200,9 @@ public:
 private:
     // The handler's work on the worker, in the order it was asked for; one
     // job drains the list, so that a queued event costs no job of its own.
+    // A queued event travels as a copy of its text and key in the list's
+    // text: the worker never touches the event, whose memory and reference
+    // count stay with the thread that made it.
     struct WorkItem
     {
         enum Kind
@@ -173,8 +212,12 @@ private:
             kTimerFlush,
         };
         Kind kind;
-        CloudEvent* event;
         CloudDataBlock* block;
+        uint32_t flags;
+        // The text at this offset, its key right after it.
+        size_t text;
+        size_t textLength;
+        size_t keyLength;
     };
     // Guards the work list: held for a push or a swap only, so that it
     // spins instead of sleeping in the kernel on every collision.
@@ -191,8 +234,7 @@ private:
     void PostWork(const WorkItem& item);
     static void DrainJob(void* data);
     void RunWork(const WorkItem& item);
-    // Takes over the queue's reference on the event.
-    void AddEventToBlock(CloudEvent& event);
+    void AddEventToBlock(std::string_view text, uint32_t flags, std::string_view key);
     bool AcquireFreeBlock();
     void DropEvent();
     bool IsAccepting() const
@@ -220,9 +262,11 @@ private:
     double m_TimerStart = 0.0;
     std::atomic<uint64_t> m_DroppedEvents{0};
     std::vector<WorkItem> m_Draining;
+    QueltStr m_DrainingText;
     // What QueueEvent touches, side by side.
     WorkLock m_WorkLock;
     std::atomic<int> m_PendingEvents{0};
     bool m_DrainScheduled = false;
     std::vector<WorkItem> m_Work;
+    QueltStr m_WorkText;
 };

@@ -1,7 +1,10 @@
 // 100,000 events queued through the event handler, which gathers them on
 // its worker into blocks of 1,000 and writes each block's folder, beside
 // fwrite of the same lines into one file. "ratio" is engine time / peer
-// time; aim: at most 2.
+// time; aim: at most 2. What remains beside the peer is the hand-over
+// itself: per event a scan for line feeds (which would split an event on
+// disk), a copy of its text into the work list under a short lock shared
+// with the worker, and the worker's copy into its block.
 #include "Runtime/Web/Cloud/CloudEventHandler.h"
 #include "Runtime/Web/Cloud/CloudJobScheduler.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

@@ -16,8 +16,8 @@ struct BlockRecorder : CloudBlockListener
     void OnBlockReady(CloudDataBlock& block) override
     {
         std::string lines;
-        for (CloudEvent* event : block.events)
-            lines += std::string(event->GetText()) + ";";
+        for (size_t i = 0; i < block.events.size(); ++i)
+            lines += std::string(block.events.Text(i)) + ";";
         ready.push_back(lines);
         names.push_back(block.name.c_str());
     }
@@ -132,8 +132,8 @@ TEST_F(CloudEventHandlerTest, StoredLinesReadBackWithTheirFlags)
     ASSERT_EQ(block.events.size(), std::size(expected));
     for (size_t i = 0; i < block.events.size(); ++i)
     {
-        EXPECT_EQ(block.events[i]->GetFlags(), expected[i].flags) << i;
-        EXPECT_EQ(block.events[i]->GetText(), expected[i].text) << i;
+        EXPECT_EQ(block.events.Flags(i), expected[i].flags) << i;
+        EXPECT_EQ(block.events.Text(i), expected[i].text) << i;
     }
     EXPECT_EQ(block.header, "{\"h\":1}");
     EXPECT_EQ(block.key, "key");
@@ -155,9 +155,7 @@ TEST_F(CloudEventHandlerTest, RewritingWithFewerEventsLeavesNoStaleLines)
     block.folder = QueltStr(archived.c_str());
     block.header = "{}";
     for (const char* text : {"{\"long\":\"aaaaaaaaaaaaaaaa\"}", "{\"b\":2}", "{\"c\":3}"})
-        block.AppendEvent(CloudEvent::Create(text, std::strlen(text), 0));
-    for (CloudEvent* event : block.events)
-        event->Release();
+        block.AppendEvent(text, 0);
     ASSERT_TRUE(block.Write());
     const std::string name = block.name.c_str();
     block.RemoveFirstEvents(2);
@@ -165,6 +163,47 @@ TEST_F(CloudEventHandlerTest, RewritingWithFewerEventsLeavesNoStaleLines)
     ASSERT_TRUE(block.Write());
     EXPECT_EQ(Stored(name, "e"), "{\"c\":3}\n");
     block.Reset();
+}
+
+TEST(CloudBlockEvents, TextsFlagsAndLinesStayExactAcrossRemovals)
+{
+    const struct
+    {
+        const char* text;
+        uint32_t flags;
+        const char* line;
+    } rows[] = {{"{\"a\":1}", 0, "{\"a\":1}\n"},           {"", 3, "(3)\n"}, {"(x)abc", 0, "(x)abc\n"},
+                {"abc", 4294967295u, "(4294967295)abc\n"}, {"", 0, "\n"},    {"{\"z\":2}", 5, "(5){\"z\":2}\n"}};
+    CloudBlockEvents events;
+    for (int round = 0; round < 2; ++round)
+    {
+        std::string all;
+        for (const auto& row : rows)
+        {
+            events.Append(row.text, row.flags);
+            all += row.line;
+        }
+        ASSERT_EQ(events.size(), std::size(rows));
+        EXPECT_EQ(events.Lines(), all);
+        for (size_t removed = 0; removed < std::size(rows); ++removed)
+        {
+            std::string rest;
+            for (size_t i = removed; i < std::size(rows); ++i)
+            {
+                EXPECT_EQ(events.Text(i - removed), rows[i].text) << removed << " " << i;
+                EXPECT_EQ(events.Flags(i - removed), rows[i].flags) << removed << " " << i;
+                rest += rows[i].line;
+            }
+            EXPECT_EQ(events.Lines(), rest) << removed;
+            events.RemoveFirst(1);
+        }
+        EXPECT_TRUE(events.empty());
+        EXPECT_TRUE(events.Lines().empty());
+        // Removing more than is held empties it; it fills again from scratch.
+        events.Append("x", 0);
+        events.RemoveFirst(10);
+        EXPECT_TRUE(events.empty());
+    }
 }
 
 TEST_F(CloudEventHandlerTest, StopWithEventsPendingLetsTheLastOneCloseTheBlock)
