@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -20,11 +22,28 @@ bool gRecording = false;
 std::thread::id gRecordingThread;
 std::vector<RecordedCall> gCalls;
 
+// A file named by QUELT_SUBSTANCE_KIT_CALL_LOG gets one line per call, so
+// that a test of a whole player sees what the kit was asked.
+FILE* CallLog()
+{
+    static FILE* log = []() -> FILE*
+    {
+        const char* path = std::getenv("QUELT_SUBSTANCE_KIT_CALL_LOG");
+        return path != nullptr && path[0] != 0 ? std::fopen(path, "ae") : nullptr;
+    }();
+    return log;
+}
+
 void Record(const char* name)
 {
     std::lock_guard<std::mutex> lock(gRecordLock);
     if (gRecording)
         gCalls.push_back(RecordedCall{name, std::this_thread::get_id() == gRecordingThread});
+    if (FILE* log = CallLog())
+    {
+        std::fprintf(log, "%s\n", name);
+        std::fflush(log);
+    }
 }
 
 struct Writer
@@ -222,6 +241,34 @@ std::vector<uint8_t> ComputeOutput(const PackageOutput& output, const Package&, 
     return pixels;
 }
 
+bool ConvertInputImage(InputImage& image)
+{
+    if (image.data == nullptr || image.width <= 0 || image.height <= 0)
+        return false;
+    const int f = image.pixelFormat;
+    const int channels = (f == 0 || f == 16) ? 4 : (f == 8 || f == 24) ? 3 : (f == 12 || f == 28) ? 1 : 0;
+    if (channels == 0)
+        return false;
+    const bool wide = (f & 16) != 0;
+    const size_t count = size_t(image.width) * size_t(image.height);
+    image.pixels.assign(count * 4, 0);
+    const uint8_t* bytes = static_cast<const uint8_t*>(image.data);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t value[4] = {0, 0, 0, 255};
+        for (int c = 0; c < channels; ++c)
+        {
+            const size_t at = i * size_t(channels) + size_t(c);
+            // 16-bit values: their high byte.
+            value[c] = wide ? uint8_t((bytes[at * 2] | bytes[at * 2 + 1] << 8) >> 8) : bytes[at];
+        }
+        if (channels == 1)
+            value[1] = value[2] = value[0];
+        std::memcpy(&image.pixels[i * 4], value, 4);
+    }
+    return true;
+}
+
 // ---- Engine ----
 
 struct Context
@@ -231,6 +278,7 @@ struct Context
     MallocCallback malloc = nullptr;
     FreeCallback free = nullptr;
     InputImageCallback inputImage = nullptr;
+    BudgetCallback budgetExceeded = nullptr;
 };
 
 struct Handle
@@ -239,6 +287,8 @@ struct Handle
     Package package;
     std::vector<PackageInput> values;
     std::vector<uint32_t> pushedOutputs;
+    // The budget of the last SetMemoryBudget (0: none), in bytes.
+    uint64_t budget = 0;
     // The outputs of the last computation.
     std::vector<std::vector<uint8_t>> computed;
 };
@@ -271,6 +321,9 @@ int SetContextCallback(Context* context, int kind, void* function)
         break;
     case kCallbackInputImage:
         context->inputImage = reinterpret_cast<InputImageCallback>(function);
+        break;
+    case kCallbackBudgetExceeded:
+        context->budgetExceeded = reinterpret_cast<BudgetCallback>(function);
         break;
     default:
         break;
@@ -321,7 +374,12 @@ int ReleaseHandle(Handle* handle)
 int SetMemoryBudget(Handle* handle, int, const uint8_t* hardwareResources, void*, int)
 {
     Record("SetMemoryBudget");
-    return handle != nullptr && hardwareResources != nullptr ? 0 : 1;
+    if (handle == nullptr || hardwareResources == nullptr)
+        return 1;
+    handle->budget = 0;
+    for (int i = 0; i < 8; ++i)
+        handle->budget |= uint64_t(hardwareResources[72 + i]) << (8 * i);
+    return 0;
 }
 
 int PushInputValue(Handle* handle, int, uint32_t index, uint32_t type, const void* value, void*)
@@ -360,11 +418,20 @@ int StartComputation(Handle* handle, int)
         return 1;
     Context& context = *handle->context;
     handle->computed.assign(handle->package.outputs.size(), std::vector<uint8_t>());
+    // Only what was pushed is computed: a computation with nothing pushed
+    // commits a budget.
+    uint64_t bytes = 0;
+    for (const PackageOutput& output : handle->package.outputs)
+        if (std::find(handle->pushedOutputs.begin(), handle->pushedOutputs.end(), output.uid) !=
+            handle->pushedOutputs.end())
+            bytes += uint64_t(output.width) * output.height * 4;
+    if (handle->budget != 0 && bytes > handle->budget && context.budgetExceeded != nullptr)
+        context.budgetExceeded(handle, context.user);
     for (uint32_t i = 0; i < handle->package.outputs.size(); ++i)
     {
         const PackageOutput& output = handle->package.outputs[i];
-        if (!handle->pushedOutputs.empty() && std::find(handle->pushedOutputs.begin(), handle->pushedOutputs.end(),
-                                                        output.uid) == handle->pushedOutputs.end())
+        if (std::find(handle->pushedOutputs.begin(), handle->pushedOutputs.end(), output.uid) ==
+            handle->pushedOutputs.end())
             continue;
         InputImage image;
         bool haveImage = false;
@@ -372,8 +439,11 @@ int StartComputation(Handle* handle, int)
             for (uint32_t k = 0; k < handle->values.size(); ++k)
                 if (handle->values[k].uid == output.sourceInput && handle->values[k].type == 5)
                 {
+                    image.width = output.width;
+                    image.height = output.height;
+                    image.pixelFormat = uint8_t(handle->values[k].value[0]);
                     context.inputImage(handle, k, &image, context.user);
-                    haveImage = true;
+                    haveImage = ConvertInputImage(image);
                 }
         handle->computed[i] = ComputeOutput(output, handle->package, handle->values, haveImage ? &image : nullptr);
         if (context.output != nullptr)
