@@ -8,6 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#define STB_DXT_STATIC
+#define STB_DXT_IMPLEMENTATION
+#include <stb/stb_dxt.h>
+
 namespace SubstanceKit
 {
 namespace
@@ -144,7 +148,8 @@ std::vector<uint8_t> WritePackage(const Package& package)
         w.U16(output.width);
         w.U16(output.height);
         w.bytes.push_back(output.formula);
-        w.bytes.insert(w.bytes.end(), 3, 0);
+        w.bytes.push_back(output.formatCode);
+        w.bytes.insert(w.bytes.end(), 2, 0);
         for (float v : output.parameter)
             w.F32(v);
         w.U32(output.sourceInput);
@@ -178,7 +183,7 @@ bool ReadPackage(const uint8_t* bytes, size_t size, Package& package)
     {
         uint8_t pad;
         if (!r.U32(output.uid) || !r.U16(output.width) || !r.U16(output.height) || !r.U8(output.formula) ||
-            !r.U8(pad) || !r.U8(pad) || !r.U8(pad))
+            !r.U8(output.formatCode) || !r.U8(pad) || !r.U8(pad))
             return false;
         for (float& v : output.parameter)
             if (!r.F32(v))
@@ -267,6 +272,36 @@ bool ConvertInputImage(InputImage& image)
         std::memcpy(&image.pixels[i * 4], value, 4);
     }
     return true;
+}
+
+static bool IsBlockFormat(uint8_t formatCode)
+{
+    return formatCode == kFormatDXT1 || formatCode == kFormatDXT5;
+}
+
+static std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgba, int width, int height, uint8_t formatCode)
+{
+    if (!IsBlockFormat(formatCode))
+        return rgba;
+    const bool alpha = formatCode == kFormatDXT5;
+    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    std::vector<uint8_t> out(size_t(blocksX) * blocksY * (alpha ? 16 : 8));
+    uint8_t* dest = out.data();
+    for (int by = 0; by < blocksY; ++by)
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            // Edge blocks repeat the last row and column.
+            uint8_t block[64];
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                {
+                    const int sx = std::min(bx * 4 + x, width - 1), sy = std::min(by * 4 + y, height - 1);
+                    std::memcpy(&block[(y * 4 + x) * 4], &rgba[(size_t(sy) * width + sx) * 4], 4);
+                }
+            stb_compress_dxt_block(dest, block, alpha ? 1 : 0, STB_DXT_NORMAL);
+            dest += alpha ? 16 : 8;
+        }
+    return out;
 }
 
 // ---- Engine ----
@@ -480,16 +515,17 @@ int GetOutputTexture(Handle* handle, int, uint32_t uid, int, TextureBuffer* buff
     {
         if (handle->package.outputs[i].uid != uid || i >= handle->computed.size() || handle->computed[i].empty())
             continue;
-        const std::vector<uint8_t>& pixels = handle->computed[i];
+        const PackageOutput& output = handle->package.outputs[i];
+        const std::vector<uint8_t> pixels = Encode(handle->computed[i], output.width, output.height, output.formatCode);
         uint8_t* memory = static_cast<uint8_t*>(handle->context->malloc(pixels.size(), 16));
         if (memory == nullptr)
             return 3;
         std::memcpy(memory, pixels.data(), pixels.size());
         buffer->pixels = memory;
         buffer->size = pixels.size();
-        buffer->width = handle->package.outputs[i].width;
-        buffer->height = handle->package.outputs[i].height;
-        buffer->pixelFormat = 0;
+        buffer->width = output.width;
+        buffer->height = output.height;
+        buffer->pixelFormat = IsBlockFormat(output.formatCode) ? output.formatCode : 0;
         buffer->channelOrder = 0;
         buffer->mipCount = 1;
         return 0;
@@ -578,7 +614,7 @@ int substanceLinkerHandlePushAssemblyMemory(LinkerHandle* handle, const uint8_t*
     return 0;
 }
 
-int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int, int, int, const ShuffleRecord* record)
+int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int formatCode, int, int, const ShuffleRecord* record)
 {
     Record("ShuffleOutput");
     if (handle == nullptr || newUID == nullptr || record == nullptr)
@@ -596,6 +632,7 @@ int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int, int, int, const S
         return 2;
     PackageOutput shuffled = *from;
     shuffled.uid = highest + 1;
+    shuffled.formatCode = uint8_t(formatCode);
     handle->merged.outputs.push_back(shuffled);
     handle->shuffledFrom.emplace_back(shuffled.uid, source);
     *newUID = shuffled.uid;

@@ -47,7 +47,12 @@ struct PackageOutput
     uint8_t formula = kFormulaFill;
     float parameter[4] = {0, 0, 0, 1};
     uint32_t sourceInput = 0; // an input UID, 0 for none
+    // What a shuffle asked for: kFormatDXT1 and kFormatDXT5 are delivered
+    // as those blocks, every other code as RGBA8.
+    uint8_t formatCode = 0;
 };
+const uint8_t kFormatDXT1 = 1;
+const uint8_t kFormatDXT5 = 17;
 
 struct Package
 {

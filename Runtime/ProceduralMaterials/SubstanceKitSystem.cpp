@@ -216,6 +216,13 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
         m_CurrentLinkRequest = request;
         for (ProceduralOutputDesc& desc : request->outputs)
             desc.SetLinkedUID(PackageUID(desc));
+        if (!request->m_Inputs.empty() && request->m_Inputs[0].internalIdentifier == 0 &&
+            !LearnInputIdentifiers(*request))
+        {
+            ErrorStringObject("Failed to initialize substance linker", request->materialInstanceID);
+            Break(*request);
+            continue;
+        }
         for (SubstanceInput& input : request->m_Inputs)
             input.linkedIdentifier = input.internalIdentifier;
         for (ProceduralOutputDesc& desc : request->outputs)
@@ -285,7 +292,19 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
     LinkedSubstance* linked = nullptr;
     if (!batch.empty())
     {
-        if (substanceLinkerHandleLink(linker, &linkedBytes, &linkedSize) != 0)
+        // A renderer's copy alone in its batch reuses the linked data its
+        // package saved for the prototype, or saves what it links.
+        ProceduralMaterialData* clone =
+            batch.size() == 1 && (batch[0]->m_Flags & kProceduralClone) != 0 && batch[0]->packageData != nullptr
+                ? batch[0]
+                : nullptr;
+        if (clone != nullptr && clone->packageData->HasLinkedData(clone->m_PrototypeName))
+        {
+            linked = QUELT_NEW(LinkedSubstance, kMemSubstance)();
+            const uint8_t* stored = clone->packageData->GetLinkedData(clone->m_PrototypeName);
+            linked->assembly.assign(stored, stored + clone->packageData->GetLinkedDataSize(clone->m_PrototypeName));
+        }
+        else if (substanceLinkerHandleLink(linker, &linkedBytes, &linkedSize) != 0)
         {
             ErrorStringObject("Failed to pack substances (substanceLinkerHandleLink)", batch[0]->materialInstanceID);
             for (ProceduralMaterialData* request : batch)
@@ -294,6 +313,10 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
         }
         else
         {
+            if (clone != nullptr &&
+                !clone->packageData->SaveLinkedData(clone->m_PrototypeName, linkedBytes, linkedSize))
+                WarningString(
+                    Format("Failed to save SBSBIN data for material %s", clone->m_PrototypeName.c_str()).c_str());
             linked = QUELT_NEW(LinkedSubstance, kMemSubstance)();
             linked->assembly.assign(linkedBytes, linkedBytes + linkedSize);
         }
@@ -340,6 +363,8 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
             Break(*request);
             continue;
         }
+        if ((request->m_Flags & kProceduralClone) != 0)
+            linked->assemblyOwnedByPackage = true;
         request->SetLinkedSubstance(linked);
         ++linked->users;
         request->m_Flags |= kProceduralLinked;
@@ -347,6 +372,40 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
     // The pass's own reference; the last one releases the handle.
     ProceduralMaterialData owner;
     owner.linked = linked;
+}
+
+bool SubstanceKitSystem::LearnInputIdentifiers(ProceduralMaterialData& request)
+{
+    using namespace SubstanceKit;
+    // Data saved before identifiers were stored: the package linked alone
+    // tells each input's identifier by its index.
+    if (request.packageData == nullptr)
+        return false;
+    LinkerContext* context = nullptr;
+    LinkerHandle* linker = nullptr;
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    const dynamic_array<uint8_t>& package = request.packageData->GetPackageData();
+    const bool linkedAlone = CreateLinkerContext(&context, 65537, 19) == 0 &&
+                             CreateLinkerHandle(&linker, context) == 0 &&
+                             substanceLinkerHandlePushAssemblyMemory(linker, package.data(), package.size()) == 0 &&
+                             substanceLinkerHandleLink(linker, &bytes, &size) == 0;
+    Handle* handle = nullptr;
+    if (linkedAlone && substanceHandleInit(&handle, m_Context, bytes, size, nullptr) == 0)
+    {
+        for (SubstanceInput& input : request.m_Inputs)
+        {
+            InputDesc desc;
+            if (GetInputDesc(handle, input.internalIndex, &desc) == 0)
+                input.internalIdentifier = desc.uid;
+        }
+        ReleaseHandle(handle);
+    }
+    if (linker != nullptr)
+        DestroyLinkerHandle(linker);
+    if (context != nullptr)
+        ReleaseLinkerContext(context);
+    return linkedAlone;
 }
 
 // ---- Memory budgets ----

@@ -50,6 +50,9 @@ private:
                       const std::set<uint32_t>& cached);
     static void OnBudgetExceeded(SubstanceKit::Handle* handle, void* user);
     int ShuffleOutputs(SubstanceKit::LinkerHandle* linker, ProceduralMaterialData& request);
+    // Links the request's package alone and takes each input's identifier
+    // from its index; false when the package does not link.
+    bool LearnInputIdentifiers(ProceduralMaterialData& request);
 
     SubstanceKit::Context* m_Context = nullptr;
     // The thread's: the outputs in computation by linked UID, what arrived.

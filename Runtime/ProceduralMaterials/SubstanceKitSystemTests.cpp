@@ -6,6 +6,7 @@
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterialsForTests.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -373,5 +374,97 @@ TEST_F(SubstanceKitCacheTest, AFileThatDoesNotLoadIsDeletedAndTheOutputComputedA
     EXPECT_EQ(Pixels(second), generated);
     // Written again, whole.
     EXPECT_TRUE(CheckProceduralCacheFile(path.c_str()));
+}
+} // namespace SubstanceKitSystemTesting
+
+namespace SubstanceKitSystemTesting
+{
+TEST_F(SubstanceKitSystemTest, InputsSavedWithoutIdentifiersLearnThemFromThePackageLinkedAlone)
+{
+    ProceduralMaterial* m = Gradient();
+    m->GetInputs()[0].internalIdentifier = 0;
+    m->GetInputs()[0].internalIndex = 0;
+    m->AwakeFromLoad(kAwakeDefault);
+    m->RebuildTexturesImmediately();
+    ASSERT_FALSE(m->HasFlag(kProceduralBroken));
+    EXPECT_EQ(m->GetInputs()[0].internalIdentifier, 7u);
+    EXPECT_EQ(Pixels(m)[7].r, 128);
+}
+
+TEST_F(SubstanceKitSystemTest, ARenderersCopySavesItsLinkedDataAndTheNextCopyLinksNothing)
+{
+    ProceduralMaterial* first = Gradient();
+    first->SetFlags(kProceduralReadable | kProceduralClone);
+    first->RebuildTexturesImmediately();
+    ASSERT_FALSE(first->HasFlag(kProceduralBroken));
+    SubstancePackageData* package = first->GetData().packageData;
+    ASSERT_TRUE(package->HasLinkedData("Wood"));
+    EXPECT_TRUE(first->GetData().linked->assemblyOwnedByPackage);
+
+    ProceduralMaterial* second = Gradient();
+    second->SetFlags(kProceduralReadable | kProceduralClone);
+    second->GetData().SetPackageData(package);
+    SubstanceKit::StartRecordingCalls();
+    second->RebuildTexturesImmediately();
+    const std::vector<SubstanceKit::RecordedCall> calls = SubstanceKit::StopRecordingCalls();
+    ASSERT_FALSE(second->HasFlag(kProceduralBroken));
+    for (const SubstanceKit::RecordedCall& call : calls)
+        EXPECT_NE(call.name, "substanceLinkerHandleLink");
+    EXPECT_EQ(Pixels(second), Pixels(first));
+}
+} // namespace SubstanceKitSystemTesting
+
+namespace SubstanceKitSystemTesting
+{
+TEST_F(SubstanceKitSystemTest, CompressedOutputsArriveInTheirBlockFormat)
+{
+    struct Case
+    {
+        int outputFormat;
+        int textureFormat;
+    } cases[] = {{2, kTexFormatDXT1}, {0, kTexFormatDXT5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "output format " << c.outputFormat);
+        ProceduralMaterial* m = Gradient();
+        // A fill of one colour, which a block keeps up to its 5:6:5 steps.
+        SubstanceKit::Package package;
+        SubstanceKit::PackageInput scale;
+        scale.uid = 7;
+        package.inputs.push_back(scale);
+        SubstanceKit::PackageOutput fill;
+        fill.uid = 100;
+        fill.width = 4;
+        fill.height = 2;
+        fill.formula = SubstanceKit::kFormulaFill;
+        fill.parameter[0] = 0.2f;
+        fill.parameter[1] = 0.6f;
+        fill.parameter[2] = 0.8f;
+        fill.parameter[3] = 1.0f;
+        package.outputs.push_back(fill);
+        const std::vector<uint8_t> bytes = SubstanceKit::WritePackage(package);
+        m->GetData().packageData->GetPackageData().assign(bytes.data(), bytes.data() + bytes.size());
+        ProceduralTexture* texture = m->GetTextures()[0].Get();
+        texture->GetOutputFields().format = c.outputFormat;
+        texture->AwakeFromLoad(kAwakeDefault);
+        m->AwakeFromLoad(kAwakeDefault);
+        m->RebuildTexturesImmediately();
+        ASSERT_EQ(texture->GetUploadState(), ProceduralTexture::kGeneratedUploaded);
+        EXPECT_EQ(texture->GetDataFormat(), c.textureFormat);
+        // The upload's block decoded: (51, 153, 204, 255) everywhere.
+        ASSERT_FALSE(Device().GetTextureUploads().empty());
+        const RecordedTextureUpload& upload = Device().GetTextureUploads().back();
+        EXPECT_EQ(upload.format, c.textureFormat);
+        std::vector<ColorRGBA32> pixels(16);
+        ASSERT_TRUE(DecompressTextureData(TextureFormat(c.textureFormat), 4, 2, upload.bytes.data(), 4,
+                                          reinterpret_cast<uint32_t*>(pixels.data())));
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_NEAR(pixels[size_t(i)].r, 51, 8) << i;
+            EXPECT_NEAR(pixels[size_t(i)].g, 153, 4) << i;
+            EXPECT_NEAR(pixels[size_t(i)].b, 204, 8) << i;
+            EXPECT_EQ(pixels[size_t(i)].a, 255) << i;
+        }
+    }
 }
 } // namespace SubstanceKitSystemTesting
