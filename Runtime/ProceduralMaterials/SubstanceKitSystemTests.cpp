@@ -270,6 +270,26 @@ TEST_F(SubstanceKitImageInputTest, TheKitReadsTheTexturesPixelsInTheFormatItAsks
     }
 }
 
+TEST_F(SubstanceKitImageInputTest, ATextureThatIsGoneReachesTheKitAsOpaqueRed)
+{
+    ProceduralMaterial* m = Copier(0, true);
+    Texture2D* texture = m->GetInputs()[0].value.texture.Get();
+    ASSERT_NE(texture, nullptr);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), texture));
+    DestroySingleObject(texture);
+    m->RebuildTexturesImmediately();
+    std::vector<ColorRGBA32> pixels(2);
+    ASSERT_TRUE(m->GetTextures()[0].Get()->GetPixels32(2, 1, pixels.data()));
+    EXPECT_EQ(pixels[0], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(pixels[1], ColorRGBA32(255, 0, 0, 255));
+    // The uploads are followed by a fence that the thread waits for before
+    // anything later.
+    EXPECT_EQ(m_System->GetPendingFences(), 1);
+    m_System->WaitForAll();
+    EXPECT_EQ(m_System->GetPendingFences(), 0);
+    EXPECT_FALSE(m_System->IsBusy());
+}
+
 TEST_F(SubstanceKitImageInputTest, AFormatTheInputCannotServeIsLoggedWithItsName)
 {
     LogCapture log;
