@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#define STB_DXT_STATIC
+#define STB_DXT_IMPLEMENTATION
+#include <stb/stb_dxt.h>
 
 namespace SubstanceKit
 {
@@ -20,11 +26,28 @@ bool gRecording = false;
 std::thread::id gRecordingThread;
 std::vector<RecordedCall> gCalls;
 
+// A file named by QUELT_SUBSTANCE_KIT_CALL_LOG gets one line per call, so
+// that a test of a whole player sees what the kit was asked.
+FILE* CallLog()
+{
+    static FILE* log = []() -> FILE*
+    {
+        const char* path = std::getenv("QUELT_SUBSTANCE_KIT_CALL_LOG");
+        return path != nullptr && path[0] != 0 ? std::fopen(path, "ae") : nullptr;
+    }();
+    return log;
+}
+
 void Record(const char* name)
 {
     std::lock_guard<std::mutex> lock(gRecordLock);
     if (gRecording)
         gCalls.push_back(RecordedCall{name, std::this_thread::get_id() == gRecordingThread});
+    if (FILE* log = CallLog())
+    {
+        std::fprintf(log, "%s\n", name);
+        std::fflush(log);
+    }
 }
 
 struct Writer
@@ -125,7 +148,8 @@ std::vector<uint8_t> WritePackage(const Package& package)
         w.U16(output.width);
         w.U16(output.height);
         w.bytes.push_back(output.formula);
-        w.bytes.insert(w.bytes.end(), 3, 0);
+        w.bytes.push_back(output.formatCode);
+        w.bytes.insert(w.bytes.end(), 2, 0);
         for (float v : output.parameter)
             w.F32(v);
         w.U32(output.sourceInput);
@@ -159,7 +183,7 @@ bool ReadPackage(const uint8_t* bytes, size_t size, Package& package)
     {
         uint8_t pad;
         if (!r.U32(output.uid) || !r.U16(output.width) || !r.U16(output.height) || !r.U8(output.formula) ||
-            !r.U8(pad) || !r.U8(pad) || !r.U8(pad))
+            !r.U8(output.formatCode) || !r.U8(pad) || !r.U8(pad))
             return false;
         for (float& v : output.parameter)
             if (!r.F32(v))
@@ -222,6 +246,64 @@ std::vector<uint8_t> ComputeOutput(const PackageOutput& output, const Package&, 
     return pixels;
 }
 
+bool ConvertInputImage(InputImage& image)
+{
+    if (image.data == nullptr || image.width <= 0 || image.height <= 0)
+        return false;
+    const int f = image.pixelFormat;
+    const int channels = (f == 0 || f == 16) ? 4 : (f == 8 || f == 24) ? 3 : (f == 12 || f == 28) ? 1 : 0;
+    if (channels == 0)
+        return false;
+    const bool wide = (f & 16) != 0;
+    const size_t count = size_t(image.width) * size_t(image.height);
+    image.pixels.assign(count * 4, 0);
+    const uint8_t* bytes = static_cast<const uint8_t*>(image.data);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t value[4] = {0, 0, 0, 255};
+        for (int c = 0; c < channels; ++c)
+        {
+            const size_t at = i * size_t(channels) + size_t(c);
+            // 16-bit values: their high byte.
+            value[c] = wide ? uint8_t((bytes[at * 2] | bytes[at * 2 + 1] << 8) >> 8) : bytes[at];
+        }
+        if (channels == 1)
+            value[1] = value[2] = value[0];
+        std::memcpy(&image.pixels[i * 4], value, 4);
+    }
+    return true;
+}
+
+static bool IsBlockFormat(uint8_t formatCode)
+{
+    return formatCode == kFormatDXT1 || formatCode == kFormatDXT5;
+}
+
+static std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgba, int width, int height, uint8_t formatCode)
+{
+    if (!IsBlockFormat(formatCode))
+        return rgba;
+    const bool alpha = formatCode == kFormatDXT5;
+    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    std::vector<uint8_t> out(size_t(blocksX) * blocksY * (alpha ? 16 : 8));
+    uint8_t* dest = out.data();
+    for (int by = 0; by < blocksY; ++by)
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            // Edge blocks repeat the last row and column.
+            uint8_t block[64];
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                {
+                    const int sx = std::min(bx * 4 + x, width - 1), sy = std::min(by * 4 + y, height - 1);
+                    std::memcpy(&block[(y * 4 + x) * 4], &rgba[(size_t(sy) * width + sx) * 4], 4);
+                }
+            stb_compress_dxt_block(dest, block, alpha ? 1 : 0, STB_DXT_NORMAL);
+            dest += alpha ? 16 : 8;
+        }
+    return out;
+}
+
 // ---- Engine ----
 
 struct Context
@@ -231,6 +313,7 @@ struct Context
     MallocCallback malloc = nullptr;
     FreeCallback free = nullptr;
     InputImageCallback inputImage = nullptr;
+    BudgetCallback budgetExceeded = nullptr;
 };
 
 struct Handle
@@ -239,6 +322,8 @@ struct Handle
     Package package;
     std::vector<PackageInput> values;
     std::vector<uint32_t> pushedOutputs;
+    // The budget of the last SetMemoryBudget (0: none), in bytes.
+    uint64_t budget = 0;
     // The outputs of the last computation.
     std::vector<std::vector<uint8_t>> computed;
 };
@@ -271,6 +356,9 @@ int SetContextCallback(Context* context, int kind, void* function)
         break;
     case kCallbackInputImage:
         context->inputImage = reinterpret_cast<InputImageCallback>(function);
+        break;
+    case kCallbackBudgetExceeded:
+        context->budgetExceeded = reinterpret_cast<BudgetCallback>(function);
         break;
     default:
         break;
@@ -321,7 +409,12 @@ int ReleaseHandle(Handle* handle)
 int SetMemoryBudget(Handle* handle, int, const uint8_t* hardwareResources, void*, int)
 {
     Record("SetMemoryBudget");
-    return handle != nullptr && hardwareResources != nullptr ? 0 : 1;
+    if (handle == nullptr || hardwareResources == nullptr)
+        return 1;
+    handle->budget = 0;
+    for (int i = 0; i < 8; ++i)
+        handle->budget |= uint64_t(hardwareResources[72 + i]) << (8 * i);
+    return 0;
 }
 
 int PushInputValue(Handle* handle, int, uint32_t index, uint32_t type, const void* value, void*)
@@ -360,11 +453,20 @@ int StartComputation(Handle* handle, int)
         return 1;
     Context& context = *handle->context;
     handle->computed.assign(handle->package.outputs.size(), std::vector<uint8_t>());
+    // Only what was pushed is computed: a computation with nothing pushed
+    // commits a budget.
+    uint64_t bytes = 0;
+    for (const PackageOutput& output : handle->package.outputs)
+        if (std::find(handle->pushedOutputs.begin(), handle->pushedOutputs.end(), output.uid) !=
+            handle->pushedOutputs.end())
+            bytes += uint64_t(output.width) * output.height * 4;
+    if (handle->budget != 0 && bytes > handle->budget && context.budgetExceeded != nullptr)
+        context.budgetExceeded(handle, context.user);
     for (uint32_t i = 0; i < handle->package.outputs.size(); ++i)
     {
         const PackageOutput& output = handle->package.outputs[i];
-        if (!handle->pushedOutputs.empty() && std::find(handle->pushedOutputs.begin(), handle->pushedOutputs.end(),
-                                                        output.uid) == handle->pushedOutputs.end())
+        if (std::find(handle->pushedOutputs.begin(), handle->pushedOutputs.end(), output.uid) ==
+            handle->pushedOutputs.end())
             continue;
         InputImage image;
         bool haveImage = false;
@@ -372,8 +474,11 @@ int StartComputation(Handle* handle, int)
             for (uint32_t k = 0; k < handle->values.size(); ++k)
                 if (handle->values[k].uid == output.sourceInput && handle->values[k].type == 5)
                 {
+                    image.width = output.width;
+                    image.height = output.height;
+                    image.pixelFormat = uint8_t(handle->values[k].value[0]);
                     context.inputImage(handle, k, &image, context.user);
-                    haveImage = true;
+                    haveImage = ConvertInputImage(image);
                 }
         handle->computed[i] = ComputeOutput(output, handle->package, handle->values, haveImage ? &image : nullptr);
         if (context.output != nullptr)
@@ -410,16 +515,17 @@ int GetOutputTexture(Handle* handle, int, uint32_t uid, int, TextureBuffer* buff
     {
         if (handle->package.outputs[i].uid != uid || i >= handle->computed.size() || handle->computed[i].empty())
             continue;
-        const std::vector<uint8_t>& pixels = handle->computed[i];
+        const PackageOutput& output = handle->package.outputs[i];
+        const std::vector<uint8_t> pixels = Encode(handle->computed[i], output.width, output.height, output.formatCode);
         uint8_t* memory = static_cast<uint8_t*>(handle->context->malloc(pixels.size(), 16));
         if (memory == nullptr)
             return 3;
         std::memcpy(memory, pixels.data(), pixels.size());
         buffer->pixels = memory;
         buffer->size = pixels.size();
-        buffer->width = handle->package.outputs[i].width;
-        buffer->height = handle->package.outputs[i].height;
-        buffer->pixelFormat = 0;
+        buffer->width = output.width;
+        buffer->height = output.height;
+        buffer->pixelFormat = IsBlockFormat(output.formatCode) ? output.formatCode : 0;
         buffer->channelOrder = 0;
         buffer->mipCount = 1;
         return 0;
@@ -508,7 +614,7 @@ int substanceLinkerHandlePushAssemblyMemory(LinkerHandle* handle, const uint8_t*
     return 0;
 }
 
-int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int, int, int, const ShuffleRecord* record)
+int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int formatCode, int, int, const ShuffleRecord* record)
 {
     Record("ShuffleOutput");
     if (handle == nullptr || newUID == nullptr || record == nullptr)
@@ -526,6 +632,7 @@ int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int, int, int, const S
         return 2;
     PackageOutput shuffled = *from;
     shuffled.uid = highest + 1;
+    shuffled.formatCode = uint8_t(formatCode);
     handle->merged.outputs.push_back(shuffled);
     handle->shuffledFrom.emplace_back(shuffled.uid, source);
     *newUID = shuffled.uid;

@@ -47,7 +47,12 @@ struct PackageOutput
     uint8_t formula = kFormulaFill;
     float parameter[4] = {0, 0, 0, 1};
     uint32_t sourceInput = 0; // an input UID, 0 for none
+    // What a shuffle asked for: kFormatDXT1 and kFormatDXT5 are delivered
+    // as those blocks, every other code as RGBA8.
+    uint8_t formatCode = 0;
 };
+const uint8_t kFormatDXT1 = 1;
+const uint8_t kFormatDXT5 = 17;
 
 struct Package
 {
@@ -61,14 +66,22 @@ std::vector<uint8_t> WritePackage(const Package& package);
 // bytes, sizes of 0 or above 4096, more than 4096 inputs or outputs).
 bool ReadPackage(const uint8_t* bytes, size_t size, Package& package);
 
-// One output's pixels as the engine computes them (the image of an image
-// input: RGBA8, width x height).
+// An image input's request: the kit asks for width x height pixels in a
+// format (0 and 16 RGBA, 8 and 24 RGB, 12 and 28 luminance; the 16 bit means
+// 16 bits per channel), the image input's first value being the format; the
+// callback points data at them (the caller's memory, read at once). The kit
+// turns them into pixels, RGBA8, which the copying formula reads.
 struct InputImage
 {
     int width = 0;
     int height = 0;
+    uint8_t pixelFormat = 0;
+    uint8_t channelOrder = 0;
+    const void* data = nullptr;
     std::vector<uint8_t> pixels;
 };
+// RGBA8 from the request's answer; false for a format not listed above.
+bool ConvertInputImage(InputImage& image);
 std::vector<uint8_t> ComputeOutput(const PackageOutput& output, const Package& package,
                                    const std::vector<PackageInput>& values, const InputImage* image);
 
@@ -91,6 +104,9 @@ typedef void* (*MallocCallback)(size_t size, size_t alignment);
 typedef void (*FreeCallback)(void* pointer);
 // Fills the image of the image input at the index.
 typedef void (*InputImageCallback)(Handle* handle, uint32_t inputIndex, InputImage* request, void* user);
+// The computation needs more than the handle's budget (called once, before
+// it computes).
+typedef void (*BudgetCallback)(Handle* handle, void* user);
 
 struct InputDesc
 {

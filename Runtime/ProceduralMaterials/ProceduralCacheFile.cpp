@@ -141,7 +141,8 @@ uint64_t ProceduralCacheChainSize(int width, int height, int mipCount, int textu
     return total;
 }
 
-bool WriteProceduralCacheFile(const char* path, const OutputTextureBuffer& buffer, int textureFormat)
+bool WriteProceduralCacheFile(const char* path, const OutputTextureBuffer& buffer, int textureFormat,
+                              bool (*makeRoom)(uint64_t bytes))
 {
     const uint64_t unpacked = ProceduralCacheChainSize(buffer.width, buffer.height, buffer.mipCount, textureFormat);
     if (unpacked == 0 || unpacked >= kProceduralCacheLimit || buffer.pixels == nullptr || buffer.size < unpacked)
@@ -158,6 +159,11 @@ bool WriteProceduralCacheFile(const char* path, const OutputTextureBuffer& buffe
     if (packedSize <= 0)
     {
         ErrorString("LZ4 compression failure during cache data compression");
+        QUELT_FREE(kMemTempAlloc, packed);
+        return false;
+    }
+    if (makeRoom != nullptr && !makeRoom(uint64_t(packedSize) + kProceduralCacheHeaderSize))
+    {
         QUELT_FREE(kMemTempAlloc, packed);
         return false;
     }
@@ -245,6 +251,46 @@ bool LoadProceduralCacheFile(const char* path, int textureFormat, OutputTextureB
     return true;
 }
 
+namespace
+{
+bool IsCaching(const ProceduralMaterialData& request)
+{
+    return (request.m_LoadingBehavior == kProceduralCache ||
+            request.m_LoadingBehavior == kProceduralDoNothingAndCache) &&
+           (request.m_Flags & kProceduralInputChangedSinceCache) == 0;
+}
+
+bool MakeCacheRoom(uint64_t bytes)
+{
+    return GetCachingManager().GetCurrentCache().MakeRoom(int64_t(bytes));
+}
+
+void RemoveName(QueltStrArray& files, const QueltStr& name)
+{
+    files.erase(std::remove(files.begin(), files.end(), name), files.end());
+}
+
+// The folder's list written with the time, or the folder gone when the list
+// is empty; true when files stay.
+bool KeepFolder(const QueltStr& folder, const QueltStrArray& files, bool wasIndexed)
+{
+    Cache& cache = GetCachingManager().GetCurrentCache();
+    if (files.empty())
+    {
+        cache.DeleteEntry(folder);
+        return false;
+    }
+    const int64_t now = GetCacheTime();
+    WriteEntryInfo(folder, files, now);
+    // The use keeps the folder from being evicted first.
+    if (wasIndexed)
+        cache.MarkEntryUsed(folder, now);
+    else
+        cache.AddEntry(folder, GetFolderSize(folder));
+    return true;
+}
+} // namespace
+
 namespace ProceduralCache
 {
 QueltStr FolderOf(const ProceduralMaterialData& request, bool create)
@@ -265,5 +311,96 @@ bool HasCachedData(const ProceduralMaterialData& request)
             return false;
     }
     return true;
+}
+
+bool LoadOutputs(ProceduralMaterialData& request, std::map<int, OutputTextureBuffer>& outputs,
+                 std::set<uint32_t>& loaded)
+{
+    if (!IsCaching(request))
+        return false;
+    const QueltStr folder = FolderOf(request, false);
+    QueltStrArray files;
+    if (folder.empty() || !ReadEntryInfo(folder, nullptr, &files) || files.empty())
+        return false;
+    std::map<int, OutputTextureBuffer> read;
+    bool failed = false;
+    for (const ProceduralOutputDesc& desc : request.outputs)
+    {
+        if (desc.textureInstanceID == 0)
+            continue;
+        const uint32_t uid = uint32_t(desc.substanceTextureUID >> 32);
+        const QueltStr name = ProceduralCacheFileName(uid);
+        const QueltStr path = folder + "/" + name;
+        OutputTextureBuffer buffer;
+        if (LoadProceduralCacheFile(path.c_str(), desc.textureFormat, buffer))
+        {
+            OutputTextureBuffer& slot = read[desc.textureInstanceID];
+            if (slot.pixels != nullptr)
+                QUELT_FREE(kMemSubstance, slot.pixels);
+            slot = buffer;
+            loaded.insert(uid);
+        }
+        else
+        {
+            ::unlink(path.c_str());
+            RemoveName(files, name);
+            failed = true;
+        }
+    }
+    // Handed over whatever happened: what the outputs held goes.
+    if (&read != &outputs)
+    {
+        for (auto& entry : outputs)
+            QUELT_FREE(kMemSubstance, entry.second.pixels);
+        outputs.swap(read);
+    }
+    return KeepFolder(folder, files, true) && !failed;
+}
+
+void StoreOutputs(ProceduralMaterialData& request, const std::map<int, OutputTextureBuffer>& outputs,
+                  const std::set<uint32_t>& loaded)
+{
+    if (!IsCaching(request) || (request.m_Flags & kProceduralCacheWritten) != 0)
+        return;
+    const QueltStr folder = FolderOf(request, true);
+    if (folder.empty())
+        return;
+    QueltStrArray files;
+    ReadEntryInfo(folder, nullptr, &files);
+    const bool wasIndexed = !files.empty();
+    for (const auto& entry : outputs)
+    {
+        const ProceduralOutputDesc* desc = nullptr;
+        for (const ProceduralOutputDesc& candidate : request.outputs)
+            if (candidate.textureInstanceID == entry.first)
+            {
+                desc = &candidate;
+                break;
+            }
+        if (desc == nullptr)
+            continue;
+        const uint32_t uid = uint32_t(desc->substanceTextureUID >> 32);
+        if (loaded.count(uid) != 0)
+            continue;
+        const QueltStr name = ProceduralCacheFileName(uid);
+        const QueltStr path = folder + "/" + name;
+        struct stat info;
+        const bool exists = ::lstat(path.c_str(), &info) == 0;
+        bool written = exists && (desc->uploadState == 3 || desc->uploadState == 4);
+        if (!written)
+            written = WriteProceduralCacheFile(path.c_str(), entry.second, desc->textureFormat, &MakeCacheRoom);
+        if (written)
+        {
+            if (std::find(files.begin(), files.end(), name) == files.end())
+                files.push_back(name);
+        }
+        else
+        {
+            ::unlink(path.c_str());
+            RemoveName(files, name);
+        }
+    }
+    if (KeepFolder(folder, files, wasIndexed))
+        request.m_Flags |= kProceduralCacheWritten;
 }
 } // namespace ProceduralCache

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 
 const uint32_t kProceduralCacheMagic = 0xF0000D01u;
 const size_t kProceduralCacheHeaderSize = 20;
@@ -29,7 +31,10 @@ uint64_t ProceduralCacheChainSize(int width, int height, int mipCount, int textu
 
 // Writes the buffer's chain in the format; false (with the Part's messages
 // for compression and write failures) leaves no file behind.
-bool WriteProceduralCacheFile(const char* path, const OutputTextureBuffer& buffer, int textureFormat);
+// makeRoom, when given, is asked for the file's bytes once the block is
+// packed; its refusal gives up without a message.
+bool WriteProceduralCacheFile(const char* path, const OutputTextureBuffer& buffer, int textureFormat,
+                              bool (*makeRoom)(uint64_t bytes) = nullptr);
 // The header check: a regular file with the magic whose length is P + 20.
 bool CheckProceduralCacheFile(const char* path);
 // Loads the file into the buffer, its pixels allocated with the Substance
@@ -45,4 +50,15 @@ QueltStr FolderOf(const ProceduralMaterialData& request, bool create);
 // Main thread: the folder lists files and every output's file passes the
 // header check.
 bool HasCachedData(const ProceduralMaterialData& request);
+// Thread: loads the output files of a caching material (loading behaviour 4
+// or 5, no input changed since the cache was written) into the outputs by
+// texture instance ID (what was there goes), adding each loaded package UID
+// to loaded; true when every output with a texture loaded. A file that does
+// not load is deleted.
+bool LoadOutputs(ProceduralMaterialData& request, std::map<int, OutputTextureBuffer>& outputs,
+                 std::set<uint32_t>& loaded);
+// Thread: writes the file of every output of the pass not loaded from the
+// cache, at most once per request (flag 0x10000).
+void StoreOutputs(ProceduralMaterialData& request, const std::map<int, OutputTextureBuffer>& outputs,
+                  const std::set<uint32_t>& loaded);
 } // namespace ProceduralCache

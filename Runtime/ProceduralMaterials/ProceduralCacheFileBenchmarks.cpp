@@ -1,7 +1,10 @@
 // Loading one 512 x 512 RGBA32 output (its full mip chain) from its cache
 // file, against LZ4_decompress_safe of the same block into a buffer: the
-// file's checks, its read and the allocation are the difference.
+// file's checks, its read and the allocation are the difference. The chain
+// is a generated one, which packs as generated textures do.
 #include "Runtime/ProceduralMaterials/ProceduralCacheFile.h"
+
+#include "Compat/Substance/SubstanceKit.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -32,14 +35,20 @@ struct CacheFileFixture
         folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
         path = (folder / "1.cache").string();
         unpacked = size_t(ProceduralCacheChainSize(512, 512, 0, kTexFormatRGBA32));
-        std::vector<uint8_t> pixels(unpacked);
-        // A soft gradient with noise, as generated textures are.
-        uint32_t seed = 12345;
-        for (size_t i = 0; i < pixels.size(); ++i)
+        // What the kit generates: its gradient output at every level of the
+        // chain, as the cache holds it.
+        std::vector<uint8_t> pixels;
+        for (int side = 512; side >= 1; side /= 2)
         {
-            seed = seed * 1664525u + 1013904223u;
-            pixels[i] = uint8_t((i / 4) % 512 / 2 + (seed >> 29));
+            SubstanceKit::PackageOutput gradient;
+            gradient.width = gradient.height = uint16_t(side);
+            gradient.formula = SubstanceKit::kFormulaGradient;
+            gradient.parameter[0] = 1.0f;
+            const std::vector<uint8_t> level = SubstanceKit::ComputeOutput(gradient, {}, {}, nullptr);
+            pixels.insert(pixels.end(), level.begin(), level.end());
         }
+        if (pixels.size() != unpacked)
+            std::abort();
         OutputTextureBuffer buffer;
         buffer.pixels = pixels.data();
         buffer.size = pixels.size();

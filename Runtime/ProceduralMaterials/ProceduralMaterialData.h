@@ -239,8 +239,9 @@ struct LinkedSubstance
     int users = 0;
     dynamic_array<uint8_t> assembly = dynamic_array<uint8_t>(kMemSubstance);
     bool assemblyOwnedByPackage = false;
-    int budgetLevel = 0;
-    int cacheSize = 4;
+    // Set on the main thread, read by the processing thread.
+    std::atomic<int> budgetLevel{0};
+    std::atomic<int> cacheSize{4};
 
     void SetCacheSize(int setting);
 };

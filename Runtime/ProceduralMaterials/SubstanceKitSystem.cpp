@@ -3,10 +3,14 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/ProceduralMaterials/ProceduralCacheFile.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/Textures/TextureFormat.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <new>
 
 namespace
 {
@@ -72,16 +76,20 @@ SubstanceKitSystem::SubstanceKitSystem()
     SubstanceKit::SetContextCallback(m_Context, SubstanceKit::kCallbackFree, reinterpret_cast<void*>(&KitFree));
     SubstanceKit::SetContextCallback(m_Context, SubstanceKit::kCallbackInputImage,
                                      reinterpret_cast<void*>(&OnInputImage));
+    SubstanceKit::SetContextCallback(m_Context, SubstanceKit::kCallbackBudgetExceeded,
+                                     reinterpret_cast<void*>(&OnBudgetExceeded));
 }
 
 SubstanceKitSystem::~SubstanceKitSystem()
 {
     StopThread();
+    // Handles still queued for release go while the kit is here.
+    DiscardQueuedCommands();
     if (m_Context != nullptr)
         SubstanceKit::ReleaseContext(m_Context);
 }
 
-void SubstanceKitSystem::ReleaseHandleDeferred(void* handle)
+void SubstanceKitSystem::ReleaseKitHandle(void* handle)
 {
     if (handle != nullptr)
         SubstanceKit::ReleaseHandle(static_cast<SubstanceKit::Handle*>(handle));
@@ -208,6 +216,13 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
         m_CurrentLinkRequest = request;
         for (ProceduralOutputDesc& desc : request->outputs)
             desc.SetLinkedUID(PackageUID(desc));
+        if (!request->m_Inputs.empty() && request->m_Inputs[0].internalIdentifier == 0 &&
+            !LearnInputIdentifiers(*request))
+        {
+            ErrorStringObject("Failed to initialize substance linker", request->materialInstanceID);
+            Break(*request);
+            continue;
+        }
         for (SubstanceInput& input : request->m_Inputs)
             input.linkedIdentifier = input.internalIdentifier;
         for (ProceduralOutputDesc& desc : request->outputs)
@@ -277,7 +292,19 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
     LinkedSubstance* linked = nullptr;
     if (!batch.empty())
     {
-        if (substanceLinkerHandleLink(linker, &linkedBytes, &linkedSize) != 0)
+        // A renderer's copy alone in its batch reuses the linked data its
+        // package saved for the prototype, or saves what it links.
+        ProceduralMaterialData* clone =
+            batch.size() == 1 && (batch[0]->m_Flags & kProceduralClone) != 0 && batch[0]->packageData != nullptr
+                ? batch[0]
+                : nullptr;
+        if (clone != nullptr && clone->packageData->HasLinkedData(clone->m_PrototypeName))
+        {
+            linked = QUELT_NEW(LinkedSubstance, kMemSubstance)();
+            const uint8_t* stored = clone->packageData->GetLinkedData(clone->m_PrototypeName);
+            linked->assembly.assign(stored, stored + clone->packageData->GetLinkedDataSize(clone->m_PrototypeName));
+        }
+        else if (substanceLinkerHandleLink(linker, &linkedBytes, &linkedSize) != 0)
         {
             ErrorStringObject("Failed to pack substances (substanceLinkerHandleLink)", batch[0]->materialInstanceID);
             for (ProceduralMaterialData* request : batch)
@@ -286,6 +313,10 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
         }
         else
         {
+            if (clone != nullptr &&
+                !clone->packageData->SaveLinkedData(clone->m_PrototypeName, linkedBytes, linkedSize))
+                WarningString(
+                    Format("Failed to save SBSBIN data for material %s", clone->m_PrototypeName.c_str()).c_str());
             linked = QUELT_NEW(LinkedSubstance, kMemSubstance)();
             linked->assembly.assign(linkedBytes, linkedBytes + linkedSize);
         }
@@ -332,6 +363,8 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
             Break(*request);
             continue;
         }
+        if ((request->m_Flags & kProceduralClone) != 0)
+            linked->assemblyOwnedByPackage = true;
         request->SetLinkedSubstance(linked);
         ++linked->users;
         request->m_Flags |= kProceduralLinked;
@@ -339,6 +372,100 @@ void SubstanceKitSystem::LinkRequests(std::vector<ProceduralMaterialData*>& requ
     // The pass's own reference; the last one releases the handle.
     ProceduralMaterialData owner;
     owner.linked = linked;
+}
+
+bool SubstanceKitSystem::LearnInputIdentifiers(ProceduralMaterialData& request)
+{
+    using namespace SubstanceKit;
+    // Data saved before identifiers were stored: the package linked alone
+    // tells each input's identifier by its index.
+    if (request.packageData == nullptr)
+        return false;
+    LinkerContext* context = nullptr;
+    LinkerHandle* linker = nullptr;
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    const dynamic_array<uint8_t>& package = request.packageData->GetPackageData();
+    const bool linkedAlone = CreateLinkerContext(&context, 65537, 19) == 0 &&
+                             CreateLinkerHandle(&linker, context) == 0 &&
+                             substanceLinkerHandlePushAssemblyMemory(linker, package.data(), package.size()) == 0 &&
+                             substanceLinkerHandleLink(linker, &bytes, &size) == 0;
+    Handle* handle = nullptr;
+    if (linkedAlone && substanceHandleInit(&handle, m_Context, bytes, size, nullptr) == 0)
+    {
+        for (SubstanceInput& input : request.m_Inputs)
+        {
+            InputDesc desc;
+            if (GetInputDesc(handle, input.internalIndex, &desc) == 0)
+                input.internalIdentifier = desc.uid;
+        }
+        ReleaseHandle(handle);
+    }
+    if (linker != nullptr)
+        DestroyLinkerHandle(linker);
+    if (context != nullptr)
+        ReleaseLinkerContext(context);
+    return linkedAlone;
+}
+
+// ---- Memory budgets ----
+
+void SubstanceKitSystem::SetBudget(LinkedSubstance& linked, bool useWorkingLevel, bool raise)
+{
+    SubstanceKit::Handle* handle = static_cast<SubstanceKit::Handle*>(linked.handle);
+    if (handle == nullptr)
+        return;
+    uint8_t record[112] = {};
+    const int usage = m_KitProcessorUsage.load();
+    const int processors = std::max(int(std::thread::hardware_concurrency()), 1);
+    const int cores = usage == 2 ? std::max(processors / 2, 1) : usage == 1 ? 1 : 32;
+    for (int i = 0; i < 32; ++i)
+        record[4 + i] = i < cores ? 9 : 1;
+    if (raise)
+        ++linked.budgetLevel;
+    const int level = useWorkingLevel ? linked.budgetLevel.load() : linked.cacheSize.load();
+    uint64_t budget = 1;
+    if (useWorkingLevel && (level < 0 || level > 3))
+        budget = 134217728ull;
+    else if (level >= 0 && level <= 2)
+        budget = 134217728ull << level;
+    else if (level == 3)
+        budget = 0;
+    for (int i = 0; i < 8; ++i)
+        record[72 + i] = uint8_t(budget >> (8 * i));
+    if (SubstanceKit::SetMemoryBudget(handle, 0, record, nullptr, 0) != 0)
+        ErrorString("Failed to set substance memory budget");
+    if (!raise && SubstanceKit::StartComputation(handle, 0) != 0)
+        ErrorString("Failed to update substance memory budget");
+}
+
+void SubstanceKitSystem::ActivateLinkedSubstance(LinkedSubstance& linked)
+{
+    LinkedSubstance* previous = m_ActiveLinkedSubstance.exchange(nullptr);
+    if (previous != nullptr && previous != &linked && previous->handle != linked.handle)
+        SetBudget(*previous, false, false);
+    SetBudget(linked, true, false);
+    m_ActiveLinkedSubstance.store(&linked);
+}
+
+void SubstanceKitSystem::ResetBudget(ProceduralMaterialData& request)
+{
+    if (request.linked != nullptr)
+        SetBudget(*request.linked, false, false);
+}
+
+void SubstanceKitSystem::OnBudgetExceeded(SubstanceKit::Handle*, void* user)
+{
+    SubstanceKitSystem& system = *static_cast<SubstanceKitSystem*>(user);
+    ProceduralMaterialData* request = system.m_CurrentRequest;
+    if (request != nullptr && request->linked != nullptr && request->linked->budgetLevel.load() != 3)
+        system.SetBudget(*request->linked, true, true);
+}
+
+void SubstanceKitSystem::SetProcessorUsage(int usage)
+{
+    SubstanceProcessingSystem::SetProcessorUsage(usage);
+    m_KitProcessorUsage.store(usage);
 }
 
 // ---- Generation ----
@@ -375,14 +502,93 @@ void SubstanceKitSystem::OnOutput(SubstanceKit::Handle* handle, uint32_t outputI
     buffer.mipCount = kit.mipCount;
 }
 
-void SubstanceKitSystem::OnInputImage(SubstanceKit::Handle*, uint32_t, SubstanceKit::InputImage* request, void*)
+void SubstanceKitSystem::OnInputImage(SubstanceKit::Handle*, uint32_t inputIndex, SubstanceKit::InputImage* request,
+                                      void* user)
 {
-    // Transparent black until the main thread's image service is joined.
-    if (request != nullptr)
+    SubstanceKitSystem& system = *static_cast<SubstanceKitSystem*>(user);
+    if (request != nullptr && system.m_CurrentRequest != nullptr)
+        system.ApplyTextureInput(*system.m_CurrentRequest, inputIndex, *request);
+}
+
+void SubstanceKitSystem::ApplyTextureInput(ProceduralMaterialData& request, uint32_t inputIndex,
+                                           SubstanceKit::InputImage& kitRequest)
+{
+    const SubstanceInput* input = nullptr;
+    size_t slotIndex = 0;
+    for (const SubstanceInput& candidate : request.m_Inputs)
     {
-        request->width = request->height = 1;
-        request->pixels.assign(4, 0);
+        if (candidate.internalIndex == inputIndex)
+        {
+            input = &candidate;
+            break;
+        }
+        if (candidate.internalType == kSubstanceImage)
+            ++slotIndex;
     }
+    if (input == nullptr || slotIndex >= request.textureInputs.size() || kitRequest.width < 1 ||
+        kitRequest.height < 1 || kitRequest.width > 65535 || kitRequest.height > 65535)
+    {
+        ReportError("Failed to push Substance texture input : unexpected error", request.materialInstanceID, 0);
+        return;
+    }
+    const int f = kitRequest.pixelFormat;
+    int channels = 0;
+    TextureFormat format = kTexFormatRGB24;
+    if (f == 0 || f == 16)
+    {
+        channels = 4;
+        format = kTexFormatRGBA32;
+    }
+    else if (f == 8 || f == 24 || f == 12 || f == 28)
+        channels = (f & 12) == 12 ? 1 : 3;
+    else
+    {
+        ErrorString(Format("Failed to push Substance texture input : unsupported format %d for input %s", f,
+                           input->name.c_str())
+                        .c_str());
+        return;
+    }
+    const bool sixteen = (f & 16) != 0;
+    const int bytesPerPixel = channels * (sixteen ? 2 : 1);
+    TextureInputSlot& slot = request.textureInputs[slotIndex];
+    const uint32_t width = uint32_t(kitRequest.width), height = uint32_t(kitRequest.height);
+    if (slot.lastRequest.width != width || slot.lastRequest.height != height || slot.lastRequest.pixelFormat != f ||
+        !slot.image || slot.image->GetFormat() != format)
+    {
+        slot.lastRequest.width = width;
+        slot.lastRequest.height = height;
+        slot.lastRequest.pixelFormat = uint8_t(f);
+        slot.lastRequest.channelOrder = kitRequest.channelOrder;
+        slot.kitDesc.width = uint16_t(width);
+        slot.kitDesc.height = uint16_t(height);
+        slot.kitDesc.pixelFormat = uint8_t(f);
+        slot.kitDesc.mipmaps = 0;
+        slot.kitDesc.channelOrder = kitRequest.channelOrder;
+        slot.image.reset(new Image(int(width), int(height), format));
+        slot.buffer16.reset();
+        if (sixteen)
+        {
+            slot.buffer16.reset(new (std::nothrow) uint8_t[size_t(width) * height * size_t(bytesPerPixel)]);
+            if (!slot.buffer16)
+            {
+                ReportError("Could not allocate memory for textureInput.buffer (ApplyTextureInput)",
+                            request.materialInstanceID, 0);
+                return;
+            }
+            slot.kitDesc.pixels = slot.buffer16.get();
+        }
+        else
+            slot.kitDesc.pixels = slot.image->GetImageData();
+    }
+    if (slot.textureInstanceID != 0)
+        RequestTextureInput(request.materialInstanceID, slot.textureInstanceID, slot.image.get());
+    else
+        slot.image->ClearImage(ColorRGBA32(0, 0, 0, 0), ImageReference::kClearAll);
+    // Converted in both cases: a 16-bit buffer is only ever written here, so
+    // an input without texture reads zeros there too.
+    slot.ConvertPixels((f & 12) == 12, sixteen, bytesPerPixel);
+    kitRequest.data = slot.kitDesc.pixels;
+    AddTextureInputUser(request.linked != nullptr ? request.linked->handle : nullptr, request.materialInstanceID);
 }
 
 void SubstanceKitSystem::ApplyInputs(ProceduralMaterialData& request, bool& any, bool hint, std::set<uint32_t>& altered)
@@ -432,7 +638,7 @@ void SubstanceKitSystem::ApplyInputs(ProceduralMaterialData& request, bool& any,
 }
 
 void SubstanceKitSystem::ApplyOutputs(ProceduralMaterialData& request, bool& any, bool hint,
-                                      std::set<uint32_t>& altered)
+                                      std::set<uint32_t>& altered, const std::set<uint32_t>& cached)
 {
     if (!hint)
         for (const ProceduralOutputDesc& desc : request.outputs)
@@ -444,7 +650,7 @@ void SubstanceKitSystem::ApplyOutputs(ProceduralMaterialData& request, bool& any
     m_OutputDescs.clear();
     std::vector<uint32_t> push;
     for (const ProceduralOutputDesc& desc : request.outputs)
-        if (desc.textureInstanceID != 0 && altered.count(PackageUID(desc)) != 0)
+        if (desc.textureInstanceID != 0 && altered.count(PackageUID(desc)) != 0 && cached.count(PackageUID(desc)) == 0)
         {
             m_OutputDescs[LinkedUID(desc)] = desc;
             push.push_back(LinkedUID(desc));
@@ -462,27 +668,40 @@ void SubstanceKitSystem::ApplyOutputs(ProceduralMaterialData& request, bool& any
 
 bool SubstanceKitSystem::GenerateRequest(ProceduralMaterialData& request, std::map<int, OutputTextureBuffer>& outputs)
 {
-    if ((request.m_Flags & kProceduralBroken) != 0 || request.linked == nullptr || request.linked->handle == nullptr)
+    if ((request.m_Flags & kProceduralBroken) != 0)
+        return true;
+    if (request.linked == nullptr || request.linked->handle == nullptr)
         return false;
+    std::set<uint32_t> cached;
+    if (ProceduralCache::LoadOutputs(request, outputs, cached))
+    {
+        for (SubstanceInput& input : request.m_Inputs)
+            input.flags &= ~uint32_t(kSubstanceInputMustPush);
+        return true;
+    }
     SubstanceKit::Handle* handle = static_cast<SubstanceKit::Handle*>(request.linked->handle);
+    ActivateLinkedSubstance(*request.linked);
     std::set<uint32_t> altered;
     bool any = false;
     ApplyInputs(request, any, false, altered);
     if ((request.m_Flags & kProceduralReadable) != 0)
         for (const ProceduralOutputDesc& desc : request.outputs)
             altered.insert(PackageUID(desc));
-    ApplyOutputs(request, any, false, altered);
+    ApplyOutputs(request, any, false, altered, cached);
     ApplyInputs(request, any, true, altered);
-    ApplyOutputs(request, any, true, altered);
+    ApplyOutputs(request, any, true, altered, cached);
     if ((request.m_Flags & kProceduralReadable) == 0 && !any)
     {
         SubstanceKit::FlushPending(handle);
         return false;
     }
     m_CurrentOutputs = &outputs;
+    m_CurrentRequest = &request;
     if (const int result = SubstanceKit::StartComputation(handle, 0))
         ReportError("Failed to start substance computation", request.materialInstanceID, uint32_t(result));
     SubstanceKit::FlushPending(handle);
     m_CurrentOutputs = nullptr;
+    m_CurrentRequest = nullptr;
+    ProceduralCache::StoreOutputs(request, outputs, cached);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 
@@ -52,15 +53,32 @@ void SubstanceProcessingSystem::StopThread()
 SubstanceProcessingSystem::~SubstanceProcessingSystem()
 {
     StopThread();
+    DiscardQueuedCommands();
+}
+
+void SubstanceProcessingSystem::DiscardQueuedCommands()
+{
     // Commands still queued are dropped unexecuted; what they own is freed.
     for (std::vector<Command>* queue : {&m_FrontQueue, &m_BackQueue, &m_MainQueue})
-        for (const Command& command : *queue)
+    {
+        std::vector<Command> commands;
+        commands.swap(*queue);
+        for (const Command& command : commands)
+        {
+            if (command.type == kCmdReleaseHandle)
+                ReleaseKitHandle(reinterpret_cast<void*>(uintptr_t(command.a)));
             FreeCommand(command);
-    for (ProceduralMaterialData* request : m_PendingLinks)
+        }
+    }
+    std::vector<ProceduralMaterialData*> links;
+    links.swap(m_PendingLinks);
+    for (ProceduralMaterialData* request : links)
         DestroyRequest(request);
     for (auto& entry : m_FinishedOutputs)
         for (FinishedOutput& record : entry.second)
             FreeBuffer(record.buffer);
+    m_FinishedOutputs.clear();
+    m_TextureInputUsers.clear();
 }
 
 void SubstanceProcessingSystem::FreeCommand(const Command& command)
@@ -96,6 +114,36 @@ void SubstanceProcessingSystem::ReportError(const char* text, int materialID, ui
     PushMainLocked(kCmdReportError, uint64_t(uint32_t(materialID)), code, Argument(message));
     UnlockMainQueue();
 }
+
+void SubstanceProcessingSystem::AddTextureInputUser(void* handle, int materialID)
+{
+    LockMainQueue();
+    PushMainLocked(kCmdAddTextureInputUser, Argument(handle), uint64_t(uint32_t(materialID)));
+    UnlockMainQueue();
+}
+
+void SubstanceProcessingSystem::WaitForMain(std::atomic<int>& pending)
+{
+    // The waiter semaphore also wakes the main-queue lock's waiter: a stale
+    // signal only makes another round.
+    while (pending.load() != 0 && !m_Quit.load())
+        m_WakeWaiter.WaitForSignal();
+}
+
+void SubstanceProcessingSystem::RequestTextureInput(int materialID, int textureID, Image* image)
+{
+    if (image == nullptr)
+        return;
+    m_TextureInputMaterial = materialID;
+    m_TextureInputTexture = textureID;
+    m_TextureInputImage = image;
+    m_TextureInputPending.store(1);
+    WaitForMain(m_TextureInputPending);
+}
+
+void SubstanceProcessingSystem::ReleaseKitHandle(void*) {}
+
+void SubstanceProcessingSystem::ResetBudget(ProceduralMaterialData&) {}
 
 void* SubstanceProcessingSystem::ThreadEntry(void* self)
 {
@@ -229,6 +277,11 @@ void SubstanceProcessingSystem::QueueCacheClear(ProceduralMaterial& material)
         return;
     }
     material.GetData().FreeTextureInputImages();
+    auto users = m_TextureInputUsers.find(material.GetData().linked->handle);
+    if (users != m_TextureInputUsers.end())
+        for (int id : users->second)
+            if (ProceduralMaterial* user = FindLiveProceduralMaterial(id))
+                user->GetData().FreeTextureInputImages();
     for (const Command& command : m_FrontQueue)
         if (command.type == kCmdResetBudget && RequestOf(command.a)->linked == material.GetData().linked)
             return;
@@ -239,6 +292,41 @@ void SubstanceProcessingSystem::StopRebuilds()
 {
     m_Accepting.store(0);
     PushFront(kCmdResumeRebuilds);
+}
+
+void SubstanceProcessingSystem::RemoveTextureInputUser(void* handle, int materialID)
+{
+    auto it = m_TextureInputUsers.find(handle);
+    if (it != m_TextureInputUsers.end())
+        it->second.erase(materialID);
+}
+
+void SubstanceProcessingSystem::ReleaseHandleDeferred(void* handle)
+{
+    if (handle == nullptr)
+        return;
+    if (Thread::CurrentThreadIsMainThread() && m_ThreadBusy.load() == 1 && !m_Quit.load())
+        PushFront(kCmdReleaseHandle, Argument(handle));
+    else
+        ReleaseKitHandle(handle);
+}
+
+void SubstanceProcessingSystem::ForgetLinkedSubstance(LinkedSubstance& linked)
+{
+    LinkedSubstance* expected = &linked;
+    m_ActiveLinkedSubstance.compare_exchange_strong(expected, nullptr);
+    if (linked.handle == nullptr)
+        return;
+    if (Thread::CurrentThreadIsMainThread())
+        m_TextureInputUsers.erase(linked.handle);
+    else
+    {
+        // The map is the main thread's; the erase goes ahead of any user a
+        // later handle at the same address adds, through the same queue.
+        LockMainQueue();
+        PushMainLocked(kCmdForgetTextureInputUsers, Argument(linked.handle));
+        UnlockMainQueue();
+    }
 }
 
 bool SubstanceProcessingSystem::IsBusy() const
@@ -274,9 +362,64 @@ void SubstanceProcessingSystem::Update(bool skipAnimation)
         m_FrontQueue.swap(m_BackQueue);
         m_WakeThread.Signal();
     }
+    ServeTextureInput();
+    ServeFence();
     if (!m_Waiting && !skipAnimation && Quelt::GameObject::IsWorldPlaying())
         UpdateAnimatedMaterials();
-    IntegrateFinishedOutputs();
+    if (IntegrateFinishedOutputs() > 0 && m_PendingOutputRecords.load() == 0)
+    {
+        // The thread runs nothing later before the device has taken the
+        // uploads made so far.
+        m_PendingFences.fetch_add(1);
+        const uint32_t fence = IsGfxDeviceCreated() ? GetGfxDevice().InsertCPUFence() : 0;
+        PushFront(kCmdWaitFence, fence);
+    }
+}
+
+void SubstanceProcessingSystem::ServeTextureInput()
+{
+    int expected = 1;
+    if (!m_TextureInputPending.compare_exchange_strong(expected, 2))
+        return;
+    Image* image = m_TextureInputImage;
+    Texture* texture = PPtr<Texture>(m_TextureInputTexture).Get();
+    bool filled = texture != nullptr && image != nullptr &&
+                  texture->ExtractImageImpl(image, ImageReference::kBlitBilinear, true, 0);
+    if (filled)
+        image->FlipVertically();
+    else
+    {
+        if (texture != nullptr)
+        {
+            ProceduralMaterial* material = FindLiveProceduralMaterial(m_TextureInputMaterial);
+            const char* name = material != nullptr ? material->GetName() : "";
+            const Texture2D* texture2D = dynamic_cast<const Texture2D*>(texture);
+            const bool inMemory = texture2D != nullptr && texture2D->GetRawImageDataSize() > 0;
+            ErrorStringObject(
+                Format(inMemory ? "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, "
+                                  "you should switch it to RAW, then reimport the material"
+                                : "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a "
+                                  "reimport",
+                       name)
+                    .c_str(),
+                texture->GetInstanceID());
+        }
+        if (image != nullptr)
+            image->ClearImage(ColorRGBA32(255, 0, 0, 255), ImageReference::kClearAll);
+    }
+    m_TextureInputPending.store(0);
+    m_WakeWaiter.Signal();
+}
+
+void SubstanceProcessingSystem::ServeFence()
+{
+    int expected = 1;
+    if (!m_FencePending.compare_exchange_strong(expected, 2))
+        return;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().WaitOnCPUFence(m_FenceToWait);
+    m_FencePending.store(0);
+    m_WakeWaiter.Signal();
 }
 
 void SubstanceProcessingSystem::ExecuteOnMain(const Command& command)
@@ -328,13 +471,20 @@ void SubstanceProcessingSystem::ExecuteOnMain(const Command& command)
         if (ProceduralMaterial* material = PPtr<ProceduralMaterial>(int(command.a)).Get())
             QueueCacheClear(*material);
         break;
+    case kCmdAddTextureInputUser:
+        m_TextureInputUsers[reinterpret_cast<void*>(uintptr_t(command.a))].insert(int(command.b));
+        break;
+    case kCmdForgetTextureInputUsers:
+        m_TextureInputUsers.erase(reinterpret_cast<void*>(uintptr_t(command.a)));
+        break;
     default:
         break;
     }
 }
 
-void SubstanceProcessingSystem::IntegrateFinishedOutputs()
+int SubstanceProcessingSystem::IntegrateFinishedOutputs()
 {
+    int integrated = 0;
     const size_t n = std::min(m_FinishedOutputs.size(), size_t(kMaxMaterialsPerUpdate));
     for (size_t i = 0; i < n; ++i)
     {
@@ -364,7 +514,9 @@ void SubstanceProcessingSystem::IntegrateFinishedOutputs()
                 material->AddPendingGenerations(-1);
         }
         m_FinishedOutputs.erase(entry);
+        ++integrated;
     }
+    return integrated;
 }
 
 // ---- Thread ----
@@ -386,7 +538,17 @@ void SubstanceProcessingSystem::ExecuteOnThread(const Command& command)
         Generate(RequestOf(command.a));
         break;
     case kCmdResetBudget:
+        ResetBudget(*RequestOf(command.a));
         DestroyRequest(RequestOf(command.a));
+        break;
+    case kCmdReleaseHandle:
+        ReleaseKitHandle(reinterpret_cast<void*>(uintptr_t(command.a)));
+        break;
+    case kCmdWaitFence:
+        m_FenceToWait = uint32_t(command.a);
+        m_FencePending.store(1);
+        WaitForMain(m_FencePending);
+        m_PendingFences.fetch_sub(1);
         break;
     default:
         break;

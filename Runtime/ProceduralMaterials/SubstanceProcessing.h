@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 class SubstanceProcessingSystem : public SubstanceSystem
@@ -43,6 +44,9 @@ public:
         kCmdOutputReady = 12,
         kCmdWaitFence = 13,
         kCmdGenerationSkipped = 14,
+        // Ours: a handle's texture-input users forgotten on the thread are
+        // erased on the main thread, which owns the map.
+        kCmdForgetTextureInputUsers = 15,
     };
     struct Command
     {
@@ -61,6 +65,15 @@ public:
     void StopRebuilds() override;
     bool IsBusy() const override;
     void SetProcessorUsage(int usage) override;
+    void RemoveTextureInputUser(void* handle, int materialID) override;
+    // Main thread while the thread runs a batch: released by the thread
+    // after it; otherwise at once.
+    void ReleaseHandleDeferred(void* handle) override;
+    // Any thread: the handle's texture-input users go (on the main thread)
+    // and the link stops being the active one.
+    void ForgetLinkedSubstance(LinkedSubstance& linked) override;
+    const std::map<void*, std::set<int>>& GetTextureInputUsers() const { return m_TextureInputUsers; }
+    int GetPendingFences() const { return m_PendingFences.load(); }
 
     int GetPendingOutputRecords() const { return m_PendingOutputRecords.load(); }
     int GetPendingCommands() const { return m_PendingCommands.load(); }
@@ -73,6 +86,20 @@ protected:
     // Ends the thread (once): a derived system calls it first in its own
     // destructor, so that no hook runs on a half-destroyed object.
     void StopThread();
+    // After StopThread: every queued command is dropped, what it owns freed
+    // (a derived system calls it while its kit can still release handles).
+    void DiscardQueuedCommands();
+    // Thread: has the main thread fill the image from the texture (opaque
+    // red when its pixels cannot be had) and blocks until it has.
+    void RequestTextureInput(int materialID, int textureID, Image* image);
+    // Thread: the handle has used the material's texture inputs.
+    void AddTextureInputUser(void* handle, int materialID);
+    // The link whose memory budget is raised for generation, or null.
+    std::atomic<LinkedSubstance*> m_ActiveLinkedSubstance{nullptr};
+    // Releases a kit handle (thread, or main thread while it is idle).
+    virtual void ReleaseKitHandle(void* handle);
+    // Thread: puts the request's link back to its configured budget.
+    virtual void ResetBudget(ProceduralMaterialData& request);
     // Thread: links the batch; each request ends linked (holding its
     // LinkedSubstance), broken (flag 0x800) or, for loading behaviour 3,
     // neither.
@@ -94,7 +121,13 @@ private:
     void ExecuteOnMain(const Command& command);
     void LinkPending();
     void Generate(ProceduralMaterialData* request);
-    void IntegrateFinishedOutputs();
+    // Returns how many materials were integrated.
+    int IntegrateFinishedOutputs();
+    // Main thread: the thread's texture-input and fence requests.
+    void ServeTextureInput();
+    void ServeFence();
+    // Thread: blocks on the waiter semaphore until the flag is 0.
+    void WaitForMain(std::atomic<int>& pending);
     bool FrontHolds(uint32_t type, int materialID) const;
     ProceduralMaterialData* NewRequest(ProceduralMaterial& material);
     static void FreeCommand(const Command& command);
@@ -121,4 +154,14 @@ private:
     std::atomic<int> m_PendingFences{0};
     std::atomic<int> m_Accepting{1};
     std::atomic<bool> m_Quit{false};
+    // The texture-input hand-over: 1 asked, 2 being served, 0 done.
+    int m_TextureInputMaterial = 0;
+    int m_TextureInputTexture = 0;
+    Image* m_TextureInputImage = nullptr;
+    std::atomic<int> m_TextureInputPending{0};
+    // A fence the thread waits for: the main thread waits on the device
+    // (whose fence calls are the main thread's) and then releases it.
+    uint32_t m_FenceToWait = 0;
+    std::atomic<int> m_FencePending{0};
+    std::map<void*, std::set<int>> m_TextureInputUsers;
 };

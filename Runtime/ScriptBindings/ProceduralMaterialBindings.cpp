@@ -211,7 +211,7 @@ void ProceduralMaterial_ClearCache(ScriptingObjectPtr self)
 int ProceduralMaterial_get_cacheSize(ScriptingObjectPtr self)
 {
     const LinkedSubstance* linked = Material(self).GetData().linked;
-    return linked != nullptr ? linked->cacheSize : 4;
+    return linked != nullptr ? linked->cacheSize.load() : 4;
 }
 void ProceduralMaterial_set_cacheSize(ScriptingObjectPtr self, int value)
 {
