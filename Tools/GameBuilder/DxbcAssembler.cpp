@@ -363,13 +363,14 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, kOpDclSampler, tokens);
         return true;
     }
-    if (word == "dcl_resource_texture2d")
+    if (word == "dcl_resource_texture2d" || word == "dcl_resource_texture2darray")
     {
         if (operands.size() != 1 || !EncodeBareRegister(operands[0], kOperandResource, &tokens))
             return fail("expected a resource register");
         // Four float components returned.
         tokens.push_back(0x5555);
-        Emit(program, kOpDclResource | (3u << 11), tokens);
+        // Resource dimensions 3 (2D) and 8 (2D array).
+        Emit(program, kOpDclResource | ((word == "dcl_resource_texture2d" ? 3u : 8u) << 11), tokens);
         return true;
     }
     if (word == "sample")

@@ -56,3 +56,20 @@ dcl_output o0.xyzw
 sample o0.xyzw, v1.xyyy, t0.xyzw, s0
 ret
 )";
+
+// The same copy from one slice of a 2D array view (a cube's face): slice 0
+// of the view.
+inline const char* const kDxbcBlitArrayPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texture2darray t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 1
+mov r0.xy, v1.xyyy
+mov r0.z, l(0.0, 0.0, 0.0, 0.0)
+sample o0.xyzw, r0.xyzz, t0.xyzw, s0
+ret
+)";

@@ -10,3 +10,6 @@ extern const uint8_t kD3D12CopyVertexProgram[];
 extern const uint8_t kD3D12CopyPixelProgram[];
 extern const size_t kD3D12CopyVertexProgramSize;
 extern const size_t kD3D12CopyPixelProgramSize;
+// The pixel program for a slice of a 2D array view (a cube's face).
+extern const uint8_t kD3D12CopyArrayPixelProgram[];
+extern const size_t kD3D12CopyArrayPixelProgramSize;

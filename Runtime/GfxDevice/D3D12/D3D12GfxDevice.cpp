@@ -177,6 +177,7 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
     // After the core's final wait and its pipeline states.
     QUELT_DELETE(m_CopyVertex, kMemGfxDevice);
     QUELT_DELETE(m_CopyPixel, kMemGfxDevice);
+    QUELT_DELETE(m_CopyArrayPixel, kMemGfxDevice);
     if (gCurrentD3D12Device == this)
         gCurrentD3D12Device = nullptr;
 }

@@ -245,7 +245,7 @@ private:
     // sampling `view`; the list's bound state is forgotten afterwards.
     void DrawCopyQuad(D3D12_CPU_DESCRIPTOR_HANDLE rtv, DXGI_FORMAT format, int width, int height,
                       D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* viewResource,
-                      const D3D12_VERTEX_BUFFER_VIEW& vertices);
+                      const D3D12_VERTEX_BUFFER_VIEW& vertices, bool arrayView = false);
     bool MakeCopyPrograms();
     // The surface's texture id reads its resource and views from now on.
     void RegisterSurfaceTexture(D3D12RenderSurface& surface, const D3D12CpuDescriptor& srv,
@@ -300,6 +300,7 @@ private:
     // The built-in copy programs and the quad layout they read.
     GpuProgram* m_CopyVertex = nullptr;
     GpuProgram* m_CopyPixel = nullptr;
+    GpuProgram* m_CopyArrayPixel = nullptr;
     VertexDeclaration* m_CopyDeclaration = nullptr;
     bool m_Announced = false;
 };

@@ -31,6 +31,10 @@ const uint8_t kRenderTextureTypeless[kGraphicsCapsRenderTextureFormatCount] = {
 const uint8_t kRenderTextureResolve[kGraphicsCapsRenderTextureFormatCount] = {28, 45, 10, 55, 0,  0,  0, 0,  24, 0,  11,
                                                                               2,  16, 34, 41, 54, 61, 4, 18, 43, 87, 0};
 
+// Pixel and non-pixel shader resource: the state whose layout vkd3d gives
+// the shader views (generic read takes the general layout).
+constexpr uint16_t kD3D12StateShaderResource = 0xC0;
+
 bool IsD3D12DepthTargetFormat(int format)
 {
     return format == 1 || format == 3;
@@ -110,13 +114,62 @@ ID3D12Resource* GfxDeviceD3D12::CreateRenderTextureResource(int width, int heigh
     // A clear value is for render-target and depth-stencil resources only.
     const bool clearable =
         (flags & (D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)) != 0;
+    // Made in the state of its first use, not common: vkd3d moves a new
+    // texture out of its undefined layout only in the first list that uses
+    // it, and a barrier of one level before that finds the wrong layout.
+    const uint16_t state = (flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) != 0   ? kD3D12StateRenderTarget
+                           : (flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) != 0 ? kD3D12StateDepthWrite
+                                                                                    : kD3D12StateCommon;
     ID3D12Resource* resource = nullptr;
-    if (FAILED(m_D3DDevice->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
+    if (FAILED(m_D3DDevice->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATES(state),
                                                     clearable ? clear : nullptr, IidOf<ID3D12Resource>(),
                                                     reinterpret_cast<void**>(&resource))))
         return nullptr;
-    m_Core->SetResourceState(resource, kD3D12StateCommon);
+    m_Core->SetResourceState(resource, state);
     SetD3D12ResourceName(resource, name);
+    // Cleared once now, so that its first use is in that state: a copy or
+    // resolve into it would otherwise need a barrier before vkd3d's own.
+    D3D12CommandListContext& context = *m_Core->CurrentContext();
+    if (state == kD3D12StateRenderTarget)
+    {
+        D3D12_RENDER_TARGET_VIEW_DESC view;
+        std::memset(&view, 0, sizeof(view));
+        view.Format = clear->Format;
+        if (dim == 3)
+        {
+            view.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE3D;
+            view.Texture3D.WSize = UINT(-1);
+        }
+        else if (dim == 4)
+        {
+            view.ViewDimension =
+                samples > 1 ? D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
+            view.Texture2DArray.ArraySize = 1;
+            if (samples > 1)
+                view.Texture2DMSArray.ArraySize = 1;
+        }
+        else
+            view.ViewDimension = samples > 1 ? D3D12_RTV_DIMENSION_TEXTURE2DMS : D3D12_RTV_DIMENSION_TEXTURE2D;
+        const D3D12_CPU_DESCRIPTOR_HANDLE rtv = m_RenderTargetViews->Cpu(0);
+        m_D3DDevice->CreateRenderTargetView(resource, &view, rtv);
+        context.RequireResourceState(resource, kD3D12StateRenderTarget);
+        const float zero[4] = {0, 0, 0, 0};
+        context.GetCommandList()->ClearRenderTargetView(rtv, zero, 0, nullptr);
+        m_Bound.context = nullptr;
+    }
+    else if (state == kD3D12StateDepthWrite)
+    {
+        D3D12_DEPTH_STENCIL_VIEW_DESC view;
+        std::memset(&view, 0, sizeof(view));
+        view.Format = clear->Format;
+        view.ViewDimension = samples > 1 ? D3D12_DSV_DIMENSION_TEXTURE2DMS : D3D12_DSV_DIMENSION_TEXTURE2D;
+        const D3D12_CPU_DESCRIPTOR_HANDLE dsv = m_DepthStencilView->Cpu(0);
+        m_D3DDevice->CreateDepthStencilView(resource, &view, dsv);
+        context.RequireResourceState(resource, kD3D12StateDepthWrite);
+        context.GetCommandList()->ClearDepthStencilView(
+            dsv, D3D12_CLEAR_FLAGS(D3D12_CLEAR_FLAG_DEPTH | D3D12_CLEAR_FLAG_STENCIL), 1.0f, 0, 0, nullptr);
+        m_Bound.context = nullptr;
+    }
     return resource;
 }
 
@@ -139,11 +192,12 @@ ID3D12Resource* GfxDeviceD3D12::CreateResolveTexture(int width, int height, int 
     desc.Format = DXGI_FORMAT(kRenderTextureTypeless[renderTextureFormat]);
     desc.SampleDesc.Count = 1;
     ID3D12Resource* resource = nullptr;
-    if (FAILED(m_D3DDevice->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
-                                                    nullptr, IidOf<ID3D12Resource>(),
+    // In the state of its first use, as above.
+    if (FAILED(m_D3DDevice->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                    D3D12_RESOURCE_STATE_RESOLVE_DEST, nullptr, IidOf<ID3D12Resource>(),
                                                     reinterpret_cast<void**>(&resource))))
         return nullptr;
-    m_Core->SetResourceState(resource, kD3D12StateCommon);
+    m_Core->SetResourceState(resource, kD3D12StateResolveDest);
     char name[64];
     std::snprintf(name, sizeof(name), "ResolveTexture-%dx%d", width, height);
     SetD3D12ResourceName(resource, name);
@@ -454,7 +508,9 @@ bool GfxDeviceD3D12::MakeCopyPrograms()
 {
     m_CopyVertex = CreateD3D12GpuProgram(16, kD3D12CopyVertexProgram, kD3D12CopyVertexProgramSize, m_BindingTier);
     m_CopyPixel = CreateD3D12GpuProgram(18, kD3D12CopyPixelProgram, kD3D12CopyPixelProgramSize, m_BindingTier);
-    if (m_CopyVertex == nullptr || m_CopyPixel == nullptr)
+    m_CopyArrayPixel =
+        CreateD3D12GpuProgram(18, kD3D12CopyArrayPixelProgram, kD3D12CopyArrayPixelProgramSize, m_BindingTier);
+    if (m_CopyVertex == nullptr || m_CopyPixel == nullptr || m_CopyArrayPixel == nullptr)
     {
         printf_console("d3d12: could not make the copy programs.\n");
         return false;
@@ -470,7 +526,7 @@ bool GfxDeviceD3D12::MakeCopyPrograms()
 
 void GfxDeviceD3D12::DrawCopyQuad(D3D12_CPU_DESCRIPTOR_HANDLE rtv, DXGI_FORMAT format, int width, int height,
                                   D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* viewResource,
-                                  const D3D12_VERTEX_BUFFER_VIEW& vertices)
+                                  const D3D12_VERTEX_BUFFER_VIEW& vertices, bool arrayView)
 {
     D3D12QuadBuffers* quad = m_Core->GetQuadBuffers();
     if (m_CopyVertex == nullptr || m_CopyPixel == nullptr || quad == nullptr)
@@ -489,7 +545,7 @@ void GfxDeviceD3D12::DrawCopyQuad(D3D12_CPU_DESCRIPTOR_HANDLE rtv, DXGI_FORMAT f
     D3D12GraphicsPipelineKey key = D3D12GraphicsPipelineKey::Make();
     key.rootSignature = signature->signature;
     key.vertex = static_cast<D3D12GpuProgram*>(m_CopyVertex)->Code();
-    key.pixel = static_cast<D3D12GpuProgram*>(m_CopyPixel)->Code();
+    key.pixel = static_cast<D3D12GpuProgram*>(arrayView ? m_CopyArrayPixel : m_CopyPixel)->Code();
     key.renderTargetFormats[0] = format;
     key.vertexDeclaration = static_cast<const D3D12VertexDeclaration*>(m_CopyDeclaration);
     key.raster = m_Core->StateObjects().CreateRasterState(noCulling);
@@ -560,10 +616,10 @@ void GfxDeviceD3D12::GenerateRenderSurfaceMips(D3D12RenderSurface& surface, int 
         }
         m_D3DDevice->CreateRenderTargetView(surface.resource, &desc, rtv);
         const uint32_t source = uint32_t(face * n + i - 1);
-        context.Transition(surface.resource, kD3D12StateRenderTarget, kD3D12StateGenericRead, source);
+        context.Transition(surface.resource, kD3D12StateRenderTarget, kD3D12StateShaderResource, source);
         DrawCopyQuad(rtv, DXGI_FORMAT(surface.linearFormat), width, height,
-                     surface.mipViews[face * (n - 1) + i - 1].handle, nullptr, quad->VertexView());
-        context.Transition(surface.resource, kD3D12StateGenericRead, kD3D12StateRenderTarget, source);
+                     surface.mipViews[face * (n - 1) + i - 1].handle, nullptr, quad->VertexView(), surface.dim == 4);
+        context.Transition(surface.resource, kD3D12StateShaderResource, kD3D12StateRenderTarget, source);
     }
 }
 
@@ -587,7 +643,9 @@ void GfxDeviceD3D12::BlitTextureToSurface(D3D12RenderSurface& destination, float
     const D3D12_CPU_DESCRIPTOR_HANDLE rtv = m_RenderTargetViews->Cpu(0);
     m_D3DDevice->CreateRenderTargetView(destination.resource, &desc, rtv);
     context.RequireResourceState(destination.resource, kD3D12StateRenderTarget);
-    DrawCopyQuad(rtv, DXGI_FORMAT(destination.linearFormat), destination.width, destination.height, view, resource,
+    if (resource != nullptr)
+        context.RequireResourceState(resource, kD3D12StateShaderResource);
+    DrawCopyQuad(rtv, DXGI_FORMAT(destination.linearFormat), destination.width, destination.height, view, nullptr,
                  stream);
 }
 
