@@ -85,3 +85,9 @@ void DestroyDxgiXlibWindowForTests(void* display, unsigned long window)
     XDestroyWindow(static_cast<Display*>(display), Window(window));
     XSync(static_cast<Display*>(display), False);
 }
+
+void ResizeDxgiXlibWindowForTests(void* display, unsigned long window, uint32_t width, uint32_t height)
+{
+    XResizeWindow(static_cast<Display*>(display), Window(window), width, height);
+    XSync(static_cast<Display*>(display), False);
+}

@@ -16,3 +16,5 @@ bool ReadDxgiXlibPixelForTests(void* display, unsigned long window, int x, int y
 void CloseDxgiXlibWindowForTests(void* display, unsigned long window);
 // The window alone, the connection kept (a window closed under its user).
 void DestroyDxgiXlibWindowForTests(void* display, unsigned long window);
+// The window made another size, as a user dragging its frame would.
+void ResizeDxgiXlibWindowForTests(void* display, unsigned long window, uint32_t width, uint32_t height);

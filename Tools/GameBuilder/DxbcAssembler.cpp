@@ -15,6 +15,9 @@ enum : uint32_t
     kOpMov = 0x36,
     kOpMul = 0x38,
     kOpRet = 0x3e,
+    kOpSample = 0x45,
+    kOpDclResource = 0x58,
+    kOpDclSampler = 0x5a,
     kOpDclInput = 0x5f,
     kOpDclInputPs = 0x62,
     kOpDclInputPsSiv = 0x63,
@@ -29,6 +32,8 @@ enum : uint32_t
     kOperandInput = 1,
     kOperandOutput = 2,
     kOperandImmediate32 = 4,
+    kOperandSampler = 6,
+    kOperandResource = 7,
 };
 
 struct SignatureElement
@@ -130,6 +135,12 @@ bool ParseRegister(const std::string& text, uint32_t* type, uint32_t* index, std
     case 'r':
         *type = kOperandTemp;
         break;
+    case 't':
+        *type = kOperandResource;
+        break;
+    case 's':
+        *type = kOperandSampler;
+        break;
     default:
         return false;
     }
@@ -219,6 +230,19 @@ bool InterpolationMode(const std::string& text, uint32_t* mode)
             return true;
         }
     return false;
+}
+
+// "t0" or "s0" as declarations and samplers name them: no components.
+bool EncodeBareRegister(const std::string& text, uint32_t wantedType, std::vector<uint32_t>* out)
+{
+    uint32_t type = 0;
+    uint32_t index = 0;
+    std::string suffix;
+    if (!ParseRegister(text, &type, &index, &suffix) || type != wantedType || !suffix.empty())
+        return false;
+    out->push_back((type << 12) | (1u << 20));
+    out->push_back(index);
+    return true;
 }
 
 void Emit(Program& program, uint32_t opcode, const std::vector<uint32_t>& operands)
@@ -330,6 +354,35 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
             tokens.push_back(value);
         }
         Emit(program, (siv ? kOpDclInputPsSiv : kOpDclInputPs) | (mode << 11), tokens);
+        return true;
+    }
+    if (word == "dcl_sampler")
+    {
+        if (operands.size() != 1 || !EncodeBareRegister(operands[0], kOperandSampler, &tokens))
+            return fail("expected a sampler register");
+        Emit(program, kOpDclSampler, tokens);
+        return true;
+    }
+    if (word == "dcl_resource_texture2d" || word == "dcl_resource_texture2darray")
+    {
+        if (operands.size() != 1 || !EncodeBareRegister(operands[0], kOperandResource, &tokens))
+            return fail("expected a resource register");
+        // Four float components returned.
+        tokens.push_back(0x5555);
+        // Resource dimensions 3 (2D) and 8 (2D array).
+        Emit(program, kOpDclResource | ((word == "dcl_resource_texture2d" ? 3u : 8u) << 11), tokens);
+        return true;
+    }
+    if (word == "sample")
+    {
+        // sample dest, address, resource (swizzled), sampler.
+        if (operands.size() != 4 || !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens))
+            return fail("expected a destination, an address, a resource and a sampler");
+        if (operands[2].empty() || operands[2][0] != 't' || !EncodeSource(operands[2], &tokens))
+            return fail("bad resource operand \"" + operands[2] + "\"");
+        if (!EncodeBareRegister(operands[3], kOperandSampler, &tokens))
+            return fail("bad sampler operand \"" + operands[3] + "\"");
+        Emit(program, kOpSample, tokens);
         return true;
     }
     struct Arithmetic

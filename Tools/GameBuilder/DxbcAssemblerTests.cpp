@@ -75,6 +75,23 @@ TEST(DxbcAssemblerTest, WritesTheContainerAndTokensOfTheFormatTables)
     EXPECT_NE(std::memcmp(checksum, bytes.data() + 4, 16), 0);
 }
 
+// The texture tokens as the format tables give them: declarations of s0
+// and a 2D float t0, then sample o0.xyzw, v1.xyyy, t0.xyzw, s0.
+TEST(DxbcAssemblerTest, WritesTheSamplerResourceAndSampleTokens)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleDxbc("blit", kDxbcBlitPixelProgram, &bytes, &error)) << error;
+    const uint32_t expected[] = {0x00000050, 25,         0x0300005a, 0x00106000, 0,          0x04001858, 0x00107000,
+                                 0,          0x00005555, 0x03001062, 0x00101032, 1,          0x03000065, 0x001020f2,
+                                 0,          0x09000045, 0x001020f2, 0,          0x00101546, 1,          0x00107e46,
+                                 0,          0x00106000, 0,          0x0100003e};
+    const auto shader = Chunk(bytes, "SHEX");
+    ASSERT_EQ(shader.second, sizeof(expected));
+    for (size_t i = 0; i < sizeof(expected) / 4; ++i)
+        EXPECT_EQ(Word(bytes, shader.first + 4 * i), expected[i]) << i;
+}
+
 TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine)
 {
     struct Case
@@ -92,6 +109,11 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
         {"ps_5_0\ninput COLOR x v1 xyzw\n", "quad(2): bad signature element \"COLOR x v1 xyzw\""},
         {"ps_5_0\ndcl_input_ps smooth v1\n", "quad(2): expected an interpolation mode in \"dcl_input_ps smooth v1\""},
         {"vs_5_0\ndcl_temps 99999999999\n", "quad(2): expected a register count in \"dcl_temps 99999999999\""},
+        {"ps_5_0\ndcl_sampler t0\n", "quad(2): expected a sampler register in \"dcl_sampler t0\""},
+        {"ps_5_0\ndcl_resource_texture2d t0.xy\n",
+         "quad(2): expected a resource register in \"dcl_resource_texture2d t0.xy\""},
+        {"ps_5_0\nsample o0, v1.xy, r0, s0\n", "quad(2): bad resource operand \"r0\" in \"sample o0, v1.xy, r0, s0\""},
+        {"ps_5_0\nsample o0, v1.xy, t0, t1\n", "quad(2): bad sampler operand \"t1\" in \"sample o0, v1.xy, t0, t1\""},
     };
     for (const Case& c : cases)
     {
@@ -115,6 +137,9 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     } programs[] = {
         {"vertex", kDxbcVertexColorVertexProgram},
         {"pixel", kDxbcVertexColorPixelProgram},
+        {"blit vertex", kDxbcBlitVertexProgram},
+        {"blit pixel", kDxbcBlitPixelProgram},
+        {"blit array pixel", kDxbcBlitArrayPixelProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
                        "mov r0.xyzw, l(0.5, 0.25, 1.0, 1.0)\nmad r0.xy, r0.xyxx, r0.zzzz, l(0, 0, 0, 0)\n"
                        "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1, 1, 1, 1)\nret\n"},

@@ -138,6 +138,8 @@ bool GfxDeviceD3D12::MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps)
     if (!CheckD3D12Created(hr, m_IndirectSignature, "the indirect command signature"))
         return false;
     ResetDrawState(false);
+    if (!MakeCopyPrograms())
+        return false;
     m_ComputeBuffers.reset(new D3D12ComputeBuffers(*m_Core));
     m_Core->SetFrameEndListener(this);
     m_Core->SetStatisticsBlock(&m_Stats);
@@ -172,6 +174,10 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
         m_IndirectSignature->Release();
     m_IndirectSignature = nullptr;
     m_Core.reset();
+    // After the core's final wait and its pipeline states.
+    QUELT_DELETE(m_CopyVertex, kMemGfxDevice);
+    QUELT_DELETE(m_CopyPixel, kMemGfxDevice);
+    QUELT_DELETE(m_CopyArrayPixel, kMemGfxDevice);
     if (gCurrentD3D12Device == this)
         gCurrentD3D12Device = nullptr;
 }
@@ -384,6 +390,13 @@ DynamicGeometryBuffer* GfxDeviceD3D12::CreateDynamicGeometryBuffer()
 
 void GfxDeviceD3D12::RetireTexture(D3D12TextureRecord& record)
 {
+    // A render texture's resource goes with its surface.
+    if (record.renderSurface != nullptr)
+        record.resource = nullptr;
+    if (record.uav.IsValid())
+        m_Core->ViewDescriptors().Free(record.uav);
+    record.uav = D3D12CpuDescriptor();
+    record.renderSurface = nullptr;
     if (record.resource != nullptr)
     {
         m_Core->ForgetResourceState(record.resource);

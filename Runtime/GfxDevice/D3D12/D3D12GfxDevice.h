@@ -23,12 +23,21 @@ class D3D12DescriptorHeapBlock;
 class D3D12DynamicGeometryBuffer;
 class D3D12SwapChain;
 
-// A render surface: the base record, then the Direct3D part.
+// A render surface: the base record, then the Direct3D part. Zero-filled
+// by AllocRenderSurface; the mip views are freed with the record.
 struct D3D12RenderSurface : RenderSurfaceBase
 {
     ID3D12Resource* resource;
+    // Render-target (colour) or depth-stencil view formats; the linear one
+    // is used while sRGB writes are off.
     uint32_t linearFormat;
     uint32_t viewFormat;
+    // The render-texture format (colour) or the depth mode (depth).
+    int32_t format;
+    int32_t mipCount;
+    // One view of each level but the last, face by face (colour with mips).
+    D3D12CpuDescriptor* mipViews;
+    uint32_t mipViewCount;
 };
 
 class GfxDeviceD3D12Base : public GfxDeviceStub
@@ -148,6 +157,38 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override;
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    // Stores the set and empties every slot holding one of its textures;
+    // the depth surface's texture id, or 0.
+    TextureID UnbindRenderTargetTextures(const D3D12RenderTargetSet& targets);
+
+    // Render surfaces.
+    RenderSurfaceHandle AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceHandle handle) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthMode) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void CopyRenderSurfaceDesc(RenderSurfaceHandle destination, RenderSurfaceHandle source) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    // Draws each level of the face from the one above.
+    void GenerateRenderSurfaceMips(D3D12RenderSurface& surface, int face);
+    // A committed texture in the default heap, common state, named; null
+    // when it cannot be made.
+    ID3D12Resource* CreateRenderTextureResource(int width, int height, int depth, int mipCount, DXGI_FORMAT format,
+                                                D3D12_RESOURCE_FLAGS flags, int dim, int samples,
+                                                const D3D12_CLEAR_VALUE* clear);
+    ID3D12Resource* CreateResolveTexture(int width, int height, int renderTextureFormat);
+    // The textured quad over (uMin, vMin)-(uMax, vMax) of the view drawn
+    // into the whole destination.
+    void BlitTextureToSurface(D3D12RenderSurface& destination, float uMin, float vMin, float uMax, float vMax,
+                              D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);
+
+    // Readback.
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override { return m_Draw.pending.targets.colorCount; }
@@ -200,6 +241,19 @@ private:
     // when the draw cannot go on (no pipeline state, no descriptors).
     bool ApplyGraphicsState(bool withSources);
     void BindRenderTargets(D3D12CommandListContext& context);
+    // One textured-quad draw into `rtv` (a view of `format`, width x height)
+    // sampling `view`; the list's bound state is forgotten afterwards.
+    void DrawCopyQuad(D3D12_CPU_DESCRIPTOR_HANDLE rtv, DXGI_FORMAT format, int width, int height,
+                      D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* viewResource,
+                      const D3D12_VERTEX_BUFFER_VIEW& vertices, bool arrayView = false);
+    bool MakeCopyPrograms();
+    // The surface's texture id reads its resource and views from now on.
+    void RegisterSurfaceTexture(D3D12RenderSurface& surface, const D3D12CpuDescriptor& srv,
+                                const D3D12CpuDescriptor& uav);
+    // The first bound colour surface with a resource and its subresource,
+    // resolved into a new texture when multisampled (returned in
+    // `resolved`, to be released by the caller); null when there is none.
+    ID3D12Resource* ReadbackSource(bool sRGB, uint32_t* subresource, ID3D12Resource** resolved);
     void CountDraw(const DrawBuffersRange& range, bool firstRange);
     // The record's resource and view go, the GPU done with them first.
     void RetireTexture(D3D12TextureRecord& record);
@@ -243,6 +297,11 @@ private:
     std::unique_ptr<D3D12SwapChain> m_SwapChain;
     VertexDeclarations m_VertexDeclarations;
     ID3D12CommandSignature* m_IndirectSignature = nullptr;
+    // The built-in copy programs and the quad layout they read.
+    GpuProgram* m_CopyVertex = nullptr;
+    GpuProgram* m_CopyPixel = nullptr;
+    GpuProgram* m_CopyArrayPixel = nullptr;
+    VertexDeclaration* m_CopyDeclaration = nullptr;
     bool m_Announced = false;
 };
 

@@ -363,19 +363,6 @@ void GfxDeviceD3D12::SetShaderPropertiesCopied(const ShaderPropertySheet& proper
     }
 }
 
-void GfxDeviceD3D12::SetRenderTargets(const GfxRenderTargetSetup& setup)
-{
-    D3D12RenderTargetSet& targets = m_Draw.pending.targets;
-    std::memset(&targets, 0, sizeof(targets));
-    const int count = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
-    for (int i = 0; i < count; ++i)
-        targets.color[i] = static_cast<D3D12RenderSurface*>(setup.color[i].object);
-    targets.colorCount = count;
-    targets.depth = static_cast<D3D12RenderSurface*>(setup.depth.object);
-    targets.mipLevel = setup.mipLevel;
-    targets.cubeFace = setup.cubemapFace;
-}
-
 RenderSurfaceHandle GfxDeviceD3D12::GetActiveRenderColorSurface(int index) const
 {
     if (index < 0 || index >= m_Draw.pending.targets.colorCount)

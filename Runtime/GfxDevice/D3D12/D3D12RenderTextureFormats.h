@@ -10,3 +10,6 @@ DXGI_FORMAT GetRenderTextureDXGIFormat(int format, bool sRGB);
 // Depth mode 0 (none) or outside 0..2: DXGI_FORMAT_UNKNOWN; 1: D16_UNORM; 2:
 // D24_UNORM_S8_UINT; their typeless forms when the depth is to be sampled.
 DXGI_FORMAT GetDepthDXGIFormat(int depthMode, bool sampled);
+// The format clear values and resolves of the render-texture format take;
+// DXGI_FORMAT_UNKNOWN where the device never renders to it.
+DXGI_FORMAT GetD3D12RenderTextureResolveFormat(int format);

@@ -30,11 +30,19 @@ public:
     // Presents (logging a failure) and makes the next buffer current.
     void Present();
     void Advance();
+    // The buffers and the depth surface at the new size, once the GPU is
+    // done with the old ones; false when the size is the current one
+    // (nothing is made again) or the buffers cannot be had (then the swap
+    // chain is lost).
+    bool Resize(uint32_t width, uint32_t height);
     // A lost surface (the window closed under it) was reported once.
     bool IsLost() const { return m_Lost; }
 
 private:
     explicit D3D12SwapChain(GfxDeviceD3D12& device) : m_Device(device) {}
+    bool AcquireBuffers();
+    bool MakeDepthTexture(uint32_t width, uint32_t height);
+    void ReleaseBuffersAndDepth();
 
     GfxDeviceD3D12& m_Device;
     IDXGISwapChain3* m_SwapChain = nullptr;

@@ -199,6 +199,48 @@ TEST_F(D3D12DeviceSwapChainTest, EachPresentShowsTheFrameClearedIntoTheBackBuffe
     EXPECT_NE(m_Gfx->GetBackBufferColorSurface().object, nullptr);
     EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object->width, 0);
 }
+
+// A resize to the current size makes nothing again; a new size gets new
+// buffers and depth, the same surfaces with the new size, and the window
+// shows what is cleared into them.
+TEST_F(D3D12DeviceSwapChainTest, AResizeMakesTheBuffersAgainOnlyForANewSize)
+{
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    D3D12RenderSurface* color = static_cast<D3D12RenderSurface*>(chain->ColorSurface().object);
+    ID3D12Resource* before = chain->Buffer(0);
+    EXPECT_FALSE(chain->Resize(kWidth, kHeight));
+    EXPECT_EQ(chain->Buffer(0), before);
+    for (int round = 0; round < 2; ++round)
+    {
+        // Bound before the resize: the next clear binds the new buffer.
+        GfxRenderTargetSetup setup;
+        setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+        setup.depth = m_Gfx->GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        m_Gfx->SetRenderTargets(setup);
+        const uint32_t width = round == 0 ? kWidth / 2 : kWidth, height = round == 0 ? kHeight / 2 : kHeight;
+        m_Gfx->SetViewport(RectT<int>(0, 0, color->width, color->height));
+        m_Gfx->Clear(7, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        ResizeDxgiXlibWindowForTests(m_Display, m_Window, width, height);
+        ASSERT_TRUE(chain->Resize(width, height));
+        EXPECT_EQ(chain->ColorSurface().object, color);
+        EXPECT_EQ(color->width, int(width));
+        EXPECT_EQ(chain->DepthSurface().object->height, int(height));
+        EXPECT_EQ(color->resource->GetDesc().Width, width);
+        // The back buffer's viewport is flipped within its new height.
+        m_Gfx->SetViewport(RectT<int>(0, 0, int(width), int(height)));
+        m_Gfx->Clear(7, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+        m_Gfx->PresentBuffers();
+        m_Gfx->FinishRendering();
+        uint32_t rgb = 0;
+        ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, int(width) - 2, int(height) - 2, &rgb));
+        EXPECT_EQ(rgb, 0x00FF00u) << round;
+    }
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+    m_Gfx->AttachSwapChain(nullptr);
+}
 } // namespace d3d12_swap_chain_tests
 
 namespace d3d12_swap_chain_tests

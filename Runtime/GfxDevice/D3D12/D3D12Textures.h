@@ -38,6 +38,9 @@ struct D3D12TextureRecord
     // Slices of a 3D texture, faces of a cube, 1 for 2D.
     int depth = 1;
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    // A render texture's record: the surface owns the resource.
+    struct D3D12RenderSurface* renderSurface = nullptr;
+    D3D12CpuDescriptor uav;
 };
 
 // Rows of one mip level as the copy works in them: 4 x 4 blocks for the

@@ -1,0 +1,381 @@
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/D3D12/D3D12BuiltinPrograms.h"
+#include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
+#include "Runtime/GfxDevice/D3D12/D3D12TestReadback.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/GraphicsCapsForTests.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace d3d12_render_surfaces_tests
+{
+struct DeviceDeleter
+{
+    void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
+};
+
+const ColorRGBAf kRed(1, 0, 0, 1);
+const ColorRGBAf kGreen(0, 1, 0, 1);
+const ColorRGBAf kBlue(0, 0, 1, 1);
+
+class D3D12RenderSurfaceTest : public D3D12DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D12DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Caps->hasRenderToTexture = true;
+        for (bool& supported : m_Caps->supportsRenderTextureFormat)
+            supported = true;
+        m_Gfx.reset(GfxDeviceD3D12::Create(m_Device, m_Queue, 3, false));
+        ASSERT_NE(m_Gfx, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Gfx != nullptr)
+            for (RenderSurfaceHandle& surface : m_Surfaces)
+                m_Gfx->DestroyRenderSurface(surface);
+        m_Gfx.reset();
+        D3D12DeviceTest::TearDown();
+    }
+
+    D3D12RenderSurface* Color(int width, int height, int format, uint32_t flags = 0, int samples = 1, int dim = 2,
+                              bool texture = true)
+    {
+        const TextureID id = texture ? m_Gfx->CreateTextureID() : 0;
+        m_Surfaces.push_back(
+            m_Gfx->CreateRenderColorSurface(id, width, height, samples, 1, dim, uint32_t(format), flags));
+        return static_cast<D3D12RenderSurface*>(m_Surfaces.back().object);
+    }
+    D3D12RenderSurface* Depth(int width, int height, int mode, bool texture)
+    {
+        const TextureID id = texture ? m_Gfx->CreateTextureID() : 0;
+        m_Surfaces.push_back(m_Gfx->CreateRenderDepthSurface(id, width, height, 1, 2, uint32_t(mode), 0));
+        return static_cast<D3D12RenderSurface*>(m_Surfaces.back().object);
+    }
+    void Bind(D3D12RenderSurface* color, int face = 0)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = RenderSurfaceHandle(color);
+        setup.colorCount = color != nullptr ? 1 : 0;
+        setup.cubemapFace = face;
+        m_Gfx->SetRenderTargets(setup);
+        if (color != nullptr)
+            m_Gfx->SetViewport(RectT<int>(0, 0, color->width, color->height));
+    }
+    void ClearRect(const RectT<int>& rect, const ColorRGBAf& color)
+    {
+        m_Gfx->SetViewport(rect);
+        m_Gfx->Clear(1, color, 1.0f, 0);
+    }
+    // Level `subresource` of an RGBA8 texture, copied back by the GPU.
+    std::vector<uint8_t> ReadSubresource(ID3D12Resource* resource, uint32_t subresource, int width, int height)
+    {
+        D3D12DeviceCore& core = m_Gfx->Core();
+        D3D12_RESOURCE_DESC desc = resource->GetDesc();
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
+        UINT64 total = 0;
+        core.Device()->GetCopyableFootprints(&desc, subresource, 1, 0, &footprint, nullptr, nullptr, &total);
+        D3D12_HEAP_PROPERTIES heap;
+        std::memset(&heap, 0, sizeof(heap));
+        heap.Type = D3D12_HEAP_TYPE_READBACK;
+        D3D12_RESOURCE_DESC bufferDesc;
+        std::memset(&bufferDesc, 0, sizeof(bufferDesc));
+        bufferDesc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+        bufferDesc.Width = total;
+        bufferDesc.Height = bufferDesc.DepthOrArraySize = bufferDesc.MipLevels = 1;
+        bufferDesc.SampleDesc.Count = 1;
+        bufferDesc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        ID3D12Resource* buffer = nullptr;
+        EXPECT_EQ(core.Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &bufferDesc,
+                                                         D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                         IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&buffer)),
+                  S_OK);
+        core.SetResourceState(buffer, kD3D12StateCopyDest);
+        D3D12CommandListContext* context = core.CurrentContext();
+        context->RequireResourceState(resource, kD3D12StateCopySource);
+        context->RequireResourceState(buffer, kD3D12StateCopyDest);
+        footprint.Offset = 0;
+        footprint.Footprint.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        D3D12_TEXTURE_COPY_LOCATION to = {};
+        to.pResource = buffer;
+        to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+        to.PlacedFootprint = footprint;
+        D3D12_TEXTURE_COPY_LOCATION from = {};
+        from.pResource = resource;
+        from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        from.SubresourceIndex = subresource;
+        context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+        core.FinishRendering();
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+        void* mapped = nullptr;
+        EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
+        for (int row = 0; row < height; ++row)
+            std::memcpy(pixels.data() + size_t(row) * size_t(width) * 4,
+                        static_cast<uint8_t*>(mapped) + size_t(row) * footprint.Footprint.RowPitch, size_t(width) * 4);
+        buffer->Unmap(0, nullptr);
+        core.ForgetResourceState(buffer);
+        buffer->Release();
+        return pixels;
+    }
+
+    ScopedGraphicsCaps m_Caps;
+    std::unique_ptr<GfxDeviceD3D12, DeviceDeleter> m_Gfx;
+    std::vector<RenderSurfaceHandle> m_Surfaces;
+};
+
+bool PixelIs(const uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b)
+{
+    return pixel[0] == r && pixel[1] == g && pixel[2] == b;
+}
+
+// The programs held in the executable are the assembler's, with the prefix
+// of their counts.
+TEST(D3D12BuiltinProgramsTest, TheCopyProgramsAreTheAssembledTextsWithTheirCounts)
+{
+    const struct
+    {
+        const char* source;
+        const uint8_t* code;
+        size_t size;
+        uint8_t prefix[5];
+    } programs[] = {
+        {kDxbcBlitVertexProgram, kD3D12CopyVertexProgram, kD3D12CopyVertexProgramSize, {1, 0, 0, 0, 0}},
+        {kDxbcBlitPixelProgram, kD3D12CopyPixelProgram, kD3D12CopyPixelProgramSize, {1, 1, 0, 1, 0}},
+        {kDxbcBlitArrayPixelProgram, kD3D12CopyArrayPixelProgram, kD3D12CopyArrayPixelProgramSize, {1, 1, 0, 1, 0}}};
+    for (const auto& program : programs)
+    {
+        std::vector<uint8_t> container;
+        std::string error;
+        ASSERT_TRUE(AssembleDxbc("copy", program.source, &container, &error)) << error;
+        ASSERT_EQ(program.size, container.size() + 5);
+        EXPECT_EQ(std::memcmp(program.code, program.prefix, 5), 0);
+        EXPECT_EQ(std::memcmp(program.code + 5, container.data(), container.size()), 0);
+    }
+}
+
+TEST_F(D3D12RenderSurfaceTest, ColourAndDepthSurfacesGetTheirResourcesViewsAndTextureRecords)
+{
+    D3D12RenderSurface* color = Color(64, 32, 0, kSurfaceFlagSRGB);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(color->resource, nullptr);
+    EXPECT_EQ(color->resource->GetDesc().Format, DXGI_FORMAT_R8G8B8A8_TYPELESS);
+    EXPECT_EQ(color->viewFormat, uint32_t(DXGI_FORMAT_R8G8B8A8_UNORM_SRGB));
+    EXPECT_EQ(color->linearFormat, uint32_t(DXGI_FORMAT_R8G8B8A8_UNORM));
+    EXPECT_EQ(m_Gfx->GetNativeTexturePointer(color->textureID), reinterpret_cast<intptr_t>(color->resource));
+
+    // A depth format as colour without random write: no resource, but the
+    // texture still has its record and views.
+    D3D12RenderSurface* noStorage = Color(16, 16, 1);
+    EXPECT_EQ(noStorage->resource, nullptr);
+    ASSERT_NE(m_Gfx->FindTexture(noStorage->textureID), nullptr);
+    EXPECT_TRUE(m_Gfx->FindTexture(noStorage->textureID)->srv.IsValid());
+
+    D3D12RenderSurface* depth = Depth(64, 32, 2, true);
+    ASSERT_NE(depth->resource, nullptr);
+    EXPECT_EQ(depth->resource->GetDesc().Format, DXGI_FORMAT_R24G8_TYPELESS);
+    EXPECT_EQ(depth->viewFormat, uint32_t(DXGI_FORMAT_D24_UNORM_S8_UINT));
+    D3D12RenderSurface* shadow = Depth(16, 16, 1, false);
+    EXPECT_EQ(shadow->resource->GetDesc().Format, DXGI_FORMAT_R16_TYPELESS);
+    EXPECT_NE(shadow->resource->GetDesc().Flags & D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE, 0);
+    EXPECT_EQ(Depth(16, 16, 0, true)->resource, nullptr);
+
+    // A format the caps call unsupported is refused before anything is made.
+    m_Caps->supportsRenderTextureFormat[2] = false;
+    D3D12RenderSurface* refused = Color(16, 16, 2);
+    EXPECT_NE(refused->flags & kSurfaceCreateFailed, 0u);
+    EXPECT_EQ(refused->resource, nullptr);
+
+    // Destroyed: the texture forgets it.
+    const TextureID id = color->textureID;
+    m_Gfx->DestroyRenderSurface(m_Surfaces[0]);
+    EXPECT_EQ(m_Gfx->GetNativeTexturePointer(id), 0);
+}
+
+// Clears within a viewport land where the engine's rectangles say, and the
+// screenshot's row 0 is the bottom of the picture.
+TEST_F(D3D12RenderSurfaceTest, ScreenshotsAndImageReadbackKeepTheRowOrderAndClipTheRectangle)
+{
+    D3D12RenderSurface* color = Color(8, 8, 0);
+    Bind(color);
+    ClearRect(RectT<int>(0, 0, 8, 8), kRed);
+    ClearRect(RectT<int>(0, 0, 8, 2), kGreen); // the top two rows of the texture
+    std::vector<uint8_t> shot(8 * 8 * 4, 0);
+    ASSERT_TRUE(m_Gfx->CaptureScreenshot(0, 0, 8, 8, shot.data()));
+    EXPECT_TRUE(PixelIs(&shot[(7 * 8) * 4], 0, 255, 0)) << "top row last";
+    EXPECT_TRUE(PixelIs(&shot[(6 * 8 + 3) * 4], 0, 255, 0));
+    EXPECT_TRUE(PixelIs(&shot[0], 255, 0, 0)) << "bottom row first";
+    // Past the target: refused, the buffer untouched.
+    std::vector<uint8_t> small(4 * 4 * 4, 7);
+    EXPECT_FALSE(m_Gfx->CaptureScreenshot(6, 6, 4, 4, small.data()));
+    EXPECT_EQ(small[0], 7);
+
+    Image image(4, 4, kTexFormatRGBA32);
+    image.ClearImage(ColorRGBA32(1, 2, 3, 4));
+    // A rectangle reaching past the target's top right corner is clipped to
+    // its last 2 x 3 pixels and written at the destination position, the
+    // image's rows going up from the rectangle's bottom (engine row 5, red).
+    ASSERT_TRUE(m_Gfx->ReadbackImage(image, 6, 5, 4, 4, 1, 0));
+    EXPECT_TRUE(PixelIs(image.GetRowPtr(0) + 4, 255, 0, 0)) << "engine row 5";
+    EXPECT_TRUE(PixelIs(image.GetRowPtr(1) + 8, 0, 255, 0)) << "engine row 6";
+    EXPECT_TRUE(PixelIs(image.GetRowPtr(2) + 4, 0, 255, 0)) << "engine row 7, the top";
+    EXPECT_TRUE(PixelIs(image.GetRowPtr(0), 1, 2, 3)) << "left of the rectangle";
+    EXPECT_TRUE(PixelIs(image.GetRowPtr(3) + 4, 1, 2, 3)) << "above the clipped height";
+    EXPECT_TRUE(PixelIs(image.GetRowPtr(1) + 12, 1, 2, 3)) << "past the clipped width";
+    // Entirely outside: nothing to read.
+    EXPECT_FALSE(m_Gfx->ReadbackImage(image, 9, 0, 2, 2, 0, 0));
+}
+
+TEST_F(D3D12RenderSurfaceTest, FloatTargetsGiveNoScreenshotButReadBackAsFloats)
+{
+    D3D12RenderSurface* color = Color(4, 4, 11); // RGBA float
+    Bind(color);
+    ClearRect(RectT<int>(0, 0, 4, 4), ColorRGBAf(0.25f, 2.0f, -1.0f, 1.0f));
+    std::vector<uint8_t> shot(4 * 4 * 4);
+    EXPECT_FALSE(m_Gfx->CaptureScreenshot(0, 0, 4, 4, shot.data()));
+    Image image(4, 4, kTexFormatRGBAFloat);
+    ASSERT_TRUE(m_Gfx->ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+    const float* pixel = reinterpret_cast<const float*>(image.GetRowPtr(3));
+    EXPECT_EQ(pixel[0], 0.25f);
+    EXPECT_EQ(pixel[1], 2.0f);
+    EXPECT_EQ(pixel[2], -1.0f);
+}
+
+// 256 x 64 has 9 levels: leaving it as a target draws levels 1 to 8, each
+// from the one above, the last 1 x 1.
+TEST_F(D3D12RenderSurfaceTest, LeavingATargetWithAutomaticMipsGeneratesEveryLevel)
+{
+    D3D12RenderSurface* color = Color(256, 64, 0, kSurfaceFlagMipMap | kSurfaceFlagAutoMips);
+    ASSERT_EQ(color->mipCount, 9);
+    EXPECT_EQ(color->mipViewCount, 8u);
+    Bind(color);
+    ClearRect(RectT<int>(0, 0, 256, 64), kBlue);
+    D3D12RenderSurface* other = Color(4, 4, 0);
+    Bind(other);
+    const std::vector<uint8_t> last = ReadSubresource(color->resource, 8, 1, 1);
+    EXPECT_TRUE(PixelIs(last.data(), 0, 0, 255));
+    const std::vector<uint8_t> level3 = ReadSubresource(color->resource, 3, 32, 8);
+    EXPECT_TRUE(PixelIs(&level3[(7 * 32 + 31) * 4], 0, 0, 255));
+
+    // Rebinding the same target generates nothing; without the automatic
+    // flag leaving it generates nothing either.
+    D3D12RenderSurface* manual = Color(16, 16, 0, kSurfaceFlagMipMap);
+    Bind(manual);
+    ClearRect(RectT<int>(0, 0, 16, 16), kGreen);
+    Bind(other);
+    EXPECT_FALSE(PixelIs(ReadSubresource(manual->resource, 4, 1, 1).data(), 0, 255, 0));
+}
+
+// A cube left while face 3 is bound gets the mips of face 3 only.
+TEST_F(D3D12RenderSurfaceTest, ACubeGeneratesTheMipsOfTheBoundFaceOnly)
+{
+    D3D12RenderSurface* cube = Color(8, 8, 0, kSurfaceFlagMipMap | kSurfaceFlagAutoMips, 1, 4);
+    ASSERT_EQ(cube->mipCount, 4);
+    EXPECT_EQ(cube->mipViewCount, 18u);
+    for (int face = 0; face < 6; ++face)
+    {
+        Bind(cube, face);
+        ClearRect(RectT<int>(0, 0, 8, 8), face == 3 ? kGreen : kRed);
+    }
+    Bind(cube, 3);
+    Bind(nullptr);
+    EXPECT_TRUE(PixelIs(ReadSubresource(cube->resource, 3 * 4 + 3, 1, 1).data(), 0, 255, 0));
+    EXPECT_FALSE(PixelIs(ReadSubresource(cube->resource, 2 * 4 + 3, 1, 1).data(), 255, 0, 0));
+}
+
+TEST_F(D3D12RenderSurfaceTest, ResolvesCopySingleSampleSurfacesAndResolveMultisampledOnes)
+{
+    D3D12RenderSurface* multisampled = Color(8, 8, 0, 0, 4, 2, false);
+    ASSERT_NE(multisampled->resource, nullptr);
+    EXPECT_EQ(multisampled->resource->GetDesc().SampleDesc.Count, 4u);
+    D3D12RenderSurface* resolved = Color(8, 8, 0);
+    Bind(multisampled);
+    ClearRect(RectT<int>(0, 0, 8, 8), kGreen);
+    // The screenshot resolves first.
+    std::vector<uint8_t> shot(8 * 8 * 4);
+    ASSERT_TRUE(m_Gfx->CaptureScreenshot(0, 0, 8, 8, shot.data()));
+    EXPECT_TRUE(PixelIs(&shot[0], 0, 255, 0));
+    m_Gfx->ResolveColorSurface(RenderSurfaceHandle(multisampled), RenderSurfaceHandle(resolved));
+    EXPECT_TRUE(PixelIs(ReadSubresource(resolved->resource, 0, 8, 8).data(), 0, 255, 0));
+
+    D3D12RenderSurface* copy = Color(8, 8, 0);
+    m_Gfx->ResolveColorSurface(RenderSurfaceHandle(resolved), RenderSurfaceHandle(copy));
+    EXPECT_TRUE(PixelIs(ReadSubresource(copy->resource, 0, 8, 8).data(), 0, 255, 0));
+
+    // Mismatches are refused: nothing is recorded into the other size.
+    D3D12RenderSurface* other = Color(4, 4, 0);
+    Bind(other);
+    ClearRect(RectT<int>(0, 0, 4, 4), kRed);
+    m_Gfx->ResolveColorSurface(RenderSurfaceHandle(resolved), RenderSurfaceHandle(other));
+    m_Gfx->ResolveColorSurface(RenderSurfaceHandle(Depth(4, 4, 2, true)), RenderSurfaceHandle(other));
+    EXPECT_TRUE(PixelIs(ReadSubresource(other->resource, 0, 4, 4).data(), 255, 0, 0));
+}
+
+// A grab of the same size of pixel copies; another format draws the quad,
+// each picking the engine rectangle (origin bottom left).
+TEST_F(D3D12RenderSurfaceTest, GrabsCopyOrDrawTheRectangle)
+{
+    D3D12RenderSurface* color = Color(8, 8, 0);
+    Bind(color);
+    ClearRect(RectT<int>(0, 0, 8, 8), kRed);
+    ClearRect(RectT<int>(0, 4, 8, 4), kGreen); // the texture's bottom half
+    D3D12RenderSurface* copied = Color(4, 4, 0);
+    D3D12RenderSurface* drawn = Color(4, 4, 2); // half floats: drawn
+    m_Gfx->GrabIntoRenderTexture(RenderSurfaceHandle(copied), RenderSurfaceHandle(), 0, 0, 4, 4);
+    m_Gfx->GrabIntoRenderTexture(RenderSurfaceHandle(drawn), RenderSurfaceHandle(), 0, 0, 4, 4);
+    // Past the source: nothing.
+    m_Gfx->GrabIntoRenderTexture(RenderSurfaceHandle(copied), RenderSurfaceHandle(), 6, 6, 4, 4);
+    EXPECT_TRUE(PixelIs(ReadSubresource(copied->resource, 0, 4, 4).data(), 0, 255, 0));
+    Bind(drawn);
+    Image image(4, 4, kTexFormatRGBA32);
+    ASSERT_TRUE(m_Gfx->ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(PixelIs(image.GetRowPtr(row) + 8, 0, 255, 0)) << row;
+}
+
+TEST_F(D3D12RenderSurfaceTest, ComputeBufferDataComesBackNoLongerThanTheBuffer)
+{
+    const ComputeBufferID id = 41;
+    m_Gfx->CreateComputeBuffer(id, 4, 4, 0);
+    const D3D12ComputeBufferRecord* record = m_Gfx->ComputeBuffers().Find(id);
+    ASSERT_NE(record, nullptr);
+    const std::vector<uint8_t> bytes = ReadD3D12BufferBack(m_Gfx->Core(), *record->buffer);
+    ASSERT_EQ(bytes.size(), 16u);
+    uint32_t back[6] = {9, 9, 9, 9, 9, 9};
+    m_Gfx->GetComputeBufferData(id, back, sizeof(back));
+    EXPECT_EQ(std::memcmp(back, bytes.data(), 16), 0);
+    EXPECT_EQ(back[4], 9u);
+    EXPECT_EQ(back[5], 9u);
+    // Unknown ids, no destination or no size: nothing.
+    m_Gfx->GetComputeBufferData(id + 1, back, sizeof(back));
+    m_Gfx->GetComputeBufferData(id, nullptr, sizeof(back));
+    m_Gfx->DestroyComputeBuffer(id);
+}
+
+TEST_F(D3D12RenderSurfaceTest, ResolvingDepthCopiesTheBoundDepthSurface)
+{
+    D3D12RenderSurface* color = Color(8, 8, 0);
+    D3D12RenderSurface* depth = Depth(8, 8, 2, false);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = RenderSurfaceHandle(color);
+    setup.colorCount = 1;
+    setup.depth = RenderSurfaceHandle(depth);
+    m_Gfx->SetRenderTargets(setup);
+    m_Gfx->SetViewport(RectT<int>(0, 0, 8, 8));
+    m_Gfx->Clear(2, kRed, 0.5f, 0);
+    D3D12RenderSurface* copy = Depth(8, 8, 2, true);
+    m_Gfx->ResolveDepthIntoTexture(RenderSurfaceHandle(), RenderSurfaceHandle(copy));
+    m_Gfx->Core().FinishRendering();
+    EXPECT_EQ(m_Gfx->GetActiveRenderDepthSurface().object, depth);
+}
+} // namespace d3d12_render_surfaces_tests
