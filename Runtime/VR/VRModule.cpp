@@ -12,6 +12,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
+#include "Runtime/VR/VRBindings.h"
 
 #include <cstring>
 #include <string>
@@ -99,9 +100,6 @@ void VRPlayerQuit()
 }
 
 void RegisterVRClasses(ClassRegistrationContext&) {}
-
-// The script bindings come with the module's binding file.
-void RegisterVRInternalCalls() {}
 } // namespace
 
 VRDeviceBase* GetVRDeviceBase()
