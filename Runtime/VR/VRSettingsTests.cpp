@@ -158,4 +158,41 @@ TEST_F(VRSettingsTest, EnablingNeedsSupportAndTheFirstSceneActivatesTheConfigure
     EXPECT_TRUE(device.GetEnabled());
     EXPECT_TRUE(device.IsStereoRenderingActive());
 }
+
+// A split device whose headset may take the focus away.
+class FocusDevice : public VRDeviceSplit
+{
+public:
+    bool AllowsPlayerToRun() const override { return m_MayRun; }
+    void SetPaused(bool paused) override { m_PausedCalls.push_back(paused); }
+    bool m_MayRun = true;
+    std::vector<bool> m_PausedCalls;
+};
+
+TEST_F(VRSettingsTest, ADeviceThatMayNotRunPausesOnceAndResumesOnceButNotAPauseOfTheUser)
+{
+    FocusDevice device;
+    SetIVRDevice(&device);
+    device.m_MayRun = false;
+    VRFrameUpdate();
+    EXPECT_EQ(GetPlayerPause(), 1);
+    EXPECT_TRUE(GetVRModuleStateForTests().pausedByVR);
+    VRFrameUpdate();
+    EXPECT_EQ(GetPlayerPause(), 1);
+    device.m_MayRun = true;
+    VRFrameUpdate();
+    EXPECT_EQ(GetPlayerPause(), 0);
+    EXPECT_FALSE(GetVRModuleStateForTests().pausedByVR);
+    // State 1 tells the device nothing; the resume to 0 does.
+    EXPECT_EQ(device.m_PausedCalls, std::vector<bool>{false});
+
+    // A full pause of the user's, with the device disabled so that it no
+    // longer forces running, stays.
+    device.SetEnabled(false);
+    SetPlayerPause(2, false);
+    VRFrameUpdate();
+    EXPECT_EQ(GetPlayerPause(), 2);
+    EXPECT_EQ(device.m_PausedCalls, (std::vector<bool>{false, true}));
+    SetIVRDevice(nullptr);
+}
 } // namespace VRSettingsTests
