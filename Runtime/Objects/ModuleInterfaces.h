@@ -50,8 +50,23 @@ void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* instance)
 // Nothing in this player implements it: always null.
 QUELT_MODULE_INTERFACE(IApplication)
 QUELT_MODULE_INTERFACE(ITextRendering)
-// Set only when cluster rendering is enabled.
-QUELT_MODULE_INTERFACE(IClusterRenderer)
+// Set only when cluster rendering is enabled. The player loop asks it whether
+// this process times its own frame and lets it synchronise the frame state.
+// Main thread.
+class IClusterRenderer
+{
+public:
+    virtual ~IClusterRenderer() {}
+    virtual void InitializeCluster() = 0;
+    virtual void SynchronizeFrame() = 0;
+    virtual bool IsMasterOfCluster() const = 0;
+    virtual bool IsDisconnected() const = 0;
+    virtual void Shutdown() = 0;
+    virtual int GetNodeIndex() const = 0;
+    virtual void SetNodeIndex(int index) = 0;
+};
+IClusterRenderer* GetIClusterRenderer();
+void SetIClusterRenderer(IClusterRenderer* instance);
 
 #undef QUELT_MODULE_INTERFACE
 

@@ -29,12 +29,6 @@ struct DeferredCall
 };
 
 const DeferredCall kDeferredCalls[] = {
-    {"PlayerLoop, frame timing", "the cluster renderer's two frame-sync queries", "cluster rendering", "Runtime/VR",
-     nullptr, nullptr},
-    {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,
-     nullptr},
-    {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
-    {"Application.set_runInBackground", "the VR device's active check", "VR", "Runtime/VR", nullptr, nullptr},
     // The screen's switch reaches the Direct3D swap chains through the
     // switch table the back-ends install.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",

@@ -170,9 +170,11 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     }
     gInPlayerLoop = true;
 
-    // The cluster renderer's frame synchronisation may supply the time state
-    // instead, once it exists.
-    UpdateFrameRateLimit();
+    // A connected slave of a cluster takes its time from the master's frame
+    // state instead.
+    if (const IClusterRenderer* cluster = GetIClusterRenderer();
+        cluster == nullptr || cluster->IsMasterOfCluster() || cluster->IsDisconnected())
+        UpdateFrameRateLimit();
     // The texture upload budget reaches the device once the texture layer
     // exists; the preload manager reads it from the quality settings itself.
     CALL_PLAYER_LOOP_HOOK(ClusterInputUpdate);
@@ -379,7 +381,9 @@ void SetPlayerPause(int state, bool notify)
         GlobalCallbacks::Get().playerPause.Invoke(state == 2);
         Broadcast(kPlayerPause, state == 2);
     }
-    // An installed VR device hears of the pause here once it has the call.
+    if (state != 1)
+        if (IVRDevice* vr = GetIVRDevice())
+            vr->SetPaused(state == 2);
 }
 
 int GetTargetFrameRate()
@@ -531,7 +535,7 @@ bool GetRunInBackground()
 
 void SetRunInBackground(bool value)
 {
-    if (IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->IsStereoRenderingActive())
+    if (IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->IsStereoRenderingActive() && vr->ForcesRunInBackground())
     {
         WarningString("Cannot set Application.runInBackground. runInBackground is always true while Virtual Reality "
                       "is enabled.");
@@ -549,7 +553,8 @@ void SetRunInBackground(bool value)
     gPlayerPause = 0;
     GlobalCallbacks::Get().playerPause.Invoke(false);
     Broadcast(kPlayerPause, false);
-    // An installed VR device hears of the resume here once it has the call.
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->SetPaused(false);
 }
 
 void NotifyPlayerFocus(bool focused)

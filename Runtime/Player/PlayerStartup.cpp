@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/VRDevice.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
@@ -265,6 +266,12 @@ bool SetupScreenFromPreferences()
 void BeginFirstLevel()
 {
     GetPlayerSceneManager().PrepareNewBootstrapScene();
+    // A VR device's splash loads the first scene behind itself.
+    if (IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->ShouldShowSplash())
+    {
+        vr->StartSplash();
+        return;
+    }
     LoadFirstLevel(false);
 }
 

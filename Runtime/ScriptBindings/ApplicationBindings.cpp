@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/VRDevice.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -151,8 +152,10 @@ bool get_runInBackground()
 }
 void set_runInBackground(bool value)
 {
-    // No VR module in this player: nothing holds the setting at true.
-    if (value != GetRunInBackground())
+    // While a VR device is active, SetRunInBackground refuses even the same
+    // value with its warning.
+    const IVRDevice* vr = GetIVRDevice();
+    if ((vr != nullptr && vr->IsStereoRenderingActive()) || value != GetRunInBackground())
         SetRunInBackground(value);
 }
 bool get_submitAnalytics()
