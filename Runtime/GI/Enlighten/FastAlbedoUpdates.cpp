@@ -46,9 +46,8 @@ float AlbedoBoost()
     return boost != 0.0f ? boost : 1.0f;
 }
 
-bool RenderAndProcess(GIMetaKind kind, int width, int height, const dynamic_array<GIRendererEntry>& list,
-                      uint8_t* out, int halvings, int dilations, uint32_t metaFlags, bool postProcess,
-                      const GIChartMap* chartMap)
+bool RenderAndProcess(GIMetaKind kind, int width, int height, const dynamic_array<GIRendererEntry>& list, uint8_t* out,
+                      int halvings, int dilations, uint32_t metaFlags, bool postProcess, const GIChartMap* chartMap)
 {
     if (out == nullptr || width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return false;
@@ -74,8 +73,7 @@ ShaderPassContext& PassContext()
 }
 } // namespace
 
-void BuildSystemRendererList(const EnlightenSceneMapping& mapping, int systemIndex,
-                             dynamic_array<GIRendererEntry>& out)
+void BuildSystemRendererList(const EnlightenSceneMapping& mapping, int systemIndex, dynamic_array<GIRendererEntry>& out)
 {
     out.clear();
     if (systemIndex < 0 || size_t(systemIndex) >= mapping.GetSystems().size())
@@ -129,9 +127,8 @@ bool RenderMetaPass(GIMetaKind kind, const dynamic_array<GIRendererEntry>& list,
     GfxDevice& device = GetGfxDevice();
     const DeviceFrameScope frame(device);
     RenderBufferManager& pool = *GetRenderBufferManager();
-    RenderTexture* target =
-        pool.GetTempBuffer(image.GetWidth(), image.GetHeight(), 0, kMetaPassTargetFormat, 0,
-                           kind == kGIMetaAlbedo ? kRTReadWriteDefault : kRTReadWriteLinear, 1);
+    RenderTexture* target = pool.GetTempBuffer(image.GetWidth(), image.GetHeight(), 0, kMetaPassTargetFormat, 0,
+                                               kind == kGIMetaAlbedo ? kRTReadWriteDefault : kRTReadWriteLinear, 1);
     if (target == nullptr)
         return false;
     RenderTexture::SetActive(target, 0, -1, 0);
@@ -305,8 +302,9 @@ bool UpdateSystemAlbedoData(RadiosityData& data, const dynamic_array<GIRendererE
 
 bool SetInstanceEmissiveColor(const Hash128& instanceHash, RadiosityData* data, const ColorRGBAf& colour)
 {
-    if (data == nullptr || data->GetDynamicMaterialWorkspace() == nullptr || data->GetEmissiveTextureData() == nullptr ||
-        data->GetEmissiveBuffer() == nullptr || data->materialData == nullptr)
+    if (data == nullptr || data->GetDynamicMaterialWorkspace() == nullptr ||
+        data->GetEmissiveTextureData() == nullptr || data->GetEmissiveBuffer() == nullptr ||
+        data->materialData == nullptr)
         return false;
     if (!std::isfinite(colour.r) || !std::isfinite(colour.g) || !std::isfinite(colour.b))
     {
