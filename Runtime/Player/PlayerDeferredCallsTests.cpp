@@ -43,10 +43,6 @@ const DeferredCall kDeferredCalls[] = {
     // row waits for the swap chain's mode switch.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 swap chain", nullptr, "CreateOrResizeD3D12SwapChain", "Runtime/GfxDevice/D3D12"},
-    // The realtime GI manager's debug view comes with its part of the GI
-    // module.
-    {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
-     "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
     // The legacy network manager runs sessions; what rides on them waits for
     // its parts.
     {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (132 to 136)", "the relay proxy",

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GI/Enlighten/FastAlbedoUpdates.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIInputKeys.h"
 #include "Runtime/GI/Enlighten/GIThreadGroup.h"
 #include "Runtime/Lighting/Light.h"
@@ -580,6 +581,11 @@ void EnlightenRuntimeManager::UpdateAllMaterials()
 void EnlightenRuntimeManager::ForceEnvironmentUpdate()
 {
     std::memset(m_EnvironmentKey.bytes, 0xFF, sizeof(m_EnvironmentKey.bytes));
+}
+
+IGIDebugVisualisation* EnlightenRuntimeManager::GetDebugVisualisation()
+{
+    return GetGIDebugVisualisation();
 }
 
 void EnlightenRuntimeManager::ResetRuntimeInputTextures()

@@ -43,6 +43,7 @@ public:
     void ForceEnvironmentUpdate() override;
     void ResetRuntimeInputTextures() override;
     bool UpdateMaterialsForTerrain(int terrainInstanceID, const Vector4f& uvBounds) override;
+    IGIDebugVisualisation* GetDebugVisualisation() override;
 
     // Albedo and emission: pending material updates are rendered, then
     // their buffers handed to the solver in the same frame.
