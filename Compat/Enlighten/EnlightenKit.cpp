@@ -367,20 +367,88 @@ int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
     return count < 0 || count > (1 << 24) ? 0 : count;
 }
 
+namespace
+{
+struct DynamicInstance
+{
+    Geo::GeoGuid m_Instance;
+    float m_Colour[3];
+    int32_t m_Used;
+};
+struct DynamicMaterialWorkspace
+{
+    int32_t m_Count;
+    int32_t m_Reserved[3];
+    DynamicInstance m_Instances[kMaxDynamicInstances];
+};
+
+DynamicInstance* FindDynamicInstance(void* workspace, const Geo::GeoGuid& instance)
+{
+    DynamicMaterialWorkspace* dynamic = static_cast<DynamicMaterialWorkspace*>(workspace);
+    const int count = std::min(std::max(dynamic->m_Count, 0), kMaxDynamicInstances);
+    for (int i = 0; i < count; ++i)
+        if (dynamic->m_Instances[i].m_Used != 0 && dynamic->m_Instances[i].m_Instance == instance)
+            return &dynamic->m_Instances[i];
+    return nullptr;
+}
+
+// The mean of the covered texels (alpha above 0), bytes to 0..1 clamped to
+// the maximum; zero when nothing is covered.
+bool MeanOfTexels(const AlbedoTextureParameters& texture, float maximum, float out[3])
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    if (texture.m_Texels == nullptr || texture.m_Width <= 0 || texture.m_Height <= 0 ||
+        texture.m_RowBytes < texture.m_Width * 4)
+        return false;
+    double sum[3] = {0, 0, 0};
+    size_t covered = 0;
+    for (int y = 0; y < texture.m_Height; ++y)
+    {
+        const uint8_t* row = texture.m_Texels + size_t(y) * size_t(texture.m_RowBytes);
+        for (int x = 0; x < texture.m_Width; ++x)
+        {
+            const uint8_t* texel = row + x * 4;
+            if (texel[3] == 0)
+                continue;
+            ++covered;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += std::min(float(texel[c]) / 255.0f, maximum);
+        }
+    }
+    if (covered > 0)
+        for (int c = 0; c < 3; ++c)
+            out[c] = float(sum[c] / double(covered));
+    return true;
+}
+
+void WriteEmission(const DynamicMaterialWorkspace& dynamic, float* buffer)
+{
+    // buffer[4..6] hold the texels' mean.
+    for (int c = 0; c < 3; ++c)
+        buffer[c] = buffer[4 + c];
+    const int count = std::min(std::max(dynamic.m_Count, 0), kMaxDynamicInstances);
+    for (int i = 0; i < count; ++i)
+        if (dynamic.m_Instances[i].m_Used != 0)
+            for (int c = 0; c < 3; ++c)
+                buffer[c] += dynamic.m_Instances[i].m_Colour[c];
+    buffer[3] = 1.0f;
+}
+} // namespace
+
 size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data)
 {
-    return data != nullptr ? 64 : 0;
+    return data != nullptr ? sizeof(DynamicMaterialWorkspace) : 0;
 }
 void* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* data, void* memory)
 {
     if (data == nullptr || memory == nullptr)
         return nullptr;
-    std::memset(memory, 0, 64);
+    std::memset(memory, 0, sizeof(DynamicMaterialWorkspace));
     return memory;
 }
 size_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
 {
-    return workspace != nullptr ? 16 + size_t(GetNumberOfPointsInInputWorkspace(workspace)) * 16 : 0;
+    return workspace != nullptr ? 32 + size_t(GetNumberOfPointsInInputWorkspace(workspace)) * 16 : 0;
 }
 void* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory)
 {
@@ -398,12 +466,114 @@ void* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory)
     return CreateAlbedoBuffer(workspace, memory);
 }
 
+bool InitialiseAlbedoBufferFromTexture(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                       const AlbedoTextureParameters& texture, int, void* albedoBuffer)
+{
+    if (workspace == nullptr || data == nullptr || albedoBuffer == nullptr)
+        return false;
+    float mean[3];
+    if (!MeanOfTexels(texture, 1.0f, mean))
+        return false;
+    float* buffer = static_cast<float*>(albedoBuffer);
+    for (int c = 0; c < 3; ++c)
+        buffer[c] = mean[c];
+    buffer[3] = 1.0f;
+    return true;
+}
+
+bool InitialiseEmissiveBufferFromTexture(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                         const AlbedoTextureParameters& texture, float fixedPointMaximum, int,
+                                         void* emissiveBuffer)
+{
+    if (workspace == nullptr || data == nullptr || emissiveBuffer == nullptr || !(fixedPointMaximum > 0.0f))
+        return false;
+    float mean[3];
+    if (!MeanOfTexels(texture, fixedPointMaximum, mean))
+        return false;
+    float* buffer = static_cast<float*>(emissiveBuffer);
+    for (int c = 0; c < 3; ++c)
+        buffer[4 + c] = mean[c];
+    WriteEmission(*static_cast<const DynamicMaterialWorkspace*>(workspace), buffer);
+    return true;
+}
+
+bool UpdateAlbedoBuffer(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data, void* albedoBuffer)
+{
+    return workspace != nullptr && data != nullptr && albedoBuffer != nullptr;
+}
+
+bool UpdateEmissiveBuffer(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data, void* emissiveBuffer)
+{
+    if (workspace == nullptr || data == nullptr || emissiveBuffer == nullptr)
+        return false;
+    WriteEmission(*static_cast<const DynamicMaterialWorkspace*>(workspace), static_cast<float*>(emissiveBuffer));
+    return true;
+}
+
+size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data)
+{
+    return data != nullptr ? 16 : 0;
+}
+
+bool InitialiseMaterialEmissiveAsDynamic(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                         const Geo::GeoGuid& instance, const Geo::GeoGuid&, const Geo::GeoGuid&,
+                                         void* lookupWorkspace)
+{
+    if (workspace == nullptr || data == nullptr || lookupWorkspace == nullptr)
+        return false;
+    if (FindDynamicInstance(workspace, instance) != nullptr)
+        return true;
+    DynamicMaterialWorkspace* dynamic = static_cast<DynamicMaterialWorkspace*>(workspace);
+    if (dynamic->m_Count < 0 || dynamic->m_Count >= kMaxDynamicInstances)
+        return false;
+    DynamicInstance& entry = dynamic->m_Instances[dynamic->m_Count++];
+    entry.m_Instance = instance;
+    entry.m_Colour[0] = entry.m_Colour[1] = entry.m_Colour[2] = 0.0f;
+    entry.m_Used = 1;
+    return true;
+}
+
+bool SetMaterialEmissiveColour(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                               const Geo::GeoGuid& instance, const Geo::GeoGuid&, const Geo::GeoGuid&,
+                               const float colour[3], void* lookupWorkspace)
+{
+    if (workspace == nullptr || data == nullptr || lookupWorkspace == nullptr || colour == nullptr)
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (!std::isfinite(colour[c]))
+            return false;
+    DynamicInstance* entry = FindDynamicInstance(workspace, instance);
+    if (entry == nullptr)
+        return false;
+    for (int c = 0; c < 3; ++c)
+        entry->m_Colour[c] = colour[c];
+    return true;
+}
+
+InputBufferSummary ReadInputBufferSummary(const void* buffer)
+{
+    InputBufferSummary summary;
+    if (buffer != nullptr)
+        std::memcpy(summary.m_Value, buffer, sizeof(summary.m_Value));
+    return summary;
+}
+
 // ---- systems and probe sets ----
 
 CpuSystem::CpuSystem(const RadSystemCore* core, const InputWorkspace* input, const void* visibility, int flags)
     : m_Guid(core != nullptr ? GetSystemGuid(*core) : Geo::GeoGuid()), m_Core(core), m_InputWorkspace(input),
       m_Visibility(visibility), m_Flags(flags)
 {
+}
+
+void CpuSystem::SetInputBuffers(const InputBufferSummary& albedo, const InputBufferSummary& emission)
+{
+    if (std::memcmp(&albedo, &m_Albedo, sizeof(albedo)) == 0 &&
+        std::memcmp(&emission, &m_Emission, sizeof(emission)) == 0)
+        return;
+    m_Albedo = albedo;
+    m_Emission = emission;
+    m_UpdateCounter.store(-1);
 }
 
 CpuSystem::~CpuSystem()
@@ -880,6 +1050,14 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
         return;
     const float scale = m_WorkerProperties.m_BounceScale * m_WorkerProperties.m_IndirectOutputScale;
     const float* radiance = static_cast<const float*>(system.m_Core->m_Blocks[0].m_Data);
+    float albedo[3] = {1.0f, 1.0f, 1.0f}, emission[3] = {0.0f, 0.0f, 0.0f};
+    for (int c = 0; c < 3; ++c)
+    {
+        if (system.m_Albedo.IsValid())
+            albedo[c] = system.m_Albedo.m_Value[c];
+        if (system.m_Emission.IsValid())
+            emission[c] = system.m_Emission.m_Value[c];
+    }
     for (int type = 0; type < kMaxOutputs; ++type)
     {
         IGpuTexture* output = system.m_Outputs[type];
@@ -896,7 +1074,9 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
             for (int x = 0; x < w; ++x)
             {
                 const float* texel = radiance + (size_t(y) * size_t(width) + size_t(x)) * 3;
-                const float r = texel[0] * scale, g = texel[1] * scale, b = texel[2] * scale;
+                const float r = (texel[0] * albedo[0] + emission[0]) * scale;
+                const float g = (texel[1] * albedo[1] + emission[1]) * scale;
+                const float b = (texel[2] * albedo[2] + emission[2]) * scale;
                 float m = std::min(std::max(std::max(r, std::max(g, b)) / range, 0.0f), 1.0f);
                 m = std::ceil(m * 255.0f) / 255.0f;
                 uint8_t* out = row + x * 4;
@@ -923,8 +1103,33 @@ void MultithreadCpuUpdateManager::SolveProbeSet(CpuProbeSet& probeSet)
     const int count = std::min(GetProbeCount(*probeSet.m_Core), probeSet.m_OutputCapacity);
     const float* coefficients = static_cast<const float*>(probeSet.m_Core->m_Blocks[0].m_Data);
     const float scale = m_WorkerProperties.m_BounceScale;
-    for (int i = 0; i < count * 12; ++i)
-        probeSet.m_Output[i] = coefficients[i] * scale;
+    // What the systems bounce: their mean albedo and their summed emission.
+    double albedoSum[3] = {0, 0, 0};
+    float emission[3] = {0, 0, 0};
+    int withAlbedo = 0;
+    for (const CpuSystem* system : m_Systems)
+    {
+        if (system->m_Albedo.IsValid())
+        {
+            ++withAlbedo;
+            for (int c = 0; c < 3; ++c)
+                albedoSum[c] += system->m_Albedo.m_Value[c];
+        }
+        if (system->m_Emission.IsValid())
+            for (int c = 0; c < 3; ++c)
+                emission[c] += system->m_Emission.m_Value[c];
+    }
+    float albedo[3] = {1.0f, 1.0f, 1.0f};
+    if (withAlbedo > 0)
+        for (int c = 0; c < 3; ++c)
+            albedo[c] = float(albedoSum[c] / withAlbedo);
+    for (int p = 0; p < count; ++p)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 4; ++k)
+            {
+                const int i = p * 12 + c * 4 + k;
+                probeSet.m_Output[i] = (coefficients[i] * albedo[c] + (k == 0 ? emission[c] : 0.0f)) * scale;
+            }
     FinishCounter(probeSet.m_UpdateCounter);
 }
 } // namespace Enlighten

@@ -10,10 +10,14 @@
 //   probe-set core header: GUID (16), probe count (int32);
 //     block 0: probe count x 12 floats, the probes' order-1 coefficients.
 //   input workspace header: point count (int32).
-// A system's output texel is its radiance times the bounce scale times the
-// indirect output scale, RGBM-encoded with the updater's range; a probe's
-// output is its coefficients times the bounce scale (the engine scales
-// realtime probes by the indirect output scale when it samples them).
+// A system's output texel is (its radiance times its albedo, plus its
+// emission) times the bounce scale times the indirect output scale,
+// RGBM-encoded with the updater's range; a system without albedo has albedo
+// 1 and one without emission none. A probe's output is (its coefficients
+// times the mean albedo of the systems that have one, plus the summed
+// emission of every system on the constant terms) times the bounce scale
+// (the engine scales realtime probes by the indirect output scale when it
+// samples them).
 
 #include <atomic>
 #include <condition_variable>
@@ -194,6 +198,49 @@ void* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory);
 size_t CalcEmissiveBufferSize(const InputWorkspace* workspace);
 void* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory);
 
+// Albedo and emission (our solver's formats). The dynamic material
+// workspace holds up to kMaxDynamicInstances instances whose emission is
+// set by colour; the albedo buffer's first 16 bytes are the mean albedo of
+// the system's covered texels (r, g, b) and a valid flag; the emissive
+// buffer's are the system's emission (the texels' mean plus every dynamic
+// instance's colour, r, g, b) and a valid flag, then the texels' mean alone.
+// Our material data names no instances: any instance may be made dynamic,
+// and it is taken to cover the system.
+const int kMaxDynamicInstances = 16;
+struct AlbedoTextureParameters
+{
+    const uint8_t* m_Texels = nullptr; // red, green, blue, alpha
+    int m_Width = 0;
+    int m_Height = 0;
+    int m_RowBytes = 0;
+};
+// Four floats: r, g, b and 1 once initialised (0 before).
+struct InputBufferSummary
+{
+    float m_Value[4] = {0, 0, 0, 0};
+    bool IsValid() const { return m_Value[3] != 0.0f; }
+};
+bool InitialiseAlbedoBufferFromTexture(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                       const AlbedoTextureParameters& texture, int mode, void* albedoBuffer);
+// Texel bytes map to 0..1, clamped to the fixed-point maximum.
+bool InitialiseEmissiveBufferFromTexture(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                         const AlbedoTextureParameters& texture, float fixedPointMaximum, int mode,
+                                         void* emissiveBuffer);
+bool UpdateAlbedoBuffer(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data, void* albedoBuffer);
+bool UpdateEmissiveBuffer(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data, void* emissiveBuffer);
+size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data);
+// False when the workspace is full or an argument is missing.
+bool InitialiseMaterialEmissiveAsDynamic(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                         const Geo::GeoGuid& instance, const Geo::GeoGuid& mesh,
+                                         const Geo::GeoGuid& material, void* lookupWorkspace);
+// Linear colour; false for an instance not made dynamic or a colour that is
+// not finite.
+bool SetMaterialEmissiveColour(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                               const Geo::GeoGuid& instance, const Geo::GeoGuid& mesh, const Geo::GeoGuid& material,
+                               const float colour[3], void* lookupWorkspace);
+// What a buffer holds (its first 16 bytes); invalid for null.
+InputBufferSummary ReadInputBufferSummary(const void* buffer);
+
 // Where a system's output texels go; made by the engine for each output.
 class IGpuTextureUpdater
 {
@@ -258,6 +305,11 @@ public:
     // Sets the environment GUID; a change marks the system for update.
     void SetEnvironmentGuid(const Geo::GeoGuid& guid);
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+    // The system's albedo and emission (copies of the buffers' contents); a
+    // change marks the system for update. Worker thread.
+    void SetInputBuffers(const InputBufferSummary& albedo, const InputBufferSummary& emission);
+    const InputBufferSummary& GetAlbedo() const { return m_Albedo; }
+    const InputBufferSummary& GetEmission() const { return m_Emission; }
     std::atomic<int32_t> m_UpdateCounter{-1};
 
 protected:
@@ -269,6 +321,8 @@ protected:
     Geo::GeoGuid m_EnvironmentGuid;
     IGpuTexture* m_Outputs[kMaxOutputs] = {};
     bool m_OutputUpdated[kMaxOutputs] = {};
+    InputBufferSummary m_Albedo;
+    InputBufferSummary m_Emission;
 
     friend class MultithreadCpuUpdateManager;
 };

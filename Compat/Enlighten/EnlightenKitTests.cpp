@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace EnlightenKitTests
 {
@@ -285,5 +287,83 @@ TEST(EnlightenKitUpdateManager, WithoutAWorkerCommandsRunAtOnceAndPassesValueThe
     EXPECT_EQ(manager->FindProbeSet(Geo::GuidFromBytes(MakeGuid(5).bytes)), nullptr);
     manager->Release();
     Enlighten::FreeRadProbeSetCore(core);
+}
+
+TEST(EnlightenKitMaterials, EmissionIsTheCoveredTexelsMeanPlusEveryDynamicInstance)
+{
+    Enlighten::ClusterAlbedoWorkspaceMaterialData data = {};
+    std::vector<uint8_t> workspace(Enlighten::CalcDynamicMaterialWorkspaceSize(&data));
+    ASSERT_NE(Enlighten::CreateDynamicMaterialWorkspace(&data, workspace.data()), nullptr);
+    std::vector<float> buffer(8 + 4, 0.0f);
+    EXPECT_FALSE(Enlighten::ReadInputBufferSummary(buffer.data()).IsValid());
+    // Two covered texels and one empty one (alpha 0, ignored).
+    const uint8_t texels[12] = {255, 0, 51, 255, 0, 0, 153, 128, 200, 200, 200, 0};
+    Enlighten::AlbedoTextureParameters texture;
+    texture.m_Texels = texels;
+    texture.m_Width = 3;
+    texture.m_Height = 1;
+    texture.m_RowBytes = 12;
+    ASSERT_TRUE(
+        Enlighten::InitialiseEmissiveBufferFromTexture(workspace.data(), &data, texture, 97.0f, 1, buffer.data()));
+    Enlighten::InputBufferSummary summary = Enlighten::ReadInputBufferSummary(buffer.data());
+    EXPECT_TRUE(summary.IsValid());
+    EXPECT_FLOAT_EQ(summary.m_Value[0], 0.5f);
+    EXPECT_FLOAT_EQ(summary.m_Value[1], 0.0f);
+    EXPECT_FLOAT_EQ(summary.m_Value[2], 0.4f);
+
+    Geo::GeoGuid a, b, all;
+    a.a = 1;
+    b.a = 2;
+    all.a = all.b = ~uint64_t(0);
+    uint8_t lookup[16];
+    const float blue[3] = {0, 0, 1}, red[3] = {0.25f, 0, 0};
+    EXPECT_FALSE(Enlighten::SetMaterialEmissiveColour(workspace.data(), &data, a, all, all, blue, lookup))
+        << "not dynamic yet";
+    ASSERT_TRUE(Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace.data(), &data, a, all, all, lookup));
+    ASSERT_TRUE(Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace.data(), &data, b, all, all, lookup));
+    ASSERT_TRUE(Enlighten::SetMaterialEmissiveColour(workspace.data(), &data, a, all, all, blue, lookup));
+    ASSERT_TRUE(Enlighten::SetMaterialEmissiveColour(workspace.data(), &data, b, all, all, red, lookup));
+    const float notANumber[3] = {std::nanf(""), 0, 0};
+    EXPECT_FALSE(Enlighten::SetMaterialEmissiveColour(workspace.data(), &data, b, all, all, notANumber, lookup));
+    ASSERT_TRUE(Enlighten::UpdateEmissiveBuffer(workspace.data(), &data, buffer.data()));
+    summary = Enlighten::ReadInputBufferSummary(buffer.data());
+    EXPECT_FLOAT_EQ(summary.m_Value[0], 0.75f);
+    EXPECT_FLOAT_EQ(summary.m_Value[2], 1.4f);
+
+    // The workspace holds a bounded number of instances.
+    for (uint64_t i = 3; i < 3 + uint64_t(Enlighten::kMaxDynamicInstances) - 2; ++i)
+    {
+        Geo::GeoGuid instance;
+        instance.a = i;
+        ASSERT_TRUE(
+            Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace.data(), &data, instance, all, all, lookup));
+    }
+    Geo::GeoGuid extra;
+    extra.a = 1000;
+    EXPECT_FALSE(Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace.data(), &data, extra, all, all, lookup));
+    EXPECT_TRUE(Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace.data(), &data, a, all, all, lookup))
+        << "one already there";
+}
+
+TEST(EnlightenKitMaterials, AlbedoIsTheCoveredTexelsMean)
+{
+    Enlighten::ClusterAlbedoWorkspaceMaterialData data = {};
+    std::vector<uint8_t> workspace(Enlighten::CalcDynamicMaterialWorkspaceSize(&data));
+    Enlighten::CreateDynamicMaterialWorkspace(&data, workspace.data());
+    std::vector<float> buffer(8, 0.0f);
+    const uint8_t texels[8] = {255, 0, 0, 255, 0, 0, 0, 0};
+    Enlighten::AlbedoTextureParameters texture;
+    texture.m_Texels = texels;
+    texture.m_Width = 1;
+    texture.m_Height = 2;
+    texture.m_RowBytes = 4;
+    ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(workspace.data(), &data, texture, 1, buffer.data()));
+    const Enlighten::InputBufferSummary summary = Enlighten::ReadInputBufferSummary(buffer.data());
+    EXPECT_TRUE(summary.IsValid());
+    EXPECT_FLOAT_EQ(summary.m_Value[0], 1.0f);
+    EXPECT_FLOAT_EQ(summary.m_Value[1], 0.0f);
+    // A row pitch shorter than the row is refused.
+    texture.m_RowBytes = 2;
+    EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(workspace.data(), &data, texture, 1, buffer.data()));
 }
 } // namespace EnlightenKitTests

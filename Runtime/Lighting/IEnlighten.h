@@ -10,6 +10,23 @@
 
 class Object;
 
+// The GI debug view's state as scripts drive it (GIDebugVisualisation).
+// Main thread.
+class IGIDebugVisualisation
+{
+public:
+    virtual ~IGIDebugVisualisation() {}
+    virtual void SetCycleMode(bool on) = 0;
+    virtual bool GetCycleMode() const = 0;
+    virtual void SetPaused(bool paused) = 0;
+    virtual bool GetPaused() const = 0;
+    virtual int GetTexType() const = 0;
+    virtual void SetTexType(int type) = 0;
+    virtual void CycleSkipInstances(int count) = 0;
+    virtual void CycleSkipSystems(int count) = 0;
+    virtual void ClearGIDebugTexture() = 0;
+};
+
 class IEnlighten
 {
 public:
@@ -32,4 +49,6 @@ public:
     // the terrain's 0..1 coordinates) update their materials; false when
     // the manager has none for the terrain.
     virtual bool UpdateMaterialsForTerrain(int /*terrainInstanceID*/, const Vector4f& /*uvBounds*/) { return false; }
+    // The debug view's state; null while the module has none.
+    virtual IGIDebugVisualisation* GetDebugVisualisation() { return nullptr; }
 };

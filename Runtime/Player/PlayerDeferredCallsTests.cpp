@@ -37,12 +37,6 @@ const DeferredCall kDeferredCalls[] = {
     // row waits for the swap chain's mode switch.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 swap chain", nullptr, "CreateOrResizeD3D12SwapChain", "Runtime/GfxDevice/D3D12"},
-    // The realtime GI manager's albedo update and debug view come with their
-    // parts of the GI module.
-    {"DynamicGI.UpdateMaterials and SetEmissive", "the systems' albedo update", "realtime GI", nullptr,
-     "UpdateSystemAlbedo", "Runtime"},
-    {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
-     "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
     // The legacy network manager runs sessions; what rides on them waits for
     // its parts.
     {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (132 to 136)", "the relay proxy",

@@ -74,27 +74,76 @@ bool INTERNAL_CALL_UpdateMaterialsForTerrain(ScriptingObjectPtr terrain, const V
 
 namespace GIDebugVisualisationICalls
 {
+namespace
+{
+IGIDebugVisualisation* DebugState()
+{
+    IEnlighten* gi = GetIEnlighten();
+    return gi != nullptr ? gi->GetDebugVisualisation() : nullptr;
+}
+} // namespace
+
 void ResetRuntimeInputTextures()
 {
+    IGIDebugVisualisation* state = DebugState();
+    if (state == nullptr)
+        return;
     if (IEnlighten* gi = GetIEnlighten())
+    {
         gi->ResetRuntimeInputTextures();
+        gi->UpdateAllMaterials();
+    }
+    state->ClearGIDebugTexture();
 }
-void PlayCycleMode() {}
-void PauseCycleMode() {}
-void StopCycleMode() {}
+void PlayCycleMode()
+{
+    if (IGIDebugVisualisation* state = DebugState())
+    {
+        state->SetCycleMode(true);
+        state->SetPaused(false);
+    }
+}
+void PauseCycleMode()
+{
+    if (IGIDebugVisualisation* state = DebugState())
+        state->SetPaused(true);
+}
+void StopCycleMode()
+{
+    if (IGIDebugVisualisation* state = DebugState())
+    {
+        state->SetCycleMode(false);
+        state->SetPaused(false);
+    }
+}
 bool get_cycleMode()
 {
-    return false;
+    IGIDebugVisualisation* state = DebugState();
+    return state != nullptr && state->GetCycleMode();
 }
 bool get_pauseCycleMode()
 {
-    return false;
+    IGIDebugVisualisation* state = DebugState();
+    return state != nullptr && state->GetPaused();
 }
 int get_texType()
 {
-    return 0;
+    IGIDebugVisualisation* state = DebugState();
+    return state != nullptr ? state->GetTexType() : 0;
 }
-void set_texType(int) {}
-void CycleSkipInstances(int) {}
-void CycleSkipSystems(int) {}
+void set_texType(int type)
+{
+    if (IGIDebugVisualisation* state = DebugState())
+        state->SetTexType(type);
+}
+void CycleSkipInstances(int count)
+{
+    if (IGIDebugVisualisation* state = DebugState())
+        state->CycleSkipInstances(count);
+}
+void CycleSkipSystems(int count)
+{
+    if (IGIDebugVisualisation* state = DebugState())
+        state->CycleSkipSystems(count);
+}
 } // namespace GIDebugVisualisationICalls

@@ -7,6 +7,8 @@
 #include "Runtime/Lighting/LightProbeLattice.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -75,7 +77,8 @@ void AddGIFile(GameBuilder& builder, const QueltStr& folder, const Hash128& hash
 } // namespace
 
 void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const std::string& scenePath,
-                          LightmapSettings& settings, const rapidjson::Value& json, const std::string& path)
+                          LightmapSettings& settings, const rapidjson::Value& json, const std::string& path,
+                          const SceneObjectFinder& find)
 {
     CheckKeys(json, path, {"atlases", "systems", "probes", "cpuUsage"}, "the scene's realtime GI");
     const QueltStr folder = GetSceneGIFolder(QueltStr(scenePath.c_str()));
@@ -102,7 +105,7 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
         {
             const rapidjson::Value& entry = (*systems)[i];
             const std::string at = DescriptionElementPath(systemsPath, i);
-            CheckKeys(entry, at, {"atlas", "offset", "size", "radiance", "withoutFile"}, "a GI system");
+            CheckKeys(entry, at, {"atlas", "offset", "size", "radiance", "withoutFile", "renderers"}, "a GI system");
             const int atlasCount = int(mapping.GetSystemAtlases().size());
             if (atlasCount == 0)
                 FailDescription(at, "needs an atlas in \"atlases\"");
@@ -124,6 +127,28 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
             system.radiositySystemHash = GIPartHash("system data", sceneFile, i);
             if (atlas.firstSystemId < 0)
                 atlas.firstSystemId = int(mapping.GetSystems().size());
+            // The system's renderers: scene objects by name, each with its
+            // renderer covering the whole system.
+            system.rendererIndex = uint32_t(mapping.GetRenderers().size());
+            if (const rapidjson::Value* renderers = DescriptionMember(entry, "renderers"))
+            {
+                const std::string rendererPath = at + ".renderers";
+                const rapidjson::Value& names = GIArray(renderers, rendererPath, "object names");
+                for (rapidjson::SizeType k = 0; k < names.Size(); ++k)
+                {
+                    const std::string namePath = DescriptionElementPath(rendererPath, k);
+                    Quelt::GameObject* object = find ? find(NameText(names[k], namePath, "object name")) : nullptr;
+                    Renderer* renderer = object != nullptr ? object->QueryComponent<Renderer>() : nullptr;
+                    if (renderer == nullptr)
+                        FailDescription(namePath, "expects the name of a scene object with a renderer");
+                    EnlightenRendererInformation record;
+                    record.renderer = PPtr<Object>(renderer->GetInstanceID());
+                    record.systemId = int(mapping.GetSystems().size());
+                    record.instanceHash = GIPartHash("instance", sceneFile, i * 1024u + k);
+                    mapping.GetRenderers().push_back(record);
+                }
+            }
+            system.rendererSize = uint32_t(mapping.GetRenderers().size()) - system.rendererIndex;
             mapping.GetSystems().push_back(system);
 
             std::string without;
@@ -145,13 +170,16 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
                 {"caw", EnlightenData::MaterialData(guid)},
                 {"rgb",
                  EnlightenData::Directionality(width, height, std::vector<uint8_t>(size_t(width * height * 4), 128))},
-                {"ecm", EnlightenData::ChartMap(albedoWidth, albedoHeight,
-                                                std::vector<int32_t>(size_t(albedoWidth * albedoHeight), 0))},
+                // One chart index per texel of the image the albedo is dilated
+                // in: twice the albedo size.
+                {"ecm", EnlightenData::ChartMap(albedoWidth * 2, albedoHeight * 2,
+                                                std::vector<int32_t>(size_t(albedoWidth * albedoHeight * 4), 0))},
             };
             for (const auto& kind : kinds)
                 if (without != kind.extension)
                     AddGIFile(builder, folder, system.radiositySystemHash, kind.extension, kind.bytes, at);
         }
+    mapping.RebuildRendererIndex();
     for (const EnlightenSystemAtlasInformation& atlas : mapping.GetSystemAtlases())
         if (atlas.firstSystemId < 0)
             FailDescription(atlasesPath, "has an atlas that no system uses");

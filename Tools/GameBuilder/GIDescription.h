@@ -1,6 +1,7 @@
 #pragma once
 // A scene description's realtime GI ("settings.gi"): atlases, systems with
-// their texel radiance, and a probe lattice with the coefficients of its
+// their texel radiance and the scene objects whose renderers they hold
+// ("renderers", by name), and a probe lattice with the coefficients of its
 // probes. Fills the scene's lightmap settings (the scene mapping, the light
 // probes) and gives the builder the hash-named files of the scene's GI
 // folder, beside the scenes in the data folder. Faults throw
@@ -8,6 +9,7 @@
 // be started.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
+#include "Tools/GameBuilder/JsonFieldTransfer.h"
 
 #include <rapidjson/document.h>
 
@@ -18,4 +20,5 @@ class LightmapSettings;
 
 // scenePath is the scene's path in the build settings.
 void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const std::string& scenePath,
-                          LightmapSettings& settings, const rapidjson::Value& json, const std::string& path);
+                          LightmapSettings& settings, const rapidjson::Value& json, const std::string& path,
+                          const SceneObjectFinder& find);

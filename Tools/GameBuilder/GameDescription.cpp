@@ -522,7 +522,7 @@ private:
                     "Assets/Scenes/" + (name != nullptr && name->IsString() ? std::string(name->GetString()) : "") +
                     ".quelt";
                 BuildSceneGIFromJson(m_Builder, sceneFile, scenePath, static_cast<LightmapSettings&>(manager), *giData,
-                                     path + ".gi");
+                                     path + ".gi", find);
             }
             if (baked)
             {

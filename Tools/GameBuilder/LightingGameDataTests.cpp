@@ -150,6 +150,9 @@ TEST_F(LightingGameDataTest, BrokenRealtimeGINamesItsPlace)
          ".gi.systems[0].atlas"},
         {R"({"atlases": [{"size": 4}]})", ".gi.atlases"},
         {R"({"probes": {"lattice": 2, "coefficients": [1, 2]}})", ".gi.probes.coefficients"},
+        {R"({"atlases": [{"size": 4}], "systems": [{"atlas": 0, "offset": [0, 0], "size": [1, 1],
+             "radiance": [1, 1, 1], "renderers": ["Nobody"]}]})",
+         ".gi.systems[0].renderers[0]"},
         {R"({"rooms": []})", ".gi.rooms"},
     };
     for (const auto& c : cases)

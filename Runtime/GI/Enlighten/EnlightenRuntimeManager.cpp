@@ -7,6 +7,8 @@
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/GI/Enlighten/FastAlbedoUpdates.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIInputKeys.h"
 #include "Runtime/GI/Enlighten/GIThreadGroup.h"
 #include "Runtime/Lighting/Light.h"
@@ -43,6 +45,13 @@ public:
     void Free(void* memory) override { QUELT_FREE(kMemGI, memory); }
 };
 GIGeoAllocator* gGIAllocator = nullptr;
+
+void AddSorted(dynamic_array<Hash128>& list, const Hash128& guid)
+{
+    auto it = std::lower_bound(list.begin(), list.end(), guid);
+    if (it == list.end() || *it != guid)
+        list.insert(it, guid);
+}
 
 void ReportKitMessage(const char* message)
 {
@@ -346,15 +355,15 @@ void EnlightenRuntimeManager::Update()
         return;
     if (m_UpdateManager->IsBusy() && !m_SynchronousMode)
         return;
-    // Albedo and emission come with their rendering; their pending lists
-    // wait for it.
+    ProcessMaterialUpdates();
     UpdateEnvironment();
     UpdateLights();
     UpdateWorkerProperties(false);
     if (!m_PendingAlbedoUploads.empty())
     {
-        for (size_t i = 0; i < m_PendingAlbedoUploads.size(); ++i)
-            ErrorString("Failed to issue albedo update.");
+        for (const Hash128& guid : m_PendingAlbedoUploads)
+            if (!IssueAlbedoUpdate(guid))
+                ErrorString("Failed to issue albedo update.");
         ++m_AlbedoRevision;
         m_PendingAlbedoUploads.clear();
     }
@@ -455,17 +464,100 @@ void EnlightenRuntimeManager::UpdateEnvironment()
     m_EnvironmentKey = key;
 }
 
-bool EnlightenRuntimeManager::SetEmissive(Object&, const ColorRGBAf&)
+bool EnlightenRuntimeManager::SetEmissive(Object& renderer, const ColorRGBAf& colour)
 {
-    // Emissive colours reach the solver with the albedo updates.
-    return false;
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenRendererInformation* record = mapping.FindRenderer(renderer.GetInstanceID());
+    if (record == nullptr || record->systemId < 0 || size_t(record->systemId) >= mapping.GetSystems().size())
+        return false;
+    const EnlightenSystemInformation& system = mapping.GetSystems()[size_t(record->systemId)];
+    if (!SetInstanceEmissiveColor(record->instanceHash, m_DataStore.FindSystemData(system.radiositySystemHash), colour))
+        return false;
+    AddSorted(m_PendingAlbedoUploads, system.inputSystemHash);
+    return true;
+}
+
+bool EnlightenRuntimeManager::UpdateMaterialsForTerrain(int terrainInstanceID, const Vector4f& uvBounds)
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    int first = 0, nx = 0, ny = 0;
+    if (!mapping.FindTerrainChunks(terrainInstanceID, first, nx, ny))
+        return UpdateMaterialsForRenderer(terrainInstanceID);
+    if (nx <= 0 || ny <= 0 || first < 0 || int64_t(first) + int64_t(nx) * ny > int64_t(mapping.GetSystems().size()))
+        return false;
+    for (float v : {uvBounds.x, uvBounds.y, uvBounds.z, uvBounds.w})
+        if (!std::isfinite(v))
+            return false;
+    const float sizeX = 1.0f / float(nx), sizeY = 1.0f / float(ny);
+    auto clampTo = [](double v, int high) { return int(std::min<double>(std::max<double>(v, 0.0), high)); };
+    const int x0 = clampTo(std::floor(uvBounds.x / sizeX), nx);
+    const int x1 = clampTo(std::ceil((uvBounds.x + uvBounds.z) / sizeX), nx);
+    const int y0 = clampTo(std::floor(uvBounds.y / sizeY), ny);
+    const int y1 = clampTo(std::ceil((uvBounds.y + uvBounds.w) / sizeY), ny);
+    for (int r = y0; r < y1; ++r)
+        for (int c = x0; c < x1; ++c)
+            AddPendingMaterialUpdate(mapping.GetSystems()[size_t(first + c + r * nx)].inputSystemHash);
+    return true;
+}
+
+void EnlightenRuntimeManager::ProcessMaterialUpdates()
+{
+    const bool emission = GetCurrentGISettings().m_EnableRealtimeLightmaps;
+    for (const Hash128& guid : m_PendingMaterialUpdates)
+        if (UpdateSystemAlbedo(guid, emission, false))
+            AddSorted(m_PendingAlbedoUploads, guid);
+    m_PendingMaterialUpdates.clear();
+}
+
+bool EnlightenRuntimeManager::UpdateSystemAlbedo(const Hash128& guid, bool withEmission, bool bakedEmission)
+{
+    auto dataHash = m_GuidToDataHash.find(guid);
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (dataHash == m_GuidToDataHash.end() || settings == nullptr)
+        return false;
+    RadiosityData* data = m_DataStore.FindSystemData(dataHash->second);
+    if (data == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    dynamic_array<GIRendererEntry> list(kMemTempAlloc);
+    BuildSystemRendererList(mapping, mapping.FindSystemIndex(guid), list);
+    return UpdateSystemAlbedoData(*data, list, withEmission, bakedEmission);
+}
+
+bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Hash128& guid)
+{
+    auto dataHash = m_GuidToDataHash.find(guid);
+    if (dataHash == m_GuidToDataHash.end() || m_UpdateManager == nullptr)
+        return false;
+    RadiosityData* data = m_DataStore.FindSystemData(dataHash->second);
+    if (data == nullptr || data->GetAlbedoBuffer() == nullptr || data->GetEmissiveBuffer() == nullptr ||
+        data->GetDynamicMaterialWorkspace() == nullptr || data->materialData == nullptr)
+        return false;
+    Enlighten::UpdateAlbedoBuffer(data->dynamicMaterialWorkspace, data->materialData, data->albedoBuffer);
+    Enlighten::UpdateEmissiveBuffer(data->dynamicMaterialWorkspace, data->materialData, data->emissiveBuffer);
+    // The worker gets copies: the main thread rewrites the buffers while it
+    // may still be solving.
+    const Enlighten::InputBufferSummary albedo = Enlighten::ReadInputBufferSummary(data->albedoBuffer);
+    const Enlighten::InputBufferSummary emission = Enlighten::ReadInputBufferSummary(data->emissiveBuffer);
+    const Geo::GeoGuid kitGuid = Hash128ToGuid(guid);
+    m_UpdateManager->EnqueueCommand(
+        [kitGuid, albedo, emission](Enlighten::MultithreadCpuUpdateManager& manager)
+        {
+            if (Enlighten::CpuSystem* found = manager.FindSystem(kitGuid))
+                found->SetInputBuffers(albedo, emission);
+        });
+    return true;
 }
 
 void EnlightenRuntimeManager::AddPendingMaterialUpdate(const Hash128& guid)
 {
-    auto it = std::lower_bound(m_PendingMaterialUpdates.begin(), m_PendingMaterialUpdates.end(), guid);
-    if (it == m_PendingMaterialUpdates.end() || *it != guid)
-        m_PendingMaterialUpdates.insert(it, guid);
+    AddSorted(m_PendingMaterialUpdates, guid);
 }
 
 bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int rendererInstanceID)
@@ -489,6 +581,11 @@ void EnlightenRuntimeManager::UpdateAllMaterials()
 void EnlightenRuntimeManager::ForceEnvironmentUpdate()
 {
     std::memset(m_EnvironmentKey.bytes, 0xFF, sizeof(m_EnvironmentKey.bytes));
+}
+
+IGIDebugVisualisation* EnlightenRuntimeManager::GetDebugVisualisation()
+{
+    return GetGIDebugVisualisation();
 }
 
 void EnlightenRuntimeManager::ResetRuntimeInputTextures()

@@ -42,6 +42,15 @@ public:
     void SetSynchronousMode(bool value) override { m_SynchronousMode = value; }
     void ForceEnvironmentUpdate() override;
     void ResetRuntimeInputTextures() override;
+    bool UpdateMaterialsForTerrain(int terrainInstanceID, const Vector4f& uvBounds) override;
+    IGIDebugVisualisation* GetDebugVisualisation() override;
+
+    // Albedo and emission: pending material updates are rendered, then
+    // their buffers handed to the solver in the same frame.
+    void ProcessMaterialUpdates();
+    bool UpdateSystemAlbedo(const Hash128& guid, bool withEmission, bool bakedEmission);
+    bool IssueAlbedoUpdate(const Hash128& guid);
+    const dynamic_array<Hash128>& GetPendingAlbedoUploads() const { return m_PendingAlbedoUploads; }
 
     void Update();
     void Clear();

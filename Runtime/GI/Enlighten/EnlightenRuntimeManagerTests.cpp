@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace EnlightenRuntimeManagerTests
@@ -394,5 +396,143 @@ TEST_F(GIScene, OneAndFourWorkersWriteTheSame)
     }
     EXPECT_EQ(atlases[0], atlases[1]);
     EXPECT_EQ(probes[0], probes[1]);
+}
+
+// ---- albedo and emission ----
+
+class GIAlbedo : public GIScene
+{
+protected:
+    // One renderer record per system, in system order, for the object.
+    void MapRenderers(const std::vector<Object*>& renderers)
+    {
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        mapping.GetRenderers().clear();
+        for (size_t i = 0; i < renderers.size() && i < mapping.GetSystems().size(); ++i)
+        {
+            EnlightenRendererInformation record;
+            record.renderer = PPtr<Object>(renderers[i]->GetInstanceID());
+            record.systemId = int(i);
+            record.instanceHash = MakeHash(uint8_t(150 + i));
+            mapping.GetSystems()[i].rendererIndex = uint32_t(mapping.GetRenderers().size());
+            mapping.GetSystems()[i].rendererSize = 1;
+            mapping.GetRenderers().push_back(record);
+        }
+        mapping.RebuildRendererIndex();
+    }
+    static size_t DeviceErrors(const LogCapture& log)
+    {
+        size_t errors = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            errors += entry.text.find("Error: Global Illumination requires a graphics device to render albedo.") !=
+                      std::string::npos;
+        return errors;
+    }
+    float ProbeCoefficient(int probe, int channel, int k) const
+    {
+        return m_Manager->GetProbeOutput()[size_t(probe)].coefficients[channel * 4 + k];
+    }
+};
+
+TEST_F(GIAlbedo, WithoutADeviceEachQueuedSystemLogsOnceAndLeavesTheList)
+{
+    Describe({{1, 0, 0, 0, {}}, {2, 0, 4, 0, {}}}, 1);
+    Refresh();
+    ASSERT_GE(m_Manager->GetPendingMaterialUpdates().size(), 2u);
+    LogCapture log;
+    SynchronousFrame();
+    EXPECT_EQ(DeviceErrors(log), 2u);
+    EXPECT_TRUE(m_Manager->GetPendingMaterialUpdates().empty());
+    EXPECT_TRUE(m_Manager->GetPendingAlbedoUploads().empty());
+    // Not retried until queued again.
+    log.Clear();
+    SynchronousFrame();
+    EXPECT_EQ(log.Count(), 0u);
+    m_Manager->UpdateAllMaterials();
+    SynchronousFrame();
+    EXPECT_EQ(DeviceErrors(log), 2u);
+}
+
+TEST_F(GIAlbedo, SetEmissiveRaisesTheProbesConstantTermsByTheLinearColour)
+{
+    Describe({{1, 0, 0, 0, {}}}, 1);
+    DescribeProbes({2});
+    Object* floor = Make<Texture2D>();
+    Object* stranger = Make<Texture2D>();
+    MapRenderers({floor});
+    Refresh();
+    SynchronousFrame();
+    const std::vector<float> want = Coefficients(0, 2);
+    ASSERT_FLOAT_EQ(ProbeCoefficient(1, 2, 0), want[8]);
+
+    // Works without drawing, so under the null device too.
+    ASSERT_TRUE(m_Manager->SetEmissive(*floor, ColorRGBAf(0.5f, 0.0f, 1.0f, 1.0f)));
+    EXPECT_EQ(m_Manager->GetPendingAlbedoUploads().size(), 1u);
+    SynchronousFrame();
+    const float red = std::pow((0.5f + 0.055f) / 1.055f, 2.4f);
+    for (int probe = 0; probe < 2; ++probe)
+    {
+        EXPECT_NEAR(ProbeCoefficient(probe, 0, 0), want[0] + red, 1e-6f);
+        EXPECT_NEAR(ProbeCoefficient(probe, 1, 0), want[4], 1e-6f);
+        EXPECT_NEAR(ProbeCoefficient(probe, 2, 0), want[8] + 1.0f, 1e-6f);
+        EXPECT_NEAR(ProbeCoefficient(probe, 2, 1), want[9], 1e-6f) << "only the constant terms";
+    }
+    // The same instance again replaces its colour; the bounce scale scales
+    // the emission with the rest.
+    ASSERT_TRUE(m_Manager->SetEmissive(*floor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f)));
+    m_Settings->GetGISettings().m_BounceScale = 0.5f;
+    SynchronousFrame();
+    EXPECT_NEAR(ProbeCoefficient(0, 2, 0), want[8] * 0.5f, 1e-6f);
+
+    // Unmapped renderers and colours that are not numbers change nothing.
+    EXPECT_FALSE(m_Manager->SetEmissive(*stranger, ColorRGBAf(1, 1, 1, 1)));
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Manager->SetEmissive(*floor, ColorRGBAf(std::nanf(""), 0, 0, 1)));
+        EXPECT_TRUE(log.Contains("not a finite number"));
+    }
+    EXPECT_TRUE(m_Manager->GetPendingAlbedoUploads().empty());
+    SynchronousFrame();
+    EXPECT_NEAR(ProbeCoefficient(0, 2, 0), want[8] * 0.5f, 1e-6f);
+    EXPECT_TRUE(std::isfinite(ProbeCoefficient(0, 0, 0)));
+}
+
+TEST_F(GIAlbedo, TerrainRectanglesQueueTheChunksTheyTouch)
+{
+    Describe({{1, 0, 0, 0, {}}, {2, 0, 2, 0, {}}, {3, 0, 0, 2, {}}, {4, 0, 2, 2, {}}}, 1);
+    Object* terrain = Make<Texture2D>();
+    MapRenderers({terrain, terrain, terrain, terrain});
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = 2;
+    chunks.numChunksInY = 2;
+    m_Settings->GetEnlightenSceneMapping().GetTerrainChunks().push_back(chunks);
+    const struct
+    {
+        Vector4f rectangle;
+        std::vector<uint8_t> systems;
+    } cases[] = {
+        {Vector4f(0, 0, 1, 1), {1, 2, 3, 4}},
+        {Vector4f(0.5f, 0.5f, 0, 0), {}},
+        {Vector4f(0.6f, 0.1f, 0.1f, 0.5f), {2, 4}},
+        {Vector4f(-3, 0, 100, 0.25f), {1, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Manager->Clear();
+        EXPECT_TRUE(m_Manager->UpdateMaterialsForTerrain(terrain->GetInstanceID(), c.rectangle));
+        std::vector<Hash128> expected;
+        for (uint8_t seed : c.systems)
+            expected.push_back(Guid(seed));
+        std::sort(expected.begin(), expected.end());
+        const dynamic_array<Hash128>& pending = m_Manager->GetPendingMaterialUpdates();
+        EXPECT_EQ(std::vector<Hash128>(pending.begin(), pending.end()), expected)
+            << c.rectangle.x << " " << c.rectangle.y << " " << c.rectangle.z << " " << c.rectangle.w;
+    }
+    m_Manager->Clear();
+    EXPECT_FALSE(m_Manager->UpdateMaterialsForTerrain(terrain->GetInstanceID(), Vector4f(std::nanf(""), 0, 1, 1)));
+    // Not a terrain of the mapping: the renderer's own system, here none.
+    EXPECT_FALSE(m_Manager->UpdateMaterialsForTerrain(Make<Texture2D>()->GetInstanceID(), Vector4f(0, 0, 1, 1)));
+    EXPECT_TRUE(m_Manager->GetPendingMaterialUpdates().empty());
 }
 } // namespace EnlightenRuntimeManagerTests

@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/GIInputKeys.h"
 
+#include "Runtime/GI/Enlighten/SkyboxAmbientProbe.h"
+
 #include "Compat/Enlighten/EnlightenKit.h"
 
 #include "Runtime/Core/Math/Quaternionf.h"
@@ -316,7 +318,12 @@ bool RenderEnvironment(const RenderSettings& settings, int resolution, float* bu
         return false;
     const size_t count = size_t(resolution) * size_t(resolution);
     if (settings.GetAmbientMode() == 0 && AsMaterial(settings.GetSkyboxMaterial()) != nullptr)
-        return false;
+    {
+        // Taken again: drawing may have destroyed it.
+        const Quelt::Material* skybox = AsMaterial(settings.GetSkyboxMaterial());
+        return skybox != nullptr && RenderSkyboxCube(const_cast<Quelt::Material&>(*skybox), resolution, buffer,
+                                                     settings.GetAmbientIntensity(), nullptr);
+    }
     if (settings.GetAmbientMode() == 1)
     {
         const ColorRGBAf faces[6] = {GetScaledAmbientEquatorColor(settings), GetScaledAmbientEquatorColor(settings),

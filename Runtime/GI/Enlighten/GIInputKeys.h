@@ -91,6 +91,7 @@ bool EnqueueLightCommand(const Hash128& lightKey, const Light& light, Enlighten:
 // One 8-bit face (channel bytes 1, 2, 3 red, green, blue) into the buffer's
 // face, times the intensity, gamma to linear.
 void ConvertByteFaceToEnvironment(int face, const uint8_t* texels, int resolution, float* buffer, float intensity);
-// Flat and trilight ambients; the skybox's cube waits for its device
-// rendering and fails. False without a buffer.
+// The skybox (ambient mode 0 with a skybox material) drawn into the cube,
+// trilight faces, or the flat ambient colour; false without a buffer or when
+// the skybox could not be drawn.
 bool RenderEnvironment(const RenderSettings& settings, int resolution, float* buffer);

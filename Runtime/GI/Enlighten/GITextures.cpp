@@ -1,7 +1,10 @@
 #include "Runtime/GI/Enlighten/GITextures.h"
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -70,4 +73,48 @@ Texture2D* CreateGIAtlasTexture(int width, int height, int format, int usageMode
         std::memset(pixels, 0, size_t(texture->GetRawImageDataSize()));
     texture->UpdateImageDataDontTouchMipmap();
     return texture;
+}
+
+Cubemap* CreateGICubemap(int size, int format, int usageMode, bool mipMaps)
+{
+    if (size <= 0 || size > 4096 || (size & (size - 1)) != 0)
+        return nullptr;
+    Object* object = Object::Produce(ClassID(Cubemap), 0, MemLabelIdentifier(kMemBaseObject), kCreateObjectDefault);
+    Cubemap* cubemap = static_cast<Cubemap*>(object);
+    if (cubemap == nullptr)
+        return nullptr;
+    cubemap->Reset();
+    cubemap->AwakeFromLoad(kAwakeCreatedFromCode);
+    cubemap->SetHideFlags(kHideAndDontSave);
+    if (!cubemap->InitTexture(size, size, TextureFormat(format), mipMaps ? kTextureInitMipMap : 0, 6, mipMaps ? -1 : 1,
+                              0))
+    {
+        DestroySingleObject(cubemap);
+        return nullptr;
+    }
+    cubemap->SetFilterMode(2);
+    cubemap->SetName("Quelt GI cubemap");
+    cubemap->SetUsageMode(usageMode);
+    cubemap->UnshareTextureData();
+    for (int face = 0; face < cubemap->GetImageCount(); ++face)
+        if (uint8_t* pixels = cubemap->GetWritableImageData(face))
+            std::memset(pixels, 0, size_t(cubemap->GetRawImageDataSize()));
+    // The cube upload reaches for the device unchecked.
+    if (IsGfxDeviceCreated())
+        cubemap->UpdateImageDataDontTouchMipmap();
+    return cubemap;
+}
+
+Enlighten::IGpuTexture* GITextureFactory::CreateDynamicCubemap(int size)
+{
+    Cubemap* cubemap = CreateGICubemap(size, kTexFormatRGBA32, 2, true);
+    if (cubemap == nullptr)
+    {
+        ErrorString("Error allocating texture for dynamic cubemap.");
+        return nullptr;
+    }
+    // The kit gets no object, so nothing could ever refer to the cubemap or
+    // free it: a hidden, never-unloaded texture per request otherwise.
+    DestroySingleObject(cubemap);
+    return nullptr;
 }

@@ -60,14 +60,15 @@ QueltGPUTexture* CreateGIGpuTexture(QueltGPUTextureUpdater* updater);
 QueltGPUTextureUpdater* CreateGIGpuTextureUpdater(int code, int rowPitch, uint8_t* texels, int width, int height,
                                                   int colorSpace, int rgbmRange, int outputType);
 
-// The update manager's texture factory: our solver asks it for nothing; the
-// dynamic cubemap request answers null and makes nothing.
+// The update manager's texture factory. The dynamic cubemap request makes
+// an RGBA32 GI cubemap, reporting a failure, and hands the kit nothing: no
+// engine output reads dynamic cubemaps, so the cubemap goes again at once.
 class GITextureFactory : public Enlighten::ITextureFactory
 {
 public:
     Enlighten::IGpuTexture* CreateTexture2D(int, int, int) override { return nullptr; }
     Enlighten::IGpuTexture* CreateVolumeTexture(int, int, int, int) override { return nullptr; }
-    Enlighten::IGpuTexture* CreateDynamicCubemap(int) override { return nullptr; }
+    Enlighten::IGpuTexture* CreateDynamicCubemap(int size) override;
     Enlighten::IGpuTexture* CreateProbeTexture(int, int) override { return nullptr; }
 };
 
@@ -75,3 +76,7 @@ public:
 // uploaded, hidden and never saved; null for impossible sizes.
 Texture2D* CreateGIAtlasTexture(int width, int height, int format, int usageMode, const char* name);
 Texture2D* CreateTexture2DObject(int awakeMode, int memoryLabel);
+// size x size faces (power of two, at most 4096), zeroed, uploaded, hidden and
+// never saved, with trilinear filtering (mode 2); null for other sizes.
+class Cubemap;
+Cubemap* CreateGICubemap(int size, int format, int usageMode, bool mipMaps);

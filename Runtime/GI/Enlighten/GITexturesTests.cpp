@@ -6,6 +6,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,53 @@ class GITextureObjects : public ProducedObjectsTestBase
 {
 };
 
-TEST_F(GITextureObjects, TheDynamicCubemapRequestMakesNothing)
+TEST_F(GITextureObjects, TheDynamicCubemapRequestAnswersNullAndLeavesNoCubemap)
 {
     dynamic_array<Object*> before(kMemTempAlloc), after(kMemTempAlloc);
     Object::FindObjectsOfType(ClassID(Cubemap), before, false);
     GITextureFactory factory;
-    EXPECT_EQ(factory.CreateDynamicCubemap(16), nullptr);
+    {
+        LogCapture log;
+        EXPECT_EQ(factory.CreateDynamicCubemap(16), nullptr);
+        EXPECT_EQ(log.Count(), 0u);
+    }
     Object::FindObjectsOfType(ClassID(Cubemap), after, false);
     EXPECT_EQ(after.size(), before.size());
+    // A size no cubemap can have is reported.
+    LogCapture log;
+    EXPECT_EQ(factory.CreateDynamicCubemap(12), nullptr);
+    EXPECT_TRUE(log.Contains("Error allocating texture for dynamic cubemap."));
+}
+
+TEST_F(GITextureObjects, GICubemapsHaveSixZeroedFacesAndTheirMipChain)
+{
+    const struct
+    {
+        bool mipMaps;
+        int mipCount;
+    } cases[] = {{true, 5}, {false, 1}};
+    for (const auto& c : cases)
+    {
+        Cubemap* cubemap = CreateGICubemap(16, kTexFormatRGBA32, 2, c.mipMaps);
+        ASSERT_NE(cubemap, nullptr);
+        m_Objects.push_back(cubemap);
+        EXPECT_EQ(cubemap->GetImageCount(), 6);
+        EXPECT_EQ(cubemap->CountMipmaps(), c.mipCount);
+        EXPECT_EQ(cubemap->GetDataWidth(), 16);
+        EXPECT_EQ(cubemap->GetFilterMode(), 2);
+        EXPECT_EQ(cubemap->GetUsageMode(), 2);
+        EXPECT_EQ(cubemap->GetHideFlags(), 61);
+        EXPECT_STREQ(cubemap->GetName(), "Quelt GI cubemap");
+        for (int face = 0; face < 6; ++face)
+        {
+            const uint8_t* pixels = cubemap->GetImageData(face);
+            ASSERT_NE(pixels, nullptr);
+            for (int i = 0; i < cubemap->GetRawImageDataSize(); ++i)
+                ASSERT_EQ(pixels[i], 0) << face << " " << i;
+        }
+    }
+    EXPECT_EQ(CreateGICubemap(0, kTexFormatRGBA32, 2, true), nullptr);
+    EXPECT_EQ(CreateGICubemap(8192, kTexFormatRGBA32, 2, true), nullptr);
 }
 
 TEST_F(GITextureObjects, AtlasTexturesAreZeroedReadableAndHidden)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/DeviceFrameScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GI/Enlighten/GIInputKeys.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
@@ -173,7 +174,12 @@ bool ComputeSkyboxAmbientProbe(Quelt::Material* skybox, SphericalHarmonicsL2& pr
     return RenderSkyboxToSH(*skybox, 128, probe, intensity, nullptr);
 }
 
-bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL2& probe, float intensity, bool* isHDR)
+namespace
+{
+// Draws the skybox into the six cube faces, one temporary render target of
+// faceSize squared, and hands each face's read-back (rows top first) to the
+// visitor with the face index and whether its texels are floats.
+template <class Visit> bool RenderSkyboxFaces(Quelt::Material& skybox, int faceSize, bool* isHDR, Visit visit)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasRenderToTexture || !IsGfxDeviceCreated() || GetRenderBufferManager() == nullptr || faceSize < 2)
@@ -217,11 +223,9 @@ bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL
         SetBuiltinVectorByName("_LightColor0", Vector4f(0, 0, 0, 0));
 
         const bool sixSided = skybox.GetPassCount() == 6;
-        const bool linear = IsFloatTextureFormat(imageFormat) && GetActiveColorSpace() == kLinearColorSpace;
         for (int f = 0; f < 6; ++f)
         {
-            const FaceBasis& face = kFaces[f];
-            device.SetViewMatrix(BasisTransposed(face));
+            device.SetViewMatrix(BasisTransposed(kFaces[f]));
             device.SetWorldMatrix(Matrix4x4f::identity);
             device.Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
             if (sixSided)
@@ -231,17 +235,64 @@ bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL
             device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
             if (!caps.usesBottomUpTexcoords)
                 image.FlipVertically();
-            const Vector3f direction(-face.w.x, -face.w.y, -face.w.z);
-            if (imageFormat == kTexFormatARGBFloat)
-                AddCubeFaceToSHFloat(reinterpret_cast<const float*>(image.GetImageData()), faceSize, face.u, face.v,
-                                     direction, 1.0f, intensity, linear, probe);
-            else
-                AddCubeFaceToSHByte(image.GetImageData(), faceSize, face.u, face.v, direction, 1.0f / 255.0f, intensity,
-                                    linear, probe);
+            visit(f, image.GetImageData(), imageFormat == kTexFormatARGBFloat);
         }
         device.SetUserBackfaceMode(false);
     }
     RenderTexture::SetActive(previousTarget, 0, -1, 0);
     pool.ReleaseTempBuffer(target);
     return true;
+}
+} // namespace
+
+bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL2& probe, float intensity, bool* isHDR)
+{
+    const bool linearSpace = GetActiveColorSpace() == kLinearColorSpace;
+    return RenderSkyboxFaces(skybox, faceSize, isHDR,
+                             [&](int f, const uint8_t* texels, bool isFloat)
+                             {
+                                 const FaceBasis& face = kFaces[f];
+                                 const Vector3f direction(-face.w.x, -face.w.y, -face.w.z);
+                                 if (isFloat)
+                                     AddCubeFaceToSHFloat(reinterpret_cast<const float*>(texels), faceSize, face.u,
+                                                          face.v, direction, 1.0f, intensity, linearSpace, probe);
+                                 else
+                                     AddCubeFaceToSHByte(texels, faceSize, face.u, face.v, direction, 1.0f / 255.0f,
+                                                         intensity, false, probe);
+                             });
+}
+
+void ConvertFloatFaceToEnvironment(int face, const float* texels, int resolution, float* buffer, float intensity,
+                                   bool linearSpace)
+{
+    const size_t count = size_t(resolution) * size_t(resolution);
+    float* out = buffer + size_t(face) * count * 4;
+    for (size_t i = 0; i < count; ++i)
+    {
+        // Texels are alpha, red, green, blue.
+        const float* texel = texels + i * 4;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float value = texel[c + 1];
+            out[i * 4 + size_t(c)] =
+                linearSpace ? GammaToLinear(LinearToGamma(value) * intensity) : GammaToLinear(value * intensity);
+        }
+        out[i * 4 + 3] = 1.0f;
+    }
+}
+
+bool RenderSkyboxCube(Quelt::Material& skybox, int resolution, float* buffer, float intensity, bool* floatOutput)
+{
+    if (buffer == nullptr)
+        return false;
+    const bool linearSpace = GetActiveColorSpace() == kLinearColorSpace;
+    return RenderSkyboxFaces(skybox, resolution, floatOutput,
+                             [&](int f, const uint8_t* texels, bool isFloat)
+                             {
+                                 if (isFloat)
+                                     ConvertFloatFaceToEnvironment(f, reinterpret_cast<const float*>(texels),
+                                                                   resolution, buffer, intensity, linearSpace);
+                                 else
+                                     ConvertByteFaceToEnvironment(f, texels, resolution, buffer, intensity);
+                             });
 }

@@ -29,3 +29,15 @@ void AddCubeFaceToSHByte(const uint8_t* texels, int size, const Vector3f& u, con
 
 // The pass that draws face f of a six-pass skybox.
 int GetSkyboxPassForCubeFace(int face);
+
+// The skybox drawn into the six faces of a resolution-sized cube and
+// converted into the GI environment buffer (6 x resolution^2 texels of four
+// floats, faces +X, -X, +Y, -Y, +Z, -Z) with the intensity; floatOutput
+// (when given) tells whether the faces were read back as floats. False
+// without a buffer, render textures or a drawable device.
+bool RenderSkyboxCube(Quelt::Material& skybox, int resolution, float* buffer, float intensity, bool* floatOutput);
+// One read-back float face (alpha, red, green, blue) into the buffer's face:
+// gamma space takes value x intensity to linear; linear space applies the
+// intensity in gamma space.
+void ConvertFloatFaceToEnvironment(int face, const float* texels, int resolution, float* buffer, float intensity,
+                                   bool linearSpace);

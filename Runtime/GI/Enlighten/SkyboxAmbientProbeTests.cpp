@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/SkyboxAmbientProbe.h"
 
+#include "Runtime/GI/Enlighten/GIInputKeys.h"
+
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Shaders/ActiveColorSpaceForTests.h"
@@ -177,3 +179,50 @@ TEST_F(SkyboxDrawingTest, WithoutRenderTexturesThereIsNoProbe)
     EXPECT_FALSE(RenderSkyboxToSH(*sky, 16, probe, 1.0f, nullptr));
     EXPECT_FALSE(m_Recording->IsInsideFrame());
 }
+
+namespace SkyboxCubeTests
+{
+TEST(SkyboxCubeFaces, FloatFacesBecomeLinearColoursTimesTheIntensity)
+{
+    const int n = 2;
+    std::vector<float> face(size_t(n * n * 4));
+    for (size_t i = 0; i < face.size(); i += 4)
+    {
+        face[i] = 1.0f;
+        face[i + 1] = 0.25f;
+        face[i + 2] = 0.0625f;
+        face[i + 3] = 2.0f;
+    }
+    for (bool linearSpace : {false, true})
+    {
+        std::vector<float> buffer(size_t(6 * n * n * 4), -1.0f);
+        ConvertFloatFaceToEnvironment(3, face.data(), n, buffer.data(), 2.0f, linearSpace);
+        auto expected = [&](float v)
+        { return linearSpace ? GammaToLinearValue(LinearToGammaValue(v) * 2.0f) : GammaToLinearValue(v * 2.0f); };
+        for (int i = 0; i < 6 * n * n; ++i)
+        {
+            const float* texel = &buffer[size_t(i) * 4];
+            if (i / (n * n) != 3)
+            {
+                ASSERT_EQ(texel[0], -1.0f) << "other faces untouched";
+                continue;
+            }
+            ASSERT_NEAR(texel[0], expected(0.25f), 1e-6f) << linearSpace;
+            ASSERT_NEAR(texel[1], expected(0.0625f), 1e-6f) << linearSpace;
+            ASSERT_NEAR(texel[2], expected(2.0f), 1e-5f) << linearSpace;
+            ASSERT_EQ(texel[3], 1.0f);
+        }
+    }
+}
+
+TEST(SkyboxCubeFaces, AByteTexelGoesThroughTheGammaCurve)
+{
+    const uint8_t texel[4] = {255, 255, 128, 0};
+    std::vector<float> buffer(24, 0.0f);
+    ConvertByteFaceToEnvironment(0, texel, 1, buffer.data(), 1.0f);
+    EXPECT_EQ(buffer[0], 1.0f);
+    EXPECT_NEAR(buffer[1], std::pow((128.0f / 255.0f + 0.055f) / 1.055f, 2.4f), 1e-6f);
+    EXPECT_EQ(buffer[2], 0.0f);
+    EXPECT_EQ(buffer[3], 1.0f);
+}
+} // namespace SkyboxCubeTests
