@@ -49,10 +49,6 @@ const DeferredCall kDeferredCalls[] = {
      "UpdateSystemAlbedo", "Runtime"},
     {"GIDebugVisualisation's cycle mode, pause, texture type and skips", "the GI debug visualisation state",
      "realtime GI", nullptr, "HasGIDebugVisualisation", "Runtime"},
-    // The legacy network manager runs sessions; what rides on them waits for
-    // its parts.
-    {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (132 to 136)", "the relay proxy",
-     "legacy relay proxy", nullptr, "RelayProxyClient", "Runtime/LegacyNetworking"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
