@@ -102,6 +102,25 @@ TEST_F(RelayProxyTest, AServerIsInitialisedWhenTheProxyGivesItARelayPort)
     EXPECT_TRUE(log.Contains("Successfully initialized relay service from proxy server. Using port 41000."));
 }
 
+TEST(RelayProxy, TheProxySettingsDefaultToPort10746AndRefuseBadValues)
+{
+    ScopedNetworkManager m;
+    EXPECT_EQ(m->GetProxyIP(), "0.0.0.0");
+    EXPECT_EQ(m->GetProxyPort(), 10746);
+    EXPECT_FALSE(m->GetUseProxy());
+    m->SetProxyIP("localhost");
+    m->SetProxyPort(4000);
+    m->SetProxyPassword("pass");
+    LogCapture log;
+    m->SetProxyPort(70000);
+    m->SetProxyIP("not an address");
+    EXPECT_TRUE(log.Contains("Proxy port 70000 is out of range"));
+    EXPECT_TRUE(log.Contains("Could not parse the proxy address"));
+    EXPECT_EQ(m->GetProxyIP(), "127.0.0.1");
+    EXPECT_EQ(m->GetProxyPort(), 4000);
+    EXPECT_EQ(m->GetProxyPassword(), "pass");
+}
+
 TEST(RelayProxy, AProxyWithoutPortsStillInitialisesTheServerWithMinusOne)
 {
     TestRelayProxy proxy;
