@@ -1,4 +1,5 @@
 #include "Runtime/LegacyNetworking/NetworkSessionForTests.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Tests/NetworkServices/TestRelayProxy.h"
 
 namespace RelayProxySessionTesting
@@ -71,5 +72,48 @@ TEST_F(RelayProxySessionTest, RPCsTravelThroughTheProxyBothWays)
     SettleShort();
     got += TakeLog();
     EXPECT_EQ(got, "B:Hello from 0\n");
+}
+
+// States both ways through the proxy: the server's view to the client, and
+// a view the client owns to the server.
+TEST_F(RelayProxySessionTest, StatesTravelThroughTheProxyBothWays)
+{
+    TestRelayProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    m_EachUpdate = [&] { proxy.Update(); };
+    double now = 100;
+    for (int i = 0; i < 2; ++i)
+    {
+        Peer(i).SetUseProxy(true);
+        Peer(i).SetProxyIP("127.0.0.1");
+        Peer(i).SetProxyPort(proxy.GetPort());
+        Peer(i).SetSendClockForTests([&now] { return now; });
+    }
+    Use(0);
+    ASSERT_EQ(Peer(0).InitializeServer(4, 0, false), 0);
+    ASSERT_TRUE(Until([&] { return Peer(0).GetRelayPort() != 0; }));
+    Connect(1, Peer(0).GetRelayPort());
+    NetworkView* views[2] = {};
+    for (int side : {0, 1})
+    {
+        Use(side);
+        views[side] = &MakeView(side ? "Client" : "Server", {});
+        views[side]->SetViewID(NetworkViewID::MakeSceneID(1));
+        views[side]->SetObserved(&views[side]->GetGameObjectPtr()->GetComponent<Transform>());
+    }
+    auto transformOf = [&](int side) -> Transform&
+    { return views[side]->GetGameObjectPtr()->GetComponent<Transform>(); };
+    transformOf(0).SetLocalPosition(Vector3f(1, 2, 3));
+    now += 1.0;
+    EXPECT_TRUE(Until([&] { return transformOf(1).GetLocalPosition() == Vector3f(1, 2, 3); }));
+
+    Use(1);
+    const NetworkViewID own = Peer(1).AllocateViewID();
+    views[1]->SetViewID(own);
+    Use(0);
+    views[0]->SetViewID(own);
+    transformOf(1).SetLocalPosition(Vector3f(0.5f, 0.25f, 0));
+    now += 1.0;
+    EXPECT_TRUE(Until([&] { return transformOf(0).GetLocalPosition() == Vector3f(0.5f, 0.25f, 0); }));
 }
 } // namespace RelayProxySessionTesting
