@@ -102,6 +102,36 @@ TEST_F(RelayProxyTest, AServerIsInitialisedWhenTheProxyGivesItARelayPort)
     EXPECT_TRUE(log.Contains("Successfully initialized relay service from proxy server. Using port 41000."));
 }
 
+TEST(RelayProxy, AProxyPasswordTheClientGotWrongFailsWith23)
+{
+    TestRelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(41000, "proxy"));
+    ScopedNetworkManager client;
+    std::vector<int> failed;
+    client->SetMessageSink(
+        [&](NetworkMessage m, int a)
+        {
+            if (m == kNetworkConnectionAttemptFailed)
+                failed.push_back(a);
+        });
+    client->SetUseProxy(true);
+    client->SetProxyIP("127.0.0.1");
+    client->SetProxyPort(proxy.GetPort());
+    client->SetProxyPassword("wrong");
+    LogCapture log;
+    ASSERT_EQ(client->ConnectToSingleIP("127.0.0.1", 41000, 0, ""), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (failed.empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        proxy.Update();
+        client->NetworkUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(failed, std::vector<int>{23});
+    EXPECT_TRUE(log.Contains("The proxy server is using a password and has refused our connection because we did not "
+                             "set it correctly."));
+}
+
 TEST(RelayProxy, TheProxySettingsDefaultToPort10746AndRefuseBadValues)
 {
     ScopedNetworkManager m;

@@ -8,12 +8,14 @@ constexpr unsigned char kInitRequest = 132, kToServer = 133, kToClient = 134, kR
 constexpr unsigned char kInitRequestForServer = 131;
 } // namespace
 
-bool TestRelayProxy::Start(unsigned short firstRelayPort)
+bool TestRelayProxy::Start(unsigned short firstRelayPort, const std::string& password)
 {
     m_NextRelayPort = firstRelayPort;
     RakNet::SocketDescriptor sd(0, "127.0.0.1");
     if (!m_Peer.Startup(16, 1, &sd, 1))
         return false;
+    if (!password.empty())
+        m_Peer.SetIncomingPassword(password.data(), static_cast<int>(password.size()));
     m_Peer.SetMaximumIncomingConnections(16);
     return true;
 }

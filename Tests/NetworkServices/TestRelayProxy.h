@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 class TestRelayProxy
 {
@@ -17,7 +18,7 @@ public:
     TestRelayProxy() = default;
     ~TestRelayProxy() { m_Peer.Shutdown(0); }
     // A relay port of 0 makes the proxy answer that it has none.
-    bool Start(unsigned short firstRelayPort = 41000);
+    bool Start(unsigned short firstRelayPort = 41000, const std::string& password = std::string());
     unsigned short GetPort() const { return m_Peer.GetInternalID().port; }
     void Update();
     size_t ServerCount() const { return m_Servers.size(); }
