@@ -861,6 +861,13 @@ bool RakPeerInterface::RPC(const char* uniqueID, const BitStream* parameters, Pa
     if (!uniqueID)
         return false;
     BitStream out;
+    WriteRPCMessage(out, uniqueID, parameters, includedTimestamp);
+    return Send(&out, priority, reliability, orderingChannel, target, broadcast);
+}
+
+void RakPeerInterface::WriteRPCMessage(BitStream& out, const char* uniqueID, const BitStream* parameters,
+                                       const Time* includedTimestamp)
+{
     out.Write<unsigned char>(ID_RPC);
     StringCompressor::Instance()->EncodeString(uniqueID, 256, out);
     out.Write(includedTimestamp != nullptr);
@@ -870,7 +877,6 @@ bool RakPeerInterface::RPC(const char* uniqueID, const BitStream* parameters, Pa
     out.Write<uint32_t>(bits);
     if (bits > 0)
         out.WriteBits(parameters->GetData(), bits, false);
-    return Send(&out, priority, reliability, orderingChannel, target, broadcast);
 }
 
 std::string RakPeerInterface::HandleRPCPacket(const unsigned char* data, unsigned int length,

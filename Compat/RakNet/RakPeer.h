@@ -110,6 +110,9 @@ public:
     bool RPC(const char* uniqueID, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
              char orderingChannel, const SystemAddress& target, bool broadcast,
              const Time* includedTimestamp = nullptr);
+    // The bytes RPC sends, for a sender that wraps them (the relay proxy).
+    static void WriteRPCMessage(BitStream& out, const char* uniqueID, const BitStream* parameters,
+                                const Time* includedTimestamp);
     // Runs the handler an RPC message names; the error text, empty on success.
     std::string HandleRPCPacket(const unsigned char* data, unsigned int length, const SystemAddress& sender);
 

@@ -77,6 +77,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     m_TesterAddress.port = 10737;
     m_FacilitatorAddress.binaryAddress = 0;
     m_FacilitatorAddress.port = 50005;
+    m_ProxyAddress.binaryAddress = 0;
+    m_ProxyAddress.port = 10746;
     Disconnect(0, true);
 }
 
@@ -196,11 +198,17 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
     m_PeerType = 1;
     NetworkLogInfo(std::string("Running as server. Player ID is 0."));
-    // The relay proxy is not part of this module.
     if (m_DoNAT)
     {
         m_Punchthrough.Attach(m_Peer);
         ConnectToFacilitator();
+    }
+    // Through the proxy, the server is initialised once it gives a relay port.
+    if (m_UseProxy)
+    {
+        if (!ConnectToProxy())
+            ErrorString(Format("Failed to connect to proxy server at %s.", m_ProxyAddress.ToString().c_str()).c_str());
+        return 0;
     }
     Send(kNetworkServerInitialized, 0);
     return 0;
@@ -221,6 +229,27 @@ int NetworkManager::ConnectToSingleIP(const std::string& host, int remotePort, i
 int NetworkManager::ConnectDirect(const std::string& host, int remotePort, const std::string& password)
 {
     m_DoNAT = false;
+    if (m_UseProxy)
+    {
+        if (!ConnectToProxy())
+        {
+            ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
+            return -2;
+        }
+        NetworkLogInfo(Format("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
+        RakNet::SystemAddress server;
+        if (remotePort < 0 || remotePort > 65535 || !server.FromString(host))
+        {
+            ErrorString(Format("Could not parse the server address %s", host.c_str()).c_str());
+            return -2;
+        }
+        server.port = static_cast<unsigned short>(remotePort);
+        m_ServerAddress = server;
+        if (!password.empty())
+            m_ServerPassword = password;
+        NetworkLogInfo(std::string("Running as client. No player ID set yet."));
+        return 0;
+    }
     if (remotePort < 0 || remotePort > 65535 ||
         !m_Peer->Connect(host.c_str(), static_cast<unsigned short>(remotePort),
                          password.empty() ? nullptr : password.data(), static_cast<int>(password.size()), 12, 500))
@@ -284,6 +313,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_LevelPrefix = 0;
     m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     m_ServerPassword.clear();
+    m_RelayPort = 0;
     m_HighestPlayerID = 0;
     m_PlayerID = -1;
     m_LastSendTime = -1;
@@ -369,8 +399,8 @@ NetworkViewID NetworkManager::AllocateViewID()
         m_Allocator.AddRequestedBatches(n);
         RakNet::BitStream empty;
         for (int i = 0; i < n; ++i)
-            if (!m_Peer->RPC(kRequestViewIDBatch, &empty, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
-                             m_ServerAddress, false))
+            if (!SendRPCToPeer(kRequestViewIDBatch, &empty, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                               m_ServerAddress))
                 ErrorString("Failed to request view id batch");
     }
     NetworkViewID id = m_Allocator.AllocateViewID();
@@ -393,8 +423,8 @@ void NetworkManager::RequestViewIDBatch(RakNet::RPCParameters* parameters)
     uint32_t batch = m_Allocator.AllocateBatch(player);
     RakNet::BitStream out;
     out.Write<uint32_t>(batch);
-    if (m_Peer->RPC(kReceiveViewIDBatch, &out, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, parameters->sender,
-                    false))
+    if (SendRPCToPeer(kReceiveViewIDBatch, &out, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                      parameters->sender))
         NetworkLogFull(
             Format("Sent batch %d of size %d to %d\n", static_cast<int>(batch), m_Allocator.GetBatchSize(), player));
     else
@@ -487,6 +517,8 @@ void NetworkManager::SetSendingEnabled(int playerIndex, int group, bool enabled)
 
 int NetworkManager::GetPlayerPort(int playerIndex) const
 {
+    if (playerIndex == -2 && m_PeerType == 1 && m_UseProxy)
+        return m_RelayPort;
     for (const NetworkPlayerEntry& p : m_Players)
         if (p.playerIndex == playerIndex)
             return p.address.port;
@@ -860,6 +892,30 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
     }
     case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
     {
+        if (m_ProxyAddress.binaryAddress != 0 && sender == m_ProxyAddress)
+        {
+            if (m_PeerType == 1)
+            {
+                if (!m_UseProxy)
+                {
+                    ErrorString("Connected to proxy server but proxy support not enabled.");
+                    return;
+                }
+                m_Stream.Reset();
+                m_Stream.Write<unsigned char>(kProxyServerInitID);
+                m_Stream.Write<int32_t>(1);
+                if (!m_Peer->Send(&m_Stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, sender, false))
+                    ErrorString("Failed to send server init to proxy server.");
+                else
+                    NetworkLogInfo(Format("Sending init req. to proxy server at %s", from.c_str()));
+                return;
+            }
+            if (m_UseProxy)
+            {
+                SendProxyInitRequest();
+                return;
+            }
+        }
         m_Stream.Reset();
         m_Stream.Write<unsigned char>(kInitRequestID);
         m_Stream.Write<int32_t>(1);
@@ -905,6 +961,12 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         return;
     case RakNet::ID_DISCONNECTION_NOTIFICATION:
     case RakNet::ID_CONNECTION_LOST:
+        if (m_PeerType != 1 && IsFromProxy(sender))
+        {
+            NetworkLogFull(Format("Lost connection to proxy server at %s", from.c_str()));
+            ServerDisconnected(messageID);
+            return;
+        }
         if (m_PeerType == 1)
         {
             NetworkLogInfo(Format("A client has disconnected from this server. Player ID %d, IP %s",
@@ -926,6 +988,13 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         Send(kNetworkConnectionAttemptFailed, 22);
         return;
     case RakNet::ID_INVALID_PASSWORD:
+        if (IsFromProxy(sender))
+        {
+            ErrorString("The proxy server is using a password and has refused our connection because we did not set "
+                        "it correctly.");
+            Send(kNetworkConnectionAttemptFailed, 23);
+            return;
+        }
         ErrorString("The remote system is using a password and has refused our connection because we did not set the "
                     "correct password.");
         Send(kNetworkConnectionAttemptFailed, 23);
@@ -943,6 +1012,10 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         return;
     case kInitReplyID:
         // Only the server this client reached answers its init request.
+        // Through the proxy the reply comes from the proxy, which then stands
+        // for the server.
+        if (m_PeerType != 1 && IsFromProxy(sender))
+            m_ServerAddress = sender;
         if (m_PeerType == 1 || sender != m_ServerAddress)
         {
             NetworkLogError(Format("Init reply from %s ignored: it is not our server", from.c_str()));
@@ -956,6 +1029,12 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         return;
     case kRemoveRPCsID:
         HandleRemoveRPCsMessage(packet);
+        return;
+    case kProxyServerInitID:
+        HandleProxyServerInit(packet);
+        return;
+    case kProxyRelayedID:
+        HandleRelayedMessage(packet);
         return;
     case kInitRequestID:
         // Only a server answers an init request.
@@ -977,10 +1056,11 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
     }
 }
 
-void NetworkManager::AcceptNewClient(const RakNet::Packet& packet)
+void NetworkManager::AcceptNewClient(const RakNet::Packet& packet, bool relayed)
 {
     m_Stream = RakNet::BitStream(packet.data, packet.length);
-    m_Stream.IgnoreBits(8);
+    // A relayed request carries the proxy's version before the client's.
+    m_Stream.IgnoreBits(relayed ? 8 + 32 : 8);
     int32_t version = 0;
     if (!m_Stream.Read(version))
     {
@@ -994,7 +1074,9 @@ void NetworkManager::AcceptNewClient(const RakNet::Packet& packet)
     entry.playerIndex = player;
     entry.initIndex = AllocateInitIndex();
     entry.address = packet.systemAddress;
-    entry.guid = packet.guid.ToString();
+    entry.relayed = relayed;
+    if (!relayed)
+        entry.guid = packet.guid.ToString();
     m_Players.push_back(entry);
 
     m_Stream.Reset();
@@ -1011,7 +1093,7 @@ void NetworkManager::AcceptNewClient(const RakNet::Packet& packet)
     for (int i = 0; i < count; ++i)
         m_Stream.Write<int32_t>(static_cast<int32_t>(m_Allocator.AllocateBatch(player)));
     NetworkLogFull(Format("Allocated %d batches of size %d for player %d", count, batchSize, player));
-    if (m_Peer->Send(&m_Stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, packet.systemAddress, false))
+    if (SendToPeer(m_Stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, packet.systemAddress))
         NetworkLogInfo(Format("Sent initalization to player %d", player));
     else
         ErrorString("Failed to send initialization message to new client");

@@ -48,6 +48,11 @@ enum NetworkMessageID : unsigned char
     kInitReplyID = 129,
     kRemoveRPCsID = 130,
     kInitRequestID = 131,
+    kProxyInitRequestID = 132,
+    kProxyToServerID = 133,
+    kProxyToClientID = 134,
+    kProxyRelayedID = 135,
+    kProxyServerInitID = 136,
 };
 
 // One RPC the server keeps for players who connect later.
@@ -280,6 +285,29 @@ public:
     // The old master server, whose disconnection a server then ignores.
     void SetPreviousMasterServerAddress(const RakNet::SystemAddress& address) { m_PreviousMasterServer = address; }
 
+    // The relay proxy: a server that cannot be reached gets a relay port on
+    // the proxy; clients then reach it through the proxy, which names the
+    // client each message concerns.
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    std::string GetProxyIP() const { return m_ProxyAddress.ToString(false); }
+    int GetProxyPort() const { return m_ProxyAddress.port; }
+    void SetProxyIP(const std::string& address);
+    void SetProxyPort(int port);
+    std::string GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    // The port the proxy relays for this server (0: none yet).
+    int GetRelayPort() const { return m_RelayPort; }
+    // Sends to a peer of the session: to a relayed player through the proxy
+    // behind that player's address, from a client that reached its server
+    // through the proxy behind the byte 133; else directly.
+    bool SendToPeer(const RakNet::BitStream& message, RakNet::PacketPriority priority,
+                    RakNet::PacketReliability reliability, char channel, const RakNet::SystemAddress& target);
+    bool SendRPCToPeer(const char* name, const RakNet::BitStream* parameters, RakNet::PacketPriority priority,
+                       RakNet::PacketReliability reliability, char channel, const RakNet::SystemAddress& target,
+                       const RakNet::Time* timestamp = nullptr);
+
     // The connection tester (a result of ConnectionTesterStatus; -1 while
     // none is known). Unless forced, a known result is returned at once.
     int TestConnection(bool force, bool natTest);
@@ -298,7 +326,17 @@ public:
 
 private:
     void Send(NetworkMessage message, int argument);
-    void AcceptNewClient(const RakNet::Packet& packet);
+    void AcceptNewClient(const RakNet::Packet& packet, bool relayed = false);
+    // The relay proxy client (RelayProxyClient.cpp).
+    bool ConnectToProxy();
+    void SendProxyInitRequest();
+    void HandleProxyServerInit(const RakNet::Packet& packet);
+    void HandleRelayedMessage(const RakNet::Packet& packet);
+    bool IsFromProxy(const RakNet::SystemAddress& sender) const
+    {
+        return m_UseProxy && m_ProxyAddress.binaryAddress != 0 && sender == m_ProxyAddress;
+    }
+    unsigned char RelayByteFor(const RakNet::SystemAddress& target) const;
     void ReceivePlayerInit(const RakNet::Packet& packet);
     void ClientDisconnected(const RakNet::SystemAddress& address);
     void ServerDisconnected(int reason);
@@ -345,6 +383,10 @@ private:
     RakNet::RakNetGUID m_NATTargetGUID;
     bool ConnectToFacilitator();
     bool HandleNatMessage(const RakNet::Packet& packet, unsigned char messageID);
+    bool m_UseProxy = false;
+    RakNet::SystemAddress m_ProxyAddress;
+    std::string m_ProxyPassword;
+    int m_RelayPort = 0;
     RakNet::SystemAddress m_TesterAddress;
     int m_TesterStatus = -1;
     void EnsureConnectionTester();

@@ -137,9 +137,8 @@ void NetworkManager::PerformRPC(const std::string& name, int mode, const RakNet:
     RakNet::Time now = RakNet::GetTime();
     if (m_PeerType == 2)
     {
-        // Relaying through the proxy is not built: every call goes to the server itself.
-        if (!m_Peer->RPC(name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ServerAddress,
-                         false, &now))
+        if (!SendRPCToPeer(name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ServerAddress,
+                           &now))
             LogError(NetworkFormat("Couldn't send RPC function '%s' to server\n", name.c_str()));
     }
     else if (m_PeerType == 1)
@@ -160,7 +159,7 @@ void NetworkManager::BroadcastRPC(const std::string& name, const RakNet::BitStre
     {
         if (entry.address == excluded || entry.disconnected || !((entry.sendingGroupMask >> (group & 31)) & 1u))
             continue;
-        if (!m_Peer->RPC(name.c_str(), &stream, priority, RakNet::RELIABLE_ORDERED, 0, entry.address, false, timestamp))
+        if (!SendRPCToPeer(name.c_str(), &stream, priority, RakNet::RELIABLE_ORDERED, 0, entry.address, timestamp))
             LogError(NetworkFormat("Couldn't send RPC function '%s'\n", name.c_str()));
     }
 }
@@ -171,8 +170,7 @@ void NetworkManager::SendRPCToPlayer(const std::string& name, const NetworkPlaye
     if (!IsSendingEnabled(entry.address, group))
         return;
     RakNet::Time now = RakNet::GetTime();
-    if (!m_Peer->RPC(name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, entry.address, false,
-                     &now))
+    if (!SendRPCToPeer(name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, entry.address, &now))
         LogError(NetworkFormat("Couldn't send RPC function '%s'\n", name.c_str()));
 }
 
@@ -186,8 +184,7 @@ void NetworkManager::RelayRPCToPlayer(const std::string& name, const RakNet::Bit
         return;
     }
     RakNet::Time now = RakNet::GetTime();
-    if (!m_Peer->RPC(name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, entry->address, false,
-                     &now))
+    if (!SendRPCToPeer(name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, entry->address, &now))
         LogError(NetworkFormat("Couldn't relay RPC call '%s'", name.c_str()));
 }
 
@@ -296,8 +293,8 @@ void NetworkManager::SendBufferedRPCs(const NetworkPlayerEntry& entry)
         if (record.bits > 0)
             stream.WriteBits(record.data.data(), record.bits, false);
         RakNet::Time now = RakNet::GetTime();
-        if (!m_Peer->RPC(record.name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
-                         entry.address, false, &now))
+        if (!SendRPCToPeer(record.name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                           entry.address, &now))
             LogError("Couldn't send buffered RPCs to client");
     }
 }
@@ -311,7 +308,7 @@ void NetworkManager::RemoveRPCs(int playerIndex, const NetworkViewID& viewID, ui
         stream.Write<int32_t>(playerIndex);
         viewID.Write(stream);
         stream.Write<uint32_t>(groupMask);
-        if (m_Peer->Send(&stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ServerAddress, false))
+        if (SendToPeer(stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ServerAddress))
             LogInfo("Sent remove RPCs player command to server");
         else
             LogError("Failed to send remove RPCs command to network");

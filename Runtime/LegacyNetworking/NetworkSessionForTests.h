@@ -84,6 +84,8 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline)
         {
+            if (m_EachUpdate)
+                m_EachUpdate();
             for (NetworkManager* m : m_Peers)
             {
                 Use(m);
@@ -118,6 +120,8 @@ protected:
     }
 
     NetworkManager* m_Peers[3] = {};
+    // Runs before the peers' updates in Until (a test server of ours).
+    std::function<void()> m_EachUpdate;
 };
 
 } // namespace NetworkSessionTesting

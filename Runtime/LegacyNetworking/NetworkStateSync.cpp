@@ -247,9 +247,9 @@ void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast
         if (PackState(stream, delta ? &record : nullptr, delta ? &m_LastSentState : nullptr, kStateUpdateID, now))
         {
             for (const NetworkManager::StateSendScratch::Target& target : scratch.updates)
-                if (!manager->GetPeer().Send(&stream, RakNet::HIGH_PRIORITY,
-                                             delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED, 0,
-                                             target.address, false))
+                if (!manager->SendToPeer(stream, RakNet::HIGH_PRIORITY,
+                                         delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED, 0,
+                                         target.address))
                     manager->LogError("Failed to send state update");
             // Formatted only when it is logged: not a text per view and pass.
             if (manager->GetDebugLevel() >= 2)
@@ -269,8 +269,7 @@ void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast
         if (stream.GetNumberOfBitsUsed() == 0)
             return;
         for (const NetworkManager::StateSendScratch::Target& target : scratch.initials)
-            if (!manager->GetPeer().Send(&stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, target.address,
-                                         false))
+            if (!manager->SendToPeer(stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, target.address))
                 manager->LogError("Failed to send initial update");
         if (manager->GetDebugLevel() >= 2)
             manager->LogFull(NetworkFormat("Sending generic initial state update, broadcast %s, view ID '%s'\n",

@@ -37,10 +37,6 @@ const DeferredCall kDeferredCalls[] = {
     // row waits for the swap chain's mode switch.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 swap chain", nullptr, "CreateOrResizeD3D12SwapChain", "Runtime/GfxDevice/D3D12"},
-    // The legacy network manager runs sessions; what rides on them waits for
-    // its parts.
-    {"NetworkManager::InitializeServer, ConnectDirect, ProcessPacket (132 to 136)", "the relay proxy",
-     "legacy relay proxy", nullptr, "RelayProxyClient", "Runtime/LegacyNetworking"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

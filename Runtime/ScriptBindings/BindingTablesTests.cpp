@@ -133,8 +133,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"RectTransform", 15},
     {"DirectorPlayer", 6},
     {"Playable", 21},
-    // The legacy networking's calls but its relay proxy.
-    {"Network", 106},
+    {"Network", 114},
     {"ProceduralMaterial", 45},
 };
 

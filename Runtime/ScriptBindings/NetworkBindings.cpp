@@ -453,6 +453,50 @@ void set_natFacilitatorPort(int port)
     SessionManager().SetFacilitatorPort(port);
 }
 
+ScriptingStringPtr get_proxyIP()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetProxyIP());
+}
+
+void set_proxyIP(ScriptingStringPtr address)
+{
+    NetworkManager& manager = SessionManager();
+    manager.SetProxyIP(ScriptText(address));
+}
+
+int get_proxyPort()
+{
+    return SessionManager().GetProxyPort();
+}
+
+void set_proxyPort(int port)
+{
+    SessionManager().SetProxyPort(port);
+}
+
+bool get_useProxy()
+{
+    return SessionManager().GetUseProxy();
+}
+
+void set_useProxy(bool useProxy)
+{
+    SessionManager().SetUseProxy(useProxy);
+}
+
+ScriptingStringPtr get_proxyPassword()
+{
+    NetworkManager& manager = SessionManager();
+    return NewScriptText(manager.GetProxyPassword());
+}
+
+void set_proxyPassword(ScriptingStringPtr password)
+{
+    NetworkManager& manager = SessionManager();
+    manager.SetProxyPassword(ScriptText(password));
+}
+
 int TestConnection(bool forceTest)
 {
     return SessionManager().TestConnection(forceTest, false);

@@ -1,0 +1,274 @@
+#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
+#include "Tests/NetworkServices/TestRelayProxy.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace RelayProxyTesting
+{
+// A server that took a relay port on our proxy, and a client that reaches
+// it only through the proxy.
+class RelayProxyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Proxy.Start());
+        for (NetworkManager* m : {m_Server.get(), m_Client.get()})
+        {
+            m->SetUseProxy(true);
+            m->SetProxyIP("127.0.0.1");
+            m->SetProxyPort(m_Proxy.GetPort());
+            m->SetMessageSink(
+                [this, m](NetworkMessage message, int argument) {
+                    (m == m_Server.get() ? m_ServerGot : m_ClientGot).push_back({message, argument});
+                });
+        }
+    }
+    bool Until(const std::function<bool()>& done)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            m_Proxy.Update();
+            m_Server->NetworkUpdate();
+            m_Client->NetworkUpdate();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void Settle()
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        Until([&] { return std::chrono::steady_clock::now() > until; });
+    }
+    static bool Has(const std::vector<std::pair<NetworkMessage, int>>& got, NetworkMessage m, int a)
+    {
+        for (const auto& g : got)
+            if (g.first == m && g.second == a)
+                return true;
+        return false;
+    }
+    void StartServer()
+    {
+        ASSERT_EQ(m_Server->InitializeServer(4, 0, false), 0);
+        ASSERT_TRUE(Until([&] { return Has(m_ServerGot, kNetworkServerInitialized, -2); }));
+    }
+    void ConnectClient()
+    {
+        ASSERT_EQ(m_Client->ConnectToSingleIP("127.0.0.1", m_Server->GetRelayPort(), 0, ""), 0);
+        ASSERT_TRUE(Until([&] { return Has(m_ClientGot, kNetworkConnectedToServer, 0); }));
+    }
+    // A message as the server's peer would hand it over, from that sender.
+    void Deliver(std::vector<unsigned char> bytes, const RakNet::SystemAddress& from)
+    {
+        RakNet::Packet p;
+        p.data = bytes.data();
+        p.length = unsigned(bytes.size());
+        p.bitSize = p.length * 8;
+        p.systemAddress = from;
+        m_Server->ProcessPacket(p, bytes.empty() ? 0 : bytes[0]);
+    }
+    // 135 for the client 127.0.0.1:5000, then the inner message.
+    static std::vector<unsigned char> Relayed(std::vector<unsigned char> inner)
+    {
+        std::vector<unsigned char> bytes = {135, 0x80, 0xFF, 0xFF, 0xFE, 0x13, 0x88};
+        bytes.insert(bytes.end(), inner.begin(), inner.end());
+        return bytes;
+    }
+
+    TestRelayProxy m_Proxy;
+    ScopedNetworkManager m_Server;
+    ScopedNetworkManager m_Client;
+    std::vector<std::pair<NetworkMessage, int>> m_ServerGot, m_ClientGot;
+};
+
+TEST_F(RelayProxyTest, AServerIsInitialisedWhenTheProxyGivesItARelayPort)
+{
+    m_Server->SetDebugLevel(2);
+    LogCapture log;
+    StartServer();
+    // Nothing before the proxy's answer.
+    EXPECT_FALSE(Has(m_ServerGot, kNetworkServerInitialized, 0));
+    EXPECT_EQ(m_Server->GetRelayPort(), 41000);
+    EXPECT_EQ(m_Server->GetPlayerPort(-2), 41000);
+    EXPECT_TRUE(log.Contains("Proxy version 2"));
+    EXPECT_TRUE(log.Contains("Successfully initialized relay service from proxy server. Using port 41000."));
+}
+
+TEST(RelayProxy, AProxyPasswordTheClientGotWrongFailsWith23)
+{
+    TestRelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(41000, "proxy"));
+    ScopedNetworkManager client;
+    std::vector<int> failed;
+    client->SetMessageSink(
+        [&](NetworkMessage m, int a)
+        {
+            if (m == kNetworkConnectionAttemptFailed)
+                failed.push_back(a);
+        });
+    client->SetUseProxy(true);
+    client->SetProxyIP("127.0.0.1");
+    client->SetProxyPort(proxy.GetPort());
+    client->SetProxyPassword("wrong");
+    LogCapture log;
+    ASSERT_EQ(client->ConnectToSingleIP("127.0.0.1", 41000, 0, ""), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (failed.empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        proxy.Update();
+        client->NetworkUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(failed, std::vector<int>{23});
+    EXPECT_TRUE(log.Contains("The proxy server is using a password and has refused our connection because we did not "
+                             "set it correctly."));
+}
+
+TEST(RelayProxy, TheProxySettingsDefaultToPort10746AndRefuseBadValues)
+{
+    ScopedNetworkManager m;
+    EXPECT_EQ(m->GetProxyIP(), "0.0.0.0");
+    EXPECT_EQ(m->GetProxyPort(), 10746);
+    EXPECT_FALSE(m->GetUseProxy());
+    m->SetProxyIP("localhost");
+    m->SetProxyPort(4000);
+    m->SetProxyPassword("pass");
+    LogCapture log;
+    m->SetProxyPort(70000);
+    m->SetProxyIP("not an address");
+    EXPECT_TRUE(log.Contains("Proxy port 70000 is out of range"));
+    EXPECT_TRUE(log.Contains("Could not parse the proxy address"));
+    EXPECT_EQ(m->GetProxyIP(), "127.0.0.1");
+    EXPECT_EQ(m->GetProxyPort(), 4000);
+    EXPECT_EQ(m->GetProxyPassword(), "pass");
+}
+
+TEST(RelayProxy, AProxyWithoutPortsStillInitialisesTheServerWithMinusOne)
+{
+    TestRelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    ScopedNetworkManager server;
+    std::vector<int> got;
+    server->SetMessageSink(
+        [&](NetworkMessage m, int a)
+        {
+            if (m == kNetworkServerInitialized)
+                got.push_back(a);
+        });
+    server->SetUseProxy(true);
+    server->SetProxyIP("127.0.0.1");
+    server->SetProxyPort(proxy.GetPort());
+    ASSERT_EQ(server->InitializeServer(4, 0, false), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        proxy.Update();
+        server->NetworkUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(got, std::vector<int>{-1});
+    EXPECT_EQ(server->GetRelayPort(), 0);
+}
+
+// The handshake, a view ID batch asked for and given (an RPC each way), and
+// the client's leaving, all through the proxy.
+TEST_F(RelayProxyTest, AClientReachesTheServerThroughTheProxyBothWays)
+{
+    StartServer();
+    ConnectClient();
+    EXPECT_EQ(m_Client->GetPlayerIndex(), 1);
+    EXPECT_TRUE(Has(m_ServerGot, kNetworkPlayerConnected, 1));
+    EXPECT_EQ(m_Client->GetServerAddress(), m_Client->GetProxyAddress());
+    ASSERT_EQ(m_Server->GetPlayers().size(), 1u);
+    EXPECT_TRUE(m_Server->GetPlayers()[0].relayed);
+    EXPECT_EQ(m_Proxy.ClientCount(), 1u);
+
+    const int pending = m_Client->GetAllocator().GetPendingRequests();
+    const int available = m_Client->GetAllocator().GetMinAvailableViewIDs();
+    // Enough allocations to run below the minimum and ask for more.
+    for (int i = 0; i < available + 60 && m_Client->GetAllocator().GetPendingRequests() == pending; ++i)
+        m_Client->AllocateViewID();
+    ASSERT_GT(m_Client->GetAllocator().GetPendingRequests(), pending);
+    EXPECT_TRUE(Until([&] { return m_Client->GetAllocator().GetPendingRequests() == pending; }));
+
+    m_Client->Disconnect(200, true);
+    EXPECT_TRUE(Until([&] { return Has(m_ServerGot, kNetworkPlayerDisconnected, 1); }));
+    EXPECT_TRUE(m_Server->GetPlayers().empty());
+}
+
+// Relay messages are the proxy's: from anyone else, or cut short, they make
+// nothing.
+TEST_F(RelayProxyTest, BadRelayMessagesAreRefused)
+{
+    StartServer();
+    RakNet::SystemAddress stranger;
+    ASSERT_TRUE(stranger.FromString("127.0.0.1:1"));
+    const RakNet::SystemAddress proxy = m_Server->GetProxyAddress();
+    const std::vector<unsigned char> init = {131, 0, 0, 0, 2, 0, 0, 0, 1};
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        bool fromProxy;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a client posed by a stranger", Relayed(init), false, "it is not our proxy"},
+        {"a relay port from a stranger", {136, 0, 0, 0, 2, 0x13, 0x88}, false, "it is not our proxy"},
+        {"no client address", {135, 0x80, 0xFF}, true, "Truncated relayed message"},
+        {"nothing after the address", Relayed({}), true, "Truncated relayed message"},
+        {"a time stamp and no message", Relayed({27, 0, 0, 0}), true, "Truncated relayed message"},
+        {"an init request without versions", Relayed({131, 0, 0}), true, "Truncated init request"},
+        {"an unknown inner message", Relayed({200, 1}), true, "Unhandled relayed message 200"},
+        {"a truncated proxy answer", {136, 0, 0}, true, "Truncated proxy answer"},
+        {"an RPC cut short", Relayed({11}), true, "Error receiving proxy RPC"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        Deliver(c.bytes, c.fromProxy ? proxy : stranger);
+        EXPECT_TRUE(log.Contains(c.logged));
+        EXPECT_TRUE(m_Server->GetPlayers().empty());
+        EXPECT_EQ(m_Server->GetRelayPort(), 41000);
+    }
+    // The same init request from the proxy makes the player.
+    Deliver(Relayed(init), proxy);
+    ASSERT_EQ(m_Server->GetPlayers().size(), 1u);
+    EXPECT_EQ(m_Server->GetPlayers()[0].address.port, 5000);
+    // And a repeat of it does not make another.
+    LogCapture log;
+    Deliver(Relayed(init), proxy);
+    EXPECT_EQ(m_Server->GetPlayers().size(), 1u);
+    EXPECT_TRUE(log.Contains("Repeated init request"));
+}
+
+// The proxy never sees the server's password; a server with one takes no
+// relayed client, since nothing would check it.
+TEST_F(RelayProxyTest, AServerWithAPasswordRefusesRelayedClients)
+{
+    m_Server->SetIncomingPassword("secret");
+    StartServer();
+    LogCapture log;
+    ASSERT_EQ(m_Client->ConnectToSingleIP("127.0.0.1", m_Server->GetRelayPort(), 0, "secret"), 0);
+    ASSERT_TRUE(Until([&] { return log.Contains("this server uses a password"); }));
+    Settle();
+    EXPECT_TRUE(m_Server->GetPlayers().empty());
+    EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectedToServer, 0));
+}
+
+TEST_F(RelayProxyTest, AClientOfAServerTheProxyDoesNotRelayIsDisconnected)
+{
+    ASSERT_EQ(m_Client->ConnectToSingleIP("127.0.0.1", 40999, 0, ""), 0);
+    ASSERT_TRUE(Until([&] { return Has(m_ClientGot, kNetworkDisconnectedFromServer, 19); }));
+    EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectedToServer, 0));
+}
+} // namespace RelayProxyTesting
