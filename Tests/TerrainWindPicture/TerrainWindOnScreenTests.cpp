@@ -1,6 +1,6 @@
 // One described game (Tools/GameBuilder/TestGames/TerrainWind) played in a
 // window on a private Xvfb, drawn by Mesa: a 129 x 129 sine terrain (128 by
-// 128 metres, 8 high) at pixel error 0, one solid splat layer drawn by the
+// 128 metres, 20 high) at pixel error 0, one solid splat layer drawn by the
 // diffuse splat shader, lit by one directional light and a flat ambient;
 // above it a cube carrying a Tree with a wind asset under one directional
 // wind zone, drawn with a shader that writes `_ST_WindVector` as its colour
@@ -48,15 +48,15 @@ constexpr double kAllowedShare = 0.01;
 
 // The description's numbers.
 constexpr int kResolution = 129;
-constexpr double kSize = 128.0, kHeightScale = 8.0;
+constexpr double kSize = 128.0, kHeightScale = 20.0;
 constexpr double kMaxSample = 32766.0;
-const Vec kCamera{64, 16, -12};
-constexpr double kCameraTilt = 25.0;
+const Vec kCamera{64, 30, -12};
+constexpr double kCameraTilt = 30.0;
 const Vec kAlbedo{0.6, 0.8, 0.4};
 constexpr double kAmbient = 0.4 * 0.5; // the ambient sky colour, at half strength
 constexpr double kSunIntensity = 0.8;
 const Vec kToSun = ray_cast::Forward(50, 30) * -1.0;
-const Vec kTreeCentre{64, 7.5, 40};
+const Vec kTreeCentre{64, 15, 40};
 constexpr double kTreeHalf = 1.5;
 constexpr double kZoneTilt = -30.0, kZoneTurn = 45.0, kZoneMain = 0.7;
 
