@@ -294,6 +294,7 @@ TEST_F(ShaderGameDataTest, EachTeamShaderTakesTheQueueItsObjectsAreDrawnIn)
         {kLitDeferredShaderFileName, 2000},
         {kColorShaderFileName, 2000},
         {kBillboardColorShaderFileName, 2000},
+        {kWindVectorShaderFileName, 2000},
         {kVertexColorShaderFileName, 3000},
         {kSpritesDefaultShaderFileName, 3000},
         {kUIDefaultShaderFileName, 3000},

@@ -1392,6 +1392,33 @@ const char kBillboardColorGLSL[] = QUELT_GLSL_COMMON
     "}\n"
     "#endif\n";
 
+// A tree's wind as its colour: "_ST_WindVector" written out, its strength
+// (the alpha) scaling the direction as it is blended in, so a picture shows
+// both; the tree's first material must ask for wind ("_WindQuality").
+const char kWindVectorShader[] = "shader \"Quelt/WindVector\" {\n"
+                                 "properties { _WindQuality (\"Wind Quality\", Float) = 1 }\n"
+                                 "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                                 "  pass { blend srcalpha zero " QUELT_BUILTIN_PROGRAMS "}\n"
+                                 "}\n"
+                                 "fallback off\n"
+                                 "}\n";
+
+const char kWindVectorGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform vec4 _ST_WindVector;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = _ST_WindVector;\n"
+                      "}\n"
+                      "#endif\n";
+
 const TeamMadeShader kTeamMadeShaders[] = {
     {"Internal-ErrorShader.shader", kErrorShader, kErrorGLSL},
     {"Internal-Clear.shader", kClearShader, kClearGLSL},
@@ -1419,6 +1446,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kTintLowerHalfShaderFileName, kTintLowerHalfShader, kTintLowerHalfGLSL},
     {kColorShaderFileName, kColorShader, kColorGLSL},
     {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},
+    {kWindVectorShaderFileName, kWindVectorShader, kWindVectorGLSL},
     {"Internal-CombineDepthNormals.shader", kCombineDepthNormalsShader, kCombineDepthNormalsGLSL},
     {kLitDeferredShaderFileName, kLitDeferredShader, nullptr, kLitDeferredPrograms, std::size(kLitDeferredPrograms)},
     {kDeferredShadingShaderFileName, kDeferredShadingShader, nullptr, kDeferredShadingPrograms,

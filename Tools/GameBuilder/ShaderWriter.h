@@ -37,6 +37,8 @@ constexpr const char kInvertShaderFileName[] = "Quelt-Invert.shader";
 constexpr const char kTintLowerHalfShaderFileName[] = "Quelt-TintLowerHalf.shader";
 constexpr const char kColorShaderFileName[] = "Quelt-Color.shader";
 constexpr const char kBillboardColorShaderFileName[] = "Quelt-BillboardColor.shader";
+// A tree's "_ST_WindVector" as its colour ("Quelt/WindVector").
+constexpr const char kWindVectorShaderFileName[] = "Quelt-WindVector.shader";
 // The lit shader with a G-buffer pass ("Quelt/LitDeferred") and the
 // deferred shading material's shader ("Hidden/Internal-DeferredShading",
 // the graphics settings' deferred shader of games that draw deferred).

@@ -41,6 +41,7 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kTintLowerHalfShaderFileName,
                                             kColorShaderFileName,
                                             kBillboardColorShaderFileName,
+                                            kWindVectorShaderFileName,
                                             "Internal-CombineDepthNormals.shader",
                                             kLitDeferredShaderFileName,
                                             kDeferredShadingShaderFileName,
@@ -224,6 +225,7 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
          {"_Tint"},
          "_MainTex"},
         {kColorShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
+        {kWindVectorShaderFileName, 1u << kShaderChannelVertex, {"_ST_WindVector"}, nullptr},
         // The terrain's splat passes read the control map, the layers'
         // tiling and what their material type reflects.
         {kTerrainDiffuseShaderFileName,

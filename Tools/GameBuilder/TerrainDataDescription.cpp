@@ -80,14 +80,15 @@ Object& ListedAsset(const DescriptionAssetTable& table, const rapidjson::Value& 
 }
 
 // An inactive game object in the assets file, drawing the mesh with the
-// material: what a tree prototype plants.
-Quelt::GameObject& TreePrefab(GameBuilder& builder, const DescriptionAssetTable& table, const rapidjson::Value& mesh,
-                              const rapidjson::Value& material, const std::string& path, int index)
+// material: what a tree or mesh detail prototype plants.
+Quelt::GameObject& PrototypePrefab(GameBuilder& builder, const DescriptionAssetTable& table,
+                                   const rapidjson::Value& mesh, const rapidjson::Value& material,
+                                   const std::string& path, const std::string& name)
 {
     Mesh& treeMesh = static_cast<Mesh&>(ListedAsset(table, mesh, path + ".mesh", ClassID(Mesh), "mesh name"));
     Quelt::Material& treeMaterial = static_cast<Quelt::Material&>(
         ListedAsset(table, material, path + ".material", ClassID(Material), "material name"));
-    Quelt::GameObject& go = builder.CreateGameObject(("Tree " + std::to_string(index)).c_str());
+    Quelt::GameObject& go = builder.CreateGameObject(name.c_str());
     MeshFilter& filter = builder.CreateObject<MeshFilter>();
     go.AddComponentInternal(&filter);
     filter.SetSharedMesh(PPtr<Mesh>(treeMesh.GetInstanceID()));
@@ -102,29 +103,42 @@ Quelt::GameObject& TreePrefab(GameBuilder& builder, const DescriptionAssetTable&
 }
 
 // Details: prototypes (a texture asset or a solid colour each, drawn as its
-// quad in the given render mode), the grid, rectangles of counts per
-// prototype and the waving grass. The atlas is preloaded from the
-// prototypes' textures, one per prototype.
+// quad in the given render mode, or a prefab of a mesh and a material drawn
+// as that mesh), the grid, rectangles of counts per prototype and the waving
+// grass. The atlas is preloaded from the prototypes' textures, one per
+// prototype, when no prototype is a mesh (a mesh's texture is its material's,
+// which the player packs on the main thread).
 void WriteDescriptionDetails(GameBuilder& builder, const rapidjson::Value& json, const std::string& path,
                              const DescriptionAssetTable& table, TerrainData& data)
 {
     DetailDatabase& details = data.GetDetailDatabase();
     const rapidjson::Value& list = ArrayMember(json, "detailPrototypes", path, 255);
     std::vector<DetailPrototype> prototypes;
+    bool anyMesh = false;
     for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
     {
         const std::string at = DescriptionElementPath(path + ".detailPrototypes", i);
         const rapidjson::Value& entry = list[i];
         CheckKeys(entry, at,
-                  {"texture", "color", "renderMode", "minWidth", "maxWidth", "minHeight", "maxHeight", "noiseSpread",
-                   "healthyColor", "dryColor"},
+                  {"texture", "color", "mesh", "material", "renderMode", "minWidth", "maxWidth", "minHeight",
+                   "maxHeight", "noiseSpread", "healthyColor", "dryColor"},
                   "a detail prototype");
         DetailPrototype prototype;
         const rapidjson::Value* texture = DescriptionMember(entry, "texture");
         const rapidjson::Value* color = DescriptionMember(entry, "color");
-        if ((texture == nullptr) == (color == nullptr))
-            FailDescription(at, "expects a \"texture\" (an asset's name) or a \"color\"");
-        if (texture != nullptr)
+        const rapidjson::Value* mesh = DescriptionMember(entry, "mesh");
+        const rapidjson::Value* material = DescriptionMember(entry, "material");
+        if (int(texture != nullptr) + int(color != nullptr) + int(mesh != nullptr) != 1 ||
+            (mesh == nullptr) != (material == nullptr))
+            FailDescription(at, "expects a \"texture\" (an asset's name), a \"color\", or a \"mesh\" and its "
+                                "\"material\"");
+        if (mesh != nullptr)
+        {
+            prototype.prototype = &PrototypePrefab(builder, table, *mesh, *material, at, "Detail " + std::to_string(i));
+            prototype.usePrototypeMesh = 1;
+            anyMesh = true;
+        }
+        else if (texture != nullptr)
         {
             prototype.prototypeTexture = static_cast<Texture2D*>(
                 &ListedAsset(table, *texture, at + ".texture", ClassID(Texture2D), "texture name"));
@@ -140,7 +154,6 @@ void WriteDescriptionDetails(GameBuilder& builder, const rapidjson::Value& json,
         if (mode != std::floor(mode))
             FailDescription(at + ".renderMode", "expects 0 (billboards), 1 (vertex-lit quads) or 2 (waving quads)");
         prototype.renderMode = int(mode);
-        prototype.usePrototypeMesh = 0;
         prototype.minWidth = float(OptionalNumber(entry, "minWidth", at, 1, 0, 1e4));
         prototype.maxWidth = float(OptionalNumber(entry, "maxWidth", at, 2, 0, 1e4));
         prototype.minHeight = float(OptionalNumber(entry, "minHeight", at, 1, 0, 1e4));
@@ -158,7 +171,8 @@ void WriteDescriptionDetails(GameBuilder& builder, const rapidjson::Value& json,
     details.GetDetailPrototypes() = prototypes;
     details.GetPreloadTextureAtlasData().clear();
     for (const DetailPrototype& prototype : prototypes)
-        details.GetPreloadTextureAtlasData().push_back(prototype.prototypeTexture);
+        if (!anyMesh)
+            details.GetPreloadTextureAtlasData().push_back(prototype.prototypeTexture);
 
     const int resolution = int(OptionalNumber(json, "detailResolution", path, 0, 0, 4096));
     const int perPatch = int(OptionalNumber(json, "detailResolutionPerPatch", path, 8, 8, 128));
@@ -339,7 +353,7 @@ Object& WriteDescriptionTerrainData(GameBuilder& builder, const rapidjson::Value
         if ((mesh == nullptr) != (material == nullptr))
             FailDescription(at, "a tree's prefab needs both a \"mesh\" and a \"material\"");
         if (mesh != nullptr)
-            prototype.prefab = &TreePrefab(builder, table, *mesh, *material, at, int(i));
+            prototype.prefab = &PrototypePrefab(builder, table, *mesh, *material, at, "Tree " + std::to_string(i));
         trees.GetTreePrototypes().push_back(prototype);
     }
     const rapidjson::Value& instances = ArrayMember(json, "trees", path, 100000);
