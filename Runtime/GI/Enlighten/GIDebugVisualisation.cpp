@@ -27,8 +27,7 @@ void DestroyGIDebugVisualisation(void*)
     gGIDebugVisualisation = nullptr;
 }
 
-StaticInitCleanupRegistrar gGIDebugVisualisationRegistrar(&CreateGIDebugVisualisation, &DestroyGIDebugVisualisation,
-                                                          0);
+StaticInitCleanupRegistrar gGIDebugVisualisationRegistrar(&CreateGIDebugVisualisation, &DestroyGIDebugVisualisation, 0);
 } // namespace
 
 bool HasGIDebugVisualisation()
