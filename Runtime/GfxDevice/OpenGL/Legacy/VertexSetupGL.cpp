@@ -10,8 +10,8 @@
 
 namespace
 {
-const int kTargetVertexGL = 0, kTargetColorGL = 1, kTargetNormalGL = 2, kTargetTexCoordGL = 3,
-          kTargetTexCoord0GL = 4, kTargetAttribute0GL = 12;
+const int kTargetVertexGL = 0, kTargetColorGL = 1, kTargetNormalGL = 2, kTargetTexCoordGL = 3, kTargetTexCoord0GL = 4,
+          kTargetAttribute0GL = 12;
 const int kTexCoordTargetsGL = 8, kAttributeTargetsGL = 16;
 
 void SetClientStateGL(GLenum array, bool on)
@@ -123,8 +123,7 @@ void VertexSetupGL::Setup(BufferBindingsGL& bindings, const VertexStreamSource* 
     {
         if (used[target] || !m_Enabled[target])
             continue;
-        if (target >= kTargetTexCoord0GL && target < kTargetAttribute0GL &&
-            target - kTargetTexCoord0GL >= texCoords)
+        if (target >= kTargetTexCoord0GL && target < kTargetAttribute0GL && target - kTargetTexCoord0GL >= texCoords)
             continue;
         if (target >= kTargetAttribute0GL && target - kTargetAttribute0GL >= attributes)
             continue;
