@@ -53,8 +53,7 @@ const Matrix4x4f& TransformsGL::GetWorldViewMatrix() const
     return m_WorldView;
 }
 
-void TransformsGL::BeforeDrawCall(GlslGpuProgramGL* program, const GpuProgramParameters* parameters,
-                                  bool filter) const
+void TransformsGL::BeforeDrawCall(GlslGpuProgramGL* program, const GpuProgramParameters* parameters, bool filter) const
 {
     if (program == nullptr || parameters == nullptr)
         return;

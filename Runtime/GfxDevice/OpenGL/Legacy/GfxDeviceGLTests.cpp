@@ -1,0 +1,195 @@
+#include <GL/glew.h>
+
+#include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gfx_device_gl_tests
+{
+struct Vertex
+{
+    float x, y;
+    uint8_t r, g, b, a;
+};
+
+class GfxDeviceGLTest : public ContextGLTest
+{
+protected:
+    void SetUp() override
+    {
+        ContextGLTest::SetUp();
+        if (!WGLIsAvailableForTests())
+            return;
+        testing::internal::CaptureStdout();
+        m_Device.reset(CreateGfxDeviceGL());
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(m_Device, nullptr);
+        // The device binds no render targets of its own yet: draw into one
+        // made here.
+        glGenFramebuffersEXT(1, &m_Framebuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_Framebuffer);
+        glGenRenderbuffersEXT(1, &m_Color);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_Color);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 8, 8);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, m_Color);
+        glGenRenderbuffersEXT(1, &m_DepthStencil);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_DepthStencil);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, 8, 8);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                     m_DepthStencil);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                     m_DepthStencil);
+        ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
+        m_Device->SetViewport(RectT<int>(0, 0, 8, 8));
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+            glDeleteRenderbuffersEXT(1, &m_Color);
+            glDeleteRenderbuffersEXT(1, &m_DepthStencil);
+            glDeleteFramebuffersEXT(1, &m_Framebuffer);
+            m_Device.reset();
+        }
+        ContextGLTest::TearDown();
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        uint8_t rgba[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
+    }
+    std::unique_ptr<GfxDeviceGL> m_Device;
+    GLuint m_Framebuffer = 0, m_Color = 0, m_DepthStencil = 0;
+};
+
+TEST_F(GfxDeviceGLTest, IsTheLegacyRendererAtLevelFive)
+{
+    SKIP_WITHOUT_GL();
+    EXPECT_EQ(m_Device->GetRenderer(), kGfxRendererOpenGL);
+    EXPECT_EQ(m_Device->GetDeviceLevelGL(), 5);
+    EXPECT_TRUE(m_Device->IsThreadable());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLTest, DrawsAStencilledQuadFromADynamicBufferWrittenThroughTheDevice)
+{
+    SKIP_WITHOUT_GL();
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    EXPECT_EQ(Pixel(3, 3), 0x0000FFFFu);
+
+    // State objects are interned: equal descriptors give the same handle.
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 0;
+    stencil.stencilPassOpFront = stencil.stencilPassOpBack = 2;
+    EXPECT_EQ(m_Device->CreateStencilState(stencil), m_Device->CreateStencilState(stencil));
+    m_Device->SetStencilState(m_Device->CreateStencilState(stencil), 3);
+    GfxDepthState depth;
+    depth.depthFunc = 4;
+    m_Device->SetDepthState(m_Device->CreateDepthState(depth));
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    m_Device->SetRasterState(m_Device->CreateRasterState(raster));
+    m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    GfxBuffer* vertices = m_Device->CreateVertexBuffer();
+    m_Device->UpdateBuffer(vertices, kGfxBufferUsageDynamic, 0, 6 * sizeof(Vertex), nullptr, 0);
+    void* mapped = m_Device->BeginBufferWrite(vertices, 0, 6 * sizeof(Vertex));
+    ASSERT_NE(mapped, nullptr);
+    std::vector<Vertex> data;
+    for (const auto& corner : corners)
+        data.push_back({corner[0], corner[1], 0, 255, 0, 255});
+    std::memcpy(mapped, data.data(), data.size() * sizeof(Vertex));
+    m_Device->EndBufferWrite(vertices, data.size() * sizeof(Vertex));
+
+    ChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 2};
+    layout.channels[kShaderChannelColor] = {0, 8, kChannelFormatColor, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(m_Device->GetVertexDeclaration(layout), declaration);
+    ChannelAssigns assigns;
+    assigns.Bind(kShaderChannelVertex, kVertexInputVertex);
+    assigns.Bind(kShaderChannelColor, kVertexInputColor);
+    VertexStreamSource stream{vertices, sizeof(Vertex)};
+    DrawBuffersRange range;
+    range.vertexCount = 6;
+    m_Device->GetFrameStats().ResetFrame();
+    m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, assigns);
+    EXPECT_EQ(m_Device->GetFrameStats().counters.drawCalls, 1);
+    EXPECT_EQ(m_Device->GetFrameStats().counters.drawPrimitives, 2);
+    EXPECT_EQ(Pixel(1, 6), 0x00FF00FFu);
+    EXPECT_EQ(Pixel(6, 1), 0x00FF00FFu);
+    GLint stencilValue = -1;
+    glReadPixels(4, 4, 1, 1, GL_STENCIL_INDEX, GL_INT, &stencilValue);
+    EXPECT_EQ(stencilValue, 3);
+
+    m_Device->DeleteBuffer(vertices);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLTest, InvalidationForgetsTheAppliedStates)
+{
+    SKIP_WITHOUT_GL();
+    DeviceBlendState* blend = m_Device->CreateBlendState(GfxBlendState());
+    m_Device->SetBlendState(blend);
+    EXPECT_NE(m_Device->GetRenderStateGL().CurrentBlend(), nullptr);
+    // Outside code changes GL; after invalidation the same object applies.
+    glEnable(GL_BLEND);
+    m_Device->InvalidateState();
+    EXPECT_EQ(m_Device->GetRenderStateGL().CurrentBlend(), nullptr);
+    m_Device->SetBlendState(blend);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(m_Device->GetBufferBindingsGL().arrayBuffer, 0);
+
+    // The base invalidation drops a forced cull mode, and so does the
+    // applied state: the raster state's own mode applies again.
+    m_Device->SetForceCullMode(1);
+    GfxRasterState none;
+    none.cullMode = 0;
+    m_Device->SetRasterState(m_Device->CreateRasterState(none));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    m_Device->InvalidateState();
+    m_Device->SetRasterState(m_Device->CreateRasterState(none));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+TEST_F(GfxDeviceGLTest, ScissorIsSwitchedOnOnceAndOff)
+{
+    SKIP_WITHOUT_GL();
+    m_Device->SetScissorRect(RectT<int>(1, 2, 3, 4));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_TRUE(m_Device->IsScissorEnabled());
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 1);
+    EXPECT_EQ(box[3], 4);
+    m_Device->DisableScissor();
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(m_Device->IsScissorEnabled());
+}
+
+TEST(GfxDeviceGLOperations, StateDrawAndBufferOperationsHaveTheirOwnBodies)
+{
+    const std::vector<const char*> inherited = FindInheritedBackEndOperations<GfxDeviceGL>();
+    for (const char* own : {"Clear", "CreateBlendState", "SetBlendState", "SetStencilState", "SetWorldMatrix",
+                            "SetViewMatrix", "SetProjectionMatrix", "SetViewport", "DrawBuffers", "BeforeDrawCall"})
+        EXPECT_EQ(std::find_if(inherited.begin(), inherited.end(),
+                               [own](const char* name) { return std::strcmp(name, own) == 0; }),
+                  inherited.end())
+            << own;
+    // What is left (render targets, textures, programs, the frame) keeps the
+    // stand-in's bodies until it is built: the reason the factory is not
+    // registered.
+    EXPECT_FALSE(inherited.empty());
+}
+} // namespace gfx_device_gl_tests
