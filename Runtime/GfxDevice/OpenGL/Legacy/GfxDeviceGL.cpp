@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/EntryPointsGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/StateTablesGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 
 #include <string>
@@ -48,6 +50,7 @@ GfxDeviceGL::~GfxDeviceGL()
 {
     NotifyPluginsGraphicsDeviceEvent(this, kGfxRendererOpenGL, kGfxDeviceEventShutdown);
     m_Declarations.Clear();
+    DestroyMasterGraphicsContext();
 }
 
 void GfxDeviceGL::ResetStateCache()
@@ -59,7 +62,10 @@ void GfxDeviceGL::ResetStateCache()
     m_Program = nullptr;
     m_ProgramParameters = nullptr;
     m_Transforms.Reset();
+    for (int& name : m_UnitNames)
+        name = -1;
     glActiveTexture(GL_TEXTURE0);
+    m_ActiveUnit = 0;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (m_Bindings.elementArrayBuffer != 0)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -224,6 +230,61 @@ void GfxDeviceGL::DisableScissor()
     if (m_ScissorEnabled)
         glDisable(GL_SCISSOR_TEST);
     m_ScissorEnabled = false;
+}
+
+void GfxDeviceGL::BindTextureOnUnit(int unit, unsigned target, unsigned name)
+{
+    if (unit < 0 || unit >= kTextureUnitCount)
+        return;
+    if (unit != m_ActiveUnit)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        m_ActiveUnit = unit;
+    }
+    if (m_UnitNames[unit] != static_cast<int>(name))
+    {
+        glBindTexture(target, name);
+        m_UnitNames[unit] = static_cast<int>(name);
+    }
+}
+
+void GfxDeviceGL::SetTextures(int, int count, const GfxTextureBinding* textures)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const TextureRecordGL* record = FindTextureRecordGL(textures[i].texture);
+        if (record == nullptr || record->name == 0)
+            continue;
+        BindTextureOnUnit(textures[i].textureUnit, TextureTargetGL(record->dimension), record->name);
+    }
+}
+
+void GfxDeviceGL::SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                                   bool hasMipMaps, int, int shadowSamplingMode)
+{
+    TextureRecordGL& record = GetOrCreateTextureRecordGL(texture, dim);
+    BindTextureOnUnit(0, TextureTargetGL(record.dimension), record.name);
+    SetTextureParamsGL(record, filter, wrap, anisoLevel, mipBias, hasMipMaps, shadowSamplingMode);
+}
+
+void GfxDeviceGL::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
+                                  int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+                                  int colorSpace)
+{
+    TextureRecordGL& record = GetOrCreateTextureRecordGL(texture, dim);
+    BindTextureOnUnit(0, TextureTargetGL(record.dimension), record.name);
+    UploadTexture2DGL(record, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode, colorSpace);
+}
+
+void GfxDeviceGL::DeleteTexture(TextureID texture)
+{
+    const TextureRecordGL* record = FindTextureRecordGL(texture);
+    if (record == nullptr || record->name == 0)
+        return;
+    for (int& name : m_UnitNames)
+        if (name == static_cast<int>(record->name))
+            name = -1;
+    DeleteTextureRecordGL(texture);
 }
 
 GfxBuffer* GfxDeviceGL::CreateIndexBuffer()

@@ -53,6 +53,13 @@ public:
     void SetScissorRect(const RectT<int>& rect) override;
     void DisableScissor() override;
 
+    void SetTextures(int stage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
     void UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data,
@@ -72,6 +79,8 @@ public:
     void SetCurrentProgramGL(GlslGpuProgramGL* program, const GpuProgramParameters* parameters);
     const RenderStateGL& GetRenderStateGL() const { return m_State; }
     const BufferBindingsGL& GetBufferBindingsGL() const { return m_Bindings; }
+    // The name the cache shows bound on the unit; -1 when unknown.
+    int GetCachedTextureNameGL(int unit) const { return m_UnitNames[unit]; }
 
 private:
     class DeclarationCache : public VertexDeclarationCache
@@ -85,6 +94,12 @@ private:
     };
 
     void ResetStateCache();
+    // Through the unit cache: no call for what the unit already holds.
+    void BindTextureOnUnit(int unit, unsigned target, unsigned name);
+
+    static const int kTextureUnitCount = 32;
+    int m_ActiveUnit = -1;
+    int m_UnitNames[kTextureUnitCount];
 
     RenderStateObjectsGL m_Objects;
     RenderStateGL m_State;

@@ -2,6 +2,9 @@
 
 #include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,8 +43,7 @@ protected:
         glGenRenderbuffersEXT(1, &m_DepthStencil);
         glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_DepthStencil);
         glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, 8, 8);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                     m_DepthStencil);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, m_DepthStencil);
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
                                      m_DepthStencil);
         ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
@@ -178,11 +180,51 @@ TEST_F(GfxDeviceGLTest, ScissorIsSwitchedOnOnceAndOff)
     EXPECT_FALSE(m_Device->IsScissorEnabled());
 }
 
+TEST_F(GfxDeviceGLTest, TexturesBindThroughTheUnitCache)
+{
+    SKIP_WITHOUT_GL();
+    CreateTextureIdMap();
+    const uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const TextureID id(21);
+    m_Device->UploadTexture2D(id, kTexDim2D, pixels, sizeof(pixels), 2, 2, kTexFormatRGBA32, 1, 2, 0, 0);
+    m_Device->SetTextureParams(id, kTexDim2D, 0, 1, 1, 0.0f, false, 0, 1);
+    const TextureRecordGL* record = FindTextureRecordGL(id);
+    ASSERT_NE(record, nullptr);
+    const int name = static_cast<int>(record->name);
+    EXPECT_EQ(m_Device->GetCachedTextureNameGL(0), name);
+
+    // Unknown ids are skipped; the known one lands on its unit.
+    const GfxTextureBinding bindings[] = {{3, 3, id}, {4, 4, TextureID(999)}};
+    m_Device->SetTextures(0, 2, bindings);
+    EXPECT_EQ(m_Device->GetCachedTextureNameGL(3), name);
+    EXPECT_EQ(m_Device->GetCachedTextureNameGL(4), -1);
+    GLint bound = 0, unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE3);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, name);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 2);
+
+    // Deleting forgets the name on every unit, so a new texture given the
+    // same GL name is bound again.
+    m_Device->DeleteTexture(id);
+    EXPECT_EQ(FindTextureRecordGL(id), nullptr);
+    EXPECT_EQ(m_Device->GetCachedTextureNameGL(0), -1);
+    EXPECT_EQ(m_Device->GetCachedTextureNameGL(3), -1);
+    m_Device->SetTextures(0, 1, bindings);
+    EXPECT_EQ(m_Device->GetCachedTextureNameGL(3), -1);
+    DestroyTextureIdMap();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST(GfxDeviceGLOperations, StateDrawAndBufferOperationsHaveTheirOwnBodies)
 {
     const std::vector<const char*> inherited = FindInheritedBackEndOperations<GfxDeviceGL>();
     for (const char* own : {"Clear", "CreateBlendState", "SetBlendState", "SetStencilState", "SetWorldMatrix",
-                            "SetViewMatrix", "SetProjectionMatrix", "SetViewport", "DrawBuffers", "BeforeDrawCall"})
+                            "SetViewMatrix", "SetProjectionMatrix", "SetViewport", "DrawBuffers", "BeforeDrawCall",
+                            "SetTextures", "UploadTexture2D", "DeleteTexture"})
         EXPECT_EQ(std::find_if(inherited.begin(), inherited.end(),
                                [own](const char* name) { return std::strcmp(name, own) == 0; }),
                   inherited.end())
