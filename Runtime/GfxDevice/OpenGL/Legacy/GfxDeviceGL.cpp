@@ -10,6 +10,10 @@
 #include "Runtime/GfxDevice/OpenGL/Legacy/StateTablesGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/GlslGpuProgramGL.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+
+#include <cstring>
 
 #include <string>
 
@@ -59,6 +63,7 @@ void GfxDeviceGL::ResetStateCache()
     m_Vertices.Reset();
     if (glUseProgramObjectARB != nullptr)
         glUseProgramObjectARB(0);
+    m_BoundProgramName = 0;
     m_Program = nullptr;
     m_ProgramParameters = nullptr;
     m_Transforms.Reset();
@@ -353,10 +358,75 @@ void GfxDeviceGL::FinishRendering()
     glFinish();
 }
 
-void GfxDeviceGL::SetCurrentProgramGL(GlslGpuProgramGL* program, const GpuProgramParameters* parameters)
+void GfxDeviceGL::UseProgram(unsigned name)
 {
-    m_Program = program;
-    m_ProgramParameters = parameters;
+    if (m_BoundProgramName == static_cast<int>(name))
+        return;
+    glUseProgramObjectARB(name);
+    m_BoundProgramName = static_cast<int>(name);
+}
+
+void GfxDeviceGL::ApplyTextureBindings(const uint8_t* stream)
+{
+    if (stream == nullptr)
+        return;
+    int32_t count = 0;
+    std::memcpy(&count, stream, 4);
+    stream += 4;
+    if (count <= 0 || count > 64)
+        return;
+    GfxTextureBinding bindings[64];
+    std::memcpy(bindings, stream, sizeof(GfxTextureBinding) * size_t(count));
+    SetTextures(kGfxStageFragment, count, bindings);
+}
+
+void GfxDeviceGL::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                                       const uint8_t* const* paramsBuffer)
+{
+    GpuProgram* program = programs != nullptr ? programs[kGfxStageVertex] : nullptr;
+    if (program == nullptr || program->GetProgramType() != kShaderGpuProgramGLLegacy || !program->IsSupported())
+    {
+        if (m_BoundProgramName != 0)
+            UseProgram(0);
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+        return;
+    }
+    m_Program = static_cast<GlslGpuProgramGL*>(program);
+    m_ProgramParameters = params != nullptr ? params[kGfxStageVertex] : nullptr;
+    UseProgram(m_Program->GetProgramName());
+    const uint8_t* stream = paramsBuffer != nullptr ? paramsBuffer[kGfxStageVertex] : nullptr;
+    if (m_ProgramParameters != nullptr && stream != nullptr)
+        ApplyTextureBindings(
+            m_Program->ApplyValues(*m_ProgramParameters, stream, GetLegacyFeaturesGL().filterUniformValues));
+}
+
+void GfxDeviceGL::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (m_Program == nullptr || m_ProgramParameters == nullptr)
+        return;
+    GpuProgramValueStream stream;
+    // The parameters were made ready when the pass was set up.
+    const_cast<GpuProgramParameters*>(m_ProgramParameters)->PrepareOverridingValues(properties, stream);
+    m_Program->ApplyValues(*m_ProgramParameters, stream.data(), GetLegacyFeaturesGL().filterUniformValues);
+}
+
+bool GfxDeviceGL::IsShaderActive(int programType) const
+{
+    if (programType == 3 || programType == 4 || programType == 5)
+        return false;
+    return m_Program != nullptr;
+}
+
+void GfxDeviceGL::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_Program)
+    {
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+        m_BoundProgramName = -1;
+    }
+    GfxDeviceStub::DestroyGpuProgram(program);
 }
 
 GfxDeviceGL* CreateGfxDeviceGL()

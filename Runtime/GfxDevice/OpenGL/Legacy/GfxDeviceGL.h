@@ -60,6 +60,12 @@ public:
                          int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
     void DeleteTexture(TextureID texture) override;
 
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const uint8_t* const* paramsBuffer) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int programType) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
     void UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data,
@@ -74,9 +80,8 @@ public:
     void BeforeDrawCall() override;
     void FinishRendering() override;
 
-    // The program BeforeDrawCall uploads the world matrices to; until the
-    // program binding is wired in, set directly.
-    void SetCurrentProgramGL(GlslGpuProgramGL* program, const GpuProgramParameters* parameters);
+    // Building a program leaves it current behind the cache's back.
+    void ForgetCurrentProgramGL() { m_BoundProgramName = -1; }
     const RenderStateGL& GetRenderStateGL() const { return m_State; }
     const BufferBindingsGL& GetBufferBindingsGL() const { return m_Bindings; }
     // The name the cache shows bound on the unit; -1 when unknown.
@@ -96,6 +101,9 @@ private:
     void ResetStateCache();
     // Through the unit cache: no call for what the unit already holds.
     void BindTextureOnUnit(int unit, unsigned target, unsigned name);
+    // The texture section of a value stream: a count, then the bindings.
+    void ApplyTextureBindings(const uint8_t* stream);
+    void UseProgram(unsigned name);
 
     static const int kTextureUnitCount = 32;
     int m_ActiveUnit = -1;
@@ -109,6 +117,7 @@ private:
     DeclarationCache m_Declarations;
     GlslGpuProgramGL* m_Program = nullptr;
     const GpuProgramParameters* m_ProgramParameters = nullptr;
+    int m_BoundProgramName = -1;
 };
 
 // Makes the master context (level 5), loads GL through GLEW and fills the

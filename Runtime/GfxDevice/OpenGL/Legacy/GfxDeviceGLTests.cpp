@@ -2,7 +2,9 @@
 
 #include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/GlslGpuProgramGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -216,6 +218,89 @@ TEST_F(GfxDeviceGLTest, TexturesBindThroughTheUnitCache)
     m_Device->SetTextures(0, 1, bindings);
     EXPECT_EQ(m_Device->GetCachedTextureNameGL(3), -1);
     DestroyTextureIdMap();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+const char kTintProgram[] = "#version 120\n"
+                            "#ifdef VERTEX\n"
+                            "uniform mat4 _Object2World;\n"
+                            "void main() { gl_Position = _Object2World * gl_Vertex; }\n"
+                            "#endif\n"
+                            "#ifdef FRAGMENT\n"
+                            "uniform vec4 _Tint;\n"
+                            "void main() { gl_FragColor = _Tint; }\n"
+                            "#endif\n";
+
+TEST_F(GfxDeviceGLTest, AProgramDrawsWithItsValuesAndTheWorldMatrixOfTheDraw)
+{
+    SKIP_WITHOUT_GL();
+    GpuProgramParameters* parameters = new GpuProgramParameters();
+    ChannelAssigns channels;
+    GlslGpuProgramGL* program = new GlslGpuProgramGL(kTintProgram, *parameters, channels);
+    m_Device->ForgetCurrentProgramGL();
+    ASSERT_TRUE(program->IsSupported());
+    parameters->MakeReady();
+    const GpuProgramParameters::ValueParameter* tint = parameters->FindParam(ShaderLang::FastPropertyName("_Tint"));
+    ASSERT_NE(tint, nullptr);
+    // The value stream: index and four floats, the end, no textures.
+    std::vector<uint8_t> stream(4 + 16 + 4 + 4);
+    const int32_t index = int32_t(tint - parameters->GetValueParams().data()), end = -1, textures = 0;
+    const float red[4] = {1, 0, 0, 1};
+    std::memcpy(&stream[0], &index, 4);
+    std::memcpy(&stream[4], red, 16);
+    std::memcpy(&stream[20], &end, 4);
+    std::memcpy(&stream[24], &textures, 4);
+    GpuProgram* programs[kGfxStageCount] = {};
+    const GpuProgramParameters* params[kGfxStageCount] = {};
+    const uint8_t* buffers[kGfxStageCount] = {};
+    programs[kGfxStageVertex] = program;
+    params[kGfxStageVertex] = parameters;
+    buffers[kGfxStageVertex] = stream.data();
+    m_Device->SetShadersThreadable(programs, params, buffers);
+    EXPECT_TRUE(m_Device->IsShaderActive(kGfxStageVertex));
+    EXPECT_FALSE(m_Device->IsShaderActive(kGfxStageGeometry));
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(GLuint(current), program->GetProgramName());
+
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    GfxDepthState noDepth;
+    noDepth.depthFunc = 0;
+    m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    m_Device->SetRasterState(m_Device->CreateRasterState(raster));
+    m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+    Matrix4x4f half;
+    half.SetIdentity();
+    half.Get(0, 0) = half.Get(1, 1) = 0.5f;
+    m_Device->SetWorldMatrix(half);
+
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    GfxBuffer* vertices = m_Device->CreateVertexBuffer();
+    m_Device->UpdateBuffer(vertices, kGfxBufferUsageStatic, 0, sizeof(corners), corners, 0);
+    ChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 2};
+    ChannelAssigns assigns;
+    assigns.Bind(kShaderChannelVertex, kVertexInputVertex);
+    VertexStreamSource source{vertices, 8};
+    DrawBuffersRange range;
+    range.vertexCount = 6;
+    m_Device->DrawBuffers(nullptr, &source, 1, &range, 1, m_Device->GetVertexDeclaration(layout), assigns);
+    EXPECT_EQ(Pixel(3, 3), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(4, 4), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(0, 0), 0x0000FFFFu);
+    EXPECT_EQ(Pixel(7, 7), 0x0000FFFFu);
+
+    // Destroying the current program forgets it; no program unbinds.
+    m_Device->DestroyGpuProgram(program);
+    EXPECT_FALSE(m_Device->IsShaderActive(kGfxStageVertex));
+    m_Device->SetShadersThreadable(nullptr, nullptr, nullptr);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+    m_Device->DeleteBuffer(vertices);
+    delete parameters;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
