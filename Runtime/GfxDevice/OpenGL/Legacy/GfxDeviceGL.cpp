@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
@@ -356,6 +357,43 @@ void GfxDeviceGL::BeforeDrawCall()
 void GfxDeviceGL::FinishRendering()
 {
     glFinish();
+}
+
+void GfxDeviceGL::PresentBuffers()
+{
+    PresentGraphicsContext(GetActiveGraphicsContext());
+}
+
+void GfxDeviceGL::SetStereoTarget(int eye)
+{
+    glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);
+}
+
+void GfxDeviceGL::SetActiveContext(void* context)
+{
+    if (context != nullptr)
+        MakeGLContextCurrent(*static_cast<GLContext*>(context), 7);
+}
+
+DynamicGeometryBuffer* GfxDeviceGL::CreateDynamicGeometryBuffer()
+{
+    // Its buffers live in memory: draws read the bytes straight from there.
+    return new ChunkedDynamicGeometryBuffer(*this, kBufferUsageSystemMemoryGL, 0, 0);
+}
+
+void GfxDeviceGL::OnContextSwitch()
+{
+    SetShadersThreadable(nullptr, nullptr, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (m_Bindings.elementArrayBuffer != 0)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_Bindings.Forget();
+}
+
+void GfxDeviceGL::ResetBufferBindingCache()
+{
+    if (!IsInsideFrame())
+        m_Bindings.Forget();
 }
 
 void GfxDeviceGL::UseProgram(unsigned name)

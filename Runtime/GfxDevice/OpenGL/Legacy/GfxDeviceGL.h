@@ -79,6 +79,16 @@ public:
                      const ChannelAssigns& channels) override;
     void BeforeDrawCall() override;
     void FinishRendering() override;
+    void PresentBuffers() override;
+    void SetStereoTarget(int eye) override;
+    void SetActiveContext(void* context) override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+
+    // After another context was made current: no program, buffer 0 bound
+    // and the buffer bindings unknown.
+    void OnContextSwitch();
+    // Outside a frame, the cached buffer bindings become unknown.
+    void ResetBufferBindingCache();
 
     // Building a program leaves it current behind the cache's back.
     void ForgetCurrentProgramGL() { m_BoundProgramName = -1; }

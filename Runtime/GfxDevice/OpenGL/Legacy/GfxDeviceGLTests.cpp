@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GlslGpuProgramGL.h"
@@ -301,6 +302,36 @@ TEST_F(GfxDeviceGLTest, AProgramDrawsWithItsValuesAndTheWorldMatrixOfTheDraw)
     EXPECT_EQ(current, 0);
     m_Device->DeleteBuffer(vertices);
     delete parameters;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLTest, AContextSwitchLeavesNoProgramAndUnknownBufferBindings)
+{
+    SKIP_WITHOUT_GL();
+    GfxBuffer* indices = m_Device->CreateIndexBuffer();
+    const uint16_t data[3] = {0, 1, 2};
+    m_Device->UpdateBuffer(indices, kGfxBufferUsageStatic, 0, sizeof(data), data, 0);
+    ASSERT_GT(m_Device->GetBufferBindingsGL().elementArrayBuffer, 0);
+    m_Device->OnContextSwitch();
+    EXPECT_EQ(m_Device->GetBufferBindingsGL().arrayBuffer, -1);
+    EXPECT_EQ(m_Device->GetBufferBindingsGL().elementArrayBuffer, -1);
+    GLint bound = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_FALSE(m_Device->IsShaderActive(kGfxStageVertex));
+
+    // Inside a frame the bindings stay known.
+    m_Device->UpdateBuffer(indices, kGfxBufferUsageStatic, 0, sizeof(data), data, 0);
+    m_Device->BeginFrame();
+    m_Device->ResetBufferBindingCache();
+    EXPECT_GT(m_Device->GetBufferBindingsGL().elementArrayBuffer, 0);
+    m_Device->EndFrame();
+    m_Device->ResetBufferBindingCache();
+    EXPECT_EQ(m_Device->GetBufferBindingsGL().elementArrayBuffer, -1);
+    m_Device->DeleteBuffer(indices);
+
+    std::unique_ptr<DynamicGeometryBuffer> dynamic(m_Device->CreateDynamicGeometryBuffer());
+    EXPECT_NE(dynamic, nullptr);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
