@@ -64,6 +64,7 @@ PACKAGES=(
   libudev-dev
   libxi-dev
   libglu1-mesa-dev
+  libglew-dev
   libbullet-dev
   libjpeg62-turbo-dev
   libasound2-dev

@@ -1,0 +1,63 @@
+#pragma once
+// Vertex and index buffers of the legacy OpenGL device: ARB buffer objects,
+// or plain memory for usage mode 4 (draws then read the bytes straight from
+// it). Writes go through a mapped range; a buffer made dynamic without data
+// is mapped with explicit flushing. Used by the thread that owns the device.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Which buffer names the context has bound, -1 when not known.
+struct BufferBindingsGL
+{
+    int arrayBuffer = -1;
+    int elementArrayBuffer = -1;
+    void Forget() { arrayBuffer = elementArrayBuffer = -1; }
+};
+
+// Usage mode whose buffers live in memory only.
+const int kBufferUsageSystemMemoryGL = 4;
+
+class GfxBufferGL : public GfxBuffer
+{
+public:
+    explicit GfxBufferGL(GfxBufferKind kind) : GfxBuffer(kind), m_Memory(kMemVertexData) {}
+    // Ends a write in progress and deletes the GL buffer (through the
+    // bindings given to Destroy, when the device still knows them).
+    ~GfxBufferGL() override;
+    void Destroy(BufferBindingsGL& bindings);
+
+    // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
+    unsigned GetTargetGL() const;
+    unsigned GetName() const { return m_Name; }
+    // The bytes of a memory buffer; null for a GL buffer.
+    const uint8_t* GetMemory() const { return m_Memory.empty() ? nullptr : m_Memory.data(); }
+    bool HasStorage() const { return m_Name != 0 || !m_Memory.empty(); }
+    bool IsExplicitFlush() const { return m_ExplicitFlush; }
+    size_t GetWriteOffset() const { return m_WriteOffset; }
+    size_t GetWriteSize() const { return m_WriteSize; }
+
+    void Update(BufferBindingsGL& bindings, int usageMode, int secondValue, size_t size, const void* data);
+    // Null when the buffer has no storage.
+    void* BeginWrite(BufferBindingsGL& bindings, size_t offset, size_t size);
+    void EndWrite(BufferBindingsGL& bindings);
+
+private:
+    void EndWriteInProgress(BufferBindingsGL& bindings, bool reportNull);
+
+    unsigned m_Name = 0;
+    dynamic_array<uint8_t> m_Memory;
+    size_t m_WriteOffset = 0;
+    size_t m_WriteSize = 0;
+    bool m_ExplicitFlush = false;
+};
+
+// Through the cache: no call when the name is already bound.
+void BindBufferGL(BufferBindingsGL& bindings, unsigned target, unsigned name);
+// What the cache forgets when a buffer goes: an index buffer's name from
+// whichever binding holds it (element array first); vertex buffers change
+// nothing.
+void ForgetDeletedBufferGL(BufferBindingsGL& bindings, const GfxBufferGL& buffer);

@@ -1,0 +1,486 @@
+#include <GL/glew.h>
+
+#include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGL/ContextGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/EntryPointsGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/StateTablesGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
+#include "Runtime/Player/NativePlugins/NativePlugins.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/GlslGpuProgramGL.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+
+#include <cstring>
+
+#include <string>
+
+namespace
+{
+// A declaration of this device is only its layout.
+class VertexDeclarationGL : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationGL(const ChannelLayout& layout) : m_Layout(layout) {}
+    const ChannelLayout& GetLayout() const { return m_Layout; }
+
+private:
+    ChannelLayout m_Layout;
+};
+} // namespace
+
+VertexDeclaration* GfxDeviceGL::DeclarationCache::CreateVertexDeclaration(const ChannelLayout& layout)
+{
+    return new VertexDeclarationGL(layout);
+}
+
+void GfxDeviceGL::DeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    delete declaration;
+}
+
+GfxDeviceGL::GfxDeviceGL() : GfxDeviceStub(kGfxRendererOpenGL)
+{
+    GfxDevice::InvalidateState();
+    ResetStateCache();
+    m_State.ApplyFrontFace();
+    m_ForceCullMode = -1;
+    NotifyPluginsGraphicsDeviceEvent(this, kGfxRendererOpenGL, kGfxDeviceEventInitialize);
+}
+
+GfxDeviceGL::~GfxDeviceGL()
+{
+    NotifyPluginsGraphicsDeviceEvent(this, kGfxRendererOpenGL, kGfxDeviceEventShutdown);
+    m_Declarations.Clear();
+    DestroyMasterGraphicsContext();
+}
+
+void GfxDeviceGL::ResetStateCache()
+{
+    m_State.Invalidate();
+    m_Vertices.Reset();
+    if (glUseProgramObjectARB != nullptr)
+        glUseProgramObjectARB(0);
+    m_BoundProgramName = 0;
+    m_Program = nullptr;
+    m_ProgramParameters = nullptr;
+    m_Transforms.Reset();
+    for (int& name : m_UnitNames)
+        name = -1;
+    glActiveTexture(GL_TEXTURE0);
+    m_ActiveUnit = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (m_Bindings.elementArrayBuffer != 0)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_Bindings.arrayBuffer = 0;
+    m_Bindings.elementArrayBuffer = 0;
+    if (GetGraphicsCaps().gl.hasSeamlessCubemap)
+        glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    glEnable(GL_NORMALIZE);
+}
+
+void GfxDeviceGL::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    ResetStateCache();
+    m_State.SetUserBackfaceMode(m_UserBackfaceMode);
+    m_State.SetForceCullMode(m_ForceCullMode);
+    m_State.ApplyFrontFace();
+}
+
+void GfxDeviceGL::Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)
+{
+    if (m_State.AreColorWritesOff())
+        flags &= ~uint32_t(kGfxClearColor);
+    GLbitfield bits = 0;
+    if (flags & kGfxClearColor)
+    {
+        m_State.ApplyColorMask(15);
+        glClearColor(color.r, color.g, color.b, color.a);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & kGfxClearDepth)
+    {
+        m_State.EnableDepthWrites();
+        glClearDepth(depth);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & kGfxClearStencil)
+    {
+        glClearStencil(GLint(stencil));
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (bits != 0)
+        glClear(bits);
+    m_State.ForgetBlendAndDepth();
+}
+
+DeviceBlendState* GfxDeviceGL::CreateBlendState(const GfxBlendState& state)
+{
+    return reinterpret_cast<DeviceBlendState*>(const_cast<DeviceBlendStateGL*>(m_Objects.Blend(state)));
+}
+DeviceDepthState* GfxDeviceGL::CreateDepthState(const GfxDepthState& state)
+{
+    return reinterpret_cast<DeviceDepthState*>(const_cast<DeviceDepthStateGL*>(m_Objects.Depth(state)));
+}
+DeviceStencilState* GfxDeviceGL::CreateStencilState(const GfxStencilState& state)
+{
+    return reinterpret_cast<DeviceStencilState*>(const_cast<DeviceStencilStateGL*>(m_Objects.Stencil(state)));
+}
+DeviceRasterState* GfxDeviceGL::CreateRasterState(const GfxRasterState& state)
+{
+    return reinterpret_cast<DeviceRasterState*>(const_cast<DeviceRasterStateGL*>(m_Objects.Raster(state)));
+}
+void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
+{
+    m_State.SetBlendState(reinterpret_cast<const DeviceBlendStateGL*>(state));
+}
+void GfxDeviceGL::SetRasterState(const DeviceRasterState* state)
+{
+    m_State.SetRasterState(reinterpret_cast<const DeviceRasterStateGL*>(state));
+}
+void GfxDeviceGL::SetDepthState(const DeviceDepthState* state)
+{
+    m_State.SetDepthState(reinterpret_cast<const DeviceDepthStateGL*>(state));
+}
+void GfxDeviceGL::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    m_StencilRef = stencilRef;
+    m_State.SetStencilState(reinterpret_cast<const DeviceStencilStateGL*>(state), stencilRef);
+}
+void GfxDeviceGL::SetSRGBWrite(bool enable)
+{
+    m_State.SetSRGBWrite(enable);
+}
+bool GfxDeviceGL::GetSRGBWrite() const
+{
+    return m_State.GetSRGBWrite();
+}
+void GfxDeviceGL::SetUserBackfaceMode(bool enable)
+{
+    m_UserBackfaceMode = enable;
+    m_State.SetUserBackfaceMode(enable);
+}
+void GfxDeviceGL::SetOddNegativeScale(bool odd)
+{
+    m_State.SetOddNegativeScale(odd);
+}
+void GfxDeviceGL::SetForceCullMode(int cullMode)
+{
+    m_ForceCullMode = cullMode;
+    m_State.SetForceCullMode(cullMode);
+}
+void GfxDeviceGL::SetWireframe(bool enable)
+{
+    m_State.SetWireframe(enable);
+}
+bool GfxDeviceGL::GetWireframe() const
+{
+    return m_State.GetWireframe();
+}
+void GfxDeviceGL::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    GfxDeviceStub::SetGlobalDepthBias(bias, slopeBias);
+    m_State.SetDeviceDepthBias(bias, slopeBias);
+}
+
+void GfxDeviceGL::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_Transforms.SetWorldMatrix(matrix);
+}
+void GfxDeviceGL::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_Transforms.SetViewMatrix(matrix);
+    m_BuiltinParamValues.GetMatrixParam(kShaderMatView) = matrix;
+}
+void GfxDeviceGL::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_Transforms.SetProjectionMatrix(matrix);
+    m_BuiltinParamValues.GetMatrixParam(kShaderMatProj) = matrix;
+}
+const Matrix4x4f& GfxDeviceGL::GetWorldViewMatrix() const
+{
+    return m_Transforms.GetWorldViewMatrix();
+}
+const Matrix4x4f& GfxDeviceGL::GetWorldMatrix() const
+{
+    return m_Transforms.GetWorldMatrix();
+}
+const Matrix4x4f& GfxDeviceGL::GetViewMatrix() const
+{
+    return m_Transforms.GetViewMatrix();
+}
+const Matrix4x4f& GfxDeviceGL::GetProjectionMatrix() const
+{
+    return m_Transforms.GetProjectionMatrix();
+}
+
+void GfxDeviceGL::SetViewport(const RectT<int>& rect)
+{
+    m_Viewport = rect;
+    glViewport(rect.x, rect.y, rect.width, rect.height);
+}
+void GfxDeviceGL::SetScissorRect(const RectT<int>& rect)
+{
+    if (!m_ScissorEnabled)
+        glEnable(GL_SCISSOR_TEST);
+    m_ScissorEnabled = true;
+    m_Scissor = rect;
+    glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+void GfxDeviceGL::DisableScissor()
+{
+    if (m_ScissorEnabled)
+        glDisable(GL_SCISSOR_TEST);
+    m_ScissorEnabled = false;
+}
+
+void GfxDeviceGL::BindTextureOnUnit(int unit, unsigned target, unsigned name)
+{
+    if (unit < 0 || unit >= kTextureUnitCount)
+        return;
+    if (unit != m_ActiveUnit)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        m_ActiveUnit = unit;
+    }
+    if (m_UnitNames[unit] != static_cast<int>(name))
+    {
+        glBindTexture(target, name);
+        m_UnitNames[unit] = static_cast<int>(name);
+    }
+}
+
+void GfxDeviceGL::SetTextures(int, int count, const GfxTextureBinding* textures)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const TextureRecordGL* record = FindTextureRecordGL(textures[i].texture);
+        if (record == nullptr || record->name == 0)
+            continue;
+        BindTextureOnUnit(textures[i].textureUnit, TextureTargetGL(record->dimension), record->name);
+    }
+}
+
+void GfxDeviceGL::SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                                   bool hasMipMaps, int, int shadowSamplingMode)
+{
+    TextureRecordGL& record = GetOrCreateTextureRecordGL(texture, dim);
+    BindTextureOnUnit(0, TextureTargetGL(record.dimension), record.name);
+    SetTextureParamsGL(record, filter, wrap, anisoLevel, mipBias, hasMipMaps, shadowSamplingMode);
+}
+
+void GfxDeviceGL::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
+                                  int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+                                  int colorSpace)
+{
+    TextureRecordGL& record = GetOrCreateTextureRecordGL(texture, dim);
+    BindTextureOnUnit(0, TextureTargetGL(record.dimension), record.name);
+    UploadTexture2DGL(record, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode, colorSpace);
+}
+
+void GfxDeviceGL::DeleteTexture(TextureID texture)
+{
+    const TextureRecordGL* record = FindTextureRecordGL(texture);
+    if (record == nullptr || record->name == 0)
+        return;
+    for (int& name : m_UnitNames)
+        if (name == static_cast<int>(record->name))
+            name = -1;
+    DeleteTextureRecordGL(texture);
+}
+
+GfxBuffer* GfxDeviceGL::CreateIndexBuffer()
+{
+    GfxBufferGL* buffer = new GfxBufferGL(kGfxBufferKindIndex);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+GfxBuffer* GfxDeviceGL::CreateVertexBuffer()
+{
+    GfxBufferGL* buffer = new GfxBufferGL(kGfxBufferKindVertex);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+void GfxDeviceGL::UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data, uint32_t)
+{
+    if (buffer != nullptr)
+        static_cast<GfxBufferGL*>(buffer)->Update(m_Bindings, usageMode, target, size, data);
+}
+void* GfxDeviceGL::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return buffer != nullptr ? static_cast<GfxBufferGL*>(buffer)->BeginWrite(m_Bindings, offset, size) : nullptr;
+}
+void GfxDeviceGL::EndBufferWrite(GfxBuffer* buffer, size_t)
+{
+    if (buffer != nullptr)
+        static_cast<GfxBufferGL*>(buffer)->EndWrite(m_Bindings);
+}
+void GfxDeviceGL::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    GfxBufferGL* gl = static_cast<GfxBufferGL*>(buffer);
+    ForgetDeletedBufferGL(m_Bindings, *gl);
+    gl->Destroy(m_Bindings);
+    UnregisterBuffer(buffer);
+    delete gl;
+}
+
+VertexDeclaration* GfxDeviceGL::GetVertexDeclaration(const ChannelLayout& layout)
+{
+    return m_Declarations.GetVertexDeclaration(layout);
+}
+
+void GfxDeviceGL::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                              const ChannelAssigns& channels)
+{
+    if (declaration == nullptr || ranges == nullptr || rangeCount <= 0)
+        return;
+    const ChannelLayout& layout = static_cast<VertexDeclarationGL*>(declaration)->GetLayout();
+    // GL 2 has no base vertex: indexed ranges start their pointers there.
+    const uint32_t firstVertex = indexBuffer != nullptr ? ranges[0].baseVertex : 0;
+    m_Vertices.Setup(m_Bindings, streams, streamCount, layout, channels, firstVertex);
+    BeforeDrawCall();
+    DrawRangesGL(m_Bindings, static_cast<const GfxBufferGL*>(indexBuffer), ranges, rangeCount, &GetFrameStats());
+}
+
+void GfxDeviceGL::BeforeDrawCall()
+{
+    m_Transforms.BeforeDrawCall(m_Program, m_ProgramParameters, GetLegacyFeaturesGL().filterUniformValues);
+}
+
+void GfxDeviceGL::FinishRendering()
+{
+    glFinish();
+}
+
+void GfxDeviceGL::PresentBuffers()
+{
+    PresentGraphicsContext(GetActiveGraphicsContext());
+}
+
+void GfxDeviceGL::SetStereoTarget(int eye)
+{
+    glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);
+}
+
+void GfxDeviceGL::SetActiveContext(void* context)
+{
+    if (context != nullptr)
+        MakeGLContextCurrent(*static_cast<GLContext*>(context), 7);
+}
+
+DynamicGeometryBuffer* GfxDeviceGL::CreateDynamicGeometryBuffer()
+{
+    // Its buffers live in memory: draws read the bytes straight from there.
+    return new ChunkedDynamicGeometryBuffer(*this, kBufferUsageSystemMemoryGL, 0, 0);
+}
+
+void GfxDeviceGL::OnContextSwitch()
+{
+    SetShadersThreadable(nullptr, nullptr, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (m_Bindings.elementArrayBuffer != 0)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_Bindings.Forget();
+}
+
+void GfxDeviceGL::ResetBufferBindingCache()
+{
+    if (!IsInsideFrame())
+        m_Bindings.Forget();
+}
+
+void GfxDeviceGL::UseProgram(unsigned name)
+{
+    if (m_BoundProgramName == static_cast<int>(name))
+        return;
+    glUseProgramObjectARB(name);
+    m_BoundProgramName = static_cast<int>(name);
+}
+
+void GfxDeviceGL::ApplyTextureBindings(const uint8_t* stream)
+{
+    if (stream == nullptr)
+        return;
+    int32_t count = 0;
+    std::memcpy(&count, stream, 4);
+    stream += 4;
+    if (count <= 0 || count > 64)
+        return;
+    GfxTextureBinding bindings[64];
+    std::memcpy(bindings, stream, sizeof(GfxTextureBinding) * size_t(count));
+    SetTextures(kGfxStageFragment, count, bindings);
+}
+
+void GfxDeviceGL::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                                       const uint8_t* const* paramsBuffer)
+{
+    GpuProgram* program = programs != nullptr ? programs[kGfxStageVertex] : nullptr;
+    if (program == nullptr || program->GetProgramType() != kShaderGpuProgramGLLegacy || !program->IsSupported())
+    {
+        if (m_BoundProgramName != 0)
+            UseProgram(0);
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+        return;
+    }
+    m_Program = static_cast<GlslGpuProgramGL*>(program);
+    m_ProgramParameters = params != nullptr ? params[kGfxStageVertex] : nullptr;
+    UseProgram(m_Program->GetProgramName());
+    const uint8_t* stream = paramsBuffer != nullptr ? paramsBuffer[kGfxStageVertex] : nullptr;
+    if (m_ProgramParameters != nullptr && stream != nullptr)
+        ApplyTextureBindings(
+            m_Program->ApplyValues(*m_ProgramParameters, stream, GetLegacyFeaturesGL().filterUniformValues));
+}
+
+void GfxDeviceGL::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (m_Program == nullptr || m_ProgramParameters == nullptr)
+        return;
+    GpuProgramValueStream stream;
+    // The parameters were made ready when the pass was set up.
+    const_cast<GpuProgramParameters*>(m_ProgramParameters)->PrepareOverridingValues(properties, stream);
+    m_Program->ApplyValues(*m_ProgramParameters, stream.data(), GetLegacyFeaturesGL().filterUniformValues);
+}
+
+bool GfxDeviceGL::IsShaderActive(int programType) const
+{
+    if (programType == 3 || programType == 4 || programType == 5)
+        return false;
+    return m_Program != nullptr;
+}
+
+void GfxDeviceGL::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_Program)
+    {
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+        m_BoundProgramName = -1;
+    }
+    GfxDeviceStub::DestroyGpuProgram(program);
+}
+
+GfxDeviceGL* CreateGfxDeviceGL()
+{
+    SetMasterContextClassName(u"WindowGLClassName");
+    if (CreateMasterGraphicsContext(kGfxLevelLegacyDesktop) == 0 || !GetMasterGraphicsContext().IsValid())
+        return nullptr;
+    SetActiveGraphicsContext(GetMasterGraphicsContext());
+    ActivateGraphicsContext(GetMasterGraphicsContext(), true, 0);
+    std::string error;
+    if (!LoadEntryPointsGL(&error))
+    {
+        printf_console("GL: %s\n", error.c_str());
+        DestroyMasterGraphicsContext();
+        return nullptr;
+    }
+    FillGraphicsCapsGL(GetGraphicsCaps(), GetCurrentContextQueriesGL());
+    return new GfxDeviceGL();
+}

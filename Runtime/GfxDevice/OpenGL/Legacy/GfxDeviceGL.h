@@ -1,0 +1,135 @@
+#pragma once
+// The legacy OpenGL device (renderer 0) over a compatibility context of the
+// WGL layer: state objects, the fixed-function transforms, vertex setup and
+// draws, and vertex and index buffers, each through its own unit. Operations
+// not given here still take the stand-in device's bodies, so the device is
+// not offered to device selection yet. Used by the thread that owns the
+// master context.
+
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/BuffersGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/RenderStateGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/TransformsGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/VertexSetupGL.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+#include <memory>
+
+class GfxDeviceGL : public GfxDeviceStub
+{
+public:
+    GfxDeviceGL();
+    ~GfxDeviceGL() override;
+
+    void InvalidateState() override;
+    int GetDeviceLevelGL() const override { return 5; }
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() const override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetOddNegativeScale(bool odd) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool enable) override;
+    bool GetWireframe() const override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override;
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override;
+    void SetViewport(const RectT<int>& rect) override;
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+
+    void SetTextures(int stage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const uint8_t* const* paramsBuffer) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int programType) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const ChannelLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+    void BeforeDrawCall() override;
+    void FinishRendering() override;
+    void PresentBuffers() override;
+    void SetStereoTarget(int eye) override;
+    void SetActiveContext(void* context) override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+
+    // After another context was made current: no program, buffer 0 bound
+    // and the buffer bindings unknown.
+    void OnContextSwitch();
+    // Outside a frame, the cached buffer bindings become unknown.
+    void ResetBufferBindingCache();
+
+    // Building a program leaves it current behind the cache's back.
+    void ForgetCurrentProgramGL() { m_BoundProgramName = -1; }
+    const RenderStateGL& GetRenderStateGL() const { return m_State; }
+    const BufferBindingsGL& GetBufferBindingsGL() const { return m_Bindings; }
+    // The name the cache shows bound on the unit; -1 when unknown.
+    int GetCachedTextureNameGL(int unit) const { return m_UnitNames[unit]; }
+
+private:
+    class DeclarationCache : public VertexDeclarationCache
+    {
+    public:
+        ~DeclarationCache() override { Clear(); }
+
+    protected:
+        VertexDeclaration* CreateVertexDeclaration(const ChannelLayout& layout) override;
+        void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+    };
+
+    void ResetStateCache();
+    // Through the unit cache: no call for what the unit already holds.
+    void BindTextureOnUnit(int unit, unsigned target, unsigned name);
+    // The texture section of a value stream: a count, then the bindings.
+    void ApplyTextureBindings(const uint8_t* stream);
+    void UseProgram(unsigned name);
+
+    static const int kTextureUnitCount = 32;
+    int m_ActiveUnit = -1;
+    int m_UnitNames[kTextureUnitCount];
+
+    RenderStateObjectsGL m_Objects;
+    RenderStateGL m_State;
+    TransformsGL m_Transforms;
+    VertexSetupGL m_Vertices;
+    BufferBindingsGL m_Bindings;
+    DeclarationCache m_Declarations;
+    GlslGpuProgramGL* m_Program = nullptr;
+    const GpuProgramParameters* m_ProgramParameters = nullptr;
+    int m_BoundProgramName = -1;
+};
+
+// Makes the master context (level 5), loads GL through GLEW and fills the
+// capabilities; null, with the reason printed, when any of it fails.
+GfxDeviceGL* CreateGfxDeviceGL();

@@ -1,0 +1,37 @@
+#pragma once
+// Textures of the legacy OpenGL device: one record per engine texture id in
+// the shared id map, sampler settings, and 2D uploads with their mip chains.
+// Compressed data the driver cannot take is decoded on the processor by the
+// rules the OpenGL ES device shares. Used by the thread that owns the device.
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct TextureRecordGL
+{
+    unsigned name = 0;
+    int dimension = 0;
+};
+
+// The id's record, made (with a new GL name) on first use.
+TextureRecordGL& GetOrCreateTextureRecordGL(TextureID texture, int dimension);
+TextureRecordGL* FindTextureRecordGL(TextureID texture);
+// Deletes the GL texture and forgets the record.
+void DeleteTextureRecordGL(TextureID texture);
+
+// Binds the record's texture (on the unit that is active) and sets its
+// sampling: wrap 0 repeat, 1 clamp; filter 0 point, 1 bilinear, 2
+// trilinear; shadow sampling 0 compare, 1 none, else unchanged.
+void SetTextureParamsGL(const TextureRecordGL& record, int filter, int wrap, int anisoLevel, float mipBias,
+                        bool hasMipMaps, int shadowSamplingMode);
+
+// Upload flag: the levels' storage is specified (not only their contents).
+const uint32_t kUploadSpecifyStorageGL = 2;
+
+// Uploads a 2D texture bound on the active unit, level after level. False,
+// with the error logged and nothing uploaded, when the data is shorter than
+// the chain it claims or the format has no row.
+bool UploadTexture2DGL(TextureRecordGL& record, const uint8_t* data, size_t dataSize, int width, int height, int format,
+                       int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace);

@@ -1,0 +1,70 @@
+#include <GL/glew.h>
+
+#include "Runtime/GfxDevice/OpenGL/Legacy/GlslGpuProgramGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/TransformsGL.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+
+TransformsGL::TransformsGL()
+{
+    m_World.SetIdentity();
+    m_View.SetIdentity();
+    m_Projection.SetIdentity();
+    m_ViewProjection.SetIdentity();
+    m_WorldView.SetIdentity();
+}
+
+void TransformsGL::Reset()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    m_World.SetIdentity();
+    m_View.SetIdentity();
+    m_Projection.SetIdentity();
+    m_ViewProjection.SetIdentity();
+}
+
+void TransformsGL::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_World = matrix;
+    glLoadMatrixf(m_View.GetPtr());
+    glMultMatrixf(m_World.GetPtr());
+}
+
+void TransformsGL::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(matrix.GetPtr());
+    m_View = matrix;
+    m_ViewProjection = m_Projection * m_View;
+    m_World.SetIdentity();
+}
+
+void TransformsGL::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_Projection = matrix;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(matrix.GetPtr());
+    glMatrixMode(GL_MODELVIEW);
+}
+
+const Matrix4x4f& TransformsGL::GetWorldViewMatrix() const
+{
+    glGetFloatv(GL_MODELVIEW_MATRIX, m_WorldView.GetPtr());
+    return m_WorldView;
+}
+
+void TransformsGL::BeforeDrawCall(GlslGpuProgramGL* program, const GpuProgramParameters* parameters, bool filter) const
+{
+    if (program == nullptr || parameters == nullptr)
+        return;
+    const int world = parameters->GetPerDrawMatrix(kPerDrawObjectToWorldGL).index;
+    if (world >= 0)
+        program->UploadMatrix(world, m_World.GetPtr(), filter);
+    const int inverse = parameters->GetPerDrawMatrix(kPerDrawWorldToObjectGL).index;
+    if (inverse >= 0)
+    {
+        Matrix4x4f inverted;
+        Matrix4x4f::Invert_General3D(m_World, inverted);
+        program->UploadMatrix(inverse, inverted.GetPtr(), filter);
+    }
+}
