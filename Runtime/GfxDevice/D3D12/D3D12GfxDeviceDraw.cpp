@@ -464,9 +464,11 @@ bool GfxDeviceD3D12::ApplyGraphicsState(bool withSources)
     bound.flags = (bound.flags & ~uint32_t(kD3D12BlockScissor)) | (pending.flags & kD3D12BlockScissor);
     if (std::memcmp(pending.scissor, bound.scissor, sizeof(pending.scissor)) != 0)
     {
-        const D3D12_RECT rect = {LONG(pending.scissor[0]), LONG(pending.scissor[1]),
-                                 LONG(pending.scissor[0] + pending.scissor[2]),
-                                 LONG(pending.scissor[1] + pending.scissor[3])};
+        // Nothing lies left of or above the target: vkd3d hands a negative
+        // corner to Vulkan, which does not allow it.
+        const LONG left = std::max(0, pending.scissor[0]), top = std::max(0, pending.scissor[1]);
+        const D3D12_RECT rect = {left, top, std::max(left, LONG(pending.scissor[0] + pending.scissor[2])),
+                                 std::max(top, LONG(pending.scissor[1] + pending.scissor[3]))};
         list->RSSetScissorRects(1, &rect);
         std::memcpy(bound.scissor, pending.scissor, sizeof(bound.scissor));
     }
