@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -463,9 +464,11 @@ bool GfxDeviceD3D12::ApplyGraphicsState(bool withSources)
     bound.flags = (bound.flags & ~uint32_t(kD3D12BlockScissor)) | (pending.flags & kD3D12BlockScissor);
     if (std::memcmp(pending.scissor, bound.scissor, sizeof(pending.scissor)) != 0)
     {
-        const D3D12_RECT rect = {LONG(pending.scissor[0]), LONG(pending.scissor[1]),
-                                 LONG(pending.scissor[0] + pending.scissor[2]),
-                                 LONG(pending.scissor[1] + pending.scissor[3])};
+        // Nothing lies left of or above the target: vkd3d hands a negative
+        // corner to Vulkan, which does not allow it.
+        const LONG left = std::max(0, pending.scissor[0]), top = std::max(0, pending.scissor[1]);
+        const D3D12_RECT rect = {left, top, std::max(left, LONG(pending.scissor[0] + pending.scissor[2])),
+                                 std::max(top, LONG(pending.scissor[1] + pending.scissor[3]))};
         list->RSSetScissorRects(1, &rect);
         std::memcpy(bound.scissor, pending.scissor, sizeof(bound.scissor));
     }
@@ -538,6 +541,22 @@ bool GfxDeviceD3D12::ApplyGraphicsState(bool withSources)
     return ok;
 }
 
+namespace
+{
+// The viewport may reach past the target (a resized back buffer, a smaller
+// render texture): a clear rectangle past its edges is written beyond the
+// image's memory by the software Vulkan driver, so it is cut to the target.
+bool ClipD3D12ClearRect(const D3D12_RECT& rect, const D3D12RenderSurface& surface, int mip, D3D12_RECT* clipped)
+{
+    const LONG width = LONG(std::max(1, surface.width >> mip)), height = LONG(std::max(1, surface.height >> mip));
+    clipped->left = std::max<LONG>(rect.left, 0);
+    clipped->top = std::max<LONG>(rect.top, 0);
+    clipped->right = std::min(rect.right, width);
+    clipped->bottom = std::min(rect.bottom, height);
+    return clipped->left < clipped->right && clipped->top < clipped->bottom;
+}
+} // namespace
+
 void GfxDeviceD3D12::Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)
 {
     RefreshConstantBufferSlots();
@@ -550,22 +569,26 @@ void GfxDeviceD3D12::Clear(uint32_t flags, const ColorRGBAf& color, float depth,
     ID3D12GraphicsCommandList* list = context.GetCommandList();
     const D3D12_RECT rect = {LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
     const D3D12RenderTargetSet& targets = pending.targets;
-    if ((flags & 6) != 0 && targets.depth != nullptr && targets.depth->resource != nullptr)
+    const int mip = GetGraphicsCaps().hasMipMappedRenderTextures ? targets.mipLevel : 0;
+    D3D12_RECT clipped;
+    if ((flags & 6) != 0 && targets.depth != nullptr && targets.depth->resource != nullptr &&
+        ClipD3D12ClearRect(rect, *targets.depth, 0, &clipped))
     {
         context.RequireResourceState(targets.depth->resource, kD3D12StateDepthWrite);
         const D3D12_CLEAR_FLAGS which = D3D12_CLEAR_FLAGS(((flags & 2) != 0 ? D3D12_CLEAR_FLAG_DEPTH : 0) |
                                                           ((flags & 4) != 0 ? D3D12_CLEAR_FLAG_STENCIL : 0));
-        list->ClearDepthStencilView(m_DepthStencilView->Cpu(0), which, depth, UINT8(stencil), 1, &rect);
+        list->ClearDepthStencilView(m_DepthStencilView->Cpu(0), which, depth, UINT8(stencil), 1, &clipped);
     }
     if ((flags & 1) != 0)
     {
         const float rgba[4] = {color.r, color.g, color.b, color.a};
         for (int i = 0; i < targets.colorCount; ++i)
         {
-            if (targets.color[i] == nullptr || targets.color[i]->resource == nullptr)
+            if (targets.color[i] == nullptr || targets.color[i]->resource == nullptr ||
+                !ClipD3D12ClearRect(rect, *targets.color[i], mip, &clipped))
                 continue;
             context.RequireResourceState(targets.color[i]->resource, kD3D12StateRenderTarget);
-            list->ClearRenderTargetView(m_RenderTargetViews->Cpu(uint32_t(i)), rgba, 1, &rect);
+            list->ClearRenderTargetView(m_RenderTargetViews->Cpu(uint32_t(i)), rgba, 1, &clipped);
         }
     }
 }

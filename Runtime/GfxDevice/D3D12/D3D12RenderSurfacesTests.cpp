@@ -379,3 +379,48 @@ TEST_F(D3D12RenderSurfaceTest, ResolvingDepthCopiesTheBoundDepthSurface)
     EXPECT_EQ(m_Gfx->GetActiveRenderDepthSurface().object, depth);
 }
 } // namespace d3d12_render_surfaces_tests
+
+namespace d3d12_render_surfaces_tests
+{
+// A viewport reaching past the target, or wholly beside it, clears only what
+// lies inside it, colour and depth together: a rectangle past the edges was
+// written beyond the image's memory by the driver.
+TEST_F(D3D12RenderSurfaceTest, AClearIsCutToTheEdgesOfItsTargets)
+{
+    struct Case
+    {
+        RectT<int> viewport;
+        int left, top, right, bottom; // the part that turns green
+    };
+    const Case cases[] = {
+        {RectT<int>(0, 0, 16, 16), 0, 0, 4, 4},
+        {RectT<int>(2, 1, 8, 8), 2, 1, 4, 4},
+        {RectT<int>(-2, -3, 4, 5), 0, 0, 2, 2},
+        {RectT<int>(6, 0, 4, 4), 0, 0, 0, 0},
+    };
+    D3D12RenderSurface* color = Color(4, 4, 0);
+    D3D12RenderSurface* depth = Depth(4, 4, 2, false);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = RenderSurfaceHandle(color);
+    setup.colorCount = 1;
+    setup.depth = RenderSurfaceHandle(depth);
+    m_Gfx->SetRenderTargets(setup);
+    for (const Case& c : cases)
+    {
+        m_Gfx->SetViewport(RectT<int>(0, 0, 4, 4));
+        m_Gfx->Clear(7, kRed, 1.0f, 0);
+        m_Gfx->SetViewport(c.viewport);
+        m_Gfx->Clear(7, kGreen, 0.5f, 1);
+        const std::vector<uint8_t> pixels = ReadSubresource(color->resource, 0, 4, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                const uint8_t* p = &pixels[size_t(y * 4 + x) * 4];
+                EXPECT_EQ(p[0], inside ? 0 : 255) << c.viewport.x << "," << c.viewport.y << " at " << x << "," << y;
+                EXPECT_EQ(p[1], inside ? 255 : 0) << c.viewport.x << "," << c.viewport.y << " at " << x << "," << y;
+            }
+    }
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+}
+} // namespace d3d12_render_surfaces_tests

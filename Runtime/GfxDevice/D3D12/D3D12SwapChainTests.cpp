@@ -241,6 +241,39 @@ TEST_F(D3D12DeviceSwapChainTest, AResizeMakesTheBuffersAgainOnlyForANewSize)
     m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
     m_Gfx->AttachSwapChain(nullptr);
 }
+
+// A viewport left at the old, larger size after a resize reaches past the
+// new buffers: the clear is cut to their edges (past them the driver wrote
+// beyond the images and corrupted the heap), and shows all over the window.
+TEST_F(D3D12DeviceSwapChainTest, AClearPastTheEdgesOfAResizedBufferIsCutToThem)
+{
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+    setup.depth = m_Gfx->GetBackBufferDepthSurface();
+    setup.colorCount = 1;
+    m_Gfx->SetRenderTargets(setup);
+    m_Gfx->SetViewport(RectT<int>(0, 0, int(kWidth / 2), int(kHeight / 2)));
+    m_Gfx->Clear(7, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    ResizeDxgiXlibWindowForTests(m_Display, m_Window, kWidth / 2, kHeight / 2);
+    ASSERT_TRUE(chain->Resize(kWidth / 2, kHeight / 2));
+    m_Gfx->SetViewport(RectT<int>(0, 0, int(kWidth), int(kHeight)));
+    m_Gfx->Clear(7, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    m_Gfx->PresentBuffers();
+    m_Gfx->FinishRendering();
+    const int right = int(kWidth / 2) - 1, bottom = int(kHeight / 2) - 1;
+    const int corners[4][2] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}};
+    for (const auto& corner : corners)
+    {
+        uint32_t rgb = 0;
+        ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, corner[0], corner[1], &rgb));
+        EXPECT_EQ(rgb, 0x0000FFu) << corner[0] << "," << corner[1];
+    }
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+    m_Gfx->AttachSwapChain(nullptr);
+}
 } // namespace d3d12_swap_chain_tests
 
 namespace d3d12_swap_chain_tests
