@@ -93,8 +93,6 @@ PACKAGES=(
   libvulkan-dev
   mesa-vulkan-drivers
   vulkan-validationlayers
-  # The procedural kit's ETC1 encoder.
-  android-libetc1-dev
 )
 
 missing=()

@@ -12,8 +12,6 @@
 #define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>
 
-#include <etc1.h>
-
 namespace SubstanceKit
 {
 namespace
@@ -279,24 +277,13 @@ bool ConvertInputImage(InputImage& image)
 
 static bool IsBlockFormat(uint8_t formatCode)
 {
-    return formatCode == kFormatDXT1 || formatCode == kFormatDXT5 || formatCode == kFormatETC1;
+    return formatCode == kFormatDXT1 || formatCode == kFormatDXT5;
 }
 
 static std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgba, int width, int height, uint8_t formatCode)
 {
     if (!IsBlockFormat(formatCode))
         return rgba;
-    if (formatCode == kFormatETC1)
-    {
-        // The encoder reads RGB; alpha is dropped.
-        std::vector<uint8_t> rgb(size_t(width) * height * 3);
-        for (size_t i = 0; i < size_t(width) * height; ++i)
-            std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-        std::vector<uint8_t> out(etc1_get_encoded_data_size(uint32_t(width), uint32_t(height)));
-        if (etc1_encode_image(rgb.data(), uint32_t(width), uint32_t(height), 3, uint32_t(width) * 3, out.data()) != 0)
-            return std::vector<uint8_t>();
-        return out;
-    }
     const bool alpha = formatCode == kFormatDXT5;
     const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
     std::vector<uint8_t> out(size_t(blocksX) * blocksY * (alpha ? 16 : 8));
@@ -570,8 +557,6 @@ int GetOutputTexture(Handle* handle, int, uint32_t uid, int, TextureBuffer* buff
                 height = std::max(height / 2, 1);
             }
             const std::vector<uint8_t> encoded = Encode(level, width, height, output.formatCode);
-            if (encoded.empty())
-                return 3;
             pixels.insert(pixels.end(), encoded.begin(), encoded.end());
         }
         uint8_t* memory = static_cast<uint8_t*>(handle->context->malloc(pixels.size(), 16));

@@ -47,8 +47,8 @@ struct PackageOutput
     uint8_t formula = kFormulaFill;
     float parameter[4] = {0, 0, 0, 1};
     uint32_t sourceInput = 0; // an input UID, 0 for none
-    // What a shuffle asked for: kFormatDXT1, kFormatDXT5 and kFormatETC1
-    // are delivered as those blocks, every other code as RGBA8.
+    // What a shuffle asked for: kFormatDXT1 and kFormatDXT5 are delivered
+    // as those blocks, every other code as RGBA8.
     uint8_t formatCode = 0;
     // Levels a shuffle asked for: 0 the full chain down to 1 x 1, else that
     // many (at most the full chain).
@@ -56,7 +56,6 @@ struct PackageOutput
 };
 const uint8_t kFormatDXT1 = 1;
 const uint8_t kFormatDXT5 = 17;
-const uint8_t kFormatETC1 = 11;
 
 struct Package
 {

@@ -224,7 +224,6 @@ TEST(SubstanceKitEngine, AnOutputAskingForMipmapsGetsItsChainInItsFormat)
         {"more than the chain", 4, 2, 0, 9, 3, (4 * 2 + 2 * 1 + 1) * 4},
         {"DXT1 chain, a block per small level", 8, 4, kFormatDXT1, 0, 4, 2 * 8 + 3 * 8},
         {"DXT5 chain", 8, 4, kFormatDXT5, 0, 4, 2 * 16 + 3 * 16},
-        {"ETC1 chain", 8, 4, kFormatETC1, 0, 4, 2 * 8 + 3 * 8},
     };
     for (const Case& c : cases)
     {
