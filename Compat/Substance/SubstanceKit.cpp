@@ -149,7 +149,8 @@ std::vector<uint8_t> WritePackage(const Package& package)
         w.U16(output.height);
         w.bytes.push_back(output.formula);
         w.bytes.push_back(output.formatCode);
-        w.bytes.insert(w.bytes.end(), 2, 0);
+        w.bytes.push_back(output.mipCount);
+        w.bytes.push_back(0);
         for (float v : output.parameter)
             w.F32(v);
         w.U32(output.sourceInput);
@@ -183,7 +184,7 @@ bool ReadPackage(const uint8_t* bytes, size_t size, Package& package)
     {
         uint8_t pad;
         if (!r.U32(output.uid) || !r.U16(output.width) || !r.U16(output.height) || !r.U8(output.formula) ||
-            !r.U8(output.formatCode) || !r.U8(pad) || !r.U8(pad))
+            !r.U8(output.formatCode) || !r.U8(output.mipCount) || !r.U8(pad))
             return false;
         for (float& v : output.parameter)
             if (!r.F32(v))
@@ -302,6 +303,33 @@ static std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgba, int width, 
             dest += alpha ? 16 : 8;
         }
     return out;
+}
+
+std::vector<uint8_t> HalveLevel(const std::vector<uint8_t>& rgba, int width, int height)
+{
+    const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+    const int spanX = width > 1 ? 2 : 1, spanY = height > 1 ? 2 : 1;
+    const int count = spanX * spanY;
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < spanY; ++dy)
+                    for (int dx = 0; dx < spanX; ++dx)
+                        sum += rgba[((size_t(y) * spanY + dy) * width + size_t(x) * spanX + dx) * 4 + c];
+                out[(size_t(y) * w + x) * 4 + c] = uint8_t((sum + count / 2) / count);
+            }
+    return out;
+}
+
+int DeliveredMipCount(const PackageOutput& output)
+{
+    int full = 1;
+    for (int side = std::max(output.width, output.height); side > 1; side /= 2)
+        ++full;
+    return output.mipCount == 0 ? full : std::min(int(output.mipCount), full);
 }
 
 // ---- Engine ----
@@ -516,7 +544,21 @@ int GetOutputTexture(Handle* handle, int, uint32_t uid, int, TextureBuffer* buff
         if (handle->package.outputs[i].uid != uid || i >= handle->computed.size() || handle->computed[i].empty())
             continue;
         const PackageOutput& output = handle->package.outputs[i];
-        const std::vector<uint8_t> pixels = Encode(handle->computed[i], output.width, output.height, output.formatCode);
+        const int levels = DeliveredMipCount(output);
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> level = handle->computed[i];
+        int width = output.width, height = output.height;
+        for (int m = 0; m < levels; ++m)
+        {
+            if (m > 0)
+            {
+                level = HalveLevel(level, width, height);
+                width = std::max(width / 2, 1);
+                height = std::max(height / 2, 1);
+            }
+            const std::vector<uint8_t> encoded = Encode(level, width, height, output.formatCode);
+            pixels.insert(pixels.end(), encoded.begin(), encoded.end());
+        }
         uint8_t* memory = static_cast<uint8_t*>(handle->context->malloc(pixels.size(), 16));
         if (memory == nullptr)
             return 3;
@@ -527,7 +569,7 @@ int GetOutputTexture(Handle* handle, int, uint32_t uid, int, TextureBuffer* buff
         buffer->height = output.height;
         buffer->pixelFormat = IsBlockFormat(output.formatCode) ? output.formatCode : 0;
         buffer->channelOrder = 0;
-        buffer->mipCount = 1;
+        buffer->mipCount = uint8_t(levels);
         return 0;
     }
     return 2;
@@ -614,7 +656,8 @@ int substanceLinkerHandlePushAssemblyMemory(LinkerHandle* handle, const uint8_t*
     return 0;
 }
 
-int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int formatCode, int, int, const ShuffleRecord* record)
+int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int formatCode, int mipCount, int,
+                  const ShuffleRecord* record)
 {
     Record("ShuffleOutput");
     if (handle == nullptr || newUID == nullptr || record == nullptr)
@@ -633,6 +676,7 @@ int ShuffleOutput(LinkerHandle* handle, uint32_t* newUID, int formatCode, int, i
     PackageOutput shuffled = *from;
     shuffled.uid = highest + 1;
     shuffled.formatCode = uint8_t(formatCode);
+    shuffled.mipCount = uint8_t(std::clamp(mipCount, 0, 255));
     handle->merged.outputs.push_back(shuffled);
     handle->shuffledFrom.emplace_back(shuffled.uid, source);
     *newUID = shuffled.uid;

@@ -50,6 +50,9 @@ struct PackageOutput
     // What a shuffle asked for: kFormatDXT1 and kFormatDXT5 are delivered
     // as those blocks, every other code as RGBA8.
     uint8_t formatCode = 0;
+    // Levels a shuffle asked for: 0 the full chain down to 1 x 1, else that
+    // many (at most the full chain).
+    uint8_t mipCount = 1;
 };
 const uint8_t kFormatDXT1 = 1;
 const uint8_t kFormatDXT5 = 17;
@@ -82,6 +85,12 @@ struct InputImage
 };
 // RGBA8 from the request's answer; false for a format not listed above.
 bool ConvertInputImage(InputImage& image);
+// The level below a level of RGBA8 pixels: each texel the mean of the 2 x 2
+// (or 2 x 1, 1 x 2) texels above it, rounded to nearest.
+std::vector<uint8_t> HalveLevel(const std::vector<uint8_t>& rgba, int width, int height);
+// The levels an output delivers for its size and asked mip count.
+int DeliveredMipCount(const PackageOutput& output);
+
 std::vector<uint8_t> ComputeOutput(const PackageOutput& output, const Package& package,
                                    const std::vector<PackageInput>& values, const InputImage* image);
 

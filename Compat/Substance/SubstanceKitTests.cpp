@@ -186,6 +186,110 @@ void OnCollision(int, uint32_t oldUID, uint32_t newUID, void* user)
     static_cast<Collisions*>(user)->renamed.emplace_back(oldUID, newUID);
 }
 
+// One output of a package through a whole generation, as the kit delivers it.
+TextureBuffer Deliver(const PackageOutput& output)
+{
+    Package p = WoodPackage();
+    p.outputs = {output};
+    const std::vector<uint8_t> bytes = WritePackage(p);
+    Generation g;
+    Context* context = nullptr;
+    EXPECT_EQ(CreateContext(&context, &g, 65540, 0), 0);
+    SetContextCallback(context, kCallbackOutputComputed, reinterpret_cast<void*>(&OnOutput));
+    SetContextCallback(context, kCallbackMalloc, reinterpret_cast<void*>(&TestMalloc));
+    SetContextCallback(context, kCallbackFree, reinterpret_cast<void*>(&TestFree));
+    Handle* handle = nullptr;
+    EXPECT_EQ(substanceHandleInit(&handle, context, bytes.data(), bytes.size(), nullptr), 0);
+    EXPECT_EQ(PushOutputs(handle, 2, &output.uid, 1, nullptr), 0);
+    EXPECT_EQ(StartComputation(handle, 0), 0);
+    ReleaseHandle(handle);
+    ReleaseContext(context);
+    EXPECT_EQ(g.buffers.size(), 1u);
+    return g.buffers.empty() ? TextureBuffer() : g.buffers[0];
+}
+
+TEST(SubstanceKitEngine, AnOutputAskingForMipmapsGetsItsChainInItsFormat)
+{
+    struct Case
+    {
+        const char* what;
+        uint16_t width, height;
+        uint8_t formatCode, mipCount;
+        int levels;
+        size_t bytes;
+    } cases[] = {
+        {"one level", 5, 3, 0, 1, 1, 5 * 3 * 4},
+        {"full chain of 5 x 3", 5, 3, 0, 0, 3, (5 * 3 + 2 * 1 + 1) * 4},
+        {"two levels asked", 5, 3, 0, 2, 2, (5 * 3 + 2 * 1) * 4},
+        {"more than the chain", 4, 2, 0, 9, 3, (4 * 2 + 2 * 1 + 1) * 4},
+        {"DXT1 chain, a block per small level", 8, 4, kFormatDXT1, 0, 4, 2 * 8 + 3 * 8},
+        {"DXT5 chain", 8, 4, kFormatDXT5, 0, 4, 2 * 16 + 3 * 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PackageOutput output;
+        output.uid = 100;
+        output.width = c.width;
+        output.height = c.height;
+        output.formula = kFormulaGradient;
+        output.sourceInput = 7;
+        output.formatCode = c.formatCode;
+        output.mipCount = c.mipCount;
+        const TextureBuffer buffer = Deliver(output);
+        EXPECT_EQ(buffer.mipCount, c.levels);
+        EXPECT_EQ(buffer.size, c.bytes);
+        EXPECT_EQ(buffer.width, c.width);
+        EXPECT_EQ(buffer.height, c.height);
+        EXPECT_EQ(buffer.pixelFormat, c.formatCode);
+        if (c.formatCode == 0 && c.width == 5 && c.levels >= 2 && buffer.pixels != nullptr)
+        {
+            // Level 1 texel (1, 0): the mean of level 0 texels (2..3, 0..1).
+            const Package p = WoodPackage();
+            const std::vector<uint8_t> top = ComputeOutput(output, p, p.inputs, nullptr);
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                const int sum = top[(0 * 5 + 2) * 4 + ch] + top[(0 * 5 + 3) * 4 + ch] + top[(1 * 5 + 2) * 4 + ch] +
+                                top[(1 * 5 + 3) * 4 + ch];
+                EXPECT_EQ(buffer.pixels[5 * 3 * 4 + 1 * 4 + ch], (sum + 2) / 4) << "channel " << ch;
+            }
+        }
+        std::free(buffer.pixels);
+    }
+}
+
+// A shuffle's mip count reaches the linked output.
+TEST(SubstanceKitLinker, AShuffledOutputKeepsItsMipCount)
+{
+    const std::vector<uint8_t> assembly = WritePackage(WoodPackage());
+    LinkerContext* context = nullptr;
+    ASSERT_EQ(CreateLinkerContext(&context, 65537, 19), 0);
+    LinkerHandle* linker = nullptr;
+    ASSERT_EQ(CreateLinkerHandle(&linker, context), 0);
+    ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, assembly.data(), assembly.size()), 0);
+    ShuffleRecord record = {};
+    record.channels[0].sourceUID = 100;
+    uint32_t shuffled = 0;
+    ASSERT_EQ(ShuffleOutput(linker, &shuffled, kFormatDXT5, 0, 2, &record), 0);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(linker, 1, shuffled), 0);
+    const uint8_t* linked = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(linker, &linked, &size), 0);
+    Package package;
+    ASSERT_TRUE(ReadPackage(linked, size, package));
+    DestroyLinkerHandle(linker);
+    ReleaseLinkerContext(context);
+    bool found = false;
+    for (const PackageOutput& output : package.outputs)
+        if (output.uid == shuffled)
+        {
+            found = true;
+            EXPECT_EQ(output.mipCount, 0);
+            EXPECT_EQ(output.formatCode, kFormatDXT5);
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST(SubstanceKitLinker, MergesAssembliesRenamesClashesAndLinksTheSelection)
 {
     const std::vector<uint8_t> bytes = WritePackage(WoodPackage());

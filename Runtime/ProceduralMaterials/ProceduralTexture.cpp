@@ -267,7 +267,8 @@ void ProceduralTexture::UploadOutput(OutputTextureBuffer& buffer)
     if (owner != nullptr && owner->HasFlag(kProceduralReadable) &&
         (format == kTexFormatRGBA32 || format == kTexFormatARGB32))
     {
-        m_BakedData.assign(buffer.pixels, buffer.pixels + size_t(width) * height * 4);
+        // The whole chain, so that the baked parameters' mip count fits it.
+        m_BakedData.assign(buffer.pixels, buffer.pixels + chain);
         m_BakedParameters.width = width;
         m_BakedParameters.height = height;
         m_BakedParameters.mipLevels = mipCount;

@@ -487,4 +487,56 @@ TEST_F(SubstanceKitSystemTest, CompressedOutputsArriveInTheirBlockFormat)
         }
     }
 }
+TEST_F(SubstanceKitSystemTest, AnOutputAskingForMipmapsUploadsItsWholeChain)
+{
+    struct Case
+    {
+        int mipmaps;
+        int levels;
+    } cases[] = {{1, 1}, {0, 3}, {2, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mipmaps " << c.mipmaps);
+        ProceduralMaterial* m = Gradient();
+        ProceduralTexture* texture = m->GetTextures()[0].Get();
+        texture->GetOutputFields().mipmaps = c.mipmaps;
+        m->AwakeFromLoad(kAwakeDefault);
+        m->RebuildTexturesImmediately();
+        ASSERT_EQ(texture->GetUploadState(), ProceduralTexture::kGeneratedUploaded);
+        ASSERT_FALSE(Device().GetTextureUploads().empty());
+        const RecordedTextureUpload& upload = Device().GetTextureUploads().back();
+        EXPECT_EQ(upload.mipCount, c.levels);
+        EXPECT_EQ(texture->CountMipmaps(), c.levels);
+        // 4 x 2, then 2 x 1, then 1 x 1 of RGBA32.
+        const size_t sizes[] = {8 * 4, 2 * 4, 1 * 4};
+        size_t chain = 0;
+        for (int level = 0; level < c.levels; ++level)
+            chain += sizes[level];
+        ASSERT_EQ(upload.bytes.size(), chain);
+        // A readable texture keeps the chain its baked parameters describe,
+        // so that uploading the baked pixels again gives the same levels.
+        EXPECT_EQ(texture->GetBakedParameters().mipLevels, c.levels);
+        EXPECT_EQ(texture->GetBakedData().size(), chain);
+        const std::vector<uint8_t> uploaded = upload.bytes;
+        const size_t uploads = Device().GetTextureUploads().size();
+        texture->UploadToGfxDevice();
+        ASSERT_EQ(Device().GetTextureUploads().size(), uploads + 1);
+        EXPECT_EQ(Device().GetTextureUploads().back().mipCount, c.levels);
+        EXPECT_EQ(Device().GetTextureUploads().back().bytes, uploaded);
+        if (c.levels != 3)
+            continue;
+        // The 1 x 1 level is the mean of the 2 x 1 level, itself the mean
+        // of each 2 x 2 square of level 0 (each rounded to nearest).
+        const uint8_t* last = uploaded.data() + sizes[0] + sizes[1];
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            auto at = [&](int x, int y) { return int(uploaded[size_t(y * 4 + x) * 4 + size_t(ch)]); };
+            const int left = (at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4;
+            const int right = (at(2, 0) + at(3, 0) + at(2, 1) + at(3, 1) + 2) / 4;
+            EXPECT_EQ(last[ch], (left + right + 1) / 2) << "channel " << ch;
+        }
+        // The gradient varies, so the last level is not a copy of a texel.
+        EXPECT_NE(last[0], uploaded[0]);
+    }
+}
 } // namespace SubstanceKitSystemTesting

@@ -203,9 +203,10 @@ Quelt::Material& WriteProceduralMaterialDescription(GameBuilder& builder, const 
         const std::string outputPath = DescriptionElementPath(outputsPath, i);
         if (!json.IsObject())
             FailDescription(outputPath, "expects an object (an output)");
-        CheckKeys(json, outputPath,
-                  {"name", "type", "format", "identifier", "property", "size", "formula", "parameters", "source"},
-                  "a procedural output");
+        CheckKeys(
+            json, outputPath,
+            {"name", "type", "format", "mipmaps", "identifier", "property", "size", "formula", "parameters", "source"},
+            "a procedural output");
         ProceduralTexture& texture = builder.CreateObject<ProceduralTexture>();
         const rapidjson::Value* name = DescriptionMember(json, "name");
         if (name == nullptr)
@@ -215,6 +216,8 @@ Quelt::Material& WriteProceduralMaterialDescription(GameBuilder& builder, const 
         ProceduralOutputDesc& fields = texture.GetOutputFields();
         fields.type = WholeNumber(json, "type", outputPath, 0, 64, 1);
         fields.format = WholeNumber(json, "format", outputPath, 0, 3, 1);
+        // Levels asked of the kit: 0 the full chain; one level unless asked.
+        fields.mipmaps = WholeNumber(json, "mipmaps", outputPath, 0, 13, 1);
         fields.substanceTextureUID =
             uint64_t(uint32_t(WholeNumber(json, "identifier", outputPath, 0, 0x7FFFFFFF, int(i + 1)))) << 32;
         material.GetTextures().push_back(PPtr<ProceduralTexture>(&texture));
