@@ -13,6 +13,9 @@
 // here from the zone's rotation and strength. The capture must match it
 // within 3 of 255 on all but 1% of the pixels; the tree's own pixels must
 // all but match on their own. Captures are kept beside the reference.
+// A ball with a collider but no renderer, dropped into the valley at
+// (16, 40), must rest on the terrain's collider where `Terrain.SampleHeight`
+// puts the ground, and that height must be the sine within one stored step.
 
 #include "Tests/FirstFrame/RayCastForTests.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -266,6 +270,38 @@ ObjectDifference CompareObject(const PictureImage& reference, const PictureImage
     return out;
 }
 
+// The described sine in metres, before the five decimals and the 16-bit
+// storage; between grid points it is interpolated over the cell's corners.
+double SineHeight(double x, double z)
+{
+    auto at = [](int gx, int gz)
+    { return (0.5 + 0.35 * std::sin(2.0 * M_PI * gx / 64.0) * std::cos(2.0 * M_PI * gz / 80.0)) * kHeightScale; };
+    const double cell = kSize / (kResolution - 1);
+    const double fx = std::clamp(x / cell, 0.0, double(kResolution - 1));
+    const double fz = std::clamp(z / cell, 0.0, double(kResolution - 1));
+    const int x0 = std::min(int(fx), kResolution - 2), z0 = std::min(int(fz), kResolution - 2);
+    const double u = fx - x0, v = fz - z0;
+    return (at(x0, z0) * (1 - u) + at(x0 + 1, z0) * u) * (1 - v) +
+           (at(x0, z0 + 1) * (1 - u) + at(x0 + 1, z0 + 1) * u) * v;
+}
+
+// The script's line once the unseen ball has come to rest in the valley.
+struct BallRest
+{
+    bool found = false;
+    double y = 0, radius = 0, sampled = 0, x = 0, z = 0;
+};
+
+BallRest ParseBallRest(const std::string& log)
+{
+    BallRest out;
+    const size_t at = log.find("Ball rests at ");
+    if (at != std::string::npos)
+        out.found = std::sscanf(log.c_str() + at, "Ball rests at %lf radius %lf over sampled %lf at %lf, %lf", &out.y,
+                                &out.radius, &out.sampled, &out.x, &out.z) == 5;
+    return out;
+}
+
 TEST(TerrainWindOnScreen, SineTerrainAndWindColouredTreeMatchTheTestsOwnRasteriser)
 {
     XvfbDisplay display{kWidth, kHeight};
@@ -310,8 +346,19 @@ TEST(TerrainWindOnScreen, SineTerrainAndWindColouredTreeMatchTheTestsOwnRasteris
                          << kTolerance << " (largest " << difference.largest << "): tree " << tree.differing << " of "
                          << tree.pixels << ", ground " << ground.differing << " of " << ground.pixels << ", sky "
                          << sky.differing << " of " << sky.pixels << "; pictures in " << work.path;
-    const std::string log = on_screen_game::ReadText(work.Log());
+    const std::string log =
+        on_screen_game::WaitForLogLine(work.Log(), "Ball rests at", child, on_screen_game::kScriptLineSeconds);
     EXPECT_EQ(log.find("Unable to find shaders"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // The ball rests on the collider where the terrain says the ground is,
+    // and that height is the description's sine within one stored step.
+    const BallRest ball = ParseBallRest(log);
+    ASSERT_TRUE(ball.found) << log;
+    EXPECT_NEAR(ball.radius, 0.5, 1e-6) << log;
+    EXPECT_NEAR(ball.x, 16.0, 1.0) << "the ball left the valley; " << log;
+    EXPECT_NEAR(ball.z, 40.0, 1.0) << "the ball left the valley; " << log;
+    EXPECT_NEAR(ball.y - ball.radius, ball.sampled, 0.05) << log;
+    EXPECT_NEAR(ball.sampled, SineHeight(ball.x, ball.z), kHeightScale / kMaxSample) << log;
     EXPECT_EQ(log.find("is not drawn"), std::string::npos) << log;
 }
 } // namespace terrain_wind_on_screen
