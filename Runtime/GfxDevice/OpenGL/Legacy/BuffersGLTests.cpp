@@ -1,6 +1,6 @@
 #include <GL/glew.h>
 
-#include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/LegacyContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/BuffersGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/EntryPointsGL.h"
@@ -64,15 +64,8 @@ protected:
         ContextGLTest::SetUp();
         if (!WGLIsAvailableForTests())
             return;
-        SetMasterContextClassName(u"WindowGLClassName");
-        ASSERT_EQ(CreateMasterGraphicsContext(kGfxLevelLegacyDesktop), kGfxLevelLegacyDesktop);
-        SetActiveGraphicsContext(GetMasterGraphicsContext());
-        ASSERT_TRUE(MakeGLContextCurrent(*GetMasterGraphicsContext().object, kGLContextNoContextSwitch));
-        ASSERT_TRUE(LoadEntryPointsGL(nullptr));
         GraphicsCaps caps;
-        testing::internal::CaptureStdout();
-        FillGraphicsCapsGL(caps, GetCurrentContextQueriesGL());
-        testing::internal::GetCapturedStdout();
+        ASSERT_NO_FATAL_FAILURE(StartLegacyContextGL(caps));
         gRecorded = Recorded();
         gRecorded.mapRange = glMapBufferRange;
         gRecorded.flush = glFlushMappedBufferRange;

@@ -1,7 +1,7 @@
 #include <GL/glew.h>
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/LegacyContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/EntryPointsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GlslGpuProgramGL.h"
@@ -44,14 +44,7 @@ protected:
         ContextGLTest::SetUp();
         if (!WGLIsAvailableForTests())
             return;
-        SetMasterContextClassName(u"WindowGLClassName");
-        ASSERT_EQ(CreateMasterGraphicsContext(kGfxLevelLegacyDesktop), kGfxLevelLegacyDesktop);
-        SetActiveGraphicsContext(GetMasterGraphicsContext());
-        ASSERT_TRUE(MakeGLContextCurrent(*GetMasterGraphicsContext().object, kGLContextNoContextSwitch));
-        ASSERT_TRUE(LoadEntryPointsGL(nullptr));
-        testing::internal::CaptureStdout();
-        FillGraphicsCapsGL(GetGraphicsCaps(), GetCurrentContextQueriesGL());
-        testing::internal::GetCapturedStdout();
+        ASSERT_NO_FATAL_FAILURE(StartLegacyContextGL(GetGraphicsCaps()));
         gUploads = UploadCounts();
         gUploads.vector4Entry = __glewUniform4fvARB;
         gUploads.integer1Entry = __glewUniform1ivARB;

@@ -1,6 +1,6 @@
 #include <GL/glew.h>
 
-#include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/LegacyContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/EntryPointsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/RenderStateGL.h"
@@ -51,14 +51,7 @@ protected:
         ContextGLTest::SetUp();
         if (!WGLIsAvailableForTests())
             return;
-        SetMasterContextClassName(u"WindowGLClassName");
-        ASSERT_EQ(CreateMasterGraphicsContext(kGfxLevelLegacyDesktop), kGfxLevelLegacyDesktop);
-        SetActiveGraphicsContext(GetMasterGraphicsContext());
-        ASSERT_TRUE(MakeGLContextCurrent(*GetMasterGraphicsContext().object, kGLContextNoContextSwitch));
-        ASSERT_TRUE(LoadEntryPointsGL(nullptr));
-        testing::internal::CaptureStdout();
-        FillGraphicsCapsGL(GetGraphicsCaps(), GetCurrentContextQueriesGL());
-        testing::internal::GetCapturedStdout();
+        ASSERT_NO_FATAL_FAILURE(StartLegacyContextGL(GetGraphicsCaps()));
         m_SavedCaps = GetGraphicsCaps();
         gBlend = BlendCalls();
         gBlend.func = __glewBlendFuncSeparate;
