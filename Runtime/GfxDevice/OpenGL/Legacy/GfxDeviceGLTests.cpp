@@ -237,7 +237,7 @@ TEST_F(GfxDeviceGLTest, AProgramDrawsWithItsValuesAndTheWorldMatrixOfTheDraw)
     SKIP_WITHOUT_GL();
     GpuProgramParameters* parameters = new GpuProgramParameters();
     ChannelAssigns channels;
-    GlslGpuProgramGL* program = new GlslGpuProgramGL(kTintProgram, *parameters, channels);
+    GlslGpuProgramGL* program = QUELT_NEW(GlslGpuProgramGL, kMemGfxDevice)(kTintProgram, *parameters, channels);
     m_Device->ForgetCurrentProgramGL();
     ASSERT_TRUE(program->IsSupported());
     parameters->MakeReady();
