@@ -1,4 +1,4 @@
-#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
+#include "Runtime/LegacyNetworking/ServerAndClientForTests.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Tests/NetworkServices/TestFacilitator.h"
 #include "Tests/Support/LogCapture.h"
@@ -13,7 +13,7 @@ namespace NatPunchthroughTesting
 {
 // A server registered with our facilitator, and a client that knows only
 // the server's GUID.
-class NatPunchthroughTest : public ::testing::Test
+class NatPunchthroughTest : public ServerAndClientTest<TestFacilitator>
 {
 protected:
     void SetUp() override
@@ -23,38 +23,10 @@ protected:
         {
             m->SetFacilitatorIP("127.0.0.1");
             m->SetFacilitatorPort(m_Facilitator.GetPort());
-            m->SetMessageSink(
-                [this, m](NetworkMessage message, int argument) {
-                    (m == m_Server.get() ? m_ServerGot : m_ClientGot).push_back({message, argument});
-                });
         }
-    }
-    bool Until(const std::function<bool()>& done)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            m_Facilitator.Update();
-            m_Server->NetworkUpdate();
-            m_Client->NetworkUpdate();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    static bool Has(const std::vector<std::pair<NetworkMessage, int>>& got, NetworkMessage m, int a)
-    {
-        for (const auto& g : got)
-            if (g.first == m && g.second == a)
-                return true;
-        return false;
     }
 
-    TestFacilitator m_Facilitator;
-    ScopedNetworkManager m_Server;
-    ScopedNetworkManager m_Client;
-    std::vector<std::pair<NetworkMessage, int>> m_ServerGot, m_ClientGot;
+    TestFacilitator& m_Facilitator = m_Service;
 };
 
 TEST_F(NatPunchthroughTest, AClientReachesTheServerByItsGUID)

@@ -1,4 +1,4 @@
-#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
+#include "Runtime/LegacyNetworking/ServerAndClientForTests.h"
 #include "Tests/NetworkServices/TestRelayProxy.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -12,7 +12,7 @@ namespace RelayProxyTesting
 {
 // A server that took a relay port on our proxy, and a client that reaches
 // it only through the proxy.
-class RelayProxyTest : public ::testing::Test
+class RelayProxyTest : public ServerAndClientTest<TestRelayProxy>
 {
 protected:
     void SetUp() override
@@ -23,37 +23,12 @@ protected:
             m->SetUseProxy(true);
             m->SetProxyIP("127.0.0.1");
             m->SetProxyPort(m_Proxy.GetPort());
-            m->SetMessageSink(
-                [this, m](NetworkMessage message, int argument) {
-                    (m == m_Server.get() ? m_ServerGot : m_ClientGot).push_back({message, argument});
-                });
         }
-    }
-    bool Until(const std::function<bool()>& done)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            m_Proxy.Update();
-            m_Server->NetworkUpdate();
-            m_Client->NetworkUpdate();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
     }
     void Settle()
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         Until([&] { return std::chrono::steady_clock::now() > until; });
-    }
-    static bool Has(const std::vector<std::pair<NetworkMessage, int>>& got, NetworkMessage m, int a)
-    {
-        for (const auto& g : got)
-            if (g.first == m && g.second == a)
-                return true;
-        return false;
     }
     void StartServer()
     {
@@ -83,10 +58,7 @@ protected:
         return bytes;
     }
 
-    TestRelayProxy m_Proxy;
-    ScopedNetworkManager m_Server;
-    ScopedNetworkManager m_Client;
-    std::vector<std::pair<NetworkMessage, int>> m_ServerGot, m_ClientGot;
+    TestRelayProxy& m_Proxy = m_Service;
 };
 
 TEST_F(RelayProxyTest, AServerIsInitialisedWhenTheProxyGivesItARelayPort)
