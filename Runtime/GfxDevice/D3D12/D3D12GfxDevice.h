@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -254,6 +255,10 @@ private:
     // resolved into a new texture when multisampled (returned in
     // `resolved`, to be released by the caller); null when there is none.
     ID3D12Resource* ReadbackSource(bool sRGB, uint32_t* subresource, ID3D12Resource** resolved);
+    // The rectangle of the readback source copied back in `read`'s format;
+    // `takeRows` sees its mapped rows, top first. False when nothing was read.
+    bool ReadRectangleBack(bool sRGB, int targetHeight, int x, int y, int width, int height, DXGI_FORMAT read,
+                           const std::function<void(uint8_t* top, size_t rowPitch)>& takeRows);
     void CountDraw(const DrawBuffersRange& range, bool firstRange);
     // The record's resource and view go, the GPU done with them first.
     void RetireTexture(D3D12TextureRecord& record);

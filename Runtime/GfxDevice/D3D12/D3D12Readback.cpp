@@ -10,6 +10,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 namespace
@@ -143,6 +144,33 @@ ID3D12Resource* GfxDeviceD3D12::ReadbackSource(bool sRGB, uint32_t* subresource,
     return target;
 }
 
+bool GfxDeviceD3D12::ReadRectangleBack(bool sRGB, int targetHeight, int x, int y, int width, int height,
+                                       DXGI_FORMAT read,
+                                       const std::function<void(uint8_t* top, size_t rowPitch)>& takeRows)
+{
+    uint32_t subresource = 0;
+    ID3D12Resource* resolved = nullptr;
+    ID3D12Resource* source = ReadbackSource(sRGB, &subresource, &resolved);
+    if (source == nullptr)
+        return false;
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
+    ID3D12Resource* buffer =
+        CopyRectangleBack(*m_Core, source, subresource, targetHeight, x, y, width, height, read, &footprint);
+    ReleaseNow(*m_Core, resolved);
+    if (buffer == nullptr)
+        return false;
+    void* mapped = nullptr;
+    const bool ok = SUCCEEDED(buffer->Map(0, nullptr, &mapped)) && mapped != nullptr;
+    if (ok)
+    {
+        takeRows(static_cast<uint8_t*>(mapped) + footprint.Offset, size_t(footprint.Footprint.RowPitch));
+        const D3D12_RANGE none = {0, 0};
+        buffer->Unmap(0, &none);
+    }
+    ReleaseNow(*m_Core, buffer);
+    return ok;
+}
+
 bool GfxDeviceD3D12::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
 {
     const D3D12RenderSurface* surface =
@@ -161,37 +189,20 @@ bool GfxDeviceD3D12::CaptureScreenshot(int x, int y, int width, int height, uint
     if (read == DXGI_FORMAT_UNKNOWN || !InsideTarget(x, y, width, height, int(desc.Width), targetHeight) ||
         targetHeight > int(desc.Height))
         return false;
-    uint32_t subresource = 0;
-    ID3D12Resource* resolved = nullptr;
-    ID3D12Resource* source = ReadbackSource(false, &subresource, &resolved);
-    if (source == nullptr)
-        return false;
-    D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
-    ID3D12Resource* buffer =
-        CopyRectangleBack(*m_Core, source, subresource, targetHeight, x, y, width, height, read, &footprint);
-    ReleaseNow(*m_Core, resolved);
-    if (buffer == nullptr)
-        return false;
-    void* mapped = nullptr;
-    const bool ok = SUCCEEDED(buffer->Map(0, nullptr, &mapped)) && mapped != nullptr;
-    if (ok)
-    {
-        const uint8_t* rows = static_cast<const uint8_t*>(mapped) + footprint.Offset;
-        // Row 0 of the buffer is the top; the caller's row 0 the bottom.
-        for (int row = 0; row < height; ++row)
-        {
-            const uint8_t* from = rows + size_t(row) * footprint.Footprint.RowPitch;
-            uint8_t* to = rgba32 + size_t(height - 1 - row) * size_t(width) * 4;
-            std::memcpy(to, from, size_t(width) * 4);
-            if (read == DXGI_FORMAT_B8G8R8A8_UNORM)
-                for (int i = 0; i < width; ++i)
-                    std::swap(to[4 * i], to[4 * i + 2]);
-        }
-        const D3D12_RANGE none = {0, 0};
-        buffer->Unmap(0, &none);
-    }
-    ReleaseNow(*m_Core, buffer);
-    return ok;
+    return ReadRectangleBack(false, targetHeight, x, y, width, height, read,
+                             [&](const uint8_t* rows, size_t rowPitch)
+                             {
+                                 // Row 0 of the buffer is the top; the caller's row 0 the bottom.
+                                 for (int row = 0; row < height; ++row)
+                                 {
+                                     const uint8_t* from = rows + size_t(row) * rowPitch;
+                                     uint8_t* to = rgba32 + size_t(height - 1 - row) * size_t(width) * 4;
+                                     std::memcpy(to, from, size_t(width) * 4);
+                                     if (read == DXGI_FORMAT_B8G8R8A8_UNORM)
+                                         for (int i = 0; i < width; ++i)
+                                             std::swap(to[4 * i], to[4 * i + 2]);
+                                 }
+                             });
 }
 
 bool GfxDeviceD3D12::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
@@ -267,36 +278,19 @@ bool GfxDeviceD3D12::ReadbackImage(ImageReference& image, int x, int y, int widt
     height = std::min({height, targetHeight - y, image.GetHeight() - destY});
     if (width <= 0 || height <= 0 || targetHeight > int(desc.Height))
         return false;
-    uint32_t subresource = 0;
-    ID3D12Resource* resolved = nullptr;
-    ID3D12Resource* source = ReadbackSource(sRGB, &subresource, &resolved);
-    if (source == nullptr)
-        return false;
-    D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
-    ID3D12Resource* buffer =
-        CopyRectangleBack(*m_Core, source, subresource, targetHeight, x, y, width, height, read, &footprint);
-    ReleaseNow(*m_Core, resolved);
-    if (buffer == nullptr)
-        return false;
-    void* mapped = nullptr;
-    const bool ok = SUCCEEDED(buffer->Map(0, nullptr, &mapped)) && mapped != nullptr;
-    if (ok)
-    {
-        uint8_t* top = static_cast<uint8_t*>(mapped) + footprint.Offset;
-        // The image's rows go up from the bottom of the rectangle, as the
-        // target's do in the engine's convention. The bytes of an sRGB
-        // target are the stored values, as the other devices read them.
-        for (int row = 0; row < height; ++row)
-        {
-            const ImageReference line(width, 1, int(footprint.Footprint.RowPitch), rows,
-                                      top + size_t(row) * footprint.Footprint.RowPitch);
-            image.BlitImageAt(destX, destY + height - 1 - row, line);
-        }
-        const D3D12_RANGE none = {0, 0};
-        buffer->Unmap(0, &none);
-    }
-    ReleaseNow(*m_Core, buffer);
-    return ok;
+    return ReadRectangleBack(sRGB, targetHeight, x, y, width, height, read,
+                             [&](uint8_t* top, size_t rowPitch)
+                             {
+                                 // The image's rows go up from the bottom of the rectangle, as the
+                                 // target's do in the engine's convention. The bytes of an sRGB
+                                 // target are the stored values, as the other devices read them.
+                                 for (int row = 0; row < height; ++row)
+                                 {
+                                     const ImageReference line(width, 1, int(rowPitch), rows,
+                                                               top + size_t(row) * rowPitch);
+                                     image.BlitImageAt(destX, destY + height - 1 - row, line);
+                                 }
+                             });
 }
 
 void GfxDeviceD3D12::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle, int x, int y,
