@@ -97,12 +97,26 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
 
 ParticleSystem::~ParticleSystem()
 {
+    // The deletion thread may run this: only a system that never had its
+    // main-thread clean-up still touches the manager and the mesh's users.
+    if (activeIndex >= 0 || m_ShapeMeshUser.IsInList())
+        LeaveManagerAndMesh();
+    if (m_Particles->Release())
+        QUELT_DELETE(m_Particles, kMemParticles);
+}
+
+void ParticleSystem::MainThreadCleanup()
+{
+    LeaveManagerAndMesh();
+    Super::MainThreadCleanup();
+}
+
+void ParticleSystem::LeaveManagerAndMesh()
+{
     // Jobs in flight may run this system or hold it as a sub-emitter.
     SyncParticleSystemJobs();
     ParticleSystemDriver::RemoveFromActiveList(*this);
     m_ShapeMeshUser.RemoveFromList();
-    if (m_Particles->Release())
-        QUELT_DELETE(m_Particles, kMemParticles);
 }
 
 template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)

@@ -62,6 +62,7 @@ class ParticleSystem : public Quelt::Component
 public:
     ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode);
     ~ParticleSystem() override;
+    void MainThreadCleanup() override;
 
     static void InitializeClass();
     static void CleanupClass();
@@ -230,6 +231,7 @@ private:
     ParticleRendererView m_RendererView;
     // This system in the user list of its shape's source mesh.
     ListNode<Object> m_ShapeMeshUser;
+    void LeaveManagerAndMesh();
 };
 
 // The frame driver (main thread).

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -569,6 +571,49 @@ TEST_F(ParticleSystemTest, AMeshShapeCachesItsMeshPerVersion)
     ASSERT_GE(ps.GetParticleCount(), before + 2);
     for (int i = before; i < ps.GetParticleCount(); ++i)
         EXPECT_EQ(ps.GetParticles().position[i], Vector3f(0, 0, 0));
+}
+
+// Destroyed objects are freed on the deletion thread: a system must leave
+// its mesh's users and the active list on the main thread, or the mesh's
+// clean-up walks a list the thread is unlinking from. The thread is held
+// before it frees anything, so what is checked is the main thread's work.
+std::mutex gDeletionHold;
+
+void HoldDeletion(uint32_t, uint32_t)
+{
+    std::lock_guard<std::mutex> wait(gDeletionHold);
+}
+
+TEST_F(ParticleSystemTest, ADestroyedSystemLeavesItsMeshAndTheActiveListBeforeTheDeletionThreadFreesIt)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f v[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    mesh->SetVertices(v, 3);
+    const uint16_t tri[] = {0, 1, 2};
+    mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    ParticleSystem& ps = Make();
+    ps.shape.SetEnabled(true);
+    ps.shape.type = kShapeMesh;
+    ps.shape.m_Mesh = mesh;
+    ps.SettingsChanged();
+    ps.Play();
+    Frame(0.1f);
+    ASSERT_FALSE(mesh->GetObjectUserList().empty());
+    ASSERT_TRUE(InActiveList(ps));
+
+    Quelt::GameObject* go = m_Objects.back();
+    m_Objects.pop_back();
+    SetBatchDeleteRecordCallback(&HoldDeletion);
+    StartBatchDeletionThread();
+    {
+        std::lock_guard<std::mutex> held(gDeletionHold);
+        DestroyObjectHighLevel(go);
+        EXPECT_TRUE(mesh->GetObjectUserList().empty());
+        EXPECT_EQ(ParticleSystemDriver::GetActiveCount(), 0);
+    }
+    StopBatchDeletionThread();
+    SetBatchDeleteRecordCallback(nullptr);
+    DestroySingleObject(mesh);
 }
 
 std::vector<int> gHitReceivers;

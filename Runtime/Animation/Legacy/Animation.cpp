@@ -67,6 +67,20 @@ Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Animation::~Animation()
 {
+    // A no-op when the main-thread clean-up has run already.
+    ReleaseStatesAndLinks();
+}
+
+void Animation::MainThreadCleanup()
+{
+    // The states sit in lists shared with clips and the renderers' callbacks:
+    // leave them here, not on the deletion thread.
+    ReleaseStatesAndLinks();
+    Super::MainThreadCleanup();
+}
+
+void Animation::ReleaseStatesAndLinks()
+{
     ClearCullingCallbacks();
     for (AnimationState* state : m_AnimationStates)
         DestroyState(state);

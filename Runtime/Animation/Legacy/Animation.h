@@ -58,6 +58,7 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Deactivate(Quelt::DeactivateOperation operation) override;
     void AddToManager() override;
+    void MainThreadCleanup() override;
     void RemoveFromManager() override;
 
     // Script-facing operations.
@@ -138,6 +139,7 @@ private:
 
     void CollectCullingRenderers(Transform& transform);
     void ClearCullingCallbacks();
+    void ReleaseStatesAndLinks();
     void CheckRendererVisibleState();
     void ReaddAndUpdateIfJoined();
     static void OnRendererEvent(void* userData, Object* sender, int eventCode);
