@@ -1,10 +1,13 @@
 // 100,000 events queued through the event handler, which gathers them on
 // its worker into blocks of 1,000 and writes each block's folder, beside
 // fwrite of the same lines into one file. "ratio" is engine time / peer
-// time; aim: at most 2. What remains beside the peer is the hand-over
-// itself: per event a scan for line feeds (which would split an event on
-// disk), a copy of its text into the work list under a short lock shared
-// with the worker, and the worker's copy into its block.
+// time; aim: at most 2. Profiled at 2.3 to 2.7 on a loaded machine: about
+// 70% of the samples are the kernel's, making and removing each block's
+// folder with its event and session files (the stored layout of blocks,
+// which the peer's one file does not have), and the user-side time is
+// spread over the hand-over: per event a scan for line feeds (which would
+// split an event on disk), a copy of its text into the work list under a
+// short lock shared with the worker, and the worker's copy into its block.
 #include "Runtime/Web/Cloud/CloudEventHandler.h"
 #include "Runtime/Web/Cloud/CloudJobScheduler.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
