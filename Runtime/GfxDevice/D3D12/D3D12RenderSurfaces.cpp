@@ -31,10 +31,6 @@ const uint8_t kRenderTextureTypeless[kGraphicsCapsRenderTextureFormatCount] = {
 const uint8_t kRenderTextureResolve[kGraphicsCapsRenderTextureFormatCount] = {28, 45, 10, 55, 0,  0,  0, 0,  24, 0,  11,
                                                                               2,  16, 34, 41, 54, 61, 4, 18, 43, 87, 0};
 
-// Pixel and non-pixel shader resource: the state whose layout vkd3d gives
-// the shader views (generic read takes the general layout).
-constexpr uint16_t kD3D12StateShaderResource = 0xC0;
-
 bool IsD3D12DepthTargetFormat(int format)
 {
     return format == 1 || format == 3;
