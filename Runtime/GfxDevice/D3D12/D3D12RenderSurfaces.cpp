@@ -379,12 +379,13 @@ bool GfxDeviceD3D12::CreateDepthSurfacePlatform(RenderSurfaceBase* base, uint32_
         desc.Texture2D.MipLevels = samples > 1 ? 0 : 1;
         m_D3DDevice->CreateShaderResourceView(surface.resource, &desc, srv.handle);
     }
-    RegisterSurfaceTexture(surface, srv, D3D12CpuDescriptor());
+    // A shadow map is read through a sampler that compares with it.
+    RegisterSurfaceTexture(surface, srv, D3D12CpuDescriptor(), (surface.flags & kSurfaceFlagShadowMap) != 0);
     return true;
 }
 
 void GfxDeviceD3D12::RegisterSurfaceTexture(D3D12RenderSurface& surface, const D3D12CpuDescriptor& srv,
-                                            const D3D12CpuDescriptor& uav)
+                                            const D3D12CpuDescriptor& uav, bool compare)
 {
     auto found = m_Textures.find(surface.textureID);
     if (found != m_Textures.end())
@@ -399,6 +400,7 @@ void GfxDeviceD3D12::RegisterSurfaceTexture(D3D12RenderSurface& surface, const D
     record.mipCount = surface.mipCount;
     record.depth = surface.dim == 4 ? 6 : surface.dim == 3 ? surface.depth : 1;
     record.format = DXGI_FORMAT(surface.viewFormat);
+    record.sampler.SetCompare(compare);
 }
 
 void GfxDeviceD3D12::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)

@@ -560,4 +560,61 @@ TEST_F(D3D12SampledSurfaceTest, AnUploadedTextureIsSampledAfterEachUpload)
             << i;
     m_Gfx->DeleteTexture(texture);
 }
+
+// A shadow map's texture compares: its sampler has the comparison flag
+// (other depth textures' have not) and keeps it through new parameters; a
+// draw reading it with a comparison passes where the reference (the
+// texture coordinate u) is less than the stored depth, for the point and
+// the bilinear comparison filters.
+TEST_F(D3D12SampledSurfaceTest, AShadowMapIsSampledThroughAComparisonSampler)
+{
+    GpuProgram* compare = MakeProgram(18, kDxbcShadowComparePixelProgram);
+    ASSERT_NE(compare, nullptr);
+    D3D12RenderSurface* shadow = Depth(8, 8, 2, true, kSurfaceFlagShadowMap);
+    D3D12RenderSurface* plain = Depth(8, 8, 2, true);
+    ASSERT_NE(shadow->resource, nullptr);
+    EXPECT_EQ(shadow->resource->GetDesc().Format, DXGI_FORMAT_R16_TYPELESS);
+    ASSERT_NE(m_Gfx->FindTexture(shadow->textureID), nullptr);
+    EXPECT_EQ(m_Gfx->FindTexture(shadow->textureID)->sampler.Key().flags, kD3D12SamplerFlagCompare);
+    EXPECT_EQ(m_Gfx->FindTexture(plain->textureID)->sampler.Key().flags, 0);
+
+    const struct
+    {
+        int filter;
+        const char* name;
+    } filters[] = {{kTexFilterNearest, "point"}, {kTexFilterBilinear, "bilinear"}};
+    for (const auto& f : filters)
+    {
+        SCOPED_TRACE(f.name);
+        m_Gfx->SetTextureParams(shadow->textureID, 2, f.filter, kTexWrapClamp, 0, 0.0f, false, 0, 0);
+        EXPECT_EQ(m_Gfx->FindTexture(shadow->textureID)->sampler.Key().flags & kD3D12SamplerFlagCompare,
+                  kD3D12SamplerFlagCompare);
+        // Depth 0.25 in rows 0 to 3, 0.75 in rows 4 to 7, written as the
+        // depth target; then read by the draw into a colour target.
+        GfxRenderTargetSetup setup;
+        setup.depth = RenderSurfaceHandle(shadow);
+        m_Gfx->SetRenderTargets(setup);
+        m_Gfx->SetViewport(RectT<int>(0, 0, 8, 4));
+        m_Gfx->Clear(2, kRed, 0.25f, 0);
+        m_Gfx->SetViewport(RectT<int>(0, 4, 8, 4));
+        m_Gfx->Clear(2, kRed, 0.75f, 0);
+        D3D12RenderSurface* target = Color(8, 8, 0);
+        DrawSampling(target, compare, shadow->textureID);
+        const std::vector<uint8_t> pixels = ReadSubresource(target->resource, 0, 8, 8);
+        // Row by row, 1 where the comparison passed.
+        std::string passed, expected;
+        for (int y = 0; y < 8; ++y)
+        {
+            for (int x = 0; x < 8; ++x)
+            {
+                const uint8_t red = pixels[size_t(y * 8 + x) * 4];
+                passed += red == 255 ? '1' : red == 0 ? '0' : '?';
+                expected += (float(x) + 0.5f) / 8.0f < (y < 4 ? 0.25f : 0.75f) ? '1' : '0';
+            }
+            passed += ' ';
+            expected += ' ';
+        }
+        EXPECT_EQ(passed, expected);
+    }
+}
 } // namespace d3d12_render_surfaces_tests
