@@ -16,6 +16,7 @@ enum : uint32_t
     kOpMul = 0x38,
     kOpRet = 0x3e,
     kOpSample = 0x45,
+    kOpSampleCLz = 0x47,
     kOpDclResource = 0x58,
     kOpDclSampler = 0x5a,
     kOpDclInput = 0x5f,
@@ -211,6 +212,21 @@ bool EncodeSource(const std::string& text, std::vector<uint32_t>* out)
     return true;
 }
 
+// One component of a register, "v1.x": selected, not swizzled.
+bool EncodeScalarSource(const std::string& text, std::vector<uint32_t>* out)
+{
+    uint32_t type = 0;
+    uint32_t index = 0;
+    std::string suffix;
+    uint32_t component = 0;
+    if (!ParseRegister(text, &type, &index, &suffix) || suffix.size() != 1 || !ComponentIndex(suffix[0], &component) ||
+        type == kOperandSampler || type == kOperandResource)
+        return false;
+    out->push_back(RegisterToken(type, 2, component));
+    out->push_back(index);
+    return true;
+}
+
 bool SystemValueName(const std::string& text, uint32_t* value)
 {
     if (text == "position")
@@ -358,9 +374,12 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
     }
     if (word == "dcl_sampler")
     {
-        if (operands.size() != 1 || !EncodeBareRegister(operands[0], kOperandSampler, &tokens))
+        // "dcl_sampler s0" or "dcl_sampler s0, mode_comparison".
+        const bool comparison = operands.size() == 2 && operands[1] == "mode_comparison";
+        if ((operands.size() != 1 && !comparison) || !EncodeBareRegister(operands[0], kOperandSampler, &tokens))
             return fail("expected a sampler register");
-        Emit(program, kOpDclSampler, tokens);
+        // Sampler mode 1 compares.
+        Emit(program, kOpDclSampler | ((comparison ? 1u : 0u) << 11), tokens);
         return true;
     }
     if (word == "dcl_resource_texture2d" || word == "dcl_resource_texture2darray")
@@ -383,6 +402,21 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         if (!EncodeBareRegister(operands[3], kOperandSampler, &tokens))
             return fail("bad sampler operand \"" + operands[3] + "\"");
         Emit(program, kOpSample, tokens);
+        return true;
+    }
+    if (word == "sample_c_lz")
+    {
+        // sample_c_lz dest, address, resource (swizzled), sampler, reference
+        // (one component): level 0 compared with the reference.
+        if (operands.size() != 5 || !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens))
+            return fail("expected a destination, an address, a resource, a sampler and a reference");
+        if (operands[2].empty() || operands[2][0] != 't' || !EncodeSource(operands[2], &tokens))
+            return fail("bad resource operand \"" + operands[2] + "\"");
+        if (!EncodeBareRegister(operands[3], kOperandSampler, &tokens))
+            return fail("bad sampler operand \"" + operands[3] + "\"");
+        if (!EncodeScalarSource(operands[4], &tokens))
+            return fail("bad reference operand \"" + operands[4] + "\"");
+        Emit(program, kOpSampleCLz, tokens);
         return true;
     }
     struct Arithmetic

@@ -90,6 +90,17 @@ TEST(DxbcAssemblerTest, WritesTheSamplerResourceAndSampleTokens)
     ASSERT_EQ(shader.second, sizeof(expected));
     for (size_t i = 0; i < sizeof(expected) / 4; ++i)
         EXPECT_EQ(Word(bytes, shader.first + 4 * i), expected[i]) << i;
+
+    // The comparison form: s0 declared in mode 1, then
+    // sample_c_lz o0.xyzw, v1.xyxx, t0.xxxx, s0, v1.x (the reference one
+    // selected component).
+    ASSERT_TRUE(AssembleDxbc("shadow", kDxbcShadowComparePixelProgram, &bytes, &error)) << error;
+    const auto compare = Chunk(bytes, "SHEX");
+    ASSERT_EQ(compare.second, 27u * 4);
+    EXPECT_EQ(Word(bytes, compare.first + 4 * 2), 0x0300085au) << "dcl_sampler, comparison mode";
+    const uint32_t sampleC[] = {0x0b000047, 0x001020f2, 0, 0x00101046, 1, 0x00107006, 0, 0x00106000, 0, 0x0010100a, 1};
+    for (size_t i = 0; i < sizeof(sampleC) / 4; ++i)
+        EXPECT_EQ(Word(bytes, compare.first + 4 * (15 + i)), sampleC[i]) << i;
 }
 
 TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine)
@@ -114,6 +125,10 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
          "quad(2): expected a resource register in \"dcl_resource_texture2d t0.xy\""},
         {"ps_5_0\nsample o0, v1.xy, r0, s0\n", "quad(2): bad resource operand \"r0\" in \"sample o0, v1.xy, r0, s0\""},
         {"ps_5_0\nsample o0, v1.xy, t0, t1\n", "quad(2): bad sampler operand \"t1\" in \"sample o0, v1.xy, t0, t1\""},
+        {"ps_5_0\ndcl_sampler s0, mode_mono\n",
+         "quad(2): expected a sampler register in \"dcl_sampler s0, mode_mono\""},
+        {"ps_5_0\nsample_c_lz o0, v1.xy, t0, s0, v1.xy\n",
+         "quad(2): bad reference operand \"v1.xy\" in \"sample_c_lz o0, v1.xy, t0, s0, v1.xy\""},
     };
     for (const Case& c : cases)
     {
@@ -140,6 +155,7 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"blit vertex", kDxbcBlitVertexProgram},
         {"blit pixel", kDxbcBlitPixelProgram},
         {"blit array pixel", kDxbcBlitArrayPixelProgram},
+        {"shadow compare pixel", kDxbcShadowComparePixelProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
                        "mov r0.xyzw, l(0.5, 0.25, 1.0, 1.0)\nmad r0.xy, r0.xyxx, r0.zzzz, l(0, 0, 0, 0)\n"
                        "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1, 1, 1, 1)\nret\n"},

@@ -73,3 +73,18 @@ mov r0.z, l(0.0, 0.0, 0.0, 0.0)
 sample o0.xyzw, r0.xyzz, t0.xyzw, s0
 ret
 )";
+
+// A shadow-map lookup: _ShadowMap (t0, a depth texture) compared through the
+// comparison sampler s0 with the first texture coordinate as the reference,
+// the result (1 passed, 0 failed) in every channel.
+inline const char* const kDxbcShadowComparePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_sampler s0, mode_comparison
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+sample_c_lz o0.xyzw, v1.xyxx, t0.xxxx, s0, v1.x
+ret
+)";

@@ -19,6 +19,7 @@ void D3D12DescriptorSources::Reset(const D3D12NullDescriptors& nulls, D3D12_CPU_
             stage.samplers[i] = defaultSampler;
         for (int i = 0; i < kD3D12ConstantBufferSlots; ++i)
             stage.constantBuffers[i] = nullptr;
+        stage.bufferViews = 0;
     }
     for (int i = 0; i < kD3D12RandomWriteSlots; ++i)
     {
@@ -88,7 +89,9 @@ bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& conte
                 device->CopyDescriptorsSimple(1, viewBlock->Cpu(at), slot ? from.views[i] : nulls.texture2D.handle,
                                               D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
                 if (slot && from.viewResources[i] != nullptr)
-                    context.RequireResourceState(from.viewResources[i], kD3D12StateGenericRead);
+                    context.RequireResourceState(from.viewResources[i], ((from.bufferViews >> i) & 1u) != 0
+                                                                            ? kD3D12StateGenericRead
+                                                                            : kD3D12StateShaderResource);
             }
             for (uint32_t i = 0; i < key.cbvCount[stage]; ++i)
             {

@@ -33,6 +33,10 @@ struct D3D12StageDescriptorSources
     ID3D12Resource* viewResources[kD3D12TextureSlots];
     D3D12_CPU_DESCRIPTOR_HANDLE samplers[kD3D12SamplerSlots];
     D3D12ConstantBufferRecord* constantBuffers[kD3D12ConstantBufferSlots];
+    // Bit i: texture slot i holds a buffer's view, whose resource a draw
+    // keeps in generic read; the other slots' resources are textures, put
+    // in the shader-resource state.
+    uint32_t bufferViews;
 };
 
 struct D3D12DescriptorSources

@@ -276,6 +276,30 @@ TEST_F(D3D12DescriptorsTest, SamplersAreSharedBySettingsAndTranslated)
     }
 }
 
+// A 4 x 4 RGBA8 texture or a 256-byte buffer in the default heap, made in
+// `state`.
+ID3D12Resource* MakeResource(D3D12_RESOURCE_DIMENSION dimension, D3D12_RESOURCE_STATES state)
+{
+    D3D12_HEAP_PROPERTIES heap;
+    std::memset(&heap, 0, sizeof(heap));
+    heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    D3D12_RESOURCE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.Dimension = dimension;
+    const bool texture = dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = texture ? 4 : 256;
+    desc.Height = texture ? 4 : 1;
+    desc.DepthOrArraySize = desc.MipLevels = 1;
+    desc.Format = texture ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_UNKNOWN;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = texture ? D3D12_TEXTURE_LAYOUT_UNKNOWN : D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    ID3D12Resource* resource = nullptr;
+    if (GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                                  IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&resource)) != S_OK)
+        return nullptr;
+    return resource;
+}
+
 // Tables copied into shader-visible blocks and set on a real list, with
 // the root signature, then executed: no validation message.
 TEST_F(D3D12DescriptorsTest, TablesAreCopiedIntoFreshDescriptorsPerDraw)
@@ -300,6 +324,17 @@ TEST_F(D3D12DescriptorsTest, TablesAreCopiedIntoFreshDescriptorsPerDraw)
         record.data = constants;
         record.size = sizeof(constants);
         sources.stages[1].constantBuffers[0] = &record;
+        // A texture in view slot 0 and a buffer in slot 1: the texture is
+        // needed in the shader-resource state, the buffer in generic read.
+        ID3D12Resource* texture =
+            MakeResource(D3D12_RESOURCE_DIMENSION_TEXTURE2D, D3D12_RESOURCE_STATES(kD3D12StateShaderResource));
+        ID3D12Resource* buffer = MakeResource(D3D12_RESOURCE_DIMENSION_BUFFER, D3D12_RESOURCE_STATE_COMMON);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(buffer, nullptr);
+        core->SetResourceState(texture, kD3D12StateShaderResource);
+        sources.stages[1].viewResources[0] = texture;
+        sources.stages[1].viewResources[1] = buffer;
+        sources.stages[1].bufferViews = 2;
 
         D3D12CommandListContext* context = core->CurrentContext();
         context->GetCommandList()->SetGraphicsRootSignature(signature->signature);
@@ -321,7 +356,16 @@ TEST_F(D3D12DescriptorsTest, TablesAreCopiedIntoFreshDescriptorsPerDraw)
         ASSERT_EQ(context->UploadPages().size(), 1u);
         // Rounded up to 256 bytes.
         EXPECT_EQ(context->UploadPages()[0]->used, 256u);
+        ASSERT_NE(context->ListStates().Find(texture), nullptr);
+        EXPECT_EQ(context->ListStates().Find(texture)->last, kD3D12StateShaderResource);
+        ASSERT_NE(context->ListStates().Find(buffer), nullptr);
+        EXPECT_EQ(context->ListStates().Find(buffer)->last, kD3D12StateGenericRead);
         core->FinishRendering();
+        for (ID3D12Resource* resource : {texture, buffer})
+        {
+            core->ForgetResourceState(resource);
+            resource->Release();
+        }
         nulls.Free(views);
     }
     core.reset();

@@ -248,9 +248,11 @@ private:
                       D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* viewResource,
                       const D3D12_VERTEX_BUFFER_VIEW& vertices, bool arrayView = false);
     bool MakeCopyPrograms();
-    // The surface's texture id reads its resource and views from now on.
+    // The surface's texture id reads its resource and views from now on,
+    // through a sampler of its defaults that compares depth when `compare`
+    // is set (a shadow map).
     void RegisterSurfaceTexture(D3D12RenderSurface& surface, const D3D12CpuDescriptor& srv,
-                                const D3D12CpuDescriptor& uav);
+                                const D3D12CpuDescriptor& uav, bool compare = false);
     // The first bound colour surface with a resource and its subresource,
     // resolved into a new texture when multisampled (returned in
     // `resolved`, to be released by the caller); null when there is none.

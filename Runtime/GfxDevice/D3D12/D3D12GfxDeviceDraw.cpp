@@ -335,6 +335,7 @@ void GfxDeviceD3D12::SetShadersThreadable(GpuProgram* const* programs, const Gpu
                 ids.textures[i] = -1;
                 ids.buffers[i] = 0;
             }
+            slots.bufferViews = 0;
             for (int i = 0; i < kD3D12SamplerSlots; ++i)
             {
                 slots.samplers[i] = m_Core->Samplers().DefaultSampler().handle;
@@ -763,6 +764,7 @@ void GfxDeviceD3D12::SetTexture(int stage, int textureSlot, int samplerSlot, Tex
     const D3D12_CPU_DESCRIPTOR_HANDLE defaultSampler = m_Core->Samplers().DefaultSampler().handle;
     const D3D12RenderTargetSet& targets = m_Draw.pending.targets;
     ids.buffers[textureSlot] = 0;
+    slots.bufferViews &= ~(1u << textureSlot);
     // The texture being rendered into cannot be read at once.
     if (targets.colorCount > 0 && targets.color[0] != nullptr && targets.color[0]->textureID == texture)
     {
@@ -799,6 +801,7 @@ void GfxDeviceD3D12::SetBufferSRV(int stage, int textureSlot, ComputeBufferID bu
     const D3D12ComputeBufferRecord* record = m_ComputeBuffers->Find(buffer);
     ids.buffers[textureSlot] = buffer;
     ids.textures[textureSlot] = -1;
+    slots.bufferViews |= 1u << textureSlot;
     // An id naming no buffer (or one without views) reads as an empty slot.
     const bool usable = record != nullptr && record->srv.IsValid() && record->buffer != nullptr;
     slots.views[textureSlot] = usable ? record->srv.handle : m_Core->NullDescriptors().buffer.handle;

@@ -31,10 +31,6 @@ const uint8_t kRenderTextureTypeless[kGraphicsCapsRenderTextureFormatCount] = {
 const uint8_t kRenderTextureResolve[kGraphicsCapsRenderTextureFormatCount] = {28, 45, 10, 55, 0,  0,  0, 0,  24, 0,  11,
                                                                               2,  16, 34, 41, 54, 61, 4, 18, 43, 87, 0};
 
-// Pixel and non-pixel shader resource: the state whose layout vkd3d gives
-// the shader views (generic read takes the general layout).
-constexpr uint16_t kD3D12StateShaderResource = 0xC0;
-
 bool IsD3D12DepthTargetFormat(int format)
 {
     return format == 1 || format == 3;
@@ -383,12 +379,13 @@ bool GfxDeviceD3D12::CreateDepthSurfacePlatform(RenderSurfaceBase* base, uint32_
         desc.Texture2D.MipLevels = samples > 1 ? 0 : 1;
         m_D3DDevice->CreateShaderResourceView(surface.resource, &desc, srv.handle);
     }
-    RegisterSurfaceTexture(surface, srv, D3D12CpuDescriptor());
+    // A shadow map is read through a sampler that compares with it.
+    RegisterSurfaceTexture(surface, srv, D3D12CpuDescriptor(), (surface.flags & kSurfaceFlagShadowMap) != 0);
     return true;
 }
 
 void GfxDeviceD3D12::RegisterSurfaceTexture(D3D12RenderSurface& surface, const D3D12CpuDescriptor& srv,
-                                            const D3D12CpuDescriptor& uav)
+                                            const D3D12CpuDescriptor& uav, bool compare)
 {
     auto found = m_Textures.find(surface.textureID);
     if (found != m_Textures.end())
@@ -403,6 +400,7 @@ void GfxDeviceD3D12::RegisterSurfaceTexture(D3D12RenderSurface& surface, const D
     record.mipCount = surface.mipCount;
     record.depth = surface.dim == 4 ? 6 : surface.dim == 3 ? surface.depth : 1;
     record.format = DXGI_FORMAT(surface.viewFormat);
+    record.sampler.SetCompare(compare);
 }
 
 void GfxDeviceD3D12::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/D3D12/D3D12BuiltinPrograms.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestReadback.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace d3d12_render_surfaces_tests
@@ -57,10 +59,10 @@ protected:
             m_Gfx->CreateRenderColorSurface(id, width, height, samples, 1, dim, uint32_t(format), flags));
         return static_cast<D3D12RenderSurface*>(m_Surfaces.back().object);
     }
-    D3D12RenderSurface* Depth(int width, int height, int mode, bool texture)
+    D3D12RenderSurface* Depth(int width, int height, int mode, bool texture, uint32_t flags = 0)
     {
         const TextureID id = texture ? m_Gfx->CreateTextureID() : 0;
-        m_Surfaces.push_back(m_Gfx->CreateRenderDepthSurface(id, width, height, 1, 2, uint32_t(mode), 0));
+        m_Surfaces.push_back(m_Gfx->CreateRenderDepthSurface(id, width, height, 1, 2, uint32_t(mode), flags));
         return static_cast<D3D12RenderSurface*>(m_Surfaces.back().object);
     }
     void Bind(D3D12RenderSurface* color, int face = 0)
@@ -422,5 +424,197 @@ TEST_F(D3D12RenderSurfaceTest, AClearIsCutToTheEdgesOfItsTargets)
             }
     }
     m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+}
+} // namespace d3d12_render_surfaces_tests
+
+namespace d3d12_render_surfaces_tests
+{
+// Draws through the device that sample textures: a full-target quad whose
+// texture coordinates run from (0, 0) at the top left to (1, 1), each
+// pixel reading the texel under it in a texture of the target's size.
+class D3D12SampledSurfaceTest : public D3D12RenderSurfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D12RenderSurfaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Vertex = MakeProgram(16, kDxbcBlitVertexProgram);
+        ASSERT_NE(m_Vertex, nullptr);
+        ChannelLayout layout;
+        std::memset(&layout, 0, sizeof(layout));
+        layout.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+        layout.channels[kShaderChannelTexCoord0] = {0, 12, 0, 2};
+        m_Declaration = m_Gfx->GetVertexDeclaration(layout);
+        const float quad[6][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0},  {-1, -1, 0, 0, 1},
+                                  {1, 1, 0, 1, 0},  {1, -1, 0, 1, 1}, {-1, -1, 0, 0, 1}};
+        m_Quad = m_Gfx->CreateVertexBuffer();
+        m_Gfx->UpdateBuffer(m_Quad, kGfxBufferUsageStatic, 0, sizeof(quad), quad, 0);
+        GfxRasterState noCulling;
+        noCulling.cullMode = 0;
+        m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    }
+    void TearDown() override
+    {
+        if (m_Gfx != nullptr)
+        {
+            if (m_Quad != nullptr)
+                m_Gfx->DeleteBuffer(m_Quad);
+            for (GpuProgram* program : m_Programs)
+                m_Gfx->DestroyGpuProgram(program);
+        }
+        D3D12RenderSurfaceTest::TearDown();
+    }
+
+    // A pixel program reads one texture and one sampler.
+    GpuProgram* MakeProgram(int type, const char* source)
+    {
+        std::vector<uint8_t> container;
+        std::string error;
+        EXPECT_TRUE(AssembleDxbc("sampling", source, &container, &error)) << error;
+        const bool pixel = type == 18;
+        std::vector<uint8_t> blob = {1, uint8_t(pixel ? 1 : 0), 0, uint8_t(pixel ? 1 : 0), 0};
+        blob.insert(blob.end(), container.begin(), container.end());
+        CreateGpuProgramOutput output;
+        output.sourceLength = blob.size();
+        GpuProgram* program = m_Gfx->CreateGpuProgram(type, reinterpret_cast<const char*>(blob.data()), output);
+        if (program != nullptr)
+            m_Programs.push_back(program);
+        return program;
+    }
+
+    // The quad into `target`, the pixel program reading `texture` through
+    // slot 0 and sampler 0.
+    void DrawSampling(D3D12RenderSurface* target, GpuProgram* pixel, TextureID texture)
+    {
+        Bind(target);
+        GpuProgram* programs[kGfxStageCount] = {nullptr, m_Vertex, pixel, nullptr, nullptr, nullptr};
+        m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        m_Gfx->SetTexture(1, 0, 0, texture);
+        VertexStreamSource stream;
+        stream.buffer = m_Quad;
+        stream.stride = 20;
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, ChannelAssigns());
+    }
+
+    GpuProgram* m_Vertex = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+    GfxBuffer* m_Quad = nullptr;
+    std::vector<GpuProgram*> m_Programs;
+};
+
+// A render texture drawn into and then sampled, drawn into again and
+// sampled again, all in one list: each use finds it in its own state (the
+// shader views' layout for sampling, the target's for drawing).
+TEST_F(D3D12SampledSurfaceTest, ADrawSamplesARenderTextureJustRenderedToAndItIsATargetAgainAfter)
+{
+    GpuProgram* copy = MakeProgram(18, kDxbcBlitPixelProgram);
+    ASSERT_NE(copy, nullptr);
+    D3D12RenderSurface* source = Color(8, 8, 0);
+    D3D12RenderSurface* first = Color(8, 8, 0);
+    D3D12RenderSurface* second = Color(8, 8, 0);
+    Bind(source);
+    ClearRect(RectT<int>(0, 0, 8, 8), kRed);
+    ClearRect(RectT<int>(0, 4, 8, 4), kGreen); // rows 4 to 7
+    DrawSampling(first, copy, source->textureID);
+    Bind(source);
+    ClearRect(RectT<int>(0, 0, 8, 8), kBlue);
+    DrawSampling(second, copy, source->textureID);
+    // A draw into the texture itself reads the null view, not the target.
+    DrawSampling(source, copy, source->textureID);
+    m_Gfx->Core().FinishRendering();
+
+    const std::vector<uint8_t> a = ReadSubresource(first->resource, 0, 8, 8);
+    EXPECT_TRUE(PixelIs(&a[(1 * 8 + 2) * 4], 255, 0, 0));
+    EXPECT_TRUE(PixelIs(&a[(6 * 8 + 5) * 4], 0, 255, 0));
+    const std::vector<uint8_t> b = ReadSubresource(second->resource, 0, 8, 8);
+    EXPECT_TRUE(PixelIs(&b[(1 * 8 + 2) * 4], 0, 0, 255));
+    EXPECT_TRUE(PixelIs(&b[(6 * 8 + 5) * 4], 0, 0, 255));
+    EXPECT_TRUE(PixelIs(ReadSubresource(source->resource, 0, 8, 8).data(), 0, 0, 0));
+}
+
+// Textures uploaded from the CPU are sampled after each upload: copy
+// destination, then the shader-resource state, within one list.
+TEST_F(D3D12SampledSurfaceTest, AnUploadedTextureIsSampledAfterEachUpload)
+{
+    GpuProgram* copy = MakeProgram(18, kDxbcBlitPixelProgram);
+    ASSERT_NE(copy, nullptr);
+    const TextureID texture = m_Gfx->CreateTextureID();
+    std::vector<uint8_t> pixels(8 * 8 * 4);
+    D3D12RenderSurface* targets[2] = {Color(8, 8, 0), Color(8, 8, 0)};
+    const uint8_t colours[2][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    for (int i = 0; i < 2; ++i)
+    {
+        for (size_t p = 0; p < pixels.size(); p += 4)
+            std::memcpy(&pixels[p], colours[i], 4);
+        m_Gfx->UploadTexture2D(texture, 2, pixels.data(), pixels.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0);
+        DrawSampling(targets[i], copy, texture);
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(PixelIs(&ReadSubresource(targets[i]->resource, 0, 8, 8)[(3 * 8 + 3) * 4], colours[i][0],
+                            colours[i][1], colours[i][2]))
+            << i;
+    m_Gfx->DeleteTexture(texture);
+}
+
+// A shadow map's texture compares: its sampler has the comparison flag
+// (other depth textures' have not) and keeps it through new parameters; a
+// draw reading it with a comparison passes where the reference (the
+// texture coordinate u) is less than the stored depth, for the point and
+// the bilinear comparison filters.
+TEST_F(D3D12SampledSurfaceTest, AShadowMapIsSampledThroughAComparisonSampler)
+{
+    GpuProgram* compare = MakeProgram(18, kDxbcShadowComparePixelProgram);
+    ASSERT_NE(compare, nullptr);
+    D3D12RenderSurface* shadow = Depth(8, 8, 2, true, kSurfaceFlagShadowMap);
+    D3D12RenderSurface* plain = Depth(8, 8, 2, true);
+    ASSERT_NE(shadow->resource, nullptr);
+    EXPECT_EQ(shadow->resource->GetDesc().Format, DXGI_FORMAT_R16_TYPELESS);
+    ASSERT_NE(m_Gfx->FindTexture(shadow->textureID), nullptr);
+    EXPECT_EQ(m_Gfx->FindTexture(shadow->textureID)->sampler.Key().flags, kD3D12SamplerFlagCompare);
+    EXPECT_EQ(m_Gfx->FindTexture(plain->textureID)->sampler.Key().flags, 0);
+
+    const struct
+    {
+        int filter;
+        const char* name;
+    } filters[] = {{kTexFilterNearest, "point"}, {kTexFilterBilinear, "bilinear"}};
+    for (const auto& f : filters)
+    {
+        SCOPED_TRACE(f.name);
+        m_Gfx->SetTextureParams(shadow->textureID, 2, f.filter, kTexWrapClamp, 0, 0.0f, false, 0, 0);
+        EXPECT_EQ(m_Gfx->FindTexture(shadow->textureID)->sampler.Key().flags & kD3D12SamplerFlagCompare,
+                  kD3D12SamplerFlagCompare);
+        // Depth 0.25 in rows 0 to 3, 0.75 in rows 4 to 7, written as the
+        // depth target; then read by the draw into a colour target.
+        GfxRenderTargetSetup setup;
+        setup.depth = RenderSurfaceHandle(shadow);
+        m_Gfx->SetRenderTargets(setup);
+        m_Gfx->SetViewport(RectT<int>(0, 0, 8, 4));
+        m_Gfx->Clear(2, kRed, 0.25f, 0);
+        m_Gfx->SetViewport(RectT<int>(0, 4, 8, 4));
+        m_Gfx->Clear(2, kRed, 0.75f, 0);
+        D3D12RenderSurface* target = Color(8, 8, 0);
+        DrawSampling(target, compare, shadow->textureID);
+        const std::vector<uint8_t> pixels = ReadSubresource(target->resource, 0, 8, 8);
+        // Row by row, 1 where the comparison passed.
+        std::string passed, expected;
+        for (int y = 0; y < 8; ++y)
+        {
+            for (int x = 0; x < 8; ++x)
+            {
+                const uint8_t red = pixels[size_t(y * 8 + x) * 4];
+                passed += red == 255 ? '1' : red == 0 ? '0' : '?';
+                expected += (float(x) + 0.5f) / 8.0f < (y < 4 ? 0.25f : 0.75f) ? '1' : '0';
+            }
+            passed += ' ';
+            expected += ' ';
+        }
+        EXPECT_EQ(passed, expected);
+    }
 }
 } // namespace d3d12_render_surfaces_tests

@@ -2,8 +2,10 @@
 // Resource states as the back-end uses them, and the maps that track them:
 // the device-wide map (the state each resource is left in by the executed
 // lists) and a list's own (the first state the list needs and the one it
-// leaves). Whatever shaders, the input assembler or index fetch read is in
-// generic read; no finer read states are used.
+// leaves). Buffers that shaders, the input assembler or index fetch read
+// are in generic read; textures that shaders read are in the shader-resource
+// state, the one whose layout vkd3d gives their shader views (generic read
+// takes the general layout, which those views do not match).
 
 #include "Compat/D3D12/D3D12.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DenseHashTable.h"
@@ -16,6 +18,8 @@ enum : uint16_t
     kD3D12StateRenderTarget = 0x4,
     kD3D12StateUnorderedAccess = 0x8,
     kD3D12StateDepthWrite = 0x10,
+    // Pixel and non-pixel shader resource.
+    kD3D12StateShaderResource = 0xC0,
     kD3D12StateIndirectArgument = 0x200,
     kD3D12StateCopyDest = 0x400,
     kD3D12StateCopySource = 0x800,
