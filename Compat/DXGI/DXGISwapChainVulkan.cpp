@@ -472,6 +472,8 @@ HRESULT DxgiVulkanSwapChain::ResizeBuffers(UINT count, UINT width, UINT height, 
         m_Lost = true;
         return E_FAIL;
     }
+    // Buffers made again on the window's surface: it presents again.
+    m_Lost = false;
     return S_OK;
 }
 } // namespace

@@ -33,10 +33,6 @@ const DeferredCall kDeferredCalls[] = {
     // switch table the back-ends install.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
-    // The Direct3D 12 folder holds the loading before its swap chain: the
-    // row waits for the swap chain's mode switch.
-    {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
-     "Direct3D 12 swap chain", nullptr, "CreateOrResizeD3D12SwapChain", "Runtime/GfxDevice/D3D12"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -378,3 +378,181 @@ TEST_F(D3D12DeviceSwapChainTest, ATriangleDrawnIntoTheBackBufferIsWhatTheWindowS
     m_Gfx->DestroyGpuProgram(pixel);
 }
 } // namespace d3d12_swap_chain_tests
+
+#include "Runtime/GfxDevice/D3D12/D3D12SwapChainMode.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace d3d12_swap_chain_tests
+{
+// The screen code's calls: the device, the window and the mode.
+class D3D12SwapChainModeTest : public D3D12DeviceSwapChainTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D12DeviceSwapChainTest::SetUp();
+        m_Caps = GetGraphicsCaps();
+        // The back buffer's format takes 1 and 4 samples, as lavapipe's.
+        for (int& mask : GetGraphicsCaps().supportedMSAASampleCounts)
+            mask = (1 << 1) | (1 << 4);
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps() = m_Caps;
+        D3D12DeviceSwapChainTest::TearDown();
+    }
+    struct Results
+    {
+        int color = -1, front = -1, depth = -1, samples = -1;
+    };
+    bool Switch(unsigned long window, int width, int height, bool fullscreen, int antiAliasing, Results& out)
+    {
+        return CreateOrResizeD3D12SwapChainOnX11(m_Display, window, width, height, width, height, 60, fullscreen, false,
+                                                 1, antiAliasing, &out.color, &out.front, &out.depth, &out.samples);
+    }
+    // Clears the back buffer, presents it and answers what the window shows
+    // near its bottom right corner.
+    uint32_t ClearAndShow(const ColorRGBAf& colour)
+    {
+        RenderSurfaceBase* color = m_Gfx->GetBackBufferColorSurface().object;
+        GfxRenderTargetSetup setup;
+        setup.color[0] = m_Gfx->GetBackBufferColorSurface();
+        setup.depth = m_Gfx->GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        m_Gfx->SetRenderTargets(setup);
+        m_Gfx->SetViewport(RectT<int>(0, 0, color->width, color->height));
+        m_Gfx->Clear(7, colour, 1.0f, 0);
+        m_Gfx->PresentBuffers();
+        m_Gfx->FinishRendering();
+        m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+        uint32_t rgb = 0;
+        EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, color->width - 2, color->height - 2, &rgb));
+        return rgb;
+    }
+
+    GraphicsCaps m_Caps;
+};
+
+// The first switch makes the swap chain and the device presents through it;
+// a later one keeps it and sets the new mode: size, full screen state and
+// the sample count the anti-aliasing lowers to.
+TEST_F(D3D12SwapChainModeTest, TheFirstSwitchMakesTheSwapChainAndLaterOnesSetItsMode)
+{
+    Results results;
+    ASSERT_TRUE(Switch(m_Window, kWidth, kHeight, false, 0, results));
+    D3D12SwapChain* chain = m_Gfx->SwapChain();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object, chain->ColorSurface().object);
+    EXPECT_EQ(results.color, 4);
+    EXPECT_EQ(results.front, 4);
+    EXPECT_EQ(results.depth, 4);
+    EXPECT_EQ(results.samples, 1);
+    EXPECT_FALSE(chain->IsFullscreen());
+    EXPECT_EQ(ClearAndShow(ColorRGBAf(1, 0, 0, 1)), 0xFF0000u);
+
+    const struct
+    {
+        int width, height;
+        bool fullscreen;
+        int antiAliasing, samples;
+    } modes[] = {{kWidth / 2, kHeight / 2, true, 8, 4}, {kWidth, kHeight, false, 2, 1}, {kWidth, kHeight, false, 4, 4}};
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE(testing::Message() << mode.width << "x" << mode.height << " aa " << mode.antiAliasing);
+        ResizeDxgiXlibWindowForTests(m_Display, m_Window, uint32_t(mode.width), uint32_t(mode.height));
+        ASSERT_TRUE(Switch(m_Window, mode.width, mode.height, mode.fullscreen, mode.antiAliasing, results));
+        EXPECT_EQ(m_Gfx->SwapChain(), chain);
+        EXPECT_EQ(results.samples, mode.samples);
+        EXPECT_EQ(chain->IsFullscreen(), mode.fullscreen);
+        RenderSurfaceBase* color = chain->ColorSurface().object;
+        EXPECT_EQ(color->width, mode.width);
+        EXPECT_EQ(color->samples, mode.samples);
+        EXPECT_EQ(chain->DepthSurface().object->samples, mode.samples);
+        EXPECT_EQ(chain->Buffer(0)->GetDesc().Width, uint64_t(mode.width));
+        EXPECT_EQ(ClearAndShow(ColorRGBAf(0, 1, 0, 1)), 0x00FF00u);
+    }
+    EXPECT_EQ(Printed().find("d3d12: could not"), std::string::npos);
+}
+
+// With 4 samples the engine renders into a 4-sample texture, resolved into
+// the current buffer before it is presented; the next buffer then takes the
+// resolve surface's place and the multisampled texture stays.
+TEST_F(D3D12SwapChainModeTest, AMultisampledFrameIsResolvedIntoTheCurrentBuffer)
+{
+    Results results;
+    ASSERT_TRUE(Switch(m_Window, kWidth, kHeight, false, 4, results));
+    D3D12SwapChain* chain = m_Gfx->SwapChain();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(chain->SampleCount(), 4);
+    D3D12RenderSurface* color = static_cast<D3D12RenderSurface*>(chain->ColorSurface().object);
+    D3D12RenderSurface* resolve = static_cast<D3D12RenderSurface*>(chain->ResolveSurface().object);
+    ID3D12Resource* texture = color->resource;
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDesc().SampleDesc.Count, 4u);
+    EXPECT_EQ(texture->GetDesc().Format, DXGI_FORMAT_R8G8B8A8_TYPELESS);
+    EXPECT_EQ(static_cast<D3D12RenderSurface*>(chain->DepthSurface().object)->resource->GetDesc().SampleDesc.Count, 4u);
+    const ColorRGBAf colours[4] = {{0, 0, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}};
+    const uint32_t shown[4] = {0x0000FFu, 0xFFFF00u, 0xFF00FFu, 0x00FFFFu};
+    const uint32_t first = chain->CurrentIndex();
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        EXPECT_EQ(resolve->resource, chain->Buffer(chain->CurrentIndex())) << frame;
+        EXPECT_EQ(color->resource, texture) << frame;
+        EXPECT_EQ(ClearAndShow(colours[frame]), shown[frame]) << frame;
+    }
+    EXPECT_EQ(chain->CurrentIndex(), (first + 4) % 3);
+}
+
+// The colour space decides the back buffer's sRGB flag; a resize to the
+// size it has refreshes the flag and makes nothing again.
+TEST_F(D3D12SwapChainModeTest, AResizeToTheCurrentSizeOnlyRefreshesTheSRGBFlags)
+{
+    Results results;
+    ASSERT_TRUE(Switch(m_Window, kWidth, kHeight, false, 0, results));
+    D3D12SwapChain* chain = m_Gfx->SwapChain();
+    ASSERT_NE(chain, nullptr);
+    chain->SetLinear(true);
+    EXPECT_NE(chain->ColorSurface().object->flags & kSurfaceFlagSRGB, 0u);
+    ID3D12Resource* before = chain->Buffer(0);
+    // Without player settings the colour space is not linear.
+    ResizeD3D12SwapChain(kWidth, kHeight);
+    EXPECT_EQ(chain->ColorSurface().object->flags & kSurfaceFlagSRGB, 0u);
+    EXPECT_EQ(chain->Buffer(0), before);
+    ResizeDxgiXlibWindowForTests(m_Display, m_Window, kWidth / 2, kHeight);
+    ResizeD3D12SwapChain(kWidth / 2, kHeight);
+    EXPECT_EQ(chain->ColorSurface().object->width, int(kWidth / 2));
+    EXPECT_EQ(ClearAndShow(ColorRGBAf(1, 0, 0, 1)), 0xFF0000u);
+}
+
+// A swap chain that cannot be made is reported, answers false and is not
+// kept: the device keeps its placeholders. A mode switch whose buffers
+// cannot be had answers false too, where it once answered true.
+TEST_F(D3D12SwapChainModeTest, ASwitchThatFailsAnswersFalse)
+{
+    int color = 0, front = 0, depth = 0, samples = -1;
+    RenderSurfaceBase* placeholder = m_Gfx->GetBackBufferColorSurface().object;
+    EXPECT_FALSE(CreateOrResizeD3D12SwapChain(nullptr, kWidth, kHeight, kWidth, kHeight, 60, false, false, 1, 0, &color,
+                                              &front, &depth, &samples));
+    EXPECT_EQ(color, 4);
+    EXPECT_EQ(samples, 0);
+    Results results;
+    EXPECT_FALSE(Switch(0, kWidth, kHeight, false, 0, results));
+    EXPECT_FALSE(Switch(m_Window, 0, kHeight, false, 0, results));
+    EXPECT_EQ(m_Gfx->SwapChain(), nullptr);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object, placeholder);
+    const std::string printed = Printed();
+    EXPECT_NE(printed.find("d3d12: the window has no X11 window for the swap chain.\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("d3d12: could not create the swap chain (0x80004005).\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("d3d12: no swap chain of 0x48.\n"), std::string::npos) << printed;
+
+    ASSERT_TRUE(Switch(m_Window, kWidth, kHeight, false, 0, results));
+    DestroyDxgiXlibWindowForTests(m_Display, m_Window);
+    EXPECT_FALSE(Switch(m_Window, kWidth / 2, kHeight / 2, false, 0, results));
+    EXPECT_NE(Printed().find("d3d12: could not set the swap chain to 32x24 with 1 samples.\n"), std::string::npos);
+    // Lost, it presents nothing and frames go on.
+    EXPECT_TRUE(m_Gfx->SwapChain()->IsLost());
+    m_Gfx->PresentBuffers();
+    m_Gfx->FinishRendering();
+}
+} // namespace d3d12_swap_chain_tests

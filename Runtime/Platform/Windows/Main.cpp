@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
+#include "Runtime/Platform/Windows/ScreenManagerWin.h"
 
 #include <string>
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     RegisterGfxDeviceFactoriesGLES();
     // "gpu" is the Direct3D 12 adapter and "adapter" its output.
     RegisterGfxDeviceFactoryD3D12(&gD3D12GpuIndex, &gD3D12AdapterIndex);
+    // The screen's mode switch and resize reach the Direct3D 12 swap chain.
+    InstallD3D12ScreenSwitch();
     // The command line handed to WinMain leaves out the program.
     std::string arguments;
     for (int i = 1; i < argc; ++i)

@@ -7,6 +7,7 @@
 #include "Compat/Win32/Win32Version.h"
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/D3D12/D3D12SwapChainMode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
@@ -93,6 +94,12 @@ void SetScreenSwitchBackends(const ScreenSwitchBackends& backends)
 const ScreenSwitchBackends& GetScreenSwitchBackends()
 {
     return gSwitchBackends;
+}
+
+void InstallD3D12ScreenSwitch()
+{
+    gSwitchBackends.d3d12 = &CreateOrResizeD3D12SwapChain;
+    gSwitchBackends.resizeD3D12 = &ResizeD3D12SwapChain;
 }
 
 int GetWindowsVersionNumber()

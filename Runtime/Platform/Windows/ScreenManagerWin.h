@@ -49,6 +49,9 @@ struct ScreenSwitchBackends
 };
 void SetScreenSwitchBackends(const ScreenSwitchBackends& backends);
 const ScreenSwitchBackends& GetScreenSwitchBackends();
+// Puts the Direct3D 12 swap chain's mode switch and resize in the table,
+// keeping the other entries.
+void InstallD3D12ScreenSwitch();
 
 // At most this many sizes are listed, each with at most this many rates:
 // a driver that reports more gets the first ones.
