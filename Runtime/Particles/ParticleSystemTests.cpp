@@ -1,6 +1,6 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/HeldDeletionThreadForTests.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -516,16 +515,23 @@ TEST_F(ParticleSystemTest, AnEnabledExternalForcesModuleDriftsParticlesAlongTheW
     }
 }
 
+// A mesh of one triangle over the three corners.
+Mesh* MakeTriangleMesh(const Vector3f (&corners)[3])
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetVertices(corners, 3);
+    const uint16_t tri[] = {0, 1, 2};
+    mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    return mesh;
+}
+
 // A mesh shape reads its mesh once per version: frames reuse the cache, an
 // edit of the mesh rebuilds it (the new vertices are used at once), and a
 // deleted mesh stops mesh emission without a dangling read.
 TEST_F(ParticleSystemTest, AMeshShapeCachesItsMeshPerVersion)
 {
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
     const Vector3f v[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
-    mesh->SetVertices(v, 3);
-    const uint16_t tri[] = {0, 1, 2};
-    mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    Mesh* mesh = MakeTriangleMesh(v);
     ParticleSystem& ps = Make();
     ps.initial.startSpeed.SetScalar(0.0f);
     ps.shape.SetEnabled(true);
@@ -577,20 +583,10 @@ TEST_F(ParticleSystemTest, AMeshShapeCachesItsMeshPerVersion)
 // its mesh's users and the active list on the main thread, or the mesh's
 // clean-up walks a list the thread is unlinking from. The thread is held
 // before it frees anything, so what is checked is the main thread's work.
-std::mutex gDeletionHold;
-
-void HoldDeletion(uint32_t, uint32_t)
-{
-    std::lock_guard<std::mutex> wait(gDeletionHold);
-}
-
 TEST_F(ParticleSystemTest, ADestroyedSystemLeavesItsMeshAndTheActiveListBeforeTheDeletionThreadFreesIt)
 {
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
     const Vector3f v[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
-    mesh->SetVertices(v, 3);
-    const uint16_t tri[] = {0, 1, 2};
-    mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    Mesh* mesh = MakeTriangleMesh(v);
     ParticleSystem& ps = Make();
     ps.shape.SetEnabled(true);
     ps.shape.type = kShapeMesh;
@@ -603,16 +599,12 @@ TEST_F(ParticleSystemTest, ADestroyedSystemLeavesItsMeshAndTheActiveListBeforeTh
 
     Quelt::GameObject* go = m_Objects.back();
     m_Objects.pop_back();
-    SetBatchDeleteRecordCallback(&HoldDeletion);
-    StartBatchDeletionThread();
     {
-        std::lock_guard<std::mutex> held(gDeletionHold);
+        HeldDeletionThreadForTests held;
         DestroyObjectHighLevel(go);
         EXPECT_TRUE(mesh->GetObjectUserList().empty());
         EXPECT_EQ(ParticleSystemDriver::GetActiveCount(), 0);
     }
-    StopBatchDeletionThread();
-    SetBatchDeleteRecordCallback(nullptr);
     DestroySingleObject(mesh);
 }
 

@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationStateNetwork.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/HeldDeletionThreadForTests.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -19,7 +19,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -590,13 +589,6 @@ TEST_F(AnimationTest, NetworkRecordsAreClampedToTheStatesAndNonFiniteOnesRefused
 // A destroyed hierarchy is freed on the deletion thread; the states, their
 // place in the clip's list and the live-state set belong to the main
 // thread and are released there. The thread is held before it frees anything.
-std::mutex gDeletionHold;
-
-void HoldDeletion(uint32_t, uint32_t)
-{
-    std::lock_guard<std::mutex> wait(gDeletionHold);
-}
-
 TEST_F(AnimationTest, ADestroyedAnimationReleasesItsStatesBeforeTheDeletionThreadFreesIt)
 {
     AnimationClip& clip = ConstantX("A", 1.0f);
@@ -605,16 +597,12 @@ TEST_F(AnimationTest, ADestroyedAnimationReleasesItsStatesBeforeTheDeletionThrea
     ASSERT_TRUE(Animation::IsLiveState(state));
     ASSERT_FALSE(clip.GetStateList().empty());
 
-    SetBatchDeleteRecordCallback(&HoldDeletion);
-    StartBatchDeletionThread();
     {
-        std::lock_guard<std::mutex> held(gDeletionHold);
+        HeldDeletionThreadForTests held;
         m_Hierarchy.Destroy(*m_Root);
         EXPECT_FALSE(Animation::IsLiveState(state));
         EXPECT_TRUE(clip.GetStateList().empty());
     }
-    StopBatchDeletionThread();
-    SetBatchDeleteRecordCallback(nullptr);
 }
 
 TEST_F(AnimationTest, ScriptHandlesOfDeletedStatesAreNotLive)
