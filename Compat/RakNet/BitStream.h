@@ -18,6 +18,7 @@ namespace RakNet
 {
 struct SystemAddress;
 struct RakNetGUID;
+class BitWriter;
 
 class BitStream
 {
@@ -118,6 +119,7 @@ public:
     unsigned char* GetData() { return m_Data.data(); }
 
 private:
+    friend class BitWriter;
     static constexpr size_t kSlackBytes = 8;
 
     static constexpr uint64_t LowMask(unsigned count)
@@ -180,5 +182,65 @@ private:
     std::vector<unsigned char> m_Data;
     size_t m_BitsUsed = 0;
     size_t m_ReadOffset = 0;
+};
+
+// Appends numbers to a stream from a register: the bits are gathered into
+// 64-bit words and each full word is stored once, so that nothing written is
+// read back from memory before the next number (a run of stream writes waits
+// at every call on its own last store). The bits are those of WriteNumberBits.
+// It takes room for maxBits when made and puts no more than that; until
+// Finish (or its end) the stream is used through it alone. The stream's thread.
+class BitWriter
+{
+public:
+    BitWriter(BitStream& stream, size_t maxBits) : m_Stream(stream)
+    {
+        stream.Reserve(maxBits);
+        m_At = stream.m_Data.data() + (stream.m_BitsUsed >> 3);
+        m_Count = static_cast<unsigned>(stream.m_BitsUsed & 7);
+        m_Word = uint64_t(m_At[0] & (0xFF00u >> m_Count)) << 56;
+    }
+    ~BitWriter()
+    {
+        if (m_Open)
+            Finish();
+    }
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
+
+    // The low count bits of value (1 <= count <= 64), most significant first.
+    void Put(uint64_t value, unsigned count)
+    {
+        value &= BitStream::LowMask(count);
+        const unsigned total = m_Count + count;
+        if (total < 64)
+        {
+            m_Word |= value << (64 - total);
+            m_Count = total;
+            return;
+        }
+        // The word is full: its last bits are the value's high ones.
+        const unsigned rest = total - 64;
+        m_Word |= value >> rest;
+        BitStream::StoreBigEndian64(m_At, m_Word);
+        m_At += 8;
+        m_Word = rest > 0 ? value << (64 - rest) : 0;
+        m_Count = rest;
+    }
+    // Stores the last word (zeros behind its bits) and hands the stream back;
+    // the writer puts nothing more.
+    void Finish()
+    {
+        BitStream::StoreBigEndian64(m_At, m_Word);
+        m_Stream.m_BitsUsed = static_cast<size_t>(m_At - m_Stream.m_Data.data()) * 8 + m_Count;
+        m_Open = false;
+    }
+
+private:
+    BitStream& m_Stream;
+    unsigned char* m_At;
+    uint64_t m_Word;
+    unsigned m_Count;
+    bool m_Open = true;
 };
 } // namespace RakNet

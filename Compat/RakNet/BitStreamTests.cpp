@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace RakNet;
@@ -247,7 +248,7 @@ TEST(BitStream, WordWritesGiveTheBytesOfBitAtATimeWritesOverRandomRuns)
         const int count = 1 + int(random() % 40);
         for (int i = 0; i < count; ++i)
         {
-            Op op{int(random() % 9), random(), 0, {}, (random() & 1) != 0};
+            Op op{int(random() % 10), random(), 0, {}, (random() & 1) != 0};
             switch (op.kind)
             {
             case 0:
@@ -298,6 +299,27 @@ TEST(BitStream, WordWritesGiveTheBytesOfBitAtATimeWritesOverRandomRuns)
                 inner.WriteNumberBits(op.value, op.count);
                 stream.Write(inner);
                 reference.Number(op.value & ((uint64_t(1) << op.count) - 1), op.count);
+                break;
+            }
+            case 8:
+            {
+                // A writer's run of numbers, with room for exactly their bits;
+                // finished by hand or by its end.
+                std::vector<std::pair<uint64_t, unsigned>> numbers(1 + random() % 12);
+                for (auto& [value, bits] : numbers)
+                {
+                    value = random();
+                    bits = 1 + unsigned(random() % 64);
+                    op.count += bits;
+                }
+                BitWriter writer(stream, op.count);
+                for (const auto& [value, bits] : numbers)
+                {
+                    writer.Put(value, bits);
+                    reference.Number(bits == 64 ? value : value & ((uint64_t(1) << bits) - 1), bits);
+                }
+                if (op.aligned)
+                    writer.Finish();
                 break;
             }
             default:
@@ -370,6 +392,7 @@ TEST(BitStream, WordWritesGiveTheBytesOfBitAtATimeWritesOverRandomRuns)
             }
             case 5:
             case 7:
+            case 8:
                 copy.IgnoreBits(op.count);
                 break;
             default:

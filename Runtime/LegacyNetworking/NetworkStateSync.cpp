@@ -2,6 +2,7 @@
 // updates (127) at the send rate, per observed kind, with the delta packer
 // in the reliable delta-compressed mode; and the receiving checks.
 
+#include "Compat/RakNet/BitStream.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/LegacyNetworking/NetworkFormat.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
@@ -162,11 +163,21 @@ bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char
     Quelt::Component* observed = GetObserved();
     if (observed == nullptr)
         return false;
-    // The marker, the 64-bit time and the message ID as two 40-bit numbers.
+    // The marker, the 64-bit time and the message ID as two 40-bit numbers,
+    // then the view ID, through one writer. An identifier no form holds
+    // leaves the stream with the header alone.
     const uint64_t time = timestamp != 0 ? timestamp : RakNet::GetTime();
-    stream.WriteNumberBits(uint64_t(RakNet::ID_TIMESTAMP) << 32 | time >> 32, 40);
-    stream.WriteNumberBits((time & 0xFFFFFFFFu) << 8 | messageID, 40);
-    if (!m_ViewID.Write(stream))
+    uint64_t id = 0;
+    unsigned idBits = 0;
+    const bool encodable = m_ViewID.GetBits(id, idBits);
+    {
+        RakNet::BitWriter header(stream, 80 + NetworkViewID::kMaxBits);
+        header.Put(uint64_t(RakNet::ID_TIMESTAMP) << 32 | time >> 32, 40);
+        header.Put((time & 0xFFFFFFFFu) << 8 | messageID, 40);
+        if (encodable)
+            header.Put(id, idBits);
+    }
+    if (!encodable)
         return false;
     NetworkMessageInfo info;
     info.timestamp = -1.0;

@@ -47,34 +47,48 @@ bool NetworkViewID::IsEncodable() const
     return m_ID <= 536870911;
 }
 
-bool NetworkViewID::Write(RakNet::BitStream& stream) const
+bool NetworkViewID::GetBits(uint64_t& number, unsigned& count) const
 {
-    // Each form goes in as one number: its kind bits, then its fields.
+    // Each form is one number: its kind bits, then its fields.
     if (m_Type == 1)
     {
         if (m_ID <= 1023 && m_LevelPrefix <= 15)
         {
-            stream.WriteNumberBits(FieldBits(m_LevelPrefix, 4) << 10 | FieldBits(m_ID, 10), 16);
+            number = FieldBits(m_LevelPrefix, 4) << 10 | FieldBits(m_ID, 10);
+            count = 16;
             return true;
         }
         if (m_ID <= 16383 && m_LevelPrefix <= 32767)
         {
-            stream.WriteNumberBits(uint64_t(4) << 29 | FieldBits(m_LevelPrefix, 15) << 14 | FieldBits(m_ID, 14), 32);
+            number = uint64_t(4) << 29 | FieldBits(m_LevelPrefix, 15) << 14 | FieldBits(m_ID, 14);
+            count = 32;
             return true;
         }
         return false;
     }
     if (m_ID <= 16383)
     {
-        stream.WriteNumberBits(uint64_t(1) << 14 | FieldBits(m_ID, 14), 16);
+        number = uint64_t(1) << 14 | FieldBits(m_ID, 14);
+        count = 16;
         return true;
     }
     if (m_ID <= 536870911)
     {
-        stream.WriteNumberBits(uint64_t(5) << 29 | FieldBits(m_ID, 29), 32);
+        number = uint64_t(5) << 29 | FieldBits(m_ID, 29);
+        count = 32;
         return true;
     }
     return false;
+}
+
+bool NetworkViewID::Write(RakNet::BitStream& stream) const
+{
+    uint64_t number = 0;
+    unsigned count = 0;
+    if (!GetBits(number, count))
+        return false;
+    stream.WriteNumberBits(number, count);
+    return true;
 }
 
 bool NetworkViewID::Read(RakNet::BitStream& stream)

@@ -36,6 +36,10 @@ struct NetworkViewID
     // and gives false, so that the caller refuses the whole message (a
     // message without the field would put the reader out of step).
     bool Write(RakNet::BitStream& stream) const;
+    // The compact form as the number its count bits spell, most significant
+    // first (16 or 32); false for an identifier no form holds.
+    static constexpr unsigned kMaxBits = 32;
+    bool GetBits(uint64_t& number, unsigned& count) const;
     // Starts from the unassigned ID; false without reading when the stream
     // cannot hold the form its first bits announce.
     bool Read(RakNet::BitStream& stream);

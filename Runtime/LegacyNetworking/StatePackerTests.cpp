@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
 namespace
 {
 std::string PackedBits(const RakNet::BitStream& stream)
@@ -185,4 +190,107 @@ TEST(StatePacker, ADeltaBoolCostsOneBitAndCountsOnlyWhenChanged)
     w.Serialize(changed); // against a missing previous value: false
     EXPECT_TRUE(w.HasWrittenData());
     EXPECT_EQ(PackedBits(s), "11");
+}
+
+// A run of floats gives the bits, the state and the written flag of its
+// floats one at a time, at any length (past the part a delta writer takes in
+// one go), bit offset and record offset, against a previous state that holds
+// all, some or none of them, with values that stay, drift within their max
+// delta, move, or are not numbers.
+TEST(StatePacker, AFloatRunPacksAsItsFloatsOneAtATime)
+{
+    std::mt19937 random(149);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const int count = 1 + int(random() % 40);
+        const unsigned lead = unsigned(random() % 8);
+        const bool withBool = random() % 2 == 0;
+        const size_t recordStart = withBool ? 1 : 0;
+        const size_t full = recordStart + 4 * size_t(count);
+        const int previousKind = int(random() % 3); // 0 full, 1 cut short, 2 none
+        std::vector<unsigned char> previous(previousKind == 0 ? full : previousKind == 1 ? random() % full : 0);
+        for (size_t i = 0; i < previous.size(); ++i)
+            previous[i] = static_cast<unsigned char>(random());
+        auto previousFloat = [&](int i)
+        {
+            float value = 0.0f;
+            const size_t at = recordStart + 4 * size_t(i);
+            if (at + 4 <= previous.size())
+                std::memcpy(&value, previous.data() + at, 4);
+            return value;
+        };
+        std::vector<float> values(static_cast<size_t>(count)), maxDeltas(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const float before = previousFloat(i);
+            maxDeltas[size_t(i)] = (random() % 4) * 0.25f;
+            switch (random() % 5)
+            {
+            case 0:
+                values[size_t(i)] = before;
+                break;
+            case 1:
+                values[size_t(i)] = before + maxDeltas[size_t(i)] * 0.5f;
+                break;
+            case 2:
+                values[size_t(i)] = kNaN;
+                break;
+            default:
+                values[size_t(i)] = float(int(random() % 2001) - 1000) * 0.125f;
+                break;
+            }
+        }
+
+        RakNet::BitStream s;
+        std::string expected;
+        for (unsigned i = 0; i < lead; ++i)
+        {
+            const bool bit = random() % 2 == 0;
+            s.Write(bit);
+            expected += bit ? '1' : '0';
+        }
+        std::vector<unsigned char> next = {0xEE}, recorded;
+        bool written = false;
+        StatePacker w(s, &next, previous.empty() ? nullptr : previous.data(), int(previous.size()), false);
+        if (withBool)
+        {
+            bool flag = true;
+            w.Serialize(flag);
+            expected += '1';
+            recorded.push_back(1);
+            written = previous.empty() || previous[0] == 0;
+        }
+        std::vector<float> run = values;
+        w.Serialize(run.data(), maxDeltas.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            const float before = previousFloat(i);
+            const float value = values[size_t(i)];
+            const bool changed = !(std::fabs(value - before) <= maxDeltas[size_t(i)]);
+            uint32_t bits = 0;
+            std::memcpy(&bits, changed ? &value : &before, 4);
+            if (changed)
+            {
+                expected += '1';
+                for (int b = 31; b >= 0; --b)
+                    expected += (bits >> b) & 1u ? '1' : '0';
+            }
+            else
+                expected += '0';
+            for (int b = 0; b < 4; ++b)
+                recorded.push_back(static_cast<unsigned char>(bits >> (8 * b)));
+            written = written || changed;
+        }
+        ASSERT_EQ(PackedBits(s), expected) << "trial " << trial;
+        EXPECT_EQ(w.HasWrittenData(), written) << "trial " << trial;
+        EXPECT_EQ(w.GetWritePosition(), int(recorded.size())) << "trial " << trial;
+        next.resize(size_t(w.GetWritePosition()));
+        EXPECT_EQ(next, recorded) << "trial " << trial;
+        // Bits behind the last one are zero.
+        if (s.GetNumberOfBitsUsed() % 8 != 0)
+        {
+            EXPECT_EQ(s.GetData()[s.GetNumberOfBytesUsed() - 1] & (0xFFu >> (s.GetNumberOfBitsUsed() % 8)), 0u);
+        }
+    }
 }
