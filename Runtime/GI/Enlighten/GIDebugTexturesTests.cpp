@@ -1,9 +1,10 @@
 // The runtime manager's debug textures: each type's size, content, name and
 // settings, a terrain's chunks put together, and the key that changes with
-// the revisions it depends on.
+// the revisions it depends on, and the debug view that holds one.
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GISceneForTests.h"
 #include "Runtime/Objects/Object.h"
 
@@ -292,5 +293,47 @@ TEST_F(GIDebugTextures, TheKeyFollowsTheRevisionItsTypeShows)
         EXPECT_EQ(m_Manager->GetDebugTextureKey(Guid(1), t) != before[size_t(i)], changes[i]) << t;
         ++i;
     }
+}
+
+TEST_F(GIDebugTextures, TheViewMakesItsTextureAgainOnlyWhenTheKeyChanges)
+{
+    Describe({{1, 0, 2, 2, {}}}, 1);
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation record;
+    record.renderer = PPtr<Object>(Make<Texture2D>()->GetInstanceID());
+    record.systemId = 0;
+    mapping.GetRenderers().push_back(record);
+    mapping.GetSystems()[0].rendererSize = 1;
+    mapping.RebuildRendererIndex();
+    Refresh();
+    SynchronousFrame();
+
+    GIDebugVisualisation view;
+    view.SetTexType(3);
+    view.Render();
+    EXPECT_EQ(view.GetTexture(), nullptr) << "nothing selected";
+    view.SetCycleMode(true);
+    view.Render();
+    Texture2D* first = view.GetTexture();
+    ASSERT_NE(first, nullptr);
+    const int firstID = first->GetInstanceID();
+    EXPECT_STREQ(first->GetName(), "Quelt GI textype:3 (2x2)");
+    EXPECT_EQ(Pixels(first), Region(AtlasTexture(0, 0), 2, 2, 2, 2));
+    const int ownFilter = first->GetFilterMode();
+    view.Render();
+    EXPECT_EQ(view.GetTexture(), first);
+    EXPECT_EQ(first->GetFilterMode(), ownFilter) << "the view's filter mode only while it draws";
+    // New solver output: a new texture, the old one gone.
+    SynchronousFrame();
+    view.Render();
+    ASSERT_NE(view.GetTexture(), nullptr);
+    EXPECT_NE(view.GetTexture()->GetInstanceID(), firstID);
+    EXPECT_EQ(Object::IDToPointer(firstID), nullptr);
+    // Clearing destroys it; the next render makes it again.
+    const int secondID = view.GetTexture()->GetInstanceID();
+    view.ClearGIDebugTexture();
+    EXPECT_EQ(Object::IDToPointer(secondID), nullptr);
+    view.Render();
+    EXPECT_NE(view.GetTexture(), nullptr);
 }
 } // namespace GIDebugTexturesTests
