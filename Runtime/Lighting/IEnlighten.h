@@ -25,6 +25,8 @@ public:
     virtual void CycleSkipInstances(int count) = 0;
     virtual void CycleSkipSystems(int count) = 0;
     virtual void ClearGIDebugTexture() = 0;
+    // Draws the view at the end of a camera's render.
+    virtual void Render() = 0;
 };
 
 class IEnlighten

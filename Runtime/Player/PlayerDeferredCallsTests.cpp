@@ -33,6 +33,11 @@ const DeferredCall kDeferredCalls[] = {
     // switch table the back-ends install.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
+    // The GI debug view's input lighting texture (type 7) reads each input
+    // point and its lit value from the solver kit, which keeps neither yet.
+    {"EnlightenRuntimeManager::GetInputLightingPoints",
+     "GetInputWorkspaceDebugPoint and GetInputWorkspaceLitDebugPoint over a copy of the system's input lighting",
+     "the GI solver kit stand-in's input lighting", nullptr, "GetInputWorkspaceLitDebugPoint", "Compat/Enlighten"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Lighting/Billboard/BillboardBatchManager.h"
 #include "Runtime/Lighting/GUIElements/GUILayer.h"
+#include "Runtime/Lighting/IEnlighten.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -114,6 +115,11 @@ void Camera::DoRender(CullResults& results, int flags)
             SendMessage(kPostRender);
         FireCameraScriptEvent(kCameraFireOnPostRender, *this);
     }
+    // The realtime GI debug view, drawn by the GI module when it has one.
+    if ((flags & kRenderFlagStandalone) != 0 || GetEnabled())
+        if (IEnlighten* gi = GetIEnlighten())
+            if (IGIDebugVisualisation* debugView = gi->GetDebugVisualisation())
+                debugView->Render();
 }
 
 void Camera::SetupRender(const CameraRenderingParams& params, int flags)

@@ -26,6 +26,26 @@ struct GIProbeOutput
 };
 static_assert(sizeof(GIProbeOutput) == 48);
 
+// One input lighting point as the debug view reads it: the point's three
+// flag bytes and 1, its lit colour (r, g, b, 1), its position and normal.
+struct GIInputLightingPoint
+{
+    uint8_t flags[4];
+    float lit[4];
+    float position[3];
+    float normal[3];
+};
+static_assert(sizeof(GIInputLightingPoint) == 44);
+
+// The type-7 debug image of the points: w = max(1, (int)sqrt(n)) by
+// (int)(n / w + 1) texels, one a point in order, each channel of its lit
+// colour clamped to [0, 1], times 255 plus 0.5, truncated; the texels past
+// the last point stay black. False (nothing written) for no points or a
+// pixel count other than that size.
+bool GetInputLightingDebugSize(size_t pointCount, int& width, int& height);
+bool FillInputLightingDebugTexels(const dynamic_array<GIInputLightingPoint>& points, uint8_t* pixels,
+                                  size_t pixelCount);
+
 class EnlightenRuntimeManager : public IEnlighten
 {
 public:
@@ -84,6 +104,20 @@ public:
     void ReleaseAllAtlasTextures();
     bool UploadAtlasTextures();
     void ReleaseUnusedAtlasTextureSets();
+
+    // Debug textures of one system's inputs or outputs, by texture type: 1
+    // albedo, 2 emission, 3 and 4 the system's rectangle of atlas slots 0 and
+    // 1, 7 one texel per input lighting point (0 and any other type have no
+    // content). The view rebuilds its texture only when the key changes.
+    Hash128 GetDebugTextureKey(const Hash128& systemGuid, int type) const;
+    bool GetDebugTextureSize(const Hash128& systemGuid, int type, int& width, int& height);
+    // Exactly width x height RGBA texels of the system's own size.
+    bool GetDebugTextureData(const Hash128& systemGuid, int type, uint8_t* pixels, size_t pixelCount);
+    // A new hidden texture the caller owns, or null (no message).
+    Texture2D* CreateDebugTexture(const Hash128& systemGuid, int type);
+    // The input workspace's points with their lit values; false while the
+    // solver kit offers no input lighting debug points.
+    bool GetInputLightingPoints(const Hash128& systemGuid, dynamic_array<GIInputLightingPoint>& out);
 
     // For the engine and tests.
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
