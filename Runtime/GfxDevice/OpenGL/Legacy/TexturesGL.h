@@ -1,6 +1,7 @@
 #pragma once
 // Textures of the legacy OpenGL device: one record per engine texture id in
-// the shared id map, sampler settings, and 2D uploads with their mip chains.
+// the shared id map, sampler settings, and uploads of 2D textures, cube maps
+// and 3D textures with their mip chains, and of 2D sub-rectangles.
 // Compressed data the driver cannot take is decoded on the processor by the
 // rules the OpenGL ES device shares. Used by the thread that owns the device.
 
@@ -35,3 +36,20 @@ const uint32_t kUploadSpecifyStorageGL = 2;
 // the chain it claims or the format has no row.
 bool UploadTexture2DGL(TextureRecordGL& record, const uint8_t* data, size_t dataSize, int width, int height, int format,
                        int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace);
+
+// Uploads the six faces (+X, -X, +Y, -Y, +Z, -Z), each faceDataSize bytes
+// after the one before and holding its whole chain; every level's storage
+// is specified. False, with the error logged and nothing uploaded, when a
+// face is shorter than its chain, the six faces do not fit the data or the
+// format has no row.
+bool UploadTextureCubeGL(TextureRecordGL& record, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                         int format, int mipCount, int colorSpace);
+// Uploads a 3D texture, level after level of depth slices, uncompressed
+// formats only (linear internal formats). False as above.
+bool UploadTexture3DGL(TextureRecordGL& record, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                       int format, int mipCount);
+// Replaces a rectangle of a 2D texture's mip level, uncompressed formats
+// only. False, with the error logged, for a compressed or unknown format,
+// data shorter than the rectangle, or a rectangle outside the level.
+bool UploadTextureSubData2DGL(const TextureRecordGL& record, const uint8_t* data, size_t dataSize, int mipLevel, int x,
+                              int y, int width, int height, int format);
