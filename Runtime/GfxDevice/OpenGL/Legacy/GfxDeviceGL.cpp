@@ -387,6 +387,12 @@ void GfxDeviceGL::DeleteTexture(TextureID texture)
     DeleteTextureRecordGL(texture);
 }
 
+void GfxDeviceGL::ForgetActiveUnitAfterTargets(int textureBindsBefore)
+{
+    if (m_Targets.GetTextureBindCount() != textureBindsBefore && m_ActiveUnit >= 0 && m_ActiveUnit < kTextureUnitCount)
+        m_UnitNames[m_ActiveUnit] = -1;
+}
+
 unsigned GfxDeviceGL::GetMainFramebufferGL()
 {
     const GLDefaultFramebuffer& target = GetGLDefaultFramebuffer();
@@ -428,7 +434,10 @@ void GfxDeviceGL::SetRenderTargets(const GfxRenderTargetSetup& setup)
     set.depth = static_cast<RenderSurfaceGL*>(setup.depth.object);
     set.mip = setup.mipLevel;
     set.face = setup.cubemapFace;
-    if (!m_Targets.Bind(set, setup.flags, GetMainFramebufferGL()))
+    const int textureBinds = m_Targets.GetTextureBindCount();
+    const bool bound = m_Targets.Bind(set, setup.flags, GetMainFramebufferGL());
+    ForgetActiveUnitAfterTargets(textureBinds);
+    if (!bound)
         return;
     const RenderSurfaceGL* first = set.count > 0 ? set.color[0] : nullptr;
     // A depth-only render texture takes no colour writes.
@@ -462,6 +471,11 @@ bool GfxDeviceGL::CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_
         return false;
     RenderSurfaceGL& gl = *static_cast<RenderSurfaceGL*>(surface);
     gl.format = int(format);
+    if (gl.textureID != 0 && !IsDepthRenderTextureFormat(gl.format))
+    {
+        const int dim = gl.dim == kTexDimCube ? kTexDimCube : kTexDim2D;
+        BindTextureOnUnit(0, TextureTargetGL(dim), GetOrCreateTextureRecordGL(gl.textureID, dim).name);
+    }
     return CreateColorSurfaceGL(gl, GetLegacyFeaturesGL().maxSamples);
 }
 
@@ -471,6 +485,8 @@ bool GfxDeviceGL::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_
         return false;
     RenderSurfaceGL& gl = *static_cast<RenderSurfaceGL*>(surface);
     gl.format = int(format);
+    if (gl.textureID != 0)
+        BindTextureOnUnit(0, GL_TEXTURE_2D, GetOrCreateTextureRecordGL(gl.textureID, kTexDim2D).name);
     return CreateDepthSurfaceGL(gl, GetLegacyFeaturesGL().maxSamples);
 }
 
@@ -479,7 +495,10 @@ void GfxDeviceGL::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     if (surface == nullptr || surface->backBuffer)
         return;
     RenderSurfaceGL& gl = *static_cast<RenderSurfaceGL*>(surface);
-    if (m_Targets.ForgetSurface(&gl, &m_BackColorGL, &m_BackDepthGL, GetMainFramebufferGL()))
+    const int textureBinds = m_Targets.GetTextureBindCount();
+    const bool wasBound = m_Targets.ForgetSurface(&gl, &m_BackColorGL, &m_BackDepthGL, GetMainFramebufferGL());
+    ForgetActiveUnitAfterTargets(textureBinds);
+    if (wasBound)
     {
         m_State.SetColorWritesOff(false);
         m_State.ForgetBlendAndDepth();
@@ -492,17 +511,18 @@ void GfxDeviceGL::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 
 void GfxDeviceGL::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
+    const int textureBinds = m_Targets.GetTextureBindCount();
     m_Targets.ResolveColor(static_cast<const RenderSurfaceGL*>(source.object),
                            static_cast<const RenderSurfaceGL*>(destination.object), GetMainFramebufferGL());
+    ForgetActiveUnitAfterTargets(textureBinds);
 }
 
 void GfxDeviceGL::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
     const RenderSurfaceGL* target = static_cast<const RenderSurfaceGL*>(depth.object);
-    if (target != nullptr)
-        // The copy binds the depth texture on the active unit.
-        for (int& name : m_UnitNames)
-            name = -1;
+    // The copy without blits binds the depth texture: on unit 0, as cached.
+    if (const TextureRecordGL* record = target != nullptr ? FindTextureRecordGL(target->textureID) : nullptr)
+        BindTextureOnUnit(0, GL_TEXTURE_2D, record->name);
     m_Targets.ResolveDepth(static_cast<const RenderSurfaceGL*>(color.object), target, GetSRGBWrite());
 }
 

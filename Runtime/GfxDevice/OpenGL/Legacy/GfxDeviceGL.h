@@ -157,6 +157,9 @@ private:
     // The id's record for an upload of that dimension, bound on unit 0;
     // null, with the error logged, when it already holds another kind.
     TextureRecordGL* RecordForUpload(TextureID texture, int dim);
+    // The render targets made mips since the count was taken: the texture
+    // they bound on the active unit is not the one the cache shows.
+    void ForgetActiveUnitAfterTargets(int textureBindsBefore);
     // The texture section of a value stream: a count, then the bindings.
     void ApplyTextureBindings(const uint8_t* stream);
     void UseProgram(unsigned name);

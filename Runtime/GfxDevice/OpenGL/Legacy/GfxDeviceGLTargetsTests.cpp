@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/RenderTargetsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/Image.h"
@@ -521,6 +522,35 @@ TEST_F(GfxDeviceGLTargetsTest, UploadsThroughTheDeviceAndOutsideTextures)
     glDeleteTextures(1, &outside);
     for (TextureID id : {TextureID(31), TextureID(33)})
         m_Device->DeleteTexture(id);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+TEST_F(GfxDeviceGLTargetsTest, MipsMadeOnLeavingARenderTextureKeepTheUnitCacheRight)
+{
+    SKIP_WITHOUT_GL();
+    m_Surfaces.push_back(m_Device->CreateRenderColorSurface(TextureID(21), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32,
+                                                            kSurfaceFlagAutoMipsGL | kSurfaceFlagMipMapGL));
+    RenderSurfaceHandle mipped = m_Surfaces.back();
+    std::vector<uint8_t> flat(4 * 4 * 4, 9);
+    m_Device->UploadTexture2D(TextureID(40), kTexDim2D, flat.data(), flat.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    const GLuint sampled = FindTextureRecordGL(TextureID(40))->name;
+    Bind(mipped, RenderSurfaceHandle());
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    // Leaving it makes its mips, which binds it on the active unit.
+    Bind(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface());
+    GfxTextureBinding binding = {};
+    binding.texture = TextureID(40);
+    binding.textureUnit = 0;
+    m_Device->SetTextures(kGfxStageFragment, 1, &binding);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), sampled);
+    // The smaller levels hold the cleared colour.
+    glBindTexture(GL_TEXTURE_2D, FindTextureRecordGL(TextureID(21))->name);
+    uint8_t level2[2 * 2 * 4] = {};
+    glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, level2);
+    EXPECT_EQ(level2[0], 255);
+    EXPECT_EQ(level2[1], 0);
+    m_Device->DeleteTexture(TextureID(40));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 } // namespace gfx_device_gl_targets_tests

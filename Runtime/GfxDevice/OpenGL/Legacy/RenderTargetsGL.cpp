@@ -282,6 +282,7 @@ bool RenderTargetBinderGL::Bind(const RenderTargetSetGL& set, uint32_t flags, un
             {
                 const GLenum target = old->dim == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
                 glBindTexture(target, record->name);
+                ++m_TextureBinds;
                 glGenerateMipmapEXT(target);
             }
         }

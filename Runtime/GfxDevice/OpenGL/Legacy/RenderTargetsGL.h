@@ -58,6 +58,9 @@ public:
     bool Bind(const RenderTargetSetGL& set, uint32_t flags, unsigned mainFramebuffer);
     const RenderTargetSetGL& GetCurrent() const { return m_Current; }
     unsigned GetFramebuffer() const { return m_Framebuffer; }
+    // How often a binding bound a texture (to make its mips) on the active
+    // unit, behind the caller's unit cache.
+    int GetTextureBindCount() const { return m_TextureBinds; }
     // A surface about to be destroyed: when it is bound, the error is logged
     // and the back buffer's surfaces are bound in its place. True then.
     bool ForgetSurface(const RenderSurfaceGL* surface, RenderSurfaceGL* backColor, RenderSurfaceGL* backDepth,
@@ -84,5 +87,6 @@ private:
     int m_AttachedColors = 0;
     unsigned m_Framebuffer = 0;
     unsigned m_SecondFramebuffer = 0;
+    int m_TextureBinds = 0;
     bool m_HasCurrent = false;
 };
