@@ -381,6 +381,7 @@ void GfxDeviceGL::DeleteTexture(TextureID texture)
     const TextureRecordGL* record = FindTextureRecordGL(texture);
     if (record == nullptr || record->name == 0)
         return;
+    m_SparseTextures.erase(texture);
     for (int& name : m_UnitNames)
         if (name == static_cast<int>(record->name))
             name = -1;
@@ -391,6 +392,33 @@ void GfxDeviceGL::ForgetActiveUnitAfterTargets(int textureBindsBefore)
 {
     if (m_Targets.GetTextureBindCount() != textureBindsBefore && m_ActiveUnit >= 0 && m_ActiveUnit < kTextureUnitCount)
         m_UnitNames[m_ActiveUnit] = -1;
+}
+
+TextureTileSize GfxDeviceGL::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                                 int colorSpace)
+{
+    m_SparseTextures.erase(texture);
+    TextureRecordGL* record = RecordForUpload(texture, kTexDim2D);
+    if (record == nullptr)
+        return TextureTileSize{1, 1};
+    SparseTextureGL sparse;
+    bool made = false;
+    const TextureTileSize tile =
+        CreateSparseTextureGL(*record, width, height, format, mipCount, colorSpace, sparse, made);
+    if (made)
+        m_SparseTextures[texture] = sparse;
+    return tile;
+}
+
+void GfxDeviceGL::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                          size_t dataSize, int rowPitch)
+{
+    const auto sparse = m_SparseTextures.find(texture);
+    const TextureRecordGL* record = FindTextureRecordGL(texture);
+    if (sparse == m_SparseTextures.end() || record == nullptr)
+        return;
+    BindTextureOnUnit(0, GL_TEXTURE_2D, record->name);
+    UploadSparseTextureTileGL(*record, sparse->second, tileX, tileY, mip, data, dataSize, rowPitch);
 }
 
 unsigned GfxDeviceGL::GetMainFramebufferGL()

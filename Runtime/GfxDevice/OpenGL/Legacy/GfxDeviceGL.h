@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/OpenGL/Legacy/VertexSetupGL.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+#include <map>
 #include <memory>
 
 class GfxDeviceGL : public GfxDeviceStub
@@ -72,6 +73,10 @@ public:
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void DeleteTexture(TextureID texture) override;
+    TextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                        int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize,
+                                 int rowPitch) override;
 
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
@@ -174,6 +179,7 @@ private:
     VertexSetupGL m_Vertices;
     BufferBindingsGL m_Bindings;
     DeclarationCache m_Declarations;
+    std::map<TextureID, SparseTextureGL> m_SparseTextures;
     RenderTargetBinderGL m_Targets;
     RenderSurfaceGL m_BackColorGL;
     RenderSurfaceGL m_BackDepthGL;

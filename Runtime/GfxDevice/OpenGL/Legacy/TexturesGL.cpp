@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/ReadPixelsGL.h"
@@ -313,5 +314,110 @@ bool UploadTextureSubData2DGL(const TextureRecordGL& record, const uint8_t* data
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, entry->externalFormat, entry->type, data);
+    return true;
+}
+
+TextureTileSize CreateSparseTextureGL(TextureRecordGL& record, int width, int height, int format, int mipCount,
+                                      int colorSpace, SparseTextureGL& sparse, bool& made)
+{
+    made = false;
+    const TextureTileSize none = {1, 1};
+    if (format == kTexFormatAlpha8)
+    {
+        ErrorString("Sparse textures on OpenGL can't use Alpha8 format");
+        return none;
+    }
+    const TextureFormatGL* entry = GetTextureFormatGL(format);
+    if (entry == nullptr || entry->externalFormat == 0 || width <= 0 || height <= 0 || mipCount <= 0)
+    {
+        ErrorString("GL: sparse textures of this format or size are not supported by this device");
+        return none;
+    }
+    if (!GLEW_ARB_sparse_texture || glTexPageCommitmentARB == nullptr || glTexStorage2D == nullptr ||
+        glGetInternalformativ == nullptr)
+    {
+        ErrorString("GL: sparse textures are not supported by this driver");
+        return none;
+    }
+    const GLenum internal = colorSpace == 1 || colorSpace == 2 ? entry->internalFormatSRGB : entry->internalFormat;
+    GLint tileWidth = 0, tileHeight = 0;
+    glGetInternalformativ(GL_TEXTURE_2D, internal, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &tileWidth);
+    glGetInternalformativ(GL_TEXTURE_2D, internal, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &tileHeight);
+    if (tileWidth <= 0 || tileHeight <= 0)
+    {
+        ErrorString("GL: sparse textures of this format are not supported by this driver");
+        return none;
+    }
+    const TextureTileSize tile = {tileWidth, tileHeight};
+    if (width % tileWidth != 0 || height % tileHeight != 0)
+    {
+        ErrorString(Format("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is "
+                           "%ix%i; trying to create texture of size %ix%i",
+                           tileWidth, tileHeight, width, height)
+                        .c_str());
+        return tile;
+    }
+    glBindTexture(GL_TEXTURE_2D, record.name);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SPARSE_ARB, GL_TRUE);
+    glTexStorage2D(GL_TEXTURE_2D, mipCount, internal, width, height);
+    GLint sparseLevels = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_NUM_SPARSE_LEVELS_ARB, &sparseLevels);
+    if (sparseLevels < mipCount)
+    {
+        // The packed tail is committed whole.
+        const int tailWidth = std::max(width >> sparseLevels, 1), tailHeight = std::max(height >> sparseLevels, 1);
+        glTexPageCommitmentARB(GL_TEXTURE_2D, sparseLevels, 0, 0, 0, tailWidth, tailHeight, 1, GL_TRUE);
+    }
+    sparse.width = width;
+    sparse.height = height;
+    sparse.tileWidth = tileWidth;
+    sparse.tileHeight = tileHeight;
+    sparse.sparseLevels = sparseLevels;
+    sparse.format = format;
+    sparse.externalFormat = entry->externalFormat;
+    sparse.type = entry->type;
+    made = true;
+    return tile;
+}
+
+bool UploadSparseTextureTileGL(const TextureRecordGL& record, const SparseTextureGL& sparse, int tileX, int tileY,
+                               int mip, const uint8_t* data, size_t dataSize, int rowPitch)
+{
+    const int levelWidth = std::max(sparse.width >> std::clamp(mip, 0, 30), 1);
+    const int levelHeight = std::max(sparse.height >> std::clamp(mip, 0, 30), 1);
+    const int64_t x = int64_t(tileX) * sparse.tileWidth, y = int64_t(tileY) * sparse.tileHeight;
+    if (mip < 0 || mip >= 16 || tileX < 0 || tileY < 0 || x >= levelWidth || y >= levelHeight)
+    {
+        ErrorString("GL: sparse texture tile lies outside its mip level");
+        return false;
+    }
+    const int w = int(std::min<int64_t>(sparse.tileWidth, levelWidth - x));
+    const int h = int(std::min<int64_t>(sparse.tileHeight, levelHeight - y));
+    const int pixelBytes = GetTextureFormatBytesPerPixel(TextureFormat(sparse.format));
+    const int64_t pitch = rowPitch > 0 ? rowPitch : int64_t(w) * pixelBytes;
+    if (data != nullptr && (pixelBytes <= 0 || pitch % pixelBytes != 0 || pitch < int64_t(w) * pixelBytes ||
+                            uint64_t(pitch) * uint64_t(h - 1) + uint64_t(w) * uint64_t(pixelBytes) > dataSize))
+    {
+        ErrorString("GL: sparse texture tile data is smaller than its rows");
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, record.name);
+    const bool sparseLevel = mip < sparse.sparseLevels;
+    if (data == nullptr)
+    {
+        if (sparseLevel)
+            glTexPageCommitmentARB(GL_TEXTURE_2D, mip, GLint(x), GLint(y), 0, sparse.tileWidth, sparse.tileHeight, 1,
+                                   GL_FALSE);
+        return true;
+    }
+    if (sparseLevel)
+        glTexPageCommitmentARB(GL_TEXTURE_2D, mip, GLint(x), GLint(y), 0, sparse.tileWidth, sparse.tileHeight, 1,
+                               GL_TRUE);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / pixelBytes));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, mip, GLint(x), GLint(y), w, h, sparse.externalFormat, sparse.type, data);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Textures of the legacy OpenGL device: one record per engine texture id in
 // the shared id map, sampler settings, and uploads of 2D textures, cube maps
-// and 3D textures with their mip chains, and of 2D sub-rectangles.
+// and 3D textures with their mip chains, of 2D sub-rectangles and of the
+// tiles of sparse textures.
 // Compressed data the driver cannot take is decoded on the processor by the
 // rules the OpenGL ES device shares. Used by the thread that owns the device.
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstddef>
@@ -53,3 +55,28 @@ bool UploadTexture3DGL(TextureRecordGL& record, const uint8_t* data, size_t data
 // data shorter than the rectangle, or a rectangle outside the level.
 bool UploadTextureSubData2DGL(const TextureRecordGL& record, const uint8_t* data, size_t dataSize, int mipLevel, int x,
                               int y, int width, int height, int format);
+
+// What a sparse texture keeps: its size, its tile, how many of its levels
+// are sparse (the rest, the packed tail, are committed whole) and how its
+// pixels go up.
+struct SparseTextureGL
+{
+    int width = 0, height = 0;
+    int tileWidth = 1, tileHeight = 1;
+    int sparseLevels = 0;
+    int format = 0;
+    unsigned externalFormat = 0, type = 0;
+};
+// Makes the record's texture sparse with immutable storage of mipCount
+// levels and returns its tile size; made tells whether the texture exists
+// now. Alpha8, compressed formats, a driver without sparse textures and a
+// size that is not a whole number of tiles log their error and make
+// nothing.
+TextureTileSize CreateSparseTextureGL(TextureRecordGL& record, int width, int height, int format, int mipCount,
+                                      int colorSpace, SparseTextureGL& sparse, bool& made);
+// With data: commits the tile (on a sparse level) and uploads its pixels,
+// at most a tile and at most the level, rows rowPitch bytes apart (0: tight).
+// Without: decommits it. False, with the error logged, for a tile outside
+// the level or data shorter than its rows.
+bool UploadSparseTextureTileGL(const TextureRecordGL& record, const SparseTextureGL& sparse, int tileX, int tileY,
+                               int mip, const uint8_t* data, size_t dataSize, int rowPitch);

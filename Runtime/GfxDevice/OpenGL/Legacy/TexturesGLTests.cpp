@@ -346,4 +346,120 @@ TEST_F(TexturesGLTest, SubRectanglesReplaceOnlyTheirPixels)
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+TEST_F(TexturesGLTest, SparseTilesGoUpAtMostATileAndAtMostTheirLevel)
+{
+    SKIP_WITHOUT_GL();
+    // The tile geometry, on an ordinary texture standing for one whose
+    // levels are all in the committed tail (no commitment calls).
+    std::vector<uint8_t> zeros(size_t(CalculateMipChainSize(8, 8, kTexFormatRGBA32, 3)), 0);
+    TextureRecordGL& record = GetOrCreateTextureRecordGL(TextureID(7), 2);
+    ASSERT_TRUE(UploadTexture2DGL(record, zeros.data(), zeros.size(), 8, 8, kTexFormatRGBA32, 3, 0, 0, 0));
+    SparseTextureGL sparse;
+    sparse.width = sparse.height = 8;
+    sparse.tileWidth = sparse.tileHeight = 4;
+    sparse.format = kTexFormatRGBA32;
+    sparse.externalFormat = GL_RGBA;
+    sparse.type = GL_UNSIGNED_BYTE;
+    // Rows 24 bytes apart, of which the tile uses 16.
+    const int pitch = 24;
+    std::vector<uint8_t> tile(size_t(pitch * 4), 0xEE);
+    for (int y = 0; y < 4; ++y)
+        for (int i = 0; i < 16; ++i)
+            tile[size_t(y * pitch + i)] = PixelByte(2, 0, y * 4 + i / 4, i % 4);
+    ASSERT_TRUE(UploadSparseTextureTileGL(record, sparse, 1, 1, 0, tile.data(), size_t(pitch * 3 + 16), pitch));
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int channel = 0; channel < 4; ++channel)
+            {
+                const bool inside = x >= 4 && y >= 4;
+                const uint8_t expected = inside ? PixelByte(2, 0, (y - 4) * 4 + (x - 4), channel) : 0;
+                ASSERT_EQ(pixels[size_t((y * 8 + x) * 4 + channel)], expected) << x << "," << y;
+            }
+    // Level 2 is 2 x 2: only that much of the tile goes up, and only that
+    // much data is needed.
+    const uint8_t small[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_TRUE(UploadSparseTextureTileGL(record, sparse, 0, 0, 2, small, sizeof(small), 0));
+    uint8_t level2[16] = {};
+    glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, level2);
+    EXPECT_EQ(std::vector<uint8_t>(level2, level2 + 16), std::vector<uint8_t>(small, small + 16));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const struct
+    {
+        int x, y, mip;
+        size_t size;
+        int pitch;
+    } refused[] = {
+        {2, 0, 0, tile.size(), pitch}, {0, 1, 1, tile.size(), pitch}, {-1, 0, 0, tile.size(), pitch}, {0, 0, 0, 63, 0},
+        {0, 0, 0, tile.size(), 10},    {0, 0, 0, tile.size(), 8},     {0, 0, 40, tile.size(), 0},
+    };
+    for (const auto& c : refused)
+    {
+        LogCapture log;
+        EXPECT_FALSE(UploadSparseTextureTileGL(record, sparse, c.x, c.y, c.mip, tile.data(), c.size, c.pitch))
+            << c.x << "," << c.y << " mip " << c.mip << " " << c.size << " " << c.pitch;
+        EXPECT_GT(log.Count(), 0u);
+    }
+}
+
+TEST_F(TexturesGLTest, SparseTexturesRefuseAlpha8SizesOffTheTileAndDriversWithoutThem)
+{
+    SKIP_WITHOUT_GL();
+    TextureRecordGL& record = GetOrCreateTextureRecordGL(TextureID(8), 2);
+    SparseTextureGL sparse;
+    bool made = true;
+    {
+        LogCapture log;
+        const TextureTileSize tile = CreateSparseTextureGL(record, 256, 256, kTexFormatAlpha8, 1, 0, sparse, made);
+        EXPECT_TRUE(log.Contains("Sparse textures on OpenGL can't use Alpha8 format"));
+        EXPECT_EQ(tile.width, 1);
+        EXPECT_FALSE(made);
+    }
+    const GLboolean had = __GLEW_ARB_sparse_texture;
+    __GLEW_ARB_sparse_texture = GL_FALSE;
+    {
+        LogCapture log;
+        CreateSparseTextureGL(record, 256, 256, kTexFormatRGBA32, 1, 0, sparse, made);
+        EXPECT_TRUE(log.Contains("sparse textures are not supported by this driver"));
+        EXPECT_FALSE(made);
+        EXPECT_FALSE(glIsTexture(record.name));
+    }
+    __GLEW_ARB_sparse_texture = had;
+    if (!had)
+        GTEST_SKIP() << "the driver has no sparse textures";
+    // A size off the tile grid names both.
+    GLint tileWidth = 0, tileHeight = 0;
+    glGetInternalformativ(GL_TEXTURE_2D, GL_RGBA8, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &tileWidth);
+    glGetInternalformativ(GL_TEXTURE_2D, GL_RGBA8, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &tileHeight);
+    if (tileWidth <= 0 || tileHeight <= 0)
+    {
+        // The extension named, but no pages for the format.
+        LogCapture log;
+        CreateSparseTextureGL(record, 256, 256, kTexFormatRGBA32, 1, 0, sparse, made);
+        EXPECT_TRUE(log.Contains("sparse textures of this format are not supported by this driver"));
+        EXPECT_FALSE(made);
+        GTEST_SKIP() << "the driver gives no tile size for RGBA8";
+    }
+    {
+        LogCapture log;
+        const TextureTileSize tile = CreateSparseTextureGL(record, 1000, 1000, kTexFormatRGBA32, 1, 0, sparse, made);
+        EXPECT_EQ(tile.width, tileWidth);
+        EXPECT_FALSE(made);
+        EXPECT_TRUE(log.Contains("Tile size for this format is " + std::to_string(tileWidth) + "x" +
+                                 std::to_string(tileHeight) + "; trying to create texture of size 1000x1000"));
+    }
+    // Two by two tiles: one committed and filled reads back.
+    const TextureTileSize tile =
+        CreateSparseTextureGL(record, 2 * tileWidth, 2 * tileHeight, kTexFormatRGBA32, 1, 0, sparse, made);
+    ASSERT_TRUE(made);
+    std::vector<uint8_t> data(size_t(tile.width * tile.height * 4), 0x42);
+    ASSERT_TRUE(UploadSparseTextureTileGL(record, sparse, 1, 0, 0, data.data(), data.size(), 0));
+    std::vector<uint8_t> pixels(data.size() * 4, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_EQ(pixels[size_t(tile.width * 4)], 0x42);
+    EXPECT_TRUE(UploadSparseTextureTileGL(record, sparse, 1, 0, 0, nullptr, 0, 0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
 } // namespace textures_gl_tests
