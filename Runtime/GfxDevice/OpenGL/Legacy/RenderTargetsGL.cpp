@@ -90,8 +90,8 @@ GLenum ColorTarget(const RenderSurfaceGL& surface)
     return surface.dim == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
 }
 
-// Keeps the framebuffer and renderbuffer bindings across a step that
-// changes them.
+// Keeps the draw and read framebuffer bindings across a step that changes
+// them.
 class KeepFramebufferBindingsGL
 {
 public:
@@ -334,11 +334,9 @@ bool RenderTargetBinderGL::ResolveColor(const RenderSurfaceGL* source, const Ren
         WarningString("RenderTexture: Resolving non-color surfaces.");
         return false;
     }
+    const int dimension = destination->dim == 4 ? 4 : 2;
     const TextureRecordGL* record =
-        destination->textureID != 0
-            ? &GetOrCreateTextureRecordGL(destination->textureID,
-                                          ColorTarget(*destination) == GL_TEXTURE_CUBE_MAP ? 4 : 2)
-            : nullptr;
+        destination->textureID != 0 ? &GetOrCreateTextureRecordGL(destination->textureID, dimension) : nullptr;
     if (source->renderbuffer == 0 || record == nullptr || record->name == 0)
     {
         WarningString("RenderTexture: Resolving NULL buffers.");
