@@ -13,6 +13,14 @@
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GlslGpuProgramGL.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/ReadPixelsGL.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -48,6 +56,21 @@ GfxDeviceGL::GfxDeviceGL() : GfxDeviceStub(kGfxRendererOpenGL)
     ResetStateCache();
     m_State.ApplyFrontFace();
     m_ForceCullMode = -1;
+    for (RenderSurfaceGL* surface : {&m_BackColorGL, &m_BackDepthGL})
+    {
+        std::memset(surface, 0, sizeof(RenderSurfaceGL));
+        surface->samples = 1;
+        surface->dim = kTexDim2D;
+        surface->backBuffer = 1;
+    }
+    m_BackColorGL.colorSurface = 1;
+    m_BackBufferColor = RenderSurfaceHandle(&m_BackColorGL);
+    m_BackBufferDepth = RenderSurfaceHandle(&m_BackDepthGL);
+    RenderTargetSetGL back;
+    back.color[0] = &m_BackColorGL;
+    back.depth = &m_BackDepthGL;
+    back.count = 1;
+    m_Targets.Bind(back, kRenderTargetForceBindGL, GetMainFramebufferGL());
     NotifyPluginsGraphicsDeviceEvent(this, kGfxRendererOpenGL, kGfxDeviceEventInitialize);
 }
 
@@ -55,6 +78,7 @@ GfxDeviceGL::~GfxDeviceGL()
 {
     NotifyPluginsGraphicsDeviceEvent(this, kGfxRendererOpenGL, kGfxDeviceEventShutdown);
     m_Declarations.Clear();
+    m_Targets.ReleaseFramebuffers();
     DestroyMasterGraphicsContext();
 }
 
@@ -273,13 +297,83 @@ void GfxDeviceGL::SetTextureParams(TextureID texture, int dim, int filter, int w
     SetTextureParamsGL(record, filter, wrap, anisoLevel, mipBias, hasMipMaps, shadowSamplingMode);
 }
 
+TextureRecordGL* GfxDeviceGL::RecordForUpload(TextureID texture, int dim)
+{
+    TextureRecordGL& record = GetOrCreateTextureRecordGL(texture, dim);
+    if (record.dimension != dim)
+    {
+        // A name that holds no texture yet may still take another target.
+        if (glIsTexture(record.name))
+        {
+            ErrorString("Incorrect texture dimension!");
+            return nullptr;
+        }
+        record.dimension = dim;
+    }
+    BindTextureOnUnit(0, TextureTargetGL(dim), record.name);
+    return &record;
+}
+
 void GfxDeviceGL::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
                                   int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
                                   int colorSpace)
 {
-    TextureRecordGL& record = GetOrCreateTextureRecordGL(texture, dim);
-    BindTextureOnUnit(0, TextureTargetGL(record.dimension), record.name);
-    UploadTexture2DGL(record, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode, colorSpace);
+    if (dim != kTexDim2D)
+    {
+        ErrorString("Incorrect texture dimension!");
+        return;
+    }
+    if (TextureRecordGL* record = RecordForUpload(texture, kTexDim2D))
+        UploadTexture2DGL(*record, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode, colorSpace);
+}
+
+void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
+                                         int y, int width, int height, int format, int)
+{
+    const TextureRecordGL* record = FindTextureRecordGL(texture);
+    if (record == nullptr || record->name == 0 || record->dimension != kTexDim2D)
+        return;
+    BindTextureOnUnit(0, GL_TEXTURE_2D, record->name);
+    UploadTextureSubData2DGL(*record, data, dataSize, mipLevel, x, y, width, height, format);
+}
+
+void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                    int size, int format, int mipCount, uint32_t, int colorSpace)
+{
+    if (TextureRecordGL* record = RecordForUpload(texture, kTexDimCube))
+        UploadTextureCubeGL(*record, data, dataSize, faceDataSize, size, format, mipCount, colorSpace);
+}
+
+void GfxDeviceGL::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                  int depth, int format, int mipCount, uint32_t)
+{
+    if (!GetGraphicsCaps().has3DTextures)
+        return;
+    if (TextureRecordGL* record = RecordForUpload(texture, kTexDim3D))
+        UploadTexture3DGL(*record, data, dataSize, width, height, depth, format, mipCount);
+}
+
+void GfxDeviceGL::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
+{
+    if (FindTextureRecordGL(texture) != nullptr)
+        return;
+    TextureRecordGL* record = QUELT_NEW(TextureRecordGL, kMemGfxDevice)();
+    record->name = unsigned(nativeTexture);
+    record->dimension = kTexDim2D;
+    TextureIdMap::UpdateTexture(texture, record);
+}
+
+void GfxDeviceGL::UnregisterNativeTexture(TextureID texture)
+{
+    // The GL texture is the outside owner's: only the record goes.
+    TextureRecordGL* record = FindTextureRecordGL(texture);
+    if (record == nullptr)
+        return;
+    for (int& name : m_UnitNames)
+        if (name == static_cast<int>(record->name))
+            name = -1;
+    TextureIdMap::RemoveTexture(texture);
+    QUELT_DELETE(record, kMemGfxDevice);
 }
 
 void GfxDeviceGL::DeleteTexture(TextureID texture)
@@ -287,10 +381,278 @@ void GfxDeviceGL::DeleteTexture(TextureID texture)
     const TextureRecordGL* record = FindTextureRecordGL(texture);
     if (record == nullptr || record->name == 0)
         return;
+    m_SparseTextures.erase(texture);
     for (int& name : m_UnitNames)
         if (name == static_cast<int>(record->name))
             name = -1;
     DeleteTextureRecordGL(texture);
+}
+
+void GfxDeviceGL::ForgetActiveUnitAfterTargets(int textureBindsBefore)
+{
+    if (m_Targets.GetTextureBindCount() != textureBindsBefore && m_ActiveUnit >= 0 && m_ActiveUnit < kTextureUnitCount)
+        m_UnitNames[m_ActiveUnit] = -1;
+}
+
+TextureTileSize GfxDeviceGL::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                                 int colorSpace)
+{
+    m_SparseTextures.erase(texture);
+    TextureRecordGL* record = RecordForUpload(texture, kTexDim2D);
+    if (record == nullptr)
+        return TextureTileSize{1, 1};
+    SparseTextureGL sparse;
+    bool made = false;
+    const TextureTileSize tile =
+        CreateSparseTextureGL(*record, width, height, format, mipCount, colorSpace, sparse, made);
+    if (made)
+        m_SparseTextures[texture] = sparse;
+    return tile;
+}
+
+void GfxDeviceGL::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                          size_t dataSize, int rowPitch)
+{
+    const auto sparse = m_SparseTextures.find(texture);
+    const TextureRecordGL* record = FindTextureRecordGL(texture);
+    if (sparse == m_SparseTextures.end() || record == nullptr)
+        return;
+    BindTextureOnUnit(0, GL_TEXTURE_2D, record->name);
+    UploadSparseTextureTileGL(*record, sparse->second, tileX, tileY, mip, data, dataSize, rowPitch);
+}
+
+unsigned GfxDeviceGL::GetMainFramebufferGL()
+{
+    const GLDefaultFramebuffer& target = GetGLDefaultFramebuffer();
+    return target.framebuffer != 0 && target.context == GetActiveGraphicsContext().object ? target.framebuffer : 0;
+}
+
+void GfxDeviceGL::GetTargetSizeGL(int& width, int& height) const
+{
+    width = height = 0;
+    const RenderTargetSetGL& current = m_Targets.GetCurrent();
+    const RenderSurfaceGL* first = current.count > 0 ? current.color[0] : nullptr;
+    if (first == nullptr)
+        return;
+    if (first->backBuffer)
+    {
+        const GLDefaultFramebuffer& target = GetGLDefaultFramebuffer();
+        if (GetMainFramebufferGL() != 0)
+        {
+            width = target.sourceWidth;
+            height = target.sourceHeight;
+        }
+        else
+        {
+            width = first->width;
+            height = first->height;
+        }
+        return;
+    }
+    width = std::max(first->width >> current.mip, 1);
+    height = std::max(first->height >> current.mip, 1);
+}
+
+void GfxDeviceGL::SetRenderTargets(const GfxRenderTargetSetup& setup)
+{
+    RenderTargetSetGL set;
+    set.count = std::clamp(int(setup.colorCount), 0, kMaxSupportedRenderTargets);
+    for (int i = 0; i < set.count; ++i)
+        set.color[i] = static_cast<RenderSurfaceGL*>(setup.color[i].object);
+    set.depth = static_cast<RenderSurfaceGL*>(setup.depth.object);
+    set.mip = setup.mipLevel;
+    set.face = setup.cubemapFace;
+    const int textureBinds = m_Targets.GetTextureBindCount();
+    const bool bound = m_Targets.Bind(set, setup.flags, GetMainFramebufferGL());
+    ForgetActiveUnitAfterTargets(textureBinds);
+    if (!bound)
+        return;
+    const RenderSurfaceGL* first = set.count > 0 ? set.color[0] : nullptr;
+    // A depth-only render texture takes no colour writes.
+    m_State.SetColorWritesOff(first != nullptr && !first->backBuffer && IsDepthRenderTextureFormat(first->format));
+    m_State.ForgetBlendAndDepth();
+    bool anySRGB = false;
+    for (int i = 0; i < set.count; ++i)
+        anySRGB = anySRGB || (set.color[i] != nullptr && (set.color[i]->flags & kSurfaceFlagSRGBGL) != 0);
+    m_State.SetTargetIsLinear(!anySRGB && !(first != nullptr && first->backBuffer));
+}
+
+RenderSurfaceHandle GfxDeviceGL::GetActiveRenderColorSurface(int index) const
+{
+    const RenderTargetSetGL& current = m_Targets.GetCurrent();
+    return index >= 0 && index < current.count ? RenderSurfaceHandle(current.color[index]) : RenderSurfaceHandle();
+}
+
+RenderSurfaceHandle GfxDeviceGL::GetActiveRenderDepthSurface() const
+{
+    return RenderSurfaceHandle(m_Targets.GetCurrent().depth);
+}
+
+int GfxDeviceGL::GetActiveRenderTargetCount() const
+{
+    return m_Targets.GetCurrent().count;
+}
+
+bool GfxDeviceGL::CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    if (surface == nullptr)
+        return false;
+    RenderSurfaceGL& gl = *static_cast<RenderSurfaceGL*>(surface);
+    gl.format = int(format);
+    if (gl.textureID != 0 && !IsDepthRenderTextureFormat(gl.format))
+    {
+        const int dim = gl.dim == kTexDimCube ? kTexDimCube : kTexDim2D;
+        BindTextureOnUnit(0, TextureTargetGL(dim), GetOrCreateTextureRecordGL(gl.textureID, dim).name);
+    }
+    return CreateColorSurfaceGL(gl, GetLegacyFeaturesGL().maxSamples);
+}
+
+bool GfxDeviceGL::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    if (surface == nullptr)
+        return false;
+    RenderSurfaceGL& gl = *static_cast<RenderSurfaceGL*>(surface);
+    gl.format = int(format);
+    if (gl.textureID != 0)
+        BindTextureOnUnit(0, GL_TEXTURE_2D, GetOrCreateTextureRecordGL(gl.textureID, kTexDim2D).name);
+    return CreateDepthSurfaceGL(gl, GetLegacyFeaturesGL().maxSamples);
+}
+
+void GfxDeviceGL::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr || surface->backBuffer)
+        return;
+    RenderSurfaceGL& gl = *static_cast<RenderSurfaceGL*>(surface);
+    const int textureBinds = m_Targets.GetTextureBindCount();
+    const bool wasBound = m_Targets.ForgetSurface(&gl, &m_BackColorGL, &m_BackDepthGL, GetMainFramebufferGL());
+    ForgetActiveUnitAfterTargets(textureBinds);
+    if (wasBound)
+    {
+        m_State.SetColorWritesOff(false);
+        m_State.ForgetBlendAndDepth();
+        m_State.SetTargetIsLinear(false);
+    }
+    if (gl.textureID != 0)
+        DeleteTexture(gl.textureID);
+    DestroyRenderSurfaceStorageGL(gl);
+}
+
+void GfxDeviceGL::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    const int textureBinds = m_Targets.GetTextureBindCount();
+    m_Targets.ResolveColor(static_cast<const RenderSurfaceGL*>(source.object),
+                           static_cast<const RenderSurfaceGL*>(destination.object), GetMainFramebufferGL());
+    ForgetActiveUnitAfterTargets(textureBinds);
+}
+
+void GfxDeviceGL::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    const RenderSurfaceGL* target = static_cast<const RenderSurfaceGL*>(depth.object);
+    // The copy without blits binds the depth texture: on unit 0, as cached.
+    if (const TextureRecordGL* record = target != nullptr ? FindTextureRecordGL(target->textureID) : nullptr)
+        BindTextureOnUnit(0, GL_TEXTURE_2D, record->name);
+    m_Targets.ResolveDepth(static_cast<const RenderSurfaceGL*>(color.object), target, GetSRGBWrite());
+}
+
+void GfxDeviceGL::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
+                                        int height)
+{
+    const RenderSurfaceGL* destination = static_cast<const RenderSurfaceGL*>(color.object);
+    if (destination == nullptr)
+        return;
+    if (const TextureRecordGL* record = FindTextureRecordGL(destination->textureID))
+        BindTextureOnUnit(0, GL_TEXTURE_2D, record->name);
+    if (m_Targets.Grab(destination, x, y, width, height, GetMainFramebufferGL()) && m_Stats.IsTimerRunning())
+        ++m_Stats.counters.screenGrabs;
+}
+
+bool GfxDeviceGL::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    int targetWidth = 0, targetHeight = 0;
+    GetTargetSizeGL(targetWidth, targetHeight);
+    if (rgba32 == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
+        (targetWidth > 0 && (int64_t(x) + width > targetWidth || int64_t(y) + height > targetHeight)))
+    {
+        ErrorString("GL: screenshot rectangle lies outside the render target");
+        return false;
+    }
+    DrainErrorsGL();
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!ReadPixelsGL(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32, GetMainFramebufferGL()))
+        return false;
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+    {
+        printf_console("OPENGL ERROR: screenshot of %dx%d failed: 0x%x\n", width, height, unsigned(error));
+        return false;
+    }
+    return true;
+}
+
+bool GfxDeviceGL::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    const int format = image.GetFormat();
+    const TextureFormatGL* entry = GetTextureFormatGL(format);
+    const int pixelBytes = entry != nullptr ? GetTextureFormatBytesPerPixel(TextureFormat(format)) : 0;
+    if (entry == nullptr || entry->externalFormat == 0 || pixelBytes <= 0 || image.GetRowBytes() % pixelBytes != 0)
+    {
+        ErrorString("GL: cannot read back into an image of this format");
+        return false;
+    }
+    if (!image.HasPixels() || width <= 0 || height <= 0 || destX < 0 || destY < 0 ||
+        int64_t(destX) + width > image.GetWidth() || int64_t(destY) + height > image.GetHeight())
+    {
+        ErrorString("GL: read-back rectangle does not fit the destination image");
+        return false;
+    }
+    // Clip the source to the target; the destination moves with it.
+    int targetWidth = 0, targetHeight = 0;
+    GetTargetSizeGL(targetWidth, targetHeight);
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int64_t x1 = int64_t(x) + width, y1 = int64_t(y) + height;
+    if (targetWidth > 0)
+    {
+        x1 = std::min<int64_t>(x1, targetWidth);
+        y1 = std::min<int64_t>(y1, targetHeight);
+    }
+    if (x1 <= x0 || y1 <= y0)
+    {
+        ErrorString("GL: read-back rectangle lies outside the render target");
+        return false;
+    }
+    destX += x0 - x;
+    destY += y0 - y;
+    width = int(x1 - x0);
+    height = int(y1 - y0);
+    uint8_t* destination = image.GetRowPtr(destY) + size_t(destX) * size_t(pixelBytes);
+    DrainErrorsGL();
+    glPixelStorei(GL_PACK_ROW_LENGTH, image.GetRowBytes() / pixelBytes);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    bool done =
+        ReadPixelsGL(x0, y0, width, height, entry->externalFormat, entry->type, destination, GetMainFramebufferGL());
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    const GLenum error = glGetError();
+    if (done && error != GL_NO_ERROR)
+    {
+        printf_console("OPENGL ERROR: reading back %dx%d pixels failed: 0x%x\n", width, height, unsigned(error));
+        done = false;
+    }
+    if (done && format == kTexFormatARGBFloat)
+        // Read as RGBA; the image holds alpha first.
+        for (int row = 0; row < height; ++row)
+        {
+            float* pixel = reinterpret_cast<float*>(image.GetRowPtr(destY + row)) + size_t(destX) * 4;
+            for (int i = 0; i < width; ++i, pixel += 4)
+            {
+                const float alpha = pixel[3];
+                pixel[3] = pixel[2];
+                pixel[2] = pixel[1];
+                pixel[1] = pixel[0];
+                pixel[0] = alpha;
+            }
+        }
+    return done;
 }
 
 GfxBuffer* GfxDeviceGL::CreateIndexBuffer()

@@ -1,18 +1,22 @@
 #pragma once
 // The legacy OpenGL device (renderer 0) over a compatibility context of the
 // WGL layer: state objects, the fixed-function transforms, vertex setup and
-// draws, and vertex and index buffers, each through its own unit. Operations
-// not given here still take the stand-in device's bodies, so the device is
-// not offered to device selection yet. Used by the thread that owns the
-// master context.
+// draws, vertex and index buffers, textures, render surfaces and their
+// binding, resolves, grabs, screenshots and image read-back, each through
+// its own unit. Operations not given here still take the stand-in device's
+// bodies, so the device is not offered to device selection yet. Used by the
+// thread that owns the master context.
 
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/BuffersGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/RenderStateGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/RenderTargetsGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/TransformsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/VertexSetupGL.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+#include <map>
 #include <memory>
 
 class GfxDeviceGL : public GfxDeviceStub
@@ -58,7 +62,44 @@ public:
                           bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
     void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    // An outside GL texture (taken as 2D) under an engine id; an id with a
+    // record keeps it.
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
     void DeleteTexture(TextureID texture) override;
+    TextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                        int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize,
+                                 int rowPitch) override;
+
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    size_t GetRenderSurfaceSize() const override { return sizeof(RenderSurfaceGL); }
+    // The create flags are the surface's format.
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    // Rows bottom first. False, with the error logged, for a rectangle
+    // outside the bound target or a read that failed.
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    // Rows bottom first into the image's rows from destY up, in the image's
+    // format; the source rectangle is clipped to the bound target and the
+    // pixels outside it are left alone. False, with the error logged, when
+    // the rectangle does not fit the image, nothing of it lies on the
+    // target, the format cannot be read or the read failed.
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
 
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const uint8_t* const* paramsBuffer) override;
@@ -94,6 +135,13 @@ public:
     void ForgetCurrentProgramGL() { m_BoundProgramName = -1; }
     const RenderStateGL& GetRenderStateGL() const { return m_State; }
     const BufferBindingsGL& GetBufferBindingsGL() const { return m_Bindings; }
+    // The framebuffer standing for the window on the active context (0 for
+    // the window's own).
+    static unsigned GetMainFramebufferGL();
+    // The framebuffer render textures are bound through.
+    unsigned GetRenderTargetFramebufferGL() const { return m_Targets.GetFramebuffer(); }
+    // The size of the bound target; 0 when not known.
+    void GetTargetSizeGL(int& width, int& height) const;
     // The name the cache shows bound on the unit; -1 when unknown.
     int GetCachedTextureNameGL(int unit) const { return m_UnitNames[unit]; }
 
@@ -111,6 +159,12 @@ private:
     void ResetStateCache();
     // Through the unit cache: no call for what the unit already holds.
     void BindTextureOnUnit(int unit, unsigned target, unsigned name);
+    // The id's record for an upload of that dimension, bound on unit 0;
+    // null, with the error logged, when it already holds another kind.
+    TextureRecordGL* RecordForUpload(TextureID texture, int dim);
+    // The render targets made mips since the count was taken: the texture
+    // they bound on the active unit is not the one the cache shows.
+    void ForgetActiveUnitAfterTargets(int textureBindsBefore);
     // The texture section of a value stream: a count, then the bindings.
     void ApplyTextureBindings(const uint8_t* stream);
     void UseProgram(unsigned name);
@@ -125,6 +179,10 @@ private:
     VertexSetupGL m_Vertices;
     BufferBindingsGL m_Bindings;
     DeclarationCache m_Declarations;
+    std::map<TextureID, SparseTextureGL> m_SparseTextures;
+    RenderTargetBinderGL m_Targets;
+    RenderSurfaceGL m_BackColorGL;
+    RenderSurfaceGL m_BackDepthGL;
     GlslGpuProgramGL* m_Program = nullptr;
     const GpuProgramParameters* m_ProgramParameters = nullptr;
     int m_BoundProgramName = -1;

@@ -35,8 +35,8 @@ protected:
         m_Device.reset(CreateGfxDeviceGL());
         testing::internal::GetCapturedStdout();
         ASSERT_NE(m_Device, nullptr);
-        // The device binds no render targets of its own yet: draw into one
-        // made here.
+        // Draw into a framebuffer made here, bound behind the device's
+        // back-buffer binding.
         glGenFramebuffersEXT(1, &m_Framebuffer);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_Framebuffer);
         glGenRenderbuffersEXT(1, &m_Color);

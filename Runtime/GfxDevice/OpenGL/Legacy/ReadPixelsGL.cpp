@@ -62,7 +62,8 @@ bool ReadPixelsGL(int x, int y, int width, int height, unsigned format, unsigned
         ErrorString("Cannot read from image without framebuffer blit extension!");
         return false;
     }
-    if (type == GL_FLOAT && !features.hasFloatTextures)
+    const bool floats = type == GL_FLOAT || type == GL_HALF_FLOAT;
+    if (floats && !features.hasFloatTextures)
     {
         ErrorString("Cannot read from image without floating texture extension!");
         return false;
@@ -74,8 +75,8 @@ bool ReadPixelsGL(int x, int y, int width, int height, unsigned format, unsigned
     glBindTexture(GL_TEXTURE_2D, temporary);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, type == GL_FLOAT ? GL_RGBA32F_ARB : GL_RGBA, width, height, 0, GL_RGBA,
-                 type == GL_FLOAT ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, floats ? GL_RGBA32F_ARB : GL_RGBA, width, height, 0, GL_RGBA,
+                 floats ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
     glGenFramebuffersEXT(1, &framebuffer);
     glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, framebuffer);
     glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, temporary, 0);
@@ -88,4 +89,11 @@ bool ReadPixelsGL(int x, int y, int width, int height, unsigned format, unsigned
     glDeleteFramebuffersEXT(1, &framebuffer);
     glDeleteTextures(1, &temporary);
     return true;
+}
+
+void DrainErrorsGL()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
 }

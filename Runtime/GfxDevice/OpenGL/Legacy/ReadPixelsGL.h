@@ -20,8 +20,12 @@ struct TextureFormatGL
 const TextureFormatGL* GetTextureFormatGL(int format);
 
 // Reads the rectangle of the bound framebuffer into destination (rows bottom
-// first, as GL gives them). mainFramebuffer is the name that stands for the
+// first, as GL gives them, with the pack state the caller set; float and
+// half-float reads through a float temporary). mainFramebuffer is the name that stands for the
 // window (0 for the window's own). False, with the error logged and the
 // bindings as they were, when the read cannot be made.
 bool ReadPixelsGL(int x, int y, int width, int height, unsigned format, unsigned type, void* destination,
                   unsigned mainFramebuffer);
+
+// Clears the errors earlier calls left, so the next check sees only its own.
+void DrainErrorsGL();

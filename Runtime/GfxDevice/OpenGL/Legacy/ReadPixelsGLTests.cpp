@@ -50,8 +50,8 @@ TEST_F(ReadPixelsGLTest, DirectAndResolvedReadsAgreeForEveryReadFormat)
     SKIP_WITHOUT_GL();
     const GLuint framebuffer = MakeTarget(GL_RGBA32F_ARB);
     ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
-    // Half floats go through the 8-bit temporary and lose bits there: not here.
-    for (int format : {4, 5, 14, 3, 20, 6, 18, 19, 1})
+    // Half floats too go through a float temporary: nothing is lost there.
+    for (int format : {4, 5, 14, 3, 20, 6, 18, 19, 1, 17, 16, 15})
     {
         const TextureFormatGL* entry = GetTextureFormatGL(format);
         ASSERT_NE(entry, nullptr);

@@ -2,8 +2,12 @@
 
 #include "Runtime/GfxDevice/OpenGL/Legacy/RenderTargetsGL.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/ReadPixelsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
 
@@ -57,16 +61,79 @@ bool SameSet(const RenderTargetSetGL& a, const RenderTargetSetGL& b)
 }
 } // namespace
 
+namespace
+{
+// A renderbuffer of the surface's size, multisampled with the sample count
+// stepped down while the driver refuses it, single-sampled last.
+bool MakeRenderbufferGL(RenderSurfaceGL& surface, GLenum internal, int maxSamples)
+{
+    glGenRenderbuffersEXT(1, &surface.renderbuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, surface.renderbuffer);
+    for (int samples = std::min(surface.samples, maxSamples); samples >= 2; --samples)
+    {
+        DrainErrorsGL();
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, internal, surface.width, surface.height);
+        if (glGetError() == GL_NO_ERROR)
+            return true;
+    }
+    DrainErrorsGL();
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, internal, surface.width, surface.height);
+    if (glGetError() == GL_NO_ERROR)
+        return true;
+    glDeleteRenderbuffersEXT(1, &surface.renderbuffer);
+    surface.renderbuffer = 0;
+    return false;
+}
+
+GLenum ColorTarget(const RenderSurfaceGL& surface)
+{
+    return surface.dim == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+}
+
+// Keeps the draw and read framebuffer bindings across a step that changes
+// them.
+class KeepFramebufferBindingsGL
+{
+public:
+    KeepFramebufferBindingsGL()
+    {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &m_Draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &m_Read);
+    }
+    ~KeepFramebufferBindingsGL()
+    {
+        glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GLuint(m_Draw));
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, GLuint(m_Read));
+    }
+
+private:
+    GLint m_Draw = 0, m_Read = 0;
+};
+} // namespace
+
 bool CreateColorSurfaceGL(RenderSurfaceGL& surface, int maxSamples)
 {
     surface.renderbuffer = 0;
+    if (IsDepthRenderTextureFormat(surface.format))
+    {
+        // The colour half of a depth-only render texture: storage only where
+        // the driver wants a colour buffer beside the depth.
+        if (!GetLegacyFeaturesGL().depthOnlyNeedsColorBuffer)
+            return true;
+        RenderSurfaceGL single = surface;
+        single.samples = 1;
+        const bool made = MakeRenderbufferGL(single, GL_RGBA8, 1);
+        surface.renderbuffer = single.renderbuffer;
+        return made;
+    }
     const RenderTextureFormatGL format = GetRenderTextureFormatGL(surface.format, (surface.flags & 4) != 0);
     if (format.internal == 0)
         return false;
     if (surface.textureID != 0)
     {
         TextureRecordGL& record = GetOrCreateTextureRecordGL(surface.textureID, surface.dim == 4 ? 4 : 2);
-        const GLenum target = surface.dim == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        const GLenum target = ColorTarget(surface);
+        DrainErrorsGL();
         glBindTexture(target, record.name);
         for (int face = 0; face < (surface.dim == 4 ? 6 : 1); ++face)
             glTexImage2D(surface.dim == 4 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D, 0,
@@ -76,26 +143,64 @@ bool CreateColorSurfaceGL(RenderSurfaceGL& surface, int maxSamples)
             glGenerateMipmapEXT(target);
         return glGetError() == GL_NO_ERROR;
     }
-    glGenRenderbuffersEXT(1, &surface.renderbuffer);
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, surface.renderbuffer);
-    for (int samples = std::min(surface.samples, maxSamples); samples >= 2; --samples)
-    {
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
-        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, format.internal, surface.width,
-                                            surface.height);
-        if (glGetError() == GL_NO_ERROR)
-            return true;
-    }
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, format.internal, surface.width, surface.height);
-    return glGetError() == GL_NO_ERROR;
+    return MakeRenderbufferGL(surface, format.internal, maxSamples);
 }
 
-RenderTargetBinderGL::~RenderTargetBinderGL()
+bool CreateDepthSurfaceGL(RenderSurfaceGL& surface, int maxSamples)
+{
+    surface.renderbuffer = 0;
+    GLenum internal = GL_DEPTH_COMPONENT24, external = GL_DEPTH_COMPONENT, type = GL_UNSIGNED_INT;
+    if (surface.format == 1)
+    {
+        internal = GL_DEPTH_COMPONENT16;
+        type = GL_UNSIGNED_SHORT;
+    }
+    else if (surface.format == 2 && GetGraphicsCaps().hasPackedDepthStencil)
+    {
+        internal = GL_DEPTH24_STENCIL8_EXT;
+        external = GL_DEPTH_STENCIL_EXT;
+        type = GL_UNSIGNED_INT_24_8_EXT;
+    }
+    if (surface.textureID != 0)
+    {
+        TextureRecordGL& record = GetOrCreateTextureRecordGL(surface.textureID, 2);
+        DrainErrorsGL();
+        glBindTexture(GL_TEXTURE_2D, record.name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), surface.width, surface.height, 0, external, type, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (surface.flags & kSurfaceFlagShadowCompareGL)
+        {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+        return glGetError() == GL_NO_ERROR;
+    }
+    if (surface.format == 0)
+        return true;
+    return MakeRenderbufferGL(surface, internal, maxSamples);
+}
+
+void DestroyRenderSurfaceStorageGL(RenderSurfaceGL& surface)
+{
+    if (surface.textureID != 0)
+        DeleteTextureRecordGL(surface.textureID);
+    if (surface.renderbuffer != 0)
+        glDeleteRenderbuffersEXT(1, &surface.renderbuffer);
+    surface.renderbuffer = 0;
+}
+
+void RenderTargetBinderGL::ReleaseFramebuffers()
 {
     if (m_Framebuffer != 0)
         glDeleteFramebuffersEXT(1, &m_Framebuffer);
+    if (m_SecondFramebuffer != 0)
+        glDeleteFramebuffersEXT(1, &m_SecondFramebuffer);
+    m_Framebuffer = m_SecondFramebuffer = 0;
+    m_HasCurrent = false;
+    m_AttachedColors = 0;
 }
 
 bool RenderTargetBinderGL::Bind(const RenderTargetSetGL& set, uint32_t flags, unsigned mainFramebuffer)
@@ -177,10 +282,177 @@ bool RenderTargetBinderGL::Bind(const RenderTargetSetGL& set, uint32_t flags, un
             {
                 const GLenum target = old->dim == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
                 glBindTexture(target, record->name);
+                ++m_TextureBinds;
                 glGenerateMipmapEXT(target);
             }
         }
     m_Current = set;
     m_HasCurrent = true;
+    return true;
+}
+
+bool RenderTargetBinderGL::ForgetSurface(const RenderSurfaceGL* surface, RenderSurfaceGL* backColor,
+                                         RenderSurfaceGL* backDepth, unsigned mainFramebuffer)
+{
+    if (!m_HasCurrent || surface == nullptr)
+        return false;
+    bool bound = false;
+    if (m_Current.depth == surface)
+    {
+        m_Current.depth = backDepth;
+        bound = true;
+    }
+    for (int i = 0; i < m_Current.count; ++i)
+        if (m_Current.color[i] == surface)
+        {
+            m_Current.color[i] = backColor;
+            bound = true;
+        }
+    if (!bound)
+        return false;
+    ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
+    RenderTargetSetGL back;
+    back.color[0] = backColor;
+    back.depth = backDepth;
+    back.count = 1;
+    Bind(back, kRenderTargetForceBindGL, mainFramebuffer);
+    return true;
+}
+
+unsigned RenderTargetBinderGL::GetSecondFramebuffer()
+{
+    if (m_SecondFramebuffer == 0)
+        glGenFramebuffersEXT(1, &m_SecondFramebuffer);
+    return m_SecondFramebuffer;
+}
+
+bool RenderTargetBinderGL::ResolveColor(const RenderSurfaceGL* source, const RenderSurfaceGL* destination,
+                                        unsigned mainFramebuffer)
+{
+    if (source == nullptr || destination == nullptr || !source->colorSurface || !destination->colorSurface)
+    {
+        WarningString("RenderTexture: Resolving non-color surfaces.");
+        return false;
+    }
+    const int dimension = destination->dim == 4 ? 4 : 2;
+    const TextureRecordGL* record =
+        destination->textureID != 0 ? &GetOrCreateTextureRecordGL(destination->textureID, dimension) : nullptr;
+    if (source->renderbuffer == 0 || record == nullptr || record->name == 0)
+    {
+        WarningString("RenderTexture: Resolving NULL buffers.");
+        return false;
+    }
+    if (!GetLegacyFeaturesGL().hasFramebufferBlit)
+        return false;
+    if (m_Framebuffer == 0)
+        glGenFramebuffersEXT(1, &m_Framebuffer);
+    const GLuint second = GetSecondFramebuffer();
+    {
+        KeepFramebufferBindingsGL keep;
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, m_Framebuffer);
+        glFramebufferRenderbufferEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                     source->renderbuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, second);
+        glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, record->name, 0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        glBlitFramebufferEXT(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+    }
+    // The render-target framebuffer held the source as colour 0: the bound
+    // set gets its attachments back.
+    if (m_HasCurrent && !(m_Current.count > 0 && m_Current.color[0] != nullptr && m_Current.color[0]->backBuffer))
+    {
+        const RenderTargetSetGL current = m_Current;
+        Bind(current, kRenderTargetForceBindGL, mainFramebuffer);
+    }
+    return true;
+}
+
+bool RenderTargetBinderGL::ResolveDepth(const RenderSurfaceGL* color, const RenderSurfaceGL* depth, bool sRGBWriteOn)
+{
+    if (depth == nullptr)
+        return false;
+    const TextureRecordGL* record = FindTextureRecordGL(depth->textureID);
+    if (record == nullptr || record->name == 0)
+        return false;
+    if (m_Framebuffer == 0)
+        glGenFramebuffersEXT(1, &m_Framebuffer);
+    const GLuint second = GetSecondFramebuffer();
+    if (!GetLegacyFeaturesGL().hasFramebufferBlit)
+    {
+        glBindTexture(GL_TEXTURE_2D, record->name);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, depth->width, depth->height);
+        return true;
+    }
+    KeepFramebufferBindingsGL keep;
+    GLint source = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &source);
+    // Both bindings on the second framebuffer: its draw and read buffers
+    // are set, nobody else's.
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, second);
+    // A colour renderbuffer keeps the framebuffer complete where the driver
+    // wants colour; a multisampled one would make it incomplete instead.
+    bool colorBuffer = color != nullptr && color->renderbuffer != 0 && color->textureID == 0;
+    if (colorBuffer)
+    {
+        GLint samples = 0;
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, color->renderbuffer);
+        glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_SAMPLES_EXT, &samples);
+        colorBuffer = samples <= 1;
+    }
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                 colorBuffer ? color->renderbuffer : 0);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, record->name, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    if (complete)
+    {
+        const bool srgbOff = sRGBWriteOn && GetGraphicsCaps().gl.srgbWriteFollowsTargets;
+        if (srgbOff)
+            glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, GLuint(source));
+        glBlitFramebufferEXT(0, 0, depth->width, depth->height, 0, 0, depth->width, depth->height, GL_DEPTH_BUFFER_BIT,
+                             GL_NEAREST);
+        if (srgbOff)
+            glEnable(GL_FRAMEBUFFER_SRGB_EXT);
+    }
+    else
+        printf_console("GL: depth resolve framebuffer is incomplete\n");
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, second);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0, 0);
+    return complete;
+}
+
+bool RenderTargetBinderGL::Grab(const RenderSurfaceGL* destination, int x, int y, int width, int height,
+                                unsigned mainFramebuffer)
+{
+    if (destination == nullptr || width <= 0 || height <= 0)
+        return false;
+    const TextureRecordGL* record = FindTextureRecordGL(destination->textureID);
+    if (record == nullptr || record->name == 0)
+        return false;
+    const GLuint second = GetSecondFramebuffer();
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    const RenderSurfaceGL* first = m_HasCurrent && m_Current.count > 0 ? m_Current.color[0] : nullptr;
+    const bool multisampled = first != nullptr && !first->backBuffer && first->samples > 1;
+    const bool offscreenMain = mainFramebuffer != 0 && GLuint(bound) == mainFramebuffer;
+    if (GetLegacyFeaturesGL().hasFramebufferBlit && (offscreenMain || multisampled))
+    {
+        KeepFramebufferBindingsGL keep;
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, GLuint(bound));
+        glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, second);
+        glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, record->name, 0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        glBlitFramebufferEXT(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+        return true;
+    }
+    glBindTexture(GL_TEXTURE_2D, record->name);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
     return true;
 }
