@@ -5,7 +5,7 @@
 # channels and a head tracker on a reachable server, a glove on one that is
 # not. Reports of main-loop run 1 show from frame 2, those of run 3 from
 # frame 4; a button past the record is ignored; only the custom input takes
-# what the script sets; a tracker record reads all zeros, rotation too,
+# what the script sets, not one of an unknown type; a tracker record reads all zeros, rotation too,
 # until its first report. A second run with a damaged report file: refused
 # with its line, every value at its default.
 #   PlayClusterInputGame.sh BUILDER PLAYER DESCRIPTION WORK
@@ -36,14 +36,14 @@ first="fire True throttle -0.5 stick 0.25 head 1 2 3 0 0 0.6 0.8"
 second="fire False throttle 0.125 stick 0.75 head -1 0.5 4 0 0.8 0 0.6"
 expected=(
   ""
-  "fire False throttle 0 stick 0 head 0 0 0 0 0 0 0 speed 0"
-  "$first speed 0.5"
-  "$first speed 1"
-  "$second speed 1.5"
-  "$second speed 2"
+  "fire False throttle 0 stick 0 head 0 0 0 0 0 0 0 speed 0 0 0"
+  "$first speed 0.5 1 1"
+  "$first speed 1 2 1"
+  "$second speed 1.5 3 1"
+  "$second speed 2 4 1"
 )
 for frame in 1 2 3 4 5; do
-  line="^cluster frame $frame ${expected[$frame]} missing 0 False connected True False$"
+  line="^cluster frame $frame ${expected[$frame]} odd 0 missing 0 False connected True False$"
   grep -q "$line" "$log" || fail "frame $frame: not the reported values"
 done
 
@@ -52,7 +52,7 @@ play_in_batch_mode
 grep -q "VRPN report file $QUELT_VRPN_FEED refused: line 2: a button report has a button number and a state\." \
   "$log" || fail "the damaged report file was not refused"
 for frame in 1 5; do
-  line="^cluster frame $frame fire False throttle 0 stick 0 head 0 0 0 0 0 0 0 speed [0-9.]* missing 0 False"
+  line="^cluster frame $frame fire False throttle 0 stick 0 head 0 0 0 0 0 0 0 speed [0-9. ]* odd 0 missing 0 False"
   line+=" connected False False$"
   grep -q "$line" "$log" || fail "frame $frame: values without a report file"
 done
