@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -418,5 +419,30 @@ TEST_F(ClusterInputTest, TheSettingsStoreTheDeclaredEntriesInTheirOrder)
     EXPECT_EQ(input.m_Type, kClusterInputButton);
     EXPECT_FALSE(input.m_ButtonValue);
     EXPECT_TRUE(loaded->GetAddedInputs().empty());
+
+    // The type tree names the element type and its fields in their order,
+    // and the tolerant reader over it reads the same entry.
+    TypeTree tree;
+    BuildObjectTypeTree(*m_Manager, tree, 0);
+    EXPECT_STREQ(tree.Root().Type(), "ClusterInputManager");
+    TypeTreeIterator inputs = tree.Root().FirstChild();
+    ASSERT_TRUE(inputs);
+    EXPECT_STREQ(inputs.Name(), "m_Inputs");
+    EXPECT_FALSE(inputs.Next());
+    TypeTreeIterator element = inputs.FirstChild().FirstChild().Next();
+    ASSERT_TRUE(element);
+    EXPECT_STREQ(element.Type(), "ClusterInput");
+    std::vector<std::string> fields;
+    for (TypeTreeIterator it = element.FirstChild(); it; it = it.Next())
+        fields.push_back(std::string(it.Name()) + ":" + it.Type());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name:string", "m_DeviceName:string", "m_ServerUrl:string",
+                                                "m_Index:int", "m_Type:int"}));
+    ClusterInputManager* tolerant = Make<ClusterInputManager>();
+    ASSERT_NE(tolerant, nullptr);
+    const TolerantReadResult result = ReadObjectBytesTolerantly(tree, WriteObjectBytes(*m_Manager), *tolerant);
+    EXPECT_FALSE(result.corrupted);
+    ASSERT_EQ(tolerant->GetInputs().size(), 1u);
+    EXPECT_EQ(tolerant->GetInputs()[0].m_ServerUrl, "rig");
+    EXPECT_EQ(tolerant->GetInputs()[0].m_Index, 3);
 }
 } // namespace ClusterInputManagerTests
