@@ -297,7 +297,7 @@ private:
             return;
         CheckKeys(*settings, "$.settings",
                   {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d", "network", "ads",
-                   "connect"},
+                   "connect", "clusterInput"},
                   "the settings");
         const struct
         {
@@ -308,7 +308,7 @@ private:
             {"build", ManagerContext::kBuildSettings},       {"player", ManagerContext::kPlayerSettings},
             {"graphics", ManagerContext::kGraphicsSettings}, {"physics", ManagerContext::kPhysicsManager},
             {"audio", ManagerContext::kAudioManager},        {"physics2d", ManagerContext::kPhysics2DSettings},
-            {"network", ManagerContext::kNetworkManager},
+            {"network", ManagerContext::kNetworkManager},    {"clusterInput", ManagerContext::kClusterInputManager},
         };
         for (const auto& kind : kinds)
         {
