@@ -535,6 +535,9 @@ int NetworkManager::GetLastPing(int playerIndex) const
 
 std::string NetworkManager::GetIPAddress(int playerIndex) const
 {
+    // -2 names the server's relay address at the proxy.
+    if (playerIndex == -2 && m_PeerType == 1 && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
     for (const NetworkPlayerEntry& p : m_Players)
         if (p.playerIndex == playerIndex)
             return p.address.ToString(false);
@@ -543,6 +546,8 @@ std::string NetworkManager::GetIPAddress(int playerIndex) const
 
 std::string NetworkManager::GetGUID(int playerIndex) const
 {
+    if (playerIndex == -2 && m_PeerType == 1 && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     for (const NetworkPlayerEntry& p : m_Players)
         if (p.playerIndex == playerIndex)
             return p.guid;
@@ -854,12 +859,21 @@ void NetworkManager::NetworkOnApplicationQuit()
 void NetworkManager::ResetAfterQuit()
 {
     Disconnect(100, true);
-    m_Pings.WaitForEnd();
     m_MinimumAllocatableViewIDs = 100;
-    m_DoNAT = false;
-    m_MaxConnections = 0;
+    if (m_DoNAT)
+        SetUseNat(false);
+    m_FacilitatorAddress.binaryAddress = 0;
+    m_FacilitatorAddress.port = 50005;
+    m_TesterAddress.binaryAddress = 0;
+    m_TesterAddress.port = 10737;
     m_Tester.reset();
     m_TesterStatus = kTestUndetermined;
+    m_MaxConnections = 0;
+    m_Pings.WaitForEnd();
+    m_ProxyAddress.binaryAddress = 0;
+    m_ProxyAddress.port = 10746;
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char messageID)
@@ -961,10 +975,12 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         return;
     case RakNet::ID_DISCONNECTION_NOTIFICATION:
     case RakNet::ID_CONNECTION_LOST:
-        if (m_PeerType != 1 && IsFromProxy(sender))
+        // The tester closes what it opened for the public address test.
+        if (m_TesterAddress.binaryAddress != 0 && sender == m_TesterAddress)
+            return;
+        if (IsFromProxy(sender))
         {
-            NetworkLogFull(Format("Lost connection to proxy server at %s", from.c_str()));
-            ServerDisconnected(messageID);
+            ProxyConnectionLost(sender, messageID);
             return;
         }
         if (m_PeerType == 1)

@@ -332,6 +332,9 @@ private:
     void SendProxyInitRequest();
     void HandleProxyServerInit(const RakNet::Packet& packet);
     void HandleRelayedMessage(const RakNet::Packet& packet);
+    // The connection to the proxy ended: a server loses its relay port and
+    // the players it reached through it, a client its server.
+    void ProxyConnectionLost(const RakNet::SystemAddress& proxy, int reason);
     bool IsFromProxy(const RakNet::SystemAddress& sender) const
     {
         return m_UseProxy && m_ProxyAddress.binaryAddress != 0 && sender == m_ProxyAddress;
