@@ -612,9 +612,7 @@ void NetworkManager::NetworkUpdate()
 
 bool NetworkManager::ConnectToFacilitator()
 {
-    ResolveServiceAddress(m_FacilitatorAddress, "",
-                          "Cannot resolve facilitator address, make sure you are connected to the internet before "
-                          "connecting to a server with NAT punchthrough enabled");
+    GetFacilitatorIP();
     return m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 12,
                            500);
 }
@@ -646,6 +644,20 @@ void NetworkManager::SetUseNat(bool useNat)
         m_Punchthrough.Attach(m_Peer);
     else
         m_Punchthrough.Detach();
+}
+
+std::string NetworkManager::GetFacilitatorIP()
+{
+    ResolveServiceAddress(m_FacilitatorAddress, GetServiceDefaultHost(kServiceFacilitator),
+                          "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                          "connecting to a server with NAT punchthrough enabled");
+    return m_FacilitatorAddress.ToString(true);
+}
+
+int NetworkManager::GetFacilitatorPort()
+{
+    GetFacilitatorIP();
+    return m_FacilitatorAddress.port;
 }
 
 void NetworkManager::SetFacilitatorIP(const std::string& address)
@@ -805,7 +817,7 @@ void NetworkManager::EnsureConnectionTester()
 {
     if (m_Tester)
         return;
-    ResolveServiceAddress(m_TesterAddress, "",
+    ResolveServiceAddress(m_TesterAddress, GetServiceDefaultHost(kServiceConnectionTester),
                           "Cannot resolve connection tester address, you must be connected to the internet before "
                           "performing this or set the address to something accessible to you.");
     m_Tester = std::make_unique<ConnectionTester>(m_TesterAddress);

@@ -39,7 +39,7 @@ void NetworkManager::SetProxyPort(int port)
 
 bool NetworkManager::ConnectToProxy()
 {
-    ResolveServiceAddress(m_ProxyAddress, "",
+    ResolveServiceAddress(m_ProxyAddress, GetServiceDefaultHost(kServiceProxy),
                           "Cannot resolve proxy address, make sure you are connected to the internet before "
                           "connecting to a server.");
     return m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port,
