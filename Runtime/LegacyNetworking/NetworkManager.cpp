@@ -807,7 +807,14 @@ bool NetworkManager::HandleNatMessage(const RakNet::Packet& packet, unsigned cha
         // A server keeps itself known to the facilitator.
         if ((messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST) &&
             m_PeerType == 1 && m_DoNAT)
-            ConnectToFacilitator();
+        {
+            if (ConnectToFacilitator())
+                LogString("Connection lost to NAT facilitator, reconnecting.\n");
+            else
+                ErrorString(
+                    Format("Failed to reconnect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str())
+                        .c_str());
+        }
         return messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST ||
                messageID == RakNet::ID_NEW_INCOMING_CONNECTION || messageID == RakNet::ID_CONNECTION_ATTEMPT_FAILED;
     }
