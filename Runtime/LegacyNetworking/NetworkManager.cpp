@@ -228,21 +228,24 @@ int NetworkManager::ConnectToSingleIP(const std::string& host, int remotePort, i
 
 int NetworkManager::ConnectDirect(const std::string& host, int remotePort, const std::string& password)
 {
-    m_DoNAT = false;
+    if (m_DoNAT)
+        SetUseNat(false);
     if (m_UseProxy)
     {
-        if (!ConnectToProxy())
-        {
-            ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
-            return -2;
-        }
-        NetworkLogInfo(Format("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
+        // The server's address goes to the proxy once it accepts: one that
+        // cannot be read starts nothing.
         RakNet::SystemAddress server;
         if (remotePort < 0 || remotePort > 65535 || !server.FromString(host))
         {
             ErrorString(Format("Could not parse the server address %s", host.c_str()).c_str());
             return -2;
         }
+        if (!ConnectToProxy())
+        {
+            ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
+            return -2;
+        }
+        NetworkLogInfo(Format("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
         server.port = static_cast<unsigned short>(remotePort);
         m_ServerAddress = server;
         if (!password.empty())

@@ -327,6 +327,22 @@ TEST_F(RelayProxyTest, AServerWithAPasswordRefusesRelayedClients)
     EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectedToServer, 0));
 }
 
+// A server address that cannot be read fails the connect before the proxy
+// is asked.
+TEST_F(RelayProxyTest, AServerAddressThatCannotBeReadStartsNothing)
+{
+    for (const char* host : {"", "127.0.0.1:99999", "127.0.0.1:x"})
+    {
+        SCOPED_TRACE(host);
+        LogCapture log;
+        EXPECT_EQ(m_Client->ConnectToSingleIP(host, 41000, 0, ""), -2);
+        EXPECT_TRUE(log.Contains("Could not parse the server address"));
+        Settle();
+        EXPECT_FALSE(m_Client->GetPeer().IsConnected(m_Client->GetProxyAddress()));
+        EXPECT_TRUE(m_ClientGot.empty());
+    }
+}
+
 TEST_F(RelayProxyTest, AClientOfAServerTheProxyDoesNotRelayIsDisconnected)
 {
     ASSERT_EQ(m_Client->ConnectToSingleIP("127.0.0.1", 40999, 0, ""), 0);
