@@ -375,6 +375,15 @@ void RakPeerInterface::CloseConnection(const SystemAddress& target, bool sendDis
     }
 }
 
+void RakPeerInterface::SetTimeoutTime(Time timeMS, const SystemAddress& target)
+{
+    if (Connection* c = Find(target))
+    {
+        const unsigned limit = static_cast<unsigned>(std::max<Time>(1, timeMS));
+        enet_peer_timeout(c->peer, 0, limit, limit);
+    }
+}
+
 unsigned short RakPeerInterface::NumberOfConnections() const
 {
     unsigned short n = 0;

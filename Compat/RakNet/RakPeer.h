@@ -86,6 +86,8 @@ public:
     void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification,
                          unsigned char orderingChannel = 0, PacketPriority priority = LOW_PRIORITY);
     unsigned short NumberOfConnections() const;
+    // How long a connection may go unanswered before it is lost (message 20).
+    void SetTimeoutTime(Time timeMS, const SystemAddress& target);
 
     // broadcast sends to every connection but target.
     bool Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability, char orderingChannel,

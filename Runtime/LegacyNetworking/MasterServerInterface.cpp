@@ -17,8 +17,6 @@
 namespace
 {
 constexpr unsigned short kDefaultMasterServerPort = 23466;
-// No default host: a game names its master server.
-const char* const kDefaultMasterServerHost = "";
 const char* const kResolveError = "Cannot resolve master server address, you must be connected to the internet "
                                   "before using it or set the address to something accessible to you.";
 
@@ -123,9 +121,19 @@ void MasterServerInterface::SetIPAddress(const std::string& address)
         ErrorString(kResolveError);
 }
 
+void MasterServerInterface::SetPort(int port)
+{
+    if (port < 0 || port > 65535)
+    {
+        ErrorString(NetworkFormat("Master server port %d is out of range", port).c_str());
+        return;
+    }
+    m_Address.port = static_cast<unsigned short>(port);
+}
+
 bool MasterServerInterface::ResolveAddress()
 {
-    return ResolveServiceAddress(m_Address, kDefaultMasterServerHost, kResolveError);
+    return ResolveServiceAddress(m_Address, GetServiceDefaultHost(kServiceMasterServer), kResolveError);
 }
 
 bool MasterServerInterface::ConnectToMasterServer()

@@ -73,7 +73,8 @@ public:
     std::string GetIPAddress() const { return m_Address.ToString(false); }
     void SetIPAddress(const std::string& address);
     int GetPort() const { return m_Address.port; }
-    void SetPort(int port) { m_Address.port = static_cast<unsigned short>(port); }
+    // A port outside 0 to 65535 is refused with an error.
+    void SetPort(int port);
     const RakNet::SystemAddress& GetAddress() const { return m_Address; }
     int GetUpdateRate() const { return m_UpdateRate; }
     void SetUpdateRate(int seconds) { m_UpdateRate = seconds; }

@@ -426,4 +426,15 @@ TEST_F(MasterServerTest, AHostWithoutLocalAddressesIsListedAtItsOwnAddress)
     ASSERT_EQ(m_Master->PollHostList().size(), 1u);
     EXPECT_EQ(m_Master->PollHostList()[0].IP, std::vector<std::string>{"127.0.0.1"});
 }
+
+TEST_F(MasterServerTest, APortOutsideItsRangeIsRefused)
+{
+    for (int bad : {-1, 65536, 70000})
+    {
+        LogCapture log;
+        m_Master->SetPort(bad);
+        EXPECT_TRUE(log.Contains("Master server port " + std::to_string(bad) + " is out of range"));
+        EXPECT_EQ(m_Master->GetPort(), m_Server.GetPort());
+    }
+}
 } // namespace MasterServerTesting

@@ -74,4 +74,46 @@ TEST_F(NatPunchthroughTest, PunchThroughMessagesFromAnotherAddressAreNotTaken)
     EXPECT_TRUE(log.Contains("Receiving NAT punchthrough attempt from target"));
     EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectionAttemptFailed, 73));
 }
+
+// A server that loses the facilitator connects to it again, and the
+// tester's leaving after the public address test is no player's: neither
+// reaches the scripts.
+TEST_F(NatPunchthroughTest, AServerIgnoresTheEndOfItsServiceConnections)
+{
+    ASSERT_EQ(m_Server->InitializeServer(4, 0, true), 0);
+    ASSERT_TRUE(Until([&] { return m_Facilitator.ConnectedCount() == 1; }));
+    m_Server->SetConnectionTesterIP("127.0.0.1");
+    m_Server->SetConnectionTesterPort(1);
+    RakNet::SystemAddress tester;
+    ASSERT_TRUE(tester.FromString("127.0.0.1:1"));
+    const struct
+    {
+        const char* what;
+        RakNet::SystemAddress from;
+        const char* logged;
+    } cases[] = {
+        {"the facilitator", m_Server->GetFacilitatorAddress(), "Connection lost to NAT facilitator, reconnecting."},
+        {"the tester", tester, nullptr}};
+    for (const auto& c : cases)
+        for (unsigned char id : {RakNet::ID_DISCONNECTION_NOTIFICATION, RakNet::ID_CONNECTION_LOST})
+        {
+            SCOPED_TRACE(c.what);
+            m_ServerGot.clear();
+            unsigned char bytes[1] = {id};
+            RakNet::Packet p;
+            p.data = bytes;
+            p.length = 1;
+            p.bitSize = 8;
+            p.systemAddress = c.from;
+            LogCapture log;
+            m_Server->ProcessPacket(p, id);
+            EXPECT_TRUE(m_ServerGot.empty());
+            EXPECT_FALSE(log.Contains("was not in the connected player list"));
+            if (c.logged)
+            {
+                EXPECT_TRUE(log.Contains(c.logged));
+            }
+            EXPECT_EQ(m_Server->GetPeerType(), 1);
+        }
+}
 } // namespace NatPunchthroughTesting

@@ -228,21 +228,24 @@ int NetworkManager::ConnectToSingleIP(const std::string& host, int remotePort, i
 
 int NetworkManager::ConnectDirect(const std::string& host, int remotePort, const std::string& password)
 {
-    m_DoNAT = false;
+    if (m_DoNAT)
+        SetUseNat(false);
     if (m_UseProxy)
     {
-        if (!ConnectToProxy())
-        {
-            ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
-            return -2;
-        }
-        NetworkLogInfo(Format("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
+        // The server's address goes to the proxy once it accepts: one that
+        // cannot be read starts nothing.
         RakNet::SystemAddress server;
         if (remotePort < 0 || remotePort > 65535 || !server.FromString(host))
         {
             ErrorString(Format("Could not parse the server address %s", host.c_str()).c_str());
             return -2;
         }
+        if (!ConnectToProxy())
+        {
+            ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
+            return -2;
+        }
+        NetworkLogInfo(Format("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
         server.port = static_cast<unsigned short>(remotePort);
         m_ServerAddress = server;
         if (!password.empty())
@@ -535,6 +538,9 @@ int NetworkManager::GetLastPing(int playerIndex) const
 
 std::string NetworkManager::GetIPAddress(int playerIndex) const
 {
+    // -2 names the server's relay address at the proxy.
+    if (playerIndex == -2 && m_PeerType == 1 && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
     for (const NetworkPlayerEntry& p : m_Players)
         if (p.playerIndex == playerIndex)
             return p.address.ToString(false);
@@ -543,6 +549,8 @@ std::string NetworkManager::GetIPAddress(int playerIndex) const
 
 std::string NetworkManager::GetGUID(int playerIndex) const
 {
+    if (playerIndex == -2 && m_PeerType == 1 && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     for (const NetworkPlayerEntry& p : m_Players)
         if (p.playerIndex == playerIndex)
             return p.guid;
@@ -607,9 +615,7 @@ void NetworkManager::NetworkUpdate()
 
 bool NetworkManager::ConnectToFacilitator()
 {
-    ResolveServiceAddress(m_FacilitatorAddress, "",
-                          "Cannot resolve facilitator address, make sure you are connected to the internet before "
-                          "connecting to a server with NAT punchthrough enabled");
+    GetFacilitatorIP();
     return m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 12,
                            500);
 }
@@ -641,6 +647,20 @@ void NetworkManager::SetUseNat(bool useNat)
         m_Punchthrough.Attach(m_Peer);
     else
         m_Punchthrough.Detach();
+}
+
+std::string NetworkManager::GetFacilitatorIP()
+{
+    ResolveServiceAddress(m_FacilitatorAddress, GetServiceDefaultHost(kServiceFacilitator),
+                          "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                          "connecting to a server with NAT punchthrough enabled");
+    return m_FacilitatorAddress.ToString(true);
+}
+
+int NetworkManager::GetFacilitatorPort()
+{
+    GetFacilitatorIP();
+    return m_FacilitatorAddress.port;
 }
 
 void NetworkManager::SetFacilitatorIP(const std::string& address)
@@ -790,7 +810,14 @@ bool NetworkManager::HandleNatMessage(const RakNet::Packet& packet, unsigned cha
         // A server keeps itself known to the facilitator.
         if ((messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST) &&
             m_PeerType == 1 && m_DoNAT)
-            ConnectToFacilitator();
+        {
+            if (ConnectToFacilitator())
+                LogString("Connection lost to NAT facilitator, reconnecting.\n");
+            else
+                ErrorString(
+                    Format("Failed to reconnect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str())
+                        .c_str());
+        }
         return messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST ||
                messageID == RakNet::ID_NEW_INCOMING_CONNECTION || messageID == RakNet::ID_CONNECTION_ATTEMPT_FAILED;
     }
@@ -800,7 +827,7 @@ void NetworkManager::EnsureConnectionTester()
 {
     if (m_Tester)
         return;
-    ResolveServiceAddress(m_TesterAddress, "",
+    ResolveServiceAddress(m_TesterAddress, GetServiceDefaultHost(kServiceConnectionTester),
                           "Cannot resolve connection tester address, you must be connected to the internet before "
                           "performing this or set the address to something accessible to you.");
     m_Tester = std::make_unique<ConnectionTester>(m_TesterAddress);
@@ -854,12 +881,21 @@ void NetworkManager::NetworkOnApplicationQuit()
 void NetworkManager::ResetAfterQuit()
 {
     Disconnect(100, true);
-    m_Pings.WaitForEnd();
     m_MinimumAllocatableViewIDs = 100;
-    m_DoNAT = false;
-    m_MaxConnections = 0;
+    if (m_DoNAT)
+        SetUseNat(false);
+    m_FacilitatorAddress.binaryAddress = 0;
+    m_FacilitatorAddress.port = 50005;
+    m_TesterAddress.binaryAddress = 0;
+    m_TesterAddress.port = 10737;
     m_Tester.reset();
     m_TesterStatus = kTestUndetermined;
+    m_MaxConnections = 0;
+    m_Pings.WaitForEnd();
+    m_ProxyAddress.binaryAddress = 0;
+    m_ProxyAddress.port = 10746;
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char messageID)
@@ -961,10 +997,12 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         return;
     case RakNet::ID_DISCONNECTION_NOTIFICATION:
     case RakNet::ID_CONNECTION_LOST:
-        if (m_PeerType != 1 && IsFromProxy(sender))
+        // The tester closes what it opened for the public address test.
+        if (m_TesterAddress.binaryAddress != 0 && sender == m_TesterAddress)
+            return;
+        if (IsFromProxy(sender))
         {
-            NetworkLogFull(Format("Lost connection to proxy server at %s", from.c_str()));
-            ServerDisconnected(messageID);
+            ProxyConnectionLost(sender, messageID);
             return;
         }
         if (m_PeerType == 1)

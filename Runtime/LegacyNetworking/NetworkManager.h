@@ -274,8 +274,10 @@ public:
     int ConnectToGuid(const std::string& guid, const std::string& password);
     bool GetUseNat() const { return m_DoNAT; }
     void SetUseNat(bool useNat);
-    std::string GetFacilitatorIP() const { return m_FacilitatorAddress.ToString(false); }
-    int GetFacilitatorPort() const { return m_FacilitatorAddress.port; }
+    // Both resolve an unset facilitator address first; the IP reads as the
+    // dotted address, a colon and the port.
+    std::string GetFacilitatorIP();
+    int GetFacilitatorPort();
     void SetFacilitatorIP(const std::string& address);
     void SetFacilitatorPort(int port);
     const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
@@ -332,6 +334,9 @@ private:
     void SendProxyInitRequest();
     void HandleProxyServerInit(const RakNet::Packet& packet);
     void HandleRelayedMessage(const RakNet::Packet& packet);
+    // The connection to the proxy ended: a server loses its relay port and
+    // the players it reached through it, a client its server.
+    void ProxyConnectionLost(const RakNet::SystemAddress& proxy, int reason);
     bool IsFromProxy(const RakNet::SystemAddress& sender) const
     {
         return m_UseProxy && m_ProxyAddress.binaryAddress != 0 && sender == m_ProxyAddress;

@@ -20,6 +20,12 @@ DnsQueryFunction g_Query;
 LocalAddressSource g_Source;
 std::string g_RouteProbe;
 
+const char* const kDefaultServiceHosts[] = {"masterserver.quelt.invalid", "facilitator.quelt.invalid",
+                                            "connectiontester.quelt.invalid", "proxy.quelt.invalid"};
+static_assert(sizeof(kDefaultServiceHosts) / sizeof(kDefaultServiceHosts[0]) == kServiceCount,
+              "one default host per service");
+std::string g_ServiceHosts[kServiceCount];
+
 int SystemQuery(const char* name, unsigned char* answer, int answerSize, int* error)
 {
     // Windows' DnsQuery maps to the resolver's A query; h_errno is its code.
@@ -66,8 +72,42 @@ void SetLocalIPRouteProbe(const std::string& address)
     g_RouteProbe = address;
 }
 
+std::string GetServiceDefaultHost(NetworkService service)
+{
+    if (service < 0 || service >= kServiceCount)
+        return std::string();
+    std::lock_guard<std::mutex> lock(g_Lock);
+    return g_ServiceHosts[service].empty() ? std::string(kDefaultServiceHosts[service]) : g_ServiceHosts[service];
+}
+
+void SetServiceDefaultHost(NetworkService service, const std::string& host)
+{
+    if (service < 0 || service >= kServiceCount)
+        return;
+    std::lock_guard<std::mutex> lock(g_Lock);
+    g_ServiceHosts[service] = host;
+}
+
+bool IsReservedInvalidName(const std::string& host)
+{
+    std::string name = host;
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    for (char& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string suffix = ".invalid";
+    return name == "invalid" ||
+           (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 std::optional<std::string> DNSLookup(const std::string& host)
 {
+    // Reserved names get an immediate negative answer, as resolvers give.
+    if (IsReservedInvalidName(host))
+    {
+        printf_console("DNSLookup: Error looking up %s (%d)\n", host.c_str(), HOST_NOT_FOUND);
+        return std::nullopt;
+    }
     DnsQueryFunction query;
     {
         std::lock_guard<std::mutex> lock(g_Lock);
@@ -126,7 +166,8 @@ bool ResolveServiceAddress(RakNet::SystemAddress& address, const std::string& de
     if (!defaultHost.empty())
         text = DNSLookup(defaultHost);
     RakNet::SystemAddress parsed = address;
-    if (text ? parsed.FromString(*text) : (!defaultHost.empty() && parsed.FromString(defaultHost)))
+    if (text ? parsed.FromString(*text)
+             : (!defaultHost.empty() && !IsReservedInvalidName(defaultHost) && parsed.FromString(defaultHost)))
     {
         address.binaryAddress = parsed.binaryAddress;
         return true;

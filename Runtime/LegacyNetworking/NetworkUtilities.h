@@ -24,6 +24,25 @@ void SetLocalAddressSource(LocalAddressSource source); // null: getifaddrs
 // GetLocalIP answer the first listed address, "0.0.0.0" without one.
 void SetLocalIPRouteProbe(const std::string& address);
 
+// The services whose address a game may leave unset: such an address is
+// resolved from the service's default host when first needed.
+enum NetworkService
+{
+    kServiceMasterServer,
+    kServiceFacilitator,
+    kServiceConnectionTester,
+    kServiceProxy,
+    kServiceCount,
+};
+// The default hosts lie under the reserved domain "invalid", which names no
+// machine: a game that uses a service names its host, or the player is
+// given one here. An empty host sets the default back.
+std::string GetServiceDefaultHost(NetworkService service);
+void SetServiceDefaultHost(NetworkService service, const std::string& host);
+// Names under the reserved domain "invalid" are refused at once, without a
+// query.
+bool IsReservedInvalidName(const std::string& host);
+
 // Aliases are followed at most this many times.
 constexpr int kMaxDNSAliases = 8;
 std::optional<std::string> DNSLookup(const std::string& host);

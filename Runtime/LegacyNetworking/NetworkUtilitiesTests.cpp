@@ -1,8 +1,22 @@
 #include "Runtime/LegacyNetworking/NetworkUtilities.h"
 
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Tests/NetworkServices/TestConnectionTester.h"
+#include "Tests/NetworkServices/TestFacilitator.h"
+#include "Tests/NetworkServices/TestMasterServer.h"
+#include "Tests/NetworkServices/TestRelayProxy.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -170,4 +184,135 @@ TEST(NetworkUtilities, GetLocalIPTakesTheAddressOfTheRouteToItsProbe)
     SetLocalIPRouteProbe("not an address");
     EXPECT_EQ(GetLocalIP(), "0.0.0.0");
     SetLocalIPRouteProbe("");
+}
+
+// Unset addresses fall back to the default hosts, which name no machine
+// until they are set: refused at once, without a query.
+TEST(NetworkUtilities, TheDefaultServiceHostsAreReservedNamesUntilSet)
+{
+    FakeDns dns;
+    const struct
+    {
+        NetworkService service;
+        const char* host;
+    } defaults[] = {{kServiceMasterServer, "masterserver.quelt.invalid"},
+                    {kServiceFacilitator, "facilitator.quelt.invalid"},
+                    {kServiceConnectionTester, "connectiontester.quelt.invalid"},
+                    {kServiceProxy, "proxy.quelt.invalid"}};
+    for (const auto& d : defaults)
+    {
+        SCOPED_TRACE(d.host);
+        EXPECT_EQ(GetServiceDefaultHost(d.service), d.host);
+        RakNet::SystemAddress unset;
+        unset.binaryAddress = 0;
+        unset.port = 7;
+        LogCapture log;
+        EXPECT_FALSE(ResolveServiceAddress(unset, GetServiceDefaultHost(d.service), "Cannot resolve it"));
+        EXPECT_TRUE(log.Contains("Cannot resolve it"));
+        EXPECT_EQ(unset.binaryAddress, 0u);
+        EXPECT_EQ(unset.port, 7);
+        SetServiceDefaultHost(d.service, "elsewhere.test");
+        EXPECT_EQ(GetServiceDefaultHost(d.service), "elsewhere.test");
+        SetServiceDefaultHost(d.service, "");
+        EXPECT_EQ(GetServiceDefaultHost(d.service), d.host);
+    }
+    for (const char* name : {"invalid", "a.INVALID", "b.invalid."})
+        EXPECT_EQ(DNSLookup(name), std::nullopt) << name;
+    EXPECT_EQ(dns.queries, 0);
+    EXPECT_FALSE(IsReservedInvalidName("invalid.test"));
+    EXPECT_FALSE(IsReservedInvalidName("notinvalid"));
+}
+
+namespace
+{
+// Every service's default host set to one name that our DNS answer puts on
+// 127.0.0.1, and set back afterwards.
+struct ServiceHostsOnLoopback
+{
+    FakeDns dns;
+    ServiceHostsOnLoopback()
+    {
+        dns.answers["services.test"] = Answer("services.test", 1, {127, 0, 0, 1});
+        for (int s = 0; s < kServiceCount; ++s)
+            SetServiceDefaultHost(NetworkService(s), "services.test");
+    }
+    ~ServiceHostsOnLoopback()
+    {
+        for (int s = 0; s < kServiceCount; ++s)
+            SetServiceDefaultHost(NetworkService(s), "");
+    }
+};
+} // namespace
+
+// A game that sets only the ports reaches each of our services at the
+// default host, and reads back the address it was found at.
+TEST(NetworkUtilities, AServiceLeftUnsetIsReachedAtItsDefaultHost)
+{
+    ServiceHostsOnLoopback hosts;
+    TestRelayProxy proxy;
+    TestFacilitator facilitator;
+    TestConnectionTester tester;
+    TestMasterServer masterServer;
+    ASSERT_TRUE(proxy.Start() && facilitator.Start(0) && tester.Start(0) && masterServer.Start(0));
+    ScopedNetworkManager network;
+    MasterServerInterface* master = static_cast<MasterServerInterface*>(
+        Object::Produce(ClassID(MasterServerInterface), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInContext(ManagerContext::kNetworkManager, network.get());
+    SetManagerInContext(ManagerContext::kMasterServerInterface, master);
+    std::vector<std::pair<NetworkMessage, int>> got;
+    std::vector<std::pair<MasterServerMessage, int>> masterGot;
+    network->SetMessageSink([&](NetworkMessage m, int a) { got.push_back({m, a}); });
+    master->SetMessageSink([&](MasterServerMessage m, int a) { masterGot.push_back({m, a}); });
+    auto until = [&](const std::function<bool()>& done)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            proxy.Update();
+            facilitator.Update();
+            tester.Update();
+            masterServer.Update();
+            network->NetworkUpdate();
+            master->NetworkUpdate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    auto has = [](const auto& list, auto m, int a)
+    { return std::find(list.begin(), list.end(), std::make_pair(m, a)) != list.end(); };
+
+    // Reading the facilitator's address resolves it.
+    network->SetFacilitatorPort(facilitator.GetPort());
+    EXPECT_EQ(network->GetFacilitatorIP(), "127.0.0.1:" + std::to_string(facilitator.GetPort()));
+    network->SetProxyPort(proxy.GetPort());
+    network->SetUseProxy(true);
+    EXPECT_EQ(network->GetProxyIP(), "0.0.0.0");
+    ASSERT_EQ(network->InitializeServer(4, 0, true), 0);
+    EXPECT_TRUE(until([&] { return has(got, kNetworkServerInitialized, -2) && facilitator.ConnectedCount() == 1; }));
+    EXPECT_EQ(network->GetProxyIP(), "127.0.0.1");
+
+    network->SetConnectionTesterPort(tester.GetPort());
+    EXPECT_EQ(network->GetConnectionTesterIP(), "127.0.0.1");
+    EXPECT_EQ(network->TestConnection(true, true), kTestUndetermined);
+    int status = kTestUndetermined;
+    EXPECT_TRUE(until([&] { return (status = network->TestConnection(false, true)) != kTestUndetermined; }));
+    EXPECT_NE(status, kTestError);
+
+    // The server registers through its own peer, the query through the
+    // master server client's.
+    FakeAddresses local({"10.0.0.5"});
+    master->SetPort(masterServer.GetPort());
+    EXPECT_EQ(master->GetIPAddress(), "0.0.0.0");
+    master->RegisterHost("QueltNetworkTest", "Cube arena", "");
+    EXPECT_TRUE(until([&] { return has(masterGot, kMasterServerEventMessage, kRegistrationSucceeded); }));
+    EXPECT_EQ(master->GetIPAddress(), "127.0.0.1");
+    master->RequestHostList("QueltNetworkTest");
+    EXPECT_TRUE(until([&] { return has(masterGot, kMasterServerEventMessage, kHostListReceived); }));
+    ASSERT_EQ(master->PollHostList().size(), 1u);
+    EXPECT_EQ(master->PollHostList()[0].gameName, "Cube arena");
+
+    network->Disconnect(0, true);
+    SetManagerInContext(ManagerContext::kMasterServerInterface, nullptr);
+    DestroySingleObject(master);
+    SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
 }

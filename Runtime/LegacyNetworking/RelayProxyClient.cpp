@@ -39,7 +39,7 @@ void NetworkManager::SetProxyPort(int port)
 
 bool NetworkManager::ConnectToProxy()
 {
-    ResolveServiceAddress(m_ProxyAddress, "",
+    ResolveServiceAddress(m_ProxyAddress, GetServiceDefaultHost(kServiceProxy),
                           "Cannot resolve proxy address, make sure you are connected to the internet before "
                           "connecting to a server.");
     return m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port,
@@ -218,5 +218,33 @@ void NetworkManager::HandleRelayedMessage(const RakNet::Packet& packet)
     default:
         LogError(NetworkFormat("Unhandled relayed message %d from %s", inner, proxy.c_str()));
         return;
+    }
+}
+
+void NetworkManager::ProxyConnectionLost(const RakNet::SystemAddress& proxy, int reason)
+{
+    LogFull(NetworkFormat("Lost connection to proxy server at %s", proxy.ToString().c_str()));
+    if (m_PeerType != 1)
+    {
+        // Through the proxy the proxy was the server: the session has ended.
+        ServerDisconnected(reason);
+        m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+        m_ServerPassword.clear();
+        return;
+    }
+    // No one reaches the relay port any more, nor the players behind it.
+    m_RelayPort = 0;
+    std::vector<RakNet::SystemAddress> relayed;
+    for (const NetworkPlayerEntry& entry : m_Players)
+        if (entry.relayed)
+            relayed.push_back(entry.address);
+    for (const RakNet::SystemAddress& client : relayed)
+    {
+        // A script's answer to one leaving may have ended the session.
+        if (GetIndexFromSystemAddress(client) == -1)
+            continue;
+        LogInfo(NetworkFormat("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                              GetIndexFromSystemAddress(client), client.ToString().c_str()));
+        ClientDisconnected(client);
     }
 }

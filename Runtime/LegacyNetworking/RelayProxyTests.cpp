@@ -58,8 +58,72 @@ protected:
         return bytes;
     }
 
+    static int Count(const Messages& got, NetworkMessage m)
+    {
+        int n = 0;
+        for (const auto& g : got)
+            n += g.first == m ? 1 : 0;
+        return n;
+    }
+    // The proxy ends both connections of a relayed session: the server
+    // keeps running without its relay port and the player behind it; the
+    // client's session ends with the reason, once.
+    void LoseTheProxy(bool notify, int reason)
+    {
+        StartServer();
+        ConnectClient();
+        m_Server->SetDebugLevel(2);
+        for (NetworkManager* m : {m_Server.get(), m_Client.get()})
+            m->GetPeer().SetTimeoutTime(1000, m->GetProxyAddress());
+        LogCapture log;
+        m_Proxy.DropAll(notify);
+        ASSERT_TRUE(Until(
+            [&] {
+                return Has(m_ServerGot, kNetworkPlayerDisconnected, 1) &&
+                       Has(m_ClientGot, kNetworkDisconnectedFromServer, reason);
+            },
+            std::chrono::seconds(5)));
+        EXPECT_TRUE(log.Contains("Lost connection to proxy server at 127.0.0.1:"));
+        EXPECT_FALSE(log.Contains("was not in the connected player list"));
+        EXPECT_EQ(m_Server->GetPeerType(), 1);
+        EXPECT_TRUE(m_Server->GetPlayers().empty());
+        EXPECT_EQ(m_Server->GetRelayPort(), 0);
+        EXPECT_EQ(m_Server->GetPlayerPort(-2), 0);
+        EXPECT_EQ(Count(m_ServerGot, kNetworkDisconnectedFromServer), 0);
+        EXPECT_EQ(m_Client->GetPeerType(), 0);
+        EXPECT_TRUE(m_Client->GetPlayers().empty());
+        EXPECT_EQ(m_Client->GetServerAddress(), RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+        m_Client->Disconnect(0, true);
+        EXPECT_EQ(Count(m_ClientGot, kNetworkDisconnectedFromServer), 1);
+        // The server's init index is free for the next player.
+        EXPECT_EQ(m_Server->AllocateInitIndex(), 0);
+    }
+
     TestRelayProxy& m_Proxy = m_Service;
 };
+
+TEST_F(RelayProxyTest, AProxyThatClosesItsConnectionsEndsTheRelayedSession)
+{
+    LoseTheProxy(true, 19);
+}
+
+TEST_F(RelayProxyTest, AProxyThatStopsAnsweringIsFoundLost)
+{
+    LoseTheProxy(false, 20);
+}
+
+// -2 is the server's relay address at the proxy, on a server only.
+TEST_F(RelayProxyTest, PlayerMinusTwoIsTheProxyOnAServer)
+{
+    StartServer();
+    EXPECT_EQ(m_Server->GetIPAddress(-2), "127.0.0.1");
+    EXPECT_EQ(m_Server->GetGUID(-2), m_Proxy.GetGUID().ToString());
+    EXPECT_EQ(m_Server->GetPlayerPort(-2), 41000);
+    ConnectClient();
+    EXPECT_EQ(m_Client->GetIPAddress(-2), "");
+    EXPECT_EQ(m_Client->GetGUID(-2), "0");
+    EXPECT_EQ(m_Client->GetPlayerPort(-2), 0);
+}
 
 TEST_F(RelayProxyTest, AServerIsInitialisedWhenTheProxyGivesItARelayPort)
 {
@@ -121,6 +185,32 @@ TEST(RelayProxy, TheProxySettingsDefaultToPort10746AndRefuseBadValues)
     EXPECT_EQ(m->GetProxyIP(), "127.0.0.1");
     EXPECT_EQ(m->GetProxyPort(), 4000);
     EXPECT_EQ(m->GetProxyPassword(), "pass");
+}
+
+// The quit handling puts every service setting back.
+TEST(RelayProxy, QuittingPutsTheServiceSettingsBack)
+{
+    ScopedNetworkManager m;
+    m->SetUseNat(true);
+    m->SetFacilitatorIP("127.0.0.2");
+    m->SetFacilitatorPort(1000);
+    m->SetConnectionTesterIP("127.0.0.3");
+    m->SetConnectionTesterPort(1001);
+    m->SetProxyIP("127.0.0.4");
+    m->SetProxyPort(1002);
+    m->SetUseProxy(true);
+    m->SetProxyPassword("pass");
+    m->ResetAfterQuit();
+    EXPECT_FALSE(m->GetUseNat());
+    EXPECT_EQ(m->GetFacilitatorAddress().binaryAddress, 0u);
+    EXPECT_EQ(m->GetFacilitatorAddress().port, 50005);
+    EXPECT_EQ(m->GetConnectionTesterIP(), "0.0.0.0");
+    EXPECT_EQ(m->GetConnectionTesterPort(), 10737);
+    EXPECT_EQ(m->GetConnectionTester(), nullptr);
+    EXPECT_EQ(m->GetProxyIP(), "0.0.0.0");
+    EXPECT_EQ(m->GetProxyPort(), 10746);
+    EXPECT_FALSE(m->GetUseProxy());
+    EXPECT_EQ(m->GetProxyPassword(), "");
 }
 
 TEST(RelayProxy, AProxyWithoutPortsStillInitialisesTheServerWithMinusOne)
@@ -235,6 +325,22 @@ TEST_F(RelayProxyTest, AServerWithAPasswordRefusesRelayedClients)
     Settle();
     EXPECT_TRUE(m_Server->GetPlayers().empty());
     EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectedToServer, 0));
+}
+
+// A server address that cannot be read fails the connect before the proxy
+// is asked.
+TEST_F(RelayProxyTest, AServerAddressThatCannotBeReadStartsNothing)
+{
+    for (const char* host : {"", "127.0.0.1:99999", "127.0.0.1:x"})
+    {
+        SCOPED_TRACE(host);
+        LogCapture log;
+        EXPECT_EQ(m_Client->ConnectToSingleIP(host, 41000, 0, ""), -2);
+        EXPECT_TRUE(log.Contains("Could not parse the server address"));
+        Settle();
+        EXPECT_FALSE(m_Client->GetPeer().IsConnected(m_Client->GetProxyAddress()));
+        EXPECT_TRUE(m_ClientGot.empty());
+    }
 }
 
 TEST_F(RelayProxyTest, AClientOfAServerTheProxyDoesNotRelayIsDisconnected)

@@ -28,9 +28,9 @@ protected:
                 });
         }
     }
-    bool Until(const std::function<bool()>& done)
+    bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline)
         {
             m_Service.Update();

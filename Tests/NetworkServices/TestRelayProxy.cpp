@@ -26,6 +26,18 @@ bool TestRelayProxy::SendBytes(const unsigned char* data, size_t length, const R
                        RakNet::RELIABLE_ORDERED, 0, to, false);
 }
 
+void TestRelayProxy::DropAll(bool notify)
+{
+    for (const auto& server : m_ByRelayPort)
+        m_Peer.CloseConnection(server.second, notify);
+    for (const auto& client : m_Clients)
+        m_Peer.CloseConnection(client.second, notify);
+    m_Servers.clear();
+    m_ByRelayPort.clear();
+    m_ClientToServer.clear();
+    m_Clients.clear();
+}
+
 void TestRelayProxy::Update()
 {
     while (RakNet::Packet* packet = m_Peer.Receive())

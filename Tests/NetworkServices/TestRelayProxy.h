@@ -20,9 +20,14 @@ public:
     // A relay port of 0 makes the proxy answer that it has none.
     bool Start(unsigned short firstRelayPort = 41000, const std::string& password = std::string());
     unsigned short GetPort() const { return m_Peer.GetInternalID().port; }
+    const RakNet::RakNetGUID& GetGUID() const { return m_Peer.GetMyGUID(); }
     void Update();
     size_t ServerCount() const { return m_Servers.size(); }
     size_t ClientCount() const { return m_ClientToServer.size(); }
+    // Ends every connection and forgets what it relays: with a notification
+    // (the peers see a disconnection), or without a word, so that the peers
+    // find the connection lost once it stops answering.
+    void DropAll(bool notify);
     static constexpr int32_t kVersion = 2;
 
 private:
