@@ -35,8 +35,10 @@ enum : uint32_t
     kOpDclOutputSiv = 0x67,
     kOpDclTemps = 0x68,
     kOpDclThreadGroup = 0x9b,
+    kOpDclUavTyped = 0x9c,
     kOpDclUavStructured = 0x9e,
     kOpDclResourceStructured = 0xa2,
+    kOpStoreUavTyped = 0xa4,
     kOpLdStructured = 0xa7,
     kOpStoreStructured = 0xa8,
 };
@@ -465,6 +467,26 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
             return fail("expected a register and a stride of a multiple of 4 up to 2048");
         tokens.push_back(stride);
         Emit(program, uav ? kOpDclUavStructured : kOpDclResourceStructured, tokens);
+        return true;
+    }
+    if (word == "dcl_uav_typed_texture2d")
+    {
+        // "dcl_uav_typed_texture2d u0, float": four float components.
+        if (operands.size() != 2 || operands[1] != "float" ||
+            !EncodeBareRegister(operands[0], kOperandRandomWrite, &tokens))
+            return fail("expected a random-write view and the type float");
+        tokens.push_back(0x5555);
+        Emit(program, kOpDclUavTyped | (3u << 11), tokens);
+        return true;
+    }
+    if (word == "store_uav_typed")
+    {
+        // store_uav_typed u (masked), address (swizzled), value.
+        if (operands.size() != 3 || operands[0].empty() || operands[0][0] != 'u' ||
+            !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens) ||
+            !EncodeSource(operands[2], &tokens))
+            return fail("expected a random-write view, an address and a value");
+        Emit(program, kOpStoreUavTyped, tokens);
         return true;
     }
     if (word == "dcl_thread_group")

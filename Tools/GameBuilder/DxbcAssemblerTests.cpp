@@ -156,6 +156,18 @@ TEST(DxbcAssemblerTest, WritesTheComputeDeclarationsAndStructuredBufferTokens)
                 Word(bytes, skinning.first + 4 * i + 8) == sgv[2] && Word(bytes, skinning.first + 4 * i + 12) == sgv[3];
     EXPECT_TRUE(found) << "dcl_input_sgv v5.x, vertex_id";
 
+    // A typed 2D random-write view of floats and a store into it.
+    ASSERT_TRUE(AssembleDxbc("gradient", kDxbcTexelGradientComputeProgram, &bytes, &error)) << error;
+    const auto typed = Chunk(bytes, "SHEX");
+    const uint32_t typedDeclaration[] = {0x0400189c, 0x0011e000, 0, 0x00005555};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Word(bytes, typed.first + 4 * (2 + i)), typedDeclaration[i]) << i;
+    // store_uav_typed u0.xyzw, vThreadID.xyyy, r0.xyzw before ret.
+    const uint32_t typedStore[] = {0x060000a4, 0x0011e0f2, 0, 0x00020546, 0x00100e46, 0, 0x0100003e};
+    const size_t typedEnd = typed.second / 4;
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(Word(bytes, typed.first + 4 * (typedEnd - 7 + i)), typedStore[i]) << i;
+
     // Literals with a point are floats, others integers.
     ASSERT_TRUE(AssembleDxbc("literals", "vs_5_0\nmov r0.xyzw, l(1.0, 1, -2, 0x10)\nret\n", &bytes, &error)) << error;
     const auto literals = Chunk(bytes, "SHEX");
@@ -208,6 +220,8 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
         {"cs_5_0\nstore_structured r0.x, v0.x, l(0), r1\n",
          "quad(2): expected a random-write view, an element, a byte offset and a value in \"store_structured r0.x, "
          "v0.x, l(0), r1\""},
+        {"cs_5_0\ndcl_uav_typed_texture2d u0, sint\n",
+         "quad(2): expected a random-write view and the type float in \"dcl_uav_typed_texture2d u0, sint\""},
         {"ps_5_0\nmov r0, l(1.5x)\n", "quad(2): bad source operand \"l(1.5x)\" in \"mov r0, l(1.5x)\""},
     };
     for (const Case& c : cases)
@@ -237,6 +251,7 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"blit array pixel", kDxbcBlitArrayPixelProgram},
         {"shadow compare pixel", kDxbcShadowComparePixelProgram},
         {"scale offset compute", kDxbcScaleOffsetComputeProgram},
+        {"texel gradient compute", kDxbcTexelGradientComputeProgram},
         {"random-write pixel", kDxbcRandomWritePixelProgram},
         {"full-screen vertex id", kDxbcFullScreenVertexIdProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"

@@ -110,6 +110,20 @@ store_structured u0.x, vThreadID.x, l(0), r0.xxxx
 ret
 )";
 
+// A compute program of 8 x 8 groups writing texel (x, y) of u0, a 2D
+// texture of floats, as (x / 8, y / 8, 0.5, 1).
+inline const char* const kDxbcTexelGradientComputeProgram = R"(cs_5_0
+dcl_uav_typed_texture2d u0, float
+dcl_input vThreadID.xy
+dcl_temps 1
+dcl_thread_group 8, 8, 1
+utof r0.xy, vThreadID.xyxx
+mul r0.xy, r0.xyxx, l(0.125, 0.125, 0.125, 0.125)
+mov r0.zw, l(0.0, 0.0, 0.5, 1.0)
+store_uav_typed u0.xyzw, vThreadID.xyyy, r0.xyzw
+ret
+)";
+
 // A triangle over the whole target from SV_VertexID alone, for draws
 // without vertex buffers: vertex i at x = 4i(2 - i) - 1, y = 2i(i - 1) - 1,
 // so (-1, -1), (3, -1) and (-1, 3).
