@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/Meshes/Skinning.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
@@ -170,6 +171,16 @@ TEST_F(D3D12ComputeTest, ADispatchWritesWhatItsProgramMakesOfItsBufferAndConstan
     m_Gfx->SetComputeBufferData(1, longer.data(), longer.size() * 4);
     EXPECT_EQ(ComputeBufferData<float>(1, kCount), std::vector<float>(kCount, 1.0f));
 
+    // Groups past the limit are not dispatched: the output stays.
+    block[4] = 5.0f;
+    m_Gfx->UpdateComputeConstantBuffers(1, &constants, 1, sizeof(block), reinterpret_cast<const uint8_t*>(block), sizes,
+                                        offsets, bindPoints);
+    m_Gfx->DispatchComputeProgram(program, 65536, 1, 1);
+    EXPECT_NE(Printed().find("d3d12: a dispatch of 65536 x 1 x 1 groups is past the limit of 65535 a dimension; "
+                             "not run.\n"),
+              std::string::npos);
+    ExpectNear(ComputeBufferData<float>(2, kCount), expected(-2.0f, 8.0f), "refused dispatch");
+
     m_Gfx->DestroyComputeConstantBuffers(1, &constants);
     EXPECT_EQ(m_Gfx->FindComputeConstantBuffer(constants), nullptr);
     m_Gfx->DestroyComputeProgram(program);
@@ -282,6 +293,60 @@ TEST_F(D3D12ComputeTest, PixelProgramsWriteRandomWriteTargetsInDrawsWithoutVerte
     m_Gfx->DestroyComputeBuffer(10);
     EXPECT_EQ(m_Gfx->DrawState().randomWriteBuffers[2], 0u);
     EXPECT_EQ(m_Gfx->DrawState().sources.randomWrites[2].ptr, m_Gfx->Core().NullDescriptors().randomWrite.handle.ptr);
+}
+
+// A render texture made for random writes is a dispatch's output through
+// its own random-write view, its texels then read as the screenshot reads a
+// target (bottom row first).
+TEST_F(D3D12ComputeTest, ADispatchWritesARandomWriteTexture)
+{
+    const std::vector<uint8_t> code = Assemble("gradient", kDxbcTexelGradientComputeProgram);
+    ComputeProgramHandle program = m_Gfx->CreateComputeProgram(code.data(), code.size());
+    constexpr int kSide = 16;
+    m_Surfaces.push_back(
+        m_Gfx->CreateRenderColorSurface(m_Gfx->CreateTextureID(), kSide, kSide, 1, 1, 2, 0, kSurfaceFlagRandomWrite));
+    const TextureID texture = m_Surfaces.back().object->textureID;
+    ASSERT_NE(m_Gfx->FindTexture(texture), nullptr);
+    ASSERT_TRUE(m_Gfx->FindTexture(texture)->uav.IsValid());
+    const ComputeBufferResource output = {uint32_t(texture), kComputeResourceImageBit | 0, -1, -1};
+    m_Gfx->UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &output);
+    EXPECT_EQ(m_Gfx->ComputeBindings().sources.randomWrites[0].ptr, m_Gfx->FindTexture(texture)->uav.handle.ptr);
+    m_Gfx->DispatchComputeProgram(program, kSide / 8, kSide / 8, 1);
+
+    GfxRenderTargetSetup setup;
+    setup.color[0] = m_Surfaces.back();
+    setup.colorCount = 1;
+    m_Gfx->SetRenderTargets(setup);
+    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+    ASSERT_TRUE(m_Gfx->CaptureScreenshot(0, 0, kSide, kSide, pixels.data()));
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const uint8_t* pixel = &pixels[(size_t(kSide - 1 - y) * kSide + size_t(x)) * 4];
+            auto unorm = [](double value) { return int(std::lround(std::min(value, 1.0) * 255.0)); };
+            const int want[4] = {unorm(x / 8.0), unorm(y / 8.0), 128, 255};
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(pixel[c], want[c], 1) << x << ", " << y << " channel " << c;
+        }
+    m_Gfx->DestroyComputeProgram(program);
+}
+
+// A structured buffer's counter (zero when made) lands at the offset asked;
+// a raw buffer has none to copy, and an offset past the end copies nothing.
+TEST_F(D3D12ComputeTest, ABufferCountIsCopiedFromItsCounterWithinTheDestination)
+{
+    m_Gfx->CreateComputeBuffer(1, 4, 4, 2);
+    m_Gfx->CreateComputeBuffer(2, 4, 4, 1);
+    m_Gfx->CreateComputeBuffer(3, 4, 4, 0);
+    const std::vector<uint32_t> ones(4, 0xFFFFFFFFu);
+    m_Gfx->SetComputeBufferData(3, ones.data(), 16);
+    m_Gfx->CopyComputeBufferCount(1, 3, 8);
+    m_Gfx->CopyComputeBufferCount(2, 3, 0);
+    m_Gfx->CopyComputeBufferCount(1, 3, 13);
+    EXPECT_EQ(ComputeBufferData<uint32_t>(3, 4), (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0xFFFFFFFFu}));
+    EXPECT_NE(Printed().find("d3d12: a buffer count copied to offset 13 lies past the end of its buffer.\n"),
+              std::string::npos);
 }
 
 const uint32_t kSkinningMasks[4] = {1, 3, 131, 129};

@@ -277,6 +277,13 @@ void GfxDeviceD3D12::DispatchComputeProgram(ComputeProgramHandle handle, int x, 
     D3D12ComputeProgram* program = AsComputeProgram(handle);
     if (program == nullptr || x <= 0 || y <= 0 || z <= 0)
         return;
+    // Direct3D 12's limit of groups in each dimension.
+    if (x > 65535 || y > 65535 || z > 65535)
+    {
+        printf_console("d3d12: a dispatch of %d x %d x %d groups is past the limit of 65535 a dimension; not run.\n", x,
+                       y, z);
+        return;
+    }
     if (!ApplyComputeState(ComputeCountKey(), *program))
         return;
     ID3D12GraphicsCommandList* list = m_Core->CurrentContext()->GetCommandList();
