@@ -441,11 +441,11 @@ TEST_F(D3D12ComputeTest, SkinningElementArraysAddTheInputsOfEachBoneCount)
     }
 }
 
-// A strip of eight vertices skinned by three bones through each of the
-// twelve programs, read back against the CPU skinning of the same data.
+// A strip of eight vertices (and one of a single vertex) skinned by three
+// bones through each of the twelve programs, read back against the CPU
+// skinning of the same data.
 TEST_F(D3D12ComputeTest, SkinnedStripVerticesAreTheCpuSkinningOfTheSameBones)
 {
-    constexpr int kVertices = 8;
     Matrix4x4f bones[3];
     for (int b = 0; b < 3; ++b)
     {
@@ -463,10 +463,11 @@ TEST_F(D3D12ComputeTest, SkinnedStripVerticesAreTheCpuSkinningOfTheSameBones)
     ASSERT_NE(poseResource, nullptr);
     EXPECT_EQ(pose->BoneCount(), 3);
 
-    for (int entry = 0; entry < 12; ++entry)
+    for (int entry = 0; entry < 24; ++entry)
     {
+        const int vertexCount = entry < 12 ? 8 : 1;
         const uint32_t mask = kSkinningMasks[entry % 4];
-        const int bonesPerVertex = kSkinningBones[entry / 4];
+        const int bonesPerVertex = kSkinningBones[entry % 12 / 4];
         SCOPED_TRACE(entry);
         const bool normals = (mask & 2) != 0, tangents = (mask & 128) != 0;
         const int stride = 12 + (normals ? 12 : 0) + (tangents ? 16 : 0);
@@ -474,7 +475,7 @@ TEST_F(D3D12ComputeTest, SkinnedStripVerticesAreTheCpuSkinningOfTheSameBones)
         // tangent whose w alternates.
         std::vector<float> vertices;
         std::vector<uint8_t> skin;
-        for (int v = 0; v < kVertices; ++v)
+        for (int v = 0; v < vertexCount; ++v)
         {
             vertices.insert(vertices.end(), {float(v % 2), float(v / 2), 0.25f * float(v)});
             if (normals)
@@ -494,7 +495,7 @@ TEST_F(D3D12ComputeTest, SkinnedStripVerticesAreTheCpuSkinningOfTheSameBones)
         GfxBuffer* from = Buffer(0, source);
         GfxBuffer* weights = Buffer(0, skin);
         GfxBuffer* to = Buffer(3, {}, source.size());
-        m_Gfx->SkinOnGPU(from, stride, weights, info, to, kVertices, bonesPerVertex, int(mask), true);
+        m_Gfx->SkinOnGPU(from, stride, weights, info, to, vertexCount, bonesPerVertex, int(mask), true);
         const std::vector<uint8_t> skinned = ReadD3D12BufferBack(m_Gfx->Core(), *static_cast<D3D12Buffer*>(to));
 
         SkinMeshInfo cpu{};
@@ -512,7 +513,7 @@ TEST_F(D3D12ComputeTest, SkinnedStripVerticesAreTheCpuSkinningOfTheSameBones)
         cpu.skinTangents = normals && tangents;
         cpu.normalOffset = 12;
         cpu.tangentOffset = 24;
-        cpu.vertexCount = kVertices;
+        cpu.vertexCount = vertexCount;
         cpu.boneMatrices = bones;
         SkinVertices(cpu);
         std::vector<float> got(vertices.size());

@@ -289,8 +289,6 @@ public:
     void UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount) override;
     void SkinOnGPU(GfxBuffer* source, int sourceStride, GfxBuffer* skin, GpuSkinningInfo* info, GfxBuffer* destination,
                    int vertexCount, int bonesPerVertex, int channelMask, bool lastThisFrame) override;
-    // Entry `index` of the skinning table (D3D12SkinningProgramIndex).
-    D3D12GpuProgram* SkinningProgram(int index) const { return m_SkinningPrograms[index & 15]; }
 
     const D3D12DrawState& DrawState() const { return m_Draw; }
 
@@ -326,6 +324,9 @@ private:
     // triangles: the validation layer refuses point lists from a vertex
     // program that writes no point size, which DXBC cannot.
     void DrawEveryVertexOnce(D3D12CommandListContext& context, uint32_t count);
+    // The sequential indices of the whole triangles of `count` vertices;
+    // false when they cannot be made.
+    bool EnsureSkinningIndices(uint32_t count);
     // Random-write slots naming the buffer are emptied.
     void UnbindRandomWriteBuffer(ComputeBufferID buffer);
     // The surface's texture id reads its resource and views from now on,
@@ -394,7 +395,8 @@ private:
         uint64_t generation = 0;
         D3D12RootSignature* rootSignature = nullptr;
     } m_ComputeBound;
-    D3D12GpuProgram* m_SkinningPrograms[16] = {};
+    // The skinning table's programs, by D3D12SkinningProgramIndex.
+    D3D12GpuProgram* m_SkinningPrograms[12] = {};
     // Sequential 32-bit indices of the skinning draws.
     D3D12Buffer* m_SkinningIndices = nullptr;
     uint32_t m_SkinningIndexCount = 0;

@@ -469,25 +469,30 @@ bool GfxDeviceD3D12::MakeSkinningPrograms()
     return true;
 }
 
+bool GfxDeviceD3D12::EnsureSkinningIndices(uint32_t count)
+{
+    const uint32_t whole = count / 3 * 3;
+    if (whole <= m_SkinningIndexCount)
+        return true;
+    const uint32_t capacity = std::max(whole, std::min(m_SkinningIndexCount * 2, 0x3FFFFFFFu)) / 3 * 3 + 3;
+    std::vector<uint32_t> indices(capacity);
+    for (uint32_t i = 0; i < capacity; ++i)
+        indices[i] = i;
+    if (m_SkinningIndices == nullptr)
+        m_SkinningIndices = QUELT_NEW(D3D12Buffer, kMemGfxDevice)(m_Core.get(), D3D12Buffer::kIndex);
+    m_SkinningIndices->Update(0, 0, uint64_t(capacity) * 4, indices.data());
+    m_SkinningIndexCount = m_SkinningIndices->Resource() != nullptr ? capacity : 0;
+    return m_SkinningIndexCount >= whole;
+}
+
 void GfxDeviceD3D12::DrawEveryVertexOnce(D3D12CommandListContext& context, uint32_t count)
 {
-    // Whole triangles of the sequential indices, a buffer kept and grown;
-    // the last one or two vertices in a triangle of their own, its last
-    // index repeated, from upload space. No index lies past `count`.
+    // Whole triangles of the sequential indices (EnsureSkinningIndices made
+    // them); the last one or two vertices in a triangle of their own, its
+    // last index repeated, from upload space. No index lies past `count`.
     const uint32_t whole = count / 3 * 3;
     if (whole > m_SkinningIndexCount)
-    {
-        const uint32_t capacity = std::max(whole, std::min(m_SkinningIndexCount * 2, 0x3FFFFFFFu)) / 3 * 3 + 3;
-        std::vector<uint32_t> indices(capacity);
-        for (uint32_t i = 0; i < capacity; ++i)
-            indices[i] = i;
-        if (m_SkinningIndices == nullptr)
-            m_SkinningIndices = QUELT_NEW(D3D12Buffer, kMemGfxDevice)(m_Core.get(), D3D12Buffer::kIndex);
-        m_SkinningIndices->Update(0, 0, uint64_t(capacity) * 4, indices.data());
-        m_SkinningIndexCount = m_SkinningIndices->Resource() != nullptr ? capacity : 0;
-        if (m_SkinningIndexCount < whole)
-            return;
-    }
+        return;
     ID3D12GraphicsCommandList* list = context.GetCommandList();
     if (whole != 0)
     {
@@ -567,7 +572,8 @@ void GfxDeviceD3D12::SkinOnGPU(GfxBuffer* source, int sourceStride, GfxBuffer* s
     countKey.srvCount[0] = 1;
     countKey.uavAndCompute = 1;
     D3D12RootSignature* signature = m_Core->Pipelines().GetRootSignature(countKey);
-    if (signature == nullptr || declaration == nullptr)
+    // Before anything is recorded: making the indices may submit the list.
+    if (signature == nullptr || declaration == nullptr || !EnsureSkinningIndices(uint32_t(vertexCount)))
         return;
     D3D12GraphicsPipelineKey key = D3D12GraphicsPipelineKey::Make();
     key.rootSignature = signature->signature;
