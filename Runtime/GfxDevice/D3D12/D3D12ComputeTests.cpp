@@ -226,6 +226,18 @@ TEST_F(D3D12ComputeTest, BindingCountsReachTheHighestSlotAndEmptySlotsHoldNullVi
     EXPECT_EQ(key.samplerCount[0], 3u);
     EXPECT_EQ(key.uavAndCompute, 0x82u);
 
+    // The constant buffer count starts again with each update too.
+    const uint32_t size = 16;
+    ComputeConstantBufferID constants = 0;
+    m_Gfx->CreateComputeConstantBuffers(1, &size, &constants);
+    const int bindPoint = 2;
+    m_Gfx->UpdateComputeConstantBuffers(1, &constants, 0, 0, nullptr, &size, &size, &bindPoint);
+    EXPECT_EQ(m_Gfx->ComputeCountKey().cbvCount[0], 3u);
+    EXPECT_EQ(bindings.sources.stages[0].constantBuffers[2], m_Gfx->FindComputeConstantBuffer(constants));
+    m_Gfx->UpdateComputeConstantBuffers(0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(m_Gfx->ComputeCountKey().cbvCount[0], 0u);
+    m_Gfx->DestroyComputeConstantBuffers(1, &constants);
+
     // Each update starts again: a texture with its sampler at slot 0.
     const ComputeTextureResource sampled[1] = {{uint32_t(texture), 0, 0}};
     m_Gfx->UpdateComputeResources(1, sampled, 0, nullptr, 0, nullptr, 0, nullptr);
@@ -288,6 +300,22 @@ TEST_F(D3D12ComputeTest, PixelProgramsWriteRandomWriteTargetsInDrawsWithoutVerte
     }
     EXPECT_NE(Printed().find("d3d12: indirect draw arguments at offset 20 do not fit their buffer of 32 bytes.\n"),
               std::string::npos);
+    // A texture's slot holds its random-write view; an id naming no texture
+    // the null view, the slot still active.
+    m_Surfaces.push_back(
+        m_Gfx->CreateRenderColorSurface(m_Gfx->CreateTextureID(), kWidth, 4, 1, 1, 2, 0, kSurfaceFlagRandomWrite));
+    const TextureID writable = m_Surfaces.back().object->textureID;
+    m_Gfx->SetRandomWriteTargetTexture(3, writable);
+    m_Gfx->SetRandomWriteTargetTexture(4, 999);
+    EXPECT_TRUE(m_Gfx->HasActiveRandomWriteTarget());
+    EXPECT_EQ(m_Gfx->DrawState().randomWriteTextures[3], uint32_t(writable));
+    EXPECT_EQ(m_Gfx->DrawState().sources.randomWrites[3].ptr, m_Gfx->FindTexture(writable)->uav.handle.ptr);
+    EXPECT_EQ(m_Gfx->DrawState().sources.randomWrites[4].ptr, m_Gfx->Core().NullDescriptors().randomWrite.handle.ptr);
+    m_Gfx->SetRandomWriteTargetTexture(8, writable);
+    m_Gfx->ClearRandomWriteTargets();
+    EXPECT_EQ(m_Gfx->DrawState().randomWriteTextures[3], 0u);
+    EXPECT_EQ(m_Gfx->DrawState().sources.randomWriteResources[3], nullptr);
+
     // A buffer that goes leaves no slot holding its views.
     m_Gfx->SetRandomWriteTargetBuffer(2, 10);
     m_Gfx->DestroyComputeBuffer(10);
