@@ -11,20 +11,36 @@ namespace
 enum : uint32_t
 {
     kOpAdd = 0x00,
+    kOpDp3 = 0x10,
+    kOpDp4 = 0x11,
+    kOpFtou = 0x1c,
+    kOpIAdd = 0x1e,
+    kOpIShl = 0x29,
     kOpMad = 0x32,
     kOpMov = 0x36,
     kOpMul = 0x38,
     kOpRet = 0x3e,
+    kOpRsq = 0x44,
     kOpSample = 0x45,
     kOpSampleCLz = 0x47,
+    kOpUtof = 0x56,
     kOpDclResource = 0x58,
+    kOpDclConstantBuffer = 0x59,
     kOpDclSampler = 0x5a,
     kOpDclInput = 0x5f,
+    kOpDclInputSgv = 0x60,
     kOpDclInputPs = 0x62,
     kOpDclInputPsSiv = 0x63,
     kOpDclOutput = 0x65,
     kOpDclOutputSiv = 0x67,
     kOpDclTemps = 0x68,
+    kOpDclThreadGroup = 0x9b,
+    kOpDclUavTyped = 0x9c,
+    kOpDclUavStructured = 0x9e,
+    kOpDclResourceStructured = 0xa2,
+    kOpStoreUavTyped = 0xa4,
+    kOpLdStructured = 0xa7,
+    kOpStoreStructured = 0xa8,
 };
 
 enum : uint32_t
@@ -35,6 +51,11 @@ enum : uint32_t
     kOperandImmediate32 = 4,
     kOperandSampler = 6,
     kOperandResource = 7,
+    kOperandConstantBuffer = 8,
+    kOperandRandomWrite = 30,
+    kOperandThreadID = 32,
+    kOperandThreadGroupID = 33,
+    kOperandThreadIDInGroup = 34,
 };
 
 struct SignatureElement
@@ -42,13 +63,14 @@ struct SignatureElement
     std::string name;
     uint32_t index;
     uint32_t systemValue;
+    uint32_t componentType; // 1 uint, 2 int, 3 float
     uint32_t reg;
     uint8_t mask;
 };
 
 struct Program
 {
-    uint32_t type = ~0u; // 0 pixel, 1 vertex
+    uint32_t type = ~0u; // 0 pixel, 1 vertex, 5 compute
     std::vector<SignatureElement> inputs;
     std::vector<SignatureElement> outputs;
     std::vector<uint32_t> tokens;
@@ -120,85 +142,148 @@ bool ParseUnsigned(const std::string& text, uint32_t* value)
     return true;
 }
 
-// A register operand "v3.xy": type, index and the text after the dot.
-bool ParseRegister(const std::string& text, uint32_t* type, uint32_t* index, std::string* suffix)
+// A register operand "v3.xy", "cb0[2].x" or "vThreadID.x": its type, its
+// indices (none, one or two) and the text after the dot.
+struct Register
 {
-    if (text.size() < 2)
+    uint32_t type = 0;
+    uint32_t indexCount = 0;
+    uint32_t index[2] = {0, 0};
+    std::string suffix;
+};
+
+bool ParseRegister(const std::string& text, Register* reg)
+{
+    const size_t dot = text.find('.');
+    const std::string name = text.substr(0, dot);
+    reg->suffix = dot == std::string::npos ? "" : text.substr(dot + 1);
+    // Registers without an index.
+    static const struct
+    {
+        const char* name;
+        uint32_t type;
+    } kBare[] = {{"vThreadID", kOperandThreadID},
+                 {"vThreadGroupID", kOperandThreadGroupID},
+                 {"vThreadIDInGroup", kOperandThreadIDInGroup}};
+    for (const auto& bare : kBare)
+        if (name == bare.name)
+        {
+            reg->type = bare.type;
+            reg->indexCount = 0;
+            return true;
+        }
+    if (name.compare(0, 2, "cb") == 0)
+    {
+        // "cb<slot>[<element>]".
+        const size_t open = name.find('[');
+        if (open == std::string::npos || name.back() != ']' ||
+            !ParseUnsigned(name.substr(2, open - 2), &reg->index[0]) ||
+            !ParseUnsigned(name.substr(open + 1, name.size() - open - 2), &reg->index[1]))
+            return false;
+        reg->type = kOperandConstantBuffer;
+        reg->indexCount = 2;
+        return true;
+    }
+    if (name.size() < 2)
         return false;
-    switch (text[0])
+    switch (name[0])
     {
     case 'v':
-        *type = kOperandInput;
+        reg->type = kOperandInput;
         break;
     case 'o':
-        *type = kOperandOutput;
+        reg->type = kOperandOutput;
         break;
     case 'r':
-        *type = kOperandTemp;
+        reg->type = kOperandTemp;
         break;
     case 't':
-        *type = kOperandResource;
+        reg->type = kOperandResource;
         break;
     case 's':
-        *type = kOperandSampler;
+        reg->type = kOperandSampler;
+        break;
+    case 'u':
+        reg->type = kOperandRandomWrite;
         break;
     default:
         return false;
     }
-    const size_t dot = text.find('.');
-    if (!ParseUnsigned(text.substr(1, dot == std::string::npos ? std::string::npos : dot - 1), index))
-        return false;
-    *suffix = dot == std::string::npos ? "" : text.substr(dot + 1);
-    return true;
+    reg->indexCount = 1;
+    return ParseUnsigned(name.substr(1), &reg->index[0]);
 }
 
-uint32_t RegisterToken(uint32_t type, uint32_t selection, uint32_t bits)
+// Four components (`components` 2) or none (0), the selection mode and its
+// bits, the type, then the register's immediate indices.
+void PutRegister(const Register& reg, uint32_t components, uint32_t selection, uint32_t bits,
+                 std::vector<uint32_t>* out)
 {
-    // Four components, the selection mode, its bits, the type, one
-    // immediate index.
-    return 2u | (selection << 2) | (bits << 4) | (type << 12) | (1u << 20);
+    out->push_back(components | (selection << 2) | (bits << 4) | (reg.type << 12) | (reg.indexCount << 20));
+    for (uint32_t i = 0; i < reg.indexCount; ++i)
+        out->push_back(reg.index[i]);
 }
 
 bool EncodeDestination(const std::string& text, std::vector<uint32_t>* out)
 {
-    uint32_t type = 0;
-    uint32_t index = 0;
-    std::string suffix;
+    Register reg;
     uint8_t mask = 0xF;
-    if (!ParseRegister(text, &type, &index, &suffix) || (!suffix.empty() && !ParseMask(suffix, &mask)))
+    if (!ParseRegister(text, &reg) || (!reg.suffix.empty() && !ParseMask(reg.suffix, &mask)) ||
+        reg.type == kOperandConstantBuffer)
         return false;
-    out->push_back(RegisterToken(type, 0, mask));
-    out->push_back(index);
+    PutRegister(reg, 2, 0, mask, out);
     return true;
+}
+
+// One literal value: a float when it has a point, an exponent or is
+// "inf"/"nan", else a 32-bit integer (decimal, negative or 0x hex).
+bool ParseLiteral(const std::string& value, uint32_t* bits)
+{
+    char* end = nullptr;
+    if (value.find_first_of(".eEnN") != std::string::npos && value.compare(0, 2, "0x") != 0)
+    {
+        const float f = std::strtof(value.c_str(), &end);
+        if (end == value.c_str() || *end != 0)
+            return false;
+        std::memcpy(bits, &f, 4);
+        return true;
+    }
+    const long long integer = std::strtoll(value.c_str(), &end, 0);
+    if (end == value.c_str() || *end != 0 || integer < -2147483648ll || integer > 4294967295ll)
+        return false;
+    *bits = uint32_t(integer);
+    return true;
+}
+
+// An immediate "l(a)" (one component) or "l(a, b, c, d)".
+bool EncodeImmediate(const std::string& text, std::vector<uint32_t>* out)
+{
+    const std::vector<std::string> values = SplitOperands(text.substr(2, text.size() - 3));
+    if (values.size() != 4 && values.size() != 1)
+        return false;
+    out->push_back((values.size() == 4 ? 2u : 1u) | (kOperandImmediate32 << 12));
+    for (const std::string& value : values)
+    {
+        uint32_t bits = 0;
+        if (!ParseLiteral(value, &bits))
+            return false;
+        out->push_back(bits);
+    }
+    return true;
+}
+
+bool IsImmediate(const std::string& text)
+{
+    return text.compare(0, 2, "l(") == 0 && text.back() == ')';
 }
 
 bool EncodeSource(const std::string& text, std::vector<uint32_t>* out)
 {
-    if (text.compare(0, 2, "l(") == 0 && text.back() == ')')
-    {
-        const std::vector<std::string> values = SplitOperands(text.substr(2, text.size() - 3));
-        if (values.size() != 4)
-            return false;
-        out->push_back(2u | (kOperandImmediate32 << 12));
-        for (const std::string& value : values)
-        {
-            char* end = nullptr;
-            const float f = std::strtof(value.c_str(), &end);
-            if (end == value.c_str() || *end != 0)
-                return false;
-            uint32_t bits = 0;
-            std::memcpy(&bits, &f, 4);
-            out->push_back(bits);
-        }
-        return true;
-    }
-    uint32_t type = 0;
-    uint32_t index = 0;
-    std::string suffix;
-    if (!ParseRegister(text, &type, &index, &suffix) || suffix.size() > 4)
+    if (IsImmediate(text))
+        return EncodeImmediate(text, out);
+    Register reg;
+    if (!ParseRegister(text, &reg) || reg.suffix.size() > 4)
         return false;
-    if (suffix.empty())
-        suffix = "xyzw";
+    std::string suffix = reg.suffix.empty() ? "xyzw" : reg.suffix;
     uint32_t swizzle = 0;
     for (size_t i = 0; i < 4; ++i)
     {
@@ -207,23 +292,27 @@ bool EncodeSource(const std::string& text, std::vector<uint32_t>* out)
             return false;
         swizzle |= component << (2 * i);
     }
-    out->push_back(RegisterToken(type, 1, swizzle));
-    out->push_back(index);
+    PutRegister(reg, 2, 1, swizzle, out);
     return true;
 }
 
-// One component of a register, "v1.x": selected, not swizzled.
+// One component of a register, "v1.x": selected, not swizzled; or a
+// one-value immediate "l(16)".
 bool EncodeScalarSource(const std::string& text, std::vector<uint32_t>* out)
 {
-    uint32_t type = 0;
-    uint32_t index = 0;
-    std::string suffix;
+    if (IsImmediate(text))
+    {
+        const size_t before = out->size();
+        if (!EncodeImmediate(text, out) || out->size() != before + 2)
+            return false;
+        return true;
+    }
+    Register reg;
     uint32_t component = 0;
-    if (!ParseRegister(text, &type, &index, &suffix) || suffix.size() != 1 || !ComponentIndex(suffix[0], &component) ||
-        type == kOperandSampler || type == kOperandResource)
+    if (!ParseRegister(text, &reg) || reg.suffix.size() != 1 || !ComponentIndex(reg.suffix[0], &component) ||
+        reg.type == kOperandSampler || reg.type == kOperandResource || reg.type == kOperandRandomWrite)
         return false;
-    out->push_back(RegisterToken(type, 2, component));
-    out->push_back(index);
+    PutRegister(reg, 2, 2, component, out);
     return true;
 }
 
@@ -231,6 +320,8 @@ bool SystemValueName(const std::string& text, uint32_t* value)
 {
     if (text == "position")
         *value = 1;
+    else if (text == "vertex_id")
+        *value = 6;
     else
         return false;
     return true;
@@ -248,16 +339,13 @@ bool InterpolationMode(const std::string& text, uint32_t* mode)
     return false;
 }
 
-// "t0" or "s0" as declarations and samplers name them: no components.
+// "t0", "s0" or "u0" as declarations and samplers name them: no components.
 bool EncodeBareRegister(const std::string& text, uint32_t wantedType, std::vector<uint32_t>* out)
 {
-    uint32_t type = 0;
-    uint32_t index = 0;
-    std::string suffix;
-    if (!ParseRegister(text, &type, &index, &suffix) || type != wantedType || !suffix.empty())
+    Register reg;
+    if (!ParseRegister(text, &reg) || reg.type != wantedType || !reg.suffix.empty())
         return false;
-    out->push_back((type << 12) | (1u << 20));
-    out->push_back(index);
+    PutRegister(reg, 0, 0, 0, out);
     return true;
 }
 
@@ -284,9 +372,11 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
             program.type = 1;
         else if (word == "ps_5_0" && rest.empty())
             program.type = 0;
+        else if (word == "cs_5_0" && rest.empty())
+            program.type = 5;
         else
         {
-            *what = "expected the profile vs_5_0 or ps_5_0, got \"" + line + "\"";
+            *what = "expected the profile vs_5_0, ps_5_0 or cs_5_0, got \"" + line + "\"";
             return false;
         }
         return true;
@@ -294,21 +384,24 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
     if (word == "input" || word == "output")
     {
         std::istringstream fields(rest);
-        std::string name, index, reg, mask, extra;
-        fields >> name >> index >> reg >> mask >> extra;
+        // An optional component type follows the mask: float (the
+        // default), int or uint.
+        std::string name, index, reg, mask, kind, extra;
+        fields >> name >> index >> reg >> mask >> kind >> extra;
         SignatureElement element;
-        uint32_t type = 0;
-        std::string suffix;
-        if (name.empty() || !ParseUnsigned(index, &element.index) ||
-            !ParseRegister(reg, &type, &element.reg, &suffix) || !suffix.empty() ||
-            type != (word == "input" ? kOperandInput : kOperandOutput) || !ParseMask(mask, &element.mask) ||
-            !extra.empty())
+        Register parsed;
+        element.componentType = kind.empty() || kind == "float" ? 3u : kind == "int" ? 2u : kind == "uint" ? 1u : 0u;
+        if (name.empty() || !ParseUnsigned(index, &element.index) || !ParseRegister(reg, &parsed) ||
+            !parsed.suffix.empty() || parsed.indexCount != 1 ||
+            parsed.type != (word == "input" ? kOperandInput : kOperandOutput) || !ParseMask(mask, &element.mask) ||
+            element.componentType == 0 || !extra.empty())
         {
             *what = "bad signature element \"" + rest + "\"";
             return false;
         }
+        element.reg = parsed.index[0];
         element.name = name;
-        element.systemValue = name == "SV_Position" ? 1u : name == "SV_Target" ? 64u : 0u;
+        element.systemValue = name == "SV_Position" ? 1u : name == "SV_VertexID" ? 6u : name == "SV_Target" ? 64u : 0u;
         (word == "input" ? program.inputs : program.outputs).push_back(element);
         return true;
     }
@@ -342,13 +435,93 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, word == "dcl_input" ? kOpDclInput : kOpDclOutput, tokens);
         return true;
     }
-    if (word == "dcl_output_siv")
+    if (word == "dcl_output_siv" || word == "dcl_input_sgv")
     {
         uint32_t value = 0;
         if (operands.size() != 2 || !EncodeDestination(operands[0], &tokens) || !SystemValueName(operands[1], &value))
             return fail("expected a register and a system value");
         tokens.push_back(value);
-        Emit(program, kOpDclOutputSiv, tokens);
+        Emit(program, word == "dcl_output_siv" ? kOpDclOutputSiv : kOpDclInputSgv, tokens);
+        return true;
+    }
+    if (word == "dcl_constantbuffer")
+    {
+        // "dcl_constantbuffer cb0[4]": slot 0 of four vectors, read at
+        // immediate indices.
+        Register reg;
+        if (operands.size() != 1 || !ParseRegister(operands[0], &reg) || reg.type != kOperandConstantBuffer ||
+            !reg.suffix.empty() || reg.index[1] == 0 || reg.index[1] > 4096)
+            return fail("expected a constant buffer and its size");
+        PutRegister(reg, 2, 1, 0xE4, &tokens);
+        Emit(program, kOpDclConstantBuffer, tokens);
+        return true;
+    }
+    if (word == "dcl_resource_structured" || word == "dcl_uav_structured")
+    {
+        // "dcl_resource_structured t0, 48": the register and its stride.
+        const bool uav = word == "dcl_uav_structured";
+        uint32_t stride = 0;
+        if (operands.size() != 2 ||
+            !EncodeBareRegister(operands[0], uav ? kOperandRandomWrite : kOperandResource, &tokens) ||
+            !ParseUnsigned(operands[1], &stride) || stride == 0 || stride % 4 != 0 || stride > 2048)
+            return fail("expected a register and a stride of a multiple of 4 up to 2048");
+        tokens.push_back(stride);
+        Emit(program, uav ? kOpDclUavStructured : kOpDclResourceStructured, tokens);
+        return true;
+    }
+    if (word == "dcl_uav_typed_texture2d")
+    {
+        // "dcl_uav_typed_texture2d u0, float": four float components.
+        if (operands.size() != 2 || operands[1] != "float" ||
+            !EncodeBareRegister(operands[0], kOperandRandomWrite, &tokens))
+            return fail("expected a random-write view and the type float");
+        tokens.push_back(0x5555);
+        Emit(program, kOpDclUavTyped | (3u << 11), tokens);
+        return true;
+    }
+    if (word == "store_uav_typed")
+    {
+        // store_uav_typed u (masked), address (swizzled), value.
+        if (operands.size() != 3 || operands[0].empty() || operands[0][0] != 'u' ||
+            !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens) ||
+            !EncodeSource(operands[2], &tokens))
+            return fail("expected a random-write view, an address and a value");
+        Emit(program, kOpStoreUavTyped, tokens);
+        return true;
+    }
+    if (word == "dcl_thread_group")
+    {
+        uint32_t size[3] = {0, 0, 0};
+        if (program.type != 5 || operands.size() != 3)
+            return fail("expected the three sizes of a compute program's group");
+        for (int i = 0; i < 3; ++i)
+            if (!ParseUnsigned(operands[size_t(i)], &size[i]) || size[i] == 0 || size[i] > 1024)
+                return fail("expected the three sizes of a compute program's group");
+        Emit(program, kOpDclThreadGroup, {size[0], size[1], size[2]});
+        return true;
+    }
+    if (word == "ld_structured")
+    {
+        // ld_structured dest, element (one component), byte offset (one
+        // component), resource (swizzled).
+        if (operands.size() != 4 || !EncodeDestination(operands[0], &tokens) ||
+            !EncodeScalarSource(operands[1], &tokens) || !EncodeScalarSource(operands[2], &tokens))
+            return fail("expected a destination, an element, a byte offset and a resource");
+        if (operands[3].empty() || operands[3][0] != 't' || !EncodeSource(operands[3], &tokens))
+            return fail("bad resource operand \"" + operands[3] + "\"");
+        Emit(program, kOpLdStructured, tokens);
+        return true;
+    }
+    if (word == "store_structured")
+    {
+        // store_structured u (masked), element, byte offset, value.
+        if (operands.size() != 4 || operands[0].empty() || operands[0][0] != 'u' ||
+            !EncodeDestination(operands[0], &tokens))
+            return fail("expected a random-write view, an element, a byte offset and a value");
+        if (!EncodeScalarSource(operands[1], &tokens) || !EncodeScalarSource(operands[2], &tokens) ||
+            !EncodeSource(operands[3], &tokens))
+            return fail("expected a random-write view, an element, a byte offset and a value");
+        Emit(program, kOpStoreStructured, tokens);
         return true;
     }
     if (word == "dcl_input_ps" || word == "dcl_input_ps_siv")
@@ -425,8 +598,10 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         uint32_t opcode;
         size_t sources;
     };
-    static const Arithmetic kArithmetic[] = {
-        {"mov", kOpMov, 1}, {"add", kOpAdd, 2}, {"mul", kOpMul, 2}, {"mad", kOpMad, 3}};
+    static const Arithmetic kArithmetic[] = {{"mov", kOpMov, 1},   {"add", kOpAdd, 2},   {"mul", kOpMul, 2},
+                                             {"mad", kOpMad, 3},   {"dp3", kOpDp3, 2},   {"dp4", kOpDp4, 2},
+                                             {"rsq", kOpRsq, 1},   {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1},
+                                             {"iadd", kOpIAdd, 2}, {"ishl", kOpIShl, 2}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)
@@ -463,7 +638,7 @@ std::vector<uint8_t> SignatureChunk(const std::vector<SignatureElement>& element
         names += '\0';
         Put32(data, element.index);
         Put32(data, element.systemValue);
-        Put32(data, 3); // 32-bit float
+        Put32(data, element.componentType);
         Put32(data, element.reg);
         data.push_back(element.mask);
         // Inputs: the components read; outputs: those never written.

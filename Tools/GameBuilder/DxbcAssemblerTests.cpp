@@ -103,6 +103,79 @@ TEST(DxbcAssemblerTest, WritesTheSamplerResourceAndSampleTokens)
         EXPECT_EQ(Word(bytes, compare.first + 4 * (15 + i)), sampleC[i]) << i;
 }
 
+// The compute and structured-buffer tokens as the format tables give
+// them, for the scale-and-offset compute program.
+TEST(DxbcAssemblerTest, WritesTheComputeDeclarationsAndStructuredBufferTokens)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleDxbc("compute", kDxbcScaleOffsetComputeProgram, &bytes, &error)) << error;
+    const auto shader = Chunk(bytes, "SHEX");
+    ASSERT_NE(shader.first, 0u);
+    auto word = [&](size_t i) { return Word(bytes, shader.first + 4 * i); };
+    EXPECT_EQ(word(0), 0x00050050u) << "compute, 5.0";
+    EXPECT_EQ(word(1), shader.second / 4);
+    const uint32_t declarations[] = {0x04000059, 0x00208e46, 0, 1, // dcl_constantbuffer cb0[1], immediate indices
+                                     0x040000a2, 0x00107000, 0, 4, // dcl_resource_structured t0, 4
+                                     0x0400009e, 0x0011e000, 0, 4, // dcl_uav_structured u0, 4
+                                     0x0200005f, 0x00020012,       // dcl_input vThreadID.x
+                                     0x02000068, 2,                // dcl_temps 2
+                                     0x0400009b, 4, 1, 1,          // dcl_thread_group 4, 1, 1
+                                     // ld_structured r0.x, vThreadID.x (selected), l(0) (one value),
+                                     // t0.xxxx
+                                     0x080000a7, 0x00100012, 0, 0x0002000a, 0x00004001, 0, 0x00107006, 0,
+                                     // utof r1.x, vThreadID.x (swizzled)
+                                     0x04000056, 0x00100012, 1, 0x00020006,
+                                     // mad r0.x, r1.x, cb0[0].x (two indices), r0.x
+                                     0x0a000032, 0x00100012, 0, 0x00100006, 1, 0x00208006, 0, 0, 0x00100006, 0};
+    for (size_t i = 0; i < sizeof(declarations) / 4; ++i)
+        EXPECT_EQ(word(2 + i), declarations[i]) << i;
+    // store_structured u0.x, vThreadID.x, l(0), r0.xxxx, then ret.
+    const uint32_t store[] = {0x080000a8, 0x0011e012, 0, 0x0002000a, 0x00004001, 0, 0x00100006, 0, 0x0100003e};
+    const size_t end = shader.second / 4;
+    for (size_t i = 0; i < sizeof(store) / 4; ++i)
+        EXPECT_EQ(word(end - 9 + i), store[i]) << i;
+
+    // The vertex id: system value 6 in the signature, an unsigned integer,
+    // declared with its name; bone indices signed integers.
+    ASSERT_TRUE(AssembleDxbc("skinning", DxbcSkinningProgram(3, 2), &bytes, &error)) << error;
+    const auto input = Chunk(bytes, "ISGN");
+    ASSERT_EQ(Word(bytes, input.first), 5u);
+    const size_t blendIndices = input.first + 8 + 24 * 3;
+    const size_t vertexId = input.first + 8 + 24 * 4;
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + input.first + Word(bytes, vertexId)), "SV_VertexID");
+    EXPECT_EQ(Word(bytes, vertexId + 8), 6u);
+    EXPECT_EQ(Word(bytes, vertexId + 12), 1u) << "uint";
+    EXPECT_EQ(Word(bytes, blendIndices + 12), 2u) << "int";
+    EXPECT_EQ(Word(bytes, input.first + 8 + 12), 3u) << "float";
+    const auto skinning = Chunk(bytes, "SHEX");
+    const std::vector<uint32_t> sgv = {0x04000060, 0x00101012, 5, 6};
+    bool found = false;
+    for (size_t i = 2; i + 4 <= skinning.second / 4 && !found; ++i)
+        found = Word(bytes, skinning.first + 4 * i) == sgv[0] && Word(bytes, skinning.first + 4 * i + 4) == sgv[1] &&
+                Word(bytes, skinning.first + 4 * i + 8) == sgv[2] && Word(bytes, skinning.first + 4 * i + 12) == sgv[3];
+    EXPECT_TRUE(found) << "dcl_input_sgv v5.x, vertex_id";
+
+    // A typed 2D random-write view of floats and a store into it.
+    ASSERT_TRUE(AssembleDxbc("gradient", kDxbcTexelGradientComputeProgram, &bytes, &error)) << error;
+    const auto typed = Chunk(bytes, "SHEX");
+    const uint32_t typedDeclaration[] = {0x0400189c, 0x0011e000, 0, 0x00005555};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Word(bytes, typed.first + 4 * (2 + i)), typedDeclaration[i]) << i;
+    // store_uav_typed u0.xyzw, vThreadID.xyyy, r0.xyzw before ret.
+    const uint32_t typedStore[] = {0x060000a4, 0x0011e0f2, 0, 0x00020546, 0x00100e46, 0, 0x0100003e};
+    const size_t typedEnd = typed.second / 4;
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(Word(bytes, typed.first + 4 * (typedEnd - 7 + i)), typedStore[i]) << i;
+
+    // Literals with a point are floats, others integers.
+    ASSERT_TRUE(AssembleDxbc("literals", "vs_5_0\nmov r0.xyzw, l(1.0, 1, -2, 0x10)\nret\n", &bytes, &error)) << error;
+    const auto literals = Chunk(bytes, "SHEX");
+    const uint32_t values[] = {0x3f800000, 1, 0xfffffffe, 16};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Word(bytes, literals.first + 4 * (6 + i)), values[i]) << i;
+}
+
 TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine)
 {
     struct Case
@@ -113,7 +186,7 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
     const Case cases[] = {
         {"vs_5_0\nmov o0.xyzw, v0\nfrobnicate r0\n", "quad(3): unknown instruction \"frobnicate\""},
         {"// nothing but a comment\n", "quad: no profile"},
-        {"gs_4_0\n", "quad(1): expected the profile vs_5_0 or ps_5_0, got \"gs_4_0\""},
+        {"gs_4_0\n", "quad(1): expected the profile vs_5_0, ps_5_0 or cs_5_0, got \"gs_4_0\""},
         {"ps_5_0\n\nmov o0.xyzw\n", "quad(3): expected a destination and 1 source(s) in \"mov o0.xyzw\""},
         {"ps_5_0\nmov o0.xyzq, v0\n", "quad(2): expected a destination and 1 source(s) in \"mov o0.xyzq, v0\""},
         {"ps_5_0\nmov o0, l(1, 2, 3)\n", "quad(2): bad source operand \"l(1, 2, 3)\" in \"mov o0, l(1, 2, 3)\""},
@@ -129,6 +202,27 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
          "quad(2): expected a sampler register in \"dcl_sampler s0, mode_mono\""},
         {"ps_5_0\nsample_c_lz o0, v1.xy, t0, s0, v1.xy\n",
          "quad(2): bad reference operand \"v1.xy\" in \"sample_c_lz o0, v1.xy, t0, s0, v1.xy\""},
+        {"vs_5_0\ninput BLENDINDICES 0 v4 xy half\n", "quad(2): bad signature element \"BLENDINDICES 0 v4 xy half\""},
+        {"cs_5_0\ndcl_uav_structured u0, 6\n",
+         "quad(2): expected a register and a stride of a multiple of 4 up to 2048 in \"dcl_uav_structured u0, 6\""},
+        {"vs_5_0\ndcl_thread_group 4, 1, 1\n",
+         "quad(2): expected the three sizes of a compute program's group in \"dcl_thread_group 4, 1, 1\""},
+        {"cs_5_0\ndcl_thread_group 4, 0, 1\n",
+         "quad(2): expected the three sizes of a compute program's group in \"dcl_thread_group 4, 0, 1\""},
+        {"cs_5_0\ndcl_constantbuffer cb0\n",
+         "quad(2): expected a constant buffer and its size in \"dcl_constantbuffer cb0\""},
+        {"cs_5_0\nld_structured r0, v0.xy, l(0), t0\n",
+         "quad(2): expected a destination, an element, a byte offset and a resource in \"ld_structured r0, v0.xy, "
+         "l(0), t0\""},
+        {"cs_5_0\nld_structured r0, v0.x, l(0, 0), t0\n",
+         "quad(2): expected a destination, an element, a byte offset and a resource in \"ld_structured r0, v0.x, "
+         "l(0, 0), t0\""},
+        {"cs_5_0\nstore_structured r0.x, v0.x, l(0), r1\n",
+         "quad(2): expected a random-write view, an element, a byte offset and a value in \"store_structured r0.x, "
+         "v0.x, l(0), r1\""},
+        {"cs_5_0\ndcl_uav_typed_texture2d u0, sint\n",
+         "quad(2): expected a random-write view and the type float in \"dcl_uav_typed_texture2d u0, sint\""},
+        {"ps_5_0\nmov r0, l(1.5x)\n", "quad(2): bad source operand \"l(1.5x)\" in \"mov r0, l(1.5x)\""},
     };
     for (const Case& c : cases)
     {
@@ -156,18 +250,30 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"blit pixel", kDxbcBlitPixelProgram},
         {"blit array pixel", kDxbcBlitArrayPixelProgram},
         {"shadow compare pixel", kDxbcShadowComparePixelProgram},
+        {"scale offset compute", kDxbcScaleOffsetComputeProgram},
+        {"texel gradient compute", kDxbcTexelGradientComputeProgram},
+        {"random-write pixel", kDxbcRandomWritePixelProgram},
+        {"full-screen vertex id", kDxbcFullScreenVertexIdProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
                        "mov r0.xyzw, l(0.5, 0.25, 1.0, 1.0)\nmad r0.xy, r0.xyxx, r0.zzzz, l(0, 0, 0, 0)\n"
-                       "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1, 1, 1, 1)\nret\n"},
+                       "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1.0, 1.0, 1.0, 1.0)\nret\n"},
     };
+    std::vector<std::pair<std::string, std::string>> sources;
     for (const auto& program : programs)
+        sources.push_back({program.name, program.source});
+    // The twelve skinning programs.
+    for (uint32_t mask : {1u, 3u, 131u, 129u})
+        for (int bones : {1, 2, 4})
+            sources.push_back(
+                {"skinning " + std::to_string(mask) + " " + std::to_string(bones), DxbcSkinningProgram(mask, bones)});
+    for (const auto& program : sources)
     {
-        SCOPED_TRACE(program.name);
+        SCOPED_TRACE(program.first);
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(AssembleDxbc(program.name, program.source, &bytes, &error)) << error;
-        const std::string dxbc = folder + "/" + program.name + ".dxbc";
-        const std::string spirv = folder + "/" + program.name + ".spv";
+        ASSERT_TRUE(AssembleDxbc(program.first, program.second, &bytes, &error)) << error;
+        const std::string dxbc = folder + "/" + program.first + ".dxbc";
+        const std::string spirv = folder + "/" + program.first + ".spv";
         std::ofstream(dxbc, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::string compile = "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o '" + spirv + "' '" + dxbc + "'";
         EXPECT_EQ(std::system(compile.c_str()), 0) << compile;

@@ -2,6 +2,9 @@
 // Program texts for the DXBC assembler that tests and the Direct3D devices
 // share: the vertex-colour pair (a position and a colour passed through).
 
+#include <cstdint>
+#include <string>
+
 // Inputs POSITION (v0) and COLOR (v1), four floats each.
 inline const char* const kDxbcVertexColorVertexProgram = R"(vs_5_0
 input POSITION 0 v0 xyzw
@@ -88,3 +91,143 @@ dcl_output o0.xyzw
 sample_c_lz o0.xyzw, v1.xyxx, t0.xxxx, s0, v1.x
 ret
 )";
+
+// A compute program of groups of four threads: element i of u0 (a
+// structured buffer of floats) = i x cb0[0].x + t0[i] + cb0[0].y, where t0
+// is a structured buffer of floats.
+inline const char* const kDxbcScaleOffsetComputeProgram = R"(cs_5_0
+dcl_constantbuffer cb0[1]
+dcl_resource_structured t0, 4
+dcl_uav_structured u0, 4
+dcl_input vThreadID.x
+dcl_temps 2
+dcl_thread_group 4, 1, 1
+ld_structured r0.x, vThreadID.x, l(0), t0.xxxx
+utof r1.x, vThreadID.x
+mad r0.x, r1.x, cb0[0].x, r0.x
+add r0.x, r0.x, cb0[0].y
+store_structured u0.x, vThreadID.x, l(0), r0.xxxx
+ret
+)";
+
+// A compute program of 8 x 8 groups writing texel (x, y) of u0, a 2D
+// texture of floats, as (x / 8, y / 8, 0.5, 1).
+inline const char* const kDxbcTexelGradientComputeProgram = R"(cs_5_0
+dcl_uav_typed_texture2d u0, float
+dcl_input vThreadID.xy
+dcl_temps 1
+dcl_thread_group 8, 8, 1
+utof r0.xy, vThreadID.xyxx
+mul r0.xy, r0.xyxx, l(0.125, 0.125, 0.125, 0.125)
+mov r0.zw, l(0.0, 0.0, 0.5, 1.0)
+store_uav_typed u0.xyzw, vThreadID.xyyy, r0.xyzw
+ret
+)";
+
+// A triangle over the whole target from SV_VertexID alone, for draws
+// without vertex buffers: vertex i at x = 4i(2 - i) - 1, y = 2i(i - 1) - 1,
+// so (-1, -1), (3, -1) and (-1, 3).
+inline const char* const kDxbcFullScreenVertexIdProgram = R"(vs_5_0
+input SV_VertexID 0 v0 x uint
+output SV_Position 0 o0 xyzw
+dcl_input_sgv v0.x, vertex_id
+dcl_output_siv o0.xyzw, position
+dcl_temps 1
+utof r0.x, v0.x
+mad r0.y, r0.x, l(-1.0, -1.0, -1.0, -1.0), l(2.0, 2.0, 2.0, 2.0)
+mul r0.y, r0.x, r0.y
+mad o0.x, r0.y, l(4.0, 4.0, 4.0, 4.0), l(-1.0, -1.0, -1.0, -1.0)
+add r0.z, r0.x, l(-1.0, -1.0, -1.0, -1.0)
+mul r0.z, r0.x, r0.z
+mad o0.y, r0.z, l(2.0, 2.0, 2.0, 2.0), l(-1.0, -1.0, -1.0, -1.0)
+mov o0.zw, l(0.0, 0.0, 0.5, 1.0)
+ret
+)";
+
+// A pixel program writing beside its target: each pixel stores its column
+// + 1 at element column of u1 (a structured buffer of ints, the random-write
+// slot after the one target) and red into the target.
+inline const char* const kDxbcRandomWritePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_uav_structured u1, 4
+dcl_input_ps_siv linear_noperspective v0.x, position
+dcl_output o0.xyzw
+dcl_temps 1
+ftou r0.x, v0.x
+iadd r0.y, r0.x, l(1, 1, 1, 1)
+store_structured u1.x, r0.x, l(0), r0.yyyy
+mov o0.xyzw, l(1.0, 0.0, 0.0, 1.0)
+ret
+)";
+
+// The GPU skinning vertex program of a skinned vertex's channels (mask 1
+// position, 3 with the normal, 131 with normal and tangent, 129 with the
+// tangent) and bones per vertex (1, 2 or 4). Inputs: POSITION (v0),
+// NORMAL (v1), TANGENT (v2), the weights BLENDWEIGHT (v3, 2 or 4 floats)
+// and the bone indices BLENDINDICES (v4, 2 or 4 ints; one bone: BONEINDEX,
+// one int), SV_VertexID (v5). The bones are t0, a structured buffer of 3x4
+// row-major matrices (48 bytes each); each matrix is blended with the
+// weights as they are (one bone: weight 1), the position transformed as a
+// point, normal and tangent as directions (not normalised, the tangent's w
+// kept), and the vertex stored at element SV_VertexID of u0, a structured
+// buffer of the layout's stride (12, 24, 40 or 28): position, then normal,
+// then tangent. SV_Position lies outside the clip volume: the draw
+// rasterises nothing.
+inline std::string DxbcSkinningProgram(uint32_t channelMask, int bones)
+{
+    const bool normal = (channelMask & 2u) != 0;
+    const bool tangent = (channelMask & 0x80u) != 0;
+    static const char* const kComponents[4] = {"x", "y", "z", "w"};
+    const std::string weights = bones == 4 ? "xyzw" : "xy";
+    const uint32_t stride = 12u + (normal ? 12u : 0u) + (tangent ? 16u : 0u);
+    std::string text = "vs_5_0\ninput POSITION 0 v0 xyz\n";
+    if (normal)
+        text += "input NORMAL 0 v1 xyz\n";
+    if (tangent)
+        text += "input TANGENT 0 v2 xyzw\n";
+    if (bones == 1)
+        text += "input BONEINDEX 0 v4 x int\n";
+    else
+        text += "input BLENDWEIGHT 0 v3 " + weights + "\ninput BLENDINDICES 0 v4 " + weights + " int\n";
+    text += "input SV_VertexID 0 v5 x uint\noutput SV_Position 0 o0 xyzw\n";
+    text += "dcl_resource_structured t0, 48\ndcl_uav_structured u0, " + std::to_string(stride) + "\n";
+    text += "dcl_input v0.xyz\n";
+    if (normal)
+        text += "dcl_input v1.xyz\n";
+    if (tangent)
+        text += "dcl_input v2.xyzw\n";
+    if (bones == 1)
+        text += "dcl_input v4.x\n";
+    else
+        text += "dcl_input v3." + weights + "\ndcl_input v4." + weights + "\n";
+    text += "dcl_input_sgv v5.x, vertex_id\ndcl_output_siv o0.xyzw, position\ndcl_temps 8\n";
+    // The blended rows in r0, r1, r2.
+    for (int row = 0; row < 3; ++row)
+    {
+        const std::string r = "r" + std::to_string(row);
+        const std::string offset = "l(" + std::to_string(16 * row) + ")";
+        text += "ld_structured " + r + ".xyzw, v4.x, " + offset + ", t0.xyzw\n";
+        if (bones == 1)
+            continue;
+        text += "mul " + r + ".xyzw, " + r + ".xyzw, v3.xxxx\n";
+        for (int b = 1; b < bones; ++b)
+        {
+            const std::string c = kComponents[b];
+            text += "ld_structured r3.xyzw, v4." + c + ", " + offset + ", t0.xyzw\n";
+            text += "mad " + r + ".xyzw, r3.xyzw, v3." + c + c + c + c + ", " + r + ".xyzw\n";
+        }
+    }
+    text += "mov r4.xyz, v0.xyzx\nmov r4.w, l(1.0, 1.0, 1.0, 1.0)\n"
+            "dp4 r5.x, r0.xyzw, r4.xyzw\ndp4 r5.y, r1.xyzw, r4.xyzw\ndp4 r5.z, r2.xyzw, r4.xyzw\n"
+            "store_structured u0.xyz, v5.x, l(0), r5.xyzx\n";
+    if (normal)
+        text += "dp3 r6.x, r0.xyzx, v1.xyzx\ndp3 r6.y, r1.xyzx, v1.xyzx\ndp3 r6.z, r2.xyzx, v1.xyzx\n"
+                "store_structured u0.xyz, v5.x, l(12), r6.xyzx\n";
+    if (tangent)
+        text += "dp3 r7.x, r0.xyzx, v2.xyzx\ndp3 r7.y, r1.xyzx, v2.xyzx\ndp3 r7.z, r2.xyzx, v2.xyzx\n"
+                "mov r7.w, v2.w\nstore_structured u0.xyzw, v5.x, l(" +
+                std::to_string(normal ? 24 : 12) + "), r7.xyzw\n";
+    text += "mov o0.xyzw, l(2.0, 2.0, 2.0, 1.0)\nret\n";
+    return text;
+}

@@ -64,12 +64,19 @@ struct D3D12StageSlotIds
     uint32_t buffers[kD3D12TextureSlots];
 };
 
+constexpr int kD3D12DrawRandomWriteSlots = 8;
+
 struct D3D12DrawState
 {
     D3D12GpuProgram* programs[kD3D12ShaderStageCount];
     const GpuProgramParameters* params[kD3D12ShaderStageCount];
     D3D12DescriptorSources sources;
     D3D12StageSlotIds slotIds[kD3D12ShaderStageCount];
+    // The random-write slots' texture and compute buffer ids (0 none); their
+    // views are the sources' random-write views. Set by any binding.
+    uint32_t randomWriteTextures[kD3D12DrawRandomWriteSlots];
+    uint32_t randomWriteBuffers[kD3D12DrawRandomWriteSlots];
+    bool randomWritesActive;
     RectT<int> requestedViewport;
     RectT<int> requestedScissor;
     D3D12PendingBlock pending;

@@ -138,7 +138,8 @@ bool GfxDeviceD3D12::MakeDeviceStage(ID3D12CommandQueue* queue, bool logicOps)
     if (!CheckD3D12Created(hr, m_IndirectSignature, "the indirect command signature"))
         return false;
     ResetDrawState(false);
-    if (!MakeCopyPrograms())
+    m_Compute.sources.Reset(m_Core->NullDescriptors(), m_Core->Samplers().DefaultSampler().handle);
+    if (!MakeCopyPrograms() || !MakeSkinningPrograms())
         return false;
     m_ComputeBuffers.reset(new D3D12ComputeBuffers(*m_Core));
     m_Core->SetFrameEndListener(this);
@@ -163,6 +164,9 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
             RetireTexture(entry.second);
         m_Textures.clear();
         m_ComputeBuffers.reset();
+        if (m_SkinningIndices != nullptr)
+            QUELT_DELETE(m_SkinningIndices, kMemGfxDevice);
+        m_SkinningIndices = nullptr;
         m_Core->SetFrameEndListener(nullptr);
         m_Core->SetStatisticsBlock(nullptr);
     }
@@ -170,6 +174,9 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
     for (auto& entry : m_ConstantBuffers)
         QUELT_FREE(kMemGfxDevice, const_cast<void*>(entry.second.data));
     m_ConstantBuffers.clear();
+    for (auto& entry : m_ComputeConstantBuffers)
+        QUELT_FREE(kMemGfxDevice, const_cast<void*>(entry.second.data));
+    m_ComputeConstantBuffers.clear();
     if (m_IndirectSignature != nullptr)
         m_IndirectSignature->Release();
     m_IndirectSignature = nullptr;
@@ -178,6 +185,9 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
     QUELT_DELETE(m_CopyVertex, kMemGfxDevice);
     QUELT_DELETE(m_CopyPixel, kMemGfxDevice);
     QUELT_DELETE(m_CopyArrayPixel, kMemGfxDevice);
+    for (D3D12GpuProgram*& program : m_SkinningPrograms)
+        if (program != nullptr)
+            QUELT_DELETE(program, kMemGfxDevice);
     if (gCurrentD3D12Device == this)
         gCurrentD3D12Device = nullptr;
 }
@@ -229,11 +239,12 @@ void GfxDeviceD3D12::HandOverFrame(uint64_t fenceValue)
 
 void GfxDeviceD3D12::AfterFrameRecycled()
 {
-    for (auto& entry : m_ConstantBuffers)
-    {
-        entry.second.dirty = true;
-        entry.second.gpuAddress = 0;
-    }
+    for (auto* buffers : {&m_ConstantBuffers, &m_ComputeConstantBuffers})
+        for (auto& entry : *buffers)
+        {
+            entry.second.dirty = true;
+            entry.second.gpuAddress = 0;
+        }
 }
 
 void GfxDeviceD3D12::BeforePluginRender()
@@ -659,5 +670,7 @@ void GfxDeviceD3D12::CreateComputeBuffer(ComputeBufferID buffer, size_t count, s
 
 void GfxDeviceD3D12::DestroyComputeBuffer(ComputeBufferID buffer)
 {
+    // No slot keeps the views that go with it.
+    UnbindRandomWriteBuffer(buffer);
     m_ComputeBuffers->Destroy(buffer);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorBinding.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DrawState.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Skinning.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Textures.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -20,9 +21,31 @@
 #include <map>
 #include <memory>
 
+class D3D12Buffer;
 class D3D12DescriptorHeapBlock;
 class D3D12DynamicGeometryBuffer;
+class D3D12GpuProgram;
 class D3D12SwapChain;
+
+// A compute program: a copy of its DXBC.
+struct D3D12ComputeProgram
+{
+    uint8_t* code;
+    size_t size;
+};
+
+// What a dispatch binds, rebuilt by every UpdateComputeResources (views,
+// samplers, random-write views) and UpdateComputeConstantBuffers (constant
+// buffers): stage 0 of the sources, each count one more than the highest
+// slot bound.
+struct D3D12ComputeBindings
+{
+    D3D12DescriptorSources sources;
+    uint32_t viewCount;
+    uint32_t samplerCount;
+    uint32_t constantBufferCount;
+    uint32_t randomWriteCount;
+};
 
 // A render surface: the base record, then the Direct3D part. Zero-filled
 // by AllocRenderSurface; the mip views are freed with the record.
@@ -221,6 +244,51 @@ public:
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID buffer) override;
     D3D12ComputeBuffers& ComputeBuffers() { return *m_ComputeBuffers; }
+    // Clipped to the buffer's size.
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+
+    // Compute programs and dispatch.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& handle) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers) override;
+    // Data outside `dataSize` is never read; the count of constant buffers
+    // starts again from the bind points of each call.
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers, uint32_t dirtyMask,
+                                      size_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindPoints) override;
+    // Textures are ComputeTextureResource, inline samplers (built-in state
+    // << 16 | slot), inputs and outputs ComputeBufferResource (an output
+    // with kComputeResourceImageBit is a texture's random-write view).
+    void UpdateComputeResources(int textureCount, const void* textures, int samplerCount, const void* samplers,
+                                int inputCount, const void* inputBuffers, int outputCount,
+                                const void* outputBuffers) override;
+    void DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z) override;
+    const D3D12ComputeBindings& ComputeBindings() const { return m_Compute; }
+    // The root signature key of the next dispatch.
+    D3D12RootSignatureKey ComputeCountKey() const;
+    const D3D12ConstantBufferRecord* FindComputeConstantBuffer(ComputeConstantBufferID buffer) const;
+
+    // Random-write targets (slots 0 to 7) that pixel programs write.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_Draw.randomWritesActive; }
+
+    // Draws without vertex buffers; the indirect one reads its four
+    // arguments at `argsOffset` of the compute buffer.
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+
+    // GPU skinning: the info is a D3D12SkinPoseBuffer; the skinning writes
+    // through a random-write view of the destination, which must be a buffer
+    // the GPU writes (usage mode 3).
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(GfxBuffer* source, int sourceStride, GfxBuffer* skin, GpuSkinningInfo* info, GfxBuffer* destination,
+                   int vertexCount, int bonesPerVertex, int channelMask, bool lastThisFrame) override;
 
     const D3D12DrawState& DrawState() const { return m_Draw; }
 
@@ -248,6 +316,19 @@ private:
                       D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* viewResource,
                       const D3D12_VERTEX_BUFFER_VIEW& vertices, bool arrayView = false);
     bool MakeCopyPrograms();
+    bool MakeSkinningPrograms();
+    // Root signature, pipeline state and tables of a dispatch. False when
+    // the dispatch cannot go on.
+    bool ApplyComputeState(const D3D12RootSignatureKey& key, const D3D12ComputeProgram& program);
+    // Draws vertices 0 to count - 1 each at least once as indexed
+    // triangles: the validation layer refuses point lists from a vertex
+    // program that writes no point size, which DXBC cannot.
+    void DrawEveryVertexOnce(D3D12CommandListContext& context, uint32_t count);
+    // The sequential indices of the whole triangles of `count` vertices;
+    // false when they cannot be made.
+    bool EnsureSkinningIndices(uint32_t count);
+    // Random-write slots naming the buffer are emptied.
+    void UnbindRandomWriteBuffer(ComputeBufferID buffer);
     // The surface's texture id reads its resource and views from now on,
     // through a sampler of its defaults that compares depth when `compare`
     // is set (a shadow map).
@@ -304,6 +385,21 @@ private:
     std::unique_ptr<D3D12SwapChain> m_SwapChain;
     VertexDeclarations m_VertexDeclarations;
     ID3D12CommandSignature* m_IndirectSignature = nullptr;
+    D3D12ComputeBindings m_Compute{};
+    std::map<ComputeConstantBufferID, D3D12ConstantBufferRecord> m_ComputeConstantBuffers;
+    ComputeConstantBufferID m_NextComputeConstantBuffer = 1;
+    // The compute root signature last set on which recording of which list.
+    struct
+    {
+        const void* context = nullptr;
+        uint64_t generation = 0;
+        D3D12RootSignature* rootSignature = nullptr;
+    } m_ComputeBound;
+    // The skinning table's programs, by D3D12SkinningProgramIndex.
+    D3D12GpuProgram* m_SkinningPrograms[12] = {};
+    // Sequential 32-bit indices of the skinning draws.
+    D3D12Buffer* m_SkinningIndices = nullptr;
+    uint32_t m_SkinningIndexCount = 0;
     // The built-in copy programs and the quad layout they read.
     GpuProgram* m_CopyVertex = nullptr;
     GpuProgram* m_CopyPixel = nullptr;

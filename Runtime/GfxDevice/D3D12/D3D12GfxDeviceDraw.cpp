@@ -120,6 +120,9 @@ void GfxDeviceD3D12::ResetDrawState(bool keepTargets)
         for (uint32_t& id : ids.buffers)
             id = 0;
     }
+    for (int i = 0; i < kD3D12DrawRandomWriteSlots; ++i)
+        m_Draw.randomWriteTextures[i] = m_Draw.randomWriteBuffers[i] = 0;
+    m_Draw.randomWritesActive = false;
     m_Draw.requestedViewport = RectT<int>();
     m_Draw.requestedScissor = RectT<int>();
     std::memset(&m_Draw.pending, 0, sizeof(m_Draw.pending));
