@@ -66,10 +66,10 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
         // depth-normals combining shaders among them) and the
         // default font with its texture, material and shader are part of this
         // player yet; the extra file adds the three cubemap shaders, the
-        // canvases' default shader and the terrain's twelve (three for its
-        // detail objects).
+        // canvases' default shader, the terrain's twelve (three for its
+        // detail objects) and the GI debug view's three.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 83u);
+        EXPECT_EQ(placed.size(), 86u);
         int shaders = 0;
         for (const Object* object : placed)
         {
@@ -80,7 +80,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
                         object->GetClassID() == ClassID(Font))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 30);
+        EXPECT_EQ(shaders, 33);
         // An asset of another class where the shader belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();
@@ -144,6 +144,9 @@ TEST_F(BuiltinResourceFilesTest, ShadersAskedForByNameAreNamedAndPlacedWhereThei
         {"Hidden/TerrainEngine/Splatmap/Specular-Base", BuiltinResourceManager::kExtraResourcesFile, 0},
         {"Legacy Shaders/Diffuse", BuiltinResourceManager::kExtraResourcesFile, 0},
         {"Hidden/TerrainEngine/BillboardTree", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Unlit/Color", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/GIDebug/TextureUV", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/GIDebug/UV1sAsPositions", BuiltinResourceManager::kExtraResourcesFile, 0},
     };
     for (const auto& e : expected)
     {

@@ -89,9 +89,11 @@ const char kLitShader[] =
                    "@1@") "}\n"
                           "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS(
                               "@2@") "}\n"
-                                     "}\n"
-                                     "fallback off\n"
-                                     "}\n";
+                                     "  pass { tags { \"LightMode\" = \"Meta\" } cull off " QUELT_LIT_PROGRAMS(
+                                         "@3@") "}\n"
+                                                "}\n"
+                                                "fallback off\n"
+                                                "}\n";
 
 // The plain diffuse shader the terrain's base map and its fallbacks ask for
 // ("Diffuse" maps to it): the lit programs under that name.
@@ -108,9 +110,11 @@ const char kLegacyDiffuseShader[] =
                    "@1@") "}\n"
                           "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS(
                               "@2@") "}\n"
-                                     "}\n"
-                                     "fallback off\n"
-                                     "}\n";
+                                     "  pass { tags { \"LightMode\" = \"Meta\" } cull off " QUELT_LIT_PROGRAMS(
+                                         "@3@") "}\n"
+                                                "}\n"
+                                                "fallback off\n"
+                                                "}\n";
 
 // Vertex colours alone, as immediate-mode lines, line and trail renderers
 // and meshes with colours want them: no lighting, both faces, blended over
@@ -1306,6 +1310,55 @@ const char kDeferredReflectionCompositeGLSL[] = QUELT_GLSL_SCREEN_VERTEX
     "}\n"
     "#endif\n";
 
+// The meta pass the realtime GI draws a system's albedo with: the mesh laid
+// out by its static ("x" of "quelt_MetaVertexControl": the second UV set)
+// or realtime lightmap UVs ("y": the third set), through that lightmap's
+// scale and offset; the albedo ("x" of "quelt_MetaFragmentControl") is the
+// texture tinted by "_Color", raised to "quelt_OneOverOutputBoost" and kept
+// below "quelt_MaxOutputValue"; the shader emits nothing, so its emission
+// ("y") is black.
+const char kLitMetaGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord1;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord2;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform vec4 quelt_LightmapST;\n"
+                      "uniform vec4 quelt_DynamicLightmapST;\n"
+                      "uniform vec4 quelt_MetaVertexControl;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec2 position = _glesVertex.xy;\n"
+                      "    if (quelt_MetaVertexControl.x > 0.0)\n"
+                      "        position = _glesMultiTexCoord1.xy * quelt_LightmapST.xy + quelt_LightmapST.zw;\n"
+                      "    if (quelt_MetaVertexControl.y > 0.0)\n"
+                      "        position = _glesMultiTexCoord2.xy * quelt_DynamicLightmapST.xy + "
+                      "quelt_DynamicLightmapST.zw;\n"
+                      "    gl_Position = glstate_matrix_mvp * vec4(position, 0.0, 1.0);\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "uniform vec4 _Color;\n"
+                      "uniform vec4 quelt_MetaFragmentControl;\n"
+                      "uniform float quelt_OneOverOutputBoost;\n"
+                      "uniform float quelt_MaxOutputValue;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec4 result = vec4(0.0, 0.0, 0.0, 1.0);\n"
+                      "    if (quelt_MetaFragmentControl.x > 0.0)\n"
+                      "    {\n"
+                      "        vec3 albedo = (QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color).rgb;\n"
+                      "        albedo = pow(max(albedo, vec3(0.0)), vec3(clamp(quelt_OneOverOutputBoost, 0.0, 1.0)));\n"
+                      "        result = vec4(clamp(albedo, vec3(0.0), vec3(quelt_MaxOutputValue)), 1.0);\n"
+                      "    }\n"
+                      "    QUELT_FRAG_COLOR = result;\n"
+                      "}\n"
+                      "#endif\n";
+
 const char* const kNoKeywords[] = {""};
 const char* const kHDRKeywords[] = {"", "QUELT_HDR_ON"};
 // Per light type, its variants without shadows and with each way its
@@ -1332,6 +1385,7 @@ const TeamMadeProgram kLitPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
     {kLitCasterGLSL, kLitCasterKeywords, std::size(kLitCasterKeywords)},
+    {kLitMetaGLSL, kNoKeywords, std::size(kNoKeywords)},
 };
 const TeamMadeProgram kLitDeferredPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
@@ -1419,6 +1473,101 @@ const char kWindVectorGLSL[] =
                       "}\n"
                       "#endif\n";
 
+// The GI debug view's shaders, found by name: a plain "_Color" (the frame
+// round the corner texture, the outline of the selected bounds), the
+// texture drawn over the unit quad with the decoding its type asks, and the
+// mesh's second UV set as positions in the corner, for its lightmap layout
+// in wireframe.
+const char kUnlitColorShader[] = "shader \"Unlit/Color\" {\n"
+                                 "properties { _Color (\"Main Color\", Color) = (1,1,1,1) }\n"
+                                 "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                                 "  pass { cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+                                 "}\n"
+                                 "fallback off\n"
+                                 "}\n";
+
+const char kGIDebugTextureUVShader[] = "shader \"Hidden/GIDebug/TextureUV\" {\n"
+                                       "properties {\n"
+                                       "  _MainTex (\"Texture\", 2D) = \"white\" {}\n"
+                                       "  _StaticUV1 (\"Static UV1\", Float) = 0\n"
+                                       "  _Decode_HDR (\"HDR decoding\", Vector) = (-1,1,0,0)\n"
+                                       "  _ConvertToLinearSpace (\"Convert to linear space\", Float) = 0\n"
+                                       "}\n"
+                                       "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                                       "  pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+                                       "}\n"
+                                       "fallback off\n"
+                                       "}\n";
+
+// The quad's texture coordinate through the static or the realtime
+// lightmap's scale and offset ("_StaticUV1" picks); a first "_Decode_HDR"
+// of 0 or more decodes RGBM (x times alpha to the power y, times the
+// colour), and "_ConvertToLinearSpace" turns gamma colours linear.
+const char kGIDebugTextureUVGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform vec4 quelt_LightmapST;\n"
+                      "uniform vec4 quelt_DynamicLightmapST;\n"
+                      "uniform float _StaticUV1;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    vec4 st = _StaticUV1 > 0.5 ? quelt_LightmapST : quelt_DynamicLightmapST;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * st.xy + st.zw;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "uniform vec4 _Decode_HDR;\n"
+                      "uniform float _ConvertToLinearSpace;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec4 c = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"
+                      "    if (_Decode_HDR.x >= 0.0)\n"
+                      "        c = vec4(_Decode_HDR.x * pow(c.a, _Decode_HDR.y) * c.rgb, 1.0);\n"
+                      "    if (_ConvertToLinearSpace > 0.5)\n"
+                      "        c.rgb = c.rgb * (c.rgb * (c.rgb * 0.305306011 + 0.682171111) + 0.012522878);\n"
+                      "    QUELT_FRAG_COLOR = c;\n"
+                      "}\n"
+                      "#endif\n";
+
+const char kGIDebugUV1sAsPositionsShader[] =
+    "shader \"Hidden/GIDebug/UV1sAsPositions\" {\n"
+    "properties {\n"
+    "  _Color (\"Color\", Color) = (1,1,1,1)\n"
+    "  _StaticUV1 (\"Static UV1\", Float) = 0\n"
+    "}\n"
+    "subshader { tags { \"Queue\" = \"Overlay\" }\n"
+    "  pass { ztest always zwrite off cull off blend srcalpha oneminussrcalpha " QUELT_BUILTIN_PROGRAMS "}\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
+
+// The second UV set through the lightmap's scale and offset is the
+// position in the unit square the caller's projection maps.
+const char kGIDebugUV1sAsPositionsGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord1;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform vec4 quelt_LightmapST;\n"
+                      "uniform vec4 quelt_DynamicLightmapST;\n"
+                      "uniform float _StaticUV1;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec4 st = _StaticUV1 > 0.5 ? quelt_LightmapST : quelt_DynamicLightmapST;\n"
+                      "    gl_Position = glstate_matrix_mvp * vec4(_glesMultiTexCoord1.xy * st.xy + st.zw, 0.0, 1.0);\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform vec4 _Color;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = _Color;\n"
+                      "}\n"
+                      "#endif\n";
+
 const TeamMadeShader kTeamMadeShaders[] = {
     {"Internal-ErrorShader.shader", kErrorShader, kErrorGLSL},
     {"Internal-Clear.shader", kClearShader, kClearGLSL},
@@ -1456,6 +1605,9 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kDeferredReflectionsShaderFileName, kDeferredReflectionsShader, nullptr, kDeferredReflectionsPrograms,
      std::size(kDeferredReflectionsPrograms)},
     {kLegacyDiffuseShaderFileName, kLegacyDiffuseShader, nullptr, kLitPrograms, std::size(kLitPrograms)},
+    {kUnlitColorShaderFileName, kUnlitColorShader, kColorGLSL},
+    {kGIDebugTextureUVShaderFileName, kGIDebugTextureUVShader, kGIDebugTextureUVGLSL},
+    {kGIDebugUV1sAsPositionsShaderFileName, kGIDebugUV1sAsPositionsShader, kGIDebugUV1sAsPositionsGLSL},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.

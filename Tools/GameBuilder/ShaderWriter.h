@@ -20,8 +20,9 @@ class Shader;
 const char* TeamMadeShaderText(const char* fileName);
 
 // The lit shader ("Quelt/Lit": a directional main light and ambient, added
-// lights, their shadows, "_MainTex" tinted by "_Color") that games'
-// materials use; not a built-in resource.
+// lights, their shadows, "_MainTex" tinted by "_Color", and a meta pass
+// giving the realtime GI that albedo) that games' materials use; not a
+// built-in resource.
 constexpr const char kLitShaderFileName[] = "Quelt-Lit.shader";
 // The sprite renderer's default: its material "Sprites-Default.mat" uses it.
 constexpr const char kSpritesDefaultShaderFileName[] = "Sprites-Default.shader";
@@ -80,6 +81,11 @@ constexpr const char kTerrainBillboardTreeShaderFileName[] = "Terrain-BillboardT
 constexpr const char kTerrainDetailBillboardShaderFileName[] = "Terrain-Details-Billboard.shader";
 constexpr const char kTerrainDetailVertexLitShaderFileName[] = "Terrain-Details-VertexLit.shader";
 constexpr const char kTerrainDetailWavingShaderFileName[] = "Terrain-Details-Waving.shader";
+// The GI debug view's, found by name: "Unlit/Color", "Hidden/GIDebug/TextureUV"
+// and "Hidden/GIDebug/UV1sAsPositions".
+constexpr const char kUnlitColorShaderFileName[] = "Unlit-Color.shader";
+constexpr const char kGIDebugTextureUVShaderFileName[] = "GIDebug-TextureUV.shader";
+constexpr const char kGIDebugUV1sAsPositionsShaderFileName[] = "GIDebug-UV1sAsPositions.shader";
 constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName,
                                                            kCubeCopyShaderFileName,
                                                            kCubeBlurShaderFileName,
@@ -95,7 +101,10 @@ constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileN
                                                            kTerrainBillboardTreeShaderFileName,
                                                            kTerrainDetailBillboardShaderFileName,
                                                            kTerrainDetailVertexLitShaderFileName,
-                                                           kTerrainDetailWavingShaderFileName};
+                                                           kTerrainDetailWavingShaderFileName,
+                                                           kUnlitColorShaderFileName,
+                                                           kGIDebugTextureUVShaderFileName,
+                                                           kGIDebugUV1sAsPositionsShaderFileName};
 // The halo and flare shaders: rows of the built-in table.
 constexpr const char kHaloShaderFileName[] = "Internal-Halo.shader";
 constexpr const char kFlareShaderFileName[] = "Internal-Flare.shader";

@@ -55,7 +55,10 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kTerrainSpecularAddPassShaderFileName,
                                             kTerrainSpecularBaseShaderFileName,
                                             kLegacyDiffuseShaderFileName,
-                                            kTerrainBillboardTreeShaderFileName};
+                                            kTerrainBillboardTreeShaderFileName,
+                                            kUnlitColorShaderFileName,
+                                            kGIDebugTextureUVShaderFileName,
+                                            kGIDebugUV1sAsPositionsShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -265,6 +268,14 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
              1u << kShaderChannelTexCoord1,
          {"_TreeBillboardCameraRight", "_TreeBillboardCameraUp", "_TreeBillboardCameraPos", "_TreeBillboardDistances"},
          "_MainTex"},
+        // The GI debug view's: the frame's colour, the corner texture with
+        // its decoding, and the layout placed by the second UV set alone.
+        {kUnlitColorShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
+        {kGIDebugTextureUVShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
+         {"_StaticUV1", "_Decode_HDR", "_ConvertToLinearSpace"},
+         "_MainTex"},
+        {kGIDebugUV1sAsPositionsShaderFileName, 1u << kShaderChannelTexCoord1, {"_Color", "_StaticUV1"}, nullptr},
     };
     for (const auto& level : levels)
     {
