@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -395,12 +396,70 @@ void ConvertRow(const uint8_t* source, uint8_t* out, uint32_t width, int channel
     }
 }
 
+#if defined(__SSE2__)
+uint64_t SumLanes(__m128i v)
+{
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
+
+// zlib's Adler-32 of count more bytes: the sum a of the bytes and the sum b
+// of the a after each, both modulo 65521. With SSE2 a run of sixteen-byte
+// pieces at once: each piece adds its byte sum to a, and to b sixteen
+// times the a before it plus its bytes weighted 16 down to 1.
+uint32_t UpdateAdler32(uint32_t adler, const uint8_t* bytes, size_t count)
+{
+    const uint32_t kBase = 65521;
+    // The most bytes whose sums fit 32 bits before the modulo.
+    const size_t kRun = 5552;
+    uint64_t a = adler & 0xFFFFu, b = adler >> 16;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (count >= 16)
+    {
+        const size_t pieces = std::min(count, kRun) / 16;
+        // The byte sums so far, the sum of those before each piece, and
+        // the weighted bytes.
+        __m128i sums = zero, before = zero, weighted = zero;
+        for (size_t j = 0; j < pieces; ++j, bytes += 16)
+        {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            before = _mm_add_epi32(before, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(x, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), weightsHigh));
+        }
+        count -= pieces * 16;
+        b = (b + 16 * (pieces * a + SumLanes(before)) + SumLanes(weighted)) % kBase;
+        a = (a + SumLanes(sums)) % kBase;
+    }
+#endif
+    while (count > 0)
+    {
+        const size_t run = std::min(count, kRun);
+        count -= run;
+        for (size_t i = 0; i < run; ++i)
+        {
+            a += *bytes++;
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+    }
+    return uint32_t(b << 16 | a);
+}
+
 // The image data of a plain PNG read from memory, from the first IDAT
 // chunk's data on: chunk by chunk into one inflate stream, a row at a time
-// into the destination. Anything but the plain case (a chunk cut short or
-// out of its limits, a critical chunk after the data, the stream ending
-// early or late, a bad filter type) gives false, and libpng then decodes
-// the file from its start and decides.
+// into the destination, the stream's checksum worked out here. Anything
+// but the plain case (a chunk cut short or out of its limits, a critical
+// chunk after the data, the stream ending early or late or with a checksum
+// that differs, a bad filter type) gives false, and libpng then goes on
+// from where it stopped, the cursor unmoved, and decides.
 class PlainPNGRows
 {
 public:
@@ -421,6 +480,8 @@ public:
         if (inflateInit(&m_Stream) != Z_OK)
             return false;
         m_Inflating = true;
+        // zlib checks the header; the rows' checksum is summed below.
+        inflateValidate(&m_Stream, 0);
         if (!TakeChunkData(m_FirstLength))
             return false;
         const size_t length = size_t(width) * size_t(channels);
@@ -433,6 +494,7 @@ public:
         {
             if (!Inflate(current, length + 1) || current[0] > 4)
                 return false;
+            m_Adler = UpdateAdler32(m_Adler, current, length + 1);
             if (!UnfilterRow(current[0], current + 1, prior + 1, length, channels))
                 return false;
             const uint32_t to = flip ? height - 1 - y : y;
@@ -459,10 +521,22 @@ private:
     {
         if (length > m_ChunkLimit || length > size_t(m_End - m_Next))
             return false;
+        KeepLastBytesTaken();
+        m_ChunkData = m_Next;
         m_Stream.next_in = const_cast<Bytef*>(m_Next);
         m_Stream.avail_in = length;
         m_Next += length;
         return true;
+    }
+    // The last four bytes inflate has taken, across chunks, big-endian.
+    void KeepLastBytesTaken()
+    {
+        if (m_ChunkData == nullptr)
+            return;
+        // A chunk's data has its header before it in the file.
+        const uint8_t* taken = m_Stream.next_in;
+        for (const uint8_t* p = std::max(m_ChunkData, taken - 4); p < taken; ++p)
+            m_LastBytes = m_LastBytes << 8 | *p;
     }
     // The following IDAT chunk's data as input; false at any other chunk.
     bool NextImageData()
@@ -511,7 +585,9 @@ private:
                 return false;
             m_Ended = result == Z_STREAM_END;
         }
-        if (m_Stream.avail_in != 0)
+        // The checksum ends the stream, in one chunk or across several.
+        KeepLastBytesTaken();
+        if (m_Stream.avail_in != 0 || m_LastBytes != m_Adler)
             return false;
         for (;;)
         {
@@ -530,6 +606,9 @@ private:
 
     const uint8_t* m_Next;
     const uint8_t* m_End;
+    const uint8_t* m_ChunkData = nullptr;
+    uint32_t m_Adler = 1;
+    uint32_t m_LastBytes = 0;
     uint32_t m_FirstLength;
     size_t m_ChunkLimit;
     z_stream m_Stream{};
