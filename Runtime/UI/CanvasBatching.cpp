@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -594,6 +595,9 @@ struct ColorTable
     ColorRGBAf color = ColorRGBAf(0, 0, 0, 0);
     bool known = false;
     bool linear = false;
+    // Every colour byte maps to itself (a white tint, alpha aside): the
+    // common case, where only alpha goes through its table.
+    bool keepsRGB = false;
     uint8_t bytes[4][256];
 
     // Bits, not values: one compare of the four, and the table is a function
@@ -619,6 +623,9 @@ struct ColorTable
             for (int k = 0; k < 4; ++k)
                 bytes[k][v] = NormalizedFloatToByte(channel[k] * scale[k]);
         }
+        keepsRGB = true;
+        for (int v = 0; v < 256; ++v)
+            keepsRGB = keepsRGB && bytes[0][v] == v && bytes[1][v] == v && bytes[2][v] == v;
     }
 };
 
@@ -754,7 +761,8 @@ inline void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out
         // (zero) and a zero that the last store, the whole tangent over the
         // last 16 bytes, then overwrites. The position takes
         // MultiplyPoint3's products and sums in its order, lane by lane.
-        // The sources are walked by pointer and the colour read as one word.
+        // The sources are walked by pointer and the colour read as one word;
+        // under a white tint only its alpha goes through the table.
         const __m128 c0 = _mm_loadu_ps(m.m_Data), c1 = _mm_loadu_ps(m.m_Data + 4), c2 = _mm_loadu_ps(m.m_Data + 8),
                      c3 = _mm_loadu_ps(m.m_Data + 12);
         const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
@@ -766,32 +774,44 @@ inline void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out
         const uint8_t* cs = color + first * sc;
         const uint8_t* us = uv0 + first * su0;
         uint8_t* o = reinterpret_cast<uint8_t*>(out);
-        for (; k < inside; ++k, ps += sp, cs += sc, us += su0, o += sizeof(CanvasVertex))
+        auto writeAll = [&](auto keepsRGB)
         {
-            // Each coordinate loaded into its own register (no trip through
-            // the stack).
-            float px, py, pz;
-            std::memcpy(&px, ps, 4);
-            std::memcpy(&py, ps + 4, 4);
-            std::memcpy(&pz, ps + 8, 4);
-            const __m128 moved =
-                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(px)), _mm_mul_ps(c1, _mm_set1_ps(py))),
-                                      _mm_mul_ps(c2, _mm_set1_ps(pz))),
-                           c3);
-            _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), normalX));
-            // Source bytes in memory order; BGRA reads and writes them in
-            // that order, so each byte keeps its place through its table.
-            uint32_t source;
-            std::memcpy(&source, cs, 4);
-            const uint32_t colorWord =
-                uint32_t(bytes[BGRA ? 2 : 0][source & 0xFF]) | (uint32_t(bytes[1][(source >> 8) & 0xFF]) << 8) |
-                (uint32_t(bytes[BGRA ? 0 : 2][(source >> 16) & 0xFF]) << 16) | (uint32_t(bytes[3][source >> 24]) << 24);
-            const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(us));
-            const __m128i colorAndU = _mm_slli_si128(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(colorWord)), uv), 8);
-            _mm_storeu_ps(reinterpret_cast<float*>(o + 16), _mm_or_ps(normalYZ, _mm_castsi128_ps(colorAndU)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_srli_si128(uv, 4));
-            _mm_storeu_ps(reinterpret_cast<float*>(o + 44), tangentAll);
-        }
+            for (; k < inside; ++k, ps += sp, cs += sc, us += su0, o += sizeof(CanvasVertex))
+            {
+                // Each coordinate loaded into its own register (no trip through
+                // the stack).
+                float px, py, pz;
+                std::memcpy(&px, ps, 4);
+                std::memcpy(&py, ps + 4, 4);
+                std::memcpy(&pz, ps + 8, 4);
+                const __m128 moved =
+                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(px)), _mm_mul_ps(c1, _mm_set1_ps(py))),
+                                          _mm_mul_ps(c2, _mm_set1_ps(pz))),
+                               c3);
+                _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), normalX));
+                // Source bytes in memory order; BGRA reads and writes them in
+                // that order, so each byte keeps its place through its table.
+                uint32_t source;
+                std::memcpy(&source, cs, 4);
+                uint32_t colorWord;
+                if constexpr (decltype(keepsRGB)::value)
+                    colorWord = (source & 0xFFFFFFu) | (uint32_t(bytes[3][source >> 24]) << 24);
+                else
+                    colorWord = uint32_t(bytes[BGRA ? 2 : 0][source & 0xFF]) |
+                                (uint32_t(bytes[1][(source >> 8) & 0xFF]) << 8) |
+                                (uint32_t(bytes[BGRA ? 0 : 2][(source >> 16) & 0xFF]) << 16) |
+                                (uint32_t(bytes[3][source >> 24]) << 24);
+                const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(us));
+                const __m128i colorAndU = _mm_slli_si128(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(colorWord)), uv), 8);
+                _mm_storeu_ps(reinterpret_cast<float*>(o + 16), _mm_or_ps(normalYZ, _mm_castsi128_ps(colorAndU)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_srli_si128(uv, 4));
+                _mm_storeu_ps(reinterpret_cast<float*>(o + 44), tangentAll);
+            }
+        };
+        if (table.keepsRGB)
+            writeAll(std::true_type());
+        else
+            writeAll(std::false_type());
     }
 #endif
     if (common)
