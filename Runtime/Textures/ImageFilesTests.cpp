@@ -612,3 +612,88 @@ TEST_F(ImageFilesTest, MarkNonReadableKeepsThePixelsFromScriptsButReloadable)
     ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), 0, true));
     EXPECT_FALSE(texture->GetIsReadable());
 }
+
+namespace
+{
+// Reads as ReadFromMemory does; a decoder reading through any other
+// function leaves the plain case to libpng.
+size_t ReadThrough(MemoryReadCursor& cursor, void* destination, size_t count)
+{
+    return ReadFromMemory(cursor, destination, count);
+}
+bool DecodeARGB(const Bytes& file, ImageReadFunction* read, std::vector<uint8_t>& pixels)
+{
+    PNGImageDecoder decoder;
+    MemoryReadCursor cursor;
+    cursor.next = file.data();
+    cursor.left = file.size();
+    decoder.SetSource(&cursor, read);
+    if (decoder.HasError())
+        return false;
+    const uint32_t width = decoder.GetWidth(), height = decoder.GetHeight();
+    pixels.assign(size_t(width) * height * 4 + 8, 0);
+    std::memcpy(pixels.data() + pixels.size() - 8, &width, 4);
+    std::memcpy(pixels.data() + pixels.size() - 4, &height, 4);
+    decoder.Decode(pixels.data(), int(width * 4), true, kTexFormatARGB32);
+    return !decoder.HasError();
+}
+} // namespace
+
+// Plain files, whole and in many chunks, with bits flipped, bytes changed,
+// put in or cut off: the plain path takes what libpng would take, gives the
+// same pixels, and refuses the same files.
+TEST_F(ImageFilesTest, DamagedPlainFilesDecodeAsThroughLibpngAlone)
+{
+    std::vector<Bytes> seeds;
+    for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA})
+        for (int filter : {PNG_FILTER_SUB, PNG_FILTER_PAETH, PNG_ALL_FILTERS})
+        {
+            PNGLayout layout;
+            layout.width = 13;
+            layout.height = 6;
+            layout.colorType = colorType;
+            layout.filters = filter;
+            layout.noise = filter == PNG_FILTER_SUB ? 0 : 12345u;
+            seeds.push_back(MakePNG(layout));
+            seeds.push_back(RechunkPNG(seeds.back(), 5, {{"tEXt", {'a', 0, 'b'}}}));
+        }
+    uint32_t state = 12345;
+    auto random = [&]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int decoded = 0;
+    for (int round = 0; round < 6000; ++round)
+    {
+        Bytes file = seeds[random() % seeds.size()];
+        for (int edits = 1 + int(random() % 3); edits > 0 && file.size() > 9; --edits)
+        {
+            const size_t at = 8 + random() % (file.size() - 8);
+            switch (random() % 4)
+            {
+            case 0:
+                file[at] ^= uint8_t(1u << (random() % 8));
+                break;
+            case 1:
+                file[at] = uint8_t(random());
+                break;
+            case 2:
+                file.resize(at);
+                break;
+            default:
+                file.insert(file.begin() + long(at), uint8_t(random()));
+            }
+        }
+        std::vector<uint8_t> plain, throughLibpng;
+        const bool plainDecoded = DecodeARGB(file, &ReadFromMemory, plain);
+        ASSERT_EQ(plainDecoded, DecodeARGB(file, &ReadThrough, throughLibpng)) << "round " << round;
+        if (plainDecoded)
+        {
+            ASSERT_TRUE(plain == throughLibpng) << "round " << round;
+        }
+        decoded += plainDecoded;
+    }
+    // Some damage (CRCs, text, the odd pixel byte) leaves a file that loads.
+    EXPECT_GT(decoded, 100);
+}
