@@ -2,13 +2,20 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // libpng and libjpeg report errors by long jumps. The functions that set a
 // recovery point keep no objects with destructors alive across it.
@@ -67,6 +74,7 @@ void PNGImageDecoder::Destroy()
 void PNGImageDecoder::Open()
 {
     m_SourceSize = m_Cursor != nullptr ? m_Cursor->left : 0;
+    m_Start = m_Cursor != nullptr ? m_Cursor->next : nullptr;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, &IgnorePNGWarning);
     if (png == nullptr)
     {
@@ -105,6 +113,11 @@ void PNGImageDecoder::Decode(uint8_t* pixels, int rowBytes, bool flipVertically,
     if (m_Png == nullptr || m_Error)
     {
         Fail();
+        return;
+    }
+    if (pixels != nullptr && DecodePlain(pixels, rowBytes, flipVertically, format))
+    {
+        Destroy();
         return;
     }
     png_structp png = static_cast<png_structp>(m_Png);
@@ -169,6 +182,470 @@ void PNGImageDecoder::Decode(uint8_t* pixels, int rowBytes, bool flipVertically,
     png_read_end(png, nullptr);
     free(rows);
     Destroy();
+}
+
+// ---- PNG: the plain case --------------------------------------------------
+
+namespace
+{
+uint32_t ReadBigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool IsChunkLetter(uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Above this a chunk after the image data goes to libpng, whose own limit
+// for it is larger.
+const uint32_t kPlainTrailingChunkLimit = 1u << 20;
+
+// The bytes of a pixel row, unfiltered in place against the row above it
+// (prior: the row before's unfiltered bytes, zero above the first). Bpp is
+// the bytes of a pixel. False for a filter type that is none of the five.
+template <int Bpp> bool UnfilterRowScalar(int type, uint8_t* row, const uint8_t* prior, size_t length)
+{
+    switch (type)
+    {
+    case 0:
+        return true;
+    case 1:
+        for (size_t i = Bpp; i < length; ++i)
+            row[i] = uint8_t(row[i] + row[i - Bpp]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < length; ++i)
+            row[i] = uint8_t(row[i] + prior[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < Bpp && i < length; ++i)
+            row[i] = uint8_t(row[i] + (prior[i] >> 1));
+        for (size_t i = Bpp; i < length; ++i)
+            row[i] = uint8_t(row[i] + ((unsigned(row[i - Bpp]) + unsigned(prior[i])) >> 1));
+        return true;
+    case 4:
+        for (size_t i = 0; i < Bpp && i < length; ++i)
+            row[i] = uint8_t(row[i] + prior[i]); // a and c are 0: the predictor is b
+        for (size_t i = Bpp; i < length; ++i)
+        {
+            const int a = row[i - Bpp], b = prior[i], c = prior[i - Bpp];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predictor = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+            row[i] = uint8_t(row[i] + predictor);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+#if defined(__SSE2__)
+__m128i LoadPixel(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+void StorePixel(uint8_t* p, __m128i v)
+{
+    const int32_t w = _mm_cvtsi128_si32(v);
+    std::memcpy(p, &w, 4);
+}
+
+// Four bytes a pixel: a pixel at a time in a register, the row above
+// sixteen bytes at a time for the Up filter.
+bool UnfilterRow4(int type, uint8_t* row, const uint8_t* prior, size_t length)
+{
+    const __m128i zero = _mm_setzero_si128();
+    switch (type)
+    {
+    case 0:
+        return true;
+    case 1:
+    {
+        __m128i a = zero;
+        for (size_t i = 0; i < length; i += 4)
+        {
+            a = _mm_add_epi8(LoadPixel(row + i), a);
+            StorePixel(row + i, a);
+        }
+        return true;
+    }
+    case 2:
+    {
+        size_t i = 0;
+        for (; i + 16 <= length; i += 16)
+        {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+        }
+        for (; i < length; ++i)
+            row[i] = uint8_t(row[i] + prior[i]);
+        return true;
+    }
+    case 3:
+    {
+        // (a + b) >> 1 without a carry: the rounded-up average less the
+        // low bit the two do not share.
+        const __m128i one = _mm_set1_epi8(1);
+        __m128i a = zero;
+        for (size_t i = 0; i < length; i += 4)
+        {
+            const __m128i b = LoadPixel(prior + i);
+            const __m128i average = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+            a = _mm_add_epi8(LoadPixel(row + i), average);
+            StorePixel(row + i, a);
+        }
+        return true;
+    }
+    case 4:
+    {
+        // In 16-bit lanes: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|;
+        // a unless pb or pc is smaller, then b unless pc is smaller still.
+        __m128i a = zero, c = zero;
+        for (size_t i = 0; i < length; i += 4)
+        {
+            const __m128i b = _mm_unpacklo_epi8(LoadPixel(prior + i), zero);
+            const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+            const __m128i abc = _mm_add_epi16(bc, ac);
+            __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+            const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+            const __m128i pc = _mm_max_epi16(abc, _mm_sub_epi16(zero, abc));
+            const __m128i takeB = _mm_cmpgt_epi16(pa, pb);
+            __m128i predictor = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a));
+            pa = _mm_min_epi16(pa, pb);
+            const __m128i takeC = _mm_cmpgt_epi16(pa, pc);
+            predictor = _mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, predictor));
+            const __m128i x = _mm_add_epi8(LoadPixel(row + i), _mm_packus_epi16(predictor, zero));
+            StorePixel(row + i, x);
+            a = _mm_unpacklo_epi8(x, zero);
+            c = b;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+#endif
+
+bool UnfilterRow(int type, uint8_t* row, const uint8_t* prior, size_t length, int channels)
+{
+    if (channels == 4)
+    {
+#if defined(__SSE2__)
+        return UnfilterRow4(type, row, prior, length);
+#else
+        return UnfilterRowScalar<4>(type, row, prior, length);
+#endif
+    }
+    return UnfilterRowScalar<3>(type, row, prior, length);
+}
+
+// One unfiltered row of RGB or RGBA bytes into the destination's order,
+// alpha 255 where the file has none.
+void ConvertRow(const uint8_t* source, uint8_t* out, uint32_t width, int channels, TextureFormat format)
+{
+    if (channels == 4)
+    {
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        // As little-endian words: ARGB turns RGBA left by a byte; BGRA
+        // swaps the first and third bytes.
+        const __m128i keepGA = _mm_set1_epi32(int32_t(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+        for (; x + 4 <= width; x += 4)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 4));
+            __m128i w = v;
+            if (format == kTexFormatARGB32)
+                w = _mm_or_si128(_mm_slli_epi32(v, 8), _mm_srli_epi32(v, 24));
+            else if (format == kTexFormatBGRA32)
+                w = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, keepGA), _mm_slli_epi32(_mm_and_si128(v, low), 16)),
+                                 _mm_and_si128(_mm_srli_epi32(v, 16), low));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), w);
+        }
+#endif
+        for (; x < width; ++x)
+        {
+            const uint8_t* s = source + x * 4;
+            uint8_t* o = out + x * 4;
+            const uint8_t r = s[0], g = s[1], b = s[2], a = s[3];
+            if (format == kTexFormatARGB32)
+                o[0] = a, o[1] = r, o[2] = g, o[3] = b;
+            else if (format == kTexFormatBGRA32)
+                o[0] = b, o[1] = g, o[2] = r, o[3] = a;
+            else
+                o[0] = r, o[1] = g, o[2] = b, o[3] = a;
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x)
+    {
+        const uint8_t* s = source + x * 3;
+        uint8_t* o = out + x * 4;
+        const uint8_t r = s[0], g = s[1], b = s[2];
+        if (format == kTexFormatARGB32)
+            o[0] = 0xFF, o[1] = r, o[2] = g, o[3] = b;
+        else if (format == kTexFormatBGRA32)
+            o[0] = b, o[1] = g, o[2] = r, o[3] = 0xFF;
+        else
+            o[0] = r, o[1] = g, o[2] = b, o[3] = 0xFF;
+    }
+}
+
+#if defined(__SSE2__)
+uint64_t SumLanes(__m128i v)
+{
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
+
+// zlib's Adler-32 of count more bytes: the sum a of the bytes and the sum b
+// of the a after each, both modulo 65521. With SSE2 a run of sixteen-byte
+// pieces at once: each piece adds its byte sum to a, and to b sixteen
+// times the a before it plus its bytes weighted 16 down to 1.
+uint32_t UpdateAdler32(uint32_t adler, const uint8_t* bytes, size_t count)
+{
+    const uint32_t kBase = 65521;
+    // The most bytes whose sums fit 32 bits before the modulo.
+    const size_t kRun = 5552;
+    uint64_t a = adler & 0xFFFFu, b = adler >> 16;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (count >= 16)
+    {
+        const size_t pieces = std::min(count, kRun) / 16;
+        // The byte sums so far, the sum of those before each piece, and
+        // the weighted bytes.
+        __m128i sums = zero, before = zero, weighted = zero;
+        for (size_t j = 0; j < pieces; ++j, bytes += 16)
+        {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            before = _mm_add_epi32(before, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(x, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), weightsHigh));
+        }
+        count -= pieces * 16;
+        b = (b + 16 * (pieces * a + SumLanes(before)) + SumLanes(weighted)) % kBase;
+        a = (a + SumLanes(sums)) % kBase;
+    }
+#endif
+    while (count > 0)
+    {
+        const size_t run = std::min(count, kRun);
+        count -= run;
+        for (size_t i = 0; i < run; ++i)
+        {
+            a += *bytes++;
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+    }
+    return uint32_t(b << 16 | a);
+}
+
+// The image data of a plain PNG read from memory, from the first IDAT
+// chunk's data on: chunk by chunk into one inflate stream, a row at a time
+// into the destination, the stream's checksum worked out here. Anything
+// but the plain case (a chunk cut short or out of its limits, a critical
+// chunk after the data, the stream ending early or late or with a checksum
+// that differs, a bad filter type) gives false, and libpng then goes on
+// from where it stopped, the cursor unmoved, and decides.
+class PlainPNGRows
+{
+public:
+    PlainPNGRows(const uint8_t* data, const uint8_t* end, uint32_t firstLength, size_t chunkLimit)
+        : m_Next(data), m_End(end), m_FirstLength(firstLength), m_ChunkLimit(chunkLimit)
+    {
+    }
+    ~PlainPNGRows()
+    {
+        if (m_Inflating)
+            inflateEnd(&m_Stream);
+        free(m_Rows);
+    }
+
+    bool Decode(uint32_t width, uint32_t height, int channels, uint8_t* pixels, int rowBytes, bool flip,
+                TextureFormat format)
+    {
+        if (inflateInit(&m_Stream) != Z_OK)
+            return false;
+        m_Inflating = true;
+        // zlib checks the header; the rows' checksum is summed below.
+        inflateValidate(&m_Stream, 0);
+        if (!TakeChunkData(m_FirstLength))
+            return false;
+        const size_t length = size_t(width) * size_t(channels);
+        m_Rows = static_cast<uint8_t*>(calloc(2, length + 1));
+        if (m_Rows == nullptr)
+            return false;
+        uint8_t* current = m_Rows;
+        uint8_t* prior = m_Rows + length + 1; // zero: the row above the first
+        for (uint32_t y = 0; y < height; ++y)
+        {
+            if (!Inflate(current, length + 1) || current[0] > 4)
+                return false;
+            m_Adler = UpdateAdler32(m_Adler, current, length + 1);
+            if (!UnfilterRow(current[0], current + 1, prior + 1, length, channels))
+                return false;
+            const uint32_t to = flip ? height - 1 - y : y;
+            ConvertRow(current + 1, pixels + size_t(to) * size_t(rowBytes), width, channels, format);
+            std::swap(current, prior);
+        }
+        return Finish();
+    }
+
+private:
+    // The next chunk's header at m_Next, less the CRC before it; false if
+    // cut short.
+    bool ReadChunkHeader(uint32_t& length, const uint8_t*& type)
+    {
+        if (size_t(m_End - m_Next) < 12)
+            return false;
+        length = ReadBigEndian32(m_Next + 4);
+        type = m_Next + 8;
+        m_Next += 12;
+        return length <= 0x7FFFFFFFu && IsChunkLetter(type[0]) && IsChunkLetter(type[1]) && IsChunkLetter(type[2]) &&
+               IsChunkLetter(type[3]);
+    }
+    bool TakeChunkData(uint32_t length)
+    {
+        if (length > m_ChunkLimit || length > size_t(m_End - m_Next))
+            return false;
+        KeepLastBytesTaken();
+        m_ChunkData = m_Next;
+        m_Stream.next_in = const_cast<Bytef*>(m_Next);
+        m_Stream.avail_in = length;
+        m_Next += length;
+        return true;
+    }
+    // The last four bytes inflate has taken, across chunks, big-endian.
+    void KeepLastBytesTaken()
+    {
+        if (m_ChunkData == nullptr)
+            return;
+        // A chunk's data has its header before it in the file.
+        const uint8_t* taken = m_Stream.next_in;
+        for (const uint8_t* p = std::max(m_ChunkData, taken - 4); p < taken; ++p)
+            m_LastBytes = m_LastBytes << 8 | *p;
+    }
+    // The following IDAT chunk's data as input; false at any other chunk.
+    bool NextImageData()
+    {
+        uint32_t length;
+        const uint8_t* type;
+        if (!ReadChunkHeader(length, type) || std::memcmp(type, "IDAT", 4) != 0)
+            return false;
+        return TakeChunkData(length);
+    }
+    bool Inflate(uint8_t* out, size_t count)
+    {
+        m_Stream.next_out = out;
+        m_Stream.avail_out = uInt(count);
+        while (m_Stream.avail_out > 0)
+        {
+            while (m_Stream.avail_in == 0)
+                if (!NextImageData())
+                    return false;
+            const int result = inflate(&m_Stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+            {
+                m_Ended = true;
+                return m_Stream.avail_out == 0;
+            }
+            if (result != Z_OK)
+                return false;
+        }
+        return true;
+    }
+    // The stream ends in the last IDAT chunk's last byte, and only
+    // ancillary chunks come before IEND.
+    bool Finish()
+    {
+        uint8_t spare;
+        m_Stream.next_out = &spare;
+        m_Stream.avail_out = 1;
+        while (!m_Ended)
+        {
+            while (m_Stream.avail_in == 0)
+                if (!NextImageData())
+                    return false;
+            const int result = inflate(&m_Stream, Z_NO_FLUSH);
+            // A byte past the rows is data libpng would have to judge.
+            if ((result != Z_OK && result != Z_STREAM_END) || m_Stream.avail_out == 0)
+                return false;
+            m_Ended = result == Z_STREAM_END;
+        }
+        // The checksum ends the stream, in one chunk or across several.
+        KeepLastBytesTaken();
+        if (m_Stream.avail_in != 0 || m_LastBytes != m_Adler)
+            return false;
+        for (;;)
+        {
+            uint32_t length;
+            const uint8_t* type;
+            if (!ReadChunkHeader(length, type))
+                return false;
+            if (std::memcmp(type, "IEND", 4) == 0)
+                return length == 0 && size_t(m_End - m_Next) >= 4;
+            // Ancillary chunks have a small first letter.
+            if ((type[0] & 0x20) == 0 || length > kPlainTrailingChunkLimit || length > size_t(m_End - m_Next))
+                return false;
+            m_Next += length;
+        }
+    }
+
+    const uint8_t* m_Next;
+    const uint8_t* m_End;
+    const uint8_t* m_ChunkData = nullptr;
+    uint32_t m_Adler = 1;
+    uint32_t m_LastBytes = 0;
+    uint32_t m_FirstLength;
+    size_t m_ChunkLimit;
+    z_stream m_Stream{};
+    bool m_Inflating = false;
+    bool m_Ended = false;
+    uint8_t* m_Rows = nullptr;
+};
+} // namespace
+
+bool PNGImageDecoder::DecodePlain(uint8_t* pixels, int rowBytes, bool flipVertically, TextureFormat format)
+{
+    if (m_StrictCRC || m_Read != &ReadFromMemory || m_Cursor == nullptr || m_Start == nullptr)
+        return false;
+    if (format != kTexFormatARGB32 && format != kTexFormatRGBA32 && format != kTexFormatBGRA32)
+        return false;
+    // These getters report no errors.
+    png_structp png = static_cast<png_structp>(m_Png);
+    png_infop info = static_cast<png_infop>(m_Info);
+    const int colorType = png_get_color_type(png, info);
+    double fileGamma = 0.0;
+    if (png_get_bit_depth(png, info) != 8 || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE ||
+        (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA) ||
+        png_get_valid(png, info, PNG_INFO_tRNS) != 0 || png_get_gAMA(png, info, &fileGamma) != 0)
+        return false;
+    if (rowBytes < 0 || size_t(rowBytes) < size_t(m_Width) * 4)
+        return false;
+    // libpng has read up to the first IDAT chunk's header.
+    const uint8_t* data = m_Cursor->next;
+    if (size_t(data - m_Start) < 8 || std::memcmp(data - 4, "IDAT", 4) != 0)
+        return false;
+    const int channels = colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
+    // No IDAT chunk may hold more than the rows and deflate's least
+    // overhead for them (libpng allows somewhat more).
+    const size_t imageBytes = size_t(m_Height) * (size_t(m_Width) * size_t(channels) + 1);
+    const size_t chunkLimit = imageBytes + 6 + 5 * (imageBytes / 32566 + 1);
+    PlainPNGRows rows(data, data + m_Cursor->left, ReadBigEndian32(data - 8), chunkLimit);
+    return rows.Decode(m_Width, m_Height, channels, pixels, rowBytes, flipVertically, format);
 }
 
 // ---- JPEG -----------------------------------------------------------------

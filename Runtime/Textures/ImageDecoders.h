@@ -67,8 +67,15 @@ public:
 
 private:
     void Destroy();
+    // The plain case (8-bit RGB or RGBA, not interlaced, no transparency
+    // chunk or gamma, CRCs not checked) read from memory without libpng's
+    // row steps. False, with rows written or not and libpng's state and the
+    // cursor as they were, for a file that is not plain or not whole.
+    bool DecodePlain(uint8_t* pixels, int rowBytes, bool flipVertically, TextureFormat format);
     void* m_Png = nullptr;
     void* m_Info = nullptr;
+    // Where the file starts in memory.
+    const uint8_t* m_Start = nullptr;
 };
 
 class JPEGImageDecoder final : public ImageDecoder

@@ -1,5 +1,12 @@
 // Decoding a 1024 x 1024 RGBA PNG from memory: the engine's PNG loader into
-// a texture against stb_image decoding the same bytes.
+// a texture against stb_image decoding the same bytes. The file is plain
+// (8-bit RGBA, no transparency chunk or gamma), so the loader inflates it
+// through zlib a row at a time and unfilters, checksums and turns each row
+// to ARGB itself. Aim 1.2; measured about 1.0 to 1.1. A profile (perf,
+// --benchmark_min_time=3): zlib's inflate 39% of all samples (nearly all
+// of it its byte-at-a-time copy of matches: the picture's rows repeat),
+// the engine's rows 9%; stb_image's own decoding 18%, and the kernel's
+// page faults for the fresh memory it allocates each time 28%.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"

@@ -27,13 +27,20 @@ struct PNGLayout
     bool interlaced = false;
     bool transparency = false; // a tRNS chunk (palette: alpha per entry)
     int paletteSize = 6;
+    // PNG_FILTER_* bits the writer may choose from; 0: libpng's own choice.
+    int filters = 0;
+    // Non-zero: every sample gets a hashed offset too, so that neighbours
+    // differ by more than a constant step.
+    unsigned noise = 0;
 };
 
 // The sample of channel c at (x, y), below 2^bitDepth.
-inline unsigned Sample(int x, int y, int c, int bitDepth)
+inline unsigned Sample(int x, int y, int c, int bitDepth, unsigned noise = 0)
 {
     const unsigned max = (1u << bitDepth) - 1u;
-    return (unsigned(x) * 37u + unsigned(y) * 101u + unsigned(c) * 53u + 11u) % (max + 1u);
+    unsigned hash = (unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u) ^ (unsigned(c) * 83492791u);
+    hash = (hash ^ (hash >> 13)) * noise;
+    return (unsigned(x) * 37u + unsigned(y) * 101u + unsigned(c) * 53u + 11u + (hash >> 7)) % (max + 1u);
 }
 
 inline int Channels(int colorType)
@@ -96,8 +103,9 @@ inline Bytes MakePNG(const PNGLayout& layout)
         for (int x = 0; x < layout.width; ++x)
             for (int c = 0; c < channels; ++c)
             {
-                unsigned v = layout.colorType == PNG_COLOR_TYPE_PALETTE ? unsigned((x + 2 * y) % layout.paletteSize)
-                                                                        : Sample(x, y, c, layout.bitDepth);
+                unsigned v = layout.colorType == PNG_COLOR_TYPE_PALETTE
+                                 ? unsigned((x + 2 * y) % layout.paletteSize)
+                                 : Sample(x, y, c, layout.bitDepth, layout.noise);
                 const size_t sampleIndex = size_t(x) * channels + c;
                 if (layout.bitDepth == 16)
                 {
@@ -122,6 +130,8 @@ inline Bytes MakePNG(const PNGLayout& layout)
     png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colorType,
                  layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (layout.filters != 0)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.filters);
     std::vector<png_color> palette;
     std::vector<png_byte> alphas;
     png_color_16 transparent = TransparentValue(layout);
@@ -180,7 +190,7 @@ inline void ExpectedRGBA(const PNGLayout& layout, int x, int y, uint8_t rgba[4])
     const int channels = Channels(layout.colorType);
     unsigned s[4];
     for (int c = 0; c < channels; ++c)
-        s[c] = Sample(x, y, c, layout.bitDepth);
+        s[c] = Sample(x, y, c, layout.bitDepth, layout.noise);
     const bool grey = layout.colorType == PNG_COLOR_TYPE_GRAY || layout.colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     rgba[0] = to8(s[0]);
     rgba[1] = grey ? to8(s[0]) : to8(s[1]);

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace ImageFilesForTests;
 
@@ -43,6 +45,81 @@ protected:
                memcmp(texture.GetImageData(0), kImageFallbackPicture.data(), 192) == 0;
     }
 };
+
+// A PNG's chunks, each as its type and data.
+struct PNGChunk
+{
+    std::string type;
+    Bytes data;
+};
+std::vector<PNGChunk> SplitPNG(const Bytes& file)
+{
+    std::vector<PNGChunk> chunks;
+    for (size_t i = 8; i + 12 <= file.size();)
+    {
+        const uint32_t length =
+            uint32_t(file[i]) << 24 | uint32_t(file[i + 1]) << 16 | uint32_t(file[i + 2]) << 8 | file[i + 3];
+        PNGChunk chunk;
+        chunk.type.assign(file.begin() + long(i + 4), file.begin() + long(i + 8));
+        chunk.data.assign(file.begin() + long(i + 8), file.begin() + long(i + 8 + length));
+        chunks.push_back(chunk);
+        i += 12 + length;
+    }
+    return chunks;
+}
+// The chunks with their lengths and CRCs, after the signature.
+Bytes JoinPNG(const std::vector<PNGChunk>& chunks)
+{
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto put32 = [&](uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(uint8_t(v >> shift));
+    };
+    for (const PNGChunk& chunk : chunks)
+    {
+        put32(uint32_t(chunk.data.size()));
+        Bytes typeAndData(chunk.type.begin(), chunk.type.end());
+        typeAndData.insert(typeAndData.end(), chunk.data.begin(), chunk.data.end());
+        file.insert(file.end(), typeAndData.begin(), typeAndData.end());
+        put32(uint32_t(crc32(0, typeAndData.data(), uInt(typeAndData.size()))));
+    }
+    return file;
+}
+// The file with its image data in one stream cut into IDAT chunks of at
+// most piece bytes, an empty one among them, and the given chunks between
+// the last of them and IEND.
+Bytes RechunkPNG(const Bytes& file, size_t piece, const std::vector<PNGChunk>& afterData)
+{
+    std::vector<PNGChunk> in = SplitPNG(file), out;
+    Bytes stream;
+    for (const PNGChunk& chunk : in)
+        if (chunk.type == "IDAT")
+            stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+    for (const PNGChunk& chunk : in)
+    {
+        if (chunk.type == "IDAT")
+        {
+            if (!stream.empty())
+                for (size_t at = 0; at < stream.size(); at += piece)
+                {
+                    out.push_back({"IDAT", Bytes(stream.begin() + long(at),
+                                                 stream.begin() + long(std::min(stream.size(), at + piece)))});
+                    if (at == 0)
+                        out.push_back({"IDAT", {}});
+                }
+            stream.clear();
+        }
+        else if (chunk.type == "IEND")
+        {
+            out.insert(out.end(), afterData.begin(), afterData.end());
+            out.push_back(chunk);
+        }
+        else
+            out.push_back(chunk);
+    }
+    return JoinPNG(out);
+}
 
 struct PNGCase
 {
@@ -107,6 +184,74 @@ TEST_F(ImageFilesTest, EveryPNGLayoutLoadsAsUprightARGB32)
                                   << int(want[1]) << " " << int(want[2]) << " " << int(want[3]);
             }
     }
+}
+
+// Eight-bit RGB and RGBA under each row filter alone and libpng's own
+// choice, on samples that differ between neighbours by more than a step,
+// in every width class of the row loops, into every byte order, upright
+// and flipped; and image data in many chunks with an empty one and text
+// after it.
+TEST_F(ImageFilesTest, EveryRowFilterDecodesIntoEveryByteOrder)
+{
+    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB,   PNG_FILTER_UP,
+                           PNG_FILTER_AVG,  PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+    const TextureFormat formats[] = {kTexFormatARGB32, kTexFormatRGBA32, kTexFormatBGRA32};
+    dynamic_array<uint8_t> scratch(kMemTempAlloc);
+    for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA})
+        for (int filter : filters)
+            for (int width : {1, 5, 37})
+            {
+                PNGLayout layout;
+                layout.width = width;
+                layout.height = 9;
+                layout.colorType = colorType;
+                layout.filters = filter;
+                layout.noise = 2654435761u;
+                const Bytes plain = MakePNG(layout);
+                ASSERT_FALSE(plain.empty());
+                const Bytes chunked = RechunkPNG(plain, 7, {{"tEXt", {'a', 0, 'b'}}});
+                for (const Bytes* file : {&plain, &chunked})
+                    for (TextureFormat format : formats)
+                        for (bool flip : {false, true})
+                        {
+                            SCOPED_TRACE(testing::Message() << "type " << colorType << " filter " << filter << " width "
+                                                            << width << " format " << int(format) << " flip " << flip
+                                                            << (file == &chunked ? " chunked" : ""));
+                            PNGImageDecoder decoder;
+                            MemoryReadCursor cursor;
+                            cursor.next = file->data();
+                            cursor.left = file->size();
+                            decoder.SetSource(&cursor, &ReadFromMemory);
+                            ASSERT_FALSE(decoder.HasError());
+                            const int rowBytes = width * 4 + 3;
+                            std::vector<uint8_t> pixels(size_t(rowBytes * layout.height), 0xCD);
+                            decoder.Decode(pixels.data(), rowBytes, flip, format);
+                            ASSERT_FALSE(decoder.HasError());
+                            int wrong = 0;
+                            for (int y = 0; y < layout.height; ++y)
+                                for (int x = 0; x < width; ++x)
+                                {
+                                    uint8_t rgba[4];
+                                    ExpectedRGBA(layout, x, y, rgba);
+                                    uint8_t want[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
+                                    if (format == kTexFormatARGB32)
+                                        want[0] = rgba[3], want[1] = rgba[0], want[2] = rgba[1], want[3] = rgba[2];
+                                    else if (format == kTexFormatBGRA32)
+                                        want[0] = rgba[2], want[2] = rgba[0];
+                                    const int row = flip ? layout.height - 1 - y : y;
+                                    const uint8_t* got = pixels.data() + size_t(row * rowBytes + x * 4);
+                                    if (memcmp(got, want, 4) != 0 && wrong++ < 3)
+                                        ADD_FAILURE()
+                                            << "pixel " << x << "," << y << ": " << int(got[0]) << " " << int(got[1])
+                                            << " " << int(got[2]) << " " << int(got[3]) << " wanted " << int(want[0])
+                                            << " " << int(want[1]) << " " << int(want[2]) << " " << int(want[3]);
+                                }
+                            // The bytes past each row's pixels stay.
+                            for (int y = 0; y < layout.height; ++y)
+                                for (int k = width * 4; k < rowBytes; ++k)
+                                    ASSERT_EQ(pixels[size_t(y * rowBytes + k)], 0xCD);
+                        }
+            }
 }
 
 TEST_F(ImageFilesTest, JPEGsLoadAsUprightRGB24)
@@ -280,6 +425,38 @@ TEST_F(ImageFilesTest, BadBytesGiveTheQuestionMarkAndFalse)
     Bytes damagedData = png;
     damagedData[png.size() / 2] ^= 0xFF; // inside the deflate stream
     damagedData[png.size() / 2 + 1] ^= 0x55;
+    // Cut after the image data, before IEND's header or its CRC.
+    std::vector<PNGChunk> chunks = SplitPNG(png);
+    Bytes cutBeforeEnd(png.begin(), png.end() - 12);
+    Bytes cutInEnd(png.begin(), png.end() - 2);
+    // The image data's zlib checksum damaged.
+    for (size_t i = chunks.size(); i-- > 0;)
+        if (chunks[i].type == "IDAT")
+        {
+            chunks[i].data.back() ^= 0x5A;
+            break;
+        }
+    Bytes badChecksum = JoinPNG(chunks);
+    chunks = SplitPNG(png);
+    // Too little image data: the stream ends a row early.
+    PNGLayout shorter = rgba;
+    shorter.height = 63;
+    std::vector<PNGChunk> shortChunks = SplitPNG(MakePNG(shorter));
+    shortChunks[0] = chunks[0];
+    Bytes shortData = JoinPNG(shortChunks);
+    // A row with a filter type past the five, in a stream of stored blocks.
+    Bytes storedRows;
+    for (int y = 0; y < 64; ++y)
+    {
+        storedRows.push_back(y == 40 ? 5 : 0);
+        storedRows.insert(storedRows.end(), 64 * 4, uint8_t(y));
+    }
+    Bytes stored(compressBound(uLong(storedRows.size())));
+    uLongf storedSize = uLongf(stored.size());
+    ASSERT_EQ(compress2(stored.data(), &storedSize, storedRows.data(), uLong(storedRows.size()), 0), Z_OK);
+    stored.resize(storedSize);
+    std::vector<PNGChunk> badFilterChunks = {chunks[0], {"IDAT", stored}, chunks.back()};
+    Bytes badFilter = JoinPNG(badFilterChunks);
     Bytes jpegHeaderOnly(jpeg.begin(), jpeg.begin() + 2);
     // A JPEG whose frame claims 16000 x 16000 in a few hundred bytes.
     Bytes hugeJpeg = jpeg;
@@ -302,6 +479,11 @@ TEST_F(ImageFilesTest, BadBytesGiveTheQuestionMarkAndFalse)
         {"PNG cut in its image data", cutInData},
         {"PNG cut in its header", cutInHeader},
         {"PNG with damaged image data", damagedData},
+        {"PNG cut before its end chunk", cutBeforeEnd},
+        {"PNG cut in its end chunk", cutInEnd},
+        {"PNG with a damaged zlib checksum", badChecksum},
+        {"PNG with a row too few", shortData},
+        {"PNG with a sixth filter type", badFilter},
         {"PNG wider than 16384", MakePNGHeaderOnly(16385, 1)},
         {"PNG 16384 square in 57 bytes", MakePNGHeaderOnly(16384, 16384)},
         {"PNG of zero width", MakePNGHeaderOnly(0, 5)},
@@ -341,6 +523,16 @@ TEST_F(ImageFilesTest, DamagedChunkChecksumsAndTruncatedJPEGsStillDecode)
     Texture2D* texture = Load(png, &loaded);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(texture->GetDataWidth(), layout.width);
+    // So is a critical chunk libpng does not know after the image data.
+    PNGLayout wide;
+    wide.width = 64;
+    wide.height = 16;
+    wide.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    texture = Load(RechunkPNG(MakePNG(wide), 1 << 20, {{"QUUX", {1, 2, 3}}}), &loaded);
+    EXPECT_TRUE(loaded);
+    uint8_t rgba[4];
+    ExpectedRGBA(wide, 63, 15, rgba);
+    EXPECT_EQ(PixelFromTop(*texture, 63, 15)[1], rgba[0]);
 
     JPEGLayout big;
     big.width = 64;
@@ -419,4 +611,89 @@ TEST_F(ImageFilesTest, MarkNonReadableKeepsThePixelsFromScriptsButReloadable)
     Texture2D* texture = Make<Texture2D>();
     ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), 0, true));
     EXPECT_FALSE(texture->GetIsReadable());
+}
+
+namespace
+{
+// Reads as ReadFromMemory does; a decoder reading through any other
+// function leaves the plain case to libpng.
+size_t ReadThrough(MemoryReadCursor& cursor, void* destination, size_t count)
+{
+    return ReadFromMemory(cursor, destination, count);
+}
+bool DecodeARGB(const Bytes& file, ImageReadFunction* read, std::vector<uint8_t>& pixels)
+{
+    PNGImageDecoder decoder;
+    MemoryReadCursor cursor;
+    cursor.next = file.data();
+    cursor.left = file.size();
+    decoder.SetSource(&cursor, read);
+    if (decoder.HasError())
+        return false;
+    const uint32_t width = decoder.GetWidth(), height = decoder.GetHeight();
+    pixels.assign(size_t(width) * height * 4 + 8, 0);
+    std::memcpy(pixels.data() + pixels.size() - 8, &width, 4);
+    std::memcpy(pixels.data() + pixels.size() - 4, &height, 4);
+    decoder.Decode(pixels.data(), int(width * 4), true, kTexFormatARGB32);
+    return !decoder.HasError();
+}
+} // namespace
+
+// Plain files, whole and in many chunks, with bits flipped, bytes changed,
+// put in or cut off: the plain path takes what libpng would take, gives the
+// same pixels, and refuses the same files.
+TEST_F(ImageFilesTest, DamagedPlainFilesDecodeAsThroughLibpngAlone)
+{
+    std::vector<Bytes> seeds;
+    for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA})
+        for (int filter : {PNG_FILTER_SUB, PNG_FILTER_PAETH, PNG_ALL_FILTERS})
+        {
+            PNGLayout layout;
+            layout.width = 13;
+            layout.height = 6;
+            layout.colorType = colorType;
+            layout.filters = filter;
+            layout.noise = filter == PNG_FILTER_SUB ? 0 : 12345u;
+            seeds.push_back(MakePNG(layout));
+            seeds.push_back(RechunkPNG(seeds.back(), 5, {{"tEXt", {'a', 0, 'b'}}}));
+        }
+    uint32_t state = 12345;
+    auto random = [&]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int decoded = 0;
+    for (int round = 0; round < 6000; ++round)
+    {
+        Bytes file = seeds[random() % seeds.size()];
+        for (int edits = 1 + int(random() % 3); edits > 0 && file.size() > 9; --edits)
+        {
+            const size_t at = 8 + random() % (file.size() - 8);
+            switch (random() % 4)
+            {
+            case 0:
+                file[at] ^= uint8_t(1u << (random() % 8));
+                break;
+            case 1:
+                file[at] = uint8_t(random());
+                break;
+            case 2:
+                file.resize(at);
+                break;
+            default:
+                file.insert(file.begin() + long(at), uint8_t(random()));
+            }
+        }
+        std::vector<uint8_t> plain, throughLibpng;
+        const bool plainDecoded = DecodeARGB(file, &ReadFromMemory, plain);
+        ASSERT_EQ(plainDecoded, DecodeARGB(file, &ReadThrough, throughLibpng)) << "round " << round;
+        if (plainDecoded)
+        {
+            ASSERT_TRUE(plain == throughLibpng) << "round " << round;
+        }
+        decoded += plainDecoded;
+    }
+    // Some damage (CRCs, text, the odd pixel byte) leaves a file that loads.
+    EXPECT_GT(decoded, 100);
 }

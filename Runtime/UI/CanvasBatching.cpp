@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -590,14 +592,25 @@ namespace
 // mostly share their colour, so the table is kept for the next record.
 struct ColorTable
 {
-    ColorRGBAf color = ColorRGBAf(-1, -1, -1, -1);
+    ColorRGBAf color = ColorRGBAf(0, 0, 0, 0);
+    bool known = false;
     bool linear = false;
+    // Every colour byte maps to itself (a white tint, alpha aside): the
+    // common case, where only alpha goes through its table.
+    bool keepsRGB = false;
     uint8_t bytes[4][256];
 
+    // Bits, not values: one compare of the four, and the table is a function
+    // of the bits either way.
     void Prepare(const ColorRGBAf& c, bool linearColor)
     {
-        if (c.r == color.r && c.g == color.g && c.b == color.b && c.a == color.a && linear == linearColor)
+        if (known && linear == linearColor && std::memcmp(&c, &color, sizeof(color)) == 0)
             return;
+        Recompute(c, linearColor);
+    }
+    __attribute__((noinline)) void Recompute(const ColorRGBAf& c, bool linearColor)
+    {
+        known = true;
         color = c;
         linear = linearColor;
         const float scale[4] = {c.r, c.g, c.b, c.a};
@@ -610,6 +623,9 @@ struct ColorTable
             for (int k = 0; k < 4; ++k)
                 bytes[k][v] = NormalizedFloatToByte(channel[k] * scale[k]);
         }
+        keepsRGB = true;
+        for (int v = 0; v < 256; ++v)
+            keepsRGB = keepsRGB && bytes[0][v] == v && bytes[1][v] == v && bytes[2][v] == v;
     }
 };
 
@@ -627,6 +643,8 @@ struct SourceLayout
     bool colorIsFloat = false;
     uint32_t sp = 0, sn = 0, sc = 0, su0 = 0, su1 = 0, st = 0;
     uint32_t vertexCount = 0;
+    // The common UI vertex: position, byte colour and uv0 alone.
+    bool common = false;
 
     void Prepare(const SharedMeshData& data)
     {
@@ -648,6 +666,8 @@ struct SourceLayout
         su1 = v.GetChannelStride(kShaderChannelTexCoord1);
         st = v.GetChannelStride(kShaderChannelTangent);
         vertexCount = v.GetVertexCount();
+        common = position != nullptr && color != nullptr && !colorIsFloat && uv0 != nullptr && normal == nullptr &&
+                 tangent == nullptr && uv1 == nullptr;
     }
 };
 
@@ -661,12 +681,21 @@ struct CanvasRecordFrame
     float normalScale = 1.0f;
     Vector3f defaultNormal;
     Vector4f defaultTangent;
+#if defined(__SSE2__)
+    // The defaults in the lanes the common vertex's stores put them.
+    __m128 normalX, normalYZ, tangentAll;
+#endif
 
+    // Inline for the common case, where the bits are those of the last
+    // record; the rest is worked out out of line.
     void Prepare(const Matrix4x4f& m)
     {
         // Bits, not values: a zero's sign shows in the products.
-        if (known && SameLinearBits(m))
-            return;
+        if (!known || !SameLinearBits(m))
+            Recompute(m);
+    }
+    __attribute__((noinline)) void Recompute(const Matrix4x4f& m)
+    {
         std::memcpy(linear, m.m_Data, sizeof(linear));
         known = true;
         const float axisLength = Magnitude(m.GetAxisX());
@@ -674,6 +703,11 @@ struct CanvasRecordFrame
         defaultNormal = m.MultiplyVector3(Vector3f(0, 0, -1)) * normalScale;
         const Vector3f tangentXYZ = m.MultiplyVector3(Vector3f(1, 0, 0)) * normalScale;
         defaultTangent = Vector4f(tangentXYZ.x, tangentXYZ.y, tangentXYZ.z, -1.0f);
+#if defined(__SSE2__)
+        normalX = _mm_setr_ps(0, 0, 0, defaultNormal.x);
+        normalYZ = _mm_setr_ps(defaultNormal.y, defaultNormal.z, 0, 0);
+        tangentAll = _mm_setr_ps(defaultTangent.x, defaultTangent.y, defaultTangent.z, defaultTangent.w);
+#endif
     }
     bool SameLinearBits(const Matrix4x4f& m) const
     {
@@ -718,50 +752,66 @@ inline void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out
     // The common UI vertex (position, byte colour, uv0) without a branch per
     // channel: the rest of the loop handles every other layout.
     int k = 0;
-    const bool common = position != nullptr && color != nullptr && !colorIsFloat && uv0 != nullptr &&
-                        normal == nullptr && tangent == nullptr && uv1 == nullptr;
+    const bool common = layout.common;
 #if defined(__SSE2__)
     if (common)
     {
-        // The vertex in four stores (16, 16, 16 and 12 bytes) assembled in
-        // registers: position and normal.x; normal.yz, colour and uv0.x;
-        // uv0.y, uv1 (zero) and tangent.x; tangent.yzw. The position takes
+        // The vertex in four stores of 16 bytes assembled in registers:
+        // position and normal.x; normal.yz, colour and uv0.x; uv0.y, uv1
+        // (zero) and a zero that the last store, the whole tangent over the
+        // last 16 bytes, then overwrites. The position takes
         // MultiplyPoint3's products and sums in its order, lane by lane.
+        // The sources are walked by pointer and the colour read as one word;
+        // under a white tint only its alpha goes through the table.
         const __m128 c0 = _mm_loadu_ps(m.m_Data), c1 = _mm_loadu_ps(m.m_Data + 4), c2 = _mm_loadu_ps(m.m_Data + 8),
                      c3 = _mm_loadu_ps(m.m_Data + 12);
         const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-        const __m128 normalX = _mm_setr_ps(0, 0, 0, defaultNormal.x);
-        const __m128 normalYZ = _mm_setr_ps(defaultNormal.y, defaultNormal.z, 0, 0);
-        const __m128i tangentX = _mm_castps_si128(_mm_setr_ps(0, 0, 0, defaultTangent.x));
-        for (; k < inside; ++k)
+        const __m128 normalX = frame.normalX, normalYZ = frame.normalYZ, tangentAll = frame.tangentAll;
+        static_assert(offsetof(CanvasVertex, tangent) == 44, "the tangent fills the vertex's last 16 bytes");
+        const uint8_t(&bytes)[4][256] = table.bytes;
+        const size_t first = size_t(record.firstVertex);
+        const uint8_t* ps = position + first * sp;
+        const uint8_t* cs = color + first * sc;
+        const uint8_t* us = uv0 + first * su0;
+        uint8_t* o = reinterpret_cast<uint8_t*>(out);
+        auto writeAll = [&](auto keepsRGB)
         {
-            const size_t v = size_t(record.firstVertex) + size_t(k);
-            uint8_t* o = reinterpret_cast<uint8_t*>(out + k);
-            // Each coordinate loaded into its own register (no trip through
-            // the stack).
-            const uint8_t* source = position + v * sp;
-            float px, py, pz;
-            std::memcpy(&px, source, 4);
-            std::memcpy(&py, source + 4, 4);
-            std::memcpy(&pz, source + 8, 4);
-            const __m128 moved =
-                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(px)), _mm_mul_ps(c1, _mm_set1_ps(py))),
-                                      _mm_mul_ps(c2, _mm_set1_ps(pz))),
-                           c3);
-            _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), normalX));
-            const uint8_t* b = color + v * sc;
-            const uint8_t r = BGRA ? b[2] : b[0], g = b[1], bl = BGRA ? b[0] : b[2];
-            const uint8_t cr = table.bytes[0][r], cg = table.bytes[1][g], cb = table.bytes[2][bl],
-                          ca = table.bytes[3][b[3]];
-            const uint8_t bytes[4] = {BGRA ? cb : cr, cg, BGRA ? cr : cb, ca};
-            int32_t colorWord;
-            std::memcpy(&colorWord, bytes, 4);
-            const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv0 + v * su0));
-            const __m128i colorAndU = _mm_slli_si128(_mm_unpacklo_epi32(_mm_cvtsi32_si128(colorWord), uv), 8);
-            _mm_storeu_ps(reinterpret_cast<float*>(o + 16), _mm_or_ps(normalYZ, _mm_castsi128_ps(colorAndU)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_or_si128(_mm_srli_si128(uv, 4), tangentX));
-            std::memcpy(o + 48, &defaultTangent.y, 12);
-        }
+            for (; k < inside; ++k, ps += sp, cs += sc, us += su0, o += sizeof(CanvasVertex))
+            {
+                // Each coordinate loaded into its own register (no trip through
+                // the stack).
+                float px, py, pz;
+                std::memcpy(&px, ps, 4);
+                std::memcpy(&py, ps + 4, 4);
+                std::memcpy(&pz, ps + 8, 4);
+                const __m128 moved =
+                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(px)), _mm_mul_ps(c1, _mm_set1_ps(py))),
+                                          _mm_mul_ps(c2, _mm_set1_ps(pz))),
+                               c3);
+                _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), normalX));
+                // Source bytes in memory order; BGRA reads and writes them in
+                // that order, so each byte keeps its place through its table.
+                uint32_t source;
+                std::memcpy(&source, cs, 4);
+                uint32_t colorWord;
+                if constexpr (decltype(keepsRGB)::value)
+                    colorWord = (source & 0xFFFFFFu) | (uint32_t(bytes[3][source >> 24]) << 24);
+                else
+                    colorWord = uint32_t(bytes[BGRA ? 2 : 0][source & 0xFF]) |
+                                (uint32_t(bytes[1][(source >> 8) & 0xFF]) << 8) |
+                                (uint32_t(bytes[BGRA ? 0 : 2][(source >> 16) & 0xFF]) << 16) |
+                                (uint32_t(bytes[3][source >> 24]) << 24);
+                const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(us));
+                const __m128i colorAndU = _mm_slli_si128(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(colorWord)), uv), 8);
+                _mm_storeu_ps(reinterpret_cast<float*>(o + 16), _mm_or_ps(normalYZ, _mm_castsi128_ps(colorAndU)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_srli_si128(uv, 4));
+                _mm_storeu_ps(reinterpret_cast<float*>(o + 44), tangentAll);
+            }
+        };
+        if (table.keepsRGB)
+            writeAll(std::true_type());
+        else
+            writeAll(std::false_type());
     }
 #endif
     if (common)
@@ -862,11 +912,20 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
     CanvasRecordFrame frame;
     uint32_t vertexStart = 0;
     uint32_t indexStart = 0;
+    // One count change for each run of valid records on the same mesh, made
+    // once the run's vertices are written.
+    SharedMeshData* runMesh = nullptr;
+    int run = 0;
     for (int r = 0; r < count; ++r)
     {
         const CanvasDrawRecord& record = records[r];
         if (!record.valid)
+        {
+            if (runMesh != nullptr)
+                runMesh->Release(run);
+            runMesh = nullptr;
             continue;
+        }
         FillCanvasVertices<BGRA, Linear>(record, vertices + vertexStart, table, layout, frame);
         const dynamic_array<uint8_t>& source = record.meshData->m_IndexBuffer;
         const size_t available =
@@ -882,6 +941,15 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
         for (; k + 4 <= present; k += 4)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k),
                              _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k * 2)), shifts));
+        // A quad's last two.
+        if (k + 2 <= present)
+        {
+            int32_t pair;
+            std::memcpy(&pair, from + k * 2, 4);
+            pair = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(pair), shifts));
+            std::memcpy(to + k, &pair, 4);
+            k += 2;
+        }
 #endif
         for (; k < present; ++k)
         {
@@ -893,7 +961,18 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
             to[k] = shift;
         vertexStart += uint32_t(record.vertexCount);
         indexStart += uint32_t(record.indexCount);
+        if (record.meshData == runMesh)
+            ++run;
+        else
+        {
+            if (runMesh != nullptr)
+                runMesh->Release(run);
+            runMesh = record.meshData;
+            run = 1;
+        }
     }
+    if (runMesh != nullptr)
+        runMesh->Release(run);
 }
 } // namespace
 
@@ -902,12 +981,14 @@ void FillCanvasGeometry(const CanvasDrawRecord* records, int count, CanvasVertex
 {
     if (vertices != nullptr && indices != nullptr)
     {
+        // The writers give the references back as they go.
         if (colorsBGRA)
             linearColor ? FillCanvasRecords<true, true>(records, count, vertices, indices)
                         : FillCanvasRecords<true, false>(records, count, vertices, indices);
         else
             linearColor ? FillCanvasRecords<false, true>(records, count, vertices, indices)
                         : FillCanvasRecords<false, false>(records, count, vertices, indices);
+        return;
     }
     // One count change for each run of records on the same mesh.
     for (int r = 0; r < count;)

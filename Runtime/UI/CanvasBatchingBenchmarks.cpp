@@ -17,6 +17,18 @@ namespace
 {
 const int kQuads = 10000;
 
+// Aim 2; measured about 2.5 (2.4 to 2.8) on a loaded 15-core machine, bound by
+// what the engine writes. Each 60-byte vertex is built from three source
+// channels: its position through the element's matrix (MultiplyPoint3's
+// products and sums lane by lane, for the same bits), the colour byte
+// through the tint (alpha alone under a white tint), uv0, and the
+// defaults for normal, uv1 and tangent; the peer copies bytes. A profile
+// (perf, --benchmark_min_time=3): the record loop 65% of all samples:
+// the vertex loop (37 instructions a vertex, four 16-byte stores) 39%
+// and the per-record part 26% (the matrix's and tint's bit checks against
+// the last record's, the reach into the mesh, the six shifted indices,
+// the reference runs); the references the item job would have taken
+// (an atomic add per quad, in the engine's timing) 8%; memcpy 24%.
 void BM_CanvasGeometryQuads(benchmark::State& state)
 {
     EnsureObjectModelForTests();

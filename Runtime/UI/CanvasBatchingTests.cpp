@@ -426,6 +426,12 @@ TEST_F(CanvasGeometryTest, ColoursFollowTheDevicesByteOrderAndColourSpace)
         // Red stored in BGRA order (blue byte first) stays red, alpha 128.
         {true, false, ColorRGBA32(0, 0, 255, 255), ColorRGBAf(1, 1, 1, 0.5f), {0, 0, 255, 128}},
         {false, false, ColorRGBA32(255, 0, 0, 255), ColorRGBAf(1, 1, 1, 0.5f), {255, 0, 0, 128}},
+        // Every channel its own byte and its own factor: each byte goes
+        // through its own channel's scale, in either order.
+        {false, false, ColorRGBA32(200, 100, 50, 250), ColorRGBAf(1, 0.5f, 0.25f, 0.5f), {200, 50, 13, 125}},
+        {true, false, ColorRGBA32(50, 100, 200, 250), ColorRGBAf(1, 0.5f, 0.25f, 0.5f), {13, 50, 200, 125}},
+        // A colour below range, as the first record's, gives black.
+        {false, false, ColorRGBA32(200, 100, 50, 250), ColorRGBAf(-1, -1, -1, -1), {0, 0, 0, 0}},
         // Mid grey in linear space: about 55.
         {false, true, ColorRGBA32(128, 128, 128, 255), ColorRGBAf(1, 1, 1, 1), {55, 55, 55, 255}},
     };
