@@ -317,6 +317,8 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     m_ServerPassword.clear();
     m_RelayPort = 0;
+    m_RelayChallenges.clear();
+    m_RelayProofSent = false;
     m_HighestPlayerID = 0;
     m_PlayerID = -1;
     m_LastSendTime = -1;
@@ -1026,6 +1028,12 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         Send(kNetworkConnectionAttemptFailed, 22);
         return;
     case RakNet::ID_INVALID_PASSWORD:
+        // After our proof, the refusal is the server's, passed on by the proxy.
+        if (IsFromProxy(sender) && m_RelayProofSent)
+        {
+            RefusedThroughRelay();
+            return;
+        }
         if (IsFromProxy(sender))
         {
             ErrorString("The proxy server is using a password and has refused our connection because we did not set "
@@ -1074,6 +1082,9 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
     case kProxyRelayedID:
         HandleRelayedMessage(packet);
         return;
+    case kRelayChallengeID:
+        HandleRelayChallenge(packet);
+        return;
     case kInitRequestID:
         // Only a server answers an init request.
         if (m_PeerType != 1)
@@ -1105,16 +1116,21 @@ void NetworkManager::AcceptNewClient(const RakNet::Packet& packet, bool relayed)
         NetworkLogError(Format("Truncated init request from %s dropped", packet.systemAddress.ToString().c_str()));
         return;
     }
+    AddNewClient(packet.systemAddress, relayed ? std::string() : packet.guid.ToString(), version, relayed);
+}
+
+void NetworkManager::AddNewClient(const RakNet::SystemAddress& address, const std::string& guid, int32_t version,
+                                  bool relayed)
+{
     m_HighestPlayerID += 1;
     int player = m_HighestPlayerID;
     NetworkLogFull(Format("Network protocol version %d connected", version));
     NetworkPlayerEntry entry;
     entry.playerIndex = player;
     entry.initIndex = AllocateInitIndex();
-    entry.address = packet.systemAddress;
+    entry.address = address;
     entry.relayed = relayed;
-    if (!relayed)
-        entry.guid = packet.guid.ToString();
+    entry.guid = guid;
     m_Players.push_back(entry);
 
     m_Stream.Reset();
@@ -1131,7 +1147,7 @@ void NetworkManager::AcceptNewClient(const RakNet::Packet& packet, bool relayed)
     for (int i = 0; i < count; ++i)
         m_Stream.Write<int32_t>(static_cast<int32_t>(m_Allocator.AllocateBatch(player)));
     NetworkLogFull(Format("Allocated %d batches of size %d for player %d", count, batchSize, player));
-    if (SendToPeer(m_Stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, packet.systemAddress))
+    if (SendToPeer(m_Stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, address))
         NetworkLogInfo(Format("Sent initalization to player %d", player));
     else
         ErrorString("Failed to send initialization message to new client");
@@ -1177,6 +1193,7 @@ void NetworkManager::ReceivePlayerInit(const RakNet::Packet& packet)
     m_Players.push_back(entry);
     m_PeerType = 2;
     m_SendingGroupMask = 0xFFFFFFFFu;
+    m_RelayProofSent = false;
     Send(kNetworkConnectedToServer, 0);
     NetworkLogInfo(Format("Set player ID to %d\n", own));
 }

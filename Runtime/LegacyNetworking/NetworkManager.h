@@ -53,6 +53,10 @@ enum NetworkMessageID : unsigned char
     kProxyToClientID = 134,
     kProxyRelayedID = 135,
     kProxyServerInitID = 136,
+    // Through the relay a server with a password challenges the client
+    // (137), which answers with a proof of the password (138).
+    kRelayChallengeID = 137,
+    kRelayProofID = 138,
 };
 
 // One RPC the server keeps for players who connect later.
@@ -301,6 +305,9 @@ public:
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
     // The port the proxy relays for this server (0: none yet).
     int GetRelayPort() const { return m_RelayPort; }
+    // Relayed clients of a server with a password that were challenged and
+    // have not answered yet.
+    size_t GetPendingRelayChallenges() const { return m_RelayChallenges.size(); }
     // Sends to a peer of the session: to a relayed player through the proxy
     // behind that player's address, from a client that reached its server
     // through the proxy behind the byte 133; else directly.
@@ -329,6 +336,7 @@ public:
 private:
     void Send(NetworkMessage message, int argument);
     void AcceptNewClient(const RakNet::Packet& packet, bool relayed = false);
+    void AddNewClient(const RakNet::SystemAddress& address, const std::string& guid, int32_t version, bool relayed);
     // The relay proxy client (RelayProxyClient.cpp).
     bool ConnectToProxy();
     void SendProxyInitRequest();
@@ -342,6 +350,23 @@ private:
         return m_UseProxy && m_ProxyAddress.binaryAddress != 0 && sender == m_ProxyAddress;
     }
     unsigned char RelayByteFor(const RakNet::SystemAddress& target) const;
+    // The password's check through the relay: the proxy passes a random
+    // challenge to the client and its proof back, never the password.
+    static constexpr size_t kRelayChallengeBytes = 32;
+    struct RelayChallenge
+    {
+        RakNet::SystemAddress client;
+        unsigned char bytes[kRelayChallengeBytes] = {};
+        int32_t version = 0;
+        double issued = 0;
+    };
+    bool SendToRelayedClient(const RakNet::BitStream& message, const RakNet::SystemAddress& client);
+    void ChallengeRelayedClient(const RakNet::SystemAddress& client, int32_t version);
+    void HandleRelayProof(const RakNet::SystemAddress& client, const unsigned char* data, size_t length);
+    void RefuseRelayedClient(const RakNet::SystemAddress& client);
+    void ExpireRelayChallenges();
+    void HandleRelayChallenge(const RakNet::Packet& packet);
+    void RefusedThroughRelay();
     void ReceivePlayerInit(const RakNet::Packet& packet);
     void ClientDisconnected(const RakNet::SystemAddress& address);
     void ServerDisconnected(int reason);
@@ -392,6 +417,9 @@ private:
     RakNet::SystemAddress m_ProxyAddress;
     std::string m_ProxyPassword;
     int m_RelayPort = 0;
+    std::vector<RelayChallenge> m_RelayChallenges;
+    // A client that answered its server's challenge through the proxy.
+    bool m_RelayProofSent = false;
     RakNet::SystemAddress m_TesterAddress;
     int m_TesterStatus = -1;
     void EnsureConnectionTester();

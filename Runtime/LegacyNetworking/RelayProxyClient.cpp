@@ -1,12 +1,22 @@
 // The relay proxy's side of the manager: a server's request for a relay
 // port, a client's request to reach a server through the proxy, the
 // messages the proxy relays from clients, and the headers in front of what
-// goes back through it.
+// goes back through it. A server with a password checks a relayed client
+// by a challenge and the client's proof of the password: the proxy passes
+// both on and never sees the password.
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/LegacyNetworking/NetworkFormat.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkUtilities.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -14,6 +24,25 @@ namespace
 constexpr unsigned kProxyRelayHeaderBytes = 7;
 // A time stamp's ID and value in front of the inner message.
 constexpr unsigned kProxyTimestampBytes = 9;
+// A proof is an HMAC-SHA256 of the challenge keyed by the password.
+constexpr size_t kRelayProofBytes = 32;
+// Seconds a challenge waits for its proof, and how many wait at once.
+constexpr double kRelayChallengeLifetime = 10;
+constexpr size_t kMaxRelayChallenges = 64;
+// Put in front of the challenge, so that the proof answers this question only.
+constexpr char kRelayProofLabel[] = "relay password proof";
+
+bool RelayProof(const std::string& password, const unsigned char* challenge, size_t challengeBytes,
+                unsigned char (&proof)[kRelayProofBytes])
+{
+    std::vector<unsigned char> message(kRelayProofLabel, kRelayProofLabel + sizeof(kRelayProofLabel) - 1);
+    message.insert(message.end(), challenge, challenge + challengeBytes);
+    const unsigned char noKey = 0;
+    unsigned length = 0;
+    return HMAC(EVP_sha256(), password.empty() ? static_cast<const void*>(&noKey) : password.data(),
+                static_cast<int>(password.size()), message.data(), message.size(), proof, &length) != nullptr &&
+           length == kRelayProofBytes;
+}
 } // namespace
 
 void NetworkManager::SetProxyIP(const std::string& address)
@@ -87,6 +116,162 @@ bool NetworkManager::SendToPeer(const RakNet::BitStream& message, RakNet::Packet
         out.Write(target);
     out.WriteBits(message.GetData(), message.GetNumberOfBitsUsed(), false);
     return m_Peer->Send(&out, priority, reliability, channel, m_ProxyAddress, false);
+}
+
+bool NetworkManager::SendToRelayedClient(const RakNet::BitStream& message, const RakNet::SystemAddress& client)
+{
+    RakNet::BitStream out;
+    out.Write<unsigned char>(kProxyToClientID);
+    out.Write(client);
+    out.WriteBits(message.GetData(), message.GetNumberOfBitsUsed(), false);
+    return m_Peer->Send(&out, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ProxyAddress, false);
+}
+
+void NetworkManager::RefuseRelayedClient(const RakNet::SystemAddress& client)
+{
+    // What a direct client with a wrong password hears from its peer.
+    RakNet::BitStream refusal;
+    refusal.Write<unsigned char>(RakNet::ID_INVALID_PASSWORD);
+    SendToRelayedClient(refusal, client);
+}
+
+void NetworkManager::ExpireRelayChallenges()
+{
+    const double now = WallClock();
+    auto expired = [&](const RelayChallenge& c)
+    {
+        if (now - c.issued <= kRelayChallengeLifetime)
+            return false;
+        LogInfo(NetworkFormat("The password challenge of proxied client %s expired", c.client.ToString().c_str()));
+        return true;
+    };
+    m_RelayChallenges.erase(std::remove_if(m_RelayChallenges.begin(), m_RelayChallenges.end(), expired),
+                            m_RelayChallenges.end());
+}
+
+void NetworkManager::ChallengeRelayedClient(const RakNet::SystemAddress& client, int32_t version)
+{
+    const std::string from = client.ToString();
+    ExpireRelayChallenges();
+    for (const RelayChallenge& c : m_RelayChallenges)
+        if (c.client == client)
+        {
+            LogError(NetworkFormat("Repeated init request from %s ignored", from.c_str()));
+            return;
+        }
+    if (m_RelayChallenges.size() >= kMaxRelayChallenges)
+    {
+        LogError(NetworkFormat("Relayed client %s refused: too many password challenges are waiting", from.c_str()));
+        RefuseRelayedClient(client);
+        return;
+    }
+    RelayChallenge challenge;
+    challenge.client = client;
+    challenge.version = version;
+    challenge.issued = WallClock();
+    if (RAND_bytes(challenge.bytes, static_cast<int>(kRelayChallengeBytes)) != 1)
+    {
+        ErrorString(NetworkFormat("Could not make a password challenge for relayed client %s", from.c_str()).c_str());
+        return;
+    }
+    m_RelayChallenges.push_back(challenge);
+    RakNet::BitStream message;
+    message.Write<unsigned char>(kRelayChallengeID);
+    message.WriteBytes(challenge.bytes, kRelayChallengeBytes);
+    if (!SendToRelayedClient(message, client))
+        ErrorString("Failed to send a password challenge to a proxied client");
+    else
+        LogInfo(NetworkFormat("Sent a password challenge to proxied client %s", from.c_str()));
+}
+
+void NetworkManager::HandleRelayProof(const RakNet::SystemAddress& client, const unsigned char* data, size_t length)
+{
+    const std::string from = client.ToString();
+    auto it = std::find_if(m_RelayChallenges.begin(), m_RelayChallenges.end(),
+                           [&](const RelayChallenge& c) { return c.client == client; });
+    if (it == m_RelayChallenges.end())
+    {
+        LogError(NetworkFormat("Password proof from %s ignored: no challenge of ours waits for it", from.c_str()));
+        return;
+    }
+    // One answer per challenge, right or wrong.
+    const RelayChallenge challenge = *it;
+    m_RelayChallenges.erase(it);
+    if (length != 1 + kRelayProofBytes)
+    {
+        LogError(NetworkFormat("Malformed password proof from %s refused: %u bytes", from.c_str(), unsigned(length)));
+        RefuseRelayedClient(client);
+        return;
+    }
+    if (WallClock() - challenge.issued > kRelayChallengeLifetime)
+    {
+        LogError(NetworkFormat("Relayed client %s refused: its password proof came too late", from.c_str()));
+        RefuseRelayedClient(client);
+        return;
+    }
+    unsigned char expected[kRelayProofBytes];
+    const bool right = RelayProof(m_Peer->GetIncomingPassword(), challenge.bytes, kRelayChallengeBytes, expected) &&
+                       CRYPTO_memcmp(expected, data + 1, kRelayProofBytes) == 0;
+    OPENSSL_cleanse(expected, sizeof(expected));
+    if (!right)
+    {
+        LogError(NetworkFormat("Relayed client %s refused: wrong password", from.c_str()));
+        RefuseRelayedClient(client);
+        return;
+    }
+    AddNewClient(client, std::string(), challenge.version, true);
+}
+
+void NetworkManager::HandleRelayChallenge(const RakNet::Packet& packet)
+{
+    const std::string from = packet.systemAddress.ToString();
+    // Only our proxy, on the way to the server this client asked for.
+    if (m_PeerType != 0 || !IsFromProxy(packet.systemAddress) || m_ServerAddress == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        LogError(
+            NetworkFormat("Password challenge from %s ignored: we are not joining through that proxy", from.c_str()));
+        return;
+    }
+    if (m_RelayProofSent)
+    {
+        LogError(NetworkFormat("Repeated password challenge from %s ignored", from.c_str()));
+        return;
+    }
+    if (packet.length != 1 + kRelayChallengeBytes)
+    {
+        LogError(NetworkFormat("Malformed password challenge from %s refused: %u bytes", from.c_str(),
+                               unsigned(packet.length)));
+        return;
+    }
+    unsigned char proof[kRelayProofBytes];
+    if (!RelayProof(m_ServerPassword, packet.data + 1, kRelayChallengeBytes, proof))
+    {
+        ErrorString("Could not answer the server's password challenge");
+        return;
+    }
+    RakNet::BitStream message;
+    message.Write<unsigned char>(kRelayProofID);
+    message.WriteBytes(proof, kRelayProofBytes);
+    if (!SendToPeer(message, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ProxyAddress))
+    {
+        ErrorString("Failed to send the password proof to the proxy server.");
+        return;
+    }
+    m_RelayProofSent = true;
+    LogInfo(NetworkFormat("Answered the password challenge of %s, relayed through proxy",
+                          m_ServerAddress.ToString().c_str()));
+}
+
+void NetworkManager::RefusedThroughRelay()
+{
+    ErrorString("The remote system is using a password and has refused our connection because we did not set the "
+                "correct password.");
+    m_RelayProofSent = false;
+    m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    m_ServerPassword.clear();
+    // As a refused direct connect, this attempt leaves no connection behind.
+    m_Peer->CloseConnection(m_ProxyAddress, true, 0, RakNet::LOW_PRIORITY);
+    Send(kNetworkConnectionAttemptFailed, 23);
 }
 
 bool NetworkManager::SendRPCToPeer(const char* name, const RakNet::BitStream* parameters,
@@ -179,6 +364,15 @@ void NetworkManager::HandleRelayedMessage(const RakNet::Packet& packet)
         return;
     }
     case RakNet::ID_DISCONNECTION_NOTIFICATION:
+        m_RelayChallenges.erase(std::remove_if(m_RelayChallenges.begin(), m_RelayChallenges.end(),
+                                               [&](const RelayChallenge& c) { return c.client == client; }),
+                                m_RelayChallenges.end());
+        // One that was challenged, or refused, leaves without having joined.
+        if (GetIndexFromSystemAddress(client) == -1)
+        {
+            LogInfo(NetworkFormat("A proxied client that had not joined has disconnected, IP %s", from.c_str()));
+            return;
+        }
         LogInfo(NetworkFormat("A proxied client has disconnected from this server. Player ID %d, IP %s",
                               GetIndexFromSystemAddress(client), from.c_str()));
         ClientDisconnected(client);
@@ -192,8 +386,8 @@ void NetworkManager::HandleRelayedMessage(const RakNet::Packet& packet)
     {
         RakNet::BitStream request(relayed.data, relayed.length);
         request.IgnoreBits(8);
-        int32_t version = 0;
-        if (!request.Read(version))
+        int32_t version = 0, protocol = 0;
+        if (!request.Read(version) || !request.Read(protocol))
         {
             LogError(NetworkFormat("Truncated init request from %s dropped", from.c_str()));
             return;
@@ -204,17 +398,18 @@ void NetworkManager::HandleRelayedMessage(const RakNet::Packet& packet)
             LogError(NetworkFormat("Repeated init request from %s ignored", from.c_str()));
             return;
         }
-        // The proxy never sees the password, and its proof does not pass
-        // through the relay yet: a server with a password takes no relayed
-        // clients rather than letting them in unchecked.
+        // The proxy never sees the password: the client proves it knows it.
         if (!m_Peer->GetIncomingPassword().empty())
         {
-            ErrorString(NetworkFormat("Relayed client %s refused: this server uses a password", from.c_str()).c_str());
+            ChallengeRelayedClient(client, protocol);
             return;
         }
         AcceptNewClient(relayed, true);
         return;
     }
+    case kRelayProofID:
+        HandleRelayProof(client, relayed.data, relayed.length);
+        return;
     default:
         LogError(NetworkFormat("Unhandled relayed message %d from %s", inner, proxy.c_str()));
         return;
@@ -234,6 +429,7 @@ void NetworkManager::ProxyConnectionLost(const RakNet::SystemAddress& proxy, int
     }
     // No one reaches the relay port any more, nor the players behind it.
     m_RelayPort = 0;
+    m_RelayChallenges.clear();
     std::vector<RakNet::SystemAddress> relayed;
     for (const NetworkPlayerEntry& entry : m_Players)
         if (entry.relayed)

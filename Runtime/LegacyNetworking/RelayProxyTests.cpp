@@ -40,15 +40,19 @@ protected:
         ASSERT_EQ(m_Client->ConnectToSingleIP("127.0.0.1", m_Server->GetRelayPort(), 0, ""), 0);
         ASSERT_TRUE(Until([&] { return Has(m_ClientGot, kNetworkConnectedToServer, 0); }));
     }
-    // A message as the server's peer would hand it over, from that sender.
-    void Deliver(std::vector<unsigned char> bytes, const RakNet::SystemAddress& from)
+    // A message as the manager's peer would hand it over, from that sender.
+    static void DeliverTo(NetworkManager& manager, std::vector<unsigned char> bytes, const RakNet::SystemAddress& from)
     {
         RakNet::Packet p;
         p.data = bytes.data();
         p.length = unsigned(bytes.size());
         p.bitSize = p.length * 8;
         p.systemAddress = from;
-        m_Server->ProcessPacket(p, bytes.empty() ? 0 : bytes[0]);
+        manager.ProcessPacket(p, bytes.empty() ? 0 : bytes[0]);
+    }
+    void Deliver(std::vector<unsigned char> bytes, const RakNet::SystemAddress& from)
+    {
+        DeliverTo(*m_Server, std::move(bytes), from);
     }
     // 135 for the client 127.0.0.1:5000, then the inner message.
     static std::vector<unsigned char> Relayed(std::vector<unsigned char> inner)
@@ -313,18 +317,211 @@ TEST_F(RelayProxyTest, BadRelayMessagesAreRefused)
     EXPECT_TRUE(log.Contains("Repeated init request"));
 }
 
-// The proxy never sees the server's password; a server with one takes no
-// relayed client, since nothing would check it.
-TEST_F(RelayProxyTest, AServerWithAPasswordRefusesRelayedClients)
+// A server with a password lets a relayed client in only on its proof of
+// the password for a fresh challenge; a wrong or missing one fails the
+// connect with 23, as a direct connect with a wrong password does. The
+// proxy passes challenge, proof and refusal on and never sees the password.
+TEST_F(RelayProxyTest, AServerWithAPasswordTakesARelayedClientOnlyOnItsProof)
+{
+    const std::string password = "s3cret-Pa55word";
+    m_Server->SetIncomingPassword(password);
+    StartServer();
+    struct Case
+    {
+        const char* what;
+        std::string password;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"a wrong password", "wrong", false},
+        {"no password", "", false},
+        {"the right password", password, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_ClientGot.clear();
+        LogCapture log;
+        ASSERT_EQ(m_Client->ConnectToSingleIP("127.0.0.1", m_Server->GetRelayPort(), 0, c.password), 0);
+        ASSERT_TRUE(Until(
+            [&] {
+                return Has(m_ClientGot, kNetworkConnectedToServer, 0) ||
+                       Has(m_ClientGot, kNetworkConnectionAttemptFailed, 23);
+            }));
+        EXPECT_EQ(m_Server->GetPendingRelayChallenges(), 0u);
+        if (c.joins)
+        {
+            EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectionAttemptFailed, 23));
+            EXPECT_EQ(m_Client->GetPlayerIndex(), 1);
+            ASSERT_EQ(m_Server->GetPlayers().size(), 1u);
+            EXPECT_TRUE(m_Server->GetPlayers()[0].relayed);
+            EXPECT_TRUE(Has(m_ServerGot, kNetworkPlayerConnected, 1));
+            continue;
+        }
+        EXPECT_EQ(m_ClientGot, (Messages{{kNetworkConnectionAttemptFailed, 23}}));
+        EXPECT_TRUE(log.Contains("The remote system is using a password and has refused our connection because we "
+                                 "did not set the correct password."));
+        EXPECT_TRUE(log.Contains("refused: wrong password"));
+        // The refused client leaves the proxy, which tells the server.
+        EXPECT_TRUE(Until([&] { return m_Proxy.ClientCount() == 0; }));
+        Settle();
+        EXPECT_TRUE(m_Server->GetPlayers().empty());
+        EXPECT_TRUE(m_ServerGot.size() == 1 && Has(m_ServerGot, kNetworkServerInitialized, -2));
+        EXPECT_FALSE(log.Contains("was not in the connected player list"));
+        EXPECT_EQ(m_Client->GetPeerType(), 0);
+    }
+
+    // Three challenges went out, each fresh, and three proofs came back,
+    // each of the agreed size; the password's bytes were never among them.
+    std::vector<std::vector<unsigned char>> challenges, proofs;
+    for (const std::vector<unsigned char>& m : m_Proxy.GetRecord())
+    {
+        if (m.size() > 7 && m[0] == 134 && m[7] == 137)
+            challenges.emplace_back(m.begin() + 8, m.end());
+        if (m.size() > 1 && m[0] == 133 && m[1] == 138)
+            proofs.emplace_back(m.begin() + 2, m.end());
+        const std::string bytes(m.begin(), m.end());
+        EXPECT_EQ(bytes.find(password), std::string::npos);
+        EXPECT_EQ(bytes.find("wrong"), std::string::npos);
+    }
+    ASSERT_EQ(challenges.size(), 3u);
+    ASSERT_EQ(proofs.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(challenges[i].size(), 32u);
+        EXPECT_EQ(proofs[i].size(), 32u);
+        for (size_t j = 0; j < i; ++j)
+        {
+            EXPECT_NE(challenges[i], challenges[j]);
+            EXPECT_NE(proofs[i], proofs[j]);
+        }
+    }
+
+    // The right proof, played again for a new challenge, lets no one in.
+    std::vector<unsigned char> replay = {138};
+    replay.insert(replay.end(), proofs[2].begin(), proofs[2].end());
+    const RakNet::SystemAddress proxy = m_Server->GetProxyAddress();
+    LogCapture log;
+    Deliver(Relayed({131, 0, 0, 0, 2, 0, 0, 0, 1}), proxy);
+    EXPECT_EQ(m_Server->GetPendingRelayChallenges(), 1u);
+    Deliver(Relayed(replay), proxy);
+    EXPECT_TRUE(log.Contains("Relayed client 127.0.0.1:5000 refused: wrong password"));
+    EXPECT_EQ(m_Server->GetPlayers().size(), 1u);
+    EXPECT_EQ(m_Server->GetPendingRelayChallenges(), 0u);
+    // And with no challenge waiting it is not even compared.
+    Deliver(Relayed(replay), proxy);
+    EXPECT_TRUE(log.Contains("Password proof from 127.0.0.1:5000 ignored: no challenge of ours waits for it"));
+    EXPECT_EQ(m_Server->GetPlayers().size(), 1u);
+    // The refusal went to the proxy for that client: 134, its address, 23.
+    const std::vector<unsigned char> refusal = {134, 0x80, 0xFF, 0xFF, 0xFE, 0x13, 0x88, 23};
+    EXPECT_TRUE(Until(
+        [&]
+        {
+            for (const std::vector<unsigned char>& m : m_Proxy.GetRecord())
+                if (m == refusal)
+                    return true;
+            return false;
+        }));
+}
+
+// Challenges and proofs of the wrong size, late, or from anyone but the
+// proxy: a log line each, no player, no proof.
+TEST_F(RelayProxyTest, BadChallengesAndProofsAreRefused)
 {
     m_Server->SetIncomingPassword("secret");
+    double now = 1000;
+    m_Server->SetWallClockForTests([&] { return now; });
     StartServer();
-    LogCapture log;
+    const RakNet::SystemAddress proxy = m_Server->GetProxyAddress();
+    const std::vector<unsigned char> init = {131, 0, 0, 0, 2, 0, 0, 0, 1};
+    std::vector<unsigned char> oversized(34, 7), late(33, 7);
+    oversized[0] = late[0] = 138;
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> proof;
+        double wait;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no proof", {138}, 0, "Malformed password proof from 127.0.0.1:5000 refused: 1 bytes"},
+        {"a truncated proof", {138, 1, 2, 3}, 0, "Malformed password proof from 127.0.0.1:5000 refused: 4 bytes"},
+        {"an oversized proof", oversized, 0, "Malformed password proof from 127.0.0.1:5000 refused: 34 bytes"},
+        {"a proof after the challenge's time", late, 11, "refused: its password proof came too late"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        Deliver(Relayed(init), proxy);
+        ASSERT_EQ(m_Server->GetPendingRelayChallenges(), 1u);
+        now += c.wait;
+        Deliver(Relayed(c.proof), proxy);
+        EXPECT_TRUE(log.Contains(c.logged));
+        EXPECT_TRUE(m_Server->GetPlayers().empty());
+        EXPECT_EQ(m_Server->GetPendingRelayChallenges(), 0u);
+    }
+    {
+        // A second init request does not make a second challenge, and an
+        // unanswered challenge expires.
+        m_Server->SetDebugLevel(1);
+        LogCapture log;
+        Deliver(Relayed(init), proxy);
+        Deliver(Relayed(init), proxy);
+        EXPECT_TRUE(log.Contains("Repeated init request from 127.0.0.1:5000 ignored"));
+        EXPECT_EQ(m_Server->GetPendingRelayChallenges(), 1u);
+        now += 11;
+        std::vector<unsigned char> other = Relayed(init);
+        other[6] = 0x89;
+        Deliver(other, proxy);
+        EXPECT_TRUE(log.Contains("The password challenge of proxied client 127.0.0.1:5000 expired"));
+        EXPECT_EQ(m_Server->GetPendingRelayChallenges(), 1u);
+    }
+
+    // The client on its way to the server through the proxy answers only a
+    // well-formed challenge from the proxy, once.
+    // (The server is not pumped: only these challenges reach the client.)
     ASSERT_EQ(m_Client->ConnectToSingleIP("127.0.0.1", m_Server->GetRelayPort(), 0, "secret"), 0);
-    ASSERT_TRUE(Until([&] { return log.Contains("this server uses a password"); }));
-    Settle();
-    EXPECT_TRUE(m_Server->GetPlayers().empty());
-    EXPECT_FALSE(Has(m_ClientGot, kNetworkConnectedToServer, 0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!m_Client->GetPeer().IsConnected(m_Client->GetProxyAddress()) && std::chrono::steady_clock::now() < deadline)
+    {
+        m_Proxy.Update();
+        m_Client->NetworkUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(m_Client->GetPeer().IsConnected(m_Client->GetProxyAddress()));
+    RakNet::SystemAddress stranger;
+    ASSERT_TRUE(stranger.FromString("127.0.0.1:1"));
+    std::vector<unsigned char> challenge(33, 9), longer(41, 9);
+    challenge[0] = longer[0] = 137;
+    struct ClientCase
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        bool fromProxy;
+        const char* logged;
+    };
+    const ClientCase clientCases[] = {
+        {"a challenge from a stranger", challenge, false, "ignored: we are not joining through that proxy"},
+        {"no challenge", {137}, true, "Malformed password challenge from 127.0.0.1:"},
+        {"a truncated challenge", {137, 1, 2}, true, "refused: 3 bytes"},
+        {"an oversized challenge", longer, true, "refused: 41 bytes"},
+    };
+    for (const ClientCase& c : clientCases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        DeliverTo(*m_Client, c.bytes, c.fromProxy ? m_Client->GetProxyAddress() : stranger);
+        EXPECT_TRUE(log.Contains(c.logged));
+        EXPECT_FALSE(log.Contains("Answered the password challenge"));
+    }
+    m_Client->SetDebugLevel(1);
+    LogCapture log;
+    DeliverTo(*m_Client, challenge, m_Client->GetProxyAddress());
+    EXPECT_TRUE(log.Contains("Answered the password challenge of 127.0.0.1:41000, relayed through proxy"));
+    DeliverTo(*m_Client, challenge, m_Client->GetProxyAddress());
+    EXPECT_TRUE(log.Contains("Repeated password challenge from"));
+    EXPECT_TRUE(m_ClientGot.empty());
 }
 
 // A server address that cannot be read fails the connect before the proxy

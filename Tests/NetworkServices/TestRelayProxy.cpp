@@ -22,8 +22,14 @@ bool TestRelayProxy::Start(unsigned short firstRelayPort, const std::string& pas
 
 bool TestRelayProxy::SendBytes(const unsigned char* data, size_t length, const RakNet::SystemAddress& to)
 {
+    m_Record.emplace_back(data, data + length);
     return m_Peer.Send(reinterpret_cast<const char*>(data), static_cast<int>(length), RakNet::HIGH_PRIORITY,
                        RakNet::RELIABLE_ORDERED, 0, to, false);
+}
+
+bool TestRelayProxy::SendStream(const RakNet::BitStream& out, const RakNet::SystemAddress& to)
+{
+    return SendBytes(out.GetData(), out.GetNumberOfBytesUsed(), to);
 }
 
 void TestRelayProxy::DropAll(bool notify)
@@ -43,6 +49,7 @@ void TestRelayProxy::Update()
     while (RakNet::Packet* packet = m_Peer.Receive())
     {
         const unsigned char id = packet->length > 0 ? packet->data[0] : 0;
+        m_Record.emplace_back(packet->data, packet->data + packet->length);
         Relay(*packet, id);
         m_Peer.DeallocatePacket(packet);
     }
@@ -71,7 +78,7 @@ void TestRelayProxy::Relay(const RakNet::Packet& packet, unsigned char id)
         out.Write<unsigned char>(kServerInit);
         out.Write<int32_t>(kVersion);
         out.Write<uint16_t>(port);
-        m_Peer.Send(&out, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, from, false);
+        SendStream(out, from);
         return;
     }
     case kInitRequest:
@@ -101,7 +108,7 @@ void TestRelayProxy::Relay(const RakNet::Packet& packet, unsigned char id)
         out.Write<unsigned char>(kInitRequestForServer);
         out.Write<int32_t>(kVersion);
         out.Write<int32_t>(protocol);
-        m_Peer.Send(&out, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, server, false);
+        SendStream(out, server);
         return;
     }
     case kToServer:
@@ -139,7 +146,7 @@ void TestRelayProxy::Relay(const RakNet::Packet& packet, unsigned char id)
             out.Write<unsigned char>(kRelayed);
             out.Write(from);
             out.Write<unsigned char>(RakNet::ID_DISCONNECTION_NOTIFICATION);
-            m_Peer.Send(&out, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, client->second, false);
+            SendStream(out, client->second);
             m_Clients.erase(Key(from));
             m_ClientToServer.erase(client);
             return;

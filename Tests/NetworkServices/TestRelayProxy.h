@@ -4,13 +4,16 @@
 // server's own address (132) has its messages (133) handed to the server
 // with its address in front (135), and the server's messages for it (134)
 // handed on. A request for a server it does not relay closes the client's
-// connection. Single-threaded: Update services the socket.
+// connection. Every message it takes or sends is kept, so that a test can
+// look for what the proxy must never see. Single-threaded: Update services
+// the socket.
 
 #include "Compat/RakNet/RakPeer.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class TestRelayProxy
 {
@@ -29,11 +32,14 @@ public:
     // find the connection lost once it stops answering.
     void DropAll(bool notify);
     static constexpr int32_t kVersion = 2;
+    // Every message taken and sent so far, in order, as its bytes.
+    const std::vector<std::vector<unsigned char>>& GetRecord() const { return m_Record; }
 
 private:
     static uint64_t Key(const RakNet::SystemAddress& a) { return (uint64_t(a.binaryAddress) << 16) | a.port; }
     void Relay(const RakNet::Packet& packet, unsigned char id);
     bool SendBytes(const unsigned char* data, size_t length, const RakNet::SystemAddress& to);
+    bool SendStream(const RakNet::BitStream& out, const RakNet::SystemAddress& to);
 
     RakNet::RakPeerInterface m_Peer;
     unsigned short m_NextRelayPort = 0;
@@ -43,4 +49,5 @@ private:
     // Client key to the server it reaches.
     std::map<uint64_t, RakNet::SystemAddress> m_ClientToServer;
     std::map<uint64_t, RakNet::SystemAddress> m_Clients;
+    std::vector<std::vector<unsigned char>> m_Record;
 };
