@@ -1131,6 +1131,8 @@ void NetworkManager::AddNewClient(const RakNet::SystemAddress& address, const st
     entry.address = address;
     entry.relayed = relayed;
     entry.guid = guid;
+    if (relayed)
+        NetworkLogInfo(Format("Registering new proxied client %s", address.ToString().c_str()));
     m_Players.push_back(entry);
 
     m_Stream.Reset();

@@ -142,6 +142,15 @@ TEST_F(RelayProxyTest, AServerIsInitialisedWhenTheProxyGivesItARelayPort)
     EXPECT_TRUE(log.Contains("Successfully initialized relay service from proxy server. Using port 41000."));
 }
 
+TEST_F(RelayProxyTest, AServerRegistersARelayedClientAtItsRelayAddress)
+{
+    m_Server->SetDebugLevel(2);
+    StartServer();
+    LogCapture log;
+    ConnectClient();
+    EXPECT_TRUE(log.Contains("Registering new proxied client 127.0.0.1"));
+}
+
 TEST(RelayProxy, AProxyPasswordTheClientGotWrongFailsWith23)
 {
     TestRelayProxy proxy;
