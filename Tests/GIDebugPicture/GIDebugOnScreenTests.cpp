@@ -181,8 +181,8 @@ TEST(GIDebugOnScreen, TheAlbedoOfTheRedFloorIsFramedInTheCornerOverAnUnchangedPi
 
     ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight, {"-force-glcore"}));
     ASSERT_TRUE(child.Started()) << "the player did not start";
-    std::string log = on_screen_game::WaitForLogLine(work.Log(), "GI debug view off", child,
-                                                     on_screen_game::kScriptLineSeconds);
+    std::string log =
+        on_screen_game::WaitForLogLine(work.Log(), "GI debug view off", child, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(log.find("GI debug view off"), std::string::npos) << log;
 
     // Without the view: two captures in a row alike, of a drawn window.
@@ -197,8 +197,8 @@ TEST(GIDebugOnScreen, TheAlbedoOfTheRedFloorIsFramedInTheCornerOverAnUnchangedPi
                                           for (int y = 0; y < image.height && !drawn; y += 8)
                                               for (int x = 0; x < image.width && !drawn; x += 8)
                                                   drawn = std::memcmp(image.At(x, y), image.At(0, 0), 3) != 0;
-                                          const bool same = drawn && last.width > 0 &&
-                                                            CompareImages(last, image, 0).differing == 0;
+                                          const bool same =
+                                              drawn && last.width > 0 && CompareImages(last, image, 0).differing == 0;
                                           last = image;
                                           return same;
                                       });
@@ -234,9 +234,9 @@ TEST(GIDebugOnScreen, TheAlbedoOfTheRedFloorIsFramedInTheCornerOverAnUnchangedPi
         on_screen_game::KeepPictures(captured, expected, work.path, "gi-debug");
     EXPECT_TRUE(matched) << "texture " << regions.textureDiffering << " of " << regions.texturePixels
                          << " differ, layout over it " << regions.layout << " pixels (" << regions.strayLayout
-                         << " outside its square), frame "
-                         << regions.frameDiffering << " of " << regions.framePixels << ", the rest "
-                         << regions.restDiffering << " of " << regions.restPixels << "; pictures in " << work.path;
+                         << " outside its square), frame " << regions.frameDiffering << " of " << regions.framePixels
+                         << ", the rest " << regions.restDiffering << " of " << regions.restPixels << "; pictures in "
+                         << work.path;
     log = on_screen_game::ReadText(work.Log());
     EXPECT_EQ(log.find("Unable to find shaders"), std::string::npos) << log;
     EXPECT_EQ(log.find("does not have Meta pass"), std::string::npos) << log;
