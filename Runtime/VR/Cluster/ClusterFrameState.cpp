@@ -16,6 +16,12 @@
 #include "Runtime/VR/Cluster/ClusterInputManager.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ClusterFrameStateBytes
 {
@@ -82,6 +88,12 @@ bool ReadClusterInputState(ClusterInputManager& manager, StreamedBinaryRead<fals
     return manager.ReadTransferState(reader);
 }
 
+void Tag(const std::string& secret, const uint8_t* bytes, size_t size, uint8_t* out)
+{
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), secret.data(), int(secret.size()), bytes, size, out, &length);
+}
+
 constexpr int kPartCount = 3;
 const char* const kPartNames[kPartCount] = {"the input manager's state", "the time manager's state",
                                             "the cluster input state"};
@@ -100,11 +112,12 @@ ClusterFrameParts GetProcessClusterFrameParts()
     return parts;
 }
 
-std::vector<uint8_t> MakeClusterMessage(uint8_t kind, uint32_t frame, const uint8_t* payload, size_t length)
+std::vector<uint8_t> MakeClusterMessage(const std::string& secret, uint8_t kind, uint32_t frame, const uint8_t* payload,
+                                        size_t length)
 {
     using namespace ClusterFrameStateBytes;
     std::vector<uint8_t> message;
-    message.reserve(kClusterHeaderBytes + length);
+    message.reserve(kClusterHeaderBytes + length + kClusterTagBytes);
     PutU32(message, kClusterMessageMagic);
     message.push_back(kClusterProtocolVersion);
     message.push_back(kind);
@@ -114,23 +127,34 @@ std::vector<uint8_t> MakeClusterMessage(uint8_t kind, uint32_t frame, const uint
     PutU32(message, uint32_t(length));
     if (length != 0)
         message.insert(message.end(), payload, payload + length);
+    const size_t signedBytes = message.size();
+    message.resize(signedBytes + kClusterTagBytes);
+    Tag(secret, message.data(), signedBytes, message.data() + signedBytes);
     return message;
 }
 
-bool ParseClusterMessage(const uint8_t* bytes, size_t size, ClusterMessageHeader& out, const char*& fault)
+bool ParseClusterMessage(const std::string& secret, const uint8_t* bytes, size_t size, ClusterMessageHeader& out,
+                         const char*& fault)
 {
     using namespace ClusterFrameStateBytes;
     fault = nullptr;
-    if (bytes == nullptr || size < kClusterHeaderBytes)
-        fault = "shorter than its header";
+    if (bytes == nullptr || size < kClusterHeaderBytes + kClusterTagBytes)
+        fault = "shorter than its header and tag";
     else if (GetU32(bytes) != kClusterMessageMagic)
         fault = "not a cluster message";
     else if (bytes[4] != kClusterProtocolVersion)
         fault = "another protocol version";
-    else if (bytes[5] < kClusterMessageStart || bytes[5] > kClusterMessageState || bytes[6] != 0 || bytes[7] != 0)
+    else if (bytes[5] < kClusterMessageStart || bytes[5] > kClusterMessageHello || bytes[6] != 0 || bytes[7] != 0)
         fault = "an unknown kind";
-    else if (GetU32(bytes + 12) != size - kClusterHeaderBytes)
+    else if (GetU32(bytes + 12) != size - kClusterHeaderBytes - kClusterTagBytes)
         fault = "its length is not the bytes it came with";
+    else
+    {
+        uint8_t tag[kClusterTagBytes];
+        Tag(secret, bytes, size - kClusterTagBytes, tag);
+        if (CRYPTO_memcmp(tag, bytes + size - kClusterTagBytes, kClusterTagBytes) != 0)
+            fault = "it does not carry the cluster's secret";
+    }
     if (fault != nullptr)
         return false;
     out.kind = bytes[5];
@@ -139,7 +163,45 @@ bool ParseClusterMessage(const uint8_t* bytes, size_t size, ClusterMessageHeader
     return true;
 }
 
-bool WriteClusterFrameState(const ClusterFrameParts& parts, uint32_t frame, std::vector<uint8_t>& message)
+bool ReadClusterSecretFile(const char* path, std::string& out)
+{
+    const char* fault = nullptr;
+    const int file = path != nullptr ? open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) : -1;
+    struct stat info = {};
+    if (file < 0 || fstat(file, &info) != 0)
+        fault = "can not be opened (or is a link)";
+    else if (!S_ISREG(info.st_mode))
+        fault = "is not a regular file";
+    else if (info.st_uid != geteuid())
+        fault = "belongs to another user";
+    else if ((info.st_mode & 077) != 0)
+        fault = "may be read or written by others: its mode must be 0600";
+    else if (info.st_size < off_t(kClusterMinSecretBytes) || info.st_size > 4096)
+        fault = "must hold 16 to 4096 bytes";
+    std::string secret;
+    if (fault == nullptr)
+    {
+        secret.resize(size_t(info.st_size));
+        if (read(file, secret.data(), secret.size()) != ssize_t(secret.size()))
+            fault = "can not be read";
+        while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r'))
+            secret.pop_back();
+        if (fault == nullptr && secret.size() < kClusterMinSecretBytes)
+            fault = "must hold 16 to 4096 bytes";
+    }
+    if (file >= 0)
+        close(file);
+    if (fault != nullptr)
+    {
+        ErrorString(Format("Cluster : the secret file %.256s %s.", path != nullptr ? path : "", fault).c_str());
+        return false;
+    }
+    out.swap(secret);
+    return true;
+}
+
+bool WriteClusterFrameState(const ClusterFrameParts& parts, const std::string& secret, uint32_t frame,
+                            std::vector<uint8_t>& message)
 {
     using namespace ClusterFrameStateBytes;
     std::vector<uint8_t> payload;
@@ -151,14 +213,15 @@ bool WriteClusterFrameState(const ClusterFrameParts& parts, uint32_t frame, std:
     WritePart(parts.input, payload);
     WritePart(parts.time, payload);
     WritePart(parts.clusterInput, payload);
-    if (payload.size() > kClusterMaxMessageBytes - kClusterHeaderBytes)
+    const size_t room = kClusterMaxMessageBytes - kClusterHeaderBytes - kClusterTagBytes;
+    if (payload.size() > room)
     {
         ErrorString(Format("Cluster frame state of %zu bytes exceeds the largest message (%zu bytes); not sent.",
-                           payload.size(), kClusterMaxMessageBytes - kClusterHeaderBytes)
+                           payload.size(), room)
                         .c_str());
         return false;
     }
-    message = MakeClusterMessage(kClusterMessageState, frame, payload.data(), payload.size());
+    message = MakeClusterMessage(secret, kClusterMessageState, frame, payload.data(), payload.size());
     return true;
 }
 

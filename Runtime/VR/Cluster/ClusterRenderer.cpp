@@ -87,6 +87,20 @@ bool ReadClusterRoleOptions(ClusterRoleOptions& out)
                         .c_str());
         out.timeoutMs = 1000;
     }
+    if (!HasARGV("clustersecret"))
+    {
+        ErrorString(Format("Cluster : %s needs -clustersecret with the path of the cluster's secret file; the "
+                           "process takes no cluster role.",
+                           option)
+                        .c_str());
+        return false;
+    }
+    const QueltStr secretPath = GetFirstValueForARGV("clustersecret");
+    if (!ReadClusterSecretFile(secretPath.c_str(), out.secret))
+    {
+        ErrorString("Cluster : the process takes no cluster role.");
+        return false;
+    }
     out.role = master ? ClusterRoleOptions::kMaster : ClusterRoleOptions::kSlave;
     out.count = int(count);
     out.listenAddress = master ? values[1].c_str() : values[2].c_str();
@@ -105,15 +119,15 @@ void ClusterRenderer::InitializeRole(const ClusterRoleOptions& options)
     Shutdown();
     if (options.role == ClusterRoleOptions::kMaster)
     {
-        ClusterMasterTransport* transport =
-            QUELT_NEW(ClusterMasterTransport, kMemClusterRenderer)(options.listenAddress.c_str(), options.count);
+        ClusterMasterTransport* transport = QUELT_NEW(ClusterMasterTransport, kMemClusterRenderer)(
+            options.listenAddress.c_str(), options.count, options.secret);
         m_Sync = QUELT_NEW(ClusterMasterSync, kMemClusterRenderer)(transport, options.count, options.timeoutMs,
                                                                    options.startTimeoutMs);
     }
     else if (options.role == ClusterRoleOptions::kSlave)
     {
         ClusterSlaveTransport* transport = QUELT_NEW(ClusterSlaveTransport, kMemClusterRenderer)(
-            options.listenAddress.c_str(), options.masterAddress.c_str());
+            options.listenAddress.c_str(), options.masterAddress.c_str(), options.secret);
         m_Sync = QUELT_NEW(ClusterSlaveSync, kMemClusterRenderer)(transport, options.count, options.timeoutMs,
                                                                   options.startTimeoutMs);
     }

@@ -5,6 +5,9 @@
 // hook. Options:
 //   -server <slave count> <listen address> <unused> [ack time-out ms]
 //   -client <node index> <master address> <listen address> [sync time-out ms]
+//   -clustersecret <file>: the cluster's shared secret, which every node
+//     needs; the file must be this user's with mode 0600
+//     (ReadClusterSecretFile).
 //   -clusterstarttimeout <ms>: how long the master waits for its slaves and
 //     a slave for the start (60000 when absent).
 // Addresses as ClusterAddress.h reads them. Time-outs default to 1000 ms.
@@ -31,10 +34,12 @@ struct ClusterRoleOptions
     std::string masterAddress;
     uint32_t timeoutMs = 1000;
     uint32_t startTimeoutMs = 60000;
+    std::string secret;
 };
 
 // The role of the command line; false, logged, for a role option with too
-// few or unreadable values (the process then takes no role).
+// few or unreadable values or without a secret file that can be trusted
+// (the process then takes no role).
 bool ReadClusterRoleOptions(ClusterRoleOptions& out);
 
 class ClusterRenderer : public IClusterRenderer

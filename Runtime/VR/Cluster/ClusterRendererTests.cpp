@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ClusterRendererTests
@@ -43,8 +48,80 @@ private:
     std::vector<const char*> m_Pointers;
 };
 
+// A folder of its own with secret files of every kind; removed after.
+class SecretFiles
+{
+public:
+    SecretFiles()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/cluster-secrets.XXXXXX";
+        m_Folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+        Write("good", "a secret of sixteen bytes or more\n", 0600);
+        Write("owner-read", "a secret of sixteen bytes or more", 0400);
+        Write("group", "a secret of sixteen bytes or more", 0640);
+        Write("world", "a secret of sixteen bytes or more", 0644);
+        Write("short", "too short\n\n\n\n\n\n\n\n\n", 0600);
+        std::filesystem::create_symlink(Path("good"), Path("link"));
+        std::filesystem::create_directory(Path("folder"));
+        chmod(Path("folder").c_str(), 0700);
+        std::string large(5000, 'x');
+        Write("large", large, 0600);
+    }
+    ~SecretFiles() { std::filesystem::remove_all(m_Folder); }
+    std::string Path(const char* name) const { return m_Folder + "/" + name; }
+
+private:
+    void Write(const char* name, const std::string& text, mode_t mode)
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        chmod(Path(name).c_str(), mode);
+    }
+    std::string m_Folder;
+};
+
+TEST(ClusterSecretFile, OnlyTheUsersOwnFileOfTheRightSizeIsTrusted)
+{
+    SecretFiles files;
+    struct Case
+    {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"good", nullptr},
+        {"owner-read", nullptr},
+        {"group", "may be read or written by others: its mode must be 0600"},
+        {"world", "may be read or written by others: its mode must be 0600"},
+        {"short", "must hold 16 to 4096 bytes"},
+        {"large", "must hold 16 to 4096 bytes"},
+        {"link", "can not be opened (or is a link)"},
+        {"folder", "is not a regular file"},
+        {"missing", "can not be opened (or is a link)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        std::string secret = "kept";
+        EXPECT_EQ(ReadClusterSecretFile(files.Path(c.name).c_str(), secret), c.fault == nullptr);
+        if (c.fault == nullptr)
+        {
+            EXPECT_EQ(secret, "a secret of sixteen bytes or more");
+            EXPECT_EQ(log.Count(), 0u);
+        }
+        else
+        {
+            EXPECT_EQ(secret, "kept");
+            EXPECT_TRUE(log.Contains("Cluster : the secret file " + files.Path(c.name) + " " + c.fault + "."));
+        }
+    }
+}
+
 TEST(ClusterRoleOptions, TheCommandLineTable)
 {
+    SecretFiles files;
+    const std::string good = files.Path("good");
     struct Case
     {
         std::vector<std::string> arguments;
@@ -118,8 +195,15 @@ TEST(ClusterRoleOptions, TheCommandLineTable)
         for (const std::string& argument : c.arguments)
             line += argument + " ";
         SCOPED_TRACE(line);
+        // Every other case names the good secret file.
+        std::vector<std::string> all = c.arguments;
+        bool namesSecret = false;
+        for (const std::string& argument : all)
+            namesSecret = namesSecret || argument == "-clustersecret";
+        if (!namesSecret)
+            all.insert(all.end(), {"-clustersecret", good});
         Arguments arguments;
-        arguments.Set(c.arguments);
+        arguments.Set(all);
         LogCapture log;
         ClusterRoleOptions options;
         EXPECT_EQ(ReadClusterRoleOptions(options), c.ok);
@@ -129,6 +213,7 @@ TEST(ClusterRoleOptions, TheCommandLineTable)
         EXPECT_EQ(options.masterAddress, c.master);
         EXPECT_EQ(options.timeoutMs, c.timeout);
         EXPECT_EQ(options.startTimeoutMs, c.startTimeout);
+        EXPECT_EQ(options.secret, c.role != R::kNone ? "a secret of sixteen bytes or more" : "");
         if (c.log != nullptr)
         {
             EXPECT_TRUE(log.Contains(c.log));
@@ -210,8 +295,16 @@ TEST_F(ClusterRendererTest, OnlyAClusterGameGetsARendererAndWithoutARoleItIsALon
 TEST_F(ClusterRendererTest, TheCommandLinesRolesAndTheMastersNodeIndex)
 {
     m_Build->SetHasClusterRendering(true);
+    SecretFiles files;
     Arguments arguments;
-    arguments.Set({"player", "-server", "0", "127.0.0.1:*", "-", "50"});
+    LogCapture missing;
+    arguments.Set({"player", "-server", "0", "127.0.0.1:*"});
+    CaptureStdout([] { CreateClusterRenderer(); });
+    ASSERT_NE(GetIClusterRenderer(), nullptr);
+    EXPECT_EQ(static_cast<ClusterRenderer*>(GetIClusterRenderer())->GetSync(), nullptr);
+    EXPECT_TRUE(missing.Contains("-server needs -clustersecret with the path of the cluster's secret file"));
+    ClusterRendererCleanup();
+    arguments.Set({"player", "-server", "0", "127.0.0.1:*", "-", "50", "-clustersecret", files.Path("good")});
     CaptureStdout([] { CreateClusterRenderer(); });
     ClusterRenderer* renderer = static_cast<ClusterRenderer*>(GetIClusterRenderer());
     ASSERT_NE(renderer, nullptr);
@@ -231,7 +324,8 @@ TEST_F(ClusterRendererTest, TheCommandLinesRolesAndTheMastersNodeIndex)
     ClusterRendererCleanup();
 
     LogCapture log;
-    arguments.Set({"player", "-client", "2", "127.0.0.1:1", "300.0.0.0.1.2.3.4.5.6:*"});
+    arguments.Set(
+        {"player", "-client", "2", "127.0.0.1:1", "300.0.0.0.1.2.3.4.5.6:*", "-clustersecret", files.Path("good")});
     CaptureStdout([] { CreateClusterRenderer(); });
     renderer = static_cast<ClusterRenderer*>(GetIClusterRenderer());
     ASSERT_NE(renderer, nullptr);

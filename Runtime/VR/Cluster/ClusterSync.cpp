@@ -51,7 +51,7 @@ void ClusterMasterSync::SyncFrame()
     }
     ++m_Frame;
     std::vector<uint8_t> message;
-    if (!WriteClusterFrameState(Parts(), m_Frame, message))
+    if (!WriteClusterFrameState(Parts(), transport.GetSecret(), m_Frame, message))
         return;
     if (transport.GetSubscribers().empty())
         return;

@@ -21,6 +21,8 @@
 
 namespace ClusterSyncTests
 {
+const std::string kSecret = "the cluster's shared secret";
+
 // One node's own generator, time manager and cluster input, so that nodes
 // in one process do not share what they synchronise.
 struct Node
@@ -83,16 +85,16 @@ protected:
 
 std::unique_ptr<ClusterMasterSync> MakeMaster(int slaves, uint32_t ackTimeout, uint32_t startTimeout = 10000)
 {
-    auto* transport = new ClusterMasterTransport("127.0.0.1:*", slaves);
+    auto* transport = new ClusterMasterTransport("127.0.0.1:*", slaves, kSecret);
     EXPECT_NE(transport->GetHostId(), -1);
     return std::make_unique<ClusterMasterSync>(transport, slaves, ackTimeout, startTimeout);
 }
 
 std::unique_ptr<ClusterSlaveSync> MakeSlave(const ClusterMasterSync& master, int index, uint32_t syncTimeout,
-                                            uint32_t startTimeout = 10000)
+                                            uint32_t startTimeout = 10000, const std::string& secret = kSecret)
 {
     const std::string address = "127.0.0.1:" + std::to_string(master.Transport().GetLocalPort());
-    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", address.c_str());
+    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", address.c_str(), secret);
     EXPECT_NE(transport->GetHostId(), -1);
     return std::make_unique<ClusterSlaveSync>(transport, index, syncTimeout, startTimeout);
 }
@@ -245,6 +247,26 @@ TEST_F(ClusterSyncTest, ASlaveWhoseMasterFallsSilentOrGoesRunsOnItsOwn)
     }
 }
 
+TEST_F(ClusterSyncTest, ASlaveWithoutTheSecretIsRefusedAndTheMasterStartsWithoutIt)
+{
+    LogCapture log;
+    Node master = MakeNode(5);
+    Node slave = MakeNode(6);
+    auto masterSync = MakeMaster(1, 100, 1500);
+    masterSync->SetFrameParts(master.Parts());
+    auto slaveSync = MakeSlave(*masterSync, 0, 300, 3000, "a guess at the cluster's secret");
+    slaveSync->SetFrameParts(slave.Parts());
+    std::thread other([&] { slaveSync->SyncFrame(); });
+    masterSync->SyncFrame();
+    other.join();
+    EXPECT_TRUE(log.Contains("did not prove the cluster's secret (it does not carry the cluster's secret); it is "
+                             "disconnected."));
+    EXPECT_TRUE(log.Contains("Master : 0 of 1 slaves subscribed before the start time-out of 1500 ms"));
+    EXPECT_TRUE(masterSync->Transport().GetSubscribers().empty());
+    EXPECT_TRUE(slaveSync->IsDisconnected());
+    EXPECT_EQ(slave.rand.GetSeed(), 6u);
+}
+
 TEST_F(ClusterSyncTest, StartWaitsAreBounded)
 {
     LogCapture log;
@@ -260,18 +282,18 @@ TEST_F(ClusterSyncTest, StartWaitsAreBounded)
     // A slave whose master is not there gives up after its start time-out;
     // one with an address that does not parse does not wait at all.
     Node slave = MakeNode(6);
-    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", "127.0.0.1:9");
+    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", "127.0.0.1:9", kSecret);
     ClusterSlaveSync nobody(transport, 3, 100, 300);
     nobody.SetFrameParts(slave.Parts());
     nobody.SyncFrame();
     EXPECT_TRUE(nobody.IsDisconnected());
     EXPECT_TRUE(log.Contains("Slave 3 : no cluster to join; it runs on its own."));
-    ClusterSlaveSync nameless(new ClusterSlaveTransport("127.0.0.1:*", "master.local:7777"), 4, 100, 300);
+    ClusterSlaveSync nameless(new ClusterSlaveTransport("127.0.0.1:*", "master.local:7777", kSecret), 4, 100, 300);
     EXPECT_TRUE(log.Contains("Slave : no master to connect to at \"master.local:7777\"."));
     nameless.SyncFrame();
     EXPECT_TRUE(nameless.IsDisconnected());
     const std::string longAddress = "udp://" + std::string(130, '1') + ":7777";
-    ClusterSlaveTransport tooLong("127.0.0.1:*", longAddress.c_str());
+    ClusterSlaveTransport tooLong("127.0.0.1:*", longAddress.c_str(), kSecret);
     EXPECT_FALSE(tooLong.HasMasterAddress());
     EXPECT_TRUE(log.Contains("the master's address holds more than 127 characters"));
 }
@@ -280,8 +302,8 @@ TEST_F(ClusterSyncTest, StartWaitsAreBounded)
 std::vector<uint8_t> StatePayload(const ClusterFrameParts& parts)
 {
     std::vector<uint8_t> message;
-    EXPECT_TRUE(WriteClusterFrameState(parts, 1, message));
-    return std::vector<uint8_t>(message.begin() + kClusterHeaderBytes, message.end());
+    EXPECT_TRUE(WriteClusterFrameState(parts, kSecret, 1, message));
+    return std::vector<uint8_t>(message.begin() + kClusterHeaderBytes, message.end() - kClusterTagBytes);
 }
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
@@ -296,10 +318,10 @@ TEST_F(ClusterSyncTest, MalformedMessagesAndStatesAreRefusedAndChangeNothing)
     master.input->GetAddedInputs().emplace_back("added", "Wand", "rig", 1, kClusterInputAxis);
     MasterFrameWork(master, 3);
     const std::vector<uint8_t> payload = StatePayload(master.Parts());
-    std::vector<uint8_t> message = MakeClusterMessage(kClusterMessageState, 9, payload.data(), payload.size());
+    std::vector<uint8_t> message = MakeClusterMessage(kSecret, kClusterMessageState, 9, payload.data(), payload.size());
     ClusterMessageHeader header;
     const char* fault = nullptr;
-    ASSERT_TRUE(ParseClusterMessage(message.data(), message.size(), header, fault));
+    ASSERT_TRUE(ParseClusterMessage(kSecret, message.data(), message.size(), header, fault));
     EXPECT_EQ(header.frame, 9u);
     EXPECT_EQ(header.length, payload.size());
 
@@ -318,16 +340,22 @@ TEST_F(ClusterSyncTest, MalformedMessagesAndStatesAreRefusedAndChangeNothing)
         {"reserved", 6, 1, 0, "an unknown kind"},
         {"length", 12, 0xFF, 0, "its length is not the bytes it came with"},
         {"cut in the payload", 0, 'Q', 1, "its length is not the bytes it came with"},
-        {"cut in the header", 0, 'Q', message.size() - 5, "shorter than its header"},
+        {"cut in the tag", 0, 'Q', 40, "its length is not the bytes it came with"},
+        {"cut in the header", 0, 'Q', message.size() - 5, "shorter than its header and tag"},
+        {"a payload byte", 20, 0x5A, 0, "it does not carry the cluster's secret"},
+        {"a tag byte", message.size() - 1, 0x5A, 0, "it does not carry the cluster's secret"},
+        {"the frame number", 8, 10, 0, "it does not carry the cluster's secret"},
     };
     for (const HeaderCase& c : headerCases)
     {
         std::vector<uint8_t> bad = message;
         bad[c.at] = c.value;
         bad.resize(bad.size() - c.cut);
-        EXPECT_FALSE(ParseClusterMessage(bad.data(), bad.size(), header, fault)) << c.what;
+        EXPECT_FALSE(ParseClusterMessage(kSecret, bad.data(), bad.size(), header, fault)) << c.what;
         EXPECT_STREQ(fault, c.fault) << c.what;
     }
+    EXPECT_FALSE(ParseClusterMessage("another cluster's secret", message.data(), message.size(), header, fault));
+    EXPECT_STREQ(fault, "it does not carry the cluster's secret");
 
     // Payloads: each cut, part lengths past the end, and bytes behind.
     Node slave = MakeNode(5);
@@ -428,13 +456,13 @@ TEST_F(ClusterSyncTest, ASlaveRefusesBadStatesFromTheNetworkAndTakesTheNextGoodO
                                                     kClusterInputCustom);
     MasterFrameWork(master, 5);
     std::vector<uint8_t> good;
-    ASSERT_TRUE(WriteClusterFrameState(master.Parts(), 1, good));
+    ASSERT_TRUE(WriteClusterFrameState(master.Parts(), kSecret, 1, good));
     ASSERT_GT(good.size(), 64u) << "larger than the first receive buffer";
     const Seen sent = Look(master);
     FakeMaster fake;
     Node slave = MakeNode(3);
     const std::string address = "127.0.0.1:" + std::to_string(fake.Port());
-    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", address.c_str());
+    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", address.c_str(), kSecret);
     ClusterSlaveSync sync(transport, 0, 1000, 3000);
     sync.SetFrameParts(slave.Parts());
     std::thread peer(
@@ -442,7 +470,7 @@ TEST_F(ClusterSyncTest, ASlaveRefusesBadStatesFromTheNetworkAndTakesTheNextGoodO
         {
             if (!fake.WaitForSlave())
                 return;
-            fake.Send(kClusterStartChannel, MakeClusterMessage(kClusterMessageStart, 0, nullptr, 0));
+            fake.Send(kClusterStartChannel, MakeClusterMessage(kSecret, kClusterMessageStart, 0, nullptr, 0));
             // The slave takes the start before the states come.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             std::vector<uint8_t> badMagic = good;
@@ -450,9 +478,14 @@ TEST_F(ClusterSyncTest, ASlaveRefusesBadStatesFromTheNetworkAndTakesTheNextGoodO
             fake.Send(kClusterStateChannel, badMagic);
             std::vector<uint8_t> cut(good.begin(), good.end() - 7);
             fake.Send(kClusterStateChannel, cut);
-            std::vector<uint8_t> lying = good;
-            PutU32(lying, kClusterHeaderBytes + 4, 60000);
-            fake.Send(kClusterStateChannel, lying);
+            // Signed, but its first part claims more than the state holds.
+            std::vector<uint8_t> lying(good.begin() + kClusterHeaderBytes, good.end() - kClusterTagBytes);
+            PutU32(lying, 4, 60000);
+            fake.Send(kClusterStateChannel,
+                      MakeClusterMessage(kSecret, kClusterMessageState, 1, lying.data(), lying.size()));
+            std::vector<uint8_t> forged(good.begin() + kClusterHeaderBytes, good.end() - kClusterTagBytes);
+            fake.Send(kClusterStateChannel, MakeClusterMessage("not the cluster's secret", kClusterMessageState, 1,
+                                                               forged.data(), forged.size()));
             // A state on the ack channel is no state.
             fake.Send(kClusterAckChannel, good);
             fake.Send(kClusterStateChannel, good);
@@ -466,6 +499,7 @@ TEST_F(ClusterSyncTest, ASlaveRefusesBadStatesFromTheNetworkAndTakesTheNextGoodO
     EXPECT_TRUE(log.Contains("Cluster frame state refused: not a cluster message."));
     EXPECT_TRUE(log.Contains("Cluster frame state refused: its length is not the bytes it came with."));
     EXPECT_TRUE(log.Contains("Cluster frame state refused: the input manager's state is longer than the bytes left."));
+    EXPECT_TRUE(log.Contains("Cluster frame state refused: it does not carry the cluster's secret."));
     // The buffer grew once to 10 % above the state.
     EXPECT_EQ(transport->GetReceiveBufferSize(), good.size() + good.size() / 10);
     // The same frame again is stale: the slave waits for a newer one, and

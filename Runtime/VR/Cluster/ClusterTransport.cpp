@@ -85,13 +85,44 @@ void ClusterTransport::LogError(const char* step, uint8_t error) const
     ErrorString(Format("%s QNET Error code: %d", step, int(error)).c_str());
 }
 
-ClusterMasterTransport::ClusterMasterTransport(const char* address, int nodeCount)
+ClusterMasterTransport::ClusterMasterTransport(const char* address, int nodeCount, const std::string& secret)
 {
+    m_Secret = secret;
     m_HostId = OpenSocket(address, uint16_t(std::clamp(nodeCount, 0, 65534)));
     if (m_HostId == -1)
         ErrorString("Master : Failed to open socket.");
     else
         printf_console("Master : listening on port %d for %d slaves.\n", int(GetLocalPort()), nodeCount);
+}
+
+TransportEventType ClusterMasterTransport::ReceiveSmall(uint16_t& connection, uint8_t& channel, uint8_t* buffer,
+                                                        int size, int& received, uint8_t& error)
+{
+    error = kTransportOk;
+    TransportEventType event = m_Library->ReceiveFromHost(m_HostId, connection, channel, buffer, size, received, error);
+    if (error == kTransportMessageTooLong)
+    {
+        // Slaves send only acks and hellos: a longer message is taken into
+        // a buffer of the largest size and dropped.
+        std::vector<uint8_t> drop(kClusterMaxMessageBytes);
+        error = kTransportOk;
+        event =
+            m_Library->ReceiveFromHost(m_HostId, connection, channel, drop.data(), int(drop.size()), received, error);
+        received = 0;
+        if (event == kEventData)
+            event = kEventNone;
+    }
+    return event;
+}
+
+void ClusterMasterTransport::Refuse(uint16_t connection, const char* fault)
+{
+    ErrorString(Format("Master : connection %d did not prove the cluster's secret (%s); it is disconnected.",
+                       int(connection), fault)
+                    .c_str());
+    uint8_t error = kTransportOk;
+    m_Library->Disconnect(m_HostId, connection, error);
+    m_Pending.erase(std::remove(m_Pending.begin(), m_Pending.end(), connection), m_Pending.end());
 }
 
 bool ClusterMasterTransport::WaitForSubscribers(int count, uint32_t timeoutMs)
@@ -100,26 +131,46 @@ bool ClusterMasterTransport::WaitForSubscribers(int count, uint32_t timeoutMs)
     if (m_HostId == -1)
         return count <= 0;
     const uint32_t start = Now();
-    uint8_t buffer[kClusterHeaderBytes];
+    uint8_t buffer[kClusterHeaderBytes + kClusterTagBytes];
+    auto remove = [](std::vector<uint16_t>& list, uint16_t c)
+    { list.erase(std::remove(list.begin(), list.end(), c), list.end()); };
+    auto has = [](const std::vector<uint16_t>& list, uint16_t c)
+    { return std::find(list.begin(), list.end(), c) != list.end(); };
     while (int(m_Subscribers.size()) < count)
     {
         uint16_t connection = 0;
         uint8_t channel = 0;
         int received = 0;
         uint8_t error = kTransportOk;
-        const TransportEventType event =
-            m_Library->ReceiveFromHost(m_HostId, connection, channel, buffer, sizeof(buffer), received, error);
-        if (error != kTransportOk && error != kTransportMessageTooLong)
+        const TransportEventType event = ReceiveSmall(connection, channel, buffer, sizeof(buffer), received, error);
+        if (error != kTransportOk)
         {
             LogError("Failed to wait for subscriber.", error);
             if (error == kTransportBadHost)
                 return false;
         }
+        // A connection subscribes once its hello proves the secret.
         if (event == kEventConnect)
-            m_Subscribers.push_back(connection);
+            m_Pending.push_back(connection);
         else if (event == kEventDisconnect)
-            m_Subscribers.erase(std::remove(m_Subscribers.begin(), m_Subscribers.end(), connection),
-                                m_Subscribers.end());
+        {
+            remove(m_Pending, connection);
+            remove(m_Subscribers, connection);
+        }
+        else if (event == kEventData && has(m_Pending, connection))
+        {
+            ClusterMessageHeader header;
+            const char* fault = nullptr;
+            if (!ParseClusterMessage(m_Secret, buffer, size_t(received), header, fault))
+                Refuse(connection, fault);
+            else if (header.kind != kClusterMessageHello || channel != kClusterAckChannel)
+                Refuse(connection, "its first message is no hello");
+            else
+            {
+                remove(m_Pending, connection);
+                m_Subscribers.push_back(connection);
+            }
+        }
         else if (event == kEventNone)
         {
             if (Expired(start, Now(), timeoutMs))
@@ -138,13 +189,16 @@ bool ClusterMasterTransport::WaitForSubscribers(int count, uint32_t timeoutMs)
 
 void ClusterMasterTransport::SendStart()
 {
-    const std::vector<uint8_t> message = MakeClusterMessage(kClusterMessageStart, 0, nullptr, 0);
+    const std::vector<uint8_t> message = MakeClusterMessage(m_Secret, kClusterMessageStart, 0, nullptr, 0);
     for (uint16_t connection : m_Subscribers)
     {
         uint8_t error = kTransportOk;
         if (!m_Library->Send(m_HostId, connection, kClusterStartChannel, message.data(), int(message.size()), error))
             LogError("Failed to send start message.", error);
     }
+    // Those that did not prove the secret in time take no part.
+    for (uint16_t connection : std::vector<uint16_t>(m_Pending))
+        Refuse(connection, "no hello before the start");
 }
 
 void ClusterMasterTransport::Publish(const std::vector<uint8_t>& message)
@@ -162,7 +216,7 @@ void ClusterMasterTransport::WaitForAcks(uint32_t frame, uint32_t timeoutMs)
     using namespace ClusterTransportSteps;
     std::vector<uint16_t> acked;
     const uint32_t start = Now();
-    uint8_t buffer[kClusterHeaderBytes];
+    uint8_t buffer[kClusterHeaderBytes + kClusterTagBytes];
     auto subscribed = [this](uint16_t c)
     { return std::find(m_Subscribers.begin(), m_Subscribers.end(), c) != m_Subscribers.end(); };
     while (acked.size() < m_Subscribers.size())
@@ -171,20 +225,9 @@ void ClusterMasterTransport::WaitForAcks(uint32_t frame, uint32_t timeoutMs)
         uint8_t channel = 0;
         int received = 0;
         uint8_t error = kTransportOk;
-        const TransportEventType event =
-            m_Library->ReceiveFromHost(m_HostId, connection, channel, buffer, sizeof(buffer), received, error);
+        const TransportEventType event = ReceiveSmall(connection, channel, buffer, sizeof(buffer), received, error);
         if (error != kTransportOk)
         {
-            // A message larger than an ack is no ack: taken into a bigger
-            // buffer and dropped.
-            if (error == kTransportMessageTooLong)
-            {
-                std::vector<uint8_t> drop(kClusterMaxMessageBytes);
-                error = kTransportOk;
-                m_Library->ReceiveFromHost(m_HostId, connection, channel, drop.data(), int(drop.size()), received,
-                                           error);
-                continue;
-            }
             LogError("Failed to read ack.", error);
             if (error == kTransportBadHost)
                 break;
@@ -194,8 +237,9 @@ void ClusterMasterTransport::WaitForAcks(uint32_t frame, uint32_t timeoutMs)
             ClusterMessageHeader header;
             const char* fault = nullptr;
             if (channel == kClusterAckChannel && subscribed(connection) &&
-                ParseClusterMessage(buffer, size_t(received), header, fault) && header.kind == kClusterMessageAck &&
-                header.frame == frame && std::find(acked.begin(), acked.end(), connection) == acked.end())
+                ParseClusterMessage(m_Secret, buffer, size_t(received), header, fault) &&
+                header.kind == kClusterMessageAck && header.frame == frame &&
+                std::find(acked.begin(), acked.end(), connection) == acked.end())
                 acked.push_back(connection);
             continue;
         }
@@ -231,8 +275,11 @@ void ClusterMasterTransport::WaitForAcks(uint32_t frame, uint32_t timeoutMs)
     }
 }
 
-ClusterSlaveTransport::ClusterSlaveTransport(const char* listenAddress, const char* masterAddress) : m_Buffer(64)
+ClusterSlaveTransport::ClusterSlaveTransport(const char* listenAddress, const char* masterAddress,
+                                             const std::string& secret)
+    : m_Buffer(64)
 {
+    m_Secret = secret;
     const size_t length = masterAddress != nullptr ? std::strlen(masterAddress) : 0;
     if (length > ClusterTransportSteps::kMaxMasterAddressLength)
         ErrorString("Slave : the master's address holds more than 127 characters.");
@@ -302,7 +349,13 @@ bool ClusterSlaveTransport::WaitForStart(uint32_t timeoutMs)
                 return false;
         }
         if (event == kEventConnect && connection == m_ConnectionId)
+        {
             m_Connected = true;
+            const std::vector<uint8_t> hello = MakeClusterMessage(m_Secret, kClusterMessageHello, 0, nullptr, 0);
+            uint8_t sent = kTransportOk;
+            if (!m_Library->Send(m_HostId, m_ConnectionId, kClusterAckChannel, hello.data(), int(hello.size()), sent))
+                LogError("Failed to subscribe.", sent);
+        }
         else if (event == kEventDisconnect && connection == m_ConnectionId)
         {
             ErrorString("Slave : the master closed the connection before the start.");
@@ -315,7 +368,7 @@ bool ClusterSlaveTransport::WaitForStart(uint32_t timeoutMs)
             const char* fault = nullptr;
             if (connection != m_ConnectionId)
                 continue;
-            if (!ParseClusterMessage(m_Buffer.data(), size_t(received), header, fault))
+            if (!ParseClusterMessage(m_Secret, m_Buffer.data(), size_t(received), header, fault))
             {
                 ErrorString(Format("Cluster frame state refused: %s.", fault).c_str());
                 continue;
@@ -327,7 +380,8 @@ bool ClusterSlaveTransport::WaitForStart(uint32_t timeoutMs)
             if (channel == kClusterStateChannel && header.kind == kClusterMessageState)
             {
                 m_PendingFrame = header.frame;
-                m_Pending.assign(m_Buffer.begin() + kClusterHeaderBytes, m_Buffer.begin() + ptrdiff_t(received));
+                m_Pending.assign(m_Buffer.begin() + kClusterHeaderBytes,
+                                 m_Buffer.begin() + ptrdiff_t(kClusterHeaderBytes + header.length));
                 m_HasPending = true;
                 return true;
             }
@@ -391,7 +445,7 @@ bool ClusterSlaveTransport::ReceiveSyncData(uint32_t lastFrame, uint32_t timeout
             }
             ClusterMessageHeader header;
             const char* fault = nullptr;
-            if (!ParseClusterMessage(m_Buffer.data(), size_t(received), header, fault) ||
+            if (!ParseClusterMessage(m_Secret, m_Buffer.data(), size_t(received), header, fault) ||
                 header.kind != kClusterMessageState)
             {
                 ErrorString(
@@ -402,7 +456,8 @@ bool ClusterSlaveTransport::ReceiveSyncData(uint32_t lastFrame, uint32_t timeout
             if (header.frame <= lastFrame)
                 continue;
             frame = header.frame;
-            out.assign(m_Buffer.begin() + kClusterHeaderBytes, m_Buffer.begin() + ptrdiff_t(received));
+            out.assign(m_Buffer.begin() + kClusterHeaderBytes,
+                       m_Buffer.begin() + ptrdiff_t(kClusterHeaderBytes + header.length));
             return true;
         }
         if (event == kEventDisconnect && connection == m_ConnectionId)
@@ -425,7 +480,7 @@ bool ClusterSlaveTransport::ReceiveSyncData(uint32_t lastFrame, uint32_t timeout
 
 void ClusterSlaveTransport::SendAck(uint32_t frame)
 {
-    const std::vector<uint8_t> message = MakeClusterMessage(kClusterMessageAck, frame, nullptr, 0);
+    const std::vector<uint8_t> message = MakeClusterMessage(m_Secret, kClusterMessageAck, frame, nullptr, 0);
     uint8_t error = kTransportOk;
     if (!m_Library->Send(m_HostId, m_ConnectionId, kClusterAckChannel, message.data(), int(message.size()), error))
         LogError("Failed to send ack.", error);

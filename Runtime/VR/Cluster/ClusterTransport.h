@@ -1,17 +1,22 @@
 #pragma once
 // The cluster's own transport: each node runs a private transport library
 // (its own network thread, woken every millisecond) with one host. Channel 0
-// carries the master's start and channel 1 the slaves' acks, both reliable
-// and sequenced; channel 2 the frame states, unreliable with fragments.
+// carries the master's start and channel 1 the slaves' hellos and acks,
+// both reliable and sequenced; channel 2 the frame states, unreliable with
+// fragments. Every message carries the tag of the cluster's shared secret
+// (ClusterFrameState.h): the master takes a connection as a slave only once
+// its hello proves the secret, and a slave hears only its master's
+// connection.
 // Every wait has a time-out and sleeps between polls. Transport errors are
 // logged as "<step> QNET Error code: <code>". Main thread.
 
 #include "Runtime/VR/Cluster/ClusterAddress.h"
 
-#include <cstdint>
-#include <vector>
+#include "Runtime/Transport/TransportLibrary.h"
 
-class TransportLibrary;
+#include <cstdint>
+#include <string>
+#include <vector>
 
 enum ClusterChannel : uint8_t
 {
@@ -29,6 +34,7 @@ public:
     ClusterTransport& operator=(const ClusterTransport&) = delete;
 
     int GetHostId() const { return m_HostId; }
+    const std::string& GetSecret() const { return m_Secret; }
     // The transport's clock in milliseconds.
     uint32_t Now() const;
     // The port the host listens on, 0 without a host (tests).
@@ -42,12 +48,13 @@ protected:
 
     TransportLibrary* m_Library;
     int m_HostId = -1;
+    std::string m_Secret;
 };
 
 class ClusterMasterTransport : public ClusterTransport
 {
 public:
-    ClusterMasterTransport(const char* address, int nodeCount);
+    ClusterMasterTransport(const char* address, int nodeCount, const std::string& secret);
 
     // Takes connections until count are subscribed or the time-out passes;
     // a connection that drops before the start leaves the list. Whether
@@ -63,7 +70,16 @@ public:
     const std::vector<uint16_t>& GetSubscribers() const { return m_Subscribers; }
 
 private:
+    // One event; a message longer than a hello or an ack is taken and
+    // dropped.
+    TransportEventType ReceiveSmall(uint16_t& connection, uint8_t& channel, uint8_t* buffer, int size, int& received,
+                                    uint8_t& error);
+    // Logged and disconnected.
+    void Refuse(uint16_t connection, const char* fault);
+
     std::vector<uint16_t> m_Subscribers;
+    // Connected, not yet proven.
+    std::vector<uint16_t> m_Pending;
 };
 
 class ClusterSlaveTransport : public ClusterTransport
@@ -71,10 +87,11 @@ class ClusterSlaveTransport : public ClusterTransport
 public:
     // The master's address must parse and hold at most 127 characters;
     // otherwise the slave has nothing to connect to (logged).
-    ClusterSlaveTransport(const char* listenAddress, const char* masterAddress);
+    ClusterSlaveTransport(const char* listenAddress, const char* masterAddress, const std::string& secret);
 
     bool Subscribe();
-    // Until the master's start message arrives on its connection; false
+    // Sends the hello once connected, then waits until the master's start
+    // message arrives on its connection; false
     // after the time-out or when the master drops.
     bool WaitForStart(uint32_t timeoutMs);
     // The next frame state of the master's connection with a frame number
