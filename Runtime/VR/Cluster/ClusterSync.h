@@ -18,6 +18,7 @@ class ClusterSlaveTransport;
 class ClusterSync
 {
 public:
+    // Owns the transport, made with QUELT_NEW under kMemClusterRenderer.
     ClusterSync(bool master, int nodeIndex, ClusterTransport* transport);
     virtual ~ClusterSync();
     ClusterSync(const ClusterSync&) = delete;

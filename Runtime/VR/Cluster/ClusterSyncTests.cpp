@@ -1,5 +1,6 @@
 #include "Runtime/VR/Cluster/ClusterSync.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Rand.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
@@ -85,7 +86,7 @@ protected:
 
 std::unique_ptr<ClusterMasterSync> MakeMaster(int slaves, uint32_t ackTimeout, uint32_t startTimeout = 10000)
 {
-    auto* transport = new ClusterMasterTransport("127.0.0.1:*", slaves, kSecret);
+    auto* transport = QUELT_NEW(ClusterMasterTransport, kMemClusterRenderer)("127.0.0.1:*", slaves, kSecret);
     EXPECT_NE(transport->GetHostId(), -1);
     return std::make_unique<ClusterMasterSync>(transport, slaves, ackTimeout, startTimeout);
 }
@@ -94,7 +95,7 @@ std::unique_ptr<ClusterSlaveSync> MakeSlave(const ClusterMasterSync& master, int
                                             uint32_t startTimeout = 10000, const std::string& secret = kSecret)
 {
     const std::string address = "127.0.0.1:" + std::to_string(master.Transport().GetLocalPort());
-    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", address.c_str(), secret);
+    auto* transport = QUELT_NEW(ClusterSlaveTransport, kMemClusterRenderer)("127.0.0.1:*", address.c_str(), secret);
     EXPECT_NE(transport->GetHostId(), -1);
     return std::make_unique<ClusterSlaveSync>(transport, index, syncTimeout, startTimeout);
 }
@@ -282,13 +283,15 @@ TEST_F(ClusterSyncTest, StartWaitsAreBounded)
     // A slave whose master is not there gives up after its start time-out;
     // one with an address that does not parse does not wait at all.
     Node slave = MakeNode(6);
-    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", "127.0.0.1:9", kSecret);
+    auto* transport = QUELT_NEW(ClusterSlaveTransport, kMemClusterRenderer)("127.0.0.1:*", "127.0.0.1:9", kSecret);
     ClusterSlaveSync nobody(transport, 3, 100, 300);
     nobody.SetFrameParts(slave.Parts());
     nobody.SyncFrame();
     EXPECT_TRUE(nobody.IsDisconnected());
     EXPECT_TRUE(log.Contains("Slave 3 : no cluster to join; it runs on its own."));
-    ClusterSlaveSync nameless(new ClusterSlaveTransport("127.0.0.1:*", "master.local:7777", kSecret), 4, 100, 300);
+    ClusterSlaveSync nameless(
+        QUELT_NEW(ClusterSlaveTransport, kMemClusterRenderer)("127.0.0.1:*", "master.local:7777", kSecret), 4, 100,
+        300);
     EXPECT_TRUE(log.Contains("Slave : no master to connect to at \"master.local:7777\"."));
     nameless.SyncFrame();
     EXPECT_TRUE(nameless.IsDisconnected());
@@ -462,7 +465,7 @@ TEST_F(ClusterSyncTest, ASlaveRefusesBadStatesFromTheNetworkAndTakesTheNextGoodO
     FakeMaster fake;
     Node slave = MakeNode(3);
     const std::string address = "127.0.0.1:" + std::to_string(fake.Port());
-    auto* transport = new ClusterSlaveTransport("127.0.0.1:*", address.c_str(), kSecret);
+    auto* transport = QUELT_NEW(ClusterSlaveTransport, kMemClusterRenderer)("127.0.0.1:*", address.c_str(), kSecret);
     ClusterSlaveSync sync(transport, 0, 1000, 3000);
     sync.SetFrameParts(slave.Parts());
     std::thread peer(
