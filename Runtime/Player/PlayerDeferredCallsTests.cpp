@@ -38,11 +38,6 @@ const DeferredCall kDeferredCalls[] = {
     {"EnlightenRuntimeManager::GetInputLightingPoints",
      "GetInputWorkspaceDebugPoint and GetInputWorkspaceLitDebugPoint over a copy of the system's input lighting",
      "the GI solver kit stand-in's input lighting", nullptr, "GetInputWorkspaceLitDebugPoint", "Compat/Enlighten"},
-    // The master's cluster input travels in the cluster frame state, which
-    // the cluster renderer's synchronisation writes and slaves read.
-    {"the cluster frame state of ClusterSync::SyncFrame",
-     "ClusterInputManager::WriteLiveState on the master and ReadTransferState on slaves",
-     "cluster rendering synchronisation", nullptr, "ClusterSync", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

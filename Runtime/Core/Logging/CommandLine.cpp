@@ -43,6 +43,16 @@ void SetupArgv(int argc, const char* const* argv)
     }
 }
 
+int GetArgc()
+{
+    return gArgc;
+}
+
+const char* GetArgvAt(int index)
+{
+    return index >= 0 && index < gArgc ? gArgv[index] : nullptr;
+}
+
 bool HasARGV(const QueltStr& name)
 {
     return FindOption(name) != -1;

@@ -15,6 +15,9 @@ bool HasARGV(const QueltStr& name);
 // Only the first occurrence of the option counts.
 QueltStrArray GetValuesForARGV(const QueltStr& name);
 QueltStr GetFirstValueForARGV(const QueltStr& name);
+// The stored arguments, program path first; null past the count.
+int GetArgc();
+const char* GetArgvAt(int index);
 
 bool IsBatchMode();
 bool IsInteractiveSession();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/VR/Cluster/ClusterRenderer.h"
 
 #include <iterator>
 
@@ -43,10 +44,6 @@ const Scripting::InternalCallBinding kClusterNetworkCalls[] = {
 };
 
 void RegisterClusterRendererClasses(ClassRegistrationContext&) {}
-// The renderer itself, made after graphics start, is not built yet: until
-// then no process takes a cluster role and the calls give the lone answers.
-void ClusterRendererSetup() {}
-void ClusterRendererCleanup() {}
 } // namespace ClusterNetworkBindings
 
 void RegisterClusterNetworkInternalCalls()
@@ -65,6 +62,6 @@ void RegisterModule_ClusterRenderer()
     ModuleManager& manager = ModuleManager::Get();
     manager.AddRegisterClassesCallback(&ClusterNetworkBindings::RegisterClusterRendererClasses);
     manager.AddRegisterICallsCallback(&RegisterClusterNetworkInternalCalls);
-    manager.AddSetupCallback(&ClusterNetworkBindings::ClusterRendererSetup);
-    manager.AddCleanupAllModulesCallback(&ClusterNetworkBindings::ClusterRendererCleanup);
+    manager.AddSetupCallback(&ClusterRendererSetup);
+    manager.AddCleanupAllModulesCallback(&ClusterRendererCleanup);
 }
