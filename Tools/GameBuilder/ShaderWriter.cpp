@@ -1677,7 +1677,7 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
             variant.glsl += program.glsl;
             if (!keywordBlock.empty())
                 keywordBlock = "keywords { " + keywordBlock + "} ";
-            for (const char* api : {"glcore", "gles", "gles3"})
+            for (const char* api : {"glcore", "gles", "gles3", "opengl"})
                 subPrograms += std::string("subprogram \"") + api + "\" { " + keywordBlock + "gpuprogramindex " +
                                std::to_string(record++) + " } ";
             built.variants.push_back(std::move(variant));
@@ -1747,6 +1747,12 @@ const GLSLVersionLine kGLSLVersions[kGLSLVersionCount] = {
     {kShaderGpuProgramGLCore32, "#version 150\n"},
     {kShaderGpuProgramGLES, "#version 100\n"},
     {kShaderGpuProgramGLES3, "#version 300 es\n"},
+    // The legacy device binds a vertex input by the channel its name
+    // spells.
+    {kShaderGpuProgramGLLegacy, "#version 120\n"
+                                "#define _glesVertex Vertex\n#define _glesColor Color\n#define _glesNormal Normal\n"
+                                "#define _glesMultiTexCoord0 TexCoord\n#define _glesMultiTexCoord1 TexCoord1\n"
+                                "#define _glesTANGENT Tangent\n"},
 };
 
 std::vector<TeamMadeGLSLProgram> TeamMadeGLSLPrograms()

@@ -133,7 +133,7 @@ struct GLSLVersionLine
     int programType;
     const char* line;
 };
-constexpr int kGLSLVersionCount = 3;
+constexpr int kGLSLVersionCount = 4;
 extern const GLSLVersionLine kGLSLVersions[kGLSLVersionCount];
 
 // A compiled sub-program record holding a GLSL text of the program type,

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
@@ -327,5 +328,47 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
             }
         }
         DestroyDevice();
+    }
+}
+
+// The legacy device's record of every variant of every team-made shader
+// links on Mesa's compatibility context, binds the vertex position by the
+// name its text gives it, and reads the per-draw transform.
+TEST_F(ContextGLTest, EveryStoredLegacyGLSLRecordLinksOnTheLegacyDevice)
+{
+    SKIP_WITHOUT_GL();
+    int index = -1;
+    for (int i = 0; i < kGLSLVersionCount; ++i)
+        if (kGLSLVersions[i].programType == kShaderGpuProgramGLLegacy)
+            index = i;
+    ASSERT_GE(index, 0);
+    testing::internal::CaptureStdout();
+    std::unique_ptr<GfxDeviceGL, GfxDeviceGLDeleter> device(CreateGfxDeviceGL());
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(device, nullptr);
+    for (const char* file : kTeamMadeShaderFiles)
+    {
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        ASSERT_GT(records.size(), size_t(index)) << file;
+        for (size_t r = size_t(index); r < records.size(); r += kGLSLVersionCount)
+        {
+            const std::string code = RecordCode(records[r]);
+            CreateGpuProgramOutput output;
+            testing::internal::CaptureStdout();
+            GpuProgram* program = device->CreateGpuProgram(kShaderGpuProgramGLLegacy, code.c_str(), output);
+            const std::string console = testing::internal::GetCapturedStdout();
+            ASSERT_NE(program, nullptr) << file;
+            EXPECT_TRUE(program->IsSupported()) << file << " record " << r << ":\n" << console;
+            ASSERT_NE(output.channelAssigns, nullptr);
+            ASSERT_NE(output.parameters, nullptr);
+            if (program->IsSupported())
+            {
+                EXPECT_NE(output.channelAssigns->GetSourceMap() & (1u << kShaderChannelVertex), 0u) << file;
+                EXPECT_GE(output.parameters->GetPerDrawMatrix(kShaderPerDrawMatrixMVP).index, 0) << file;
+            }
+            device->DestroyGpuProgram(program);
+            QUELT_DELETE(output.parameters, kMemShader);
+            QUELT_DELETE(output.channelAssigns, kMemShader);
+        }
     }
 }

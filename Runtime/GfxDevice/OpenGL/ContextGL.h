@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+class GfxDevice;
+
 // One rendering context and the window it draws into. Owned by this layer.
 struct GLContext
 {
@@ -165,11 +167,14 @@ const GLDefaultFramebuffer& GetGLDefaultFramebuffer();
 // The windows of displays beyond the first, which the shell keeps: the
 // OpenGL device asks it for one on activation (true when made), sizes its
 // records when it starts, presents them before the main window and destroys
-// them when it goes. Unset entries do nothing (activation answers false).
+// them when it goes; rendering goes to one display's window when its
+// context is made current, with the device's viewport over it. Unset
+// entries do nothing (activation and making current answer false).
 struct GLDisplayWindowHooks
 {
     void (*resize)() = nullptr;
     bool (*create)(int displayIndex) = nullptr;
+    bool (*makeCurrent)(GfxDevice& device, int displayIndex) = nullptr;
     void (*presentAll)() = nullptr;
     void (*destroyAll)() = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "Compat/Win32/Win32Window.h"
 #include "Runtime/GfxDevice/D3D12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     SetCommandLineFromArguments(argc, argv);
     // The back-ends this executable links put their factories in the table.
     RegisterGfxDeviceFactoriesGLES();
+    // Renderer 0: "-force-opengl" and graphics-API lists that name it.
+    RegisterGfxDeviceFactoryGL();
     // "gpu" is the Direct3D 12 adapter and "adapter" its output.
     RegisterGfxDeviceFactoryD3D12(&gD3D12GpuIndex, &gD3D12AdapterIndex);
     // The screen's mode switch and resize reach the Direct3D 12 swap chain.

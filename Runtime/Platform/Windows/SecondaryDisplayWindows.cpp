@@ -121,6 +121,7 @@ GLDisplayWindowHooks Hooks()
     GLDisplayWindowHooks hooks;
     hooks.resize = &Resize;
     hooks.create = &Create;
+    hooks.makeCurrent = &MakeCurrent;
     hooks.presentAll = &PresentAll;
     hooks.destroyAll = &DestroyAll;
     return hooks;

@@ -5,7 +5,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
+#include "Runtime/GfxDevice/OpenGL/DebugOutputGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/CapsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/EntryPointsGL.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/StateTablesGL.h"
@@ -72,11 +74,17 @@ GfxDeviceGL::GfxDeviceGL() : GfxDeviceStub(kGfxRendererOpenGL)
     back.count = 1;
     m_Targets.Bind(back, kRenderTargetForceBindGL, GetMainFramebufferGL());
     NotifyPluginsGraphicsDeviceEvent(this, kGfxRendererOpenGL, kGfxDeviceEventInitialize);
+    if (GetGLDisplayWindowHooks().resize)
+        GetGLDisplayWindowHooks().resize();
 }
 
 GfxDeviceGL::~GfxDeviceGL()
 {
+    if (GetGLDisplayWindowHooks().destroyAll)
+        GetGLDisplayWindowHooks().destroyAll();
     NotifyPluginsGraphicsDeviceEvent(this, kGfxRendererOpenGL, kGfxDeviceEventShutdown);
+    // The device's own buffers go while their context is still current.
+    CleanupBaseResources();
     m_Declarations.Clear();
     m_Targets.ReleaseFramebuffers();
     DestroyMasterGraphicsContext();
@@ -723,7 +731,49 @@ void GfxDeviceGL::FinishRendering()
 
 void GfxDeviceGL::PresentBuffers()
 {
+    if (GetGLDisplayWindowHooks().presentAll)
+        GetGLDisplayWindowHooks().presentAll();
+    CopyDefaultFramebufferToWindow();
     PresentGraphicsContext(GetActiveGraphicsContext());
+}
+
+void GfxDeviceGL::CopyDefaultFramebufferToWindow()
+{
+    const GLDefaultFramebuffer& target = GetGLDefaultFramebuffer();
+    const unsigned source = GetMainFramebufferGL();
+    if (source == 0 || !GetLegacyFeaturesGL().hasFramebufferBlit)
+        return;
+    GLint drawBefore = 0, readBefore = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &drawBefore);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &readBefore);
+    // Neither the scissor nor a partial colour mask may cut the copy or
+    // leave old pixels in the bars.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, source);
+    const bool scaled = target.sourceWidth != target.width || target.sourceHeight != target.height;
+    glBlitFramebufferEXT(0, 0, target.sourceWidth, target.sourceHeight, target.x, target.y, target.x + target.width,
+                         target.y + target.height, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, GLuint(readBefore));
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GLuint(drawBefore));
+    // The scissor, the masks and the clear colour are set again on next use.
+    m_ScissorEnabled = false;
+    m_State.ForgetBlendAndDepth();
+}
+
+bool GfxDeviceGL::ActivateDisplay(uint32_t displayIndex)
+{
+    const GLDisplayWindowHooks& hooks = GetGLDisplayWindowHooks();
+    return hooks.create != nullptr && displayIndex < 8 && hooks.create(int(displayIndex));
+}
+
+bool GfxDeviceGL::SetActiveDisplay(uint32_t displayIndex)
+{
+    const GLDisplayWindowHooks& hooks = GetGLDisplayWindowHooks();
+    return hooks.makeCurrent != nullptr && displayIndex < 8 && hooks.makeCurrent(*this, int(displayIndex));
 }
 
 void GfxDeviceGL::SetStereoTarget(int eye)
@@ -740,7 +790,7 @@ void GfxDeviceGL::SetActiveContext(void* context)
 DynamicGeometryBuffer* GfxDeviceGL::CreateDynamicGeometryBuffer()
 {
     // Its buffers live in memory: draws read the bytes straight from there.
-    return new ChunkedDynamicGeometryBuffer(*this, kBufferUsageSystemMemoryGL, 0, 0);
+    return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(*this, kBufferUsageSystemMemoryGL, 0, 0);
 }
 
 void GfxDeviceGL::OnContextSwitch()
@@ -778,6 +828,25 @@ void GfxDeviceGL::ApplyTextureBindings(const uint8_t* stream)
     GfxTextureBinding bindings[64];
     std::memcpy(bindings, stream, sizeof(GfxTextureBinding) * size_t(count));
     SetTextures(kGfxStageFragment, count, bindings);
+}
+
+GpuProgram* GfxDeviceGL::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
+{
+    if (programType != kShaderGpuProgramGLLegacy)
+        return GfxDeviceStub::CreateGpuProgram(programType, source, output);
+    if (output.parameters == nullptr)
+        output.parameters = QUELT_NEW(GpuProgramParameters, kMemShader)();
+    if (output.channelAssigns == nullptr)
+        output.channelAssigns = QUELT_NEW(ChannelAssigns, kMemShader)();
+    // The text ends at its length or its first terminator.
+    std::string text;
+    if (source != nullptr)
+        text = output.sourceLength != 0 ? std::string(source, strnlen(source, output.sourceLength)) : source;
+    GlslGpuProgramGL* program =
+        QUELT_NEW(GlslGpuProgramGL, kMemGfxDevice)(text, *output.parameters, *output.channelAssigns);
+    ForgetCurrentProgramGL();
+    output.parameters->MakeReady();
+    return program;
 }
 
 void GfxDeviceGL::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
@@ -844,5 +913,24 @@ GfxDeviceGL* CreateGfxDeviceGL()
         return nullptr;
     }
     FillGraphicsCapsGL(GetGraphicsCaps(), GetCurrentContextQueriesGL());
-    return new GfxDeviceGL();
+    SetupDebugOutputGL();
+    return QUELT_NEW_ALIGNED(GfxDeviceGL, kMemGfxDevice, 16)();
+}
+
+namespace
+{
+GfxDevice* MakeGfxDeviceGLOfRequest(const GfxDeviceFactoryRequest&)
+{
+    return CreateGfxDeviceGL();
+}
+} // namespace
+
+void GfxDeviceGLDeleter::operator()(GfxDeviceGL* device) const
+{
+    QUELT_DELETE(device, kMemGfxDevice);
+}
+
+void RegisterGfxDeviceFactoryGL()
+{
+    SetGfxDeviceFactory(kGfxRendererOpenGL, &MakeGfxDeviceGLOfRequest);
 }

@@ -3,9 +3,11 @@
 // WGL layer: state objects, the fixed-function transforms, vertex setup and
 // draws, vertex and index buffers, textures, render surfaces and their
 // binding, resolves, grabs, screenshots and image read-back, each through
-// its own unit. Operations not given here still take the stand-in device's
-// bodies, so the device is not offered to device selection yet. Used by the
-// thread that owns the master context.
+// its own unit; GLSL programs of the legacy type; presentation of the
+// secondary display windows and of the framebuffer standing for the window.
+// Skinning, compute, random-write targets and the other operations not
+// given here keep the base device's behaviour. Used by the thread that owns
+// the master context.
 
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/BuffersGL.h"
@@ -101,6 +103,9 @@ public:
     // target, the format cannot be read or the read failed.
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
 
+    // Legacy GLSL (type 1) programs from their text; other types as the
+    // base device makes them (none).
+    GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const uint8_t* const* paramsBuffer) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
@@ -120,7 +125,15 @@ public:
                      const ChannelAssigns& channels) override;
     void BeforeDrawCall() override;
     void FinishRendering() override;
+    // The secondary display windows, then the framebuffer standing for the
+    // window copied into it (scaled into its rectangle, the rest black),
+    // then the active context's swap.
     void PresentBuffers() override;
+    // A window and context for a display beyond the first; false when the
+    // display has none to give.
+    bool ActivateDisplay(uint32_t displayIndex) override;
+    // Rendering into that display's window; false without one.
+    bool SetActiveDisplay(uint32_t displayIndex) override;
     void SetStereoTarget(int eye) override;
     void SetActiveContext(void* context) override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
@@ -157,6 +170,7 @@ private:
     };
 
     void ResetStateCache();
+    void CopyDefaultFramebufferToWindow();
     // Through the unit cache: no call for what the unit already holds.
     void BindTextureOnUnit(int unit, unsigned target, unsigned name);
     // The id's record for an upload of that dimension, bound on unit 0;
@@ -188,6 +202,14 @@ private:
     int m_BoundProgramName = -1;
 };
 
-// Makes the master context (level 5), loads GL through GLEW and fills the
-// capabilities; null, with the reason printed, when any of it fails.
+// Makes the master context (level 5), loads GL through GLEW, fills the
+// capabilities and asks for the driver's debug messages; null, with the
+// reason printed, when any of it fails.
 GfxDeviceGL* CreateGfxDeviceGL();
+// Frees a device as the engine frees its devices.
+struct GfxDeviceGLDeleter
+{
+    void operator()(GfxDeviceGL* device) const;
+};
+// Device selection makes renderer 0 with CreateGfxDeviceGL.
+void RegisterGfxDeviceFactoryGL();

@@ -107,7 +107,7 @@ protected:
         }
         m_Device->DisableScissor();
     }
-    std::unique_ptr<GfxDeviceGL> m_Device;
+    std::unique_ptr<GfxDeviceGL, GfxDeviceGLDeleter> m_Device;
     std::vector<RenderSurfaceHandle> m_Surfaces;
 };
 

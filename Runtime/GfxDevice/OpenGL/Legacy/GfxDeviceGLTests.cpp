@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
@@ -70,7 +71,7 @@ protected:
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
     }
-    std::unique_ptr<GfxDeviceGL> m_Device;
+    std::unique_ptr<GfxDeviceGL, GfxDeviceGLDeleter> m_Device;
     GLuint m_Framebuffer = 0, m_Color = 0, m_DepthStencil = 0;
 };
 
@@ -330,12 +331,13 @@ TEST_F(GfxDeviceGLTest, AContextSwitchLeavesNoProgramAndUnknownBufferBindings)
     EXPECT_EQ(m_Device->GetBufferBindingsGL().elementArrayBuffer, -1);
     m_Device->DeleteBuffer(indices);
 
-    std::unique_ptr<DynamicGeometryBuffer> dynamic(m_Device->CreateDynamicGeometryBuffer());
+    DynamicGeometryBuffer* dynamic = m_Device->CreateDynamicGeometryBuffer();
     EXPECT_NE(dynamic, nullptr);
+    QUELT_DELETE(dynamic, kMemGfxDevice);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST(GfxDeviceGLOperations, StateDrawAndBufferOperationsHaveTheirOwnBodies)
+TEST(GfxDeviceGLOperations, OnlyTheOperationsOutsideTheDeviceKeepTheBaseBodies)
 {
     const std::vector<const char*> inherited = FindInheritedBackEndOperations<GfxDeviceGL>();
     for (const char* own : {"Clear", "CreateBlendState", "SetBlendState", "SetStencilState", "SetWorldMatrix",
@@ -345,9 +347,20 @@ TEST(GfxDeviceGLOperations, StateDrawAndBufferOperationsHaveTheirOwnBodies)
                                [own](const char* name) { return std::strcmp(name, own) == 0; }),
                   inherited.end())
             << own;
-    // What is left (render targets, textures, programs, the frame) keeps the
-    // stand-in's bodies until it is built: the reason the factory is not
-    // registered.
-    EXPECT_FALSE(inherited.empty());
+    // What is left keeps the base behaviour on this device, and only that:
+    // skinning, compute, random-write targets, object names, the default
+    // formats, native pointers, thread ownership and the invalid state.
+    std::string names;
+    for (const char* name : inherited)
+        names += std::string(name) + " ";
+    EXPECT_EQ(names, "RegisterConstantBuffer CreateGpuSkinningInfo DeleteGpuSkinningInfo UpdateSkinPoseBuffer "
+                     "SkinOnGPU HandleInvalidState AcquireThreadOwnership ReleaseThreadOwnership SetTextureName "
+                     "SetRenderSurfaceName SetBufferName SetGpuProgramName GetDefaultRTFormat GetDefaultHDRRTFormat "
+                     "GetNativeTexturePointer SetComputeBufferData GetComputeBufferData CopyComputeBufferCount "
+                     "SetRandomWriteTargetTexture SetRandomWriteTargetBuffer ClearRandomWriteTargets "
+                     "HasActiveRandomWriteTarget CreateComputeProgram DestroyComputeProgram "
+                     "ResolveComputeProgramResources CreateComputeConstantBuffers DestroyComputeConstantBuffers "
+                     "CreateComputeBuffer DestroyComputeBuffer SetComputeUniform UpdateComputeConstantBuffers "
+                     "UpdateComputeResources DispatchComputeProgram DrawNullGeometry DrawNullGeometryIndirect ");
 }
 } // namespace gfx_device_gl_tests

@@ -57,6 +57,14 @@ void TransformsGL::BeforeDrawCall(GlslGpuProgramGL* program, const GpuProgramPar
 {
     if (program == nullptr || parameters == nullptr)
         return;
+    // The team's shader texts take the whole transform as a uniform of
+    // their own rather than from the fixed-function stack.
+    const int clip = parameters->GetPerDrawMatrix(kPerDrawObjectToClipGL).index;
+    if (clip >= 0)
+    {
+        const Matrix4x4f all = m_Projection * m_View * m_World;
+        program->UploadMatrix(clip, all.GetPtr(), filter);
+    }
     const int world = parameters->GetPerDrawMatrix(kPerDrawObjectToWorldGL).index;
     if (world >= 0)
         program->UploadMatrix(world, m_World.GetPtr(), filter);

@@ -10,6 +10,7 @@ class GlslGpuProgramGL;
 class GpuProgramParameters;
 
 // The per-draw matrices of the device's uploads.
+const int kPerDrawObjectToClipGL = 0;
 const int kPerDrawObjectToWorldGL = 2;
 const int kPerDrawWorldToObjectGL = 3;
 
@@ -32,8 +33,9 @@ public:
     // Read back from GL into one matrix of this object.
     const Matrix4x4f& GetWorldViewMatrix() const;
 
-    // The world matrix and its 3D inverse to the program's locations for
-    // them; with filtering, values the program holds are not sent again.
+    // The whole transform (projection x view x world), the world matrix and
+    // its 3D inverse to the program's locations for them; with filtering,
+    // values the program holds are not sent again.
     void BeforeDrawCall(GlslGpuProgramGL* program, const GpuProgramParameters* parameters, bool filter) const;
 
 private:

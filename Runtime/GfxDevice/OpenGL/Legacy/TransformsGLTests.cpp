@@ -154,4 +154,41 @@ TEST_F(TransformsGLTest, BeforeDrawCallUploadsTheWorldAndItsInverse)
     glUseProgramObjectARB(0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+const char kMvpProgram[] = "#version 120\n"
+                           "#ifdef VERTEX\n"
+                           "uniform mat4 glstate_matrix_mvp;\n"
+                           "void main() { gl_Position = glstate_matrix_mvp * gl_Vertex; }\n"
+                           "#endif\n"
+                           "#ifdef FRAGMENT\n"
+                           "void main() { gl_FragColor = vec4(1.0); }\n"
+                           "#endif\n";
+
+// A program that takes the whole transform as the engine's per-draw matrix
+// (the team's shader texts do) gets projection x view x world of the draw.
+TEST_F(TransformsGLTest, BeforeDrawCallUploadsTheWholeTransformWhereTheProgramAsks)
+{
+    SKIP_WITHOUT_GL();
+    GpuProgramParameters parameters;
+    ChannelAssigns channels;
+    GlslGpuProgramGL program(kMvpProgram, parameters, channels);
+    ASSERT_TRUE(program.IsSupported());
+    const int location = parameters.GetPerDrawMatrix(kPerDrawObjectToClipGL).index;
+    ASSERT_GE(location, 0);
+    glUseProgramObjectARB(program.GetProgramName());
+    TransformsGL transforms;
+    transforms.Reset();
+    const Matrix4x4f projection = Scale(0.5f, 0.25f, -0.1f), view = Translation(0, 0, -5),
+                     world = Translation(1, 2, 3) * Scale(2, 4, 8);
+    transforms.SetProjectionMatrix(projection);
+    transforms.SetViewMatrix(view);
+    transforms.SetWorldMatrix(world);
+    transforms.BeforeDrawCall(&program, &parameters, false);
+    EXPECT_EQ(gMatrixUploads.count, 1);
+    Matrix4x4f uploaded;
+    glGetUniformfvARB(program.GetProgramName(), location, uploaded.GetPtr());
+    ExpectNear(uploaded, projection * view * world, "projection x view x world");
+    glUseProgramObjectARB(0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
 } // namespace transforms_gl_tests
