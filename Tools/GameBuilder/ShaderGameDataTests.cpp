@@ -235,10 +235,13 @@ TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFo
     ShaderLang::RuntimeShader* runtime = shader->GetRuntimeShader();
     ASSERT_NE(runtime, nullptr);
     const ShaderLang::SubShader& sub = runtime->GetSubShader(0);
-    ASSERT_EQ(sub.GetPassCount(), 3);
+    // Forward base, forward add, shadow caster, and the meta pass the GI
+    // reads albedo and emission through.
+    ASSERT_EQ(sub.GetPassCount(), 4);
     EXPECT_EQ(sub.GetPass(0)->GetPassType(), ShaderLang::kPassForwardBase);
     EXPECT_EQ(sub.GetPass(1)->GetPassType(), ShaderLang::kPassForwardAdd);
     EXPECT_EQ(sub.GetShadowCasterPassIndex(), 2);
+    EXPECT_EQ(sub.GetPass(3)->GetPassType(), ShaderLang::kPassMeta);
     EXPECT_TRUE(sub.HasForwardAddPass());
     EXPECT_TRUE(sub.ForwardAddNeedsShadows());
     const struct

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -363,7 +364,13 @@ TEST_F(ContextGLTest, EveryStoredLegacyGLSLRecordLinksOnTheLegacyDevice)
             ASSERT_NE(output.parameters, nullptr);
             if (program->IsSupported())
             {
-                EXPECT_NE(output.channelAssigns->GetSourceMap() & (1u << kShaderChannelVertex), 0u) << file;
+                // The UV layout view places its vertices by their second UV
+                // set; every other shader reads the position.
+                const bool byUV1 = std::strcmp(file, "GIDebug-UV1sAsPositions.shader") == 0;
+                EXPECT_NE(output.channelAssigns->GetSourceMap() &
+                              (1u << (byUV1 ? kShaderChannelTexCoord1 : kShaderChannelVertex)),
+                          0u)
+                    << file;
                 EXPECT_GE(output.parameters->GetPerDrawMatrix(kShaderPerDrawMatrixMVP).index, 0) << file;
             }
             device->DestroyGpuProgram(program);
