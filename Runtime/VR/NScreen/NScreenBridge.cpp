@@ -20,7 +20,9 @@
 
 namespace
 {
-NScreenBridge* gBridge = nullptr;
+// The bridge by its instance ID: the engine's clean-up destroys every object
+// before the modules clean up, and a destroyed bridge resolves to null.
+int32_t gBridgeID = 0;
 float gPreviousMouse[2] = {0.0f, 0.0f};
 
 constexpr int kFirstMouseButtonKey = 323;
@@ -56,14 +58,14 @@ void ApplyKey(InputManager& input, int code, bool down)
 
 void NScreenFrameUpdate()
 {
-    if (gBridge != nullptr)
-        gBridge->Update();
+    if (NScreenBridge* bridge = GetNScreenBridge())
+        bridge->Update();
 }
 
 void NScreenPlayerQuit()
 {
-    if (gBridge != nullptr)
-        gBridge->Close();
+    if (NScreenBridge* bridge = GetNScreenBridge())
+        bridge->Close();
 }
 
 void RegisterNScreenClasses(ClassRegistrationContext&)
@@ -187,7 +189,7 @@ NScreenBridge::ExchangeResult NScreenBridge::ExchangeFrame()
 
 NScreenBridge* GetNScreenBridge()
 {
-    return gBridge;
+    return gBridgeID != 0 ? static_cast<NScreenBridge*>(Object::IDToPointer(gBridgeID)) : nullptr;
 }
 
 void NScreenSetup()
@@ -198,11 +200,12 @@ void NScreenSetup()
     Object* object = Object::Produce(ClassID(NScreenBridge), 0, kMemBaseObject, kCreateObjectDefault);
     if (object == nullptr)
         return;
-    gBridge = static_cast<NScreenBridge*>(object);
-    gBridge->Reset();
-    gBridge->AwakeFromLoad(kAwakeCreatedFromCode);
-    gBridge->SetHideFlags(61);
-    gBridge->Open(channel);
+    NScreenBridge* bridge = static_cast<NScreenBridge*>(object);
+    gBridgeID = bridge->GetInstanceID();
+    bridge->Reset();
+    bridge->AwakeFromLoad(kAwakeCreatedFromCode);
+    bridge->SetHideFlags(61);
+    bridge->Open(channel);
     gPlayerLoopCallbacks.NScreenUpdate = &NScreenFrameUpdate;
     GlobalCallbacks::Get().playerQuit.Register(&NScreenPlayerQuit);
 }
@@ -212,12 +215,12 @@ void NScreenCleanup()
     GlobalCallbacks::Get().playerQuit.Unregister(&NScreenPlayerQuit);
     if (gPlayerLoopCallbacks.NScreenUpdate == &NScreenFrameUpdate)
         gPlayerLoopCallbacks.NScreenUpdate = nullptr;
-    if (gBridge != nullptr)
+    if (NScreenBridge* bridge = GetNScreenBridge())
     {
-        gBridge->Close();
-        DestroySingleObject(gBridge);
-        gBridge = nullptr;
+        bridge->Close();
+        DestroySingleObject(bridge);
     }
+    gBridgeID = 0;
 }
 
 void ResetNScreenMouseForTests()

@@ -470,6 +470,13 @@ TEST_F(NScreenBridgeTest, SetupOpensTheCommandLinesChannelAndQuitAndCleanupClose
     NScreenCleanup();
     EXPECT_EQ(nullptr, GetNScreenBridge());
     EXPECT_EQ(nullptr, gPlayerLoopCallbacks.NScreenUpdate);
+    // The engine's clean-up destroys every object before the modules clean
+    // up: the module's clean-up finds its bridge gone and touches nothing.
+    NScreenSetup();
+    ASSERT_NE(GetNScreenBridge(), nullptr);
+    DestroySingleObject(GetNScreenBridge());
+    EXPECT_EQ(nullptr, GetNScreenBridge());
+    NScreenCleanup();
     SetupArgv(int(saved.size()), saved.data());
     // Without the option nothing is made.
     NScreenSetup();
