@@ -151,8 +151,8 @@ SharedMutexBlock* FindMutex(HANDLE handle)
 }
 } // namespace
 
-HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES*, DWORD protect, DWORD maximumSizeHigh,
-                          DWORD maximumSizeLow, LPCSTR name)
+HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES*, DWORD protect, DWORD maximumSizeHigh, DWORD maximumSizeLow,
+                          LPCSTR name)
 {
     if (file != INVALID_HANDLE_VALUE_ID() || protect != PAGE_READWRITE || name == nullptr || name[0] == '\0')
     {

@@ -328,8 +328,8 @@ TEST_F(NScreenBridgeTest, TheBridgeOpensItsOwnerOnlyChannelOrAFittingOneAndClose
     const int channel = NextChannel();
     ASSERT_TRUE(m_Bridge->Open(channel));
     EXPECT_EQ(channel, m_Bridge->GetChannel());
-    const std::string object = "/quelt-" + std::to_string(geteuid()) + "-map-" + kNScreenChannelPrefix +
-                               std::to_string(channel);
+    const std::string object =
+        "/quelt-" + std::to_string(geteuid()) + "-map-" + kNScreenChannelPrefix + std::to_string(channel);
     const int fd = shm_open(object.c_str(), O_RDONLY, 0);
     ASSERT_NE(fd, -1);
     struct stat info;
@@ -367,8 +367,8 @@ TEST_F(NScreenBridgeTest, AMappingOfTheWrongSizeOrOwnerIsRefused)
         if (c.otherOwner && geteuid() != 0)
             continue; // only root can hand an object to another user
         const int channel = NextChannel();
-        const std::string object = "/quelt-" + std::to_string(geteuid()) + "-map-" + kNScreenChannelPrefix +
-                                   std::to_string(channel);
+        const std::string object =
+            "/quelt-" + std::to_string(geteuid()) + "-map-" + kNScreenChannelPrefix + std::to_string(channel);
         const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         ASSERT_NE(fd, -1) << c.what;
         ASSERT_EQ(0, ftruncate(fd, c.size));
