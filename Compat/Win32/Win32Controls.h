@@ -74,8 +74,6 @@ constexpr UINT LVCF_WIDTH = 0x0002;
 constexpr UINT LVCF_TEXT = 0x0004;
 constexpr UINT GA_ROOT = 2;
 constexpr DWORD QS_ALLINPUT = 0x04FF;
-constexpr DWORD WAIT_TIMEOUT = 258;
-constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_COPYDELETEORG = 0x0008;
 

@@ -4,6 +4,7 @@
 #include "Compat/Win32/Win32Files.h"
 #include "Compat/Win32/Win32HidDevices.h"
 #include "Compat/Win32/Win32RuntimeFolder.h"
+#include "Compat/Win32/Win32SharedMemory.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -51,8 +52,11 @@ std::string DesktopName()
 }
 } // namespace
 
-HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
+HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name)
 {
+    // An inheritable unnamed mutex is one that other processes can wait on.
+    if (name == nullptr && attributes != nullptr && attributes->bInheritHandle)
+        return CreateShareableMutex(initialOwner);
     if (name == nullptr)
     {
         // Unnamed: nobody else can see it.
@@ -110,10 +114,16 @@ BOOL SetEvent(HANDLE handle)
 
 BOOL CloseHandle(HANDLE handle)
 {
+    // Before anything reads through the handle: these are values, not
+    // pointers.
+    if (IsShareableMutexHandle(handle))
+        return CloseShareableMutexHandle(handle);
     if (IsFileHandle(handle))
         return CloseFileHandle(handle);
     if (IsHidDeviceHandle(handle))
         return CloseHidDeviceHandle(handle);
+    if (IsFileMappingHandle(handle))
+        return CloseFileMappingHandle(handle);
     if (handle != nullptr && *static_cast<uint32_t*>(handle) == kEventMagic)
     {
         EventHandle* event = static_cast<EventHandle*>(handle);

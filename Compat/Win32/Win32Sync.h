@@ -12,13 +12,15 @@ struct SECURITY_ATTRIBUTES;
 constexpr int UOI_NAME = 2;
 
 // Null with ERROR_ACCESS_DENIED when the runtime folder cannot be used.
+// Unnamed with inheritable attributes: a mutex other processes can wait on
+// (Win32SharedMemory.h).
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name);
 // Unnamed events only (a name gives ERROR_INVALID_PARAMETER); nothing here
 // waits on them yet.
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
-// A mutex, an event, a file (Win32Files.h) or a HID device file
-// (Win32HidDevices.h).
+// A mutex, an event, a file (Win32Files.h), a file mapping or shareable
+// mutex (Win32SharedMemory.h) or a HID device file (Win32HidDevices.h).
 BOOL CloseHandle(HANDLE handle);
 
 DWORD GetCurrentThreadId();

@@ -33,6 +33,14 @@ constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr LONG ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr LONG ERROR_TIMEOUT = 1460;
 constexpr LONG ERROR_INVALID_PIXEL_FORMAT = 2000;
+constexpr LONG ERROR_NOT_OWNER = 288;
+
+// What the waits return.
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
 
 // Handles are opaque pointers, as in the Windows headers.
 struct HWND__;

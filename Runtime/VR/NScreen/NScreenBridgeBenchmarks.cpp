@@ -1,0 +1,86 @@
+// One second-screen exchange at the pixel area's full 1280 x 720 against a
+// plain memcpy of the same 3686400 bytes. The device's capture is itself a
+// memcpy of a ready frame, so "ratio" is what the bridge adds to the copy:
+// the host's mutex, the alpha pass and the input. The aim is at most 1.5.
+
+#include "Compat/Win32/Win32Files.h"
+#include "Compat/Win32/Win32SharedMemory.h"
+#include "Compat/Win32/Win32Sync.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/VR/NScreen/NScreenBridge.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr size_t kBytes = size_t(kWidth) * kHeight * 4;
+
+class FixedScreen : public ScreenManager
+{
+public:
+    int GetWidth() const override { return kWidth; }
+    int GetHeight() const override { return kHeight; }
+};
+
+class FrameDevice : public NullGfxDevice
+{
+public:
+    bool CaptureScreenshot(int, int, int width, int height, uint8_t* rgba32) override
+    {
+        std::memcpy(rgba32, frame.data(), size_t(width) * size_t(height) * 4);
+        return true;
+    }
+    std::vector<uint8_t> frame = std::vector<uint8_t>(kBytes, 0x5a);
+};
+
+void BM_NScreenCaptureExchange_1280x720(benchmark::State& state)
+{
+    EnsureObjectModelForTests();
+    FixedScreen screen;
+    FrameDevice device;
+    SetScreenManager(&screen);
+    SetGfxDevice(&device);
+    const int channel = 900000 + int(getpid() % 100000);
+    const std::string name = std::string("Local\\") + kNScreenChannelPrefix + std::to_string(channel);
+    const size_t mappingBytes = sizeof(NScreenSharedHeader) + kNScreenPixelAreaBytes;
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE_ID(), nullptr, PAGE_READWRITE, 0, DWORD(mappingBytes), name.c_str());
+    auto* header = static_cast<NScreenSharedHeader*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    SECURITY_ATTRIBUTES inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE mutex = CreateMutexA(&inheritable, FALSE, nullptr);
+    header->width = kWidth;
+    header->height = kHeight;
+    header->mouseButtonAction = 2;
+    header->mutexHandle = uint64_t(reinterpret_cast<uintptr_t>(mutex));
+    NScreenBridge* bridge = new NScreenBridge(kMemBaseObject, kCreateObjectDefault);
+    bridge->Open(channel);
+    std::vector<uint8_t> copy(kBytes);
+
+    bool exchanged = true;
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state, [&] { exchanged = exchanged && bridge->ExchangeFrame() == NScreenBridge::kExchanged; },
+        [&]
+        {
+            std::memcpy(copy.data(), device.frame.data(), kBytes);
+            benchmark::DoNotOptimize(copy.data());
+        });
+    bench::ReportRatio(state, seconds, "memcpy", 1.5);
+    state.counters["exchanged"] = exchanged ? 1.0 : 0.0;
+
+    delete bridge;
+    UnmapViewOfFile(header);
+    CloseHandle(mapping);
+    CloseHandle(mutex);
+    SetGfxDevice(nullptr);
+    SetScreenManager(nullptr);
+}
+BENCHMARK(BM_NScreenCaptureExchange_1280x720);
+} // namespace
