@@ -3,6 +3,16 @@
 // or plain memory for usage mode 4 (draws then read the bytes straight from
 // it). Writes go through a mapped range; a buffer made dynamic without data
 // is mapped with explicit flushing. Used by the thread that owns the device.
+//
+// A write costs about 1.6 times a glBufferSubData of the same bytes on Mesa's
+// llvmpipe (BM_LegacyBufferWritesVsBufferSubData, aim 1.3), and the gap is
+// the mapped write itself, not this code: in a profile of that benchmark
+// (perf record, whole run) the software driver takes 47% and libc 27%, of
+// which the allocator (calloc, malloc, free) 19% and mutex lock and unlock
+// 5%: the driver allocates, locks and frees a transfer for every map and
+// unmap, where glBufferSubData copies into the storage at once. BeginWrite
+// and EndWriteInProgress themselves take 4%. Mapping is how the writes
+// reach the buffer (explicit flushing, invalidation), so the gap stays.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
