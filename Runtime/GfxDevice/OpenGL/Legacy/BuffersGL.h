@@ -6,13 +6,16 @@
 //
 // A write costs about 1.6 times a glBufferSubData of the same bytes on Mesa's
 // llvmpipe (BM_LegacyBufferWritesVsBufferSubData, aim 1.3), and the gap is
-// the mapped write itself, not this code: in a profile of that benchmark
-// (perf record, whole run) the software driver takes 47% and libc 27%, of
-// which the allocator (calloc, malloc, free) 19% and mutex lock and unlock
-// 5%: the driver allocates, locks and frees a transfer for every map and
-// unmap, where glBufferSubData copies into the storage at once. BeginWrite
-// and EndWriteInProgress themselves take 4%. Mapping is how the writes
-// reach the buffer (explicit flushing, invalidation), so the gap stays.
+// the mapped write itself, not this code. In a call-graph profile of that
+// benchmark (perf record, whole run) the mapped side takes 48% and the
+// glBufferSubData side 32%; BeginWrite with what it calls takes 35% and
+// EndWriteInProgress 11%, but only 3% and 1% in themselves: the rest is the
+// driver's invalidation, map, flush and unmap, which allocate and free a
+// transfer each time (calloc 14%, free 7%, malloc 6%) and lock and unlock
+// its mutex (5%), where glBufferSubData copies into the storage at once.
+// Without the invalidation the ratio is still 1.44. Invalidating, then
+// mapping with explicit flushing, is how a dynamic buffer's writes go, so
+// the gap stays.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
