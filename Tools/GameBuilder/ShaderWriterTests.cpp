@@ -11,13 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -145,6 +148,43 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramTypeAndVarian
         EXPECT_EQ(text.find('@'), std::string::npos) << file << ": every program's place is filled";
     }
     EXPECT_TRUE(TeamMadeShaderRecords("No-Such-Team-Shader.shader").empty());
+}
+
+// The shader fuzz corpus starts from the legacy GLSL records games carry:
+// the first variant of each program of the lit shader and the blit copy's,
+// kept as "legacy-glsl-<shader>-<program>.bin". They are what the builder
+// writes now, so that the fuzzer mutates the records players read.
+TEST(ShaderWriter, TheShaderFuzzCorpusHoldsTheLegacyGLSLRecordsTheBuilderWrites)
+{
+    const std::vector<TeamMadeGLSLProgram> programs = TeamMadeGLSLPrograms();
+    int seeds = 0;
+    for (const char* file : {kLitShaderFileName, "Internal-BlitCopy.shader"})
+    {
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        std::vector<int> seen;
+        size_t variant = 0;
+        for (const TeamMadeGLSLProgram& program : programs)
+        {
+            if (std::strcmp(program.fileName, file) != 0)
+                continue;
+            const size_t r = variant++ * kGLSLVersionCount + (kGLSLVersionCount - 1);
+            if (std::find(seen.begin(), seen.end(), program.program) != seen.end())
+                continue;
+            seen.push_back(program.program);
+            ASSERT_LT(r, records.size()) << file;
+            ASSERT_EQ(kGLSLVersions[kGLSLVersionCount - 1].programType, kShaderGpuProgramGLLegacy);
+            std::string stem = file;
+            stem = stem.substr(0, stem.find('.'));
+            const std::string path = std::string(QUELT_SOURCE_DIR) + "/Tests/Corpus/ShaderLangFuzz/legacy-glsl-" +
+                                     stem + "-" + std::to_string(program.program) + ".bin";
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(kept == records[r]) << path << " is not the record the builder writes ("
+                                            << records[r].size() << " bytes)";
+            ++seeds;
+        }
+    }
+    EXPECT_EQ(seeds, 5) << "four lit programs and the blit copy's";
 }
 
 TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)

@@ -3,6 +3,19 @@
 // or plain memory for usage mode 4 (draws then read the bytes straight from
 // it). Writes go through a mapped range; a buffer made dynamic without data
 // is mapped with explicit flushing. Used by the thread that owns the device.
+//
+// A write costs about 1.6 times a glBufferSubData of the same bytes on Mesa's
+// llvmpipe (BM_LegacyBufferWritesVsBufferSubData, aim 1.3), and the gap is
+// the mapped write itself, not this code. In a call-graph profile of that
+// benchmark (perf record, whole run) the mapped side takes 48% and the
+// glBufferSubData side 32%; BeginWrite with what it calls takes 35% and
+// EndWriteInProgress 11%, but only 3% and 1% in themselves: the rest is the
+// driver's invalidation, map, flush and unmap, which allocate and free a
+// transfer each time (calloc 14%, free 7%, malloc 6%) and lock and unlock
+// its mutex (5%), where glBufferSubData copies into the storage at once.
+// Without the invalidation the ratio is still 1.44. Invalidating, then
+// mapping with explicit flushing, is how a dynamic buffer's writes go, so
+// the gap stays.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
