@@ -17,6 +17,7 @@ enum : uint32_t
     kOpIAdd = 0x1e,
     kOpIShl = 0x29,
     kOpMad = 0x32,
+    kOpMax = 0x34,
     kOpMov = 0x36,
     kOpMul = 0x38,
     kOpRet = 0x3e,
@@ -601,7 +602,7 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
     static const Arithmetic kArithmetic[] = {{"mov", kOpMov, 1},   {"add", kOpAdd, 2},   {"mul", kOpMul, 2},
                                              {"mad", kOpMad, 3},   {"dp3", kOpDp3, 2},   {"dp4", kOpDp4, 2},
                                              {"rsq", kOpRsq, 1},   {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1},
-                                             {"iadd", kOpIAdd, 2}, {"ishl", kOpIShl, 2}};
+                                             {"iadd", kOpIAdd, 2}, {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)

@@ -77,6 +77,75 @@ sample o0.xyzw, r0.xyzz, t0.xyzw, s0
 ret
 )";
 
+// The lit shader's vertex program: POSITION (v0), NORMAL (v1) and TEXCOORD 0
+// (v2) in; the clip position through glstate_matrix_mvp (cb0[0..3], the
+// columns), the first texture coordinate, the world position and the world
+// normal through _Object2World (cb0[4..7]) out as TEXCOORD 0, 1 and 2.
+inline const char* const kDxbcLitVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input NORMAL 0 v1 xyz
+input TEXCOORD 0 v2 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+output TEXCOORD 1 o2 xyz
+output TEXCOORD 2 o3 xyz
+dcl_constantbuffer cb0[8]
+dcl_input v0.xyz
+dcl_input v1.xyz
+dcl_input v2.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_output o2.xyz
+dcl_output o3.xyz
+dcl_temps 2
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xy, v2.xyyy
+mul r1.xyz, cb0[5].xyzx, v0.yyyy
+mad r1.xyz, cb0[4].xyzx, v0.xxxx, r1.xyzx
+mad r1.xyz, cb0[6].xyzx, v0.zzzz, r1.xyzx
+add o2.xyz, r1.xyzx, cb0[7].xyzx
+mul r1.xyz, cb0[5].xyzx, v1.yyyy
+mad r1.xyz, cb0[4].xyzx, v1.xxxx, r1.xyzx
+mad o3.xyz, cb0[6].xyzx, v1.zzzz, r1.xyzx
+ret
+)";
+
+// The lit shader's forward base pass without shadows: _MainTex (t0, s0)
+// tinted by _Color (cb0[0]), lit by the ambient glstate_lightmodel_ambient
+// (cb0[3]) plus _LightColor0 (cb0[2]) times the clamped cosine between the
+// normalized normal and _WorldSpaceLightPos0 (cb0[1]).
+inline const char* const kDxbcLitBasePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xyz
+input TEXCOORD 2 v3 xyz
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[4]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v3.xyz
+dcl_output o0.xyzw
+dcl_temps 3
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul r0.xyzw, r0.xyzw, cb0[0].xyzw
+dp3 r1.x, v3.xyzx, v3.xyzx
+rsq r1.x, r1.xxxx
+mul r1.xyz, v3.xyzx, r1.xxxx
+dp3 r1.w, cb0[1].xyzx, cb0[1].xyzx
+rsq r1.w, r1.wwww
+mul r2.xyz, cb0[1].xyzx, r1.wwww
+dp3 r1.x, r1.xyzx, r2.xyzx
+max r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)
+mad r1.xyz, cb0[2].xyzx, r1.xxxx, cb0[3].xyzx
+mul o0.xyz, r0.xyzx, r1.xyzx
+mov o0.w, r0.w
+ret
+)";
+
 // A shadow-map lookup: _ShadowMap (t0, a depth texture) compared through the
 // comparison sampler s0 with the first texture coordinate as the reference,
 // the result (1 passed, 0 failed) in every channel.

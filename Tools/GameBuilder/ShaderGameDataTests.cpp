@@ -204,12 +204,15 @@ TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
         EXPECT_FALSE(log.Contains("binary shader data")) << files[i];
         ShaderLang::RuntimeShader* runtime = shader->GetRuntimeShader();
         ASSERT_NE(runtime, nullptr) << files[i];
-        // The null device keeps every sub-program: the built-in one and one
-        // per GLSL record.
+        // The null device keeps every sub-program: the built-in one, one
+        // per GLSL record and one per Direct3D vertex record.
+        size_t d3d12Variants = 0;
+        for (const TeamMadeD3D12Variant& variant : TeamMadeD3D12Variants(files[i]))
+            d3d12Variants += variant.program == 0 ? 1 : 0;
         const ShaderLang::Pass* pass = runtime->GetSubShader(0).GetPass(0);
         ASSERT_NE(pass->GetProgram(ShaderLang::kProgramSlotVertex), nullptr) << files[i];
         EXPECT_EQ(pass->GetProgram(ShaderLang::kProgramSlotVertex)->GetVariantCount(),
-                  1 + kGLSLVersionCount * firstVariants[i])
+                  1 + kGLSLVersionCount * firstVariants[i] + d3d12Variants)
             << files[i];
     }
 }

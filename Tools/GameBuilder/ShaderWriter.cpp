@@ -4,6 +4,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/TeamMadeShaderParts.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
@@ -1610,13 +1612,41 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kGIDebugUV1sAsPositionsShaderFileName, kGIDebugUV1sAsPositionsShader, kGIDebugUV1sAsPositionsGLSL},
 };
 
-// One compiled variant: the program's text after the defines of its keywords.
+// One compiled variant: the program's text after the defines of its keywords,
+// and the Direct3D pair that runs it, where one is written.
 struct TeamMadeVariant
 {
     int program = 0;
     std::vector<std::string> keywords;
     std::string glsl;
+    const TeamMadeD3D12Pair* d3d12 = nullptr;
 };
+
+// The Direct3D programs the team has written, by the GLSL program and the
+// keyword set they stand for.
+const TeamMadeD3D12Stage kLitVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                            kDxbcLitVertexProgram,
+                                            0,
+                                            128,
+                                            {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 64, true}},
+                                            nullptr};
+const TeamMadeD3D12Stage kLitBasePixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                               kDxbcLitBasePixelProgram,
+                                               0,
+                                               64,
+                                               {{"_Color", 0, false},
+                                                {"_WorldSpaceLightPos0", 16, false},
+                                                {"_LightColor0", 32, false},
+                                                {"glstate_lightmodel_ambient", 48, false}},
+                                               "_MainTex"};
+const TeamMadeD3D12Pair kLitBasePair = {&kLitVertexStage, &kLitBasePixelStage};
+
+const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::string>& keywords)
+{
+    if (glsl == kLitGLSL && keywords.empty())
+        return &kLitBasePair;
+    return nullptr;
+}
 
 // A team-made shader as stored: its text with the record references filled
 // in, and its variants in the order of their records (each one record per
@@ -1648,6 +1678,23 @@ std::vector<std::string> SplitKeywords(const char* list)
     return words;
 }
 
+// The Direct3D sub-programs go first in their program block: a renderer that
+// keeps every named sub-program takes the first of equal keyword matches,
+// and the built-in one follows.
+void InsertAtProgramStart(std::string& text, size_t marker, const std::string& vertex, const std::string& fragment)
+{
+    const size_t vp = text.rfind("program \"vp\" ", marker), fp = text.rfind("program \"fp\" ", marker);
+    if (vp == std::string::npos && fp == std::string::npos)
+        return;
+    const bool isVertex = fp == std::string::npos || (vp != std::string::npos && vp > fp);
+    const size_t program = isVertex ? vp : fp;
+    const std::string& insert = isVertex ? vertex : fragment;
+    const size_t open = text.find("{ ", program);
+    if (insert.empty() || open == std::string::npos || open > marker)
+        return;
+    text.insert(open + 2, insert);
+}
+
 BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
 {
     BuiltTeamMadeShader built;
@@ -1658,11 +1705,16 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
         built.variants.push_back({0, {}, shader.glsl});
         return built;
     }
+    size_t variantCount = 0;
+    for (size_t p = 0; p < shader.programCount; ++p)
+        variantCount += shader.programs[p].setCount;
+    // The Direct3D records follow every GLSL record, two per pair.
     int record = 0;
+    int d3d12Record = int(variantCount) * kGLSLVersionCount;
     for (size_t p = 0; p < shader.programCount; ++p)
     {
         const TeamMadeProgram& program = shader.programs[p];
-        std::string subPrograms;
+        std::string subPrograms, d3d12Vertex, d3d12Pixel;
         for (size_t k = 0; k < program.setCount; ++k)
         {
             TeamMadeVariant variant;
@@ -1680,11 +1732,22 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
             for (const char* api : {"glcore", "gles", "gles3", "opengl"})
                 subPrograms += std::string("subprogram \"") + api + "\" { " + keywordBlock + "gpuprogramindex " +
                                std::to_string(record++) + " } ";
+            variant.d3d12 = FindD3D12Pair(program.glsl, variant.keywords);
+            if (variant.d3d12 != nullptr)
+            {
+                d3d12Vertex += "subprogram \"d3d11\" { " + keywordBlock + "gpuprogramindex " +
+                               std::to_string(d3d12Record++) + " } ";
+                d3d12Pixel += "subprogram \"d3d11\" { " + keywordBlock + "gpuprogramindex " +
+                              std::to_string(d3d12Record++) + " } ";
+            }
             built.variants.push_back(std::move(variant));
         }
         const std::string marker = "@" + std::to_string(p) + "@";
         for (size_t at = built.text.find(marker); at != std::string::npos; at = built.text.find(marker, at))
         {
+            const size_t before = built.text.size();
+            InsertAtProgramStart(built.text, at, d3d12Vertex, d3d12Pixel);
+            at += built.text.size() - before;
             built.text.replace(at, marker.size(), subPrograms);
             at += subPrograms.size();
         }
@@ -1786,6 +1849,89 @@ std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::strin
     return record;
 }
 
+static std::vector<uint8_t> D3D12ProgramBlob(const TeamMadeD3D12Stage& stage)
+{
+    std::vector<uint8_t> container;
+    std::string error;
+    if (!AssembleDxbc("team-made", stage.source, &container, &error))
+        return {};
+    const bool textured = stage.texture != nullptr;
+    // The resource counts: views, constant buffers, samplers, others.
+    std::vector<uint8_t> blob = {1, uint8_t(textured ? 1 : 0), uint8_t(stage.bufferSlot + 1), uint8_t(textured ? 1 : 0),
+                                 0};
+    blob.insert(blob.end(), container.begin(), container.end());
+    return blob;
+}
+
+std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
+                                                const std::vector<std::string>& keywords)
+{
+    const std::vector<uint8_t> blob = D3D12ProgramBlob(stage);
+    if (blob.empty())
+        return {};
+    std::vector<uint8_t> record;
+    AppendU32(record, kSubProgramRecordMagic);
+    AppendU32(record, uint32_t(stage.programType));
+    for (int i = 0; i < 3; ++i)
+        AppendU32(record, 0);
+    AppendU32(record, uint32_t(keywords.size()));
+    for (const std::string& keyword : keywords)
+        AppendString(record, keyword);
+    AppendU32(record, uint32_t(blob.size()));
+    record.insert(record.end(), blob.begin(), blob.end());
+    while (record.size() % 4 != 0)
+        record.push_back(0);
+    if (stage.programType == kShaderGpuProgramDX11VertexSM50)
+    {
+        // Position, normal and first texture coordinate to their inputs.
+        const int bindings[][2] = {{0, 0}, {1, 2}, {3, 4}};
+        AppendU32(record, 0);
+        AppendU32(record, uint32_t(std::size(bindings)));
+        for (const auto& binding : bindings)
+        {
+            AppendU32(record, uint32_t(binding[0]));
+            AppendU32(record, uint32_t(binding[1]));
+        }
+    }
+    else
+    {
+        AppendU32(record, 0);
+        AppendU32(record, 0);
+    }
+    // Group 0 (nothing outside constant buffers), then the one buffer.
+    AppendU32(record, 2);
+    AppendString(record, "");
+    AppendU32(record, 0);
+    AppendU32(record, 0);
+    AppendString(record, kTeamMadeD3D12BufferName);
+    AppendU32(record, uint32_t(stage.bufferSize));
+    AppendU32(record, uint32_t(stage.parameters.size()));
+    for (const TeamMadeD3D12Parameter& parameter : stage.parameters)
+    {
+        AppendString(record, parameter.name);
+        AppendU32(record, 0); // float
+        AppendU32(record, 4);
+        AppendU32(record, 4);
+        AppendU32(record, parameter.matrix ? 1 : 0);
+        AppendU32(record, 0);
+        AppendU32(record, uint32_t(parameter.offset));
+    }
+    const uint32_t resources = stage.texture != nullptr ? 2 : 1;
+    AppendU32(record, resources);
+    AppendString(record, kTeamMadeD3D12BufferName);
+    AppendU32(record, kRecordResourceConstantBufferBinding);
+    AppendU32(record, uint32_t(stage.bufferSlot));
+    AppendU32(record, 0);
+    if (stage.texture != nullptr)
+    {
+        AppendString(record, stage.texture);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, 0);
+        AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+    }
+    return record;
+}
+
 std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
 {
     std::vector<std::vector<uint8_t>> records;
@@ -1796,7 +1942,25 @@ std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
         for (const GLSLVersionLine& version : kGLSLVersions)
             records.push_back(WriteGLSLSubProgramRecord(version.programType, std::string(version.line) + variant.glsl,
                                                         variant.keywords));
+    for (const TeamMadeVariant& variant : shader->variants)
+        if (variant.d3d12 != nullptr)
+        {
+            records.push_back(WriteD3D12SubProgramRecord(*variant.d3d12->vertex, variant.keywords));
+            records.push_back(WriteD3D12SubProgramRecord(*variant.d3d12->pixel, variant.keywords));
+        }
     return records;
+}
+
+std::vector<TeamMadeD3D12Variant> TeamMadeD3D12Variants(const char* fileName)
+{
+    std::vector<TeamMadeD3D12Variant> variants;
+    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
+    if (shader == nullptr)
+        return variants;
+    for (const TeamMadeVariant& variant : shader->variants)
+        if (variant.d3d12 != nullptr)
+            variants.push_back({variant.program, &variant.keywords, variant.d3d12});
+    return variants;
 }
 
 std::vector<const char*> TeamMadeShaderDependencies(const char* fileName)

@@ -142,6 +142,46 @@ std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::strin
                                                const std::vector<std::string>& keywords = {});
 // The records a team-made shader's text refers to; empty for another name.
 std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName);
+// A team-made Direct3D program stage: its program type, its assembler text,
+// the size of its one constant buffer ("$Globals", slot 0) with the
+// parameters at their byte offsets (float vectors or 4 x 4 matrices), and
+// the 2D texture it samples through t0 and s0, if any.
+constexpr const char kTeamMadeD3D12BufferName[] = "$Globals";
+struct TeamMadeD3D12Parameter
+{
+    const char* name;
+    int offset;
+    bool matrix;
+};
+struct TeamMadeD3D12Stage
+{
+    int programType;
+    const char* source;
+    int bufferSlot;
+    int bufferSize;
+    std::vector<TeamMadeD3D12Parameter> parameters;
+    const char* texture;
+};
+struct TeamMadeD3D12Pair
+{
+    const TeamMadeD3D12Stage* vertex;
+    const TeamMadeD3D12Stage* pixel;
+};
+// The variants of a team-made shader that have Direct3D programs, in the
+// order of their records: two each (vertex, then pixel), after all the GLSL
+// records.
+struct TeamMadeD3D12Variant
+{
+    int program;
+    const std::vector<std::string>* keywords;
+    const TeamMadeD3D12Pair* pair;
+};
+std::vector<TeamMadeD3D12Variant> TeamMadeD3D12Variants(const char* fileName);
+// A compiled sub-program record of the stage's assembled container with its
+// 5-byte prefix of resource counts, its vertex inputs, constant buffer and
+// texture; empty when the text does not assemble.
+std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
+                                                const std::vector<std::string>& keywords = {});
 // The team-made shaders (by file) a team-made shader's text names as its
 // dependencies; empty for none or another name.
 std::vector<const char*> TeamMadeShaderDependencies(const char* fileName);

@@ -114,9 +114,10 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramTypeAndVarian
                 variants.push_back(&program);
         ASSERT_FALSE(variants.empty()) << file;
         const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
-        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) * variants.size()) << file;
+        const size_t glslRecords = size_t(kGLSLVersionCount) * variants.size();
+        ASSERT_EQ(records.size(), glslRecords + 2 * TeamMadeD3D12Variants(file).size()) << file;
         const std::string text = TeamMadeShaderText(file);
-        for (size_t r = 0; r < records.size(); ++r)
+        for (size_t r = 0; r < glslRecords; ++r)
         {
             const int i = int(r % kGLSLVersionCount);
             const TeamMadeGLSLProgram& variant = *variants[r / kGLSLVersionCount];
@@ -185,6 +186,78 @@ TEST(ShaderWriter, TheShaderFuzzCorpusHoldsTheLegacyGLSLRecordsTheBuilderWrites)
         }
     }
     EXPECT_EQ(seeds, 5) << "four lit programs and the blit copy's";
+}
+
+// The lit shader's Direct3D records follow its GLSL ones, a vertex and a
+// pixel record for the base pass without shadows: each the assembled
+// container behind the prefix of its resource counts, named first in its
+// program block (a renderer keeping every named sub-program takes the first
+// equal match), with its inputs, constant buffer and texture.
+TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParameters)
+{
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitShaderFileName);
+    ASSERT_EQ(variants.size(), 1u);
+    EXPECT_EQ(variants[0].program, 0);
+    EXPECT_TRUE(variants[0].keywords->empty());
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitShaderFileName);
+    ASSERT_GE(records.size(), 2u);
+    const size_t first = records.size() - 2;
+    const std::string text = TeamMadeShaderText(kLitShaderFileName);
+    const struct
+    {
+        int type;
+        const char* program;
+        uint8_t prefix[5];
+        size_t vectors, matrices;
+        int inputs;
+        size_t textures;
+    } cases[] = {
+        {kShaderGpuProgramDX11VertexSM50, "program \"vp\" { ", {1, 0, 1, 0, 0}, 0, 2, 3, 0},
+        {kShaderGpuProgramDX11PixelSM50, "program \"fp\" { ", {1, 1, 1, 1, 0}, 4, 0, 0, 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& c = cases[i];
+        const std::vector<uint8_t>& record = records[first + i];
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()), c.type);
+        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_GT(sub->code.size(), 5u + 32u);
+        EXPECT_EQ(std::memcmp(sub->code.data(), c.prefix, 5), 0);
+        EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
+        uint32_t containerSize = 0;
+        std::memcpy(&containerSize, sub->code.data() + 5 + 24, 4);
+        EXPECT_EQ(containerSize, sub->code.size() - 5);
+        ASSERT_EQ(sub->constantBuffers.size(), 1u);
+        EXPECT_EQ(sub->constantBuffers[0].name, kTeamMadeD3D12BufferName);
+        EXPECT_EQ(sub->constantBuffers[0].vectorParams.size(), c.vectors);
+        EXPECT_EQ(sub->constantBuffers[0].matrixParams.size(), c.matrices);
+        ASSERT_EQ(sub->constantBufferBindings.size(), 1u);
+        EXPECT_EQ(sub->constantBufferBindings[0].bindIndex, 0);
+        EXPECT_EQ(sub->textureParams.size(), c.textures);
+        int inputs = 0;
+        for (int input = 0; input < kParsedVertexInputCount; ++input)
+            inputs += sub->channels.channels[input] >= 0 ? 1 : 0;
+        EXPECT_EQ(inputs, c.inputs);
+        // The reference opens the pass's program block, before the
+        // built-in sub-program.
+        const std::string reference =
+            std::string(c.program) + "subprogram \"d3d11\" { gpuprogramindex " + std::to_string(first + i) + " } ";
+        EXPECT_NE(text.find(reference), std::string::npos) << reference;
+    }
+    const TeamMadeD3D12Pair& pair = *variants[0].pair;
+    const std::vector<TeamMadeD3D12Parameter>& pixel = pair.pixel->parameters;
+    std::unique_ptr<ParsedSubProgram> sub(
+        ReadSubProgramRecord(records[first + 1].data(), records[first + 1].data() + records[first + 1].size()));
+    ASSERT_NE(sub, nullptr);
+    for (size_t p = 0; p < pixel.size(); ++p)
+    {
+        EXPECT_EQ(sub->constantBuffers[0].vectorParams[p].name, pixel[p].name);
+        EXPECT_EQ(sub->constantBuffers[0].vectorParams[p].index, pixel[p].offset);
+    }
+    EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
+    EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
 }
 
 TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
@@ -332,7 +405,8 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
             // Every variant links; the first (the first pass without
             // keywords) exposes what the table names.
             const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(e.file);
-            for (size_t r = size_t(index); r < records.size(); r += kGLSLVersionCount)
+            const size_t glslRecords = records.size() - 2 * TeamMadeD3D12Variants(e.file).size();
+            for (size_t r = size_t(index); r < glslRecords; r += kGLSLVersionCount)
             {
                 const bool first = r == size_t(index);
                 const std::string code = RecordCode(records[r]);

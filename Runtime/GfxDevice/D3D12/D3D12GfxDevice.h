@@ -309,6 +309,8 @@ private:
     // sources also the root signature, pipeline state and tables. False
     // when the draw cannot go on (no pipeline state, no descriptors).
     bool ApplyGraphicsState(bool withSources);
+    // The programs and parameters of each stage, without their values.
+    void SetShaderPrograms(GpuProgram* const* programs, const GpuProgramParameters* const* params);
     void BindRenderTargets(D3D12CommandListContext& context);
     // One textured-quad draw into `rtv` (a view of `format`, width x height)
     // sampling `view`; the list's bound state is forgotten afterwards.

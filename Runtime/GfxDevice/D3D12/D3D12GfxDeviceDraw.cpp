@@ -299,7 +299,31 @@ bool GfxDeviceD3D12::IsShaderActive(int stage) const
 }
 
 void GfxDeviceD3D12::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                                          const uint8_t* const*)
+                                          const uint8_t* const* paramsBuffer)
+{
+    SetShaderPrograms(programs, params);
+    if (paramsBuffer == nullptr)
+        return;
+    // The pass's values for each stage's program: into its constant
+    // buffers, its textures and compute buffers to their slots.
+    for (int stage = 0; stage < kD3D12ShaderStageCount; ++stage)
+    {
+        const GpuProgramParameters* stageParams = m_Draw.params[stage];
+        const uint8_t* stream = paramsBuffer[stage + 1];
+        if (m_Draw.programs[stage] == nullptr || stageParams == nullptr || stream == nullptr)
+            continue;
+        D3D12AppliedBindings bindings;
+        ApplyD3D12GpuProgram(*stageParams, stream, D3D12ValueStreamBound(*stageParams), &LookUpConstantBuffer, this,
+                             &bindings);
+        for (int i = 0; i < bindings.textureCount; ++i)
+            SetTexture(stage, bindings.textures[i].textureUnit, bindings.textures[i].samplerUnit,
+                       bindings.textures[i].texture);
+        for (const D3D12AppliedBindings::Buffer& buffer : bindings.buffers)
+            SetBufferSRV(stage, buffer.slot, buffer.id);
+    }
+}
+
+void GfxDeviceD3D12::SetShaderPrograms(GpuProgram* const* programs, const GpuProgramParameters* const* params)
 {
     D3D12PendingBlock& pending = m_Draw.pending;
     std::memset(&pending.countKey, 0, sizeof(pending.countKey));
@@ -356,8 +380,9 @@ void GfxDeviceD3D12::SetShaderPropertiesCopied(const ShaderPropertySheet& proper
         if (m_Draw.programs[stage] == nullptr || params == nullptr)
             continue;
         GpuProgramValueStream stream;
-        // Readying sorts the lists once; the values themselves are not changed.
-        const_cast<GpuProgramParameters*>(params)->PrepareValues(&properties, nullptr, stream, nullptr, nullptr);
+        // A renderer's own values go over what the pass set: only those the
+        // sheet holds, the others keep the pass's.
+        const_cast<GpuProgramParameters*>(params)->PrepareOverridingValues(properties, stream);
         D3D12AppliedBindings bindings;
         ApplyD3D12GpuProgram(*params, stream.data(), stream.size(), &LookUpConstantBuffer, this, &bindings);
         for (int i = 0; i < bindings.textureCount; ++i)

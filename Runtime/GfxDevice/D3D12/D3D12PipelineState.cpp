@@ -252,6 +252,14 @@ D3D12_GRAPHICS_PIPELINE_STATE_DESC BuildD3D12GraphicsPipelineDesc(const D3D12Gra
 ID3D12PipelineState* CreateD3D12GraphicsPipelineState(ID3D12Device* device, const D3D12GraphicsPipelineKey& key,
                                                       bool logicOps)
 {
+    // A program that could not be made (a shader without programs for this
+    // device) leaves no vertex code: vkd3d makes such a state, and the
+    // software Vulkan driver crashes on its first draw.
+    if (key.vertex == nullptr || key.vertex->code == nullptr || key.vertex->length == 0)
+    {
+        printf_console("d3d12: a pipeline state without vertex program code is not made\n");
+        return nullptr;
+    }
     const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = BuildD3D12GraphicsPipelineDesc(key, logicOps);
     ID3D12PipelineState* state = nullptr;
     const HRESULT hr =

@@ -325,6 +325,22 @@ TEST_F(D3D12PipelineTest, AFailedCreationIsLoggedOnceAndCachedAsNull)
     EXPECT_EQ(text.find("d3d12: could not create a pipeline state object [", first + 1), std::string::npos);
 }
 
+TEST_F(D3D12PipelineTest, AKeyWithoutVertexCodeMakesNoState)
+{
+    const D3D12ProgramCode empty = {nullptr, 0};
+    const D3D12ProgramCode* vertices[] = {nullptr, &empty};
+    for (const D3D12ProgramCode* vertex : vertices)
+    {
+        D3D12GraphicsPipelineKey key = TriangleKey();
+        key.vertex = vertex;
+        Printed();
+        EXPECT_EQ(m_Caches->GetGraphicsPipelineState(key), nullptr);
+        const std::string text = Printed();
+        EXPECT_NE(text.find("d3d12: a pipeline state without vertex program code is not made\n"), std::string::npos)
+            << text;
+    }
+}
+
 // The clear colour and one triangle of the assembled pair, read back: every
 // pixel is the colour a CPU rasteriser of the same triangle predicts (those
 // whose centre lies within a hair of an edge are not judged).

@@ -117,3 +117,13 @@ int ApplyD3D12GpuProgram(const GpuProgramParameters& params, const uint8_t* stre
     }
     return -1;
 }
+
+size_t D3D12ValueStreamBound(const GpuProgramParameters& params)
+{
+    size_t bytes = 4 + params.GetValueParams().size() * (4 + 64);
+    for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
+        bytes += 4 + buffer.valueParameters.size() * (4 + 64);
+    bytes += 4 + params.GetTextureParams().size() * sizeof(GfxTextureBinding);
+    bytes += 8 + params.GetBufferParams().size() * 8;
+    return bytes;
+}

@@ -252,13 +252,14 @@ TEST_F(D3D12RuntimeTest, OutputIndexZeroOrPastTheLastGivesNoOutputAndNoMessage)
 }
 } // namespace
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/D3D12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
-TEST_F(D3D12RuntimeTest, TheFactoryPrintsTheSummaryRefusesAndUnloads)
+TEST_F(D3D12RuntimeTest, TheFactoryPrintsTheSummaryAndMakesTheDeviceOverTheRecordItFills)
 {
     SetArgs({});
     const GfxDeviceFactoryFunc previous = GetGfxDeviceFactory(kGfxRendererD3D12);
@@ -266,25 +267,24 @@ TEST_F(D3D12RuntimeTest, TheFactoryPrintsTheSummaryRefusesAndUnloads)
     const int output = 0;
     RegisterGfxDeviceFactoryD3D12(&gpu, &output);
     ASSERT_EQ(GetGfxDeviceFactory(kGfxRendererD3D12), &CreateGfxDeviceD3D12);
-    // The record the fallback renderer finds is the one from before.
     GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCaps saved = caps;
     caps.rendererString = "before";
-    caps.deviceFeatureMask = 7;
-    caps.supportedMSAASampleCounts[0] = -1;
     ConsoleCapture console;
     const GfxDeviceFactoryRequest request = {kGfxRendererD3D12, kGfxLevelUninitialized, false, 0};
-    EXPECT_EQ(CreateGfxDeviceD3D12(request), nullptr);
+    GfxDevice* device = CreateGfxDeviceD3D12(request);
     const std::string text = console.Text();
-    EXPECT_STREQ(caps.rendererString.c_str(), "before");
-    EXPECT_EQ(caps.deviceFeatureMask, 7u);
-    EXPECT_EQ(caps.supportedMSAASampleCounts[0], -1);
-    caps = saved;
+    ASSERT_NE(device, nullptr) << text;
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererD3D12);
+    EXPECT_STRNE(caps.rendererString.c_str(), "before");
     EXPECT_EQ(text.find("d3d12: loaded!\nDirect3D:\n    Version:         Direct3D 12 [level "), 0u) << text;
     EXPECT_NE(text.find("\n    Renderer:        "), std::string::npos) << text;
     EXPECT_NE(text.find("\n    VRAM:            "), std::string::npos) << text;
     EXPECT_NE(text.find("\n    App VRAM Budget: "), std::string::npos) << text;
-    EXPECT_NE(text.find("d3d12: the Direct3D 12 device does not draw yet; refusing creation.\n"), std::string::npos);
+    EXPECT_EQ(text.find("refusing creation"), std::string::npos) << text;
+    QUELT_DELETE(device, kMemGfxDevice);
+    caps = saved;
+    UnloadD3D12Runtime();
     ExpectEverythingEmpty();
     SetGfxDeviceFactory(kGfxRendererD3D12, previous);
 }

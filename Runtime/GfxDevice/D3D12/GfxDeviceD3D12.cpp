@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Caps.h"
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -30,7 +31,11 @@ GfxDevice* CreateGfxDeviceD3D12(const GfxDeviceFactoryRequest&)
     GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCaps before = caps;
     InitD3D12GraphicsCaps(caps);
-    printf_console("d3d12: the Direct3D 12 device does not draw yet; refusing creation.\n");
+    GfxDeviceD3D12* device = GfxDeviceD3D12::Create(GetD3D12Device(), GetD3D12CommandQueue(),
+                                                    GetD3D12ResourceBindingTier(), caps.hasBlendLogicOps);
+    if (device != nullptr)
+        return device;
+    printf_console("d3d12: the Direct3D 12 device could not be made; refusing creation.\n");
     caps = before;
     UnloadD3D12Runtime();
     return nullptr;

@@ -1,8 +1,9 @@
 using QueltEngine;
 
-// Played with "-force-d3d12": the Direct3D 12 back-end loads its runtime and
-// names its adapter but does not make a device yet, so the game runs on the
-// device start-up fell back to. It says which, after one frame, and quits.
+// Played with "-force-d3d12": the Direct3D 12 back-end loads its runtime,
+// names its adapter and makes its device, so the game runs on the forced
+// renderer, not on one start-up falls back to. It says which, after one
+// frame, and quits.
 public class DeviceProbe : MonoBehaviour
 {
     int frames;
@@ -12,7 +13,7 @@ public class DeviceProbe : MonoBehaviour
         if (++frames < 2)
             return;
         Check.That("graphicsDeviceType", SystemInfo.graphicsDeviceType);
-        Check.That("isNotDirect3D12", SystemInfo.graphicsDeviceType != 18);
+        Check.That("isDirect3D12", SystemInfo.graphicsDeviceType == 18);
         Application.Quit();
     }
 }
