@@ -117,9 +117,15 @@ struct Rotation
 Rotation EulerRotation(double xDegrees, double yDegrees, double zDegrees)
 {
     const double x = xDegrees * kPi / 180, y = yDegrees * kPi / 180, z = zDegrees * kPi / 180;
-    auto rz = [&](Vec3 v) { return Vec3{v.x * std::cos(z) - v.y * std::sin(z), v.x * std::sin(z) + v.y * std::cos(z), v.z}; };
-    auto rx = [&](Vec3 v) { return Vec3{v.x, v.y * std::cos(x) - v.z * std::sin(x), v.y * std::sin(x) + v.z * std::cos(x)}; };
-    auto ry = [&](Vec3 v) { return Vec3{v.x * std::cos(y) + v.z * std::sin(y), v.y, -v.x * std::sin(y) + v.z * std::cos(y)}; };
+    auto rz = [&](Vec3 v) {
+        return Vec3{v.x * std::cos(z) - v.y * std::sin(z), v.x * std::sin(z) + v.y * std::cos(z), v.z};
+    };
+    auto rx = [&](Vec3 v) {
+        return Vec3{v.x, v.y * std::cos(x) - v.z * std::sin(x), v.y * std::sin(x) + v.z * std::cos(x)};
+    };
+    auto ry = [&](Vec3 v) {
+        return Vec3{v.x * std::cos(y) + v.z * std::sin(y), v.y, -v.x * std::sin(y) + v.z * std::cos(y)};
+    };
     Rotation r;
     r.column[0] = ry(rx(rz({1, 0, 0})));
     r.column[1] = ry(rx(rz({0, 1, 0})));
@@ -298,8 +304,8 @@ std::vector<ExpectedPixel> ComputedPixels()
     for (size_t f = 0; f < screen.size(); ++f)
         for (double u : {0.1, 0.9})
             for (double v : {0.1, 0.9})
-                add("render texture quad corner (" + std::to_string(u) + ", " + std::to_string(v) + ")", screen[f],
-                    u, v, 0.08, {0.3, 0.1, 0.1});
+                add("render texture quad corner (" + std::to_string(u) + ", " + std::to_string(v) + ")", screen[f], u,
+                    v, 0.08, {0.3, 0.1, 0.1});
     return pixels;
 }
 
