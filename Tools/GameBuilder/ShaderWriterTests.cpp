@@ -180,8 +180,8 @@ TEST(ShaderWriter, TheShaderFuzzCorpusHoldsTheLegacyGLSLRecordsTheBuilderWrites)
                                      stem + "-" + std::to_string(program.program) + ".bin";
             std::ifstream in(path, std::ios::binary);
             const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_TRUE(kept == records[r]) << path << " is not the record the builder writes ("
-                                            << records[r].size() << " bytes)";
+            EXPECT_TRUE(kept == records[r])
+                << path << " is not the record the builder writes (" << records[r].size() << " bytes)";
             ++seeds;
         }
     }
