@@ -3,6 +3,7 @@
 
 #include "Runtime/GI/Enlighten/AlbedoImageOperations.h"
 
+#include "Compat/Enlighten/EnlightenKit.h"
 #include "Runtime/GI/Enlighten/GIFiles.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
 #include "Tests/Support/LogCapture.h"
@@ -130,6 +131,91 @@ TEST(AlbedoImage, EmissionFlags)
         EXPECT_EQ(IsRealtimeEmissiveFlags(c.flags), c.realtime) << c.flags;
         EXPECT_EQ(IsBakedEmissiveFlags(c.flags), c.baked) << c.flags;
     }
+}
+
+// A meta pass's read-back (alpha first, as the device gives it) through the
+// byte order, dilation within charts and one halving, then into the solver's
+// albedo and emissive buffers.
+Texels ProcessReadBack(Texels readBack, const GIChartMap* map)
+{
+    ConvertARGBToRGBA(readBack.data(), 4, 4);
+    GIImage image;
+    image.texels = readBack.data();
+    image.width = image.height = image.pitch = 4;
+    Texels out(2 * 2 * 4, 0);
+    EXPECT_TRUE(DilateAndDownsample(image, 1, 1, out.data(), map));
+    return out;
+}
+
+Enlighten::InputBufferSummary BufferOf(const Texels& texels, bool emission)
+{
+    Enlighten::ClusterAlbedoWorkspaceMaterialData data = {};
+    std::vector<uint8_t> workspace(Enlighten::CalcDynamicMaterialWorkspaceSize(&data));
+    Enlighten::CreateDynamicMaterialWorkspace(&data, workspace.data());
+    std::vector<float> buffer(12, 0.0f);
+    Enlighten::AlbedoTextureParameters texture;
+    texture.m_Texels = texels.data();
+    texture.m_Width = texture.m_Height = 2;
+    texture.m_RowBytes = 8;
+    const bool ok =
+        emission
+            ? Enlighten::InitialiseEmissiveBufferFromTexture(workspace.data(), &data, texture, 97.0f, 1, buffer.data())
+            : Enlighten::InitialiseAlbedoBufferFromTexture(workspace.data(), &data, texture, 1, buffer.data());
+    EXPECT_TRUE(ok);
+    return Enlighten::ReadInputBufferSummary(buffer.data());
+}
+
+TEST(AlbedoImage, ACannedMetaPassReadBackBecomesTheSystemsAlbedoAndEmission)
+{
+    // 4 x 4, columns 0-1 chart 0 and columns 2-3 chart 1. Chart 0 is red with
+    // green on its last row and a hole at (1, 1); chart 1 has one blue texel
+    // at (2, 0), diagonal to the hole.
+    const std::vector<uint8_t> red = {255, 255, 0, 0}, green = {255, 0, 255, 0}, blue = {255, 0, 0, 255};
+    const Texels albedoReadBack = Image(4, 4,
+                                        {{0, red},
+                                         {1, red},
+                                         {4, red},
+                                         {8, red},
+                                         {9, red},
+                                         {12, green},
+                                         {13, green},
+                                         {2, blue}});
+    std::vector<int32_t> charts(16);
+    for (int i = 0; i < 16; ++i)
+        charts[size_t(i)] = (i % 4) < 2 ? 0 : 1;
+    GIChartMap map;
+    map.values = charts.data();
+    map.width = map.height = 4;
+
+    const Texels albedo = ProcessReadBack(albedoReadBack, &map);
+    // The hole takes chart 0's red only; chart 1's top rows take the blue;
+    // its bottom rows are two texels from any colour and stay empty.
+    EXPECT_EQ(At(albedo, 0), (Texels{255, 0, 0, 255}));
+    EXPECT_EQ(At(albedo, 1), (Texels{0, 0, 255, 255}));
+    EXPECT_EQ(At(albedo, 2), (Texels{127, 127, 0, 255}));
+    EXPECT_EQ(At(albedo, 3), (Texels{0, 0, 0, 0}));
+    // Without the chart map the hole mixes in the blue.
+    EXPECT_NE(At(ProcessReadBack(albedoReadBack, nullptr), 0), (Texels{255, 0, 0, 255}));
+
+    // The albedo is the mean of the three covered texels.
+    const Enlighten::InputBufferSummary a = BufferOf(albedo, false);
+    ASSERT_TRUE(a.IsValid());
+    EXPECT_FLOAT_EQ(a.m_Value[0], (255.0f + 127.0f) / 255.0f / 3.0f);
+    EXPECT_FLOAT_EQ(a.m_Value[1], 127.0f / 255.0f / 3.0f);
+    EXPECT_FLOAT_EQ(a.m_Value[2], 1.0f / 3.0f);
+
+    // Emission: every texel drawn black but (2, 0) blue; nothing to dilate,
+    // and the halving spreads the blue over its block.
+    Texels emissionReadBack(16 * 4, 0);
+    for (int i = 0; i < 16; ++i)
+        emissionReadBack[size_t(i) * 4] = 255;
+    emissionReadBack[2 * 4 + 3] = 255;
+    const Texels emission = ProcessReadBack(emissionReadBack, &map);
+    EXPECT_EQ(At(emission, 1), (Texels{0, 0, 63, 255}));
+    const Enlighten::InputBufferSummary e = BufferOf(emission, true);
+    ASSERT_TRUE(e.IsValid());
+    EXPECT_FLOAT_EQ(e.m_Value[0], 0.0f);
+    EXPECT_FLOAT_EQ(e.m_Value[2], 63.0f / 255.0f / 4.0f);
 }
 
 class MetaPassTest : public ShaderAssetTest
