@@ -69,11 +69,13 @@ Bytes BlockContainer(uint32_t version, const Bytes& header, const std::vector<By
     return out;
 }
 
-Bytes SystemCore(const Guid& guid, int width, int height, const std::vector<float>& radiance)
+Bytes SystemCore(const Guid& guid, int width, int height, const std::vector<float>& radiance, const float* surface)
 {
     Bytes header = Header(48, &guid);
     std::memcpy(header.data() + 16, &width, 4);
     std::memcpy(header.data() + 20, &height, 4);
+    if (surface != nullptr)
+        std::memcpy(header.data() + 24, surface, 24);
     return BlockContainer(Enlighten::kSystemCoreVersion, header, {FloatBytes(radiance), {}, {}, Bytes(64, 0xEE)});
 }
 

@@ -19,8 +19,10 @@ struct Guid
 // bytes).
 Bytes BlockContainer(uint32_t version, const Bytes& header, const std::vector<Bytes>& blocks);
 
-// width x height radiances (r, g, b each).
-Bytes SystemCore(const Guid& guid, int width, int height, const std::vector<float>& radiance);
+// width x height radiances (r, g, b each); the surface, when given, is a
+// point and a normal (six floats).
+Bytes SystemCore(const Guid& guid, int width, int height, const std::vector<float>& radiance,
+                 const float* surface = nullptr);
 Bytes InputWorkspace(int pointCount);
 Bytes MaterialData(const Guid& guid);
 // count x 12 coefficients.

@@ -1041,6 +1041,112 @@ uint8_t ToByte(float value)
 }
 } // namespace
 
+namespace
+{
+bool Finite3(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+float Length3(const float* v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// The light's attenuation at the point and the unit direction towards it
+// (zero when the point is at the light); 0 for a light that adds nothing.
+float LightAt(const LightDescription& light, const float point[3], float toLight[3])
+{
+    toLight[0] = toLight[1] = toLight[2] = 0.0f;
+    if (!Finite3(light.m_Colour) || !Finite3(light.m_Direction) || !Finite3(light.m_Position))
+        return 0.0f;
+    const float directionLength = Length3(light.m_Direction);
+    if (light.m_Kind == 2)
+    {
+        if (!(directionLength > 0.0f))
+            return 0.0f;
+        for (int i = 0; i < 3; ++i)
+            toLight[i] = -light.m_Direction[i] / directionLength;
+        return 1.0f;
+    }
+    if (light.m_Kind != 0 && light.m_Kind != 1)
+        return 0.0f;
+    if (!(light.m_Range > 0.0f) || !std::isfinite(light.m_Range))
+        return 0.0f;
+    const float v[3] = {light.m_Position[0] - point[0], light.m_Position[1] - point[1],
+                        light.m_Position[2] - point[2]};
+    const float distance = Length3(v);
+    if (!(distance < light.m_Range))
+        return 0.0f;
+    if (distance > 0.0f)
+        for (int i = 0; i < 3; ++i)
+            toLight[i] = v[i] / distance;
+    float attenuation = 1.0f;
+    if (light.m_Falloff != nullptr)
+    {
+        const float at = 12.0f * distance / light.m_Range;
+        const int i = std::min(int(at), 12);
+        const float next = i < 12 ? light.m_Falloff[i + 1] : light.m_Falloff[12];
+        attenuation = light.m_Falloff[i] + (next - light.m_Falloff[i]) * (at - float(i));
+    }
+    if (light.m_Kind == 0)
+    {
+        if (!(directionLength > 0.0f) || !(distance > 0.0f) || !std::isfinite(light.m_Cone))
+            return 0.0f;
+        float cosine = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            cosine -= toLight[i] * light.m_Direction[i] / directionLength;
+        if (cosine < std::cos(light.m_Cone * 0.5f))
+            return 0.0f;
+    }
+    return std::isfinite(attenuation) ? attenuation : 0.0f;
+}
+} // namespace
+
+void MultithreadCpuUpdateManager::DirectLight(const float point[3], const float* normal, float out[3]) const
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    if (!Finite3(point) || (normal != nullptr && !Finite3(normal)))
+        return;
+    float n[3] = {0.0f, 0.0f, 0.0f};
+    if (normal != nullptr)
+    {
+        const float length = Length3(normal);
+        if (!(length > 0.0f))
+            return;
+        for (int i = 0; i < 3; ++i)
+            n[i] = normal[i] / length;
+    }
+    for (const auto& [key, light] : m_Lights)
+    {
+        float toLight[3];
+        float factor = LightAt(light, point, toLight);
+        if (normal != nullptr)
+            factor *= std::max(0.0f, n[0] * toLight[0] + n[1] * toLight[1] + n[2] * toLight[2]);
+        if (factor > 0.0f)
+            for (int c = 0; c < 3; ++c)
+                out[c] += light.m_Colour[c] * factor;
+    }
+}
+
+void MultithreadCpuUpdateManager::SkyLight(const Geo::GeoGuid& environment, float out[3]) const
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    if (m_EnvironmentTexels == nullptr || environment != m_EnvironmentGuid || m_EnvironmentResolution <= 0 ||
+        m_EnvironmentResolution > 4096)
+        return;
+    const size_t count = size_t(6) * size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution);
+    double sum[3] = {0, 0, 0};
+    for (size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c)
+            sum[c] += double(m_EnvironmentTexels[i * 4 + size_t(c)]);
+    for (int c = 0; c < 3; ++c)
+    {
+        const float mean = float(sum[c] / double(count));
+        out[c] = std::isfinite(mean) ? mean : 0.0f;
+    }
+}
+
 void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
 {
     if (system.m_UpdateCounter.load() == 0)
@@ -1058,6 +1164,14 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
         if (system.m_Emission.IsValid())
             emission[c] = system.m_Emission.m_Value[c];
     }
+    // The light on the system's surface, the same on every texel.
+    float surface[6];
+    std::memcpy(surface, system.m_Core->m_Header + 24, sizeof(surface));
+    float direct[3], sky[3];
+    DirectLight(surface, surface + 3, direct);
+    SkyLight(system.m_EnvironmentGuid, sky);
+    for (int c = 0; c < 3; ++c)
+        direct[c] += sky[c];
     for (int type = 0; type < kMaxOutputs; ++type)
     {
         IGpuTexture* output = system.m_Outputs[type];
@@ -1074,9 +1188,9 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
             for (int x = 0; x < w; ++x)
             {
                 const float* texel = radiance + (size_t(y) * size_t(width) + size_t(x)) * 3;
-                const float r = (texel[0] * albedo[0] + emission[0]) * scale;
-                const float g = (texel[1] * albedo[1] + emission[1]) * scale;
-                const float b = (texel[2] * albedo[2] + emission[2]) * scale;
+                const float r = ((texel[0] + direct[0]) * albedo[0] + emission[0]) * scale;
+                const float g = ((texel[1] + direct[1]) * albedo[1] + emission[1]) * scale;
+                const float b = ((texel[2] + direct[2]) * albedo[2] + emission[2]) * scale;
                 float m = std::min(std::max(std::max(r, std::max(g, b)) / range, 0.0f), 1.0f);
                 m = std::ceil(m * 255.0f) / 255.0f;
                 uint8_t* out = row + x * 4;
@@ -1123,13 +1237,26 @@ void MultithreadCpuUpdateManager::SolveProbeSet(CpuProbeSet& probeSet)
     if (withAlbedo > 0)
         for (int c = 0; c < 3; ++c)
             albedo[c] = float(albedoSum[c] / withAlbedo);
+    float sky[3];
+    SkyLight(probeSet.m_EnvironmentGuid, sky);
     for (int p = 0; p < count; ++p)
+    {
+        float light[3] = {sky[0], sky[1], sky[2]};
+        if (probeSet.m_Positions != nullptr && p < probeSet.m_PositionCount)
+        {
+            float direct[3];
+            DirectLight(probeSet.m_Positions + size_t(p) * 4, nullptr, direct);
+            for (int c = 0; c < 3; ++c)
+                light[c] += direct[c];
+        }
         for (int c = 0; c < 3; ++c)
             for (int k = 0; k < 4; ++k)
             {
                 const int i = p * 12 + c * 4 + k;
-                probeSet.m_Output[i] = (coefficients[i] * albedo[c] + (k == 0 ? emission[c] : 0.0f)) * scale;
+                const float value = coefficients[i] + (k == 0 ? light[c] : 0.0f);
+                probeSet.m_Output[i] = (value * albedo[c] + (k == 0 ? emission[c] : 0.0f)) * scale;
             }
+    }
     FinishCounter(probeSet.m_UpdateCounter);
 }
 } // namespace Enlighten

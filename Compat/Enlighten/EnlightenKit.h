@@ -5,19 +5,32 @@
 // update manager with its thread group. No engine behaviour.
 //
 // Our solver's own data (the kit's blocks are its own business):
-//   system core header: GUID (16), output width, output height (int32 each);
+//   system core header: GUID (16), output width, output height (int32 each),
+//     then the system's surface: a point and a normal (three floats each;
+//     a zero normal for a system that no light reaches directly);
 //     block 0: width x height texel radiances, three floats each (r, g, b).
 //   probe-set core header: GUID (16), probe count (int32);
 //     block 0: probe count x 12 floats, the probes' order-1 coefficients.
 //   input workspace header: point count (int32).
-// A system's output texel is (its radiance times its albedo, plus its
-// emission) times the bounce scale times the indirect output scale,
-// RGBM-encoded with the updater's range; a system without albedo has albedo
-// 1 and one without emission none. A probe's output is (its coefficients
-// times the mean albedo of the systems that have one, plus the summed
-// emission of every system on the constant terms) times the bounce scale
-// (the engine scales realtime probes by the indirect output scale when it
-// samples them).
+// A system's output texel is ((its radiance plus the direct light and the
+// sky light on its surface) times its albedo, plus its emission) times the
+// bounce scale times the indirect output scale, RGBM-encoded with the
+// updater's range; a system without albedo has albedo 1 and one without
+// emission none. A probe's output is ((its coefficients, plus the direct and
+// sky light at its position on the constant terms) times the mean albedo of
+// the systems that have one, plus the summed emission of every system on the
+// constant terms) times the bounce scale (the engine scales realtime probes
+// by the indirect output scale when it samples them).
+// Direct light: each light's colour (its intensity included) times its
+// attenuation, times max(0, N.L) on a system's surface (L towards the light;
+// probes take no cosine). A directional light shines along its direction
+// with attenuation 1; a point or spot light's attenuation is its falloff
+// table read at 12 d / range (linear between entries; 1 without a table; 0
+// from the range on), and a spot light's is 0 outside half its cone value
+// around its direction. Sky light: the mean colour of the environment cube's
+// texels (six faces of resolution^2 texels, four floats each) for systems and
+// probe sets whose environment GUID is the solver's environment's. Lights
+// and values that are not finite add nothing.
 
 #include <atomic>
 #include <condition_variable>
@@ -505,6 +518,10 @@ private:
     void RunPass();
     void SolveSystem(CpuSystem& system);
     void SolveProbeSet(CpuProbeSet& probeSet);
+    // The lights' sum at the point (with the cosine for a normal), and the
+    // environment's sky light for that environment GUID.
+    void DirectLight(const float point[3], const float* normal, float out[3]) const;
+    void SkyLight(const Geo::GeoGuid& environment, float out[3]) const;
     bool DoPassWork(int threadIndex);
 
     UpdateManagerProperties m_Properties;

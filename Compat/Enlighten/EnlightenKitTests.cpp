@@ -289,6 +289,216 @@ TEST(EnlightenKitUpdateManager, WithoutAWorkerCommandsRunAtOnceAndPassesValueThe
     Enlighten::FreeRadProbeSetCore(core);
 }
 
+// The solver's direct light, sky light and albedo bounce, computed here from
+// the light model its header describes.
+struct LitProbes
+{
+    Enlighten::MultithreadCpuUpdateManager* manager = nullptr;
+    Enlighten::RadProbeSetCore* core = nullptr;
+    Enlighten::CpuProbeSet* probeSet = nullptr;
+    std::vector<float> positions;
+    float output[5 * 12] = {};
+
+    explicit LitProbes(std::vector<float> at) : positions(std::move(at))
+    {
+        manager = Geo::GeoNew<Enlighten::MultithreadCpuUpdateManager>(Enlighten::UpdateManagerProperties());
+        const int count = int(positions.size() / 4);
+        MemoryStream stream(EnlightenData::ProbeSetCore(MakeGuid(7), count, std::vector<float>(size_t(count) * 12)));
+        core = Enlighten::ReadRadProbeSetCore(stream, Enlighten::kAllSections);
+        probeSet = manager->AllocateProbeSet(core, nullptr, positions.data(), count, 4, output, count);
+        manager->AddProbeSet(probeSet);
+        Enlighten::UpdateManagerWorkerProperties worker;
+        worker.m_BounceScale = 1.0f;
+        manager->SetWorkerProperties(worker);
+    }
+    ~LitProbes()
+    {
+        manager->Release();
+        Enlighten::FreeRadProbeSetCore(core);
+    }
+    // Solves with only this light; the probes' constant terms.
+    std::vector<float> Solve(const Enlighten::LightDescription& light)
+    {
+        Geo::GeoGuid key;
+        key.a = 77;
+        manager->AddLight(key, light);
+        manager->SetAllUpdateCounters(1);
+        manager->Update();
+        manager->RemoveLight(key);
+        std::vector<float> l0;
+        for (size_t p = 0; p < positions.size() / 4; ++p)
+            for (int c = 0; c < 3; ++c)
+                l0.push_back(output[p * 12 + size_t(c) * 4]);
+        return l0;
+    }
+};
+
+Enlighten::LightDescription MakeLight(int kind, std::initializer_list<float> position,
+                                      std::initializer_list<float> direction, std::initializer_list<float> colour)
+{
+    Enlighten::LightDescription light;
+    light.m_Kind = kind;
+    std::copy(position.begin(), position.end(), light.m_Position);
+    std::copy(direction.begin(), direction.end(), light.m_Direction);
+    std::copy(colour.begin(), colour.end(), light.m_Colour);
+    return light;
+}
+
+TEST(EnlightenKitLighting, ProbesTakeEachLightsColourWithItsFalloffAndCone)
+{
+    // Probes on the z axis at 0, 3 and -3, one off axis at x = 3, one out of
+    // range at z = 12.
+    LitProbes probes({0, 0, 0, 1, 0, 0, 3, 1, 0, 0, -3, 1, 3, 0, 0, 1, 0, 0, 12, 1});
+    float table[13];
+    for (int i = 0; i < 13; ++i)
+        table[i] = 1.0f / float(1 + i);
+    // 3 of range 10 reads the table at 3.6: 0.6 of the way from 1/4 to 1/5.
+    const float atThree = 0.25f + (0.2f - 0.25f) * 0.6f;
+
+    const Enlighten::LightDescription directional = MakeLight(2, {9, 9, 9, 1}, {0, -1, 0, 0}, {0.5f, 1.0f, 2.0f, 1});
+    EXPECT_EQ(probes.Solve(directional), (std::vector<float>{0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2}));
+
+    Enlighten::LightDescription point = MakeLight(1, {0, 0, 0, 1}, {0, 0, 1, 0}, {2, 1, 0, 1});
+    point.m_Range = 10.0f;
+    point.m_Falloff = table;
+    std::vector<float> l0 = probes.Solve(point);
+    EXPECT_FLOAT_EQ(l0[0], 2.0f) << "at the light: the table's first value";
+    for (int p = 1; p <= 3; ++p)
+    {
+        EXPECT_NEAR(l0[size_t(p) * 3], 2.0f * atThree, 1e-5f) << p;
+        EXPECT_NEAR(l0[size_t(p) * 3 + 1], atThree, 1e-5f) << p;
+    }
+    EXPECT_EQ(l0[12], 0.0f) << "past the range";
+
+    // A 90 degree spot's cone value; its half is about 35.7 degrees.
+    Enlighten::LightDescription spot = point;
+    spot.m_Kind = 0;
+    spot.m_Position[2] = -1.0f;
+    spot.m_Cone = 2.0f * std::atan(0.71875f * std::tan(3.14159265f / 4.0f));
+    l0 = probes.Solve(spot);
+    const float atFour = 1.0f / 5.0f + (1.0f / 6.0f - 1.0f / 5.0f) * 0.8f;
+    EXPECT_NEAR(l0[3], 2.0f * atFour, 1e-5f) << "on the axis, 4 away";
+    EXPECT_NEAR(l0[0], 2.0f * 0.5f + 2.0f * (1.0f / 3.0f - 0.5f) * 0.2f, 1e-5f) << "on the axis, 1 away";
+    EXPECT_EQ(l0[6], 0.0f) << "behind the spot";
+    EXPECT_EQ(l0[9], 0.0f) << "off the cone";
+    // A light that is not a number adds nothing.
+    Enlighten::LightDescription broken = directional;
+    broken.m_Colour[1] = std::nanf("");
+    EXPECT_EQ(probes.Solve(broken), std::vector<float>(15, 0.0f));
+    broken = point;
+    broken.m_Range = std::nanf("");
+    EXPECT_EQ(probes.Solve(broken), std::vector<float>(15, 0.0f));
+}
+
+TEST(EnlightenKitLighting, AUniformEnvironmentAddsItsColourToTheProbesOfThatEnvironment)
+{
+    LitProbes probes({0, 0, 0, 1});
+    Geo::GeoGuid sky, other;
+    sky.a = 1;
+    other.a = 2;
+    std::vector<float> cube(6 * 2 * 2 * 4);
+    for (size_t i = 0; i < cube.size(); i += 4)
+    {
+        cube[i] = 0.25f;
+        cube[i + 1] = 0.5f;
+        cube[i + 2] = 0.75f;
+        cube[i + 3] = 1.0f;
+    }
+    probes.manager->SetEnvironment(sky, 2, cube.data());
+    Enlighten::LightDescription none = MakeLight(2, {0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 0});
+    probes.probeSet->SetEnvironmentGuid(other);
+    EXPECT_EQ(probes.Solve(none), (std::vector<float>{0, 0, 0}));
+    probes.manager->EnqueueCommand([&](Enlighten::MultithreadCpuUpdateManager&)
+                                   { probes.probeSet->SetEnvironmentGuid(sky); });
+    EXPECT_EQ(probes.Solve(none), (std::vector<float>{0.25f, 0.5f, 0.75f}));
+    // Half the faces brighter: the mean.
+    for (size_t i = 0; i < cube.size() / 2; i += 4)
+        cube[i] = 0.75f;
+    EXPECT_EQ(probes.Solve(none), (std::vector<float>{0.5f, 0.5f, 0.75f}));
+    probes.manager->RemoveEnvironment(sky);
+    EXPECT_EQ(probes.Solve(none), (std::vector<float>{0, 0, 0}));
+}
+
+// An output of one texel kept in memory.
+class MemoryOutput : public Enlighten::IGpuTexture, public Enlighten::IGpuTextureUpdater
+{
+public:
+    uint8_t texel[4] = {};
+    void Release() override { delete this; }
+    Enlighten::IGpuTextureUpdater* GetUpdater() override { return this; }
+    void* GetTexelPointer(int) override { return texel; }
+    int GetRowPitch() const override { return 4; }
+    int IsGpuResident() const override { return 0; }
+    int IsCpuWritable() const override { return 1; }
+    void BeginUpdate() override {}
+    void TexelsWritten() override {}
+    void EndUpdate() override {}
+    void Invalidate() override {}
+    bool HasCode(int) const override { return true; }
+    float GetRgbmRange() const override { return 1.0f; }
+    int GetWidth() const override { return 1; }
+    int GetHeight() const override { return 1; }
+    float Decoded(int c) const { return float(texel[c]) / 255.0f * float(texel[3]) / 255.0f; }
+};
+
+class MemorySystem : public Enlighten::CpuSystem
+{
+public:
+    using CpuSystem::CpuSystem;
+    MemoryOutput* first = nullptr;
+    Enlighten::IGpuTexture* CreateOutputTexture(int type, int) override
+    {
+        MemoryOutput* output = new MemoryOutput();
+        if (type == 0)
+            first = output;
+        return output;
+    }
+};
+
+TEST(EnlightenKitLighting, AFlatSystemBouncesTheCosineWeightedLightTimesItsAlbedo)
+{
+    // A floor at the origin facing +y; no radiance of its own.
+    const float surface[6] = {0, 0, 0, 0, 2, 0};
+    MemoryStream stream(EnlightenData::SystemCore(MakeGuid(3), 1, 1, {0, 0, 0}, surface));
+    Enlighten::RadSystemCore* core = Enlighten::ReadRadSystemCore(stream, Enlighten::kAllSections);
+    ASSERT_NE(core, nullptr);
+    auto* manager = Geo::GeoNew<Enlighten::MultithreadCpuUpdateManager>(Enlighten::UpdateManagerProperties());
+    MemorySystem* system = Geo::GeoNew<MemorySystem>(core, nullptr, nullptr, 0);
+    ASSERT_TRUE(manager->AddSystem(system));
+    Enlighten::UpdateManagerWorkerProperties worker;
+    worker.m_BounceScale = 1.0f;
+    manager->SetWorkerProperties(worker);
+    Enlighten::InputBufferSummary albedo, emission;
+    albedo.m_Value[0] = 0.8f;
+    albedo.m_Value[1] = 0.4f;
+    albedo.m_Value[2] = 0.2f;
+    albedo.m_Value[3] = 1.0f;
+    manager->EnqueueCommand([&](Enlighten::MultithreadCpuUpdateManager&) { system->SetInputBuffers(albedo, emission); });
+
+    const struct
+    {
+        float direction[3];
+        float cosine;
+    } cases[] = {{{0, -1, 0}, 1.0f}, {{0, -1, -1}, std::sqrt(0.5f)}, {{1, 0, 0}, 0.0f}, {{0, 1, 0}, 0.0f}};
+    const float colour[3] = {0.9f, 1.2f, 0.5f};
+    for (const auto& c : cases)
+    {
+        Geo::GeoGuid key;
+        key.a = 5;
+        manager->AddLight(key, MakeLight(2, {0, 0, 0, 1}, {c.direction[0], c.direction[1], c.direction[2], 0},
+                                         {colour[0], colour[1], colour[2], 1}));
+        manager->SetAllUpdateCounters(1);
+        manager->Update();
+        manager->RemoveLight(key);
+        manager->Flush();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(system->first->Decoded(k), colour[k] * c.cosine * albedo.m_Value[k], 1.0f / 255.0f)
+                << c.direction[0] << "," << c.direction[1] << "," << c.direction[2] << " " << k;
+    }
+    manager->Release();
+    Enlighten::FreeRadSystemCore(core);
+}
+
 TEST(EnlightenKitMaterials, EmissionIsTheCoveredTexelsMeanPlusEveryDynamicInstance)
 {
     Enlighten::ClusterAlbedoWorkspaceMaterialData data = {};
