@@ -871,7 +871,12 @@ void MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerP
 
 void MultithreadCpuUpdateManager::AddLight(const Geo::GeoGuid& key, const LightDescription& light)
 {
-    EnqueueCommand([key, light](MultithreadCpuUpdateManager& m) { m.m_Lights.emplace_back(key, light); });
+    EnqueueCommand(
+        [key, light](MultithreadCpuUpdateManager& m)
+        {
+            m.m_Lights.emplace_back(key, light);
+            m.MarkIdleForUpdate();
+        });
 }
 
 void MultithreadCpuUpdateManager::RemoveLight(const Geo::GeoGuid& key)
@@ -883,6 +888,7 @@ void MultithreadCpuUpdateManager::RemoveLight(const Geo::GeoGuid& key)
                 if (m.m_Lights[i].first == key)
                 {
                     m.m_Lights.erase(m.m_Lights.begin() + long(i));
+                    m.MarkIdleForUpdate();
                     return;
                 }
         });
@@ -896,7 +902,21 @@ void MultithreadCpuUpdateManager::SetEnvironment(const Geo::GeoGuid& guid, int r
             m.m_EnvironmentGuid = guid;
             m.m_EnvironmentResolution = resolution;
             m.m_EnvironmentTexels = texels;
+            m.MarkIdleForUpdate();
         });
+}
+
+void MultithreadCpuUpdateManager::MarkIdleForUpdate()
+{
+    auto mark = [](std::atomic<int32_t>& counter)
+    {
+        int32_t idle = 0;
+        counter.compare_exchange_strong(idle, -1);
+    };
+    for (CpuSystem* system : m_Systems)
+        mark(system->m_UpdateCounter);
+    for (CpuProbeSet* probeSet : m_ProbeSets)
+        mark(probeSet->m_UpdateCounter);
 }
 
 void MultithreadCpuUpdateManager::RemoveEnvironment(const Geo::GeoGuid& guid)
@@ -908,6 +928,7 @@ void MultithreadCpuUpdateManager::RemoveEnvironment(const Geo::GeoGuid& guid)
                 return;
             m.m_EnvironmentTexels = nullptr;
             m.m_EnvironmentResolution = 0;
+            m.MarkIdleForUpdate();
         });
 }
 

@@ -488,7 +488,8 @@ public:
     CpuProbeSet* FindProbeSet(const Geo::GeoGuid& guid) const;
 
     // Lights and the environment, by key and GUID (our solver keeps them for
-    // the GI inputs' light model). The environment's texels stay the
+    // the GI inputs' light model; each change solves every idle system and
+    // probe set in the next pass). The environment's texels stay the
     // caller's until a flush after it was replaced or removed.
     void AddLight(const Geo::GeoGuid& key, const LightDescription& light);
     void RemoveLight(const Geo::GeoGuid& key);
@@ -522,6 +523,9 @@ private:
     // environment's sky light for that environment GUID.
     void DirectLight(const float point[3], const float* normal, float out[3]) const;
     void SkyLight(const Geo::GeoGuid& environment, float out[3]) const;
+    // A change of the lights or the environment: idle systems and probe sets
+    // are solved in the next pass.
+    void MarkIdleForUpdate();
     bool DoPassWork(int threadIndex);
 
     UpdateManagerProperties m_Properties;

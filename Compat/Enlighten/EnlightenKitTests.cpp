@@ -417,6 +417,21 @@ TEST(EnlightenKitLighting, AUniformEnvironmentAddsItsColourToTheProbesOfThatEnvi
     EXPECT_EQ(probes.Solve(none), (std::vector<float>{0.5f, 0.5f, 0.75f}));
     probes.manager->RemoveEnvironment(sky);
     EXPECT_EQ(probes.Solve(none), (std::vector<float>{0, 0, 0}));
+
+    // Idle probes are solved again in the pass after a change of the lights
+    // or the environment, without their counters being set.
+    probes.manager->SetEnvironment(sky, 2, cube.data());
+    probes.manager->Update();
+    EXPECT_FLOAT_EQ(probes.output[0], 0.5f);
+    EXPECT_FALSE(probes.manager->HasPositiveUpdateCounter());
+    Geo::GeoGuid key;
+    key.a = 9;
+    probes.manager->AddLight(key, MakeLight(2, {0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 1}));
+    probes.manager->Update();
+    EXPECT_FLOAT_EQ(probes.output[0], 1.5f);
+    probes.manager->RemoveLight(key);
+    probes.manager->Update();
+    EXPECT_FLOAT_EQ(probes.output[0], 0.5f);
 }
 
 // An output of one texel kept in memory.
