@@ -14,13 +14,12 @@
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PicturePng.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,37 +36,6 @@ constexpr int kTolerance = 3;
 constexpr double kAllowedShare = 0.01;
 // The main camera's background, as the game describes it.
 const PictureColour kBackground{26, 51, 77};
-
-// The PNG as RGBA, top row first; empty when it does not decode.
-PictureImage DecodePng(const fs::path& path)
-{
-    PictureImage image;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return image;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr))
-        return PictureImage();
-    return image;
-}
-
-size_t PixelsOffTheBackground(const PictureImage& image)
-{
-    size_t count = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-        {
-            const uint8_t* p = image.At(x, y);
-            if (std::abs(p[0] - kBackground.r) > kTolerance || std::abs(p[1] - kBackground.g) > kTolerance ||
-                std::abs(p[2] - kBackground.b) > kTolerance)
-                ++count;
-        }
-    return count;
-}
 
 struct Play
 {
@@ -89,7 +57,7 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
         return play;
     play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
     play.log = on_screen_game::ReadText(log);
-    play.shot = DecodePng(shot);
+    play.shot = DecodePicturePng(shot.string());
     return play;
 }
 } // namespace
@@ -128,7 +96,7 @@ TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSame
 
     EXPECT_EQ(d3d12.shot.width, kWindowWidth);
     EXPECT_EQ(d3d12.shot.height, kWindowHeight);
-    EXPECT_GT(PixelsOffTheBackground(core.shot), size_t(kWindowWidth * kWindowHeight / 20))
+    EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
         << "the Core device's screenshot shows hardly more than the background";
     const ImageDifference difference = CompareImages(core.shot, d3d12.shot, kTolerance);
     EXPECT_TRUE(difference.Matches(kAllowedShare))
