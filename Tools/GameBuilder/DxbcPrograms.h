@@ -113,6 +113,28 @@ mad o3.xyz, cb0[6].xyzx, v1.zzzz, r1.xyzx
 ret
 )";
 
+// The vertex-colour shader's pair: POSITION (v0) through glstate_matrix_mvp
+// (cb0[0..3], the columns) and COLOR (v1) passed through to the pixel
+// program, which writes it.
+inline const char* const kDxbcVertexColorMvpVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input COLOR 0 v1 xyzw
+output SV_Position 0 o0 xyzw
+output COLOR 0 o1 xyzw
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_input v1.xyzw
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xyzw, v1.xyzw
+ret
+)";
+
 // The lit shader's forward base pass without shadows: _MainTex (t0, s0)
 // tinted by _Color (cb0[0]), lit by the ambient glstate_lightmodel_ambient
 // (cb0[3]) plus _LightColor0 (cb0[2]) times the clamped cosine between the

@@ -260,6 +260,55 @@ TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParamet
     EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
 }
 
+// The vertex-colour shader's Direct3D pair follows its GLSL records: the
+// vertex record binds position and colour and takes glstate_matrix_mvp from
+// its one buffer, the pixel record has no buffer and no texture; both are
+// named first in their program blocks.
+TEST(ShaderWriter, TheVertexColorShaderStoresAssembledDirect3DProgramsWithTheirInputs)
+{
+    ASSERT_EQ(TeamMadeD3D12Variants(kVertexColorShaderFileName).size(), 1u);
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kVertexColorShaderFileName);
+    ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) + 2);
+    const std::string text = TeamMadeShaderText(kVertexColorShaderFileName);
+    const struct
+    {
+        int type;
+        const char* program;
+        uint8_t prefix[5];
+        size_t buffers, matrices;
+        int inputs[2]; // the channels of the vertex and colour inputs
+    } cases[] = {
+        {kShaderGpuProgramDX11VertexSM50, "program \"vp\" { ", {1, 0, 1, 0, 0}, 1, 1, {0, 2}},
+        {kShaderGpuProgramDX11PixelSM50, "program \"fp\" { ", {1, 0, 0, 0, 0}, 0, 0, {-1, -1}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.program);
+        const std::vector<uint8_t>& record = records[kGLSLVersionCount + i];
+        EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()), c.type);
+        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_GT(sub->code.size(), 5u + 32u);
+        EXPECT_EQ(std::memcmp(sub->code.data(), c.prefix, 5), 0);
+        EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
+        ASSERT_EQ(sub->constantBuffers.size(), c.buffers);
+        ASSERT_EQ(sub->constantBufferBindings.size(), c.buffers);
+        if (c.buffers == 1)
+        {
+            ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), c.matrices);
+            EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
+            EXPECT_EQ(sub->constantBuffers[0].size, 64);
+        }
+        EXPECT_TRUE(sub->textureParams.empty());
+        EXPECT_EQ(sub->channels.channels[0], c.inputs[0]);
+        EXPECT_EQ(sub->channels.channels[1], c.inputs[1]);
+        const std::string reference = std::string(c.program) + "subprogram \"d3d11\" { gpuprogramindex " +
+                                      std::to_string(kGLSLVersionCount + i) + " } ";
+        EXPECT_NE(text.find(reference), std::string::npos) << reference;
+    }
+}
+
 TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
 {
     if (std::system("glslangValidator --version >/dev/null 2>&1") != 0)
