@@ -257,6 +257,9 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"lit vertex", kDxbcLitVertexProgram},
         {"lit base pixel", kDxbcLitBasePixelProgram},
         {"vertex-colour vertex", kDxbcVertexColorMvpVertexProgram},
+        {"blit copy vertex", kDxbcMvpTexcoordVertexProgram},
+        {"error vertex", kDxbcMvpVertexProgram},
+        {"error pixel", kDxbcMagentaPixelProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
                        "mov r0.xyzw, l(0.5, 0.25, 1.0, 1.0)\nmad r0.xy, r0.xyxx, r0.zzzz, l(0, 0, 0, 0)\n"
                        "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1.0, 1.0, 1.0, 1.0)\nret\n"},

@@ -135,6 +135,52 @@ mov o1.xyzw, v1.xyzw
 ret
 )";
 
+// The built-in blit copy's vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3], the columns) and TEXCOORD 0 (v1) passed on;
+// its pixel program is the blit's (kDxbcBlitPixelProgram).
+inline const char* const kDxbcMvpTexcoordVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_input v1.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xy, v1.xyyy
+ret
+)";
+
+// The built-in error shader's pair: POSITION (v0) through glstate_matrix_mvp
+// (cb0[0..3]), then magenta.
+inline const char* const kDxbcMvpVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_output_siv o0.xyzw, position
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+ret
+)";
+
+inline const char* const kDxbcMagentaPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_output o0.xyzw
+mov o0.xyzw, l(1.0, 0.0, 1.0, 1.0)
+ret
+)";
+
 // The lit shader's forward base pass without shadows: _MainTex (t0, s0)
 // tinted by _Color (cb0[0]), lit by the ambient glstate_lightmodel_ambient
 // (cb0[3]) plus _LightColor0 (cb0[2]) times the clamped cosine between the

@@ -1650,12 +1650,34 @@ const TeamMadeD3D12Stage kVertexColorVertexStage = {
 const TeamMadeD3D12Stage kVertexColorPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcVertexColorPixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kVertexColorPair = {&kVertexColorVertexStage, &kVertexColorPixelStage};
+// The blit copy: position and first texture coordinate in, _MainTex copied.
+const TeamMadeD3D12Stage kBlitCopyVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                 kDxbcMvpTexcoordVertexProgram,
+                                                 0,
+                                                 64,
+                                                 {{"glstate_matrix_mvp", 0, true}},
+                                                 nullptr,
+                                                 {{0, 0}, {3, 4}}};
+const TeamMadeD3D12Stage kBlitCopyPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcBlitPixelProgram, -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Pair kBlitCopyPair = {&kBlitCopyVertexStage, &kBlitCopyPixelStage};
+// The error shader: the position alone, magenta.
+const TeamMadeD3D12Stage kErrorVertexStage = {
+    kShaderGpuProgramDX11VertexSM50, kDxbcMvpVertexProgram, 0, 64, {{"glstate_matrix_mvp", 0, true}}, nullptr,
+    {{0, 0}}};
+const TeamMadeD3D12Stage kErrorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcMagentaPixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kErrorPair = {&kErrorVertexStage, &kErrorPixelStage};
 
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 {
     if (std::strcmp(fileName, kVertexColorShaderFileName) == 0)
         return &kVertexColorPair;
+    if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
+        return &kBlitCopyPair;
+    if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
+        return &kErrorPair;
     return nullptr;
 }
 
@@ -1931,30 +1953,30 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
     AppendString(record, "");
     AppendU32(record, 0);
     AppendU32(record, 0);
-    if (!buffer)
+    if (buffer)
     {
-        AppendU32(record, 0);
-        return record;
+        AppendString(record, kTeamMadeD3D12BufferName);
+        AppendU32(record, uint32_t(stage.bufferSize));
+        AppendU32(record, uint32_t(stage.parameters.size()));
+        for (const TeamMadeD3D12Parameter& parameter : stage.parameters)
+        {
+            AppendString(record, parameter.name);
+            AppendU32(record, 0); // float
+            AppendU32(record, 4);
+            AppendU32(record, 4);
+            AppendU32(record, parameter.matrix ? 1 : 0);
+            AppendU32(record, 0);
+            AppendU32(record, uint32_t(parameter.offset));
+        }
     }
-    AppendString(record, kTeamMadeD3D12BufferName);
-    AppendU32(record, uint32_t(stage.bufferSize));
-    AppendU32(record, uint32_t(stage.parameters.size()));
-    for (const TeamMadeD3D12Parameter& parameter : stage.parameters)
+    AppendU32(record, uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0)));
+    if (buffer)
     {
-        AppendString(record, parameter.name);
-        AppendU32(record, 0); // float
-        AppendU32(record, 4);
-        AppendU32(record, 4);
-        AppendU32(record, parameter.matrix ? 1 : 0);
+        AppendString(record, kTeamMadeD3D12BufferName);
+        AppendU32(record, kRecordResourceConstantBufferBinding);
+        AppendU32(record, uint32_t(stage.bufferSlot));
         AppendU32(record, 0);
-        AppendU32(record, uint32_t(parameter.offset));
     }
-    const uint32_t resources = stage.texture != nullptr ? 2 : 1;
-    AppendU32(record, resources);
-    AppendString(record, kTeamMadeD3D12BufferName);
-    AppendU32(record, kRecordResourceConstantBufferBinding);
-    AppendU32(record, uint32_t(stage.bufferSlot));
-    AppendU32(record, 0);
     if (stage.texture != nullptr)
     {
         AppendString(record, stage.texture);

@@ -260,52 +260,67 @@ TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParamet
     EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
 }
 
-// The vertex-colour shader's Direct3D pair follows its GLSL records: the
-// vertex record binds position and colour and takes glstate_matrix_mvp from
-// its one buffer, the pixel record has no buffer and no texture; both are
-// named first in their program blocks.
-TEST(ShaderWriter, TheVertexColorShaderStoresAssembledDirect3DProgramsWithTheirInputs)
+// The Direct3D pairs of the one-program shaders follow their GLSL records:
+// each vertex record binds its channels and takes glstate_matrix_mvp from its
+// one buffer, each pixel record has no buffer and samples _MainTex through
+// s0 where it copies a texture; both are named first in their program
+// blocks.
+TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirInputs)
 {
-    ASSERT_EQ(TeamMadeD3D12Variants(kVertexColorShaderFileName).size(), 1u);
-    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kVertexColorShaderFileName);
-    ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) + 2);
-    const std::string text = TeamMadeShaderText(kVertexColorShaderFileName);
     const struct
     {
-        int type;
-        const char* program;
-        uint8_t prefix[5];
-        size_t buffers, matrices;
-        int inputs[2]; // the channels of the vertex and colour inputs
-    } cases[] = {
-        {kShaderGpuProgramDX11VertexSM50, "program \"vp\" { ", {1, 0, 1, 0, 0}, 1, 1, {0, 2}},
-        {kShaderGpuProgramDX11PixelSM50, "program \"fp\" { ", {1, 0, 0, 0, 0}, 0, 0, {-1, -1}},
+        const char* file;
+        std::vector<int> channels; // the shader channel of inputs 0 to 4
+        bool textured;
+    } shaders[] = {
+        {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false},
+        {"Internal-BlitCopy.shader", {0, -1, -1, -1, 3}, true},
+        {"Internal-ErrorShader.shader", {0, -1, -1, -1, -1}, false},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
+    for (const auto& shader : shaders)
     {
-        const auto& c = cases[i];
-        SCOPED_TRACE(c.program);
-        const std::vector<uint8_t>& record = records[kGLSLVersionCount + i];
-        EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()), c.type);
-        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
-        ASSERT_NE(sub, nullptr);
-        ASSERT_GT(sub->code.size(), 5u + 32u);
-        EXPECT_EQ(std::memcmp(sub->code.data(), c.prefix, 5), 0);
-        EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
-        ASSERT_EQ(sub->constantBuffers.size(), c.buffers);
-        ASSERT_EQ(sub->constantBufferBindings.size(), c.buffers);
-        if (c.buffers == 1)
+        SCOPED_TRACE(shader.file);
+        ASSERT_EQ(TeamMadeD3D12Variants(shader.file).size(), 1u);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
+        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) + 2);
+        const std::string text = TeamMadeShaderText(shader.file);
+        for (int stage = 0; stage < 2; ++stage)
         {
-            ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), c.matrices);
-            EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
-            EXPECT_EQ(sub->constantBuffers[0].size, 64);
+            const bool vertex = stage == 0;
+            SCOPED_TRACE(vertex ? "vertex" : "pixel");
+            const std::vector<uint8_t>& record = records[kGLSLVersionCount + stage];
+            EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
+                      vertex ? kShaderGpuProgramDX11VertexSM50 : kShaderGpuProgramDX11PixelSM50);
+            std::unique_ptr<ParsedSubProgram> sub(
+                ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            ASSERT_GT(sub->code.size(), 5u + 32u);
+            const bool texture = !vertex && shader.textured;
+            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(vertex ? 1 : 0),
+                                       uint8_t(texture ? 1 : 0), 0};
+            EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
+            ASSERT_EQ(sub->constantBuffers.size(), vertex ? 1u : 0u);
+            ASSERT_EQ(sub->constantBufferBindings.size(), vertex ? 1u : 0u);
+            if (vertex)
+            {
+                ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), 1u);
+                EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
+                EXPECT_EQ(sub->constantBuffers[0].size, 64);
+            }
+            ASSERT_EQ(sub->textureParams.size(), texture ? 1u : 0u);
+            if (texture)
+            {
+                EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
+                EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            }
+            for (int input = 0; input < int(shader.channels.size()); ++input)
+                EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
+            const std::string reference = std::string(vertex ? "program \"vp\" { " : "program \"fp\" { ") +
+                                          "subprogram \"d3d11\" { gpuprogramindex " +
+                                          std::to_string(kGLSLVersionCount + stage) + " } ";
+            EXPECT_NE(text.find(reference), std::string::npos) << reference;
         }
-        EXPECT_TRUE(sub->textureParams.empty());
-        EXPECT_EQ(sub->channels.channels[0], c.inputs[0]);
-        EXPECT_EQ(sub->channels.channels[1], c.inputs[1]);
-        const std::string reference = std::string(c.program) + "subprogram \"d3d11\" { gpuprogramindex " +
-                                      std::to_string(kGLSLVersionCount + i) + " } ";
-        EXPECT_NE(text.find(reference), std::string::npos) << reference;
     }
 }
 
