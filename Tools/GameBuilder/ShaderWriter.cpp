@@ -1643,6 +1643,21 @@ const TeamMadeD3D12Stage kLitBasePixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                "_MainTex",
                                                {}};
 const TeamMadeD3D12Pair kLitBasePair = {&kLitVertexStage, &kLitBasePixelStage};
+// The lit shader's shadow caster pass for directional and spot lights.
+const TeamMadeD3D12Stage kLitCasterVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                  kDxbcLitCasterVertexProgram,
+                                                  0,
+                                                  224,
+                                                  {{"glstate_matrix_mvp", 0, true},
+                                                   {"_Object2World", 64, true},
+                                                   {"_World2Object", 128, true},
+                                                   {"_WorldSpaceLightPos0", 192, false},
+                                                   {"quelt_LightShadowBias", 208, false}},
+                                                  nullptr,
+                                                  {{0, 0}, {1, 2}}};
+const TeamMadeD3D12Stage kLitCasterPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcZeroPixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kLitCasterPair = {&kLitCasterVertexStage, &kLitCasterPixelStage};
 // The vertex-colour shader: position and colour in, the colour written.
 const TeamMadeD3D12Stage kVertexColorVertexStage = {
     kShaderGpuProgramDX11VertexSM50,           kDxbcVertexColorMvpVertexProgram, 0, 64, {{"glstate_matrix_mvp", 0, true}},
@@ -1685,6 +1700,8 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
 {
     if (glsl == kLitGLSL && keywords.empty())
         return &kLitBasePair;
+    if (glsl == kLitCasterGLSL && keywords.empty())
+        return &kLitCasterPair;
     return nullptr;
 }
 

@@ -195,13 +195,18 @@ TEST(ShaderWriter, TheShaderFuzzCorpusHoldsTheLegacyGLSLRecordsTheBuilderWrites)
 // equal match), with its inputs, constant buffer and texture.
 TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParameters)
 {
+    // The base pass's pair, then the shadow caster's (program 2).
     const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitShaderFileName);
-    ASSERT_EQ(variants.size(), 1u);
+    ASSERT_EQ(variants.size(), 2u);
     EXPECT_EQ(variants[0].program, 0);
     EXPECT_TRUE(variants[0].keywords->empty());
+    EXPECT_EQ(variants[1].program, 2);
+    EXPECT_TRUE(variants[1].keywords->empty());
+    EXPECT_EQ(variants[1].pair->vertex->parameters.size(), 5u);
+    EXPECT_EQ(variants[1].pair->pixel->bufferSlot, -1);
     const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitShaderFileName);
-    ASSERT_GE(records.size(), 2u);
-    const size_t first = records.size() - 2;
+    ASSERT_GE(records.size(), 4u);
+    const size_t first = records.size() - 4;
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     const struct
     {
@@ -258,6 +263,27 @@ TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParamet
     }
     EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
     EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+    // The caster's vertex record: position and normal in, its five
+    // parameters in one buffer; its pixel record without a buffer.
+    for (size_t i = 2; i < 4; ++i)
+    {
+        std::unique_ptr<ParsedSubProgram> caster(
+            ReadSubProgramRecord(records[first + i].data(), records[first + i].data() + records[first + i].size()));
+        ASSERT_NE(caster, nullptr) << i;
+        ASSERT_EQ(caster->constantBuffers.size(), i == 2 ? 1u : 0u) << i;
+        if (i == 2)
+        {
+            EXPECT_EQ(caster->constantBuffers[0].size, 224);
+            EXPECT_EQ(caster->constantBuffers[0].matrixParams.size(), 3u);
+            EXPECT_EQ(caster->constantBuffers[0].vectorParams.size(), 2u);
+            EXPECT_EQ(caster->channels.channels[0], 0);
+            EXPECT_EQ(caster->channels.channels[2], 1);
+        }
+        EXPECT_TRUE(caster->textureParams.empty()) << i;
+        EXPECT_NE(text.find("subprogram \"d3d11\" { gpuprogramindex " + std::to_string(first + i) + " } "),
+                  std::string::npos)
+            << i;
+    }
 }
 
 // The Direct3D pairs of the one-program shaders follow their GLSL records:
