@@ -285,6 +285,57 @@ mov o0.w, r0.w
 ret
 )";
 
+// The lit shader's forward add pass for one point or directional light
+// without shadows: _MainTex (t0, s0) tinted by _Color (cb0[0]) and
+// _LightColor0 (cb0[2]) times the clamped cosine between the normalized
+// normal and the direction to _WorldSpaceLightPos0 (cb0[1]; w 0 a direction,
+// 1 a position), for a point light attenuated by 1 / (1 + 25 q) inside its
+// range, q the squared length of the world position through _LightMatrix0
+// (cb0[3..6], the columns), 0 outside; alpha 0.
+inline const char* const kDxbcLitAddPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xyz
+input TEXCOORD 2 v3 xyz
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[7]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v2.xyz
+dcl_input_ps linear v3.xyz
+dcl_output o0.xyzw
+dcl_temps 4
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul r0.xyzw, r0.xyzw, cb0[0].xyzw
+dp3 r1.x, v3.xyzx, v3.xyzx
+rsq r1.x, r1.xxxx
+mul r1.xyz, v3.xyzx, r1.xxxx
+mul r2.xyz, v2.xyzx, cb0[1].wwww
+mad r2.xyz, r2.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[1].xyzx
+mul r3.xyzw, cb0[4].xyzw, v2.yyyy
+mad r3.xyzw, cb0[3].xyzw, v2.xxxx, r3.xyzw
+mad r3.xyzw, cb0[5].xyzw, v2.zzzz, r3.xyzw
+add r3.xyzw, r3.xyzw, cb0[6].xyzw
+dp3 r3.x, r3.xyzx, r3.xyzx
+mad r3.y, r3.x, l(25.0, 25.0, 25.0, 25.0), l(1.0, 1.0, 1.0, 1.0)
+div r3.y, l(1.0, 1.0, 1.0, 1.0), r3.y
+lt r3.z, r3.x, l(1.0, 1.0, 1.0, 1.0)
+movc r3.y, r3.z, r3.y, l(0.0, 0.0, 0.0, 0.0)
+ne r3.w, cb0[1].w, l(0.0, 0.0, 0.0, 0.0)
+movc r3.y, r3.w, r3.y, l(1.0, 1.0, 1.0, 1.0)
+dp3 r2.w, r2.xyzx, r2.xyzx
+rsq r2.w, r2.wwww
+mul r2.xyz, r2.xyzx, r2.wwww
+dp3 r1.x, r1.xyzx, r2.xyzx
+max r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)
+mul r1.x, r1.x, r3.y
+mul r0.xyz, r0.xyzx, cb0[2].xyzx
+mul o0.xyz, r0.xyzx, r1.xxxx
+mov o0.w, l(0.0, 0.0, 0.0, 0.0)
+ret
+)";
+
 // A shadow-map lookup: _ShadowMap (t0, a depth texture) compared through the
 // comparison sampler s0 with the first texture coordinate as the reference,
 // the result (1 passed, 0 failed) in every channel.

@@ -1658,6 +1658,18 @@ const TeamMadeD3D12Stage kLitCasterVertexStage = {kShaderGpuProgramDX11VertexSM5
 const TeamMadeD3D12Stage kLitCasterPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcZeroPixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kLitCasterPair = {&kLitCasterVertexStage, &kLitCasterPixelStage};
+// The lit shader's forward add pass for one point or directional light.
+const TeamMadeD3D12Stage kLitAddPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                              kDxbcLitAddPixelProgram,
+                                              0,
+                                              112,
+                                              {{"_Color", 0, false},
+                                               {"_WorldSpaceLightPos0", 16, false},
+                                               {"_LightColor0", 32, false},
+                                               {"_LightMatrix0", 48, true}},
+                                              "_MainTex",
+                                              {}};
+const TeamMadeD3D12Pair kLitAddPair = {&kLitVertexStage, &kLitAddPixelStage};
 // The vertex-colour shader: position and colour in, the colour written.
 const TeamMadeD3D12Stage kVertexColorVertexStage = {
     kShaderGpuProgramDX11VertexSM50,           kDxbcVertexColorMvpVertexProgram, 0, 64, {{"glstate_matrix_mvp", 0, true}},
@@ -1700,6 +1712,8 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
 {
     if (glsl == kLitGLSL && keywords.empty())
         return &kLitBasePair;
+    if (glsl == kLitAddGLSL && keywords.empty())
+        return &kLitAddPair;
     if (glsl == kLitCasterGLSL && keywords.empty())
         return &kLitCasterPair;
     return nullptr;

@@ -195,18 +195,24 @@ TEST(ShaderWriter, TheShaderFuzzCorpusHoldsTheLegacyGLSLRecordsTheBuilderWrites)
 // equal match), with its inputs, constant buffer and texture.
 TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParameters)
 {
-    // The base pass's pair, then the shadow caster's (program 2).
+    // The base pass's pair, the add pass's (program 1: the base pass's
+    // vertex program, its own pixel one) and the shadow caster's (program 2).
     const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitShaderFileName);
-    ASSERT_EQ(variants.size(), 2u);
-    EXPECT_EQ(variants[0].program, 0);
-    EXPECT_TRUE(variants[0].keywords->empty());
-    EXPECT_EQ(variants[1].program, 2);
-    EXPECT_TRUE(variants[1].keywords->empty());
-    EXPECT_EQ(variants[1].pair->vertex->parameters.size(), 5u);
-    EXPECT_EQ(variants[1].pair->pixel->bufferSlot, -1);
+    ASSERT_EQ(variants.size(), 3u);
+    for (int v = 0; v < 3; ++v)
+    {
+        EXPECT_EQ(variants[v].program, v);
+        EXPECT_TRUE(variants[v].keywords->empty());
+    }
+    EXPECT_EQ(variants[1].pair->vertex, variants[0].pair->vertex);
+    EXPECT_EQ(std::string(variants[1].pair->pixel->texture), "_MainTex");
+    EXPECT_EQ(variants[1].pair->pixel->parameters.size(), 4u);
+    EXPECT_TRUE(variants[1].pair->pixel->parameters[3].matrix);
+    EXPECT_EQ(variants[2].pair->vertex->parameters.size(), 5u);
+    EXPECT_EQ(variants[2].pair->pixel->bufferSlot, -1);
     const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitShaderFileName);
-    ASSERT_GE(records.size(), 4u);
-    const size_t first = records.size() - 4;
+    ASSERT_GE(records.size(), 6u);
+    const size_t first = records.size() - 6;
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     const struct
     {
@@ -265,13 +271,24 @@ TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParamet
     EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
     // The caster's vertex record: position and normal in, its five
     // parameters in one buffer; its pixel record without a buffer.
-    for (size_t i = 2; i < 4; ++i)
+    {
+        std::unique_ptr<ParsedSubProgram> add(
+            ReadSubProgramRecord(records[first + 3].data(), records[first + 3].data() + records[first + 3].size()));
+        ASSERT_NE(add, nullptr);
+        ASSERT_EQ(add->constantBuffers.size(), 1u);
+        EXPECT_EQ(add->constantBuffers[0].size, 112);
+        EXPECT_EQ(add->constantBuffers[0].vectorParams.size(), 3u);
+        EXPECT_EQ(add->constantBuffers[0].matrixParams.size(), 1u);
+        ASSERT_EQ(add->textureParams.size(), 1u);
+        EXPECT_EQ(add->textureParams[0].name, "_MainTex");
+    }
+    for (size_t i = 4; i < 6; ++i)
     {
         std::unique_ptr<ParsedSubProgram> caster(
             ReadSubProgramRecord(records[first + i].data(), records[first + i].data() + records[first + i].size()));
         ASSERT_NE(caster, nullptr) << i;
-        ASSERT_EQ(caster->constantBuffers.size(), i == 2 ? 1u : 0u) << i;
-        if (i == 2)
+        ASSERT_EQ(caster->constantBuffers.size(), i == 4 ? 1u : 0u) << i;
+        if (i == 4)
         {
             EXPECT_EQ(caster->constantBuffers[0].size, 224);
             EXPECT_EQ(caster->constantBuffers[0].matrixParams.size(), 3u);
