@@ -1,17 +1,18 @@
-// Games played windowed on a private Xvfb twice, once on the OpenGL Core device ("-force-glcore") and
-// once on the Direct3D 12 device ("-force-d3d12", vkd3d over Mesa's software
-// Vulkan device with the validation layer on): the lit game in
-// Tests/LegacyOpenGLPicture/Game (a lit cube with a checker texture its
-// script makes, a tinted lit cube, and a quad showing a render texture a
-// second camera draws into) and the vertex-coloured game beside this file (a
-// strip whose mesh the script makes, coloured from red to blue through the
-// vertex-colour shader). Each script asks for a screenshot at its fifth
-// frame and quits at its twelfth. The two screenshots must agree
-// within 3 of 255 per channel on all but 1% of the pixels and show more than
-// the background; both players end by themselves with code 0, the Direct3D
-// 12 one says it made that device, reports no program, pipeline or script
-// failure, and the validation layer reports nothing but what vkd3d itself
-// raises.
+// Games played windowed on a private Xvfb twice, once on the OpenGL Core
+// device ("-force-glcore") and once on the Direct3D 12 device ("-force-d3d12",
+// vkd3d over Mesa's software Vulkan device with the validation layer on): the
+// lit game in Tests/LegacyOpenGLPicture/Game (a lit cube with a checker
+// texture its script makes, a tinted lit cube, and a quad showing a render
+// texture a second camera draws into), the vertex-coloured game beside this
+// file (a strip whose mesh the script makes, coloured from red to blue through
+// the vertex-colour shader) and the point-lit game beside it (a lit cube on a
+// lit floor under a directional light and an orange point light for the lit
+// shader's add pass). Each script asks for a screenshot at its fifth frame and
+// quits at its twelfth. The two screenshots must agree within 3 of 255 per
+// channel on all but 1% of the pixels and show more than the background; both
+// players end by themselves with code 0, the Direct3D 12 one says it made that
+// device, reports no program, pipeline or script failure, and the validation
+// layer reports nothing but what vkd3d itself raises.
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -147,4 +148,9 @@ TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSame
 TEST(D3D12OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_VERTEX_COLOR_GAME, "VertexColor", "18");
+}
+
+TEST(D3D12OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_LIGHT_GAME, "PointLight", "18");
 }
