@@ -1,15 +1,18 @@
-// The lit game in Tests/LegacyOpenGLPicture/Game played windowed on a
-// private Xvfb twice, once on the OpenGL Core device ("-force-glcore") and
-// once on the Direct3D 12 device ("-force-d3d12", vkd3d over Mesa's software
-// Vulkan device with the validation layer on): a lit cube with a checker
+// Games played windowed on a private Xvfb twice, once on the OpenGL Core
+// device ("-force-glcore") and once on the Direct3D 12 device ("-force-d3d12",
+// vkd3d over Mesa's software Vulkan device with the validation layer on): the
+// lit game in Tests/LegacyOpenGLPicture/Game (a lit cube with a checker
 // texture its script makes, a tinted lit cube, and a quad showing a render
-// texture a second camera draws into. Its script asks for a screenshot at
-// its fifth frame and quits at its twelfth. The two screenshots must agree
-// within 3 of 255 per channel on all but 1% of the pixels and show more than
-// the background; both players end by themselves with code 0, the Direct3D
-// 12 one says it made that device, reports no program, pipeline or script
-// failure, and the validation layer reports nothing but what vkd3d itself
-// raises.
+// texture a second camera draws into), the vertex-coloured game beside this
+// file (a strip whose mesh the script makes, coloured from red to blue through
+// the vertex-colour shader) and the point-lit game beside it (a lit cube on a
+// lit floor under a directional light and an orange point light for the lit
+// shader's add pass). Each script asks for a screenshot at its fifth frame and
+// quits at its twelfth. The two screenshots must agree within 3 of 255 per
+// channel on all but 1% of the pixels and show more than the background; both
+// players end by themselves with code 0, the Direct3D 12 one says it made that
+// device, reports no program, pipeline or script failure, and the validation
+// layer reports nothing but what vkd3d itself raises.
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -60,15 +63,14 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
     play.shot = DecodePicturePng(shot.string());
     return play;
 }
-} // namespace
-
-TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
+// One game on both devices, its log lines beginning with the prefix.
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
     const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
     ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
-    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_LIT_GAME, QUELT_PLAYER);
+    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, game, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
     setenv("DISPLAY", display.GetName().c_str(), 1);
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
@@ -81,12 +83,12 @@ TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSame
     ASSERT_GT(d3d12.shot.width, 0) << "no screenshot on the Direct3D 12 device; the log:\n" << d3d12.log;
     std::error_code ignored;
     fs::create_directories(QUELT_PICTURE_DIR, ignored);
-    on_screen_game::KeepPictures(d3d12.shot, core.shot, QUELT_PICTURE_DIR, "d3d12-screenshot");
+    on_screen_game::KeepPictures(d3d12.shot, core.shot, QUELT_PICTURE_DIR, prefix + "-d3d12-screenshot");
 
     // The Direct3D 12 device was the one made, and drew without failures.
     EXPECT_NE(d3d12.log.find("Forcing GfxDevice: Direct3D 12\n"), std::string::npos) << d3d12.log;
-    EXPECT_NE(d3d12.log.find("Legacy started on 18 render textures True"), std::string::npos) << d3d12.log;
-    EXPECT_NE(d3d12.log.find("Legacy quitting"), std::string::npos) << d3d12.log;
+    EXPECT_NE(d3d12.log.find(prefix + " started on " + started), std::string::npos) << d3d12.log;
+    EXPECT_NE(d3d12.log.find(prefix + " quitting"), std::string::npos) << d3d12.log;
     // The built-in shaders' placeholder programs still reach the device
     // ("Unexpected shader GPU program type: 0"): none of them draws here.
     for (const char* failure :
@@ -103,4 +105,20 @@ TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSame
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
         << QUELT_PICTURE_DIR;
+}
+} // namespace
+
+TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_GAME, "Legacy", "18 render textures True");
+}
+
+TEST(D3D12OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_VERTEX_COLOR_GAME, "VertexColor", "18");
+}
+
+TEST(D3D12OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_LIGHT_GAME, "PointLight", "18");
 }
