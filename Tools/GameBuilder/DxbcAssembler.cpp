@@ -604,12 +604,11 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         uint32_t opcode;
         size_t sources;
     };
-    static const Arithmetic kArithmetic[] = {{"mov", kOpMov, 1},   {"add", kOpAdd, 2},   {"mul", kOpMul, 2},
-                                             {"mad", kOpMad, 3},   {"dp3", kOpDp3, 2},   {"dp4", kOpDp4, 2},
-                                             {"rsq", kOpRsq, 1},   {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1},
-                                             {"iadd", kOpIAdd, 2}, {"ishl", kOpIShl, 2}, {"max", kOpMax, 2},
-                                             {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
-                                             {"lt", kOpLt, 2},     {"div", kOpDiv, 2}};
+    static const Arithmetic kArithmetic[] = {
+        {"mov", kOpMov, 1},   {"add", kOpAdd, 2}, {"mul", kOpMul, 2},   {"mad", kOpMad, 3},   {"dp3", kOpDp3, 2},
+        {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
+        {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
+        {"lt", kOpLt, 2},     {"div", kOpDiv, 2}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)

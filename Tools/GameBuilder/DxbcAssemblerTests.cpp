@@ -82,10 +82,11 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(AssembleDxbc("select", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 2\n"
-                                       "ne r0.x, r1.x, l(0.0, 0.0, 0.0, 0.0)\nmovc r1.x, r0.x, r1.y, r1.z\n"
-                                       "sqrt r1.y, r1.x\nlt r1.z, r1.x, r1.y\ndiv r1.w, r1.x, r1.y\n"
-                                       "mov o0.xyzw, r1.xyzw\nret\n",
+    ASSERT_TRUE(AssembleDxbc("select",
+                             "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 2\n"
+                             "ne r0.x, r1.x, l(0.0, 0.0, 0.0, 0.0)\nmovc r1.x, r0.x, r1.y, r1.z\n"
+                             "sqrt r1.y, r1.x\nlt r1.z, r1.x, r1.y\ndiv r1.w, r1.x, r1.y\n"
+                             "mov o0.xyzw, r1.xyzw\nret\n",
                              &bytes, &error))
         << error;
     const auto shader = Chunk(bytes, "SHEX");
@@ -100,8 +101,8 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
         at += 4 * length;
     }
     ASSERT_GE(instructions.size(), 5u);
-    const std::pair<uint32_t, uint32_t> expected[] = {{0x39, 10}, {0x37, 9}, {0x4b, 5},
-                                                      {0x31, 7},  {0x0e, 7}, {0x36, 5}, {0x3e, 1}};
+    const std::pair<uint32_t, uint32_t> expected[] = {{0x39, 10}, {0x37, 9}, {0x4b, 5}, {0x31, 7},
+                                                      {0x0e, 7},  {0x36, 5}, {0x3e, 1}};
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(instructions[instructions.size() - std::size(expected) + i], expected[i]) << i;
 }

@@ -1671,9 +1671,13 @@ const TeamMadeD3D12Stage kLitAddPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                               {}};
 const TeamMadeD3D12Pair kLitAddPair = {&kLitVertexStage, &kLitAddPixelStage};
 // The vertex-colour shader: position and colour in, the colour written.
-const TeamMadeD3D12Stage kVertexColorVertexStage = {
-    kShaderGpuProgramDX11VertexSM50,           kDxbcVertexColorMvpVertexProgram, 0, 64, {{"glstate_matrix_mvp", 0, true}},
-    nullptr,                                   {{0, 0}, {2, 1}}};
+const TeamMadeD3D12Stage kVertexColorVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                    kDxbcVertexColorMvpVertexProgram,
+                                                    0,
+                                                    64,
+                                                    {{"glstate_matrix_mvp", 0, true}},
+                                                    nullptr,
+                                                    {{0, 0}, {2, 1}}};
 const TeamMadeD3D12Stage kVertexColorPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcVertexColorPixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kVertexColorPair = {&kVertexColorVertexStage, &kVertexColorPixelStage};
@@ -1689,9 +1693,13 @@ const TeamMadeD3D12Stage kBlitCopyPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcBlitPixelProgram, -1, 0, {}, "_MainTex", {}};
 const TeamMadeD3D12Pair kBlitCopyPair = {&kBlitCopyVertexStage, &kBlitCopyPixelStage};
 // The error shader: the position alone, magenta.
-const TeamMadeD3D12Stage kErrorVertexStage = {
-    kShaderGpuProgramDX11VertexSM50, kDxbcMvpVertexProgram, 0, 64, {{"glstate_matrix_mvp", 0, true}}, nullptr,
-    {{0, 0}}};
+const TeamMadeD3D12Stage kErrorVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                              kDxbcMvpVertexProgram,
+                                              0,
+                                              64,
+                                              {{"glstate_matrix_mvp", 0, true}},
+                                              nullptr,
+                                              {{0, 0}}};
 const TeamMadeD3D12Stage kErrorPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcMagentaPixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kErrorPair = {&kErrorVertexStage, &kErrorPixelStage};

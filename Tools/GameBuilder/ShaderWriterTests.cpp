@@ -334,13 +334,12 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             const std::vector<uint8_t>& record = records[kGLSLVersionCount + stage];
             EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
                       vertex ? kShaderGpuProgramDX11VertexSM50 : kShaderGpuProgramDX11PixelSM50);
-            std::unique_ptr<ParsedSubProgram> sub(
-                ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
             ASSERT_NE(sub, nullptr);
             ASSERT_GT(sub->code.size(), 5u + 32u);
             const bool texture = !vertex && shader.textured;
-            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(vertex ? 1 : 0),
-                                       uint8_t(texture ? 1 : 0), 0};
+            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(vertex ? 1 : 0), uint8_t(texture ? 1 : 0),
+                                       0};
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
             EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
             ASSERT_EQ(sub->constantBuffers.size(), vertex ? 1u : 0u);
