@@ -571,7 +571,9 @@ TEST_F(ContextGLTest, EveryStoredLegacyGLSLRecordLinksOnTheLegacyDevice)
     {
         const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
         ASSERT_GT(records.size(), size_t(index)) << file;
-        for (size_t r = size_t(index); r < records.size(); r += kGLSLVersionCount)
+        // The Direct3D records follow the GLSL ones.
+        const size_t glslRecords = records.size() - 2 * TeamMadeD3D12Variants(file).size();
+        for (size_t r = size_t(index); r < glslRecords; r += kGLSLVersionCount)
         {
             const std::string code = RecordCode(records[r]);
             CreateGpuProgramOutput output;
