@@ -31,8 +31,10 @@ struct DeferredCall
 const DeferredCall kDeferredCalls[] = {
     // The screen's switch reaches the Direct3D swap chains through the
     // switch table the back-ends install.
-    {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",
-     "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
+    {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 11 mode switch and resize",
+     "Direct3D 11 swap chain", nullptr, "CreateOrResizeD3D11SwapChain", "Runtime/GfxDevice/D3D"},
+    {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
+     "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
     // The GI debug view's input lighting texture (type 7) reads each input
     // point and its lit value from the solver kit, which keeps neither yet.
     {"EnlightenRuntimeManager::GetInputLightingPoints",

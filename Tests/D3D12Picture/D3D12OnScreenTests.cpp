@@ -1,26 +1,28 @@
-// The lit game in Tests/LegacyOpenGLPicture/Game played windowed on a
-// private Xvfb twice, once on the OpenGL Core device ("-force-glcore") and
-// once on the Direct3D 12 device ("-force-d3d12", vkd3d over Mesa's software
-// Vulkan device with the validation layer on): a lit cube with a checker
+// Games played windowed on a private Xvfb twice, once on the OpenGL Core
+// device ("-force-glcore") and once on the Direct3D 12 device ("-force-d3d12",
+// vkd3d over Mesa's software Vulkan device with the validation layer on): the
+// lit game in Tests/LegacyOpenGLPicture/Game (a lit cube with a checker
 // texture its script makes, a tinted lit cube, and a quad showing a render
-// texture a second camera draws into. Its script asks for a screenshot at
-// its fifth frame and quits at its twelfth. The two screenshots must agree
-// within 3 of 255 per channel on all but 1% of the pixels and show more than
-// the background; both players end by themselves with code 0, the Direct3D
-// 12 one says it made that device, reports no program, pipeline or script
-// failure, and the validation layer reports nothing but what vkd3d itself
-// raises.
+// texture a second camera draws into), the vertex-coloured game beside this
+// file (a strip whose mesh the script makes, coloured from red to blue through
+// the vertex-colour shader) and the point-lit game beside it (a lit cube on a
+// lit floor under a directional light and an orange point light for the lit
+// shader's add pass). Each script asks for a screenshot at its fifth frame and
+// quits at its twelfth. The two screenshots must agree within 3 of 255 per
+// channel on all but 1% of the pixels and show more than the background; both
+// players end by themselves with code 0, the Direct3D 12 one says it made that
+// device, reports no program, pipeline or script failure, and the validation
+// layer reports nothing but what vkd3d itself raises.
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PicturePng.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,37 +39,6 @@ constexpr int kTolerance = 3;
 constexpr double kAllowedShare = 0.01;
 // The main camera's background, as the game describes it.
 const PictureColour kBackground{26, 51, 77};
-
-// The PNG as RGBA, top row first; empty when it does not decode.
-PictureImage DecodePng(const fs::path& path)
-{
-    PictureImage image;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return image;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr))
-        return PictureImage();
-    return image;
-}
-
-size_t PixelsOffTheBackground(const PictureImage& image)
-{
-    size_t count = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-        {
-            const uint8_t* p = image.At(x, y);
-            if (std::abs(p[0] - kBackground.r) > kTolerance || std::abs(p[1] - kBackground.g) > kTolerance ||
-                std::abs(p[2] - kBackground.b) > kTolerance)
-                ++count;
-        }
-    return count;
-}
 
 struct Play
 {
@@ -89,18 +60,17 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
         return play;
     play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
     play.log = on_screen_game::ReadText(log);
-    play.shot = DecodePng(shot);
+    play.shot = DecodePicturePng(shot.string());
     return play;
 }
-} // namespace
-
-TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
+// One game on both devices, its log lines beginning with the prefix.
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
     const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
     ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
-    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_LIT_GAME, QUELT_PLAYER);
+    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, game, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
     setenv("DISPLAY", display.GetName().c_str(), 1);
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
@@ -113,12 +83,12 @@ TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSame
     ASSERT_GT(d3d12.shot.width, 0) << "no screenshot on the Direct3D 12 device; the log:\n" << d3d12.log;
     std::error_code ignored;
     fs::create_directories(QUELT_PICTURE_DIR, ignored);
-    on_screen_game::KeepPictures(d3d12.shot, core.shot, QUELT_PICTURE_DIR, "d3d12-screenshot");
+    on_screen_game::KeepPictures(d3d12.shot, core.shot, QUELT_PICTURE_DIR, prefix + "-d3d12-screenshot");
 
     // The Direct3D 12 device was the one made, and drew without failures.
     EXPECT_NE(d3d12.log.find("Forcing GfxDevice: Direct3D 12\n"), std::string::npos) << d3d12.log;
-    EXPECT_NE(d3d12.log.find("Legacy started on 18 render textures True"), std::string::npos) << d3d12.log;
-    EXPECT_NE(d3d12.log.find("Legacy quitting"), std::string::npos) << d3d12.log;
+    EXPECT_NE(d3d12.log.find(prefix + " started on " + started), std::string::npos) << d3d12.log;
+    EXPECT_NE(d3d12.log.find(prefix + " quitting"), std::string::npos) << d3d12.log;
     // The built-in shaders' placeholder programs still reach the device
     // ("Unexpected shader GPU program type: 0"): none of them draws here.
     for (const char* failure :
@@ -128,11 +98,27 @@ TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSame
 
     EXPECT_EQ(d3d12.shot.width, kWindowWidth);
     EXPECT_EQ(d3d12.shot.height, kWindowHeight);
-    EXPECT_GT(PixelsOffTheBackground(core.shot), size_t(kWindowWidth * kWindowHeight / 20))
+    EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
         << "the Core device's screenshot shows hardly more than the background";
     const ImageDifference difference = CompareImages(core.shot, d3d12.shot, kTolerance);
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
         << QUELT_PICTURE_DIR;
+}
+} // namespace
+
+TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_GAME, "Legacy", "18 render textures True");
+}
+
+TEST(D3D12OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_VERTEX_COLOR_GAME, "VertexColor", "18");
+}
+
+TEST(D3D12OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_LIGHT_GAME, "PointLight", "18");
 }

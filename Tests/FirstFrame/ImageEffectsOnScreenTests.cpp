@@ -11,13 +11,12 @@
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PicturePng.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -53,23 +52,6 @@ std::string ReadText(const fs::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The PNG as RGBA, top row first; empty when it does not decode.
-PictureImage DecodePng(const fs::path& path)
-{
-    PictureImage image;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return image;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr))
-        return PictureImage();
-    return image;
 }
 
 // The rectangle of the image.
@@ -155,7 +137,7 @@ void PlayAndCompare()
     {
         if (ReadText(log).find("Effects screenshot taken") != std::string::npos && fs::exists(shot))
         {
-            screenshot = DecodePng(shot);
+            screenshot = DecodePicturePng(shot.string());
             if (screenshot.width > 0)
                 break;
         }

@@ -16,14 +16,13 @@
 
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PicturePng.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/XvfbDisplay.h"
 #include "Tools/GameBuilder/MeshWriter.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -43,38 +42,6 @@ constexpr int kTolerance = 3;
 constexpr double kAllowedShare = 0.01;
 // The main camera's background, as the game describes it.
 const PictureColour kBackground{26, 51, 77};
-
-// The PNG as RGBA, top row first; empty when it does not decode.
-PictureImage DecodePng(const fs::path& path)
-{
-    PictureImage image;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return image;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr))
-        return PictureImage();
-    return image;
-}
-
-// The pixels further than the tolerance from the background.
-size_t PixelsOffTheBackground(const PictureImage& image)
-{
-    size_t count = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-        {
-            const uint8_t* p = image.At(x, y);
-            if (std::abs(p[0] - kBackground.r) > kTolerance || std::abs(p[1] - kBackground.g) > kTolerance ||
-                std::abs(p[2] - kBackground.b) > kTolerance)
-                ++count;
-        }
-    return count;
-}
 
 // The computed colours: points inside faces, where they fall on the screen
 // and how they are lit.
@@ -329,7 +296,7 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
         return play;
     play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
     play.log = on_screen_game::ReadText(log);
-    play.shot = DecodePng(shot);
+    play.shot = DecodePicturePng(shot.string());
     return play;
 }
 } // namespace
@@ -366,7 +333,7 @@ TEST(LegacyOpenGLOnScreen, TheLegacyDevicesScreenshotMatchesTheCoreDevicesOfTheS
 
     EXPECT_EQ(legacy.shot.width, kWindowWidth);
     EXPECT_EQ(legacy.shot.height, kWindowHeight);
-    EXPECT_GT(PixelsOffTheBackground(core.shot), size_t(kWindowWidth * kWindowHeight / 20))
+    EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
         << "the Core device's screenshot shows hardly more than the background";
     const ImageDifference difference = CompareImages(core.shot, legacy.shot, kTolerance);
     EXPECT_TRUE(difference.Matches(kAllowedShare))

@@ -11,19 +11,24 @@ namespace
 enum : uint32_t
 {
     kOpAdd = 0x00,
+    kOpDiv = 0x0e,
     kOpDp3 = 0x10,
     kOpDp4 = 0x11,
     kOpFtou = 0x1c,
     kOpIAdd = 0x1e,
     kOpIShl = 0x29,
+    kOpLt = 0x31,
     kOpMad = 0x32,
     kOpMax = 0x34,
     kOpMov = 0x36,
+    kOpMovc = 0x37,
     kOpMul = 0x38,
+    kOpNe = 0x39,
     kOpRet = 0x3e,
     kOpRsq = 0x44,
     kOpSample = 0x45,
     kOpSampleCLz = 0x47,
+    kOpSqrt = 0x4b,
     kOpUtof = 0x56,
     kOpDclResource = 0x58,
     kOpDclConstantBuffer = 0x59,
@@ -599,10 +604,11 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         uint32_t opcode;
         size_t sources;
     };
-    static const Arithmetic kArithmetic[] = {{"mov", kOpMov, 1},   {"add", kOpAdd, 2},   {"mul", kOpMul, 2},
-                                             {"mad", kOpMad, 3},   {"dp3", kOpDp3, 2},   {"dp4", kOpDp4, 2},
-                                             {"rsq", kOpRsq, 1},   {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1},
-                                             {"iadd", kOpIAdd, 2}, {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}};
+    static const Arithmetic kArithmetic[] = {
+        {"mov", kOpMov, 1},   {"add", kOpAdd, 2}, {"mul", kOpMul, 2},   {"mad", kOpMad, 3},   {"dp3", kOpDp3, 2},
+        {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
+        {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
+        {"lt", kOpLt, 2},     {"div", kOpDiv, 2}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)

@@ -75,6 +75,38 @@ TEST(DxbcAssemblerTest, WritesTheContainerAndTokensOfTheFormatTables)
     EXPECT_NE(std::memcmp(checksum, bytes.data() + 4, 16), 0);
 }
 
+// The comparison, selection, square root and division instructions: their opcodes
+// and lengths (opcode token, then a temp destination and each source as a
+// token and an index, a literal as a token and four values).
+TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleDxbc("select",
+                             "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 2\n"
+                             "ne r0.x, r1.x, l(0.0, 0.0, 0.0, 0.0)\nmovc r1.x, r0.x, r1.y, r1.z\n"
+                             "sqrt r1.y, r1.x\nlt r1.z, r1.x, r1.y\ndiv r1.w, r1.x, r1.y\n"
+                             "mov o0.xyzw, r1.xyzw\nret\n",
+                             &bytes, &error))
+        << error;
+    const auto shader = Chunk(bytes, "SHEX");
+    ASSERT_NE(shader.first, 0u);
+    std::vector<std::pair<uint32_t, uint32_t>> instructions; // (opcode, length)
+    for (size_t at = shader.first + 8; at < shader.first + shader.second;)
+    {
+        const uint32_t token = Word(bytes, at);
+        const uint32_t length = (token >> 24) & 0x7f;
+        ASSERT_GT(length, 0u);
+        instructions.push_back({token & 0x7ff, length});
+        at += 4 * length;
+    }
+    ASSERT_GE(instructions.size(), 5u);
+    const std::pair<uint32_t, uint32_t> expected[] = {{0x39, 10}, {0x37, 9}, {0x4b, 5}, {0x31, 7},
+                                                      {0x0e, 7},  {0x36, 5}, {0x3e, 1}};
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(instructions[instructions.size() - std::size(expected) + i], expected[i]) << i;
+}
+
 // The texture tokens as the format tables give them: declarations of s0
 // and a 2D float t0, then sample o0.xyzw, v1.xyyy, t0.xyzw, s0.
 TEST(DxbcAssemblerTest, WritesTheSamplerResourceAndSampleTokens)
@@ -256,6 +288,13 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"full-screen vertex id", kDxbcFullScreenVertexIdProgram},
         {"lit vertex", kDxbcLitVertexProgram},
         {"lit base pixel", kDxbcLitBasePixelProgram},
+        {"vertex-colour vertex", kDxbcVertexColorMvpVertexProgram},
+        {"blit copy vertex", kDxbcMvpTexcoordVertexProgram},
+        {"error vertex", kDxbcMvpVertexProgram},
+        {"error pixel", kDxbcMagentaPixelProgram},
+        {"lit caster vertex", kDxbcLitCasterVertexProgram},
+        {"lit caster pixel", kDxbcZeroPixelProgram},
+        {"lit add pixel", kDxbcLitAddPixelProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
                        "mov r0.xyzw, l(0.5, 0.25, 1.0, 1.0)\nmad r0.xy, r0.xyxx, r0.zzzz, l(0, 0, 0, 0)\n"
                        "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1.0, 1.0, 1.0, 1.0)\nret\n"},

@@ -113,6 +113,145 @@ mad o3.xyz, cb0[6].xyzx, v1.zzzz, r1.xyzx
 ret
 )";
 
+// The vertex-colour shader's pair: POSITION (v0) through glstate_matrix_mvp
+// (cb0[0..3], the columns) and COLOR (v1) passed through to the pixel
+// program, which writes it.
+inline const char* const kDxbcVertexColorMvpVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input COLOR 0 v1 xyzw
+output SV_Position 0 o0 xyzw
+output COLOR 0 o1 xyzw
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_input v1.xyzw
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xyzw, v1.xyzw
+ret
+)";
+
+// The built-in blit copy's vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3], the columns) and TEXCOORD 0 (v1) passed on;
+// its pixel program is the blit's (kDxbcBlitPixelProgram).
+inline const char* const kDxbcMvpTexcoordVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_input v1.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xy, v1.xyyy
+ret
+)";
+
+// The built-in error shader's pair: POSITION (v0) through glstate_matrix_mvp
+// (cb0[0..3]), then magenta.
+inline const char* const kDxbcMvpVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_output_siv o0.xyzw, position
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+ret
+)";
+
+inline const char* const kDxbcMagentaPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_output o0.xyzw
+mov o0.xyzw, l(1.0, 0.0, 1.0, 1.0)
+ret
+)";
+
+// The lit shader's shadow caster pass for directional and spot lights:
+// POSITION (v0) and NORMAL (v1) in; the world position through
+// _Object2World (cb0[4..7]) moved by quelt_LightShadowBias (cb0[13]): when
+// its y is set, against the normalized world normal by z times the sine of
+// the angle to _WorldSpaceLightPos0 (cb0[12]), else when its x is set, away
+// from the light by x; then back through _World2Object (cb0[8..11]) and
+// glstate_matrix_mvp (cb0[0..3]), the clip depth (0 to w here) raised by x
+// and kept off the near plane when y is set.
+inline const char* const kDxbcLitCasterVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input NORMAL 0 v1 xyz
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[14]
+dcl_input v0.xyz
+dcl_input v1.xyz
+dcl_output_siv o0.xyzw, position
+dcl_temps 6
+mul r0.xyzw, cb0[5].xyzw, v0.yyyy
+mad r0.xyzw, cb0[4].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[6].xyzw, v0.zzzz, r0.xyzw
+add r0.xyzw, r0.xyzw, cb0[7].xyzw
+mul r1.xyz, cb0[5].xyzx, v1.yyyy
+mad r1.xyz, cb0[4].xyzx, v1.xxxx, r1.xyzx
+mad r1.xyz, cb0[6].xyzx, v1.zzzz, r1.xyzx
+dp3 r1.w, r1.xyzx, r1.xyzx
+rsq r1.w, r1.wwww
+mul r1.xyz, r1.xyzx, r1.wwww
+dp3 r2.w, cb0[12].xyzx, cb0[12].xyzx
+rsq r2.w, r2.wwww
+mul r2.xyz, cb0[12].xyzx, r2.wwww
+dp3 r2.x, r1.xyzx, r2.xyzx
+mul r2.y, r2.x, r2.x
+mad r2.x, r2.y, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)
+max r2.x, r2.x, l(0.0, 0.0, 0.0, 0.0)
+sqrt r2.x, r2.x
+mul r2.x, r2.x, cb0[13].z
+mul r3.xyz, r1.xyzx, r2.xxxx
+mad r3.xyz, r3.xyzx, l(-1.0, -1.0, -1.0, -1.0), r0.xyzx
+mad r4.xyz, cb0[12].xyzx, l(-1.0, -1.0, -1.0, -1.0), r0.xyzx
+dp3 r4.w, r4.xyzx, r4.xyzx
+rsq r4.w, r4.wwww
+mul r4.xyz, r4.xyzx, r4.wwww
+mad r4.xyz, r4.xyzx, cb0[13].xxxx, r0.xyzx
+ne r5.x, cb0[13].x, l(0.0, 0.0, 0.0, 0.0)
+movc r4.xyz, r5.xxxx, r4.xyzx, r0.xyzx
+ne r5.y, cb0[13].y, l(0.0, 0.0, 0.0, 0.0)
+movc r0.xyz, r5.yyyy, r3.xyzx, r4.xyzx
+mul r1.xyzw, cb0[9].xyzw, r0.yyyy
+mad r1.xyzw, cb0[8].xyzw, r0.xxxx, r1.xyzw
+mad r1.xyzw, cb0[10].xyzw, r0.zzzz, r1.xyzw
+mad r1.xyzw, cb0[11].xyzw, r0.wwww, r1.xyzw
+mul r2.xyzw, cb0[1].xyzw, r1.yyyy
+mad r2.xyzw, cb0[0].xyzw, r1.xxxx, r2.xyzw
+mad r2.xyzw, cb0[2].xyzw, r1.zzzz, r2.xyzw
+mad r2.xyzw, cb0[3].xyzw, r1.wwww, r2.xyzw
+add r3.x, r2.z, cb0[13].x
+max r3.x, r3.x, l(0.0, 0.0, 0.0, 0.0)
+movc r2.z, r5.y, r3.x, r2.z
+mov o0.xyzw, r2.xyzw
+ret
+)";
+
+// A pixel program writing 0 to every channel (the caster's colour).
+inline const char* const kDxbcZeroPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_output o0.xyzw
+mov o0.xyzw, l(0.0, 0.0, 0.0, 0.0)
+ret
+)";
+
 // The lit shader's forward base pass without shadows: _MainTex (t0, s0)
 // tinted by _Color (cb0[0]), lit by the ambient glstate_lightmodel_ambient
 // (cb0[3]) plus _LightColor0 (cb0[2]) times the clamped cosine between the
@@ -143,6 +282,57 @@ max r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)
 mad r1.xyz, cb0[2].xyzx, r1.xxxx, cb0[3].xyzx
 mul o0.xyz, r0.xyzx, r1.xyzx
 mov o0.w, r0.w
+ret
+)";
+
+// The lit shader's forward add pass for one point or directional light
+// without shadows: _MainTex (t0, s0) tinted by _Color (cb0[0]) and
+// _LightColor0 (cb0[2]) times the clamped cosine between the normalized
+// normal and the direction to _WorldSpaceLightPos0 (cb0[1]; w 0 a direction,
+// 1 a position), for a point light attenuated by 1 / (1 + 25 q) inside its
+// range, q the squared length of the world position through _LightMatrix0
+// (cb0[3..6], the columns), 0 outside; alpha 0.
+inline const char* const kDxbcLitAddPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xyz
+input TEXCOORD 2 v3 xyz
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[7]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v2.xyz
+dcl_input_ps linear v3.xyz
+dcl_output o0.xyzw
+dcl_temps 4
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul r0.xyzw, r0.xyzw, cb0[0].xyzw
+dp3 r1.x, v3.xyzx, v3.xyzx
+rsq r1.x, r1.xxxx
+mul r1.xyz, v3.xyzx, r1.xxxx
+mul r2.xyz, v2.xyzx, cb0[1].wwww
+mad r2.xyz, r2.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[1].xyzx
+mul r3.xyzw, cb0[4].xyzw, v2.yyyy
+mad r3.xyzw, cb0[3].xyzw, v2.xxxx, r3.xyzw
+mad r3.xyzw, cb0[5].xyzw, v2.zzzz, r3.xyzw
+add r3.xyzw, r3.xyzw, cb0[6].xyzw
+dp3 r3.x, r3.xyzx, r3.xyzx
+mad r3.y, r3.x, l(25.0, 25.0, 25.0, 25.0), l(1.0, 1.0, 1.0, 1.0)
+div r3.y, l(1.0, 1.0, 1.0, 1.0), r3.y
+lt r3.z, r3.x, l(1.0, 1.0, 1.0, 1.0)
+movc r3.y, r3.z, r3.y, l(0.0, 0.0, 0.0, 0.0)
+ne r3.w, cb0[1].w, l(0.0, 0.0, 0.0, 0.0)
+movc r3.y, r3.w, r3.y, l(1.0, 1.0, 1.0, 1.0)
+dp3 r2.w, r2.xyzx, r2.xyzx
+rsq r2.w, r2.wwww
+mul r2.xyz, r2.xyzx, r2.wwww
+dp3 r1.x, r1.xyzx, r2.xyzx
+max r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)
+mul r1.x, r1.x, r3.y
+mul r0.xyz, r0.xyzx, cb0[2].xyzx
+mul o0.xyz, r0.xyzx, r1.xxxx
+mov o0.w, l(0.0, 0.0, 0.0, 0.0)
 ret
 )";
 

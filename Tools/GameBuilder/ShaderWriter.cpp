@@ -1629,7 +1629,9 @@ const TeamMadeD3D12Stage kLitVertexStage = {kShaderGpuProgramDX11VertexSM50,
                                             0,
                                             128,
                                             {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 64, true}},
-                                            nullptr};
+                                            nullptr,
+                                            // Position, normal and first texture coordinate.
+                                            {{0, 0}, {1, 2}, {3, 4}}};
 const TeamMadeD3D12Stage kLitBasePixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                kDxbcLitBasePixelProgram,
                                                0,
@@ -1638,13 +1640,90 @@ const TeamMadeD3D12Stage kLitBasePixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                 {"_WorldSpaceLightPos0", 16, false},
                                                 {"_LightColor0", 32, false},
                                                 {"glstate_lightmodel_ambient", 48, false}},
-                                               "_MainTex"};
+                                               "_MainTex",
+                                               {}};
 const TeamMadeD3D12Pair kLitBasePair = {&kLitVertexStage, &kLitBasePixelStage};
+// The lit shader's shadow caster pass for directional and spot lights.
+const TeamMadeD3D12Stage kLitCasterVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                  kDxbcLitCasterVertexProgram,
+                                                  0,
+                                                  224,
+                                                  {{"glstate_matrix_mvp", 0, true},
+                                                   {"_Object2World", 64, true},
+                                                   {"_World2Object", 128, true},
+                                                   {"_WorldSpaceLightPos0", 192, false},
+                                                   {"quelt_LightShadowBias", 208, false}},
+                                                  nullptr,
+                                                  {{0, 0}, {1, 2}}};
+const TeamMadeD3D12Stage kLitCasterPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcZeroPixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kLitCasterPair = {&kLitCasterVertexStage, &kLitCasterPixelStage};
+// The lit shader's forward add pass for one point or directional light.
+const TeamMadeD3D12Stage kLitAddPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                              kDxbcLitAddPixelProgram,
+                                              0,
+                                              112,
+                                              {{"_Color", 0, false},
+                                               {"_WorldSpaceLightPos0", 16, false},
+                                               {"_LightColor0", 32, false},
+                                               {"_LightMatrix0", 48, true}},
+                                              "_MainTex",
+                                              {}};
+const TeamMadeD3D12Pair kLitAddPair = {&kLitVertexStage, &kLitAddPixelStage};
+// The vertex-colour shader: position and colour in, the colour written.
+const TeamMadeD3D12Stage kVertexColorVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                    kDxbcVertexColorMvpVertexProgram,
+                                                    0,
+                                                    64,
+                                                    {{"glstate_matrix_mvp", 0, true}},
+                                                    nullptr,
+                                                    {{0, 0}, {2, 1}}};
+const TeamMadeD3D12Stage kVertexColorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcVertexColorPixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kVertexColorPair = {&kVertexColorVertexStage, &kVertexColorPixelStage};
+// The blit copy: position and first texture coordinate in, _MainTex copied.
+const TeamMadeD3D12Stage kBlitCopyVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                 kDxbcMvpTexcoordVertexProgram,
+                                                 0,
+                                                 64,
+                                                 {{"glstate_matrix_mvp", 0, true}},
+                                                 nullptr,
+                                                 {{0, 0}, {3, 4}}};
+const TeamMadeD3D12Stage kBlitCopyPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcBlitPixelProgram, -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Pair kBlitCopyPair = {&kBlitCopyVertexStage, &kBlitCopyPixelStage};
+// The error shader: the position alone, magenta.
+const TeamMadeD3D12Stage kErrorVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                              kDxbcMvpVertexProgram,
+                                              0,
+                                              64,
+                                              {{"glstate_matrix_mvp", 0, true}},
+                                              nullptr,
+                                              {{0, 0}}};
+const TeamMadeD3D12Stage kErrorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcMagentaPixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kErrorPair = {&kErrorVertexStage, &kErrorPixelStage};
+
+// The pair of a team-made shader with one program and no keywords.
+const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
+{
+    if (std::strcmp(fileName, kVertexColorShaderFileName) == 0)
+        return &kVertexColorPair;
+    if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
+        return &kBlitCopyPair;
+    if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
+        return &kErrorPair;
+    return nullptr;
+}
 
 const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
     if (glsl == kLitGLSL && keywords.empty())
         return &kLitBasePair;
+    if (glsl == kLitAddGLSL && keywords.empty())
+        return &kLitAddPair;
+    if (glsl == kLitCasterGLSL && keywords.empty())
+        return &kLitCasterPair;
     return nullptr;
 }
 
@@ -1702,7 +1781,26 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
     built.text = shader.text;
     if (shader.programs == nullptr)
     {
-        built.variants.push_back({0, {}, shader.glsl});
+        TeamMadeVariant variant{0, {}, shader.glsl, FindSingleProgramD3D12Pair(shader.fileName)};
+        if (variant.d3d12 != nullptr)
+        {
+            // Its Direct3D records follow the GLSL ones.
+            const std::string vertex =
+                "subprogram \"d3d11\" { gpuprogramindex " + std::to_string(kGLSLVersionCount) + " } ";
+            const std::string pixel =
+                "subprogram \"d3d11\" { gpuprogramindex " + std::to_string(kGLSLVersionCount + 1) + " } ";
+            for (const char* block : {"program \"vp\" { ", "program \"fp\" { "})
+            {
+                const std::string open = block;
+                const std::string& insert = open[9] == 'v' ? vertex : pixel;
+                for (size_t at = built.text.find(open); at != std::string::npos; at = built.text.find(open, at))
+                {
+                    built.text.insert(at + open.size(), insert);
+                    at += open.size() + insert.size();
+                }
+            }
+        }
+        built.variants.push_back(std::move(variant));
         return built;
     }
     size_t variantCount = 0;
@@ -1881,47 +1979,43 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
     record.insert(record.end(), blob.begin(), blob.end());
     while (record.size() % 4 != 0)
         record.push_back(0);
-    if (stage.programType == kShaderGpuProgramDX11VertexSM50)
+    AppendU32(record, 0);
+    AppendU32(record, uint32_t(stage.bindings.size()));
+    for (const std::pair<int, int>& binding : stage.bindings)
     {
-        // Position, normal and first texture coordinate to their inputs.
-        const int bindings[][2] = {{0, 0}, {1, 2}, {3, 4}};
-        AppendU32(record, 0);
-        AppendU32(record, uint32_t(std::size(bindings)));
-        for (const auto& binding : bindings)
-        {
-            AppendU32(record, uint32_t(binding[0]));
-            AppendU32(record, uint32_t(binding[1]));
-        }
-    }
-    else
-    {
-        AppendU32(record, 0);
-        AppendU32(record, 0);
+        AppendU32(record, uint32_t(binding.first));
+        AppendU32(record, uint32_t(binding.second));
     }
     // Group 0 (nothing outside constant buffers), then the one buffer.
-    AppendU32(record, 2);
+    const bool buffer = stage.bufferSlot >= 0;
+    AppendU32(record, buffer ? 2 : 1);
     AppendString(record, "");
     AppendU32(record, 0);
     AppendU32(record, 0);
-    AppendString(record, kTeamMadeD3D12BufferName);
-    AppendU32(record, uint32_t(stage.bufferSize));
-    AppendU32(record, uint32_t(stage.parameters.size()));
-    for (const TeamMadeD3D12Parameter& parameter : stage.parameters)
+    if (buffer)
     {
-        AppendString(record, parameter.name);
-        AppendU32(record, 0); // float
-        AppendU32(record, 4);
-        AppendU32(record, 4);
-        AppendU32(record, parameter.matrix ? 1 : 0);
-        AppendU32(record, 0);
-        AppendU32(record, uint32_t(parameter.offset));
+        AppendString(record, kTeamMadeD3D12BufferName);
+        AppendU32(record, uint32_t(stage.bufferSize));
+        AppendU32(record, uint32_t(stage.parameters.size()));
+        for (const TeamMadeD3D12Parameter& parameter : stage.parameters)
+        {
+            AppendString(record, parameter.name);
+            AppendU32(record, 0); // float
+            AppendU32(record, 4);
+            AppendU32(record, 4);
+            AppendU32(record, parameter.matrix ? 1 : 0);
+            AppendU32(record, 0);
+            AppendU32(record, uint32_t(parameter.offset));
+        }
     }
-    const uint32_t resources = stage.texture != nullptr ? 2 : 1;
-    AppendU32(record, resources);
-    AppendString(record, kTeamMadeD3D12BufferName);
-    AppendU32(record, kRecordResourceConstantBufferBinding);
-    AppendU32(record, uint32_t(stage.bufferSlot));
-    AppendU32(record, 0);
+    AppendU32(record, uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0)));
+    if (buffer)
+    {
+        AppendString(record, kTeamMadeD3D12BufferName);
+        AppendU32(record, kRecordResourceConstantBufferBinding);
+        AppendU32(record, uint32_t(stage.bufferSlot));
+        AppendU32(record, 0);
+    }
     if (stage.texture != nullptr)
     {
         AppendString(record, stage.texture);

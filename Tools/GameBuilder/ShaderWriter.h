@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GameBuilder;
@@ -143,7 +144,7 @@ std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::strin
 // The records a team-made shader's text refers to; empty for another name.
 std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName);
 // A team-made Direct3D program stage: its program type, its assembler text,
-// the size of its one constant buffer ("$Globals", slot 0) with the
+// the size of its one constant buffer ("$Globals", slot 0; slot -1 none) with the
 // parameters at their byte offsets (float vectors or 4 x 4 matrices), and
 // the 2D texture it samples through t0 and s0, if any.
 constexpr const char kTeamMadeD3D12BufferName[] = "$Globals";
@@ -161,6 +162,8 @@ struct TeamMadeD3D12Stage
     int bufferSize;
     std::vector<TeamMadeD3D12Parameter> parameters;
     const char* texture;
+    // A vertex stage's channel-to-input bindings.
+    std::vector<std::pair<int, int>> bindings;
 };
 struct TeamMadeD3D12Pair
 {

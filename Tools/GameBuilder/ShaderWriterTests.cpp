@@ -195,13 +195,24 @@ TEST(ShaderWriter, TheShaderFuzzCorpusHoldsTheLegacyGLSLRecordsTheBuilderWrites)
 // equal match), with its inputs, constant buffer and texture.
 TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParameters)
 {
+    // The base pass's pair, the add pass's (program 1: the base pass's
+    // vertex program, its own pixel one) and the shadow caster's (program 2).
     const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitShaderFileName);
-    ASSERT_EQ(variants.size(), 1u);
-    EXPECT_EQ(variants[0].program, 0);
-    EXPECT_TRUE(variants[0].keywords->empty());
+    ASSERT_EQ(variants.size(), 3u);
+    for (int v = 0; v < 3; ++v)
+    {
+        EXPECT_EQ(variants[v].program, v);
+        EXPECT_TRUE(variants[v].keywords->empty());
+    }
+    EXPECT_EQ(variants[1].pair->vertex, variants[0].pair->vertex);
+    EXPECT_EQ(std::string(variants[1].pair->pixel->texture), "_MainTex");
+    EXPECT_EQ(variants[1].pair->pixel->parameters.size(), 4u);
+    EXPECT_TRUE(variants[1].pair->pixel->parameters[3].matrix);
+    EXPECT_EQ(variants[2].pair->vertex->parameters.size(), 5u);
+    EXPECT_EQ(variants[2].pair->pixel->bufferSlot, -1);
     const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitShaderFileName);
-    ASSERT_GE(records.size(), 2u);
-    const size_t first = records.size() - 2;
+    ASSERT_GE(records.size(), 6u);
+    const size_t first = records.size() - 6;
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     const struct
     {
@@ -258,6 +269,101 @@ TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParamet
     }
     EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
     EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+    // The caster's vertex record: position and normal in, its five
+    // parameters in one buffer; its pixel record without a buffer.
+    {
+        std::unique_ptr<ParsedSubProgram> add(
+            ReadSubProgramRecord(records[first + 3].data(), records[first + 3].data() + records[first + 3].size()));
+        ASSERT_NE(add, nullptr);
+        ASSERT_EQ(add->constantBuffers.size(), 1u);
+        EXPECT_EQ(add->constantBuffers[0].size, 112);
+        EXPECT_EQ(add->constantBuffers[0].vectorParams.size(), 3u);
+        EXPECT_EQ(add->constantBuffers[0].matrixParams.size(), 1u);
+        ASSERT_EQ(add->textureParams.size(), 1u);
+        EXPECT_EQ(add->textureParams[0].name, "_MainTex");
+    }
+    for (size_t i = 4; i < 6; ++i)
+    {
+        std::unique_ptr<ParsedSubProgram> caster(
+            ReadSubProgramRecord(records[first + i].data(), records[first + i].data() + records[first + i].size()));
+        ASSERT_NE(caster, nullptr) << i;
+        ASSERT_EQ(caster->constantBuffers.size(), i == 4 ? 1u : 0u) << i;
+        if (i == 4)
+        {
+            EXPECT_EQ(caster->constantBuffers[0].size, 224);
+            EXPECT_EQ(caster->constantBuffers[0].matrixParams.size(), 3u);
+            EXPECT_EQ(caster->constantBuffers[0].vectorParams.size(), 2u);
+            EXPECT_EQ(caster->channels.channels[0], 0);
+            EXPECT_EQ(caster->channels.channels[2], 1);
+        }
+        EXPECT_TRUE(caster->textureParams.empty()) << i;
+        EXPECT_NE(text.find("subprogram \"d3d11\" { gpuprogramindex " + std::to_string(first + i) + " } "),
+                  std::string::npos)
+            << i;
+    }
+}
+
+// The Direct3D pairs of the one-program shaders follow their GLSL records:
+// each vertex record binds its channels and takes glstate_matrix_mvp from its
+// one buffer, each pixel record has no buffer and samples _MainTex through
+// s0 where it copies a texture; both are named first in their program
+// blocks.
+TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirInputs)
+{
+    const struct
+    {
+        const char* file;
+        std::vector<int> channels; // the shader channel of inputs 0 to 4
+        bool textured;
+    } shaders[] = {
+        {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false},
+        {"Internal-BlitCopy.shader", {0, -1, -1, -1, 3}, true},
+        {"Internal-ErrorShader.shader", {0, -1, -1, -1, -1}, false},
+    };
+    for (const auto& shader : shaders)
+    {
+        SCOPED_TRACE(shader.file);
+        ASSERT_EQ(TeamMadeD3D12Variants(shader.file).size(), 1u);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
+        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) + 2);
+        const std::string text = TeamMadeShaderText(shader.file);
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const bool vertex = stage == 0;
+            SCOPED_TRACE(vertex ? "vertex" : "pixel");
+            const std::vector<uint8_t>& record = records[kGLSLVersionCount + stage];
+            EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
+                      vertex ? kShaderGpuProgramDX11VertexSM50 : kShaderGpuProgramDX11PixelSM50);
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            ASSERT_GT(sub->code.size(), 5u + 32u);
+            const bool texture = !vertex && shader.textured;
+            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(vertex ? 1 : 0), uint8_t(texture ? 1 : 0),
+                                       0};
+            EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
+            ASSERT_EQ(sub->constantBuffers.size(), vertex ? 1u : 0u);
+            ASSERT_EQ(sub->constantBufferBindings.size(), vertex ? 1u : 0u);
+            if (vertex)
+            {
+                ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), 1u);
+                EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
+                EXPECT_EQ(sub->constantBuffers[0].size, 64);
+            }
+            ASSERT_EQ(sub->textureParams.size(), texture ? 1u : 0u);
+            if (texture)
+            {
+                EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
+                EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            }
+            for (int input = 0; input < int(shader.channels.size()); ++input)
+                EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
+            const std::string reference = std::string(vertex ? "program \"vp\" { " : "program \"fp\" { ") +
+                                          "subprogram \"d3d11\" { gpuprogramindex " +
+                                          std::to_string(kGLSLVersionCount + stage) + " } ";
+            EXPECT_NE(text.find(reference), std::string::npos) << reference;
+        }
+    }
 }
 
 TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
@@ -465,7 +571,9 @@ TEST_F(ContextGLTest, EveryStoredLegacyGLSLRecordLinksOnTheLegacyDevice)
     {
         const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
         ASSERT_GT(records.size(), size_t(index)) << file;
-        for (size_t r = size_t(index); r < records.size(); r += kGLSLVersionCount)
+        // The Direct3D records follow the GLSL ones.
+        const size_t glslRecords = records.size() - 2 * TeamMadeD3D12Variants(file).size();
+        for (size_t r = size_t(index); r < glslRecords; r += kGLSLVersionCount)
         {
             const std::string code = RecordCode(records[r]);
             CreateGpuProgramOutput output;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -90,6 +91,8 @@ GfxDeviceD3D12Base::~GfxDeviceD3D12Base()
     DeallocRenderSurface(m_PlaceholderColor);
     DeallocRenderSurface(m_PlaceholderDepth);
     m_BackBufferColor = m_BackBufferDepth = RenderSurfaceHandle();
+    if (m_UnloadRuntime)
+        UnloadD3D12Runtime();
 }
 
 GfxDeviceD3D12::GfxDeviceD3D12(ID3D12Device* device, ID3D12CommandQueue*, uint32_t bindingTier)

@@ -70,6 +70,9 @@ public:
     static constexpr uint32_t kRenderTargetViews = 8;
 
     ~GfxDeviceD3D12Base() override;
+    // The player's device: the loaded runtime (its device, queue, adapter
+    // and modules) goes with it, after everything the device made.
+    void UnloadRuntimeWhenDestroyed() { m_UnloadRuntime = true; }
 
     size_t GetRenderSurfaceSize() const override { return sizeof(D3D12RenderSurface); }
     int GetDefaultRTFormat() const override { return 0; }
@@ -86,6 +89,7 @@ protected:
     bool IsBaseMade() const { return m_RenderTargetViews != nullptr && m_DepthStencilView != nullptr; }
 
     ID3D12Device* m_D3DDevice;
+    bool m_UnloadRuntime = false;
     // The back buffer's surfaces while there is no swap chain.
     RenderSurfaceHandle m_PlaceholderColor;
     RenderSurfaceHandle m_PlaceholderDepth;

@@ -34,7 +34,10 @@ GfxDevice* CreateGfxDeviceD3D12(const GfxDeviceFactoryRequest&)
     GfxDeviceD3D12* device = GfxDeviceD3D12::Create(GetD3D12Device(), GetD3D12CommandQueue(),
                                                     GetD3D12ResourceBindingTier(), caps.hasBlendLogicOps);
     if (device != nullptr)
+    {
+        device->UnloadRuntimeWhenDestroyed();
         return device;
+    }
     printf_console("d3d12: the Direct3D 12 device could not be made; refusing creation.\n");
     caps = before;
     UnloadD3D12Runtime();

@@ -293,6 +293,30 @@ ClusterSlaveTransport::ClusterSlaveTransport(const char* listenAddress, const ch
         ErrorString("Slave : Failed to open socket.");
 }
 
+bool ClusterSlaveTransport::ReceiveIntoBuffer(const char* failure, TransportEventType& event, uint16_t& connection,
+                                              uint8_t& channel, int& received)
+{
+    for (;;)
+    {
+        uint8_t error = kTransportOk;
+        event = m_Library->ReceiveFromHost(m_HostId, connection, channel, m_Buffer.data(), int(m_Buffer.size()),
+                                           received, error);
+        if (error == kTransportMessageTooLong)
+        {
+            if (!GrowBuffer(received))
+                return false;
+            continue;
+        }
+        if (error != kTransportOk)
+        {
+            LogError(failure, error);
+            if (error == kTransportBadHost)
+                return false;
+        }
+        return true;
+    }
+}
+
 bool ClusterSlaveTransport::GrowBuffer(int needed)
 {
     // The transport says how large the waiting message is; the buffer grows
@@ -333,21 +357,9 @@ bool ClusterSlaveTransport::WaitForStart(uint32_t timeoutMs)
         uint16_t connection = 0;
         uint8_t channel = 0;
         int received = 0;
-        uint8_t error = kTransportOk;
-        const TransportEventType event = m_Library->ReceiveFromHost(m_HostId, connection, channel, m_Buffer.data(),
-                                                                    int(m_Buffer.size()), received, error);
-        if (error == kTransportMessageTooLong)
-        {
-            if (!GrowBuffer(received))
-                return false;
-            continue;
-        }
-        if (error != kTransportOk)
-        {
-            LogError("Failed to listen to start.", error);
-            if (error == kTransportBadHost)
-                return false;
-        }
+        TransportEventType event = kEventNone;
+        if (!ReceiveIntoBuffer("Failed to listen to start.", event, connection, channel, received))
+            return false;
         if (event == kEventConnect && connection == m_ConnectionId)
         {
             m_Connected = true;
@@ -418,21 +430,9 @@ bool ClusterSlaveTransport::ReceiveSyncData(uint32_t lastFrame, uint32_t timeout
         uint16_t connection = 0;
         uint8_t channel = 0;
         int received = 0;
-        uint8_t error = kTransportOk;
-        const TransportEventType event = m_Library->ReceiveFromHost(m_HostId, connection, channel, m_Buffer.data(),
-                                                                    int(m_Buffer.size()), received, error);
-        if (error == kTransportMessageTooLong)
-        {
-            if (!GrowBuffer(received))
-                return false;
-            continue;
-        }
-        if (error != kTransportOk)
-        {
-            LogError("Failed to get sync data.", error);
-            if (error == kTransportBadHost)
-                return false;
-        }
+        TransportEventType event = kEventNone;
+        if (!ReceiveIntoBuffer("Failed to get sync data.", event, connection, channel, received))
+            return false;
         if (event == kEventData)
         {
             if (connection != m_ConnectionId || channel != kClusterStateChannel)

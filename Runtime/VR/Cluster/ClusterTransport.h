@@ -112,6 +112,11 @@ private:
     // Grows the buffer to 10 % above a waiting message; false, logged, past
     // the largest message.
     bool GrowBuffer(int needed);
+    // One receive into the buffer, grown and tried again for a message too
+    // long for it; a failed receive is logged with `failure`. False when the
+    // wait must end: the buffer cannot grow or the host is gone.
+    bool ReceiveIntoBuffer(const char* failure, TransportEventType& event, uint16_t& connection, uint8_t& channel,
+                           int& received);
 
     ClusterAddress m_Master;
     bool m_HasMasterAddress = false;

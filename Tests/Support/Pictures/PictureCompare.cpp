@@ -132,3 +132,17 @@ std::vector<size_t> PixelsThatChangedAwayFromEdges(const PictureImage& a, const 
                                          << size_t(rect.width) * size_t(rect.height) << " pixels of " << where.str()
                                          << " differ";
 }
+
+size_t PixelsAwayFrom(const PictureImage& image, const PictureColour& colour, int tolerance)
+{
+    size_t count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const uint8_t* p = image.At(x, y);
+            if (std::abs(p[0] - colour.r) > tolerance || std::abs(p[1] - colour.g) > tolerance ||
+                std::abs(p[2] - colour.b) > tolerance)
+                ++count;
+        }
+    return count;
+}

@@ -60,3 +60,7 @@ struct PictureColour
 // that does not lie inside the image.
 ::testing::AssertionResult RectangleHasColour(const PictureImage& image, const PictureRect& rect,
                                               const PictureColour& expected, int tolerance);
+
+// How many pixels lie further than the tolerance from the colour in one of
+// red, green and blue: how much of a picture shows something drawn.
+size_t PixelsAwayFrom(const PictureImage& image, const PictureColour& colour, int tolerance);

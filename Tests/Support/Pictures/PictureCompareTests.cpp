@@ -182,3 +182,15 @@ TEST(WindowCapture, AWindowOfOneColourReadsBackAsThatColour)
     XDestroyWindow(display, window);
     XSync(display, False);
 }
+
+TEST(PixelsAwayFromTest, CountsPixelsPastTheToleranceInAnyChannel)
+{
+    PictureImage image = Flat(4, 2, 50);
+    image.pixels[0 * 4 + 0] = 54; // red 4 away
+    image.pixels[1 * 4 + 1] = 53; // green 3 away: within
+    image.pixels[5 * 4 + 2] = 46; // blue 4 away
+    image.pixels[6 * 4 + 3] = 0;  // alpha is not looked at
+    EXPECT_EQ(PixelsAwayFrom(image, PictureColour{50, 50, 50}, 3), 2u);
+    EXPECT_EQ(PixelsAwayFrom(image, PictureColour{50, 50, 50}, 4), 0u);
+    EXPECT_EQ(PixelsAwayFrom(image, PictureColour{200, 50, 50}, 3), 8u);
+}
