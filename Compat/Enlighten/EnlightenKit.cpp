@@ -1094,8 +1094,7 @@ float LightAt(const LightDescription& light, const float point[3], float toLight
         return 0.0f;
     if (!(light.m_Range > 0.0f) || !std::isfinite(light.m_Range))
         return 0.0f;
-    const float v[3] = {light.m_Position[0] - point[0], light.m_Position[1] - point[1],
-                        light.m_Position[2] - point[2]};
+    const float v[3] = {light.m_Position[0] - point[0], light.m_Position[1] - point[1], light.m_Position[2] - point[2]};
     const float distance = Length3(v);
     if (!(distance < light.m_Range))
         return 0.0f;
@@ -1105,10 +1104,19 @@ float LightAt(const LightDescription& light, const float point[3], float toLight
     float attenuation = 1.0f;
     if (light.m_Falloff != nullptr)
     {
-        const float at = 12.0f * distance / light.m_Range;
-        const int i = std::min(int(at), 12);
-        const float next = i < 12 ? light.m_Falloff[i + 1] : light.m_Falloff[12];
-        attenuation = light.m_Falloff[i] + (next - light.m_Falloff[i]) * (at - float(i));
+        // Entry i holds the attenuation at kFalloffDistances[i] of the range
+        // (falling distances): linear between the two around the point, the
+        // last entry's nearer in.
+        const float at = distance / light.m_Range;
+        const float* d = kFalloffDistances;
+        attenuation = light.m_Falloff[12];
+        for (int i = 0; i < 12; ++i)
+            if (at >= d[i + 1] && d[i] > d[i + 1])
+            {
+                const float share = (at - d[i + 1]) / (d[i] - d[i + 1]);
+                attenuation = light.m_Falloff[i + 1] + (light.m_Falloff[i] - light.m_Falloff[i + 1]) * share;
+                break;
+            }
     }
     if (light.m_Kind == 0)
     {

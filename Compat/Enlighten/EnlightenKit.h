@@ -25,12 +25,13 @@
 // attenuation, times max(0, N.L) on a system's surface (L towards the light;
 // probes take no cosine). A directional light shines along its direction
 // with attenuation 1; a point or spot light's attenuation is its falloff
-// table read at 12 d / range (linear between entries; 1 without a table; 0
-// from the range on), and a spot light's is 0 outside half its cone value
-// around its direction. Sky light: the mean colour of the environment cube's
-// texels (six faces of resolution^2 texels, four floats each) for systems and
-// probe sets whose environment GUID is the solver's environment's. Lights
-// and values that are not finite add nothing.
+// table read at d / range (entry i belongs to kFalloffDistances[i] of the
+// range, linear between entries, the last entry's nearer than its distance;
+// 1 without a table; 0 from the range on), and a spot light's is 0 outside
+// half its cone value around its direction. Sky light: the mean colour of
+// the environment cube's texels (six faces of resolution^2 texels, four
+// floats each) for systems and probe sets whose environment GUID is the
+// solver's environment's. Lights and values that are not finite add nothing.
 
 #include <atomic>
 #include <condition_variable>
@@ -430,6 +431,11 @@ struct UpdateManagerWorkerProperties
     uint8_t m_Flags[4] = {0, 1, 1, 1};
     uint8_t m_LastFlag = 0;
 };
+
+// The solver's default falloff table: where each of its 13 entries lies, as
+// a share of the light's range (the first two both at the range).
+const float kFalloffDistances[13] = {1.0f,       1.0f,  0.6813852f, 0.5345225f, 0.4432026f, 0.3779645f, 0.3273268f,
+                                     0.2857143f, 0.25f, 0.2182179f, 0.1889822f, 0.1611646f, 0.1336306f};
 
 // A light as our solver receives it from a light command.
 struct LightDescription

@@ -349,26 +349,35 @@ TEST(EnlightenKitLighting, ProbesTakeEachLightsColourWithItsFalloffAndCone)
     // Probes on the z axis at 0, 3 and -3, one off axis at x = 3, one out of
     // range at z = 12.
     LitProbes probes({0, 0, 0, 1, 0, 0, 3, 1, 0, 0, -3, 1, 3, 0, 0, 1, 0, 0, 12, 1});
+    // Entries rising towards the light, as the engine's table does; entry i
+    // lies at kFalloffDistances[i] of the range.
     float table[13];
     for (int i = 0; i < 13; ++i)
-        table[i] = 1.0f / float(1 + i);
-    // 3 of range 10 reads the table at 3.6: 0.6 of the way from 1/4 to 1/5.
-    const float atThree = 0.25f + (0.2f - 0.25f) * 0.6f;
+        table[i] = float(i) / 12.0f;
+    // 3 of range 10 lies between entry 6 (0.3273268) and entry 7 (0.2857143).
+    const float atThree = (7.0f + (0.3f - 0.2857143f) / (0.3273268f - 0.2857143f) * (6.0f - 7.0f)) / 12.0f;
 
     const Enlighten::LightDescription directional = MakeLight(2, {9, 9, 9, 1}, {0, -1, 0, 0}, {0.5f, 1.0f, 2.0f, 1});
-    EXPECT_EQ(probes.Solve(directional), (std::vector<float>{0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2}));
+    EXPECT_EQ(probes.Solve(directional),
+              (std::vector<float>{0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2, 0.5f, 1, 2}));
 
     Enlighten::LightDescription point = MakeLight(1, {0, 0, 0, 1}, {0, 0, 1, 0}, {2, 1, 0, 1});
     point.m_Range = 10.0f;
     point.m_Falloff = table;
     std::vector<float> l0 = probes.Solve(point);
-    EXPECT_FLOAT_EQ(l0[0], 2.0f) << "at the light: the table's first value";
+    EXPECT_FLOAT_EQ(l0[0], 2.0f) << "at the light: the nearest entry";
     for (int p = 1; p <= 3; ++p)
     {
         EXPECT_NEAR(l0[size_t(p) * 3], 2.0f * atThree, 1e-5f) << p;
         EXPECT_NEAR(l0[size_t(p) * 3 + 1], atThree, 1e-5f) << p;
     }
     EXPECT_EQ(l0[12], 0.0f) << "past the range";
+    // Nearer is brighter all the way out to the range.
+    LitProbes line({0, 0, 1, 1, 0, 0, 2.5f, 1, 0, 0, 4.5f, 1, 0, 0, 6.9f, 1, 0, 0, 9.9f, 1});
+    l0 = line.Solve(point);
+    for (size_t p = 1; p < 5; ++p)
+        EXPECT_LT(l0[p * 3], l0[(p - 1) * 3]) << p;
+    EXPECT_GT(l0[12], 0.0f);
 
     // A 90 degree spot's cone value; its half is about 35.7 degrees.
     Enlighten::LightDescription spot = point;
@@ -376,9 +385,10 @@ TEST(EnlightenKitLighting, ProbesTakeEachLightsColourWithItsFalloffAndCone)
     spot.m_Position[2] = -1.0f;
     spot.m_Cone = 2.0f * std::atan(0.71875f * std::tan(3.14159265f / 4.0f));
     l0 = probes.Solve(spot);
-    const float atFour = 1.0f / 5.0f + (1.0f / 6.0f - 1.0f / 5.0f) * 0.8f;
+    // 4 of range 10 lies between entry 4 (0.4432026) and entry 5 (0.3779645).
+    const float atFour = (5.0f + (0.4f - 0.3779645f) / (0.4432026f - 0.3779645f) * (4.0f - 5.0f)) / 12.0f;
     EXPECT_NEAR(l0[3], 2.0f * atFour, 1e-5f) << "on the axis, 4 away";
-    EXPECT_NEAR(l0[0], 2.0f * 0.5f + 2.0f * (1.0f / 3.0f - 0.5f) * 0.2f, 1e-5f) << "on the axis, 1 away";
+    EXPECT_FLOAT_EQ(l0[0], 2.0f) << "on the axis, 1 away: nearer than the last entry";
     EXPECT_EQ(l0[6], 0.0f) << "behind the spot";
     EXPECT_EQ(l0[9], 0.0f) << "off the cone";
     // A light that is not a number adds nothing.
@@ -488,7 +498,8 @@ TEST(EnlightenKitLighting, AFlatSystemBouncesTheCosineWeightedLightTimesItsAlbed
     albedo.m_Value[1] = 0.4f;
     albedo.m_Value[2] = 0.2f;
     albedo.m_Value[3] = 1.0f;
-    manager->EnqueueCommand([&](Enlighten::MultithreadCpuUpdateManager&) { system->SetInputBuffers(albedo, emission); });
+    manager->EnqueueCommand([&](Enlighten::MultithreadCpuUpdateManager&)
+                            { system->SetInputBuffers(albedo, emission); });
 
     const struct
     {

@@ -171,15 +171,8 @@ TEST(AlbedoImage, ACannedMetaPassReadBackBecomesTheSystemsAlbedoAndEmission)
     // green on its last row and a hole at (1, 1); chart 1 has one blue texel
     // at (2, 0), diagonal to the hole.
     const std::vector<uint8_t> red = {255, 255, 0, 0}, green = {255, 0, 255, 0}, blue = {255, 0, 0, 255};
-    const Texels albedoReadBack = Image(4, 4,
-                                        {{0, red},
-                                         {1, red},
-                                         {4, red},
-                                         {8, red},
-                                         {9, red},
-                                         {12, green},
-                                         {13, green},
-                                         {2, blue}});
+    const Texels albedoReadBack =
+        Image(4, 4, {{0, red}, {1, red}, {4, red}, {8, red}, {9, red}, {12, green}, {13, green}, {2, blue}});
     std::vector<int32_t> charts(16);
     for (int i = 0; i < 16; ++i)
         charts[size_t(i)] = (i % 4) < 2 ? 0 : 1;
