@@ -79,11 +79,11 @@ Bytes SystemCore(const Guid& guid, int width, int height, const std::vector<floa
     return BlockContainer(Enlighten::kSystemCoreVersion, header, {FloatBytes(radiance), {}, {}, Bytes(64, 0xEE)});
 }
 
-Bytes InputWorkspace(int pointCount)
+Bytes InputWorkspace(int pointCount, const std::vector<float>& pointRecords)
 {
     Bytes header = Header(16, nullptr);
     std::memcpy(header.data(), &pointCount, 4);
-    return BlockContainer(Enlighten::kInputWorkspaceVersion, header, {{}, {}, {}, {}, {}});
+    return BlockContainer(Enlighten::kInputWorkspaceVersion, header, {FloatBytes(pointRecords), {}, {}, {}, {}});
 }
 
 Bytes MaterialData(const Guid& guid)

@@ -23,7 +23,9 @@ Bytes BlockContainer(uint32_t version, const Bytes& header, const std::vector<By
 // point and a normal (six floats).
 Bytes SystemCore(const Guid& guid, int width, int height, const std::vector<float>& radiance,
                  const float* surface = nullptr);
-Bytes InputWorkspace(int pointCount);
+// The point records (position and normal, six floats each) may be fewer
+// than the points.
+Bytes InputWorkspace(int pointCount, const std::vector<float>& pointRecords = {});
 Bytes MaterialData(const Guid& guid);
 // count x 12 coefficients.
 Bytes ProbeSetCore(const Guid& guid, int count, const std::vector<float>& coefficients);

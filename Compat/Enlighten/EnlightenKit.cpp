@@ -367,6 +367,43 @@ int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
     return count < 0 || count > (1 << 24) ? 0 : count;
 }
 
+int GetInputWorkspacePointRecordCount(const InputWorkspace* workspace)
+{
+    if (workspace == nullptr || workspace->m_Blocks[0].m_Data == nullptr)
+        return 0;
+    return int(std::min<uint64_t>(uint64_t(GetNumberOfPointsInInputWorkspace(workspace)),
+                                  workspace->m_Blocks[0].m_Length / 24));
+}
+
+size_t CalcInputLightingBufferSize(const InputWorkspace* workspace)
+{
+    return (size_t(GetInputWorkspacePointRecordCount(workspace)) + 1) * 16;
+}
+
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int index)
+{
+    if (workspace == nullptr || point == nullptr || index < 0 || index >= GetNumberOfPointsInInputWorkspace(workspace))
+        return false;
+    *point = InputWorkspaceDebugPoint();
+    if (index < GetInputWorkspacePointRecordCount(workspace))
+    {
+        const float* record = static_cast<const float*>(workspace->m_Blocks[0].m_Data) + size_t(index) * 6;
+        std::memcpy(point->m_Position, record, 12);
+        std::memcpy(point->m_Normal, record + 3, 12);
+    }
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, float lit[4], int index, const void* inputLighting)
+{
+    if (workspace == nullptr || lit == nullptr || inputLighting == nullptr || index < 0 ||
+        index >= GetNumberOfPointsInInputWorkspace(workspace))
+        return false;
+    const int entry = std::min(index, GetInputWorkspacePointRecordCount(workspace));
+    std::memcpy(lit, static_cast<const float*>(inputLighting) + size_t(entry) * 4, 16);
+    return true;
+}
+
 namespace
 {
 struct DynamicInstance
@@ -562,8 +599,16 @@ InputBufferSummary ReadInputBufferSummary(const void* buffer)
 
 CpuSystem::CpuSystem(const RadSystemCore* core, const InputWorkspace* input, const void* visibility, int flags)
     : m_Guid(core != nullptr ? GetSystemGuid(*core) : Geo::GeoGuid()), m_Core(core), m_InputWorkspace(input),
-      m_Visibility(visibility), m_Flags(flags)
+      m_Visibility(visibility), m_Flags(flags), m_InputLighting(CalcInputLightingBufferSize(input) / 4, 0.0f)
 {
+}
+
+bool CpuSystem::CopyInputLighting(void* buffer, size_t size) const
+{
+    if (buffer == nullptr || size != m_InputLighting.size() * sizeof(float))
+        return false;
+    std::memcpy(buffer, m_InputLighting.data(), size);
+    return true;
 }
 
 void CpuSystem::SetInputBuffers(const InputBufferSummary& albedo, const InputBufferSummary& emission)
@@ -1176,10 +1221,34 @@ void MultithreadCpuUpdateManager::SkyLight(const Geo::GeoGuid& environment, floa
     }
 }
 
+void MultithreadCpuUpdateManager::LightInputPoints(CpuSystem& system) const
+{
+    float sky[3];
+    SkyLight(system.m_EnvironmentGuid, sky);
+    const int records = GetInputWorkspacePointRecordCount(system.m_InputWorkspace);
+    if (system.m_InputLighting.size() != (size_t(records) + 1) * 4)
+        return;
+    for (int i = 0; i <= records; ++i)
+    {
+        float direct[3] = {0.0f, 0.0f, 0.0f};
+        if (i < records)
+        {
+            const float* record =
+                static_cast<const float*>(system.m_InputWorkspace->m_Blocks[0].m_Data) + size_t(i) * 6;
+            DirectLight(record, record + 3, direct);
+        }
+        float* lit = system.m_InputLighting.data() + size_t(i) * 4;
+        for (int c = 0; c < 3; ++c)
+            lit[c] = direct[c] + sky[c];
+        lit[3] = 1.0f;
+    }
+}
+
 void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
 {
     if (system.m_UpdateCounter.load() == 0)
         return;
+    LightInputPoints(system);
     int width = 0, height = 0;
     if (!GetTextureSize(system.m_Core, kOutputTexture, &width, &height))
         return;

@@ -11,7 +11,9 @@
 //     block 0: width x height texel radiances, three floats each (r, g, b).
 //   probe-set core header: GUID (16), probe count (int32);
 //     block 0: probe count x 12 floats, the probes' order-1 coefficients.
-//   input workspace header: point count (int32).
+//   input workspace header: point count (int32);
+//     block 0 (may be short or empty): one record a point of six floats, its
+//     position and normal; points past the records have neither (zero).
 // A system's output texel is ((its radiance plus the direct light and the
 // sky light on its surface) times its albedo, plus its emission) times the
 // bounce scale times the indirect output scale, RGBM-encoded with the
@@ -204,6 +206,27 @@ bool GetTextureSize(const RadSystemCore* core, int kind, int* width, int* height
 int GetProbeCount(const RadProbeSetCore& core);
 int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
 
+// The input lighting of a system's points (its lit value at each input
+// point, worked out on every solve of the system): the direct light on the
+// point with the cosine of its normal plus the sky light; a point without a
+// record has the sky light alone. The buffer holds r, g, b, 1 for each point
+// record and once more for every point past them; zero before the first
+// solve.
+struct InputWorkspaceDebugPoint
+{
+    float m_Position[3] = {0, 0, 0};
+    float m_Normal[3] = {0, 0, 0};
+    uint8_t m_Flags[3] = {0, 0, 0}; // our points have no flags
+};
+// The points of the workspace that have a record of their own.
+int GetInputWorkspacePointRecordCount(const InputWorkspace* workspace);
+size_t CalcInputLightingBufferSize(const InputWorkspace* workspace);
+// False for no workspace or an index outside its points (nothing written).
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int index);
+// The point's r, g, b, 1 in an input lighting buffer of this workspace.
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, float lit[4], int index,
+                                    const void* inputLighting);
+
 // Albedo and emission workspaces: sizes, then construction in that memory.
 size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data);
 void* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* data, void* memory);
@@ -324,6 +347,9 @@ public:
     void SetInputBuffers(const InputBufferSummary& albedo, const InputBufferSummary& emission);
     const InputBufferSummary& GetAlbedo() const { return m_Albedo; }
     const InputBufferSummary& GetEmission() const { return m_Emission; }
+    // Copies the input lighting into a buffer of CalcInputLightingBufferSize
+    // bytes; false for another size. Worker thread (a command).
+    bool CopyInputLighting(void* buffer, size_t size) const;
     std::atomic<int32_t> m_UpdateCounter{-1};
 
 protected:
@@ -337,6 +363,7 @@ protected:
     bool m_OutputUpdated[kMaxOutputs] = {};
     InputBufferSummary m_Albedo;
     InputBufferSummary m_Emission;
+    std::vector<float> m_InputLighting;
 
     friend class MultithreadCpuUpdateManager;
 };
@@ -524,6 +551,7 @@ private:
     static void* WorkerMain(void* self);
     void RunPass();
     void SolveSystem(CpuSystem& system);
+    void LightInputPoints(CpuSystem& system) const;
     void SolveProbeSet(CpuProbeSet& probeSet);
     // The lights' sum at the point (with the cosine for a normal), and the
     // environment's sky light for that environment GUID.

@@ -525,6 +525,103 @@ TEST(EnlightenKitLighting, AFlatSystemBouncesTheCosineWeightedLightTimesItsAlbed
     Enlighten::FreeRadSystemCore(core);
 }
 
+TEST(EnlightenKitLighting, EachInputPointKeepsTheLightOnItWithTheSkyLightAndPointsWithoutARecordTheSkyAlone)
+{
+    // Four points, records for three: one facing the point light above it,
+    // one facing away, one past the light's range.
+    const std::vector<float> records = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0, 0, 9, 0, 1, 0};
+    MemoryStream workspaceStream(EnlightenData::InputWorkspace(4, records));
+    Enlighten::InputWorkspace* workspace = Enlighten::ReadInputWorkspace(workspaceStream, Enlighten::kAllSections);
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(Enlighten::GetInputWorkspacePointRecordCount(workspace), 3);
+    ASSERT_EQ(Enlighten::CalcInputLightingBufferSize(workspace), 4u * 16u);
+    MemoryStream coreStream(EnlightenData::SystemCore(MakeGuid(4), 1, 1, {0, 0, 0}));
+    Enlighten::RadSystemCore* core = Enlighten::ReadRadSystemCore(coreStream, Enlighten::kAllSections);
+    auto* manager = Geo::GeoNew<Enlighten::MultithreadCpuUpdateManager>(Enlighten::UpdateManagerProperties());
+    MemorySystem* system = Geo::GeoNew<MemorySystem>(core, workspace, nullptr, 0);
+    ASSERT_TRUE(manager->AddSystem(system));
+    const auto copy = [&]()
+    {
+        std::vector<float> lighting(16, -1.0f);
+        bool copied = false;
+        manager->EnqueueCommand([&](Enlighten::MultithreadCpuUpdateManager& m)
+                                { copied = m.FindSystem(system->GetGuid())->CopyInputLighting(lighting.data(), 64); });
+        manager->Flush();
+        EXPECT_TRUE(copied);
+        return lighting;
+    };
+    EXPECT_EQ(copy(), std::vector<float>(16, 0.0f)) << "before the first solve";
+
+    Geo::GeoGuid sky;
+    sky.a = 3;
+    std::vector<float> cube(6 * 4, 0.0f);
+    for (size_t i = 0; i < cube.size(); i += 4)
+        cube[i + 2] = cube[i + 3] = 1.0f;
+    cube[0] = 0.6f; // one face of six slightly red: a mean of 0.1
+    manager->SetEnvironment(sky, 1, cube.data());
+    manager->EnqueueCommand([&](Enlighten::MultithreadCpuUpdateManager&) { system->SetEnvironmentGuid(sky); });
+    float table[13];
+    for (int i = 0; i < 13; ++i)
+        table[i] = float(i) / 12.0f;
+    Enlighten::LightDescription point = MakeLight(1, {0, 2, 0, 1}, {0, 0, 1, 0}, {1.0f, 0.5f, 0, 1});
+    point.m_Range = 5.0f;
+    point.m_Falloff = table;
+    Geo::GeoGuid key;
+    key.a = 8;
+    manager->AddLight(key, point);
+    manager->Update();
+    const std::vector<float> lighting = copy();
+    // 2 of range 5 lies between entry 4 (0.4432026) and entry 5 (0.3779645).
+    const float falloff = (5.0f + (0.4f - 0.3779645f) / (0.4432026f - 0.3779645f) * (4.0f - 5.0f)) / 12.0f;
+    const float want[4][3] = {
+        {falloff + 0.1f, 0.5f * falloff, 1.0f}, {0.1f, 0, 1.0f}, {0.1f, 0, 1.0f}, {0.1f, 0, 1.0f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        Enlighten::InputWorkspaceDebugPoint debug;
+        float lit[4];
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceDebugPoint(workspace, &debug, i)) << i;
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceLitDebugPoint(workspace, lit, i, lighting.data())) << i;
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_EQ(debug.m_Position[c], i < 3 ? records[size_t(i) * 6 + size_t(c)] : 0.0f) << i;
+            EXPECT_EQ(debug.m_Normal[c], i < 3 ? records[size_t(i) * 6 + 3 + size_t(c)] : 0.0f) << i;
+            EXPECT_EQ(debug.m_Flags[c], 0) << i;
+            EXPECT_NEAR(lit[c], want[i][c], 1e-5f) << i << " " << c;
+        }
+        EXPECT_EQ(lit[3], 1.0f);
+    }
+
+    // Indices outside the points and buffers of another size are refused.
+    Enlighten::InputWorkspaceDebugPoint debug;
+    float lit[4];
+    EXPECT_FALSE(Enlighten::GetInputWorkspaceDebugPoint(workspace, &debug, 4));
+    EXPECT_FALSE(Enlighten::GetInputWorkspaceDebugPoint(workspace, &debug, -1));
+    EXPECT_FALSE(Enlighten::GetInputWorkspaceLitDebugPoint(workspace, lit, 4, lighting.data()));
+    EXPECT_FALSE(Enlighten::GetInputWorkspaceLitDebugPoint(nullptr, lit, 0, lighting.data()));
+    bool copied = true;
+    std::vector<float> small(12);
+    manager->EnqueueCommand([&](Enlighten::MultithreadCpuUpdateManager&)
+                            { copied = system->CopyInputLighting(small.data(), 48); });
+    manager->Flush();
+    EXPECT_FALSE(copied);
+    manager->Release();
+    Enlighten::FreeRadSystemCore(core);
+    Enlighten::FreeInputWorkspace(workspace);
+
+    // A workspace that claims many points but holds records for few keeps
+    // one entry past them, not one a point; a ragged block counts its whole
+    // records.
+    MemoryStream many(EnlightenData::InputWorkspace(1 << 24, {1, 2, 3, 4, 5, 6, 7, 8}));
+    workspace = Enlighten::ReadInputWorkspace(many, Enlighten::kAllSections);
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(Enlighten::GetInputWorkspacePointRecordCount(workspace), 1);
+    EXPECT_EQ(Enlighten::CalcInputLightingBufferSize(workspace), 32u);
+    const std::vector<float> two = {0.25f, 0.5f, 0.75f, 1.0f, 0.125f, 0.0f, 1.0f, 1.0f};
+    ASSERT_TRUE(Enlighten::GetInputWorkspaceLitDebugPoint(workspace, lit, (1 << 24) - 1, two.data()));
+    EXPECT_EQ(lit[0], 0.125f);
+    Enlighten::FreeInputWorkspace(workspace);
+}
+
 TEST(EnlightenKitMaterials, EmissionIsTheCoveredTexelsMeanPlusEveryDynamicInstance)
 {
     Enlighten::ClusterAlbedoWorkspaceMaterialData data = {};

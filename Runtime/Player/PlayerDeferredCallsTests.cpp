@@ -35,11 +35,6 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 11 swap chain", nullptr, "CreateOrResizeD3D11SwapChain", "Runtime/GfxDevice/D3D"},
     {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
      "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
-    // The GI debug view's input lighting texture (type 7) reads each input
-    // point and its lit value from the solver kit, which keeps neither yet.
-    {"EnlightenRuntimeManager::GetInputLightingPoints",
-     "GetInputWorkspaceDebugPoint and GetInputWorkspaceLitDebugPoint over a copy of the system's input lighting",
-     "the GI solver kit stand-in's input lighting", nullptr, "GetInputWorkspaceLitDebugPoint", "Compat/Enlighten"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

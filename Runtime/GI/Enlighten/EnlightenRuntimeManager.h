@@ -40,8 +40,8 @@ static_assert(sizeof(GIInputLightingPoint) == 44);
 // The type-7 debug image of the points: w = max(1, (int)sqrt(n)) by
 // (int)(n / w + 1) texels, one a point in order, each channel of its lit
 // colour clamped to [0, 1], times 255 plus 0.5, truncated; the texels past
-// the last point stay black. False (nothing written) for no points or a
-// pixel count other than that size.
+// the last point stay black. False (nothing written) for no points, more
+// than 2^20 points or a pixel count other than that size.
 bool GetInputLightingDebugSize(size_t pointCount, int& width, int& height);
 bool FillInputLightingDebugTexels(const dynamic_array<GIInputLightingPoint>& points, uint8_t* pixels,
                                   size_t pixelCount);

@@ -4,9 +4,11 @@
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Compat/Enlighten/EnlightenKit.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/GI/Enlighten/AtlasedSystem.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/Object.h"
@@ -22,6 +24,9 @@ namespace
 {
 // Debug images larger than an atlas are refused before anything is made.
 const int kMaxDebugTextureSide = 16384;
+// The point count comes from a file: past this many points (1024 x 1025
+// texels) the input lighting is not read.
+const size_t kMaxInputLightingPoints = size_t(1) << 20;
 
 enum
 {
@@ -63,7 +68,7 @@ const EnlightenTerrainChunksInformation* FirstDebugChunkRecordOf(const Enlighten
 
 bool GetInputLightingDebugSize(size_t pointCount, int& width, int& height)
 {
-    if (pointCount == 0 || pointCount > size_t(kMaxDebugTextureSide) * size_t(kMaxDebugTextureSide) / 2)
+    if (pointCount == 0 || pointCount > kMaxInputLightingPoints)
         return false;
     width = std::max(1, int(std::sqrt(double(pointCount))));
     height = int(pointCount / size_t(width) + 1);
@@ -166,9 +171,51 @@ bool EnlightenRuntimeManager::GetInputLightingPoints(const Hash128& systemGuid,
     RadiosityData* data = dataHash != m_GuidToDataHash.end() ? m_DataStore.FindSystemData(dataHash->second) : nullptr;
     if (data == nullptr || m_UpdateManager == nullptr || data->inputWorkspace == nullptr)
         return false;
-    // Our solver kit keeps no input lighting buffer and no debug points of
-    // its workspace yet: there is nothing to copy and read.
-    return false;
+    const Enlighten::InputWorkspace* workspace = data->inputWorkspace;
+    const int count = Enlighten::GetNumberOfPointsInInputWorkspace(workspace);
+    int width = 0, height = 0;
+    if (!GetInputLightingDebugSize(size_t(count), width, height))
+        return false;
+    // A copy of the system's input lighting, made by the worker between its
+    // passes.
+    const size_t size = Enlighten::CalcInputLightingBufferSize(workspace);
+    dynamic_array<float> lighting(size / sizeof(float), 0.0f, kMemTempAlloc);
+    const Geo::GeoGuid kitGuid = Hash128ToGuid(systemGuid);
+    bool copied = false;
+    m_UpdateManager->EnqueueCommand(
+        [kitGuid, &lighting, size, &copied](Enlighten::MultithreadCpuUpdateManager& manager)
+        {
+            const Enlighten::CpuSystem* system = manager.FindSystem(kitGuid);
+            copied = system != nullptr && system->CopyInputLighting(lighting.data(), size);
+        });
+    m_UpdateManager->FlushCommands();
+    if (!copied)
+        return false;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        Enlighten::InputWorkspaceDebugPoint point;
+        float lit[4];
+        if (!Enlighten::GetInputWorkspaceDebugPoint(workspace, &point, i) ||
+            !Enlighten::GetInputWorkspaceLitDebugPoint(workspace, lit, i, lighting.data()))
+        {
+            out.clear();
+            return false;
+        }
+        GIInputLightingPoint record;
+        record.flags[0] = point.m_Flags[0];
+        record.flags[1] = point.m_Flags[1];
+        record.flags[2] = point.m_Flags[2];
+        record.flags[3] = 1;
+        record.lit[0] = lit[0];
+        record.lit[1] = lit[1];
+        record.lit[2] = lit[2];
+        record.lit[3] = 1.0f;
+        std::memcpy(record.position, point.m_Position, sizeof(record.position));
+        std::memcpy(record.normal, point.m_Normal, sizeof(record.normal));
+        out.push_back(record);
+    }
+    return true;
 }
 
 Texture2D* EnlightenRuntimeManager::CreateDebugTexture(const Hash128& systemGuid, int type)

@@ -4,12 +4,14 @@
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Compat/Enlighten/EnlightenKit.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GISceneForTests.h"
 #include "Runtime/Objects/Object.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -152,14 +154,77 @@ TEST_F(GIDebugTextures, TypesWithoutContentAndUnknownSystemsMakeNothing)
     for (int type : {0, 5, 6, 8, -1})
         EXPECT_EQ(Create(1, type), nullptr) << type;
     EXPECT_EQ(Create(9, 3), nullptr);
-    // The solver kit offers no input lighting points yet: type 7 has its
-    // size (the workspace's 4 points: 2 x 3) and no content.
+    dynamic_array<GIInputLightingPoint> points(kMemTempAlloc);
+    EXPECT_FALSE(m_Manager->GetInputLightingPoints(Guid(9), points));
+    EXPECT_EQ(Create(9, 7), nullptr);
+}
+
+TEST_F(GIDebugTextures, InputLightingShowsEachPointsLitColourFromTheSolver)
+{
+    // Five points, records for four: a floor point facing +y, one tilted
+    // 60 degrees towards x, one facing down and one with a zero normal; the
+    // fifth has none.
+    SystemSpec spec{1, 0, 0, 0, {}};
+    spec.files.points = 5;
+    const float tilt = std::sqrt(3.0f) / 2.0f;
+    spec.files.pointRecords = {0, 0, 0, 0, 1, 0, 1, 0, 0, tilt, 0.5f, 0, 2, 0, 0, 0, -1, 0, 3, 0, 0, 0, 0, 0};
+    // A second system's file claims 2^24 points.
+    SystemSpec huge{2, 0, 4, 0, {}};
+    huge.files.points = 1 << 24;
+    Describe({spec, huge}, 1);
+    Refresh();
+    int w = 0, h = 0;
     ASSERT_TRUE(m_Manager->GetDebugTextureSize(Guid(1), 7, w, h));
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 3);
+    // A directional light straight down, colour (0.8, 0.4, 1.2).
+    Enlighten::LightDescription sun;
+    sun.m_Kind = 2;
+    const float direction[4] = {0, -1, 0, 0}, colour[4] = {0.8f, 0.4f, 1.2f, 1};
+    std::memcpy(sun.m_Direction, direction, sizeof(direction));
+    std::memcpy(sun.m_Colour, colour, sizeof(colour));
+    Geo::GeoGuid key;
+    key.a = 41;
+    m_Manager->GetUpdateManager()->AddLight(key, sun);
+    // The solver outlives the test; the light is the test's own.
+    struct Remove
+    {
+        EnlightenRuntimeManager* manager;
+        Geo::GeoGuid key;
+        ~Remove() { manager->GetUpdateManager()->RemoveLight(key); }
+    } remove{m_Manager, key};
+    SynchronousFrame();
+
+    // Light times the cosine between the normal and the way up to the sun.
+    const float cosines[5] = {1.0f, 0.5f, 0.0f, 0.0f, 0.0f};
     dynamic_array<GIInputLightingPoint> points(kMemTempAlloc);
-    EXPECT_FALSE(m_Manager->GetInputLightingPoints(Guid(1), points));
-    EXPECT_EQ(Create(1, 7), nullptr);
+    ASSERT_TRUE(m_Manager->GetInputLightingPoints(Guid(1), points));
+    ASSERT_EQ(points.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(points[i].position[0], i < 4 ? float(i) : 0.0f) << i;
+        EXPECT_EQ(points[i].normal[1], i == 0 ? 1.0f : i == 1 ? 0.5f : i == 2 ? -1.0f : 0.0f) << i;
+        EXPECT_EQ(points[i].flags[3], 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(points[i].lit[c], colour[c] * cosines[i], 1e-6f) << i << " " << c;
+        EXPECT_EQ(points[i].lit[3], 1.0f);
+    }
+    Texture2D* texture = Create(1, 7);
+    ASSERT_NE(texture, nullptr);
+    std::vector<uint8_t> want(6 * 4, 0);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+            want[i * 4 + size_t(c)] = uint8_t(std::min(colour[c] * cosines[i], 1.0f) * 255.0f + 0.5f);
+        want[i * 4 + 3] = 255;
+    }
+    EXPECT_EQ(Pixels(texture), want) << "one texel a point, the sixth black";
+    EXPECT_EQ(texture->GetFilterMode(), 0) << "point filtering";
+
+    EXPECT_FALSE(m_Manager->GetDebugTextureSize(Guid(2), 7, w, h));
+    EXPECT_FALSE(m_Manager->GetInputLightingPoints(Guid(2), points));
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(Create(2, 7), nullptr);
 }
 
 TEST(GIInputLightingDebugTexels, OneTexelAPointClampedAndRoundedTheRestBlack)
@@ -168,7 +233,7 @@ TEST(GIInputLightingDebugTexels, OneTexelAPointClampedAndRoundedTheRestBlack)
     {
         size_t points;
         int width, height;
-    } sizes[] = {{1, 1, 2}, {2, 1, 3}, {4, 2, 3}, {5, 2, 3}, {9, 3, 4}, {10, 3, 4}};
+    } sizes[] = {{1, 1, 2}, {2, 1, 3}, {4, 2, 3}, {5, 2, 3}, {9, 3, 4}, {10, 3, 4}, {1u << 20, 1024, 1025}};
     for (const auto& c : sizes)
     {
         int w = 0, h = 0;
@@ -178,6 +243,7 @@ TEST(GIInputLightingDebugTexels, OneTexelAPointClampedAndRoundedTheRestBlack)
     }
     int w = 7, h = 7;
     EXPECT_FALSE(GetInputLightingDebugSize(0, w, h));
+    EXPECT_FALSE(GetInputLightingDebugSize((1u << 20) + 1, w, h)) << "a file's count past what is read";
     EXPECT_EQ(w, 7);
 
     const float lit[5][3] = {

@@ -55,6 +55,10 @@ struct SystemFiles
     int height = 2;
     float radiance = 1.0f;
     bool directionality = true;
+    // The input workspace's points and the records (position and normal)
+    // of the first of them.
+    int points = 4;
+    std::vector<float> pointRecords;
 };
 
 // Every texel of the system has the same radiance in r, g and b.
@@ -62,7 +66,7 @@ inline void WriteSystem(const std::string& folder, const Hash128& dataHash, cons
                         const SystemFiles& files = SystemFiles())
 {
     const std::vector<float> radiance(size_t(files.width * files.height * 3), files.radiance);
-    WriteFile(folder, dataHash, "iws.sse", EnlightenData::InputWorkspace(4));
+    WriteFile(folder, dataHash, "iws.sse", EnlightenData::InputWorkspace(files.points, files.pointRecords));
     WriteFile(folder, dataHash, "vis", EnlightenData::Visibility({1, 2, 3, 4}));
     WriteFile(folder, dataHash, "rsc.sse",
               EnlightenData::SystemCore(ToGuid(guid), files.width, files.height, radiance));
