@@ -7,7 +7,10 @@
 #include "Runtime/Lighting/LightProbeLattice.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
@@ -64,6 +67,74 @@ const rapidjson::Value& GIArray(const rapidjson::Value* value, const std::string
     if (value == nullptr || !value->IsArray())
         FailDescription(path, std::string("expects an array of ") + what);
     return *value;
+}
+
+// The surface a system's renderers cover, as the solver takes it: the
+// area-weighted mean of their meshes' world triangles' centres, and the
+// area-weighted mean of the triangles' vertex normals made unit length. A
+// renderer without a mesh adds nothing; nothing at all leaves the surface
+// zero (no direct light reaches the system).
+struct GISurfaceSum
+{
+    double area = 0;
+    double point[3] = {0, 0, 0};
+    double normal[3] = {0, 0, 0};
+};
+
+void AddRendererSurface(const Renderer& renderer, GISurfaceSum& sum)
+{
+    const MeshFilter* filter = renderer.GetGameObject().QueryComponent<MeshFilter>();
+    const Mesh* mesh = filter != nullptr ? static_cast<Mesh*>(filter->GetSharedMesh()) : nullptr;
+    if (mesh == nullptr || !mesh->HasChannel(kShaderChannelNormal))
+        return;
+    const Matrix4x4f toWorld = renderer.GetGameObject().GetComponent<Transform>().GetLocalToWorldMatrix();
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    mesh->GetTriangles(triangles);
+    const uint32_t vertexCount = mesh->GetVertexCount();
+    const StrideIterator<Vector3f> positions = mesh->GetVertexBegin();
+    const StrideIterator<Vector3f> normals = mesh->GetNormalBegin();
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        Vector3f corner[3], normal(0, 0, 0);
+        bool inside = true;
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t index = triangles[t + size_t(k)];
+            inside = inside && index < vertexCount;
+            if (!inside)
+                break;
+            corner[k] = toWorld.MultiplyPoint3(positions[index]);
+            normal += toWorld.MultiplyVector3(normals[index]);
+        }
+        if (!inside)
+            continue;
+        const Vector3f e0 = corner[1] - corner[0], e1 = corner[2] - corner[0];
+        const double area = 0.5 * double(Magnitude(Cross(e0, e1)));
+        if (!(area > 0.0) || !std::isfinite(area))
+            continue;
+        sum.area += area;
+        for (int i = 0; i < 3; ++i)
+        {
+            sum.point[i] += area * double(corner[0][i] + corner[1][i] + corner[2][i]) / 3.0;
+            sum.normal[i] += area * double(normal[i]) / 3.0;
+        }
+    }
+}
+
+// A point and a normal (six floats); all zero without a surface.
+std::vector<float> GISurfaceOf(const GISurfaceSum& sum)
+{
+    std::vector<float> surface(6, 0.0f);
+    const double length =
+        std::sqrt(sum.normal[0] * sum.normal[0] + sum.normal[1] * sum.normal[1] + sum.normal[2] * sum.normal[2]);
+    if (!(sum.area > 0.0) || !(length > 0.0) || !std::isfinite(length))
+        return surface;
+    for (int i = 0; i < 3; ++i)
+    {
+        surface[size_t(i)] = float(sum.point[i] / sum.area);
+        surface[size_t(i) + 3] = float(sum.normal[i] / length);
+    }
+    return surface;
 }
 
 void AddGIFile(GameBuilder& builder, const QueltStr& folder, const Hash128& hash, const char* extension,
@@ -130,6 +201,7 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
             // The system's renderers: scene objects by name, each with its
             // renderer covering the whole system.
             system.rendererIndex = uint32_t(mapping.GetRenderers().size());
+            GISurfaceSum surfaceSum;
             if (const rapidjson::Value* renderers = DescriptionMember(entry, "renderers"))
             {
                 const std::string rendererPath = at + ".renderers";
@@ -141,6 +213,7 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
                     Renderer* renderer = object != nullptr ? object->QueryComponent<Renderer>() : nullptr;
                     if (renderer == nullptr)
                         FailDescription(namePath, "expects the name of a scene object with a renderer");
+                    AddRendererSurface(*renderer, surfaceSum);
                     EnlightenRendererInformation record;
                     record.renderer = PPtr<Object>(renderer->GetInstanceID());
                     record.systemId = int(mapping.GetSystems().size());
@@ -158,15 +231,22 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
             for (int t = 0; t < width * height; ++t)
                 texels.insert(texels.end(), radiance.begin(), radiance.end());
             const EnlightenData::Guid guid = GIGuidOf(system.inputSystemHash);
+            // Every input point of the system lies on its one surface (a
+            // system without one has no point records).
+            const std::vector<float> surface = GISurfaceOf(surfaceSum);
+            std::vector<float> points;
+            if (surface[3] != 0.0f || surface[4] != 0.0f || surface[5] != 0.0f)
+                for (int t = 0; t < width * height; ++t)
+                    points.insert(points.end(), surface.begin(), surface.end());
             const int albedoWidth = std::max(1, width / 2), albedoHeight = std::max(1, height / 2);
             const struct
             {
                 const char* extension;
                 std::vector<uint8_t> bytes;
             } kinds[] = {
-                {"iws.sse", EnlightenData::InputWorkspace(width * height)},
+                {"iws.sse", EnlightenData::InputWorkspace(width * height, points)},
                 {"vis", EnlightenData::Visibility({0})},
-                {"rsc.sse", EnlightenData::SystemCore(guid, width, height, texels)},
+                {"rsc.sse", EnlightenData::SystemCore(guid, width, height, texels, surface.data())},
                 {"caw", EnlightenData::MaterialData(guid)},
                 {"rgb",
                  EnlightenData::Directionality(width, height, std::vector<uint8_t>(size_t(width * height * 4), 128))},

@@ -1,3 +1,4 @@
+#include "Compat/Enlighten/EnlightenKit.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIFiles.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -132,6 +134,62 @@ TEST_F(LightingGameDataTest, RealtimeGIFromTheDescriptionFillsTheSceneMappingAnd
     gi->Clear();
     SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
     gi->UpdateScene("");
+}
+
+TEST_F(LightingGameDataTest, ASystemsSurfaceIsItsMeshesAreaWeightedCentreAndNormal)
+{
+    // A unit tile at the origin and one scaled to 2 x 2 at x = 4 (four times
+    // the area); a renderer without a mesh adds nothing. A second system
+    // holds only that one and has no surface.
+    std::string error;
+    ASSERT_TRUE(Build(R"({"scenes": [{"name": "Yard", "objects": [
+        {"name": "Small", "components": [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Tile"}}},
+                                         {"class": "MeshRenderer"}]},
+        {"name": "Large", "position": [4, 0, 0], "scale": [2, 1, 2],
+         "components": [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Tile"}}}, {"class": "MeshRenderer"}]},
+        {"name": "Bare", "position": [9, 9, 9], "components": [{"class": "MeshRenderer"}]}],
+      "settings": {"gi": {"atlases": [{"size": 8}],
+        "systems": [{"atlas": 0, "offset": [0, 0], "size": [2, 1], "radiance": [0, 0, 0],
+                     "renderers": ["Small", "Large", "Bare"]},
+                    {"atlas": 0, "offset": [4, 4], "size": [2, 2], "radiance": [0, 0, 0], "renderers": ["Bare"]}]}}}],
+      "assets": [{"name": "Tile", "class": "Mesh", "vertices": [[0, 0, 0], [0, 0, 1], [1, 0, 1], [1, 0, 0]],
+                  "normals": [[0, 1, 0], [0, 1, 0], [0, 1, 0], [0, 1, 0]], "triangles": [0, 1, 2, 0, 2, 3]}]})",
+                      error))
+        << error;
+    ASSERT_EQ(GetPlayerPersistentManager().LoadFileCompletely(QueltStr((m_Folder / "Data/level0").c_str())), 0);
+    LightmapSettings* lightmaps = FindLoaded<LightmapSettings>();
+    ASSERT_NE(lightmaps, nullptr);
+    const EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    ASSERT_EQ(mapping.GetSystems().size(), 2u);
+    const QueltStr folder((m_Folder / "Data/Assets/Scenes/GI/Yard").c_str());
+    // Centres (0.5, 0, 0.5) of area 1 and (5, 0, 1) of area 4.
+    const float want[2][6] = {{(0.5f + 4 * 5.0f) / 5, 0, (0.5f + 4 * 1.0f) / 5, 0, 1, 0}, {0, 0, 0, 0, 0, 0}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const Hash128 hash = mapping.GetSystems()[i].radiositySystemHash;
+        Enlighten::RadSystemCore* core = nullptr;
+        Enlighten::InputWorkspace* workspace = nullptr;
+        ASSERT_TRUE(ReadSystemCoreFile(core, folder, hash)) << i;
+        ASSERT_TRUE(ReadInputWorkspaceFile(workspace, folder, hash)) << i;
+        float surface[6];
+        std::memcpy(surface, core->m_Header + 24, sizeof(surface));
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(surface[k], want[i][k], 1e-5f) << i << " " << k;
+        // Every input point lies on that surface; without one, none has a
+        // record.
+        const int points = Enlighten::GetNumberOfPointsInInputWorkspace(workspace);
+        EXPECT_EQ(points, i == 0 ? 2 : 4);
+        EXPECT_EQ(Enlighten::GetInputWorkspacePointRecordCount(workspace), i == 0 ? 2 : 0);
+        Enlighten::InputWorkspaceDebugPoint point;
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceDebugPoint(workspace, &point, points - 1));
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(point.m_Position[k], want[i][k], 1e-5f) << i << " " << k;
+            EXPECT_NEAR(point.m_Normal[k], want[i][3 + k], 1e-5f) << i << " " << k;
+        }
+        Enlighten::FreeRadSystemCore(core);
+        Enlighten::FreeInputWorkspace(workspace);
+    }
 }
 
 TEST_F(LightingGameDataTest, BrokenRealtimeGINamesItsPlace)
