@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/VR/VRModule.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -134,6 +135,9 @@ void VRDeviceBase::SetShowDeviceView(bool show)
 
 void VRDeviceBase::SetRenderScale(float scale)
 {
+    // Clamped on store, not only when sent: a scale the headset refused
+    // would otherwise reach it whole at its next initialisation.
+    scale = std::isnan(scale) ? m_RenderScale : std::min(4.0f, std::max(0.01f, scale));
     if (std::fabs(m_RenderScale - scale) <= 1e-6f)
         return;
     m_RenderScale = scale;

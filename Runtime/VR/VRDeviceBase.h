@@ -31,7 +31,8 @@ public:
     VRCameraTracking();
     virtual ~VRCameraTracking() {}
     virtual void UpdatePoses(int frameIndex) = 0;
-    void Reset();
+    // Back to the untracked poses.
+    virtual void Reset();
     Vector3f GetNodePosition(int node) const;
     Quaternionf GetNodeRotation(int node) const;
 
@@ -103,6 +104,7 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     void SetShowDeviceView(bool show);
     bool GetShowDeviceView() const { return m_ShowDeviceView; }
+    // Stored clamped to [0.01, 4], the range the headset accepts.
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }
     bool GetClearPending() const { return m_ClearPending; }

@@ -13,6 +13,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/VR/VRBindings.h"
+#include "Runtime/VR/VRDeviceOculus.h"
 
 #include <cstring>
 #include <string>
@@ -133,12 +134,12 @@ void CreateVRDevice(VRDeviceType type)
 {
     DestroyVRDevice();
     VRDeviceBase* device = nullptr;
-    // The head-mounted device needs its run-time plug-in, which this player
-    // does not load yet: its type gets the none device like the others.
     if (type == kVRDeviceStereo)
         device = QUELT_NEW(VRDeviceStereo, kMemVR)();
     else if (type == kVRDeviceSplit)
         device = QUELT_NEW(VRDeviceSplit, kMemVR)();
+    else if (type == kVRDeviceOculus)
+        device = QUELT_NEW(VRDeviceOculus, kMemVR)();
     if (device == nullptr)
     {
         device = QUELT_NEW(VRDeviceNone, kMemVR)();
