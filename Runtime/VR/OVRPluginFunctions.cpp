@@ -87,8 +87,8 @@ QueltStr FindOVRPluginPath(const QueltStr& dataFolder, const char* name, QueltSt
     if (folder.empty() || parent.empty() || IsLink(plugins.c_str()) ||
         (parent != folder && (folder64.empty() || parent != folder64 || IsLink((plugins + "/x86_64").c_str()))))
     {
-        error = Format("VR: the headset plug-in %s lies outside the plug-in folder %s; it is not loaded.",
-                       path.c_str(), plugins.c_str());
+        error = Format("VR: the headset plug-in %s lies outside the plug-in folder %s; it is not loaded.", path.c_str(),
+                       plugins.c_str());
         return QueltStr();
     }
     struct stat info;

@@ -377,8 +377,8 @@ void VRDeviceOculus::RenderThreadEndEye(int eye)
 void VRDeviceOculus::RenderThreadEndFrame(int frameIndex)
 {
     const OVRPluginFunctions& f = GetOVRPluginFunctions();
-    if (f.module == nullptr || m_EyeTextures.empty() || m_EyeTextures[0] == nullptr ||
-        !m_EyeTextures[0]->IsCreated() || !m_RenderThreadFrameBegun)
+    if (f.module == nullptr || m_EyeTextures.empty() || m_EyeTextures[0] == nullptr || !m_EyeTextures[0]->IsCreated() ||
+        !m_RenderThreadFrameBegun)
         return;
     // No Direct3D 11 immediate context stands behind this player's back-ends
     // here, so there is no event query to wait on before the frame ends.
@@ -434,8 +434,8 @@ void VRDeviceOculus::CreateEyeTextures()
         WaitForHeadsetCommands();
         RenderTexture::SetActive(texture);
         if (IsGfxDeviceCreated())
-            GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil,
-                                 ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+            GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f),
+                                 1.0f, 0);
     }
     RenderTexture::SetActive(previous);
 }
@@ -585,8 +585,7 @@ void VRDeviceOculus::OnEndStereoRendering()
     RenderTexture* left = CurrentEyeTexture(0);
     RenderTexture* right = CurrentEyeTexture(1);
     if (left != nullptr && right != nullptr)
-        BlitWithMaterial(left, right, GetBlitCopyMaterial(), -1, true, -1, Vector2f(1.0f, 1.0f),
-                         Vector2f(0.0f, 0.0f));
+        BlitWithMaterial(left, right, GetBlitCopyMaterial(), -1, true, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }
 
 void VRDeviceOculus::EndFrame()

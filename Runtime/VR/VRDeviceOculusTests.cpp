@@ -258,10 +258,7 @@ protected:
         device.EndStereoRendering();
         device.EndFrame();
     }
-    void WaitForRenderingThread()
-    {
-        GetGfxDevice().WaitOnCPUFence(GetGfxDevice().InsertCPUFence());
-    }
+    void WaitForRenderingThread() { GetGfxDevice().WaitOnCPUFence(GetGfxDevice().InsertCPUFence()); }
 
     PlayerSettings* m_Settings = nullptr;
     Object* m_SavedSettings = nullptr;
@@ -273,9 +270,9 @@ protected:
     FakeHeadset m_Headset;
 };
 
-const std::set<std::string> kRenderThreadOnly = {"ovrp_Initialize", "ovrp_Shutdown", "ovrp_SetupDistortionWindow",
-                                                 "ovrp_DestroyDistortionWindow", "ovrp_BeginFrame", "ovrp_EndEye",
-                                                 "ovrp_EndFrame"};
+const std::set<std::string> kRenderThreadOnly = {
+    "ovrp_Initialize", "ovrp_Shutdown", "ovrp_SetupDistortionWindow", "ovrp_DestroyDistortionWindow", "ovrp_BeginFrame",
+    "ovrp_EndEye",     "ovrp_EndFrame"};
 
 std::string NameOf(const std::string& text)
 {
@@ -309,8 +306,7 @@ TEST_F(VRDeviceOculusTest, ControlEventsAndFramesReachThePluginInOrderOnTheRende
         ASSERT_EQ(targets.size(), size_t(2 * frames));
         for (int frame = 1; frame <= frames; ++frame)
             for (int eye = 0; eye < 2; ++eye)
-                EXPECT_EQ(targets[size_t(2 * (frame - 1) + eye)],
-                          device->GetEyeTextures()[size_t(frame % n + eye * n)])
+                EXPECT_EQ(targets[size_t(2 * (frame - 1) + eye)], device->GetEyeTextures()[size_t(frame % n + eye * n)])
                     << "frame " << frame << " eye " << eye;
         device->Deactivate();
         WaitForRenderingThread();
