@@ -8,6 +8,8 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Objects/VRDevice.h"
 
+class RenderTexture;
+
 enum VRDeviceType
 {
     kVRDeviceNone = 0,
@@ -169,16 +171,22 @@ protected:
 
 // The split device: the stereo device's eye matrices, each eye into a
 // temporary texture of its own composited side by side at the frame's end.
+// The eye textures are temporary render textures of the screen's size,
+// taken from the pool at a frame's first stereo camera and given back after
+// the composite.
 class VRDeviceSplit : public VRDeviceStereo
 {
 public:
     VRDeviceType GetDeviceType() const override { return kVRDeviceSplit; }
     void BeginFrame() override;
-    void SetStereoTarget(int) override {}
+    void EndFrame() override;
+    void SetStereoTarget(int eye) override;
     bool GetActive() const override { return m_Enabled; }
+    RenderTexture* GetEyeTexture(int eye) const { return m_EyeTextures[eye == 1 ? 1 : 0]; }
 
 protected:
-    void OnEndStereoRendering() override {}
+    void OnBeginStereoRendering() override;
+    void OnEndStereoRendering() override;
 
-    void* m_EyeTextures[2] = {nullptr, nullptr};
+    RenderTexture* m_EyeTextures[2] = {nullptr, nullptr};
 };
