@@ -15,6 +15,8 @@
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/VR/VRModule.h"
+#include "Runtime/VR/VRSplashScreen.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +77,28 @@ VRDeviceBase::VRDeviceBase(VRCameraTracking* tracking) : m_Tracking(tracking) {}
 
 VRDeviceBase::~VRDeviceBase()
 {
-    delete m_Tracking;
+    DeleteSplash();
+    QUELT_DELETE(m_Tracking, kMemVR);
+}
+
+bool VRDeviceBase::ShouldShowSplash() const
+{
+    return VRSplashWanted();
+}
+
+void VRDeviceBase::StartSplash()
+{
+    if (m_Splash != nullptr)
+        return;
+    m_Splash = QUELT_NEW(VRSplashScreen, kMemVR)(true, 4.5, ColorRGBAf(0.3019608f, 0.3019608f, 0.3019608f, 0.0f),
+                                                 Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+}
+
+void VRDeviceBase::DeleteSplash()
+{
+    if (m_Splash != nullptr)
+        QUELT_DELETE(m_Splash, kMemVR);
+    m_Splash = nullptr;
 }
 
 void VRDeviceBase::BeginFrame()

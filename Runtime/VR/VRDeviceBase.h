@@ -9,6 +9,7 @@
 #include "Runtime/Objects/VRDevice.h"
 
 class RenderTexture;
+class VRSplashScreen;
 
 enum VRDeviceType
 {
@@ -72,9 +73,8 @@ public:
     bool GetReservedFlag() const override { return false; }
     bool AttachEyeTextureSurface(void*, RenderSurfaceBase*, int, int) override { return false; }
     bool ReleaseEyeTextureSurface(int, RenderSurfaceBase*) override { return false; }
-    // The splash that loads the first scene is not built yet: no device asks
-    // for it (see ShouldShowSplash), so the player loads the scene itself.
-    void StartSplash() override {}
+    // Starts the splash that loads the first scene, unless one runs.
+    void StartSplash() override;
     float GetFieldOfView() const override { return 60.0f; }
     float GetAspect() const override { return 1.0f; }
     float GetStereoSeparation() const override { return 0.064f; }
@@ -82,7 +82,7 @@ public:
     bool DisablesBackBufferAntiAliasing() const override { return false; }
     bool IsStereoRenderingActive() const override { return GetActive() && IsPresent(); }
     bool GetActive() const override { return m_Enabled; }
-    bool ShouldShowSplash() const override { return false; }
+    bool ShouldShowSplash() const override;
     bool OverridesFieldOfView() const override { return false; }
     bool OverridesAspect() const override { return false; }
     bool OverridesStereoSeparation() const override { return false; }
@@ -110,6 +110,10 @@ public:
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }
     bool GetClearPending() const { return m_ClearPending; }
+    // The running splash (owned), null when none runs; Update's caller
+    // deletes it once it is done.
+    VRSplashScreen* GetSplash() const { return m_Splash; }
+    void DeleteSplash();
     Camera* GetStereoCamera() const { return m_StereoCamera; }
 
 protected:
@@ -124,6 +128,7 @@ protected:
     virtual void OnResetTracking();
 
     VRCameraTracking* m_Tracking;
+    VRSplashScreen* m_Splash = nullptr;
     Camera* m_StereoCamera = nullptr;
     bool m_Enabled = true;
     bool m_ShowDeviceView = true;

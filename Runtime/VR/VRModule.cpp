@@ -14,6 +14,7 @@
 #include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/VR/VRBindings.h"
 #include "Runtime/VR/VRDeviceOculus.h"
+#include "Runtime/VR/VRSplashScreen.h"
 
 #include <cstring>
 #include <string>
@@ -228,6 +229,10 @@ void VRFrameUpdate()
         if (VRDeviceBase* device = GetVRDeviceBase())
             if (device->ApplyScreenChange())
                 gVRScreenChanged = false;
+    if (VRDeviceBase* device = GetVRDeviceBase())
+        if (VRSplashScreen* splash = device->GetSplash())
+            if (!splash->Update())
+                device->DeleteSplash();
 }
 
 void OnVRSceneLoaded(int, AwakeFromLoadQueue&, int loadingMode)
