@@ -1,12 +1,17 @@
 /* A stand-in for the headset's run-time plug-in, for tests: it records
  * every call with its arguments and the calling thread, serves the poses a
  * test scripts and answers status queries from bits the test sets.
+ * Until a test sets a pose, the poses follow the frame of the last update
+ * since the last recentring, g: both eyes turned by 0.1 g radians about y
+ * (right-handed), at (-+0.03 + 0.01 g, 1.6, -0.02 g).
  * FAKE_HEADSET_VARIANT 1 leaves out "ovrp_GetEyeFrustum"; 2 offers only the
  * old status call "ovrp_GetStatus". */
+#include <math.h>
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #ifndef FAKE_HEADSET_VARIANT
@@ -29,6 +34,9 @@ static int gTextureHeight = 32;
 /* Per eye: qx, qy, qz, qw, px, py, pz. */
 static float gPoses[2][7] = {{0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0}};
 static int gNativeObject;
+static int gScriptedPoses = 1;
+static int gLastFrame;
+static int gRecenterFrame;
 
 static void Record(const char* format, ...)
 {
@@ -37,6 +45,9 @@ static void Record(const char* format, ...)
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
+    /* FAKE_HEADSET_TRACE set: every call on the standard error too. */
+    if (getenv("FAKE_HEADSET_TRACE") != NULL)
+        fprintf(stderr, "%s @%lu\n", line, (unsigned long)pthread_self());
     pthread_mutex_lock(&gLock);
     int n = snprintf(gLog + gLogLength, sizeof(gLog) - gLogLength, "%s @%lu\n", line, (unsigned long)pthread_self());
     if (n > 0 && gLogLength + (size_t)n < sizeof(gLog))
@@ -77,6 +88,7 @@ EXPORT void FakeHeadsetSetPose(int eye, float qx, float qy, float qz, float qw, 
 {
     const float pose[7] = {qx, qy, qz, qw, px, py, pz};
     memcpy(gPoses[eye & 1], pose, sizeof(pose));
+    gScriptedPoses = 0;
 }
 EXPORT void FakeHeadsetReset(void)
 {
@@ -84,6 +96,9 @@ EXPORT void FakeHeadsetReset(void)
     gInitializeResult = 1;
     gSetCapsResult = 1;
     gCaps = 0x200;
+    gScriptedPoses = 0;
+    memset(gPoses, 0, sizeof(gPoses));
+    gPoses[0][3] = gPoses[1][3] = 1.0f;
     FakeHeadsetClear();
 }
 
@@ -138,6 +153,18 @@ EXPORT FakePose ovrp_GetEyePose(int eye)
     Record("ovrp_GetEyePose %d", eye);
     FakePose pose;
     memcpy(&pose, gPoses[eye & 1], sizeof(pose));
+    if (gScriptedPoses)
+    {
+        const int g = gLastFrame - gRecenterFrame;
+        const double half = 0.05 * g;
+        pose.qx = 0.0f;
+        pose.qy = (float)sin(half);
+        pose.qz = 0.0f;
+        pose.qw = (float)cos(half);
+        pose.px = (eye == 0 ? -0.03f : 0.03f) + 0.01f * (float)g;
+        pose.py = 1.6f;
+        pose.pz = -0.02f * (float)g;
+    }
     return pose;
 }
 typedef struct
@@ -173,6 +200,8 @@ EXPORT int ovrp_GetBufferCount(void)
 EXPORT int ovrp_Update(int frame)
 {
     Record("ovrp_Update %d", frame);
+    if (frame >= 0)
+        gLastFrame = frame;
     return 1;
 }
 EXPORT int ovrp_BeginFrame(int frame)
@@ -220,6 +249,7 @@ EXPORT int ovrp_GetCaps(void)
 EXPORT int ovrp_RecenterPose(void)
 {
     Record("ovrp_RecenterPose");
+    gRecenterFrame = gLastFrame;
     return 1;
 }
 EXPORT void* ovrp_GetAdapterId(void)
