@@ -380,8 +380,9 @@ void VRDeviceOculus::RenderThreadEndFrame(int frameIndex)
     if (f.module == nullptr || m_EyeTextures.empty() || m_EyeTextures[0] == nullptr || !m_EyeTextures[0]->IsCreated() ||
         !m_RenderThreadFrameBegun)
         return;
-    // No Direct3D 11 immediate context stands behind this player's back-ends
-    // here, so there is no event query to wait on before the frame ends.
+    // The Direct3D 11 back-end is not built yet: its immediate context's
+    // flush and bounded event-query wait come with it (a row of the player's
+    // deferred calls).
     PluginEventBracket bracket;
     f.EndFrame(frameIndex);
 }
@@ -752,9 +753,8 @@ bool VRDeviceOculus::ApplyScreenChange()
 
 void VRDeviceOculus::OnGraphicsInitialized()
 {
-    // The Direct3D 11 adapter comparison needs the back-end's adapter, which
-    // this player's Direct3D 11 layer does not name; the adapter is never
-    // reported as wrong.
+    // The comparison of the headset's adapter with the Direct3D 11 device's
+    // comes with that back-end (a row of the player's deferred calls).
     PlayerSettings* settings = HeadsetPlayerSettings();
     if (settings != nullptr && GetQualitySettingsPtr() != nullptr)
     {
