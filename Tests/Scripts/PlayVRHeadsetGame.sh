@@ -7,8 +7,10 @@
 # device reads them left-handed: the head at (0.01 g, 1.6, 0.02 g) turned
 # (0, -sin 0.05 g, 0, cos 0.05 g), the left eye at x - 0.03. Each frame's
 # line must match some g, g must rise by one a frame, and the recentring
-# must bring it back down. Then the plug-in is swapped for a link to itself,
-# which is refused: the game runs on the none device.
+# must bring it back down. The same game windowed on OpenGL Core under a
+# private X server gives the same poses, and its camera's frames reach the
+# plug-in: begin, both eyes' ends, end. Then the plug-in is swapped for a
+# link to itself, which is refused: the game runs on the none device.
 #   PlayVRHeadsetGame.sh BUILDER PLAYER DESCRIPTION WORK FAKE_PLUGIN
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
@@ -19,9 +21,11 @@ mkdir -p "$plugins" || fail "no plug-in folder"
 cp "$fake" "$plugins/OVRPlugin.dll" || fail "could not copy the fake headset"
 play_in_batch_mode
 
-grep -q "^\[VRDevice\] Successfully created device oculus\.$" "$log" || fail "no device line"
-grep -q "^headset recentred$" "$log" || fail "no recentring"
-awk '
+# Fails unless each frame's line of the log matches some g, g rises by one
+# a frame and the recentring brings it back down.
+#   check_poses LOG
+check_poses() {
+  awk '
   function abs(v) { return v < 0 ? -v : v }
   function near(a, b) { return abs(a - b) <= 1e-5 }
   /^headset frame / {
@@ -50,7 +54,40 @@ awk '
     if (frames < 6) { print "only " frames " tracked frames"; bad = 1 }
     if (!dropped) { print "no frame after the recentring"; bad = 1 }
     exit bad
-  }' "$log" || fail "the logged poses are not the fake headset's"
+  }' "$1"
+}
+
+grep -q "^\[VRDevice\] Successfully created device oculus\.$" "$log" || fail "no device line"
+grep -q "^headset recentred$" "$log" || fail "no recentring"
+check_poses "$log" || fail "the logged poses are not the fake headset's"
+
+# Windowed on OpenGL Core under a private X server, the camera rendering
+# both eyes: the same poses, and each frame's begin, both eyes' ends and its
+# end reach the plug-in in order (the fake traces its calls into the log).
+if command -v Xvfb >/dev/null; then
+  windowed="$work/windowed"
+  mkdir -p "$windowed" && "$1" build "$3" "$windowed/QueltPlayer_Data" --windowed >"$work/windowed-build.log" 2>&1 ||
+    { cat "$work/windowed-build.log"; fail "the windowed build failed"; }
+  cp "$2" "$windowed/QueltPlayer" && mkdir -p "$windowed/QueltPlayer_Data/Plugins" &&
+    cp "$fake" "$windowed/QueltPlayer_Data/Plugins/OVRPlugin.dll" || fail "could not lay out the windowed game"
+  log="$work/player-windowed.log"
+  FAKE_HEADSET_TRACE=1 bash "$(dirname "${BASH_SOURCE[0]}")/WithXvfb.sh" 1024x768x24 "$windowed/QueltPlayer" \
+    -logfile "$log" &
+  wait_for_player "$!"
+  [ "$rc" -eq 0 ] || fail "windowed: exit code $rc"
+  check_poses "$log" || fail "windowed: the logged poses are not the fake headset's"
+  grep -E "^ovrp_(BeginFrame|EndEye|EndFrame) " "$log" | awk '
+    { frame = int(n / 4) + 1
+      if (n % 4 == 0) want = "ovrp_BeginFrame " frame
+      else if (n % 4 == 1) want = "ovrp_EndEye 0"
+      else if (n % 4 == 2) want = "ovrp_EndEye 1"
+      else want = "ovrp_EndFrame " frame
+      if ($1 " " $2 != want) { print "call " n + 1 ": " $1 " " $2 ", not " want; exit 1 }
+      ++n }
+    END { if (n < 20) { print "only " n " frame calls"; exit 1 } }' || fail "windowed: the frames did not reach the plug-in in order"
+else
+  echo "windowed run skipped: no Xvfb"
+fi
 
 # A link in the plug-in's place is refused; the none device takes over.
 mv "$plugins/OVRPlugin.dll" "$plugins/Real.dll" && ln -s "$plugins/Real.dll" "$plugins/OVRPlugin.dll" ||
