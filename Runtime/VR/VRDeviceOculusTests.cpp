@@ -95,8 +95,13 @@ public:
             dlsym(module, "FakeHeadsetSetPose"));
         m_SetFocus = reinterpret_cast<void (*)(int)>(dlsym(module, "FakeHeadsetSetFocus"));
         m_Clear = reinterpret_cast<void (*)()>(dlsym(module, "FakeHeadsetClear"));
+        m_SetPresent = reinterpret_cast<void (*)(int)>(dlsym(module, "FakeHeadsetSetPresent"));
+        m_SetResults = reinterpret_cast<void (*)(int, int)>(dlsym(module, "FakeHeadsetSetResults"));
     }
-    bool IsReady() const { return m_Read && m_Reset && m_SetPose && m_SetFocus && m_Clear; }
+    bool IsReady() const
+    {
+        return m_Read && m_Reset && m_SetPose && m_SetFocus && m_Clear && m_SetPresent && m_SetResults;
+    }
     std::vector<HeadsetCall> Calls() const
     {
         std::vector<char> text(256 * 1024 + 1);
@@ -120,6 +125,9 @@ public:
     void Reset() const { m_Reset(); }
     void Clear() const { m_Clear(); }
     void SetFocus(bool focus) const { m_SetFocus(focus ? 1 : 0); }
+    void SetPresent(bool present) const { m_SetPresent(present ? 1 : 0); }
+    // What "ovrp_Initialize" and "ovrp_SetCaps" answer (0 fails).
+    void SetResults(int initialize, int setCaps) const { m_SetResults(initialize, setCaps); }
     void SetPose(int eye, Quaternionf q, Vector3f p) const { m_SetPose(eye, q.x, q.y, q.z, q.w, p.x, p.y, p.z); }
 
 private:
@@ -128,6 +136,8 @@ private:
     void (*m_SetPose)(int, float, float, float, float, float, float, float) = nullptr;
     void (*m_SetFocus)(int) = nullptr;
     void (*m_Clear)() = nullptr;
+    void (*m_SetPresent)(int) = nullptr;
+    void (*m_SetResults)(int, int) = nullptr;
 };
 
 // Render textures up to 256 pixels in every format.
@@ -499,6 +509,67 @@ TEST_F(VRDeviceOculusTest, RenderScaleIsClampedOnStore)
     device->Activate();
     const std::vector<std::string> texts = m_Headset.Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "ovrp_SetFloat 12 4"), texts.end());
+}
+
+// Pausing destroys the distortion window and resuming sets it up again.
+TEST_F(VRDeviceOculusTest, PausingDestroysTheWindowAndResumingSetsItUp)
+{
+    MakeDevice(kDirectDevice);
+    VRDeviceOculus* device = CreateHeadset();
+    ASSERT_NE(device, nullptr);
+    device->Activate();
+    m_Headset.Clear();
+    device->SetPaused(true);
+    device->SetPaused(false);
+    EXPECT_EQ(m_Headset.Texts(),
+              (std::vector<std::string>{"ovrp_DestroyDistortionWindow", "ovrp_SetupDistortionWindow"}));
+}
+
+// A plug-in that fails to initialise or to take the caps, or a headset that
+// is not there, leaves the device disabled: no eye textures, no frame begun,
+// nothing sent at the frame's end.
+TEST_F(VRDeviceOculusTest, APluginThatFailsOrAMissingHeadsetLeavesTheDeviceDisabled)
+{
+    MakeDevice(kDirectDevice);
+    struct Case
+    {
+        const char* what;
+        int initialize;
+        int setCaps;
+        bool present;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"initialisation fails", 0, 1, true, "Bad config or LibOVR not found. VR disabled."},
+        {"the caps are refused", 1, 0, true, "Could not set Oculus caps. VR disabled."},
+        {"no headset", 1, 1, false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VRDeviceOculus* device = CreateHeadset();
+        ASSERT_NE(device, nullptr);
+        m_Headset.SetResults(c.initialize, c.setCaps);
+        m_Headset.SetPresent(c.present);
+        LogCapture log;
+        device->Activate();
+        if (c.warning != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.warning));
+        }
+        EXPECT_FALSE(device->GetEnabled());
+        EXPECT_FALSE(device->IsStereoRenderingActive());
+        EXPECT_TRUE(device->GetEyeTextures().empty());
+        // The frame hooks run; cameras render without stereo.
+        m_Headset.Clear();
+        device->BeginFrame();
+        device->UpdateTracking();
+        device->EndFrame();
+        for (const std::string& text : m_Headset.Texts())
+            EXPECT_EQ(kRenderThreadOnly.count(NameOf(text)), 0u) << text;
+        EXPECT_EQ(device->GetFrameIndex(), 0);
+        ResetVRModuleForTests();
+    }
 }
 
 // Without the mask call the status comes from the old call, focus from its
