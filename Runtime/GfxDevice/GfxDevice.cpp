@@ -1192,9 +1192,11 @@ void GfxDevice::SubmitVRFrame(int frameIndex)
         vr->RenderThreadEndFrame(frameIndex);
 }
 
-void* GfxDevice::QueryVRDevice(int)
+void* GfxDevice::QueryVRDevice(int value)
 {
-    // No VR device operation answers this query.
+    // The end of one eye: the VR device answers nothing.
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->RenderThreadEndEye(value);
     return nullptr;
 }
 

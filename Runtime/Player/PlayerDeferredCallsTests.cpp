@@ -35,6 +35,14 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 11 swap chain", nullptr, "CreateOrResizeD3D11SwapChain", "Runtime/GfxDevice/D3D"},
     {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
      "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
+    // The head-mounted device's frame end waits on the Direct3D 11
+    // immediate context's event query and flushes it, and its graphics
+    // start compares the headset's adapter with the device's: both need the
+    // Direct3D 11 device.
+    {"VRDeviceOculus::RenderThreadEndFrame", "the Direct3D 11 immediate context's flush and bounded event-query wait",
+     "Direct3D 11 back-end", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    {"VRDeviceOculus::OnGraphicsInitialized", "the comparison of the headset's adapter with the Direct3D 11 device's",
+     "Direct3D 11 back-end", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

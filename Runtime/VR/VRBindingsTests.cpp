@@ -48,8 +48,8 @@ TEST(VRBindings, CallsReachTheRegisteredDevice)
     CreateVRDevice(kVRDeviceSplit);
     EXPECT_TRUE(VRBindings::VRSettings_get_enabled());
     EXPECT_EQ(VRBindings::VRSettings_get_loadedDevice(), int(kVRDeviceSplit));
-    VRBindings::VRSettings_set_renderScale(10.0f);
-    EXPECT_EQ(VRBindings::VRSettings_get_renderScale(), 10.0f);
+    VRBindings::VRSettings_set_renderScale(2.5f);
+    EXPECT_EQ(VRBindings::VRSettings_get_renderScale(), 2.5f);
     // Nothing changes inside the call, and without VR support not later.
     VRBindings::VRSettings_set_loadedDevice(int(kVRDeviceStereo));
     EXPECT_EQ(VRBindings::VRSettings_get_loadedDevice(), int(kVRDeviceSplit));

@@ -7,8 +7,18 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/ProjectionServices.h"
+#include "Runtime/Rendering/RenderScreen.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/Blit.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/VR/VRModule.h"
+#include "Runtime/VR/VRSplashScreen.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -67,7 +77,28 @@ VRDeviceBase::VRDeviceBase(VRCameraTracking* tracking) : m_Tracking(tracking) {}
 
 VRDeviceBase::~VRDeviceBase()
 {
-    delete m_Tracking;
+    DeleteSplash();
+    QUELT_DELETE(m_Tracking, kMemVR);
+}
+
+bool VRDeviceBase::ShouldShowSplash() const
+{
+    return VRSplashWanted();
+}
+
+void VRDeviceBase::StartSplash()
+{
+    if (m_Splash != nullptr)
+        return;
+    m_Splash = QUELT_NEW(VRSplashScreen, kMemVR)(true, 4.5, ColorRGBAf(0.3019608f, 0.3019608f, 0.3019608f, 0.0f),
+                                                 Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+}
+
+void VRDeviceBase::DeleteSplash()
+{
+    if (m_Splash != nullptr)
+        QUELT_DELETE(m_Splash, kMemVR);
+    m_Splash = nullptr;
 }
 
 void VRDeviceBase::BeginFrame()
@@ -134,6 +165,9 @@ void VRDeviceBase::SetShowDeviceView(bool show)
 
 void VRDeviceBase::SetRenderScale(float scale)
 {
+    // Clamped on store, not only when sent: a scale the headset refused
+    // would otherwise reach it whole at its next initialisation.
+    scale = std::isnan(scale) ? m_RenderScale : std::min(4.0f, std::max(0.01f, scale));
     if (std::fabs(m_RenderScale - scale) <= 1e-6f)
         return;
     m_RenderScale = scale;
@@ -223,4 +257,106 @@ void VRDeviceSplit::BeginFrame()
     VRDeviceBase::BeginFrame();
     m_EyeTextures[0] = nullptr;
     m_EyeTextures[1] = nullptr;
+}
+
+void VRDeviceSplit::OnBeginStereoRendering()
+{
+    VRDeviceStereo::OnBeginStereoRendering();
+    RenderBufferManager* pool = GetRenderBufferManager();
+    if (pool == nullptr || !IsGfxDeviceCreated())
+        return;
+    const IRenderScreen& screen = GetRenderScreen();
+    const GfxDevice& device = GetGfxDevice();
+    const int format = m_StereoCamera->GetHDR() ? device.GetDefaultHDRRTFormat() : device.GetDefaultRTFormat();
+    const PlayerSettings* settings = GetPlayerSettings();
+    // Read/write 1 is linear; 0 the default of the colour space.
+    const int readWrite = settings != nullptr && settings->GetDesiredColorSpace() == 1 ? 1 : 0;
+    for (RenderTexture*& texture : m_EyeTextures)
+        if (texture == nullptr)
+            texture =
+                pool->GetTempBuffer(screen.GetWidth(), screen.GetHeight(), kDepthFormat24, format, 0, readWrite, 1);
+}
+
+void VRDeviceSplit::SetStereoTarget(int eye)
+{
+    RenderTexture* texture = GetEyeTexture(eye);
+    if (texture == nullptr || m_StereoCamera == nullptr)
+        return;
+    if (!texture->IsCreated())
+        texture->Create();
+    m_StereoCamera->SetTargetTexture(texture);
+}
+
+void VRDeviceSplit::OnEndStereoRendering()
+{
+    if (m_StereoCamera == nullptr || !m_StereoCamera->GetStereoMirrorMode())
+        return;
+    if (m_EyeTextures[0] != nullptr && m_EyeTextures[1] != nullptr)
+        if (Quelt::Material* copy = GetBlitCopyMaterial())
+            BlitWithMaterial(m_EyeTextures[0], m_EyeTextures[1], copy, -1, true, -1, Vector2f(1.0f, 1.0f),
+                             Vector2f(0.0f, 0.0f));
+}
+
+// Both eyes side by side on the back buffer, left on the left half, each
+// through every pass of the copy material.
+void VRDeviceSplit::EndFrame()
+{
+    Quelt::Material* material = GetBlitCopyMaterial();
+    if (material == nullptr || !IsGfxDeviceCreated())
+        return;
+    static const ShaderLang::FastPropertyName kMainTex("_MainTex");
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(nullptr);
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        RenderTexture* texture = m_EyeTextures[eye];
+        if (texture == nullptr)
+            continue;
+        const bool hasMainTex = material->HasProperty(kMainTex);
+        if (hasMainTex)
+        {
+            material->SetTexture(kMainTex, texture);
+            material->SetTextureScaleAndOffset(kMainTex, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        }
+        {
+            GfxDeviceMatrixState savedMatrices(device);
+            LoadUnitOrthoProjection(-1.0f, 100.0f, false, device);
+            const float left = 0.5f * float(eye);
+            const float right = left + 0.5f;
+            // v runs 1 at the bottom for a texture stored upside down.
+            const bool flipped = texture->GetTexelSizeY() < 0.0f;
+            const float bottom = flipped ? 1.0f : 0.0f;
+            const float top = flipped ? 0.0f : 1.0f;
+            ShaderPassContext& context = CreateSharedPassContext();
+            for (int pass = 0; pass < material->GetPassCount(); ++pass)
+            {
+                const ChannelAssigns* channels = material->SetPassSlow(pass, context, 0, true);
+                if (channels == nullptr)
+                    continue;
+                device.ImmediateBegin(kPrimitiveQuads, channels);
+                device.ImmediateColor(1, 1, 1, 1);
+                device.ImmediateTexCoordAll(0, bottom, 0);
+                device.ImmediateVertex(left, 0, 0.1f);
+                device.ImmediateTexCoordAll(0, top, 0);
+                device.ImmediateVertex(left, 1, 0.1f);
+                device.ImmediateTexCoordAll(1, top, 0);
+                device.ImmediateVertex(right, 1, 0.1f);
+                device.ImmediateTexCoordAll(1, bottom, 0);
+                device.ImmediateVertex(right, 0, 0.1f);
+                device.ImmediateEnd();
+            }
+        }
+        if (hasMainTex)
+            material->SetTexture(kMainTex, nullptr);
+    }
+    device.SetSRGBWrite(sRGBWrite);
+    RenderBufferManager* pool = GetRenderBufferManager();
+    for (RenderTexture*& texture : m_EyeTextures)
+    {
+        if (texture != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+        texture = nullptr;
+    }
 }

@@ -8,6 +8,9 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Objects/VRDevice.h"
 
+class RenderTexture;
+class VRSplashScreen;
+
 enum VRDeviceType
 {
     kVRDeviceNone = 0,
@@ -31,7 +34,8 @@ public:
     VRCameraTracking();
     virtual ~VRCameraTracking() {}
     virtual void UpdatePoses(int frameIndex) = 0;
-    void Reset();
+    // Back to the untracked poses.
+    virtual void Reset();
     Vector3f GetNodePosition(int node) const;
     Quaternionf GetNodeRotation(int node) const;
 
@@ -69,9 +73,8 @@ public:
     bool GetReservedFlag() const override { return false; }
     bool AttachEyeTextureSurface(void*, RenderSurfaceBase*, int, int) override { return false; }
     bool ReleaseEyeTextureSurface(int, RenderSurfaceBase*) override { return false; }
-    // The splash that loads the first scene is not built yet: no device asks
-    // for it (see ShouldShowSplash), so the player loads the scene itself.
-    void StartSplash() override {}
+    // Starts the splash that loads the first scene, unless one runs.
+    void StartSplash() override;
     float GetFieldOfView() const override { return 60.0f; }
     float GetAspect() const override { return 1.0f; }
     float GetStereoSeparation() const override { return 0.064f; }
@@ -79,7 +82,7 @@ public:
     bool DisablesBackBufferAntiAliasing() const override { return false; }
     bool IsStereoRenderingActive() const override { return GetActive() && IsPresent(); }
     bool GetActive() const override { return m_Enabled; }
-    bool ShouldShowSplash() const override { return false; }
+    bool ShouldShowSplash() const override;
     bool OverridesFieldOfView() const override { return false; }
     bool OverridesAspect() const override { return false; }
     bool OverridesStereoSeparation() const override { return false; }
@@ -103,9 +106,14 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     void SetShowDeviceView(bool show);
     bool GetShowDeviceView() const { return m_ShowDeviceView; }
+    // Stored clamped to [0.01, 4], the range the headset accepts.
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }
     bool GetClearPending() const { return m_ClearPending; }
+    // The running splash (owned), null when none runs; Update's caller
+    // deletes it once it is done.
+    VRSplashScreen* GetSplash() const { return m_Splash; }
+    void DeleteSplash();
     Camera* GetStereoCamera() const { return m_StereoCamera; }
 
 protected:
@@ -120,6 +128,7 @@ protected:
     virtual void OnResetTracking();
 
     VRCameraTracking* m_Tracking;
+    VRSplashScreen* m_Splash = nullptr;
     Camera* m_StereoCamera = nullptr;
     bool m_Enabled = true;
     bool m_ShowDeviceView = true;
@@ -167,16 +176,22 @@ protected:
 
 // The split device: the stereo device's eye matrices, each eye into a
 // temporary texture of its own composited side by side at the frame's end.
+// The eye textures are temporary render textures of the screen's size,
+// taken from the pool at a frame's first stereo camera and given back after
+// the composite.
 class VRDeviceSplit : public VRDeviceStereo
 {
 public:
     VRDeviceType GetDeviceType() const override { return kVRDeviceSplit; }
     void BeginFrame() override;
-    void SetStereoTarget(int) override {}
+    void EndFrame() override;
+    void SetStereoTarget(int eye) override;
     bool GetActive() const override { return m_Enabled; }
+    RenderTexture* GetEyeTexture(int eye) const { return m_EyeTextures[eye == 1 ? 1 : 0]; }
 
 protected:
-    void OnEndStereoRendering() override {}
+    void OnBeginStereoRendering() override;
+    void OnEndStereoRendering() override;
 
-    void* m_EyeTextures[2] = {nullptr, nullptr};
+    RenderTexture* m_EyeTextures[2] = {nullptr, nullptr};
 };

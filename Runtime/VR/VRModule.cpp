@@ -13,6 +13,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/VR/VRBindings.h"
+#include "Runtime/VR/VRDeviceOculus.h"
+#include "Runtime/VR/VRSplashScreen.h"
 
 #include <cstring>
 #include <string>
@@ -133,12 +135,12 @@ void CreateVRDevice(VRDeviceType type)
 {
     DestroyVRDevice();
     VRDeviceBase* device = nullptr;
-    // The head-mounted device needs its run-time plug-in, which this player
-    // does not load yet: its type gets the none device like the others.
     if (type == kVRDeviceStereo)
         device = QUELT_NEW(VRDeviceStereo, kMemVR)();
     else if (type == kVRDeviceSplit)
         device = QUELT_NEW(VRDeviceSplit, kMemVR)();
+    else if (type == kVRDeviceOculus)
+        device = QUELT_NEW(VRDeviceOculus, kMemVR)();
     if (device == nullptr)
     {
         device = QUELT_NEW(VRDeviceNone, kMemVR)();
@@ -227,6 +229,10 @@ void VRFrameUpdate()
         if (VRDeviceBase* device = GetVRDeviceBase())
             if (device->ApplyScreenChange())
                 gVRScreenChanged = false;
+    if (VRDeviceBase* device = GetVRDeviceBase())
+        if (VRSplashScreen* splash = device->GetSplash())
+            if (!splash->Update())
+                device->DeleteSplash();
 }
 
 void OnVRSceneLoaded(int, AwakeFromLoadQueue&, int loadingMode)

@@ -92,6 +92,7 @@ TEST_F(VRModuleTest, DevicesWithoutAClassBecomeTheNoneDeviceAndOnlyRealDevicesSe
     const Case cases[] = {{kVRDeviceNone, kVRDeviceNone, false},
                           {kVRDeviceStereo, kVRDeviceStereo, true},
                           {kVRDeviceSplit, kVRDeviceSplit, true},
+                          // Without its plug-in in the data folder.
                           {kVRDeviceOculus, kVRDeviceNone, false},
                           {kVRDeviceHoloLens, kVRDeviceNone, false}};
     for (const Case& c : cases)
@@ -135,9 +136,11 @@ TEST_F(VRModuleTest, SettersCallTheirHooksOnlyOnAChange)
     VRDeviceBase& device = *GetVRDeviceBase();
     device.SetRenderScale(1.0f + 5e-7f);
     EXPECT_EQ(device.GetRenderScale(), 1.0f);
-    // Stored as given.
+    // Stored as given inside the headset's range, clamped to it outside.
+    device.SetRenderScale(2.5f);
+    EXPECT_EQ(device.GetRenderScale(), 2.5f);
     device.SetRenderScale(10.0f);
-    EXPECT_EQ(device.GetRenderScale(), 10.0f);
+    EXPECT_EQ(device.GetRenderScale(), 4.0f);
 
     EXPECT_FALSE(device.GetClearPending());
     device.SetShowDeviceView(false);

@@ -2304,25 +2304,32 @@ void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, Comput
                           { return real.DrawNullGeometryIndirect(topology, argsBuffer, argsOffset); });
 }
 
+// The three VR relays run on the rendering thread in command order: the VR
+// device's plug-in calls there belong to the real device's thread.
 void GfxDeviceClient::IssueVREvent(int eventID)
 {
-    if (!m_Threaded)
+    if (!m_Serialize)
         return m_RealDevice->IssueVREvent(eventID);
-    return WithRealDevice([&](GfxDevice& real) { return real.IssueVREvent(eventID); });
+    WriteCommand(kGfxCmd_IssueVREvent);
+    WriteU32(uint32_t(eventID));
 }
 
 void GfxDeviceClient::SubmitVRFrame(int frameIndex)
 {
-    if (!m_Threaded)
+    if (!m_Serialize)
         return m_RealDevice->SubmitVRFrame(frameIndex);
-    return WithRealDevice([&](GfxDevice& real) { return real.SubmitVRFrame(frameIndex); });
+    WriteCommand(kGfxCmd_SubmitVRFrame);
+    WriteU32(uint32_t(frameIndex));
 }
 
 void* GfxDeviceClient::QueryVRDevice(int value)
 {
-    if (!m_Threaded)
+    if (!m_Serialize)
         return m_RealDevice->QueryVRDevice(value);
-    return WithRealDevice([&](GfxDevice& real) { return real.QueryVRDevice(value); });
+    // Recorded, its answer (null from every VR device) is not waited for.
+    WriteCommand(kGfxCmd_QueryVRDevice);
+    WriteU32(uint32_t(value));
+    return nullptr;
 }
 
 void GfxDeviceClient::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)

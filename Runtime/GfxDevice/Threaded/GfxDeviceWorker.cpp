@@ -1033,6 +1033,15 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
     case kGfxCmd_SetStereoTarget:
         device.SetStereoTarget(int(ReadU32(s)));
         break;
+    case kGfxCmd_IssueVREvent:
+        device.IssueVREvent(int(ReadU32(s)));
+        break;
+    case kGfxCmd_SubmitVRFrame:
+        device.SubmitVRFrame(int(ReadU32(s)));
+        break;
+    case kGfxCmd_QueryVRDevice:
+        device.QueryVRDevice(int(ReadU32(s)));
+        break;
     case kGfxCmd_SetTextureName:
     {
         const TextureID texture = ReadU32(s);
