@@ -81,6 +81,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture1D(const D3D11_TEXTURE1D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                               ID3D11Texture1D** texture) override
     {
+        if (texture != nullptr)
+            *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture1D", "no description");
         ResourceInfo info;
@@ -98,6 +100,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                               ID3D11Texture2D** texture) override
     {
+        if (texture != nullptr)
+            *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture2D", "no description");
         ResourceInfo info;
@@ -129,6 +133,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                               ID3D11Texture3D** texture) override
     {
+        if (texture != nullptr)
+            *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture3D", "no description");
         ResourceInfo info;

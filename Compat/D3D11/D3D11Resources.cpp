@@ -266,6 +266,7 @@ HRESULT CreateBufferObject(const std::shared_ptr<Core>& core, const D3D11_BUFFER
     info.stride = desc->StructureByteStride;
     buffer->bufferBacked = true;
     buffer->states.assign(1, D3D12_RESOURCE_STATE_COMMON);
+    buffer->mappedSubresources.assign(1, false);
     D3D12_RESOURCE_DESC d12 = BufferDesc((UINT64(desc->ByteWidth) + 255) / 256 * 256);
     D3D12_HEAP_TYPE heap = D3D12_HEAP_TYPE_DEFAULT;
     if (desc->Usage == D3D11_USAGE_DYNAMIC ||
