@@ -233,6 +233,16 @@ TEST_F(D3D11LayerTest, WalksFromTheDeviceToItsAdapterAndOffersNoNewerInterfaces)
     ASSERT_EQ(dxgi->GetParent(IID_IDXGIAdapter, reinterpret_cast<void**>(&adapter)), S_OK);
     DXGI_ADAPTER_DESC1 desc{};
     EXPECT_EQ(adapter->GetDesc1(&desc), S_OK);
+    IDXGIFactory4* factory = nullptr;
+    ASSERT_EQ(adapter->GetParent(IID_IDXGIFactory4, reinterpret_cast<void**>(&factory)), S_OK);
+    IDXGIAdapter* first = nullptr;
+    ASSERT_EQ(factory->EnumAdapters(0, &first), S_OK);
+    DXGI_ADAPTER_DESC1 firstDesc{};
+    EXPECT_EQ(first->GetDesc1(&firstDesc), S_OK);
+    // HARDWARE took the first adapter.
+    EXPECT_EQ(std::memcmp(firstDesc.Description, desc.Description, sizeof(desc.Description)), 0);
+    first->Release();
+    factory->Release();
     adapter->Release();
     dxgi->Release();
     void* none = &none;
