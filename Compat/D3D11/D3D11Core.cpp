@@ -299,6 +299,9 @@ bool Core::WaitFor(uint64_t value)
 {
     if (value > m_Submitted)
         Submit();
+    // Nothing recorded since: the last submission is all there is to wait for.
+    if (value > m_Submitted)
+        value = m_Submitted;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int spin = 0; m_Fence->GetCompletedValue() < value; ++spin)
     {
@@ -391,7 +394,6 @@ UploadSpan Core::AllocateUpload(UINT64 size, UINT64 alignment)
     }
     List();
     m_RingHead = start + size;
-    m_RingFence = m_Submitted + 1;
     span.buffer = m_Ring;
     span.offset = start;
     span.data = m_RingData + start;

@@ -351,8 +351,8 @@ public:
         case D3D11_FEATURE_D3D11_OPTIONS1:
         {
             D3D11_FEATURE_DATA_D3D11_OPTIONS1 out{};
-            // Tiles need ID3D11Device2, which the layer does not offer
-            // (vkd3d reports its own tier for Direct3D 12 only).
+            // vkd3d 1.2 reports tier 0 on lavapipe (its tile mappings are
+            // not implemented), and the layer offers no ID3D11Device2.
             out.TiledResourcesTier = D3D11_TILED_RESOURCES_NOT_SUPPORTED;
             return FillFeature(data, size, out);
         }

@@ -118,7 +118,6 @@ private:
     uint8_t* m_RingData = nullptr;
     UINT64 m_RingSize = 0;
     UINT64 m_RingHead = 0;
-    uint64_t m_RingFence = 0;
     std::mutex m_LiveMutex;
     std::set<ObjectBase*> m_Live;
 };

@@ -425,12 +425,74 @@ TEST_F(D3D11LayerTest, ClearsAndResolvesTargetsAndRandomWriteTextures)
         expected.insert(expected.end(), {4, 3, 2, 1});
     EXPECT_EQ(ReadBack(counts, 0, 16, 4), expected);
 
+    // A depth texture cleared and read back as floats.
+    ID3D11Texture2D* depth =
+        Texture(4, 4, 1, DXGI_FORMAT_D32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_DEPTH_STENCIL, 0, nullptr);
+    ASSERT_NE(depth, nullptr);
+    ID3D11DepthStencilView* dsv = nullptr;
+    ASSERT_EQ(m_Device->CreateDepthStencilView(depth, nullptr, &dsv), S_OK);
+    m_Context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, 0.75f, 0);
+    const std::vector<uint8_t> depths = ReadBack(depth, 0, 16, 4);
+    ASSERT_EQ(depths.size(), 64u);
+    for (int i = 0; i < 16; ++i)
+    {
+        float value = 0.0f;
+        std::memcpy(&value, &depths[i * 4], 4);
+        EXPECT_EQ(value, 0.75f) << i;
+    }
+    dsv->Release();
+    depth->Release();
+
     uav->Release();
     counts->Release();
     msaaView->Release();
     msaa->Release();
     rtv->Release();
     target->Release();
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11LayerTest, GeneratesMipsAsTheBoxAverageOfTheMipAbove)
+{
+    D3D11_TEXTURE2D_DESC desc{4,
+                              4,
+                              3,
+                              1,
+                              DXGI_FORMAT_R8G8B8A8_UNORM,
+                              {1, 0},
+                              D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET,
+                              0,
+                              D3D11_RESOURCE_MISC_GENERATE_MIPS};
+    const std::vector<uint8_t> top = Pattern(64, 3);
+    const std::vector<uint8_t> zeros(64, 0);
+    D3D11_SUBRESOURCE_DATA data[3] = {{top.data(), 16, 0}, {zeros.data(), 8, 0}, {zeros.data(), 4, 0}};
+    ID3D11Texture2D* texture = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture2D(&desc, data, &texture), S_OK);
+    ID3D11ShaderResourceView* view = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &view), S_OK);
+    m_Context->GenerateMips(view);
+    const std::vector<uint8_t> mip1 = ReadBack(texture, 1, 8, 2);
+    const std::vector<uint8_t> mip2 = ReadBack(texture, 2, 4, 1);
+    ASSERT_EQ(mip1.size(), 16u);
+    ASSERT_EQ(mip2.size(), 4u);
+    for (int c = 0; c < 4; ++c)
+    {
+        int all = 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += top[((2 * y + dy) * 4 + 2 * x + dx) * 4 + c];
+                all += sum;
+                EXPECT_NEAR(mip1[(y * 2 + x) * 4 + c], sum / 4.0, 0.51) << x << "," << y << " channel " << c;
+            }
+        EXPECT_NEAR(mip2[c], all / 16.0, 0.51) << "channel " << c;
+    }
+    view->Release();
+    texture->Release();
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
@@ -563,6 +625,25 @@ TEST_F(D3D11LayerTest, DebugChecksRefuseBadViewsCopiesAndDescriptions)
     EXPECT_NE(TakeD3D11DebugLogForTests().find("CopySubresourceRegion: the source box"), std::string::npos);
     m_Context->CopySubresourceRegion(typeless, 0, 6, 6, 0, small, 0, nullptr);
     EXPECT_NE(TakeD3D11DebugLogForTests().find("past the destination"), std::string::npos);
+    // Random-write slots past the eighth: nothing is bound.
+    ID3D11Texture2D* writable =
+        Texture(4, 4, 1, DXGI_FORMAT_R32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0, nullptr);
+    ASSERT_NE(writable, nullptr);
+    ID3D11UnorderedAccessView* uavs[2] = {};
+    ASSERT_EQ(m_Device->CreateUnorderedAccessView(writable, nullptr, &uavs[0]), S_OK);
+    uavs[1] = uavs[0];
+    m_Context->CSSetUnorderedAccessViews(7, 2, uavs, nullptr);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("CSSetUnorderedAccessViews: slots past the eighth"), std::string::npos);
+    ID3D11UnorderedAccessView* bound = uavs[0];
+    m_Context->CSGetUnorderedAccessViews(7, 1, &bound);
+    EXPECT_EQ(bound, nullptr);
+    m_Context->CSSetUnorderedAccessViews(6, 2, uavs, nullptr);
+    m_Context->CSGetUnorderedAccessViews(7, 1, &bound);
+    EXPECT_EQ(bound, uavs[0]);
+    bound->Release();
+    m_Context->ClearState();
+    uavs[0]->Release();
+    writable->Release();
     small->Release();
     typeless->Release();
 }
