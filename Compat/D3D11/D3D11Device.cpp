@@ -229,19 +229,19 @@ public:
         return NotYet(shader);
     }
     HRESULT STDMETHODCALLTYPE CreateClassLinkage(ID3D11ClassLinkage** linkage) override { return NotYet(linkage); }
-    HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC*, ID3D11BlendState** state) override
+    HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override
     {
-        return NotYet(state);
+        return CreateBlend(m_Core, desc, state);
     }
-    HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC*,
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
                                                       ID3D11DepthStencilState** state) override
     {
-        return NotYet(state);
+        return CreateDepthStencil(m_Core, desc, state);
     }
-    HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC*,
+    HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
                                                     ID3D11RasterizerState** state) override
     {
-        return NotYet(state);
+        return CreateRasterizer(m_Core, desc, state);
     }
     HRESULT STDMETHODCALLTYPE CreatePredicate(const D3D11_QUERY_DESC*, ID3D11Predicate** predicate) override
     {

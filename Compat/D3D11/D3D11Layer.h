@@ -277,6 +277,11 @@ HRESULT CreateDsv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
 HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
                   const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc, ID3D11UnorderedAccessView** out);
 HRESULT CreateSampler(const std::shared_ptr<Core>& core, const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** out);
+HRESULT CreateBlend(const std::shared_ptr<Core>& core, const D3D11_BLEND_DESC* desc, ID3D11BlendState** out);
+HRESULT CreateDepthStencil(const std::shared_ptr<Core>& core, const D3D11_DEPTH_STENCIL_DESC* desc,
+                           ID3D11DepthStencilState** out);
+HRESULT CreateRasterizer(const std::shared_ptr<Core>& core, const D3D11_RASTERIZER_DESC* desc,
+                         ID3D11RasterizerState** out);
 HRESULT CreateQueryObject(const std::shared_ptr<Core>& core, const D3D11_QUERY_DESC* desc, ID3D11Query** out);
 
 // Query records the context needs.

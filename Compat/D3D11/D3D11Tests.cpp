@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -783,6 +784,160 @@ TEST_F(D3D11LayerTest, CountsReferencesThroughBindingsAndAuditsLeaksAtTheDevices
     leaked->GetDevice(&owner);
     EXPECT_EQ(owner, nullptr);
     EXPECT_EQ(leaked->Release(), 0u);
+}
+
+TEST_F(D3D11LayerTest, HoldsStateDescriptionsForThePipelineAndRefusesUnknownValues)
+{
+    D3D11_BLEND_DESC blend{};
+    blend.RenderTarget[0] = {TRUE,
+                             D3D11_BLEND_SRC_ALPHA,
+                             D3D11_BLEND_INV_SRC_ALPHA,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_BLEND_ONE,
+                             D3D11_BLEND_ZERO,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_COLOR_WRITE_ENABLE_ALL};
+    D3D11_DEPTH_STENCIL_DESC depth{};
+    depth.DepthEnable = TRUE;
+    depth.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    depth.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
+    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, 0, 0.0f, 0.0f, TRUE, FALSE, FALSE, FALSE};
+    ID3D11BlendState* blendState = nullptr;
+    ID3D11DepthStencilState* depthState = nullptr;
+    ID3D11RasterizerState* rasterState = nullptr;
+    ASSERT_EQ(m_Device->CreateBlendState(&blend, &blendState), S_OK);
+    ASSERT_EQ(m_Device->CreateDepthStencilState(&depth, &depthState), S_OK);
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &rasterState), S_OK);
+    D3D11_BLEND_DESC blendBack{};
+    blendState->GetDesc(&blendBack);
+    EXPECT_EQ(std::memcmp(&blendBack, &blend, sizeof(blend)), 0);
+    const FLOAT factor[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    m_Context->OMSetBlendState(blendState, factor, 0xf);
+    m_Context->OMSetDepthStencilState(depthState, 3);
+    m_Context->RSSetState(rasterState);
+    ID3D11BlendState* gotBlend = nullptr;
+    FLOAT gotFactor[4] = {};
+    UINT mask = 0;
+    m_Context->OMGetBlendState(&gotBlend, gotFactor, &mask);
+    EXPECT_EQ(gotBlend, blendState);
+    EXPECT_EQ(gotFactor[0], 0.5f);
+    EXPECT_EQ(mask, 0xfu);
+    // Held by the caller, the binding and the getter's reference.
+    EXPECT_EQ(gotBlend->Release(), 2u);
+    m_Context->ClearState();
+    EXPECT_EQ(blendState->Release(), 0u);
+    EXPECT_EQ(depthState->Release(), 0u);
+    EXPECT_EQ(rasterState->Release(), 0u);
+
+    TakeD3D11DebugLogForTests();
+    D3D11_BLEND_DESC badBlend = blend;
+    badBlend.RenderTarget[0].SrcBlend = D3D11_BLEND(12);
+    D3D11_BLEND_DESC badMask = blend;
+    badMask.RenderTarget[0].RenderTargetWriteMask = 16;
+    EXPECT_EQ(m_Device->CreateBlendState(&badBlend, &blendState), E_INVALIDARG);
+    EXPECT_EQ(m_Device->CreateBlendState(&badMask, &blendState), E_INVALIDARG);
+    EXPECT_EQ(m_Device->CreateBlendState(nullptr, &blendState), E_INVALIDARG);
+    EXPECT_EQ(blendState, nullptr);
+    D3D11_DEPTH_STENCIL_DESC badDepth = depth;
+    badDepth.DepthFunc = D3D11_COMPARISON_FUNC(0);
+    EXPECT_EQ(m_Device->CreateDepthStencilState(&badDepth, &depthState), E_INVALIDARG);
+    D3D11_RASTERIZER_DESC badRaster = raster;
+    badRaster.CullMode = D3D11_CULL_MODE(0);
+    EXPECT_EQ(m_Device->CreateRasterizerState(&badRaster, &rasterState), E_INVALIDARG);
+    EXPECT_EQ(rasterState, nullptr);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("CreateRasterizerState: an unknown fill or cull mode"),
+              std::string::npos);
+    // Programs and input layouts come with the pipeline.
+    ID3D11PixelShader* shader = nullptr;
+    EXPECT_EQ(m_Device->CreatePixelShader("DXBC", 4, nullptr, &shader), E_NOTIMPL);
+}
+
+TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
+{
+    // A cube of 4 x 4 faces with 3 mips: 18 subresources, each its own bytes.
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<D3D11_SUBRESOURCE_DATA> data;
+    for (UINT face = 0; face < 6; ++face)
+        for (UINT mip = 0; mip < 3; ++mip)
+        {
+            const UINT side = 4u >> mip;
+            bytes.push_back(Pattern(side * side * 4, static_cast<uint8_t>(face * 16 + mip)));
+        }
+    for (const auto& b : bytes)
+        data.push_back({b.data(), UINT(std::sqrt(b.size() / 4.0)) * 4, 0});
+    D3D11_TEXTURE2D_DESC cubeDesc{4, 4, 3, 6, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_IMMUTABLE,
+                                  D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+    ID3D11Texture2D* cube = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture2D(&cubeDesc, data.data(), &cube), S_OK);
+    ID3D11ShaderResourceView* cubeView = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(cube, nullptr, &cubeView), S_OK);
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc;
+    cubeView->GetDesc(&viewDesc);
+    EXPECT_EQ(viewDesc.ViewDimension, D3D11_SRV_DIMENSION_TEXTURECUBE);
+    for (UINT sub = 0; sub < 18; ++sub)
+    {
+        const UINT side = 4u >> (sub % 3);
+        EXPECT_EQ(ReadBack(cube, sub, side * 4, side), bytes[sub]) << "subresource " << sub;
+    }
+    cubeView->Release();
+    cube->Release();
+
+    // A 4 x 4 x 4 volume: its slices come back through a staging volume.
+    const std::vector<uint8_t> volumeBytes = Pattern(4 * 4 * 4 * 4, 77);
+    D3D11_SUBRESOURCE_DATA volumeData{volumeBytes.data(), 16, 64};
+    D3D11_TEXTURE3D_DESC volumeDesc{4, 4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                    D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    ID3D11Texture3D* volume = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture3D(&volumeDesc, &volumeData, &volume), S_OK);
+    volumeDesc.Usage = D3D11_USAGE_STAGING;
+    volumeDesc.BindFlags = 0;
+    volumeDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture3D* volumeStaging = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture3D(&volumeDesc, nullptr, &volumeStaging), S_OK);
+    m_Context->CopyResource(volumeStaging, volume);
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ASSERT_EQ(m_Context->Map(volumeStaging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    for (UINT z = 0; z < 4; ++z)
+        for (UINT y = 0; y < 4; ++y)
+            EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(mapped.pData) + z * mapped.DepthPitch + y * mapped.RowPitch,
+                                  &volumeBytes[z * 64 + y * 16], 16),
+                      0)
+                << z << "," << y;
+    m_Context->Unmap(volumeStaging, 0);
+    volumeStaging->Release();
+    volume->Release();
+
+    // A line array written through a staging line array, then read back.
+    D3D11_TEXTURE1D_DESC lineDesc{8, 1, 2, DXGI_FORMAT_R32_FLOAT, D3D11_USAGE_STAGING, 0,
+                                  D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE, 0};
+    ID3D11Texture1D* lineStaging = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture1D(&lineDesc, nullptr, &lineStaging), S_OK);
+    const float values[8] = {0.5f, 1.5f, -2.0f, 3.25f, 4.0f, 5.5f, 6.0f, 7.75f};
+    for (UINT slice = 0; slice < 2; ++slice)
+    {
+        ASSERT_EQ(m_Context->Map(lineStaging, slice, D3D11_MAP_WRITE, 0, &mapped), S_OK);
+        for (int i = 0; i < 8; ++i)
+            static_cast<float*>(mapped.pData)[i] = values[i] * float(slice + 1);
+        m_Context->Unmap(lineStaging, slice);
+    }
+    lineDesc.Usage = D3D11_USAGE_DEFAULT;
+    lineDesc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    lineDesc.CPUAccessFlags = 0;
+    ID3D11Texture1D* line = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture1D(&lineDesc, nullptr, &line), S_OK);
+    m_Context->CopyResource(line, lineStaging);
+    // Overwrite the staging copy, then fetch the lines back from the device.
+    ASSERT_EQ(m_Context->Map(lineStaging, 1, D3D11_MAP_WRITE, 0, &mapped), S_OK);
+    std::memset(mapped.pData, 0, 32);
+    m_Context->Unmap(lineStaging, 1);
+    m_Context->CopyResource(lineStaging, line);
+    ASSERT_EQ(m_Context->Map(lineStaging, 1, D3D11_MAP_READ, 0, &mapped), S_OK);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(static_cast<const float*>(mapped.pData)[i], values[i] * 2.0f) << i;
+    m_Context->Unmap(lineStaging, 1);
+    line->Release();
+    lineStaging->Release();
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
 TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
