@@ -16,6 +16,8 @@
 
 namespace d3d11_layer
 {
+constexpr int kRingChunks = 4;
+
 // Logs one line of a debug check or the leak audit (stderr and the test log).
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void CountLiveObject(int delta);
@@ -118,6 +120,8 @@ private:
     uint8_t* m_RingData = nullptr;
     UINT64 m_RingSize = 0;
     UINT64 m_RingHead = 0;
+    int m_RingChunk = 0;
+    uint64_t m_ChunkFence[kRingChunks] = {};
     std::mutex m_LiveMutex;
     std::set<ObjectBase*> m_Live;
 };

@@ -940,6 +940,39 @@ TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
+TEST_F(D3D11LayerTest, UploadsRoundTheRingAndPastItsChunks)
+{
+    // 132 uploads of 256 KB go round the 32 MB ring four times over: the
+    // last bytes of each texture arrive whole.
+    ID3D11Texture2D* textures[12] = {};
+    for (ID3D11Texture2D*& texture : textures)
+    {
+        texture = Texture(256, 256, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0,
+                          nullptr);
+        ASSERT_NE(texture, nullptr);
+    }
+    std::vector<uint8_t> last[12];
+    for (int round = 0; round < 11; ++round)
+        for (int t = 0; t < 12; ++t)
+        {
+            last[t] = Pattern(256 * 256 * 4, static_cast<uint8_t>(round * 16 + t));
+            m_Context->UpdateSubresource(textures[t], 0, nullptr, last[t].data(), 1024, 0);
+        }
+    for (int t = 0; t < 12; ++t)
+    {
+        EXPECT_EQ(ReadBack(textures[t], 0, 1024, 256), last[t]) << "texture " << t;
+        textures[t]->Release();
+    }
+    // 16 MB at once: larger than a chunk, through a buffer of its own.
+    const std::vector<uint8_t> large = Pattern(2048 * 2048 * 4, 5);
+    D3D11_SUBRESOURCE_DATA data{large.data(), 2048 * 4, 0};
+    ID3D11Texture2D* big =
+        Texture(2048, 2048, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, &data);
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(ReadBack(big, 0, 2048 * 4, 2048) == large);
+    big->Release();
+}
+
 TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
 {
     D3D11_QUERY_DESC eventDesc{D3D11_QUERY_EVENT, 0};
