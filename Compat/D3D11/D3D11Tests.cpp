@@ -453,6 +453,48 @@ TEST_F(D3D11LayerTest, ClearsAndResolvesTargetsAndRandomWriteTextures)
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
+TEST_F(D3D11LayerTest, MakesSampledDepthTexturesOfTheTypelessDepthFamilies)
+{
+    struct Case
+    {
+        DXGI_FORMAT texture, depth, sampled;
+    } cases[] = {
+        {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_R24_UNORM_X8_TYPELESS},
+        {DXGI_FORMAT_R16_TYPELESS, DXGI_FORMAT_D16_UNORM, DXGI_FORMAT_R16_UNORM},
+        {DXGI_FORMAT_R32_TYPELESS, DXGI_FORMAT_D32_FLOAT, DXGI_FORMAT_R32_FLOAT},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.texture);
+        ID3D11Texture2D* texture = Texture(8, 8, 1, c.texture, D3D11_USAGE_DEFAULT,
+                                           D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+        ASSERT_NE(texture, nullptr);
+        D3D11_DEPTH_STENCIL_VIEW_DESC dsvDesc{};
+        dsvDesc.Format = c.depth;
+        dsvDesc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+        ID3D11DepthStencilView* dsv = nullptr;
+        ASSERT_EQ(m_Device->CreateDepthStencilView(texture, &dsvDesc, &dsv), S_OK);
+        D3D11_SHADER_RESOURCE_VIEW_DESC srvDesc{};
+        srvDesc.Format = c.sampled;
+        srvDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+        srvDesc.Texture2D = {0, 1};
+        ID3D11ShaderResourceView* srv = nullptr;
+        ASSERT_EQ(m_Device->CreateShaderResourceView(texture, &srvDesc, &srv), S_OK);
+        // A depth-stencil view of the sampled format is refused.
+        dsvDesc.Format = c.sampled;
+        ID3D11DepthStencilView* wrong = nullptr;
+        EXPECT_EQ(m_Device->CreateDepthStencilView(texture, &dsvDesc, &wrong), E_INVALIDARG);
+        m_Context->OMSetRenderTargets(0, nullptr, dsv);
+        m_Context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0x80);
+        m_Context->PSSetShaderResources(0, 1, &srv);
+        m_Context->ClearState();
+        srv->Release();
+        dsv->Release();
+        texture->Release();
+    }
+    TakeD3D11DebugLogForTests();
+}
+
 TEST_F(D3D11LayerTest, GeneratesMipsAsTheBoxAverageOfTheMipAbove)
 {
     D3D11_TEXTURE2D_DESC desc{4,
@@ -942,7 +984,7 @@ TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
 
 TEST_F(D3D11LayerTest, UploadsRoundTheRingAndPastItsChunks)
 {
-    // 132 uploads of 256 KB go round the 32 MB ring four times over: the
+    // 132 uploads of 256 KB go once round the 32 MB ring and on: the
     // last bytes of each texture arrive whole.
     ID3D11Texture2D* textures[12] = {};
     for (ID3D11Texture2D*& texture : textures)
