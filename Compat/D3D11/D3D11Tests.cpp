@@ -426,6 +426,25 @@ TEST_F(D3D11LayerTest, ClearsAndResolvesTargetsAndRandomWriteTextures)
         expected.insert(expected.end(), {4, 3, 2, 1});
     EXPECT_EQ(ReadBack(counts, 0, 16, 4), expected);
 
+    // And one cleared with floats.
+    ID3D11Texture2D* levels =
+        Texture(4, 4, 1, DXGI_FORMAT_R32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0, nullptr);
+    ASSERT_NE(levels, nullptr);
+    ID3D11UnorderedAccessView* floatView = nullptr;
+    ASSERT_EQ(m_Device->CreateUnorderedAccessView(levels, nullptr, &floatView), S_OK);
+    const FLOAT floats[4] = {-2.5f, 0, 0, 0};
+    m_Context->ClearUnorderedAccessViewFloat(floatView, floats);
+    const std::vector<uint8_t> cleared = ReadBack(levels, 0, 16, 4);
+    ASSERT_EQ(cleared.size(), 64u);
+    for (int i = 0; i < 16; ++i)
+    {
+        float value = 0.0f;
+        std::memcpy(&value, &cleared[i * 4], 4);
+        EXPECT_EQ(value, -2.5f) << i;
+    }
+    floatView->Release();
+    levels->Release();
+
     // A depth texture cleared and read back as floats.
     ID3D11Texture2D* depth =
         Texture(4, 4, 1, DXGI_FORMAT_D32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_DEPTH_STENCIL, 0, nullptr);
@@ -561,6 +580,16 @@ TEST_F(D3D11LayerTest, MapsDynamicAndStagingResourcesAndRefusesTheOthers)
     m_Context->CopyResource(staging, plain);
     ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
     EXPECT_EQ(std::memcmp(mapped.pData, bytes.data(), 256), 0);
+    m_Context->Unmap(staging, 0);
+    // No-overwrite keeps what the buffer holds: only the second half changes.
+    ASSERT_EQ(m_Context->Map(dynamic, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped), S_OK);
+    std::memset(static_cast<uint8_t*>(mapped.pData) + 128, 0x5a, 128);
+    m_Context->Unmap(dynamic, 0);
+    m_Context->CopyResource(staging, dynamic);
+    ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    EXPECT_EQ(std::memcmp(mapped.pData, bytes.data(), 128), 0);
+    EXPECT_EQ(static_cast<const uint8_t*>(mapped.pData)[128], 0x5a);
+    EXPECT_EQ(static_cast<const uint8_t*>(mapped.pData)[255], 0x5a);
     m_Context->Unmap(staging, 0);
 
     // A dynamic texture: the map's rows go up at Unmap.
