@@ -218,6 +218,38 @@ TEST(CompatD3D11CreationTest, AnswersTheFirstLevelOfTheListAndRefusesBadArgument
         EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), before);
         EXPECT_EQ(GetLiveDxgiVulkanObjectCountForTests(), dxgiBefore);
     }
+    // Sizes are those of the level: 9_3 takes 4096 texels a side, not 8192,
+    // and cubes of 4096.
+    const D3D_FEATURE_LEVEL only93[] = {D3D_FEATURE_LEVEL_9_3};
+    ID3D11Device* low = nullptr;
+    ID3D11DeviceContext* lowContext = nullptr;
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, only93, 1, 7, &low, nullptr,
+                                &lowContext),
+              S_OK);
+    struct Size
+    {
+        UINT side, slices, misc;
+        HRESULT expected;
+    } sizes[] = {
+        {4096, 1, 0, S_OK},
+        {8192, 1, 0, E_INVALIDARG},
+        {4096, 6, D3D11_RESOURCE_MISC_TEXTURECUBE, S_OK},
+        {8192, 6, D3D11_RESOURCE_MISC_TEXTURECUBE, E_INVALIDARG},
+        {64, 2, 0, E_INVALIDARG},
+    };
+    for (const Size& size : sizes)
+    {
+        D3D11_TEXTURE2D_DESC desc{size.side, size.side, 1, size.slices, DXGI_FORMAT_BC1_UNORM, {1, 0},
+                                  D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, size.misc};
+        ID3D11Texture2D* texture = nullptr;
+        EXPECT_EQ(low->CreateTexture2D(&desc, nullptr, &texture), size.expected) << size.side << " x " << size.slices;
+        if (texture != nullptr)
+            texture->Release();
+    }
+    TakeD3D11DebugLogForTests();
+    lowContext->Release();
+    EXPECT_EQ(low->Release(), 0u);
+
     // Null out pointers only ask whether the device could be made.
     D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL(0);
     EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, 7, nullptr, &level, nullptr),
