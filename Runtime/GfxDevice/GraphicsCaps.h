@@ -194,6 +194,8 @@ struct GraphicsCaps
     bool usesOpenGLCore = false;
     // Block-compressed (DXT) data as such, apart from the format flags.
     bool hasDXTCompression = false;
+    // Direct3D 11 on feature level 9.x: depth textures are readable.
+    bool level9DepthSampling = false;
     // Render-texture formats a random-write (image unit) target may take.
     bool supportsRandomWriteRenderTextureFormat[kGraphicsCapsRenderTextureFormatCount] = {};
     bool hasMultiSampleRenderTextures = false;
