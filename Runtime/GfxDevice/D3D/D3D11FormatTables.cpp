@@ -5,6 +5,8 @@
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 
+namespace d3d11
+{
 namespace
 {
 const D3D11UploadFormat kUploadFormats[kD3D11UploadFormatCount] = {
@@ -172,3 +174,4 @@ bool ConvertPixelsToRGBA8D3D11(const uint8_t* source, uint8_t* destination, int 
     to.BlitImage(from, ImageReference::kBlitCopy);
     return true;
 }
+} // namespace d3d11

@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+// The names are the ones the back-end's other files use; the namespace keeps
+// them apart from the Direct3D 12 back-end's, linked into the same player.
+namespace d3d11
+{
 struct D3D11UploadFormat
 {
     uint32_t textureFormat;
@@ -67,3 +71,4 @@ D3D11DepthSurfaceFormats GetDepthSurfaceDXGIFormats(int depthFormat, bool sixtee
 // width x 4 and formats that are not image formats.
 bool ConvertPixelsToRGBA8D3D11(const uint8_t* source, uint8_t* destination, int width, int height,
                                int destinationRowBytes, int textureFormat);
+} // namespace d3d11

@@ -10,6 +10,8 @@
 
 namespace d3d11_format_tables_tests
 {
+using namespace d3d11;
+
 TEST(D3D11FormatTablesTest, UploadFormatsFollowTheDeviceLevel)
 {
     ScopedGraphicsCaps caps;
