@@ -38,4 +38,11 @@ void SetD3D11LevelCaps(GraphicsCaps& caps, int level, int windowsVersion);
 // minor x 10); the Windows shell installs it. Without one: 0.
 void SetD3D11WindowsVersionSource(int (*windowsVersion)());
 int GetD3D11WindowsVersion();
+
+// Fills the record from the device InitializeD3D11 made: the adapter's
+// description, the "Direct3D:" block on the console, the level's limits,
+// the texture formats the device samples and the sample counts its render
+// texture and depth formats take. Never fails: what the device does not
+// answer stays false or 0.
+void FillGraphicsCapsD3D11(GraphicsCaps& caps);
 } // namespace d3d11
