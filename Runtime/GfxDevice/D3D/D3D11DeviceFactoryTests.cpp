@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/D3D/D3D11Caps.h"
+#include "Runtime/GfxDevice/D3D/D3D11FormatTables.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -62,6 +63,8 @@ protected:
         d3d11::SetD3D11WindowsVersionSource(nullptr);
         EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), 0);
         EXPECT_EQ(GetLiveDxgiVulkanObjectCountForTests(), 0);
+        // Neither a debug check of the layer nor its leak audit spoke.
+        EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
     }
     std::vector<std::string> m_Args;
     std::vector<const char*> m_Pointers;
@@ -136,6 +139,7 @@ TEST_F(D3D11DeviceFactoryTest, TheCapabilitiesComeFromTheCreatedDevice)
     } cases[] = {
         {{}, 5, 50, "Direct3D 11.0 [level 11.0]"},
         {{"-force-feature-level-10-0"}, 3, 40, "Direct3D 11.0 [level 10.0]"},
+        {{"-force-feature-level-9-3"}, 2, 20, "Direct3D 11.0 [level 9.3]"},
     };
     for (const auto& c : cases)
     {
@@ -171,5 +175,22 @@ TEST_F(D3D11DeviceFactoryTest, TheCapabilitiesComeFromTheCreatedDevice)
         EXPECT_FALSE(caps.hasStereoscopic3D);
         CleanupD3D11();
     }
+}
+
+TEST_F(D3D11DeviceFactoryTest, TextureFormatsAreAskedOfTheDeviceByTheirUploadFormat)
+{
+    EXPECT_FALSE(d3d11::IsTextureFormatSupportedD3D11(4)); // no device
+    SetArgs({});
+    ASSERT_TRUE(InitializeD3D11());
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(d3d11::IsTextureFormatSupportedD3D11(4));
+    EXPECT_TRUE(d3d11::IsTextureFormatSupportedD3D11(20));
+    EXPECT_TRUE(d3d11::IsTextureFormatSupportedD3D11(10));
+    // Outside the table: the upload format is unknown, which no device
+    // samples.
+    EXPECT_FALSE(d3d11::IsTextureFormatSupportedD3D11(99));
+    EXPECT_FALSE(d3d11::IsTextureFormatSupportedD3D11(-1));
+    ::testing::internal::GetCapturedStdout();
+    CleanupD3D11();
 }
 } // namespace d3d11_device_factory_tests

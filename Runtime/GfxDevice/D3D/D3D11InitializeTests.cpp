@@ -86,6 +86,8 @@ protected:
         SetIVRDevice(nullptr);
         EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), 0);
         EXPECT_EQ(GetLiveDxgiVulkanObjectCountForTests(), 0);
+        // Neither a debug check of the layer nor its leak audit spoke.
+        EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
     }
     void SetArgs(std::vector<std::string> args)
     {
@@ -183,6 +185,25 @@ TEST_F(D3D11InitializeTest, TheCreationFollowsTheOptions)
          {{true, D3D_DRIVER_TYPE_UNKNOWN, single, {}, 7}},
          "d3d11: adapter index -1 names no output; full screen uses the window's output\n"},
         {"huge adapter", {}, 0, 0x7fffffff, false, false, true, {{true, D3D_DRIVER_TYPE_UNKNOWN, single, {}, 7}}, ""},
+        {"forced level",
+         {"-force-feature-level-9-3"},
+         0,
+         0,
+         false,
+         false,
+         true,
+         {{true, D3D_DRIVER_TYPE_UNKNOWN, single, {k93, k110, k101, k100}, 7}},
+         ""},
+        {"forced level through WARP in batch mode",
+         {"-force-feature-level-10-1", "-batchmode"},
+         0,
+         0,
+         true,
+         false,
+         true,
+         {{true, D3D_DRIVER_TYPE_UNKNOWN, single, {k101, k110, k101, k100}, 7},
+          {false, D3D_DRIVER_TYPE_WARP, single, {k101, k110, k101, k100}, 7}},
+         ""},
         {"no single-threaded flag",
          {"-force-d3d11-no-singlethreaded"},
          0,
@@ -266,7 +287,9 @@ TEST_F(D3D11InitializeTest, TheCreationFollowsTheOptions)
             EXPECT_EQ(gCalls[i].hadAdapter, c.calls[i].hadAdapter);
             EXPECT_EQ(gCalls[i].driverType, c.calls[i].driverType);
             EXPECT_EQ(gCalls[i].flags, c.calls[i].flags);
-            EXPECT_EQ(gCalls[i].levels, std::vector<D3D_FEATURE_LEVEL>({k110, k101, k100}));
+            const std::vector<D3D_FEATURE_LEVEL> levels =
+                c.calls[i].levels.empty() ? std::vector<D3D_FEATURE_LEVEL>({k110, k101, k100}) : c.calls[i].levels;
+            EXPECT_EQ(gCalls[i].levels, levels);
             EXPECT_EQ(gCalls[i].sdkVersion, c.calls[i].sdkVersion);
         }
         if (c.succeeds)
