@@ -105,10 +105,7 @@ void QueryNewerInterfaces()
 
     if (gFactory == nullptr)
     {
-        // The factory of the device's own adapter. This machine's DXGI
-        // adapters hold no link to their factory (no GetParent), so the
-        // walk ends at the adapter and the factory is made anew; its
-        // adapters are the same Vulkan devices in the same order.
+        // The factory of the device's own adapter.
         IDXGIDevice* dxgiDevice = nullptr;
         if (SUCCEEDED(gDevice->QueryInterface(IidOf<IDXGIDevice>(), reinterpret_cast<void**>(&dxgiDevice))) &&
             dxgiDevice != nullptr)
@@ -117,7 +114,8 @@ void QueryNewerInterfaces()
             if (SUCCEEDED(dxgiDevice->GetParent(IID_IDXGIAdapter, reinterpret_cast<void**>(&adapter))) &&
                 adapter != nullptr)
             {
-                LoadDXGIFactory();
+                if (FAILED(adapter->GetParent(IID_IDXGIFactory4, reinterpret_cast<void**>(&gFactory))))
+                    ReleaseAndClear(gFactory);
                 adapter->Release();
             }
             dxgiDevice->Release();
@@ -330,10 +328,9 @@ bool InitializeD3D11()
 
 void CleanupD3D11()
 {
-    // Whatever exists is released: a device without a factory (this
-    // machine's DXGI could not make one, and its adapters name no parent),
-    // or a factory made for an adapter search without a device, would
-    // otherwise outlive the back-end.
+    // Whatever exists is released: a device without a factory (its
+    // adapter's walk failed), or a factory made for an adapter search
+    // without a device, would otherwise outlive the back-end.
     if (gDevice == nullptr && gContext == nullptr && gFactory == nullptr && gFactory2 == nullptr &&
         gOutput == nullptr)
         return;

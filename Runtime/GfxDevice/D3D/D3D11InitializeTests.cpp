@@ -335,7 +335,7 @@ TEST_F(D3D11InitializeTest, EveryFailedStepPrintsItsMessageAndHoldsNothing)
     }
 }
 
-TEST_F(D3D11InitializeTest, WithoutADXGIFactoryTheDeviceIsMadeOnTheDefaultAdapterAndStillCleanedUp)
+TEST_F(D3D11InitializeTest, WithoutADXGIFactoryTheDeviceIsMadeOnTheDefaultAdapterAndGivesTheFactory)
 {
     for (const char* dxgi : {"missing-dxgi.dll", static_cast<const char*>(nullptr)})
     {
@@ -351,7 +351,9 @@ TEST_F(D3D11InitializeTest, WithoutADXGIFactoryTheDeviceIsMadeOnTheDefaultAdapte
         ASSERT_EQ(gCalls.size(), 1u);
         EXPECT_FALSE(gCalls[0].hadAdapter);
         EXPECT_EQ(gCalls[0].driverType, D3D_DRIVER_TYPE_HARDWARE);
-        EXPECT_EQ(GetDXGIFactory(), nullptr);
+        // Walked from the device: its adapter's factory.
+        EXPECT_NE(GetDXGIFactory(), nullptr);
+        EXPECT_EQ(GetDXGIFactory2(), nullptr);
         CleanupD3D11();
         ExpectNothingHeld();
         WithholdDxgiVulkanExportForTests(nullptr);
