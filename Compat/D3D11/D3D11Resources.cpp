@@ -317,11 +317,35 @@ HRESULT CreateTextureObject(const std::shared_ptr<Core>& core, const ResourceInf
         return Refuse(call, "an unknown format");
     if (info.width == 0 || info.height == 0 || info.depth == 0 || info.arraySize == 0)
         return Refuse(call, "a size of 0");
-    const UINT limit = info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? D3D11_REQ_TEXTURE3D_U_V_OR_W_DIMENSION
-                                                                            : D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    // The sizes the device's feature level allows.
+    const bool cube = (info.miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) != 0;
+    UINT planar = D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION, cubes = D3D11_REQ_TEXTURECUBE_DIMENSION,
+         volume = D3D11_REQ_TEXTURE3D_U_V_OR_W_DIMENSION, slices = D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION;
+    if (core->level < D3D_FEATURE_LEVEL_9_3)
+    {
+        planar = D3D_FL9_1_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+        cubes = D3D_FL9_1_REQ_TEXTURECUBE_DIMENSION;
+        volume = D3D_FL9_1_REQ_TEXTURE3D_U_V_OR_W_DIMENSION;
+        slices = 1;
+    }
+    else if (core->level < D3D_FEATURE_LEVEL_10_0)
+    {
+        planar = D3D_FL9_3_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+        cubes = D3D_FL9_3_REQ_TEXTURECUBE_DIMENSION;
+        volume = D3D_FL9_1_REQ_TEXTURE3D_U_V_OR_W_DIMENSION;
+        slices = 1;
+    }
+    else if (core->level < D3D_FEATURE_LEVEL_11_0)
+    {
+        planar = D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+        cubes = D3D10_REQ_TEXTURECUBE_DIMENSION;
+        volume = D3D10_REQ_TEXTURE3D_U_V_OR_W_DIMENSION;
+        slices = 512;
+    }
+    const UINT limit = info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? volume : cube ? cubes : planar;
     if (info.width > limit || info.height > limit || info.depth > limit ||
-        info.arraySize > D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION)
-        return Refuse(call, "a size past the device's limits");
+        info.arraySize > (cube && slices == 1 ? 6u : slices))
+        return Refuse(call, "a size past the device's feature level");
     const UINT fullMips = FullMipCount(info.width, info.height, info.depth);
     if (info.mipLevels == 0)
         info.mipLevels = fullMips;

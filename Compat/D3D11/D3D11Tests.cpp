@@ -218,6 +218,38 @@ TEST(CompatD3D11CreationTest, AnswersTheFirstLevelOfTheListAndRefusesBadArgument
         EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), before);
         EXPECT_EQ(GetLiveDxgiVulkanObjectCountForTests(), dxgiBefore);
     }
+    // Sizes are those of the level: 9_3 takes 4096 texels a side, not 8192,
+    // and cubes of 4096.
+    const D3D_FEATURE_LEVEL only93[] = {D3D_FEATURE_LEVEL_9_3};
+    ID3D11Device* low = nullptr;
+    ID3D11DeviceContext* lowContext = nullptr;
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, only93, 1, 7, &low, nullptr,
+                                &lowContext),
+              S_OK);
+    struct Size
+    {
+        UINT side, slices, misc;
+        HRESULT expected;
+    } sizes[] = {
+        {4096, 1, 0, S_OK},
+        {8192, 1, 0, E_INVALIDARG},
+        {4096, 6, D3D11_RESOURCE_MISC_TEXTURECUBE, S_OK},
+        {8192, 6, D3D11_RESOURCE_MISC_TEXTURECUBE, E_INVALIDARG},
+        {64, 2, 0, E_INVALIDARG},
+    };
+    for (const Size& size : sizes)
+    {
+        D3D11_TEXTURE2D_DESC desc{size.side, size.side, 1, size.slices, DXGI_FORMAT_BC1_UNORM, {1, 0},
+                                  D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, size.misc};
+        ID3D11Texture2D* texture = nullptr;
+        EXPECT_EQ(low->CreateTexture2D(&desc, nullptr, &texture), size.expected) << size.side << " x " << size.slices;
+        if (texture != nullptr)
+            texture->Release();
+    }
+    TakeD3D11DebugLogForTests();
+    lowContext->Release();
+    EXPECT_EQ(low->Release(), 0u);
+
     // Null out pointers only ask whether the device could be made.
     D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL(0);
     EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, 7, nullptr, &level, nullptr),
@@ -426,6 +458,25 @@ TEST_F(D3D11LayerTest, ClearsAndResolvesTargetsAndRandomWriteTextures)
         expected.insert(expected.end(), {4, 3, 2, 1});
     EXPECT_EQ(ReadBack(counts, 0, 16, 4), expected);
 
+    // And one cleared with floats.
+    ID3D11Texture2D* levels =
+        Texture(4, 4, 1, DXGI_FORMAT_R32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0, nullptr);
+    ASSERT_NE(levels, nullptr);
+    ID3D11UnorderedAccessView* floatView = nullptr;
+    ASSERT_EQ(m_Device->CreateUnorderedAccessView(levels, nullptr, &floatView), S_OK);
+    const FLOAT floats[4] = {-2.5f, 0, 0, 0};
+    m_Context->ClearUnorderedAccessViewFloat(floatView, floats);
+    const std::vector<uint8_t> cleared = ReadBack(levels, 0, 16, 4);
+    ASSERT_EQ(cleared.size(), 64u);
+    for (int i = 0; i < 16; ++i)
+    {
+        float value = 0.0f;
+        std::memcpy(&value, &cleared[i * 4], 4);
+        EXPECT_EQ(value, -2.5f) << i;
+    }
+    floatView->Release();
+    levels->Release();
+
     // A depth texture cleared and read back as floats.
     ID3D11Texture2D* depth =
         Texture(4, 4, 1, DXGI_FORMAT_D32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_DEPTH_STENCIL, 0, nullptr);
@@ -451,6 +502,48 @@ TEST_F(D3D11LayerTest, ClearsAndResolvesTargetsAndRandomWriteTextures)
     rtv->Release();
     target->Release();
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11LayerTest, MakesSampledDepthTexturesOfTheTypelessDepthFamilies)
+{
+    struct Case
+    {
+        DXGI_FORMAT texture, depth, sampled;
+    } cases[] = {
+        {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_R24_UNORM_X8_TYPELESS},
+        {DXGI_FORMAT_R16_TYPELESS, DXGI_FORMAT_D16_UNORM, DXGI_FORMAT_R16_UNORM},
+        {DXGI_FORMAT_R32_TYPELESS, DXGI_FORMAT_D32_FLOAT, DXGI_FORMAT_R32_FLOAT},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.texture);
+        ID3D11Texture2D* texture = Texture(8, 8, 1, c.texture, D3D11_USAGE_DEFAULT,
+                                           D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+        ASSERT_NE(texture, nullptr);
+        D3D11_DEPTH_STENCIL_VIEW_DESC dsvDesc{};
+        dsvDesc.Format = c.depth;
+        dsvDesc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+        ID3D11DepthStencilView* dsv = nullptr;
+        ASSERT_EQ(m_Device->CreateDepthStencilView(texture, &dsvDesc, &dsv), S_OK);
+        D3D11_SHADER_RESOURCE_VIEW_DESC srvDesc{};
+        srvDesc.Format = c.sampled;
+        srvDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+        srvDesc.Texture2D = {0, 1};
+        ID3D11ShaderResourceView* srv = nullptr;
+        ASSERT_EQ(m_Device->CreateShaderResourceView(texture, &srvDesc, &srv), S_OK);
+        // A depth-stencil view of the sampled format is refused.
+        dsvDesc.Format = c.sampled;
+        ID3D11DepthStencilView* wrong = nullptr;
+        EXPECT_EQ(m_Device->CreateDepthStencilView(texture, &dsvDesc, &wrong), E_INVALIDARG);
+        m_Context->OMSetRenderTargets(0, nullptr, dsv);
+        m_Context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0x80);
+        m_Context->PSSetShaderResources(0, 1, &srv);
+        m_Context->ClearState();
+        srv->Release();
+        dsv->Release();
+        texture->Release();
+    }
+    TakeD3D11DebugLogForTests();
 }
 
 TEST_F(D3D11LayerTest, GeneratesMipsAsTheBoxAverageOfTheMipAbove)
@@ -519,6 +612,16 @@ TEST_F(D3D11LayerTest, MapsDynamicAndStagingResourcesAndRefusesTheOthers)
     m_Context->CopyResource(staging, plain);
     ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
     EXPECT_EQ(std::memcmp(mapped.pData, bytes.data(), 256), 0);
+    m_Context->Unmap(staging, 0);
+    // No-overwrite keeps what the buffer holds: only the second half changes.
+    ASSERT_EQ(m_Context->Map(dynamic, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped), S_OK);
+    std::memset(static_cast<uint8_t*>(mapped.pData) + 128, 0x5a, 128);
+    m_Context->Unmap(dynamic, 0);
+    m_Context->CopyResource(staging, dynamic);
+    ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    EXPECT_EQ(std::memcmp(mapped.pData, bytes.data(), 128), 0);
+    EXPECT_EQ(static_cast<const uint8_t*>(mapped.pData)[128], 0x5a);
+    EXPECT_EQ(static_cast<const uint8_t*>(mapped.pData)[255], 0x5a);
     m_Context->Unmap(staging, 0);
 
     // A dynamic texture: the map's rows go up at Unmap.
@@ -942,7 +1045,7 @@ TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
 
 TEST_F(D3D11LayerTest, UploadsRoundTheRingAndPastItsChunks)
 {
-    // 132 uploads of 256 KB go round the 32 MB ring four times over: the
+    // 132 uploads of 256 KB go once round the 32 MB ring and on: the
     // last bytes of each texture arrive whole.
     ID3D11Texture2D* textures[12] = {};
     for (ID3D11Texture2D*& texture : textures)
