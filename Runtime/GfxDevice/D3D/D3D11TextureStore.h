@@ -306,7 +306,6 @@ struct D3D11TextureLimits
     bool noVolumeMipMaps = false;
     bool hasDXTCompression = true;
     bool supportsRenderTextures = true;
-    bool level9DepthSampling = false;
     bool supportsRenderTextureFormat[22] = {true, true, true, true, false, false, false, false, true, false, true,
                                             true, true, true, true, true,  true,  true,  true,  true, true,  false};
 };
