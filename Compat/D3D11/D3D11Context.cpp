@@ -1,0 +1,956 @@
+// The immediate context: bindings recorded and reference counted, copies,
+// uploads, maps, clears and resolves recorded on the core's command list.
+#include "Compat/D3D11/D3D11Layer.h"
+
+#include <algorithm>
+
+namespace d3d11_layer
+{
+namespace
+{
+template <typename T, UINT N> struct Slots
+{
+    T* items[N] = {};
+    ~Slots() { Clear(); }
+    void Set(UINT start, UINT count, T* const* in)
+    {
+        for (UINT i = 0; i < count && start + i < N; ++i)
+        {
+            T* next = in != nullptr ? in[i] : nullptr;
+            if (next != nullptr)
+                next->AddRef();
+            if (items[start + i] != nullptr)
+                items[start + i]->Release();
+            items[start + i] = next;
+        }
+    }
+    void Get(UINT start, UINT count, T** out) const
+    {
+        if (out == nullptr)
+            return;
+        for (UINT i = 0; i < count; ++i)
+        {
+            out[i] = start + i < N ? items[start + i] : nullptr;
+            if (out[i] != nullptr)
+                out[i]->AddRef();
+        }
+    }
+    void Clear() { Set(0, N, nullptr); }
+};
+
+// One held pointer.
+template <typename T> struct Held
+{
+    T* item = nullptr;
+    ~Held() { Reset(nullptr); }
+    void Reset(T* next)
+    {
+        if (next != nullptr)
+            next->AddRef();
+        if (item != nullptr)
+            item->Release();
+        item = next;
+    }
+    void Get(T** out) const
+    {
+        if (out == nullptr)
+            return;
+        *out = item;
+        if (item != nullptr)
+            item->AddRef();
+    }
+};
+
+enum Stage
+{
+    kVS,
+    kHS,
+    kDS,
+    kGS,
+    kPS,
+    kCS,
+    kStageCount
+};
+
+struct StageBindings
+{
+    Slots<ID3D11ShaderResourceView, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT> views;
+    Slots<ID3D11SamplerState, D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT> samplers;
+    Slots<ID3D11Buffer, D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT> constants;
+    Held<ID3D11DeviceChild> shader;
+    void Clear()
+    {
+        views.Clear();
+        samplers.Clear();
+        constants.Clear();
+        shader.Reset(nullptr);
+    }
+};
+
+void Complain(const char* call, const char* why)
+{
+    DebugLog("%s: %s", call, why);
+}
+
+bool SameFamily(DXGI_FORMAT a, DXGI_FORMAT b)
+{
+    FormatInfo fa, fb;
+    if (!GetFormatInfo(a, &fa) || !GetFormatInfo(b, &fb))
+        return a == b;
+    return fa.family == fb.family && fa.blockBytes == fb.blockBytes;
+}
+
+// Resources in CPU-visible heaps keep their one state; a global barrier
+// orders copies through them.
+bool FixedState(const ResourceBase& r)
+{
+    return r.mapped != nullptr;
+}
+
+void Prepare(Core& core, ResourceBase& r, UINT sub, D3D12_RESOURCE_STATES state)
+{
+    if (FixedState(r))
+    {
+        D3D12_RESOURCE_BARRIER barrier{};
+        barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
+        barrier.UAV.pResource = nullptr;
+        core.List()->ResourceBarrier(1, &barrier);
+        r.Touch(core);
+        return;
+    }
+    r.Transition(core, sub, state);
+}
+
+class Context final : public Child<ID3D11DeviceContext>
+{
+public:
+    Context(const std::shared_ptr<Core>& core, ID3D11Device* device) : Child(core, "DeviceContext"), m_Device(device)
+    {
+        // The context lives and dies with its device: no child of its own.
+        m_Core->Unregister(this);
+    }
+
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_Device->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_Device->Release(); }
+    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override
+    {
+        if (device == nullptr)
+            return;
+        m_Device->AddRef();
+        *device = m_Device;
+    }
+
+    // ---- Stage bindings ----
+#define QUELT_D3D11_STAGE(prefix, stage, ShaderType)                                                                   \
+    void STDMETHODCALLTYPE prefix##SetShaderResources(UINT start, UINT count, ID3D11ShaderResourceView* const* views)  \
+        override                                                                                                       \
+    {                                                                                                                  \
+        m_Stages[stage].views.Set(start, count, views);                                                                \
+    }                                                                                                                  \
+    void STDMETHODCALLTYPE prefix##SetSamplers(UINT start, UINT count, ID3D11SamplerState* const* samplers) override   \
+    {                                                                                                                  \
+        m_Stages[stage].samplers.Set(start, count, samplers);                                                          \
+    }                                                                                                                  \
+    void STDMETHODCALLTYPE prefix##SetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers) override   \
+    {                                                                                                                  \
+        m_Stages[stage].constants.Set(start, count, buffers);                                                          \
+    }                                                                                                                  \
+    void STDMETHODCALLTYPE prefix##SetShader(ShaderType* shader, ID3D11ClassInstance* const*, UINT) override           \
+    {                                                                                                                  \
+        m_Stages[stage].shader.Reset(shader);                                                                          \
+    }                                                                                                                  \
+    void STDMETHODCALLTYPE prefix##GetShaderResources(UINT start, UINT count, ID3D11ShaderResourceView** views)        \
+        override                                                                                                       \
+    {                                                                                                                  \
+        m_Stages[stage].views.Get(start, count, views);                                                                \
+    }                                                                                                                  \
+    void STDMETHODCALLTYPE prefix##GetSamplers(UINT start, UINT count, ID3D11SamplerState** samplers) override         \
+    {                                                                                                                  \
+        m_Stages[stage].samplers.Get(start, count, samplers);                                                          \
+    }                                                                                                                  \
+    void STDMETHODCALLTYPE prefix##GetConstantBuffers(UINT start, UINT count, ID3D11Buffer** buffers) override         \
+    {                                                                                                                  \
+        m_Stages[stage].constants.Get(start, count, buffers);                                                          \
+    }                                                                                                                  \
+    void STDMETHODCALLTYPE prefix##GetShader(ShaderType** shader, ID3D11ClassInstance**, UINT* instanceCount) override \
+    {                                                                                                                  \
+        if (instanceCount != nullptr)                                                                                  \
+            *instanceCount = 0;                                                                                        \
+        if (shader == nullptr)                                                                                         \
+            return;                                                                                                    \
+        *shader = static_cast<ShaderType*>(m_Stages[stage].shader.item);                                               \
+        if (*shader != nullptr)                                                                                        \
+            (*shader)->AddRef();                                                                                       \
+    }
+    QUELT_D3D11_STAGE(VS, kVS, ID3D11VertexShader)
+    QUELT_D3D11_STAGE(HS, kHS, ID3D11HullShader)
+    QUELT_D3D11_STAGE(DS, kDS, ID3D11DomainShader)
+    QUELT_D3D11_STAGE(GS, kGS, ID3D11GeometryShader)
+    QUELT_D3D11_STAGE(PS, kPS, ID3D11PixelShader)
+    QUELT_D3D11_STAGE(CS, kCS, ID3D11ComputeShader)
+#undef QUELT_D3D11_STAGE
+
+    void STDMETHODCALLTYPE CSSetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView* const* views,
+                                                     const UINT*) override
+    {
+        if (start + count > D3D11_1_UAV_SLOT_COUNT)
+        {
+            Complain("CSSetUnorderedAccessViews", "slots past the last");
+            return;
+        }
+        m_ComputeUavs.Set(start, count, views);
+    }
+    void STDMETHODCALLTYPE CSGetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView** views) override
+    {
+        m_ComputeUavs.Get(start, count, views);
+    }
+
+    // ---- Input assembly ----
+    void STDMETHODCALLTYPE IASetInputLayout(ID3D11InputLayout* layout) override { m_Layout.Reset(layout); }
+    void STDMETHODCALLTYPE IAGetInputLayout(ID3D11InputLayout** layout) override { m_Layout.Get(layout); }
+    void STDMETHODCALLTYPE IASetVertexBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
+                                              const UINT* offsets) override
+    {
+        m_VertexBuffers.Set(start, count, buffers);
+        for (UINT i = 0; i < count && start + i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++i)
+        {
+            m_Strides[start + i] = strides != nullptr ? strides[i] : 0;
+            m_Offsets[start + i] = offsets != nullptr ? offsets[i] : 0;
+        }
+    }
+    void STDMETHODCALLTYPE IAGetVertexBuffers(UINT start, UINT count, ID3D11Buffer** buffers, UINT* strides,
+                                              UINT* offsets) override
+    {
+        m_VertexBuffers.Get(start, count, buffers);
+        for (UINT i = 0; i < count; ++i)
+        {
+            const bool in = start + i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT;
+            if (strides != nullptr)
+                strides[i] = in ? m_Strides[start + i] : 0;
+            if (offsets != nullptr)
+                offsets[i] = in ? m_Offsets[start + i] : 0;
+        }
+    }
+    void STDMETHODCALLTYPE IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override
+    {
+        m_IndexBuffer.Reset(buffer);
+        m_IndexFormat = format;
+        m_IndexOffset = offset;
+    }
+    void STDMETHODCALLTYPE IAGetIndexBuffer(ID3D11Buffer** buffer, DXGI_FORMAT* format, UINT* offset) override
+    {
+        m_IndexBuffer.Get(buffer);
+        if (format != nullptr)
+            *format = m_IndexFormat;
+        if (offset != nullptr)
+            *offset = m_IndexOffset;
+    }
+    void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override
+    {
+        m_Topology = topology;
+    }
+    void STDMETHODCALLTYPE IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology) override
+    {
+        if (topology != nullptr)
+            *topology = m_Topology;
+    }
+
+    // ---- Output merger, rasteriser and stream output ----
+    void STDMETHODCALLTYPE OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
+                                              ID3D11DepthStencilView* depth) override
+    {
+        if (count > D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT)
+        {
+            Complain("OMSetRenderTargets", "more than 8 render targets");
+            return;
+        }
+        m_Targets.Clear();
+        m_Targets.Set(0, count, views);
+        m_Depth.Reset(depth);
+    }
+    void STDMETHODCALLTYPE OMSetRenderTargetsAndUnorderedAccessViews(UINT colorCount,
+                                                                     ID3D11RenderTargetView* const* colors,
+                                                                     ID3D11DepthStencilView* depth, UINT uavStart,
+                                                                     UINT uavCount,
+                                                                     ID3D11UnorderedAccessView* const* uavs,
+                                                                     const UINT*) override
+    {
+        if (colorCount != D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL)
+            OMSetRenderTargets(colorCount, colors, depth);
+        if (uavCount != D3D11_KEEP_UNORDERED_ACCESS_VIEWS)
+        {
+            if (uavStart + uavCount > D3D11_1_UAV_SLOT_COUNT)
+            {
+                Complain("OMSetRenderTargetsAndUnorderedAccessViews", "random-write slots past the last");
+                return;
+            }
+            m_PixelUavs.Clear();
+            m_PixelUavs.Set(uavStart, uavCount, uavs);
+        }
+    }
+    void STDMETHODCALLTYPE OMGetRenderTargets(UINT count, ID3D11RenderTargetView** views,
+                                              ID3D11DepthStencilView** depth) override
+    {
+        m_Targets.Get(0, count, views);
+        m_Depth.Get(depth);
+    }
+    void STDMETHODCALLTYPE OMGetRenderTargetsAndUnorderedAccessViews(UINT colorCount, ID3D11RenderTargetView** colors,
+                                                                     ID3D11DepthStencilView** depth, UINT uavStart,
+                                                                     UINT uavCount,
+                                                                     ID3D11UnorderedAccessView** uavs) override
+    {
+        OMGetRenderTargets(colorCount, colors, depth);
+        m_PixelUavs.Get(uavStart, uavCount, uavs);
+    }
+    void STDMETHODCALLTYPE OMSetBlendState(ID3D11BlendState* state, const FLOAT factor[4], UINT mask) override
+    {
+        m_Blend.Reset(state);
+        for (int i = 0; i < 4; ++i)
+            m_BlendFactor[i] = factor != nullptr ? factor[i] : 1.0f;
+        m_SampleMask = mask;
+    }
+    void STDMETHODCALLTYPE OMGetBlendState(ID3D11BlendState** state, FLOAT factor[4], UINT* mask) override
+    {
+        m_Blend.Get(state);
+        if (factor != nullptr)
+            std::copy(m_BlendFactor, m_BlendFactor + 4, factor);
+        if (mask != nullptr)
+            *mask = m_SampleMask;
+    }
+    void STDMETHODCALLTYPE OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT ref) override
+    {
+        m_DepthState.Reset(state);
+        m_StencilRef = ref;
+    }
+    void STDMETHODCALLTYPE OMGetDepthStencilState(ID3D11DepthStencilState** state, UINT* ref) override
+    {
+        m_DepthState.Get(state);
+        if (ref != nullptr)
+            *ref = m_StencilRef;
+    }
+    void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* state) override { m_Raster.Reset(state); }
+    void STDMETHODCALLTYPE RSGetState(ID3D11RasterizerState** state) override { m_Raster.Get(state); }
+    void STDMETHODCALLTYPE RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override
+    {
+        m_ViewportCount = std::min<UINT>(count, D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE);
+        if (viewports != nullptr)
+            std::copy(viewports, viewports + m_ViewportCount, m_Viewports);
+    }
+    void STDMETHODCALLTYPE RSGetViewports(UINT* count, D3D11_VIEWPORT* viewports) override
+    {
+        if (count == nullptr)
+            return;
+        if (viewports != nullptr)
+            std::copy(m_Viewports, m_Viewports + std::min(*count, m_ViewportCount), viewports);
+        *count = m_ViewportCount;
+    }
+    void STDMETHODCALLTYPE RSSetScissorRects(UINT count, const D3D11_RECT* rects) override
+    {
+        m_ScissorCount = std::min<UINT>(count, D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE);
+        if (rects != nullptr)
+            std::copy(rects, rects + m_ScissorCount, m_Scissors);
+    }
+    void STDMETHODCALLTYPE RSGetScissorRects(UINT* count, D3D11_RECT* rects) override
+    {
+        if (count == nullptr)
+            return;
+        if (rects != nullptr)
+            std::copy(m_Scissors, m_Scissors + std::min(*count, m_ScissorCount), rects);
+        *count = m_ScissorCount;
+    }
+    void STDMETHODCALLTYPE SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT*) override
+    {
+        m_StreamOut.Clear();
+        m_StreamOut.Set(0, count, buffers);
+    }
+    void STDMETHODCALLTYPE SOGetTargets(UINT count, ID3D11Buffer** buffers) override
+    {
+        m_StreamOut.Get(0, count, buffers);
+    }
+    void STDMETHODCALLTYPE SetPredication(ID3D11Predicate* predicate, BOOL value) override
+    {
+        m_Predicate.Reset(predicate);
+        m_PredicateValue = value;
+    }
+    void STDMETHODCALLTYPE GetPredication(ID3D11Predicate** predicate, BOOL* value) override
+    {
+        m_Predicate.Get(predicate);
+        if (value != nullptr)
+            *value = m_PredicateValue;
+    }
+
+    // ---- Drawing and dispatch: the pipeline is not built yet ----
+    void STDMETHODCALLTYPE DrawIndexed(UINT, UINT, INT) override { NoPipeline("DrawIndexed"); }
+    void STDMETHODCALLTYPE Draw(UINT, UINT) override { NoPipeline("Draw"); }
+    void STDMETHODCALLTYPE DrawIndexedInstanced(UINT, UINT, UINT, INT, UINT) override
+    {
+        NoPipeline("DrawIndexedInstanced");
+    }
+    void STDMETHODCALLTYPE DrawInstanced(UINT, UINT, UINT, UINT) override { NoPipeline("DrawInstanced"); }
+    void STDMETHODCALLTYPE DrawAuto() override { NoPipeline("DrawAuto"); }
+    void STDMETHODCALLTYPE DrawIndexedInstancedIndirect(ID3D11Buffer*, UINT) override
+    {
+        NoPipeline("DrawIndexedInstancedIndirect");
+    }
+    void STDMETHODCALLTYPE DrawInstancedIndirect(ID3D11Buffer*, UINT) override { NoPipeline("DrawInstancedIndirect"); }
+    void STDMETHODCALLTYPE Dispatch(UINT, UINT, UINT) override { NoPipeline("Dispatch"); }
+    void STDMETHODCALLTYPE DispatchIndirect(ID3D11Buffer*, UINT) override { NoPipeline("DispatchIndirect"); }
+    void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer*, UINT, ID3D11UnorderedAccessView*) override
+    {
+        NoPipeline("CopyStructureCount");
+    }
+    void STDMETHODCALLTYPE ExecuteCommandList(ID3D11CommandList*, BOOL) override
+    {
+        Complain("ExecuteCommandList", "the layer makes no deferred contexts");
+    }
+    HRESULT STDMETHODCALLTYPE FinishCommandList(BOOL, ID3D11CommandList** list) override
+    {
+        if (list != nullptr)
+            *list = nullptr;
+        return DXGI_ERROR_INVALID_CALL; // an immediate context
+    }
+
+    // ---- Maps ----
+    HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT sub, D3D11_MAP type, UINT flags,
+                                  D3D11_MAPPED_SUBRESOURCE* mapped) override
+    {
+        const char* call = "Map";
+        if (mapped != nullptr)
+            std::memset(mapped, 0, sizeof(*mapped));
+        ResourceBase* r = GetResource(resource);
+        if (r == nullptr || mapped == nullptr)
+            return Refuse(call, "no resource of this device or no record to fill");
+        const ResourceInfo& info = r->info;
+        if (sub >= info.Subresources())
+            return Refuse(call, "a subresource past the resource's");
+        if (info.usage != D3D11_USAGE_DYNAMIC && info.usage != D3D11_USAGE_STAGING)
+            return Refuse(call, "the resource has no CPU access (default or immutable usage)");
+        const bool reads = type == D3D11_MAP_READ || type == D3D11_MAP_READ_WRITE;
+        const bool writes = type != D3D11_MAP_READ;
+        if (type < D3D11_MAP_READ || type > D3D11_MAP_WRITE_NO_OVERWRITE)
+            return Refuse(call, "an unknown map type");
+        if ((reads && (info.cpuAccess & D3D11_CPU_ACCESS_READ) == 0) ||
+            (writes && (info.cpuAccess & D3D11_CPU_ACCESS_WRITE) == 0))
+            return Refuse(call, "the map type asks for CPU access the resource was not made with");
+        const bool dynamicType = type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE;
+        if (dynamicType != (info.usage == D3D11_USAGE_DYNAMIC))
+            return Refuse(call, "discard and no-overwrite maps are for dynamic resources, the others for staging");
+        if (r->mappedSubresources[sub])
+            return Refuse(call, "the subresource is mapped already");
+        if ((flags & ~UINT(D3D11_MAP_FLAG_DO_NOT_WAIT)) != 0)
+            return Refuse(call, "unknown map flags");
+
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+        {
+            // Dynamic buffers live in the upload heap: a discard waits for the
+            // work that reads them; no-overwrite promises not to touch it.
+            if (type != D3D11_MAP_WRITE_NO_OVERWRITE && !WaitForResource(*r, flags))
+                return DXGI_ERROR_WAS_STILL_DRAWING;
+            mapped->pData = r->mapped;
+            mapped->RowPitch = info.width;
+            mapped->DepthPitch = info.width;
+        }
+        else if (info.usage == D3D11_USAGE_DYNAMIC)
+        {
+            // Dynamic textures hand out a copy that Unmap uploads.
+            const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& fp = r->footprints[sub];
+            const UINT64 slice = UINT64(fp.Footprint.RowPitch) * r->rows[sub];
+            r->shadow[sub].resize(slice * fp.Footprint.Depth);
+            mapped->pData = r->shadow[sub].data();
+            mapped->RowPitch = fp.Footprint.RowPitch;
+            mapped->DepthPitch = static_cast<UINT>(slice);
+        }
+        else
+        {
+            if (!WaitForResource(*r, flags))
+                return DXGI_ERROR_WAS_STILL_DRAWING;
+            const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& fp = r->footprints[sub];
+            mapped->pData = r->mapped + fp.Offset;
+            mapped->RowPitch = fp.Footprint.RowPitch;
+            mapped->DepthPitch = fp.Footprint.RowPitch * r->rows[sub];
+        }
+        r->mappedSubresources[sub] = true;
+        return S_OK;
+    }
+    void STDMETHODCALLTYPE Unmap(ID3D11Resource* resource, UINT sub) override
+    {
+        ResourceBase* r = GetResource(resource);
+        if (r == nullptr || sub >= r->mappedSubresources.size() || !r->mappedSubresources[sub])
+        {
+            Complain("Unmap", "the subresource is not mapped");
+            return;
+        }
+        r->mappedSubresources[sub] = false;
+        if (r->info.usage == D3D11_USAGE_DYNAMIC && r->info.dimension != D3D11_RESOURCE_DIMENSION_BUFFER)
+        {
+            const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& fp = r->footprints[sub];
+            UploadSubresource(*m_Core, *r, sub, nullptr, r->shadow[sub].data(), fp.Footprint.RowPitch,
+                              fp.Footprint.RowPitch * r->rows[sub]);
+        }
+    }
+
+    // ---- Copies and uploads ----
+    void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* resource, UINT sub, const D3D11_BOX* box,
+                                             const void* data, UINT rowPitch, UINT depthPitch) override
+    {
+        const char* call = "UpdateSubresource";
+        ResourceBase* r = GetResource(resource);
+        if (r == nullptr || data == nullptr)
+            return Complain(call, "no resource of this device or no data");
+        const ResourceInfo& info = r->info;
+        if (sub >= info.Subresources())
+            return Complain(call, "a subresource past the resource's");
+        if (info.usage != D3D11_USAGE_DEFAULT || info.samples > 1 || (info.bindFlags & D3D11_BIND_DEPTH_STENCIL) != 0)
+            return Complain(call, "only default, single-sampled, non-depth resources take updates");
+        if (box != nullptr && (box->left >= box->right || box->top >= box->bottom || box->front >= box->back))
+            return; // an empty box writes nothing
+        if (!UploadSubresource(*m_Core, *r, sub, box, data, rowPitch, depthPitch))
+            Complain(call, "the box lies outside the subresource, is not block aligned or the rows are short");
+    }
+    void STDMETHODCALLTYPE CopyResource(ID3D11Resource* dstResource, ID3D11Resource* srcResource) override
+    {
+        const char* call = "CopyResource";
+        ResourceBase* dst = GetResource(dstResource);
+        ResourceBase* src = GetResource(srcResource);
+        if (dst == nullptr || src == nullptr || dst == src)
+            return Complain(call, "no resources of this device, or the same one twice");
+        const ResourceInfo& a = dst->info;
+        const ResourceInfo& b = src->info;
+        if (a.dimension != b.dimension || a.width != b.width || a.height != b.height || a.depth != b.depth ||
+            a.mipLevels != b.mipLevels || a.arraySize != b.arraySize || a.samples != b.samples ||
+            !SameFamily(a.format, b.format))
+            return Complain(call, "the resources differ in kind, size, mips, slices, samples or format family");
+        if (!CheckCopyTarget(call, *dst, *src))
+            return;
+        for (UINT sub = 0; sub < a.Subresources(); ++sub)
+            CopyRegion(*dst, sub, 0, 0, 0, *src, sub, nullptr);
+    }
+    void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* dstResource, UINT dstSub, UINT x, UINT y, UINT z,
+                                                 ID3D11Resource* srcResource, UINT srcSub,
+                                                 const D3D11_BOX* box) override
+    {
+        const char* call = "CopySubresourceRegion";
+        ResourceBase* dst = GetResource(dstResource);
+        ResourceBase* src = GetResource(srcResource);
+        if (dst == nullptr || src == nullptr)
+            return Complain(call, "no resources of this device");
+        if (dstSub >= dst->info.Subresources() || srcSub >= src->info.Subresources())
+            return Complain(call, "a subresource past the resource's");
+        if ((dst->info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER) !=
+                (src->info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER) ||
+            dst->info.samples != src->info.samples || !SameFamily(dst->info.format, src->info.format))
+            return Complain(call, "the resources differ in kind, samples or format family");
+        if (!CheckCopyTarget(call, *dst, *src))
+            return;
+        if (box != nullptr && (box->left >= box->right || box->top >= box->bottom || box->front >= box->back))
+            return; // an empty box copies nothing
+        // Both regions lie inside their subresources.
+        const UINT srcMip = srcSub % src->info.mipLevels, dstMip = dstSub % dst->info.mipLevels;
+        const D3D11_BOX whole{0, 0, 0, src->info.MipWidth(srcMip), src->info.MipHeight(srcMip),
+                              src->info.MipDepth(srcMip)};
+        const D3D11_BOX b = box != nullptr ? *box : whole;
+        if (b.right > whole.right || b.bottom > whole.bottom || b.back > whole.back)
+            return Complain(call, "the source box lies outside the source subresource");
+        if (UINT64(x) + (b.right - b.left) > dst->info.MipWidth(dstMip) ||
+            UINT64(y) + (b.bottom - b.top) > dst->info.MipHeight(dstMip) ||
+            UINT64(z) + (b.back - b.front) > dst->info.MipDepth(dstMip))
+            return Complain(call, "the copy reaches past the destination subresource");
+        FormatInfo f;
+        if (GetFormatInfo(src->info.format, &f) && f.blockWidth > 1 &&
+            (b.left % f.blockWidth != 0 || b.top % f.blockHeight != 0 || x % f.blockWidth != 0 ||
+             y % f.blockHeight != 0))
+            return Complain(call, "a block-compressed copy off the block grid");
+        if (src->info.samples > 1 && box != nullptr)
+            return Complain(call, "a multisampled copy takes no box");
+        CopyRegion(*dst, dstSub, x, y, z, *src, srcSub, box);
+    }
+    void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* dstResource, UINT dstSub, ID3D11Resource* srcResource,
+                                              UINT srcSub, DXGI_FORMAT format) override
+    {
+        const char* call = "ResolveSubresource";
+        ResourceBase* dst = GetResource(dstResource);
+        ResourceBase* src = GetResource(srcResource);
+        if (dst == nullptr || src == nullptr || dst->bufferBacked || src->bufferBacked)
+            return Complain(call, "two textures of this device are needed");
+        if (src->info.samples <= 1 || dst->info.samples != 1)
+            return Complain(call, "the source must be multisampled and the destination not");
+        if (dstSub >= dst->info.Subresources() || srcSub >= src->info.Subresources())
+            return Complain(call, "a subresource past the resource's");
+        const UINT dstMip = dstSub % dst->info.mipLevels;
+        if (dst->info.MipWidth(dstMip) != src->info.width || dst->info.MipHeight(dstMip) != src->info.height)
+            return Complain(call, "the sizes differ");
+        if (!ViewFormatFits(src->info.format, format) || !ViewFormatFits(dst->info.format, format))
+            return Complain(call, "the format fits one of the textures not");
+        Prepare(*m_Core, *src, srcSub, D3D12_RESOURCE_STATE_RESOLVE_SOURCE);
+        Prepare(*m_Core, *dst, dstSub, D3D12_RESOURCE_STATE_RESOLVE_DEST);
+        m_Core->List()->ResolveSubresource(dst->resource, dstSub, src->resource, srcSub, format);
+    }
+
+    // ---- Clears ----
+    void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* target, const FLOAT color[4]) override
+    {
+        ViewBase* view = GetView(target);
+        if (view == nullptr || color == nullptr)
+            return Complain("ClearRenderTargetView", "no view of this device or no colour");
+        for (UINT sub : view->Subresources())
+            Prepare(*m_Core, *view->record, sub, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        m_Core->List()->ClearRenderTargetView(view->Handle(), color, 0, nullptr);
+    }
+    void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* target, UINT flags, FLOAT depth,
+                                                 UINT8 stencil) override
+    {
+        ViewBase* view = GetView(target);
+        if (view == nullptr || (flags & ~UINT(D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL)) != 0)
+            return Complain("ClearDepthStencilView", "no view of this device or unknown flags");
+        if (flags == 0)
+            return;
+        for (UINT sub : view->Subresources())
+            Prepare(*m_Core, *view->record, sub, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+        m_Core->List()->ClearDepthStencilView(view->Handle(), static_cast<D3D12_CLEAR_FLAGS>(flags), depth, stencil, 0,
+                                              nullptr);
+    }
+    void STDMETHODCALLTYPE ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView* target,
+                                                        const UINT values[4]) override
+    {
+        D3D12_GPU_DESCRIPTOR_HANDLE gpu;
+        ViewBase* view = PrepareUavClear("ClearUnorderedAccessViewUint", target, values != nullptr, &gpu);
+        if (view != nullptr)
+            m_Core->List()->ClearUnorderedAccessViewUint(gpu, view->Handle(), view->record->resource, values, 0,
+                                                         nullptr);
+    }
+    void STDMETHODCALLTYPE ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* target,
+                                                         const FLOAT values[4]) override
+    {
+        D3D12_GPU_DESCRIPTOR_HANDLE gpu;
+        ViewBase* view = PrepareUavClear("ClearUnorderedAccessViewFloat", target, values != nullptr, &gpu);
+        if (view != nullptr)
+            m_Core->List()->ClearUnorderedAccessViewFloat(gpu, view->Handle(), view->record->resource, values, 0,
+                                                          nullptr);
+    }
+    void STDMETHODCALLTYPE GenerateMips(ID3D11ShaderResourceView* target) override
+    {
+        ViewBase* view = GetView(target);
+        if (view == nullptr || (view->record->info.miscFlags & D3D11_RESOURCE_MISC_GENERATE_MIPS) == 0)
+            return Complain("GenerateMips", "no view of a texture made with the mip-generation flag");
+        NoPipeline("GenerateMips");
+    }
+    void STDMETHODCALLTYPE SetResourceMinLOD(ID3D11Resource* resource, FLOAT minLod) override
+    {
+        if (GetResource(resource) != nullptr)
+            m_MinLod[resource] = minLod;
+    }
+    FLOAT STDMETHODCALLTYPE GetResourceMinLOD(ID3D11Resource* resource) override
+    {
+        auto found = m_MinLod.find(resource);
+        return found != m_MinLod.end() ? found->second : 0.0f;
+    }
+
+    // ---- Queries ----
+    void STDMETHODCALLTYPE Begin(ID3D11Asynchronous* async) override
+    {
+        QueryRecord* query = GetQuery(async);
+        if (query == nullptr)
+            return Complain("Begin", "no query of this device");
+        if (query->type != D3D11_QUERY_TIMESTAMP_DISJOINT)
+            return Complain("Begin", "event and timestamp queries only end");
+        query->ended = false;
+    }
+    void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override
+    {
+        QueryRecord* query = GetQuery(async);
+        if (query == nullptr)
+            return Complain("End", "no query of this device");
+        ID3D12GraphicsCommandList* list = m_Core->List();
+        if (query->type == D3D11_QUERY_TIMESTAMP)
+        {
+            list->EndQuery(query->heap, D3D12_QUERY_TYPE_TIMESTAMP, 0);
+            list->ResolveQueryData(query->heap, D3D12_QUERY_TYPE_TIMESTAMP, 0, 1, query->readback, 0);
+        }
+        // Done when the fence passes the work recorded so far.
+        query->fenceValue = m_Core->NextFenceValue();
+        query->ended = true;
+    }
+    HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) override
+    {
+        QueryRecord* query = GetQuery(async);
+        if (query == nullptr)
+            return Refuse("GetData", "no query of this device");
+        if (!query->ended)
+            return DXGI_ERROR_INVALID_CALL;
+        if (data != nullptr && size != async->GetDataSize())
+            return Refuse("GetData", "a record of the wrong size");
+        if ((flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0 && query->fenceValue == m_Core->NextFenceValue() &&
+            m_Core->HasWork())
+            m_Core->Submit();
+        if (m_Core->CompletedFenceValue() < query->fenceValue)
+            return S_FALSE;
+        if (data == nullptr)
+            return S_OK;
+        if (query->type == D3D11_QUERY_EVENT)
+        {
+            *static_cast<BOOL*>(data) = TRUE;
+        }
+        else if (query->type == D3D11_QUERY_TIMESTAMP)
+        {
+            std::memcpy(data, query->readbackData, sizeof(UINT64));
+        }
+        else
+        {
+            D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint{};
+            m_Core->queue->GetTimestampFrequency(&disjoint.Frequency);
+            disjoint.Disjoint = FALSE;
+            std::memcpy(data, &disjoint, sizeof(disjoint));
+        }
+        return S_OK;
+    }
+
+    // ---- The rest ----
+    void STDMETHODCALLTYPE ClearState() override
+    {
+        for (StageBindings& stage : m_Stages)
+            stage.Clear();
+        m_ComputeUavs.Clear();
+        m_PixelUavs.Clear();
+        m_Targets.Clear();
+        m_Depth.Reset(nullptr);
+        m_Layout.Reset(nullptr);
+        m_VertexBuffers.Clear();
+        std::fill(m_Strides, m_Strides + D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT, 0u);
+        std::fill(m_Offsets, m_Offsets + D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT, 0u);
+        m_IndexBuffer.Reset(nullptr);
+        m_IndexFormat = DXGI_FORMAT_UNKNOWN;
+        m_IndexOffset = 0;
+        m_Topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+        m_Blend.Reset(nullptr);
+        std::fill(m_BlendFactor, m_BlendFactor + 4, 1.0f);
+        m_SampleMask = D3D11_DEFAULT_SAMPLE_MASK;
+        m_DepthState.Reset(nullptr);
+        m_StencilRef = 0;
+        m_Raster.Reset(nullptr);
+        m_ViewportCount = 0;
+        m_ScissorCount = 0;
+        m_StreamOut.Clear();
+        m_Predicate.Reset(nullptr);
+        m_PredicateValue = FALSE;
+        m_MinLod.clear();
+    }
+    void STDMETHODCALLTYPE Flush() override { m_Core->Submit(); }
+    D3D11_DEVICE_CONTEXT_TYPE STDMETHODCALLTYPE GetType() override { return D3D11_DEVICE_CONTEXT_IMMEDIATE; }
+    UINT STDMETHODCALLTYPE GetContextFlags() override { return 0; }
+
+protected:
+    void* Cast(REFIID iid) override
+    {
+        if (SameGuid(iid, IidOf<ID3D11DeviceContext>()))
+            return static_cast<ID3D11DeviceContext*>(this);
+        return CastChild(iid); // ID3D11DeviceContext1 and 2 are not offered
+    }
+
+private:
+    static HRESULT Refuse(const char* call, const char* why)
+    {
+        Complain(call, why);
+        return E_INVALIDARG;
+    }
+    void NoPipeline(const char* call)
+    {
+        if (!m_SaidNoPipeline)
+            Complain(call, "drawing, dispatch and mip generation are not offered yet (nothing recorded)");
+        m_SaidNoPipeline = true;
+    }
+    // Waits for the work that touches the resource; false when asked not
+    // to wait and it is still running.
+    bool WaitForResource(ResourceBase& r, UINT flags)
+    {
+        if (r.lastUse == 0 || m_Core->CompletedFenceValue() >= r.lastUse)
+            return true;
+        if (r.lastUse == m_Core->NextFenceValue())
+            m_Core->Submit();
+        if ((flags & D3D11_MAP_FLAG_DO_NOT_WAIT) != 0 && m_Core->CompletedFenceValue() < r.lastUse)
+            return false;
+        return m_Core->WaitFor(r.lastUse);
+    }
+    bool CheckCopyTarget(const char* call, ResourceBase& dst, ResourceBase& src)
+    {
+        if (dst.info.usage == D3D11_USAGE_IMMUTABLE || dst.info.usage == D3D11_USAGE_DYNAMIC)
+        {
+            Complain(call, "the destination is immutable or dynamic");
+            return false;
+        }
+        for (bool m : dst.mappedSubresources)
+            if (m)
+            {
+                Complain(call, "the destination is mapped");
+                return false;
+            }
+        for (bool m : src.mappedSubresources)
+            if (m)
+            {
+                Complain(call, "the source is mapped");
+                return false;
+            }
+        if (dst.info.usage == D3D11_USAGE_STAGING && (dst.info.cpuAccess & D3D11_CPU_ACCESS_READ) == 0 &&
+            src.info.usage != D3D11_USAGE_STAGING)
+        {
+            // An upload-heap buffer cannot take the device's writes.
+            Complain(call, "a write-only staging destination takes copies only from staging resources");
+            return false;
+        }
+        return true;
+    }
+    void CopyRegion(ResourceBase& dst, UINT dstSub, UINT x, UINT y, UINT z, ResourceBase& src, UINT srcSub,
+                    const D3D11_BOX* box)
+    {
+        Core& core = *m_Core;
+        if (dst.info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+        {
+            const UINT left = box != nullptr ? box->left : 0;
+            const UINT right = box != nullptr ? box->right : src.info.width;
+            if (dst.mapped != nullptr && src.mapped != nullptr)
+            {
+                WaitForResource(dst, 0);
+                WaitForResource(src, 0);
+                std::memmove(dst.mapped + x, src.mapped + left, right - left);
+                return;
+            }
+            Prepare(core, src, 0, D3D12_RESOURCE_STATE_COPY_SOURCE);
+            Prepare(core, dst, 0, D3D12_RESOURCE_STATE_COPY_DEST);
+            core.List()->CopyBufferRegion(dst.resource, x, src.resource, left, right - left);
+            return;
+        }
+        if (dst.bufferBacked && src.bufferBacked)
+        {
+            CpuCopy(dst, dstSub, x, y, z, src, srcSub, box);
+            return;
+        }
+        D3D12_TEXTURE_COPY_LOCATION to{}, from{};
+        Location(dst, dstSub, &to);
+        Location(src, srcSub, &from);
+        Prepare(core, src, srcSub, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        Prepare(core, dst, dstSub, D3D12_RESOURCE_STATE_COPY_DEST);
+        D3D12_BOX region;
+        if (box != nullptr)
+        {
+            region = {box->left, box->top, box->front, box->right, box->bottom, box->back};
+        }
+        else if (src.bufferBacked)
+        {
+            // A whole footprint: the copy covers the texel extent of the mip.
+            const UINT mip = srcSub % src.info.mipLevels;
+            region = {0, 0, 0, src.info.MipWidth(mip), src.info.MipHeight(mip), src.info.MipDepth(mip)};
+        }
+        core.List()->CopyTextureRegion(&to, x, y, z, &from, box != nullptr || src.bufferBacked ? &region : nullptr);
+    }
+    static void Location(ResourceBase& r, UINT sub, D3D12_TEXTURE_COPY_LOCATION* out)
+    {
+        out->pResource = r.resource;
+        if (r.bufferBacked)
+        {
+            out->Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+            out->PlacedFootprint = r.footprints[sub];
+        }
+        else
+        {
+            out->Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+            out->SubresourceIndex = sub;
+        }
+    }
+    // Staging to staging: both are CPU memory.
+    void CpuCopy(ResourceBase& dst, UINT dstSub, UINT x, UINT y, UINT z, ResourceBase& src, UINT srcSub,
+                 const D3D11_BOX* box)
+    {
+        WaitForResource(dst, 0);
+        WaitForResource(src, 0);
+        FormatInfo f;
+        GetFormatInfo(src.info.format, &f);
+        const UINT mip = srcSub % src.info.mipLevels;
+        const D3D11_BOX b = box != nullptr ? *box
+                                           : D3D11_BOX{0, 0, 0, src.info.MipWidth(mip), src.info.MipHeight(mip),
+                                                       src.info.MipDepth(mip)};
+        const auto& sf = src.footprints[srcSub];
+        const auto& df = dst.footprints[dstSub];
+        const UINT64 rowBytes = UINT64((b.right - b.left + f.blockWidth - 1) / f.blockWidth) * f.blockBytes;
+        const UINT rows = (b.bottom - b.top + f.blockHeight - 1) / f.blockHeight;
+        for (UINT slice = 0; slice < b.back - b.front; ++slice)
+            for (UINT row = 0; row < rows; ++row)
+                std::memmove(dst.mapped + df.Offset + UINT64(z + slice) * df.Footprint.RowPitch * dst.rows[dstSub] +
+                                 UINT64(y / f.blockHeight + row) * df.Footprint.RowPitch +
+                                 UINT64(x / f.blockWidth) * f.blockBytes,
+                             src.mapped + sf.Offset +
+                                 UINT64(b.front + slice) * sf.Footprint.RowPitch * src.rows[srcSub] +
+                                 UINT64(b.top / f.blockHeight + row) * sf.Footprint.RowPitch +
+                                 UINT64(b.left / f.blockWidth) * f.blockBytes,
+                             rowBytes);
+    }
+    ViewBase* PrepareUavClear(const char* call, ID3D11UnorderedAccessView* target, bool haveValues,
+                              D3D12_GPU_DESCRIPTOR_HANDLE* gpu)
+    {
+        ViewBase* view = GetView(target);
+        if (view == nullptr || !haveValues)
+        {
+            Complain(call, "no view of this device or no values");
+            return nullptr;
+        }
+        Core& core = *m_Core;
+        if (core.shaderVisibleNext >= core.shaderVisible.capacity)
+        {
+            // The shader-visible slots are reused once the work using them is done.
+            core.WaitIdle();
+            core.shaderVisibleNext = 0;
+        }
+        const UINT slot = core.shaderVisibleNext++;
+        core.device->CopyDescriptorsSimple(1, core.shaderVisible.Cpu(slot), view->Handle(),
+                                           D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        for (UINT sub : view->Subresources())
+            Prepare(core, *view->record, sub, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+        *gpu = core.shaderVisible.Gpu(slot);
+        return view;
+    }
+
+    ID3D11Device* m_Device;
+    StageBindings m_Stages[kStageCount];
+    Slots<ID3D11UnorderedAccessView, D3D11_1_UAV_SLOT_COUNT> m_ComputeUavs;
+    Slots<ID3D11UnorderedAccessView, D3D11_1_UAV_SLOT_COUNT> m_PixelUavs;
+    Slots<ID3D11RenderTargetView, D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT> m_Targets;
+    Held<ID3D11DepthStencilView> m_Depth;
+    Held<ID3D11InputLayout> m_Layout;
+    Slots<ID3D11Buffer, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> m_VertexBuffers;
+    UINT m_Strides[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT m_Offsets[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    Held<ID3D11Buffer> m_IndexBuffer;
+    DXGI_FORMAT m_IndexFormat = DXGI_FORMAT_UNKNOWN;
+    UINT m_IndexOffset = 0;
+    D3D11_PRIMITIVE_TOPOLOGY m_Topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    Held<ID3D11BlendState> m_Blend;
+    FLOAT m_BlendFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    UINT m_SampleMask = D3D11_DEFAULT_SAMPLE_MASK;
+    Held<ID3D11DepthStencilState> m_DepthState;
+    UINT m_StencilRef = 0;
+    Held<ID3D11RasterizerState> m_Raster;
+    D3D11_VIEWPORT m_Viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT m_ViewportCount = 0;
+    D3D11_RECT m_Scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT m_ScissorCount = 0;
+    Slots<ID3D11Buffer, D3D11_SO_BUFFER_SLOT_COUNT> m_StreamOut;
+    Held<ID3D11Predicate> m_Predicate;
+    BOOL m_PredicateValue = FALSE;
+    std::map<ID3D11Resource*, FLOAT> m_MinLod;
+    bool m_SaidNoPipeline = false;
+};
+} // namespace
+
+ID3D11DeviceContext* CreateImmediateContext(const std::shared_ptr<Core>& core, ID3D11Device* device)
+{
+    return new Context(core, device);
+}
+
+void ClearContextState(ID3D11DeviceContext* context)
+{
+    context->ClearState();
+}
+
+void DestroyImmediateContext(ID3D11DeviceContext* context)
+{
+    delete static_cast<Context*>(context);
+}
+} // namespace d3d11_layer

@@ -1,0 +1,304 @@
+#pragma once
+// The layer's insides, shared by its sources: the Direct3D 12 core every
+// object of a device holds, the reference-counted base of the objects, the
+// resource and view records and the format facts.
+
+#include "Compat/D3D11/D3D11.h"
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace d3d11_layer
+{
+// Logs one line of a debug check or the leak audit (stderr and the test log).
+void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void CountLiveObject(int delta);
+bool SameGuid(const GUID& a, const GUID& b);
+
+// ---- Formats ----
+
+struct FormatInfo
+{
+    UINT blockBytes;  // bytes per texel, or per block of block-compressed and packed formats
+    UINT blockWidth;  // 1, 2 (packed 4:2:2) or 4 (block compressed)
+    UINT blockHeight; // 1 or 4
+    DXGI_FORMAT family; // its typeless format (itself when it has none)
+    bool typeless;
+    bool depth;
+};
+// False for a format the layer does not know (DXGI_FORMAT_UNKNOWN included).
+bool GetFormatInfo(DXGI_FORMAT format, FormatInfo* info);
+// Whether a view of `view` may look at a resource of `resource` format.
+bool ViewFormatFits(DXGI_FORMAT resource, DXGI_FORMAT view);
+
+// ---- The Direct3D 12 side ----
+
+class ObjectBase;
+
+struct CpuDescriptorHeap
+{
+    ID3D12DescriptorHeap* heap = nullptr;
+    UINT increment = 0;
+    UINT capacity = 0;
+    std::vector<UINT> free;
+    UINT next = 0;
+    bool Create(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, bool shaderVisible);
+    // UINT_MAX when full.
+    UINT Allocate();
+    void Free(UINT index);
+    D3D12_CPU_DESCRIPTOR_HANDLE Cpu(UINT index) const;
+    D3D12_GPU_DESCRIPTOR_HANDLE Gpu(UINT index) const;
+};
+
+struct UploadSpan
+{
+    ID3D12Resource* buffer;
+    UINT64 offset;
+    uint8_t* data;
+};
+
+// What every object of one device shares: the Direct3D 12 device, one
+// command list recorded between submissions, the fence, the descriptor heaps
+// and the upload ring. Lives while the device or any of its children does.
+struct Core
+{
+    ~Core();
+    bool Init(ID3D12Device* device);
+
+    // The open command list (opened on first use after a submission).
+    ID3D12GraphicsCommandList* List();
+    bool HasWork() const { return m_Open; }
+    // Closes and executes the recorded work and signals the fence; returns
+    // the fence value that marks it (the last one when nothing was recorded).
+    uint64_t Submit();
+    uint64_t NextFenceValue() const { return m_Submitted + 1; }
+    uint64_t CompletedFenceValue() const;
+    bool WaitFor(uint64_t value);
+    void WaitIdle();
+    // Releases a Direct3D 12 object once the work recorded so far is done.
+    void ReleaseLater(IUnknown* object);
+
+    // Bytes of the upload ring for one copy; null data when it cannot be had.
+    UploadSpan AllocateUpload(UINT64 size, UINT64 alignment);
+
+    void Register(ObjectBase* object);
+    void Unregister(ObjectBase* object);
+    // Logs each child still alive; returns their count.
+    int AuditLeaks();
+
+    ID3D12Device* device = nullptr;
+    ID3D12CommandQueue* queue = nullptr;
+    CpuDescriptorHeap rtv, dsv, views, shaderVisible;
+    UINT shaderVisibleNext = 0;
+    ID3D11Device* publicDevice = nullptr; // null once the device is gone
+    D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+
+private:
+    struct Allocator
+    {
+        ID3D12CommandAllocator* allocator;
+        uint64_t fenceValue;
+    };
+    void Recycle();
+
+    ID3D12Fence* m_Fence = nullptr;
+    ID3D12GraphicsCommandList* m_List = nullptr;
+    std::vector<Allocator> m_Allocators;
+    int m_Current = -1;
+    bool m_Open = false;
+    uint64_t m_Submitted = 0;
+    std::vector<std::pair<IUnknown*, uint64_t>> m_Deferred;
+    ID3D12Resource* m_Ring = nullptr;
+    uint8_t* m_RingData = nullptr;
+    UINT64 m_RingSize = 0;
+    UINT64 m_RingHead = 0;
+    uint64_t m_RingFence = 0;
+    std::mutex m_LiveMutex;
+    std::set<ObjectBase*> m_Live;
+};
+
+// ---- Objects ----
+
+// The counting and private data of every device child.
+class ObjectBase
+{
+public:
+    ObjectBase(std::shared_ptr<Core> core, const char* kind);
+    virtual ~ObjectBase();
+    const char* Kind() const { return m_Kind; }
+    std::string DebugName() const;
+    ULONG RefCount() const { return m_Refs.load(); }
+    const std::shared_ptr<Core>& GetCore() const { return m_Core; }
+
+protected:
+    ULONG AddRefBase() { return ++m_Refs; }
+    HRESULT GetPrivate(REFGUID guid, UINT* size, void* data);
+    HRESULT SetPrivate(REFGUID guid, UINT size, const void* data);
+    HRESULT SetPrivateInterface(REFGUID guid, const IUnknown* data);
+
+    std::atomic<ULONG> m_Refs{1};
+    std::shared_ptr<Core> m_Core;
+
+private:
+    const char* m_Kind;
+    std::mutex m_PrivateMutex;
+    std::vector<std::pair<GUID, std::vector<uint8_t>>> m_Private;
+    std::vector<std::pair<GUID, IUnknown*>> m_PrivateInterfaces;
+};
+
+// IUnknown and ID3D11DeviceChild for an interface chain; `Cast` of the
+// concrete class answers the IIDs it implements.
+template <typename Interface> class Child : public Interface, public ObjectBase
+{
+public:
+    Child(std::shared_ptr<Core> core, const char* kind) : ObjectBase(std::move(core), kind) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = Cast(iid);
+        if (*out == nullptr)
+            return E_NOINTERFACE;
+        this->AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefBase(); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG left = --m_Refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override
+    {
+        if (device == nullptr)
+            return;
+        *device = m_Core->publicDevice;
+        if (*device != nullptr)
+            (*device)->AddRef();
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, UINT* size, void* data) override
+    {
+        return GetPrivate(guid, size, data);
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT size, const void* data) override
+    {
+        return SetPrivate(guid, size, data);
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID guid, const IUnknown* data) override
+    {
+        return SetPrivateInterface(guid, data);
+    }
+
+protected:
+    virtual void* Cast(REFIID iid) = 0;
+    void* CastChild(REFIID iid)
+    {
+        if (SameGuid(iid, IidOf<IUnknown>()) || SameGuid(iid, IidOf<ID3D11DeviceChild>()))
+            return static_cast<Interface*>(this);
+        return nullptr;
+    }
+};
+
+// What the layer keeps of every resource.
+struct ResourceInfo
+{
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    UINT width = 0, height = 1, depth = 1, arraySize = 1, mipLevels = 1, samples = 1;
+    D3D11_USAGE usage = D3D11_USAGE_DEFAULT;
+    UINT bindFlags = 0, cpuAccess = 0, miscFlags = 0, stride = 0;
+    UINT Subresources() const { return mipLevels * arraySize; }
+    UINT MipWidth(UINT mip) const { return width >> mip ? width >> mip : 1; }
+    UINT MipHeight(UINT mip) const { return height >> mip ? height >> mip : 1; }
+    UINT MipDepth(UINT mip) const { return depth >> mip ? depth >> mip : 1; }
+};
+
+class ResourceBase
+{
+public:
+    virtual ~ResourceBase();
+    ResourceInfo info;
+    // The resource on the device; a staging texture is a buffer laid out as
+    // the texture's subresources would be copied (`footprints`).
+    ID3D12Resource* resource = nullptr;
+    bool bufferBacked = false; // buffers and staging textures
+    D3D12_RESOURCE_DESC textureDesc{}; // the texture (for a staging texture: the one it mirrors)
+    std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> footprints;
+    std::vector<UINT> rows;
+    std::vector<uint64_t> rowBytes;
+    std::vector<D3D12_RESOURCE_STATES> states; // per subresource
+    uint8_t* mapped = nullptr;                 // persistently mapped CPU-visible memory
+    uint64_t lastUse = 0;                      // the fence value of the last work that touched it
+    std::vector<std::vector<uint8_t>> shadow; // dynamic textures: the bytes Map hands out
+    std::vector<bool> mappedSubresources;
+    std::weak_ptr<Core> core;
+
+    void Transition(Core& core, UINT subresource, D3D12_RESOURCE_STATES state);
+    void TransitionAll(Core& core, D3D12_RESOURCE_STATES state);
+    void Touch(Core& core) { lastUse = core.NextFenceValue(); }
+};
+// The layer's record behind a Direct3D 11 resource; null for another's.
+ResourceBase* GetResource(ID3D11Resource* resource);
+
+class ViewBase
+{
+public:
+    virtual ~ViewBase();
+    ID3D11Resource* resource = nullptr; // one reference
+    ResourceBase* record = nullptr;
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    UINT firstMip = 0, mipCount = 1, firstSlice = 0, sliceCount = 1;
+    CpuDescriptorHeap* heap = nullptr;
+    UINT descriptor = UINT32_MAX;
+    D3D12_CPU_DESCRIPTOR_HANDLE Handle() const { return heap->Cpu(descriptor); }
+    // Every subresource the view covers.
+    std::vector<UINT> Subresources() const;
+};
+ViewBase* GetView(IUnknown* view);
+
+// Creators used by the device.
+HRESULT CreateBufferObject(const std::shared_ptr<Core>& core, const D3D11_BUFFER_DESC* desc,
+                           const D3D11_SUBRESOURCE_DATA* data, ID3D11Buffer** out);
+HRESULT CreateTextureObject(const std::shared_ptr<Core>& core, const ResourceInfo& info,
+                            const D3D11_SUBRESOURCE_DATA* data, ID3D11Resource** out);
+HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
+                  const D3D11_SHADER_RESOURCE_VIEW_DESC* desc, ID3D11ShaderResourceView** out);
+HRESULT CreateRtv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
+                  const D3D11_RENDER_TARGET_VIEW_DESC* desc, ID3D11RenderTargetView** out);
+HRESULT CreateDsv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
+                  const D3D11_DEPTH_STENCIL_VIEW_DESC* desc, ID3D11DepthStencilView** out);
+HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
+                  const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc, ID3D11UnorderedAccessView** out);
+HRESULT CreateSampler(const std::shared_ptr<Core>& core, const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** out);
+HRESULT CreateQueryObject(const std::shared_ptr<Core>& core, const D3D11_QUERY_DESC* desc, ID3D11Query** out);
+
+// Query records the context needs.
+struct QueryRecord
+{
+    D3D11_QUERY type = D3D11_QUERY_EVENT;
+    uint64_t fenceValue = 0; // 0: never ended
+    bool ended = false;
+    ID3D12QueryHeap* heap = nullptr;      // timestamps
+    ID3D12Resource* readback = nullptr;   // timestamps
+    uint8_t* readbackData = nullptr;
+};
+QueryRecord* GetQuery(ID3D11Asynchronous* query);
+
+// The immediate context of a device; its reference count is the device's.
+ID3D11DeviceContext* CreateImmediateContext(const std::shared_ptr<Core>& core, ID3D11Device* device);
+void ClearContextState(ID3D11DeviceContext* context);
+void DestroyImmediateContext(ID3D11DeviceContext* context);
+
+// Writes the bytes of subresource `sub` (rows of `rowPitch`, slices of
+// `slicePitch`) within `box` (null: all) through the upload ring.
+bool UploadSubresource(Core& core, ResourceBase& resource, UINT sub, const D3D11_BOX* box, const void* data,
+                       UINT rowPitch, UINT slicePitch);
+} // namespace d3d11_layer

@@ -1,0 +1,1225 @@
+// Buffers, textures, views, samplers and queries, and the uploads into them.
+#include "Compat/D3D11/D3D11Layer.h"
+
+#include <algorithm>
+
+namespace d3d11_layer
+{
+namespace
+{
+// Larger resources are refused: a bad size must not become a huge allocation.
+constexpr UINT64 kMaxResourceBytes = UINT64(1) << 30;
+
+HRESULT Refuse(const char* call, const char* why)
+{
+    DebugLog("%s: %s", call, why);
+    return E_INVALIDARG;
+}
+
+UINT FullMipCount(UINT width, UINT height, UINT depth)
+{
+    UINT largest = std::max(width, std::max(height, depth));
+    UINT count = 1;
+    while (largest > 1)
+    {
+        largest >>= 1;
+        ++count;
+    }
+    return count;
+}
+
+D3D12_RESOURCE_DESC BufferDesc(UINT64 width)
+{
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    desc.Width = width;
+    desc.Height = 1;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    return desc;
+}
+
+// A committed resource in a heap of `type`, mapped when the CPU sees it.
+HRESULT MakeCommitted(Core& core, D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DESC& desc,
+                      D3D12_RESOURCE_STATES state, ResourceBase& out)
+{
+    D3D12_HEAP_PROPERTIES heap{};
+    heap.Type = type;
+    HRESULT hr = core.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                                      IidOf<ID3D12Resource>(),
+                                                      reinterpret_cast<void**>(&out.resource));
+    if (FAILED(hr))
+    {
+        DebugLog("the Direct3D 12 device refused a resource (0x%08x)", static_cast<unsigned>(hr));
+        return E_OUTOFMEMORY;
+    }
+    if (type != D3D12_HEAP_TYPE_DEFAULT)
+    {
+        D3D12_RANGE none{0, 0};
+        void* data = nullptr;
+        if (FAILED(out.resource->Map(0, type == D3D12_HEAP_TYPE_READBACK ? nullptr : &none, &data)))
+            return E_OUTOFMEMORY;
+        out.mapped = static_cast<uint8_t*>(data);
+    }
+    return S_OK;
+}
+
+template <typename Interface, typename Desc> class Resource final : public Child<Interface>, public ResourceBase
+{
+public:
+    Resource(const std::shared_ptr<Core>& c, const char* kind) : Child<Interface>(c, kind) {}
+    ~Resource() override
+    {
+        if (resource != nullptr)
+            this->m_Core->ReleaseLater(resource);
+    }
+    void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) override
+    {
+        if (dimension != nullptr)
+            *dimension = info.dimension;
+    }
+    void STDMETHODCALLTYPE SetEvictionPriority(UINT priority) override { m_Eviction = priority; }
+    UINT STDMETHODCALLTYPE GetEvictionPriority() override { return m_Eviction; }
+    void STDMETHODCALLTYPE GetDesc(Desc* desc) override
+    {
+        if (desc != nullptr)
+            *desc = m_Desc;
+    }
+    Desc m_Desc{};
+
+protected:
+    void* Cast(REFIID iid) override
+    {
+        if (SameGuid(iid, IidOf<Interface>()) || SameGuid(iid, IidOf<ID3D11Resource>()))
+            return static_cast<Interface*>(this);
+        return this->CastChild(iid);
+    }
+
+private:
+    UINT m_Eviction = 0;
+};
+
+typedef Resource<ID3D11Buffer, D3D11_BUFFER_DESC> Buffer;
+typedef Resource<ID3D11Texture1D, D3D11_TEXTURE1D_DESC> Texture1D;
+typedef Resource<ID3D11Texture2D, D3D11_TEXTURE2D_DESC> Texture2D;
+typedef Resource<ID3D11Texture3D, D3D11_TEXTURE3D_DESC> Texture3D;
+
+// Writes `rows` rows of `rowBytes` from a source of `rowPitch` and
+// `slicePitch` into a destination of `dstRowPitch` and `dstSlicePitch`.
+void CopyRows(uint8_t* dst, UINT64 dstRowPitch, UINT64 dstSlicePitch, const uint8_t* src, UINT64 rowPitch,
+              UINT64 slicePitch, UINT64 rowBytes, UINT rows, UINT slices)
+{
+    for (UINT z = 0; z < slices; ++z)
+        for (UINT y = 0; y < rows; ++y)
+            std::memcpy(dst + z * dstSlicePitch + y * dstRowPitch, src + z * slicePitch + y * rowPitch, rowBytes);
+}
+} // namespace
+
+ResourceBase* GetResource(ID3D11Resource* resource)
+{
+    return resource != nullptr ? dynamic_cast<ResourceBase*>(resource) : nullptr;
+}
+
+bool UploadSubresource(Core& core, ResourceBase& res, UINT sub, const D3D11_BOX* box, const void* data,
+                       UINT rowPitch, UINT slicePitch)
+{
+    const ResourceInfo& info = res.info;
+    if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+    {
+        const UINT left = box != nullptr ? box->left : 0;
+        const UINT right = box != nullptr ? box->right : info.width;
+        if (left >= right || right > info.width)
+            return false;
+        const UINT size = right - left;
+        if (res.mapped != nullptr)
+        {
+            core.WaitFor(res.lastUse);
+            std::memcpy(res.mapped + left, data, size);
+            return true;
+        }
+        UploadSpan span = core.AllocateUpload(size, 16);
+        if (span.data == nullptr)
+            return false;
+        std::memcpy(span.data, data, size);
+        res.Transition(core, 0, D3D12_RESOURCE_STATE_COPY_DEST);
+        core.List()->CopyBufferRegion(res.resource, left, span.buffer, span.offset, size);
+        return true;
+    }
+    FormatInfo format;
+    if (!GetFormatInfo(info.format, &format))
+        return false;
+    const UINT mip = sub % info.mipLevels;
+    const UINT mipW = info.MipWidth(mip), mipH = info.MipHeight(mip), mipD = info.MipDepth(mip);
+    D3D11_BOX whole{0, 0, 0, mipW, mipH, mipD};
+    const D3D11_BOX b = box != nullptr ? *box : whole;
+    if (b.left >= b.right || b.top >= b.bottom || b.front >= b.back || b.right > mipW || b.bottom > mipH ||
+        b.back > mipD)
+        return false;
+    // Block-compressed boxes start on a block and end on one or at the edge.
+    const UINT bw = format.blockWidth, bh = format.blockHeight;
+    if (b.left % bw != 0 || b.top % bh != 0 || (b.right % bw != 0 && b.right != mipW) ||
+        (b.bottom % bh != 0 && b.bottom != mipH))
+        return false;
+    const UINT width = b.right - b.left, height = b.bottom - b.top, depth = b.back - b.front;
+    const UINT blockRows = (height + bh - 1) / bh;
+    const UINT64 rowBytes = UINT64((width + bw - 1) / bw) * format.blockBytes;
+    if ((blockRows > 1 && rowPitch < rowBytes) || (depth > 1 && slicePitch < rowPitch * UINT64(blockRows)))
+        return false;
+    const uint8_t* src = static_cast<const uint8_t*>(data);
+    if (res.bufferBacked)
+    {
+        // A staging texture: the bytes go straight into its memory.
+        core.WaitFor(res.lastUse);
+        const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& fp = res.footprints[sub];
+        const UINT64 pitch = fp.Footprint.RowPitch;
+        const UINT64 slice = pitch * res.rows[sub];
+        uint8_t* dst = res.mapped + fp.Offset + b.front * slice + (b.top / bh) * pitch +
+                       UINT64(b.left / bw) * format.blockBytes;
+        CopyRows(dst, pitch, slice, src, rowPitch, slicePitch, rowBytes, blockRows, depth);
+        return true;
+    }
+    const UINT64 pitch = (rowBytes + D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1) / D3D12_TEXTURE_DATA_PITCH_ALIGNMENT *
+                         D3D12_TEXTURE_DATA_PITCH_ALIGNMENT;
+    const UINT64 total = pitch * blockRows * depth;
+    UploadSpan span = core.AllocateUpload(total, D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT);
+    if (span.data == nullptr)
+        return false;
+    CopyRows(span.data, pitch, pitch * blockRows, src, rowPitch, slicePitch, rowBytes, blockRows, depth);
+    D3D12_TEXTURE_COPY_LOCATION dst{};
+    dst.pResource = res.resource;
+    dst.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    dst.SubresourceIndex = sub;
+    D3D12_TEXTURE_COPY_LOCATION from{};
+    from.pResource = span.buffer;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    from.PlacedFootprint.Offset = span.offset;
+    from.PlacedFootprint.Footprint.Format = info.format;
+    from.PlacedFootprint.Footprint.Width = width;
+    from.PlacedFootprint.Footprint.Height = height;
+    from.PlacedFootprint.Footprint.Depth = depth;
+    from.PlacedFootprint.Footprint.RowPitch = static_cast<UINT>(pitch);
+    res.Transition(core, sub, D3D12_RESOURCE_STATE_COPY_DEST);
+    core.List()->CopyTextureRegion(&dst, b.left, b.top, b.front, &from, nullptr);
+    return true;
+}
+
+HRESULT CreateBufferObject(const std::shared_ptr<Core>& core, const D3D11_BUFFER_DESC* desc,
+                           const D3D11_SUBRESOURCE_DATA* data, ID3D11Buffer** out)
+{
+    const char* call = "CreateBuffer";
+    if (out != nullptr)
+        *out = nullptr;
+    if (desc == nullptr)
+        return Refuse(call, "no description");
+    if (desc->ByteWidth == 0)
+        return Refuse(call, "a size of 0");
+    if (desc->ByteWidth > kMaxResourceBytes)
+        return Refuse(call, "larger than 1 GB");
+    if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) != 0 && desc->ByteWidth % 16 != 0)
+        return Refuse(call, "a constant buffer's size is not a multiple of 16");
+    if ((desc->MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) != 0 &&
+        (desc->StructureByteStride == 0 || desc->ByteWidth % desc->StructureByteStride != 0))
+        return Refuse(call, "a structured buffer's size is not a multiple of its stride");
+    if ((desc->MiscFlags & (D3D11_RESOURCE_MISC_TILE_POOL | D3D11_RESOURCE_MISC_TILED)) != 0)
+    {
+        DebugLog("%s: tiled resources are not offered (tier 0)", call);
+        return E_NOTIMPL;
+    }
+    switch (desc->Usage)
+    {
+    case D3D11_USAGE_DEFAULT:
+        if (desc->CPUAccessFlags != 0)
+            return Refuse(call, "CPU access on a default buffer");
+        break;
+    case D3D11_USAGE_IMMUTABLE:
+        if (desc->CPUAccessFlags != 0 || data == nullptr)
+            return Refuse(call, "an immutable buffer needs its data and no CPU access");
+        break;
+    case D3D11_USAGE_DYNAMIC:
+        if (desc->CPUAccessFlags != D3D11_CPU_ACCESS_WRITE ||
+            (desc->BindFlags & (D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_STREAM_OUTPUT)) != 0)
+            return Refuse(call, "a dynamic buffer takes CPU writes only and no random-write or stream-out bind");
+        break;
+    case D3D11_USAGE_STAGING:
+        if (desc->BindFlags != 0 || desc->CPUAccessFlags == 0)
+            return Refuse(call, "a staging buffer takes CPU access and no bind flags");
+        break;
+    default:
+        return Refuse(call, "an unknown usage");
+    }
+    if (data != nullptr && data->pSysMem == nullptr)
+        return Refuse(call, "initial data without bytes");
+    if (out == nullptr)
+        return S_FALSE;
+
+    Buffer* buffer = new Buffer(core, "Buffer");
+    buffer->m_Desc = *desc;
+    ResourceInfo& info = buffer->info;
+    info.dimension = D3D11_RESOURCE_DIMENSION_BUFFER;
+    info.width = desc->ByteWidth;
+    info.usage = desc->Usage;
+    info.bindFlags = desc->BindFlags;
+    info.cpuAccess = desc->CPUAccessFlags;
+    info.miscFlags = desc->MiscFlags;
+    info.stride = desc->StructureByteStride;
+    buffer->bufferBacked = true;
+    buffer->states.assign(1, D3D12_RESOURCE_STATE_COMMON);
+    D3D12_RESOURCE_DESC d12 = BufferDesc((UINT64(desc->ByteWidth) + 255) / 256 * 256);
+    D3D12_HEAP_TYPE heap = D3D12_HEAP_TYPE_DEFAULT;
+    if (desc->Usage == D3D11_USAGE_DYNAMIC ||
+        (desc->Usage == D3D11_USAGE_STAGING && (desc->CPUAccessFlags & D3D11_CPU_ACCESS_READ) == 0))
+    {
+        heap = D3D12_HEAP_TYPE_UPLOAD;
+        buffer->states[0] = D3D12_RESOURCE_STATE_GENERIC_READ;
+    }
+    else if (desc->Usage == D3D11_USAGE_STAGING)
+    {
+        heap = D3D12_HEAP_TYPE_READBACK;
+        buffer->states[0] = D3D12_RESOURCE_STATE_COPY_DEST;
+    }
+    if ((desc->BindFlags & D3D11_BIND_UNORDERED_ACCESS) != 0)
+        d12.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    HRESULT hr = MakeCommitted(*core, heap, d12, buffer->states[0], *buffer);
+    if (FAILED(hr))
+    {
+        buffer->Release();
+        return hr;
+    }
+    if (data != nullptr && !UploadSubresource(*core, *buffer, 0, nullptr, data->pSysMem, 0, 0))
+    {
+        buffer->Release();
+        return E_OUTOFMEMORY;
+    }
+    *out = buffer;
+    return S_OK;
+}
+
+HRESULT CreateTextureObject(const std::shared_ptr<Core>& core, const ResourceInfo& given,
+                            const D3D11_SUBRESOURCE_DATA* data, ID3D11Resource** out)
+{
+    const char* call = given.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D   ? "CreateTexture1D"
+                       : given.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D ? "CreateTexture2D"
+                                                                               : "CreateTexture3D";
+    ResourceInfo info = given;
+    FormatInfo format;
+    if (!GetFormatInfo(info.format, &format))
+        return Refuse(call, "an unknown format");
+    if (info.width == 0 || info.height == 0 || info.depth == 0 || info.arraySize == 0)
+        return Refuse(call, "a size of 0");
+    const UINT limit = info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? D3D11_REQ_TEXTURE3D_U_V_OR_W_DIMENSION
+                                                                            : D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    if (info.width > limit || info.height > limit || info.depth > limit ||
+        info.arraySize > D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION)
+        return Refuse(call, "a size past the device's limits");
+    const UINT fullMips = FullMipCount(info.width, info.height, info.depth);
+    if (info.mipLevels == 0)
+        info.mipLevels = fullMips;
+    if (info.mipLevels > fullMips)
+        return Refuse(call, "a mip count past the size");
+    if (format.blockWidth == 4 && (info.width % 4 != 0 || info.height % 4 != 0))
+        return Refuse(call, "a block-compressed texture's size is not a multiple of 4");
+    if ((info.miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) != 0 &&
+        (info.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D || info.arraySize % 6 != 0 || info.width != info.height))
+        return Refuse(call, "a cube needs a square 2D texture of 6 slices per cube");
+    if ((info.miscFlags & (D3D11_RESOURCE_MISC_TILE_POOL | D3D11_RESOURCE_MISC_TILED)) != 0)
+    {
+        DebugLog("%s: tiled resources are not offered (tier 0)", call);
+        return E_NOTIMPL;
+    }
+    if (info.samples > 1 && (info.mipLevels != 1 || info.usage != D3D11_USAGE_DEFAULT || data != nullptr))
+        return Refuse(call, "a multisampled texture has one mip, default usage and no initial data");
+    if ((info.bindFlags & (D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER | D3D11_BIND_CONSTANT_BUFFER |
+                           D3D11_BIND_STREAM_OUTPUT)) != 0)
+        return Refuse(call, "a buffer's bind flags on a texture");
+    const bool depthFamily = format.depth || info.format == DXGI_FORMAT_R32G8X24_TYPELESS ||
+                             info.format == DXGI_FORMAT_R32_TYPELESS || info.format == DXGI_FORMAT_R24G8_TYPELESS ||
+                             info.format == DXGI_FORMAT_R16_TYPELESS;
+    if ((info.bindFlags & D3D11_BIND_DEPTH_STENCIL) != 0 &&
+        (!depthFamily || info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ||
+         (info.bindFlags & D3D11_BIND_RENDER_TARGET) != 0))
+        return Refuse(call, "the depth-stencil bind flag needs a depth format, no 3D and no render-target bind");
+    if (format.depth && (info.bindFlags & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_UNORDERED_ACCESS)) != 0)
+        return Refuse(call, "a depth format cannot be a render or random-write target");
+    if ((info.miscFlags & D3D11_RESOURCE_MISC_GENERATE_MIPS) != 0 &&
+        (info.bindFlags & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE)) !=
+            (D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE))
+        return Refuse(call, "mip generation needs the render-target and shader-resource bind flags");
+    switch (info.usage)
+    {
+    case D3D11_USAGE_DEFAULT:
+        if (info.cpuAccess != 0)
+            return Refuse(call, "CPU access on a default texture");
+        break;
+    case D3D11_USAGE_IMMUTABLE:
+        if (info.cpuAccess != 0 || data == nullptr)
+            return Refuse(call, "an immutable texture needs its data and no CPU access");
+        break;
+    case D3D11_USAGE_DYNAMIC:
+        if (info.cpuAccess != D3D11_CPU_ACCESS_WRITE || info.mipLevels != 1 || info.arraySize != 1 ||
+            (info.bindFlags & ~UINT(D3D11_BIND_SHADER_RESOURCE)) != 0)
+            return Refuse(call, "a dynamic texture has one mip and slice, CPU writes and only the shader bind");
+        break;
+    case D3D11_USAGE_STAGING:
+        if (info.bindFlags != 0 || info.cpuAccess == 0)
+            return Refuse(call, "a staging texture takes CPU access and no bind flags");
+        break;
+    default:
+        return Refuse(call, "an unknown usage");
+    }
+    const UINT subresources = info.Subresources();
+    if (data != nullptr)
+        for (UINT i = 0; i < subresources; ++i)
+            if (data[i].pSysMem == nullptr)
+                return Refuse(call, "initial data without bytes");
+
+    D3D12_RESOURCE_DESC d12{};
+    d12.Dimension = info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D   ? D3D12_RESOURCE_DIMENSION_TEXTURE1D
+                    : info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D ? D3D12_RESOURCE_DIMENSION_TEXTURE2D
+                                                                           : D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    d12.Width = info.width;
+    d12.Height = info.height;
+    d12.DepthOrArraySize =
+        static_cast<UINT16>(info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? info.depth : info.arraySize);
+    d12.MipLevels = static_cast<UINT16>(info.mipLevels);
+    d12.Format = info.format;
+    d12.SampleDesc.Count = info.samples;
+    d12.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
+    if ((info.bindFlags & D3D11_BIND_RENDER_TARGET) != 0)
+        d12.Flags |= D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+    if ((info.bindFlags & D3D11_BIND_DEPTH_STENCIL) != 0)
+        d12.Flags |= D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL;
+    if ((info.bindFlags & D3D11_BIND_UNORDERED_ACCESS) != 0)
+        d12.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+
+    std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> footprints(subresources);
+    std::vector<UINT> rows(subresources);
+    std::vector<uint64_t> rowBytes(subresources);
+    UINT64 total = 0;
+    core->device->GetCopyableFootprints(&d12, 0, subresources, 0, footprints.data(), rows.data(), reinterpret_cast<UINT64*>(rowBytes.data()),
+                                        &total);
+    if (total == 0 || total == UINT64(-1) || total > kMaxResourceBytes)
+        return Refuse(call, "larger than 1 GB or not a texture the device can hold");
+    if (out == nullptr)
+        return S_FALSE;
+    *out = nullptr;
+
+    ResourceBase* record = nullptr;
+    ID3D11Resource* made = nullptr;
+    if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
+    {
+        Texture1D* t = new Texture1D(core, "Texture1D");
+        t->m_Desc = {info.width, info.mipLevels, info.arraySize, info.format, info.usage, info.bindFlags,
+                     info.cpuAccess, info.miscFlags};
+        record = t;
+        made = t;
+    }
+    else if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+    {
+        Texture2D* t = new Texture2D(core, "Texture2D");
+        t->m_Desc = {info.width,    info.height,    info.mipLevels, info.arraySize, info.format,
+                     {info.samples, 0},             info.usage,     info.bindFlags, info.cpuAccess,
+                     info.miscFlags};
+        record = t;
+        made = t;
+    }
+    else
+    {
+        Texture3D* t = new Texture3D(core, "Texture3D");
+        t->m_Desc = {info.width,     info.height,    info.depth,     info.mipLevels, info.format,
+                     info.usage,     info.bindFlags, info.cpuAccess, info.miscFlags};
+        record = t;
+        made = t;
+    }
+    record->info = info;
+    record->textureDesc = d12;
+    record->footprints = std::move(footprints);
+    record->rows = std::move(rows);
+    record->rowBytes = std::move(rowBytes);
+    HRESULT hr;
+    if (info.usage == D3D11_USAGE_STAGING)
+    {
+        record->bufferBacked = true;
+        const bool readable = (info.cpuAccess & D3D11_CPU_ACCESS_READ) != 0;
+        record->states.assign(subresources,
+                              readable ? D3D12_RESOURCE_STATE_COPY_DEST : D3D12_RESOURCE_STATE_GENERIC_READ);
+        hr = MakeCommitted(*core, readable ? D3D12_HEAP_TYPE_READBACK : D3D12_HEAP_TYPE_UPLOAD, BufferDesc(total),
+                           record->states[0], *record);
+    }
+    else
+    {
+        record->states.assign(subresources, D3D12_RESOURCE_STATE_COMMON);
+        hr = MakeCommitted(*core, D3D12_HEAP_TYPE_DEFAULT, d12, D3D12_RESOURCE_STATE_COMMON, *record);
+        if (info.usage == D3D11_USAGE_DYNAMIC)
+            record->shadow.assign(subresources, std::vector<uint8_t>());
+    }
+    record->mappedSubresources.assign(subresources, false);
+    if (FAILED(hr))
+    {
+        made->Release();
+        return hr;
+    }
+    if (data != nullptr)
+    {
+        for (UINT sub = 0; sub < subresources; ++sub)
+        {
+            if (!UploadSubresource(*core, *record, sub, nullptr, data[sub].pSysMem, data[sub].SysMemPitch,
+                                   data[sub].SysMemSlicePitch))
+            {
+                made->Release();
+                return Refuse(call, "initial data rows shorter than the texture's");
+            }
+        }
+    }
+    *out = made;
+    return S_OK;
+}
+
+// ---- Views ----
+
+namespace
+{
+template <typename Interface, typename Desc> class View final : public Child<Interface>, public ViewBase
+{
+public:
+    View(const std::shared_ptr<Core>& c, const char* kind) : Child<Interface>(c, kind) {}
+    ~View() override
+    {
+        if (heap != nullptr)
+            heap->Free(descriptor);
+        if (resource != nullptr)
+            resource->Release();
+    }
+    void STDMETHODCALLTYPE GetResource(ID3D11Resource** out) override
+    {
+        if (out == nullptr)
+            return;
+        resource->AddRef();
+        *out = resource;
+    }
+    void STDMETHODCALLTYPE GetDesc(Desc* desc) override
+    {
+        if (desc != nullptr)
+            *desc = m_Desc;
+    }
+    Desc m_Desc{};
+
+protected:
+    void* Cast(REFIID iid) override
+    {
+        if (SameGuid(iid, IidOf<Interface>()) || SameGuid(iid, IidOf<ID3D11View>()))
+            return static_cast<Interface*>(this);
+        return this->CastChild(iid);
+    }
+};
+
+// The checks every view shares: a resource of ours, the bind flag, the
+// format and the mip and slice ranges.
+HRESULT CheckView(const char* call, ID3D11Resource* resource, UINT bindFlag, DXGI_FORMAT format, UINT firstMip,
+                  UINT mipCount, UINT firstSlice, UINT sliceCount, ResourceBase** record)
+{
+    *record = GetResource(resource);
+    if (*record == nullptr)
+        return Refuse(call, "no resource of this device");
+    const ResourceInfo& info = (*record)->info;
+    if ((info.bindFlags & bindFlag) == 0)
+        return Refuse(call, "the resource lacks the bind flag the view needs");
+    if (info.dimension != D3D11_RESOURCE_DIMENSION_BUFFER || format != DXGI_FORMAT_UNKNOWN)
+    {
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+        {
+            FormatInfo f;
+            if (!GetFormatInfo(format, &f) || f.typeless)
+                return Refuse(call, "a typeless or unknown view format");
+        }
+        else if (!ViewFormatFits(info.format, format))
+        {
+            return Refuse(call, "a view format that does not fit the texture's (typeless textures need a typed view "
+                                "format of their family)");
+        }
+    }
+    if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+        return S_OK;
+    if (mipCount == 0 || firstMip >= info.mipLevels || mipCount > info.mipLevels - firstMip)
+        return Refuse(call, "a mip range outside the texture");
+    const UINT slices = info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? info.MipDepth(firstMip) : info.arraySize;
+    if (sliceCount == 0 || firstSlice >= slices || sliceCount > slices - firstSlice)
+        return Refuse(call, "a slice range outside the texture");
+    return S_OK;
+}
+
+// The view dimension a resource takes without a description.
+bool DefaultIsArray(const ResourceInfo& info)
+{
+    return info.arraySize > 1;
+}
+
+template <typename T>
+void FinishView(T* view, ID3D11Resource* resource, ResourceBase* record, DXGI_FORMAT format, UINT firstMip,
+                UINT mipCount, UINT firstSlice, UINT sliceCount)
+{
+    resource->AddRef();
+    view->resource = resource;
+    view->record = record;
+    view->format = format;
+    view->firstMip = firstMip;
+    view->mipCount = mipCount;
+    view->firstSlice = firstSlice;
+    view->sliceCount = sliceCount;
+}
+
+HRESULT NoDescriptor(const char* call)
+{
+    DebugLog("%s: the layer's descriptor heap is full", call);
+    return E_OUTOFMEMORY;
+}
+} // namespace
+
+ViewBase* GetView(IUnknown* view)
+{
+    return view != nullptr ? dynamic_cast<ViewBase*>(view) : nullptr;
+}
+
+HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
+                  const D3D11_SHADER_RESOURCE_VIEW_DESC* given, ID3D11ShaderResourceView** out)
+{
+    const char* call = "CreateShaderResourceView";
+    if (out != nullptr)
+        *out = nullptr;
+    ResourceBase* record = GetResource(resource);
+    if (record == nullptr)
+        return Refuse(call, "no resource of this device");
+    const ResourceInfo& info = record->info;
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
+    if (given != nullptr)
+    {
+        desc = *given;
+    }
+    else
+    {
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+            return Refuse(call, "a buffer view needs a description");
+        desc.Format = info.format;
+        const bool cube = (info.miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) != 0;
+        const bool array = DefaultIsArray(info);
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
+            desc.ViewDimension = array ? D3D11_SRV_DIMENSION_TEXTURE1DARRAY : D3D11_SRV_DIMENSION_TEXTURE1D;
+        else if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+            desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
+        else if (info.samples > 1)
+            desc.ViewDimension = array ? D3D11_SRV_DIMENSION_TEXTURE2DMSARRAY : D3D11_SRV_DIMENSION_TEXTURE2DMS;
+        else if (cube)
+            desc.ViewDimension = info.arraySize > 6 ? D3D11_SRV_DIMENSION_TEXTURECUBEARRAY
+                                                    : D3D11_SRV_DIMENSION_TEXTURECUBE;
+        else
+            desc.ViewDimension = array ? D3D11_SRV_DIMENSION_TEXTURE2DARRAY : D3D11_SRV_DIMENSION_TEXTURE2D;
+        // Every view record puts MostDetailedMip, MipLevels, then the slices.
+        desc.Texture2DArray = {0, info.mipLevels, 0, info.arraySize};
+        if (desc.ViewDimension == D3D11_SRV_DIMENSION_TEXTURECUBEARRAY)
+            desc.TextureCubeArray = {0, info.mipLevels, 0, info.arraySize / 6};
+        if (desc.ViewDimension == D3D11_SRV_DIMENSION_TEXTURE2DMSARRAY)
+            desc.Texture2DMSArray = {0, info.arraySize};
+    }
+    D3D12_SHADER_RESOURCE_VIEW_DESC d12{};
+    d12.Format = desc.Format;
+    d12.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    UINT firstMip = 0, mips = 1, firstSlice = 0, slices = 1;
+    auto mipRange = [&](UINT most, UINT count) {
+        firstMip = most;
+        mips = count == UINT(-1) ? (most < info.mipLevels ? info.mipLevels - most : 0) : count;
+    };
+    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+    switch (desc.ViewDimension)
+    {
+    case D3D11_SRV_DIMENSION_BUFFER:
+    case D3D11_SRV_DIMENSION_BUFFEREX:
+    {
+        needs = D3D11_RESOURCE_DIMENSION_BUFFER;
+        d12.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+        const bool ex = desc.ViewDimension == D3D11_SRV_DIMENSION_BUFFEREX;
+        d12.Buffer.FirstElement = ex ? desc.BufferEx.FirstElement : desc.Buffer.FirstElement;
+        d12.Buffer.NumElements = ex ? desc.BufferEx.NumElements : desc.Buffer.NumElements;
+        if (ex && (desc.BufferEx.Flags & D3D11_BUFFEREX_SRV_FLAG_RAW) != 0)
+        {
+            d12.Format = DXGI_FORMAT_R32_TYPELESS;
+            d12.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
+        }
+        else if ((info.miscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) != 0)
+        {
+            d12.Buffer.StructureByteStride = info.stride;
+        }
+        break;
+    }
+    case D3D11_SRV_DIMENSION_TEXTURE1D:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE1D;
+        mipRange(desc.Texture1D.MostDetailedMip, desc.Texture1D.MipLevels);
+        d12.Texture1D.MostDetailedMip = firstMip;
+        d12.Texture1D.MipLevels = mips;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE1DARRAY:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE1DARRAY;
+        mipRange(desc.Texture1DArray.MostDetailedMip, desc.Texture1DArray.MipLevels);
+        firstSlice = desc.Texture1DArray.FirstArraySlice;
+        slices = desc.Texture1DArray.ArraySize;
+        d12.Texture1DArray.MostDetailedMip = firstMip;
+        d12.Texture1DArray.MipLevels = mips;
+        d12.Texture1DArray.FirstArraySlice = firstSlice;
+        d12.Texture1DArray.ArraySize = slices;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2D:
+        d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+        mipRange(desc.Texture2D.MostDetailedMip, desc.Texture2D.MipLevels);
+        d12.Texture2D.MostDetailedMip = firstMip;
+        d12.Texture2D.MipLevels = mips;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2DARRAY:
+        d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
+        mipRange(desc.Texture2DArray.MostDetailedMip, desc.Texture2DArray.MipLevels);
+        firstSlice = desc.Texture2DArray.FirstArraySlice;
+        slices = desc.Texture2DArray.ArraySize;
+        d12.Texture2DArray.MostDetailedMip = firstMip;
+        d12.Texture2DArray.MipLevels = mips;
+        d12.Texture2DArray.FirstArraySlice = firstSlice;
+        d12.Texture2DArray.ArraySize = slices;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2DMS:
+        d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DMS;
+        if (info.samples <= 1)
+            return Refuse(call, "a multisampled view of a single-sampled texture");
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2DMSARRAY:
+        d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DMSARRAY;
+        if (info.samples <= 1)
+            return Refuse(call, "a multisampled view of a single-sampled texture");
+        firstSlice = desc.Texture2DMSArray.FirstArraySlice;
+        slices = desc.Texture2DMSArray.ArraySize;
+        d12.Texture2DMSArray.FirstArraySlice = firstSlice;
+        d12.Texture2DMSArray.ArraySize = slices;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE3D:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+        d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE3D;
+        mipRange(desc.Texture3D.MostDetailedMip, desc.Texture3D.MipLevels);
+        d12.Texture3D.MostDetailedMip = firstMip;
+        d12.Texture3D.MipLevels = mips;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURECUBE:
+    case D3D11_SRV_DIMENSION_TEXTURECUBEARRAY:
+    {
+        if ((info.miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) == 0)
+            return Refuse(call, "a cube view of a texture made without the cube flag");
+        const bool array = desc.ViewDimension == D3D11_SRV_DIMENSION_TEXTURECUBEARRAY;
+        if (array)
+        {
+            mipRange(desc.TextureCubeArray.MostDetailedMip, desc.TextureCubeArray.MipLevels);
+            firstSlice = desc.TextureCubeArray.First2DArrayFace;
+            slices = desc.TextureCubeArray.NumCubes * 6;
+            d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBEARRAY;
+            d12.TextureCubeArray.MostDetailedMip = firstMip;
+            d12.TextureCubeArray.MipLevels = mips;
+            d12.TextureCubeArray.First2DArrayFace = firstSlice;
+            d12.TextureCubeArray.NumCubes = desc.TextureCubeArray.NumCubes;
+        }
+        else
+        {
+            mipRange(desc.TextureCube.MostDetailedMip, desc.TextureCube.MipLevels);
+            slices = 6;
+            d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBE;
+            d12.TextureCube.MostDetailedMip = firstMip;
+            d12.TextureCube.MipLevels = mips;
+        }
+        break;
+    }
+    default:
+        return Refuse(call, "an unknown view dimension");
+    }
+    if (info.dimension != needs)
+        return Refuse(call, "a view dimension of another kind of resource");
+    HRESULT hr = CheckView(call, resource, D3D11_BIND_SHADER_RESOURCE, desc.Format, firstMip, mips, firstSlice,
+                           slices, &record);
+    if (FAILED(hr))
+        return hr;
+    if (out == nullptr)
+        return S_FALSE;
+    const UINT index = core->views.Allocate();
+    if (index == UINT32_MAX)
+        return NoDescriptor(call);
+    auto* view = new View<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC>(core, "ShaderResourceView");
+    view->m_Desc = desc;
+    view->heap = &core->views;
+    view->descriptor = index;
+    FinishView(view, resource, record, desc.Format, firstMip, mips, firstSlice, slices);
+    core->device->CreateShaderResourceView(record->resource, &d12, view->Handle());
+    *out = view;
+    return S_OK;
+}
+
+HRESULT CreateRtv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
+                  const D3D11_RENDER_TARGET_VIEW_DESC* given, ID3D11RenderTargetView** out)
+{
+    const char* call = "CreateRenderTargetView";
+    if (out != nullptr)
+        *out = nullptr;
+    ResourceBase* record = GetResource(resource);
+    if (record == nullptr)
+        return Refuse(call, "no resource of this device");
+    const ResourceInfo& info = record->info;
+    D3D11_RENDER_TARGET_VIEW_DESC desc{};
+    if (given != nullptr)
+    {
+        desc = *given;
+    }
+    else
+    {
+        desc.Format = info.format;
+        const bool array = DefaultIsArray(info);
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+            return Refuse(call, "a buffer view needs a description");
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
+            desc.ViewDimension = array ? D3D11_RTV_DIMENSION_TEXTURE1DARRAY : D3D11_RTV_DIMENSION_TEXTURE1D;
+        else if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+            desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE3D;
+        else if (info.samples > 1)
+            desc.ViewDimension = array ? D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D11_RTV_DIMENSION_TEXTURE2DMS;
+        else
+            desc.ViewDimension = array ? D3D11_RTV_DIMENSION_TEXTURE2DARRAY : D3D11_RTV_DIMENSION_TEXTURE2D;
+        if (desc.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE3D)
+            desc.Texture3D = {0, 0, info.depth};
+        else if (desc.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY)
+            desc.Texture2DMSArray = {0, info.arraySize};
+        else
+            desc.Texture2DArray = {0, 0, info.arraySize};
+    }
+    D3D12_RENDER_TARGET_VIEW_DESC d12{};
+    d12.Format = desc.Format;
+    UINT mip = 0, firstSlice = 0, slices = 1;
+    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+    switch (desc.ViewDimension)
+    {
+    case D3D11_RTV_DIMENSION_TEXTURE1D:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE1D;
+        mip = d12.Texture1D.MipSlice = desc.Texture1D.MipSlice;
+        break;
+    case D3D11_RTV_DIMENSION_TEXTURE1DARRAY:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE1DARRAY;
+        mip = d12.Texture1DArray.MipSlice = desc.Texture1DArray.MipSlice;
+        firstSlice = d12.Texture1DArray.FirstArraySlice = desc.Texture1DArray.FirstArraySlice;
+        slices = d12.Texture1DArray.ArraySize = desc.Texture1DArray.ArraySize;
+        break;
+    case D3D11_RTV_DIMENSION_TEXTURE2D:
+        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+        mip = d12.Texture2D.MipSlice = desc.Texture2D.MipSlice;
+        break;
+    case D3D11_RTV_DIMENSION_TEXTURE2DARRAY:
+        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
+        mip = d12.Texture2DArray.MipSlice = desc.Texture2DArray.MipSlice;
+        firstSlice = d12.Texture2DArray.FirstArraySlice = desc.Texture2DArray.FirstArraySlice;
+        slices = d12.Texture2DArray.ArraySize = desc.Texture2DArray.ArraySize;
+        break;
+    case D3D11_RTV_DIMENSION_TEXTURE2DMS:
+        if (info.samples <= 1)
+            return Refuse(call, "a multisampled view of a single-sampled texture");
+        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMS;
+        break;
+    case D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY:
+        if (info.samples <= 1)
+            return Refuse(call, "a multisampled view of a single-sampled texture");
+        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY;
+        firstSlice = d12.Texture2DMSArray.FirstArraySlice = desc.Texture2DMSArray.FirstArraySlice;
+        slices = d12.Texture2DMSArray.ArraySize = desc.Texture2DMSArray.ArraySize;
+        break;
+    case D3D11_RTV_DIMENSION_TEXTURE3D:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE3D;
+        mip = d12.Texture3D.MipSlice = desc.Texture3D.MipSlice;
+        firstSlice = d12.Texture3D.FirstWSlice = desc.Texture3D.FirstWSlice;
+        slices = desc.Texture3D.WSize == UINT(-1) ? info.MipDepth(mip) - std::min(firstSlice, info.MipDepth(mip))
+                                                  : desc.Texture3D.WSize;
+        d12.Texture3D.WSize = slices;
+        break;
+    default:
+        return Refuse(call, "an unknown or buffer view dimension");
+    }
+    if (info.dimension != needs)
+        return Refuse(call, "a view dimension of another kind of resource");
+    if (slices == UINT(-1) && info.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+        slices = info.arraySize > firstSlice ? info.arraySize - firstSlice : 0;
+    HRESULT hr = CheckView(call, resource, D3D11_BIND_RENDER_TARGET, desc.Format, mip, 1, firstSlice, slices, &record);
+    if (FAILED(hr))
+        return hr;
+    if (out == nullptr)
+        return S_FALSE;
+    const UINT index = core->rtv.Allocate();
+    if (index == UINT32_MAX)
+        return NoDescriptor(call);
+    auto* view = new View<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC>(core, "RenderTargetView");
+    view->m_Desc = desc;
+    view->heap = &core->rtv;
+    view->descriptor = index;
+    FinishView(view, resource, record, desc.Format, mip, 1, firstSlice, slices);
+    core->device->CreateRenderTargetView(record->resource, &d12, view->Handle());
+    *out = view;
+    return S_OK;
+}
+
+HRESULT CreateDsv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
+                  const D3D11_DEPTH_STENCIL_VIEW_DESC* given, ID3D11DepthStencilView** out)
+{
+    const char* call = "CreateDepthStencilView";
+    if (out != nullptr)
+        *out = nullptr;
+    ResourceBase* record = GetResource(resource);
+    if (record == nullptr)
+        return Refuse(call, "no resource of this device");
+    const ResourceInfo& info = record->info;
+    D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
+    if (given != nullptr)
+    {
+        desc = *given;
+    }
+    else
+    {
+        desc.Format = info.format;
+        const bool array = DefaultIsArray(info);
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
+            desc.ViewDimension = array ? D3D11_DSV_DIMENSION_TEXTURE1DARRAY : D3D11_DSV_DIMENSION_TEXTURE1D;
+        else if (info.samples > 1)
+            desc.ViewDimension = array ? D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY : D3D11_DSV_DIMENSION_TEXTURE2DMS;
+        else
+            desc.ViewDimension = array ? D3D11_DSV_DIMENSION_TEXTURE2DARRAY : D3D11_DSV_DIMENSION_TEXTURE2D;
+        if (desc.ViewDimension == D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY)
+            desc.Texture2DMSArray = {0, info.arraySize};
+        else
+            desc.Texture2DArray = {0, 0, info.arraySize};
+    }
+    FormatInfo f;
+    if (!GetFormatInfo(desc.Format, &f) || !f.depth)
+        return Refuse(call, "a depth-stencil view needs a depth format");
+    D3D12_DEPTH_STENCIL_VIEW_DESC d12{};
+    d12.Format = desc.Format;
+    d12.Flags = static_cast<D3D12_DSV_FLAGS>(desc.Flags & (D3D11_DSV_READ_ONLY_DEPTH | D3D11_DSV_READ_ONLY_STENCIL));
+    UINT mip = 0, firstSlice = 0, slices = 1;
+    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+    switch (desc.ViewDimension)
+    {
+    case D3D11_DSV_DIMENSION_TEXTURE1D:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE1D;
+        mip = d12.Texture1D.MipSlice = desc.Texture1D.MipSlice;
+        break;
+    case D3D11_DSV_DIMENSION_TEXTURE1DARRAY:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE1DARRAY;
+        mip = d12.Texture1DArray.MipSlice = desc.Texture1DArray.MipSlice;
+        firstSlice = d12.Texture1DArray.FirstArraySlice = desc.Texture1DArray.FirstArraySlice;
+        slices = d12.Texture1DArray.ArraySize = desc.Texture1DArray.ArraySize;
+        break;
+    case D3D11_DSV_DIMENSION_TEXTURE2D:
+        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
+        mip = d12.Texture2D.MipSlice = desc.Texture2D.MipSlice;
+        break;
+    case D3D11_DSV_DIMENSION_TEXTURE2DARRAY:
+        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2DARRAY;
+        mip = d12.Texture2DArray.MipSlice = desc.Texture2DArray.MipSlice;
+        firstSlice = d12.Texture2DArray.FirstArraySlice = desc.Texture2DArray.FirstArraySlice;
+        slices = d12.Texture2DArray.ArraySize = desc.Texture2DArray.ArraySize;
+        break;
+    case D3D11_DSV_DIMENSION_TEXTURE2DMS:
+        if (info.samples <= 1)
+            return Refuse(call, "a multisampled view of a single-sampled texture");
+        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2DMS;
+        break;
+    case D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY:
+        if (info.samples <= 1)
+            return Refuse(call, "a multisampled view of a single-sampled texture");
+        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2DMSARRAY;
+        firstSlice = d12.Texture2DMSArray.FirstArraySlice = desc.Texture2DMSArray.FirstArraySlice;
+        slices = d12.Texture2DMSArray.ArraySize = desc.Texture2DMSArray.ArraySize;
+        break;
+    default:
+        return Refuse(call, "an unknown view dimension");
+    }
+    if (info.dimension != needs)
+        return Refuse(call, "a view dimension of another kind of resource");
+    HRESULT hr = CheckView(call, resource, D3D11_BIND_DEPTH_STENCIL, desc.Format, mip, 1, firstSlice, slices, &record);
+    if (FAILED(hr))
+        return hr;
+    if (out == nullptr)
+        return S_FALSE;
+    const UINT index = core->dsv.Allocate();
+    if (index == UINT32_MAX)
+        return NoDescriptor(call);
+    auto* view = new View<ID3D11DepthStencilView, D3D11_DEPTH_STENCIL_VIEW_DESC>(core, "DepthStencilView");
+    view->m_Desc = desc;
+    view->heap = &core->dsv;
+    view->descriptor = index;
+    FinishView(view, resource, record, desc.Format, mip, 1, firstSlice, slices);
+    core->device->CreateDepthStencilView(record->resource, &d12, view->Handle());
+    *out = view;
+    return S_OK;
+}
+
+HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
+                  const D3D11_UNORDERED_ACCESS_VIEW_DESC* given, ID3D11UnorderedAccessView** out)
+{
+    const char* call = "CreateUnorderedAccessView";
+    if (out != nullptr)
+        *out = nullptr;
+    ResourceBase* record = GetResource(resource);
+    if (record == nullptr)
+        return Refuse(call, "no resource of this device");
+    const ResourceInfo& info = record->info;
+    D3D11_UNORDERED_ACCESS_VIEW_DESC desc{};
+    if (given != nullptr)
+    {
+        desc = *given;
+    }
+    else
+    {
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+            return Refuse(call, "a buffer view needs a description");
+        desc.Format = info.format;
+        const bool array = DefaultIsArray(info);
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
+            desc.ViewDimension = array ? D3D11_UAV_DIMENSION_TEXTURE1DARRAY : D3D11_UAV_DIMENSION_TEXTURE1D;
+        else if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+            desc.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE3D;
+        else
+            desc.ViewDimension = array ? D3D11_UAV_DIMENSION_TEXTURE2DARRAY : D3D11_UAV_DIMENSION_TEXTURE2D;
+        if (desc.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE3D)
+            desc.Texture3D = {0, 0, info.depth};
+        else
+            desc.Texture2DArray = {0, 0, info.arraySize};
+    }
+    D3D12_UNORDERED_ACCESS_VIEW_DESC d12{};
+    d12.Format = desc.Format;
+    UINT mip = 0, firstSlice = 0, slices = 1;
+    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+    switch (desc.ViewDimension)
+    {
+    case D3D11_UAV_DIMENSION_BUFFER:
+        needs = D3D11_RESOURCE_DIMENSION_BUFFER;
+        d12.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
+        d12.Buffer.FirstElement = desc.Buffer.FirstElement;
+        d12.Buffer.NumElements = desc.Buffer.NumElements;
+        if ((desc.Buffer.Flags & D3D11_BUFFER_UAV_FLAG_RAW) != 0)
+        {
+            d12.Format = DXGI_FORMAT_R32_TYPELESS;
+            d12.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
+        }
+        else if ((info.miscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) != 0)
+        {
+            d12.Buffer.StructureByteStride = info.stride;
+        }
+        break;
+    case D3D11_UAV_DIMENSION_TEXTURE1D:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE1D;
+        mip = d12.Texture1D.MipSlice = desc.Texture1D.MipSlice;
+        break;
+    case D3D11_UAV_DIMENSION_TEXTURE1DARRAY:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE1DARRAY;
+        mip = d12.Texture1DArray.MipSlice = desc.Texture1DArray.MipSlice;
+        firstSlice = d12.Texture1DArray.FirstArraySlice = desc.Texture1DArray.FirstArraySlice;
+        slices = d12.Texture1DArray.ArraySize = desc.Texture1DArray.ArraySize;
+        break;
+    case D3D11_UAV_DIMENSION_TEXTURE2D:
+        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+        mip = d12.Texture2D.MipSlice = desc.Texture2D.MipSlice;
+        break;
+    case D3D11_UAV_DIMENSION_TEXTURE2DARRAY:
+        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2DARRAY;
+        mip = d12.Texture2DArray.MipSlice = desc.Texture2DArray.MipSlice;
+        firstSlice = d12.Texture2DArray.FirstArraySlice = desc.Texture2DArray.FirstArraySlice;
+        slices = d12.Texture2DArray.ArraySize = desc.Texture2DArray.ArraySize;
+        break;
+    case D3D11_UAV_DIMENSION_TEXTURE3D:
+        needs = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE3D;
+        mip = d12.Texture3D.MipSlice = desc.Texture3D.MipSlice;
+        firstSlice = d12.Texture3D.FirstWSlice = desc.Texture3D.FirstWSlice;
+        slices = desc.Texture3D.WSize == UINT(-1) ? info.MipDepth(mip) - std::min(firstSlice, info.MipDepth(mip))
+                                                  : desc.Texture3D.WSize;
+        d12.Texture3D.WSize = slices;
+        break;
+    default:
+        return Refuse(call, "an unknown view dimension");
+    }
+    if (info.dimension != needs)
+        return Refuse(call, "a view dimension of another kind of resource");
+    if (slices == UINT(-1) && info.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+        slices = info.arraySize > firstSlice ? info.arraySize - firstSlice : 0;
+    HRESULT hr =
+        CheckView(call, resource, D3D11_BIND_UNORDERED_ACCESS, desc.Format, mip, 1, firstSlice, slices, &record);
+    if (FAILED(hr))
+        return hr;
+    if (out == nullptr)
+        return S_FALSE;
+    const UINT index = core->views.Allocate();
+    if (index == UINT32_MAX)
+        return NoDescriptor(call);
+    auto* view = new View<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCESS_VIEW_DESC>(core, "UnorderedAccessView");
+    view->m_Desc = desc;
+    view->heap = &core->views;
+    view->descriptor = index;
+    FinishView(view, resource, record, desc.Format, mip, 1, firstSlice, slices);
+    core->device->CreateUnorderedAccessView(record->resource, nullptr, &d12, view->Handle());
+    *out = view;
+    return S_OK;
+}
+
+// ---- Samplers ----
+
+namespace
+{
+class Sampler final : public Child<ID3D11SamplerState>
+{
+public:
+    Sampler(const std::shared_ptr<Core>& c, const D3D11_SAMPLER_DESC& desc) : Child(c, "SamplerState"), m_Desc(desc)
+    {
+    }
+    void STDMETHODCALLTYPE GetDesc(D3D11_SAMPLER_DESC* desc) override
+    {
+        if (desc != nullptr)
+            *desc = m_Desc;
+    }
+
+protected:
+    void* Cast(REFIID iid) override
+    {
+        if (SameGuid(iid, IidOf<ID3D11SamplerState>()))
+            return static_cast<ID3D11SamplerState*>(this);
+        return CastChild(iid);
+    }
+
+private:
+    D3D11_SAMPLER_DESC m_Desc;
+};
+
+bool KnownAddress(D3D11_TEXTURE_ADDRESS_MODE mode)
+{
+    return mode >= D3D11_TEXTURE_ADDRESS_WRAP && mode <= D3D11_TEXTURE_ADDRESS_MIRROR_ONCE;
+}
+} // namespace
+
+HRESULT CreateSampler(const std::shared_ptr<Core>& core, const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** out)
+{
+    const char* call = "CreateSamplerState";
+    if (out != nullptr)
+        *out = nullptr;
+    if (desc == nullptr)
+        return Refuse(call, "no description");
+    if (!KnownAddress(desc->AddressU) || !KnownAddress(desc->AddressV) || !KnownAddress(desc->AddressW))
+        return Refuse(call, "an unknown address mode");
+    const bool anisotropic = (desc->Filter & 0x40) != 0;
+    if (anisotropic && (desc->MaxAnisotropy < 1 || desc->MaxAnisotropy > D3D11_MAX_MAXANISOTROPY))
+        return Refuse(call, "an anisotropy outside 1 to 16");
+    if ((desc->Filter & 0x80) != 0 &&
+        (desc->ComparisonFunc < D3D11_COMPARISON_NEVER || desc->ComparisonFunc > D3D11_COMPARISON_ALWAYS))
+        return Refuse(call, "an unknown comparison function");
+    if (out == nullptr)
+        return S_FALSE;
+    // An object per call: sharing equal states is the caller's business.
+    *out = new Sampler(core, *desc);
+    return S_OK;
+}
+
+// ---- Queries ----
+
+namespace
+{
+class Query final : public Child<ID3D11Query>, public QueryRecord
+{
+public:
+    Query(const std::shared_ptr<Core>& c, const D3D11_QUERY_DESC& desc) : Child(c, "Query"), m_Desc(desc)
+    {
+        type = desc.Query;
+    }
+    ~Query() override
+    {
+        m_Core->ReleaseLater(heap);
+        m_Core->ReleaseLater(readback);
+    }
+    UINT STDMETHODCALLTYPE GetDataSize() override
+    {
+        switch (type)
+        {
+        case D3D11_QUERY_EVENT:
+            return sizeof(BOOL);
+        case D3D11_QUERY_TIMESTAMP:
+            return sizeof(UINT64);
+        case D3D11_QUERY_TIMESTAMP_DISJOINT:
+            return sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT);
+        default:
+            return 0;
+        }
+    }
+    void STDMETHODCALLTYPE GetDesc(D3D11_QUERY_DESC* desc) override
+    {
+        if (desc != nullptr)
+            *desc = m_Desc;
+    }
+
+protected:
+    void* Cast(REFIID iid) override
+    {
+        if (SameGuid(iid, IidOf<ID3D11Query>()) || SameGuid(iid, IidOf<ID3D11Asynchronous>()))
+            return static_cast<ID3D11Query*>(this);
+        return CastChild(iid);
+    }
+
+private:
+    D3D11_QUERY_DESC m_Desc;
+};
+} // namespace
+
+QueryRecord* GetQuery(ID3D11Asynchronous* query)
+{
+    return query != nullptr ? dynamic_cast<QueryRecord*>(query) : nullptr;
+}
+
+HRESULT CreateQueryObject(const std::shared_ptr<Core>& core, const D3D11_QUERY_DESC* desc, ID3D11Query** out)
+{
+    const char* call = "CreateQuery";
+    if (out != nullptr)
+        *out = nullptr;
+    if (desc == nullptr)
+        return Refuse(call, "no description");
+    if (desc->Query != D3D11_QUERY_EVENT && desc->Query != D3D11_QUERY_TIMESTAMP &&
+        desc->Query != D3D11_QUERY_TIMESTAMP_DISJOINT)
+    {
+        // Occlusion, statistics and predicates come with the pipeline.
+        if (desc->Query > D3D11_QUERY_SO_OVERFLOW_PREDICATE)
+            return Refuse(call, "an unknown query type");
+        return E_NOTIMPL;
+    }
+    if (out == nullptr)
+        return S_FALSE;
+    Query* query = new Query(core, *desc);
+    if (desc->Query == D3D11_QUERY_TIMESTAMP)
+    {
+        D3D12_QUERY_HEAP_DESC heapDesc{};
+        heapDesc.Type = D3D12_QUERY_HEAP_TYPE_TIMESTAMP;
+        heapDesc.Count = 1;
+        ResourceBase buffer;
+        if (FAILED(core->device->CreateQueryHeap(&heapDesc, IidOf<ID3D12QueryHeap>(),
+                                                 reinterpret_cast<void**>(&query->heap))) ||
+            FAILED(MakeCommitted(*core, D3D12_HEAP_TYPE_READBACK, BufferDesc(256), D3D12_RESOURCE_STATE_COPY_DEST,
+                                 buffer)))
+        {
+            query->Release();
+            return E_OUTOFMEMORY;
+        }
+        query->readback = buffer.resource;
+        query->readbackData = buffer.mapped;
+    }
+    *out = query;
+    return S_OK;
+}
+} // namespace d3d11_layer
