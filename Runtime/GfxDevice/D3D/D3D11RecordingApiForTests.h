@@ -309,6 +309,7 @@ public:
         targetCalls.push_back(std::move(call));
     }
     void GenerateMips(D3D11Object* view) override { generatedMips.push_back(Fake(view)); }
+    void Flush() override { ++flushes; }
 
     int32_t CreateTilePool(uint64_t bytes, D3D11Object** pool) override
     {
@@ -370,6 +371,7 @@ public:
     std::vector<TargetsCall> targetCalls;
     std::vector<FakeObject*> generatedMips;
     int poolResizes = 0;
+    int flushes = 0;
     std::vector<TileMappingCall> tileMappings;
     std::vector<TileMappingCall> tileUpdates;
     uint8_t lastTileData = 0;

@@ -349,7 +349,9 @@ void TextureStoreD3D11::ReleaseAll()
         m_Api.Release(entry.second);
     m_Samplers.clear();
     for (auto& entry : m_Staging)
-        m_Api.Release(entry.second);
+        for (D3D11Object* staging : entry.second.textures)
+            if (staging)
+                m_Api.Release(staging);
     m_Staging.clear();
     ResetSamplerSlots();
     ClearTilePools();

@@ -204,6 +204,8 @@ public:
     virtual void SetRenderTargets(int count, D3D11Object* const* targets, D3D11Object* depth, int uavStart,
                                   int uavCount, D3D11Object* const* uavs) = 0;
     virtual void GenerateMips(D3D11Object* view) = 0;
+    // Hands the recorded work to the device without waiting for it.
+    virtual void Flush() = 0;
 
     // Tiled resources (ID3D11Device2, ID3D11DeviceContext2).
     virtual int32_t CreateTilePool(uint64_t bytes, D3D11Object** pool) = 0;
@@ -369,7 +371,11 @@ public:
                          int format, int mipCount);
     void UploadTextureSubData2D(TextureID id, const uint8_t* data, size_t dataSize, int mip, int x, int y, int width,
                                 int height, int format);
-    size_t GetStagingTextureCount() const { return m_Staging.size(); }
+    // Staging textures made, all keys and ring places.
+    size_t GetStagingTextureCount() const;
+    // Each staging key holds up to this many textures, used in turn, so that
+    // writing one does not wait for the copy out of the one written last.
+    static const int kStagingRing = 3;
 
     // Sparse textures (D3D11TilePools.cpp); (1, 1) when nothing was made.
     void CreateSparseTexture(TextureID id, int width, int height, int format, int mipCount, int colorSpace,
@@ -400,7 +406,12 @@ private:
     std::map<TextureID, bool> m_Ids;
     std::map<SamplerKeyD3D11, D3D11Object*> m_Samplers;
     D3D11Object* m_BoundSamplers[6][32] = {};
-    std::map<uint64_t, D3D11Object*> m_Staging;
+    struct StagingRing
+    {
+        D3D11Object* textures[kStagingRing] = {};
+        int next = 0;
+    };
+    std::map<uint64_t, StagingRing> m_Staging;
     std::map<ComputeBufferID, ComputeBufferD3D11> m_ComputeBuffers;
     std::map<TextureID, TilePoolD3D11*> m_TilePools;
     D3D11Object* m_ActiveColorTexture = nullptr;

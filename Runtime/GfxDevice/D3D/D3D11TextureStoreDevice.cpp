@@ -344,6 +344,7 @@ public:
                                                              UINT(uavCount), unordered, counts);
     }
     void GenerateMips(D3D11Object* view) override { m_Context->GenerateMips(As<ID3D11ShaderResourceView>(view)); }
+    void Flush() override { m_Context->Flush(); }
 
     int32_t CreateTilePool(uint64_t bytes, D3D11Object** pool) override
     {

@@ -122,13 +122,23 @@ int64_t GetUploadDataSizeD3D11(int width, int height, int depth, int textureForm
     return total;
 }
 
+size_t TextureStoreD3D11::GetStagingTextureCount() const
+{
+    size_t count = 0;
+    for (const auto& entry : m_Staging)
+        for (D3D11Object* staging : entry.second.textures)
+            count += staging != nullptr;
+    return count;
+}
+
 D3D11Object* TextureStoreD3D11::FindOrCreateStaging(uint32_t width, uint32_t height, uint32_t format, uint32_t levels,
                                                     int mipWidth, int mipHeight)
 {
-    const uint64_t key = MakeStagingKeyD3D11(width, height, format, levels);
-    auto it = m_Staging.find(key);
-    if (it != m_Staging.end())
-        return it->second;
+    StagingRing& ring = m_Staging[MakeStagingKeyD3D11(width, height, format, levels)];
+    D3D11Object*& slot = ring.textures[ring.next];
+    ring.next = (ring.next + 1) % kStagingRing;
+    if (slot)
+        return slot;
     D3D11TextureDesc desc;
     desc.width = width;
     desc.height = height;
@@ -145,7 +155,7 @@ D3D11Object* TextureStoreD3D11::FindOrCreateStaging(uint32_t width, uint32_t hei
         return nullptr;
     }
     SetName(m_Api, staging, "Staging-Texture2D-%dx%d-fmt%d", mipWidth, mipHeight, int(format));
-    m_Staging.emplace(key, staging);
+    slot = staging;
     return staging;
 }
 
@@ -358,6 +368,9 @@ void TextureStoreD3D11::UploadTexture2D(TextureID id, int dimension, const uint8
         w = std::max(w / 2, 1);
         h = std::max(h / 2, 1);
     }
+    // The copies go to the device now: the next upload of this size writes
+    // the next staging texture of the ring while they run.
+    m_Api.Flush();
 }
 
 void TextureStoreD3D11::UploadTextureCube(TextureID id, const uint8_t* data, size_t dataSize, size_t faceDataSize,
@@ -482,6 +495,7 @@ void TextureStoreD3D11::UploadTextureCube(TextureID id, const uint8_t* data, siz
             size = std::max(size / 2, 1);
         }
     }
+    m_Api.Flush();
 }
 
 void TextureStoreD3D11::UploadTexture3D(TextureID id, const uint8_t* data, size_t dataSize, int width, int height,

@@ -115,6 +115,35 @@ TEST_F(D3D11TextureUploadTest, ABC1MipOf2x2GoesThroughA4x4TwoLevelStagingTexture
     EXPECT_EQ(store->GetStagingTextureCount(), 2u);
 }
 
+TEST_F(D3D11TextureUploadTest, StagingTexturesOfOneShapeAreUsedInTurnAndKeptTillReleaseAll)
+{
+    std::vector<uint8_t> data(16 * 16 * 4, 1);
+    std::vector<FakeObject*> used;
+    for (int i = 0; i < 5; ++i)
+    {
+        store->UploadTexture2D(TextureID(40 + i), kTexDim2D, data.data(), data.size(), 16, 16, kTexFormatRGBA32, 1, 0,
+                               0, 0);
+        ASSERT_EQ(api.copies.size(), size_t(i + 1));
+        used.push_back(api.copies.back().source);
+    }
+    EXPECT_EQ(store->GetStagingTextureCount(), size_t(TextureStoreD3D11::kStagingRing));
+    EXPECT_NE(used[0], used[1]);
+    EXPECT_NE(used[1], used[2]);
+    EXPECT_EQ(used[3], used[0]);
+    EXPECT_EQ(used[4], used[1]);
+    // Each upload hands its copies to the device.
+    EXPECT_EQ(api.flushes, 5);
+    // Another size has a ring of its own.
+    store->UploadTexture2D(50, kTexDim2D, data.data(), data.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(store->GetStagingTextureCount(), size_t(TextureStoreD3D11::kStagingRing) + 1);
+    for (int i = 0; i < 5; ++i)
+        store->DeleteTexture(TextureID(40 + i));
+    store->DeleteTexture(50);
+    store->ReleaseAll();
+    EXPECT_EQ(store->GetStagingTextureCount(), 0u);
+    EXPECT_EQ(api.LiveCount(), 0);
+}
+
 TEST_F(D3D11TextureUploadTest, PaddedStagingRowsAreWrittenRowByRow)
 {
     api.pitchPadding = 12;
@@ -180,7 +209,8 @@ TEST_F(D3D11TextureUploadTest, AnotherSizeFormatOrMipCountMakesANewTexture)
     FakeObject* first = TextureOf(9);
     store->UploadTexture2D(9, kTexDim2D, data.data(), data.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0);
     EXPECT_EQ(TextureOf(9), first);
-    EXPECT_EQ(api.Live(kFakeTexture).size(), 2u); // the texture and its staging
+    // One texture made; the rest are staging textures.
+    EXPECT_EQ(api.Live(kFakeTexture).size(), 1u + store->GetStagingTextureCount());
 
     const struct
     {
