@@ -3,6 +3,7 @@
 #include "Compat/D3D11/D3D11Layer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace d3d11_layer
 {
@@ -121,6 +122,86 @@ void Prepare(Core& core, ResourceBase& r, UINT sub, D3D12_RESOURCE_STATES state)
     r.Transition(core, sub, state);
 }
 
+// The formats GenerateMips filters: 8-bit UNORM or 32-bit float channels.
+struct MipFormat
+{
+    UINT channels = 4;
+    UINT bytesPerTexel = 4;
+    bool floats = false;
+    bool srgb = false;
+    // Channel `i` of a row, as a float in linear light.
+    float Load(const uint8_t* row, UINT i) const
+    {
+        if (floats)
+        {
+            float value;
+            std::memcpy(&value, row + i * 4, 4);
+            return value;
+        }
+        const float value = row[i] / 255.0f;
+        const bool alpha = channels == 4 && i % 4 == 3;
+        if (!srgb || alpha)
+            return value;
+        return value <= 0.04045f ? value / 12.92f : std::pow((value + 0.055f) / 1.055f, 2.4f);
+    }
+    void Store(uint8_t* row, UINT i, float value) const
+    {
+        if (floats)
+        {
+            std::memcpy(row + i * 4, &value, 4);
+            return;
+        }
+        const bool alpha = channels == 4 && i % 4 == 3;
+        if (srgb && !alpha)
+            value = value <= 0.0031308f ? value * 12.92f : 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
+        value = std::min(1.0f, std::max(0.0f, value));
+        row[i] = static_cast<uint8_t>(value * 255.0f + 0.5f);
+    }
+};
+
+bool GetMipFormat(DXGI_FORMAT format, MipFormat* out)
+{
+    MipFormat f;
+    switch (format)
+    {
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+        f.srgb = true;
+        break;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+        break;
+    case DXGI_FORMAT_R8G8_UNORM:
+        f.channels = 2;
+        f.bytesPerTexel = 2;
+        break;
+    case DXGI_FORMAT_R8_UNORM:
+    case DXGI_FORMAT_A8_UNORM:
+        f.channels = 1;
+        f.bytesPerTexel = 1;
+        break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        f.floats = true;
+        f.bytesPerTexel = 16;
+        break;
+    case DXGI_FORMAT_R32G32_FLOAT:
+        f.floats = true;
+        f.channels = 2;
+        f.bytesPerTexel = 8;
+        break;
+    case DXGI_FORMAT_R32_FLOAT:
+        f.floats = true;
+        f.channels = 1;
+        f.bytesPerTexel = 4;
+        break;
+    default:
+        return false;
+    }
+    *out = f;
+    return true;
+}
+
 class Context final : public Child<ID3D11DeviceContext>
 {
 public:
@@ -193,9 +274,9 @@ public:
     void STDMETHODCALLTYPE CSSetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView* const* views,
                                                      const UINT*) override
     {
-        if (start + count > D3D11_1_UAV_SLOT_COUNT)
+        if (start + count > D3D11_PS_CS_UAV_REGISTER_COUNT)
         {
-            Complain("CSSetUnorderedAccessViews", "slots past the last");
+            Complain("CSSetUnorderedAccessViews", "slots past the eighth (the layer offers level 11_0's 8)");
             return;
         }
         m_ComputeUavs.Set(start, count, views);
@@ -279,9 +360,10 @@ public:
             OMSetRenderTargets(colorCount, colors, depth);
         if (uavCount != D3D11_KEEP_UNORDERED_ACCESS_VIEWS)
         {
-            if (uavStart + uavCount > D3D11_1_UAV_SLOT_COUNT)
+            if (uavStart + uavCount > D3D11_PS_CS_UAV_REGISTER_COUNT)
             {
-                Complain("OMSetRenderTargetsAndUnorderedAccessViews", "random-write slots past the last");
+                Complain("OMSetRenderTargetsAndUnorderedAccessViews",
+                         "random-write slots past the eighth (the layer offers level 11_0's 8)");
                 return;
             }
             m_PixelUavs.Clear();
@@ -632,7 +714,11 @@ public:
         ViewBase* view = GetView(target);
         if (view == nullptr || (view->record->info.miscFlags & D3D11_RESOURCE_MISC_GENERATE_MIPS) == 0)
             return Complain("GenerateMips", "no view of a texture made with the mip-generation flag");
-        NoPipeline("GenerateMips");
+        MipFormat format;
+        if (!GetMipFormat(view->format, &format) || view->record->info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+            return Complain("GenerateMips", "the layer filters 2D textures of 8-bit UNORM and 32-bit float formats only");
+        for (UINT slice = view->firstSlice; slice < view->firstSlice + view->sliceCount; ++slice)
+            FilterMips(*view->record, slice, view->firstMip, view->mipCount, format);
     }
     void STDMETHODCALLTYPE SetResourceMinLOD(ID3D11Resource* resource, FLOAT minLod) override
     {
@@ -755,7 +841,7 @@ private:
     void NoPipeline(const char* call)
     {
         if (!m_SaidNoPipeline)
-            Complain(call, "drawing, dispatch and mip generation are not offered yet (nothing recorded)");
+            Complain(call, "drawing and dispatch are not offered yet (nothing recorded)");
         m_SaidNoPipeline = true;
     }
     // Waits for the work that touches the resource; false when asked not
@@ -882,6 +968,73 @@ private:
                                  UINT64(b.left / f.blockWidth) * f.blockBytes,
                              rowBytes);
     }
+    // Mips made on the CPU: the top mip read back once, each next mip the
+    // 2 x 2 box average of the one above (in linear light for sRGB),
+    // uploaded. No rasteriser of the layer's own draws them.
+    void FilterMips(ResourceBase& r, UINT slice, UINT firstMip, UINT mipCount, const MipFormat& format)
+    {
+        Core& core = *m_Core;
+        const UINT top = firstMip + slice * r.info.mipLevels;
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint = r.footprints[top];
+        footprint.Offset = 0;
+        const UINT64 size = UINT64(footprint.Footprint.RowPitch) * r.rows[top];
+        D3D12_HEAP_PROPERTIES heap{};
+        heap.Type = D3D12_HEAP_TYPE_READBACK;
+        D3D12_RESOURCE_DESC desc{};
+        desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+        desc.Width = size;
+        desc.Height = 1;
+        desc.DepthOrArraySize = 1;
+        desc.MipLevels = 1;
+        desc.SampleDesc.Count = 1;
+        desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        ID3D12Resource* readback = nullptr;
+        if (FAILED(core.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                        D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                        IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&readback))))
+            return Complain("GenerateMips", "no memory to read the top mip back");
+        D3D12_TEXTURE_COPY_LOCATION to{}, from{};
+        to.pResource = readback;
+        to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+        to.PlacedFootprint = footprint;
+        Location(r, top, &from);
+        Prepare(core, r, top, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        core.List()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+        core.WaitIdle();
+        const uint8_t* bytes = nullptr;
+        readback->Map(0, nullptr, reinterpret_cast<void**>(const_cast<uint8_t**>(&bytes)));
+        UINT width = r.info.MipWidth(firstMip), height = r.info.MipHeight(firstMip);
+        const UINT channels = format.channels;
+        std::vector<float> level(size_t(width) * height * channels);
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width * channels; ++x)
+                level[size_t(y) * width * channels + x] =
+                    format.Load(bytes + size_t(y) * footprint.Footprint.RowPitch, x);
+        readback->Release();
+        for (UINT mip = firstMip + 1; mip < firstMip + mipCount; ++mip)
+        {
+            const UINT w = std::max(1u, width / 2), h = std::max(1u, height / 2);
+            std::vector<float> next(size_t(w) * h * channels);
+            for (UINT y = 0; y < h; ++y)
+                for (UINT x = 0; x < w; ++x)
+                    for (UINT c = 0; c < channels; ++c)
+                    {
+                        const UINT x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+                        const UINT y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+                        auto at = [&](UINT px, UINT py) { return level[(size_t(py) * width + px) * channels + c]; };
+                        next[(size_t(y) * w + x) * channels + c] =
+                            (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1)) * 0.25f;
+                    }
+            const UINT rowBytes = w * format.bytesPerTexel;
+            std::vector<uint8_t> out(size_t(rowBytes) * h);
+            for (UINT i = 0; i < w * h * channels; ++i)
+                format.Store(out.data(), i, next[i]);
+            UploadSubresource(core, r, mip + slice * r.info.mipLevels, nullptr, out.data(), rowBytes, 0);
+            level.swap(next);
+            width = w;
+            height = h;
+        }
+    }
     ViewBase* PrepareUavClear(const char* call, ID3D11UnorderedAccessView* target, bool haveValues,
                               D3D12_GPU_DESCRIPTOR_HANDLE* gpu)
     {
@@ -909,8 +1062,8 @@ private:
 
     ID3D11Device* m_Device;
     StageBindings m_Stages[kStageCount];
-    Slots<ID3D11UnorderedAccessView, D3D11_1_UAV_SLOT_COUNT> m_ComputeUavs;
-    Slots<ID3D11UnorderedAccessView, D3D11_1_UAV_SLOT_COUNT> m_PixelUavs;
+    Slots<ID3D11UnorderedAccessView, D3D11_PS_CS_UAV_REGISTER_COUNT> m_ComputeUavs;
+    Slots<ID3D11UnorderedAccessView, D3D11_PS_CS_UAV_REGISTER_COUNT> m_PixelUavs;
     Slots<ID3D11RenderTargetView, D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT> m_Targets;
     Held<ID3D11DepthStencilView> m_Depth;
     Held<ID3D11InputLayout> m_Layout;

@@ -14,7 +14,9 @@ std::mutex gLogMutex;
 std::string gLog;
 std::atomic<int> gLiveObjects{0};
 
-constexpr UINT64 kRingSize = 16u << 20;
+// The upload ring, in chunks: the device copies out of one while the next fills.
+constexpr UINT64 kRingSize = 32u << 20;
+constexpr UINT64 kRingChunk = kRingSize / d3d11_layer::kRingChunks;
 constexpr int kMaxAllocators = 8;
 } // namespace
 
@@ -299,6 +301,9 @@ bool Core::WaitFor(uint64_t value)
 {
     if (value > m_Submitted)
         Submit();
+    // Nothing recorded since: the last submission is all there is to wait for.
+    if (value > m_Submitted)
+        value = m_Submitted;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int spin = 0; m_Fence->GetCompletedValue() < value; ++spin)
     {
@@ -351,7 +356,7 @@ void Core::Recycle()
 UploadSpan Core::AllocateUpload(UINT64 size, UINT64 alignment)
 {
     UploadSpan span{nullptr, 0, nullptr};
-    if (size > m_RingSize / 2)
+    if (size > kRingChunk)
     {
         // Too big for the ring: a buffer of its own, released after the copy.
         D3D12_HEAP_PROPERTIES heap{};
@@ -383,15 +388,23 @@ UploadSpan Core::AllocateUpload(UINT64 size, UINT64 alignment)
         return span;
     }
     UINT64 start = (m_RingHead + alignment - 1) / alignment * alignment;
+    // A span never straddles two chunks.
+    if (start / kRingChunk != (start + size - 1) / kRingChunk)
+        start = (start / kRingChunk + 1) * kRingChunk;
     if (start + size > m_RingSize)
-    {
-        // Wrap: everything written before must have been copied.
-        WaitIdle();
         start = 0;
+    const int chunk = static_cast<int>(start / kRingChunk);
+    if (chunk != m_RingChunk)
+    {
+        // The copies out of the chunk just filled start on the device; the
+        // chunk entered must be done with its last copies.
+        Submit();
+        WaitFor(m_ChunkFence[chunk]);
+        m_RingChunk = chunk;
     }
     List();
+    m_ChunkFence[chunk] = m_Submitted + 1;
     m_RingHead = start + size;
-    m_RingFence = m_Submitted + 1;
     span.buffer = m_Ring;
     span.offset = start;
     span.data = m_RingData + start;

@@ -81,6 +81,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture1D(const D3D11_TEXTURE1D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                               ID3D11Texture1D** texture) override
     {
+        if (texture != nullptr)
+            *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture1D", "no description");
         ResourceInfo info;
@@ -98,6 +100,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                               ID3D11Texture2D** texture) override
     {
+        if (texture != nullptr)
+            *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture2D", "no description");
         ResourceInfo info;
@@ -129,6 +133,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                               ID3D11Texture3D** texture) override
     {
+        if (texture != nullptr)
+            *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture3D", "no description");
         ResourceInfo info;
@@ -223,19 +229,19 @@ public:
         return NotYet(shader);
     }
     HRESULT STDMETHODCALLTYPE CreateClassLinkage(ID3D11ClassLinkage** linkage) override { return NotYet(linkage); }
-    HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC*, ID3D11BlendState** state) override
+    HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override
     {
-        return NotYet(state);
+        return CreateBlend(m_Core, desc, state);
     }
-    HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC*,
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
                                                       ID3D11DepthStencilState** state) override
     {
-        return NotYet(state);
+        return CreateDepthStencil(m_Core, desc, state);
     }
-    HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC*,
+    HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
                                                     ID3D11RasterizerState** state) override
     {
-        return NotYet(state);
+        return CreateRasterizer(m_Core, desc, state);
     }
     HRESULT STDMETHODCALLTYPE CreatePredicate(const D3D11_QUERY_DESC*, ID3D11Predicate** predicate) override
     {
@@ -345,8 +351,8 @@ public:
         case D3D11_FEATURE_D3D11_OPTIONS1:
         {
             D3D11_FEATURE_DATA_D3D11_OPTIONS1 out{};
-            // Tiles need ID3D11Device2, which the layer does not offer
-            // (vkd3d reports its own tier for Direct3D 12 only).
+            // vkd3d 1.2 reports tier 0 on lavapipe (its tile mappings are
+            // not implemented), and the layer offers no ID3D11Device2.
             out.TiledResourcesTier = D3D11_TILED_RESOURCES_NOT_SUPPORTED;
             return FillFeature(data, size, out);
         }

@@ -16,6 +16,8 @@
 
 namespace d3d11_layer
 {
+constexpr int kRingChunks = 4;
+
 // Logs one line of a debug check or the leak audit (stderr and the test log).
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void CountLiveObject(int delta);
@@ -118,7 +120,8 @@ private:
     uint8_t* m_RingData = nullptr;
     UINT64 m_RingSize = 0;
     UINT64 m_RingHead = 0;
-    uint64_t m_RingFence = 0;
+    int m_RingChunk = 0;
+    uint64_t m_ChunkFence[kRingChunks] = {};
     std::mutex m_LiveMutex;
     std::set<ObjectBase*> m_Live;
 };
@@ -278,6 +281,11 @@ HRESULT CreateDsv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
 HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
                   const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc, ID3D11UnorderedAccessView** out);
 HRESULT CreateSampler(const std::shared_ptr<Core>& core, const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** out);
+HRESULT CreateBlend(const std::shared_ptr<Core>& core, const D3D11_BLEND_DESC* desc, ID3D11BlendState** out);
+HRESULT CreateDepthStencil(const std::shared_ptr<Core>& core, const D3D11_DEPTH_STENCIL_DESC* desc,
+                           ID3D11DepthStencilState** out);
+HRESULT CreateRasterizer(const std::shared_ptr<Core>& core, const D3D11_RASTERIZER_DESC* desc,
+                         ID3D11RasterizerState** out);
 HRESULT CreateQueryObject(const std::shared_ptr<Core>& core, const D3D11_QUERY_DESC* desc, ID3D11Query** out);
 
 // Query records the context needs.

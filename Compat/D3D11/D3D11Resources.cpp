@@ -47,6 +47,14 @@ HRESULT MakeCommitted(Core& core, D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DES
 {
     D3D12_HEAP_PROPERTIES heap{};
     heap.Type = type;
+    if (type == D3D12_HEAP_TYPE_READBACK)
+    {
+        // Readable staging memory is also copied from: a cached CPU heap
+        // (vkd3d makes readback-heap buffers copy destinations only).
+        heap.Type = D3D12_HEAP_TYPE_CUSTOM;
+        heap.CPUPageProperty = D3D12_CPU_PAGE_PROPERTY_WRITE_BACK;
+        heap.MemoryPoolPreference = D3D12_MEMORY_POOL_L0;
+    }
     HRESULT hr = core.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
                                                       IidOf<ID3D12Resource>(),
                                                       reinterpret_cast<void**>(&out.resource));
@@ -266,6 +274,7 @@ HRESULT CreateBufferObject(const std::shared_ptr<Core>& core, const D3D11_BUFFER
     info.stride = desc->StructureByteStride;
     buffer->bufferBacked = true;
     buffer->states.assign(1, D3D12_RESOURCE_STATE_COMMON);
+    buffer->mappedSubresources.assign(1, false);
     D3D12_RESOURCE_DESC d12 = BufferDesc((UINT64(desc->ByteWidth) + 255) / 256 * 256);
     D3D12_HEAP_TYPE heap = D3D12_HEAP_TYPE_DEFAULT;
     if (desc->Usage == D3D11_USAGE_DYNAMIC ||
@@ -1127,6 +1136,111 @@ HRESULT CreateSampler(const std::shared_ptr<Core>& core, const D3D11_SAMPLER_DES
         return S_FALSE;
     // An object per call: sharing equal states is the caller's business.
     *out = new Sampler(core, *desc);
+    return S_OK;
+}
+
+// ---- Blend, depth-stencil and rasteriser states ----
+
+namespace
+{
+// A description held for the pipeline; an object per call, as samplers are.
+template <typename Interface, typename Desc> class State final : public Child<Interface>
+{
+public:
+    State(const std::shared_ptr<Core>& c, const char* kind, const Desc& desc) : Child<Interface>(c, kind), m_Desc(desc)
+    {
+    }
+    void STDMETHODCALLTYPE GetDesc(Desc* desc) override
+    {
+        if (desc != nullptr)
+            *desc = m_Desc;
+    }
+
+protected:
+    void* Cast(REFIID iid) override
+    {
+        if (SameGuid(iid, IidOf<Interface>()))
+            return static_cast<Interface*>(this);
+        return this->CastChild(iid);
+    }
+
+private:
+    Desc m_Desc;
+};
+
+bool KnownBlend(D3D11_BLEND blend)
+{
+    return blend >= D3D11_BLEND_ZERO && blend <= D3D11_BLEND_INV_SRC1_ALPHA && blend != 12 && blend != 13;
+}
+
+bool KnownBlendOp(D3D11_BLEND_OP op)
+{
+    return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX;
+}
+
+bool KnownComparison(D3D11_COMPARISON_FUNC func)
+{
+    return func >= D3D11_COMPARISON_NEVER && func <= D3D11_COMPARISON_ALWAYS;
+}
+
+bool KnownStencil(const D3D11_DEPTH_STENCILOP_DESC& op)
+{
+    auto known = [](D3D11_STENCIL_OP o) { return o >= D3D11_STENCIL_OP_KEEP && o <= D3D11_STENCIL_OP_DECR; };
+    return known(op.StencilFailOp) && known(op.StencilDepthFailOp) && known(op.StencilPassOp) &&
+           KnownComparison(op.StencilFunc);
+}
+} // namespace
+
+HRESULT CreateBlend(const std::shared_ptr<Core>& core, const D3D11_BLEND_DESC* desc, ID3D11BlendState** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (desc == nullptr)
+        return Refuse("CreateBlendState", "no description");
+    for (const D3D11_RENDER_TARGET_BLEND_DESC& target : desc->RenderTarget)
+    {
+        if (target.RenderTargetWriteMask > D3D11_COLOR_WRITE_ENABLE_ALL)
+            return Refuse("CreateBlendState", "a write mask past the four channels");
+        if (target.BlendEnable && (!KnownBlend(target.SrcBlend) || !KnownBlend(target.DestBlend) ||
+                                   !KnownBlend(target.SrcBlendAlpha) || !KnownBlend(target.DestBlendAlpha) ||
+                                   !KnownBlendOp(target.BlendOp) || !KnownBlendOp(target.BlendOpAlpha)))
+            return Refuse("CreateBlendState", "an unknown blend factor or operation");
+    }
+    if (out == nullptr)
+        return S_FALSE;
+    *out = new State<ID3D11BlendState, D3D11_BLEND_DESC>(core, "BlendState", *desc);
+    return S_OK;
+}
+
+HRESULT CreateDepthStencil(const std::shared_ptr<Core>& core, const D3D11_DEPTH_STENCIL_DESC* desc,
+                           ID3D11DepthStencilState** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (desc == nullptr)
+        return Refuse("CreateDepthStencilState", "no description");
+    if (desc->DepthWriteMask > D3D11_DEPTH_WRITE_MASK_ALL || (desc->DepthEnable && !KnownComparison(desc->DepthFunc)) ||
+        (desc->StencilEnable && (!KnownStencil(desc->FrontFace) || !KnownStencil(desc->BackFace))))
+        return Refuse("CreateDepthStencilState", "an unknown write mask, comparison or stencil operation");
+    if (out == nullptr)
+        return S_FALSE;
+    *out = new State<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC>(core, "DepthStencilState", *desc);
+    return S_OK;
+}
+
+HRESULT CreateRasterizer(const std::shared_ptr<Core>& core, const D3D11_RASTERIZER_DESC* desc,
+                         ID3D11RasterizerState** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (desc == nullptr)
+        return Refuse("CreateRasterizerState", "no description");
+    if ((desc->FillMode != D3D11_FILL_WIREFRAME && desc->FillMode != D3D11_FILL_SOLID) ||
+        desc->CullMode < D3D11_CULL_NONE || desc->CullMode > D3D11_CULL_BACK)
+        return Refuse("CreateRasterizerState", "an unknown fill or cull mode");
+    if (out == nullptr)
+        return S_FALSE;
+    *out = new State<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>(core, "RasterizerState", *desc);
     return S_OK;
 }
 

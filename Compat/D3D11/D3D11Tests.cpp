@@ -2,18 +2,1021 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 namespace
 {
-TEST(CompatD3D11Test, MakesADevice)
+// Message IDs that vkd3d 1.2 itself raises on lavapipe, each with why it is
+// not the layer's.
+const char* const kKnownValidationMessages[] = {
+    // vkd3d moves a new texture out of its undefined layout in the first list
+    // that uses it, after the barriers recorded before that use.
+    "MessageID = 0x4dae5635",
+    "MessageID = 0xa1662b9",
+};
+
+std::string UnexpectedValidationMessages(const std::string& text)
 {
-    ID3D11Device* device = nullptr;
-    ID3D11DeviceContext* context = nullptr;
+    std::string unexpected;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.find("Validation") == std::string::npos && line.find("VUID") == std::string::npos &&
+            line.find("UNASSIGNED") == std::string::npos)
+            continue;
+        bool known = false;
+        for (const char* id : kKnownValidationMessages)
+            known = known || line.find(id) != std::string::npos;
+        if (!known)
+            unexpected += line + "\n";
+    }
+    return unexpected;
+}
+
+HRESULT MakeDevice(D3D_DRIVER_TYPE type, ID3D11Device** device, ID3D11DeviceContext** context,
+                   D3D_FEATURE_LEVEL* level = nullptr)
+{
+    return D3D11CreateDevice(nullptr, type, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, device, level, context);
+}
+
+// The device with the validation layer on; its messages, caught on the
+// standard output, fail the test. Skips without a Vulkan device.
+class D3D11LayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 0);
+        m_LiveBefore = GetLiveD3D11ObjectCountForTests();
+        TakeD3D11DebugLogForTests();
+        ::testing::internal::CaptureStdout();
+        m_Capturing = true;
+        if (FAILED(MakeDevice(D3D_DRIVER_TYPE_HARDWARE, &m_Device, &m_Context)))
+            GTEST_SKIP() << "no Vulkan device";
+    }
+    void TearDown() override
+    {
+        if (m_Context != nullptr)
+            m_Context->Release();
+        if (m_Device != nullptr)
+        {
+            EXPECT_EQ(m_Device->Release(), 0u);
+        }
+        std::fflush(stdout);
+        const std::string text = m_Capturing ? ::testing::internal::GetCapturedStdout() : "";
+        EXPECT_EQ(UnexpectedValidationMessages(text), "") << text;
+        // Failures reported while the output was captured went there too.
+        if (HasFailure())
+            std::fprintf(stderr, "%s", text.c_str());
+        EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), m_LiveBefore);
+        // No child outlived the device.
+        EXPECT_EQ(TakeD3D11DebugLogForTests().find("leak:"), std::string::npos);
+    }
+
+    ID3D11Texture2D* Texture(UINT width, UINT height, UINT mips, DXGI_FORMAT format, D3D11_USAGE usage, UINT bind,
+                             UINT cpu, const D3D11_SUBRESOURCE_DATA* data, UINT samples = 1)
+    {
+        D3D11_TEXTURE2D_DESC desc{width, height, mips, 1, format, {samples, 0}, usage, bind, cpu, 0};
+        ID3D11Texture2D* texture = nullptr;
+        EXPECT_EQ(m_Device->CreateTexture2D(&desc, data, &texture), S_OK) << TakeD3D11DebugLogForTests();
+        return texture;
+    }
+    // The bytes of subresource `sub` of `source`, rows packed, through a
+    // staging texture of the same shape.
+    std::vector<uint8_t> ReadBack(ID3D11Texture2D* source, UINT sub, UINT rowBytes, UINT rows)
+    {
+        D3D11_TEXTURE2D_DESC desc;
+        source->GetDesc(&desc);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        desc.MiscFlags = 0;
+        ID3D11Texture2D* staging = nullptr;
+        EXPECT_EQ(m_Device->CreateTexture2D(&desc, nullptr, &staging), S_OK);
+        std::vector<uint8_t> out;
+        if (staging == nullptr)
+            return out;
+        m_Context->CopyResource(staging, source);
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        EXPECT_EQ(m_Context->Map(staging, sub, D3D11_MAP_READ, 0, &mapped), S_OK);
+        for (UINT row = 0; row < rows && mapped.pData != nullptr; ++row)
+        {
+            const uint8_t* line = static_cast<const uint8_t*>(mapped.pData) + row * mapped.RowPitch;
+            out.insert(out.end(), line, line + rowBytes);
+        }
+        m_Context->Unmap(staging, sub);
+        staging->Release();
+        return out;
+    }
+
+    ID3D11Device* m_Device = nullptr;
+    ID3D11DeviceContext* m_Context = nullptr;
+    int m_LiveBefore = 0;
+    bool m_Capturing = false;
+};
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 5));
+    return bytes;
+}
+
+TEST(CompatD3D11CreationTest, AnswersTheFirstLevelOfTheListAndRefusesBadArguments)
+{
+    setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 0);
+    ID3D11Device* probe = nullptr;
+    ID3D11DeviceContext* probeContext = nullptr;
+    if (FAILED(MakeDevice(D3D_DRIVER_TYPE_HARDWARE, &probe, &probeContext)))
+        GTEST_SKIP() << "no Vulkan device";
+    probeContext->Release();
+    probe->Release();
+    const int dxgiBefore = GetLiveDxgiVulkanObjectCountForTests();
+    const int before = GetLiveD3D11ObjectCountForTests();
+
+    const D3D_FEATURE_LEVEL l91 = D3D_FEATURE_LEVEL_9_1, l100 = D3D_FEATURE_LEVEL_10_0, l110 = D3D_FEATURE_LEVEL_11_0,
+                            l121 = D3D_FEATURE_LEVEL_12_1;
+    const D3D_FEATURE_LEVEL forced[] = {l100, l110, D3D_FEATURE_LEVEL_10_1, l100};
+    const D3D_FEATURE_LEVEL only91[] = {l91};
+    const D3D_FEATURE_LEVEL beyond[] = {l121, l110};
+    const D3D_FEATURE_LEVEL tooHigh[] = {l121};
+    const D3D_FEATURE_LEVEL bogus[] = {l110, D3D_FEATURE_LEVEL(0x1234)};
+    struct Case
+    {
+        const char* name;
+        D3D_DRIVER_TYPE type;
+        bool giveAdapter;
+        const D3D_FEATURE_LEVEL* levels;
+        UINT count;
+        UINT sdk;
+        HRESULT expected;
+        D3D_FEATURE_LEVEL level;
+    } cases[] = {
+        {"default list", D3D_DRIVER_TYPE_HARDWARE, false, nullptr, 0, 7, S_OK, l110},
+        {"a forced 10_0 first", D3D_DRIVER_TYPE_HARDWARE, false, forced, 4, 7, S_OK, l100},
+        {"9_1 alone", D3D_DRIVER_TYPE_HARDWARE, false, only91, 1, 7, S_OK, l91},
+        {"12_1 passed over", D3D_DRIVER_TYPE_UNKNOWN, true, beyond, 2, 7, S_OK, l110},
+        {"WARP", D3D_DRIVER_TYPE_WARP, false, forced, 4, 7, S_OK, l100},
+        {"no level reached", D3D_DRIVER_TYPE_HARDWARE, false, tooHigh, 1, 7, E_FAIL, D3D_FEATURE_LEVEL(0)},
+        {"an unknown level", D3D_DRIVER_TYPE_HARDWARE, false, bogus, 2, 7, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
+        {"a count without a list", D3D_DRIVER_TYPE_HARDWARE, false, nullptr, 2, 7, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
+        {"another SDK version", D3D_DRIVER_TYPE_HARDWARE, false, nullptr, 0, 6, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
+        {"an adapter with HARDWARE", D3D_DRIVER_TYPE_HARDWARE, true, nullptr, 0, 7, E_INVALIDARG,
+         D3D_FEATURE_LEVEL(0)},
+        {"UNKNOWN without adapter", D3D_DRIVER_TYPE_UNKNOWN, false, nullptr, 0, 7, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
+        {"the reference rasteriser", D3D_DRIVER_TYPE_REFERENCE, false, nullptr, 0, 7, E_FAIL, D3D_FEATURE_LEVEL(0)},
+        {"software without a module", D3D_DRIVER_TYPE_SOFTWARE, false, nullptr, 0, 7, E_INVALIDARG,
+         D3D_FEATURE_LEVEL(0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IDXGIFactory4* factory = nullptr;
+        IDXGIAdapter* adapter = nullptr;
+        if (c.giveAdapter)
+        {
+            ASSERT_EQ(CreateDXGIFactory2Vulkan(0, IID_IDXGIFactory4, reinterpret_cast<void**>(&factory)), S_OK);
+            ASSERT_EQ(factory->EnumAdapters(0, &adapter), S_OK);
+        }
+        ID3D11Device* device = reinterpret_cast<ID3D11Device*>(&factory); // overwritten
+        ID3D11DeviceContext* context = nullptr;
+        D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL(1);
+        EXPECT_EQ(D3D11CreateDevice(adapter, c.type, nullptr, D3D11_CREATE_DEVICE_SINGLETHREADED, c.levels, c.count,
+                                    c.sdk, &device, &level, &context),
+                  c.expected);
+        if (c.expected == S_OK)
+        {
+            ASSERT_NE(device, nullptr);
+            ASSERT_NE(context, nullptr);
+            EXPECT_EQ(level, c.level);
+            EXPECT_EQ(device->GetFeatureLevel(), c.level);
+            EXPECT_EQ(device->GetCreationFlags(), UINT(D3D11_CREATE_DEVICE_SINGLETHREADED));
+            EXPECT_EQ(context->Release(), 1u);
+            EXPECT_EQ(device->Release(), 0u);
+        }
+        else
+        {
+            EXPECT_EQ(device, nullptr);
+            EXPECT_EQ(context, nullptr);
+        }
+        if (adapter != nullptr)
+        {
+            EXPECT_EQ(adapter->Release(), 0u);
+        }
+        if (factory != nullptr)
+            factory->Release();
+        EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), before);
+        EXPECT_EQ(GetLiveDxgiVulkanObjectCountForTests(), dxgiBefore);
+    }
+    // Null out pointers only ask whether the device could be made.
     D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL(0);
-    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
-                                &level, &context),
-              S_OK);
-    EXPECT_EQ(level, D3D_FEATURE_LEVEL_11_0);
-    context->Release();
-    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, 7, nullptr, &level, nullptr),
+              S_FALSE);
+    EXPECT_EQ(level, l110);
+    EXPECT_EQ(GetLiveDxgiVulkanObjectCountForTests(), dxgiBefore);
+}
+
+TEST_F(D3D11LayerTest, WalksFromTheDeviceToItsAdapterAndOffersNoNewerInterfaces)
+{
+    IDXGIDevice* dxgi = nullptr;
+    ASSERT_EQ(m_Device->QueryInterface(IidOf<IDXGIDevice>(), reinterpret_cast<void**>(&dxgi)), S_OK);
+    IDXGIAdapter* adapter = nullptr;
+    ASSERT_EQ(dxgi->GetParent(IID_IDXGIAdapter, reinterpret_cast<void**>(&adapter)), S_OK);
+    DXGI_ADAPTER_DESC1 desc{};
+    EXPECT_EQ(adapter->GetDesc1(&desc), S_OK);
+    IDXGIFactory4* factory = nullptr;
+    ASSERT_EQ(adapter->GetParent(IID_IDXGIFactory4, reinterpret_cast<void**>(&factory)), S_OK);
+    IDXGIAdapter* first = nullptr;
+    ASSERT_EQ(factory->EnumAdapters(0, &first), S_OK);
+    DXGI_ADAPTER_DESC1 firstDesc{};
+    EXPECT_EQ(first->GetDesc1(&firstDesc), S_OK);
+    // HARDWARE took the first adapter.
+    EXPECT_EQ(std::memcmp(firstDesc.Description, desc.Description, sizeof(desc.Description)), 0);
+    first->Release();
+    factory->Release();
+    adapter->Release();
+    dxgi->Release();
+    void* none = &none;
+    EXPECT_EQ(m_Device->QueryInterface(IidOf<ID3D11Device1>(), &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(m_Device->QueryInterface(IidOf<ID3D11Device2>(), &none), E_NOINTERFACE);
+    EXPECT_EQ(m_Context->QueryInterface(IidOf<ID3D11DeviceContext2>(), &none), E_NOINTERFACE);
+
+    // WARP is the CPU adapter.
+    ID3D11Device* warp = nullptr;
+    ID3D11DeviceContext* warpContext = nullptr;
+    ASSERT_EQ(MakeDevice(D3D_DRIVER_TYPE_WARP, &warp, &warpContext), S_OK);
+    ASSERT_EQ(warp->QueryInterface(IidOf<IDXGIDevice>(), reinterpret_cast<void**>(&dxgi)), S_OK);
+    ASSERT_EQ(dxgi->GetAdapter(&adapter), S_OK);
+    EXPECT_EQ(adapter->GetDesc1(&desc), S_OK);
+    EXPECT_NE(desc.Flags & 2u, 0u);
+    adapter->Release();
+    dxgi->Release();
+    warpContext->Release();
+    EXPECT_EQ(warp->Release(), 0u);
+}
+
+TEST_F(D3D11LayerTest, ReportsFormatsSamplesAndFeatures)
+{
+    UINT support = 0;
+    ASSERT_EQ(m_Device->CheckFormatSupport(DXGI_FORMAT_R8G8B8A8_UNORM, &support), S_OK);
+    EXPECT_NE(support & D3D11_FORMAT_SUPPORT_TEXTURE2D, 0u);
+    EXPECT_NE(support & D3D11_FORMAT_SUPPORT_RENDER_TARGET, 0u);
+    EXPECT_EQ(m_Device->CheckFormatSupport(DXGI_FORMAT(0xffff), &support), E_FAIL);
+    UINT levels = 0;
+    EXPECT_EQ(m_Device->CheckMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_UNORM, 4, &levels), S_OK);
+    EXPECT_GE(levels, 1u);
+    EXPECT_EQ(m_Device->CheckMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_UNORM, 3, &levels), S_OK);
+    EXPECT_EQ(levels, 0u);
+
+    D3D11_FEATURE_DATA_THREADING threading{TRUE, TRUE};
+    EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE_THREADING, &threading, sizeof(threading)), S_OK);
+    EXPECT_FALSE(threading.DriverConcurrentCreates);
+    D3D11_FEATURE_DATA_D3D10_X_HARDWARE_OPTIONS compute{FALSE};
+    EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE_D3D10_X_HARDWARE_OPTIONS, &compute, sizeof(compute)), S_OK);
+    EXPECT_TRUE(compute.ComputeShaders_Plus_RawAndStructuredBuffers_Via_Shader_4_x);
+    D3D11_FEATURE_DATA_D3D11_OPTIONS1 options1{};
+    options1.TiledResourcesTier = D3D11_TILED_RESOURCES_TIER_3;
+    EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS1, &options1, sizeof(options1)), S_OK);
+    EXPECT_EQ(options1.TiledResourcesTier, D3D11_TILED_RESOURCES_NOT_SUPPORTED);
+    D3D11_FEATURE_DATA_FORMAT_SUPPORT format{DXGI_FORMAT_BC1_UNORM, 0};
+    EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE_FORMAT_SUPPORT, &format, sizeof(format)), S_OK);
+    EXPECT_NE(format.OutFormatSupport & D3D11_FORMAT_SUPPORT_TEXTURE2D, 0u);
+    // A record of the wrong size, or a feature the layer does not know.
+    EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS, &threading, sizeof(threading)),
+              E_INVALIDARG);
+    EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE(99), &threading, sizeof(threading)), E_INVALIDARG);
+}
+
+TEST_F(D3D11LayerTest, CopiesTexturesOfEachCommonFormatAndReadsThemBack)
+{
+    struct Case
+    {
+        DXGI_FORMAT format;
+        UINT size;       // texels a side
+        UINT blockBytes; // per texel or 4 x 4 block
+        UINT block;
+    } cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 4, 1},      {DXGI_FORMAT_B8G8R8A8_UNORM, 8, 4, 1},
+        {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 8, 4, 1}, {DXGI_FORMAT_A8_UNORM, 8, 1, 1},
+        {DXGI_FORMAT_R8_UNORM, 8, 1, 1},            {DXGI_FORMAT_R16_UNORM, 8, 2, 1},
+        {DXGI_FORMAT_R16G16B16A16_FLOAT, 8, 8, 1},  {DXGI_FORMAT_R32_FLOAT, 8, 4, 1},
+        {DXGI_FORMAT_R32G32B32A32_FLOAT, 8, 16, 1}, {DXGI_FORMAT_R10G10B10A2_UNORM, 8, 4, 1},
+        {DXGI_FORMAT_BC1_UNORM, 4, 8, 4},           {DXGI_FORMAT_BC2_UNORM, 8, 16, 4},
+        {DXGI_FORMAT_BC3_UNORM, 8, 16, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const UINT rowBytes = c.size / c.block * c.blockBytes;
+        const UINT rows = c.size / c.block;
+        // Float patterns avoid NaNs that a copy might canonicalise: bytes
+        // below 0x7f in the high byte of every half and float.
+        std::vector<uint8_t> source = Pattern(rowBytes * rows, static_cast<uint8_t>(c.format));
+        if (c.format == DXGI_FORMAT_R16G16B16A16_FLOAT || c.format == DXGI_FORMAT_R32_FLOAT ||
+            c.format == DXGI_FORMAT_R32G32B32A32_FLOAT)
+        {
+            const size_t step = c.format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 2 : 4;
+            for (size_t i = step - 1; i < source.size(); i += step)
+                source[i] &= 0x3f;
+        }
+        // The initial rows are given with a wider pitch than they need.
+        const UINT pitch = rowBytes + 12;
+        std::vector<uint8_t> padded(pitch * rows, 0xee);
+        for (UINT row = 0; row < rows; ++row)
+            std::memcpy(&padded[row * pitch], &source[row * rowBytes], rowBytes);
+        D3D11_SUBRESOURCE_DATA data{padded.data(), pitch, 0};
+        ID3D11Texture2D* first = Texture(c.size, c.size, 1, c.format, D3D11_USAGE_DEFAULT,
+                                         D3D11_BIND_SHADER_RESOURCE, 0, &data);
+        ID3D11Texture2D* second =
+            Texture(c.size, c.size, 1, c.format, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        m_Context->CopyResource(second, first);
+        EXPECT_EQ(ReadBack(second, 0, rowBytes, rows), source);
+        first->Release();
+        second->Release();
+    }
+}
+
+TEST_F(D3D11LayerTest, UpdatesABoxAndCopiesARegionIntoAMip)
+{
+    const std::vector<uint8_t> zeros(8 * 8 * 4, 0);
+    D3D11_SUBRESOURCE_DATA data[2] = {{zeros.data(), 32, 0}, {zeros.data(), 16, 0}};
+    ID3D11Texture2D* target = Texture(8, 8, 2, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                      D3D11_BIND_SHADER_RESOURCE, 0, data);
+    ASSERT_NE(target, nullptr);
+    // A 3 x 2 box at (2, 3) of mip 0, from rows of 20 bytes.
+    const std::vector<uint8_t> patch = Pattern(20 * 2, 1);
+    const D3D11_BOX box{2, 3, 0, 5, 5, 1};
+    m_Context->UpdateSubresource(target, 0, &box, patch.data(), 20, 0);
+
+    // A 4 x 4 source copied whole into mip 1, and its 2 x 2 middle into
+    // mip 0 at (6, 0).
+    const std::vector<uint8_t> pixels = Pattern(4 * 4 * 4, 100);
+    D3D11_SUBRESOURCE_DATA sourceData{pixels.data(), 16, 0};
+    ID3D11Texture2D* source =
+        Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, &sourceData);
+    ASSERT_NE(source, nullptr);
+    m_Context->CopySubresourceRegion(target, 1, 0, 0, 0, source, 0, nullptr);
+    const D3D11_BOX middle{1, 1, 0, 3, 3, 1};
+    m_Context->CopySubresourceRegion(target, 0, 6, 0, 0, source, 0, &middle);
+
+    std::vector<uint8_t> expected0(8 * 8 * 4, 0);
+    for (UINT y = 0; y < 2; ++y)
+        std::memcpy(&expected0[((3 + y) * 8 + 2) * 4], &patch[y * 20], 12);
+    for (UINT y = 0; y < 2; ++y)
+        std::memcpy(&expected0[(y * 8 + 6) * 4], &pixels[((1 + y) * 4 + 1) * 4], 8);
+    EXPECT_EQ(ReadBack(target, 0, 32, 8), expected0);
+    EXPECT_EQ(ReadBack(target, 1, 16, 4), pixels);
+    source->Release();
+    target->Release();
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11LayerTest, ClearsAndResolvesTargetsAndRandomWriteTextures)
+{
+    ID3D11Texture2D* target = Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                      D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+    ASSERT_NE(target, nullptr);
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(target, nullptr, &rtv), S_OK);
+    const FLOAT color[4] = {1.0f, 0.5f, 0.0f, 0.25f};
+    m_Context->ClearRenderTargetView(rtv, color);
+    // UNORM rounds to nearest: 127.5 -> 128, 63.75 -> 64.
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 16; ++i)
+        expected.insert(expected.end(), {255, 128, 0, 64});
+    EXPECT_EQ(ReadBack(target, 0, 16, 4), expected);
+
+    // Four samples resolved into the single-sampled texture.
+    ID3D11Texture2D* msaa =
+        Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, nullptr, 4);
+    ASSERT_NE(msaa, nullptr);
+    ID3D11RenderTargetView* msaaView = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(msaa, nullptr, &msaaView), S_OK);
+    const FLOAT other[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    m_Context->ClearRenderTargetView(msaaView, other);
+    m_Context->ResolveSubresource(target, 0, msaa, 0, DXGI_FORMAT_R8G8B8A8_UNORM);
+    expected.clear();
+    for (int i = 0; i < 16; ++i)
+        expected.insert(expected.end(), {0, 255, 255, 255});
+    EXPECT_EQ(ReadBack(target, 0, 16, 4), expected);
+
+    // A random-write texture cleared with integers.
+    ID3D11Texture2D* counts =
+        Texture(4, 4, 1, DXGI_FORMAT_R32_UINT, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0, nullptr);
+    ASSERT_NE(counts, nullptr);
+    ID3D11UnorderedAccessView* uav = nullptr;
+    ASSERT_EQ(m_Device->CreateUnorderedAccessView(counts, nullptr, &uav), S_OK);
+    const UINT values[4] = {0x01020304u, 0, 0, 0};
+    m_Context->ClearUnorderedAccessViewUint(uav, values);
+    expected.clear();
+    for (int i = 0; i < 16; ++i)
+        expected.insert(expected.end(), {4, 3, 2, 1});
+    EXPECT_EQ(ReadBack(counts, 0, 16, 4), expected);
+
+    // A depth texture cleared and read back as floats.
+    ID3D11Texture2D* depth =
+        Texture(4, 4, 1, DXGI_FORMAT_D32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_DEPTH_STENCIL, 0, nullptr);
+    ASSERT_NE(depth, nullptr);
+    ID3D11DepthStencilView* dsv = nullptr;
+    ASSERT_EQ(m_Device->CreateDepthStencilView(depth, nullptr, &dsv), S_OK);
+    m_Context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, 0.75f, 0);
+    const std::vector<uint8_t> depths = ReadBack(depth, 0, 16, 4);
+    ASSERT_EQ(depths.size(), 64u);
+    for (int i = 0; i < 16; ++i)
+    {
+        float value = 0.0f;
+        std::memcpy(&value, &depths[i * 4], 4);
+        EXPECT_EQ(value, 0.75f) << i;
+    }
+    dsv->Release();
+    depth->Release();
+
+    uav->Release();
+    counts->Release();
+    msaaView->Release();
+    msaa->Release();
+    rtv->Release();
+    target->Release();
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11LayerTest, GeneratesMipsAsTheBoxAverageOfTheMipAbove)
+{
+    D3D11_TEXTURE2D_DESC desc{4,
+                              4,
+                              3,
+                              1,
+                              DXGI_FORMAT_R8G8B8A8_UNORM,
+                              {1, 0},
+                              D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET,
+                              0,
+                              D3D11_RESOURCE_MISC_GENERATE_MIPS};
+    const std::vector<uint8_t> top = Pattern(64, 3);
+    const std::vector<uint8_t> zeros(64, 0);
+    D3D11_SUBRESOURCE_DATA data[3] = {{top.data(), 16, 0}, {zeros.data(), 8, 0}, {zeros.data(), 4, 0}};
+    ID3D11Texture2D* texture = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture2D(&desc, data, &texture), S_OK);
+    ID3D11ShaderResourceView* view = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &view), S_OK);
+    m_Context->GenerateMips(view);
+    const std::vector<uint8_t> mip1 = ReadBack(texture, 1, 8, 2);
+    const std::vector<uint8_t> mip2 = ReadBack(texture, 2, 4, 1);
+    ASSERT_EQ(mip1.size(), 16u);
+    ASSERT_EQ(mip2.size(), 4u);
+    for (int c = 0; c < 4; ++c)
+    {
+        int all = 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += top[((2 * y + dy) * 4 + 2 * x + dx) * 4 + c];
+                all += sum;
+                EXPECT_NEAR(mip1[(y * 2 + x) * 4 + c], sum / 4.0, 0.51) << x << "," << y << " channel " << c;
+            }
+        EXPECT_NEAR(mip2[c], all / 16.0, 0.51) << "channel " << c;
+    }
+    view->Release();
+    texture->Release();
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11LayerTest, MapsDynamicAndStagingResourcesAndRefusesTheOthers)
+{
+    // A dynamic buffer written through a discard map, copied to a staging
+    // buffer and read there.
+    D3D11_BUFFER_DESC dynamicDesc{256, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+    ID3D11Buffer* dynamic = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&dynamicDesc, nullptr, &dynamic), S_OK);
+    D3D11_BUFFER_DESC stagingDesc{256, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE, 0, 0};
+    ID3D11Buffer* staging = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&stagingDesc, nullptr, &staging), S_OK);
+    D3D11_BUFFER_DESC defaultDesc{256, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    ID3D11Buffer* plain = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&defaultDesc, nullptr, &plain), S_OK);
+    const std::vector<uint8_t> bytes = Pattern(256, 9);
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ASSERT_EQ(m_Context->Map(dynamic, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+    std::memcpy(mapped.pData, bytes.data(), 256);
+    m_Context->Unmap(dynamic, 0);
+    m_Context->CopyResource(plain, dynamic);
+    m_Context->CopyResource(staging, plain);
+    ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    EXPECT_EQ(std::memcmp(mapped.pData, bytes.data(), 256), 0);
+    m_Context->Unmap(staging, 0);
+
+    // A dynamic texture: the map's rows go up at Unmap.
+    ID3D11Texture2D* dynamicTexture = Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DYNAMIC,
+                                              D3D11_BIND_SHADER_RESOURCE, D3D11_CPU_ACCESS_WRITE, nullptr);
+    ASSERT_NE(dynamicTexture, nullptr);
+    const std::vector<uint8_t> pixels = Pattern(64, 40);
+    ASSERT_EQ(m_Context->Map(dynamicTexture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+    for (int row = 0; row < 4; ++row)
+        std::memcpy(static_cast<uint8_t*>(mapped.pData) + row * mapped.RowPitch, &pixels[row * 16], 16);
+    m_Context->Unmap(dynamicTexture, 0);
+    EXPECT_EQ(ReadBack(dynamicTexture, 0, 16, 4), pixels);
+
+    ID3D11Texture2D* readOnly = Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0,
+                                        D3D11_CPU_ACCESS_READ, nullptr);
+    ASSERT_NE(readOnly, nullptr);
+    TakeD3D11DebugLogForTests();
+    struct Refusal
+    {
+        const char* name;
+        ID3D11Resource* resource;
+        UINT sub;
+        D3D11_MAP type;
+    } refusals[] = {
+        {"a default buffer", plain, 0, D3D11_MAP_READ},
+        {"a write to a read-only staging texture", readOnly, 0, D3D11_MAP_WRITE},
+        {"a read of a dynamic buffer", dynamic, 0, D3D11_MAP_READ},
+        {"a plain write to a dynamic buffer", dynamic, 0, D3D11_MAP_WRITE},
+        {"a discard of a staging buffer", staging, 0, D3D11_MAP_WRITE_DISCARD},
+        {"a subresource past the last", readOnly, 1, D3D11_MAP_READ},
+        {"an unknown map type", staging, 0, D3D11_MAP(9)},
+    };
+    for (const Refusal& r : refusals)
+    {
+        SCOPED_TRACE(r.name);
+        mapped.pData = &mapped;
+        EXPECT_EQ(m_Context->Map(r.resource, r.sub, r.type, 0, &mapped), E_INVALIDARG);
+        EXPECT_EQ(mapped.pData, nullptr);
+        EXPECT_EQ(TakeD3D11DebugLogForTests().rfind("Map: ", 0), 0u);
+    }
+    // Mapped twice.
+    ASSERT_EQ(m_Context->Map(readOnly, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    EXPECT_EQ(m_Context->Map(readOnly, 0, D3D11_MAP_READ, 0, &mapped), E_INVALIDARG);
+    m_Context->Unmap(readOnly, 0);
+    TakeD3D11DebugLogForTests();
+
+    readOnly->Release();
+    dynamicTexture->Release();
+    plain->Release();
+    staging->Release();
+    dynamic->Release();
+}
+
+TEST_F(D3D11LayerTest, DebugChecksRefuseBadViewsCopiesAndDescriptions)
+{
+    ID3D11Texture2D* typeless = Texture(8, 8, 4, DXGI_FORMAT_R8G8B8A8_TYPELESS, D3D11_USAGE_DEFAULT,
+                                        D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+    ASSERT_NE(typeless, nullptr);
+    TakeD3D11DebugLogForTests();
+    D3D11_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    srv.Texture2D = {0, UINT(-1)};
+    ID3D11ShaderResourceView* view = nullptr;
+    struct ViewCase
+    {
+        const char* name;
+        DXGI_FORMAT format;
+        UINT mostDetailed, mips;
+        HRESULT expected;
+    } views[] = {
+        {"a typed view of its family", DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 0, UINT(-1), S_OK},
+        {"the typeless format itself", DXGI_FORMAT_R8G8B8A8_TYPELESS, 0, UINT(-1), E_INVALIDARG},
+        {"a format of another family", DXGI_FORMAT_R32_FLOAT, 0, UINT(-1), E_INVALIDARG},
+        {"mips past the last", DXGI_FORMAT_R8G8B8A8_UNORM, 2, 3, E_INVALIDARG},
+        {"a first mip past the last", DXGI_FORMAT_R8G8B8A8_UNORM, 4, UINT(-1), E_INVALIDARG},
+    };
+    for (const ViewCase& c : views)
+    {
+        SCOPED_TRACE(c.name);
+        srv.Format = c.format;
+        srv.Texture2D = {c.mostDetailed, c.mips};
+        EXPECT_EQ(m_Device->CreateShaderResourceView(typeless, &srv, &view), c.expected);
+        if (view != nullptr)
+            view->Release();
+        view = nullptr;
+        const std::string log = TakeD3D11DebugLogForTests();
+        EXPECT_EQ(log.empty(), c.expected == S_OK) << log;
+    }
+    // Without a description a typeless texture has no view format.
+    EXPECT_EQ(m_Device->CreateShaderResourceView(typeless, nullptr, &view), E_INVALIDARG);
+    // A render-target view of a texture without that bind flag.
+    ID3D11RenderTargetView* rtv = nullptr;
+    D3D11_RENDER_TARGET_VIEW_DESC rtvDesc{};
+    rtvDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    rtvDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    EXPECT_EQ(m_Device->CreateRenderTargetView(typeless, &rtvDesc, &rtv), E_INVALIDARG);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("bind flag"), std::string::npos);
+
+    // A copy box outside the source changes nothing and says why.
+    ID3D11Texture2D* small = Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                     D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+    ASSERT_NE(small, nullptr);
+    const D3D11_BOX outside{2, 2, 0, 6, 6, 1};
+    m_Context->CopySubresourceRegion(typeless, 0, 0, 0, 0, small, 0, &outside);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("CopySubresourceRegion: the source box"), std::string::npos);
+    m_Context->CopySubresourceRegion(typeless, 0, 6, 6, 0, small, 0, nullptr);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("past the destination"), std::string::npos);
+    // Random-write slots past the eighth: nothing is bound.
+    ID3D11Texture2D* writable =
+        Texture(4, 4, 1, DXGI_FORMAT_R32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0, nullptr);
+    ASSERT_NE(writable, nullptr);
+    ID3D11UnorderedAccessView* uavs[2] = {};
+    ASSERT_EQ(m_Device->CreateUnorderedAccessView(writable, nullptr, &uavs[0]), S_OK);
+    uavs[1] = uavs[0];
+    m_Context->CSSetUnorderedAccessViews(7, 2, uavs, nullptr);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("CSSetUnorderedAccessViews: slots past the eighth"), std::string::npos);
+    ID3D11UnorderedAccessView* bound = uavs[0];
+    m_Context->CSGetUnorderedAccessViews(7, 1, &bound);
+    EXPECT_EQ(bound, nullptr);
+    m_Context->CSSetUnorderedAccessViews(6, 2, uavs, nullptr);
+    m_Context->CSGetUnorderedAccessViews(7, 1, &bound);
+    EXPECT_EQ(bound, uavs[0]);
+    bound->Release();
+    m_Context->ClearState();
+    uavs[0]->Release();
+    writable->Release();
+    small->Release();
+    typeless->Release();
+}
+
+TEST_F(D3D11LayerTest, RefusesBadDescriptionsWithoutAllocating)
+{
+    D3D11_TEXTURE2D_DESC good{8, 8, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    struct Case
+    {
+        const char* name;
+        void (*edit)(D3D11_TEXTURE2D_DESC&);
+    } cases[] = {
+        {"width 0", [](D3D11_TEXTURE2D_DESC& d) { d.Width = 0; }},
+        {"a million texels wide", [](D3D11_TEXTURE2D_DESC& d) { d.Width = 1u << 20; }},
+        {"no slices", [](D3D11_TEXTURE2D_DESC& d) { d.ArraySize = 0; }},
+        {"mips past the size", [](D3D11_TEXTURE2D_DESC& d) { d.MipLevels = 5; }},
+        {"an unknown format", [](D3D11_TEXTURE2D_DESC& d) { d.Format = DXGI_FORMAT(200); }},
+        {"a BC1 texture of 6 texels", [](D3D11_TEXTURE2D_DESC& d) {
+             d.Format = DXGI_FORMAT_BC1_UNORM;
+             d.Width = 6;
+         }},
+        {"4 GB of floats", [](D3D11_TEXTURE2D_DESC& d) {
+             d.Width = d.Height = 16384;
+             d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+         }},
+        {"3 samples", [](D3D11_TEXTURE2D_DESC& d) { d.SampleDesc.Count = 3; }},
+        {"0 samples", [](D3D11_TEXTURE2D_DESC& d) { d.SampleDesc.Count = 0; }},
+        {"an immutable texture without data", [](D3D11_TEXTURE2D_DESC& d) { d.Usage = D3D11_USAGE_IMMUTABLE; }},
+        {"a staging texture with a bind flag", [](D3D11_TEXTURE2D_DESC& d) {
+             d.Usage = D3D11_USAGE_STAGING;
+             d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+         }},
+        {"a cube of one slice", [](D3D11_TEXTURE2D_DESC& d) { d.MiscFlags = D3D11_RESOURCE_MISC_TEXTURECUBE; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        D3D11_TEXTURE2D_DESC desc = good;
+        c.edit(desc);
+        ID3D11Texture2D* texture = reinterpret_cast<ID3D11Texture2D*>(&desc);
+        EXPECT_EQ(m_Device->CreateTexture2D(&desc, nullptr, &texture), E_INVALIDARG);
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_EQ(TakeD3D11DebugLogForTests().rfind("CreateTexture2D: ", 0), 0u);
+    }
+    ID3D11Texture2D* texture = nullptr;
+    EXPECT_EQ(m_Device->CreateTexture2D(nullptr, nullptr, &texture), E_INVALIDARG);
+    ID3D11Buffer* buffer = nullptr;
+    EXPECT_EQ(m_Device->CreateBuffer(nullptr, nullptr, &buffer), E_INVALIDARG);
+    for (UINT size : {0u, 0xffffffffu, 20u})
+    {
+        D3D11_BUFFER_DESC desc{size, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+        EXPECT_EQ(m_Device->CreateBuffer(&desc, nullptr, &buffer), E_INVALIDARG) << size;
+        EXPECT_EQ(buffer, nullptr);
+    }
+    ID3D11SamplerState* sampler = nullptr;
+    EXPECT_EQ(m_Device->CreateSamplerState(nullptr, &sampler), E_INVALIDARG);
+    ID3D11ShaderResourceView* view = nullptr;
+    EXPECT_EQ(m_Device->CreateShaderResourceView(nullptr, nullptr, &view), E_INVALIDARG);
+    TakeD3D11DebugLogForTests();
+}
+
+TEST_F(D3D11LayerTest, CountsReferencesThroughBindingsAndAuditsLeaksAtTheDevicesRelease)
+{
+    ID3D11Texture2D* texture = Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                       D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+    ASSERT_NE(texture, nullptr);
+    ID3D11ShaderResourceView* srv = nullptr;
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &srv), S_OK);
+    ASSERT_EQ(m_Device->CreateRenderTargetView(texture, nullptr, &rtv), S_OK);
+    // Each view holds the texture.
+    EXPECT_EQ(texture->AddRef(), 4u);
+    EXPECT_EQ(texture->Release(), 3u);
+    D3D11_SAMPLER_DESC samplerDesc{D3D11_FILTER_MIN_MAG_MIP_LINEAR,
+                                   D3D11_TEXTURE_ADDRESS_WRAP,
+                                   D3D11_TEXTURE_ADDRESS_WRAP,
+                                   D3D11_TEXTURE_ADDRESS_WRAP,
+                                   0.0f,
+                                   1,
+                                   D3D11_COMPARISON_NEVER,
+                                   {0, 0, 0, 0},
+                                   0.0f,
+                                   D3D11_FLOAT32_MAX};
+    ID3D11SamplerState* samplers[2] = {};
+    ASSERT_EQ(m_Device->CreateSamplerState(&samplerDesc, &samplers[0]), S_OK);
+    ASSERT_EQ(m_Device->CreateSamplerState(&samplerDesc, &samplers[1]), S_OK);
+    EXPECT_NE(samplers[0], samplers[1]);
+
+    m_Context->PSSetShaderResources(3, 1, &srv);
+    m_Context->PSSetSamplers(0, 2, samplers);
+    m_Context->OMSetRenderTargets(1, &rtv, nullptr);
+    EXPECT_EQ(srv->AddRef(), 3u);
+    srv->Release();
+    ID3D11RenderTargetView* got[2] = {};
+    ID3D11DepthStencilView* depth = reinterpret_cast<ID3D11DepthStencilView*>(&got);
+    m_Context->OMGetRenderTargets(2, got, &depth);
+    EXPECT_EQ(got[0], rtv);
+    EXPECT_EQ(got[1], nullptr);
+    EXPECT_EQ(depth, nullptr);
+    EXPECT_EQ(got[0]->Release(), 2u);
+    ID3D11ShaderResourceView* bound = nullptr;
+    m_Context->PSGetShaderResources(3, 1, &bound);
+    EXPECT_EQ(bound, srv);
+    bound->Release();
+    ID3D11Device* owner = nullptr;
+    srv->GetDevice(&owner);
+    EXPECT_EQ(owner, m_Device);
+    owner->Release();
+    // The views and samplers released here stay bound until ClearState.
+    srv->Release();
+    rtv->Release();
+    samplers[0]->Release();
+    samplers[1]->Release();
+    texture->Release();
+    m_Context->ClearState();
+    m_Context->OMGetRenderTargets(1, got, nullptr);
+    EXPECT_EQ(got[0], nullptr);
+
+    // A named buffer outlives the device: the audit names it, and the
+    // buffer is released safely afterwards.
+    D3D11_BUFFER_DESC desc{64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    ID3D11Buffer* leaked = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&desc, nullptr, &leaked), S_OK);
+    const char name[] = "Leaky";
+    EXPECT_EQ(leaked->SetPrivateData(WKPDID_D3DDebugObjectName, 0, nullptr), S_OK);
+    EXPECT_EQ(leaked->SetPrivateData(WKPDID_D3DDebugObjectName, 5, name), S_OK);
+    char readName[16] = {};
+    UINT size = sizeof(readName);
+    EXPECT_EQ(leaked->GetPrivateData(WKPDID_D3DDebugObjectName, &size, readName), S_OK);
+    EXPECT_EQ(std::string(readName, size), "Leaky");
+    m_Context->Release();
+    m_Context = nullptr;
+    EXPECT_EQ(m_Device->Release(), 0u);
+    m_Device = nullptr;
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("leak: Buffer \"Leaky\" still has 1 reference(s)"), std::string::npos);
+    leaked->GetDevice(&owner);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(leaked->Release(), 0u);
+}
+
+TEST_F(D3D11LayerTest, HoldsStateDescriptionsForThePipelineAndRefusesUnknownValues)
+{
+    D3D11_BLEND_DESC blend{};
+    blend.RenderTarget[0] = {TRUE,
+                             D3D11_BLEND_SRC_ALPHA,
+                             D3D11_BLEND_INV_SRC_ALPHA,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_BLEND_ONE,
+                             D3D11_BLEND_ZERO,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_COLOR_WRITE_ENABLE_ALL};
+    D3D11_DEPTH_STENCIL_DESC depth{};
+    depth.DepthEnable = TRUE;
+    depth.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    depth.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
+    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, 0, 0.0f, 0.0f, TRUE, FALSE, FALSE, FALSE};
+    ID3D11BlendState* blendState = nullptr;
+    ID3D11DepthStencilState* depthState = nullptr;
+    ID3D11RasterizerState* rasterState = nullptr;
+    ASSERT_EQ(m_Device->CreateBlendState(&blend, &blendState), S_OK);
+    ASSERT_EQ(m_Device->CreateDepthStencilState(&depth, &depthState), S_OK);
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &rasterState), S_OK);
+    D3D11_BLEND_DESC blendBack{};
+    blendState->GetDesc(&blendBack);
+    EXPECT_EQ(std::memcmp(&blendBack, &blend, sizeof(blend)), 0);
+    const FLOAT factor[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    m_Context->OMSetBlendState(blendState, factor, 0xf);
+    m_Context->OMSetDepthStencilState(depthState, 3);
+    m_Context->RSSetState(rasterState);
+    ID3D11BlendState* gotBlend = nullptr;
+    FLOAT gotFactor[4] = {};
+    UINT mask = 0;
+    m_Context->OMGetBlendState(&gotBlend, gotFactor, &mask);
+    EXPECT_EQ(gotBlend, blendState);
+    EXPECT_EQ(gotFactor[0], 0.5f);
+    EXPECT_EQ(mask, 0xfu);
+    // Held by the caller, the binding and the getter's reference.
+    EXPECT_EQ(gotBlend->Release(), 2u);
+    m_Context->ClearState();
+    EXPECT_EQ(blendState->Release(), 0u);
+    EXPECT_EQ(depthState->Release(), 0u);
+    EXPECT_EQ(rasterState->Release(), 0u);
+
+    TakeD3D11DebugLogForTests();
+    D3D11_BLEND_DESC badBlend = blend;
+    badBlend.RenderTarget[0].SrcBlend = D3D11_BLEND(12);
+    D3D11_BLEND_DESC badMask = blend;
+    badMask.RenderTarget[0].RenderTargetWriteMask = 16;
+    EXPECT_EQ(m_Device->CreateBlendState(&badBlend, &blendState), E_INVALIDARG);
+    EXPECT_EQ(m_Device->CreateBlendState(&badMask, &blendState), E_INVALIDARG);
+    EXPECT_EQ(m_Device->CreateBlendState(nullptr, &blendState), E_INVALIDARG);
+    EXPECT_EQ(blendState, nullptr);
+    D3D11_DEPTH_STENCIL_DESC badDepth = depth;
+    badDepth.DepthFunc = D3D11_COMPARISON_FUNC(0);
+    EXPECT_EQ(m_Device->CreateDepthStencilState(&badDepth, &depthState), E_INVALIDARG);
+    D3D11_RASTERIZER_DESC badRaster = raster;
+    badRaster.CullMode = D3D11_CULL_MODE(0);
+    EXPECT_EQ(m_Device->CreateRasterizerState(&badRaster, &rasterState), E_INVALIDARG);
+    EXPECT_EQ(rasterState, nullptr);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("CreateRasterizerState: an unknown fill or cull mode"),
+              std::string::npos);
+    // Programs and input layouts come with the pipeline.
+    ID3D11PixelShader* shader = nullptr;
+    EXPECT_EQ(m_Device->CreatePixelShader("DXBC", 4, nullptr, &shader), E_NOTIMPL);
+}
+
+TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
+{
+    // A cube of 4 x 4 faces with 3 mips: 18 subresources, each its own bytes.
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<D3D11_SUBRESOURCE_DATA> data;
+    for (UINT face = 0; face < 6; ++face)
+        for (UINT mip = 0; mip < 3; ++mip)
+        {
+            const UINT side = 4u >> mip;
+            bytes.push_back(Pattern(side * side * 4, static_cast<uint8_t>(face * 16 + mip)));
+        }
+    for (const auto& b : bytes)
+        data.push_back({b.data(), UINT(std::sqrt(b.size() / 4.0)) * 4, 0});
+    D3D11_TEXTURE2D_DESC cubeDesc{4, 4, 3, 6, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_IMMUTABLE,
+                                  D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+    ID3D11Texture2D* cube = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture2D(&cubeDesc, data.data(), &cube), S_OK);
+    ID3D11ShaderResourceView* cubeView = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(cube, nullptr, &cubeView), S_OK);
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc;
+    cubeView->GetDesc(&viewDesc);
+    EXPECT_EQ(viewDesc.ViewDimension, D3D11_SRV_DIMENSION_TEXTURECUBE);
+    for (UINT sub = 0; sub < 18; ++sub)
+    {
+        const UINT side = 4u >> (sub % 3);
+        EXPECT_EQ(ReadBack(cube, sub, side * 4, side), bytes[sub]) << "subresource " << sub;
+    }
+    cubeView->Release();
+    cube->Release();
+
+    // A 4 x 4 x 4 volume: its slices come back through a staging volume.
+    const std::vector<uint8_t> volumeBytes = Pattern(4 * 4 * 4 * 4, 77);
+    D3D11_SUBRESOURCE_DATA volumeData{volumeBytes.data(), 16, 64};
+    D3D11_TEXTURE3D_DESC volumeDesc{4, 4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                    D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    ID3D11Texture3D* volume = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture3D(&volumeDesc, &volumeData, &volume), S_OK);
+    volumeDesc.Usage = D3D11_USAGE_STAGING;
+    volumeDesc.BindFlags = 0;
+    volumeDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture3D* volumeStaging = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture3D(&volumeDesc, nullptr, &volumeStaging), S_OK);
+    m_Context->CopyResource(volumeStaging, volume);
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ASSERT_EQ(m_Context->Map(volumeStaging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    for (UINT z = 0; z < 4; ++z)
+        for (UINT y = 0; y < 4; ++y)
+            EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(mapped.pData) + z * mapped.DepthPitch + y * mapped.RowPitch,
+                                  &volumeBytes[z * 64 + y * 16], 16),
+                      0)
+                << z << "," << y;
+    m_Context->Unmap(volumeStaging, 0);
+    volumeStaging->Release();
+    volume->Release();
+
+    // A line array written through a staging line array, then read back.
+    D3D11_TEXTURE1D_DESC lineDesc{8, 1, 2, DXGI_FORMAT_R32_FLOAT, D3D11_USAGE_STAGING, 0,
+                                  D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE, 0};
+    ID3D11Texture1D* lineStaging = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture1D(&lineDesc, nullptr, &lineStaging), S_OK);
+    const float values[8] = {0.5f, 1.5f, -2.0f, 3.25f, 4.0f, 5.5f, 6.0f, 7.75f};
+    for (UINT slice = 0; slice < 2; ++slice)
+    {
+        ASSERT_EQ(m_Context->Map(lineStaging, slice, D3D11_MAP_WRITE, 0, &mapped), S_OK);
+        for (int i = 0; i < 8; ++i)
+            static_cast<float*>(mapped.pData)[i] = values[i] * float(slice + 1);
+        m_Context->Unmap(lineStaging, slice);
+    }
+    lineDesc.Usage = D3D11_USAGE_DEFAULT;
+    lineDesc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    lineDesc.CPUAccessFlags = 0;
+    ID3D11Texture1D* line = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture1D(&lineDesc, nullptr, &line), S_OK);
+    m_Context->CopyResource(line, lineStaging);
+    // Overwrite the staging copy, then fetch the lines back from the device.
+    ASSERT_EQ(m_Context->Map(lineStaging, 1, D3D11_MAP_WRITE, 0, &mapped), S_OK);
+    std::memset(mapped.pData, 0, 32);
+    m_Context->Unmap(lineStaging, 1);
+    m_Context->CopyResource(lineStaging, line);
+    ASSERT_EQ(m_Context->Map(lineStaging, 1, D3D11_MAP_READ, 0, &mapped), S_OK);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(static_cast<const float*>(mapped.pData)[i], values[i] * 2.0f) << i;
+    m_Context->Unmap(lineStaging, 1);
+    line->Release();
+    lineStaging->Release();
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11LayerTest, UploadsRoundTheRingAndPastItsChunks)
+{
+    // 132 uploads of 256 KB go round the 32 MB ring four times over: the
+    // last bytes of each texture arrive whole.
+    ID3D11Texture2D* textures[12] = {};
+    for (ID3D11Texture2D*& texture : textures)
+    {
+        texture = Texture(256, 256, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0,
+                          nullptr);
+        ASSERT_NE(texture, nullptr);
+    }
+    std::vector<uint8_t> last[12];
+    for (int round = 0; round < 11; ++round)
+        for (int t = 0; t < 12; ++t)
+        {
+            last[t] = Pattern(256 * 256 * 4, static_cast<uint8_t>(round * 16 + t));
+            m_Context->UpdateSubresource(textures[t], 0, nullptr, last[t].data(), 1024, 0);
+        }
+    for (int t = 0; t < 12; ++t)
+    {
+        EXPECT_EQ(ReadBack(textures[t], 0, 1024, 256), last[t]) << "texture " << t;
+        textures[t]->Release();
+    }
+    // 16 MB at once: larger than a chunk, through a buffer of its own.
+    const std::vector<uint8_t> large = Pattern(2048 * 2048 * 4, 5);
+    D3D11_SUBRESOURCE_DATA data{large.data(), 2048 * 4, 0};
+    ID3D11Texture2D* big =
+        Texture(2048, 2048, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, &data);
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(ReadBack(big, 0, 2048 * 4, 2048) == large);
+    big->Release();
+}
+
+TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
+{
+    D3D11_QUERY_DESC eventDesc{D3D11_QUERY_EVENT, 0};
+    ID3D11Query* event = nullptr;
+    ASSERT_EQ(m_Device->CreateQuery(&eventDesc, &event), S_OK);
+    BOOL done = FALSE;
+    EXPECT_EQ(m_Context->GetData(event, &done, sizeof(done), 0), DXGI_ERROR_INVALID_CALL);
+    m_Context->End(event);
+    HRESULT hr = S_FALSE;
+    for (int i = 0; i < 100000 && hr == S_FALSE; ++i)
+        hr = m_Context->GetData(event, &done, sizeof(done), 0);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(m_Context->GetData(event, &done, 2, 0), E_INVALIDARG);
+
+    D3D11_QUERY_DESC disjointDesc{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
+    D3D11_QUERY_DESC stampDesc{D3D11_QUERY_TIMESTAMP, 0};
+    ID3D11Query* disjoint = nullptr;
+    ID3D11Query* stamps[2] = {};
+    ASSERT_EQ(m_Device->CreateQuery(&disjointDesc, &disjoint), S_OK);
+    ASSERT_EQ(m_Device->CreateQuery(&stampDesc, &stamps[0]), S_OK);
+    ASSERT_EQ(m_Device->CreateQuery(&stampDesc, &stamps[1]), S_OK);
+    m_Context->Begin(disjoint);
+    m_Context->End(stamps[0]);
+    m_Context->End(stamps[1]);
+    m_Context->End(disjoint);
+    m_Context->Flush();
+    D3D11_QUERY_DATA_TIMESTAMP_DISJOINT frequency{};
+    hr = S_FALSE;
+    for (int i = 0; i < 100000 && hr == S_FALSE; ++i)
+        hr = m_Context->GetData(disjoint, &frequency, sizeof(frequency), 0);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_GT(frequency.Frequency, 0u);
+    UINT64 first = 0, second = 0;
+    EXPECT_EQ(m_Context->GetData(stamps[0], &first, sizeof(first), 0), S_OK);
+    EXPECT_EQ(m_Context->GetData(stamps[1], &second, sizeof(second), 0), S_OK);
+    EXPECT_LE(first, second);
+    // Occlusion comes with the pipeline.
+    D3D11_QUERY_DESC occlusion{D3D11_QUERY_OCCLUSION, 0};
+    ID3D11Query* none = nullptr;
+    EXPECT_EQ(m_Device->CreateQuery(&occlusion, &none), E_NOTIMPL);
+    stamps[0]->Release();
+    stamps[1]->Release();
+    disjoint->Release();
+    event->Release();
 }
 } // namespace

@@ -82,11 +82,23 @@ private:
 class Adapter final : public Counted<IDXGIAdapter3>
 {
 public:
-    Adapter(struct vkd3d_instance* instance, VkPhysicalDevice physical) : m_Instance(instance), m_Physical(physical)
+    Adapter(IDXGIFactory4* factory, struct vkd3d_instance* instance, VkPhysicalDevice physical)
+        : m_Factory(factory), m_Instance(instance), m_Physical(physical)
     {
+        m_Factory->AddRef();
         vkd3d_instance_incref(m_Instance);
     }
-    ~Adapter() override { vkd3d_instance_decref(m_Instance); }
+    ~Adapter() override
+    {
+        vkd3d_instance_decref(m_Instance);
+        m_Factory->Release();
+    }
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override
+    {
+        if (parent == nullptr)
+            return E_INVALIDARG;
+        return m_Factory->QueryInterface(iid, parent);
+    }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
         if (out == nullptr)
@@ -155,6 +167,7 @@ public:
     struct vkd3d_instance* STDMETHODCALLTYPE GetVkd3dInstance() override { return m_Instance; }
 
 private:
+    IDXGIFactory4* m_Factory;
     struct vkd3d_instance* m_Instance;
     VkPhysicalDevice m_Physical;
 };
@@ -185,7 +198,7 @@ public:
         *out = nullptr;
         if (adapter >= m_Devices.size())
             return kNotFound;
-        *out = new Adapter(m_Instance, m_Devices[adapter]);
+        *out = new Adapter(this, m_Instance, m_Devices[adapter]);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EnumWarpAdapter(REFIID iid, void** out) override
@@ -199,7 +212,7 @@ public:
             vkGetPhysicalDeviceProperties(device, &properties);
             if (properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU)
                 continue;
-            Adapter* adapter = new Adapter(m_Instance, device);
+            Adapter* adapter = new Adapter(this, m_Instance, device);
             const HRESULT hr = adapter->QueryInterface(iid, out);
             adapter->Release();
             return hr;

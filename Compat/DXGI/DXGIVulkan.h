@@ -69,6 +69,9 @@ struct IDXGIAdapter : IUnknown
     // DXGI_ERROR_NOT_FOUND past the last output.
     virtual HRESULT STDMETHODCALLTYPE EnumOutputs(UINT output, IDXGIOutput** out) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1* desc) = 0;
+    // The factory that enumerated the adapter (IDXGIFactory4), with a
+    // reference; the adapter holds one until its last release.
+    virtual HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) = 0;
 };
 
 struct IDXGIAdapter3 : IDXGIAdapter

@@ -35,6 +35,11 @@ TEST(DXGIVulkanTest, AdaptersAreTheVulkanDevicesAndEveryObjectIsReleased)
     EXPECT_EQ(adapter->QueryInterface(IID_IDXGIFactory4, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(third->Release(), 1u);
+    // The adapter's parent is its factory, which it holds.
+    IDXGIFactory4* parent = nullptr;
+    ASSERT_EQ(adapter->GetParent(IID_IDXGIFactory4, reinterpret_cast<void**>(&parent)), S_OK);
+    EXPECT_EQ(parent, factory);
+    EXPECT_EQ(parent->Release(), 2u);
 
     // Past the last adapter and output: not found, with a null result.
     IDXGIAdapter* past = &*adapter;
@@ -48,8 +53,8 @@ TEST(DXGIVulkanTest, AdaptersAreTheVulkanDevicesAndEveryObjectIsReleased)
     EXPECT_EQ(CreateDXGIFactory2Vulkan(0, IID_IDXGIAdapter, &wrong), E_NOINTERFACE);
     EXPECT_EQ(CreateDXGIFactory2Vulkan(0, IID_IDXGIFactory4, nullptr), E_INVALIDARG);
 
+    EXPECT_EQ(factory->Release(), 1u);
     EXPECT_EQ(adapter->Release(), 0u);
-    EXPECT_EQ(factory->Release(), 0u);
     EXPECT_EQ(GetLiveDxgiVulkanObjectCountForTests(), before);
 }
 
