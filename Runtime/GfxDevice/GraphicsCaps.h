@@ -196,6 +196,13 @@ struct GraphicsCaps
     bool hasDXTCompression = false;
     // Direct3D 11 on feature level 9.x: depth textures are readable.
     bool level9DepthSampling = false;
+    // Direct3D 11 on feature level 9.x on an Adreno 3xx GPU: shader bytecode
+    // gets the driver's patch.
+    bool adreno3xxLevel9Patch = false;
+    // Largest vertical-sync count presentation honours.
+    int maxVSyncInterval = 0;
+    // Render textures can be bound as random-write targets.
+    bool hasRandomWriteRenderTextures = false;
     // Render-texture formats a random-write (image unit) target may take.
     bool supportsRandomWriteRenderTextureFormat[kGraphicsCapsRenderTextureFormatCount] = {};
     bool hasMultiSampleRenderTextures = false;

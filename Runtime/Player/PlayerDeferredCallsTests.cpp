@@ -33,6 +33,10 @@ const DeferredCall kDeferredCalls[] = {
     // switch table the back-ends install.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 11 mode switch and resize",
      "Direct3D 11 swap chain", nullptr, "CreateOrResizeD3D11SwapChain", "Runtime/GfxDevice/D3D"},
+    // The Direct3D 11 factory makes the device and fills the capabilities,
+    // then refuses: the device object that draws comes with the pipeline.
+    {"CreateGfxDeviceD3D11", "constructing the Direct3D 11 device object instead of refusing",
+     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
     {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
      "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
     // The GI debug view's input lighting texture (type 7) reads each input

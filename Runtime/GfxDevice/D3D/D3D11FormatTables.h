@@ -33,6 +33,10 @@ const int kD3D11RenderTextureFormatCount = 22;
 // both formats unknown.
 D3D11UploadFormat GetUploadFormat(int textureFormat);
 
+// Whether the device's CheckFormatSupport reports 2D textures of the
+// format's linear upload format; false without a device.
+bool IsTextureFormatSupportedD3D11(int textureFormat);
+
 // The render texture format's entry of the sRGB table when srgb is asked,
 // else of the linear table; -1 where the back-end does not render to it
 // (and for numbers outside 0 to 21).

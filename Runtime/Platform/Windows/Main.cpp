@@ -4,6 +4,7 @@
 #include "Compat/Win32/Win32Module.h"
 #include "Compat/Win32/Win32Text.h"
 #include "Compat/Win32/Win32Window.h"
+#include "Runtime/GfxDevice/D3D/D3D11DeviceFactory.h"
 #include "Runtime/GfxDevice/D3D12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
@@ -13,6 +14,16 @@
 
 #include <string>
 
+namespace
+{
+// The Direct3D 11 capabilities count Windows versions as major x 100 +
+// minor x 10; the shell's number is major x 10 + minor.
+int WindowsVersionInHundreds()
+{
+    return GetWindowsVersionNumber() * 10;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     SetCommandLineFromArguments(argc, argv);
@@ -20,6 +31,9 @@ int main(int argc, char** argv)
     RegisterGfxDeviceFactoriesGLES();
     // Renderer 0: "-force-opengl" and graphics-API lists that name it.
     RegisterGfxDeviceFactoryGL();
+    // Renderer 2: "gpu" is the Direct3D 11 adapter and "adapter" its
+    // full-screen output.
+    RegisterGfxDeviceFactoryD3D11(&gD3D11GpuIndex, &gD3D11AdapterIndex, &WindowsVersionInHundreds);
     // "gpu" is the Direct3D 12 adapter and "adapter" its output.
     RegisterGfxDeviceFactoryD3D12(&gD3D12GpuIndex, &gD3D12AdapterIndex);
     // The screen's mode switch and resize reach the Direct3D 12 swap chain.

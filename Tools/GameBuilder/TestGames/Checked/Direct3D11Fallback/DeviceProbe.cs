@@ -1,0 +1,18 @@
+using QueltEngine;
+
+// Played with "-force-d3d11": the Direct3D 11 back-end makes its device and
+// describes it, then refuses, so the game runs on the renderer start-up
+// falls back to. It says which, after one frame, and quits.
+public class DeviceProbe : MonoBehaviour
+{
+    int frames;
+
+    void Update()
+    {
+        if (++frames < 2)
+            return;
+        Check.That("graphicsDeviceType", SystemInfo.graphicsDeviceType);
+        Check.That("isDirect3D11", SystemInfo.graphicsDeviceType == 2);
+        Application.Quit();
+    }
+}
