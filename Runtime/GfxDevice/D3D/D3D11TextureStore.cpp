@@ -149,6 +149,20 @@ TextureRecordPool& GetTextureRecordPoolD3D11()
     return *gRecordPool;
 }
 
+D3D11TextureLimits MakeTextureLimitsD3D11(const GraphicsCaps& caps)
+{
+    D3D11TextureLimits limits;
+    limits.maxTextureSize = caps.maxTextureSize;
+    limits.maxCubeMapSize = caps.maxCubeMapSize;
+    limits.noCubeMipMaps = caps.mipMappedCubeRenderTexturesBroken;
+    limits.noVolumeMipMaps = caps.mipMapped3DRenderTexturesBroken;
+    limits.hasDXTCompression = caps.hasDXTCompression;
+    limits.supportsRenderTextures = true;
+    for (int i = 0; i < 22; ++i)
+        limits.supportsRenderTextureFormat[i] = caps.supportsRenderTextureFormat[i];
+    return limits;
+}
+
 int TextureStoreD3D11::GetDeviceLevel()
 {
     return GetGraphicsCaps().d3d11FeatureLevel;

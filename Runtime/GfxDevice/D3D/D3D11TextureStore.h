@@ -312,6 +312,11 @@ struct D3D11TextureLimits
                                             true, true, true, true, true,  true,  true,  true,  true, true,  false};
 };
 
+struct GraphicsCaps;
+// The limits of a filled capabilities record: cube and volume mips from the
+// broken-mip flags, render textures always (every Direct3D 11 level has them).
+D3D11TextureLimits MakeTextureLimitsD3D11(const GraphicsCaps& caps);
+
 struct TilePoolD3D11;
 
 class TextureStoreD3D11

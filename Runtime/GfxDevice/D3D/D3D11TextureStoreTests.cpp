@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/D3D/D3D11RecordingApiForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11Samplers.h"
+#include "Runtime/GfxDevice/D3D/D3D11Caps.h"
 #include "Runtime/GfxDevice/D3D/D3D11StoreFixtureForTests.h"
 
 #include <gtest/gtest.h>
@@ -288,5 +289,31 @@ TEST_F(D3D11TextureStoreTest, ComputeBuffersByIdAndBuiltinSamplers)
     store->ReleaseAll();
     EXPECT_EQ(store->GetSamplerCount(), 0u);
     EXPECT_EQ(api.LiveCount(), 0);
+}
+TEST(D3D11TextureLimits, FromTheCapabilitiesOfALevel)
+{
+    const struct
+    {
+        int level, windows;
+        int maxTexture, maxCube;
+        bool noCubeMips, noVolumeMips;
+    } cases[] = {
+        {0, 1000, 2048, 512, false, true},
+        {2, 610, 4096, 4096, true, true},
+        {3, 610, 8192, 8192, false, false},
+        {5, 1000, 16384, 16384, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps = {};
+        d3d11::SetD3D11LevelCaps(caps, c.level, c.windows);
+        const D3D11TextureLimits limits = MakeTextureLimitsD3D11(caps);
+        EXPECT_EQ(limits.maxTextureSize, c.maxTexture) << c.level;
+        EXPECT_EQ(limits.maxCubeMapSize, c.maxCube) << c.level;
+        EXPECT_EQ(limits.noCubeMipMaps, c.noCubeMips) << c.level;
+        EXPECT_EQ(limits.noVolumeMipMaps, c.noVolumeMips) << c.level;
+        EXPECT_TRUE(limits.hasDXTCompression) << c.level;
+        EXPECT_TRUE(limits.supportsRenderTextures);
+    }
 }
 } // namespace d3d11_texture_store_tests
