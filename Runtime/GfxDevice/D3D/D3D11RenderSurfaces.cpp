@@ -80,15 +80,21 @@ D3D11Object* CreateRenderTextureResourceD3D11(TextureStoreD3D11& store, int widt
     desc.height = uint32_t(height);
     desc.format = format;
     desc.bindFlags = bindFlags;
+    // Direct3D 11 makes mips only of textures that are both rendered to and
+    // sampled; a mipped surface without a texture ID keeps its levels
+    // without the flag (its creation would fail with it).
+    const uint32_t mipBinds = kBindRenderTarget | kBindShaderResource;
+    bool generateMips = false;
     char name[96];
     if (dimension == kTexDim3D)
     {
         if (limits.noVolumeMipMaps)
             mipCount = 1;
+        generateMips = mipCount > 1 && (bindFlags & mipBinds) == mipBinds;
         desc.dimension = 3;
         desc.depth = uint32_t(depth);
         desc.mipLevels = uint32_t(mipCount);
-        desc.miscFlags = mipCount > 1 ? kMiscGenerateMips : 0;
+        desc.miscFlags = generateMips ? kMiscGenerateMips : 0;
         sampleCount = 1;
         std::snprintf(name, sizeof(name), "RenderTexture-3D-%dx%dx%d", width, height, depth);
     }
@@ -97,6 +103,7 @@ D3D11Object* CreateRenderTextureResourceD3D11(TextureStoreD3D11& store, int widt
         const bool cube = dimension == kTexDimCube;
         if (cube && limits.noCubeMipMaps)
             mipCount = 1;
+        generateMips = mipCount > 1 && (bindFlags & mipBinds) == mipBinds;
         const int asked = sampleCount;
         if (sampleCount > 1)
         {
@@ -123,7 +130,7 @@ D3D11Object* CreateRenderTextureResourceD3D11(TextureStoreD3D11& store, int widt
         desc.arraySize = cube ? 6 : 1;
         desc.mipLevels = uint32_t(mipCount);
         desc.sampleCount = uint32_t(sampleCount);
-        desc.miscFlags = (cube ? kMiscTextureCube : 0) | (mipCount > 1 ? kMiscGenerateMips : 0);
+        desc.miscFlags = (cube ? kMiscTextureCube : 0) | (generateMips ? kMiscGenerateMips : 0);
         std::snprintf(name, sizeof(name), "RenderTexture-2D-%dx%d", width, height);
     }
     D3D11Object* texture = nullptr;

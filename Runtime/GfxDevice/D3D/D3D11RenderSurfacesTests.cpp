@@ -107,6 +107,14 @@ TEST_F(D3D11RenderSurfaceTest, A256SampledSurfaceWithMipsHas9Levels18TargetViews
 
 TEST_F(D3D11RenderSurfaceTest, ViewsPerKindOfSurface)
 {
+    // Mips without a texture ID: the levels, without mip generation.
+    ColorBox unsampled(true, 64, 64, 0, kSurfaceFlagMipMaps);
+    ASSERT_TRUE(CreateColorSurfaceD3D11(*unsampled.surface, kTexDim2D, 0, *store));
+    EXPECT_EQ(Fake(unsampled.surface->m_Texture)->texture.mipLevels, 7u);
+    EXPECT_EQ(Fake(unsampled.surface->m_Texture)->texture.miscFlags, 0u);
+    EXPECT_EQ(unsampled.surface->m_RenderTargetViewCount, 14u);
+    DestroyRenderSurfaceD3D11(*unsampled.surface, *store, *targets);
+
     // Automatic mips: level 0 views only.
     ColorBox autoMips(true, 64, 64, 0, kSurfaceFlagMipMaps | kSurfaceFlagAutoMips);
     ASSERT_TRUE(CreateColorSurfaceD3D11(*autoMips.surface, kTexDim2D, 0, *store));

@@ -161,6 +161,60 @@ TEST_F(D3D11DeviceStoreTest, TwoTexturesAndARenderTextureComeBackAsTheirSourcePi
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
+TEST_F(D3D11DeviceStoreTest, SurfacesWithMipsCubesDepthAndSamplesAreMadeByTheDevice)
+{
+    ActiveRenderTargetsD3D11 targets(*store);
+    targets.CreateBackBufferPlaceholders();
+    struct Made
+    {
+        std::unique_ptr<uint8_t[]> memory;
+        RenderSurfaceBase* surface;
+    };
+    std::vector<Made> made;
+    auto make = [&](bool color, int edge, TextureID id, uint32_t flags, int samples) -> RenderSurfaceBase*
+    {
+        Made m{std::unique_ptr<uint8_t[]>(new uint8_t[GetRenderSurfaceSizeD3D11()]()), nullptr};
+        m.surface = reinterpret_cast<RenderSurfaceBase*>(m.memory.get());
+        m.surface->colorSurface = color ? 1 : 0;
+        m.surface->samples = samples;
+        m.surface->width = m.surface->height = edge;
+        m.surface->depth = 1;
+        m.surface->textureID = id;
+        m.surface->flags = flags;
+        made.push_back(std::move(m));
+        return made.back().surface;
+    };
+    auto* mipped =
+        static_cast<RenderColorSurfaceD3D11*>(make(true, 256, 10, kSurfaceFlagMipMaps | kSurfaceFlagSRGB, 1));
+    ASSERT_TRUE(CreateColorSurfaceD3D11(*mipped, kTexDim2D, 0, *store));
+    EXPECT_EQ(mipped->m_RenderTargetViewCount, 18u);
+    EXPECT_NE(mipped->m_MipShaderResourceView, nullptr);
+    auto* cube = static_cast<RenderColorSurfaceD3D11*>(make(true, 32, 11, 0, 1));
+    ASSERT_TRUE(CreateColorSurfaceD3D11(*cube, kTexDimCube, 0, *store));
+    EXPECT_EQ(cube->m_RenderTargetViewCount, 12u);
+    auto* depth = static_cast<RenderDepthSurfaceD3D11*>(make(false, 64, 12, 0, 1));
+    ASSERT_TRUE(CreateDepthSurfaceD3D11(*depth, kTexDim2D, 2, *store));
+    EXPECT_NE(depth->m_DepthStencilView, nullptr);
+    EXPECT_NE(depth->m_ShaderResourceView, nullptr);
+    // Eight samples: lowered to what the device takes, never failed.
+    UINT levels = 0;
+    int supported = 8;
+    while (supported > 1 &&
+           (FAILED(device->CheckMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_TYPELESS, UINT(supported), &levels)) ||
+            levels == 0))
+        supported /= 2;
+    auto* multisampled = static_cast<RenderColorSurfaceD3D11*>(make(true, 64, 0, 0, 8));
+    ASSERT_TRUE(CreateColorSurfaceD3D11(*multisampled, kTexDim2D, 0, *store));
+    EXPECT_EQ(multisampled->samples, supported);
+
+    ASSERT_TRUE(targets.SetRenderTargets(1, &mipped, depth, 0, -1, false));
+    RenderColorSurfaceD3D11* placeholder = targets.GetBackBufferColorSurface();
+    ASSERT_TRUE(targets.SetRenderTargets(1, &placeholder, nullptr, 0, -1, false));
+    for (Made& m : made)
+        DestroyRenderSurfaceD3D11(*m.surface, *store, targets);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
 TEST_F(D3D11DeviceStoreTest, BC1TwoByTwoGoesThroughItsStagingLevelIntoTheTexture)
 {
     // A 4x4 level and a 2x2 level, 8 bytes of BC1 each.
