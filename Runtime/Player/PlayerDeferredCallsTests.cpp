@@ -47,6 +47,16 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 11 back-end", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
     {"VRDeviceOculus::OnGraphicsInitialized", "the comparison of the headset's adapter with the Direct3D 11 device's",
      "Direct3D 11 back-end", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // The Direct3D 11 texture store, render surfaces and target binding wait
+    // for the device object that routes the device's texture, surface and
+    // target operations to them (uploads, DeleteTexture, SetTextureParams,
+    // RegisterNativeTexture, UpdateExternalTextureFromNative, sparse
+    // textures, CreateColorSurfacePlatform, SetRenderTargets, random-write
+    // targets), and for its unbinding of a texture from every shader stage.
+    {"TextureStoreD3D11 and ActiveRenderTargetsD3D11", "the device operations over the store and the targets",
+     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    {"ActiveRenderTargetsD3D11's unbind callback, before binding and destroying surfaces", "UnbindD3D11Texture",
+     "Direct3D 11 texture operations of the device", nullptr, "UnbindD3D11Texture", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
