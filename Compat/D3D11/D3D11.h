@@ -382,11 +382,13 @@ typedef enum D3D11_DSV_FLAG
 
 typedef struct D3D11_BUFFER_SRV
 {
-    union {
+    union
+    {
         UINT FirstElement;
         UINT ElementOffset;
     };
-    union {
+    union
+    {
         UINT NumElements;
         UINT ElementWidth;
     };
@@ -462,7 +464,8 @@ typedef struct D3D11_SHADER_RESOURCE_VIEW_DESC
 {
     DXGI_FORMAT Format;
     D3D11_SRV_DIMENSION ViewDimension;
-    union {
+    union
+    {
         D3D11_BUFFER_SRV Buffer;
         D3D11_TEX1D_SRV Texture1D;
         D3D11_TEX1D_ARRAY_SRV Texture1DArray;
@@ -479,11 +482,13 @@ typedef struct D3D11_SHADER_RESOURCE_VIEW_DESC
 
 typedef struct D3D11_BUFFER_RTV
 {
-    union {
+    union
+    {
         UINT FirstElement;
         UINT ElementOffset;
     };
-    union {
+    union
+    {
         UINT NumElements;
         UINT ElementWidth;
     };
@@ -535,7 +540,8 @@ typedef struct D3D11_RENDER_TARGET_VIEW_DESC
 {
     DXGI_FORMAT Format;
     D3D11_RTV_DIMENSION ViewDimension;
-    union {
+    union
+    {
         D3D11_BUFFER_RTV Buffer;
         D3D11_TEX1D_RTV Texture1D;
         D3D11_TEX1D_ARRAY_RTV Texture1DArray;
@@ -587,7 +593,8 @@ typedef struct D3D11_DEPTH_STENCIL_VIEW_DESC
     DXGI_FORMAT Format;
     D3D11_DSV_DIMENSION ViewDimension;
     UINT Flags;
-    union {
+    union
+    {
         D3D11_TEX1D_DSV Texture1D;
         D3D11_TEX1D_ARRAY_DSV Texture1DArray;
         D3D11_TEX2D_DSV Texture2D;
@@ -639,7 +646,8 @@ typedef struct D3D11_UNORDERED_ACCESS_VIEW_DESC
 {
     DXGI_FORMAT Format;
     D3D11_UAV_DIMENSION ViewDimension;
-    union {
+    union
+    {
         D3D11_BUFFER_UAV Buffer;
         D3D11_TEX1D_UAV Texture1D;
         D3D11_TEX1D_ARRAY_UAV Texture1DArray;
@@ -1443,16 +1451,16 @@ struct ID3D11DeviceContext : ID3D11DeviceChild
                                                UINT instanceCount) = 0;
     virtual void STDMETHODCALLTYPE DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) = 0;
     virtual void STDMETHODCALLTYPE Draw(UINT vertexCount, UINT startVertex) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapType,
-                                          UINT mapFlags, D3D11_MAPPED_SUBRESOURCE* mapped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapType, UINT mapFlags,
+                                          D3D11_MAPPED_SUBRESOURCE* mapped) = 0;
     virtual void STDMETHODCALLTYPE Unmap(ID3D11Resource* resource, UINT subresource) = 0;
     virtual void STDMETHODCALLTYPE PSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers) = 0;
     virtual void STDMETHODCALLTYPE IASetInputLayout(ID3D11InputLayout* layout) = 0;
     virtual void STDMETHODCALLTYPE IASetVertexBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers,
                                                       const UINT* strides, const UINT* offsets) = 0;
     virtual void STDMETHODCALLTYPE IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) = 0;
-    virtual void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCountPerInstance, UINT instanceCount,
-                                                        UINT startIndex, INT baseVertex, UINT startInstance) = 0;
+    virtual void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCountPerInstance, UINT instanceCount, UINT startIndex,
+                                                        INT baseVertex, UINT startInstance) = 0;
     virtual void STDMETHODCALLTYPE DrawInstanced(UINT vertexCountPerInstance, UINT instanceCount, UINT startVertex,
                                                  UINT startInstance) = 0;
     virtual void STDMETHODCALLTYPE GSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers) = 0;
@@ -1487,13 +1495,12 @@ struct ID3D11DeviceContext : ID3D11DeviceChild
     virtual void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* state) = 0;
     virtual void STDMETHODCALLTYPE RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) = 0;
     virtual void STDMETHODCALLTYPE RSSetScissorRects(UINT count, const D3D11_RECT* rects) = 0;
-    virtual void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UINT dstX,
-                                                         UINT dstY, UINT dstZ, ID3D11Resource* src,
-                                                         UINT srcSubresource, const D3D11_BOX* srcBox) = 0;
+    virtual void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UINT dstX, UINT dstY,
+                                                         UINT dstZ, ID3D11Resource* src, UINT srcSubresource,
+                                                         const D3D11_BOX* srcBox) = 0;
     virtual void STDMETHODCALLTYPE CopyResource(ID3D11Resource* dst, ID3D11Resource* src) = 0;
-    virtual void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource,
-                                                     const D3D11_BOX* dstBox, const void* data, UINT rowPitch,
-                                                     UINT depthPitch) = 0;
+    virtual void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const D3D11_BOX* dstBox,
+                                                     const void* data, UINT rowPitch, UINT depthPitch) = 0;
     virtual void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer* dst, UINT dstOffset,
                                                       ID3D11UnorderedAccessView* src) = 0;
     virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) = 0;
@@ -1596,9 +1603,9 @@ struct ID3D11DeviceContext1 : ID3D11DeviceContext
                                                           UINT dstY, UINT dstZ, ID3D11Resource* src,
                                                           UINT srcSubresource, const D3D11_BOX* srcBox,
                                                           UINT copyFlags) = 0;
-    virtual void STDMETHODCALLTYPE UpdateSubresource1(ID3D11Resource* dst, UINT dstSubresource,
-                                                      const D3D11_BOX* dstBox, const void* data, UINT rowPitch,
-                                                      UINT depthPitch, UINT copyFlags) = 0;
+    virtual void STDMETHODCALLTYPE UpdateSubresource1(ID3D11Resource* dst, UINT dstSubresource, const D3D11_BOX* dstBox,
+                                                      const void* data, UINT rowPitch, UINT depthPitch,
+                                                      UINT copyFlags) = 0;
     virtual void STDMETHODCALLTYPE DiscardResource(ID3D11Resource* resource) = 0;
     virtual void STDMETHODCALLTYPE DiscardView(ID3D11View* view) = 0;
     virtual void STDMETHODCALLTYPE VSSetConstantBuffers1(UINT start, UINT count, ID3D11Buffer* const* buffers,
@@ -1650,8 +1657,7 @@ struct ID3D11DeviceContext2 : ID3D11DeviceContext1
                                              const D3D11_TILE_REGION_SIZE* size, ID3D11Buffer* buffer,
                                              UINT64 bufferOffset, UINT flags) = 0;
     virtual void STDMETHODCALLTYPE UpdateTiles(ID3D11Resource* dst, const D3D11_TILED_RESOURCE_COORDINATE* start,
-                                               const D3D11_TILE_REGION_SIZE* size, const void* data,
-                                               UINT flags) = 0;
+                                               const D3D11_TILE_REGION_SIZE* size, const void* data, UINT flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE ResizeTilePool(ID3D11Buffer* tilePool, UINT64 newSize) = 0;
     virtual void STDMETHODCALLTYPE TiledResourceBarrier(ID3D11DeviceChild* before, ID3D11DeviceChild* after) = 0;
     virtual BOOL STDMETHODCALLTYPE IsAnnotationEnabled() = 0;
@@ -1690,22 +1696,22 @@ struct ID3D11Device : IUnknown
                                                         const void* shaderBytecode, SIZE_T bytecodeLength,
                                                         ID3D11InputLayout** layout) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* bytecode, SIZE_T length,
-                                                         ID3D11ClassLinkage* linkage,
-                                                         ID3D11VertexShader** shader) = 0;
+                                                         ID3D11ClassLinkage* linkage, ID3D11VertexShader** shader) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateGeometryShader(const void* bytecode, SIZE_T length,
                                                            ID3D11ClassLinkage* linkage,
                                                            ID3D11GeometryShader** shader) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(
-        const void* bytecode, SIZE_T length, const D3D11_SO_DECLARATION_ENTRY* entries, UINT entryCount,
-        const UINT* strides, UINT strideCount, UINT rasterizedStream, ID3D11ClassLinkage* linkage,
-        ID3D11GeometryShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void* bytecode, SIZE_T length,
+                                                                           const D3D11_SO_DECLARATION_ENTRY* entries,
+                                                                           UINT entryCount, const UINT* strides,
+                                                                           UINT strideCount, UINT rasterizedStream,
+                                                                           ID3D11ClassLinkage* linkage,
+                                                                           ID3D11GeometryShader** shader) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* bytecode, SIZE_T length,
                                                         ID3D11ClassLinkage* linkage, ID3D11PixelShader** shader) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateHullShader(const void* bytecode, SIZE_T length,
-                                                       ID3D11ClassLinkage* linkage, ID3D11HullShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateHullShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                       ID3D11HullShader** shader) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T length,
-                                                         ID3D11ClassLinkage* linkage,
-                                                         ID3D11DomainShader** shader) = 0;
+                                                         ID3D11ClassLinkage* linkage, ID3D11DomainShader** shader) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T length,
                                                           ID3D11ClassLinkage* linkage,
                                                           ID3D11ComputeShader** shader) = 0;
@@ -1728,9 +1734,8 @@ struct ID3D11Device : IUnknown
                                                                     UINT* qualityLevels) = 0;
     virtual void STDMETHODCALLTYPE CheckCounterInfo(D3D11_COUNTER_INFO* info) = 0;
     virtual HRESULT STDMETHODCALLTYPE CheckCounter(const D3D11_COUNTER_DESC* desc, D3D11_COUNTER_TYPE* type,
-                                                   UINT* activeCounters, LPSTR name, UINT* nameLength,
-                                                   LPSTR units, UINT* unitsLength, LPSTR description,
-                                                   UINT* descriptionLength) = 0;
+                                                   UINT* activeCounters, LPSTR name, UINT* nameLength, LPSTR units,
+                                                   UINT* unitsLength, LPSTR description, UINT* descriptionLength) = 0;
     virtual HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, UINT* size, void* data) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT size, const void* data) = 0;
@@ -1748,8 +1753,7 @@ struct ID3D11Device1 : ID3D11Device
 {
     virtual void STDMETHODCALLTYPE GetImmediateContext1(ID3D11DeviceContext1** context) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateDeferredContext1(UINT flags, ID3D11DeviceContext1** context) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateBlendState1(const D3D11_BLEND_DESC1* desc,
-                                                        ID3D11BlendState1** state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11BlendState1** state) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateRasterizerState1(const D3D11_RASTERIZER_DESC1* desc,
                                                              ID3D11RasterizerState1** state) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateDeviceContextState(UINT flags, const D3D_FEATURE_LEVEL* levels,
@@ -1757,8 +1761,7 @@ struct ID3D11Device1 : ID3D11Device
                                                                D3D_FEATURE_LEVEL* chosenLevel,
                                                                ID3DDeviceContextState** state) = 0;
     virtual HRESULT STDMETHODCALLTYPE OpenSharedResource1(HANDLE resource, REFIID iid, void** out) = 0;
-    virtual HRESULT STDMETHODCALLTYPE OpenSharedResourceByName(LPCWSTR name, DWORD access, REFIID iid,
-                                                               void** out) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OpenSharedResourceByName(LPCWSTR name, DWORD access, REFIID iid, void** out) = 0;
 };
 
 struct ID3D11Device2 : ID3D11Device1
@@ -1767,11 +1770,11 @@ struct ID3D11Device2 : ID3D11Device1
     virtual HRESULT STDMETHODCALLTYPE CreateDeferredContext2(UINT flags, ID3D11DeviceContext2** context) = 0;
     virtual void STDMETHODCALLTYPE GetResourceTiling(ID3D11Resource* tiledResource, UINT* tileCount,
                                                      D3D11_PACKED_MIP_DESC* packedMips,
-                                                     D3D11_TILE_SHAPE* standardTileShape,
-                                                     UINT* subresourceTilingCount, UINT firstSubresource,
+                                                     D3D11_TILE_SHAPE* standardTileShape, UINT* subresourceTilingCount,
+                                                     UINT firstSubresource,
                                                      D3D11_SUBRESOURCE_TILING* subresourceTilings) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CheckMultisampleQualityLevels1(DXGI_FORMAT format, UINT sampleCount,
-                                                                     UINT flags, UINT* qualityLevels) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CheckMultisampleQualityLevels1(DXGI_FORMAT format, UINT sampleCount, UINT flags,
+                                                                     UINT* qualityLevels) = 0;
 };
 
 // The DXGI side of a Direct3D 11 device: its adapter (an IDXGIAdapter3 of
@@ -1801,20 +1804,16 @@ __CRT_UUID_DECL(ID3D11Texture1D, 0xf8fb5c27, 0xc6b3, 0x4f75, 0xa4, 0xc8, 0x43, 0
 __CRT_UUID_DECL(ID3D11Texture2D, 0x6f15aaf2, 0xd208, 0x4e89, 0x9a, 0xb4, 0x48, 0x95, 0x35, 0xd3, 0x4f, 0x9c)
 __CRT_UUID_DECL(ID3D11Texture3D, 0x037e866e, 0xf56d, 0x4357, 0xa8, 0xaf, 0x9d, 0xab, 0xbe, 0x6e, 0x25, 0x0e)
 __CRT_UUID_DECL(ID3D11View, 0x839d1216, 0xbb2e, 0x412b, 0xb7, 0xf4, 0xa9, 0xdb, 0xeb, 0xe0, 0x8e, 0xd1)
-__CRT_UUID_DECL(ID3D11ShaderResourceView, 0xb0e06fe0, 0x8192, 0x4e1a, 0xb1, 0xca, 0x36, 0xd7, 0x41, 0x47, 0x10,
-                0xb2)
+__CRT_UUID_DECL(ID3D11ShaderResourceView, 0xb0e06fe0, 0x8192, 0x4e1a, 0xb1, 0xca, 0x36, 0xd7, 0x41, 0x47, 0x10, 0xb2)
 __CRT_UUID_DECL(ID3D11RenderTargetView, 0xdfdba067, 0x0b8d, 0x4865, 0x87, 0x5b, 0xd7, 0xb4, 0x51, 0x6c, 0xc1, 0x64)
 __CRT_UUID_DECL(ID3D11DepthStencilView, 0x9fdac92a, 0x1876, 0x48c3, 0xaf, 0xad, 0x25, 0xb9, 0x4f, 0x84, 0xa9, 0xb6)
-__CRT_UUID_DECL(ID3D11UnorderedAccessView, 0x28acf509, 0x7f5c, 0x48f6, 0x86, 0x11, 0xf3, 0x16, 0x01, 0x0a, 0x63,
-                0x80)
+__CRT_UUID_DECL(ID3D11UnorderedAccessView, 0x28acf509, 0x7f5c, 0x48f6, 0x86, 0x11, 0xf3, 0x16, 0x01, 0x0a, 0x63, 0x80)
 __CRT_UUID_DECL(ID3D11SamplerState, 0xda6fea51, 0x564c, 0x4487, 0x98, 0x10, 0xf0, 0xd0, 0xf9, 0xb4, 0xe3, 0xa5)
 __CRT_UUID_DECL(ID3D11BlendState, 0x75b68faa, 0x347d, 0x4159, 0x8f, 0x45, 0xa0, 0x64, 0x0f, 0x01, 0xcd, 0x9a)
 __CRT_UUID_DECL(ID3D11BlendState1, 0xcc86fabe, 0xda55, 0x401d, 0x85, 0xe7, 0xe3, 0xc9, 0xde, 0x28, 0x77, 0xe9)
-__CRT_UUID_DECL(ID3D11DepthStencilState, 0x03823efb, 0x8d8f, 0x4e1c, 0x9a, 0xa2, 0xf6, 0x4b, 0xb2, 0xcb, 0xfd,
-                0xf1)
+__CRT_UUID_DECL(ID3D11DepthStencilState, 0x03823efb, 0x8d8f, 0x4e1c, 0x9a, 0xa2, 0xf6, 0x4b, 0xb2, 0xcb, 0xfd, 0xf1)
 __CRT_UUID_DECL(ID3D11RasterizerState, 0x9bb4ab81, 0xab1a, 0x4d8f, 0xb5, 0x06, 0xfc, 0x04, 0x20, 0x0b, 0x6e, 0xe7)
-__CRT_UUID_DECL(ID3D11RasterizerState1, 0x1217d7a6, 0x5039, 0x418c, 0xb0, 0x42, 0x9c, 0xbe, 0x25, 0x6a, 0xfd,
-                0x6e)
+__CRT_UUID_DECL(ID3D11RasterizerState1, 0x1217d7a6, 0x5039, 0x418c, 0xb0, 0x42, 0x9c, 0xbe, 0x25, 0x6a, 0xfd, 0x6e)
 __CRT_UUID_DECL(ID3D11InputLayout, 0xe4819ddc, 0x4cf0, 0x4025, 0xbd, 0x26, 0x5d, 0xe8, 0x2a, 0x3e, 0x07, 0xb7)
 __CRT_UUID_DECL(ID3D11VertexShader, 0x3b301d64, 0xd678, 0x4289, 0x88, 0x97, 0x22, 0xf8, 0x92, 0x8b, 0x72, 0xf3)
 __CRT_UUID_DECL(ID3D11HullShader, 0x8e5c6061, 0x628a, 0x4c8e, 0x82, 0x64, 0xbb, 0xe4, 0x5c, 0xb3, 0xd5, 0xdd)
@@ -1829,8 +1828,7 @@ __CRT_UUID_DECL(ID3D11Query, 0xd6c00747, 0x87b7, 0x425e, 0xb8, 0x4d, 0x44, 0xd1,
 __CRT_UUID_DECL(ID3D11Predicate, 0x9eb576dd, 0x9f77, 0x4d86, 0x81, 0xaa, 0x8b, 0xab, 0x5f, 0xe4, 0x90, 0xe2)
 __CRT_UUID_DECL(ID3D11Counter, 0x6e8c49fb, 0xa371, 0x4770, 0xb4, 0x40, 0x29, 0x08, 0x60, 0x22, 0xb7, 0x41)
 __CRT_UUID_DECL(ID3D11CommandList, 0xa24bc4d1, 0x769e, 0x43f7, 0x80, 0x13, 0x98, 0xff, 0x56, 0x6c, 0x18, 0xe2)
-__CRT_UUID_DECL(ID3DDeviceContextState, 0x5c1e0d8a, 0x7c23, 0x48f9, 0x8c, 0x59, 0xa9, 0x29, 0x58, 0xce, 0xff,
-                0x11)
+__CRT_UUID_DECL(ID3DDeviceContextState, 0x5c1e0d8a, 0x7c23, 0x48f9, 0x8c, 0x59, 0xa9, 0x29, 0x58, 0xce, 0xff, 0x11)
 __CRT_UUID_DECL(ID3D11DeviceContext, 0xc0bfa96c, 0xe089, 0x44fb, 0x8e, 0xaf, 0x26, 0xf8, 0x79, 0x61, 0x90, 0xda)
 __CRT_UUID_DECL(ID3D11DeviceContext1, 0xbb2c6faa, 0xb5fb, 0x4082, 0x8e, 0x6b, 0x38, 0x8b, 0x8c, 0xfa, 0x90, 0xe1)
 __CRT_UUID_DECL(ID3D11DeviceContext2, 0x420d5b32, 0xb90c, 0x4da4, 0xbe, 0xf0, 0x35, 0x9f, 0x6a, 0x24, 0xa8, 0x3a)

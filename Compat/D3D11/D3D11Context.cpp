@@ -287,8 +287,14 @@ public:
     }
 
     // ---- Input assembly ----
-    void STDMETHODCALLTYPE IASetInputLayout(ID3D11InputLayout* layout) override { m_Layout.Reset(layout); }
-    void STDMETHODCALLTYPE IAGetInputLayout(ID3D11InputLayout** layout) override { m_Layout.Get(layout); }
+    void STDMETHODCALLTYPE IASetInputLayout(ID3D11InputLayout* layout) override
+    {
+        m_Layout.Reset(layout);
+    }
+    void STDMETHODCALLTYPE IAGetInputLayout(ID3D11InputLayout** layout) override
+    {
+        m_Layout.Get(layout);
+    }
     void STDMETHODCALLTYPE IASetVertexBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
                                               const UINT* offsets) override
     {
@@ -349,12 +355,9 @@ public:
         m_Targets.Set(0, count, views);
         m_Depth.Reset(depth);
     }
-    void STDMETHODCALLTYPE OMSetRenderTargetsAndUnorderedAccessViews(UINT colorCount,
-                                                                     ID3D11RenderTargetView* const* colors,
-                                                                     ID3D11DepthStencilView* depth, UINT uavStart,
-                                                                     UINT uavCount,
-                                                                     ID3D11UnorderedAccessView* const* uavs,
-                                                                     const UINT*) override
+    void STDMETHODCALLTYPE OMSetRenderTargetsAndUnorderedAccessViews(
+        UINT colorCount, ID3D11RenderTargetView* const* colors, ID3D11DepthStencilView* depth, UINT uavStart,
+        UINT uavCount, ID3D11UnorderedAccessView* const* uavs, const UINT*) override
     {
         if (colorCount != D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL)
             OMSetRenderTargets(colorCount, colors, depth);
@@ -410,8 +413,14 @@ public:
         if (ref != nullptr)
             *ref = m_StencilRef;
     }
-    void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* state) override { m_Raster.Reset(state); }
-    void STDMETHODCALLTYPE RSGetState(ID3D11RasterizerState** state) override { m_Raster.Get(state); }
+    void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* state) override
+    {
+        m_Raster.Reset(state);
+    }
+    void STDMETHODCALLTYPE RSGetState(ID3D11RasterizerState** state) override
+    {
+        m_Raster.Get(state);
+    }
     void STDMETHODCALLTYPE RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override
     {
         m_ViewportCount = std::min<UINT>(count, D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE);
@@ -462,21 +471,42 @@ public:
     }
 
     // ---- Drawing and dispatch: the pipeline is not built yet ----
-    void STDMETHODCALLTYPE DrawIndexed(UINT, UINT, INT) override { NoPipeline("DrawIndexed"); }
-    void STDMETHODCALLTYPE Draw(UINT, UINT) override { NoPipeline("Draw"); }
+    void STDMETHODCALLTYPE DrawIndexed(UINT, UINT, INT) override
+    {
+        NoPipeline("DrawIndexed");
+    }
+    void STDMETHODCALLTYPE Draw(UINT, UINT) override
+    {
+        NoPipeline("Draw");
+    }
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT, UINT, UINT, INT, UINT) override
     {
         NoPipeline("DrawIndexedInstanced");
     }
-    void STDMETHODCALLTYPE DrawInstanced(UINT, UINT, UINT, UINT) override { NoPipeline("DrawInstanced"); }
-    void STDMETHODCALLTYPE DrawAuto() override { NoPipeline("DrawAuto"); }
+    void STDMETHODCALLTYPE DrawInstanced(UINT, UINT, UINT, UINT) override
+    {
+        NoPipeline("DrawInstanced");
+    }
+    void STDMETHODCALLTYPE DrawAuto() override
+    {
+        NoPipeline("DrawAuto");
+    }
     void STDMETHODCALLTYPE DrawIndexedInstancedIndirect(ID3D11Buffer*, UINT) override
     {
         NoPipeline("DrawIndexedInstancedIndirect");
     }
-    void STDMETHODCALLTYPE DrawInstancedIndirect(ID3D11Buffer*, UINT) override { NoPipeline("DrawInstancedIndirect"); }
-    void STDMETHODCALLTYPE Dispatch(UINT, UINT, UINT) override { NoPipeline("Dispatch"); }
-    void STDMETHODCALLTYPE DispatchIndirect(ID3D11Buffer*, UINT) override { NoPipeline("DispatchIndirect"); }
+    void STDMETHODCALLTYPE DrawInstancedIndirect(ID3D11Buffer*, UINT) override
+    {
+        NoPipeline("DrawInstancedIndirect");
+    }
+    void STDMETHODCALLTYPE Dispatch(UINT, UINT, UINT) override
+    {
+        NoPipeline("Dispatch");
+    }
+    void STDMETHODCALLTYPE DispatchIndirect(ID3D11Buffer*, UINT) override
+    {
+        NoPipeline("DispatchIndirect");
+    }
     void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer*, UINT, ID3D11UnorderedAccessView*) override
     {
         NoPipeline("CopyStructureCount");
@@ -572,8 +602,8 @@ public:
     }
 
     // ---- Copies and uploads ----
-    void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* resource, UINT sub, const D3D11_BOX* box,
-                                             const void* data, UINT rowPitch, UINT depthPitch) override
+    void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* resource, UINT sub, const D3D11_BOX* box, const void* data,
+                                             UINT rowPitch, UINT depthPitch) override
     {
         const char* call = "UpdateSubresource";
         ResourceBase* r = GetResource(resource);
@@ -628,8 +658,8 @@ public:
             return; // an empty box copies nothing
         // Both regions lie inside their subresources.
         const UINT srcMip = srcSub % src->info.mipLevels, dstMip = dstSub % dst->info.mipLevels;
-        const D3D11_BOX whole{0, 0, 0, src->info.MipWidth(srcMip), src->info.MipHeight(srcMip),
-                              src->info.MipDepth(srcMip)};
+        const D3D11_BOX whole{
+            0, 0, 0, src->info.MipWidth(srcMip), src->info.MipHeight(srcMip), src->info.MipDepth(srcMip)};
         const D3D11_BOX b = box != nullptr ? *box : whole;
         if (b.right > whole.right || b.bottom > whole.bottom || b.back > whole.back)
             return Complain(call, "the source box lies outside the source subresource");
@@ -716,7 +746,8 @@ public:
             return Complain("GenerateMips", "no view of a texture made with the mip-generation flag");
         MipFormat format;
         if (!GetMipFormat(view->format, &format) || view->record->info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
-            return Complain("GenerateMips", "the layer filters 2D textures of 8-bit UNORM and 32-bit float formats only");
+            return Complain("GenerateMips",
+                            "the layer filters 2D textures of 8-bit UNORM and 32-bit float formats only");
         for (UINT slice = view->firstSlice; slice < view->firstSlice + view->sliceCount; ++slice)
             FilterMips(*view->record, slice, view->firstMip, view->mipCount, format);
     }
@@ -820,9 +851,18 @@ public:
         m_PredicateValue = FALSE;
         m_MinLod.clear();
     }
-    void STDMETHODCALLTYPE Flush() override { m_Core->Submit(); }
-    D3D11_DEVICE_CONTEXT_TYPE STDMETHODCALLTYPE GetType() override { return D3D11_DEVICE_CONTEXT_IMMEDIATE; }
-    UINT STDMETHODCALLTYPE GetContextFlags() override { return 0; }
+    void STDMETHODCALLTYPE Flush() override
+    {
+        m_Core->Submit();
+    }
+    D3D11_DEVICE_CONTEXT_TYPE STDMETHODCALLTYPE GetType() override
+    {
+        return D3D11_DEVICE_CONTEXT_IMMEDIATE;
+    }
+    UINT STDMETHODCALLTYPE GetContextFlags() override
+    {
+        return 0;
+    }
 
 protected:
     void* Cast(REFIID iid) override
@@ -950,9 +990,10 @@ private:
         FormatInfo f;
         GetFormatInfo(src.info.format, &f);
         const UINT mip = srcSub % src.info.mipLevels;
-        const D3D11_BOX b = box != nullptr ? *box
-                                           : D3D11_BOX{0, 0, 0, src.info.MipWidth(mip), src.info.MipHeight(mip),
-                                                       src.info.MipDepth(mip)};
+        const D3D11_BOX b =
+            box != nullptr
+                ? *box
+                : D3D11_BOX{0, 0, 0, src.info.MipWidth(mip), src.info.MipHeight(mip), src.info.MipDepth(mip)};
         const auto& sf = src.footprints[srcSub];
         const auto& df = dst.footprints[dstSub];
         const UINT64 rowBytes = UINT64((b.right - b.left + f.blockWidth - 1) / f.blockWidth) * f.blockBytes;

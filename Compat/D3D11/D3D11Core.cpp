@@ -70,14 +70,14 @@ struct FormatRow
 };
 // DXGI numbers its formats in families that share a bit layout.
 const FormatRow kFormats[] = {
-    {1, 4, 16, 1, 1, true},    {5, 8, 12, 1, 1, true},     {9, 14, 8, 1, 1, true},     {15, 18, 8, 1, 1, true},
-    {19, 22, 8, 1, 1, true},   {23, 25, 4, 1, 1, true},    {26, 26, 4, 1, 1, false},   {27, 32, 4, 1, 1, true},
-    {33, 38, 4, 1, 1, true},   {39, 43, 4, 1, 1, true},    {44, 47, 4, 1, 1, true},    {48, 52, 2, 1, 1, true},
-    {53, 59, 2, 1, 1, true},   {60, 64, 1, 1, 1, true},    {65, 65, 1, 1, 1, false},   {67, 67, 4, 1, 1, false},
-    {68, 68, 4, 2, 1, false},  {69, 69, 4, 2, 1, false},   {70, 72, 8, 4, 4, true},    {73, 75, 16, 4, 4, true},
-    {76, 78, 16, 4, 4, true},  {79, 81, 8, 4, 4, true},    {82, 84, 16, 4, 4, true},   {85, 85, 2, 1, 1, false},
-    {86, 86, 2, 1, 1, false},  {87, 87, 4, 1, 1, false},   {88, 88, 4, 1, 1, false},   {89, 89, 4, 1, 1, false},
-    {90, 91, 4, 1, 1, true},   {92, 93, 4, 1, 1, true},    {94, 96, 16, 4, 4, true},   {97, 99, 16, 4, 4, true},
+    {1, 4, 16, 1, 1, true},     {5, 8, 12, 1, 1, true},   {9, 14, 8, 1, 1, true},   {15, 18, 8, 1, 1, true},
+    {19, 22, 8, 1, 1, true},    {23, 25, 4, 1, 1, true},  {26, 26, 4, 1, 1, false}, {27, 32, 4, 1, 1, true},
+    {33, 38, 4, 1, 1, true},    {39, 43, 4, 1, 1, true},  {44, 47, 4, 1, 1, true},  {48, 52, 2, 1, 1, true},
+    {53, 59, 2, 1, 1, true},    {60, 64, 1, 1, 1, true},  {65, 65, 1, 1, 1, false}, {67, 67, 4, 1, 1, false},
+    {68, 68, 4, 2, 1, false},   {69, 69, 4, 2, 1, false}, {70, 72, 8, 4, 4, true},  {73, 75, 16, 4, 4, true},
+    {76, 78, 16, 4, 4, true},   {79, 81, 8, 4, 4, true},  {82, 84, 16, 4, 4, true}, {85, 85, 2, 1, 1, false},
+    {86, 86, 2, 1, 1, false},   {87, 87, 4, 1, 1, false}, {88, 88, 4, 1, 1, false}, {89, 89, 4, 1, 1, false},
+    {90, 91, 4, 1, 1, true},    {92, 93, 4, 1, 1, true},  {94, 96, 16, 4, 4, true}, {97, 99, 16, 4, 4, true},
     {115, 115, 2, 1, 1, false},
 };
 } // namespace
@@ -118,8 +118,7 @@ bool ViewFormatFits(DXGI_FORMAT resource, DXGI_FORMAT view)
 
 // ---- Descriptor heaps ----
 
-bool CpuDescriptorHeap::Create(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count,
-                               bool shaderVisible)
+bool CpuDescriptorHeap::Create(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, bool shaderVisible)
 {
     D3D12_DESCRIPTOR_HEAP_DESC desc{};
     desc.Type = type;
@@ -344,12 +343,14 @@ void Core::ReleaseLater(IUnknown* object)
 void Core::Recycle()
 {
     const uint64_t done = CompletedFenceValue();
-    auto keep = std::remove_if(m_Deferred.begin(), m_Deferred.end(), [done](const std::pair<IUnknown*, uint64_t>& d) {
-        if (d.second > done)
-            return false;
-        d.first->Release();
-        return true;
-    });
+    auto keep = std::remove_if(m_Deferred.begin(), m_Deferred.end(),
+                               [done](const std::pair<IUnknown*, uint64_t>& d)
+                               {
+                                   if (d.second > done)
+                                       return false;
+                                   d.first->Release();
+                                   return true;
+                               });
     m_Deferred.erase(keep, m_Deferred.end());
 }
 
@@ -371,8 +372,8 @@ UploadSpan Core::AllocateUpload(UINT64 size, UINT64 alignment)
         desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
         ID3D12Resource* buffer = nullptr;
         if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                   D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                                   IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&buffer))))
+                                                   D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IidOf<ID3D12Resource>(),
+                                                   reinterpret_cast<void**>(&buffer))))
             return span;
         D3D12_RANGE none{0, 0};
         void* data = nullptr;
@@ -429,8 +430,8 @@ int Core::AuditLeaks()
     for (ObjectBase* object : m_Live)
     {
         const std::string name = object->DebugName();
-        DebugLog("leak: %s \"%s\" still has %u reference(s) at the device's release", object->Kind(),
-                 name.c_str(), static_cast<unsigned>(object->RefCount()));
+        DebugLog("leak: %s \"%s\" still has %u reference(s) at the device's release", object->Kind(), name.c_str(),
+                 static_cast<unsigned>(object->RefCount()));
     }
     return static_cast<int>(m_Live.size());
 }

@@ -202,8 +202,8 @@ public:
         return NotYet(shader);
     }
     HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void*, SIZE_T,
-                                                                   const D3D11_SO_DECLARATION_ENTRY*, UINT,
-                                                                   const UINT*, UINT, UINT, ID3D11ClassLinkage*,
+                                                                   const D3D11_SO_DECLARATION_ENTRY*, UINT, const UINT*,
+                                                                   UINT, UINT, ID3D11ClassLinkage*,
                                                                    ID3D11GeometryShader** shader) override
     {
         return NotYet(shader);
@@ -287,8 +287,7 @@ public:
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS data{};
         data.Format = format;
         data.SampleCount = sampleCount;
-        if (FAILED(m_Core->device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &data,
-                                                       sizeof(data))))
+        if (FAILED(m_Core->device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &data, sizeof(data))))
             return E_FAIL;
         *qualityLevels = data.NumQualityLevels;
         return S_OK;
@@ -509,8 +508,7 @@ HRESULT PickAdapter(IDXGIAdapter* given, D3D_DRIVER_TYPE type, IDXGIAdapter3** o
 {
     *out = nullptr;
     if (given != nullptr)
-        return SUCCEEDED(given->QueryInterface(IID_IDXGIAdapter3, reinterpret_cast<void**>(out))) ? S_OK
-                                                                                                   : E_INVALIDARG;
+        return SUCCEEDED(given->QueryInterface(IID_IDXGIAdapter3, reinterpret_cast<void**>(out))) ? S_OK : E_INVALIDARG;
     IDXGIFactory4* factory = nullptr;
     if (FAILED(CreateDXGIFactory2Vulkan(0, IID_IDXGIFactory4, reinterpret_cast<void**>(&factory))))
         return E_FAIL;

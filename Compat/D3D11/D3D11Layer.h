@@ -27,9 +27,9 @@ bool SameGuid(const GUID& a, const GUID& b);
 
 struct FormatInfo
 {
-    UINT blockBytes;  // bytes per texel, or per block of block-compressed and packed formats
-    UINT blockWidth;  // 1, 2 (packed 4:2:2) or 4 (block compressed)
-    UINT blockHeight; // 1 or 4
+    UINT blockBytes;    // bytes per texel, or per block of block-compressed and packed formats
+    UINT blockWidth;    // 1, 2 (packed 4:2:2) or 4 (block compressed)
+    UINT blockHeight;   // 1 or 4
     DXGI_FORMAT family; // its typeless format (itself when it has none)
     bool typeless;
     bool depth;
@@ -232,7 +232,7 @@ public:
     // The resource on the device; a staging texture is a buffer laid out as
     // the texture's subresources would be copied (`footprints`).
     ID3D12Resource* resource = nullptr;
-    bool bufferBacked = false; // buffers and staging textures
+    bool bufferBacked = false;         // buffers and staging textures
     D3D12_RESOURCE_DESC textureDesc{}; // the texture (for a staging texture: the one it mirrors)
     std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> footprints;
     std::vector<UINT> rows;
@@ -240,7 +240,7 @@ public:
     std::vector<D3D12_RESOURCE_STATES> states; // per subresource
     uint8_t* mapped = nullptr;                 // persistently mapped CPU-visible memory
     uint64_t lastUse = 0;                      // the fence value of the last work that touched it
-    std::vector<std::vector<uint8_t>> shadow; // dynamic textures: the bytes Map hands out
+    std::vector<std::vector<uint8_t>> shadow;  // dynamic textures: the bytes Map hands out
     std::vector<bool> mappedSubresources;
     std::weak_ptr<Core> core;
 
@@ -294,8 +294,8 @@ struct QueryRecord
     D3D11_QUERY type = D3D11_QUERY_EVENT;
     uint64_t fenceValue = 0; // 0: never ended
     bool ended = false;
-    ID3D12QueryHeap* heap = nullptr;      // timestamps
-    ID3D12Resource* readback = nullptr;   // timestamps
+    ID3D12QueryHeap* heap = nullptr;    // timestamps
+    ID3D12Resource* readback = nullptr; // timestamps
     uint8_t* readbackData = nullptr;
 };
 QueryRecord* GetQuery(ID3D11Asynchronous* query);

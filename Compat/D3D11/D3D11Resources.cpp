@@ -42,8 +42,8 @@ D3D12_RESOURCE_DESC BufferDesc(UINT64 width)
 }
 
 // A committed resource in a heap of `type`, mapped when the CPU sees it.
-HRESULT MakeCommitted(Core& core, D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DESC& desc,
-                      D3D12_RESOURCE_STATES state, ResourceBase& out)
+HRESULT MakeCommitted(Core& core, D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DESC& desc, D3D12_RESOURCE_STATES state,
+                      ResourceBase& out)
 {
     D3D12_HEAP_PROPERTIES heap{};
     heap.Type = type;
@@ -56,8 +56,7 @@ HRESULT MakeCommitted(Core& core, D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DES
         heap.MemoryPoolPreference = D3D12_MEMORY_POOL_L0;
     }
     HRESULT hr = core.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
-                                                      IidOf<ID3D12Resource>(),
-                                                      reinterpret_cast<void**>(&out.resource));
+                                                      IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&out.resource));
     if (FAILED(hr))
     {
         DebugLog("the Direct3D 12 device refused a resource (0x%08x)", static_cast<unsigned>(hr));
@@ -130,8 +129,8 @@ ResourceBase* GetResource(ID3D11Resource* resource)
     return resource != nullptr ? dynamic_cast<ResourceBase*>(resource) : nullptr;
 }
 
-bool UploadSubresource(Core& core, ResourceBase& res, UINT sub, const D3D11_BOX* box, const void* data,
-                       UINT rowPitch, UINT slicePitch)
+bool UploadSubresource(Core& core, ResourceBase& res, UINT sub, const D3D11_BOX* box, const void* data, UINT rowPitch,
+                       UINT slicePitch)
 {
     const ResourceInfo& info = res.info;
     if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
@@ -183,8 +182,8 @@ bool UploadSubresource(Core& core, ResourceBase& res, UINT sub, const D3D11_BOX*
         const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& fp = res.footprints[sub];
         const UINT64 pitch = fp.Footprint.RowPitch;
         const UINT64 slice = pitch * res.rows[sub];
-        uint8_t* dst = res.mapped + fp.Offset + b.front * slice + (b.top / bh) * pitch +
-                       UINT64(b.left / bw) * format.blockBytes;
+        uint8_t* dst =
+            res.mapped + fp.Offset + b.front * slice + (b.top / bh) * pitch + UINT64(b.left / bw) * format.blockBytes;
         CopyRows(dst, pitch, slice, src, rowPitch, slicePitch, rowBytes, blockRows, depth);
         return true;
     }
@@ -430,8 +429,8 @@ HRESULT CreateTextureObject(const std::shared_ptr<Core>& core, const ResourceInf
     std::vector<UINT> rows(subresources);
     std::vector<uint64_t> rowBytes(subresources);
     UINT64 total = 0;
-    core->device->GetCopyableFootprints(&d12, 0, subresources, 0, footprints.data(), rows.data(), reinterpret_cast<UINT64*>(rowBytes.data()),
-                                        &total);
+    core->device->GetCopyableFootprints(&d12, 0, subresources, 0, footprints.data(), rows.data(),
+                                        reinterpret_cast<UINT64*>(rowBytes.data()), &total);
     if (total == 0 || total == UINT64(-1) || total > kMaxResourceBytes)
         return Refuse(call, "larger than 1 GB or not a texture the device can hold");
     if (out == nullptr)
@@ -443,25 +442,24 @@ HRESULT CreateTextureObject(const std::shared_ptr<Core>& core, const ResourceInf
     if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
     {
         Texture1D* t = new Texture1D(core, "Texture1D");
-        t->m_Desc = {info.width, info.mipLevels, info.arraySize, info.format, info.usage, info.bindFlags,
-                     info.cpuAccess, info.miscFlags};
+        t->m_Desc = {info.width, info.mipLevels, info.arraySize, info.format,
+                     info.usage, info.bindFlags, info.cpuAccess, info.miscFlags};
         record = t;
         made = t;
     }
     else if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
     {
         Texture2D* t = new Texture2D(core, "Texture2D");
-        t->m_Desc = {info.width,    info.height,    info.mipLevels, info.arraySize, info.format,
-                     {info.samples, 0},             info.usage,     info.bindFlags, info.cpuAccess,
-                     info.miscFlags};
+        t->m_Desc = {info.width,        info.height, info.mipLevels, info.arraySize, info.format,
+                     {info.samples, 0}, info.usage,  info.bindFlags, info.cpuAccess, info.miscFlags};
         record = t;
         made = t;
     }
     else
     {
         Texture3D* t = new Texture3D(core, "Texture3D");
-        t->m_Desc = {info.width,     info.height,    info.depth,     info.mipLevels, info.format,
-                     info.usage,     info.bindFlags, info.cpuAccess, info.miscFlags};
+        t->m_Desc = {info.width, info.height,    info.depth,     info.mipLevels, info.format,
+                     info.usage, info.bindFlags, info.cpuAccess, info.miscFlags};
         record = t;
         made = t;
     }
@@ -643,8 +641,8 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         else if (info.samples > 1)
             desc.ViewDimension = array ? D3D11_SRV_DIMENSION_TEXTURE2DMSARRAY : D3D11_SRV_DIMENSION_TEXTURE2DMS;
         else if (cube)
-            desc.ViewDimension = info.arraySize > 6 ? D3D11_SRV_DIMENSION_TEXTURECUBEARRAY
-                                                    : D3D11_SRV_DIMENSION_TEXTURECUBE;
+            desc.ViewDimension =
+                info.arraySize > 6 ? D3D11_SRV_DIMENSION_TEXTURECUBEARRAY : D3D11_SRV_DIMENSION_TEXTURECUBE;
         else
             desc.ViewDimension = array ? D3D11_SRV_DIMENSION_TEXTURE2DARRAY : D3D11_SRV_DIMENSION_TEXTURE2D;
         // Every view record puts MostDetailedMip, MipLevels, then the slices.
@@ -658,7 +656,8 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
     d12.Format = desc.Format;
     d12.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
     UINT firstMip = 0, mips = 1, firstSlice = 0, slices = 1;
-    auto mipRange = [&](UINT most, UINT count) {
+    auto mipRange = [&](UINT most, UINT count)
+    {
         firstMip = most;
         mips = count == UINT(-1) ? (most < info.mipLevels ? info.mipLevels - most : 0) : count;
     };
@@ -771,8 +770,8 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
     }
     if (info.dimension != needs)
         return Refuse(call, "a view dimension of another kind of resource");
-    HRESULT hr = CheckView(call, resource, D3D11_BIND_SHADER_RESOURCE, desc.Format, firstMip, mips, firstSlice,
-                           slices, &record);
+    HRESULT hr =
+        CheckView(call, resource, D3D11_BIND_SHADER_RESOURCE, desc.Format, firstMip, mips, firstSlice, slices, &record);
     if (FAILED(hr))
         return hr;
     if (out == nullptr)
@@ -1114,9 +1113,7 @@ namespace
 class Sampler final : public Child<ID3D11SamplerState>
 {
 public:
-    Sampler(const std::shared_ptr<Core>& c, const D3D11_SAMPLER_DESC& desc) : Child(c, "SamplerState"), m_Desc(desc)
-    {
-    }
+    Sampler(const std::shared_ptr<Core>& c, const D3D11_SAMPLER_DESC& desc) : Child(c, "SamplerState"), m_Desc(desc) {}
     void STDMETHODCALLTYPE GetDesc(D3D11_SAMPLER_DESC* desc) override
     {
         if (desc != nullptr)
@@ -1225,9 +1222,9 @@ HRESULT CreateBlend(const std::shared_ptr<Core>& core, const D3D11_BLEND_DESC* d
     {
         if (target.RenderTargetWriteMask > D3D11_COLOR_WRITE_ENABLE_ALL)
             return Refuse("CreateBlendState", "a write mask past the four channels");
-        if (target.BlendEnable && (!KnownBlend(target.SrcBlend) || !KnownBlend(target.DestBlend) ||
-                                   !KnownBlend(target.SrcBlendAlpha) || !KnownBlend(target.DestBlendAlpha) ||
-                                   !KnownBlendOp(target.BlendOp) || !KnownBlendOp(target.BlendOpAlpha)))
+        if (target.BlendEnable &&
+            (!KnownBlend(target.SrcBlend) || !KnownBlend(target.DestBlend) || !KnownBlend(target.SrcBlendAlpha) ||
+             !KnownBlend(target.DestBlendAlpha) || !KnownBlendOp(target.BlendOp) || !KnownBlendOp(target.BlendOpAlpha)))
             return Refuse("CreateBlendState", "an unknown blend factor or operation");
     }
     if (out == nullptr)

@@ -171,8 +171,7 @@ TEST(CompatD3D11CreationTest, AnswersTheFirstLevelOfTheListAndRefusesBadArgument
         {"an unknown level", D3D_DRIVER_TYPE_HARDWARE, false, bogus, 2, 7, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
         {"a count without a list", D3D_DRIVER_TYPE_HARDWARE, false, nullptr, 2, 7, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
         {"another SDK version", D3D_DRIVER_TYPE_HARDWARE, false, nullptr, 0, 6, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
-        {"an adapter with HARDWARE", D3D_DRIVER_TYPE_HARDWARE, true, nullptr, 0, 7, E_INVALIDARG,
-         D3D_FEATURE_LEVEL(0)},
+        {"an adapter with HARDWARE", D3D_DRIVER_TYPE_HARDWARE, true, nullptr, 0, 7, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
         {"UNKNOWN without adapter", D3D_DRIVER_TYPE_UNKNOWN, false, nullptr, 0, 7, E_INVALIDARG, D3D_FEATURE_LEVEL(0)},
         {"the reference rasteriser", D3D_DRIVER_TYPE_REFERENCE, false, nullptr, 0, 7, E_FAIL, D3D_FEATURE_LEVEL(0)},
         {"software without a module", D3D_DRIVER_TYPE_SOFTWARE, false, nullptr, 0, 7, E_INVALIDARG,
@@ -223,9 +222,9 @@ TEST(CompatD3D11CreationTest, AnswersTheFirstLevelOfTheListAndRefusesBadArgument
     const D3D_FEATURE_LEVEL only93[] = {D3D_FEATURE_LEVEL_9_3};
     ID3D11Device* low = nullptr;
     ID3D11DeviceContext* lowContext = nullptr;
-    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, only93, 1, 7, &low, nullptr,
-                                &lowContext),
-              S_OK);
+    ASSERT_EQ(
+        D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, only93, 1, 7, &low, nullptr, &lowContext),
+        S_OK);
     struct Size
     {
         UINT side, slices, misc;
@@ -239,8 +238,16 @@ TEST(CompatD3D11CreationTest, AnswersTheFirstLevelOfTheListAndRefusesBadArgument
     };
     for (const Size& size : sizes)
     {
-        D3D11_TEXTURE2D_DESC desc{size.side, size.side, 1, size.slices, DXGI_FORMAT_BC1_UNORM, {1, 0},
-                                  D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, size.misc};
+        D3D11_TEXTURE2D_DESC desc{size.side,
+                                  size.side,
+                                  1,
+                                  size.slices,
+                                  DXGI_FORMAT_BC1_UNORM,
+                                  {1, 0},
+                                  D3D11_USAGE_DEFAULT,
+                                  D3D11_BIND_SHADER_RESOURCE,
+                                  0,
+                                  size.misc};
         ID3D11Texture2D* texture = nullptr;
         EXPECT_EQ(low->CreateTexture2D(&desc, nullptr, &texture), size.expected) << size.side << " x " << size.slices;
         if (texture != nullptr)
@@ -325,8 +332,7 @@ TEST_F(D3D11LayerTest, ReportsFormatsSamplesAndFeatures)
     EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE_FORMAT_SUPPORT, &format, sizeof(format)), S_OK);
     EXPECT_NE(format.OutFormatSupport & D3D11_FORMAT_SUPPORT_TEXTURE2D, 0u);
     // A record of the wrong size, or a feature the layer does not know.
-    EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS, &threading, sizeof(threading)),
-              E_INVALIDARG);
+    EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS, &threading, sizeof(threading)), E_INVALIDARG);
     EXPECT_EQ(m_Device->CheckFeatureSupport(D3D11_FEATURE(99), &threading, sizeof(threading)), E_INVALIDARG);
 }
 
@@ -339,12 +345,18 @@ TEST_F(D3D11LayerTest, CopiesTexturesOfEachCommonFormatAndReadsThemBack)
         UINT blockBytes; // per texel or 4 x 4 block
         UINT block;
     } cases[] = {
-        {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 4, 1},      {DXGI_FORMAT_B8G8R8A8_UNORM, 8, 4, 1},
-        {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 8, 4, 1}, {DXGI_FORMAT_A8_UNORM, 8, 1, 1},
-        {DXGI_FORMAT_R8_UNORM, 8, 1, 1},            {DXGI_FORMAT_R16_UNORM, 8, 2, 1},
-        {DXGI_FORMAT_R16G16B16A16_FLOAT, 8, 8, 1},  {DXGI_FORMAT_R32_FLOAT, 8, 4, 1},
-        {DXGI_FORMAT_R32G32B32A32_FLOAT, 8, 16, 1}, {DXGI_FORMAT_R10G10B10A2_UNORM, 8, 4, 1},
-        {DXGI_FORMAT_BC1_UNORM, 4, 8, 4},           {DXGI_FORMAT_BC2_UNORM, 8, 16, 4},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 4, 1},
+        {DXGI_FORMAT_B8G8R8A8_UNORM, 8, 4, 1},
+        {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 8, 4, 1},
+        {DXGI_FORMAT_A8_UNORM, 8, 1, 1},
+        {DXGI_FORMAT_R8_UNORM, 8, 1, 1},
+        {DXGI_FORMAT_R16_UNORM, 8, 2, 1},
+        {DXGI_FORMAT_R16G16B16A16_FLOAT, 8, 8, 1},
+        {DXGI_FORMAT_R32_FLOAT, 8, 4, 1},
+        {DXGI_FORMAT_R32G32B32A32_FLOAT, 8, 16, 1},
+        {DXGI_FORMAT_R10G10B10A2_UNORM, 8, 4, 1},
+        {DXGI_FORMAT_BC1_UNORM, 4, 8, 4},
+        {DXGI_FORMAT_BC2_UNORM, 8, 16, 4},
         {DXGI_FORMAT_BC3_UNORM, 8, 16, 4},
     };
     for (const Case& c : cases)
@@ -368,8 +380,8 @@ TEST_F(D3D11LayerTest, CopiesTexturesOfEachCommonFormatAndReadsThemBack)
         for (UINT row = 0; row < rows; ++row)
             std::memcpy(&padded[row * pitch], &source[row * rowBytes], rowBytes);
         D3D11_SUBRESOURCE_DATA data{padded.data(), pitch, 0};
-        ID3D11Texture2D* first = Texture(c.size, c.size, 1, c.format, D3D11_USAGE_DEFAULT,
-                                         D3D11_BIND_SHADER_RESOURCE, 0, &data);
+        ID3D11Texture2D* first =
+            Texture(c.size, c.size, 1, c.format, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, &data);
         ID3D11Texture2D* second =
             Texture(c.size, c.size, 1, c.format, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
         ASSERT_NE(first, nullptr);
@@ -385,8 +397,8 @@ TEST_F(D3D11LayerTest, UpdatesABoxAndCopiesARegionIntoAMip)
 {
     const std::vector<uint8_t> zeros(8 * 8 * 4, 0);
     D3D11_SUBRESOURCE_DATA data[2] = {{zeros.data(), 32, 0}, {zeros.data(), 16, 0}};
-    ID3D11Texture2D* target = Texture(8, 8, 2, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                      D3D11_BIND_SHADER_RESOURCE, 0, data);
+    ID3D11Texture2D* target =
+        Texture(8, 8, 2, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, data);
     ASSERT_NE(target, nullptr);
     // A 3 x 2 box at (2, 3) of mip 0, from rows of 20 bytes.
     const std::vector<uint8_t> patch = Pattern(20 * 2, 1);
@@ -635,8 +647,8 @@ TEST_F(D3D11LayerTest, MapsDynamicAndStagingResourcesAndRefusesTheOthers)
     m_Context->Unmap(dynamicTexture, 0);
     EXPECT_EQ(ReadBack(dynamicTexture, 0, 16, 4), pixels);
 
-    ID3D11Texture2D* readOnly = Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0,
-                                        D3D11_CPU_ACCESS_READ, nullptr);
+    ID3D11Texture2D* readOnly =
+        Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, nullptr);
     ASSERT_NE(readOnly, nullptr);
     TakeD3D11DebugLogForTests();
     struct Refusal
@@ -677,8 +689,8 @@ TEST_F(D3D11LayerTest, MapsDynamicAndStagingResourcesAndRefusesTheOthers)
 
 TEST_F(D3D11LayerTest, DebugChecksRefuseBadViewsCopiesAndDescriptions)
 {
-    ID3D11Texture2D* typeless = Texture(8, 8, 4, DXGI_FORMAT_R8G8B8A8_TYPELESS, D3D11_USAGE_DEFAULT,
-                                        D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+    ID3D11Texture2D* typeless =
+        Texture(8, 8, 4, DXGI_FORMAT_R8G8B8A8_TYPELESS, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
     ASSERT_NE(typeless, nullptr);
     TakeD3D11DebugLogForTests();
     D3D11_SHADER_RESOURCE_VIEW_DESC srv{};
@@ -721,8 +733,8 @@ TEST_F(D3D11LayerTest, DebugChecksRefuseBadViewsCopiesAndDescriptions)
     EXPECT_NE(TakeD3D11DebugLogForTests().find("bind flag"), std::string::npos);
 
     // A copy box outside the source changes nothing and says why.
-    ID3D11Texture2D* small = Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                     D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
+    ID3D11Texture2D* small =
+        Texture(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, nullptr);
     ASSERT_NE(small, nullptr);
     const D3D11_BOX outside{2, 2, 0, 6, 6, 1};
     m_Context->CopySubresourceRegion(typeless, 0, 0, 0, 0, small, 0, &outside);
@@ -754,8 +766,8 @@ TEST_F(D3D11LayerTest, DebugChecksRefuseBadViewsCopiesAndDescriptions)
 
 TEST_F(D3D11LayerTest, RefusesBadDescriptionsWithoutAllocating)
 {
-    D3D11_TEXTURE2D_DESC good{8, 8, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                              D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    D3D11_TEXTURE2D_DESC good{
+        8, 8, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
     struct Case
     {
         const char* name;
@@ -766,18 +778,24 @@ TEST_F(D3D11LayerTest, RefusesBadDescriptionsWithoutAllocating)
         {"no slices", [](D3D11_TEXTURE2D_DESC& d) { d.ArraySize = 0; }},
         {"mips past the size", [](D3D11_TEXTURE2D_DESC& d) { d.MipLevels = 5; }},
         {"an unknown format", [](D3D11_TEXTURE2D_DESC& d) { d.Format = DXGI_FORMAT(200); }},
-        {"a BC1 texture of 6 texels", [](D3D11_TEXTURE2D_DESC& d) {
+        {"a BC1 texture of 6 texels",
+         [](D3D11_TEXTURE2D_DESC& d)
+         {
              d.Format = DXGI_FORMAT_BC1_UNORM;
              d.Width = 6;
          }},
-        {"4 GB of floats", [](D3D11_TEXTURE2D_DESC& d) {
+        {"4 GB of floats",
+         [](D3D11_TEXTURE2D_DESC& d)
+         {
              d.Width = d.Height = 16384;
              d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
          }},
         {"3 samples", [](D3D11_TEXTURE2D_DESC& d) { d.SampleDesc.Count = 3; }},
         {"0 samples", [](D3D11_TEXTURE2D_DESC& d) { d.SampleDesc.Count = 0; }},
         {"an immutable texture without data", [](D3D11_TEXTURE2D_DESC& d) { d.Usage = D3D11_USAGE_IMMUTABLE; }},
-        {"a staging texture with a bind flag", [](D3D11_TEXTURE2D_DESC& d) {
+        {"a staging texture with a bind flag",
+         [](D3D11_TEXTURE2D_DESC& d)
+         {
              d.Usage = D3D11_USAGE_STAGING;
              d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
          }},
@@ -968,8 +986,16 @@ TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
         }
     for (const auto& b : bytes)
         data.push_back({b.data(), UINT(std::sqrt(b.size() / 4.0)) * 4, 0});
-    D3D11_TEXTURE2D_DESC cubeDesc{4, 4, 3, 6, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_IMMUTABLE,
-                                  D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+    D3D11_TEXTURE2D_DESC cubeDesc{4,
+                                  4,
+                                  3,
+                                  6,
+                                  DXGI_FORMAT_R8G8B8A8_UNORM,
+                                  {1, 0},
+                                  D3D11_USAGE_IMMUTABLE,
+                                  D3D11_BIND_SHADER_RESOURCE,
+                                  0,
+                                  D3D11_RESOURCE_MISC_TEXTURECUBE};
     ID3D11Texture2D* cube = nullptr;
     ASSERT_EQ(m_Device->CreateTexture2D(&cubeDesc, data.data(), &cube), S_OK);
     ID3D11ShaderResourceView* cubeView = nullptr;
@@ -988,8 +1014,8 @@ TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
     // A 4 x 4 x 4 volume: its slices come back through a staging volume.
     const std::vector<uint8_t> volumeBytes = Pattern(4 * 4 * 4 * 4, 77);
     D3D11_SUBRESOURCE_DATA volumeData{volumeBytes.data(), 16, 64};
-    D3D11_TEXTURE3D_DESC volumeDesc{4, 4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                    D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    D3D11_TEXTURE3D_DESC volumeDesc{
+        4, 4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
     ID3D11Texture3D* volume = nullptr;
     ASSERT_EQ(m_Device->CreateTexture3D(&volumeDesc, &volumeData, &volume), S_OK);
     volumeDesc.Usage = D3D11_USAGE_STAGING;
@@ -1002,17 +1028,18 @@ TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
     ASSERT_EQ(m_Context->Map(volumeStaging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
     for (UINT z = 0; z < 4; ++z)
         for (UINT y = 0; y < 4; ++y)
-            EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(mapped.pData) + z * mapped.DepthPitch + y * mapped.RowPitch,
-                                  &volumeBytes[z * 64 + y * 16], 16),
-                      0)
+            EXPECT_EQ(
+                std::memcmp(static_cast<const uint8_t*>(mapped.pData) + z * mapped.DepthPitch + y * mapped.RowPitch,
+                            &volumeBytes[z * 64 + y * 16], 16),
+                0)
                 << z << "," << y;
     m_Context->Unmap(volumeStaging, 0);
     volumeStaging->Release();
     volume->Release();
 
     // A line array written through a staging line array, then read back.
-    D3D11_TEXTURE1D_DESC lineDesc{8, 1, 2, DXGI_FORMAT_R32_FLOAT, D3D11_USAGE_STAGING, 0,
-                                  D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE, 0};
+    D3D11_TEXTURE1D_DESC lineDesc{
+        8, 1, 2, DXGI_FORMAT_R32_FLOAT, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE, 0};
     ID3D11Texture1D* lineStaging = nullptr;
     ASSERT_EQ(m_Device->CreateTexture1D(&lineDesc, nullptr, &lineStaging), S_OK);
     const float values[8] = {0.5f, 1.5f, -2.0f, 3.25f, 4.0f, 5.5f, 6.0f, 7.75f};

@@ -21,7 +21,7 @@ const struct
     int maxCubeMapSize;
     int renderTargets;
 } kLevelLimits[6] = {
-    {20, 2, 2048, 512, 1},   {20, 16, 2048, 512, 1},   {20, 16, 4096, 4096, 4},
+    {20, 2, 2048, 512, 1},   {20, 16, 2048, 512, 1},  {20, 16, 4096, 4096, 4},
     {40, 16, 8192, 8192, 8}, {41, 16, 8192, 8192, 8}, {50, 16, 16384, 16384, 8},
 };
 
@@ -206,8 +206,7 @@ void SetD3D11LevelCaps(GraphicsCaps& caps, int level, int windowsVersion)
     // Depth render textures are readable; the 16-bit depth format gives
     // shadow maps with comparison samplers.
     caps.hasNativeDepthTexture = caps.hasSampledRenderTargetDepth = caps.supportsRenderTextureFormat[1];
-    caps.hasShadows = caps.hasNativeShadowMap = caps.hasShadowComparisonSamplers =
-        caps.supportsRenderTextureFormat[3];
+    caps.hasShadows = caps.hasNativeShadowMap = caps.hasShadowComparisonSamplers = caps.supportsRenderTextureFormat[3];
 }
 
 void SetD3D11WindowsVersionSource(int (*windowsVersion)())

@@ -16,8 +16,7 @@ bool IsTextureFormatSupportedD3D11(int textureFormat)
         return false;
     UINT support = 0;
     const DXGI_FORMAT format = GetUploadFormat(textureFormat).linearFormat;
-    return SUCCEEDED(device->CheckFormatSupport(format, &support)) &&
-           (support & D3D11_FORMAT_SUPPORT_TEXTURE2D) != 0;
+    return SUCCEEDED(device->CheckFormatSupport(format, &support)) && (support & D3D11_FORMAT_SUPPORT_TEXTURE2D) != 0;
 }
 
 namespace

@@ -35,10 +35,17 @@ TEST(D3D11CapsTest, VendorsAreNamedByTheFirstMatchingRowOrByTheirNumber)
     {
         uint32_t id;
         const char* name;
-    } cases[] = {{0x10DE, "NVIDIA"},    {0x4144564E, "NVIDIA"},   {0x0000, "REFERENCE"},
-                 {0x8086, "Intel"},     {0x1002, "ATI"},          {0x104A, "Imagination Technologies"},
-                 {0x1106, "VIA/S3"},    {0x4D4F4351, "Qualcomm"}, {0x15AD, "VMWare"},
-                 {0x1234, "Unknown (ID=1234)"}, {0x10005, "Unknown (ID=10005)"}};
+    } cases[] = {{0x10DE, "NVIDIA"},
+                 {0x4144564E, "NVIDIA"},
+                 {0x0000, "REFERENCE"},
+                 {0x8086, "Intel"},
+                 {0x1002, "ATI"},
+                 {0x104A, "Imagination Technologies"},
+                 {0x1106, "VIA/S3"},
+                 {0x4D4F4351, "Qualcomm"},
+                 {0x15AD, "VMWare"},
+                 {0x1234, "Unknown (ID=1234)"},
+                 {0x10005, "Unknown (ID=10005)"}};
     for (const auto& c : cases)
         EXPECT_EQ(D3D11VendorName(c.id), c.name) << std::hex << c.id;
 }
@@ -51,10 +58,11 @@ TEST(D3D11CapsTest, VideoMemoryAddsHalfTheSharedMemoryToSmallDedicatedMemory)
         uint64_t dedicatedVideo, dedicatedSystem, sharedSystem;
         float expected;
     } cases[] = {
-        {256 * MB, 0, 4096 * MB, 2304.0f},  {1024 * MB, 0, 4096 * MB, 1024.0f}, {1024 * MB, 0, 0, 1024.0f},
-        {511 * MB, 0, 2 * MB, 512.0f},      {512 * MB, 0, 4096 * MB, 512.0f},   {0, 0, 512 * MB, 512.0f},
-        {0, 300 * MB, 4096 * MB, 300.0f},   {0, 0, 0, 128.0f},                  {64 * MB, 0, 64 * MB, 128.0f},
-        {MB - 1, 0, 4096 * MB, 4096.0f},
+        {256 * MB, 0, 4096 * MB, 2304.0f}, {1024 * MB, 0, 4096 * MB, 1024.0f},
+        {1024 * MB, 0, 0, 1024.0f},        {511 * MB, 0, 2 * MB, 512.0f},
+        {512 * MB, 0, 4096 * MB, 512.0f},  {0, 0, 512 * MB, 512.0f},
+        {0, 300 * MB, 4096 * MB, 300.0f},  {0, 0, 0, 128.0f},
+        {64 * MB, 0, 64 * MB, 128.0f},     {MB - 1, 0, 4096 * MB, 4096.0f},
     };
     for (const auto& c : cases)
     {
@@ -171,9 +179,9 @@ TEST(D3D11CapsTest, CubeMipsAreDroppedOnLevel9BeforeWindows81AndAdrenoGetsItsPat
         bool noCubeMips;
         bool adrenoPatch;
     } cases[] = {
-        {2, 620, "Adreno 330", true, true},         {2, 630, "Adreno 330", false, true},
-        {3, 620, "Adreno 330", false, false},       {0, 0, "Qualcomm Adreno 305", true, true},
-        {2, 1000, "Adreno 420", false, false},      {2, 1000, "Microsoft Basic Render", false, false},
+        {2, 620, "Adreno 330", true, true},    {2, 630, "Adreno 330", false, true},
+        {3, 620, "Adreno 330", false, false},  {0, 0, "Qualcomm Adreno 305", true, true},
+        {2, 1000, "Adreno 420", false, false}, {2, 1000, "Microsoft Basic Render", false, false},
     };
     for (const auto& c : cases)
     {

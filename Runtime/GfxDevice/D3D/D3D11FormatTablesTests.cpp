@@ -101,17 +101,14 @@ TEST(D3D11FormatTablesTest, RenderTextureTablesGiveLinearSrgbTypelessAndViewForm
          DXGI_FORMAT_R16G16B16A16_UNORM},
         {11, DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_R32G32B32A32_TYPELESS,
          DXGI_FORMAT_R32G32B32A32_FLOAT},
-        {12, DXGI_FORMAT_R32G32_FLOAT, DXGI_FORMAT_R32G32_FLOAT, DXGI_FORMAT_R32G32_TYPELESS,
-         DXGI_FORMAT_R32G32_FLOAT},
-        {13, DXGI_FORMAT_R16G16_FLOAT, DXGI_FORMAT_R16G16_FLOAT, DXGI_FORMAT_R16G16_TYPELESS,
-         DXGI_FORMAT_R16G16_FLOAT},
+        {12, DXGI_FORMAT_R32G32_FLOAT, DXGI_FORMAT_R32G32_FLOAT, DXGI_FORMAT_R32G32_TYPELESS, DXGI_FORMAT_R32G32_FLOAT},
+        {13, DXGI_FORMAT_R16G16_FLOAT, DXGI_FORMAT_R16G16_FLOAT, DXGI_FORMAT_R16G16_TYPELESS, DXGI_FORMAT_R16G16_FLOAT},
         {14, DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32_TYPELESS, DXGI_FORMAT_R32_FLOAT},
         {15, DXGI_FORMAT_R16_FLOAT, DXGI_FORMAT_R16_FLOAT, DXGI_FORMAT_R16_TYPELESS, DXGI_FORMAT_R16_FLOAT},
         {16, DXGI_FORMAT_R8_UNORM, DXGI_FORMAT_R8_UNORM, DXGI_FORMAT_R8_TYPELESS, DXGI_FORMAT_R8_UNORM},
         {17, DXGI_FORMAT_R32G32B32A32_SINT, DXGI_FORMAT_R32G32B32A32_SINT, DXGI_FORMAT_R32G32B32A32_TYPELESS,
          DXGI_FORMAT_R32G32B32A32_SINT},
-        {18, DXGI_FORMAT_R32G32_SINT, DXGI_FORMAT_R32G32_SINT, DXGI_FORMAT_R32G32_TYPELESS,
-         DXGI_FORMAT_R32G32_SINT},
+        {18, DXGI_FORMAT_R32G32_SINT, DXGI_FORMAT_R32G32_SINT, DXGI_FORMAT_R32G32_TYPELESS, DXGI_FORMAT_R32G32_SINT},
         {19, DXGI_FORMAT_R32_SINT, DXGI_FORMAT_R32_SINT, DXGI_FORMAT_R32_TYPELESS, DXGI_FORMAT_R32_SINT},
         {20, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM_SRGB, DXGI_FORMAT_B8G8R8A8_TYPELESS,
          DXGI_FORMAT_B8G8R8A8_UNORM},
@@ -243,10 +240,11 @@ TEST(D3D11FormatTablesTest, ConversionRefusesBadArgumentsWithoutWriting)
         int rowBytes;
         int format;
     } cases[] = {
-        {nullptr, destination, 1, 1, 4, 4},  {source, nullptr, 1, 1, 4, 4},    {source, destination, 0, 1, 4, 4},
-        {source, destination, 1, -1, 4, 4},  {source, destination, 2, 1, 7, 4}, {source, destination, 4, 4, 16, 10},
-        {source, destination, 1, 1, 4, 0},   {source, destination, 1, 1, 4, -3}, {source, destination, 1, 1, 4, 99},
-        {source, destination, 0x40000000, 1, 16, 9},
+        {nullptr, destination, 1, 1, 4, 4}, {source, nullptr, 1, 1, 4, 4},
+        {source, destination, 0, 1, 4, 4},  {source, destination, 1, -1, 4, 4},
+        {source, destination, 2, 1, 7, 4},  {source, destination, 4, 4, 16, 10},
+        {source, destination, 1, 1, 4, 0},  {source, destination, 1, 1, 4, -3},
+        {source, destination, 1, 1, 4, 99}, {source, destination, 0x40000000, 1, 16, 9},
     };
     for (const auto& c : cases)
     {

@@ -146,9 +146,10 @@ std::vector<D3D_FEATURE_LEVEL> BuildD3D11FeatureLevelList()
     {
         const char* option;
         D3D_FEATURE_LEVEL level;
-    } kForced[] = {{"force-feature-level-9-1", D3D_FEATURE_LEVEL_9_1},   {"force-feature-level-9-2", D3D_FEATURE_LEVEL_9_2},
-                   {"force-feature-level-9-3", D3D_FEATURE_LEVEL_9_3},   {"force-feature-level-10-0", D3D_FEATURE_LEVEL_10_0},
-                   {"force-feature-level-10-1", D3D_FEATURE_LEVEL_10_1}, {"force-feature-level-11-0", D3D_FEATURE_LEVEL_11_0}};
+    } kForced[] = {
+        {"force-feature-level-9-1", D3D_FEATURE_LEVEL_9_1},   {"force-feature-level-9-2", D3D_FEATURE_LEVEL_9_2},
+        {"force-feature-level-9-3", D3D_FEATURE_LEVEL_9_3},   {"force-feature-level-10-0", D3D_FEATURE_LEVEL_10_0},
+        {"force-feature-level-10-1", D3D_FEATURE_LEVEL_10_1}, {"force-feature-level-11-0", D3D_FEATURE_LEVEL_11_0}};
     std::vector<D3D_FEATURE_LEVEL> levels;
     for (const auto& forced : kForced)
         if (HasARGV(forced.option))
@@ -168,7 +169,8 @@ bool LoadDXGIFactory()
     ReleaseAndClear(gFactory);
     ReleaseAndClear(gFactory2);
     HRESULT hr = E_FAIL;
-    CreateFactoryFunc create = reinterpret_cast<CreateFactoryFunc>(FindD3D11ModuleExport(gDxgiModule, "CreateDXGIFactory1"));
+    CreateFactoryFunc create =
+        reinterpret_cast<CreateFactoryFunc>(FindD3D11ModuleExport(gDxgiModule, "CreateDXGIFactory1"));
     if (create == nullptr)
         create = reinterpret_cast<CreateFactoryFunc>(FindD3D11ModuleExport(gDxgiModule, "CreateDXGIFactory"));
     if (create != nullptr)
@@ -311,8 +313,7 @@ bool InitializeD3D11()
         {
             // 10.
             if (called)
-                printf_console("d3d11: failed to create D3D11 device (0x%08x)\n",
-                               unsigned(FAILED(hr) ? hr : E_FAIL));
+                printf_console("d3d11: failed to create D3D11 device (0x%08x)\n", unsigned(FAILED(hr) ? hr : E_FAIL));
             ReleaseAndClear(adapter);
             ReleaseAllAfterFailure();
             return false;
@@ -331,8 +332,7 @@ void CleanupD3D11()
     // Whatever exists is released: a device without a factory (its
     // adapter's walk failed), or a factory made for an adapter search
     // without a device, would otherwise outlive the back-end.
-    if (gDevice == nullptr && gContext == nullptr && gFactory == nullptr && gFactory2 == nullptr &&
-        gOutput == nullptr)
+    if (gDevice == nullptr && gContext == nullptr && gFactory == nullptr && gFactory2 == nullptr && gOutput == nullptr)
         return;
     // The swap chain and its surfaces come with the presentation code; none
     // exists yet to leave full screen or to release.

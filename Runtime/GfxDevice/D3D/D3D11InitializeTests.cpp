@@ -56,8 +56,8 @@ HRESULT STDMETHODCALLTYPE RecordingCreateDevice(IDXGIAdapter* adapter, D3D_DRIVE
                                                 UINT sdkVersion, ID3D11Device** device, D3D_FEATURE_LEVEL* chosen,
                                                 ID3D11DeviceContext** context)
 {
-    gCalls.push_back({adapter != nullptr, driverType, flags, std::vector<D3D_FEATURE_LEVEL>(levels, levels + levelCount),
-                      sdkVersion});
+    gCalls.push_back({adapter != nullptr, driverType, flags,
+                      std::vector<D3D_FEATURE_LEVEL>(levels, levels + levelCount), sdkVersion});
     const bool fail = driverType == D3D_DRIVER_TYPE_WARP ? gFailWarp : gFailHardware;
     if (fail)
         return E_FAIL;
@@ -164,7 +164,15 @@ TEST_F(D3D11InitializeTest, TheCreationFollowsTheOptions)
         const char* console;
     } cases[] = {
         {"no option", {}, 0, 0, false, false, true, {{true, D3D_DRIVER_TYPE_UNKNOWN, single, {}, 7}}, ""},
-        {"gpu past the adapters", {}, 64, 0, false, false, true, {{false, D3D_DRIVER_TYPE_HARDWARE, single, {}, 7}}, ""},
+        {"gpu past the adapters",
+         {},
+         64,
+         0,
+         false,
+         false,
+         true,
+         {{false, D3D_DRIVER_TYPE_HARDWARE, single, {}, 7}},
+         ""},
         {"huge gpu", {}, 0x7fffffff, 0, false, false, true, {{false, D3D_DRIVER_TYPE_HARDWARE, single, {}, 7}}, ""},
         {"negative gpu",
          {},
