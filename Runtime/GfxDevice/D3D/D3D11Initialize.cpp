@@ -162,6 +162,9 @@ std::vector<D3D_FEATURE_LEVEL> BuildD3D11FeatureLevelList()
 
 bool LoadDXGIFactory()
 {
+    // Also reached before any device is made (adapter searches, secondary
+    // displays): "dxgi.dll" must be loadable then too.
+    RegisterD3D11SystemModule();
     if (gDxgiModule == nullptr)
         gDxgiModule = LoadD3D11Module(gDxgiName);
     if (gDxgiModule == nullptr)
