@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D11TextureStoreDevice.h"
 
+#include "Runtime/GfxDevice/D3D/D3D11Caps.h"
+#include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
 #include "Runtime/GfxDevice/D3D/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/D3D/D3D11RenderTargets.h"
 #include "Runtime/GfxDevice/D3D/D3D11TextureUpload.h"
@@ -23,30 +25,30 @@ class D3D11DeviceStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
-        if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION,
-                                     &device, nullptr, &context)) ||
-            !device)
+        // The device as the back-end's factory makes it: created, then the
+        // capabilities filled from it, the store's limits from those.
+        if (!InitializeD3D11())
             GTEST_SKIP() << "no Direct3D 11 device (no Vulkan device here)";
+        device = GetD3D11Device();
+        context = GetD3D11Context();
         if (!GetTextureIdMap())
         {
             CreateTextureIdMap();
             madeMap = true;
         }
-        caps->d3d11FeatureLevel = 5;
+        d3d11::FillGraphicsCapsD3D11(GetGraphicsCaps());
+        ASSERT_EQ(caps->d3d11FeatureLevel, 5);
         api = CreateD3D11ResourceApi(device, context);
-        store = std::make_unique<TextureStoreD3D11>(*api, D3D11TextureLimits());
+        store = std::make_unique<TextureStoreD3D11>(*api, MakeTextureLimitsD3D11(GetGraphicsCaps()));
         TakeD3D11DebugLogForTests();
     }
     void TearDown() override
     {
         store.reset();
         api.reset();
-        if (context)
-            context->Release();
         if (device)
         {
-            EXPECT_EQ(device->Release(), 0u);
+            CleanupD3D11();
             EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), 0);
         }
         if (madeMap)
