@@ -10,13 +10,15 @@
 // "ratio" is Animator frame time / legacy Animation frame time; the aim is
 // within 2: the Animator also steps a state machine and blends through a
 // playable graph that the legacy component does not have.
-// Last measured (a loaded 15-core machine, several runs): 4.6 to 5.1 on
-// one core, 4.5 to 5.3 on all cores. The all-cores rows run on the main
-// thread, as a batch of animators this small does not go to the workers:
-// spread over 14 workers in jobs of 16 to 250 animators the frame was 1.3
-// to 1.5 times slower, since each job moves its animators' graphs and
-// records to another core and back for a fraction of a microsecond of
-// work each.
+// Last measured (a loaded 15-core machine, runs interleaved with the
+// earlier build): 4.7 to 4.9 on one core, 4.6 to 4.8 on all cores (were
+// 4.8 to 4.9 and 5.5 to 7.9). The all-cores rows now run on the main
+// thread like the one-core rows: a batch of animators this small does not
+// go to the workers (spread over 14 workers in jobs of 16 to 250 animators
+// the frame was 1.3 to 1.5 times slower, since each job moves its
+// animators' graphs and records to another core and back for a fraction
+// of a microsecond of work each), nor do 1,000 graph players' clocks
+// (in jobs of 256 they cost the frame 8%).
 // What bounds the rest by design: an Animator frame walks each animator's
 // graph of separately allocated playables, connection nodes and records
 // several times (the director's prepare walk with the state machine step,
