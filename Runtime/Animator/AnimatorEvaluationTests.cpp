@@ -282,7 +282,8 @@ TEST_F(AnimatorEvaluationTest, WeightsThatStayAboveZeroLeaveTheGraphUnchanged)
 // The same animators evaluated as one batch with no job queue, on one
 // worker and on eight give the same poses, bit for bit (and run clean
 // under the thread checker: each job touches only its own animator). 70
-// animators make jobs of uneven slices of the batch.
+// animators make jobs of uneven slices of the batch (a job of one value at
+// least: animators this small stay on the main thread otherwise).
 TEST_F(AnimatorEvaluationTest, BatchesOnOneAndOnEightWorkersGiveTheSamePoses)
 {
     if (JobQueueExists())
@@ -322,9 +323,11 @@ TEST_F(AnimatorEvaluationTest, BatchesOnOneAndOnEightWorkersGiveTheSamePoses)
         m_Hierarchy.DestroyAll();
         return poses;
     };
+    const size_t valuesPerJob = SetAnimatorValuesPerJob(1);
     const std::vector<Pose> none = run(0);
     const std::vector<Pose> one = run(1);
     const std::vector<Pose> eight = run(8);
+    SetAnimatorValuesPerJob(valuesPerJob);
     ASSERT_EQ(one.size(), eight.size());
     ASSERT_EQ(one.size(), none.size());
     for (size_t i = 0; i < one.size(); ++i)

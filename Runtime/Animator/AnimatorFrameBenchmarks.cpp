@@ -10,20 +10,32 @@
 // "ratio" is Animator frame time / legacy Animation frame time; the aim is
 // within 2: the Animator also steps a state machine and blends through a
 // playable graph that the legacy component does not have.
-// What bounds it by design (a profile of the one-core row): the Animator
-// walks each graph several times a frame (the director's prepare walk with
-// the state machine step, then the evaluation's prepare, evaluate and
-// event walks), and a walk of 1,000 graphs is bound by cache misses on the
-// director's connection nodes and the playables (the prepare walk's loop
-// alone is 7%); the state machines step on the main thread in the
-// director's walk, since they rewire their graphs, so only the evaluation
-// and write jobs spread over the workers. In figures (the one-core
-// two-state row): the evaluation's prepare walk 11% (AnimationPlayable and
-// AnimatorControllerPlayable PrepareEvaluation) and the state machine's
-// reads of its playables through their inputs 7% (GetInputCount, GetInput),
-// the state machine step 9% (UpdateStateMachines, EvaluateStateMachine), the
-// director's traversal 3%; the allocator's share of the run (8%) is mostly
-// the legacy side's own vectors.
+// Last measured (a loaded 15-core machine, runs interleaved with the
+// earlier build): 4.7 to 4.9 on one core, 4.6 to 4.8 on all cores (were
+// 4.8 to 4.9 and 5.5 to 7.9). The all-cores rows now run on the main
+// thread like the one-core rows: a batch of animators this small does not
+// go to the workers (spread over 14 workers in jobs of 16 to 250 animators
+// the frame was 1.3 to 1.5 times slower, since each job moves its
+// animators' graphs and records to another core and back for a fraction
+// of a microsecond of work each), nor do 1,000 graph players' clocks
+// (in jobs of 256 they cost the frame 8%).
+// What bounds the rest by design: an Animator frame walks each animator's
+// graph of separately allocated playables, connection nodes and records
+// several times (the director's prepare walk with the state machine step,
+// then the evaluation's preparation, evaluation and event walks, the root
+// motion pass and the write), and each walk of 1,000 graphs misses the
+// caches again; with 8 animators, all in cache, the ratio is still 3.2 to
+// 3.3 (the state machine steps a generic graph through virtual calls and
+// the legacy component has neither). Removing one walk (the preparation's,
+// when nothing in the graph needs it) moved its misses to the evaluation
+// walk that follows and left the frame as it was. The profile of the one-
+// core two-state row (shares of the run, the legacy side's 13% included):
+// the state machine step 31% (the state machine evaluation 20%, of it the
+// clips' message resets and marks 8% and the states' clip playables 7%;
+// the controller playable's reads of its records 8%), the director's
+// traversal 3%, the evaluation 31% (the evaluate walk 12%, the preparation
+// walk 10%, clearing and finishing the output 4%), the transforms' writes
+// and change messages 5%, the root motion pass 3%.
 #include "Runtime/Animator/AnimatorForTests.h"
 
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"

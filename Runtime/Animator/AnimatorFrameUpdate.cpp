@@ -190,18 +190,34 @@ void AnimatorSliceJobFunc(void* userData)
         slice.function(slice.first[i]);
 }
 
-// An animator's job is a few microseconds: one job each spends more in the
-// queue's hand-over and in idle workers' polling than in the work. Jobs of
-// at least this many animators, a few per thread so that uneven animators
-// still spread.
-constexpr size_t kAnimatorsPerJob = 16;
+// Whether a group goes to the workers, and in how many jobs, follows the
+// values its animators animate: a job hands every animator's graph and
+// records to another core and back, which costs more than the evaluation
+// of an animator of a few values (1,000 one-clip animators of one position
+// each: their frame was 1.3 to 1.5 times slower spread over 14 workers, in
+// jobs of 16 to 250 animators, than on the main thread alone). A job
+// carries at least this many values, a few jobs per thread so that uneven
+// animators still spread.
+size_t gAnimatorValuesPerJob = 4096;
+
+size_t AnimatorGroupValues(const std::vector<Animator*>& animators)
+{
+    size_t values = 0;
+    for (const Animator* animator : animators)
+        if (const ValueArrayConstant* layout = animator->GetEvaluationContext().m_ValueConstant)
+            values += layout->m_Count;
+    return values;
+}
 
 void AnimatorRunGroup(const std::vector<Animator*>& animators, JobFunc function)
 {
     const size_t count = animators.size();
     const size_t threads = JobQueueExists() ? size_t(GetJobQueueThreadCount()) + 1 : 1;
-    const size_t jobs = std::min((count + kAnimatorsPerJob - 1) / kAnimatorsPerJob, threads * 4);
-    if (jobs <= 1 || threads == 1)
+    const size_t jobs = threads == 1
+                            ? 1
+                            : std::min({AnimatorGroupValues(animators) / std::max<size_t>(gAnimatorValuesPerJob, 1),
+                                        count, threads * 4});
+    if (jobs <= 1)
     {
         for (Animator* animator : animators)
             function(animator);
@@ -286,6 +302,13 @@ void AnimatorFireEvents(Animator& animator, AnimatorEventList& events)
     events.clear();
 }
 } // namespace
+
+size_t SetAnimatorValuesPerJob(size_t values)
+{
+    const size_t previous = gAnimatorValuesPerJob;
+    gAnimatorValuesPerJob = values;
+    return previous;
+}
 
 bool AnimatorEventInWindow(float eventTime, float from, float to, float start, float stop, bool loops)
 {

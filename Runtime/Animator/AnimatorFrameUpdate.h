@@ -23,6 +23,12 @@ AnimatorUpdatePasses GetAnimatorUpdatePasses(int updateMode);
 // Unscaled time only while the world plays; else the graph's step.
 float GetAnimatorUpdateDelta(int updateMode, bool worldPlaying, float unscaledDeltaTime, float graphDelta);
 
+// The animated values (the evaluation layout's count, summed over a batch's
+// animators) that a job of the batch update carries at least: a batch of
+// fewer runs on the main thread. Returns the previous figure; tests lower
+// it to spread small batches over the workers.
+size_t SetAnimatorValuesPerJob(size_t values);
+
 // (function, animator) pairs, 16-byte aligned; on the stack below 2000
 // bytes (pairs plus alignment slack), else from the temporary heap.
 class AnimatorJobList

@@ -22,6 +22,12 @@
 namespace
 {
 DirectorManager* gDirectorManager = nullptr;
+// Advancing a clock is a few nanoseconds, and the walk that follows on the
+// main thread reads what it wrote: a job of a few hundred clocks costs more
+// in the hand-over and in moving the players' records to another core and
+// back than the work (1,000 animators' frame was 8% slower with their
+// clocks in jobs of 256).
+unsigned gDirectorClocksPerJob = 16384;
 // Changes of what a walk reaches; only the main thread writes it.
 uint32_t gDirectorGraphVersion = 0;
 
@@ -206,6 +212,13 @@ void DirectorReleaseAllPlayablesCallback()
         director->ReleaseAllPlayables();
 }
 } // namespace
+
+unsigned SetDirectorClocksPerJob(unsigned players)
+{
+    const unsigned previous = gDirectorClocksPerJob;
+    gDirectorClocksPerJob = players;
+    return previous;
+}
 
 DirectorManager* GetDirectorManagerPtr()
 {
@@ -460,8 +473,7 @@ void DirectorManager::AdvancePlayers(std::vector<GraphPlayer*>& players, bool fi
         data.deltas[2] = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0;
         data.deltas[3] = 0.0;
     }
-    // Advancing a clock is a few nanoseconds.
-    DirectorRunJobs(&DirectorAdvanceJob, &data, unsigned(players.size()), 256, [] {});
+    DirectorRunJobs(&DirectorAdvanceJob, &data, unsigned(players.size()), std::max(gDirectorClocksPerJob, 1u), [] {});
 }
 
 void DirectorManager::AdvanceFrameTime()

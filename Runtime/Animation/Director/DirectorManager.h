@@ -144,6 +144,11 @@ private:
 DirectorManager* GetDirectorManagerPtr();
 DirectorManager& GetDirectorManager();
 
+// The graph players whose clocks one job advances at least: fewer advance
+// on the main thread. Returns the previous figure; tests lower it to
+// spread a few hundred clocks over the workers.
+unsigned SetDirectorClocksPerJob(unsigned players);
+
 // The player loop's hooks: the animation module installs them at set-up.
 void InstallDirectorPlayerLoopHooks();
 void RemoveDirectorPlayerLoopHooks();

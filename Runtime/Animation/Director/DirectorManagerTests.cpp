@@ -564,15 +564,20 @@ TEST_F(DirectorTest, CallbackFreeGraphsGiveTheSameResultsOnAnyWorkerCount)
     EXPECT_EQ(results[0], results[2]);
 }
 
-// Enough graphs that the clocks and the walks go to the queue in slices
-// (of uneven length: 601 graphs): every graph is advanced and walked once a
-// frame, with the same results whatever the worker count, with or without
-// a queue. (Which thread takes a slice is up to the queue: the waiting
-// main thread takes some too.)
+// Enough graphs that the clocks (in jobs of 256 at least here) and the
+// walks go to the queue in slices (of uneven length: 601 graphs): every
+// graph is advanced and walked once a frame, with the same results whatever
+// the worker count, with or without a queue. (Which thread takes a slice is
+// up to the queue: the waiting main thread takes some too.)
 TEST_F(DirectorTest, ManyGraphsAreAdvancedAndWalkedOnceAFrameInSlicesOnAnyWorkerCount)
 {
     if (JobQueueExists())
         GTEST_SKIP() << "another job queue runs in this process";
+    struct ClocksPerJob
+    {
+        unsigned previous = SetDirectorClocksPerJob(256);
+        ~ClocksPerJob() { SetDirectorClocksPerJob(previous); }
+    } clocksPerJob;
     constexpr int kGraphs = 601;
     constexpr int kFrames = 6;
     std::vector<uint64_t> results;
