@@ -19,6 +19,7 @@ enum : uint32_t
     kOpIShl = 0x29,
     kOpLt = 0x31,
     kOpMad = 0x32,
+    kOpMin = 0x33,
     kOpMax = 0x34,
     kOpMov = 0x36,
     kOpMovc = 0x37,
@@ -608,7 +609,7 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         {"mov", kOpMov, 1},   {"add", kOpAdd, 2}, {"mul", kOpMul, 2},   {"mad", kOpMad, 3},   {"dp3", kOpDp3, 2},
         {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
         {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
-        {"lt", kOpLt, 2},     {"div", kOpDiv, 2}};
+        {"lt", kOpLt, 2},     {"div", kOpDiv, 2}, {"min", kOpMin, 2}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)

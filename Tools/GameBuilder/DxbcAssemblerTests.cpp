@@ -86,7 +86,7 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
                              "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 2\n"
                              "ne r0.x, r1.x, l(0.0, 0.0, 0.0, 0.0)\nmovc r1.x, r0.x, r1.y, r1.z\n"
                              "sqrt r1.y, r1.x\nlt r1.z, r1.x, r1.y\ndiv r1.w, r1.x, r1.y\n"
-                             "mov o0.xyzw, r1.xyzw\nret\n",
+                             "min r1.w, r1.w, r1.x\nmov o0.xyzw, r1.xyzw\nret\n",
                              &bytes, &error))
         << error;
     const auto shader = Chunk(bytes, "SHEX");
@@ -102,7 +102,7 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
     }
     ASSERT_GE(instructions.size(), 5u);
     const std::pair<uint32_t, uint32_t> expected[] = {{0x39, 10}, {0x37, 9}, {0x4b, 5}, {0x31, 7},
-                                                      {0x0e, 7},  {0x36, 5}, {0x3e, 1}};
+                                                      {0x0e, 7},  {0x33, 7}, {0x36, 5}, {0x3e, 1}};
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(instructions[instructions.size() - std::size(expected) + i], expected[i]) << i;
 }
@@ -295,6 +295,8 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"lit caster vertex", kDxbcLitCasterVertexProgram},
         {"lit caster pixel", kDxbcZeroPixelProgram},
         {"lit add pixel", kDxbcLitAddPixelProgram},
+        {"lit cube caster vertex", kDxbcLitCubeCasterVertexProgram},
+        {"lit cube caster pixel", kDxbcLitCubeCasterPixelProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
                        "mov r0.xyzw, l(0.5, 0.25, 1.0, 1.0)\nmad r0.xy, r0.xyxx, r0.zzzz, l(0, 0, 0, 0)\n"
                        "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1.0, 1.0, 1.0, 1.0)\nret\n"},
@@ -302,6 +304,14 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     std::vector<std::pair<std::string, std::string>> sources;
     for (const auto& program : programs)
         sources.push_back({program.name, program.source});
+    // The lit shader's shadowed base and spot, shadowed add programs.
+    for (bool soft : {false, true})
+        sources.push_back(
+            {std::string("lit base shadow pixel") + (soft ? " soft" : ""), DxbcLitBaseShadowPixelProgram(soft)});
+    for (bool spot : {false, true})
+        for (int shadow : {0, 1, 2})
+            sources.push_back({"lit add pixel " + std::to_string(spot) + " " + std::to_string(shadow),
+                               DxbcLitAddPixelProgram(spot, shadow)});
     // The twelve skinning programs.
     for (uint32_t mask : {1u, 3u, 131u, 129u})
         for (int bones : {1, 2, 4})

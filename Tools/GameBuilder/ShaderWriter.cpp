@@ -1670,6 +1670,102 @@ const TeamMadeD3D12Stage kLitAddPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                               "_MainTex",
                                               {}};
 const TeamMadeD3D12Pair kLitAddPair = {&kLitVertexStage, &kLitAddPixelStage};
+const char* const kShadowOffsetNames[4] = {"_ShadowOffsets0", "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3"};
+// The parameters of a light's shadow from its map, from the offset on.
+std::vector<TeamMadeD3D12Parameter> MapShadowParameters(int offset, bool soft, std::vector<TeamMadeD3D12Parameter> head)
+{
+    head.push_back({"_World2Shadow", offset, true});
+    head.push_back({"_LightShadowData", offset + 64, false});
+    head.push_back({"quelt_ShadowFadeCenterAndType", offset + 80, false});
+    if (soft)
+        for (int tap = 0; tap < 4; ++tap)
+            head.push_back({kShadowOffsetNames[tap], offset + 96 + 16 * tap, false});
+    return head;
+}
+const std::vector<TeamMadeD3D12Parameter> kLitBaseParameters = {{"_Color", 0, false},
+                                                                {"_WorldSpaceLightPos0", 16, false},
+                                                                {"_LightColor0", 32, false},
+                                                                {"glstate_lightmodel_ambient", 48, false}};
+const std::vector<TeamMadeD3D12Parameter> kLitAddParameters = {{"_Color", 0, false},
+                                                               {"_WorldSpaceLightPos0", 16, false},
+                                                               {"_LightColor0", 32, false},
+                                                               {"_LightMatrix0", 48, true}};
+// The base pass with a directional light's shadow from its map, hard and
+// soft.
+const std::string kLitBaseShadowSources[2] = {DxbcLitBaseShadowPixelProgram(false),
+                                              DxbcLitBaseShadowPixelProgram(true)};
+const TeamMadeD3D12Stage kLitBaseShadowPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitBaseShadowSources[0].c_str(),
+     0,
+     160,
+     MapShadowParameters(64, false, kLitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitBaseShadowSources[1].c_str(),
+     0,
+     224,
+     MapShadowParameters(64, true, kLitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kLitBaseShadowPairs[2] = {{&kLitVertexStage, &kLitBaseShadowPixelStages[0]},
+                                                  {&kLitVertexStage, &kLitBaseShadowPixelStages[1]}};
+// The add pass for a spot light without a shadow, then with its map's (hard,
+// soft), then a directional light's with its map's.
+const std::string kLitAddSources[4] = {DxbcLitAddPixelProgram(true, 0), DxbcLitAddPixelProgram(true, 1),
+                                       DxbcLitAddPixelProgram(true, 2), DxbcLitAddPixelProgram(false, 1)};
+const TeamMadeD3D12Stage kLitAddPixelStages[4] = {
+    {kShaderGpuProgramDX11PixelSM50, kLitAddSources[0].c_str(), 0, 112, kLitAddParameters, "_MainTex", {}},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddSources[1].c_str(),
+     0,
+     208,
+     MapShadowParameters(112, false, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddSources[2].c_str(),
+     0,
+     272,
+     MapShadowParameters(112, true, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddSources[3].c_str(),
+     0,
+     208,
+     MapShadowParameters(112, false, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kLitAddPairs[4] = {{&kLitVertexStage, &kLitAddPixelStages[0]},
+                                           {&kLitVertexStage, &kLitAddPixelStages[1]},
+                                           {&kLitVertexStage, &kLitAddPixelStages[2]},
+                                           {&kLitVertexStage, &kLitAddPixelStages[3]}};
+// The caster of a point light's cube map: the distance from the light.
+const TeamMadeD3D12Stage kLitCubeCasterVertexStage = {
+    kShaderGpuProgramDX11VertexSM50,
+    kDxbcLitCubeCasterVertexProgram,
+    0,
+    144,
+    {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 64, true}, {"quelt_LightShadowBias", 128, false}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D12Stage kLitCubeCasterPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                     kDxbcLitCubeCasterPixelProgram,
+                                                     0,
+                                                     16,
+                                                     {{"_LightPositionRange", 0, false}},
+                                                     nullptr,
+                                                     {}};
+const TeamMadeD3D12Pair kLitCubeCasterPair = {&kLitCubeCasterVertexStage, &kLitCubeCasterPixelStage};
 // The vertex-colour shader: position and colour in, the colour written.
 const TeamMadeD3D12Stage kVertexColorVertexStage = {kShaderGpuProgramDX11VertexSM50,
                                                     kDxbcVertexColorMvpVertexProgram,
@@ -1718,12 +1814,29 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 
 const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
-    if (glsl == kLitGLSL && keywords.empty())
-        return &kLitBasePair;
-    if (glsl == kLitAddGLSL && keywords.empty())
-        return &kLitAddPair;
-    if (glsl == kLitCasterGLSL && keywords.empty())
-        return &kLitCasterPair;
+    std::string set;
+    for (const std::string& keyword : keywords)
+        set += (set.empty() ? "" : " ") + keyword;
+    const struct
+    {
+        const char* glsl;
+        const char* keywords;
+        const TeamMadeD3D12Pair* pair;
+    } kPairs[] = {
+        {kLitGLSL, "", &kLitBasePair},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kLitBaseShadowPairs[0]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kLitBaseShadowPairs[1]},
+        {kLitAddGLSL, "", &kLitAddPair},
+        {kLitAddGLSL, "SPOT", &kLitAddPairs[0]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kLitAddPairs[1]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kLitAddPairs[2]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kLitAddPairs[3]},
+        {kLitCasterGLSL, "", &kLitCasterPair},
+        {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
+    };
+    for (const auto& entry : kPairs)
+        if (glsl == entry.glsl && set == entry.keywords)
+            return entry.pair;
     return nullptr;
 }
 
@@ -1953,10 +2066,9 @@ static std::vector<uint8_t> D3D12ProgramBlob(const TeamMadeD3D12Stage& stage)
     std::string error;
     if (!AssembleDxbc("team-made", stage.source, &container, &error))
         return {};
-    const bool textured = stage.texture != nullptr;
+    const uint8_t textures = uint8_t((stage.texture != nullptr ? 1 : 0) + (stage.shadowMap != nullptr ? 1 : 0));
     // The resource counts: views, constant buffers, samplers, others.
-    std::vector<uint8_t> blob = {1, uint8_t(textured ? 1 : 0), uint8_t(stage.bufferSlot + 1), uint8_t(textured ? 1 : 0),
-                                 0};
+    std::vector<uint8_t> blob = {1, textures, uint8_t(stage.bufferSlot + 1), textures, 0};
     blob.insert(blob.end(), container.begin(), container.end());
     return blob;
 }
@@ -2008,7 +2120,8 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
             AppendU32(record, uint32_t(parameter.offset));
         }
     }
-    AppendU32(record, uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0)));
+    AppendU32(record,
+              uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0) + (stage.shadowMap != nullptr ? 1 : 0)));
     if (buffer)
     {
         AppendString(record, kTeamMadeD3D12BufferName);
@@ -2022,6 +2135,13 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 0);
         AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+    }
+    if (stage.shadowMap != nullptr)
+    {
+        AppendString(record, stage.shadowMap);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, 1);
+        AppendU32(record, (1u << 8) | 2u); // sampler 1, 2D
     }
     return record;
 }

@@ -164,6 +164,8 @@ struct TeamMadeD3D12Stage
     const char* texture;
     // A vertex stage's channel-to-input bindings.
     std::vector<std::pair<int, int>> bindings;
+    // A light's shadow map sampled at t1 through the comparison sampler s1.
+    const char* shadowMap = nullptr;
 };
 struct TeamMadeD3D12Pair
 {
