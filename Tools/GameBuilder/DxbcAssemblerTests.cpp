@@ -295,6 +295,8 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"lit caster vertex", kDxbcLitCasterVertexProgram},
         {"lit caster pixel", kDxbcZeroPixelProgram},
         {"lit add pixel", kDxbcLitAddPixelProgram},
+        {"colour pixel", kDxbcColorPixelProgram},
+        {"invert pixel", kDxbcInvertPixelProgram},
         {"lit cube caster vertex", kDxbcLitCubeCasterVertexProgram},
         {"lit cube caster pixel", kDxbcLitCubeCasterPixelProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"

@@ -336,6 +336,33 @@ mov o0.w, l(0.0, 0.0, 0.0, 0.0)
 ret
 )";
 
+// The colour shaders' pixel program: _Color (cb0[0]) written.
+inline const char* const kDxbcColorPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_output o0.xyzw
+mov o0.xyzw, cb0[0].xyzw
+ret
+)";
+
+// The invert shader's pixel program: _MainTex (t0, s0) sampled at TEXCOORD 0
+// and its colour turned over, 1 - rgb, alpha kept.
+inline const char* const kDxbcInvertPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 1
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mad o0.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)
+mov o0.w, r0.w
+ret
+)";
+
 // The lit shader's shadow caster pass for a point light's cube map
 // (SHADOWS_CUBE): POSITION (v0) through glstate_matrix_mvp (cb0[0..3]), the
 // world position through _Object2World (cb0[4..7]) out as TEXCOORD 0 and the

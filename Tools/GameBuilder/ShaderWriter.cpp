@@ -1799,12 +1799,25 @@ const TeamMadeD3D12Stage kErrorVertexStage = {kShaderGpuProgramDX11VertexSM50,
 const TeamMadeD3D12Stage kErrorPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcMagentaPixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kErrorPair = {&kErrorVertexStage, &kErrorPixelStage};
+// The colour shaders: the position alone, _Color.
+const TeamMadeD3D12Stage kColorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcColorPixelProgram, 0, 16, {{"_Color", 0, false}}, nullptr, {}};
+const TeamMadeD3D12Pair kColorPair = {&kErrorVertexStage, &kColorPixelStage};
+// The invert shader: the blit copy's inputs, _MainTex turned over.
+const TeamMadeD3D12Stage kInvertPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcInvertPixelProgram, -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Pair kInvertPair = {&kBlitCopyVertexStage, &kInvertPixelStage};
 
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 {
-    if (std::strcmp(fileName, kVertexColorShaderFileName) == 0)
+    // The clear quad's program is the vertex-colour one.
+    if (std::strcmp(fileName, kVertexColorShaderFileName) == 0 || std::strcmp(fileName, "Internal-Clear.shader") == 0)
         return &kVertexColorPair;
+    if (std::strcmp(fileName, kColorShaderFileName) == 0 || std::strcmp(fileName, kUnlitColorShaderFileName) == 0)
+        return &kColorPair;
+    if (std::strcmp(fileName, kInvertShaderFileName) == 0)
+        return &kInvertPair;
     if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
         return &kBlitCopyPair;
     if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)

@@ -327,9 +327,9 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
 
 // The Direct3D pairs of the one-program shaders follow their GLSL records:
 // each vertex record binds its channels and takes glstate_matrix_mvp from its
-// one buffer, each pixel record has no buffer and samples _MainTex through
-// s0 where it copies a texture; both are named first in their program
-// blocks.
+// one buffer, each pixel record has a buffer only for _Color and samples
+// _MainTex through s0 where it reads a texture; both are named first in
+// their program blocks (every pass's, for the clear shader's eight).
 TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirInputs)
 {
     const struct
@@ -337,10 +337,15 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
         const char* file;
         std::vector<int> channels; // the shader channel of inputs 0 to 4
         bool textured;
+        bool color;
     } shaders[] = {
-        {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false},
-        {"Internal-BlitCopy.shader", {0, -1, -1, -1, 3}, true},
-        {"Internal-ErrorShader.shader", {0, -1, -1, -1, -1}, false},
+        {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false, false},
+        {"Internal-Clear.shader", {0, 2, -1, -1, -1}, false, false},
+        {"Internal-BlitCopy.shader", {0, -1, -1, -1, 3}, true, false},
+        {"Internal-ErrorShader.shader", {0, -1, -1, -1, -1}, false, false},
+        {kColorShaderFileName, {0, -1, -1, -1, -1}, false, true},
+        {kUnlitColorShaderFileName, {0, -1, -1, -1, -1}, false, true},
+        {kInvertShaderFileName, {0, -1, -1, -1, 3}, true, false},
     };
     for (const auto& shader : shaders)
     {
@@ -360,17 +365,25 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             ASSERT_NE(sub, nullptr);
             ASSERT_GT(sub->code.size(), 5u + 32u);
             const bool texture = !vertex && shader.textured;
-            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(vertex ? 1 : 0), uint8_t(texture ? 1 : 0),
-                                       0};
+            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(vertex || shader.color ? 1 : 0),
+                                       uint8_t(texture ? 1 : 0), 0};
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
             EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
-            ASSERT_EQ(sub->constantBuffers.size(), vertex ? 1u : 0u);
-            ASSERT_EQ(sub->constantBufferBindings.size(), vertex ? 1u : 0u);
+            const bool buffer = vertex || shader.color;
+            ASSERT_EQ(sub->constantBuffers.size(), buffer ? 1u : 0u);
+            ASSERT_EQ(sub->constantBufferBindings.size(), buffer ? 1u : 0u);
             if (vertex)
             {
                 ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), 1u);
                 EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
                 EXPECT_EQ(sub->constantBuffers[0].size, 64);
+            }
+            else if (buffer)
+            {
+                ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), 1u);
+                EXPECT_EQ(sub->constantBuffers[0].vectorParams[0].name, "_Color");
+                EXPECT_EQ(sub->constantBuffers[0].vectorParams[0].index, 0);
+                EXPECT_EQ(sub->constantBuffers[0].size, 16);
             }
             ASSERT_EQ(sub->textureParams.size(), texture ? 1u : 0u);
             if (texture)
@@ -383,7 +396,15 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             const std::string reference = std::string(vertex ? "program \"vp\" { " : "program \"fp\" { ") +
                                           "subprogram \"d3d11\" { gpuprogramindex " +
                                           std::to_string(kGLSLVersionCount + stage) + " } ";
-            EXPECT_NE(text.find(reference), std::string::npos) << reference;
+            size_t blocks = 0, named = 0;
+            for (size_t at = text.find(vertex ? "program \"vp\" { " : "program \"fp\" { "); at != std::string::npos;
+                 at = text.find(vertex ? "program \"vp\" { " : "program \"fp\" { ", at + 1))
+            {
+                ++blocks;
+                named += text.compare(at, reference.size(), reference) == 0 ? 1 : 0;
+            }
+            EXPECT_GE(blocks, 1u);
+            EXPECT_EQ(named, blocks) << reference;
         }
     }
 }
