@@ -313,6 +313,11 @@ private:
     // sources also the root signature, pipeline state and tables. False
     // when the draw cannot go on (no pipeline state, no descriptors).
     bool ApplyGraphicsState(bool withSources);
+    // A draw without vertex buffers: the pending key without a vertex
+    // declaration for the topology, the built-in parameters and the state
+    // applied, then the topology set. The list to draw in, or null when the
+    // draw cannot go on.
+    ID3D12GraphicsCommandList* PrepareNullGeometryDraw(GfxPrimitiveType topology);
     // The programs and parameters of each stage, without their values.
     void SetShaderPrograms(GpuProgram* const* programs, const GpuProgramParameters* const* params);
     void BindRenderTargets(D3D12CommandListContext& context);
