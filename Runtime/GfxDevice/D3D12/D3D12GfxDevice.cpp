@@ -413,7 +413,8 @@ void GfxDeviceD3D12::RetireTexture(D3D12TextureRecord& record)
     record.renderSurface = nullptr;
     if (record.resource != nullptr)
     {
-        m_Core->ForgetResourceState(record.resource);
+        // Its state stays known until the release: the open list may still
+        // use it, and runs from that state.
         m_Core->ReleaseQueue().PushComObject(record.resource, m_Core->PendingFenceValue());
         record.resource = nullptr;
     }

@@ -428,7 +428,8 @@ void GfxDeviceD3D12::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
     FreeMipViews(&m_Core->ViewDescriptors(), surface);
     if (surface.resource != nullptr)
     {
-        m_Core->ForgetResourceState(surface.resource);
+        // Its state stays known until the release: the open list may still
+        // use it, and runs from that state.
         m_Core->ReleaseQueue().PushComObject(surface.resource, m_Core->PendingFenceValue());
     }
     surface.resource = nullptr;
