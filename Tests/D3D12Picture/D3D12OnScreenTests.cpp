@@ -11,8 +11,9 @@
 // quits at its twelfth. The two screenshots must agree within 3 of 255 per
 // channel on all but 1% of the pixels and show more than the background; both
 // players end by themselves with code 0, the Direct3D 12 one says it made that
-// device, reports no program, pipeline or script failure, and the validation
-// layer reports nothing but what vkd3d itself raises.
+// device, reports no program, pipeline or script failure and no object alive
+// at the device's release, and the validation layer reports nothing but what
+// vkd3d itself raises.
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -91,8 +92,9 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     EXPECT_NE(d3d12.log.find(prefix + " quitting"), std::string::npos) << d3d12.log;
     // The built-in shaders' placeholder programs still reach the device
     // ("Unexpected shader GPU program type: 0"): none of them draws here.
-    for (const char* failure :
-         {"refusing creation", "could not create", "pipeline state without vertex program code", "Exception"})
+    // At quit nothing made on the device outlives it.
+    for (const char* failure : {"refusing creation", "could not create", "pipeline state without vertex program code",
+                                "Exception", "live objects at the device's release"})
         EXPECT_EQ(d3d12.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d12.log;
     EXPECT_EQ(UnexpectedD3D12ValidationMessages(d3d12.log), "") << d3d12.log;
 

@@ -89,6 +89,8 @@ protected:
         UnloadD3D12Runtime();
         const std::string text = TakeOutput();
         EXPECT_EQ(UnexpectedD3D12ValidationMessages(text), "") << text;
+        // Nothing made on the device outlives it.
+        EXPECT_EQ(text.find("live objects at the device's release"), std::string::npos) << text;
         // Failures reported while the output was captured went there too.
         if (HasFailure())
             std::fprintf(stderr, "%s", text.c_str());
