@@ -153,8 +153,7 @@ void GfxDeviceD3D12::UpdateComputeResources(int textureCount, const void* textur
         const int slot = texture[i].unit;
         if (slot < 0 || slot >= kD3D12TextureSlots)
             continue;
-        auto found = m_Textures.find(texture[i].texture);
-        D3D12TextureRecord* record = found != m_Textures.end() ? &found->second : nullptr;
+        D3D12TextureRecord* record = FindTextureRecord(texture[i].texture);
         stage.views[slot] = record != nullptr && record->srv.IsValid() ? record->srv.handle : nulls.texture2D.handle;
         stage.viewResources[slot] = record != nullptr ? record->resource : nullptr;
         // The count grows also for an id that names no texture.
