@@ -5,12 +5,12 @@
 // texture its script makes, a tinted lit cube, and a quad showing a render
 // texture a second camera draws into), the vertex-coloured game beside this
 // file (a strip whose mesh the script makes, coloured from red to blue through
-// the vertex-colour shader) and the point-lit game beside it (a lit cube on a
+// the vertex-colour shader), the point-lit game beside it (a lit cube on a
 // lit floor under a directional light and an orange point light for the lit
-// shader's add pass). Each script asks for a screenshot at its fifth frame and
-// quits at its twelfth. The two screenshots must agree within 3 of 255 per
-// channel on all but 1% of the pixels and show more than the background; both
-// players end by themselves with code 0, the Direct3D 12 one says it made that
+// shader's add pass) and the spot-lit one (the same cube and floor under a
+// sun casting a hard shadow from its map and a blue spot light). Each script asks for a screenshot at its fifth frame
+// and quits at its twelfth. The two screenshots must agree within 3 of 255 per channel on all but 1% of the pixels and
+// show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
 // device, reports no program, pipeline or script failure and no object alive
 // at the device's release, and the validation layer reports nothing but what
 // vkd3d itself raises.
@@ -123,4 +123,9 @@ TEST(D3D12OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
 TEST(D3D12OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_LIGHT_GAME, "PointLight", "18");
+}
+
+TEST(D3D12OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "18");
 }
