@@ -314,6 +314,13 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         for (int shadow : {0, 1, 2})
             sources.push_back({"lit add pixel " + std::to_string(spot) + " " + std::to_string(shadow),
                                DxbcLitAddPixelProgram(spot, shadow)});
+    // The textured, vertex-coloured programs.
+    for (bool variant : {false, true})
+    {
+        sources.push_back(
+            {"colour texcoord vertex " + std::to_string(variant), DxbcColorTexcoordVertexProgram(variant)});
+        sources.push_back({"colour texture pixel " + std::to_string(variant), DxbcColorTexturePixelProgram(variant)});
+    }
     // The twelve skinning programs.
     for (uint32_t mask : {1u, 3u, 131u, 129u})
         for (int bones : {1, 2, 4})

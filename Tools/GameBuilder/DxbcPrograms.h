@@ -363,6 +363,36 @@ mov o0.w, r0.w
 ret
 )";
 
+// The vertex program of the textured, vertex-coloured shaders (the GUI
+// texture, font and sprite shaders): POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]), COLOR (v1) out as COLOR, tinted by _Color
+// (cb0[4]) for the sprites, and TEXCOORD 0 (v2) passed on.
+inline std::string DxbcColorTexcoordVertexProgram(bool tinted)
+{
+    std::string text = "vs_5_0\ninput POSITION 0 v0 xyz\ninput COLOR 0 v1 xyzw\ninput TEXCOORD 0 v2 xy\n"
+                       "output SV_Position 0 o0 xyzw\noutput COLOR 0 o1 xyzw\noutput TEXCOORD 0 o2 xy\n";
+    text += std::string("dcl_constantbuffer cb0[") + (tinted ? "5" : "4") + "]\n";
+    text += "dcl_input v0.xyz\ndcl_input v1.xyzw\ndcl_input v2.xy\ndcl_output_siv o0.xyzw, position\n"
+            "dcl_output o1.xyzw\ndcl_output o2.xy\ndcl_temps 1\n"
+            "mul r0.xyzw, cb0[1].xyzw, v0.yyyy\nmad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw\n"
+            "mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw\nadd o0.xyzw, r0.xyzw, cb0[3].xyzw\n";
+    text += tinted ? "mul o1.xyzw, v1.xyzw, cb0[4].xyzw\n" : "mov o1.xyzw, v1.xyzw\n";
+    text += "mov o2.xy, v2.xyyy\nret\n";
+    return text;
+}
+
+// Their pixel programs: _MainTex (t0, s0) at TEXCOORD 0 (v2) times COLOR
+// (v1); for text, the colour with its alpha times the texture's.
+inline std::string DxbcColorTexturePixelProgram(bool text)
+{
+    std::string program = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput COLOR 0 v1 xyzw\ninput TEXCOORD 0 v2 xy\n"
+                          "output SV_Target 0 o0 xyzw\ndcl_sampler s0\ndcl_resource_texture2d t0\n"
+                          "dcl_input_ps linear v1.xyzw\ndcl_input_ps linear v2.xy\ndcl_output o0.xyzw\n"
+                          "dcl_temps 1\nsample r0.xyzw, v2.xyyy, t0.xyzw, s0\n";
+    program += text ? "mov o0.xyz, v1.xyzx\nmul o0.w, v1.w, r0.w\n" : "mul o0.xyzw, r0.xyzw, v1.xyzw\n";
+    return program + "ret\n";
+}
+
 // The lit shader's shadow caster pass for a point light's cube map
 // (SHADOWS_CUBE): POSITION (v0) through glstate_matrix_mvp (cb0[0..3]), the
 // world position through _Object2World (cb0[4..7]) out as TEXCOORD 0 and the

@@ -1808,6 +1808,34 @@ const TeamMadeD3D12Stage kInvertPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcInvertPixelProgram, -1, 0, {}, "_MainTex", {}};
 const TeamMadeD3D12Pair kInvertPair = {&kBlitCopyVertexStage, &kInvertPixelStage};
 
+// The textured, vertex-coloured shaders: the GUI textures', the font's and
+// the sprites' (tinted by _Color).
+const std::string kColorTexcoordVertexSources[2] = {DxbcColorTexcoordVertexProgram(false),
+                                                    DxbcColorTexcoordVertexProgram(true)};
+const std::string kColorTexturePixelSources[2] = {DxbcColorTexturePixelProgram(false),
+                                                  DxbcColorTexturePixelProgram(true)};
+const TeamMadeD3D12Stage kColorTexcoordVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                      kColorTexcoordVertexSources[0].c_str(),
+                                                      0,
+                                                      64,
+                                                      {{"glstate_matrix_mvp", 0, true}},
+                                                      nullptr,
+                                                      {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kTintedColorTexcoordVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                            kColorTexcoordVertexSources[1].c_str(),
+                                                            0,
+                                                            80,
+                                                            {{"glstate_matrix_mvp", 0, true}, {"_Color", 64, false}},
+                                                            nullptr,
+                                                            {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kColorTexturePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kColorTexturePixelSources[0].c_str(), -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Stage kTextPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kColorTexturePixelSources[1].c_str(), -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Pair kGUITexturePair = {&kColorTexcoordVertexStage, &kColorTexturePixelStage};
+const TeamMadeD3D12Pair kFontPair = {&kColorTexcoordVertexStage, &kTextPixelStage};
+const TeamMadeD3D12Pair kSpritePair = {&kTintedColorTexcoordVertexStage, &kColorTexturePixelStage};
+
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 {
@@ -1818,6 +1846,13 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kColorPair;
     if (std::strcmp(fileName, kInvertShaderFileName) == 0)
         return &kInvertPair;
+    if (std::strcmp(fileName, "Internal-GUITexture.shader") == 0 ||
+        std::strcmp(fileName, "Internal-GUITextureBlit.shader") == 0)
+        return &kGUITexturePair;
+    if (std::strcmp(fileName, "Font.shader") == 0)
+        return &kFontPair;
+    if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
+        return &kSpritePair;
     if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
         return &kBlitCopyPair;
     if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)

@@ -346,6 +346,10 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
         {kColorShaderFileName, {0, -1, -1, -1, -1}, false, true},
         {kUnlitColorShaderFileName, {0, -1, -1, -1, -1}, false, true},
         {kInvertShaderFileName, {0, -1, -1, -1, 3}, true, false},
+        {"Internal-GUITexture.shader", {0, 2, -1, -1, 3}, true, false},
+        {"Internal-GUITextureBlit.shader", {0, 2, -1, -1, 3}, true, false},
+        {"Font.shader", {0, 2, -1, -1, 3}, true, false},
+        {kSpritesDefaultShaderFileName, {0, 2, -1, -1, 3}, true, false},
     };
     for (const auto& shader : shaders)
     {
@@ -374,9 +378,17 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             ASSERT_EQ(sub->constantBufferBindings.size(), buffer ? 1u : 0u);
             if (vertex)
             {
+                // The sprites' tint follows the matrix.
+                const bool tint = std::string(shader.file) == kSpritesDefaultShaderFileName;
                 ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), 1u);
                 EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
-                EXPECT_EQ(sub->constantBuffers[0].size, 64);
+                EXPECT_EQ(sub->constantBuffers[0].size, tint ? 80 : 64);
+                ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), tint ? 1u : 0u);
+                if (tint)
+                {
+                    EXPECT_EQ(sub->constantBuffers[0].vectorParams[0].name, "_Color");
+                    EXPECT_EQ(sub->constantBuffers[0].vectorParams[0].index, 64);
+                }
             }
             else if (buffer)
             {
