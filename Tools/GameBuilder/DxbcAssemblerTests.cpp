@@ -86,7 +86,8 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
                              "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 2\n"
                              "ne r0.x, r1.x, l(0.0, 0.0, 0.0, 0.0)\nmovc r1.x, r0.x, r1.y, r1.z\n"
                              "sqrt r1.y, r1.x\nlt r1.z, r1.x, r1.y\ndiv r1.w, r1.x, r1.y\n"
-                             "min r1.w, r1.w, r1.x\nmov o0.xyzw, r1.xyzw\nret\n",
+                             "min r1.w, r1.w, r1.x\nge r1.z, r1.x, r1.y\nexp r1.y, r1.x\nlog r1.x, r1.y\n"
+                             "mov o0.xyzw, r1.xyzw\nret\n",
                              &bytes, &error))
         << error;
     const auto shader = Chunk(bytes, "SHEX");
@@ -101,8 +102,8 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
         at += 4 * length;
     }
     ASSERT_GE(instructions.size(), 5u);
-    const std::pair<uint32_t, uint32_t> expected[] = {{0x39, 10}, {0x37, 9}, {0x4b, 5}, {0x31, 7},
-                                                      {0x0e, 7},  {0x33, 7}, {0x36, 5}, {0x3e, 1}};
+    const std::pair<uint32_t, uint32_t> expected[] = {{0x39, 10}, {0x37, 9}, {0x4b, 5}, {0x31, 7}, {0x0e, 7}, {0x33, 7},
+                                                      {0x1d, 7},  {0x19, 5}, {0x2f, 5}, {0x36, 5}, {0x3e, 1}};
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(instructions[instructions.size() - std::size(expected) + i], expected[i]) << i;
 }
@@ -296,6 +297,10 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"lit caster pixel", kDxbcZeroPixelProgram},
         {"lit add pixel", kDxbcLitAddPixelProgram},
         {"colour pixel", kDxbcColorPixelProgram},
+        {"lit meta vertex", kDxbcLitMetaVertexProgram},
+        {"lit meta pixel", kDxbcLitMetaPixelProgram},
+        {"ui default vertex", kDxbcUIDefaultVertexProgram},
+        {"ui default pixel", kDxbcUIDefaultPixelProgram},
         {"invert pixel", kDxbcInvertPixelProgram},
         {"lit cube caster vertex", kDxbcLitCubeCasterVertexProgram},
         {"lit cube caster pixel", kDxbcLitCubeCasterPixelProgram},

@@ -393,6 +393,128 @@ inline std::string DxbcColorTexturePixelProgram(bool text)
     return program + "ret\n";
 }
 
+// The lit shader's meta pass (the albedo for light baking): the position
+// in the lightmap's space, POSITION (v0) xy, or TEXCOORD 1 (v2) through
+// quelt_LightmapST (cb0[4]) when x of quelt_MetaVertexControl (cb0[6]) is
+// above 0, or TEXCOORD 2 (v3) through quelt_DynamicLightmapST (cb0[5]) when
+// its y is, at z 0 through glstate_matrix_mvp (cb0[0..3]); TEXCOORD 0 (v1)
+// passed on.
+inline const char* const kDxbcLitMetaVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xy
+input TEXCOORD 2 v3 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+dcl_constantbuffer cb0[7]
+dcl_input v0.xy
+dcl_input v1.xy
+dcl_input v2.xy
+dcl_input v3.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_temps 3
+mad r0.xy, v2.xyxx, cb0[4].xyxx, cb0[4].zwzz
+lt r1.x, l(0.0, 0.0, 0.0, 0.0), cb0[6].x
+movc r0.xy, r1.xxxx, r0.xyxx, v0.xyxx
+mad r1.yz, v3.xxyx, cb0[5].xxyx, cb0[5].zzwz
+lt r1.x, l(0.0, 0.0, 0.0, 0.0), cb0[6].y
+movc r0.xy, r1.xxxx, r1.yzyy, r0.xyxx
+mul r2.xyzw, cb0[1].xyzw, r0.yyyy
+mad r2.xyzw, cb0[0].xyzw, r0.xxxx, r2.xyzw
+add o0.xyzw, r2.xyzw, cb0[3].xyzw
+mov o1.xy, v1.xyyy
+ret
+)";
+
+// Its pixel program: when x of quelt_MetaFragmentControl (cb0[1]) is above
+// 0, _MainTex (t0, s0) times _Color (cb0[0]), raised to the power of
+// quelt_OneOverOutputBoost (x of cb0[2]) clamped to 0..1 and clamped to
+// 0..quelt_MaxOutputValue (x of cb0[3]); else black; alpha 1.
+inline const char* const kDxbcLitMetaPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[4]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 2
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul r0.xyz, r0.xyzx, cb0[0].xyzx
+max r0.xyz, r0.xyzx, l(0.0, 0.0, 0.0, 0.0)
+max r1.x, cb0[2].x, l(0.0, 0.0, 0.0, 0.0)
+min r1.x, r1.x, l(1.0, 1.0, 1.0, 1.0)
+log r0.xyz, r0.xyzx
+mul r0.xyz, r0.xyzx, r1.xxxx
+exp r0.xyz, r0.xyzx
+max r0.xyz, r0.xyzx, l(0.0, 0.0, 0.0, 0.0)
+min r0.xyz, r0.xyzx, cb0[3].xxxx
+lt r1.y, l(0.0, 0.0, 0.0, 0.0), cb0[1].x
+movc o0.xyz, r1.yyyy, r0.xyzx, l(0.0, 0.0, 0.0, 0.0)
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The canvas UI's default shader: the sprites' inputs with the object-space
+// position out as TEXCOORD 1; the pixel program's colour is (_MainTex +
+// _TextureSampleAdd, cb0[0]) times COLOR, its alpha 0 outside _ClipRect
+// (cb0[1]: x, y at least xy and at most zw).
+inline const char* const kDxbcUIDefaultVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+output SV_Position 0 o0 xyzw
+output COLOR 0 o1 xyzw
+output TEXCOORD 0 o2 xy
+output TEXCOORD 1 o3 xy
+dcl_constantbuffer cb0[5]
+dcl_input v0.xyz
+dcl_input v1.xyzw
+dcl_input v2.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_output o2.xy
+dcl_output o3.xy
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mul o1.xyzw, v1.xyzw, cb0[4].xyzw
+mov o2.xy, v2.xyyy
+mov o3.xy, v0.xyyy
+ret
+)";
+
+inline const char* const kDxbcUIDefaultPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+input TEXCOORD 1 v3 xy
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xyzw
+dcl_input_ps linear v2.xy
+dcl_input_ps linear v3.xy
+dcl_output o0.xyzw
+dcl_temps 2
+sample r0.xyzw, v2.xyyy, t0.xyzw, s0
+add r0.xyzw, r0.xyzw, cb0[0].xyzw
+mul r0.xyzw, r0.xyzw, v1.xyzw
+ge r1.xy, v3.xyxx, cb0[1].xyxx
+ge r1.zw, cb0[1].zzzw, v3.xxxy
+movc r0.w, r1.x, r0.w, l(0.0, 0.0, 0.0, 0.0)
+movc r0.w, r1.y, r0.w, l(0.0, 0.0, 0.0, 0.0)
+movc r0.w, r1.z, r0.w, l(0.0, 0.0, 0.0, 0.0)
+movc r0.w, r1.w, r0.w, l(0.0, 0.0, 0.0, 0.0)
+mov o0.xyzw, r0.xyzw
+ret
+)";
+
 // The lit shader's shadow caster pass for a point light's cube map
 // (SHADOWS_CUBE): POSITION (v0) through glstate_matrix_mvp (cb0[0..3]), the
 // world position through _Object2World (cb0[4..7]) out as TEXCOORD 0 and the

@@ -1766,6 +1766,29 @@ const TeamMadeD3D12Stage kLitCubeCasterPixelStage = {kShaderGpuProgramDX11PixelS
                                                      nullptr,
                                                      {}};
 const TeamMadeD3D12Pair kLitCubeCasterPair = {&kLitCubeCasterVertexStage, &kLitCubeCasterPixelStage};
+// The meta pass: the albedo in the lightmap's space.
+const TeamMadeD3D12Stage kLitMetaVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                kDxbcLitMetaVertexProgram,
+                                                0,
+                                                112,
+                                                {{"glstate_matrix_mvp", 0, true},
+                                                 {"quelt_LightmapST", 64, false},
+                                                 {"quelt_DynamicLightmapST", 80, false},
+                                                 {"quelt_MetaVertexControl", 96, false}},
+                                                nullptr,
+                                                // Position and the first three texture coordinates.
+                                                {{0, 0}, {3, 4}, {4, 5}, {5, 6}}};
+const TeamMadeD3D12Stage kLitMetaPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                               kDxbcLitMetaPixelProgram,
+                                               0,
+                                               64,
+                                               {{"_Color", 0, false},
+                                                {"quelt_MetaFragmentControl", 16, false},
+                                                {"quelt_OneOverOutputBoost", 32, false},
+                                                {"quelt_MaxOutputValue", 48, false}},
+                                               "_MainTex",
+                                               {}};
+const TeamMadeD3D12Pair kLitMetaPair = {&kLitMetaVertexStage, &kLitMetaPixelStage};
 // The vertex-colour shader: position and colour in, the colour written.
 const TeamMadeD3D12Stage kVertexColorVertexStage = {kShaderGpuProgramDX11VertexSM50,
                                                     kDxbcVertexColorMvpVertexProgram,
@@ -1835,6 +1858,22 @@ const TeamMadeD3D12Stage kTextPixelStage = {
 const TeamMadeD3D12Pair kGUITexturePair = {&kColorTexcoordVertexStage, &kColorTexturePixelStage};
 const TeamMadeD3D12Pair kFontPair = {&kColorTexcoordVertexStage, &kTextPixelStage};
 const TeamMadeD3D12Pair kSpritePair = {&kTintedColorTexcoordVertexStage, &kColorTexturePixelStage};
+// The canvas UI's default: the sprites' inputs, cut to _ClipRect.
+const TeamMadeD3D12Stage kUIDefaultVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                  kDxbcUIDefaultVertexProgram,
+                                                  0,
+                                                  80,
+                                                  {{"glstate_matrix_mvp", 0, true}, {"_Color", 64, false}},
+                                                  nullptr,
+                                                  {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kUIDefaultPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                 kDxbcUIDefaultPixelProgram,
+                                                 0,
+                                                 32,
+                                                 {{"_TextureSampleAdd", 0, false}, {"_ClipRect", 16, false}},
+                                                 "_MainTex",
+                                                 {}};
+const TeamMadeD3D12Pair kUIDefaultPair = {&kUIDefaultVertexStage, &kUIDefaultPixelStage};
 
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
@@ -1853,6 +1892,8 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kFontPair;
     if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
         return &kSpritePair;
+    if (std::strcmp(fileName, kUIDefaultShaderFileName) == 0)
+        return &kUIDefaultPair;
     if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
         return &kBlitCopyPair;
     if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
@@ -1881,6 +1922,7 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kLitAddPairs[3]},
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
+        {kLitMetaGLSL, "", &kLitMetaPair},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)

@@ -220,6 +220,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
         {2, "", 224, 2, 3, 2, 0, 0, 0, false, false},
         {2, "SHADOWS_CUBE", 144, 1, 2, 1, 16, 1, 0, false, false},
+        {3, "", 112, 3, 1, 4, 64, 4, 0, true, false},
     };
     const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitShaderFileName);
     ASSERT_EQ(variants.size(), std::size(cases));
@@ -227,7 +228,8 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     ASSERT_GE(records.size(), 2 * std::size(cases));
     const size_t first = records.size() - 2 * std::size(cases);
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
-    // The base and add passes share the base pass's vertex program.
+    // The base and add passes share the base pass's vertex program; the meta
+    // pass reads the position and three texture coordinates.
     for (size_t v = 1; v < 8; ++v)
         EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex) << v;
     for (size_t v = 0; v < std::size(cases); ++v)
@@ -337,19 +339,23 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
         const char* file;
         std::vector<int> channels; // the shader channel of inputs 0 to 4
         bool textured;
-        bool color;
+        // The pixel buffer's vectors at 0, 16, ... (none: no buffer).
+        std::vector<std::string> pixelVectors;
+        // _Color at 64 in the vertex buffer, after the matrix.
+        bool tint;
     } shaders[] = {
-        {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false, false},
-        {"Internal-Clear.shader", {0, 2, -1, -1, -1}, false, false},
-        {"Internal-BlitCopy.shader", {0, -1, -1, -1, 3}, true, false},
-        {"Internal-ErrorShader.shader", {0, -1, -1, -1, -1}, false, false},
-        {kColorShaderFileName, {0, -1, -1, -1, -1}, false, true},
-        {kUnlitColorShaderFileName, {0, -1, -1, -1, -1}, false, true},
-        {kInvertShaderFileName, {0, -1, -1, -1, 3}, true, false},
-        {"Internal-GUITexture.shader", {0, 2, -1, -1, 3}, true, false},
-        {"Internal-GUITextureBlit.shader", {0, 2, -1, -1, 3}, true, false},
-        {"Font.shader", {0, 2, -1, -1, 3}, true, false},
-        {kSpritesDefaultShaderFileName, {0, 2, -1, -1, 3}, true, false},
+        {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false, {}, false},
+        {"Internal-Clear.shader", {0, 2, -1, -1, -1}, false, {}, false},
+        {"Internal-BlitCopy.shader", {0, -1, -1, -1, 3}, true, {}, false},
+        {"Internal-ErrorShader.shader", {0, -1, -1, -1, -1}, false, {}, false},
+        {kColorShaderFileName, {0, -1, -1, -1, -1}, false, {"_Color"}, false},
+        {kUnlitColorShaderFileName, {0, -1, -1, -1, -1}, false, {"_Color"}, false},
+        {kInvertShaderFileName, {0, -1, -1, -1, 3}, true, {}, false},
+        {"Internal-GUITexture.shader", {0, 2, -1, -1, 3}, true, {}, false},
+        {"Internal-GUITextureBlit.shader", {0, 2, -1, -1, 3}, true, {}, false},
+        {"Font.shader", {0, 2, -1, -1, 3}, true, {}, false},
+        {kSpritesDefaultShaderFileName, {0, 2, -1, -1, 3}, true, {}, true},
+        {kUIDefaultShaderFileName, {0, 2, -1, -1, 3}, true, {"_TextureSampleAdd", "_ClipRect"}, true},
     };
     for (const auto& shader : shaders)
     {
@@ -369,17 +375,16 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             ASSERT_NE(sub, nullptr);
             ASSERT_GT(sub->code.size(), 5u + 32u);
             const bool texture = !vertex && shader.textured;
-            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(vertex || shader.color ? 1 : 0),
-                                       uint8_t(texture ? 1 : 0), 0};
+            const bool buffer = vertex || !shader.pixelVectors.empty();
+            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(buffer ? 1 : 0), uint8_t(texture ? 1 : 0),
+                                       0};
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
             EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
-            const bool buffer = vertex || shader.color;
             ASSERT_EQ(sub->constantBuffers.size(), buffer ? 1u : 0u);
             ASSERT_EQ(sub->constantBufferBindings.size(), buffer ? 1u : 0u);
             if (vertex)
             {
-                // The sprites' tint follows the matrix.
-                const bool tint = std::string(shader.file) == kSpritesDefaultShaderFileName;
+                const bool tint = shader.tint;
                 ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), 1u);
                 EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
                 EXPECT_EQ(sub->constantBuffers[0].size, tint ? 80 : 64);
@@ -392,10 +397,13 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             }
             else if (buffer)
             {
-                ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), 1u);
-                EXPECT_EQ(sub->constantBuffers[0].vectorParams[0].name, "_Color");
-                EXPECT_EQ(sub->constantBuffers[0].vectorParams[0].index, 0);
-                EXPECT_EQ(sub->constantBuffers[0].size, 16);
+                ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), shader.pixelVectors.size());
+                for (size_t p = 0; p < shader.pixelVectors.size(); ++p)
+                {
+                    EXPECT_EQ(sub->constantBuffers[0].vectorParams[p].name, shader.pixelVectors[p].c_str());
+                    EXPECT_EQ(sub->constantBuffers[0].vectorParams[p].index, int(16 * p));
+                }
+                EXPECT_EQ(sub->constantBuffers[0].size, int(16 * shader.pixelVectors.size()));
             }
             ASSERT_EQ(sub->textureParams.size(), texture ? 1u : 0u);
             if (texture)
