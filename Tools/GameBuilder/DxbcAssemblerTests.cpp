@@ -326,6 +326,10 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
             {"colour texcoord vertex " + std::to_string(variant), DxbcColorTexcoordVertexProgram(variant)});
         sources.push_back({"colour texture pixel " + std::to_string(variant), DxbcColorTexturePixelProgram(variant)});
     }
+    // The GUI's clipped programs.
+    sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
+    for (bool text : {false, true})
+        sources.push_back({"gui clip pixel " + std::to_string(text), DxbcGUIClipPixelProgram(text)});
     // The twelve skinning programs.
     for (uint32_t mask : {1u, 3u, 131u, 129u})
         for (int bones : {1, 2, 4})

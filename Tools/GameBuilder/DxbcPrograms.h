@@ -515,6 +515,53 @@ mov o0.xyzw, r0.xyzw
 ret
 )";
 
+// The immediate-mode GUI's clipped textures and text: the GUI texture's
+// inputs with the position through _GUIClipTextureMatrix (cb0[4..7]) out as
+// TEXCOORD 1; the pixel program's alpha is multiplied by that of
+// _GUIClipTexture (t1, s1) there. Textures: _MainTex (t0, s0) times COLOR
+// (v1); text: COLOR with its alpha times the glyph's.
+inline const char* const kDxbcGUIClipVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+output SV_Position 0 o0 xyzw
+output COLOR 0 o1 xyzw
+output TEXCOORD 0 o2 xy
+output TEXCOORD 1 o3 xy
+dcl_constantbuffer cb0[8]
+dcl_input v0.xyz
+dcl_input v1.xyzw
+dcl_input v2.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_output o2.xy
+dcl_output o3.xy
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xyzw, v1.xyzw
+mov o2.xy, v2.xyyy
+mul r0.xy, cb0[5].xyxx, v0.yyyy
+mad r0.xy, cb0[4].xyxx, v0.xxxx, r0.xyxx
+mad r0.xy, cb0[6].xyxx, v0.zzzz, r0.xyxx
+add o3.xy, r0.xyxx, cb0[7].xyxx
+ret
+)";
+
+inline std::string DxbcGUIClipPixelProgram(bool text)
+{
+    std::string program = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput COLOR 0 v1 xyzw\ninput TEXCOORD 0 v2 xy\n"
+                          "input TEXCOORD 1 v3 xy\noutput SV_Target 0 o0 xyzw\ndcl_sampler s0\ndcl_sampler s1\n"
+                          "dcl_resource_texture2d t0\ndcl_resource_texture2d t1\ndcl_input_ps linear v1.xyzw\n"
+                          "dcl_input_ps linear v2.xy\ndcl_input_ps linear v3.xy\ndcl_output o0.xyzw\ndcl_temps 2\n"
+                          "sample r0.xyzw, v2.xyyy, t0.xyzw, s0\nsample r1.xyzw, v3.xyyy, t1.xyzw, s1\n";
+    program += text ? "mov o0.xyz, v1.xyzx\nmul r0.w, v1.w, r0.w\nmul o0.w, r0.w, r1.w\n"
+                    : "mul r0.xyzw, r0.xyzw, v1.xyzw\nmov o0.xyz, r0.xyzx\nmul o0.w, r0.w, r1.w\n";
+    return program + "ret\n";
+}
+
 // The lit shader's shadow caster pass for a point light's cube map
 // (SHADOWS_CUBE): POSITION (v0) through glstate_matrix_mvp (cb0[0..3]), the
 // world position through _Object2World (cb0[4..7]) out as TEXCOORD 0 and the

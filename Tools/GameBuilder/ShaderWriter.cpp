@@ -1858,6 +1858,21 @@ const TeamMadeD3D12Stage kTextPixelStage = {
 const TeamMadeD3D12Pair kGUITexturePair = {&kColorTexcoordVertexStage, &kColorTexturePixelStage};
 const TeamMadeD3D12Pair kFontPair = {&kColorTexcoordVertexStage, &kTextPixelStage};
 const TeamMadeD3D12Pair kSpritePair = {&kTintedColorTexcoordVertexStage, &kColorTexturePixelStage};
+// The GUI's clipped textures and text: their alpha cut by the clip texture.
+const std::string kGUIClipPixelSources[2] = {DxbcGUIClipPixelProgram(false), DxbcGUIClipPixelProgram(true)};
+const TeamMadeD3D12Stage kGUIClipVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                kDxbcGUIClipVertexProgram,
+                                                0,
+                                                128,
+                                                {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 64, true}},
+                                                nullptr,
+                                                {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kGUIClipPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50, kGUIClipPixelSources[0].c_str(), -1, 0, {}, "_MainTex", {}, "_GUIClipTexture"},
+    {kShaderGpuProgramDX11PixelSM50, kGUIClipPixelSources[1].c_str(), -1, 0, {}, "_MainTex", {}, "_GUIClipTexture"},
+};
+const TeamMadeD3D12Pair kGUIClipPairs[2] = {{&kGUIClipVertexStage, &kGUIClipPixelStages[0]},
+                                            {&kGUIClipVertexStage, &kGUIClipPixelStages[1]}};
 // The canvas UI's default: the sprites' inputs, cut to _ClipRect.
 const TeamMadeD3D12Stage kUIDefaultVertexStage = {kShaderGpuProgramDX11VertexSM50,
                                                   kDxbcUIDefaultVertexProgram,
@@ -1890,6 +1905,10 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kGUITexturePair;
     if (std::strcmp(fileName, "Font.shader") == 0)
         return &kFontPair;
+    if (std::strcmp(fileName, "Internal-GUITextureClip.shader") == 0)
+        return &kGUIClipPairs[0];
+    if (std::strcmp(fileName, "Internal-GUITextureClipText.shader") == 0)
+        return &kGUIClipPairs[1];
     if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
         return &kSpritePair;
     if (std::strcmp(fileName, kUIDefaultShaderFileName) == 0)
@@ -2156,7 +2175,7 @@ static std::vector<uint8_t> D3D12ProgramBlob(const TeamMadeD3D12Stage& stage)
     std::string error;
     if (!AssembleDxbc("team-made", stage.source, &container, &error))
         return {};
-    const uint8_t textures = uint8_t((stage.texture != nullptr ? 1 : 0) + (stage.shadowMap != nullptr ? 1 : 0));
+    const uint8_t textures = uint8_t((stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0));
     // The resource counts: views, constant buffers, samplers, others.
     std::vector<uint8_t> blob = {1, textures, uint8_t(stage.bufferSlot + 1), textures, 0};
     blob.insert(blob.end(), container.begin(), container.end());
@@ -2210,8 +2229,8 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
             AppendU32(record, uint32_t(parameter.offset));
         }
     }
-    AppendU32(record,
-              uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0) + (stage.shadowMap != nullptr ? 1 : 0)));
+    AppendU32(record, uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0) +
+                               (stage.secondTexture != nullptr ? 1 : 0)));
     if (buffer)
     {
         AppendString(record, kTeamMadeD3D12BufferName);
@@ -2226,9 +2245,9 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         AppendU32(record, 0);
         AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
     }
-    if (stage.shadowMap != nullptr)
+    if (stage.secondTexture != nullptr)
     {
-        AppendString(record, stage.shadowMap);
+        AppendString(record, stage.secondTexture);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 1);
         AppendU32(record, (1u << 8) | 2u); // sampler 1, 2D

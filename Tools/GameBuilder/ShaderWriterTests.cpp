@@ -343,6 +343,8 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
         std::vector<std::string> pixelVectors;
         // _Color at 64 in the vertex buffer, after the matrix.
         bool tint;
+        // The texture at slot 1, whose matrix follows the vertex buffer's.
+        const char* second = nullptr;
     } shaders[] = {
         {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false, {}, false},
         {"Internal-Clear.shader", {0, 2, -1, -1, -1}, false, {}, false},
@@ -356,6 +358,8 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
         {"Font.shader", {0, 2, -1, -1, 3}, true, {}, false},
         {kSpritesDefaultShaderFileName, {0, 2, -1, -1, 3}, true, {}, true},
         {kUIDefaultShaderFileName, {0, 2, -1, -1, 3}, true, {"_TextureSampleAdd", "_ClipRect"}, true},
+        {"Internal-GUITextureClip.shader", {0, 2, -1, -1, 3}, true, {}, false, "_GUIClipTexture"},
+        {"Internal-GUITextureClipText.shader", {0, 2, -1, -1, 3}, true, {}, false, "_GUIClipTexture"},
     };
     for (const auto& shader : shaders)
     {
@@ -376,8 +380,8 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             ASSERT_GT(sub->code.size(), 5u + 32u);
             const bool texture = !vertex && shader.textured;
             const bool buffer = vertex || !shader.pixelVectors.empty();
-            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(buffer ? 1 : 0), uint8_t(texture ? 1 : 0),
-                                       0};
+            const uint8_t textures = uint8_t(texture ? (shader.second != nullptr ? 2 : 1) : 0);
+            const uint8_t prefix[5] = {1, textures, uint8_t(buffer ? 1 : 0), textures, 0};
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
             EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
             ASSERT_EQ(sub->constantBuffers.size(), buffer ? 1u : 0u);
@@ -385,9 +389,10 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             if (vertex)
             {
                 const bool tint = shader.tint;
-                ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), 1u);
+                const bool clip = shader.second != nullptr;
+                ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), clip ? 2u : 1u);
                 EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
-                EXPECT_EQ(sub->constantBuffers[0].size, tint ? 80 : 64);
+                EXPECT_EQ(sub->constantBuffers[0].size, clip ? 128 : tint ? 80 : 64);
                 ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), tint ? 1u : 0u);
                 if (tint)
                 {
@@ -405,11 +410,17 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
                 }
                 EXPECT_EQ(sub->constantBuffers[0].size, int(16 * shader.pixelVectors.size()));
             }
-            ASSERT_EQ(sub->textureParams.size(), texture ? 1u : 0u);
+            ASSERT_EQ(sub->textureParams.size(), size_t(textures));
             if (texture)
             {
                 EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
                 EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            }
+            if (textures == 2)
+            {
+                EXPECT_EQ(sub->textureParams[1].name, shader.second);
+                EXPECT_EQ(sub->textureParams[1].index, 1);
+                EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
             }
             for (int input = 0; input < int(shader.channels.size()); ++input)
                 EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
