@@ -297,6 +297,7 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"lit caster pixel", kDxbcZeroPixelProgram},
         {"lit add pixel", kDxbcLitAddPixelProgram},
         {"colour pixel", kDxbcColorPixelProgram},
+        {"halo pixel", kDxbcHaloPixelProgram},
         {"lit meta vertex", kDxbcLitMetaVertexProgram},
         {"lit meta pixel", kDxbcLitMetaPixelProgram},
         {"ui default vertex", kDxbcUIDefaultVertexProgram},

@@ -562,6 +562,29 @@ inline std::string DxbcGUIClipPixelProgram(bool text)
     return program + "ret\n";
 }
 
+// The halo shader's pixel program: COLOR (v1) times a falloff from 1 at
+// the middle of TEXCOORD 0 (v2) to 0 at the ring, 1 - 2 |uv - 0.5| clamped
+// to 0..1.
+inline const char* const kDxbcHaloPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+output SV_Target 0 o0 xyzw
+dcl_input_ps linear v1.xyzw
+dcl_input_ps linear v2.xy
+dcl_output o0.xyzw
+dcl_temps 1
+add r0.xy, v2.xyxx, l(-0.5, -0.5, -0.5, -0.5)
+mul r0.z, r0.x, r0.x
+mad r0.z, r0.y, r0.y, r0.z
+sqrt r0.z, r0.z
+mad r0.z, r0.z, l(-2.0, -2.0, -2.0, -2.0), l(1.0, 1.0, 1.0, 1.0)
+max r0.z, r0.z, l(0.0, 0.0, 0.0, 0.0)
+min r0.z, r0.z, l(1.0, 1.0, 1.0, 1.0)
+mul o0.xyzw, v1.xyzw, r0.zzzz
+ret
+)";
+
 // The lit shader's shadow caster pass for a point light's cube map
 // (SHADOWS_CUBE): POSITION (v0) through glstate_matrix_mvp (cb0[0..3]), the
 // world position through _Object2World (cb0[4..7]) out as TEXCOORD 0 and the

@@ -1858,6 +1858,14 @@ const TeamMadeD3D12Stage kTextPixelStage = {
 const TeamMadeD3D12Pair kGUITexturePair = {&kColorTexcoordVertexStage, &kColorTexturePixelStage};
 const TeamMadeD3D12Pair kFontPair = {&kColorTexcoordVertexStage, &kTextPixelStage};
 const TeamMadeD3D12Pair kSpritePair = {&kTintedColorTexcoordVertexStage, &kColorTexturePixelStage};
+// Flares: the GUI texture's programs over _FlareTexture; halos: the vertex
+// colour fading out to the ring.
+const TeamMadeD3D12Stage kFlarePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kColorTexturePixelSources[0].c_str(), -1, 0, {}, "_FlareTexture", {}};
+const TeamMadeD3D12Pair kFlarePair = {&kColorTexcoordVertexStage, &kFlarePixelStage};
+const TeamMadeD3D12Stage kHaloPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcHaloPixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kHaloPair = {&kColorTexcoordVertexStage, &kHaloPixelStage};
 // The GUI's clipped textures and text: their alpha cut by the clip texture.
 const std::string kGUIClipPixelSources[2] = {DxbcGUIClipPixelProgram(false), DxbcGUIClipPixelProgram(true)};
 const TeamMadeD3D12Stage kGUIClipVertexStage = {kShaderGpuProgramDX11VertexSM50,
@@ -1905,6 +1913,10 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kGUITexturePair;
     if (std::strcmp(fileName, "Font.shader") == 0)
         return &kFontPair;
+    if (std::strcmp(fileName, kFlareShaderFileName) == 0)
+        return &kFlarePair;
+    if (std::strcmp(fileName, kHaloShaderFileName) == 0)
+        return &kHaloPair;
     if (std::strcmp(fileName, "Internal-GUITextureClip.shader") == 0)
         return &kGUIClipPairs[0];
     if (std::strcmp(fileName, "Internal-GUITextureClipText.shader") == 0)

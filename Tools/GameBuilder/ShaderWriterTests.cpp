@@ -358,6 +358,8 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
         {"Font.shader", {0, 2, -1, -1, 3}, true, {}, false},
         {kSpritesDefaultShaderFileName, {0, 2, -1, -1, 3}, true, {}, true},
         {kUIDefaultShaderFileName, {0, 2, -1, -1, 3}, true, {"_TextureSampleAdd", "_ClipRect"}, true},
+        {kHaloShaderFileName, {0, 2, -1, -1, 3}, false, {}, false},
+        {kFlareShaderFileName, {0, 2, -1, -1, 3}, true, {}, false},
         {"Internal-GUITextureClip.shader", {0, 2, -1, -1, 3}, true, {}, false, "_GUIClipTexture"},
         {"Internal-GUITextureClipText.shader", {0, 2, -1, -1, 3}, true, {}, false, "_GUIClipTexture"},
     };
@@ -413,7 +415,8 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             ASSERT_EQ(sub->textureParams.size(), size_t(textures));
             if (texture)
             {
-                EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
+                EXPECT_EQ(sub->textureParams[0].name,
+                          std::string(shader.file) == kFlareShaderFileName ? "_FlareTexture" : "_MainTex");
                 EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
             }
             if (textures == 2)
