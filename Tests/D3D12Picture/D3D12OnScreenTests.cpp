@@ -5,14 +5,15 @@
 // texture its script makes, a tinted lit cube, and a quad showing a render
 // texture a second camera draws into), the vertex-coloured game beside this
 // file (a strip whose mesh the script makes, coloured from red to blue through
-// the vertex-colour shader) and the point-lit game beside it (a lit cube on a
+// the vertex-colour shader), the point-lit game beside it (a lit cube on a
 // lit floor under a directional light and an orange point light for the lit
-// shader's add pass). Each script asks for a screenshot at its fifth frame and
-// quits at its twelfth. The two screenshots must agree within 3 of 255 per
-// channel on all but 1% of the pixels and show more than the background; both
-// players end by themselves with code 0, the Direct3D 12 one says it made that
-// device, reports no program, pipeline or script failure, and the validation
-// layer reports nothing but what vkd3d itself raises.
+// shader's add pass) and the spot-lit one (the same cube and floor under a
+// sun casting a hard shadow from its map and a blue spot light). Each script asks for a screenshot at its fifth frame
+// and quits at its twelfth. The two screenshots must agree within 3 of 255 per channel on all but 1% of the pixels and
+// show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
+// device, reports no program, pipeline or script failure and no object alive
+// at the device's release, and the validation layer reports nothing but what
+// vkd3d itself raises.
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -91,8 +92,9 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     EXPECT_NE(d3d12.log.find(prefix + " quitting"), std::string::npos) << d3d12.log;
     // The built-in shaders' placeholder programs still reach the device
     // ("Unexpected shader GPU program type: 0"): none of them draws here.
-    for (const char* failure :
-         {"refusing creation", "could not create", "pipeline state without vertex program code", "Exception"})
+    // At quit nothing made on the device outlives it.
+    for (const char* failure : {"refusing creation", "could not create", "pipeline state without vertex program code",
+                                "Exception", "live objects at the device's release"})
         EXPECT_EQ(d3d12.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d12.log;
     EXPECT_EQ(UnexpectedD3D12ValidationMessages(d3d12.log), "") << d3d12.log;
 
@@ -121,4 +123,9 @@ TEST(D3D12OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
 TEST(D3D12OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_LIGHT_GAME, "PointLight", "18");
+}
+
+TEST(D3D12OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "18");
 }

@@ -12,13 +12,17 @@ enum : uint32_t
 {
     kOpAdd = 0x00,
     kOpDiv = 0x0e,
+    kOpExp = 0x19,
+    kOpGe = 0x1d,
     kOpDp3 = 0x10,
     kOpDp4 = 0x11,
     kOpFtou = 0x1c,
     kOpIAdd = 0x1e,
     kOpIShl = 0x29,
+    kOpLog = 0x2f,
     kOpLt = 0x31,
     kOpMad = 0x32,
+    kOpMin = 0x33,
     kOpMax = 0x34,
     kOpMov = 0x36,
     kOpMovc = 0x37,
@@ -608,7 +612,8 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         {"mov", kOpMov, 1},   {"add", kOpAdd, 2}, {"mul", kOpMul, 2},   {"mad", kOpMad, 3},   {"dp3", kOpDp3, 2},
         {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
         {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
-        {"lt", kOpLt, 2},     {"div", kOpDiv, 2}};
+        {"lt", kOpLt, 2},     {"div", kOpDiv, 2}, {"min", kOpMin, 2},   {"ge", kOpGe, 2},     {"exp", kOpExp, 1},
+        {"log", kOpLog, 1}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)

@@ -86,6 +86,7 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
                              "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 2\n"
                              "ne r0.x, r1.x, l(0.0, 0.0, 0.0, 0.0)\nmovc r1.x, r0.x, r1.y, r1.z\n"
                              "sqrt r1.y, r1.x\nlt r1.z, r1.x, r1.y\ndiv r1.w, r1.x, r1.y\n"
+                             "min r1.w, r1.w, r1.x\nge r1.z, r1.x, r1.y\nexp r1.y, r1.x\nlog r1.x, r1.y\n"
                              "mov o0.xyzw, r1.xyzw\nret\n",
                              &bytes, &error))
         << error;
@@ -101,8 +102,8 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
         at += 4 * length;
     }
     ASSERT_GE(instructions.size(), 5u);
-    const std::pair<uint32_t, uint32_t> expected[] = {{0x39, 10}, {0x37, 9}, {0x4b, 5}, {0x31, 7},
-                                                      {0x0e, 7},  {0x36, 5}, {0x3e, 1}};
+    const std::pair<uint32_t, uint32_t> expected[] = {{0x39, 10}, {0x37, 9}, {0x4b, 5}, {0x31, 7}, {0x0e, 7}, {0x33, 7},
+                                                      {0x1d, 7},  {0x19, 5}, {0x2f, 5}, {0x36, 5}, {0x3e, 1}};
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(instructions[instructions.size() - std::size(expected) + i], expected[i]) << i;
 }
@@ -295,6 +296,15 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"lit caster vertex", kDxbcLitCasterVertexProgram},
         {"lit caster pixel", kDxbcZeroPixelProgram},
         {"lit add pixel", kDxbcLitAddPixelProgram},
+        {"colour pixel", kDxbcColorPixelProgram},
+        {"halo pixel", kDxbcHaloPixelProgram},
+        {"lit meta vertex", kDxbcLitMetaVertexProgram},
+        {"lit meta pixel", kDxbcLitMetaPixelProgram},
+        {"ui default vertex", kDxbcUIDefaultVertexProgram},
+        {"ui default pixel", kDxbcUIDefaultPixelProgram},
+        {"invert pixel", kDxbcInvertPixelProgram},
+        {"lit cube caster vertex", kDxbcLitCubeCasterVertexProgram},
+        {"lit cube caster pixel", kDxbcLitCubeCasterPixelProgram},
         {"arithmetic", "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
                        "mov r0.xyzw, l(0.5, 0.25, 1.0, 1.0)\nmad r0.xy, r0.xyxx, r0.zzzz, l(0, 0, 0, 0)\n"
                        "add r0.z, r0.x, r0.y\nmul o0.xyzw, r0.xyzw, l(1.0, 1.0, 1.0, 1.0)\nret\n"},
@@ -302,6 +312,25 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     std::vector<std::pair<std::string, std::string>> sources;
     for (const auto& program : programs)
         sources.push_back({program.name, program.source});
+    // The lit shader's shadowed base and spot, shadowed add programs.
+    for (bool soft : {false, true})
+        sources.push_back(
+            {std::string("lit base shadow pixel") + (soft ? " soft" : ""), DxbcLitBaseShadowPixelProgram(soft)});
+    for (bool spot : {false, true})
+        for (int shadow : {0, 1, 2})
+            sources.push_back({"lit add pixel " + std::to_string(spot) + " " + std::to_string(shadow),
+                               DxbcLitAddPixelProgram(spot, shadow)});
+    // The textured, vertex-coloured programs.
+    for (bool variant : {false, true})
+    {
+        sources.push_back(
+            {"colour texcoord vertex " + std::to_string(variant), DxbcColorTexcoordVertexProgram(variant)});
+        sources.push_back({"colour texture pixel " + std::to_string(variant), DxbcColorTexturePixelProgram(variant)});
+    }
+    // The GUI's clipped programs.
+    sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
+    for (bool text : {false, true})
+        sources.push_back({"gui clip pixel " + std::to_string(text), DxbcGUIClipPixelProgram(text)});
     // The twelve skinning programs.
     for (uint32_t mask : {1u, 3u, 131u, 129u})
         for (int bones : {1, 2, 4})

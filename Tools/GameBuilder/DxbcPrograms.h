@@ -336,6 +336,407 @@ mov o0.w, l(0.0, 0.0, 0.0, 0.0)
 ret
 )";
 
+// The colour shaders' pixel program: _Color (cb0[0]) written.
+inline const char* const kDxbcColorPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_output o0.xyzw
+mov o0.xyzw, cb0[0].xyzw
+ret
+)";
+
+// The invert shader's pixel program: _MainTex (t0, s0) sampled at TEXCOORD 0
+// and its colour turned over, 1 - rgb, alpha kept.
+inline const char* const kDxbcInvertPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 1
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mad o0.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)
+mov o0.w, r0.w
+ret
+)";
+
+// The vertex program of the textured, vertex-coloured shaders (the GUI
+// texture, font and sprite shaders): POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]), COLOR (v1) out as COLOR, tinted by _Color
+// (cb0[4]) for the sprites, and TEXCOORD 0 (v2) passed on.
+inline std::string DxbcColorTexcoordVertexProgram(bool tinted)
+{
+    std::string text = "vs_5_0\ninput POSITION 0 v0 xyz\ninput COLOR 0 v1 xyzw\ninput TEXCOORD 0 v2 xy\n"
+                       "output SV_Position 0 o0 xyzw\noutput COLOR 0 o1 xyzw\noutput TEXCOORD 0 o2 xy\n";
+    text += std::string("dcl_constantbuffer cb0[") + (tinted ? "5" : "4") + "]\n";
+    text += "dcl_input v0.xyz\ndcl_input v1.xyzw\ndcl_input v2.xy\ndcl_output_siv o0.xyzw, position\n"
+            "dcl_output o1.xyzw\ndcl_output o2.xy\ndcl_temps 1\n"
+            "mul r0.xyzw, cb0[1].xyzw, v0.yyyy\nmad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw\n"
+            "mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw\nadd o0.xyzw, r0.xyzw, cb0[3].xyzw\n";
+    text += tinted ? "mul o1.xyzw, v1.xyzw, cb0[4].xyzw\n" : "mov o1.xyzw, v1.xyzw\n";
+    text += "mov o2.xy, v2.xyyy\nret\n";
+    return text;
+}
+
+// Their pixel programs: _MainTex (t0, s0) at TEXCOORD 0 (v2) times COLOR
+// (v1); for text, the colour with its alpha times the texture's.
+inline std::string DxbcColorTexturePixelProgram(bool text)
+{
+    std::string program = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput COLOR 0 v1 xyzw\ninput TEXCOORD 0 v2 xy\n"
+                          "output SV_Target 0 o0 xyzw\ndcl_sampler s0\ndcl_resource_texture2d t0\n"
+                          "dcl_input_ps linear v1.xyzw\ndcl_input_ps linear v2.xy\ndcl_output o0.xyzw\n"
+                          "dcl_temps 1\nsample r0.xyzw, v2.xyyy, t0.xyzw, s0\n";
+    program += text ? "mov o0.xyz, v1.xyzx\nmul o0.w, v1.w, r0.w\n" : "mul o0.xyzw, r0.xyzw, v1.xyzw\n";
+    return program + "ret\n";
+}
+
+// The lit shader's meta pass (the albedo for light baking): the position
+// in the lightmap's space, POSITION (v0) xy, or TEXCOORD 1 (v2) through
+// quelt_LightmapST (cb0[4]) when x of quelt_MetaVertexControl (cb0[6]) is
+// above 0, or TEXCOORD 2 (v3) through quelt_DynamicLightmapST (cb0[5]) when
+// its y is, at z 0 through glstate_matrix_mvp (cb0[0..3]); TEXCOORD 0 (v1)
+// passed on.
+inline const char* const kDxbcLitMetaVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xy
+input TEXCOORD 2 v3 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+dcl_constantbuffer cb0[7]
+dcl_input v0.xy
+dcl_input v1.xy
+dcl_input v2.xy
+dcl_input v3.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_temps 3
+mad r0.xy, v2.xyxx, cb0[4].xyxx, cb0[4].zwzz
+lt r1.x, l(0.0, 0.0, 0.0, 0.0), cb0[6].x
+movc r0.xy, r1.xxxx, r0.xyxx, v0.xyxx
+mad r1.yz, v3.xxyx, cb0[5].xxyx, cb0[5].zzwz
+lt r1.x, l(0.0, 0.0, 0.0, 0.0), cb0[6].y
+movc r0.xy, r1.xxxx, r1.yzyy, r0.xyxx
+mul r2.xyzw, cb0[1].xyzw, r0.yyyy
+mad r2.xyzw, cb0[0].xyzw, r0.xxxx, r2.xyzw
+add o0.xyzw, r2.xyzw, cb0[3].xyzw
+mov o1.xy, v1.xyyy
+ret
+)";
+
+// Its pixel program: when x of quelt_MetaFragmentControl (cb0[1]) is above
+// 0, _MainTex (t0, s0) times _Color (cb0[0]), raised to the power of
+// quelt_OneOverOutputBoost (x of cb0[2]) clamped to 0..1 and clamped to
+// 0..quelt_MaxOutputValue (x of cb0[3]); else black; alpha 1.
+inline const char* const kDxbcLitMetaPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[4]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 2
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul r0.xyz, r0.xyzx, cb0[0].xyzx
+max r0.xyz, r0.xyzx, l(0.0, 0.0, 0.0, 0.0)
+max r1.x, cb0[2].x, l(0.0, 0.0, 0.0, 0.0)
+min r1.x, r1.x, l(1.0, 1.0, 1.0, 1.0)
+log r0.xyz, r0.xyzx
+mul r0.xyz, r0.xyzx, r1.xxxx
+exp r0.xyz, r0.xyzx
+max r0.xyz, r0.xyzx, l(0.0, 0.0, 0.0, 0.0)
+min r0.xyz, r0.xyzx, cb0[3].xxxx
+lt r1.y, l(0.0, 0.0, 0.0, 0.0), cb0[1].x
+movc o0.xyz, r1.yyyy, r0.xyzx, l(0.0, 0.0, 0.0, 0.0)
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The canvas UI's default shader: the sprites' inputs with the object-space
+// position out as TEXCOORD 1; the pixel program's colour is (_MainTex +
+// _TextureSampleAdd, cb0[0]) times COLOR, its alpha 0 outside _ClipRect
+// (cb0[1]: x, y at least xy and at most zw).
+inline const char* const kDxbcUIDefaultVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+output SV_Position 0 o0 xyzw
+output COLOR 0 o1 xyzw
+output TEXCOORD 0 o2 xy
+output TEXCOORD 1 o3 xy
+dcl_constantbuffer cb0[5]
+dcl_input v0.xyz
+dcl_input v1.xyzw
+dcl_input v2.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_output o2.xy
+dcl_output o3.xy
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mul o1.xyzw, v1.xyzw, cb0[4].xyzw
+mov o2.xy, v2.xyyy
+mov o3.xy, v0.xyyy
+ret
+)";
+
+inline const char* const kDxbcUIDefaultPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+input TEXCOORD 1 v3 xy
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xyzw
+dcl_input_ps linear v2.xy
+dcl_input_ps linear v3.xy
+dcl_output o0.xyzw
+dcl_temps 2
+sample r0.xyzw, v2.xyyy, t0.xyzw, s0
+add r0.xyzw, r0.xyzw, cb0[0].xyzw
+mul r0.xyzw, r0.xyzw, v1.xyzw
+ge r1.xy, v3.xyxx, cb0[1].xyxx
+ge r1.zw, cb0[1].zzzw, v3.xxxy
+movc r0.w, r1.x, r0.w, l(0.0, 0.0, 0.0, 0.0)
+movc r0.w, r1.y, r0.w, l(0.0, 0.0, 0.0, 0.0)
+movc r0.w, r1.z, r0.w, l(0.0, 0.0, 0.0, 0.0)
+movc r0.w, r1.w, r0.w, l(0.0, 0.0, 0.0, 0.0)
+mov o0.xyzw, r0.xyzw
+ret
+)";
+
+// The immediate-mode GUI's clipped textures and text: the GUI texture's
+// inputs with the position through _GUIClipTextureMatrix (cb0[4..7]) out as
+// TEXCOORD 1; the pixel program's alpha is multiplied by that of
+// _GUIClipTexture (t1, s1) there. Textures: _MainTex (t0, s0) times COLOR
+// (v1); text: COLOR with its alpha times the glyph's.
+inline const char* const kDxbcGUIClipVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+output SV_Position 0 o0 xyzw
+output COLOR 0 o1 xyzw
+output TEXCOORD 0 o2 xy
+output TEXCOORD 1 o3 xy
+dcl_constantbuffer cb0[8]
+dcl_input v0.xyz
+dcl_input v1.xyzw
+dcl_input v2.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_output o2.xy
+dcl_output o3.xy
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xyzw, v1.xyzw
+mov o2.xy, v2.xyyy
+mul r0.xy, cb0[5].xyxx, v0.yyyy
+mad r0.xy, cb0[4].xyxx, v0.xxxx, r0.xyxx
+mad r0.xy, cb0[6].xyxx, v0.zzzz, r0.xyxx
+add o3.xy, r0.xyxx, cb0[7].xyxx
+ret
+)";
+
+inline std::string DxbcGUIClipPixelProgram(bool text)
+{
+    std::string program = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput COLOR 0 v1 xyzw\ninput TEXCOORD 0 v2 xy\n"
+                          "input TEXCOORD 1 v3 xy\noutput SV_Target 0 o0 xyzw\ndcl_sampler s0\ndcl_sampler s1\n"
+                          "dcl_resource_texture2d t0\ndcl_resource_texture2d t1\ndcl_input_ps linear v1.xyzw\n"
+                          "dcl_input_ps linear v2.xy\ndcl_input_ps linear v3.xy\ndcl_output o0.xyzw\ndcl_temps 2\n"
+                          "sample r0.xyzw, v2.xyyy, t0.xyzw, s0\nsample r1.xyzw, v3.xyyy, t1.xyzw, s1\n";
+    program += text ? "mov o0.xyz, v1.xyzx\nmul r0.w, v1.w, r0.w\nmul o0.w, r0.w, r1.w\n"
+                    : "mul r0.xyzw, r0.xyzw, v1.xyzw\nmov o0.xyz, r0.xyzx\nmul o0.w, r0.w, r1.w\n";
+    return program + "ret\n";
+}
+
+// The halo shader's pixel program: COLOR (v1) times a falloff from 1 at
+// the middle of TEXCOORD 0 (v2) to 0 at the ring, 1 - 2 |uv - 0.5| clamped
+// to 0..1.
+inline const char* const kDxbcHaloPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+output SV_Target 0 o0 xyzw
+dcl_input_ps linear v1.xyzw
+dcl_input_ps linear v2.xy
+dcl_output o0.xyzw
+dcl_temps 1
+add r0.xy, v2.xyxx, l(-0.5, -0.5, -0.5, -0.5)
+mul r0.z, r0.x, r0.x
+mad r0.z, r0.y, r0.y, r0.z
+sqrt r0.z, r0.z
+mad r0.z, r0.z, l(-2.0, -2.0, -2.0, -2.0), l(1.0, 1.0, 1.0, 1.0)
+max r0.z, r0.z, l(0.0, 0.0, 0.0, 0.0)
+min r0.z, r0.z, l(1.0, 1.0, 1.0, 1.0)
+mul o0.xyzw, v1.xyzw, r0.zzzz
+ret
+)";
+
+// The lit shader's shadow caster pass for a point light's cube map
+// (SHADOWS_CUBE): POSITION (v0) through glstate_matrix_mvp (cb0[0..3]), the
+// world position through _Object2World (cb0[4..7]) out as TEXCOORD 0 and the
+// depth bias, x of quelt_LightShadowBias (cb0[8]), as TEXCOORD 1.
+inline const char* const kDxbcLitCubeCasterVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xyz
+output TEXCOORD 1 o2 x
+dcl_constantbuffer cb0[9]
+dcl_input v0.xyz
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyz
+dcl_output o2.x
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mul r0.xyz, cb0[5].xyzx, v0.yyyy
+mad r0.xyz, cb0[4].xyzx, v0.xxxx, r0.xyzx
+mad r0.xyz, cb0[6].xyzx, v0.zzzz, r0.xyzx
+add o1.xyz, r0.xyzx, cb0[7].xyzx
+mov o2.x, cb0[8].x
+ret
+)";
+
+// Its pixel program: the distance from the light's position (xyz of
+// _LightPositionRange, cb0[0]) plus the bias, times its w (one over the
+// range), in every channel.
+inline const char* const kDxbcLitCubeCasterPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xyz
+input TEXCOORD 1 v2 x
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_input_ps linear v1.xyz
+dcl_input_ps linear v2.x
+dcl_output o0.xyzw
+dcl_temps 1
+mad r0.xyz, cb0[0].xyzx, l(-1.0, -1.0, -1.0, -1.0), v1.xyzx
+dp3 r0.x, r0.xyzx, r0.xyzx
+sqrt r0.x, r0.x
+add r0.x, r0.x, v2.x
+mul o0.xyzw, r0.xxxx, cb0[0].wwww
+ret
+)";
+
+// A directional or spot light's shadow from its map (SHADOWS_NATIVE), as the
+// lit shaders' GLSL computes it, for the world position in v2: c =
+// _World2Shadow (cb0[base..base+3], the columns) times the position, p =
+// c.xyz / c.w, lit = _ShadowMapTexture (t1) compared with p.z at p.xy
+// through the comparison sampler s1 (soft: the mean of four taps moved by
+// xy of _ShadowOffsets0..3, cb0[base+6..base+9]); the shadow is
+// min(mix(x of _LightShadowData, 1, lit) + fade, 1), fade the distance from
+// quelt_ShadowFadeCenterAndType (cb0[base+5]) times z of _LightShadowData
+// (cb0[base+4]) plus its w, clamped to 0..1. Temporaries a, b and c; the
+// shadow ends in b.x.
+inline std::string DxbcMapShadowSnippet(int base, bool soft, const std::string& a, const std::string& b,
+                                        const std::string& c)
+{
+    auto cb = [base](int offset) { return "cb0[" + std::to_string(base + offset) + "]"; };
+    std::string text = "mul " + a + ".xyzw, " + cb(1) + ".xyzw, v2.yyyy\n" + "mad " + a + ".xyzw, " + cb(0) +
+                       ".xyzw, v2.xxxx, " + a + ".xyzw\n" + "mad " + a + ".xyzw, " + cb(2) + ".xyzw, v2.zzzz, " + a +
+                       ".xyzw\n" + "add " + a + ".xyzw, " + a + ".xyzw, " + cb(3) + ".xyzw\n" + "div " + a + ".xyz, " +
+                       a + ".xyzx, " + a + ".wwww\n";
+    if (soft)
+    {
+        static const char* const kComponents[4] = {"x", "y", "z", "w"};
+        for (int tap = 0; tap < 4; ++tap)
+            text += "add " + c + ".xy, " + a + ".xyxx, " + cb(6 + tap) + ".xyxx\n" + "sample_c_lz " + b + "." +
+                    kComponents[tap] + ", " + c + ".xyxx, t1.xxxx, s1, " + a + ".z\n";
+        text += "dp4 " + b + ".x, " + b + ".xyzw, l(0.25, 0.25, 0.25, 0.25)\n";
+    }
+    else
+        text += "sample_c_lz " + b + ".x, " + a + ".xyxx, t1.xxxx, s1, " + a + ".z\n";
+    text += "mad " + b + ".y, " + cb(4) + ".x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n" + "mad " + b +
+            ".x, " + b + ".y, " + b + ".x, " + cb(4) + ".x\n" + "mad " + a + ".xyz, " + cb(5) +
+            ".xyzx, l(-1.0, -1.0, -1.0, -1.0), v2.xyzx\n" + "dp3 " + a + ".x, " + a + ".xyzx, " + a + ".xyzx\n" +
+            "sqrt " + a + ".x, " + a + ".x\n" + "mad " + a + ".x, " + a + ".x, " + cb(4) + ".z, " + cb(4) + ".w\n" +
+            "max " + a + ".x, " + a + ".x, l(0.0, 0.0, 0.0, 0.0)\n" + "min " + a + ".x, " + a +
+            ".x, l(1.0, 1.0, 1.0, 1.0)\n" + "add " + b + ".x, " + b + ".x, " + a + ".x\n" + "min " + b + ".x, " + b +
+            ".x, l(1.0, 1.0, 1.0, 1.0)\n";
+    return text;
+}
+
+// The lit shader's forward base pass with a directional light's shadow from
+// its map (SHADOWS_SCREEN SHADOWS_NATIVE, soft: SHADOWS_SOFT too): the pass
+// without shadows (kDxbcLitBasePixelProgram) with the light's cosine scaled
+// by the shadow of DxbcMapShadowSnippet at cb0[4], the world position in
+// v2.
+inline std::string DxbcLitBaseShadowPixelProgram(bool soft)
+{
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(soft ? 14 : 10) + "]\n";
+    text += "dcl_sampler s0\ndcl_sampler s1, mode_comparison\ndcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
+            "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
+            "dcl_output o0.xyzw\ndcl_temps 6\n"
+            "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nmul r0.xyzw, r0.xyzw, cb0[0].xyzw\n"
+            "dp3 r1.x, v3.xyzx, v3.xyzx\nrsq r1.x, r1.xxxx\nmul r1.xyz, v3.xyzx, r1.xxxx\n"
+            "dp3 r1.w, cb0[1].xyzx, cb0[1].xyzx\nrsq r1.w, r1.wwww\nmul r2.xyz, cb0[1].xyzx, r1.wwww\n"
+            "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\n";
+    text += DxbcMapShadowSnippet(4, soft, "r3", "r4", "r5");
+    text += "mul r1.x, r1.x, r4.x\nmad r1.xyz, cb0[2].xyzx, r1.xxxx, cb0[3].xyzx\nmul o0.xyz, r0.xyzx, r1.xyzx\n"
+            "mov o0.w, r0.w\nret\n";
+    return text;
+}
+
+// The lit shader's forward add pass (the point and directional light's is
+// kDxbcLitAddPixelProgram): with the spot light's cone (SPOT) as the GLSL
+// computes it, l = _LightMatrix0 (cb0[3..6]) times the world position,
+// r = 2 |l.xy / l.w| when l.w > 0, else 2, the attenuation scaled by
+// (1 - r) x 4 clamped to 0..1; with a shadow from the light's map
+// (SHADOWS_NATIVE; soft: SHADOWS_SOFT too), DxbcMapShadowSnippet at cb0[7].
+inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
+{
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(shadow == 0 ? 7 : shadow == 1 ? 13 : 17) + "]\n";
+    text += "dcl_sampler s0\n";
+    if (shadow != 0)
+        text += "dcl_sampler s1, mode_comparison\n";
+    text += "dcl_resource_texture2d t0\n";
+    if (shadow != 0)
+        text += "dcl_resource_texture2d t1\n";
+    text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
+            "dcl_output o0.xyzw\ndcl_temps 9\n"
+            "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nmul r0.xyzw, r0.xyzw, cb0[0].xyzw\n"
+            "dp3 r1.x, v3.xyzx, v3.xyzx\nrsq r1.x, r1.xxxx\nmul r1.xyz, v3.xyzx, r1.xxxx\n"
+            "mul r2.xyz, v2.xyzx, cb0[1].wwww\nmad r2.xyz, r2.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[1].xyzx\n"
+            "mul r3.xyzw, cb0[4].xyzw, v2.yyyy\nmad r3.xyzw, cb0[3].xyzw, v2.xxxx, r3.xyzw\n"
+            "mad r3.xyzw, cb0[5].xyzw, v2.zzzz, r3.xyzw\nadd r3.xyzw, r3.xyzw, cb0[6].xyzw\n"
+            "dp3 r4.x, r3.xyzx, r3.xyzx\nmad r4.y, r4.x, l(25.0, 25.0, 25.0, 25.0), l(1.0, 1.0, 1.0, 1.0)\n"
+            "div r4.y, l(1.0, 1.0, 1.0, 1.0), r4.y\nlt r4.z, r4.x, l(1.0, 1.0, 1.0, 1.0)\n"
+            "movc r4.y, r4.z, r4.y, l(0.0, 0.0, 0.0, 0.0)\n";
+    if (spot)
+        text += "div r5.xy, r3.xyxx, r3.wwww\nmul r5.z, r5.x, r5.x\nmad r5.z, r5.y, r5.y, r5.z\nsqrt r5.z, r5.z\n"
+                "add r5.z, r5.z, r5.z\nlt r5.w, l(0.0, 0.0, 0.0, 0.0), r3.w\n"
+                "movc r5.z, r5.w, r5.z, l(2.0, 2.0, 2.0, 2.0)\n"
+                "mad r5.z, r5.z, l(-4.0, -4.0, -4.0, -4.0), l(4.0, 4.0, 4.0, 4.0)\n"
+                "max r5.z, r5.z, l(0.0, 0.0, 0.0, 0.0)\nmin r5.z, r5.z, l(1.0, 1.0, 1.0, 1.0)\n"
+                "mul r4.y, r4.y, r5.z\n";
+    text += "ne r4.w, cb0[1].w, l(0.0, 0.0, 0.0, 0.0)\nmovc r4.y, r4.w, r4.y, l(1.0, 1.0, 1.0, 1.0)\n"
+            "dp3 r2.w, r2.xyzx, r2.xyzx\nrsq r2.w, r2.wwww\nmul r2.xyz, r2.xyzx, r2.wwww\n"
+            "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\nmul r1.x, r1.x, r4.y\n";
+    if (shadow != 0)
+        text += DxbcMapShadowSnippet(7, shadow == 2, "r6", "r7", "r8") + "mul r1.x, r1.x, r7.x\n";
+    text += "mul r0.xyz, r0.xyzx, cb0[2].xyzx\nmul o0.xyz, r0.xyzx, r1.xxxx\nmov o0.w, l(0.0, 0.0, 0.0, 0.0)\nret\n";
+    return text;
+}
+
 // A shadow-map lookup: _ShadowMap (t0, a depth texture) compared through the
 // comparison sampler s0 with the first texture coordinate as the reference,
 // the result (1 passed, 0 failed) in every channel.

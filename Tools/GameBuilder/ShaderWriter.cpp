@@ -1670,6 +1670,125 @@ const TeamMadeD3D12Stage kLitAddPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                               "_MainTex",
                                               {}};
 const TeamMadeD3D12Pair kLitAddPair = {&kLitVertexStage, &kLitAddPixelStage};
+const char* const kShadowOffsetNames[4] = {"_ShadowOffsets0", "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3"};
+// The parameters of a light's shadow from its map, from the offset on.
+std::vector<TeamMadeD3D12Parameter> MapShadowParameters(int offset, bool soft, std::vector<TeamMadeD3D12Parameter> head)
+{
+    head.push_back({"_World2Shadow", offset, true});
+    head.push_back({"_LightShadowData", offset + 64, false});
+    head.push_back({"quelt_ShadowFadeCenterAndType", offset + 80, false});
+    if (soft)
+        for (int tap = 0; tap < 4; ++tap)
+            head.push_back({kShadowOffsetNames[tap], offset + 96 + 16 * tap, false});
+    return head;
+}
+const std::vector<TeamMadeD3D12Parameter> kLitBaseParameters = {{"_Color", 0, false},
+                                                                {"_WorldSpaceLightPos0", 16, false},
+                                                                {"_LightColor0", 32, false},
+                                                                {"glstate_lightmodel_ambient", 48, false}};
+const std::vector<TeamMadeD3D12Parameter> kLitAddParameters = {{"_Color", 0, false},
+                                                               {"_WorldSpaceLightPos0", 16, false},
+                                                               {"_LightColor0", 32, false},
+                                                               {"_LightMatrix0", 48, true}};
+// The base pass with a directional light's shadow from its map, hard and
+// soft.
+const std::string kLitBaseShadowSources[2] = {DxbcLitBaseShadowPixelProgram(false),
+                                              DxbcLitBaseShadowPixelProgram(true)};
+const TeamMadeD3D12Stage kLitBaseShadowPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitBaseShadowSources[0].c_str(),
+     0,
+     160,
+     MapShadowParameters(64, false, kLitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitBaseShadowSources[1].c_str(),
+     0,
+     224,
+     MapShadowParameters(64, true, kLitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kLitBaseShadowPairs[2] = {{&kLitVertexStage, &kLitBaseShadowPixelStages[0]},
+                                                  {&kLitVertexStage, &kLitBaseShadowPixelStages[1]}};
+// The add pass for a spot light without a shadow, then with its map's (hard,
+// soft), then a directional light's with its map's.
+const std::string kLitAddSources[4] = {DxbcLitAddPixelProgram(true, 0), DxbcLitAddPixelProgram(true, 1),
+                                       DxbcLitAddPixelProgram(true, 2), DxbcLitAddPixelProgram(false, 1)};
+const TeamMadeD3D12Stage kLitAddPixelStages[4] = {
+    {kShaderGpuProgramDX11PixelSM50, kLitAddSources[0].c_str(), 0, 112, kLitAddParameters, "_MainTex", {}},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddSources[1].c_str(),
+     0,
+     208,
+     MapShadowParameters(112, false, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddSources[2].c_str(),
+     0,
+     272,
+     MapShadowParameters(112, true, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddSources[3].c_str(),
+     0,
+     208,
+     MapShadowParameters(112, false, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kLitAddPairs[4] = {{&kLitVertexStage, &kLitAddPixelStages[0]},
+                                           {&kLitVertexStage, &kLitAddPixelStages[1]},
+                                           {&kLitVertexStage, &kLitAddPixelStages[2]},
+                                           {&kLitVertexStage, &kLitAddPixelStages[3]}};
+// The caster of a point light's cube map: the distance from the light.
+const TeamMadeD3D12Stage kLitCubeCasterVertexStage = {
+    kShaderGpuProgramDX11VertexSM50,
+    kDxbcLitCubeCasterVertexProgram,
+    0,
+    144,
+    {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 64, true}, {"quelt_LightShadowBias", 128, false}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D12Stage kLitCubeCasterPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                     kDxbcLitCubeCasterPixelProgram,
+                                                     0,
+                                                     16,
+                                                     {{"_LightPositionRange", 0, false}},
+                                                     nullptr,
+                                                     {}};
+const TeamMadeD3D12Pair kLitCubeCasterPair = {&kLitCubeCasterVertexStage, &kLitCubeCasterPixelStage};
+// The meta pass: the albedo in the lightmap's space.
+const TeamMadeD3D12Stage kLitMetaVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                kDxbcLitMetaVertexProgram,
+                                                0,
+                                                112,
+                                                {{"glstate_matrix_mvp", 0, true},
+                                                 {"quelt_LightmapST", 64, false},
+                                                 {"quelt_DynamicLightmapST", 80, false},
+                                                 {"quelt_MetaVertexControl", 96, false}},
+                                                nullptr,
+                                                // Position and the first three texture coordinates.
+                                                {{0, 0}, {3, 4}, {4, 5}, {5, 6}}};
+const TeamMadeD3D12Stage kLitMetaPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                               kDxbcLitMetaPixelProgram,
+                                               0,
+                                               64,
+                                               {{"_Color", 0, false},
+                                                {"quelt_MetaFragmentControl", 16, false},
+                                                {"quelt_OneOverOutputBoost", 32, false},
+                                                {"quelt_MaxOutputValue", 48, false}},
+                                               "_MainTex",
+                                               {}};
+const TeamMadeD3D12Pair kLitMetaPair = {&kLitMetaVertexStage, &kLitMetaPixelStage};
 // The vertex-colour shader: position and colour in, the colour written.
 const TeamMadeD3D12Stage kVertexColorVertexStage = {kShaderGpuProgramDX11VertexSM50,
                                                     kDxbcVertexColorMvpVertexProgram,
@@ -1703,12 +1822,109 @@ const TeamMadeD3D12Stage kErrorVertexStage = {kShaderGpuProgramDX11VertexSM50,
 const TeamMadeD3D12Stage kErrorPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcMagentaPixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kErrorPair = {&kErrorVertexStage, &kErrorPixelStage};
+// The colour shaders: the position alone, _Color.
+const TeamMadeD3D12Stage kColorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcColorPixelProgram, 0, 16, {{"_Color", 0, false}}, nullptr, {}};
+const TeamMadeD3D12Pair kColorPair = {&kErrorVertexStage, &kColorPixelStage};
+// The invert shader: the blit copy's inputs, _MainTex turned over.
+const TeamMadeD3D12Stage kInvertPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcInvertPixelProgram, -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Pair kInvertPair = {&kBlitCopyVertexStage, &kInvertPixelStage};
+
+// The textured, vertex-coloured shaders: the GUI textures', the font's and
+// the sprites' (tinted by _Color).
+const std::string kColorTexcoordVertexSources[2] = {DxbcColorTexcoordVertexProgram(false),
+                                                    DxbcColorTexcoordVertexProgram(true)};
+const std::string kColorTexturePixelSources[2] = {DxbcColorTexturePixelProgram(false),
+                                                  DxbcColorTexturePixelProgram(true)};
+const TeamMadeD3D12Stage kColorTexcoordVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                      kColorTexcoordVertexSources[0].c_str(),
+                                                      0,
+                                                      64,
+                                                      {{"glstate_matrix_mvp", 0, true}},
+                                                      nullptr,
+                                                      {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kTintedColorTexcoordVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                            kColorTexcoordVertexSources[1].c_str(),
+                                                            0,
+                                                            80,
+                                                            {{"glstate_matrix_mvp", 0, true}, {"_Color", 64, false}},
+                                                            nullptr,
+                                                            {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kColorTexturePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kColorTexturePixelSources[0].c_str(), -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Stage kTextPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kColorTexturePixelSources[1].c_str(), -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Pair kGUITexturePair = {&kColorTexcoordVertexStage, &kColorTexturePixelStage};
+const TeamMadeD3D12Pair kFontPair = {&kColorTexcoordVertexStage, &kTextPixelStage};
+const TeamMadeD3D12Pair kSpritePair = {&kTintedColorTexcoordVertexStage, &kColorTexturePixelStage};
+// Flares: the GUI texture's programs over _FlareTexture; halos: the vertex
+// colour fading out to the ring.
+const TeamMadeD3D12Stage kFlarePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kColorTexturePixelSources[0].c_str(), -1, 0, {}, "_FlareTexture", {}};
+const TeamMadeD3D12Pair kFlarePair = {&kColorTexcoordVertexStage, &kFlarePixelStage};
+const TeamMadeD3D12Stage kHaloPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcHaloPixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kHaloPair = {&kColorTexcoordVertexStage, &kHaloPixelStage};
+// The GUI's clipped textures and text: their alpha cut by the clip texture.
+const std::string kGUIClipPixelSources[2] = {DxbcGUIClipPixelProgram(false), DxbcGUIClipPixelProgram(true)};
+const TeamMadeD3D12Stage kGUIClipVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                kDxbcGUIClipVertexProgram,
+                                                0,
+                                                128,
+                                                {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 64, true}},
+                                                nullptr,
+                                                {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kGUIClipPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50, kGUIClipPixelSources[0].c_str(), -1, 0, {}, "_MainTex", {}, "_GUIClipTexture"},
+    {kShaderGpuProgramDX11PixelSM50, kGUIClipPixelSources[1].c_str(), -1, 0, {}, "_MainTex", {}, "_GUIClipTexture"},
+};
+const TeamMadeD3D12Pair kGUIClipPairs[2] = {{&kGUIClipVertexStage, &kGUIClipPixelStages[0]},
+                                            {&kGUIClipVertexStage, &kGUIClipPixelStages[1]}};
+// The canvas UI's default: the sprites' inputs, cut to _ClipRect.
+const TeamMadeD3D12Stage kUIDefaultVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                  kDxbcUIDefaultVertexProgram,
+                                                  0,
+                                                  80,
+                                                  {{"glstate_matrix_mvp", 0, true}, {"_Color", 64, false}},
+                                                  nullptr,
+                                                  {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kUIDefaultPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                 kDxbcUIDefaultPixelProgram,
+                                                 0,
+                                                 32,
+                                                 {{"_TextureSampleAdd", 0, false}, {"_ClipRect", 16, false}},
+                                                 "_MainTex",
+                                                 {}};
+const TeamMadeD3D12Pair kUIDefaultPair = {&kUIDefaultVertexStage, &kUIDefaultPixelStage};
 
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 {
-    if (std::strcmp(fileName, kVertexColorShaderFileName) == 0)
+    // The clear quad's program is the vertex-colour one.
+    if (std::strcmp(fileName, kVertexColorShaderFileName) == 0 || std::strcmp(fileName, "Internal-Clear.shader") == 0)
         return &kVertexColorPair;
+    if (std::strcmp(fileName, kColorShaderFileName) == 0 || std::strcmp(fileName, kUnlitColorShaderFileName) == 0)
+        return &kColorPair;
+    if (std::strcmp(fileName, kInvertShaderFileName) == 0)
+        return &kInvertPair;
+    if (std::strcmp(fileName, "Internal-GUITexture.shader") == 0 ||
+        std::strcmp(fileName, "Internal-GUITextureBlit.shader") == 0)
+        return &kGUITexturePair;
+    if (std::strcmp(fileName, "Font.shader") == 0)
+        return &kFontPair;
+    if (std::strcmp(fileName, kFlareShaderFileName) == 0)
+        return &kFlarePair;
+    if (std::strcmp(fileName, kHaloShaderFileName) == 0)
+        return &kHaloPair;
+    if (std::strcmp(fileName, "Internal-GUITextureClip.shader") == 0)
+        return &kGUIClipPairs[0];
+    if (std::strcmp(fileName, "Internal-GUITextureClipText.shader") == 0)
+        return &kGUIClipPairs[1];
+    if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
+        return &kSpritePair;
+    if (std::strcmp(fileName, kUIDefaultShaderFileName) == 0)
+        return &kUIDefaultPair;
     if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
         return &kBlitCopyPair;
     if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
@@ -1718,12 +1934,30 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 
 const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
-    if (glsl == kLitGLSL && keywords.empty())
-        return &kLitBasePair;
-    if (glsl == kLitAddGLSL && keywords.empty())
-        return &kLitAddPair;
-    if (glsl == kLitCasterGLSL && keywords.empty())
-        return &kLitCasterPair;
+    std::string set;
+    for (const std::string& keyword : keywords)
+        set += (set.empty() ? "" : " ") + keyword;
+    const struct
+    {
+        const char* glsl;
+        const char* keywords;
+        const TeamMadeD3D12Pair* pair;
+    } kPairs[] = {
+        {kLitGLSL, "", &kLitBasePair},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kLitBaseShadowPairs[0]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kLitBaseShadowPairs[1]},
+        {kLitAddGLSL, "", &kLitAddPair},
+        {kLitAddGLSL, "SPOT", &kLitAddPairs[0]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kLitAddPairs[1]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kLitAddPairs[2]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kLitAddPairs[3]},
+        {kLitCasterGLSL, "", &kLitCasterPair},
+        {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
+        {kLitMetaGLSL, "", &kLitMetaPair},
+    };
+    for (const auto& entry : kPairs)
+        if (glsl == entry.glsl && set == entry.keywords)
+            return entry.pair;
     return nullptr;
 }
 
@@ -1953,10 +2187,9 @@ static std::vector<uint8_t> D3D12ProgramBlob(const TeamMadeD3D12Stage& stage)
     std::string error;
     if (!AssembleDxbc("team-made", stage.source, &container, &error))
         return {};
-    const bool textured = stage.texture != nullptr;
+    const uint8_t textures = uint8_t((stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0));
     // The resource counts: views, constant buffers, samplers, others.
-    std::vector<uint8_t> blob = {1, uint8_t(textured ? 1 : 0), uint8_t(stage.bufferSlot + 1), uint8_t(textured ? 1 : 0),
-                                 0};
+    std::vector<uint8_t> blob = {1, textures, uint8_t(stage.bufferSlot + 1), textures, 0};
     blob.insert(blob.end(), container.begin(), container.end());
     return blob;
 }
@@ -2008,7 +2241,8 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
             AppendU32(record, uint32_t(parameter.offset));
         }
     }
-    AppendU32(record, uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0)));
+    AppendU32(record, uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0) +
+                               (stage.secondTexture != nullptr ? 1 : 0)));
     if (buffer)
     {
         AppendString(record, kTeamMadeD3D12BufferName);
@@ -2022,6 +2256,13 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 0);
         AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+    }
+    if (stage.secondTexture != nullptr)
+    {
+        AppendString(record, stage.secondTexture);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, 1);
+        AppendU32(record, (1u << 8) | 2u); // sampler 1, 2D
     }
     return record;
 }

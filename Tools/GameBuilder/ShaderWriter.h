@@ -164,6 +164,10 @@ struct TeamMadeD3D12Stage
     const char* texture;
     // A vertex stage's channel-to-input bindings.
     std::vector<std::pair<int, int>> bindings;
+    // A second texture, at t1 and sampler s1: a light's shadow map (which
+    // the program reads through a comparison sampler) or the GUI's clip
+    // texture.
+    const char* secondTexture = nullptr;
 };
 struct TeamMadeD3D12Pair
 {

@@ -189,125 +189,149 @@ TEST(ShaderWriter, TheShaderFuzzCorpusHoldsTheLegacyGLSLRecordsTheBuilderWrites)
 }
 
 // The lit shader's Direct3D records follow its GLSL ones, a vertex and a
-// pixel record for the base pass without shadows: each the assembled
-// container behind the prefix of its resource counts, named first in its
-// program block (a renderer keeping every named sub-program takes the first
-// equal match), with its inputs, constant buffer and texture.
-TEST(ShaderWriter, TheLitBasePassStoresAssembledDirect3DProgramsWithTheirParameters)
+// pixel record for each variant that has Direct3D programs: each the
+// assembled container behind the prefix of its resource counts, named first
+// in its program block with its keywords (a renderer keeping every named
+// sub-program takes the first equal match), with its inputs, constant
+// buffer and textures.
+TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameters)
 {
-    // The base pass's pair, the add pass's (program 1: the base pass's
-    // vertex program, its own pixel one) and the shadow caster's (program 2).
-    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitShaderFileName);
-    ASSERT_EQ(variants.size(), 3u);
-    for (int v = 0; v < 3; ++v)
-    {
-        EXPECT_EQ(variants[v].program, v);
-        EXPECT_TRUE(variants[v].keywords->empty());
-    }
-    EXPECT_EQ(variants[1].pair->vertex, variants[0].pair->vertex);
-    EXPECT_EQ(std::string(variants[1].pair->pixel->texture), "_MainTex");
-    EXPECT_EQ(variants[1].pair->pixel->parameters.size(), 4u);
-    EXPECT_TRUE(variants[1].pair->pixel->parameters[3].matrix);
-    EXPECT_EQ(variants[2].pair->vertex->parameters.size(), 5u);
-    EXPECT_EQ(variants[2].pair->pixel->bufferSlot, -1);
-    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitShaderFileName);
-    ASSERT_GE(records.size(), 6u);
-    const size_t first = records.size() - 6;
-    const std::string text = TeamMadeShaderText(kLitShaderFileName);
+    // Per variant: the program, its keywords, the vertex buffer's size,
+    // parameters and inputs, the pixel buffer's size (0: none), parameters
+    // and whether it samples the albedo and the shadow map.
     const struct
     {
-        int type;
-        const char* program;
-        uint8_t prefix[5];
-        size_t vectors, matrices;
+        int program;
+        const char* keywords;
+        int vertexSize;
+        size_t vertexVectors, vertexMatrices;
         int inputs;
-        size_t textures;
+        int pixelSize;
+        size_t pixelVectors, pixelMatrices;
+        bool albedo, shadowMap;
     } cases[] = {
-        {kShaderGpuProgramDX11VertexSM50, "program \"vp\" { ", {1, 0, 1, 0, 0}, 0, 2, 3, 0},
-        {kShaderGpuProgramDX11PixelSM50, "program \"fp\" { ", {1, 1, 1, 1, 0}, 4, 0, 0, 1},
+        {0, "", 128, 0, 2, 3, 64, 4, 0, true, false},
+        {0, "SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 160, 6, 1, true, true},
+        {0, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 224, 10, 1, true, true},
+        {1, "", 128, 0, 2, 3, 112, 3, 1, true, false},
+        {1, "SPOT", 128, 0, 2, 3, 112, 3, 1, true, false},
+        {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
+        {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 272, 9, 2, true, true},
+        {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
+        {2, "", 224, 2, 3, 2, 0, 0, 0, false, false},
+        {2, "SHADOWS_CUBE", 144, 1, 2, 1, 16, 1, 0, false, false},
+        {3, "", 112, 3, 1, 4, 64, 4, 0, true, false},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitShaderFileName);
+    ASSERT_EQ(variants.size(), std::size(cases));
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitShaderFileName);
+    ASSERT_GE(records.size(), 2 * std::size(cases));
+    const size_t first = records.size() - 2 * std::size(cases);
+    const std::string text = TeamMadeShaderText(kLitShaderFileName);
+    // The base and add passes share the base pass's vertex program; the meta
+    // pass reads the position and three texture coordinates.
+    for (size_t v = 1; v < 8; ++v)
+        EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex) << v;
+    for (size_t v = 0; v < std::size(cases); ++v)
     {
-        const auto& c = cases[i];
-        const std::vector<uint8_t>& record = records[first + i];
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()), c.type);
-        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
-        ASSERT_NE(sub, nullptr);
-        ASSERT_GT(sub->code.size(), 5u + 32u);
-        EXPECT_EQ(std::memcmp(sub->code.data(), c.prefix, 5), 0);
-        EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
-        uint32_t containerSize = 0;
-        std::memcpy(&containerSize, sub->code.data() + 5 + 24, 4);
-        EXPECT_EQ(containerSize, sub->code.size() - 5);
-        ASSERT_EQ(sub->constantBuffers.size(), 1u);
-        EXPECT_EQ(sub->constantBuffers[0].name, kTeamMadeD3D12BufferName);
-        EXPECT_EQ(sub->constantBuffers[0].vectorParams.size(), c.vectors);
-        EXPECT_EQ(sub->constantBuffers[0].matrixParams.size(), c.matrices);
-        ASSERT_EQ(sub->constantBufferBindings.size(), 1u);
-        EXPECT_EQ(sub->constantBufferBindings[0].bindIndex, 0);
-        EXPECT_EQ(sub->textureParams.size(), c.textures);
-        int inputs = 0;
-        for (int input = 0; input < kParsedVertexInputCount; ++input)
-            inputs += sub->channels.channels[input] >= 0 ? 1 : 0;
-        EXPECT_EQ(inputs, c.inputs);
-        // The reference opens the pass's program block, before the
-        // built-in sub-program.
-        const std::string reference =
-            std::string(c.program) + "subprogram \"d3d11\" { gpuprogramindex " + std::to_string(first + i) + " } ";
-        EXPECT_NE(text.find(reference), std::string::npos) << reference;
-    }
-    const TeamMadeD3D12Pair& pair = *variants[0].pair;
-    const std::vector<TeamMadeD3D12Parameter>& pixel = pair.pixel->parameters;
-    std::unique_ptr<ParsedSubProgram> sub(
-        ReadSubProgramRecord(records[first + 1].data(), records[first + 1].data() + records[first + 1].size()));
-    ASSERT_NE(sub, nullptr);
-    for (size_t p = 0; p < pixel.size(); ++p)
-    {
-        EXPECT_EQ(sub->constantBuffers[0].vectorParams[p].name, pixel[p].name);
-        EXPECT_EQ(sub->constantBuffers[0].vectorParams[p].index, pixel[p].offset);
-    }
-    EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
-    EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
-    // The caster's vertex record: position and normal in, its five
-    // parameters in one buffer; its pixel record without a buffer.
-    {
-        std::unique_ptr<ParsedSubProgram> add(
-            ReadSubProgramRecord(records[first + 3].data(), records[first + 3].data() + records[first + 3].size()));
-        ASSERT_NE(add, nullptr);
-        ASSERT_EQ(add->constantBuffers.size(), 1u);
-        EXPECT_EQ(add->constantBuffers[0].size, 112);
-        EXPECT_EQ(add->constantBuffers[0].vectorParams.size(), 3u);
-        EXPECT_EQ(add->constantBuffers[0].matrixParams.size(), 1u);
-        ASSERT_EQ(add->textureParams.size(), 1u);
-        EXPECT_EQ(add->textureParams[0].name, "_MainTex");
-    }
-    for (size_t i = 4; i < 6; ++i)
-    {
-        std::unique_ptr<ParsedSubProgram> caster(
-            ReadSubProgramRecord(records[first + i].data(), records[first + i].data() + records[first + i].size()));
-        ASSERT_NE(caster, nullptr) << i;
-        ASSERT_EQ(caster->constantBuffers.size(), i == 4 ? 1u : 0u) << i;
-        if (i == 4)
+        const auto& c = cases[v];
+        SCOPED_TRACE(std::string("variant ") + c.keywords + " of program " + std::to_string(c.program));
+        EXPECT_EQ(variants[v].program, c.program);
+        std::string joined, block;
+        for (const std::string& keyword : *variants[v].keywords)
         {
-            EXPECT_EQ(caster->constantBuffers[0].size, 224);
-            EXPECT_EQ(caster->constantBuffers[0].matrixParams.size(), 3u);
-            EXPECT_EQ(caster->constantBuffers[0].vectorParams.size(), 2u);
-            EXPECT_EQ(caster->channels.channels[0], 0);
-            EXPECT_EQ(caster->channels.channels[2], 1);
+            joined += (joined.empty() ? "" : " ") + keyword;
+            block += "\"" + keyword + "\" ";
         }
-        EXPECT_TRUE(caster->textureParams.empty()) << i;
-        EXPECT_NE(text.find("subprogram \"d3d11\" { gpuprogramindex " + std::to_string(first + i) + " } "),
-                  std::string::npos)
-            << i;
+        EXPECT_EQ(joined, c.keywords);
+        if (!block.empty())
+            block = "keywords { " + block + "} ";
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const size_t index = first + 2 * v + size_t(stage);
+            const std::vector<uint8_t>& record = records[index];
+            const bool pixel = stage == 1;
+            SCOPED_TRACE(pixel ? "pixel" : "vertex");
+            EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
+                      pixel ? kShaderGpuProgramDX11PixelSM50 : kShaderGpuProgramDX11VertexSM50);
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            const size_t textures = pixel ? (c.albedo ? 1 : 0) + (c.shadowMap ? 1 : 0) : 0;
+            const int size = pixel ? c.pixelSize : c.vertexSize;
+            // Views, constant buffers, samplers, others.
+            const uint8_t prefix[5] = {1, uint8_t(textures), uint8_t(size > 0 ? 1 : 0), uint8_t(textures), 0};
+            ASSERT_GT(sub->code.size(), 5u + 32u);
+            EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
+            uint32_t containerSize = 0;
+            std::memcpy(&containerSize, sub->code.data() + 5 + 24, 4);
+            EXPECT_EQ(containerSize, sub->code.size() - 5);
+            if (size > 0)
+            {
+                ASSERT_EQ(sub->constantBuffers.size(), 1u);
+                EXPECT_EQ(sub->constantBuffers[0].name, kTeamMadeD3D12BufferName);
+                EXPECT_EQ(sub->constantBuffers[0].size, size);
+                EXPECT_EQ(sub->constantBuffers[0].vectorParams.size(), pixel ? c.pixelVectors : c.vertexVectors);
+                EXPECT_EQ(sub->constantBuffers[0].matrixParams.size(), pixel ? c.pixelMatrices : c.vertexMatrices);
+                ASSERT_EQ(sub->constantBufferBindings.size(), 1u);
+                EXPECT_EQ(sub->constantBufferBindings[0].bindIndex, 0);
+            }
+            else
+                EXPECT_TRUE(sub->constantBuffers.empty());
+            ASSERT_EQ(sub->textureParams.size(), textures);
+            if (c.albedo && pixel)
+            {
+                EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
+                EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            }
+            if (c.shadowMap && pixel)
+            {
+                EXPECT_EQ(sub->textureParams[1].name, "_ShadowMapTexture");
+                EXPECT_EQ(sub->textureParams[1].index, 1);
+                EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+            }
+            if (!pixel)
+            {
+                int inputs = 0;
+                for (int input = 0; input < kParsedVertexInputCount; ++input)
+                    inputs += sub->channels.channels[input] >= 0 ? 1 : 0;
+                EXPECT_EQ(inputs, c.inputs);
+                EXPECT_EQ(sub->channels.channels[0], 0);
+            }
+            // The reference lies in the pass's program block, among the
+            // Direct3D ones that open it.
+            const std::string reference =
+                "subprogram \"d3d11\" { " + block + "gpuprogramindex " + std::to_string(index) + " } ";
+            const size_t at = text.find(reference);
+            ASSERT_NE(at, std::string::npos) << reference;
+            const size_t vp = text.rfind("program \"vp\" { ", at), fp = text.rfind("program \"fp\" { ", at);
+            const size_t own = pixel ? fp : vp, other = pixel ? vp : fp;
+            ASSERT_NE(own, std::string::npos) << reference;
+            EXPECT_TRUE(other == std::string::npos || other < own) << reference;
+            const size_t open = own;
+            EXPECT_EQ(text.find("subprogram \"glcore\"", open), text.find("subprogram \"glcore\"", at)) << reference;
+        }
     }
+    // The parameters sit where the programs read them: the albedo tint at
+    // 0, the shadow's matrix after the pass's own parameters.
+    std::unique_ptr<ParsedSubProgram> shadowed(
+        ReadSubProgramRecord(records[first + 3].data(), records[first + 3].data() + records[first + 3].size()));
+    ASSERT_NE(shadowed, nullptr);
+    const std::vector<TeamMadeD3D12Parameter>& parameters = variants[1].pair->pixel->parameters;
+    ASSERT_EQ(shadowed->constantBuffers[0].vectorParams.size(), 6u);
+    EXPECT_EQ(shadowed->constantBuffers[0].vectorParams[0].name, "_Color");
+    EXPECT_EQ(shadowed->constantBuffers[0].vectorParams[0].index, 0);
+    EXPECT_EQ(shadowed->constantBuffers[0].matrixParams[0].name, "_World2Shadow");
+    EXPECT_EQ(shadowed->constantBuffers[0].matrixParams[0].index, 64);
+    EXPECT_EQ(parameters.back().name, std::string("quelt_ShadowFadeCenterAndType"));
+    EXPECT_EQ(parameters.back().offset, 144);
 }
 
 // The Direct3D pairs of the one-program shaders follow their GLSL records:
 // each vertex record binds its channels and takes glstate_matrix_mvp from its
-// one buffer, each pixel record has no buffer and samples _MainTex through
-// s0 where it copies a texture; both are named first in their program
-// blocks.
+// one buffer, each pixel record has a buffer only for _Color and samples
+// _MainTex through s0 where it reads a texture; both are named first in
+// their program blocks (every pass's, for the clear shader's eight).
 TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirInputs)
 {
     const struct
@@ -315,10 +339,29 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
         const char* file;
         std::vector<int> channels; // the shader channel of inputs 0 to 4
         bool textured;
+        // The pixel buffer's vectors at 0, 16, ... (none: no buffer).
+        std::vector<std::string> pixelVectors;
+        // _Color at 64 in the vertex buffer, after the matrix.
+        bool tint;
+        // The texture at slot 1, whose matrix follows the vertex buffer's.
+        const char* second = nullptr;
     } shaders[] = {
-        {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false},
-        {"Internal-BlitCopy.shader", {0, -1, -1, -1, 3}, true},
-        {"Internal-ErrorShader.shader", {0, -1, -1, -1, -1}, false},
+        {kVertexColorShaderFileName, {0, 2, -1, -1, -1}, false, {}, false},
+        {"Internal-Clear.shader", {0, 2, -1, -1, -1}, false, {}, false},
+        {"Internal-BlitCopy.shader", {0, -1, -1, -1, 3}, true, {}, false},
+        {"Internal-ErrorShader.shader", {0, -1, -1, -1, -1}, false, {}, false},
+        {kColorShaderFileName, {0, -1, -1, -1, -1}, false, {"_Color"}, false},
+        {kUnlitColorShaderFileName, {0, -1, -1, -1, -1}, false, {"_Color"}, false},
+        {kInvertShaderFileName, {0, -1, -1, -1, 3}, true, {}, false},
+        {"Internal-GUITexture.shader", {0, 2, -1, -1, 3}, true, {}, false},
+        {"Internal-GUITextureBlit.shader", {0, 2, -1, -1, 3}, true, {}, false},
+        {"Font.shader", {0, 2, -1, -1, 3}, true, {}, false},
+        {kSpritesDefaultShaderFileName, {0, 2, -1, -1, 3}, true, {}, true},
+        {kUIDefaultShaderFileName, {0, 2, -1, -1, 3}, true, {"_TextureSampleAdd", "_ClipRect"}, true},
+        {kHaloShaderFileName, {0, 2, -1, -1, 3}, false, {}, false},
+        {kFlareShaderFileName, {0, 2, -1, -1, 3}, true, {}, false},
+        {"Internal-GUITextureClip.shader", {0, 2, -1, -1, 3}, true, {}, false, "_GUIClipTexture"},
+        {"Internal-GUITextureClipText.shader", {0, 2, -1, -1, 3}, true, {}, false, "_GUIClipTexture"},
     };
     for (const auto& shader : shaders)
     {
@@ -338,30 +381,64 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             ASSERT_NE(sub, nullptr);
             ASSERT_GT(sub->code.size(), 5u + 32u);
             const bool texture = !vertex && shader.textured;
-            const uint8_t prefix[5] = {1, uint8_t(texture ? 1 : 0), uint8_t(vertex ? 1 : 0), uint8_t(texture ? 1 : 0),
-                                       0};
+            const bool buffer = vertex || !shader.pixelVectors.empty();
+            const uint8_t textures = uint8_t(texture ? (shader.second != nullptr ? 2 : 1) : 0);
+            const uint8_t prefix[5] = {1, textures, uint8_t(buffer ? 1 : 0), textures, 0};
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
             EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
-            ASSERT_EQ(sub->constantBuffers.size(), vertex ? 1u : 0u);
-            ASSERT_EQ(sub->constantBufferBindings.size(), vertex ? 1u : 0u);
+            ASSERT_EQ(sub->constantBuffers.size(), buffer ? 1u : 0u);
+            ASSERT_EQ(sub->constantBufferBindings.size(), buffer ? 1u : 0u);
             if (vertex)
             {
-                ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), 1u);
+                const bool tint = shader.tint;
+                const bool clip = shader.second != nullptr;
+                ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), clip ? 2u : 1u);
                 EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
-                EXPECT_EQ(sub->constantBuffers[0].size, 64);
+                EXPECT_EQ(sub->constantBuffers[0].size, clip ? 128 : tint ? 80 : 64);
+                ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), tint ? 1u : 0u);
+                if (tint)
+                {
+                    EXPECT_EQ(sub->constantBuffers[0].vectorParams[0].name, "_Color");
+                    EXPECT_EQ(sub->constantBuffers[0].vectorParams[0].index, 64);
+                }
             }
-            ASSERT_EQ(sub->textureParams.size(), texture ? 1u : 0u);
+            else if (buffer)
+            {
+                ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), shader.pixelVectors.size());
+                for (size_t p = 0; p < shader.pixelVectors.size(); ++p)
+                {
+                    EXPECT_EQ(sub->constantBuffers[0].vectorParams[p].name, shader.pixelVectors[p].c_str());
+                    EXPECT_EQ(sub->constantBuffers[0].vectorParams[p].index, int(16 * p));
+                }
+                EXPECT_EQ(sub->constantBuffers[0].size, int(16 * shader.pixelVectors.size()));
+            }
+            ASSERT_EQ(sub->textureParams.size(), size_t(textures));
             if (texture)
             {
-                EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
+                EXPECT_EQ(sub->textureParams[0].name,
+                          std::string(shader.file) == kFlareShaderFileName ? "_FlareTexture" : "_MainTex");
                 EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            }
+            if (textures == 2)
+            {
+                EXPECT_EQ(sub->textureParams[1].name, shader.second);
+                EXPECT_EQ(sub->textureParams[1].index, 1);
+                EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
             }
             for (int input = 0; input < int(shader.channels.size()); ++input)
                 EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
             const std::string reference = std::string(vertex ? "program \"vp\" { " : "program \"fp\" { ") +
                                           "subprogram \"d3d11\" { gpuprogramindex " +
                                           std::to_string(kGLSLVersionCount + stage) + " } ";
-            EXPECT_NE(text.find(reference), std::string::npos) << reference;
+            size_t blocks = 0, named = 0;
+            for (size_t at = text.find(vertex ? "program \"vp\" { " : "program \"fp\" { "); at != std::string::npos;
+                 at = text.find(vertex ? "program \"vp\" { " : "program \"fp\" { ", at + 1))
+            {
+                ++blocks;
+                named += text.compare(at, reference.size(), reference) == 0 ? 1 : 0;
+            }
+            EXPECT_GE(blocks, 1u);
+            EXPECT_EQ(named, blocks) << reference;
         }
     }
 }

@@ -81,7 +81,8 @@ void D3D12Buffer::ReleaseResource()
 {
     if (m_Resource == nullptr)
         return;
-    m_Core->ForgetResourceState(m_Resource);
+    // Its state stays known until the release: the open list may still use
+    // it, and runs from that state.
     m_Core->ReleaseQueue().PushComObject(m_Resource, m_Core->PendingFenceValue());
     m_Resource = nullptr;
     m_MapBegin = m_MapEnd = 0;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/D3D12/D3D12PluginEvents.h"
 #include "Runtime/GfxDevice/D3D12/D3D12SwapChain.h"
+#include "Runtime/GfxDevice/D3D12/D3D12TexturePool.h"
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -164,7 +165,10 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
         CleanupBaseResources();
         DestroyDynamicGeometryBuffer();
         for (auto& entry : m_Textures)
-            RetireTexture(entry.second);
+        {
+            RetireTexture(*entry.second);
+            GetD3D12TexturePool().Return(entry.second);
+        }
         m_Textures.clear();
         m_ComputeBuffers.reset();
         if (m_SkinningIndices != nullptr)
@@ -413,7 +417,8 @@ void GfxDeviceD3D12::RetireTexture(D3D12TextureRecord& record)
     record.renderSurface = nullptr;
     if (record.resource != nullptr)
     {
-        m_Core->ForgetResourceState(record.resource);
+        // Its state stays known until the release: the open list may still
+        // use it, and runs from that state.
         m_Core->ReleaseQueue().PushComObject(record.resource, m_Core->PendingFenceValue());
         record.resource = nullptr;
     }
@@ -427,7 +432,31 @@ void GfxDeviceD3D12::RetireTexture(D3D12TextureRecord& record)
 const D3D12TextureRecord* GfxDeviceD3D12::FindTexture(TextureID texture) const
 {
     auto found = m_Textures.find(texture);
-    return found != m_Textures.end() ? &found->second : nullptr;
+    return found != m_Textures.end() ? found->second : nullptr;
+}
+
+D3D12TextureRecord* GfxDeviceD3D12::FindTextureRecord(TextureID texture)
+{
+    auto found = m_Textures.find(texture);
+    return found != m_Textures.end() ? found->second : nullptr;
+}
+
+D3D12TextureRecord& GfxDeviceD3D12::RegisterTextureRecord(TextureID texture)
+{
+    D3D12TextureRecord*& record = m_Textures[texture];
+    if (record == nullptr)
+        record = GetD3D12TexturePool().Take();
+    return *record;
+}
+
+void GfxDeviceD3D12::ReleaseTextureRecord(TextureID texture)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
+        return;
+    RetireTexture(*found->second);
+    GetD3D12TexturePool().Return(found->second);
+    m_Textures.erase(found);
 }
 
 intptr_t GfxDeviceD3D12::GetNativeTexturePointer(TextureID texture)
@@ -439,11 +468,7 @@ intptr_t GfxDeviceD3D12::GetNativeTexturePointer(TextureID texture)
 void GfxDeviceD3D12::DeleteTexture(TextureID texture)
 {
     UnbindTextureEverywhere(texture);
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end())
-        return;
-    RetireTexture(found->second);
-    m_Textures.erase(found);
+    ReleaseTextureRecord(texture);
 }
 
 void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
@@ -504,7 +529,7 @@ D3D12TextureRecord& GfxDeviceD3D12::PrepareTexture(TextureID texture, const D3D1
                                                    D3D12_SRV_DIMENSION viewDimension, const char* name,
                                                    int depthOrFaces)
 {
-    D3D12TextureRecord& record = m_Textures[texture];
+    D3D12TextureRecord& record = RegisterTextureRecord(texture);
     const int width = int(desc.Width), height = int(desc.Height), mips = desc.MipLevels;
     if (record.srv.IsValid() && (record.width != width || record.height != height || record.mipCount != mips ||
                                  record.format != desc.Format || record.depth != depthOrFaces))

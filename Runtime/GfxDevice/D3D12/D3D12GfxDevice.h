@@ -313,6 +313,11 @@ private:
     // sources also the root signature, pipeline state and tables. False
     // when the draw cannot go on (no pipeline state, no descriptors).
     bool ApplyGraphicsState(bool withSources);
+    // A draw without vertex buffers: the pending key without a vertex
+    // declaration for the topology, the built-in parameters and the state
+    // applied, then the topology set. The list to draw in, or null when the
+    // draw cannot go on.
+    ID3D12GraphicsCommandList* PrepareNullGeometryDraw(GfxPrimitiveType topology);
     // The programs and parameters of each stage, without their values.
     void SetShaderPrograms(GpuProgram* const* programs, const GpuProgramParameters* const* params);
     void BindRenderTargets(D3D12CommandListContext& context);
@@ -351,6 +356,11 @@ private:
     void CountDraw(const DrawBuffersRange& range, bool firstRange);
     // The record's resource and view go, the GPU done with them first.
     void RetireTexture(D3D12TextureRecord& record);
+    // The texture's record, or a new one from the pool in its defaults.
+    D3D12TextureRecord& RegisterTextureRecord(TextureID texture);
+    // Retires the texture's record (if any) and gives it back to the pool.
+    void ReleaseTextureRecord(TextureID texture);
+    D3D12TextureRecord* FindTextureRecord(TextureID texture);
     // The record of the id made for this shape, its resource (null when that
     // failed) and view made when it had none or another shape.
     D3D12TextureRecord& PrepareTexture(TextureID texture, const D3D12_RESOURCE_DESC& desc,
@@ -386,7 +396,8 @@ private:
     bool m_ProjectionDirty = true;
     std::unique_ptr<D3D12DeviceCore> m_Core;
     std::map<uint32_t, D3D12ConstantBufferRecord> m_ConstantBuffers;
-    std::map<TextureID, D3D12TextureRecord> m_Textures;
+    // Each texture's record, from the process-wide pool.
+    std::map<TextureID, D3D12TextureRecord*> m_Textures;
     std::unique_ptr<D3D12ComputeBuffers> m_ComputeBuffers;
     std::unique_ptr<D3D12SwapChain> m_SwapChain;
     VertexDeclarations m_VertexDeclarations;

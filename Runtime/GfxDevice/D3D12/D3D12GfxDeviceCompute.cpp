@@ -153,8 +153,7 @@ void GfxDeviceD3D12::UpdateComputeResources(int textureCount, const void* textur
         const int slot = texture[i].unit;
         if (slot < 0 || slot >= kD3D12TextureSlots)
             continue;
-        auto found = m_Textures.find(texture[i].texture);
-        D3D12TextureRecord* record = found != m_Textures.end() ? &found->second : nullptr;
+        D3D12TextureRecord* record = FindTextureRecord(texture[i].texture);
         stage.views[slot] = record != nullptr && record->srv.IsValid() ? record->srv.handle : nulls.texture2D.handle;
         stage.viewResources[slot] = record != nullptr ? record->resource : nullptr;
         // The count grows also for an id that names no texture.
@@ -401,10 +400,8 @@ void GfxDeviceD3D12::UnbindRandomWriteBuffer(ComputeBufferID buffer)
         }
 }
 
-void GfxDeviceD3D12::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+ID3D12GraphicsCommandList* GfxDeviceD3D12::PrepareNullGeometryDraw(GfxPrimitiveType topology)
 {
-    if (vertexCount <= 0 || instanceCount <= 0)
-        return;
     D3D12GraphicsPipelineKey& key = m_Draw.pending.key;
     key.vertexDeclaration = nullptr;
     key.flags = m_InvertProjectionMatrix ? (key.flags | kD3D12PipelineInvertProjection)
@@ -413,10 +410,20 @@ void GfxDeviceD3D12::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount
     BeforeDrawCall();
     RefreshConstantBufferSlots();
     if (!ApplyGraphicsState(true))
-        return;
+        return nullptr;
     ID3D12GraphicsCommandList* list = m_Core->CurrentContext()->GetCommandList();
     const bool tessellated = m_Draw.programs[3] != nullptr || m_Draw.programs[4] != nullptr;
     list->IASetPrimitiveTopology(D3D12DrawTopology(uint32_t(topology), tessellated));
+    return list;
+}
+
+void GfxDeviceD3D12::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    if (vertexCount <= 0 || instanceCount <= 0)
+        return;
+    ID3D12GraphicsCommandList* list = PrepareNullGeometryDraw(topology);
+    if (list == nullptr)
+        return;
     list->DrawInstanced(UINT(vertexCount), UINT(instanceCount), 0, 0);
     DrawBuffersRange range;
     range.topology = topology;
@@ -437,20 +444,10 @@ void GfxDeviceD3D12::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
                        argsOffset, static_cast<unsigned long long>(record->buffer->Size()));
         return;
     }
-    D3D12GraphicsPipelineKey& key = m_Draw.pending.key;
-    key.vertexDeclaration = nullptr;
-    key.flags = m_InvertProjectionMatrix ? (key.flags | kD3D12PipelineInvertProjection)
-                                         : (key.flags & ~uint32_t(kD3D12PipelineInvertProjection));
-    key.primitiveType = uint32_t(topology);
-    BeforeDrawCall();
-    RefreshConstantBufferSlots();
-    if (!ApplyGraphicsState(true))
+    ID3D12GraphicsCommandList* list = PrepareNullGeometryDraw(topology);
+    if (list == nullptr)
         return;
-    D3D12CommandListContext& context = *m_Core->CurrentContext();
-    ID3D12GraphicsCommandList* list = context.GetCommandList();
-    const bool tessellated = m_Draw.programs[3] != nullptr || m_Draw.programs[4] != nullptr;
-    list->IASetPrimitiveTopology(D3D12DrawTopology(uint32_t(topology), tessellated));
-    context.RequireResourceState(record->buffer->Resource(), kD3D12StateIndirectArgument);
+    m_Core->CurrentContext()->RequireResourceState(record->buffer->Resource(), kD3D12StateIndirectArgument);
     list->ExecuteIndirect(m_IndirectSignature, 1, record->buffer->Resource(), argsOffset, nullptr, 0);
 }
 

@@ -806,8 +806,7 @@ void GfxDeviceD3D12::SetTexture(int stage, int textureSlot, int samplerSlot, Tex
         }
         return;
     }
-    auto found = m_Textures.find(texture);
-    D3D12TextureRecord* record = found != m_Textures.end() ? &found->second : nullptr;
+    D3D12TextureRecord* record = FindTextureRecord(texture);
     ids.textures[textureSlot] = int32_t(texture);
     slots.views[textureSlot] =
         record != nullptr && record->srv.IsValid() ? record->srv.handle : m_Core->NullDescriptors().texture2D.handle;
@@ -870,7 +869,6 @@ void GfxDeviceD3D12::SetTextureParams(TextureID texture, int, int filter, int wr
                                       bool hasMipMaps, int, int)
 {
     UnbindTextureEverywhere(texture);
-    auto found = m_Textures.find(texture);
-    if (found != m_Textures.end())
-        found->second.sampler.SetParams(filter, wrap, anisoLevel, mipBias, hasMipMaps);
+    if (D3D12TextureRecord* record = FindTextureRecord(texture))
+        record->sampler.SetParams(filter, wrap, anisoLevel, mipBias, hasMipMaps);
 }

@@ -359,7 +359,7 @@ void GfxDeviceD3D12::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Rend
     }
     if (resolved != nullptr)
     {
-        m_Core->ForgetResourceState(resolved);
+        // The open list uses it: its state goes with the release.
         m_Core->ReleaseQueue().PushComObject(resolved, m_Core->PendingFenceValue());
     }
 }

@@ -387,10 +387,8 @@ bool GfxDeviceD3D12::CreateDepthSurfacePlatform(RenderSurfaceBase* base, uint32_
 void GfxDeviceD3D12::RegisterSurfaceTexture(D3D12RenderSurface& surface, const D3D12CpuDescriptor& srv,
                                             const D3D12CpuDescriptor& uav, bool compare)
 {
-    auto found = m_Textures.find(surface.textureID);
-    if (found != m_Textures.end())
-        RetireTexture(found->second);
-    D3D12TextureRecord& record = m_Textures[surface.textureID];
+    ReleaseTextureRecord(surface.textureID);
+    D3D12TextureRecord& record = RegisterTextureRecord(surface.textureID);
     record.resource = surface.resource;
     record.srv = srv;
     record.uav = uav;
@@ -418,17 +416,15 @@ void GfxDeviceD3D12::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
     if (surface.resource != nullptr || surface.textureID != 0)
     {
         UnbindTextureEverywhere(surface.textureID);
-        auto found = m_Textures.find(surface.textureID);
-        if (found != m_Textures.end() && found->second.renderSurface == &surface)
-        {
-            RetireTexture(found->second);
-            m_Textures.erase(found);
-        }
+        const D3D12TextureRecord* record = FindTexture(surface.textureID);
+        if (record != nullptr && record->renderSurface == &surface)
+            ReleaseTextureRecord(surface.textureID);
     }
     FreeMipViews(&m_Core->ViewDescriptors(), surface);
     if (surface.resource != nullptr)
     {
-        m_Core->ForgetResourceState(surface.resource);
+        // Its state stays known until the release: the open list may still
+        // use it, and runs from that state.
         m_Core->ReleaseQueue().PushComObject(surface.resource, m_Core->PendingFenceValue());
     }
     surface.resource = nullptr;

@@ -561,6 +561,57 @@ TEST_F(D3D12SampledSurfaceTest, AnUploadedTextureIsSampledAfterEachUpload)
     m_Gfx->DeleteTexture(texture);
 }
 
+// Textures that a submitted draw sampled, used again in the next list and
+// gone before that list runs (as at quit, when the last frame's list runs
+// at shut-down): the list still moves each from the shader-resource state
+// the draw left it in, not from the common state, and the validation layer
+// (checked at tear-down) sees each barrier start from the layout the
+// texture has.
+TEST_F(D3D12SampledSurfaceTest, TexturesGoneBeforeTheirLastListRunsAreMovedFromTheStateADrawLeft)
+{
+    GpuProgram* copy = MakeProgram(18, kDxbcBlitPixelProgram);
+    ASSERT_NE(copy, nullptr);
+    D3D12RenderSurface* target = Color(8, 8, 0);
+    // A render texture and an uploaded texture, both sampled by a draw.
+    GfxRenderTargetSetup setup;
+    const TextureID rendered = m_Gfx->CreateTextureID();
+    RenderSurfaceHandle source = m_Gfx->CreateRenderColorSurface(rendered, 8, 8, 1, 1, 2, 0, 0);
+    ASSERT_NE(source.object, nullptr);
+    Bind(static_cast<D3D12RenderSurface*>(source.object));
+    ClearRect(RectT<int>(0, 0, 8, 8), kRed);
+    const TextureID uploaded = m_Gfx->CreateTextureID();
+    std::vector<uint8_t> pixels(8 * 8 * 4, 255);
+    m_Gfx->UploadTexture2D(uploaded, 2, pixels.data(), pixels.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0);
+    DrawSampling(target, copy, rendered);
+    DrawSampling(target, copy, uploaded);
+    m_Gfx->Core().FinishRendering();
+    ID3D12Resource* resources[2] = {static_cast<D3D12RenderSurface*>(source.object)->resource,
+                                    m_Gfx->FindTexture(uploaded)->resource};
+    for (ID3D12Resource* resource : resources)
+    {
+        uint16_t state = 0;
+        ASSERT_TRUE(m_Gfx->Core().GetResourceState(resource, &state));
+        EXPECT_EQ(state, kD3D12StateShaderResource);
+    }
+    // The next list draws into the one and uploads to the other; both go
+    // before it is submitted, and their states stay known until it has run.
+    Bind(static_cast<D3D12RenderSurface*>(source.object));
+    ClearRect(RectT<int>(0, 0, 8, 8), kBlue);
+    m_Gfx->UploadTexture2D(uploaded, 2, pixels.data(), pixels.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0);
+    Bind(target);
+    m_Gfx->DestroyRenderSurface(source);
+    m_Gfx->DeleteTexture(uploaded);
+    for (ID3D12Resource* resource : resources)
+    {
+        uint16_t state = 0;
+        EXPECT_TRUE(m_Gfx->Core().GetResourceState(resource, &state));
+        EXPECT_EQ(state, kD3D12StateShaderResource);
+    }
+    m_Gfx->Core().FinishRendering();
+    const std::string printed = Printed();
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(printed), "") << printed;
+}
+
 // A shadow map's texture compares: its sampler has the comparison flag
 // (other depth textures' have not) and keeps it through new parameters; a
 // draw reading it with a comparison passes where the reference (the

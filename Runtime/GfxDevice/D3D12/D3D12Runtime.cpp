@@ -223,14 +223,23 @@ bool LoadD3D12Runtime()
 void UnloadD3D12Runtime()
 {
     ReleaseAndClear(gQueue);
-    ReleaseAndClear(gDevice);
+    // Every object made on the device holds a reference to it: what is left
+    // after the runtime's own is a live object.
+    uint32_t live = 0;
+    if (gDevice != nullptr)
+        live = uint32_t(gDevice->Release());
+    gDevice = nullptr;
+    if (live != 0)
+        printf_console("d3d12: %u live objects at the device's release.\n", live);
     ReleaseAndClear(gOutput);
     ReleaseAndClear(gAdapter);
     ReleaseAndClear(gFactory);
     if (gDxgiModule != nullptr)
         FreeD3D12Module(gDxgiModule);
     gDxgiModule = nullptr;
-    if (gRuntimeModule != nullptr)
+    // The live objects' code stays mapped: the runtime is not freed under
+    // them.
+    if (gRuntimeModule != nullptr && live == 0)
         FreeD3D12Module(gRuntimeModule);
     gRuntimeModule = nullptr;
     gDebugLayerOn = false;

@@ -12,7 +12,9 @@
 // again, false.
 bool LoadD3D12Runtime();
 // Releases queue, device, output, adapter and factory, then frees the DXGI
-// and the runtime modules. Safe with nothing loaded.
+// and the runtime modules. Objects made on the device that are still alive
+// are counted ("d3d12: N live objects at the device's release.") and keep
+// the runtime module loaded. Safe with nothing loaded.
 void UnloadD3D12Runtime();
 bool EnableD3D12DebugLayer();
 void SuppressD3D12DebugMessages();

@@ -126,6 +126,40 @@ TEST_F(D3D12RuntimeTest, LoadsTheVulkanDeviceAndUnloadsToNothing)
     EXPECT_NE(GetD3D12Device(), nullptr);
 }
 
+// Objects made on the device and still alive when it is released are
+// counted in one line, and the runtime stays loaded under them, so that
+// their release afterwards still runs; with none left the unload is silent.
+TEST_F(D3D12RuntimeTest, ObjectsStillAliveAtTheDevicesReleaseAreCounted)
+{
+    SetArgs({});
+    for (int leftAlive : {0, 1, 2})
+    {
+        SCOPED_TRACE(leftAlive);
+        ASSERT_TRUE(LoadD3D12Runtime());
+        std::vector<ID3D12Fence*> fences;
+        for (int i = 0; i < leftAlive; ++i)
+        {
+            ID3D12Fence* fence = nullptr;
+            ASSERT_EQ(GetD3D12Device()->CreateFence(0, D3D12_FENCE_FLAG_NONE, IidOf<ID3D12Fence>(),
+                                                    reinterpret_cast<void**>(&fence)),
+                      S_OK);
+            fences.push_back(fence);
+        }
+        ConsoleCapture console;
+        UnloadD3D12Runtime();
+        EXPECT_EQ(console.Text(),
+                  leftAlive == 0 ? std::string()
+                                 : "d3d12: " + std::to_string(leftAlive) + " live objects at the device's release.\n");
+        EXPECT_EQ(GetD3D12Device(), nullptr);
+        for (ID3D12Fence* fence : fences)
+            EXPECT_EQ(fence->Signal(1), S_OK);
+        // The last one takes the device with it.
+        for (ID3D12Fence* fence : fences)
+            fence->Release();
+        ExpectEverythingEmpty();
+    }
+}
+
 struct FailureCase
 {
     const char* name;

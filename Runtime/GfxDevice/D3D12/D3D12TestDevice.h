@@ -20,16 +20,30 @@
 struct D3D12KnownValidationMessage
 {
     const char* id;
+    // Text the line holds besides the ID (null: any line of the ID).
+    const char* text;
     const char* reason;
 };
 inline const D3D12KnownValidationMessage kD3D12KnownValidationMessages[] = {
     // vkd3d 1.2 moves a new texture out of its undefined layout in the first
     // list that clears, draws or copies it, not in one that only holds a
     // barrier for it: the fix-up list that runs first finds it undefined...
-    {"MessageID = 0x4dae5635", "a new texture's first barrier runs before vkd3d's own initial transition"},
+    // (the same ID with any other current layout is a barrier of ours from
+    // the wrong state).
+    {"MessageID = 0x4dae5635", "current layout is VK_IMAGE_LAYOUT_UNDEFINED",
+     "a new texture's first barrier runs before vkd3d's own initial transition"},
+    // vkd3d 1.2 runs the render pass of a draw that writes no depth (the
+    // clear shader's passes with zwrite off) in the read-only depth layout
+    // and leaves the depth buffer there; its next render pass that writes
+    // depth expects the attachment layout. The device never names a depth
+    // read state, so the main list's layouts are vkd3d's own.
+    {"MessageID = 0x4dae5635",
+     "to be in layout VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL--instead, current layout is "
+     "VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL",
+     "vkd3d's read-only depth layout for a render pass without depth writes"},
     // ...and the main list's initial transition then leaves it in the general
     // layout under the clear's render pass.
-    {"MessageID = 0xa1662b9", "the same initial transition, seen by the clear's render pass"},
+    {"MessageID = 0xa1662b9", nullptr, "the same initial transition, seen by the clear's render pass"},
 };
 
 // The validation layer's lines in `text` whose ID is not in the list above.
@@ -49,7 +63,8 @@ inline std::string UnexpectedD3D12ValidationMessages(const std::string& text)
             continue;
         bool known = false;
         for (const D3D12KnownValidationMessage& message : kD3D12KnownValidationMessages)
-            if (line.find(message.id) != std::string::npos)
+            if (line.find(message.id) != std::string::npos &&
+                (message.text == nullptr || line.find(message.text) != std::string::npos))
                 known = true;
         if (!known)
             unexpected += line + "\n";
@@ -74,6 +89,8 @@ protected:
         UnloadD3D12Runtime();
         const std::string text = TakeOutput();
         EXPECT_EQ(UnexpectedD3D12ValidationMessages(text), "") << text;
+        // Nothing made on the device outlives it.
+        EXPECT_EQ(text.find("live objects at the device's release"), std::string::npos) << text;
         // Failures reported while the output was captured went there too.
         if (HasFailure())
             std::fprintf(stderr, "%s", text.c_str());

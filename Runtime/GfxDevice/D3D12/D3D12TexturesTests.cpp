@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
+#include "Runtime/GfxDevice/D3D12/D3D12TexturePool.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -193,6 +194,34 @@ TEST_F(D3D12TextureUploadTest, RGB24IsWidenedToRGBA)
     const uint8_t expected[16] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
     ASSERT_EQ(back.size(), sizeof(expected));
     EXPECT_EQ(std::memcmp(back.data(), expected, sizeof(expected)), 0);
+}
+
+// Each texture's record comes from the process-wide pool at its first
+// upload (a new shape keeps the record) and goes back at its deletion; a
+// second deletion does nothing, and the device's end gives back the rest.
+TEST_F(D3D12TextureUploadTest, TextureRecordsComeFromThePoolAndGoBack)
+{
+    D3D12TexturePool& pool = GetD3D12TexturePool();
+    const size_t before = pool.TakenCount();
+    const uint8_t pixels[4 * 4 * 4] = {};
+    for (TextureID id : {11, 12, 13})
+        m_Gfx->UploadTexture2D(id, 2, pixels, sizeof(pixels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(pool.TakenCount(), before + 3);
+    const D3D12TextureRecord* record = m_Gfx->FindTexture(12);
+    size_t block = 0;
+    int index = 0;
+    EXPECT_TRUE(pool.Locate(record, &block, &index));
+    m_Gfx->UploadTexture2D(12, 2, pixels, sizeof(pixels), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(m_Gfx->FindTexture(12), record);
+    EXPECT_EQ(m_Gfx->FindTexture(12)->width, 4);
+    m_Gfx->DeleteTexture(12);
+    EXPECT_EQ(pool.TakenCount(), before + 2);
+    EXPECT_EQ(m_Gfx->FindTexture(12), nullptr);
+    m_Gfx->DeleteTexture(12);
+    EXPECT_EQ(pool.TakenCount(), before + 2);
+    m_Gfx->FinishRendering();
+    m_Gfx.reset();
+    EXPECT_EQ(pool.TakenCount(), before);
 }
 
 TEST_F(D3D12TextureUploadTest, ABlockLevelSixHighKeepsItsLastBlockRow)
