@@ -134,6 +134,12 @@ VRSplashScreen::VRSplashScreen(bool loadAsynchronously, double duration, const C
     rootTransform->SetParent(nullptr, Transform::kSetParentKeepWorld);
 }
 
+VRSplashScreen::~VRSplashScreen()
+{
+    if (m_Operation != nullptr)
+        m_Operation->Release();
+}
+
 void VRSplashScreen::BuildContent()
 {
     Transform* root = TransformOf(m_RootObject);

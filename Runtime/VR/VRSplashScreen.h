@@ -15,7 +15,8 @@ class VRSplashScreen
 public:
     VRSplashScreen(bool loadAsynchronously, double duration, const ColorRGBAf& background, const Vector3f& rootPosition,
                    float rootScale);
-    virtual ~VRSplashScreen() {}
+    // Releases the scene load it holds when deleted before it finished.
+    virtual ~VRSplashScreen();
 
     // False once the first scene is active (or loaded) and the splash is
     // done; the caller deletes it then.

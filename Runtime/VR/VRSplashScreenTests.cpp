@@ -219,6 +219,18 @@ TEST_F(VRSplashScreenTest, TheSplashHoldsTheFirstSceneUntilItsTimeIsUpAndTheLoad
     EXPECT_EQ(GetVRDeviceBase()->GetSplash(), nullptr) << "deleted once finished";
     EXPECT_EQ(gLoad->GetRefCount(), 1) << "the splash released its operation";
     EXPECT_EQ(gLoadCalls.size(), 1u);
-    gLoad->Release();
+}
+
+// A player that quits while the splash shows deletes it unfinished: the
+// operation it held goes with it.
+TEST_F(VRSplashScreenTest, ASplashDeletedBeforeItFinishesReleasesItsOperation)
+{
+    m_Settings->m_ShowQueltSplashScreen = true;
+    gLoad->Retain();
+    VRSplashScreen& splash = StartSplash();
+    EXPECT_TRUE(splash.Update());
+    EXPECT_EQ(gLoad->GetRefCount(), 2);
+    GetVRDeviceBase()->DeleteSplash();
+    EXPECT_EQ(gLoad->GetRefCount(), 1);
 }
 } // namespace VRSplashScreenTests
