@@ -6,12 +6,7 @@
 
 namespace
 {
-uint32_t ReadWord(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteWord(uint8_t* p, uint32_t value)
+void WriteDXBCWord(uint8_t* p, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(value >> (8 * i));
@@ -22,22 +17,22 @@ const char* DXBCContainerError(const uint8_t* container, size_t size)
 {
     if (container == nullptr || size < kDXBCHeaderSize)
         return "shorter than a DXBC header";
-    if (ReadWord(container) != kDXBCMagic)
+    if (ReadDXBCWord(container) != kDXBCMagic)
         return "no DXBC magic";
-    if (ReadWord(container + 20) != 1)
+    if (ReadDXBCWord(container + 20) != 1)
         return "DXBC version word is not 1";
-    const uint64_t total = ReadWord(container + 24);
+    const uint64_t total = ReadDXBCWord(container + 24);
     if (total < kDXBCHeaderSize || total > size)
         return "DXBC total size outside the data";
-    const uint64_t count = ReadWord(container + 28);
+    const uint64_t count = ReadDXBCWord(container + 28);
     if (kDXBCHeaderSize + 4 * count > total)
         return "DXBC chunk offsets past the container";
     for (uint64_t i = 0; i < count; ++i)
     {
-        const uint64_t offset = ReadWord(container + kDXBCHeaderSize + 4 * i);
+        const uint64_t offset = ReadDXBCWord(container + kDXBCHeaderSize + 4 * i);
         if (offset < kDXBCHeaderSize + 4 * count || offset + kDXBCChunkHeaderSize > total)
             return "DXBC chunk offset outside the container";
-        if (offset + kDXBCChunkHeaderSize + ReadWord(container + offset + 4) > total)
+        if (offset + kDXBCChunkHeaderSize + ReadDXBCWord(container + offset + 4) > total)
             return "DXBC chunk size past the container";
     }
     return nullptr;
@@ -45,18 +40,18 @@ const char* DXBCContainerError(const uint8_t* container, size_t size)
 
 size_t DXBCContainerSize(const uint8_t* container, size_t size)
 {
-    return DXBCContainerError(container, size) == nullptr ? ReadWord(container + 24) : 0;
+    return DXBCContainerError(container, size) == nullptr ? ReadDXBCWord(container + 24) : 0;
 }
 
 const DXBCChunkHeader* FindDXBCChunk(const uint8_t* container, size_t size, uint32_t tag)
 {
     if (DXBCContainerError(container, size) != nullptr)
         return nullptr;
-    const uint32_t count = ReadWord(container + 28);
+    const uint32_t count = ReadDXBCWord(container + 28);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint8_t* chunk = container + ReadWord(container + kDXBCHeaderSize + 4 * i);
-        if (ReadWord(chunk) == tag)
+        const uint8_t* chunk = container + ReadDXBCWord(container + kDXBCHeaderSize + 4 * i);
+        if (ReadDXBCWord(chunk) == tag)
             return reinterpret_cast<const DXBCChunkHeader*>(chunk);
     }
     return nullptr;
@@ -64,12 +59,12 @@ const DXBCChunkHeader* FindDXBCChunk(const uint8_t* container, size_t size, uint
 
 uint32_t DXBCChunkTag(const DXBCChunkHeader* chunk)
 {
-    return ReadWord(reinterpret_cast<const uint8_t*>(chunk));
+    return ReadDXBCWord(reinterpret_cast<const uint8_t*>(chunk));
 }
 
 uint32_t DXBCChunkSize(const DXBCChunkHeader* chunk)
 {
-    return ReadWord(reinterpret_cast<const uint8_t*>(chunk) + 4);
+    return ReadDXBCWord(reinterpret_cast<const uint8_t*>(chunk) + 4);
 }
 
 void ComputeDXBCChecksum(const uint8_t* data, size_t size, uint8_t checksum[16])
@@ -85,23 +80,23 @@ void ComputeDXBCChecksum(const uint8_t* data, size_t size, uint8_t checksum[16])
     size_t lastBytes = 64;
     if (left < 56)
     {
-        WriteWord(last, bits);
+        WriteDXBCWord(last, bits);
         std::memcpy(last + 4, data + size - left, left);
         last[4 + left] = 0x80;
-        WriteWord(last + 60, (bits >> 2) | 1);
+        WriteDXBCWord(last + 60, (bits >> 2) | 1);
     }
     else
     {
         std::memcpy(last, data + size - left, left);
         last[left] = 0x80;
         // The block of its own: the bit count, 56 zero bytes, the last word.
-        WriteWord(last + 64, bits);
-        WriteWord(last + 124, (bits >> 2) | 1);
+        WriteDXBCWord(last + 64, bits);
+        WriteDXBCWord(last + 124, (bits >> 2) | 1);
         lastBytes = 128;
     }
     MD5Update(&context, last, lastBytes);
     for (int i = 0; i < 4; ++i)
-        WriteWord(checksum + 4 * i, context.state[i]);
+        WriteDXBCWord(checksum + 4 * i, context.state[i]);
     std::memset(&context, 0, sizeof(context));
 }
 
@@ -136,15 +131,15 @@ bool BuildDXBCContainer(const DXBCChunkHeader* const* chunks, size_t count, uint
 {
     if (destination == nullptr || totalSize != DXBCContainerSizeOf(chunks, count) || totalSize > UINT32_MAX)
         return false;
-    WriteWord(destination, kDXBCMagic);
+    WriteDXBCWord(destination, kDXBCMagic);
     std::memset(destination + 4, 0, 16);
-    WriteWord(destination + 20, 1);
-    WriteWord(destination + 24, uint32_t(totalSize));
-    WriteWord(destination + 28, uint32_t(count));
+    WriteDXBCWord(destination + 20, 1);
+    WriteDXBCWord(destination + 24, uint32_t(totalSize));
+    WriteDXBCWord(destination + 28, uint32_t(count));
     size_t offset = kDXBCHeaderSize + 4 * count;
     for (size_t i = 0; i < count; ++i)
     {
-        WriteWord(destination + kDXBCHeaderSize + 4 * i, uint32_t(offset));
+        WriteDXBCWord(destination + kDXBCHeaderSize + 4 * i, uint32_t(offset));
         const size_t bytes = kDXBCChunkHeaderSize + DXBCChunkSize(chunks[i]);
         std::memcpy(destination + offset, chunks[i], bytes);
         offset += bytes;

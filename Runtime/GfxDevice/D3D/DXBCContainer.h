@@ -10,14 +10,20 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t kDXBCMagic = 0x43425844;      // "DXBC"
-constexpr size_t kDXBCHeaderSize = 32;           // through the chunk count
-constexpr size_t kDXBCChecksummedFrom = 20;      // the checksum covers the rest
-constexpr size_t kDXBCChunkHeaderSize = 8;       // tag and data size
+constexpr uint32_t kDXBCMagic = 0x43425844; // "DXBC"
+constexpr size_t kDXBCHeaderSize = 32;      // through the chunk count
+constexpr size_t kDXBCChecksummedFrom = 20; // the checksum covers the rest
+constexpr size_t kDXBCChunkHeaderSize = 8;  // tag and data size
 
 constexpr uint32_t DXBCTag(char a, char b, char c, char d)
 {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+}
+
+// A little-endian 32-bit word at any alignment.
+inline uint32_t ReadDXBCWord(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // A chunk as it lies in a container: its header, its data right behind it.

@@ -163,12 +163,9 @@ TEST(DXBCContainerTest, BuilderContainersAgreeAndRebuiltOnesPassVkd3dCompilerAnd
         const char* name;
         std::string source;
     } programs[] = {
-        {"vertex", kDxbcVertexColorVertexProgram},
-        {"pixel", kDxbcVertexColorPixelProgram},
-        {"lit vertex", kDxbcLitVertexProgram},
-        {"lit base pixel", kDxbcLitBasePixelProgram},
-        {"compute", kDxbcScaleOffsetComputeProgram},
-        {"skinning", DxbcSkinningProgram(131, 4)},
+        {"vertex", kDxbcVertexColorVertexProgram},   {"pixel", kDxbcVertexColorPixelProgram},
+        {"lit vertex", kDxbcLitVertexProgram},       {"lit base pixel", kDxbcLitBasePixelProgram},
+        {"compute", kDxbcScaleOffsetComputeProgram}, {"skinning", DxbcSkinningProgram(131, 4)},
     };
     for (const auto& program : programs)
     {
@@ -180,7 +177,8 @@ TEST(DXBCContainerTest, BuilderContainersAgreeAndRebuiltOnesPassVkd3dCompilerAnd
         EXPECT_TRUE(DXBCChecksumMatches(bytes.data(), bytes.size()));
         std::vector<const DXBCChunkHeader*> chunks;
         for (size_t i = 0; i < GetWord(bytes.data() + 28); ++i)
-            chunks.push_back(reinterpret_cast<const DXBCChunkHeader*>(bytes.data() + GetWord(bytes.data() + 32 + 4 * i)));
+            chunks.push_back(
+                reinterpret_cast<const DXBCChunkHeader*>(bytes.data() + GetWord(bytes.data() + 32 + 4 * i)));
         ASSERT_FALSE(chunks.empty());
         EXPECT_EQ(FindDXBCChunk(bytes.data(), bytes.size(), DXBCChunkTag(chunks.back())), chunks.back());
         dynamic_array<uint8_t> rebuilt;
@@ -211,9 +209,9 @@ TEST(DXBCContainerTest, TruncatedAndForgedContainersAreRefusedWithTheirReason)
     const struct
     {
         const char* what;
-        size_t at;       // word to overwrite; SIZE_MAX: none
+        size_t at; // word to overwrite; SIZE_MAX: none
         uint32_t value;
-        size_t keep;     // bytes handed over
+        size_t keep; // bytes handed over
         const char* error;
     } cases[] = {
         {"empty", SIZE_MAX, 0, 0, "shorter than a DXBC header"},
