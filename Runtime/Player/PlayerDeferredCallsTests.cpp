@@ -37,6 +37,11 @@ const DeferredCall kDeferredCalls[] = {
     // then refuses: the device object that draws comes with the pipeline.
     {"CreateGfxDeviceD3D11", "constructing the Direct3D 11 device object instead of refusing",
      "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // Vertex programs made through the device's shader calls keep no input
+    // signature until the vertex declaration cache installs its interner.
+    {"GetD3D11DeviceShaderApi's InternInputSignature",
+     "SetD3D11InputSignatureInterner with the cache's InternInputSignature", "Direct3D 11 vertex declaration cache",
+     nullptr, "VertexDeclarationCacheD3D11", "Runtime/GfxDevice/D3D"},
     {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
      "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
     // The head-mounted device's frame end waits on the Direct3D 11
