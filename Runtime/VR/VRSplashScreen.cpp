@@ -212,6 +212,7 @@ bool VRSplashScreen::Update()
     m_RootObject = 0;
     m_CameraObject = 0;
     UnloadAllSceneObjects();
-    LoadSplashFirstScene(false);
+    if (AsyncOperation* operation = LoadSplashFirstScene(false))
+        operation->Release();
     return false;
 }

@@ -39,6 +39,8 @@ double gNow = 0.0;
 AsyncOperation* FakeLoader(bool async)
 {
     gLoadCalls.push_back(async);
+    // As a scene load does, a reference the splash owns.
+    gLoad->Retain();
     return gLoad;
 }
 double FakeClock()
@@ -192,7 +194,6 @@ TEST_F(VRSplashScreenTest, WithoutATextureTheTwoBuiltInQuadsShowOnGrey)
 TEST_F(VRSplashScreenTest, TheSplashHoldsTheFirstSceneUntilItsTimeIsUpAndTheLoadIsDone)
 {
     m_Settings->m_ShowQueltSplashScreen = true;
-    gLoad->Retain();
     VRSplashScreen& splash = StartSplash();
     EXPECT_TRUE(splash.Update());
     EXPECT_TRUE(splash.IsStarted());
@@ -226,7 +227,6 @@ TEST_F(VRSplashScreenTest, TheSplashHoldsTheFirstSceneUntilItsTimeIsUpAndTheLoad
 TEST_F(VRSplashScreenTest, ASplashDeletedBeforeItFinishesReleasesItsOperation)
 {
     m_Settings->m_ShowQueltSplashScreen = true;
-    gLoad->Retain();
     VRSplashScreen& splash = StartSplash();
     EXPECT_TRUE(splash.Update());
     EXPECT_EQ(gLoad->GetRefCount(), 2);
