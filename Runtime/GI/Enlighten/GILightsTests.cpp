@@ -146,6 +146,8 @@ TEST_F(GILights, TheFlatEnvironmentIsHandedOverOnceAndReplacedWhenItChanges)
     EXPECT_GT(Frame(), quiet);
     const float* trilight = m_Manager->GetUpdateManager()->GetEnvironment(&resolution);
     ASSERT_NE(trilight, nullptr);
+    // Drawn into a new buffer, not over the one the worker may still read.
+    EXPECT_NE(trilight, texels);
     // The ground face (3): (255, 128, 0) as bytes, gamma to linear.
     const float* ground = trilight + 3 * 64 * 4;
     EXPECT_FLOAT_EQ(ground[0], 1.0f);
