@@ -1,6 +1,6 @@
 #pragma once
 // Probe lattices for tests, fuzz seeds and the builder's scenes: a lattice of n × n × n probes (unit spacing from
-// the origin) cut into tetrahedra (six per cube along its main diagonal),
+// the origin unless asked otherwise) cut into tetrahedra (six per cube along its main diagonal),
 // closed by one outer cell per hull triangle. Inner matrices are the inverses
 // of the edge matrices; outer rows come from the determinant of the moved
 // hull triangle and the query expanded in t, divided by the t³ term. Hull
@@ -97,17 +97,17 @@ inline bool OuterRows(const LightProbeData& data, Tetrahedron& tet)
     return true;
 }
 
-// n probes a side (n >= 2).
-inline LightProbeData Make(int n)
+// n probes a side (n >= 2), the first at the corner, spacing apart (> 0).
+inline LightProbeData Make(int n, const Vector3f& corner = Vector3f(0, 0, 0), float spacing = 1.0f)
 {
     LightProbeData data;
     auto index = [n](int x, int y, int z) { return int32_t(x + n * (y + n * z)); };
     for (int z = 0; z < n; ++z)
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
-                data.m_Positions.push_back(Vector3f(float(x), float(y), float(z)));
-    const float half = float(n - 1) * 0.5f;
-    const Vector3f centre(half, half, half);
+                data.m_Positions.push_back(corner + Vector3f(float(x), float(y), float(z)) * spacing);
+    const float half = float(n - 1) * 0.5f * spacing;
+    const Vector3f centre = corner + Vector3f(half, half, half);
     for (const Vector3f& p : data.m_Positions)
     {
         const Vector3f d = p - centre;

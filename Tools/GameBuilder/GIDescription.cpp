@@ -267,13 +267,28 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
     if (const rapidjson::Value* probes = DescriptionMember(json, "probes"))
     {
         const std::string at = DescriptionMemberPath(path, "probes");
-        CheckKeys(*probes, at, {"lattice", "coefficients"}, "the GI probes");
+        CheckKeys(*probes, at, {"lattice", "corner", "spacing", "coefficients"}, "the GI probes");
         const int side = GIWholeNumber(DescriptionMember(*probes, "lattice"), at + ".lattice", 2, 8);
         const std::vector<float> value =
             GINumbers(DescriptionMember(*probes, "coefficients"), at + ".coefficients", 12);
+        // The lattice's first probe and the distance between neighbours:
+        // the origin and 1 unless given.
+        Vector3f corner(0, 0, 0);
+        if (const rapidjson::Value* given = DescriptionMember(*probes, "corner"))
+        {
+            const std::vector<float> c = GINumbers(given, at + ".corner", 3);
+            corner = Vector3f(c[0], c[1], c[2]);
+        }
+        float spacing = 1.0f;
+        if (const rapidjson::Value* given = DescriptionMember(*probes, "spacing"))
+        {
+            if (!given->IsNumber() || !(given->GetDouble() >= 0.01 && given->GetDouble() <= 1000.0))
+                FailDescription(at + ".spacing", "expects a number from 0.01 to 1000");
+            spacing = float(given->GetDouble());
+        }
         LightProbes& lightProbes = builder.CreateObject<LightProbes>();
         lightProbes.SetName("Realtime GI probes");
-        LightProbeData data = LightProbeLattice::Make(side);
+        LightProbeData data = LightProbeLattice::Make(side, corner, spacing);
         const int count = int(data.m_Positions.size());
         ProbeSetIndex set;
         set.m_Hash = GIPartHash("probes data", sceneFile, 0);

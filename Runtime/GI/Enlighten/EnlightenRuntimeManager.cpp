@@ -188,6 +188,7 @@ void EnlightenRuntimeManager::Clear()
     m_PendingAlbedoUploads.clear();
     ReleaseAllAtlasTextures();
     m_LightsInSolver.Clear();
+    m_RefusedLights.clear();
     m_EnvironmentKey = Hash128();
 }
 
@@ -215,6 +216,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
         m_UpdateManager = nullptr;
     }
     m_LightsInSolver.Clear();
+    m_RefusedLights.clear();
     m_EnvironmentKey = Hash128();
 
     m_WorkerThreadCount = ComputeWorkerThreadCount();
@@ -387,8 +389,31 @@ void EnlightenRuntimeManager::UpdateLights()
     std::vector<Light*> lights;
     CollectRealtimeGILights(lights, mask);
     SortedHash128SetOf<LightKeyAndID> wanted;
+    std::vector<int32_t> refused;
     for (Light* light : lights)
-        wanted.Add(LightKeyAndID{ComputeLightKey(*light), light->GetInstanceID()});
+    {
+        const int32_t id = light->GetInstanceID();
+        if (IsLightFinite(*light))
+        {
+            wanted.Add(LightKeyAndID{ComputeLightKey(*light), id});
+            continue;
+        }
+        // A value that is not a number (a script's, say) is refused once
+        // and the solver keeps the light as it was.
+        refused.push_back(id);
+        if (std::find(m_RefusedLights.begin(), m_RefusedLights.end(), id) == m_RefusedLights.end())
+            ErrorString(Format("Realtime GI: the light '%s' has a value that is not a finite number; the solver "
+                               "keeps the light as it was.",
+                               light->GetName())
+                            .c_str());
+        for (const LightKeyAndID& entry : m_LightsInSolver)
+            if (entry.instanceID == id)
+            {
+                wanted.Add(entry);
+                break;
+            }
+    }
+    m_RefusedLights.swap(refused);
     dynamic_array<Hash128> added(kMemTempAlloc);
     dynamic_array<LightKeyAndID> removed(kMemTempAlloc);
     if (m_LightsInSolver.Diff(wanted, added, removed) == 0)

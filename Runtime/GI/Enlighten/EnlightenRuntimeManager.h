@@ -15,6 +15,7 @@
 #include "Runtime/Lighting/IEnlighten.h"
 
 #include <map>
+#include <vector>
 
 class LightProbes;
 class Texture2D;
@@ -158,6 +159,8 @@ private:
     std::map<Hash128, Enlighten::CpuSystem*> m_SystemsByGuid;
     std::map<Hash128, AtlasTextureSet*> m_AtlasTextureSets;
     SortedHash128SetOf<LightKeyAndID> m_LightsInSolver;
+    // The lights refused in the last light update (values not finite).
+    std::vector<int32_t> m_RefusedLights;
     std::map<Hash128, Enlighten::CpuProbeSet*> m_ProbeSetsByGuid;
     dynamic_array<GIProbeOutput> m_ProbeOutput;
     SortedHash128SetOf<DataHashAndGuid> m_SystemsInSolver;

@@ -10,7 +10,10 @@
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
 
 namespace EnlightenRuntimeManagerTests
 {
@@ -364,6 +369,111 @@ TEST_F(GIAlbedo, SetEmissiveRaisesTheProbesConstantTermsByTheLinearColour)
     SynchronousFrame();
     EXPECT_NEAR(ProbeCoefficient(0, 2, 0), want[8] * 0.5f, 1e-6f);
     EXPECT_TRUE(std::isfinite(ProbeCoefficient(0, 0, 0)));
+}
+
+// A recording device of a real renderer whose read-backs serve canned
+// images, alpha first as a device gives them, one a call; with none left a
+// read-back fails.
+class CannedReadBackDevice : public RecordingGfxDevice
+{
+public:
+    CannedReadBackDevice()
+        : RecordingGfxDevice(kGfxRendererOpenGLCore,
+                             [](GraphicsCaps& c)
+                             {
+                                 c.hasRenderToTexture = true;
+                                 c.maxRenderTextureSize = 256;
+                                 c.npotRenderTextures = 1;
+                                 for (bool& f : c.supportsRenderTextureFormat)
+                                     f = true;
+                             })
+    {
+    }
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override
+    {
+        RecordingGfxDevice::ReadbackImage(image, x, y, width, height, destX, destY);
+        sizes.push_back(width * 1000 + height);
+        if (canned.empty() || canned.front().size() != size_t(width) * size_t(height) * 4 ||
+            image.GetRowBytes() != width * 4)
+            return false;
+        std::memcpy(image.GetImageData(), canned.front().data(), canned.front().size());
+        canned.pop_front();
+        return true;
+    }
+    std::deque<std::vector<uint8_t>> canned;
+    std::vector<int> sizes;
+};
+
+class GIAlbedoOnADevice : public GIAlbedo
+{
+protected:
+    void SetUp() override
+    {
+        GIAlbedo::SetUp();
+        m_Device = std::make_unique<CannedReadBackDevice>();
+        m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Device);
+        RenderTexture::CreateSurfaceMap();
+        CreateRenderBufferManager();
+    }
+    void TearDown() override
+    {
+        ReleaseRenderBufferManager();
+        RenderTexture::DestroySurfaceMap();
+        m_Scope.reset();
+        m_Device.reset();
+        GIAlbedo::TearDown();
+    }
+    // A read-back of 2 x 2 texels of one colour.
+    static std::vector<uint8_t> Uniform(uint8_t a, uint8_t r, uint8_t g, uint8_t b)
+    {
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 4; ++i)
+            texels.insert(texels.end(), {a, r, g, b});
+        return texels;
+    }
+    std::unique_ptr<CannedReadBackDevice> m_Device;
+    std::unique_ptr<ScopedMainGfxDevice> m_Scope;
+};
+
+TEST_F(GIAlbedoOnADevice, CannedReadBacksBecomeTheAlbedoAndEmissionTheProbesBounce)
+{
+    // A system of 2 x 2 texels has an albedo of 1 x 1, drawn at 2 x 2 and
+    // halved: the meta pass's albedo, then its emission.
+    Describe({{1, 0, 0, 0, {}}}, 1);
+    DescribeProbes({2});
+    m_Device->canned = {Uniform(255, 204, 102, 0), Uniform(255, 0, 0, 51)};
+    Refresh();
+    LogCapture log;
+    SynchronousFrame();
+    SynchronousFrame();
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(m_Device->sizes, (std::vector<int>{2002, 2002}));
+    EXPECT_TRUE(m_Device->canned.empty());
+    // Every coefficient times the albedo (0.8, 0.4, 0), the constant terms
+    // plus the emission (0, 0, 0.2).
+    const std::vector<float> file = Coefficients(0, 2);
+    const float albedo[3] = {0.8f, 0.4f, 0.0f}, emission[3] = {0.0f, 0.0f, 0.2f};
+    for (int probe = 0; probe < 2; ++probe)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(ProbeCoefficient(probe, c, k),
+                            file[size_t(c * 4 + k)] * albedo[c] + (k == 0 ? emission[c] : 0.0f), 1e-6f)
+                    << probe << " " << c << " " << k;
+
+    // A failed emission read-back: the update is refused and the solver
+    // keeps the inputs it had; the next update that reads back takes.
+    m_Device->canned = {Uniform(255, 255, 255, 255)};
+    m_Manager->UpdateAllMaterials();
+    SynchronousFrame();
+    EXPECT_TRUE(m_Manager->GetPendingAlbedoUploads().empty());
+    EXPECT_NEAR(ProbeCoefficient(0, 0, 0), file[0] * 0.8f, 1e-6f);
+    EXPECT_NEAR(ProbeCoefficient(0, 2, 0), 0.2f, 1e-6f);
+    m_Device->canned = {Uniform(255, 255, 255, 255), Uniform(0, 0, 0, 0)};
+    m_Manager->UpdateAllMaterials();
+    SynchronousFrame();
+    SynchronousFrame();
+    EXPECT_NEAR(ProbeCoefficient(0, 0, 0), file[0], 1e-6f);
+    EXPECT_NEAR(ProbeCoefficient(0, 2, 0), file[8], 1e-6f);
 }
 
 TEST_F(GIAlbedo, TerrainRectanglesQueueTheChunksTheyTouch)

@@ -75,11 +75,13 @@ inline void WriteSystem(const std::string& folder, const Hash128& dataHash, cons
         WriteFile(folder, dataHash, "rgb",
                   EnlightenData::Directionality(files.width, files.height,
                                                 std::vector<uint8_t>(size_t(files.width * files.height * 4), 9)));
-    const int albedoWidth = files.width / 2 > 0 ? files.width / 2 : 1;
-    const int albedoHeight = files.height / 2 > 0 ? files.height / 2 : 1;
+    // One chart over the image the albedo is drawn and dilated in: twice
+    // the albedo's size, the albedo half the system's.
+    const int imageWidth = (files.width / 2 > 0 ? files.width / 2 : 1) * 2;
+    const int imageHeight = (files.height / 2 > 0 ? files.height / 2 : 1) * 2;
     WriteFile(folder, dataHash, "ecm",
-              EnlightenData::ChartMap(albedoWidth, albedoHeight,
-                                      std::vector<int32_t>(size_t(albedoWidth * albedoHeight), 0)));
+              EnlightenData::ChartMap(imageWidth, imageHeight,
+                                      std::vector<int32_t>(size_t(imageWidth * imageHeight), 0)));
 }
 
 inline void WriteProbeSet(const std::string& folder, const Hash128& dataHash, const Hash128& guid,

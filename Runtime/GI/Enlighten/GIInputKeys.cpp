@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -54,7 +55,12 @@ Vector3f Forward(const Light& light)
 
 int32_t QuantiseForKey(float value)
 {
-    return int32_t(value * 1000.0f + 0.5f);
+    const float scaled = value * 1000.0f + 0.5f;
+    if (!(scaled > -2147483648.0f))
+        return INT32_MIN;
+    if (scaled >= 2147483648.0f)
+        return INT32_MAX;
+    return int32_t(scaled);
 }
 
 Hash128 AppendToKey(const Hash128& key, const void* bytes, size_t size)
@@ -238,6 +244,20 @@ float SpotConeValue(float spotAngleDegrees)
 {
     const float halfAngle = spotAngleDegrees * 0.5f / 360.0f * 2.0f * 3.14159265358979f;
     return 2.0f * std::atan(0.71875f * std::tan(halfAngle));
+}
+
+bool IsLightFinite(const Light& light)
+{
+    const SharedLightData& data = light.GetLightData();
+    const float values[] = {data.m_Color.r, data.m_Color.g,  data.m_Color.b,           data.m_Color.a,
+                            data.m_Intensity, data.m_Range, data.m_SpotAngle, light.GetBounceIntensity()};
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
+    for (float v : data.m_LocalToWorld.m_Data)
+        if (!std::isfinite(v))
+            return false;
+    return true;
 }
 
 bool DescribeLight(const Light& light, GILightDescription& out)

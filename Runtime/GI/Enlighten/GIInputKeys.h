@@ -26,7 +26,8 @@ namespace Quelt
 class Material;
 }
 
-// A float as keys take it: (int)(v * 1000 + 0.5).
+// A float as keys take it: (int)(v * 1000 + 0.5), held within the 32-bit
+// range; not a number gives the lowest value.
 int32_t QuantiseForKey(float value);
 Hash128 AppendToKey(const Hash128& key, const void* bytes, size_t size);
 template <class T> Hash128 AppendValueToKey(const Hash128& key, const T& value)
@@ -77,6 +78,9 @@ struct GILightDescription
     bool flags[2] = {false, false};
     int32_t values[2] = {0, 1};
 };
+// Whether the values the solver takes from the light (colour, intensity,
+// bounce intensity, range, spot angle, place and turn) are all finite.
+bool IsLightFinite(const Light& light);
 // False for area and unknown lights and for lights without bounce intensity.
 bool DescribeLight(const Light& light, GILightDescription& out);
 // The spot's cone value: 2 atan(0.71875 tan(angle / 2)), angle in degrees.

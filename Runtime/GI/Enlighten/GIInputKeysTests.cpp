@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace GIInputKeysTests
 {
@@ -19,7 +20,11 @@ TEST(GIInputKeys, FloatsEnterKeysInThousandths)
     {
         float value;
         int32_t quantised;
-    } cases[] = {{0.0f, 0}, {0.0004f, 0}, {0.0006f, 1}, {1.2344f, 1234}, {-0.0006f, 0}, {-0.002f, -1}};
+    } cases[] = {{0.0f, 0},          {0.0004f, 0},         {0.0006f, 1},
+                 {1.2344f, 1234},    {-0.0006f, 0},        {-0.002f, -1},
+                 // Past the 32-bit range and not a number: held at its ends.
+                 {3.0e6f, INT32_MAX}, {-3.0e6f, INT32_MIN}, {std::nanf(""), INT32_MIN},
+                 {INFINITY, INT32_MAX}};
     for (const auto& c : cases)
         EXPECT_EQ(QuantiseForKey(c.value), c.quantised) << c.value;
     EXPECT_EQ(ComputeDirectionKey(Vector3f(0.1f, 0.2f, 0.3f)), ComputeDirectionKey(Vector3f(0.1002f, 0.2f, 0.3f)));

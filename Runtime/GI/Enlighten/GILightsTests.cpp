@@ -8,6 +8,8 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,51 @@ TEST_F(GILights, AChangedLightIsRemovedAndAddedAndAnUnchangedOneCostsNothing)
     EXPECT_EQ(m_Manager->GetLightsInSolverCount(), 0u);
 }
 
+TEST_F(GILights, ALightWhoseValuesAreNotNumbersIsRefusedOnceAndKeptAsItWas)
+{
+    Light* a = MakeLight(kLightPoint, Vector3f(1, 0, 0));
+    Frame();
+    ASSERT_EQ(m_Manager->GetLightsInSolverCount(), 1u);
+    const uint64_t quiet = Frame();
+    const struct
+    {
+        const char* what;
+        void (*spoil)(Light&);
+    } cases[] = {
+        {"intensity", [](Light& l) { l.SetIntensity(std::nanf("")); }},
+        {"colour", [](Light& l) { l.SetColor(ColorRGBAf(1, std::nanf(""), 0, 1)); }},
+        {"range", [](Light& l) { l.SetRange(INFINITY); }},
+        {"place",
+         [](Light& l)
+         {
+             l.GetComponent<Transform>().SetLocalPosition(Vector3f(std::nanf(""), 0, 0));
+             l.TransformChanged();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        // A good light again, then the spoilt value.
+        a->SetIntensity(1.0f);
+        a->SetColor(ColorRGBAf(1, 1, 1, 1));
+        a->SetRange(10.0f);
+        a->GetComponent<Transform>().SetLocalPosition(Vector3f(1, 0, 0));
+        a->TransformChanged();
+        Frame();
+        c.spoil(*a);
+        LogCapture log;
+        EXPECT_EQ(Frame(), quiet) << c.what << ": no command";
+        EXPECT_EQ(Frame(), quiet) << c.what;
+        EXPECT_EQ(log.Count(), 1u) << c.what << ": refused once";
+        EXPECT_TRUE(log.Contains("has a value that is not a finite number")) << c.what;
+        EXPECT_EQ(m_Manager->GetLightsInSolverCount(), 1u) << c.what;
+        EXPECT_EQ(m_Manager->GetUpdateManager()->GetLightCount(), 1u) << c.what;
+    }
+    // Good values again: the light takes them.
+    a->GetComponent<Transform>().SetLocalPosition(Vector3f(2, 0, 0));
+    a->TransformChanged();
+    EXPECT_EQ(Frame(), quiet + 2);
+}
+
 TEST_F(GILights, TheFlatEnvironmentIsHandedOverOnceAndReplacedWhenItChanges)
 {
     RenderSettings* render = Make<RenderSettings>();
@@ -99,6 +146,8 @@ TEST_F(GILights, TheFlatEnvironmentIsHandedOverOnceAndReplacedWhenItChanges)
     EXPECT_GT(Frame(), quiet);
     const float* trilight = m_Manager->GetUpdateManager()->GetEnvironment(&resolution);
     ASSERT_NE(trilight, nullptr);
+    // Drawn into a new buffer, not over the one the worker may still read.
+    EXPECT_NE(trilight, texels);
     // The ground face (3): (255, 128, 0) as bytes, gamma to linear.
     const float* ground = trilight + 3 * 64 * 4;
     EXPECT_FLOAT_EQ(ground[0], 1.0f);
