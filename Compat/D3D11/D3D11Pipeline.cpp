@@ -6,6 +6,16 @@
 #include <algorithm>
 #include <strings.h>
 
+namespace
+{
+std::atomic<int> gPipelineStatesMade{0};
+} // namespace
+
+int GetD3D11PipelineStatesMadeForTests()
+{
+    return gPipelineStatesMade.load();
+}
+
 namespace d3d11_layer
 {
 namespace
@@ -506,6 +516,7 @@ ID3D12PipelineState* Pipelines::Graphics(const GraphicsKey& key, ShaderRecord* c
         return nullptr;
     }
     m_Graphics.emplace(bytes, state);
+    ++gPipelineStatesMade;
     return state;
 }
 
@@ -527,6 +538,7 @@ ID3D12PipelineState* Pipelines::Compute(const ShaderRecord& shader)
         return nullptr;
     }
     m_Compute.emplace(shader.id, state);
+    ++gPipelineStatesMade;
     return state;
 }
 

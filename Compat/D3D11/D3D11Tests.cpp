@@ -1529,3 +1529,164 @@ TEST_F(D3D11DrawTest, DispatchesComputeProgramsDirectlyAndIndirectly)
     }
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
+
+TEST_F(D3D11DrawTest, DrawsInstancedAndIndirectlyThroughOnePipelineState)
+{
+    BindVertexColor();
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f}, color[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    auto vertex = [&](float x, float y) {
+        return Vertex{{x, y, 0.5f, 1.0f}, {color[0], color[1], color[2], color[3]}};
+    };
+    BindVertices({vertex(-1.0f, -1.0f), vertex(-1.0f, 1.1f), vertex(1.1f, -1.0f)});
+    const uint32_t indices[] = {0, 1, 2};
+    m_Context->IASetIndexBuffer(Buffer(D3D11_BIND_INDEX_BUFFER, indices, sizeof(indices)), DXGI_FORMAT_R32_UINT, 0);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    // Arguments: DrawInstanced's four at 0, DrawIndexedInstanced's five at 16.
+    const uint32_t arguments[9] = {3, 2, 0, 0, 3, 1, 0, 0, 0};
+    ID3D11Buffer* args =
+        Buffer(0, arguments, sizeof(arguments), D3D11_USAGE_DEFAULT, D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS);
+    auto below = [](UINT x, UINT y) { return ClipX(x) + ClipY(y) < 0.1f; };
+    const int made = GetD3D11PipelineStatesMadeForTests();
+    for (int call = 0; call < 5; ++call)
+    {
+        m_Context->ClearRenderTargetView(m_Rtv, clear);
+        switch (call)
+        {
+        case 0:
+            m_Context->DrawInstanced(3, 2, 0, 0);
+            break;
+        case 1:
+            m_Context->DrawIndexedInstanced(3, 2, 0, 0, 0);
+            break;
+        case 2:
+            m_Context->DrawInstancedIndirect(args, 0);
+            break;
+        case 3:
+            m_Context->DrawIndexedInstancedIndirect(args, 16);
+            break;
+        default:
+            m_Context->DrawIndexed(3, 0, 0);
+            break;
+        }
+        EXPECT_EQ(Pixels(), Expect(below, color, clear)) << call;
+    }
+    // Every draw had the same programs, layout, states and target.
+    EXPECT_EQ(GetD3D11PipelineStatesMadeForTests() - made, 1);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11DrawTest, RefusesMalformedProgramsAndLayoutsAndSkipsDrawsWithNothingBound)
+{
+    const std::vector<uint8_t> vs = Assemble(kDxbcVertexColorVertexProgram);
+    ASSERT_GT(vs.size(), 64u);
+    auto put = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); };
+    uint32_t firstChunk;
+    std::memcpy(&firstChunk, &vs[32], 4);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* log;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"truncated", std::vector<uint8_t>(vs.begin(), vs.begin() + 20), "not a DXBC container"});
+    cases.push_back({"short of its size", std::vector<uint8_t>(vs.begin(), vs.end() - 4), "past the bytes given"});
+    Case count{"chunk count", vs, "more chunks than"};
+    put(count.bytes, 28, 0x40000000u);
+    cases.push_back(count);
+    Case offset{"chunk offset", vs, "a chunk past the container's end"};
+    put(offset.bytes, 32, uint32_t(vs.size() - 4));
+    cases.push_back(offset);
+    Case length{"chunk size", vs, "a chunk past the container's end"};
+    put(length.bytes, firstChunk + 4, 0xFFFFFFF0u);
+    cases.push_back(length);
+    cases.push_back({"pixel program", Assemble(kDxbcVertexColorPixelProgram), "of another stage"});
+    for (const Case& c : cases)
+    {
+        ID3D11VertexShader* shader = reinterpret_cast<ID3D11VertexShader*>(1);
+        EXPECT_EQ(m_Device->CreateVertexShader(c.bytes.data(), c.bytes.size(), nullptr, &shader), E_INVALIDARG)
+            << c.what;
+        EXPECT_EQ(shader, nullptr) << c.what;
+        EXPECT_NE(TakeD3D11DebugLogForTests().find(c.log), std::string::npos) << c.what;
+        ID3D11InputLayout* layout = nullptr;
+        const D3D11_INPUT_ELEMENT_DESC one = {
+            "POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+        EXPECT_EQ(m_Device->CreateInputLayout(&one, 1, c.bytes.data(), c.bytes.size(), &layout), E_INVALIDARG);
+        TakeD3D11DebugLogForTests();
+    }
+    ID3D11VertexShader* none = nullptr;
+    EXPECT_EQ(m_Device->CreateVertexShader(nullptr, 100, nullptr, &none), E_INVALIDARG);
+
+    // Layouts that do not feed the program, or are not layouts.
+    const D3D11_INPUT_ELEMENT_DESC position = {
+        "POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    const D3D11_INPUT_ELEMENT_DESC color = {
+        "color", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    D3D11_INPUT_ELEMENT_DESC typeless = color, stepped = color, nameless = color;
+    typeless.Format = DXGI_FORMAT_R32G32B32A32_TYPELESS;
+    stepped.InstanceDataStepRate = 1;
+    nameless.SemanticName = nullptr;
+    struct LayoutCase
+    {
+        std::vector<D3D11_INPUT_ELEMENT_DESC> elements;
+        const char* log;
+    } layouts[] = {
+        {{position}, "reads COLOR0, which no element gives"},
+        {{position, position, color}, "the same semantic twice"},
+        {{position, typeless}, "unknown or typeless format"},
+        {{position, nameless}, "without a name"},
+        {{position, stepped}, "a per-vertex element with an instance step rate"},
+    };
+    for (const LayoutCase& c : layouts)
+    {
+        ID3D11InputLayout* layout = nullptr;
+        EXPECT_EQ(
+            m_Device->CreateInputLayout(c.elements.data(), UINT(c.elements.size()), vs.data(), vs.size(), &layout),
+            E_INVALIDARG)
+            << c.log;
+        EXPECT_NE(TakeD3D11DebugLogForTests().find(c.log), std::string::npos) << c.log;
+    }
+    // Semantic names compare without case.
+    const D3D11_INPUT_ELEMENT_DESC both[] = {position, color};
+    ID3D11InputLayout* layout = nullptr;
+    EXPECT_EQ(m_Device->CreateInputLayout(both, 2, vs.data(), vs.size(), &layout), S_OK);
+    Keep(layout);
+
+    // Draws and dispatches missing what they need record nothing and say why.
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->Draw(3, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("Draw: no vertex program bound"), std::string::npos);
+    m_Context->VSSetShader(Vs(vs), nullptr, 0);
+    m_Context->Draw(3, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("Draw: no primitive topology set"), std::string::npos);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    m_Context->Draw(3, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("no input layout is bound"), std::string::npos);
+    m_Context->IASetInputLayout(layout);
+    m_Context->DrawIndexed(3, 0, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("DrawIndexed: no index buffer"), std::string::npos);
+    m_Context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_3_CONTROL_POINT_PATCHLIST);
+    m_Context->Draw(3, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("patches need a hull and a domain program"), std::string::npos);
+    const uint32_t arguments[4] = {3, 1, 0, 0};
+    ID3D11Buffer* plain = Buffer(D3D11_BIND_VERTEX_BUFFER, arguments, sizeof(arguments));
+    m_Context->DrawInstancedIndirect(plain, 0);
+    m_Context->DispatchIndirect(plain, 8);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("no buffer of indirect arguments"), std::string::npos);
+    m_Context->Dispatch(1, 1, 1);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("Dispatch: no compute program bound"), std::string::npos);
+    m_Context->DrawAuto();
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("DrawAuto: stream output is not offered"), std::string::npos);
+    // Vertices read from no buffer are zeros in Direct3D 11; here nothing
+    // was drawn at all, and the target keeps its clear.
+    EXPECT_EQ(Pixels(), Expect([](UINT, UINT) { return true; }, clear, clear));
+    ID3D11GeometryShader* streamOut = reinterpret_cast<ID3D11GeometryShader*>(1);
+    EXPECT_EQ(m_Device->CreateGeometryShaderWithStreamOutput(vs.data(), vs.size(), nullptr, 0, nullptr, 0, 0, nullptr,
+                                                             &streamOut),
+              E_NOTIMPL);
+    EXPECT_EQ(streamOut, nullptr);
+    TakeD3D11DebugLogForTests();
+}
