@@ -786,8 +786,16 @@ public:
         QueryRecord* query = GetQuery(async);
         if (query == nullptr)
             return Complain("Begin", "no query of this device");
-        if (query->type != D3D11_QUERY_TIMESTAMP_DISJOINT)
+        if (query->type != D3D11_QUERY_TIMESTAMP_DISJOINT && query->type != D3D11_QUERY_OCCLUSION)
             return Complain("Begin", "event and timestamp queries only end");
+        if (query->type == D3D11_QUERY_OCCLUSION)
+        {
+            if (query->begun)
+                m_Core->List()->EndQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            m_Core->List()->BeginQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            query->begun = true;
+            query->begunIn = m_Core->NextFenceValue();
+        }
         query->ended = false;
     }
     void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override
@@ -800,6 +808,22 @@ public:
         {
             list->EndQuery(query->heap, D3D12_QUERY_TYPE_TIMESTAMP, 0);
             list->ResolveQueryData(query->heap, D3D12_QUERY_TYPE_TIMESTAMP, 0, 1, query->readback, 0);
+        }
+        else if (query->type == D3D11_QUERY_OCCLUSION)
+        {
+            if (!query->begun)
+                return Complain("End", "an occlusion query that was not begun");
+            if (query->begunIn != m_Core->NextFenceValue())
+            {
+                // A Direct3D 12 query lives in one command list: work was
+                // submitted since Begin (a map that waited, a flush), so the
+                // count covers only the draws after that.
+                Complain("End", "the occlusion query spans a submission: it counts the draws since then");
+                list->BeginQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            }
+            list->EndQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            list->ResolveQueryData(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0, 1, query->readback, 0);
+            query->begun = false;
         }
         // Done when the fence passes the work recorded so far.
         query->fenceValue = m_Core->NextFenceValue();
@@ -825,7 +849,7 @@ public:
         {
             *static_cast<BOOL*>(data) = TRUE;
         }
-        else if (query->type == D3D11_QUERY_TIMESTAMP)
+        else if (query->type == D3D11_QUERY_TIMESTAMP || query->type == D3D11_QUERY_OCCLUSION)
         {
             std::memcpy(data, query->readbackData, sizeof(UINT64));
         }

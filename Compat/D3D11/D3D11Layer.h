@@ -294,7 +294,9 @@ struct QueryRecord
     D3D11_QUERY type = D3D11_QUERY_EVENT;
     uint64_t fenceValue = 0; // 0: never ended
     bool ended = false;
-    ID3D12QueryHeap* heap = nullptr;    // timestamps
+    bool begun = false;
+    uint64_t begunIn = 0;               // occlusion: the fence value of the list it began in
+    ID3D12QueryHeap* heap = nullptr;    // timestamps and occlusion
     ID3D12Resource* readback = nullptr; // timestamps
     uint8_t* readbackData = nullptr;
 };

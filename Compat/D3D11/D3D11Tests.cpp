@@ -1143,10 +1143,10 @@ TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
     EXPECT_EQ(m_Context->GetData(stamps[0], &first, sizeof(first), 0), S_OK);
     EXPECT_EQ(m_Context->GetData(stamps[1], &second, sizeof(second), 0), S_OK);
     EXPECT_LE(first, second);
-    // Occlusion comes with the pipeline.
-    D3D11_QUERY_DESC occlusion{D3D11_QUERY_OCCLUSION, 0};
+    // Pipeline statistics are not offered.
+    D3D11_QUERY_DESC statistics{D3D11_QUERY_PIPELINE_STATISTICS, 0};
     ID3D11Query* none = nullptr;
-    EXPECT_EQ(m_Device->CreateQuery(&occlusion, &none), E_NOTIMPL);
+    EXPECT_EQ(m_Device->CreateQuery(&statistics, &none), E_NOTIMPL);
     stamps[0]->Release();
     stamps[1]->Release();
     disjoint->Release();
@@ -1443,10 +1443,32 @@ TEST_F(D3D11DrawTest, TestsDepthAndBlendsWithTheBoundStates)
     m_Context->OMSetRenderTargets(1, &m_Rtv, dsv);
     BindVertices({vertex(-1, -1, 0.7f, red), vertex(-1, 3, 0.7f, red), vertex(3, -1, 0.7f, red),
                   vertex(-1, -1, 0.3f, green), vertex(-1, 1.1f, 0.3f, green), vertex(1.1f, -1, 0.3f, green)});
-    m_Context->Draw(3, 0); // the default state: depth test "less", writes on
-    m_Context->Draw(3, 3);
+    // An occlusion query round each draw counts the samples that passed.
+    D3D11_QUERY_DESC occlusion{D3D11_QUERY_OCCLUSION, 0};
+    ID3D11Query* queries[2] = {};
+    for (ID3D11Query*& query : queries)
+    {
+        ASSERT_EQ(m_Device->CreateQuery(&occlusion, &query), S_OK);
+        Keep(query);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Context->Begin(queries[i]);
+        m_Context->Draw(3, 3 * i); // the default state: depth test "less", writes on
+        m_Context->End(queries[i]);
+    }
     auto below = [](UINT x, UINT y) { return ClipX(x) + ClipY(y) < 0.1f; };
     EXPECT_EQ(Pixels(), Expect(below, green, clear));
+    UINT64 covered = 0;
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+            covered += below(x, y) ? 1 : 0;
+    for (int i = 0; i < 2; ++i)
+    {
+        UINT64 samples = 99;
+        EXPECT_EQ(m_Context->GetData(queries[i], &samples, sizeof(samples), 0), S_OK);
+        EXPECT_EQ(samples, i == 0 ? 0u : covered) << i;
+    }
 
     // Blend: a quarter of red over blue, the alpha written as it comes.
     m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
