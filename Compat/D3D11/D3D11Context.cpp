@@ -454,10 +454,17 @@ public:
             std::copy(m_Scissors, m_Scissors + std::min(*count, m_ScissorCount), rects);
         *count = m_ScissorCount;
     }
-    void STDMETHODCALLTYPE SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT*) override
+    void STDMETHODCALLTYPE SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT* offsets) override
     {
         m_StreamOut.Clear();
         m_StreamOut.Set(0, count, buffers);
+        for (UINT i = 0; i < D3D11_SO_BUFFER_SLOT_COUNT; ++i)
+        {
+            // An offset of -1 appends after what the target holds already.
+            const UINT offset = i < count && offsets != nullptr ? offsets[i] : 0;
+            m_SoReset[i] = offset != UINT(-1);
+            m_SoOffsets[i] = offset != UINT(-1) ? offset : 0;
+        }
     }
     void STDMETHODCALLTYPE SOGetTargets(UINT count, ID3D11Buffer** buffers) override
     {
@@ -1091,7 +1098,9 @@ private:
         if ((shaders[kHS] != nullptr) != (type == D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH) ||
             (shaders[kHS] != nullptr) != (shaders[kDS] != nullptr))
             return Skip(call, "patches need a hull and a domain program and they need patches (nothing drawn)"), false;
-        if (m_ViewportCount == 0)
+        const bool captureOnly = shaders[kGS] != nullptr && shaders[kGS]->streamOutput &&
+                                 shaders[kGS]->rasterizedStream == D3D11_SO_NO_RASTERIZED_STREAM;
+        if (m_ViewportCount == 0 && !captureOnly)
             return Skip(call, "no viewport set (nothing drawn)"), false;
         InputLayoutRecord* layout = GetInputLayout(m_Layout.item);
         if (layout == nullptr)
@@ -1192,6 +1201,8 @@ private:
         }
         if (indexed)
             PrepareBuffer(m_IndexBuffer.item, D3D12_RESOURCE_STATE_INDEX_BUFFER);
+        if (shaders[kGS] != nullptr && shaders[kGS]->streamOutput && !PrepareStreamOutput(call))
+            return false;
         // Every table is set, those of stages without a program too: vkd3d
         // leaves the descriptors of an unset table unwritten, and the
         // software device reads every descriptor of the set it binds.
@@ -1222,7 +1233,11 @@ private:
             view.Format = m_IndexFormat;
             list->IASetIndexBuffer(&view);
         }
-        list->RSSetViewports(m_ViewportCount, reinterpret_cast<const D3D12_VIEWPORT*>(m_Viewports));
+        // Stream output without rasterising needs no viewport: one pixel's.
+        const D3D12_VIEWPORT pixel = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+        const UINT viewportCount = m_ViewportCount > 0 ? m_ViewportCount : 1;
+        list->RSSetViewports(viewportCount,
+                             m_ViewportCount > 0 ? reinterpret_cast<const D3D12_VIEWPORT*>(m_Viewports) : &pixel);
         // Scissors stay inside the targets (vkd3d hands them to Vulkan as
         // they are, and the software device does not clip them); without the
         // rasteriser's scissor test, the targets' own size.
@@ -1234,7 +1249,7 @@ private:
                 height = std::min<LONG>(height, view->record->info.MipHeight(view->firstMip));
             }
         D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
-        for (UINT i = 0; i < m_ViewportCount; ++i)
+        for (UINT i = 0; i < viewportCount; ++i)
         {
             D3D12_RECT r = {0, 0, width, height};
             if (key.raster.ScissorEnable)
@@ -1247,12 +1262,69 @@ private:
             r.bottom = std::clamp<LONG>(r.bottom, r.top, height);
             scissors[i] = r;
         }
-        list->RSSetScissorRects(m_ViewportCount, scissors);
+        list->RSSetScissorRects(viewportCount, scissors);
         const D3D12_CPU_DESCRIPTOR_HANDLE depthHandle =
             depth != nullptr ? depth->Handle() : D3D12_CPU_DESCRIPTOR_HANDLE{};
         list->OMSetRenderTargets(key.targetCount, targets, FALSE, depth != nullptr ? &depthHandle : nullptr);
         list->OMSetBlendFactor(m_BlendFactor);
         list->OMSetStencilRef(m_StencilRef);
+        return true;
+    }
+
+    // The stream-output targets, each with its filled size in the layer's
+    // counter buffer (set to the offset SOSetTargets gave, unless appending).
+    bool PrepareStreamOutput(const char* call)
+    {
+        Core& core = *m_Core;
+        ID3D12Resource* counters = m_Pipelines.StreamOutCounters();
+        if (counters == nullptr)
+            return Skip(call, "no filled-size buffer for stream output (nothing drawn)"), false;
+        bool reset = false;
+        for (bool r : m_SoReset)
+            reset = reset || r;
+        ID3D12GraphicsCommandList* list = core.List();
+        auto move = [&](D3D12_RESOURCE_STATES to)
+        {
+            if (m_Pipelines.countersState == to)
+                return;
+            D3D12_RESOURCE_BARRIER barrier{};
+            barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+            barrier.Transition.pResource = counters;
+            barrier.Transition.Subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+            barrier.Transition.StateBefore = m_Pipelines.countersState;
+            barrier.Transition.StateAfter = to;
+            list->ResourceBarrier(1, &barrier);
+            m_Pipelines.countersState = to;
+        };
+        if (reset)
+        {
+            UploadSpan span = core.AllocateUpload(4 * D3D11_SO_BUFFER_SLOT_COUNT, 4);
+            if (span.data == nullptr)
+                return Skip(call, "no upload space for the stream-output offsets (nothing drawn)"), false;
+            std::memcpy(span.data, m_SoOffsets, sizeof(m_SoOffsets));
+            move(D3D12_RESOURCE_STATE_COPY_DEST);
+            for (UINT i = 0; i < D3D11_SO_BUFFER_SLOT_COUNT; ++i)
+                if (m_SoReset[i])
+                    list->CopyBufferRegion(counters, 16 * i, span.buffer, span.offset + 4 * i, 4);
+            std::fill(m_SoReset, m_SoReset + D3D11_SO_BUFFER_SLOT_COUNT, false);
+        }
+        move(D3D12_RESOURCE_STATE_STREAM_OUT);
+        D3D12_STREAM_OUTPUT_BUFFER_VIEW views[D3D11_SO_BUFFER_SLOT_COUNT] = {};
+        UINT count = 0; // vkd3d binds no empty slot past the last target
+        for (UINT i = 0; i < D3D11_SO_BUFFER_SLOT_COUNT; ++i)
+        {
+            ResourceBase* r = GetResource(m_StreamOut.items[i]);
+            if (r == nullptr || (r->info.bindFlags & D3D11_BIND_STREAM_OUTPUT) == 0)
+                continue;
+            PrepareBuffer(m_StreamOut.items[i], D3D12_RESOURCE_STATE_STREAM_OUT);
+            views[i].BufferLocation = r->resource->GetGPUVirtualAddress();
+            views[i].SizeInBytes = r->info.width;
+            views[i].BufferFilledSizeLocation = counters->GetGPUVirtualAddress() + 16 * i;
+            count = i + 1;
+        }
+        if (count == 0)
+            return Skip(call, "stream output with no stream-output buffer bound (nothing drawn)"), false;
+        list->SOSetTargets(0, count, views);
         return true;
     }
 
@@ -1539,6 +1611,8 @@ private:
     D3D11_RECT m_Scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     UINT m_ScissorCount = 0;
     Slots<ID3D11Buffer, D3D11_SO_BUFFER_SLOT_COUNT> m_StreamOut;
+    UINT m_SoOffsets[D3D11_SO_BUFFER_SLOT_COUNT] = {};
+    bool m_SoReset[D3D11_SO_BUFFER_SLOT_COUNT] = {};
     Held<ID3D11Predicate> m_Predicate;
     BOOL m_PredicateValue = FALSE;
     std::map<ID3D11Resource*, FLOAT> m_MinLod;

@@ -201,13 +201,14 @@ public:
     {
         return CreateShaderObject(m_Core, kStageGeometry, code, size, reinterpret_cast<void**>(shader));
     }
-    HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void*, SIZE_T,
-                                                                   const D3D11_SO_DECLARATION_ENTRY*, UINT, const UINT*,
-                                                                   UINT, UINT, ID3D11ClassLinkage*,
+    HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void* code, SIZE_T size,
+                                                                   const D3D11_SO_DECLARATION_ENTRY* entries,
+                                                                   UINT count, const UINT* strides, UINT stridesCount,
+                                                                   UINT rasterizedStream, ID3D11ClassLinkage*,
                                                                    ID3D11GeometryShader** shader) override
     {
-        DebugLog("CreateGeometryShaderWithStreamOutput: stream output is not offered");
-        return NotYet(shader);
+        return CreateStreamOutputShader(m_Core, code, size, entries, count, strides, stridesCount, rasterizedStream,
+                                        shader);
     }
     HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* code, SIZE_T size, ID3D11ClassLinkage*,
                                                 ID3D11PixelShader** shader) override

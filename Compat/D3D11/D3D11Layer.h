@@ -333,6 +333,14 @@ struct ShaderRecord
     uint64_t id = 0; // unique for the process: pipeline keys never meet a reused address
     std::vector<uint8_t> bytecode;
     std::vector<SignatureElement> inputs;
+    // Stream output (a geometry stage made with it; its program may be a
+    // vertex program, which then captures the vertex stage's output).
+    bool streamOutput = false;
+    bool vertexProgram = false;
+    std::vector<std::string> soNames;
+    std::vector<D3D12_SO_DECLARATION_ENTRY> soEntries; // names point into `soNames`
+    std::vector<UINT> soStrides;
+    UINT rasterizedStream = 0;
 };
 ShaderRecord* GetShader(IUnknown* shader);
 // Checks the container (header, sizes, chunk offsets inside it, a program
@@ -342,6 +350,9 @@ bool ReadDxbc(const void* code, SIZE_T size, ShaderStage stage, std::vector<Sign
 // `out` receives the stage's interface (ID3D11VertexShader* for the vertex stage...).
 HRESULT CreateShaderObject(const std::shared_ptr<Core>& core, ShaderStage stage, const void* code, SIZE_T size,
                            void** out);
+HRESULT CreateStreamOutputShader(const std::shared_ptr<Core>& core, const void* code, SIZE_T size,
+                                 const D3D11_SO_DECLARATION_ENTRY* entries, UINT count, const UINT* strides,
+                                 UINT stridesCount, UINT rasterizedStream, ID3D11GeometryShader** out);
 
 struct InputLayoutRecord
 {
@@ -403,7 +414,10 @@ public:
     D3D12_CPU_DESCRIPTOR_HANDLE SamplerFor(const D3D11_SAMPLER_DESC* desc);
     D3D12_CPU_DESCRIPTOR_HANDLE NullSrv();
     D3D12_CPU_DESCRIPTOR_HANDLE NullUav();
+    // Where stream-output target `slot` keeps its filled size (null: none).
+    ID3D12Resource* StreamOutCounters();
     CpuDescriptorHeap views, samplers;
+    D3D12_RESOURCE_STATES countersState = D3D12_RESOURCE_STATE_STREAM_OUT;
     size_t GraphicsStateCount() const { return m_Graphics.size(); }
 
 private:
@@ -419,6 +433,7 @@ private:
     std::map<std::string, UINT> m_SamplerSlots;
     UINT m_NullSrv = UINT32_MAX, m_NullUav = UINT32_MAX;
     UINT m_ViewNext = 0, m_SamplerNext = 0;
+    ID3D12Resource* m_Counters = nullptr;
 };
 
 // The immediate context of a device; its reference count is the device's.

@@ -22,6 +22,7 @@ namespace
 {
 // Programs larger than this are refused before anything is copied.
 constexpr SIZE_T kMaxProgramBytes = SIZE_T(16) << 20;
+constexpr UINT kSoStreams = 4;
 constexpr UINT kViewRing = 65536, kSamplerRing = 2048, kCpuSamplers = 1024;
 
 std::atomic<uint64_t> g_NextId{1};
@@ -270,6 +271,75 @@ HRESULT CreateShaderObject(const std::shared_ptr<Core>& core, ShaderStage stage,
     return S_OK;
 }
 
+HRESULT CreateStreamOutputShader(const std::shared_ptr<Core>& core, const void* code, SIZE_T size,
+                                 const D3D11_SO_DECLARATION_ENTRY* entries, UINT count, const UINT* strides,
+                                 UINT stridesCount, UINT rasterizedStream, ID3D11GeometryShader** out)
+{
+    const char* call = "CreateGeometryShaderWithStreamOutput";
+    if (out != nullptr)
+        *out = nullptr;
+    if (core->level < D3D_FEATURE_LEVEL_10_0)
+        return Refuse(call, "stream output needs level 10_0");
+    if (count == 0 || count > kSoStreams * 128 || entries == nullptr || stridesCount > D3D11_SO_BUFFER_SLOT_COUNT ||
+        (stridesCount > 0 && strides == nullptr))
+        return Refuse(call, "no declaration, more than 512 entries or more than 4 strides");
+    for (UINT i = 0; i < stridesCount; ++i)
+        if (strides[i] % 4 != 0 || strides[i] > 2048)
+            return Refuse(call, "a stride that is not a multiple of 4 up to 2048");
+    for (UINT i = 0; i < count; ++i)
+    {
+        const D3D11_SO_DECLARATION_ENTRY& e = entries[i];
+        if (e.Stream >= kSoStreams || e.OutputSlot >= D3D11_SO_BUFFER_SLOT_COUNT || e.ComponentCount < 1 ||
+            e.StartComponent + e.ComponentCount > 4)
+            return Refuse(call, "an entry past stream 3, slot 3 or the four components");
+    }
+    if (rasterizedStream != D3D11_SO_NO_RASTERIZED_STREAM && rasterizedStream >= kSoStreams)
+        return Refuse(call, "a rasterized stream past 3");
+    // The program: a geometry program, or a vertex program whose output is captured.
+    std::vector<SignatureElement> inputs;
+    const char* why = nullptr;
+    bool vertex = false;
+    if (size > kMaxProgramBytes)
+        return Refuse(call, "a program larger than 16 MB");
+    if (!ReadDxbc(code, size, kStageGeometry, &inputs, &why))
+    {
+        inputs.clear();
+        const char* vertexWhy = nullptr;
+        if (!ReadDxbc(code, size, kStageVertex, &inputs, &vertexWhy))
+            return Refuse(call, why);
+        vertex = true;
+    }
+    ID3D11GeometryShader* made = nullptr;
+    HRESULT hr = CreateShaderObject(core, vertex ? kStageVertex : kStageGeometry, code, size, nullptr);
+    if (FAILED(hr))
+        return hr;
+    if (out == nullptr)
+        return S_FALSE;
+    auto* shader = new Shader<ID3D11GeometryShader>(core, "GeometryShader");
+    made = shader;
+    shader->stage = kStageGeometry;
+    shader->id = g_NextId++;
+    const uint8_t* bytes = static_cast<const uint8_t*>(code);
+    shader->bytecode.assign(bytes, bytes + ReadU32(bytes + 24));
+    shader->inputs = std::move(inputs);
+    shader->streamOutput = true;
+    shader->vertexProgram = vertex;
+    shader->soNames.reserve(count);
+    for (UINT i = 0; i < count; ++i)
+        shader->soNames.emplace_back(entries[i].SemanticName != nullptr ? entries[i].SemanticName : "");
+    for (UINT i = 0; i < count; ++i)
+    {
+        const D3D11_SO_DECLARATION_ENTRY& e = entries[i];
+        // A null name is a gap of components.
+        shader->soEntries.push_back({e.Stream, e.SemanticName != nullptr ? shader->soNames[i].c_str() : nullptr,
+                                     e.SemanticIndex, e.StartComponent, e.ComponentCount, e.OutputSlot});
+    }
+    shader->soStrides.assign(strides, strides + stridesCount);
+    shader->rasterizedStream = rasterizedStream;
+    *out = made;
+    return S_OK;
+}
+
 // ---- Input layouts ----
 
 InputLayoutRecord* GetInputLayout(ID3D11InputLayout* layout)
@@ -405,7 +475,8 @@ bool Pipelines::Ready()
     D3D12_ROOT_SIGNATURE_DESC desc{};
     desc.NumParameters = 10;
     desc.pParameters = parameters;
-    desc.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+    desc.Flags = static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+                                                         D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT);
     if (FAILED(MakeRoot(device, desc, &m_GraphicsRoot)))
     {
         DebugLog("draws: the root signature cannot be made");
@@ -475,8 +546,17 @@ ID3D12PipelineState* Pipelines::Graphics(const GraphicsKey& key, ShaderRecord* c
     desc.pRootSignature = m_GraphicsRoot;
     D3D12_SHADER_BYTECODE* slots[] = {&desc.VS, &desc.HS, &desc.DS, &desc.GS, &desc.PS};
     for (int s = 0; s <= kStagePixel; ++s)
-        if (shaders[s] != nullptr)
+        if (shaders[s] != nullptr && !(s == kStageGeometry && shaders[s]->vertexProgram))
             *slots[s] = {shaders[s]->bytecode.data(), shaders[s]->bytecode.size()};
+    const ShaderRecord* so = shaders[kStageGeometry];
+    if (so != nullptr && so->streamOutput)
+    {
+        desc.StreamOutput.pSODeclaration = so->soEntries.data();
+        desc.StreamOutput.NumEntries = static_cast<UINT>(so->soEntries.size());
+        desc.StreamOutput.pBufferStrides = so->soStrides.data();
+        desc.StreamOutput.NumStrides = static_cast<UINT>(so->soStrides.size());
+        desc.StreamOutput.RasterizedStream = so->rasterizedStream;
+    }
     desc.BlendState = BlendOf(key.blend);
     desc.SampleMask = key.sampleMask;
     const D3D11_RASTERIZER_DESC& r = key.raster;
@@ -540,6 +620,31 @@ ID3D12PipelineState* Pipelines::Compute(const ShaderRecord& shader)
     m_Compute.emplace(shader.id, state);
     ++gPipelineStatesMade;
     return state;
+}
+
+ID3D12Resource* Pipelines::StreamOutCounters()
+{
+    if (m_Counters != nullptr)
+        return m_Counters;
+    D3D12_HEAP_PROPERTIES heap{};
+    heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    desc.Width = 256;
+    desc.Height = 1;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    if (FAILED(m_Core.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                      D3D12_RESOURCE_STATE_STREAM_OUT, nullptr, IidOf<ID3D12Resource>(),
+                                                      reinterpret_cast<void**>(&m_Counters))))
+    {
+        DebugLog("stream output: the filled-size buffer cannot be made");
+        m_Counters = nullptr;
+    }
+    countersState = D3D12_RESOURCE_STATE_STREAM_OUT;
+    return m_Counters;
 }
 
 ID3D12CommandSignature* Pipelines::Indirect(D3D12_INDIRECT_ARGUMENT_TYPE type)

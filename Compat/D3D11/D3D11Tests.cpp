@@ -1708,7 +1708,79 @@ TEST_F(D3D11DrawTest, RefusesMalformedProgramsAndLayoutsAndSkipsDrawsWithNothing
     ID3D11GeometryShader* streamOut = reinterpret_cast<ID3D11GeometryShader*>(1);
     EXPECT_EQ(m_Device->CreateGeometryShaderWithStreamOutput(vs.data(), vs.size(), nullptr, 0, nullptr, 0, 0, nullptr,
                                                              &streamOut),
-              E_NOTIMPL);
+              E_INVALIDARG);
     EXPECT_EQ(streamOut, nullptr);
+    // Declarations past four components or four slots, strides not of whole floats.
+    struct StreamCase
+    {
+        D3D11_SO_DECLARATION_ENTRY entry;
+        UINT stride;
+    } streams[] = {{{0, "POSITION", 0, 2, 3, 0}, 12},
+                   {{0, "POSITION", 0, 0, 3, 4}, 12},
+                   {{4, "POSITION", 0, 0, 3, 0}, 12},
+                   {{0, "POSITION", 0, 0, 3, 0}, 6}};
+    for (const StreamCase& c : streams)
+        EXPECT_EQ(m_Device->CreateGeometryShaderWithStreamOutput(vs.data(), vs.size(), &c.entry, 1, &c.stride, 1,
+                                                                 D3D11_SO_NO_RASTERIZED_STREAM, nullptr, &streamOut),
+                  E_INVALIDARG)
+            << c.stride;
     TakeD3D11DebugLogForTests();
+}
+
+// Captured, not rasterised: POSITION (three floats) out as 2 x POSITION + 1.
+const char* const kCaptureVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+output POSITION 0 o0 xyz
+dcl_input v0.xyz
+dcl_output o0.xyz
+mad o0.xyz, v0.xyzx, l(2.0, 2.0, 2.0, 2.0), l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+TEST_F(D3D11DrawTest, StreamsAVertexProgramsOutputIntoABuffer)
+{
+    const std::vector<uint8_t> vs = Assemble(kCaptureVertexProgram);
+    const D3D11_SO_DECLARATION_ENTRY entry = {0, "POSITION", 0, 0, 3, 0};
+    const UINT stride = 12;
+    ID3D11GeometryShader* capture = nullptr;
+    ASSERT_EQ(m_Device->CreateGeometryShaderWithStreamOutput(vs.data(), vs.size(), &entry, 1, &stride, 1,
+                                                             D3D11_SO_NO_RASTERIZED_STREAM, nullptr, &capture),
+              S_OK)
+        << TakeD3D11DebugLogForTests();
+    Keep(capture);
+    const D3D11_INPUT_ELEMENT_DESC position = {
+        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    ID3D11InputLayout* layout = nullptr;
+    ASSERT_EQ(m_Device->CreateInputLayout(&position, 1, vs.data(), vs.size(), &layout), S_OK);
+    Keep(layout);
+    const float points[12] = {0, 1, 2, 3, 4, 5, -1, -2, -3, 0.5f, 0.25f, 0.125f};
+    ID3D11Buffer* vertices = Buffer(D3D11_BIND_VERTEX_BUFFER, points, sizeof(points));
+    ID3D11Buffer* target = Buffer(D3D11_BIND_STREAM_OUTPUT, nullptr, 2 * sizeof(points));
+    const UINT offset = 0;
+    m_Context->IASetInputLayout(layout);
+    m_Context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    m_Context->VSSetShader(Vs(vs), nullptr, 0);
+    m_Context->GSSetShader(capture, nullptr, 0);
+    m_Context->PSSetShader(nullptr, nullptr, 0);
+    // Twice: the second draw appends (offset -1) after the first's four.
+    const UINT offsets[2] = {0, UINT(-1)};
+    for (UINT offsetValue : offsets)
+    {
+        m_Context->SOSetTargets(1, &target, &offsetValue);
+        m_Context->Draw(4, 0);
+    }
+    m_Context->SOSetTargets(0, nullptr, nullptr);
+    D3D11_BUFFER_DESC stagingDesc{2 * sizeof(points), D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+    ID3D11Buffer* staging = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&stagingDesc, nullptr, &staging), S_OK);
+    Keep(staging);
+    m_Context->CopyResource(staging, target);
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    const float* got = static_cast<const float*>(mapped.pData);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(got[i], 2 * points[i % 12] + 1) << i;
+    m_Context->Unmap(staging, 0);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
