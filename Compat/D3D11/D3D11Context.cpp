@@ -928,7 +928,8 @@ private:
         Complain(call, why);
         return E_INVALIDARG;
     }
-    // Logs why a call records nothing, once per call and reason in a row.
+    // Logs why a call records nothing, once for a reason repeated without a
+    // call recorded in between.
     void Skip(const char* call, const char* why)
     {
         if (m_LastSkip != why)
@@ -1268,6 +1269,7 @@ private:
         list->OMSetRenderTargets(key.targetCount, targets, FALSE, depth != nullptr ? &depthHandle : nullptr);
         list->OMSetBlendFactor(m_BlendFactor);
         list->OMSetStencilRef(m_StencilRef);
+        m_LastSkip = nullptr;
         return true;
     }
 
@@ -1346,6 +1348,7 @@ private:
         list->SetPipelineState(state);
         list->SetComputeRootDescriptorTable(0, m_ViewTable[kCS]);
         list->SetComputeRootDescriptorTable(1, m_SamplerTable[kCS]);
+        m_LastSkip = nullptr;
         return true;
     }
 
