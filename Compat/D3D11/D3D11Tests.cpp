@@ -1784,3 +1784,30 @@ TEST_F(D3D11DrawTest, StreamsAVertexProgramsOutputIntoABuffer)
     m_Context->Unmap(staging, 0);
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
+
+TEST_F(D3D11DrawTest, KeepsDrawingWhenTheShaderVisibleDescriptorRingsWrap)
+{
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    ID3D11RasterizerState* noCulling = nullptr;
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
+    m_Context->RSSetState(Keep(noCulling));
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    const float colors[2][4] = {{1.0f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.6f, 1.0f, 0.4f}};
+    ID3D11Buffer* constants[2] = {Buffer(D3D11_BIND_CONSTANT_BUFFER, colors[0], 16),
+                                  Buffer(D3D11_BIND_CONSTANT_BUFFER, colors[1], 16)};
+    // Each draw rewrites the pixel stage's tables (54 views, 16 samplers):
+    // 1300 draws pass the end of the 65536-view ring once and of the
+    // 2048-sampler ring ten times.
+    for (int i = 0; i < 1300; ++i)
+    {
+        m_Context->PSSetConstantBuffers(0, 1, &constants[i % 2]);
+        const D3D11_VIEWPORT viewport{(i % 2) * kSide / 2.0f, 0, kSide / 2.0f, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &viewport);
+        m_Context->Draw(3, 0);
+    }
+    EXPECT_EQ(Pixels(), Expect([](UINT x, UINT) { return x < kSide / 2; }, colors[0], colors[1]));
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
