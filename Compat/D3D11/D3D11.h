@@ -1865,3 +1865,5 @@ int GetLiveD3D11ObjectCountForTests();
 // Lines the layer's debug checks and its leak audit logged since the last
 // call, cleared by it (tests). The lines also go to stderr.
 std::string TakeD3D11DebugLogForTests();
+// Pipeline states (graphics and compute) the layer has made in the process (tests).
+int GetD3D11PipelineStatesMadeForTests();

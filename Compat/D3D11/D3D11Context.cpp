@@ -64,13 +64,12 @@ template <typename T> struct Held
 
 enum Stage
 {
-    kVS,
-    kHS,
-    kDS,
-    kGS,
-    kPS,
-    kCS,
-    kStageCount
+    kVS = kStageVertex,
+    kHS = kStageHull,
+    kDS = kStageDomain,
+    kGS = kStageGeometry,
+    kPS = kStagePixel,
+    kCS = kStageCompute
 };
 
 struct StageBindings
@@ -205,7 +204,8 @@ bool GetMipFormat(DXGI_FORMAT format, MipFormat* out)
 class Context final : public Child<ID3D11DeviceContext>
 {
 public:
-    Context(const std::shared_ptr<Core>& core, ID3D11Device* device) : Child(core, "DeviceContext"), m_Device(device)
+    Context(const std::shared_ptr<Core>& core, ID3D11Device* device)
+        : Child(core, "DeviceContext"), m_Device(device), m_Pipelines(*core)
     {
         // The context lives and dies with its device: no child of its own.
         m_Core->Unregister(this);
@@ -227,14 +227,17 @@ public:
         override                                                                                                       \
     {                                                                                                                  \
         m_Stages[stage].views.Set(start, count, views);                                                                \
+        m_Dirty[stage] = true;                                                                                         \
     }                                                                                                                  \
     void STDMETHODCALLTYPE prefix##SetSamplers(UINT start, UINT count, ID3D11SamplerState* const* samplers) override   \
     {                                                                                                                  \
         m_Stages[stage].samplers.Set(start, count, samplers);                                                          \
+        m_Dirty[stage] = true;                                                                                         \
     }                                                                                                                  \
     void STDMETHODCALLTYPE prefix##SetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers) override   \
     {                                                                                                                  \
         m_Stages[stage].constants.Set(start, count, buffers);                                                          \
+        m_Dirty[stage] = true;                                                                                         \
     }                                                                                                                  \
     void STDMETHODCALLTYPE prefix##SetShader(ShaderType* shader, ID3D11ClassInstance* const*, UINT) override           \
     {                                                                                                                  \
@@ -280,6 +283,7 @@ public:
             return;
         }
         m_ComputeUavs.Set(start, count, views);
+        m_Dirty[kCS] = true;
     }
     void STDMETHODCALLTYPE CSGetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView** views) override
     {
@@ -371,6 +375,7 @@ public:
             }
             m_PixelUavs.Clear();
             m_PixelUavs.Set(uavStart, uavCount, uavs);
+            m_Dirty[kPS] = true;
         }
     }
     void STDMETHODCALLTYPE OMGetRenderTargets(UINT count, ID3D11RenderTargetView** views,
@@ -470,46 +475,59 @@ public:
             *value = m_PredicateValue;
     }
 
-    // ---- Drawing and dispatch: the pipeline is not built yet ----
-    void STDMETHODCALLTYPE DrawIndexed(UINT, UINT, INT) override
+    // ---- Drawing and dispatch ----
+    void STDMETHODCALLTYPE DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override
     {
-        NoPipeline("DrawIndexed");
+        if (PrepareDraw("DrawIndexed", true))
+            m_Core->List()->DrawIndexedInstanced(indexCount, 1, startIndex, baseVertex, 0);
     }
-    void STDMETHODCALLTYPE Draw(UINT, UINT) override
+    void STDMETHODCALLTYPE Draw(UINT vertexCount, UINT startVertex) override
     {
-        NoPipeline("Draw");
+        if (PrepareDraw("Draw", false))
+            m_Core->List()->DrawInstanced(vertexCount, 1, startVertex, 0);
     }
-    void STDMETHODCALLTYPE DrawIndexedInstanced(UINT, UINT, UINT, INT, UINT) override
+    void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
+                                                UINT startInstance) override
     {
-        NoPipeline("DrawIndexedInstanced");
+        if (PrepareDraw("DrawIndexedInstanced", true))
+            m_Core->List()->DrawIndexedInstanced(indexCount, instanceCount, startIndex, baseVertex, startInstance);
     }
-    void STDMETHODCALLTYPE DrawInstanced(UINT, UINT, UINT, UINT) override
+    void STDMETHODCALLTYPE DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex,
+                                         UINT startInstance) override
     {
-        NoPipeline("DrawInstanced");
+        if (PrepareDraw("DrawInstanced", false))
+            m_Core->List()->DrawInstanced(vertexCount, instanceCount, startVertex, startInstance);
     }
     void STDMETHODCALLTYPE DrawAuto() override
     {
-        NoPipeline("DrawAuto");
+        Skip("DrawAuto", "stream output is not offered (nothing drawn)");
     }
-    void STDMETHODCALLTYPE DrawIndexedInstancedIndirect(ID3D11Buffer*, UINT) override
+    void STDMETHODCALLTYPE DrawIndexedInstancedIndirect(ID3D11Buffer* args, UINT offset) override
     {
-        NoPipeline("DrawIndexedInstancedIndirect");
+        Indirect("DrawIndexedInstancedIndirect", args, offset, D3D12_INDIRECT_ARGUMENT_TYPE_DRAW_INDEXED, 20);
     }
-    void STDMETHODCALLTYPE DrawInstancedIndirect(ID3D11Buffer*, UINT) override
+    void STDMETHODCALLTYPE DrawInstancedIndirect(ID3D11Buffer* args, UINT offset) override
     {
-        NoPipeline("DrawInstancedIndirect");
+        Indirect("DrawInstancedIndirect", args, offset, D3D12_INDIRECT_ARGUMENT_TYPE_DRAW, 16);
     }
-    void STDMETHODCALLTYPE Dispatch(UINT, UINT, UINT) override
+    void STDMETHODCALLTYPE Dispatch(UINT x, UINT y, UINT z) override
     {
-        NoPipeline("Dispatch");
+        constexpr UINT kMaxGroups = 65535; // a dimension's most thread groups
+        if (x > kMaxGroups || y > kMaxGroups || z > kMaxGroups)
+        {
+            Skip("Dispatch", "more than 65535 groups in a dimension");
+            return;
+        }
+        if (PrepareDispatch("Dispatch"))
+            m_Core->List()->Dispatch(x, y, z);
     }
-    void STDMETHODCALLTYPE DispatchIndirect(ID3D11Buffer*, UINT) override
+    void STDMETHODCALLTYPE DispatchIndirect(ID3D11Buffer* args, UINT offset) override
     {
-        NoPipeline("DispatchIndirect");
+        Indirect("DispatchIndirect", args, offset, D3D12_INDIRECT_ARGUMENT_TYPE_DISPATCH, 12);
     }
     void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer*, UINT, ID3D11UnorderedAccessView*) override
     {
-        NoPipeline("CopyStructureCount");
+        Skip("CopyStructureCount", "append and counter views are not offered (nothing copied)");
     }
     void STDMETHODCALLTYPE ExecuteCommandList(ID3D11CommandList*, BOOL) override
     {
@@ -768,8 +786,16 @@ public:
         QueryRecord* query = GetQuery(async);
         if (query == nullptr)
             return Complain("Begin", "no query of this device");
-        if (query->type != D3D11_QUERY_TIMESTAMP_DISJOINT)
+        if (query->type != D3D11_QUERY_TIMESTAMP_DISJOINT && query->type != D3D11_QUERY_OCCLUSION)
             return Complain("Begin", "event and timestamp queries only end");
+        if (query->type == D3D11_QUERY_OCCLUSION)
+        {
+            if (query->begun)
+                m_Core->List()->EndQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            m_Core->List()->BeginQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            query->begun = true;
+            query->begunIn = m_Core->NextFenceValue();
+        }
         query->ended = false;
     }
     void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override
@@ -782,6 +808,22 @@ public:
         {
             list->EndQuery(query->heap, D3D12_QUERY_TYPE_TIMESTAMP, 0);
             list->ResolveQueryData(query->heap, D3D12_QUERY_TYPE_TIMESTAMP, 0, 1, query->readback, 0);
+        }
+        else if (query->type == D3D11_QUERY_OCCLUSION)
+        {
+            if (!query->begun)
+                return Complain("End", "an occlusion query that was not begun");
+            if (query->begunIn != m_Core->NextFenceValue())
+            {
+                // A Direct3D 12 query lives in one command list: work was
+                // submitted since Begin (a map that waited, a flush), so the
+                // count covers only the draws after that.
+                Complain("End", "the occlusion query spans a submission: it counts the draws since then");
+                list->BeginQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            }
+            list->EndQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            list->ResolveQueryData(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0, 1, query->readback, 0);
+            query->begun = false;
         }
         // Done when the fence passes the work recorded so far.
         query->fenceValue = m_Core->NextFenceValue();
@@ -807,7 +849,7 @@ public:
         {
             *static_cast<BOOL*>(data) = TRUE;
         }
-        else if (query->type == D3D11_QUERY_TIMESTAMP)
+        else if (query->type == D3D11_QUERY_TIMESTAMP || query->type == D3D11_QUERY_OCCLUSION)
         {
             std::memcpy(data, query->readbackData, sizeof(UINT64));
         }
@@ -850,6 +892,7 @@ public:
         m_Predicate.Reset(nullptr);
         m_PredicateValue = FALSE;
         m_MinLod.clear();
+        std::fill(m_Dirty, m_Dirty + kStageCount, true);
     }
     void STDMETHODCALLTYPE Flush() override
     {
@@ -878,11 +921,381 @@ private:
         Complain(call, why);
         return E_INVALIDARG;
     }
-    void NoPipeline(const char* call)
+    // Logs why a call records nothing, once per call and reason in a row.
+    void Skip(const char* call, const char* why)
     {
-        if (!m_SaidNoPipeline)
-            Complain(call, "drawing and dispatch are not offered yet (nothing recorded)");
-        m_SaidNoPipeline = true;
+        if (m_LastSkip != why)
+            Complain(call, why);
+        m_LastSkip = why;
+    }
+
+    static D3D12_PRIMITIVE_TOPOLOGY_TYPE TopologyType(D3D11_PRIMITIVE_TOPOLOGY topology)
+    {
+        switch (topology)
+        {
+        case D3D_PRIMITIVE_TOPOLOGY_POINTLIST:
+            return D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT;
+        case D3D_PRIMITIVE_TOPOLOGY_LINELIST:
+        case D3D_PRIMITIVE_TOPOLOGY_LINESTRIP:
+        case D3D_PRIMITIVE_TOPOLOGY_LINELIST_ADJ:
+        case D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ:
+            return D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE;
+        case D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST:
+        case D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP:
+        case D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ:
+        case D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ:
+            return D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+        default:
+            return topology >= D3D_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST &&
+                           topology <= D3D_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST
+                       ? D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH
+                       : D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED;
+        }
+    }
+    static bool Strip(D3D11_PRIMITIVE_TOPOLOGY topology)
+    {
+        return topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP || topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP ||
+               topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ || topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ;
+    }
+
+    void PrepareView(ID3D11View* item, D3D12_RESOURCE_STATES state)
+    {
+        ViewBase* view = GetView(item);
+        if (view == nullptr || view->record == nullptr)
+            return;
+        for (UINT sub : view->Subresources())
+            Prepare(*m_Core, *view->record, sub, state);
+    }
+    void PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state)
+    {
+        ResourceBase* r = GetResource(buffer);
+        if (r != nullptr)
+            Prepare(*m_Core, *r, 0, state);
+    }
+
+    // The stage's views and constant buffers (then `uavs`, when given) at
+    // `slot` of the shader-visible ring, and its samplers at `samplerSlot`.
+    void WriteTables(Stage stage, UINT slot, UINT samplerSlot, Slots<ID3D11UnorderedAccessView, 8>* uavs)
+    {
+        Core& core = *m_Core;
+        Pipelines& p = m_Pipelines;
+        StageBindings& bindings = m_Stages[stage];
+        for (UINT i = 0; i < Pipelines::kConstants; ++i)
+        {
+            ResourceBase* r = GetResource(bindings.constants.items[i]);
+            D3D12_CONSTANT_BUFFER_VIEW_DESC cbv{};
+            cbv.SizeInBytes = 256;
+            if (r != nullptr && r->resource != nullptr)
+            {
+                cbv.BufferLocation = r->resource->GetGPUVirtualAddress();
+                cbv.SizeInBytes = std::min<UINT>((r->info.width + 255) / 256 * 256, 65536);
+            }
+            core.device->CreateConstantBufferView(&cbv, p.views.Cpu(slot + i));
+        }
+        D3D12_CPU_DESCRIPTOR_HANDLE sources[Pipelines::Table(kPS)];
+        UINT ones[Pipelines::Table(kPS)];
+        UINT count = 0;
+        for (UINT i = 0; i < Pipelines::Views(stage); ++i, ++count)
+        {
+            ViewBase* view = GetView(bindings.views.items[i]);
+            sources[count] = view != nullptr ? view->Handle() : p.NullSrv();
+            ones[count] = 1;
+        }
+        if (uavs != nullptr)
+            for (UINT i = 0; i < Pipelines::kUavs; ++i, ++count)
+            {
+                ViewBase* view = GetView(uavs->items[i]);
+                sources[count] = view != nullptr ? view->Handle() : p.NullUav();
+                ones[count] = 1;
+            }
+        const D3D12_CPU_DESCRIPTOR_HANDLE target = p.views.Cpu(slot + Pipelines::kConstants);
+        core.device->CopyDescriptors(1, &target, &count, count, sources, ones, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        for (UINT i = 0; i < Pipelines::kSamplers; ++i)
+        {
+            D3D11_SAMPLER_DESC desc;
+            ID3D11SamplerState* sampler = bindings.samplers.items[i];
+            if (sampler != nullptr)
+                sampler->GetDesc(&desc);
+            core.device->CopyDescriptorsSimple(1, p.samplers.Cpu(samplerSlot + i),
+                                               p.SamplerFor(sampler != nullptr ? &desc : nullptr),
+                                               D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+        }
+    }
+
+    // Rewrites the tables of the dirty stages among `stages` (each at once,
+    // so a wrap of a ring rewrites them all) and moves the views they hold
+    // into the states the programs read them in.
+    void UpdateTables(const bool* stages)
+    {
+        UINT views = 0, samplers = 0;
+        auto need = [&]()
+        {
+            views = samplers = 0;
+            for (int s = 0; s < kStageCount; ++s)
+                if (stages[s] && m_Dirty[s])
+                {
+                    views += Pipelines::Table(s);
+                    samplers += Pipelines::kSamplers;
+                }
+        };
+        need();
+        bool wrapped = false;
+        UINT viewSlot = m_Pipelines.ViewSlots(views, &wrapped);
+        UINT samplerSlot = m_Pipelines.SamplerSlots(samplers, &wrapped);
+        if (wrapped)
+        {
+            std::fill(m_Dirty, m_Dirty + kStageCount, true);
+            need();
+            bool again = false;
+            viewSlot = m_Pipelines.ViewSlots(views, &again);
+            samplerSlot = m_Pipelines.SamplerSlots(samplers, &again);
+        }
+        for (int s = 0; s < kStageCount; ++s)
+        {
+            if (!stages[s] || !m_Dirty[s])
+                continue;
+            Slots<ID3D11UnorderedAccessView, 8>* uavs = s == kPS ? &m_PixelUavs : s == kCS ? &m_ComputeUavs : nullptr;
+            WriteTables(static_cast<Stage>(s), viewSlot, samplerSlot, uavs);
+            m_ViewTable[s] = m_Pipelines.views.Gpu(viewSlot);
+            m_SamplerTable[s] = m_Pipelines.samplers.Gpu(samplerSlot);
+            viewSlot += Pipelines::Table(s);
+            samplerSlot += Pipelines::kSamplers;
+            m_Dirty[s] = false;
+        }
+        for (int s = 0; s < kStageCount; ++s)
+        {
+            if (!stages[s])
+                continue;
+            const D3D12_RESOURCE_STATES read =
+                D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
+            for (ID3D11ShaderResourceView* view : m_Stages[s].views.items)
+                PrepareView(view, read);
+            for (ID3D11Buffer* buffer : m_Stages[s].constants.items)
+                PrepareBuffer(buffer, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
+        }
+        for (ID3D11UnorderedAccessView* view : (stages[kCS] ? m_ComputeUavs : m_PixelUavs).items)
+            PrepareView(view, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+    }
+
+    bool PrepareDraw(const char* call, bool indexed)
+    {
+        Core& core = *m_Core;
+        ShaderRecord* shaders[kPS + 1];
+        for (int s = 0; s <= kPS; ++s)
+            shaders[s] = GetShader(m_Stages[s].shader.item);
+        if (shaders[kVS] == nullptr)
+            return Skip(call, "no vertex program bound (nothing drawn)"), false;
+        const D3D12_PRIMITIVE_TOPOLOGY_TYPE type = TopologyType(m_Topology);
+        if (type == D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED)
+            return Skip(call, "no primitive topology set (nothing drawn)"), false;
+        if ((shaders[kHS] != nullptr) != (type == D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH) ||
+            (shaders[kHS] != nullptr) != (shaders[kDS] != nullptr))
+            return Skip(call, "patches need a hull and a domain program and they need patches (nothing drawn)"), false;
+        if (m_ViewportCount == 0)
+            return Skip(call, "no viewport set (nothing drawn)"), false;
+        InputLayoutRecord* layout = GetInputLayout(m_Layout.item);
+        if (layout == nullptr)
+            for (const SignatureElement& input : shaders[kVS]->inputs)
+                if (input.systemValue == 0)
+                    return Skip(call, "the vertex program reads inputs and no input layout is bound (nothing drawn)"),
+                           false;
+        ResourceBase* indices = GetResource(m_IndexBuffer.item);
+        if (indexed &&
+            (indices == nullptr || (m_IndexFormat != DXGI_FORMAT_R16_UINT && m_IndexFormat != DXGI_FORMAT_R32_UINT)))
+            return Skip(call, "no index buffer of 16- or 32-bit indices bound (nothing drawn)"), false;
+
+        GraphicsKey key;
+        std::memset(&key, 0, sizeof(key));
+        for (int s = 0; s <= kPS; ++s)
+            key.shaders[s] = shaders[s] != nullptr ? shaders[s]->id : 0;
+        key.layout = layout != nullptr ? layout->id : 0;
+        D3D12_CPU_DESCRIPTOR_HANDLE targets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT];
+        key.samples = 1;
+        for (UINT i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i)
+        {
+            ViewBase* view = GetView(m_Targets.items[i]);
+            if (view == nullptr)
+                break; // the bound targets from the first on
+            targets[i] = view->Handle();
+            key.targets[i] = view->format;
+            key.samples = view->record->info.samples;
+            key.targetCount = i + 1;
+        }
+        ViewBase* depth = GetView(m_Depth.item);
+        if (depth != nullptr)
+        {
+            key.depthFormat = depth->format;
+            key.samples = depth->record->info.samples;
+        }
+        if (m_Blend.item != nullptr)
+            m_Blend.item->GetDesc(&key.blend);
+        else
+            for (D3D11_RENDER_TARGET_BLEND_DESC& target : key.blend.RenderTarget)
+            {
+                target.SrcBlend = target.SrcBlendAlpha = D3D11_BLEND_ONE;
+                target.DestBlend = target.DestBlendAlpha = D3D11_BLEND_ZERO;
+                target.BlendOp = target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+                target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+            }
+        if (m_DepthState.item != nullptr)
+            m_DepthState.item->GetDesc(&key.depth);
+        else
+        {
+            key.depth.DepthEnable = TRUE;
+            key.depth.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+            key.depth.DepthFunc = D3D11_COMPARISON_LESS;
+            key.depth.StencilReadMask = key.depth.StencilWriteMask = 0xFF;
+            const D3D11_DEPTH_STENCILOP_DESC keep = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                                     D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_ALWAYS};
+            key.depth.FrontFace = key.depth.BackFace = keep;
+        }
+        if (depth == nullptr)
+        {
+            // Without a depth target every fragment passes, as in Direct3D 11.
+            key.depth.DepthEnable = FALSE;
+            key.depth.StencilEnable = FALSE;
+        }
+        if (m_Raster.item != nullptr)
+            m_Raster.item->GetDesc(&key.raster);
+        else
+        {
+            key.raster.FillMode = D3D11_FILL_SOLID;
+            key.raster.CullMode = D3D11_CULL_BACK;
+            key.raster.DepthClipEnable = TRUE;
+        }
+        key.sampleMask = m_SampleMask;
+        key.topologyType = type;
+        key.stripCut = D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_DISABLED;
+        if (indexed && Strip(m_Topology))
+            key.stripCut = m_IndexFormat == DXGI_FORMAT_R16_UINT ? D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_0xFFFF
+                                                                 : D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_0xFFFFFFFF;
+        ID3D12PipelineState* state = m_Pipelines.Graphics(key, shaders, layout);
+        if (state == nullptr)
+            return Skip(call, "no pipeline state for the bound programs and states (nothing drawn)"), false;
+
+        for (UINT i = 0; i < key.targetCount; ++i)
+            PrepareView(m_Targets.items[i], D3D12_RESOURCE_STATE_RENDER_TARGET);
+        if (depth != nullptr)
+            PrepareView(m_Depth.item, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+        D3D12_VERTEX_BUFFER_VIEW vertices[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+        UINT vertexCount = 0;
+        for (UINT i = 0; i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++i)
+        {
+            ResourceBase* r = GetResource(m_VertexBuffers.items[i]);
+            if (r == nullptr || m_Offsets[i] >= r->info.width)
+                continue;
+            PrepareBuffer(m_VertexBuffers.items[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
+            vertices[i].BufferLocation = r->resource->GetGPUVirtualAddress() + m_Offsets[i];
+            vertices[i].SizeInBytes = r->info.width - m_Offsets[i];
+            vertices[i].StrideInBytes = m_Strides[i];
+            vertexCount = i + 1;
+        }
+        if (indexed)
+            PrepareBuffer(m_IndexBuffer.item, D3D12_RESOURCE_STATE_INDEX_BUFFER);
+        // Every table is set, those of stages without a program too: vkd3d
+        // leaves the descriptors of an unset table unwritten, and the
+        // software device reads every descriptor of the set it binds.
+        bool tables[kStageCount] = {true, true, true, true, true, false};
+        UpdateTables(tables);
+
+        ID3D12GraphicsCommandList* list = core.List();
+        ID3D12DescriptorHeap* heaps[] = {m_Pipelines.views.heap, m_Pipelines.samplers.heap};
+        list->SetDescriptorHeaps(2, heaps);
+        list->SetGraphicsRootSignature(m_Pipelines.GraphicsRoot());
+        list->SetPipelineState(state);
+        for (int s = 0; s <= kPS; ++s)
+        {
+            list->SetGraphicsRootDescriptorTable(2 * s, m_ViewTable[s]);
+            list->SetGraphicsRootDescriptorTable(2 * s + 1, m_SamplerTable[s]);
+        }
+        list->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(m_Topology));
+        if (vertexCount > 0)
+            list->IASetVertexBuffers(0, vertexCount, vertices);
+        if (indexed)
+        {
+            D3D12_INDEX_BUFFER_VIEW view{};
+            if (m_IndexOffset < indices->info.width)
+            {
+                view.BufferLocation = indices->resource->GetGPUVirtualAddress() + m_IndexOffset;
+                view.SizeInBytes = indices->info.width - m_IndexOffset;
+            }
+            view.Format = m_IndexFormat;
+            list->IASetIndexBuffer(&view);
+        }
+        list->RSSetViewports(m_ViewportCount, reinterpret_cast<const D3D12_VIEWPORT*>(m_Viewports));
+        // Scissors stay inside the targets (vkd3d hands them to Vulkan as
+        // they are, and the software device does not clip them); without the
+        // rasteriser's scissor test, the targets' own size.
+        LONG width = D3D12_VIEWPORT_BOUNDS_MAX, height = D3D12_VIEWPORT_BOUNDS_MAX;
+        for (ViewBase* view : {GetView(m_Targets.items[0]), depth})
+            if (view != nullptr)
+            {
+                width = std::min<LONG>(width, view->record->info.MipWidth(view->firstMip));
+                height = std::min<LONG>(height, view->record->info.MipHeight(view->firstMip));
+            }
+        D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+        for (UINT i = 0; i < m_ViewportCount; ++i)
+        {
+            D3D12_RECT r = {0, 0, width, height};
+            if (key.raster.ScissorEnable)
+                r = i < m_ScissorCount
+                        ? D3D12_RECT{m_Scissors[i].left, m_Scissors[i].top, m_Scissors[i].right, m_Scissors[i].bottom}
+                        : D3D12_RECT{0, 0, 0, 0};
+            r.left = std::clamp<LONG>(r.left, 0, width);
+            r.top = std::clamp<LONG>(r.top, 0, height);
+            r.right = std::clamp<LONG>(r.right, r.left, width);
+            r.bottom = std::clamp<LONG>(r.bottom, r.top, height);
+            scissors[i] = r;
+        }
+        list->RSSetScissorRects(m_ViewportCount, scissors);
+        const D3D12_CPU_DESCRIPTOR_HANDLE depthHandle =
+            depth != nullptr ? depth->Handle() : D3D12_CPU_DESCRIPTOR_HANDLE{};
+        list->OMSetRenderTargets(key.targetCount, targets, FALSE, depth != nullptr ? &depthHandle : nullptr);
+        list->OMSetBlendFactor(m_BlendFactor);
+        list->OMSetStencilRef(m_StencilRef);
+        return true;
+    }
+
+    bool PrepareDispatch(const char* call)
+    {
+        ShaderRecord* shader = GetShader(m_Stages[kCS].shader.item);
+        if (shader == nullptr)
+            return Skip(call, "no compute program bound (nothing dispatched)"), false;
+        ID3D12PipelineState* state = m_Pipelines.Compute(*shader);
+        if (state == nullptr)
+            return Skip(call, "no pipeline state for the compute program (nothing dispatched)"), false;
+        bool stages[kStageCount] = {};
+        stages[kCS] = true;
+        UpdateTables(stages);
+        ID3D12GraphicsCommandList* list = m_Core->List();
+        ID3D12DescriptorHeap* heaps[] = {m_Pipelines.views.heap, m_Pipelines.samplers.heap};
+        list->SetDescriptorHeaps(2, heaps);
+        list->SetComputeRootSignature(m_Pipelines.ComputeRoot());
+        list->SetPipelineState(state);
+        list->SetComputeRootDescriptorTable(0, m_ViewTable[kCS]);
+        list->SetComputeRootDescriptorTable(1, m_SamplerTable[kCS]);
+        return true;
+    }
+
+    void Indirect(const char* call, ID3D11Buffer* args, UINT offset, D3D12_INDIRECT_ARGUMENT_TYPE type, UINT bytes)
+    {
+        ResourceBase* r = GetResource(args);
+        if (r == nullptr || (r->info.miscFlags & D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS) == 0 || offset % 4 != 0 ||
+            offset > r->info.width || r->info.width - offset < bytes)
+        {
+            Skip(call, "no buffer of indirect arguments, or arguments past its end (nothing recorded)");
+            return;
+        }
+        ID3D12CommandSignature* signature = m_Pipelines.Indirect(type);
+        if (signature == nullptr)
+            return;
+        const bool ready = type == D3D12_INDIRECT_ARGUMENT_TYPE_DISPATCH
+                               ? PrepareDispatch(call)
+                               : PrepareDraw(call, type == D3D12_INDIRECT_ARGUMENT_TYPE_DRAW_INDEXED);
+        if (!ready)
+            return;
+        PrepareBuffer(args, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT);
+        m_Core->List()->ExecuteIndirect(signature, 1, r->resource, offset, nullptr, 0);
     }
     // Waits for the work that touches the resource; false when asked not
     // to wait and it is still running.
@@ -1129,7 +1542,11 @@ private:
     Held<ID3D11Predicate> m_Predicate;
     BOOL m_PredicateValue = FALSE;
     std::map<ID3D11Resource*, FLOAT> m_MinLod;
-    bool m_SaidNoPipeline = false;
+    Pipelines m_Pipelines;
+    bool m_Dirty[kStageCount] = {true, true, true, true, true, true};
+    D3D12_GPU_DESCRIPTOR_HANDLE m_ViewTable[kStageCount] = {};
+    D3D12_GPU_DESCRIPTOR_HANDLE m_SamplerTable[kStageCount] = {};
+    const char* m_LastSkip = nullptr;
 };
 } // namespace
 

@@ -185,48 +185,49 @@ public:
         return CreateQueryObject(m_Core, desc, query);
     }
 
-    // ---- The pipeline (not offered yet) ----
-    HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*, SIZE_T,
-                                                ID3D11InputLayout** layout) override
+    // ---- The pipeline ----
+    HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* code,
+                                                SIZE_T size, ID3D11InputLayout** layout) override
     {
-        return NotYet(layout);
+        return CreateInputLayoutObject(m_Core, elements, count, code, size, layout);
     }
-    HRESULT STDMETHODCALLTYPE CreateVertexShader(const void*, SIZE_T, ID3D11ClassLinkage*,
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* code, SIZE_T size, ID3D11ClassLinkage*,
                                                  ID3D11VertexShader** shader) override
     {
-        return NotYet(shader);
+        return CreateShaderObject(m_Core, kStageVertex, code, size, reinterpret_cast<void**>(shader));
     }
-    HRESULT STDMETHODCALLTYPE CreateGeometryShader(const void*, SIZE_T, ID3D11ClassLinkage*,
+    HRESULT STDMETHODCALLTYPE CreateGeometryShader(const void* code, SIZE_T size, ID3D11ClassLinkage*,
                                                    ID3D11GeometryShader** shader) override
     {
-        return NotYet(shader);
+        return CreateShaderObject(m_Core, kStageGeometry, code, size, reinterpret_cast<void**>(shader));
     }
     HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void*, SIZE_T,
                                                                    const D3D11_SO_DECLARATION_ENTRY*, UINT, const UINT*,
                                                                    UINT, UINT, ID3D11ClassLinkage*,
                                                                    ID3D11GeometryShader** shader) override
     {
+        DebugLog("CreateGeometryShaderWithStreamOutput: stream output is not offered");
         return NotYet(shader);
     }
-    HRESULT STDMETHODCALLTYPE CreatePixelShader(const void*, SIZE_T, ID3D11ClassLinkage*,
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* code, SIZE_T size, ID3D11ClassLinkage*,
                                                 ID3D11PixelShader** shader) override
     {
-        return NotYet(shader);
+        return CreateShaderObject(m_Core, kStagePixel, code, size, reinterpret_cast<void**>(shader));
     }
-    HRESULT STDMETHODCALLTYPE CreateHullShader(const void*, SIZE_T, ID3D11ClassLinkage*,
+    HRESULT STDMETHODCALLTYPE CreateHullShader(const void* code, SIZE_T size, ID3D11ClassLinkage*,
                                                ID3D11HullShader** shader) override
     {
-        return NotYet(shader);
+        return CreateShaderObject(m_Core, kStageHull, code, size, reinterpret_cast<void**>(shader));
     }
-    HRESULT STDMETHODCALLTYPE CreateDomainShader(const void*, SIZE_T, ID3D11ClassLinkage*,
+    HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* code, SIZE_T size, ID3D11ClassLinkage*,
                                                  ID3D11DomainShader** shader) override
     {
-        return NotYet(shader);
+        return CreateShaderObject(m_Core, kStageDomain, code, size, reinterpret_cast<void**>(shader));
     }
-    HRESULT STDMETHODCALLTYPE CreateComputeShader(const void*, SIZE_T, ID3D11ClassLinkage*,
+    HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* code, SIZE_T size, ID3D11ClassLinkage*,
                                                   ID3D11ComputeShader** shader) override
     {
-        return NotYet(shader);
+        return CreateShaderObject(m_Core, kStageCompute, code, size, reinterpret_cast<void**>(shader));
     }
     HRESULT STDMETHODCALLTYPE CreateClassLinkage(ID3D11ClassLinkage** linkage) override { return NotYet(linkage); }
     HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override

@@ -294,11 +294,132 @@ struct QueryRecord
     D3D11_QUERY type = D3D11_QUERY_EVENT;
     uint64_t fenceValue = 0; // 0: never ended
     bool ended = false;
-    ID3D12QueryHeap* heap = nullptr;    // timestamps
+    bool begun = false;
+    uint64_t begunIn = 0;               // occlusion: the fence value of the list it began in
+    ID3D12QueryHeap* heap = nullptr;    // timestamps and occlusion
     ID3D12Resource* readback = nullptr; // timestamps
     uint8_t* readbackData = nullptr;
 };
 QueryRecord* GetQuery(ID3D11Asynchronous* query);
+
+// ---- Shaders, input layouts and the pipeline ----
+
+enum ShaderStage
+{
+    kStageVertex,
+    kStageHull,
+    kStageDomain,
+    kStageGeometry,
+    kStagePixel,
+    kStageCompute,
+    kStageCount
+};
+
+// One element of a program's input signature.
+struct SignatureElement
+{
+    std::string name;
+    UINT index = 0;
+    UINT systemValue = 0; // 0: none (SV_VertexID and the like are fed by the device)
+    UINT reg = 0;
+    UINT mask = 0;
+};
+
+// What the layer keeps of a program: its bytecode, unchanged, for vkd3d.
+struct ShaderRecord
+{
+    virtual ~ShaderRecord() = default;
+    ShaderStage stage = kStageVertex;
+    uint64_t id = 0; // unique for the process: pipeline keys never meet a reused address
+    std::vector<uint8_t> bytecode;
+    std::vector<SignatureElement> inputs;
+};
+ShaderRecord* GetShader(IUnknown* shader);
+// Checks the container (header, sizes, chunk offsets inside it, a program
+// chunk of `stage`) and reads its input signature; false with `why`.
+bool ReadDxbc(const void* code, SIZE_T size, ShaderStage stage, std::vector<SignatureElement>* inputs,
+              const char** why);
+// `out` receives the stage's interface (ID3D11VertexShader* for the vertex stage...).
+HRESULT CreateShaderObject(const std::shared_ptr<Core>& core, ShaderStage stage, const void* code, SIZE_T size,
+                           void** out);
+
+struct InputLayoutRecord
+{
+    virtual ~InputLayoutRecord() = default;
+    uint64_t id = 0;
+    std::vector<std::string> names;
+    std::vector<D3D12_INPUT_ELEMENT_DESC> elements; // names point into `names`
+};
+InputLayoutRecord* GetInputLayout(ID3D11InputLayout* layout);
+HRESULT CreateInputLayoutObject(const std::shared_ptr<Core>& core, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
+                                const void* code, SIZE_T size, ID3D11InputLayout** out);
+
+// What one graphics pipeline state is made of; compared as bytes.
+struct GraphicsKey
+{
+    uint64_t shaders[kStagePixel + 1];
+    uint64_t layout;
+    D3D11_BLEND_DESC blend;
+    D3D11_DEPTH_STENCIL_DESC depth;
+    D3D11_RASTERIZER_DESC raster;
+    UINT sampleMask;
+    UINT topologyType; // D3D12_PRIMITIVE_TOPOLOGY_TYPE
+    UINT stripCut;     // D3D12_INDEX_BUFFER_STRIP_CUT_VALUE
+    UINT targetCount;
+    DXGI_FORMAT targets[8];
+    DXGI_FORMAT depthFormat;
+    UINT samples;
+};
+
+// The root signatures (one for drawing, one for compute, covering Direct3D
+// 11's slot ranges), the pipeline states built once per key, the
+// shader-visible descriptor rings and the command signatures of indirect
+// calls. One per device, owned by its immediate context.
+class Pipelines
+{
+public:
+    // The software Vulkan device gives a stage 128 resources and a
+    // pipeline 256 sampled images, and vkd3d makes two (a buffer and an
+    // image) of each view: 32 of Direct3D 11's 128 view slots for the
+    // vertex, pixel and compute stages, 16 for the others.
+    static constexpr UINT kConstants = 14, kSamplers = 16, kUavs = 8;
+    static constexpr UINT Views(int stage) { return stage == kStageVertex || stage >= kStagePixel ? 32 : 16; }
+    // Constant buffers, views, then random-write views for the pixel and compute stages.
+    static constexpr UINT Table(int stage) { return kConstants + Views(stage) + (stage >= kStagePixel ? kUavs : 0); }
+    explicit Pipelines(Core& core) : m_Core(core) {}
+    ~Pipelines();
+    ID3D12RootSignature* GraphicsRoot();
+    ID3D12RootSignature* ComputeRoot();
+    // Null (logged) when the device refuses the description.
+    ID3D12PipelineState* Graphics(const GraphicsKey& key, ShaderRecord* const* shaders,
+                                  const InputLayoutRecord* layout);
+    ID3D12PipelineState* Compute(const ShaderRecord& shader);
+    ID3D12CommandSignature* Indirect(D3D12_INDIRECT_ARGUMENT_TYPE type);
+    // `count` contiguous shader-visible slots; `wrapped` when the ring was
+    // reused (the work using it finished), so every table must be rewritten.
+    UINT ViewSlots(UINT count, bool* wrapped);
+    UINT SamplerSlots(UINT count, bool* wrapped);
+    // A CPU sampler descriptor for a description (null: the default sampler).
+    D3D12_CPU_DESCRIPTOR_HANDLE SamplerFor(const D3D11_SAMPLER_DESC* desc);
+    D3D12_CPU_DESCRIPTOR_HANDLE NullSrv();
+    D3D12_CPU_DESCRIPTOR_HANDLE NullUav();
+    CpuDescriptorHeap views, samplers;
+    size_t GraphicsStateCount() const { return m_Graphics.size(); }
+
+private:
+    bool Ready();
+    Core& m_Core;
+    bool m_Tried = false, m_Ready = false;
+    ID3D12RootSignature* m_GraphicsRoot = nullptr;
+    ID3D12RootSignature* m_ComputeRoot = nullptr;
+    std::map<std::string, ID3D12PipelineState*> m_Graphics;
+    std::map<uint64_t, ID3D12PipelineState*> m_Compute;
+    std::map<int, ID3D12CommandSignature*> m_Signatures;
+    CpuDescriptorHeap m_CpuSamplers;
+    std::map<std::string, UINT> m_SamplerSlots;
+    UINT m_NullSrv = UINT32_MAX, m_NullUav = UINT32_MAX;
+    UINT m_ViewNext = 0, m_SamplerNext = 0;
+};
 
 // The immediate context of a device; its reference count is the device's.
 ID3D11DeviceContext* CreateImmediateContext(const std::shared_ptr<Core>& core, ID3D11Device* device);

@@ -1288,6 +1288,7 @@ public:
         case D3D11_QUERY_EVENT:
             return sizeof(BOOL);
         case D3D11_QUERY_TIMESTAMP:
+        case D3D11_QUERY_OCCLUSION:
             return sizeof(UINT64);
         case D3D11_QUERY_TIMESTAMP_DISJOINT:
             return sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT);
@@ -1327,9 +1328,9 @@ HRESULT CreateQueryObject(const std::shared_ptr<Core>& core, const D3D11_QUERY_D
     if (desc == nullptr)
         return Refuse(call, "no description");
     if (desc->Query != D3D11_QUERY_EVENT && desc->Query != D3D11_QUERY_TIMESTAMP &&
-        desc->Query != D3D11_QUERY_TIMESTAMP_DISJOINT)
+        desc->Query != D3D11_QUERY_TIMESTAMP_DISJOINT && desc->Query != D3D11_QUERY_OCCLUSION)
     {
-        // Occlusion, statistics and predicates come with the pipeline.
+        // Statistics, stream-output counts and predicates are not offered.
         if (desc->Query > D3D11_QUERY_SO_OVERFLOW_PREDICATE)
             return Refuse(call, "an unknown query type");
         return E_NOTIMPL;
@@ -1337,10 +1338,11 @@ HRESULT CreateQueryObject(const std::shared_ptr<Core>& core, const D3D11_QUERY_D
     if (out == nullptr)
         return S_FALSE;
     Query* query = new Query(core, *desc);
-    if (desc->Query == D3D11_QUERY_TIMESTAMP)
+    if (desc->Query == D3D11_QUERY_TIMESTAMP || desc->Query == D3D11_QUERY_OCCLUSION)
     {
         D3D12_QUERY_HEAP_DESC heapDesc{};
-        heapDesc.Type = D3D12_QUERY_HEAP_TYPE_TIMESTAMP;
+        heapDesc.Type =
+            desc->Query == D3D11_QUERY_TIMESTAMP ? D3D12_QUERY_HEAP_TYPE_TIMESTAMP : D3D12_QUERY_HEAP_TYPE_OCCLUSION;
         heapDesc.Count = 1;
         ResourceBase buffer;
         if (FAILED(core->device->CreateQueryHeap(&heapDesc, IidOf<ID3D12QueryHeap>(),

@@ -1,4 +1,6 @@
 #include "Compat/D3D11/D3D11.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -968,9 +970,10 @@ TEST_F(D3D11LayerTest, HoldsStateDescriptionsForThePipelineAndRefusesUnknownValu
     EXPECT_EQ(rasterState, nullptr);
     EXPECT_NE(TakeD3D11DebugLogForTests().find("CreateRasterizerState: an unknown fill or cull mode"),
               std::string::npos);
-    // Programs and input layouts come with the pipeline.
+    // Four bytes are no program.
     ID3D11PixelShader* shader = nullptr;
-    EXPECT_EQ(m_Device->CreatePixelShader("DXBC", 4, nullptr, &shader), E_NOTIMPL);
+    EXPECT_EQ(m_Device->CreatePixelShader("DXBC", 4, nullptr, &shader), E_INVALIDARG);
+    EXPECT_EQ(shader, nullptr);
 }
 
 TEST_F(D3D11LayerTest, UploadsEverySubresourceOfArraysCubesVolumesAndLines)
@@ -1140,13 +1143,572 @@ TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
     EXPECT_EQ(m_Context->GetData(stamps[0], &first, sizeof(first), 0), S_OK);
     EXPECT_EQ(m_Context->GetData(stamps[1], &second, sizeof(second), 0), S_OK);
     EXPECT_LE(first, second);
-    // Occlusion comes with the pipeline.
-    D3D11_QUERY_DESC occlusion{D3D11_QUERY_OCCLUSION, 0};
+    // Pipeline statistics are not offered.
+    D3D11_QUERY_DESC statistics{D3D11_QUERY_PIPELINE_STATISTICS, 0};
     ID3D11Query* none = nullptr;
-    EXPECT_EQ(m_Device->CreateQuery(&occlusion, &none), E_NOTIMPL);
+    EXPECT_EQ(m_Device->CreateQuery(&statistics, &none), E_NOTIMPL);
     stamps[0]->Release();
     stamps[1]->Release();
     disjoint->Release();
     event->Release();
 }
 } // namespace
+
+// ---- Programs, input layouts, draws and dispatch ----
+
+constexpr UINT kSide = 8;
+
+struct Vertex
+{
+    float position[4];
+    float color[4];
+};
+
+// A colour's 8-bit UNORM channels.
+std::vector<uint8_t> Bytes(const float color[4])
+{
+    std::vector<uint8_t> out;
+    for (int c = 0; c < 4; ++c)
+        out.push_back(static_cast<uint8_t>(std::lround(color[c] * 255.0f)));
+    return out;
+}
+
+class D3D11DrawTest : public D3D11LayerTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D11LayerTest::SetUp();
+        if (m_Device == nullptr)
+            return;
+        m_Target = Texture(kSide, kSide, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET,
+                           0, nullptr);
+        ASSERT_NE(m_Target, nullptr);
+        ASSERT_EQ(m_Device->CreateRenderTargetView(m_Target, nullptr, &m_Rtv), S_OK);
+        const D3D11_VIEWPORT viewport{0, 0, float(kSide), float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &viewport);
+    }
+    void TearDown() override
+    {
+        m_Context != nullptr ? m_Context->ClearState() : void();
+        for (IUnknown* object : m_Objects)
+            object->Release();
+        if (m_Rtv != nullptr)
+            m_Rtv->Release();
+        if (m_Target != nullptr)
+            m_Target->Release();
+        D3D11LayerTest::TearDown();
+    }
+    template <typename T> T* Keep(T* object)
+    {
+        if (object != nullptr)
+            m_Objects.push_back(object);
+        return object;
+    }
+    static std::vector<uint8_t> Assemble(const char* source)
+    {
+        std::vector<uint8_t> container;
+        std::string error;
+        EXPECT_TRUE(AssembleDxbc("test", source, &container, &error)) << error;
+        return container;
+    }
+    ID3D11VertexShader* Vs(const std::vector<uint8_t>& code)
+    {
+        ID3D11VertexShader* shader = nullptr;
+        EXPECT_EQ(m_Device->CreateVertexShader(code.data(), code.size(), nullptr, &shader), S_OK)
+            << TakeD3D11DebugLogForTests();
+        return Keep(shader);
+    }
+    ID3D11PixelShader* Ps(const char* source)
+    {
+        const std::vector<uint8_t> code = Assemble(source);
+        ID3D11PixelShader* shader = nullptr;
+        EXPECT_EQ(m_Device->CreatePixelShader(code.data(), code.size(), nullptr, &shader), S_OK)
+            << TakeD3D11DebugLogForTests();
+        return Keep(shader);
+    }
+    ID3D11Buffer* Buffer(UINT bind, const void* data, UINT size, D3D11_USAGE usage = D3D11_USAGE_DEFAULT, UINT misc = 0,
+                         UINT stride = 0)
+    {
+        D3D11_BUFFER_DESC desc{size, usage, bind, usage == D3D11_USAGE_DYNAMIC ? UINT(D3D11_CPU_ACCESS_WRITE) : 0u,
+                               misc, stride};
+        D3D11_SUBRESOURCE_DATA init{data, 0, 0};
+        ID3D11Buffer* buffer = nullptr;
+        EXPECT_EQ(m_Device->CreateBuffer(&desc, data != nullptr ? &init : nullptr, &buffer), S_OK)
+            << TakeD3D11DebugLogForTests();
+        return Keep(buffer);
+    }
+    // The vertex-colour pair with its layout (POSITION then COLOR, four floats each).
+    void BindVertexColor()
+    {
+        const std::vector<uint8_t> vs = Assemble(kDxbcVertexColorVertexProgram);
+        const D3D11_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA,
+             0}};
+        ID3D11InputLayout* layout = nullptr;
+        ASSERT_EQ(m_Device->CreateInputLayout(elements, 2, vs.data(), vs.size(), &layout), S_OK)
+            << TakeD3D11DebugLogForTests();
+        Keep(layout);
+        m_Context->IASetInputLayout(layout);
+        m_Context->VSSetShader(Vs(vs), nullptr, 0);
+        m_Context->PSSetShader(Ps(kDxbcVertexColorPixelProgram), nullptr, 0);
+    }
+    void BindVertices(const std::vector<Vertex>& vertices)
+    {
+        ID3D11Buffer* buffer =
+            Buffer(D3D11_BIND_VERTEX_BUFFER, vertices.data(), UINT(vertices.size() * sizeof(Vertex)));
+        const UINT stride = sizeof(Vertex), offset = 0;
+        m_Context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+    }
+    std::vector<uint8_t> Pixels() { return ReadBack(m_Target, 0, kSide * 4, kSide); }
+    // The target's expected bytes: `inside(x, y)` picks `a`, else `b`.
+    template <typename F> static std::vector<uint8_t> Expect(F inside, const float a[4], const float b[4])
+    {
+        std::vector<uint8_t> out;
+        for (UINT y = 0; y < kSide; ++y)
+            for (UINT x = 0; x < kSide; ++x)
+            {
+                const std::vector<uint8_t> pixel = Bytes(inside(x, y) ? a : b);
+                out.insert(out.end(), pixel.begin(), pixel.end());
+            }
+        return out;
+    }
+
+    ID3D11Texture2D* m_Target = nullptr;
+    ID3D11RenderTargetView* m_Rtv = nullptr;
+    std::vector<IUnknown*> m_Objects;
+};
+
+// A pixel's centre in clip space.
+float ClipX(UINT x)
+{
+    return (x + 0.5f) / kSide * 2.0f - 1.0f;
+}
+float ClipY(UINT y)
+{
+    return 1.0f - (y + 0.5f) / kSide * 2.0f;
+}
+
+TEST_F(D3D11DrawTest, DrawsTrianglesPlainAndIndexedWithABaseVertex)
+{
+    BindVertexColor();
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float first[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    const float second[4] = {1.0f, 0.0f, 0.6f, 1.0f};
+    auto vertex = [](float x, float y, const float* c) { return Vertex{{x, y, 0.5f, 1.0f}, {c[0], c[1], c[2], c[3]}}; };
+    // Clockwise on the target (Direct3D 11's front faces): below x + y = 0.1.
+    BindVertices({vertex(-1.0f, -1.0f, first), vertex(-1.0f, 1.1f, first), vertex(1.1f, -1.0f, first)});
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    m_Context->Draw(3, 0);
+    auto below = [](UINT x, UINT y) { return ClipX(x) + ClipY(y) < 0.1f; };
+    EXPECT_EQ(Pixels(), Expect(below, first, clear));
+
+    // Vertices 3..5 through indices 0..2 (from the second index on) and a
+    // base vertex of 3: the triangle above x + y = -0.1, over the first.
+    BindVertices({vertex(0, 0, clear), vertex(0, 0, clear), vertex(0, 0, clear), vertex(1.0f, 1.0f, second),
+                  vertex(1.0f, -1.1f, second), vertex(-1.1f, 1.0f, second)});
+    const uint16_t indices[] = {7, 0, 1, 2};
+    ID3D11Buffer* indexBuffer = Buffer(D3D11_BIND_INDEX_BUFFER, indices, sizeof(indices));
+    m_Context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R16_UINT, 0);
+    m_Context->DrawIndexed(3, 1, 3);
+    auto result = Expect(below, first, clear);
+    const std::vector<uint8_t> over = Bytes(second);
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+            if (ClipX(x) + ClipY(y) > -0.1f)
+                std::copy(over.begin(), over.end(), result.begin() + (y * kSide + x) * 4);
+    EXPECT_EQ(Pixels(), result);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// The first constant of cb0 as the colour.
+const char* const kConstantColorPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_output o0.xyzw
+mov o0.xyzw, cb0[0].xyzw
+ret
+)";
+
+TEST_F(D3D11DrawTest, FeedsEachDrawTheConstantsWrittenBeforeIt)
+{
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    // The program's triangle winds counter-clockwise: no culling.
+    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    ID3D11RasterizerState* noCulling = nullptr;
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
+    m_Context->RSSetState(Keep(noCulling));
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    const float left[4] = {1.0f, 0.0f, 0.2f, 1.0f}, right[4] = {0.0f, 0.6f, 1.0f, 0.4f};
+    for (D3D11_USAGE usage : {D3D11_USAGE_DEFAULT, D3D11_USAGE_DYNAMIC})
+    {
+        ID3D11Buffer* constants =
+            Buffer(D3D11_BIND_CONSTANT_BUFFER, usage == D3D11_USAGE_DEFAULT ? left : nullptr, 16, usage);
+        m_Context->PSSetConstantBuffers(0, 1, &constants);
+        for (int half = 0; half < 2; ++half)
+        {
+            const float* color = half == 0 ? left : right;
+            if (usage == D3D11_USAGE_DYNAMIC)
+            {
+                D3D11_MAPPED_SUBRESOURCE mapped;
+                ASSERT_EQ(m_Context->Map(constants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+                std::memcpy(mapped.pData, color, 16);
+                m_Context->Unmap(constants, 0);
+            }
+            else if (half == 1)
+            {
+                m_Context->UpdateSubresource(constants, 0, nullptr, color, 0, 0);
+            }
+            const D3D11_VIEWPORT viewport{half * kSide / 2.0f, 0, kSide / 2.0f, float(kSide), 0, 1};
+            m_Context->RSSetViewports(1, &viewport);
+            m_Context->Draw(3, 0);
+        }
+        EXPECT_EQ(Pixels(), Expect([](UINT x, UINT) { return x < kSide / 2; }, left, right)) << usage;
+    }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11DrawTest, SamplesATextureThroughTheBoundSampler)
+{
+    const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    ID3D11InputLayout* layout = nullptr;
+    ASSERT_EQ(m_Device->CreateInputLayout(elements, 2, vs.data(), vs.size(), &layout), S_OK);
+    Keep(layout);
+    m_Context->IASetInputLayout(layout);
+    m_Context->VSSetShader(Vs(vs), nullptr, 0);
+    m_Context->PSSetShader(Ps(kDxbcBlitPixelProgram), nullptr, 0);
+    // A 2 x 2 texture of four colours, sampled at the nearest texel.
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 128};
+    const D3D11_SUBRESOURCE_DATA data{texels, 8, 0};
+    ID3D11Texture2D* texture =
+        Keep(Texture(2, 2, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_IMMUTABLE, D3D11_BIND_SHADER_RESOURCE, 0, &data));
+    ID3D11ShaderResourceView* srv = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &srv), S_OK);
+    Keep(srv);
+    D3D11_SAMPLER_DESC point{};
+    point.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    point.AddressU = point.AddressV = point.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    point.MaxLOD = D3D11_FLOAT32_MAX;
+    ID3D11SamplerState* sampler = nullptr;
+    ASSERT_EQ(m_Device->CreateSamplerState(&point, &sampler), S_OK);
+    Keep(sampler);
+    m_Context->PSSetShaderResources(0, 1, &srv);
+    m_Context->PSSetSamplers(0, 1, &sampler);
+    // A strip over the whole target, texture coordinates (0, 0) at its top left.
+    const float quad[] = {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, -1, -1, 0, 0, 1, 1, -1, 0, 1, 1};
+    ID3D11Buffer* vertices = Buffer(D3D11_BIND_VERTEX_BUFFER, quad, sizeof(quad));
+    const UINT stride = 20, offset = 0;
+    m_Context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->Draw(4, 0);
+    std::vector<uint8_t> expected;
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            const uint8_t* texel = texels + ((y * 2 / kSide) * 2 + x * 2 / kSide) * 4;
+            expected.insert(expected.end(), texel, texel + 4);
+        }
+    EXPECT_EQ(Pixels(), expected);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11DrawTest, TestsDepthAndBlendsWithTheBoundStates)
+{
+    BindVertexColor();
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    auto vertex = [](float x, float y, float z, const float* c) {
+        return Vertex{{x, y, z, 1.0f}, {c[0], c[1], c[2], c[3]}};
+    };
+    // Depth: the far triangle over everything fails against 0.5, the near
+    // one below x + y = 0.1 passes.
+    ID3D11Texture2D* depth = Keep(
+        Texture(kSide, kSide, 1, DXGI_FORMAT_D32_FLOAT, D3D11_USAGE_DEFAULT, D3D11_BIND_DEPTH_STENCIL, 0, nullptr));
+    ID3D11DepthStencilView* dsv = nullptr;
+    ASSERT_EQ(m_Device->CreateDepthStencilView(depth, nullptr, &dsv), S_OK);
+    Keep(dsv);
+    const float clear[4] = {0.0f, 0.0f, 1.0f, 1.0f}, red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    m_Context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, 0.5f, 0);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, dsv);
+    BindVertices({vertex(-1, -1, 0.7f, red), vertex(-1, 3, 0.7f, red), vertex(3, -1, 0.7f, red),
+                  vertex(-1, -1, 0.3f, green), vertex(-1, 1.1f, 0.3f, green), vertex(1.1f, -1, 0.3f, green)});
+    // An occlusion query round each draw counts the samples that passed.
+    D3D11_QUERY_DESC occlusion{D3D11_QUERY_OCCLUSION, 0};
+    ID3D11Query* queries[2] = {};
+    for (ID3D11Query*& query : queries)
+    {
+        ASSERT_EQ(m_Device->CreateQuery(&occlusion, &query), S_OK);
+        Keep(query);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Context->Begin(queries[i]);
+        m_Context->Draw(3, 3 * i); // the default state: depth test "less", writes on
+        m_Context->End(queries[i]);
+    }
+    auto below = [](UINT x, UINT y) { return ClipX(x) + ClipY(y) < 0.1f; };
+    EXPECT_EQ(Pixels(), Expect(below, green, clear));
+    UINT64 covered = 0;
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+            covered += below(x, y) ? 1 : 0;
+    for (int i = 0; i < 2; ++i)
+    {
+        UINT64 samples = 99;
+        EXPECT_EQ(m_Context->GetData(queries[i], &samples, sizeof(samples), 0), S_OK);
+        EXPECT_EQ(samples, i == 0 ? 0u : covered) << i;
+    }
+
+    // Blend: a quarter of red over blue, the alpha written as it comes.
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    D3D11_BLEND_DESC blend{};
+    blend.RenderTarget[0] = {TRUE,
+                             D3D11_BLEND_SRC_ALPHA,
+                             D3D11_BLEND_INV_SRC_ALPHA,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_BLEND_ONE,
+                             D3D11_BLEND_ZERO,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_COLOR_WRITE_ENABLE_ALL};
+    ID3D11BlendState* state = nullptr;
+    ASSERT_EQ(m_Device->CreateBlendState(&blend, &state), S_OK);
+    Keep(state);
+    m_Context->OMSetBlendState(state, nullptr, 0xFFFFFFFFu);
+    const float quarter[4] = {1.0f, 0.0f, 0.0f, 0.25f};
+    BindVertices({vertex(-1, -1, 0.5f, quarter), vertex(-1, 3, 0.5f, quarter), vertex(3, -1, 0.5f, quarter)});
+    m_Context->Draw(3, 0);
+    const float mixed[4] = {0.25f, 0.0f, 0.75f, 0.25f};
+    const std::vector<uint8_t> expected = Expect([](UINT, UINT) { return true; }, mixed, mixed);
+    const std::vector<uint8_t> pixels = Pixels();
+    ASSERT_EQ(pixels.size(), expected.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_LE(std::abs(int(pixels[i]) - int(expected[i])), 1) << i;
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11DrawTest, DispatchesComputeProgramsDirectlyAndIndirectly)
+{
+    const std::vector<uint8_t> code = Assemble(kDxbcScaleOffsetComputeProgram);
+    ID3D11ComputeShader* program = nullptr;
+    ASSERT_EQ(m_Device->CreateComputeShader(code.data(), code.size(), nullptr, &program), S_OK);
+    Keep(program);
+    const float inputs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const UINT structured = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED;
+    ID3D11Buffer* source = Buffer(D3D11_BIND_SHADER_RESOURCE, inputs, 32, D3D11_USAGE_DEFAULT, structured, 4);
+    ID3D11Buffer* output = Buffer(D3D11_BIND_UNORDERED_ACCESS, nullptr, 32, D3D11_USAGE_DEFAULT, structured, 4);
+    D3D11_SHADER_RESOURCE_VIEW_DESC srvDesc{};
+    srvDesc.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+    srvDesc.Buffer.NumElements = 8;
+    ID3D11ShaderResourceView* srv = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(source, &srvDesc, &srv), S_OK) << TakeD3D11DebugLogForTests();
+    Keep(srv);
+    D3D11_UNORDERED_ACCESS_VIEW_DESC uavDesc{};
+    uavDesc.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+    uavDesc.Buffer.NumElements = 8;
+    ID3D11UnorderedAccessView* uav = nullptr;
+    ASSERT_EQ(m_Device->CreateUnorderedAccessView(output, &uavDesc, &uav), S_OK) << TakeD3D11DebugLogForTests();
+    Keep(uav);
+    const float constants[2][4] = {{2.0f, 0.5f, 0, 0}, {-1.0f, 3.0f, 0, 0}};
+    ID3D11Buffer* cb = Buffer(D3D11_BIND_CONSTANT_BUFFER, constants[0], 16);
+    const UINT groups[3] = {2, 1, 1};
+    ID3D11Buffer* args = Buffer(0, groups, 12, D3D11_USAGE_DEFAULT, D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS);
+    D3D11_BUFFER_DESC stagingDesc{32, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+    ID3D11Buffer* staging = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&stagingDesc, nullptr, &staging), S_OK);
+    Keep(staging);
+    m_Context->CSSetShader(program, nullptr, 0);
+    m_Context->CSSetShaderResources(0, 1, &srv);
+    m_Context->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
+    m_Context->CSSetConstantBuffers(0, 1, &cb);
+    for (int run = 0; run < 2; ++run)
+    {
+        if (run == 0)
+            m_Context->Dispatch(2, 1, 1);
+        else
+        {
+            m_Context->UpdateSubresource(cb, 0, nullptr, constants[1], 0, 0);
+            m_Context->DispatchIndirect(args, 0);
+        }
+        m_Context->CopyResource(staging, output);
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        const float* got = static_cast<const float*>(mapped.pData);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(got[i], i * constants[run][0] + inputs[i] + constants[run][1]) << run << " " << i;
+        m_Context->Unmap(staging, 0);
+    }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11DrawTest, DrawsInstancedAndIndirectlyThroughOnePipelineState)
+{
+    BindVertexColor();
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f}, color[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    auto vertex = [&](float x, float y) {
+        return Vertex{{x, y, 0.5f, 1.0f}, {color[0], color[1], color[2], color[3]}};
+    };
+    BindVertices({vertex(-1.0f, -1.0f), vertex(-1.0f, 1.1f), vertex(1.1f, -1.0f)});
+    const uint32_t indices[] = {0, 1, 2};
+    m_Context->IASetIndexBuffer(Buffer(D3D11_BIND_INDEX_BUFFER, indices, sizeof(indices)), DXGI_FORMAT_R32_UINT, 0);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    // Arguments: DrawInstanced's four at 0, DrawIndexedInstanced's five at 16.
+    const uint32_t arguments[9] = {3, 2, 0, 0, 3, 1, 0, 0, 0};
+    ID3D11Buffer* args =
+        Buffer(0, arguments, sizeof(arguments), D3D11_USAGE_DEFAULT, D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS);
+    auto below = [](UINT x, UINT y) { return ClipX(x) + ClipY(y) < 0.1f; };
+    const int made = GetD3D11PipelineStatesMadeForTests();
+    for (int call = 0; call < 5; ++call)
+    {
+        m_Context->ClearRenderTargetView(m_Rtv, clear);
+        switch (call)
+        {
+        case 0:
+            m_Context->DrawInstanced(3, 2, 0, 0);
+            break;
+        case 1:
+            m_Context->DrawIndexedInstanced(3, 2, 0, 0, 0);
+            break;
+        case 2:
+            m_Context->DrawInstancedIndirect(args, 0);
+            break;
+        case 3:
+            m_Context->DrawIndexedInstancedIndirect(args, 16);
+            break;
+        default:
+            m_Context->DrawIndexed(3, 0, 0);
+            break;
+        }
+        EXPECT_EQ(Pixels(), Expect(below, color, clear)) << call;
+    }
+    // Every draw had the same programs, layout, states and target.
+    EXPECT_EQ(GetD3D11PipelineStatesMadeForTests() - made, 1);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11DrawTest, RefusesMalformedProgramsAndLayoutsAndSkipsDrawsWithNothingBound)
+{
+    const std::vector<uint8_t> vs = Assemble(kDxbcVertexColorVertexProgram);
+    ASSERT_GT(vs.size(), 64u);
+    auto put = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); };
+    uint32_t firstChunk;
+    std::memcpy(&firstChunk, &vs[32], 4);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* log;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"truncated", std::vector<uint8_t>(vs.begin(), vs.begin() + 20), "not a DXBC container"});
+    cases.push_back({"short of its size", std::vector<uint8_t>(vs.begin(), vs.end() - 4), "past the bytes given"});
+    Case count{"chunk count", vs, "more chunks than"};
+    put(count.bytes, 28, 0x40000000u);
+    cases.push_back(count);
+    Case offset{"chunk offset", vs, "a chunk past the container's end"};
+    put(offset.bytes, 32, uint32_t(vs.size() - 4));
+    cases.push_back(offset);
+    Case length{"chunk size", vs, "a chunk past the container's end"};
+    put(length.bytes, firstChunk + 4, 0xFFFFFFF0u);
+    cases.push_back(length);
+    cases.push_back({"pixel program", Assemble(kDxbcVertexColorPixelProgram), "of another stage"});
+    for (const Case& c : cases)
+    {
+        ID3D11VertexShader* shader = reinterpret_cast<ID3D11VertexShader*>(1);
+        EXPECT_EQ(m_Device->CreateVertexShader(c.bytes.data(), c.bytes.size(), nullptr, &shader), E_INVALIDARG)
+            << c.what;
+        EXPECT_EQ(shader, nullptr) << c.what;
+        EXPECT_NE(TakeD3D11DebugLogForTests().find(c.log), std::string::npos) << c.what;
+        ID3D11InputLayout* layout = nullptr;
+        const D3D11_INPUT_ELEMENT_DESC one = {
+            "POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+        EXPECT_EQ(m_Device->CreateInputLayout(&one, 1, c.bytes.data(), c.bytes.size(), &layout), E_INVALIDARG);
+        TakeD3D11DebugLogForTests();
+    }
+    ID3D11VertexShader* none = nullptr;
+    EXPECT_EQ(m_Device->CreateVertexShader(nullptr, 100, nullptr, &none), E_INVALIDARG);
+
+    // Layouts that do not feed the program, or are not layouts.
+    const D3D11_INPUT_ELEMENT_DESC position = {
+        "POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    const D3D11_INPUT_ELEMENT_DESC color = {
+        "color", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    D3D11_INPUT_ELEMENT_DESC typeless = color, stepped = color, nameless = color;
+    typeless.Format = DXGI_FORMAT_R32G32B32A32_TYPELESS;
+    stepped.InstanceDataStepRate = 1;
+    nameless.SemanticName = nullptr;
+    struct LayoutCase
+    {
+        std::vector<D3D11_INPUT_ELEMENT_DESC> elements;
+        const char* log;
+    } layouts[] = {
+        {{position}, "reads COLOR0, which no element gives"},
+        {{position, position, color}, "the same semantic twice"},
+        {{position, typeless}, "unknown or typeless format"},
+        {{position, nameless}, "without a name"},
+        {{position, stepped}, "a per-vertex element with an instance step rate"},
+    };
+    for (const LayoutCase& c : layouts)
+    {
+        ID3D11InputLayout* layout = nullptr;
+        EXPECT_EQ(
+            m_Device->CreateInputLayout(c.elements.data(), UINT(c.elements.size()), vs.data(), vs.size(), &layout),
+            E_INVALIDARG)
+            << c.log;
+        EXPECT_NE(TakeD3D11DebugLogForTests().find(c.log), std::string::npos) << c.log;
+    }
+    // Semantic names compare without case.
+    const D3D11_INPUT_ELEMENT_DESC both[] = {position, color};
+    ID3D11InputLayout* layout = nullptr;
+    EXPECT_EQ(m_Device->CreateInputLayout(both, 2, vs.data(), vs.size(), &layout), S_OK);
+    Keep(layout);
+
+    // Draws and dispatches missing what they need record nothing and say why.
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->Draw(3, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("Draw: no vertex program bound"), std::string::npos);
+    m_Context->VSSetShader(Vs(vs), nullptr, 0);
+    m_Context->Draw(3, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("Draw: no primitive topology set"), std::string::npos);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    m_Context->Draw(3, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("no input layout is bound"), std::string::npos);
+    m_Context->IASetInputLayout(layout);
+    m_Context->DrawIndexed(3, 0, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("DrawIndexed: no index buffer"), std::string::npos);
+    m_Context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_3_CONTROL_POINT_PATCHLIST);
+    m_Context->Draw(3, 0);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("patches need a hull and a domain program"), std::string::npos);
+    const uint32_t arguments[4] = {3, 1, 0, 0};
+    ID3D11Buffer* plain = Buffer(D3D11_BIND_VERTEX_BUFFER, arguments, sizeof(arguments));
+    m_Context->DrawInstancedIndirect(plain, 0);
+    m_Context->DispatchIndirect(plain, 8);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("no buffer of indirect arguments"), std::string::npos);
+    m_Context->Dispatch(1, 1, 1);
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("Dispatch: no compute program bound"), std::string::npos);
+    m_Context->DrawAuto();
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("DrawAuto: stream output is not offered"), std::string::npos);
+    // Vertices read from no buffer are zeros in Direct3D 11; here nothing
+    // was drawn at all, and the target keeps its clear.
+    EXPECT_EQ(Pixels(), Expect([](UINT, UINT) { return true; }, clear, clear));
+    ID3D11GeometryShader* streamOut = reinterpret_cast<ID3D11GeometryShader*>(1);
+    EXPECT_EQ(m_Device->CreateGeometryShaderWithStreamOutput(vs.data(), vs.size(), nullptr, 0, nullptr, 0, 0, nullptr,
+                                                             &streamOut),
+              E_NOTIMPL);
+    EXPECT_EQ(streamOut, nullptr);
+    TakeD3D11DebugLogForTests();
+}

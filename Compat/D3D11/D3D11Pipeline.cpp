@@ -1,0 +1,640 @@
+// Programs (DXBC handed to vkd3d unchanged), input layouts checked against
+// the vertex program's input signature, and the pipeline states, root
+// signatures and descriptor rings that draws and dispatches use.
+#include "Compat/D3D11/D3D11Layer.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace
+{
+std::atomic<int> gPipelineStatesMade{0};
+} // namespace
+
+int GetD3D11PipelineStatesMadeForTests()
+{
+    return gPipelineStatesMade.load();
+}
+
+namespace d3d11_layer
+{
+namespace
+{
+// Programs larger than this are refused before anything is copied.
+constexpr SIZE_T kMaxProgramBytes = SIZE_T(16) << 20;
+constexpr UINT kViewRing = 65536, kSamplerRing = 2048, kCpuSamplers = 1024;
+
+std::atomic<uint64_t> g_NextId{1};
+
+HRESULT Refuse(const char* call, const char* why)
+{
+    DebugLog("%s: %s", call, why);
+    return E_INVALIDARG;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+template <typename Interface> class Shader final : public Child<Interface>, public ShaderRecord
+{
+public:
+    Shader(const std::shared_ptr<Core>& c, const char* kind) : Child<Interface>(c, kind) {}
+
+protected:
+    void* Cast(REFIID iid) override
+    {
+        if (SameGuid(iid, IidOf<Interface>()))
+            return static_cast<Interface*>(this);
+        return this->CastChild(iid);
+    }
+};
+
+class InputLayout final : public Child<ID3D11InputLayout>, public InputLayoutRecord
+{
+public:
+    explicit InputLayout(const std::shared_ptr<Core>& c) : Child(c, "InputLayout") {}
+
+protected:
+    void* Cast(REFIID iid) override
+    {
+        if (SameGuid(iid, IidOf<ID3D11InputLayout>()))
+            return static_cast<ID3D11InputLayout*>(this);
+        return CastChild(iid);
+    }
+};
+
+// The program type in the version token of a program chunk.
+UINT ProgramType(ShaderStage stage)
+{
+    static const UINT kTypes[] = {1, 3, 4, 2, 0, 5};
+    return kTypes[stage];
+}
+
+D3D12_BLEND_DESC BlendOf(const D3D11_BLEND_DESC& in)
+{
+    D3D12_BLEND_DESC out{};
+    out.AlphaToCoverageEnable = in.AlphaToCoverageEnable;
+    out.IndependentBlendEnable = in.IndependentBlendEnable;
+    for (int i = 0; i < 8; ++i)
+    {
+        const D3D11_RENDER_TARGET_BLEND_DESC& a = in.RenderTarget[i];
+        D3D12_RENDER_TARGET_BLEND_DESC& b = out.RenderTarget[i];
+        b.BlendEnable = a.BlendEnable;
+        b.SrcBlend = static_cast<D3D12_BLEND>(a.SrcBlend);
+        b.DestBlend = static_cast<D3D12_BLEND>(a.DestBlend);
+        b.BlendOp = static_cast<D3D12_BLEND_OP>(a.BlendOp);
+        b.SrcBlendAlpha = static_cast<D3D12_BLEND>(a.SrcBlendAlpha);
+        b.DestBlendAlpha = static_cast<D3D12_BLEND>(a.DestBlendAlpha);
+        b.BlendOpAlpha = static_cast<D3D12_BLEND_OP>(a.BlendOpAlpha);
+        b.LogicOp = D3D12_LOGIC_OP_NOOP;
+        b.RenderTargetWriteMask = a.RenderTargetWriteMask;
+    }
+    return out;
+}
+
+D3D12_DEPTH_STENCILOP_DESC StencilOf(const D3D11_DEPTH_STENCILOP_DESC& in)
+{
+    D3D12_DEPTH_STENCILOP_DESC out;
+    out.StencilFailOp = static_cast<D3D12_STENCIL_OP>(in.StencilFailOp);
+    out.StencilDepthFailOp = static_cast<D3D12_STENCIL_OP>(in.StencilDepthFailOp);
+    out.StencilPassOp = static_cast<D3D12_STENCIL_OP>(in.StencilPassOp);
+    out.StencilFunc = static_cast<D3D12_COMPARISON_FUNC>(in.StencilFunc);
+    return out;
+}
+
+HRESULT MakeRoot(ID3D12Device* device, const D3D12_ROOT_SIGNATURE_DESC& desc, ID3D12RootSignature** out)
+{
+    ID3DBlob* blob = nullptr;
+    ID3DBlob* errors = nullptr;
+    HRESULT hr = D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, &errors);
+    if (errors != nullptr)
+    {
+        DebugLog("root signature: %.*s", static_cast<int>(errors->GetBufferSize()),
+                 static_cast<const char*>(errors->GetBufferPointer()));
+        errors->Release();
+    }
+    if (FAILED(hr))
+        return hr;
+    hr = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IidOf<ID3D12RootSignature>(),
+                                     reinterpret_cast<void**>(out));
+    blob->Release();
+    return hr;
+}
+
+D3D12_DESCRIPTOR_RANGE Range(D3D12_DESCRIPTOR_RANGE_TYPE type, UINT count)
+{
+    D3D12_DESCRIPTOR_RANGE range{};
+    range.RangeType = type;
+    range.NumDescriptors = count;
+    range.OffsetInDescriptorsFromTableStart = D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND;
+    return range;
+}
+} // namespace
+
+// ---- Programs ----
+
+bool ReadDxbc(const void* code, SIZE_T size, ShaderStage stage, std::vector<SignatureElement>* inputs, const char** why)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(code);
+    if (bytes == nullptr || size < 32 || std::memcmp(bytes, "DXBC", 4) != 0)
+        return *why = "not a DXBC container", false;
+    const uint32_t total = ReadU32(bytes + 24), chunks = ReadU32(bytes + 28);
+    if (total > size || total < 32)
+        return *why = "the container's size is past the bytes given", false;
+    if (chunks > (total - 32) / 4)
+        return *why = "more chunks than the container holds", false;
+    bool program = false, signature = false;
+    for (uint32_t i = 0; i < chunks; ++i)
+    {
+        const uint32_t offset = ReadU32(bytes + 32 + 4 * i);
+        if (offset > total - 8 || ReadU32(bytes + offset + 4) > total - 8 - offset)
+            return *why = "a chunk past the container's end", false;
+        const uint8_t* chunk = bytes + offset + 8;
+        const uint32_t length = ReadU32(bytes + offset + 4);
+        if (std::memcmp(bytes + offset, "SHDR", 4) == 0 || std::memcmp(bytes + offset, "SHEX", 4) == 0)
+        {
+            if (length < 8 || ReadU32(chunk) >> 16 != ProgramType(stage))
+                return *why = "the program is of another stage", false;
+            program = true;
+        }
+        else if (std::memcmp(bytes + offset, "ISGN", 4) == 0 && !signature)
+        {
+            signature = true;
+            if (length < 8)
+                return *why = "a truncated input signature", false;
+            const uint32_t count = ReadU32(chunk);
+            if (count > (length - 8) / 24)
+                return *why = "an input signature with more elements than its chunk holds", false;
+            for (uint32_t e = 0; e < count; ++e)
+            {
+                const uint8_t* element = chunk + 8 + 24 * e;
+                const uint32_t nameAt = ReadU32(element);
+                if (nameAt >= length)
+                    return *why = "a semantic name past the input signature", false;
+                const void* end = std::memchr(chunk + nameAt, 0, length - nameAt);
+                if (end == nullptr)
+                    return *why = "an unterminated semantic name", false;
+                SignatureElement out;
+                out.name.assign(reinterpret_cast<const char*>(chunk + nameAt));
+                out.index = ReadU32(element + 4);
+                out.systemValue = ReadU32(element + 8);
+                out.reg = ReadU32(element + 16);
+                out.mask = element[20];
+                inputs->push_back(out);
+            }
+        }
+    }
+    if (!program)
+        return *why = "no program chunk", false;
+    return true;
+}
+
+ShaderRecord* GetShader(IUnknown* shader)
+{
+    return shader != nullptr ? dynamic_cast<ShaderRecord*>(shader) : nullptr;
+}
+
+HRESULT CreateShaderObject(const std::shared_ptr<Core>& core, ShaderStage stage, const void* code, SIZE_T size,
+                           void** out)
+{
+    static const char* const kCalls[] = {"CreateVertexShader",   "CreateHullShader",  "CreateDomainShader",
+                                         "CreateGeometryShader", "CreatePixelShader", "CreateComputeShader"};
+    const char* call = kCalls[stage];
+    if (out != nullptr)
+        *out = nullptr;
+    if (size > kMaxProgramBytes)
+        return Refuse(call, "a program larger than 16 MB");
+    std::vector<SignatureElement> inputs;
+    const char* why = nullptr;
+    if (!ReadDxbc(code, size, stage, &inputs, &why))
+        return Refuse(call, why);
+    if ((stage == kStageHull || stage == kStageDomain) && core->level < D3D_FEATURE_LEVEL_11_0)
+        return Refuse(call, "tessellation needs level 11_0");
+    if (out == nullptr)
+        return S_FALSE;
+    ShaderRecord* record = nullptr;
+    switch (stage)
+    {
+    case kStageVertex:
+    {
+        auto* made = new Shader<ID3D11VertexShader>(core, "VertexShader");
+        *out = static_cast<ID3D11VertexShader*>(made);
+        record = made;
+        break;
+    }
+    case kStageHull:
+    {
+        auto* made = new Shader<ID3D11HullShader>(core, "HullShader");
+        *out = static_cast<ID3D11HullShader*>(made);
+        record = made;
+        break;
+    }
+    case kStageDomain:
+    {
+        auto* made = new Shader<ID3D11DomainShader>(core, "DomainShader");
+        *out = static_cast<ID3D11DomainShader*>(made);
+        record = made;
+        break;
+    }
+    case kStageGeometry:
+    {
+        auto* made = new Shader<ID3D11GeometryShader>(core, "GeometryShader");
+        *out = static_cast<ID3D11GeometryShader*>(made);
+        record = made;
+        break;
+    }
+    case kStagePixel:
+    {
+        auto* made = new Shader<ID3D11PixelShader>(core, "PixelShader");
+        *out = static_cast<ID3D11PixelShader*>(made);
+        record = made;
+        break;
+    }
+    default:
+    {
+        auto* made = new Shader<ID3D11ComputeShader>(core, "ComputeShader");
+        *out = static_cast<ID3D11ComputeShader*>(made);
+        record = made;
+        break;
+    }
+    }
+    record->stage = stage;
+    record->id = g_NextId++;
+    const uint8_t* bytes = static_cast<const uint8_t*>(code);
+    record->bytecode.assign(bytes, bytes + ReadU32(bytes + 24));
+    record->inputs = std::move(inputs);
+    return S_OK;
+}
+
+// ---- Input layouts ----
+
+InputLayoutRecord* GetInputLayout(ID3D11InputLayout* layout)
+{
+    return layout != nullptr ? dynamic_cast<InputLayoutRecord*>(layout) : nullptr;
+}
+
+HRESULT CreateInputLayoutObject(const std::shared_ptr<Core>& core, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
+                                const void* code, SIZE_T size, ID3D11InputLayout** out)
+{
+    const char* call = "CreateInputLayout";
+    if (out != nullptr)
+        *out = nullptr;
+    if (count > 32 || (count > 0 && elements == nullptr))
+        return Refuse(call, "more than 32 elements, or none given");
+    std::vector<SignatureElement> inputs;
+    const char* why = nullptr;
+    if (size > kMaxProgramBytes || !ReadDxbc(code, size, kStageVertex, &inputs, &why))
+        return Refuse(call, why != nullptr ? why : "a program larger than 16 MB");
+    for (UINT i = 0; i < count; ++i)
+    {
+        const D3D11_INPUT_ELEMENT_DESC& e = elements[i];
+        FormatInfo format;
+        if (e.SemanticName == nullptr || e.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT ||
+            !GetFormatInfo(e.Format, &format) || format.typeless)
+            return Refuse(call, "an element without a name, past slot 31 or of an unknown or typeless format");
+        if (e.InputSlotClass != D3D11_INPUT_PER_VERTEX_DATA && e.InputSlotClass != D3D11_INPUT_PER_INSTANCE_DATA)
+            return Refuse(call, "an unknown input class");
+        if (e.InputSlotClass == D3D11_INPUT_PER_VERTEX_DATA && e.InstanceDataStepRate != 0)
+            return Refuse(call, "a per-vertex element with an instance step rate");
+        for (UINT j = 0; j < i; ++j)
+            if (elements[j].SemanticIndex == e.SemanticIndex &&
+                strcasecmp(elements[j].SemanticName, e.SemanticName) == 0)
+                return Refuse(call, "the same semantic twice");
+    }
+    for (const SignatureElement& input : inputs)
+    {
+        if (input.systemValue != 0)
+            continue; // fed by the device (SV_VertexID, SV_InstanceID)
+        bool found = false;
+        for (UINT i = 0; i < count && !found; ++i)
+            found = elements[i].SemanticIndex == input.index &&
+                    strcasecmp(elements[i].SemanticName, input.name.c_str()) == 0;
+        if (!found)
+        {
+            DebugLog("%s: the vertex program reads %s%u, which no element gives", call, input.name.c_str(),
+                     input.index);
+            return E_INVALIDARG;
+        }
+    }
+    if (out == nullptr)
+        return S_FALSE;
+    InputLayout* layout = new InputLayout(core);
+    layout->id = g_NextId++;
+    layout->names.reserve(count);
+    for (UINT i = 0; i < count; ++i)
+        layout->names.emplace_back(elements[i].SemanticName);
+    for (UINT i = 0; i < count; ++i)
+    {
+        const D3D11_INPUT_ELEMENT_DESC& e = elements[i];
+        D3D12_INPUT_ELEMENT_DESC d{};
+        d.SemanticName = layout->names[i].c_str();
+        d.SemanticIndex = e.SemanticIndex;
+        d.Format = e.Format;
+        d.InputSlot = e.InputSlot;
+        d.AlignedByteOffset = e.AlignedByteOffset;
+        d.InputSlotClass = e.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA
+                               ? D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA
+                               : D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA;
+        d.InstanceDataStepRate = e.InstanceDataStepRate;
+        layout->elements.push_back(d);
+    }
+    *out = layout;
+    return S_OK;
+}
+
+// ---- Pipelines ----
+
+Pipelines::~Pipelines()
+{
+    for (auto& entry : m_Graphics)
+        if (entry.second != nullptr)
+            m_Core.ReleaseLater(entry.second);
+    for (auto& entry : m_Compute)
+        if (entry.second != nullptr)
+            m_Core.ReleaseLater(entry.second);
+    for (auto& entry : m_Signatures)
+        m_Core.ReleaseLater(entry.second);
+    for (IUnknown* object :
+         std::initializer_list<IUnknown*>{m_GraphicsRoot, m_ComputeRoot, views.heap, samplers.heap, m_CpuSamplers.heap})
+        if (object != nullptr)
+            m_Core.ReleaseLater(object);
+}
+
+bool Pipelines::Ready()
+{
+    if (m_Tried)
+        return m_Ready;
+    m_Tried = true;
+    ID3D12Device* device = m_Core.device;
+    if (!views.Create(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewRing, true) ||
+        !samplers.Create(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerRing, true) ||
+        !m_CpuSamplers.Create(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kCpuSamplers, false))
+    {
+        DebugLog("draws: the shader-visible descriptor heaps cannot be made");
+        return false;
+    }
+    // Graphics: per stage a table of 14 constant buffers and 128 views (the
+    // pixel stage's with its 8 random-write views after them) and a table
+    // of 16 samplers.
+    static const D3D12_SHADER_VISIBILITY kVisibility[] = {
+        D3D12_SHADER_VISIBILITY_VERTEX, D3D12_SHADER_VISIBILITY_HULL, D3D12_SHADER_VISIBILITY_DOMAIN,
+        D3D12_SHADER_VISIBILITY_GEOMETRY, D3D12_SHADER_VISIBILITY_PIXEL};
+    D3D12_DESCRIPTOR_RANGE ranges[5][4];
+    D3D12_ROOT_PARAMETER parameters[10];
+    for (int s = 0; s < 5; ++s)
+    {
+        ranges[s][0] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstants);
+        ranges[s][1] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, Views(s));
+        ranges[s][2] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, kUavs);
+        ranges[s][3] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplers);
+        D3D12_ROOT_PARAMETER& table = parameters[2 * s];
+        table = {};
+        table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        table.DescriptorTable.NumDescriptorRanges = s == kStagePixel ? 3 : 2;
+        table.DescriptorTable.pDescriptorRanges = ranges[s];
+        table.ShaderVisibility = kVisibility[s];
+        D3D12_ROOT_PARAMETER& sampler = parameters[2 * s + 1];
+        sampler = table;
+        sampler.DescriptorTable.NumDescriptorRanges = 1;
+        sampler.DescriptorTable.pDescriptorRanges = &ranges[s][3];
+    }
+    D3D12_ROOT_SIGNATURE_DESC desc{};
+    desc.NumParameters = 10;
+    desc.pParameters = parameters;
+    desc.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+    if (FAILED(MakeRoot(device, desc, &m_GraphicsRoot)))
+    {
+        DebugLog("draws: the root signature cannot be made");
+        return false;
+    }
+    // Compute: the pixel stage's two tables, seen by the compute program.
+    parameters[0] = parameters[2 * kStagePixel];
+    parameters[1] = parameters[2 * kStagePixel + 1];
+    for (int p = 0; p < 2; ++p)
+        parameters[p].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
+    desc.NumParameters = 2;
+    desc.Flags = D3D12_ROOT_SIGNATURE_FLAG_NONE;
+    if (FAILED(MakeRoot(device, desc, &m_ComputeRoot)))
+    {
+        DebugLog("dispatch: the root signature cannot be made");
+        return false;
+    }
+    m_NullSrv = m_Core.views.Allocate();
+    m_NullUav = m_Core.views.Allocate();
+    if (m_NullSrv == UINT32_MAX || m_NullUav == UINT32_MAX)
+        return false;
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    srv.Texture2D.MipLevels = 1;
+    device->CreateShaderResourceView(nullptr, &srv, m_Core.views.Cpu(m_NullSrv));
+    D3D12_UNORDERED_ACCESS_VIEW_DESC uav{};
+    uav.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+    device->CreateUnorderedAccessView(nullptr, nullptr, &uav, m_Core.views.Cpu(m_NullUav));
+    m_Ready = true;
+    return true;
+}
+
+ID3D12RootSignature* Pipelines::GraphicsRoot()
+{
+    return Ready() ? m_GraphicsRoot : nullptr;
+}
+
+ID3D12RootSignature* Pipelines::ComputeRoot()
+{
+    return Ready() ? m_ComputeRoot : nullptr;
+}
+
+D3D12_CPU_DESCRIPTOR_HANDLE Pipelines::NullSrv()
+{
+    return m_Core.views.Cpu(m_NullSrv);
+}
+
+D3D12_CPU_DESCRIPTOR_HANDLE Pipelines::NullUav()
+{
+    return m_Core.views.Cpu(m_NullUav);
+}
+
+ID3D12PipelineState* Pipelines::Graphics(const GraphicsKey& key, ShaderRecord* const* shaders,
+                                         const InputLayoutRecord* layout)
+{
+    if (!Ready())
+        return nullptr;
+    const std::string bytes(reinterpret_cast<const char*>(&key), sizeof(key));
+    auto found = m_Graphics.find(bytes);
+    if (found != m_Graphics.end())
+        return found->second;
+
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = m_GraphicsRoot;
+    D3D12_SHADER_BYTECODE* slots[] = {&desc.VS, &desc.HS, &desc.DS, &desc.GS, &desc.PS};
+    for (int s = 0; s <= kStagePixel; ++s)
+        if (shaders[s] != nullptr)
+            *slots[s] = {shaders[s]->bytecode.data(), shaders[s]->bytecode.size()};
+    desc.BlendState = BlendOf(key.blend);
+    desc.SampleMask = key.sampleMask;
+    const D3D11_RASTERIZER_DESC& r = key.raster;
+    desc.RasterizerState.FillMode = static_cast<D3D12_FILL_MODE>(r.FillMode);
+    desc.RasterizerState.CullMode = static_cast<D3D12_CULL_MODE>(r.CullMode);
+    desc.RasterizerState.FrontCounterClockwise = r.FrontCounterClockwise;
+    desc.RasterizerState.DepthBias = r.DepthBias;
+    desc.RasterizerState.DepthBiasClamp = r.DepthBiasClamp;
+    desc.RasterizerState.SlopeScaledDepthBias = r.SlopeScaledDepthBias;
+    desc.RasterizerState.DepthClipEnable = r.DepthClipEnable;
+    desc.RasterizerState.MultisampleEnable = r.MultisampleEnable;
+    desc.RasterizerState.AntialiasedLineEnable = r.AntialiasedLineEnable;
+    const D3D11_DEPTH_STENCIL_DESC& d = key.depth;
+    desc.DepthStencilState.DepthEnable = d.DepthEnable;
+    desc.DepthStencilState.DepthWriteMask = static_cast<D3D12_DEPTH_WRITE_MASK>(d.DepthWriteMask);
+    desc.DepthStencilState.DepthFunc = static_cast<D3D12_COMPARISON_FUNC>(d.DepthFunc);
+    desc.DepthStencilState.StencilEnable = d.StencilEnable;
+    desc.DepthStencilState.StencilReadMask = d.StencilReadMask;
+    desc.DepthStencilState.StencilWriteMask = d.StencilWriteMask;
+    desc.DepthStencilState.FrontFace = StencilOf(d.FrontFace);
+    desc.DepthStencilState.BackFace = StencilOf(d.BackFace);
+    if (layout != nullptr)
+        desc.InputLayout = {layout->elements.data(), static_cast<UINT>(layout->elements.size())};
+    desc.IBStripCutValue = static_cast<D3D12_INDEX_BUFFER_STRIP_CUT_VALUE>(key.stripCut);
+    desc.PrimitiveTopologyType = static_cast<D3D12_PRIMITIVE_TOPOLOGY_TYPE>(key.topologyType);
+    desc.NumRenderTargets = key.targetCount;
+    for (UINT i = 0; i < 8; ++i)
+        desc.RTVFormats[i] = key.targets[i];
+    desc.DSVFormat = key.depthFormat;
+    desc.SampleDesc.Count = key.samples;
+    ID3D12PipelineState* state = nullptr;
+    if (FAILED(m_Core.device->CreateGraphicsPipelineState(&desc, IidOf<ID3D12PipelineState>(),
+                                                          reinterpret_cast<void**>(&state))))
+    {
+        // Not cached: the next draw with the same state tries again.
+        DebugLog("draws: the device refuses the pipeline state of these programs and states");
+        return nullptr;
+    }
+    m_Graphics.emplace(bytes, state);
+    ++gPipelineStatesMade;
+    return state;
+}
+
+ID3D12PipelineState* Pipelines::Compute(const ShaderRecord& shader)
+{
+    if (!Ready())
+        return nullptr;
+    auto found = m_Compute.find(shader.id);
+    if (found != m_Compute.end())
+        return found->second;
+    D3D12_COMPUTE_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = m_ComputeRoot;
+    desc.CS = {shader.bytecode.data(), shader.bytecode.size()};
+    ID3D12PipelineState* state = nullptr;
+    if (FAILED(m_Core.device->CreateComputePipelineState(&desc, IidOf<ID3D12PipelineState>(),
+                                                         reinterpret_cast<void**>(&state))))
+    {
+        DebugLog("dispatch: the device refuses the compute program");
+        return nullptr;
+    }
+    m_Compute.emplace(shader.id, state);
+    ++gPipelineStatesMade;
+    return state;
+}
+
+ID3D12CommandSignature* Pipelines::Indirect(D3D12_INDIRECT_ARGUMENT_TYPE type)
+{
+    auto found = m_Signatures.find(static_cast<int>(type));
+    if (found != m_Signatures.end())
+        return found->second;
+    D3D12_INDIRECT_ARGUMENT_DESC argument{};
+    argument.Type = type;
+    D3D12_COMMAND_SIGNATURE_DESC desc{};
+    desc.ByteStride = type == D3D12_INDIRECT_ARGUMENT_TYPE_DRAW_INDEXED ? 20
+                      : type == D3D12_INDIRECT_ARGUMENT_TYPE_DRAW       ? 16
+                                                                        : 12;
+    desc.NumArgumentDescs = 1;
+    desc.pArgumentDescs = &argument;
+    ID3D12CommandSignature* signature = nullptr;
+    if (FAILED(m_Core.device->CreateCommandSignature(&desc, nullptr, IidOf<ID3D12CommandSignature>(),
+                                                     reinterpret_cast<void**>(&signature))))
+    {
+        DebugLog("indirect calls: the device refuses the command signature");
+        return nullptr;
+    }
+    m_Signatures.emplace(static_cast<int>(type), signature);
+    return signature;
+}
+
+UINT Pipelines::ViewSlots(UINT count, bool* wrapped)
+{
+    if (m_ViewNext + count > kViewRing)
+    {
+        // The ring is reused once the work reading it is done.
+        m_Core.Submit();
+        m_Core.WaitIdle();
+        m_ViewNext = 0;
+        *wrapped = true;
+    }
+    const UINT first = m_ViewNext;
+    m_ViewNext += count;
+    return first;
+}
+
+UINT Pipelines::SamplerSlots(UINT count, bool* wrapped)
+{
+    if (m_SamplerNext + count > kSamplerRing)
+    {
+        m_Core.Submit();
+        m_Core.WaitIdle();
+        m_SamplerNext = 0;
+        *wrapped = true;
+    }
+    const UINT first = m_SamplerNext;
+    m_SamplerNext += count;
+    return first;
+}
+
+D3D12_CPU_DESCRIPTOR_HANDLE Pipelines::SamplerFor(const D3D11_SAMPLER_DESC* given)
+{
+    D3D11_SAMPLER_DESC desc{};
+    if (given != nullptr)
+        desc = *given;
+    else
+    {
+        // Direct3D 11's default sampler: trilinear, clamped.
+        desc.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+        desc.AddressU = desc.AddressV = desc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+        desc.MaxAnisotropy = 1;
+        desc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+        desc.MaxLOD = D3D11_FLOAT32_MAX;
+    }
+    const std::string bytes(reinterpret_cast<const char*>(&desc), sizeof(desc));
+    auto found = m_SamplerSlots.find(bytes);
+    if (found != m_SamplerSlots.end())
+        return m_CpuSamplers.Cpu(found->second);
+    UINT slot = m_CpuSamplers.Allocate();
+    if (slot == UINT32_MAX)
+    {
+        // Every distinct description has a slot; past 1024 the oldest go.
+        m_SamplerSlots.clear();
+        m_CpuSamplers.next = 0;
+        m_CpuSamplers.free.clear();
+        slot = m_CpuSamplers.Allocate();
+    }
+    D3D12_SAMPLER_DESC d{};
+    d.Filter = static_cast<D3D12_FILTER>(desc.Filter);
+    d.AddressU = static_cast<D3D12_TEXTURE_ADDRESS_MODE>(desc.AddressU);
+    d.AddressV = static_cast<D3D12_TEXTURE_ADDRESS_MODE>(desc.AddressV);
+    d.AddressW = static_cast<D3D12_TEXTURE_ADDRESS_MODE>(desc.AddressW);
+    d.MipLODBias = desc.MipLODBias;
+    d.MaxAnisotropy = desc.MaxAnisotropy;
+    d.ComparisonFunc = static_cast<D3D12_COMPARISON_FUNC>(desc.ComparisonFunc);
+    std::copy(desc.BorderColor, desc.BorderColor + 4, d.BorderColor);
+    d.MinLOD = desc.MinLOD;
+    d.MaxLOD = desc.MaxLOD;
+    m_Core.device->CreateSampler(&d, m_CpuSamplers.Cpu(slot));
+    m_SamplerSlots.emplace(bytes, slot);
+    return m_CpuSamplers.Cpu(slot);
+}
+} // namespace d3d11_layer
