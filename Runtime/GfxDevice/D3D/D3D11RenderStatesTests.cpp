@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D11RenderStates.h"
 
+#include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
+#include "Runtime/GfxDevice/D3D/D3D11PipelineApiDevice.h"
 #include "Runtime/GfxDevice/D3D/D3D11PipelineRecordingForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11StoreFixtureForTests.h"
 
@@ -295,5 +297,77 @@ TEST_F(D3D11RenderStatesTest, InvalidateBindsEverythingAgainAndTheCachesReleaseO
     EXPECT_TRUE(api.Live("blend").empty());
     EXPECT_TRUE(api.Live("depthstencil").empty());
     EXPECT_TRUE(api.Live("raster").empty());
+}
+// The same states on a device of the Direct3D 11 layer, read back from its
+// context; skipped where there is no Vulkan device.
+TEST(D3D11RenderStatesDeviceTest, TheContextHoldsTheObjectsTheStatesDescribe)
+{
+    if (!InitializeD3D11())
+        GTEST_SKIP() << "no Direct3D 11 device (no Vulkan device here)";
+    ID3D11DeviceContext* context = GetD3D11Context();
+    {
+        std::unique_ptr<D3D11PipelineApi> api = CreateD3D11PipelineApi(GetD3D11Device(), context);
+        RenderStatesD3D11 states(*api, D3D11StateCaps());
+        GfxBlendState blend;
+        blend.srcBlend = blend.srcBlendAlpha = 5;
+        blend.dstBlend = blend.dstBlendAlpha = 10;
+        states.SetBlendState(states.CreateBlendState(blend));
+        GfxStencilState stencil;
+        stencil.stencilEnable = 1;
+        stencil.stencilPassOpFront = 2;
+        stencil.stencilFuncBack = 3;
+        states.SetDepthState(states.CreateDepthState(GfxDepthState()));
+        states.SetStencilState(states.CreateStencilState(stencil), 5);
+        GfxRasterState raster;
+        raster.depthBias = 1;
+        states.SetRasterState(states.CreateRasterState(raster));
+        states.SetOddNegativeScale(true);
+        states.SetGlobalDepthBias(1.5f, 0.0f);
+        states.ApplyDepthStencilState();
+        states.ApplyRasterState();
+
+        ID3D11BlendState* gotBlend = nullptr;
+        FLOAT factor[4];
+        UINT mask = 0;
+        context->OMGetBlendState(&gotBlend, factor, &mask);
+        ASSERT_NE(gotBlend, nullptr);
+        D3D11_BLEND_DESC blendDesc = {};
+        gotBlend->GetDesc(&blendDesc);
+        gotBlend->Release();
+        EXPECT_TRUE(blendDesc.RenderTarget[0].BlendEnable);
+        EXPECT_EQ(blendDesc.RenderTarget[0].SrcBlend, D3D11_BLEND_SRC_ALPHA);
+        EXPECT_EQ(blendDesc.RenderTarget[0].DestBlend, D3D11_BLEND_INV_SRC_ALPHA);
+        EXPECT_EQ(blendDesc.RenderTarget[0].RenderTargetWriteMask, UINT8(D3D11_COLOR_WRITE_ENABLE_ALL));
+        EXPECT_EQ(mask, 0xFFFFFFFFu);
+
+        ID3D11DepthStencilState* gotDepth = nullptr;
+        UINT ref = 0;
+        context->OMGetDepthStencilState(&gotDepth, &ref);
+        ASSERT_NE(gotDepth, nullptr);
+        D3D11_DEPTH_STENCIL_DESC depthDesc = {};
+        gotDepth->GetDesc(&depthDesc);
+        gotDepth->Release();
+        EXPECT_EQ(ref, 5u);
+        EXPECT_EQ(depthDesc.DepthFunc, D3D11_COMPARISON_LESS_EQUAL);
+        // Swapped by the negative scale.
+        EXPECT_EQ(depthDesc.FrontFace.StencilFunc, D3D11_COMPARISON_EQUAL);
+        EXPECT_EQ(depthDesc.BackFace.StencilPassOp, D3D11_STENCIL_OP_REPLACE);
+
+        ID3D11RasterizerState* gotRaster = nullptr;
+        context->RSGetState(&gotRaster);
+        ASSERT_NE(gotRaster, nullptr);
+        D3D11_RASTERIZER_DESC rasterDesc = {};
+        gotRaster->GetDesc(&rasterDesc);
+        gotRaster->Release();
+        EXPECT_EQ(rasterDesc.CullMode, D3D11_CULL_FRONT);
+        EXPECT_EQ(rasterDesc.DepthBias, 2);
+        EXPECT_TRUE(rasterDesc.DepthClipEnable);
+
+        states.Invalidate();
+        context->ClearState();
+    }
+    TakeD3D11DebugLogForTests();
+    CleanupD3D11();
+    EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), 0);
 }
 } // namespace d3d11_render_states_tests
