@@ -2,9 +2,12 @@
 
 #include "Runtime/GfxDevice/D3D/D3D11PipelineRecordingForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11StoreFixtureForTests.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -253,5 +256,36 @@ TEST_F(D3D11VertexDeclarationTest, AFailedLayoutIsLoggedNotKeptAndMadeNextTime)
     EXPECT_NE(console.Text().find("d3d11: failed to create input layout [0x80070057]"), std::string::npos);
     EXPECT_NE(decl->GetInputLayout(signature, false, 0), nullptr);
     EXPECT_EQ(decl->GetLayoutCount(), 1u);
+}
+TEST_F(D3D11VertexDeclarationTest, AnAssembledProgramsSignatureIsKeptWithAValidChecksum)
+{
+    std::vector<uint8_t> vs;
+    std::string error;
+    ASSERT_TRUE(AssembleDxbc("vs", kDxbcVertexColorVertexProgram, &vs, &error)) << error;
+    const InputSignatureD3D11* signature = cache.InternInputSignature(vs.data(), vs.size());
+    ASSERT_NE(signature, nullptr);
+    // The program's own "ISGN" chunk, found by its tag and size field.
+    const uint8_t tag[4] = {'I', 'S', 'G', 'N'};
+    auto at = std::search(vs.begin(), vs.end(), tag, tag + 4);
+    ASSERT_NE(at, vs.end());
+    uint32_t length;
+    std::memcpy(&length, &*at + 4, 4);
+    const std::vector<uint8_t> chunk(at, at + 8 + length);
+    ASSERT_EQ(signature->bytes.size(), 36u + chunk.size());
+    EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), signature->bytes.begin() + 36));
+    // The checksum as the builder computes it for the containers vkd3d takes.
+    uint32_t checksum[4];
+    ComputeDxbcChecksum(signature->bytes.data(), signature->bytes.size(), checksum);
+    EXPECT_EQ(std::memcmp(signature->bytes.data() + 4, checksum, 16), 0);
+    // And for a signature whose container fills the last block past 56
+    // bytes (two padding blocks).
+    std::vector<uint8_t> longer(isgn);
+    longer.resize(36, 7);
+    const std::vector<uint8_t> other = Container({{"ISGN", longer}});
+    const InputSignatureD3D11* second = cache.InternInputSignature(other.data(), other.size());
+    ASSERT_NE(second, nullptr);
+    EXPECT_GE((second->bytes.size() - 20) % 64, 56u);
+    ComputeDxbcChecksum(second->bytes.data(), second->bytes.size(), checksum);
+    EXPECT_EQ(std::memcmp(second->bytes.data() + 4, checksum, 16), 0);
 }
 } // namespace d3d11_vertex_declarations_tests
