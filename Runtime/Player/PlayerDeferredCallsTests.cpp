@@ -62,6 +62,18 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
     {"ActiveRenderTargetsD3D11's unbind callback, before binding and destroying surfaces", "UnbindD3D11Texture",
      "Direct3D 11 texture operations of the device", nullptr, "UnbindD3D11Texture", "Runtime/GfxDevice/D3D"},
+    // The Direct3D 11 state objects, buffers, input layouts, constant
+    // buffers and per-draw set-up wait for the device object that routes the
+    // state, buffer and draw operations to them (CreateBlendState to
+    // SetRasterState, UpdateBuffer, BeginBufferWrite, RegisterConstantBuffer,
+    // SetShadersThreadable, BeforeDrawCall), and for the programs that fill
+    // the constant buffers and intern their input signatures.
+    {"RenderStatesD3D11, GfxBufferD3D11, VertexDeclarationCacheD3D11, ConstantBuffersD3D11 and ShaderBindingD3D11",
+     "the device's state, buffer, constant-buffer and draw operations over them", "Direct3D 11 device object", nullptr,
+     "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    {"ConstantBuffersD3D11 and VertexDeclarationCacheD3D11::InternInputSignature",
+     "ShaderProgramD3D11::ApplyGpuProgram writing program values and vertex shader creation interning signatures",
+     "Direct3D 11 shader programs", nullptr, "ShaderProgramD3D11", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
