@@ -79,9 +79,9 @@ inline void WriteSystem(const std::string& folder, const Hash128& dataHash, cons
     // the albedo's size, the albedo half the system's.
     const int imageWidth = (files.width / 2 > 0 ? files.width / 2 : 1) * 2;
     const int imageHeight = (files.height / 2 > 0 ? files.height / 2 : 1) * 2;
-    WriteFile(folder, dataHash, "ecm",
-              EnlightenData::ChartMap(imageWidth, imageHeight,
-                                      std::vector<int32_t>(size_t(imageWidth * imageHeight), 0)));
+    WriteFile(
+        folder, dataHash, "ecm",
+        EnlightenData::ChartMap(imageWidth, imageHeight, std::vector<int32_t>(size_t(imageWidth * imageHeight), 0)));
 }
 
 inline void WriteProbeSet(const std::string& folder, const Hash128& dataHash, const Hash128& guid,

@@ -249,8 +249,8 @@ float SpotConeValue(float spotAngleDegrees)
 bool IsLightFinite(const Light& light)
 {
     const SharedLightData& data = light.GetLightData();
-    const float values[] = {data.m_Color.r, data.m_Color.g,  data.m_Color.b,           data.m_Color.a,
-                            data.m_Intensity, data.m_Range, data.m_SpotAngle, light.GetBounceIntensity()};
+    const float values[] = {data.m_Color.r,   data.m_Color.g, data.m_Color.b,   data.m_Color.a,
+                            data.m_Intensity, data.m_Range,   data.m_SpotAngle, light.GetBounceIntensity()};
     for (float v : values)
         if (!std::isfinite(v))
             return false;

@@ -20,10 +20,16 @@ TEST(GIInputKeys, FloatsEnterKeysInThousandths)
     {
         float value;
         int32_t quantised;
-    } cases[] = {{0.0f, 0},          {0.0004f, 0},         {0.0006f, 1},
-                 {1.2344f, 1234},    {-0.0006f, 0},        {-0.002f, -1},
+    } cases[] = {{0.0f, 0},
+                 {0.0004f, 0},
+                 {0.0006f, 1},
+                 {1.2344f, 1234},
+                 {-0.0006f, 0},
+                 {-0.002f, -1},
                  // Past the 32-bit range and not a number: held at its ends.
-                 {3.0e6f, INT32_MAX}, {-3.0e6f, INT32_MIN}, {std::nanf(""), INT32_MIN},
+                 {3.0e6f, INT32_MAX},
+                 {-3.0e6f, INT32_MIN},
+                 {std::nanf(""), INT32_MIN},
                  {INFINITY, INT32_MAX}};
     for (const auto& c : cases)
         EXPECT_EQ(QuantiseForKey(c.value), c.quantised) << c.value;
