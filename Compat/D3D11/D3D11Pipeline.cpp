@@ -138,7 +138,8 @@ D3D12_DESCRIPTOR_RANGE Range(D3D12_DESCRIPTOR_RANGE_TYPE type, UINT count)
 
 // ---- Programs ----
 
-bool ReadDxbc(const void* code, SIZE_T size, ShaderStage stage, std::vector<SignatureElement>* inputs, const char** why)
+bool ReadDxbc(const void* code, SIZE_T size, ShaderStage stage, std::vector<SignatureElement>* inputs, const char** why,
+              bool signatureIsEnough)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(code);
     if (bytes == nullptr || size < 32 || std::memcmp(bytes, "DXBC", 4) != 0)
@@ -189,7 +190,8 @@ bool ReadDxbc(const void* code, SIZE_T size, ShaderStage stage, std::vector<Sign
             }
         }
     }
-    if (!program)
+    // An input layout also takes an input signature kept on its own.
+    if (!program && !(signatureIsEnough && signature))
         return *why = "no program chunk", false;
     return true;
 }
@@ -357,7 +359,7 @@ HRESULT CreateInputLayoutObject(const std::shared_ptr<Core>& core, const D3D11_I
         return Refuse(call, "more than 32 elements, or none given");
     std::vector<SignatureElement> inputs;
     const char* why = nullptr;
-    if (size > kMaxProgramBytes || !ReadDxbc(code, size, kStageVertex, &inputs, &why))
+    if (size > kMaxProgramBytes || !ReadDxbc(code, size, kStageVertex, &inputs, &why, true))
         return Refuse(call, why != nullptr ? why : "a program larger than 16 MB");
     for (UINT i = 0; i < count; ++i)
     {

@@ -1674,6 +1674,33 @@ TEST_F(D3D11DrawTest, RefusesMalformedProgramsAndLayoutsAndSkipsDrawsWithNothing
     ID3D11InputLayout* layout = nullptr;
     EXPECT_EQ(m_Device->CreateInputLayout(both, 2, vs.data(), vs.size(), &layout), S_OK);
     Keep(layout);
+    // The program's input signature kept on its own, as a back-end keeps
+    // it for its layouts: enough for a layout, not for a program.
+    {
+        std::vector<uint8_t> signature;
+        uint32_t chunks;
+        std::memcpy(&chunks, &vs[28], 4);
+        for (uint32_t i = 0; i < chunks && signature.empty(); ++i)
+        {
+            uint32_t at, length;
+            std::memcpy(&at, &vs[32 + 4 * i], 4);
+            std::memcpy(&length, &vs[at + 4], 4);
+            if (std::memcmp(&vs[at], "ISGN", 4) == 0)
+                signature.assign(vs.begin() + at, vs.begin() + at + 8 + length);
+        }
+        ASSERT_FALSE(signature.empty());
+        std::vector<uint8_t> alone(36, 0);
+        std::memcpy(alone.data(), "DXBC", 4);
+        const uint32_t header[] = {1, uint32_t(36 + signature.size()), 1, 36};
+        std::memcpy(&alone[20], header, sizeof(header));
+        alone.insert(alone.end(), signature.begin(), signature.end());
+        ID3D11InputLayout* fromSignature = nullptr;
+        EXPECT_EQ(m_Device->CreateInputLayout(both, 2, alone.data(), alone.size(), &fromSignature), S_OK);
+        Keep(fromSignature);
+        ID3D11VertexShader* shader = nullptr;
+        EXPECT_EQ(m_Device->CreateVertexShader(alone.data(), alone.size(), nullptr, &shader), E_INVALIDARG);
+        EXPECT_NE(TakeD3D11DebugLogForTests().find("no program chunk"), std::string::npos);
+    }
 
     // Draws and dispatches missing what they need record nothing and say why.
     const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};

@@ -13,9 +13,11 @@ ID3D11DeviceChild* Child(D3D11Object* object)
     return reinterpret_cast<ID3D11DeviceChild*>(object);
 }
 
-template <typename T> int32_t Made(HRESULT hr, T* shader, D3D11Object** out)
+// Takes the made shader's address, not its value: the creation call beside
+// it in one argument list may run after a copy of the value was taken.
+template <typename T> int32_t Made(HRESULT hr, T* const* shader, D3D11Object** out)
 {
-    *out = SUCCEEDED(hr) ? reinterpret_cast<D3D11Object*>(static_cast<ID3D11DeviceChild*>(shader)) : nullptr;
+    *out = SUCCEEDED(hr) ? reinterpret_cast<D3D11Object*>(static_cast<ID3D11DeviceChild*>(*shader)) : nullptr;
     return int32_t(hr);
 }
 
@@ -33,32 +35,32 @@ public:
         case kD3D11StageVertex:
         {
             ID3D11VertexShader* made = nullptr;
-            return Made(device->CreateVertexShader(bytecode, size, nullptr, &made), made, shader);
+            return Made(device->CreateVertexShader(bytecode, size, nullptr, &made), &made, shader);
         }
         case kD3D11StagePixel:
         {
             ID3D11PixelShader* made = nullptr;
-            return Made(device->CreatePixelShader(bytecode, size, nullptr, &made), made, shader);
+            return Made(device->CreatePixelShader(bytecode, size, nullptr, &made), &made, shader);
         }
         case kD3D11StageGeometry:
         {
             ID3D11GeometryShader* made = nullptr;
-            return Made(device->CreateGeometryShader(bytecode, size, nullptr, &made), made, shader);
+            return Made(device->CreateGeometryShader(bytecode, size, nullptr, &made), &made, shader);
         }
         case kD3D11StageHull:
         {
             ID3D11HullShader* made = nullptr;
-            return Made(device->CreateHullShader(bytecode, size, nullptr, &made), made, shader);
+            return Made(device->CreateHullShader(bytecode, size, nullptr, &made), &made, shader);
         }
         case kD3D11StageDomain:
         {
             ID3D11DomainShader* made = nullptr;
-            return Made(device->CreateDomainShader(bytecode, size, nullptr, &made), made, shader);
+            return Made(device->CreateDomainShader(bytecode, size, nullptr, &made), &made, shader);
         }
         case kD3D11StageCompute:
         {
             ID3D11ComputeShader* made = nullptr;
-            return Made(device->CreateComputeShader(bytecode, size, nullptr, &made), made, shader);
+            return Made(device->CreateComputeShader(bytecode, size, nullptr, &made), &made, shader);
         }
         default:
             return int32_t(E_INVALIDARG);

@@ -41,6 +41,9 @@ TEST(D3D11ShaderProgramsDeviceTest, ProgramsAreMadeThroughTheProcessDevice)
     {
         program = CreateGpuProgramD3D11(type, data.data(), data.size(), caps, GetD3D11DeviceShaderApi());
         EXPECT_EQ(program->IsSupported(), program->Shader() != nullptr);
+        // The layer makes the vertex program it is given.
+        if (type == 16)
+            EXPECT_TRUE(program->IsSupported());
         QUELT_DELETE(program, kMemGfxDevice);
     }
     const std::string console = ::testing::internal::GetCapturedStdout();

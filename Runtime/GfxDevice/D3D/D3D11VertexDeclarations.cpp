@@ -1,7 +1,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11VertexDeclarations.h"
 
+#include "Runtime/GfxDevice/D3D/DXBCContainer.h"
+
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/MD5.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,55 +22,6 @@ const ElementTemplate kTemplates[kShaderChannelCount] = {
     {"TEXCOORD", 3, d3d11pipe::kFormatR32G32Float},    {"TANGENT", 0, d3d11pipe::kFormatR32G32B32A32Float},
 };
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void WriteU32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    std::memcpy(out.data() + at, &v, 4);
-}
-
-constexpr uint32_t FourCC(char a, char b, char c, char d)
-{
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
-}
-
-// The container checksum: MD5's rounds over the bytes after the first 20,
-// the last block padded with the bit count first and (count / 4) | 1 last.
-void ContainerChecksum(std::vector<uint8_t>& container)
-{
-    const uint8_t* data = container.data() + 20;
-    const size_t length = container.size() - 20;
-    const uint32_t bits = uint32_t(length * 8);
-    const uint32_t bitsB = (bits >> 2) | 1;
-    const size_t full = length - length % 64;
-    const size_t left = length % 64;
-    MD5Context context;
-    MD5Init(&context);
-    MD5Update(&context, data, full);
-    uint8_t last[128] = {};
-    size_t blocks = 1;
-    if (left < 56)
-    {
-        std::memcpy(last, &bits, 4);
-        std::memcpy(last + 4, data + full, left);
-        last[4 + left] = 0x80;
-        std::memcpy(last + 60, &bitsB, 4);
-    }
-    else
-    {
-        std::memcpy(last, data + full, left);
-        last[left] = 0x80;
-        std::memcpy(last + 64, &bits, 4);
-        std::memcpy(last + 124, &bitsB, 4);
-        blocks = 2;
-    }
-    MD5Update(&context, last, 64 * blocks);
-    std::memcpy(container.data() + 4, context.state, 16);
-}
 } // namespace
 
 uint32_t D3D11ChannelElementFormat(int format, int dimension)
@@ -93,36 +45,6 @@ uint32_t D3D11ChannelElementFormat(int format, int dimension)
     default:
         return d3d11pipe::kFormatUnknown;
     }
-}
-
-bool FindD3D11ContainerChunk(const uint8_t* container, size_t size, uint32_t fourCC, size_t* chunkStart,
-                             size_t* chunkSize)
-{
-    if (!container || size < 32 || ReadU32(container) != FourCC('D', 'X', 'B', 'C'))
-        return false;
-    const uint32_t total = ReadU32(container + 24);
-    if (total > size)
-        return false;
-    size = total;
-    const uint32_t count = ReadU32(container + 28);
-    if (count > (size - 32) / 4)
-        return false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint32_t offset = ReadU32(container + 32 + size_t(i) * 4);
-        if (offset > size || size - offset < 8)
-            return false;
-        const uint32_t length = ReadU32(container + offset + 4);
-        if (length > size - offset - 8)
-            return false;
-        if (ReadU32(container + offset) == fourCC)
-        {
-            *chunkStart = offset;
-            *chunkSize = size_t(length) + 8;
-            return true;
-        }
-    }
-    return false;
 }
 
 VertexDeclarationD3D11::VertexDeclarationD3D11(D3D11PipelineApi& api, const ChannelLayout& layout) : m_Api(api)
@@ -220,22 +142,16 @@ void VertexDeclarationCacheD3D11::DestroyVertexDeclaration(VertexDeclaration* de
 const InputSignatureD3D11* VertexDeclarationCacheD3D11::InternInputSignature(const void* bytecode, size_t size)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(bytecode);
-    size_t start = 0, length = 0;
-    if (!FindD3D11ContainerChunk(bytes, size, FourCC('I', 'S', 'G', 'N'), &start, &length) &&
-        !FindD3D11ContainerChunk(bytes, size, FourCC('I', 'S', 'G', '1'), &start, &length))
+    const DXBCChunkHeader* chunk = FindDXBCChunk(bytes, size, DXBCTag('I', 'S', 'G', 'N'));
+    if (chunk == nullptr)
+        chunk = FindDXBCChunk(bytes, size, DXBCTag('I', 'S', 'G', '1'));
+    if (chunk == nullptr)
         return nullptr;
-    // Header (magic, checksum, version 1, total size, one chunk), the chunk's
-    // offset, the chunk.
+    // A container of the signature chunk alone, with its checksum.
     InputSignatureD3D11 signature;
-    std::vector<uint8_t>& out = signature.bytes;
-    out.assign(36 + length, 0);
-    WriteU32(out, 0, FourCC('D', 'X', 'B', 'C'));
-    WriteU32(out, 20, 1);
-    WriteU32(out, 24, uint32_t(out.size()));
-    WriteU32(out, 28, 1);
-    WriteU32(out, 32, 36);
-    std::memcpy(out.data() + 36, bytes + start, length);
-    ContainerChecksum(out);
+    signature.bytes.resize(DXBCContainerSizeOf(&chunk, 1));
+    if (!BuildDXBCContainer(&chunk, 1, signature.bytes.data(), signature.bytes.size()))
+        return nullptr;
     return &*m_InputSignatures.insert(std::move(signature)).first;
 }
 

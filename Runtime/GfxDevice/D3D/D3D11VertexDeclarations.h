@@ -45,12 +45,6 @@ private:
 // 3 signed bytes) and dimension 1 to 4.
 uint32_t D3D11ChannelElementFormat(int format, int dimension);
 
-// The bounds of a chunk ("ISGN", ...) inside a DXBC container, every offset
-// and size checked against the container; false when it is not there or the
-// container is malformed.
-bool FindD3D11ContainerChunk(const uint8_t* container, size_t size, uint32_t fourCC, size_t* chunkStart,
-                             size_t* chunkSize);
-
 class VertexDeclarationCacheD3D11 : public VertexDeclarationCache
 {
 public:
