@@ -346,8 +346,8 @@ ShaderRecord* GetShader(IUnknown* shader);
 // Checks the container (header, sizes, chunk offsets inside it, a program
 // chunk of `stage`) and reads its input signature; false with `why`. With
 // `signatureIsEnough` an input signature alone, without a program, passes.
-bool ReadDxbc(const void* code, SIZE_T size, ShaderStage stage, std::vector<SignatureElement>* inputs,
-              const char** why, bool signatureIsEnough = false);
+bool ReadDxbc(const void* code, SIZE_T size, ShaderStage stage, std::vector<SignatureElement>* inputs, const char** why,
+              bool signatureIsEnough = false);
 // `out` receives the stage's interface (ID3D11VertexShader* for the vertex stage...).
 HRESULT CreateShaderObject(const std::shared_ptr<Core>& core, ShaderStage stage, const void* code, SIZE_T size,
                            void** out);

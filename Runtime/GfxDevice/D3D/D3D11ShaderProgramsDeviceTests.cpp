@@ -43,7 +43,9 @@ TEST(D3D11ShaderProgramsDeviceTest, ProgramsAreMadeThroughTheProcessDevice)
         EXPECT_EQ(program->IsSupported(), program->Shader() != nullptr);
         // The layer makes the vertex program it is given.
         if (type == 16)
+        {
             EXPECT_TRUE(program->IsSupported());
+        }
         QUELT_DELETE(program, kMemGfxDevice);
     }
     const std::string console = ::testing::internal::GetCapturedStdout();
