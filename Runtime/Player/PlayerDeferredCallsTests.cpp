@@ -38,10 +38,11 @@ const DeferredCall kDeferredCalls[] = {
     {"CreateGfxDeviceD3D11", "constructing the Direct3D 11 device object instead of refusing",
      "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
     // Vertex programs made through the device's shader calls keep no input
-    // signature until the vertex declaration cache installs its interner.
+    // signature until the device object, which owns the vertex declaration
+    // cache, installs the cache's interner.
     {"GetD3D11DeviceShaderApi's InternInputSignature",
-     "SetD3D11InputSignatureInterner with the cache's InternInputSignature", "Direct3D 11 vertex declaration cache",
-     nullptr, "VertexDeclarationCacheD3D11", "Runtime/GfxDevice/D3D"},
+     "SetD3D11InputSignatureInterner with the cache's InternInputSignature", "Direct3D 11 device object", nullptr,
+     "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
     {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
      "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
     // The head-mounted device's frame end waits on the Direct3D 11
@@ -71,9 +72,12 @@ const DeferredCall kDeferredCalls[] = {
     {"RenderStatesD3D11, GfxBufferD3D11, VertexDeclarationCacheD3D11, ConstantBuffersD3D11 and ShaderBindingD3D11",
      "the device's state, buffer, constant-buffer and draw operations over them", "Direct3D 11 device object", nullptr,
      "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // The programs write their values through a binding target that the
+    // device object gives them over its constant buffers, textures and
+    // compute buffers.
     {"ConstantBuffersD3D11 and VertexDeclarationCacheD3D11::InternInputSignature",
      "ShaderProgramD3D11::ApplyGpuProgram writing program values and vertex shader creation interning signatures",
-     "Direct3D 11 shader programs", nullptr, "ShaderProgramD3D11", "Runtime/GfxDevice/D3D"},
+     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
