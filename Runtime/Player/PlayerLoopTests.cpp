@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/TransformTestFixture.h"
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -821,6 +822,56 @@ TEST_F(PlayerLoopTest, AVRDeviceThatPacesFramesSkipsTheFrameRateWait)
     UpdateFrameRateLimit();
     EXPECT_EQ(0.0, m_Clock.slept);
     SetIVRDevice(nullptr);
+}
+
+// A connected slave of a cluster takes its time from its master's frame
+// state: its frames skip the frame-rate wait. A master, a slave that runs on
+// its own and a game without a cluster renderer wait.
+TEST_F(PlayerLoopTest, AConnectedClusterSlaveSkipsTheFrameRateWait)
+{
+    struct Cluster : IClusterRenderer
+    {
+        void InitializeCluster() override {}
+        void SynchronizeFrame() override {}
+        bool IsMasterOfCluster() const override { return master; }
+        bool IsDisconnected() const override { return disconnected; }
+        void Shutdown() override {}
+        int GetNodeIndex() const override { return master ? -1 : 0; }
+        void SetNodeIndex(int) override {}
+        bool master = true;
+        bool disconnected = false;
+    } cluster;
+    QualitySettings* quality = NewManager<QualitySettings>(ManagerContext::kQualitySettings);
+    // A sync interval the device cannot honour: the limiter waits itself.
+    quality->SetVSyncCount(2);
+    m_Device.SetMaxVSync(1);
+    Prime();
+    struct Case
+    {
+        const char* what;
+        bool installed;
+        bool master;
+        bool disconnected;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"no cluster", false, true, false, true},
+        {"a master", true, true, false, true},
+        {"a slave on its own", true, false, true, true},
+        {"a connected slave", true, false, false, false},
+        {"a master again", true, true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        cluster.master = c.master;
+        cluster.disconnected = c.disconnected;
+        SetIClusterRenderer(c.installed ? &cluster : nullptr);
+        m_Clock.slept = 0.0;
+        m_Clock.now += 0.001;
+        PlayerLoop(false, true, nullptr);
+        EXPECT_EQ(c.waits, m_Clock.slept > 0.0) << c.what;
+    }
+    SetIClusterRenderer(nullptr);
 }
 
 TEST_F(PlayerLoopTest, PauseTransitions)

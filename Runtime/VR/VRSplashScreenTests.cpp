@@ -8,6 +8,8 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Serialization/AsyncOperation.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -232,5 +234,29 @@ TEST_F(VRSplashScreenTest, ASplashDeletedBeforeItFinishesReleasesItsOperation)
     EXPECT_EQ(gLoad->GetRefCount(), 2);
     GetVRDeviceBase()->DeleteSplash();
     EXPECT_EQ(gLoad->GetRefCount(), 1);
+}
+// The start of the first level hands the load to a device that shows its
+// splash: the splash starts, and its first update asks its loader for the
+// scene in the background. (The start's own load needs the persistent
+// manager, which this test does not make: falling through to it fails.)
+TEST_F(VRSplashScreenTest, TheFirstLevelsStartHandsTheLoadToTheSplash)
+{
+    const bool made = GetPlayerSceneManagerPtr() == nullptr;
+    CreatePlayerSceneManager();
+    m_Settings->m_ShowQueltSplashScreen = true;
+    BeginFirstLevel();
+    VRSplashScreen* splash = GetVRDeviceBase()->GetSplash();
+    ASSERT_NE(splash, nullptr);
+    ForgetSplashObjects(*splash);
+    EXPECT_TRUE(gLoadCalls.empty());
+    EXPECT_TRUE(splash->Update());
+    EXPECT_EQ(gLoadCalls, std::vector<bool>{true});
+    ResetVRModuleForTests();
+    for (int id : m_SplashObjects)
+        if (Object* go = Object::IDToPointer(id))
+            DestroyObjectHighLevel(go);
+    m_SplashObjects.clear();
+    if (made)
+        ReleasePlayerSceneManager();
 }
 } // namespace VRSplashScreenTests

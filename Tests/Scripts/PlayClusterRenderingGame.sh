@@ -6,8 +6,12 @@
 # the values must move, and each slave's input at frame n+1 must be what the
 # master set at frame n, though the slaves set another value themselves.
 # Every node reads the cluster's secret from a file of mode 0600. Then: a
-# slave whose master never answers gives up after its start time-out and
-# plays alone, and one whose secret file others may read takes no role.
+# slave stopped once it has subscribed is dropped at the first frame's ack
+# time-out while the master and the other slave play the same 60 frames; a
+# slave with another secret is refused and the master plays alone after its
+# start time-out; a slave whose master never answers gives up after its
+# start time-out and plays alone, and one whose secret file others may read
+# takes no role.
 #   PlayClusterRenderingGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
@@ -17,18 +21,37 @@ master_log="$work/master.log"
 secret="$work/secret"
 (umask 077 && head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$secret")
 
-"$player" -batchmode -logfile "$master_log" -server 2 127.0.0.1:* - 5000 -clusterstarttimeout 30000 \
-  -clustersecret "$secret" &
-master=$!
-port=""
-for _ in $(seq 1 300); do
-  port=$(sed -n 's/^Master : listening on port \([0-9]*\) for 2 slaves\.$/\1/p' "$master_log" 2>/dev/null)
-  [ -n "$port" ] && break
-  kill -0 "$master" 2>/dev/null || break
-  sleep 0.1
-done
-log="$master_log"
-[ -n "$port" ] || fail "the master did not listen"
+# Starts a master of SLAVES slaves with the ack time-out ACK_MS and the start
+# time-out START_MS, logging into LOG, and sets master to its PID and port to
+# the port it listens on. The master's third value is unused (a value that
+# starts with "-" would end the option's values).
+#   start_master LOG SLAVES ACK_MS START_MS
+start_master() {
+  "$player" -batchmode -logfile "$1" -server "$2" 127.0.0.1:* unused "$3" -clusterstarttimeout "$4" \
+    -clustersecret "$secret" &
+  master=$!
+  port=""
+  for _ in $(seq 1 300); do
+    port=$(sed -n "s/^Master : listening on port \([0-9]*\) for $2 slaves\.\$/\1/p" "$1" 2>/dev/null)
+    [ -n "$port" ] && break
+    kill -0 "$master" 2>/dev/null || break
+    sleep 0.1
+  done
+  log="$1"
+  [ -n "$port" ] || fail "the master did not listen"
+}
+
+# Waits at most a minute for LOG to hold a line matching PATTERN.
+#   wait_for_line LOG PATTERN
+wait_for_line() {
+  for _ in $(seq 1 600); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start_master "$master_log" 2 5000 30000
 slaves=()
 for node in 0 1; do
   "$player" -batchmode -logfile "$work/slave$node.log" -client "$node" "127.0.0.1:$port" 127.0.0.1:* 5000 \
@@ -61,6 +84,56 @@ for node in 0 1; do
     grep -q "^cluster frame $((frame + 1)) .* wand $set_value$" "$log" || fail "slave $node: not the master's input after frame $frame"
   done
 done
+
+# A slave that falls silent: stopped once the master took it, before the
+# other slave joins. The master drops it at frame 1's ack time-out; the
+# master and the other slave still play the same 60 frames.
+start_master "$work/drop-master.log" 2 1500 30000
+"$player" -batchmode -logfile "$work/drop-silent.log" -client 1 "127.0.0.1:$port" 127.0.0.1:* 5000 \
+  -clusterstarttimeout 30000 -clustersecret "$secret" &
+silent=$!
+wait_for_line "$work/drop-master.log" "^Master : connection [0-9]* subscribed (1 of 2 slaves)\.$" ||
+  { kill -KILL "$silent"; fail "the first slave did not subscribe"; }
+kill -STOP "$silent"
+"$player" -batchmode -logfile "$work/drop-steady.log" -client 0 "127.0.0.1:$port" 127.0.0.1:* 5000 \
+  -clusterstarttimeout 30000 -clustersecret "$secret" &
+steady=$!
+wait_for_player "$master"
+master_rc=$rc
+kill -KILL "$silent"
+wait "$silent" 2>/dev/null
+[ "$master_rc" -eq 0 ] || fail "dropping master exit code $master_rc"
+grep -q "^Master : the slave on connection [0-9]* did not ack frame 1 within 1500 ms and is dropped\.$" "$log" ||
+  fail "the silent slave was not dropped"
+log="$work/drop-steady.log"
+wait_for_player "$steady"
+[ "$rc" -eq 0 ] || fail "steady slave exit code $rc"
+grep -q "^cluster role master False node 0 disconnected False$" "$log" || fail "the steady slave's role"
+[ "$(frames "$work/drop-master.log" | wc -l)" -eq 60 ] || fail "the dropping master did not log 60 frames"
+diff <(frames "$work/drop-master.log") <(frames "$log") >"$work/drop-diff" ||
+  { cat "$work/drop-diff"; fail "the steady slave saw other frames"; }
+
+# A slave with another secret is refused; the master plays alone after its
+# start time-out, and the slave, never started, after its own.
+other_secret="$work/other-secret"
+(umask 077 && head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$other_secret")
+start_master "$work/wrong-master.log" 1 1500 3000
+"$player" -batchmode -logfile "$work/wrong-slave.log" -client 0 "127.0.0.1:$port" 127.0.0.1:* 1000 \
+  -clusterstarttimeout 3000 -clustersecret "$other_secret" &
+wrong=$!
+wait_for_player "$master"
+[ "$rc" -eq 0 ] || fail "refusing master exit code $rc"
+grep -q "^Master : connection [0-9]* did not prove the cluster's secret (.*); it is disconnected\.$" "$log" ||
+  fail "the wrong secret was not refused"
+grep -q "^Master : 0 of 1 slaves subscribed before the start time-out of 3000 ms" "$log" ||
+  fail "the master did not start alone"
+grep -q "subscribed (1 of 1 slaves)" "$log" && fail "the wrong secret subscribed"
+[ "$(frames "$log" | wc -l)" -eq 60 ] || fail "the refusing master did not play on"
+log="$work/wrong-slave.log"
+wait_for_player "$wrong"
+[ "$rc" -eq 0 ] || fail "wrong-secret slave exit code $rc"
+grep -q "^cluster role master False node 0 disconnected True$" "$log" || fail "the refused slave's role"
+grep -q "^cluster frame 2 .* wand -1$" "$log" || fail "the refused slave took a state"
 
 log="$work/alone.log"
 "$player" -batchmode -logfile "$log" -client 0 127.0.0.1:9 127.0.0.1:* 200 -clusterstarttimeout 500 \

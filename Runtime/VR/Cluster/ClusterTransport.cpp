@@ -169,6 +169,8 @@ bool ClusterMasterTransport::WaitForSubscribers(int count, uint32_t timeoutMs)
             {
                 remove(m_Pending, connection);
                 m_Subscribers.push_back(connection);
+                printf_console("Master : connection %d subscribed (%d of %d slaves).\n", int(connection),
+                               int(m_Subscribers.size()), count);
             }
         }
         else if (event == kEventNone)

@@ -2,13 +2,18 @@
 // plain memcpy of the same 3686400 bytes. The device's capture is itself a
 // memcpy of a ready frame, so "ratio" is what the bridge adds to the copy:
 // the host's mutex, the alpha pass and the input. The aim is at most 1.5.
-// Measured at 2.0 to 2.6: the aim stays missed by the exchange's design.
-// The host reads the area with alpha forced to 255, and the device's
-// capture leaves the frame's own alpha, so after the capture's full write of
-// the 3.6 MB area the alpha pass reads and writes it once more (vectorised,
-// bound by memory traffic like the copy itself): two passes over a frame
-// beside the peer's one. Capturing in bands small enough to stay in cache
-// would cost one device readback per band.
+// Measured at 1.51 to 1.83 (six runs of 2 s on a shared 15-core machine,
+// load average near 10; 1.55 to 1.66 when quieter): the aim stays just
+// missed by the exchange's design. A profile of the run puts about 73% of
+// the time in the two copies (the capture's and the peer's), 24% in the
+// alpha pass and under 1% in the mutex and the input. The host reads the
+// area with alpha forced to 255, and the device's capture leaves the
+// frame's own alpha, so after the capture's full write of the 3.6 MB area
+// the alpha pass reads and writes it once more. That area is larger than a
+// core's 512 KB second-level cache, so the pass runs at the shared cache's
+// bandwidth: a loop unrolled four times and a 32-byte loop chosen at run
+// time measured no better. Capturing in bands small enough to stay in the
+// core's cache would cost one device readback per band.
 
 #include "Compat/Win32/Win32Files.h"
 #include "Compat/Win32/Win32SharedMemory.h"
