@@ -855,10 +855,8 @@ TEST_F(PlayerLoopTest, AConnectedClusterSlaveSkipsTheFrameRateWait)
         bool waits;
     };
     const Case cases[] = {
-        {"no cluster", false, true, false, true},
-        {"a master", true, true, false, true},
-        {"a slave on its own", true, false, true, true},
-        {"a connected slave", true, false, false, false},
+        {"no cluster", false, true, false, true},        {"a master", true, true, false, true},
+        {"a slave on its own", true, false, true, true}, {"a connected slave", true, false, false, false},
         {"a master again", true, true, false, true},
     };
     for (const Case& c : cases)
