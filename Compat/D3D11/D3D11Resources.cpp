@@ -605,6 +605,24 @@ HRESULT NoDescriptor(const char* call)
     DebugLog("%s: the layer's descriptor heap is full", call);
     return E_OUTOFMEMORY;
 }
+
+// A view of `resource` holding a descriptor of `heap`; null when the heap is
+// full.
+template <typename I, typename D, typename Heap>
+View<I, D>* NewView(const std::shared_ptr<Core>& core, Heap& heap, const char* name, const D& desc,
+                    ID3D11Resource* resource, ResourceBase* record, UINT firstMip, UINT mipCount, UINT firstSlice,
+                    UINT sliceCount)
+{
+    const UINT index = heap.Allocate();
+    if (index == UINT32_MAX)
+        return nullptr;
+    auto* view = new View<I, D>(core, name);
+    view->m_Desc = desc;
+    view->heap = &heap;
+    view->descriptor = index;
+    FinishView(view, resource, record, desc.Format, firstMip, mipCount, firstSlice, sliceCount);
+    return view;
+}
 } // namespace
 
 ViewBase* GetView(IUnknown* view)
@@ -776,14 +794,10 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         return hr;
     if (out == nullptr)
         return S_FALSE;
-    const UINT index = core->views.Allocate();
-    if (index == UINT32_MAX)
+    auto* view = NewView<ID3D11ShaderResourceView>(core, core->views, "ShaderResourceView", desc, resource, record,
+                                                   firstMip, mips, firstSlice, slices);
+    if (view == nullptr)
         return NoDescriptor(call);
-    auto* view = new View<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC>(core, "ShaderResourceView");
-    view->m_Desc = desc;
-    view->heap = &core->views;
-    view->descriptor = index;
-    FinishView(view, resource, record, desc.Format, firstMip, mips, firstSlice, slices);
     core->device->CreateShaderResourceView(record->resource, &d12, view->Handle());
     *out = view;
     return S_OK;
@@ -886,14 +900,10 @@ HRESULT CreateRtv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         return hr;
     if (out == nullptr)
         return S_FALSE;
-    const UINT index = core->rtv.Allocate();
-    if (index == UINT32_MAX)
+    auto* view = NewView<ID3D11RenderTargetView>(core, core->rtv, "RenderTargetView", desc, resource, record, mip, 1,
+                                                 firstSlice, slices);
+    if (view == nullptr)
         return NoDescriptor(call);
-    auto* view = new View<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC>(core, "RenderTargetView");
-    view->m_Desc = desc;
-    view->heap = &core->rtv;
-    view->descriptor = index;
-    FinishView(view, resource, record, desc.Format, mip, 1, firstSlice, slices);
     core->device->CreateRenderTargetView(record->resource, &d12, view->Handle());
     *out = view;
     return S_OK;
@@ -983,14 +993,10 @@ HRESULT CreateDsv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         return hr;
     if (out == nullptr)
         return S_FALSE;
-    const UINT index = core->dsv.Allocate();
-    if (index == UINT32_MAX)
+    auto* view = NewView<ID3D11DepthStencilView>(core, core->dsv, "DepthStencilView", desc, resource, record, mip, 1,
+                                                 firstSlice, slices);
+    if (view == nullptr)
         return NoDescriptor(call);
-    auto* view = new View<ID3D11DepthStencilView, D3D11_DEPTH_STENCIL_VIEW_DESC>(core, "DepthStencilView");
-    view->m_Desc = desc;
-    view->heap = &core->dsv;
-    view->descriptor = index;
-    FinishView(view, resource, record, desc.Format, mip, 1, firstSlice, slices);
     core->device->CreateDepthStencilView(record->resource, &d12, view->Handle());
     *out = view;
     return S_OK;
@@ -1093,14 +1099,10 @@ HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         return hr;
     if (out == nullptr)
         return S_FALSE;
-    const UINT index = core->views.Allocate();
-    if (index == UINT32_MAX)
+    auto* view = NewView<ID3D11UnorderedAccessView>(core, core->views, "UnorderedAccessView", desc, resource, record,
+                                                    mip, 1, firstSlice, slices);
+    if (view == nullptr)
         return NoDescriptor(call);
-    auto* view = new View<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCESS_VIEW_DESC>(core, "UnorderedAccessView");
-    view->m_Desc = desc;
-    view->heap = &core->views;
-    view->descriptor = index;
-    FinishView(view, resource, record, desc.Format, mip, 1, firstSlice, slices);
     core->device->CreateUnorderedAccessView(record->resource, nullptr, &d12, view->Handle());
     *out = view;
     return S_OK;
