@@ -37,6 +37,21 @@ template <typename T> HRESULT FillFeature(void* data, UINT size, const T& value)
     return S_OK;
 }
 
+// What every texture description gives alike.
+template <typename Desc> ResourceInfo TextureInfo(const Desc& desc, D3D11_RESOURCE_DIMENSION dimension)
+{
+    ResourceInfo info;
+    info.dimension = dimension;
+    info.width = desc.Width;
+    info.mipLevels = desc.MipLevels;
+    info.format = desc.Format;
+    info.usage = desc.Usage;
+    info.bindFlags = desc.BindFlags;
+    info.cpuAccess = desc.CPUAccessFlags;
+    info.miscFlags = desc.MiscFlags;
+    return info;
+}
+
 class Device final : public ID3D11Device, public IDXGIDevice
 {
 public:
@@ -85,16 +100,8 @@ public:
             *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture1D", "no description");
-        ResourceInfo info;
-        info.dimension = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
-        info.width = desc->Width;
-        info.mipLevels = desc->MipLevels;
+        ResourceInfo info = TextureInfo(*desc, D3D11_RESOURCE_DIMENSION_TEXTURE1D);
         info.arraySize = desc->ArraySize;
-        info.format = desc->Format;
-        info.usage = desc->Usage;
-        info.bindFlags = desc->BindFlags;
-        info.cpuAccess = desc->CPUAccessFlags;
-        info.miscFlags = desc->MiscFlags;
         return Texture(info, data, texture);
     }
     HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
@@ -104,18 +111,10 @@ public:
             *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture2D", "no description");
-        ResourceInfo info;
-        info.dimension = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
-        info.width = desc->Width;
+        ResourceInfo info = TextureInfo(*desc, D3D11_RESOURCE_DIMENSION_TEXTURE2D);
         info.height = desc->Height;
-        info.mipLevels = desc->MipLevels;
         info.arraySize = desc->ArraySize;
-        info.format = desc->Format;
         info.samples = desc->SampleDesc.Count;
-        info.usage = desc->Usage;
-        info.bindFlags = desc->BindFlags;
-        info.cpuAccess = desc->CPUAccessFlags;
-        info.miscFlags = desc->MiscFlags;
         if (desc->SampleDesc.Count > 1)
         {
             UINT levels = 0;
@@ -137,17 +136,9 @@ public:
             *texture = nullptr;
         if (desc == nullptr)
             return Refuse("CreateTexture3D", "no description");
-        ResourceInfo info;
-        info.dimension = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
-        info.width = desc->Width;
+        ResourceInfo info = TextureInfo(*desc, D3D11_RESOURCE_DIMENSION_TEXTURE3D);
         info.height = desc->Height;
         info.depth = desc->Depth;
-        info.mipLevels = desc->MipLevels;
-        info.format = desc->Format;
-        info.usage = desc->Usage;
-        info.bindFlags = desc->BindFlags;
-        info.cpuAccess = desc->CPUAccessFlags;
-        info.miscFlags = desc->MiscFlags;
         return Texture(info, data, texture);
     }
 
