@@ -430,8 +430,8 @@ Pipelines::~Pipelines()
             m_Core.ReleaseLater(entry.second);
     for (auto& entry : m_Signatures)
         m_Core.ReleaseLater(entry.second);
-    for (IUnknown* object :
-         std::initializer_list<IUnknown*>{m_GraphicsRoot, m_ComputeRoot, views.heap, samplers.heap, m_CpuSamplers.heap})
+    for (IUnknown* object : std::initializer_list<IUnknown*>{m_GraphicsRoot, m_ComputeRoot, views.heap, samplers.heap,
+                                                             m_CpuSamplers.heap, m_Counters})
         if (object != nullptr)
             m_Core.ReleaseLater(object);
 }
