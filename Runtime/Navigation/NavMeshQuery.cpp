@@ -134,6 +134,7 @@ NavMeshNode* NodePool::GetNode(NavMeshPolyRef id)
     node->total = 0;
     node->flags = 0;
     node->id = id;
+    node->heuristic = -1.0f;
     m_Next[i] = m_First[bucket];
     m_First[bucket] = i;
     return node;
@@ -144,7 +145,7 @@ NavMeshNode* NodePool::GetNode(NavMeshPolyRef id)
 bool NodeQueue::Init(int capacity)
 {
     Free();
-    m_Heap = static_cast<NavMeshNode**>(NavMeshAlloc(sizeof(NavMeshNode*) * (capacity + 1)));
+    m_Heap = static_cast<Entry*>(NavMeshAlloc(sizeof(Entry) * (size_t(capacity) + 1)));
     if (!m_Heap)
         return false;
     m_Capacity = capacity;
@@ -161,15 +162,16 @@ void NodeQueue::Free()
 
 void NodeQueue::BubbleUp(int i, NavMeshNode* node)
 {
+    const float total = node->total;
     int parent = (i - 1) / 2;
-    while (i > 0 && m_Heap[parent]->total > node->total)
+    while (i > 0 && m_Heap[parent].total > total)
     {
         m_Heap[i] = m_Heap[parent];
-        m_Heap[i]->heapIndex = uint32_t(i);
+        m_Heap[i].node->heapIndex = uint32_t(i);
         i = parent;
         parent = (i - 1) / 2;
     }
-    m_Heap[i] = node;
+    m_Heap[i] = Entry{total, node};
     node->heapIndex = uint32_t(i);
 }
 
@@ -178,10 +180,10 @@ void NodeQueue::TrickleDown(int i, NavMeshNode* node)
     int child = i * 2 + 1;
     while (child < m_Size)
     {
-        if (child + 1 < m_Size && m_Heap[child]->total > m_Heap[child + 1]->total)
+        if (child + 1 < m_Size && m_Heap[child].total > m_Heap[child + 1].total)
             ++child;
         m_Heap[i] = m_Heap[child];
-        m_Heap[i]->heapIndex = uint32_t(i);
+        m_Heap[i].node->heapIndex = uint32_t(i);
         i = child;
         child = i * 2 + 1;
     }
@@ -199,9 +201,9 @@ void NodeQueue::Push(NavMeshNode* node)
 
 NavMeshNode* NodeQueue::Pop()
 {
-    NavMeshNode* top = m_Heap[0];
+    NavMeshNode* top = m_Heap[0].node;
     --m_Size;
-    TrickleDown(0, m_Heap[m_Size]);
+    TrickleDown(0, m_Heap[m_Size].node);
     return top;
 }
 
@@ -209,7 +211,7 @@ void NodeQueue::Modify(NavMeshNode* node)
 {
     // The node keeps its place in the heap, so no scan is needed to find it.
     const int i = int(node->heapIndex);
-    if (i < m_Size && m_Heap[i] == node)
+    if (i < m_Size && m_Heap[i].node == node)
         BubbleUp(i, node);
 }
 
@@ -475,6 +477,7 @@ NavMeshStatus NavMeshQuery::InitSlicedFindPath(NavMeshPolyRef startRef, NavMeshP
     start->total = h;
     start->id = startRef;
     start->flags = NavMeshNode::kOpen;
+    start->heuristic = -1.0f;
     m_OpenList.Push(start);
 
     m_Query.status = kNavMeshInProgress;
@@ -497,6 +500,10 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef paren
         m_Query.status |= kNavMeshOutOfNodes;
         return;
     }
+    // The neighbour's polygon, looked up once for its portal and its
+    // estimate.
+    const NavMeshTile* toTile = nullptr;
+    const NavMeshPoly* toPoly = nullptr;
     if ((node->flags & (NavMeshNode::kOpen | NavMeshNode::kClosed)) == 0)
     {
         float left[3], right[3];
@@ -514,8 +521,6 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef paren
             // portal is taken without walking the link list again.
             const NavMeshTile* fromTile;
             const NavMeshPoly* fromPoly;
-            const NavMeshTile* toTile;
-            const NavMeshPoly* toPoly;
             if (NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(currentRef, &fromTile, &fromPoly)) ||
                 NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &toTile, &toPoly)))
                 return;
@@ -548,12 +553,21 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef paren
         // total cannot drop below the node's (rounding is monotonic).
         return;
     }
+    else if (node->heuristic >= 0.0f)
+    {
+        // The estimate depends only on the polygon and the goal: taken once
+        // a search.
+        heuristic = node->heuristic;
+    }
     else
     {
         float closest[3];
-        if (NavMeshStatusFailed(ClosestPointOnPolyBoundary(neighbourRef, m_Query.endPos, closest)))
+        if (toPoly != nullptr)
+            ClosestPointOnPolygon2D(toTile, toPoly, m_Query.endPos, closest);
+        else if (NavMeshStatusFailed(ClosestPointOnPolyBoundary(neighbourRef, m_Query.endPos, closest)))
             return;
         heuristic = NavVecDist(m_Query.endPos, closest) * 0.999f;
+        node->heuristic = heuristic;
     }
     if (heuristic < m_Query.lastBestNodeCost)
     {

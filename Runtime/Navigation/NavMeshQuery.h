@@ -30,6 +30,7 @@ struct NavMeshNode
     uint32_t flags; // bits 0-29 parent index + 1, bit 30 open, bit 31 closed
     NavMeshPolyRef id;
     uint32_t heapIndex; // place in the open list while open
+    float heuristic;    // estimate to the goal once taken, negative before
 
     static constexpr uint32_t kOpen = 1u << 30;
     static constexpr uint32_t kClosed = 1u << 31;
@@ -76,7 +77,7 @@ public:
     void Free();
     void Clear() { m_Size = 0; }
     bool Empty() const { return m_Size == 0; }
-    NavMeshNode* Top() const { return m_Heap[0]; }
+    NavMeshNode* Top() const { return m_Heap[0].node; }
     NavMeshNode* Pop();
     void Push(NavMeshNode* node);
     void Modify(NavMeshNode* node);
@@ -86,7 +87,14 @@ public:
 private:
     NodeQueue(const NodeQueue&) = delete;
     NodeQueue& operator=(const NodeQueue&) = delete;
-    NavMeshNode** m_Heap = nullptr;
+    // Each node beside its total as it was queued, so that ordering reads
+    // the heap alone.
+    struct Entry
+    {
+        float total;
+        NavMeshNode* node;
+    };
+    Entry* m_Heap = nullptr;
     int m_Capacity = 0;
     int m_Size = 0;
 };

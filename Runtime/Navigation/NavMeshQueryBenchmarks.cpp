@@ -1,16 +1,17 @@
 // 10,000 path queries (sliced A* and string pulling) on a baked mesh of 64
 // tiles, beside a plain A* over the same polygons' adjacency with
 // std::priority_queue and centre-to-centre costs.
-// The aim of 1.5 stays missed by the search's design, not by waste: the
-// engine places every reached node on the shared edge (its portal, from the
-// link being relaxed, 3% of the run, then the nearest point of it, 3%),
-// takes as heuristic the distance to the nearest point of the neighbour's
-// boundary (DistancePointPolygonEdgesSqr and ClosestPointOnPolygon2D, 11%),
-// keeps its open list in a heap of node pointers (TrickleDown and BubbleUp,
-// 13%) and finds nodes by polygon reference in a hashed pool (GetNode, 5%),
-// where the peer reads precomputed neighbours and centres from flat arrays;
-// ExpandNeighbour itself (3D distances and the node loads) is 27%, the peer
-// 27%.
+// The aim of 1.5 stays missed by the search's design, not by waste (about
+// 2.5 on a loaded machine): the engine places every reached node on the
+// shared edge (its portal, from the link being relaxed, 3% of the run, then
+// the nearest point of it, 2%), takes as heuristic the distance to the
+// nearest point of the neighbour's boundary, once per node and search
+// (DistancePointPolygonEdgesSqr and ClosestPointOnPolygon2D, 15%), keeps
+// its open list in a heap of nodes beside their totals (TrickleDown and
+// BubbleUp, 10%) and finds nodes by polygon reference in a hashed pool
+// (GetNode, 6%), where the peer reads precomputed neighbours and centres
+// from flat arrays; ExpandNeighbour itself (3D distances and the node
+// loads) is 26%, the peer 26%.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"
