@@ -11,6 +11,8 @@ namespace
 enum : uint32_t
 {
     kOpAdd = 0x00,
+    kOpAnd = 0x01,
+    kOpDiscard = 0x0d,
     kOpDiv = 0x0e,
     kOpExp = 0x19,
     kOpGe = 0x1d,
@@ -522,6 +524,16 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, kOpLdStructured, tokens);
         return true;
     }
+    if (word == "discard_nz" || word == "discard_z")
+    {
+        // discard_nz / discard_z of one component: the pixel goes when it
+        // is not zero (zero).
+        if (program.type != 0 || operands.size() != 1 || !EncodeScalarSource(operands[0], &tokens))
+            return fail("expected one component of a pixel program");
+        // Bit 18 tests for a value that is not zero.
+        Emit(program, kOpDiscard | ((word == "discard_nz" ? 1u : 0u) << 18), tokens);
+        return true;
+    }
     if (word == "store_structured")
     {
         // store_structured u (masked), element, byte offset, value.
@@ -613,7 +625,7 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
         {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
         {"lt", kOpLt, 2},     {"div", kOpDiv, 2}, {"min", kOpMin, 2},   {"ge", kOpGe, 2},     {"exp", kOpExp, 1},
-        {"log", kOpLog, 1}};
+        {"log", kOpLog, 1},   {"and", kOpAnd, 2}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)

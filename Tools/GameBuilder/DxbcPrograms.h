@@ -891,3 +891,199 @@ inline std::string DxbcSkinningProgram(uint32_t channelMask, int bones)
     text += "mov o0.xyzw, l(2.0, 2.0, 2.0, 1.0)\nret\n";
     return text;
 }
+
+// The billboard colour shader's vertex program: POSITION (v0), the outline
+// corner TEXCOORD 0 (v1) and the scales TEXCOORD 1 (v2); the corner placed
+// about the centre along quelt_BillboardTangent (cb0[4]) by (x - 0.5) times
+// x of quelt_BillboardSize (cb0[5]) times the width scale, and up by y times
+// its y plus its z, times the height scale; then through glstate_matrix_mvp
+// (cb0[0..3]) at w 1.
+inline const char* const kDxbcBillboardColorVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xy
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[6]
+dcl_input v0.xyz
+dcl_input v1.xy
+dcl_input v2.xy
+dcl_output_siv o0.xyzw, position
+dcl_temps 2
+add r0.x, v1.x, l(-0.5, -0.5, -0.5, -0.5)
+mul r0.x, r0.x, cb0[5].x
+mul r0.x, r0.x, v2.x
+mad r0.y, v1.y, cb0[5].y, cb0[5].z
+mul r0.y, r0.y, v2.y
+mad r1.xyz, cb0[4].xyzx, r0.xxxx, v0.xyzx
+add r1.y, r1.y, r0.y
+mul r0.xyzw, cb0[1].xyzw, r1.yyyy
+mad r0.xyzw, cb0[0].xyzw, r1.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, r1.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+ret
+)";
+
+// A pixel program writing orange, (1, 0.5, 0, 1).
+inline const char* const kDxbcOrangePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_output o0.xyzw
+mov o0.xyzw, l(1.0, 0.5, 0.0, 1.0)
+ret
+)";
+
+// The GI debug texture's vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]); TEXCOORD 0 (v1) through the scale and
+// offset of quelt_LightmapST (cb0[4]) when _StaticUV1 (x of cb0[6]) is above
+// 0.5, else of quelt_DynamicLightmapST (cb0[5]), out as TEXCOORD 0.
+inline const char* const kDxbcGIDebugTextureUVVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+dcl_constantbuffer cb0[7]
+dcl_input v0.xyz
+dcl_input v1.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_temps 2
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+lt r1.x, l(0.5, 0.5, 0.5, 0.5), cb0[6].x
+movc r0.xyzw, r1.xxxx, cb0[4].xyzw, cb0[5].xyzw
+mad o1.xy, v1.xyxx, r0.xyxx, r0.zwzz
+ret
+)";
+
+// Its pixel program: _MainTex (t0, s0) at TEXCOORD 0 (v1); when x of
+// _Decode_HDR (cb0[0]) is 0 or more, RGBM decoded, x times alpha to the power
+// y times the colour, alpha 1; when _ConvertToLinearSpace (x of cb0[1]) is
+// above 0.5, the colour made linear by the cubic
+// c (c (0.305306011 c + 0.682171111) + 0.012522878).
+inline const char* const kDxbcGIDebugTextureUVPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 3
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+log r1.x, r0.w
+mul r1.x, r1.x, cb0[0].y
+exp r1.x, r1.x
+mul r1.x, r1.x, cb0[0].x
+mul r1.yzw, r0.xxyz, r1.xxxx
+ge r2.x, cb0[0].x, l(0.0, 0.0, 0.0, 0.0)
+movc r0.xyz, r2.xxxx, r1.yzwy, r0.xyzx
+movc r0.w, r2.x, l(1.0, 1.0, 1.0, 1.0), r0.w
+mad r1.xyz, r0.xyzx, l(0.305306011, 0.305306011, 0.305306011, 0.305306011), l(0.682171111, 0.682171111, 0.682171111, 0.682171111)
+mad r1.xyz, r0.xyzx, r1.xyzx, l(0.012522878, 0.012522878, 0.012522878, 0.012522878)
+mul r1.xyz, r0.xyzx, r1.xyzx
+lt r2.x, l(0.5, 0.5, 0.5, 0.5), cb0[1].x
+movc o0.xyz, r2.xxxx, r1.xyzx, r0.xyzx
+mov o0.w, r0.w
+ret
+)";
+
+// The GI debug layout's vertex program: TEXCOORD 1 (v0) through the scale
+// and offset the texture's vertex program picks (cb0[4..6]) is the position,
+// at z 0 and w 1 through glstate_matrix_mvp (cb0[0..3]).
+inline const char* const kDxbcGIDebugUV1sVertexProgram = R"(vs_5_0
+input TEXCOORD 1 v0 xy
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[7]
+dcl_input v0.xy
+dcl_output_siv o0.xyzw, position
+dcl_temps 2
+lt r0.x, l(0.5, 0.5, 0.5, 0.5), cb0[6].x
+movc r0.xyzw, r0.xxxx, cb0[4].xyzw, cb0[5].xyzw
+mad r0.xy, v0.xyxx, r0.xyxx, r0.zwzz
+mul r1.xyzw, cb0[1].xyzw, r0.yyyy
+mad r1.xyzw, cb0[0].xyzw, r0.xxxx, r1.xyzw
+add o0.xyzw, r1.xyzw, cb0[3].xyzw
+ret
+)";
+
+// The projector's vertex program: POSITION (v0) through glstate_matrix_mvp
+// (cb0[0..3]), through _Projector (cb0[4..7]) out as TEXCOORD 0 and x of it
+// through _ProjectorClip (cb0[8..11]) as TEXCOORD 1.
+inline const char* const kDxbcProjectorVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xyzw
+output TEXCOORD 1 o2 x
+dcl_constantbuffer cb0[12]
+dcl_input v0.xyz
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_output o2.x
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mul r0.xyzw, cb0[5].xyzw, v0.yyyy
+mad r0.xyzw, cb0[4].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[6].xyzw, v0.zzzz, r0.xyzw
+add o1.xyzw, r0.xyzw, cb0[7].xyzw
+mul r0.x, cb0[9].x, v0.y
+mad r0.x, cb0[8].x, v0.x, r0.x
+mad r0.x, cb0[10].x, v0.z, r0.x
+add o2.x, r0.x, cb0[11].x
+ret
+)";
+
+// Its pixel program: _ShadowTex (t0, s0) at uv = TEXCOORD 0's xy / w (v1)
+// where w > 0, uv lies in 0..1 and TEXCOORD 1 (v2) in 0..1; white elsewhere.
+inline const char* const kDxbcProjectorPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xyzw
+input TEXCOORD 1 v2 x
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xyzw
+dcl_input_ps linear v2.x
+dcl_output o0.xyzw
+dcl_temps 4
+div r0.xy, v1.xyxx, v1.wwww
+lt r1.x, l(0.0, 0.0, 0.0, 0.0), v1.w
+ge r1.yz, r0.xxyx, l(0.0, 0.0, 0.0, 0.0)
+ge r2.xy, l(1.0, 1.0, 1.0, 1.0), r0.xyxx
+ge r2.z, v2.x, l(0.0, 0.0, 0.0, 0.0)
+ge r2.w, l(1.0, 1.0, 1.0, 1.0), v2.x
+and r1.x, r1.x, r1.y
+and r1.x, r1.x, r1.z
+and r1.x, r1.x, r2.x
+and r1.x, r1.x, r2.y
+and r1.x, r1.x, r2.z
+and r1.x, r1.x, r2.w
+sample r3.xyzw, r0.xyxx, t0.xyzw, s0
+movc o0.xyzw, r1.xxxx, r3.xyzw, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The lower-half tint's pixel program: the pixel goes where y of
+// TEXCOORD 0 (v1) is 0.5 or more; else _MainTex (t0, s0) there times _Tint
+// (cb0[0]).
+inline const char* const kDxbcTintLowerHalfPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 1
+ge r0.x, v1.y, l(0.5, 0.5, 0.5, 0.5)
+discard_nz r0.x
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul o0.xyzw, r0.xyzw, cb0[0].xyzw
+ret
+)";

@@ -1898,6 +1898,70 @@ const TeamMadeD3D12Stage kUIDefaultPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                  {}};
 const TeamMadeD3D12Pair kUIDefaultPair = {&kUIDefaultVertexStage, &kUIDefaultPixelStage};
 
+// The billboards' orange: the outline corners placed about their centres.
+const TeamMadeD3D12Stage kBillboardColorVertexStage = {
+    kShaderGpuProgramDX11VertexSM50,
+    kDxbcBillboardColorVertexProgram,
+    0,
+    96,
+    {{"glstate_matrix_mvp", 0, true}, {"quelt_BillboardTangent", 64, false}, {"quelt_BillboardSize", 80, false}},
+    nullptr,
+    {{0, 0}, {3, 4}, {4, 5}}};
+const TeamMadeD3D12Stage kOrangePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcOrangePixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kBillboardColorPair = {&kBillboardColorVertexStage, &kOrangePixelStage};
+// The wind vector: the colour shaders' programs over _ST_WindVector.
+const TeamMadeD3D12Stage kWindVectorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcColorPixelProgram, 0, 16, {{"_ST_WindVector", 0, false}}, nullptr, {}};
+const TeamMadeD3D12Pair kWindVectorPair = {&kErrorVertexStage, &kWindVectorPixelStage};
+// The GI debug view's texture and its layout of the second UV set.
+const TeamMadeD3D12Stage kGIDebugTextureUVVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                         kDxbcGIDebugTextureUVVertexProgram,
+                                                         0,
+                                                         112,
+                                                         {{"glstate_matrix_mvp", 0, true},
+                                                          {"quelt_LightmapST", 64, false},
+                                                          {"quelt_DynamicLightmapST", 80, false},
+                                                          {"_StaticUV1", 96, false}},
+                                                         nullptr,
+                                                         {{0, 0}, {3, 4}}};
+const TeamMadeD3D12Stage kGIDebugTextureUVPixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kDxbcGIDebugTextureUVPixelProgram,
+    0,
+    32,
+    {{"_Decode_HDR", 0, false}, {"_ConvertToLinearSpace", 16, false}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D12Pair kGIDebugTextureUVPair = {&kGIDebugTextureUVVertexStage, &kGIDebugTextureUVPixelStage};
+const TeamMadeD3D12Stage kGIDebugUV1sVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                    kDxbcGIDebugUV1sVertexProgram,
+                                                    0,
+                                                    112,
+                                                    {{"glstate_matrix_mvp", 0, true},
+                                                     {"quelt_LightmapST", 64, false},
+                                                     {"quelt_DynamicLightmapST", 80, false},
+                                                     {"_StaticUV1", 96, false}},
+                                                    nullptr,
+                                                    {{4, 5}}};
+const TeamMadeD3D12Pair kGIDebugUV1sPair = {&kGIDebugUV1sVertexStage, &kColorPixelStage};
+// The projector: its texture where the position falls inside its square.
+const TeamMadeD3D12Stage kProjectorVertexStage = {
+    kShaderGpuProgramDX11VertexSM50,
+    kDxbcProjectorVertexProgram,
+    0,
+    192,
+    {{"glstate_matrix_mvp", 0, true}, {"_Projector", 64, true}, {"_ProjectorClip", 128, true}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D12Stage kProjectorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcProjectorPixelProgram, -1, 0, {}, "_ShadowTex", {}};
+const TeamMadeD3D12Pair kProjectorPair = {&kProjectorVertexStage, &kProjectorPixelStage};
+// The lower-half tint: the blit copy's inputs, the upper half discarded.
+const TeamMadeD3D12Stage kTintLowerHalfPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcTintLowerHalfPixelProgram, 0, 16, {{"_Tint", 0, false}}, "_MainTex", {}};
+const TeamMadeD3D12Pair kTintLowerHalfPair = {&kBlitCopyVertexStage, &kTintLowerHalfPixelStage};
+
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 {
@@ -1927,6 +1991,18 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kUIDefaultPair;
     if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
         return &kBlitCopyPair;
+    if (std::strcmp(fileName, kBillboardColorShaderFileName) == 0)
+        return &kBillboardColorPair;
+    if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)
+        return &kWindVectorPair;
+    if (std::strcmp(fileName, kGIDebugTextureUVShaderFileName) == 0)
+        return &kGIDebugTextureUVPair;
+    if (std::strcmp(fileName, kGIDebugUV1sAsPositionsShaderFileName) == 0)
+        return &kGIDebugUV1sPair;
+    if (std::strcmp(fileName, kProjectorShaderFileName) == 0)
+        return &kProjectorPair;
+    if (std::strcmp(fileName, kTintLowerHalfShaderFileName) == 0)
+        return &kTintLowerHalfPair;
     if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
         return &kErrorPair;
     return nullptr;
