@@ -15,6 +15,7 @@ enum : uint32_t
     kOpDiscard = 0x0d,
     kOpDiv = 0x0e,
     kOpExp = 0x19,
+    kOpFrc = 0x1a,
     kOpGe = 0x1d,
     kOpDp3 = 0x10,
     kOpDp4 = 0x11,
@@ -625,7 +626,7 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
         {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
         {"lt", kOpLt, 2},     {"div", kOpDiv, 2}, {"min", kOpMin, 2},   {"ge", kOpGe, 2},     {"exp", kOpExp, 1},
-        {"log", kOpLog, 1},   {"and", kOpAnd, 2}};
+        {"log", kOpLog, 1},   {"and", kOpAnd, 2}, {"frc", kOpFrc, 1}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)

@@ -308,6 +308,7 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"projector vertex", kDxbcProjectorVertexProgram},
         {"projector pixel", kDxbcProjectorPixelProgram},
         {"tint lower half pixel", kDxbcTintLowerHalfPixelProgram},
+        {"depth normals vertex", kDxbcDepthNormalsVertexProgram},
         {"lit meta vertex", kDxbcLitMetaVertexProgram},
         {"lit meta pixel", kDxbcLitMetaPixelProgram},
         {"ui default vertex", kDxbcUIDefaultVertexProgram},
@@ -337,6 +338,8 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
             {"colour texcoord vertex " + std::to_string(variant), DxbcColorTexcoordVertexProgram(variant)});
         sources.push_back({"colour texture pixel " + std::to_string(variant), DxbcColorTexturePixelProgram(variant)});
     }
+    sources.push_back({"depth normals pixel", DxbcDepthNormalsPixelProgram()});
+    sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
     for (bool text : {false, true})

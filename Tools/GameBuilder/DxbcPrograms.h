@@ -1087,3 +1087,84 @@ sample r0.xyzw, v1.xyyy, t0.xyzw, s0
 mul o0.xyzw, r0.xyzw, cb0[0].xyzw
 ret
 )";
+
+// The packing of a view-space normal and a linear depth into 8-bit
+// channels that the depth-normals programs share: the normal in r (xyz,
+// normalized) by stereographic projection, xy / (z + 1) / 1.7777 x 0.5 + 0.5,
+// the depth in d (x) clamped to 0..0.999 and split as frc((1, 255) x depth),
+// its first part less the second / 255; written to o0. Temporaries r and t.
+inline std::string DxbcDepthNormalPackSnippet(const std::string& r, const std::string& d, const std::string& t)
+{
+    return "add " + r + ".z, " + r + ".z, l(1.0, 1.0, 1.0, 1.0)\n" + "div " + r + ".xy, " + r + ".xyxx, " + r +
+           ".zzzz\n" + "div " + r + ".xy, " + r + ".xyxx, l(1.7777, 1.7777, 1.7777, 1.7777)\n" + "mad o0.xy, " + r +
+           ".xyxx, l(0.5, 0.5, 0.5, 0.5), l(0.5, 0.5, 0.5, 0.5)\n" + "max " + t + ".x, " + d +
+           ", l(0.0, 0.0, 0.0, 0.0)\n" + "min " + t + ".x, " + t + ".x, l(0.999, 0.999, 0.999, 0.999)\n" + "mul " + t +
+           ".xy, " + t + ".xxxx, l(1.0, 255.0, 0.0, 0.0)\n" + "frc " + t + ".xy, " + t + ".xyxx\n" + "div " + t +
+           ".z, " + t + ".y, l(255.0, 255.0, 255.0, 255.0)\n" + "mul " + t + ".z, " + t +
+           ".z, l(-1.0, -1.0, -1.0, -1.0)\n" + "add o0.z, " + t + ".x, " + t + ".z\n" + "mov o0.w, " + t + ".y\n";
+}
+
+// The depth-normals pass's vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]); NORMAL (v1) through the upper 3 x 3 of
+// glstate_matrix_invtrans_modelview0 (cb0[8..11]) normalized, out as xyz of
+// TEXCOORD 0, and minus the view z through glstate_matrix_modelview0
+// (cb0[4..7]) times w of _ProjectionParams (cb0[12]) as its w.
+inline const char* const kDxbcDepthNormalsVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input NORMAL 0 v1 xyz
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xyzw
+dcl_constantbuffer cb0[13]
+dcl_input v0.xyz
+dcl_input v1.xyz
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_temps 2
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mul r0.xyz, cb0[9].xyzx, v1.yyyy
+mad r0.xyz, cb0[8].xyzx, v1.xxxx, r0.xyzx
+mad r0.xyz, cb0[10].xyzx, v1.zzzz, r0.xyzx
+dp3 r0.w, r0.xyzx, r0.xyzx
+rsq r0.w, r0.w
+mul o1.xyz, r0.xyzx, r0.wwww
+mul r1.x, cb0[5].z, v0.y
+mad r1.x, cb0[4].z, v0.x, r1.x
+mad r1.x, cb0[6].z, v0.z, r1.x
+add r1.x, r1.x, cb0[7].z
+mul r1.x, r1.x, l(-1.0, -1.0, -1.0, -1.0)
+mul o1.w, r1.x, cb0[12].w
+ret
+)";
+
+// Its pixel program: TEXCOORD 0 (v1) normalized and packed.
+inline std::string DxbcDepthNormalsPixelProgram()
+{
+    return std::string("ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xyzw\n"
+                       "output SV_Target 0 o0 xyzw\ndcl_input_ps linear v1.xyzw\ndcl_output o0.xyzw\n"
+                       "dcl_temps 2\ndp3 r0.w, v1.xyzx, v1.xyzx\nrsq r0.w, r0.w\nmul r0.xyz, v1.xyzx, r0.wwww\n") +
+           DxbcDepthNormalPackSnippet("r0", "v1.w", "r1") + "ret\n";
+}
+
+// The depth-normals texture combined from the deferred G-buffer: the pixel
+// goes where _CameraDepthTexture (t0, s0) at TEXCOORD 0 (v1) is 1 or more;
+// else its linear depth 1 / (x of _ZBufferParams (cb0[0]) times it plus y)
+// and the world normal of _CameraNormalsTexture (t1, s1) there, x 2 - 1,
+// through the upper 3 x 3 of _WorldToCamera (cb0[1..4]) normalized with
+// its z turned over, packed.
+inline std::string DxbcCombineDepthNormalsPixelProgram()
+{
+    return std::string("ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\noutput SV_Target 0 o0 xyzw\n"
+                       "dcl_constantbuffer cb0[5]\ndcl_sampler s0\ndcl_sampler s1\ndcl_resource_texture2d t0\n"
+                       "dcl_resource_texture2d t1\ndcl_input_ps linear v1.xy\ndcl_output o0.xyzw\ndcl_temps 4\n"
+                       "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nge r1.x, r0.x, l(1.0, 1.0, 1.0, 1.0)\ndiscard_nz r1.x\n"
+                       "mad r0.y, cb0[0].x, r0.x, cb0[0].y\ndiv r3.x, l(1.0, 1.0, 1.0, 1.0), r0.y\n"
+                       "sample r1.xyzw, v1.xyyy, t1.xyzw, s1\n"
+                       "mad r1.xyz, r1.xyzx, l(2.0, 2.0, 2.0, 2.0), l(-1.0, -1.0, -1.0, -1.0)\n"
+                       "mul r2.xyz, cb0[2].xyzx, r1.yyyy\nmad r2.xyz, cb0[1].xyzx, r1.xxxx, r2.xyzx\n"
+                       "mad r2.xyz, cb0[3].xyzx, r1.zzzz, r2.xyzx\ndp3 r2.w, r2.xyzx, r2.xyzx\nrsq r2.w, r2.w\n"
+                       "mul r2.xyz, r2.xyzx, r2.wwww\nmul r2.z, r2.z, l(-1.0, -1.0, -1.0, -1.0)\n") +
+           DxbcDepthNormalPackSnippet("r2", "r3.x", "r1") + "ret\n";
+}

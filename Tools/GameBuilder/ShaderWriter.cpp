@@ -1962,6 +1962,33 @@ const TeamMadeD3D12Stage kTintLowerHalfPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcTintLowerHalfPixelProgram, 0, 16, {{"_Tint", 0, false}}, "_MainTex", {}};
 const TeamMadeD3D12Pair kTintLowerHalfPair = {&kBlitCopyVertexStage, &kTintLowerHalfPixelStage};
 
+// The depth-normals pass and the depth-normals texture combined from the
+// deferred G-buffer.
+const std::string kDepthNormalsPixelSource = DxbcDepthNormalsPixelProgram();
+const std::string kCombineDepthNormalsPixelSource = DxbcCombineDepthNormalsPixelProgram();
+const TeamMadeD3D12Stage kDepthNormalsVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                     kDxbcDepthNormalsVertexProgram,
+                                                     0,
+                                                     208,
+                                                     {{"glstate_matrix_mvp", 0, true},
+                                                      {"glstate_matrix_modelview0", 64, true},
+                                                      {"glstate_matrix_invtrans_modelview0", 128, true},
+                                                      {"_ProjectionParams", 192, false}},
+                                                     nullptr,
+                                                     {{0, 0}, {1, 2}}};
+const TeamMadeD3D12Stage kDepthNormalsPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDepthNormalsPixelSource.c_str(), -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kDepthNormalsPair = {&kDepthNormalsVertexStage, &kDepthNormalsPixelStage};
+const TeamMadeD3D12Stage kCombineDepthNormalsPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                           kCombineDepthNormalsPixelSource.c_str(),
+                                                           0,
+                                                           80,
+                                                           {{"_ZBufferParams", 0, false}, {"_WorldToCamera", 16, true}},
+                                                           "_CameraDepthTexture",
+                                                           {},
+                                                           "_CameraNormalsTexture"};
+const TeamMadeD3D12Pair kCombineDepthNormalsPair = {&kBlitCopyVertexStage, &kCombineDepthNormalsPixelStage};
+
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 {
@@ -1991,6 +2018,10 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kUIDefaultPair;
     if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
         return &kBlitCopyPair;
+    if (std::strcmp(fileName, "Camera-DepthNormalTexture.shader") == 0)
+        return &kDepthNormalsPair;
+    if (std::strcmp(fileName, "Internal-CombineDepthNormals.shader") == 0)
+        return &kCombineDepthNormalsPair;
     if (std::strcmp(fileName, kBillboardColorShaderFileName) == 0)
         return &kBillboardColorPair;
     if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)

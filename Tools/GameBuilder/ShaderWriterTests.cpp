@@ -457,7 +457,25 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
         int vertexSize;
         Params pixelVectors; // empty: no pixel buffer
         const char* texture;
+        Params pixelMatrices = {};
+        const char* second = nullptr; // at t1 and s1
     } shaders[] = {
+        {"Camera-DepthNormalTexture.shader",
+         {0, -1, 1, -1, -1, -1},
+         {{"glstate_matrix_mvp", 0}, {"glstate_matrix_modelview0", 64}, {"glstate_matrix_invtrans_modelview0", 128}},
+         {{"_ProjectionParams", 192}},
+         208,
+         {},
+         nullptr},
+        {"Internal-CombineDepthNormals.shader",
+         {0, -1, -1, -1, 3, -1},
+         {{"glstate_matrix_mvp", 0}},
+         {},
+         64,
+         {{"_ZBufferParams", 0}},
+         "_CameraDepthTexture",
+         {{"_WorldToCamera", 16}},
+         "_CameraNormalsTexture"},
         {kBillboardColorShaderFileName,
          {0, -1, -1, -1, 3, 4},
          {{"glstate_matrix_mvp", 0}},
@@ -527,7 +545,9 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
             ASSERT_NE(sub, nullptr);
             ASSERT_GT(sub->code.size(), 5u + 32u);
             const bool buffer = vertex || !shader.pixelVectors.empty();
-            const uint8_t textures = uint8_t(!vertex && shader.texture != nullptr ? 1 : 0);
+            const uint8_t textures = uint8_t(vertex || shader.texture == nullptr ? 0
+                                             : shader.second != nullptr          ? 2
+                                                                                 : 1);
             const uint8_t prefix[5] = {1, textures, uint8_t(buffer ? 1 : 0), textures, 0};
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
             EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
@@ -540,15 +560,22 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
             }
             else if (buffer)
             {
-                EXPECT_TRUE(sub->constantBuffers[0].matrixParams.empty());
+                expectParams(sub->constantBuffers[0].matrixParams, shader.pixelMatrices);
                 expectParams(sub->constantBuffers[0].vectorParams, shader.pixelVectors);
-                EXPECT_EQ(sub->constantBuffers[0].size, int(16 * shader.pixelVectors.size()));
+                EXPECT_EQ(sub->constantBuffers[0].size,
+                          int(16 * shader.pixelVectors.size() + 64 * shader.pixelMatrices.size()));
             }
             ASSERT_EQ(sub->textureParams.size(), size_t(textures));
-            if (textures == 1)
+            if (textures >= 1)
             {
                 EXPECT_EQ(sub->textureParams[0].name, shader.texture);
                 EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            }
+            if (textures == 2)
+            {
+                EXPECT_EQ(sub->textureParams[1].name, shader.second);
+                EXPECT_EQ(sub->textureParams[1].index, 1);
+                EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
             }
             for (int input = 0; input < int(shader.channels.size()); ++input)
                 EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
