@@ -35,6 +35,7 @@ enum : uint32_t
     kOpRsq = 0x44,
     kOpSample = 0x45,
     kOpSampleCLz = 0x47,
+    kOpSampleL = 0x48,
     kOpSqrt = 0x4b,
     kOpUtof = 0x56,
     kOpDclResource = 0x58,
@@ -578,14 +579,15 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, kOpDclSampler | ((comparison ? 1u : 0u) << 11), tokens);
         return true;
     }
-    if (word == "dcl_resource_texture2d" || word == "dcl_resource_texture2darray")
+    if (word == "dcl_resource_texture2d" || word == "dcl_resource_texture2darray" || word == "dcl_resource_texturecube")
     {
         if (operands.size() != 1 || !EncodeBareRegister(operands[0], kOperandResource, &tokens))
             return fail("expected a resource register");
         // Four float components returned.
         tokens.push_back(0x5555);
-        // Resource dimensions 3 (2D) and 8 (2D array).
-        Emit(program, kOpDclResource | ((word == "dcl_resource_texture2d" ? 3u : 8u) << 11), tokens);
+        // Resource dimensions 3 (2D), 6 (cube) and 8 (2D array).
+        const uint32_t dimension = word == "dcl_resource_texture2d" ? 3u : word == "dcl_resource_texturecube" ? 6u : 8u;
+        Emit(program, kOpDclResource | (dimension << 11), tokens);
         return true;
     }
     if (word == "sample")
@@ -598,6 +600,21 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         if (!EncodeBareRegister(operands[3], kOperandSampler, &tokens))
             return fail("bad sampler operand \"" + operands[3] + "\"");
         Emit(program, kOpSample, tokens);
+        return true;
+    }
+    if (word == "sample_l")
+    {
+        // sample_l dest, address, resource (swizzled), sampler, level (one
+        // component).
+        if (operands.size() != 5 || !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens))
+            return fail("expected a destination, an address, a resource, a sampler and a level");
+        if (operands[2].empty() || operands[2][0] != 't' || !EncodeSource(operands[2], &tokens))
+            return fail("bad resource operand \"" + operands[2] + "\"");
+        if (!EncodeBareRegister(operands[3], kOperandSampler, &tokens))
+            return fail("bad sampler operand \"" + operands[3] + "\"");
+        if (!EncodeScalarSource(operands[4], &tokens))
+            return fail("bad level operand \"" + operands[4] + "\"");
+        Emit(program, kOpSampleL, tokens);
         return true;
     }
     if (word == "sample_c_lz")

@@ -235,6 +235,8 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
          "quad(2): expected a sampler register in \"dcl_sampler s0, mode_mono\""},
         {"ps_5_0\nsample_c_lz o0, v1.xy, t0, s0, v1.xy\n",
          "quad(2): bad reference operand \"v1.xy\" in \"sample_c_lz o0, v1.xy, t0, s0, v1.xy\""},
+        {"ps_5_0\nsample_l o0, v1.xyz, t0, s0, v1.xy\n",
+         "quad(2): bad level operand \"v1.xy\" in \"sample_l o0, v1.xyz, t0, s0, v1.xy\""},
         {"vs_5_0\ndiscard_nz r0.x\n", "quad(2): expected one component of a pixel program in \"discard_nz r0.x\""},
         {"ps_5_0\ndiscard_z r0.xy\n", "quad(2): expected one component of a pixel program in \"discard_z r0.xy\""},
         {"vs_5_0\ninput BLENDINDICES 0 v4 xy half\n", "quad(2): bad signature element \"BLENDINDICES 0 v4 xy half\""},
@@ -309,6 +311,9 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"projector pixel", kDxbcProjectorPixelProgram},
         {"tint lower half pixel", kDxbcTintLowerHalfPixelProgram},
         {"depth normals vertex", kDxbcDepthNormalsVertexProgram},
+        {"cube face vertex", kDxbcCubeFaceVertexProgram},
+        {"cube copy pixel", kDxbcCubeCopyPixelProgram},
+        {"cube blend pixel", kDxbcCubeBlendPixelProgram},
         {"lit meta vertex", kDxbcLitMetaVertexProgram},
         {"lit meta pixel", kDxbcLitMetaPixelProgram},
         {"ui default vertex", kDxbcUIDefaultVertexProgram},
@@ -339,6 +344,7 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         sources.push_back({"colour texture pixel " + std::to_string(variant), DxbcColorTexturePixelProgram(variant)});
     }
     sources.push_back({"depth normals pixel", DxbcDepthNormalsPixelProgram()});
+    sources.push_back({"cube blur pixel", DxbcCubeBlurPixelProgram()});
     sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});

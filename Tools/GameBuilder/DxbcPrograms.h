@@ -1168,3 +1168,104 @@ inline std::string DxbcCombineDepthNormalsPixelProgram()
                        "mul r2.xyz, r2.xyzx, r2.wwww\nmul r2.z, r2.z, l(-1.0, -1.0, -1.0, -1.0)\n") +
            DxbcDepthNormalPackSnippet("r2", "r3.x", "r1") + "ret\n";
 }
+
+// The cube shaders' vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]) and the face's direction, TEXCOORD 0 (v1,
+// three floats), passed on.
+inline const char* const kDxbcCubeFaceVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xyz
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xyz
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_input v1.xyz
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyz
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xyz, v1.xyzx
+ret
+)";
+
+// The cube copy's pixel program: _MainTex (t0, a cube, s0) in the direction
+// TEXCOORD 0 (v1) at level _Level (x of cb0[0]).
+inline const char* const kDxbcCubeCopyPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xyz
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_sampler s0
+dcl_resource_texturecube t0
+dcl_input_ps linear v1.xyz
+dcl_output o0.xyzw
+sample_l o0.xyzw, v1.xyzx, t0.xyzw, s0, cb0[0].x
+ret
+)";
+
+// The cube blend's: _TexB (t1, s1) + (_TexA (t0, s0) - _TexB) x _value (x of
+// cb0[1]), both at level _Level (x of cb0[0]).
+inline const char* const kDxbcCubeBlendPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xyz
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_sampler s1
+dcl_resource_texturecube t0
+dcl_resource_texturecube t1
+dcl_input_ps linear v1.xyz
+dcl_output o0.xyzw
+dcl_temps 2
+sample_l r0.xyzw, v1.xyzx, t0.xyzw, s0, cb0[0].x
+sample_l r1.xyzw, v1.xyzx, t1.xyzw, s1, cb0[0].x
+mul r1.xyzw, r1.xyzw, l(-1.0, -1.0, -1.0, -1.0)
+add r0.xyzw, r0.xyzw, r1.xyzw
+mul r1.xyzw, r1.xyzw, l(-1.0, -1.0, -1.0, -1.0)
+mad o0.xyzw, r0.xyzw, cb0[1].xxxx, r1.xyzw
+ret
+)";
+
+// The cube blur's: a 5 x 5 tent around the normalized direction d of
+// TEXCOORD 0 (v1) over the plane of u = normalize(cross(side, d)) (side z
+// where |d.x| > |d.z|, else x) and v = cross(d, u), taps
+// _Texel x _Scale x _Radius x 0.5 apart (x of cb0[1], cb0[2], cb0[3]), each
+// from _MainTex (t0, a cube, s0) at level _Level (x of cb0[0]) weighted by
+// (3 - |i|)(3 - |j|), the sum over the weights' 81.
+inline std::string DxbcCubeBlurPixelProgram()
+{
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xyz\noutput SV_Target 0 o0 xyzw\n"
+                       "dcl_constantbuffer cb0[4]\ndcl_sampler s0\ndcl_resource_texturecube t0\n"
+                       "dcl_input_ps linear v1.xyz\ndcl_output o0.xyzw\ndcl_temps 7\n"
+                       // r0 = d.
+                       "dp3 r0.w, v1.xyzx, v1.xyzx\nrsq r0.w, r0.w\nmul r0.xyz, v1.xyzx, r0.wwww\n"
+                       // r1 = |d|, then side.
+                       "mul r1.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0)\nmax r1.xyz, r0.xyzx, r1.xyzx\n"
+                       "lt r1.w, r1.z, r1.x\n"
+                       "movc r1.xyz, r1.wwww, l(0.0, 0.0, 1.0, 0.0), l(1.0, 0.0, 0.0, 0.0)\n"
+                       // r2 = u = normalize(cross(side, d)).
+                       "mul r3.xyz, r1.zxyz, r0.yzxy\nmul r3.xyz, r3.xyzx, l(-1.0, -1.0, -1.0, -1.0)\n"
+                       "mad r2.xyz, r1.yzxy, r0.zxyz, r3.xyzx\n"
+                       "dp3 r2.w, r2.xyzx, r2.xyzx\nrsq r2.w, r2.w\nmul r2.xyz, r2.xyzx, r2.wwww\n"
+                       // r3 = v = cross(d, u).
+                       "mul r4.xyz, r0.zxyz, r2.yzxy\nmul r4.xyz, r4.xyzx, l(-1.0, -1.0, -1.0, -1.0)\n"
+                       "mad r3.xyz, r0.yzxy, r2.zxyz, r4.xyzx\n"
+                       // r1.w = the spacing; r4 the sum.
+                       "mul r1.w, cb0[1].x, cb0[2].x\nmul r1.w, r1.w, cb0[3].x\n"
+                       "mul r1.w, r1.w, l(0.5, 0.5, 0.5, 0.5)\nmov r4.xyzw, l(0.0, 0.0, 0.0, 0.0)\n";
+    for (int i = -2; i <= 2; ++i)
+        for (int j = -2; j <= 2; ++j)
+        {
+            const std::string fi = std::to_string(i) + ".0", fj = std::to_string(j) + ".0";
+            const std::string w = std::to_string((3 - (i < 0 ? -i : i)) * (3 - (j < 0 ? -j : j))) + ".0";
+            text += "mul r5.xyz, r2.xyzx, l(" + fi + ", " + fi + ", " + fi + ", " + fi + ")\n";
+            text += "mad r5.xyz, r3.xyzx, l(" + fj + ", " + fj + ", " + fj + ", " + fj + "), r5.xyzx\n";
+            text += "mad r5.xyz, r5.xyzx, r1.wwww, r0.xyzx\n";
+            text += "sample_l r6.xyzw, r5.xyzx, t0.xyzw, s0, cb0[0].x\n";
+            text += "mad r4.xyzw, r6.xyzw, l(" + w + ", " + w + ", " + w + ", " + w + "), r4.xyzw\n";
+        }
+    return text + "div o0.xyzw, r4.xyzw, l(81.0, 81.0, 81.0, 81.0)\nret\n";
+}

@@ -1989,6 +1989,37 @@ const TeamMadeD3D12Stage kCombineDepthNormalsPixelStage = {kShaderGpuProgramDX11
                                                            "_CameraNormalsTexture"};
 const TeamMadeD3D12Pair kCombineDepthNormalsPair = {&kBlitCopyVertexStage, &kCombineDepthNormalsPixelStage};
 
+// The cube shaders: the face's direction into one cube or two at _Level.
+const std::string kCubeBlurPixelSource = DxbcCubeBlurPixelProgram();
+const TeamMadeD3D12Stage kCubeFaceVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                 kDxbcCubeFaceVertexProgram,
+                                                 0,
+                                                 64,
+                                                 {{"glstate_matrix_mvp", 0, true}},
+                                                 nullptr,
+                                                 {{0, 0}, {3, 4}}};
+const TeamMadeD3D12Stage kCubeCopyPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcCubeCopyPixelProgram, 0, 16, {{"_Level", 0, false}}, "_MainTex", {}};
+const TeamMadeD3D12Pair kCubeCopyPair = {&kCubeFaceVertexStage, &kCubeCopyPixelStage};
+const TeamMadeD3D12Stage kCubeBlendPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                 kDxbcCubeBlendPixelProgram,
+                                                 0,
+                                                 32,
+                                                 {{"_Level", 0, false}, {"_value", 16, false}},
+                                                 "_TexA",
+                                                 {},
+                                                 "_TexB"};
+const TeamMadeD3D12Pair kCubeBlendPair = {&kCubeFaceVertexStage, &kCubeBlendPixelStage};
+const TeamMadeD3D12Stage kCubeBlurPixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kCubeBlurPixelSource.c_str(),
+    0,
+    64,
+    {{"_Level", 0, false}, {"_Texel", 16, false}, {"_Scale", 32, false}, {"_Radius", 48, false}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D12Pair kCubeBlurPair = {&kCubeFaceVertexStage, &kCubeBlurPixelStage};
+
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 {
@@ -2022,6 +2053,12 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kDepthNormalsPair;
     if (std::strcmp(fileName, "Internal-CombineDepthNormals.shader") == 0)
         return &kCombineDepthNormalsPair;
+    if (std::strcmp(fileName, kCubeCopyShaderFileName) == 0)
+        return &kCubeCopyPair;
+    if (std::strcmp(fileName, kCubeBlendShaderFileName) == 0)
+        return &kCubeBlendPair;
+    if (std::strcmp(fileName, kCubeBlurShaderFileName) == 0)
+        return &kCubeBlurPair;
     if (std::strcmp(fileName, kBillboardColorShaderFileName) == 0)
         return &kBillboardColorPair;
     if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)
