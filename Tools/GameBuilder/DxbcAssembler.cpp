@@ -11,8 +11,11 @@ namespace
 enum : uint32_t
 {
     kOpAdd = 0x00,
+    kOpAnd = 0x01,
+    kOpDiscard = 0x0d,
     kOpDiv = 0x0e,
     kOpExp = 0x19,
+    kOpFrc = 0x1a,
     kOpGe = 0x1d,
     kOpDp3 = 0x10,
     kOpDp4 = 0x11,
@@ -32,6 +35,7 @@ enum : uint32_t
     kOpRsq = 0x44,
     kOpSample = 0x45,
     kOpSampleCLz = 0x47,
+    kOpSampleL = 0x48,
     kOpSqrt = 0x4b,
     kOpUtof = 0x56,
     kOpDclResource = 0x58,
@@ -522,6 +526,16 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, kOpLdStructured, tokens);
         return true;
     }
+    if (word == "discard_nz" || word == "discard_z")
+    {
+        // discard_nz / discard_z of one component: the pixel goes when it
+        // is not zero (zero).
+        if (program.type != 0 || operands.size() != 1 || !EncodeScalarSource(operands[0], &tokens))
+            return fail("expected one component of a pixel program");
+        // Bit 18 tests for a value that is not zero.
+        Emit(program, kOpDiscard | ((word == "discard_nz" ? 1u : 0u) << 18), tokens);
+        return true;
+    }
     if (word == "store_structured")
     {
         // store_structured u (masked), element, byte offset, value.
@@ -565,14 +579,15 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, kOpDclSampler | ((comparison ? 1u : 0u) << 11), tokens);
         return true;
     }
-    if (word == "dcl_resource_texture2d" || word == "dcl_resource_texture2darray")
+    if (word == "dcl_resource_texture2d" || word == "dcl_resource_texture2darray" || word == "dcl_resource_texturecube")
     {
         if (operands.size() != 1 || !EncodeBareRegister(operands[0], kOperandResource, &tokens))
             return fail("expected a resource register");
         // Four float components returned.
         tokens.push_back(0x5555);
-        // Resource dimensions 3 (2D) and 8 (2D array).
-        Emit(program, kOpDclResource | ((word == "dcl_resource_texture2d" ? 3u : 8u) << 11), tokens);
+        // Resource dimensions 3 (2D), 6 (cube) and 8 (2D array).
+        const uint32_t dimension = word == "dcl_resource_texture2d" ? 3u : word == "dcl_resource_texturecube" ? 6u : 8u;
+        Emit(program, kOpDclResource | (dimension << 11), tokens);
         return true;
     }
     if (word == "sample")
@@ -585,6 +600,21 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         if (!EncodeBareRegister(operands[3], kOperandSampler, &tokens))
             return fail("bad sampler operand \"" + operands[3] + "\"");
         Emit(program, kOpSample, tokens);
+        return true;
+    }
+    if (word == "sample_l")
+    {
+        // sample_l dest, address, resource (swizzled), sampler, level (one
+        // component).
+        if (operands.size() != 5 || !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens))
+            return fail("expected a destination, an address, a resource, a sampler and a level");
+        if (operands[2].empty() || operands[2][0] != 't' || !EncodeSource(operands[2], &tokens))
+            return fail("bad resource operand \"" + operands[2] + "\"");
+        if (!EncodeBareRegister(operands[3], kOperandSampler, &tokens))
+            return fail("bad sampler operand \"" + operands[3] + "\"");
+        if (!EncodeScalarSource(operands[4], &tokens))
+            return fail("bad level operand \"" + operands[4] + "\"");
+        Emit(program, kOpSampleL, tokens);
         return true;
     }
     if (word == "sample_c_lz")
@@ -613,7 +643,7 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
         {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
         {"lt", kOpLt, 2},     {"div", kOpDiv, 2}, {"min", kOpMin, 2},   {"ge", kOpGe, 2},     {"exp", kOpExp, 1},
-        {"log", kOpLog, 1}};
+        {"log", kOpLog, 1},   {"and", kOpAnd, 2}, {"frc", kOpFrc, 1}};
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)

@@ -235,6 +235,10 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
          "quad(2): expected a sampler register in \"dcl_sampler s0, mode_mono\""},
         {"ps_5_0\nsample_c_lz o0, v1.xy, t0, s0, v1.xy\n",
          "quad(2): bad reference operand \"v1.xy\" in \"sample_c_lz o0, v1.xy, t0, s0, v1.xy\""},
+        {"ps_5_0\nsample_l o0, v1.xyz, t0, s0, v1.xy\n",
+         "quad(2): bad level operand \"v1.xy\" in \"sample_l o0, v1.xyz, t0, s0, v1.xy\""},
+        {"vs_5_0\ndiscard_nz r0.x\n", "quad(2): expected one component of a pixel program in \"discard_nz r0.x\""},
+        {"ps_5_0\ndiscard_z r0.xy\n", "quad(2): expected one component of a pixel program in \"discard_z r0.xy\""},
         {"vs_5_0\ninput BLENDINDICES 0 v4 xy half\n", "quad(2): bad signature element \"BLENDINDICES 0 v4 xy half\""},
         {"cs_5_0\ndcl_uav_structured u0, 6\n",
          "quad(2): expected a register and a stride of a multiple of 4 up to 2048 in \"dcl_uav_structured u0, 6\""},
@@ -298,6 +302,18 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"lit add pixel", kDxbcLitAddPixelProgram},
         {"colour pixel", kDxbcColorPixelProgram},
         {"halo pixel", kDxbcHaloPixelProgram},
+        {"billboard colour vertex", kDxbcBillboardColorVertexProgram},
+        {"orange pixel", kDxbcOrangePixelProgram},
+        {"GI debug texture vertex", kDxbcGIDebugTextureUVVertexProgram},
+        {"GI debug texture pixel", kDxbcGIDebugTextureUVPixelProgram},
+        {"GI debug layout vertex", kDxbcGIDebugUV1sVertexProgram},
+        {"projector vertex", kDxbcProjectorVertexProgram},
+        {"projector pixel", kDxbcProjectorPixelProgram},
+        {"tint lower half pixel", kDxbcTintLowerHalfPixelProgram},
+        {"depth normals vertex", kDxbcDepthNormalsVertexProgram},
+        {"cube face vertex", kDxbcCubeFaceVertexProgram},
+        {"cube copy pixel", kDxbcCubeCopyPixelProgram},
+        {"cube blend pixel", kDxbcCubeBlendPixelProgram},
         {"lit meta vertex", kDxbcLitMetaVertexProgram},
         {"lit meta pixel", kDxbcLitMetaPixelProgram},
         {"ui default vertex", kDxbcUIDefaultVertexProgram},
@@ -327,6 +343,9 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
             {"colour texcoord vertex " + std::to_string(variant), DxbcColorTexcoordVertexProgram(variant)});
         sources.push_back({"colour texture pixel " + std::to_string(variant), DxbcColorTexturePixelProgram(variant)});
     }
+    sources.push_back({"depth normals pixel", DxbcDepthNormalsPixelProgram()});
+    sources.push_back({"cube blur pixel", DxbcCubeBlurPixelProgram()});
+    sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
     for (bool text : {false, true})

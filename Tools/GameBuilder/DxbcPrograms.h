@@ -891,3 +891,381 @@ inline std::string DxbcSkinningProgram(uint32_t channelMask, int bones)
     text += "mov o0.xyzw, l(2.0, 2.0, 2.0, 1.0)\nret\n";
     return text;
 }
+
+// The billboard colour shader's vertex program: POSITION (v0), the outline
+// corner TEXCOORD 0 (v1) and the scales TEXCOORD 1 (v2); the corner placed
+// about the centre along quelt_BillboardTangent (cb0[4]) by (x - 0.5) times
+// x of quelt_BillboardSize (cb0[5]) times the width scale, and up by y times
+// its y plus its z, times the height scale; then through glstate_matrix_mvp
+// (cb0[0..3]) at w 1.
+inline const char* const kDxbcBillboardColorVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xy
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[6]
+dcl_input v0.xyz
+dcl_input v1.xy
+dcl_input v2.xy
+dcl_output_siv o0.xyzw, position
+dcl_temps 2
+add r0.x, v1.x, l(-0.5, -0.5, -0.5, -0.5)
+mul r0.x, r0.x, cb0[5].x
+mul r0.x, r0.x, v2.x
+mad r0.y, v1.y, cb0[5].y, cb0[5].z
+mul r0.y, r0.y, v2.y
+mad r1.xyz, cb0[4].xyzx, r0.xxxx, v0.xyzx
+add r1.y, r1.y, r0.y
+mul r0.xyzw, cb0[1].xyzw, r1.yyyy
+mad r0.xyzw, cb0[0].xyzw, r1.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, r1.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+ret
+)";
+
+// A pixel program writing orange, (1, 0.5, 0, 1).
+inline const char* const kDxbcOrangePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_output o0.xyzw
+mov o0.xyzw, l(1.0, 0.5, 0.0, 1.0)
+ret
+)";
+
+// The GI debug texture's vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]); TEXCOORD 0 (v1) through the scale and
+// offset of quelt_LightmapST (cb0[4]) when _StaticUV1 (x of cb0[6]) is above
+// 0.5, else of quelt_DynamicLightmapST (cb0[5]), out as TEXCOORD 0.
+inline const char* const kDxbcGIDebugTextureUVVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+dcl_constantbuffer cb0[7]
+dcl_input v0.xyz
+dcl_input v1.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_temps 2
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+lt r1.x, l(0.5, 0.5, 0.5, 0.5), cb0[6].x
+movc r0.xyzw, r1.xxxx, cb0[4].xyzw, cb0[5].xyzw
+mad o1.xy, v1.xyxx, r0.xyxx, r0.zwzz
+ret
+)";
+
+// Its pixel program: _MainTex (t0, s0) at TEXCOORD 0 (v1); when x of
+// _Decode_HDR (cb0[0]) is 0 or more, RGBM decoded, x times alpha to the power
+// y times the colour, alpha 1; when _ConvertToLinearSpace (x of cb0[1]) is
+// above 0.5, the colour made linear by the cubic
+// c (c (0.305306011 c + 0.682171111) + 0.012522878).
+inline const char* const kDxbcGIDebugTextureUVPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 3
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+log r1.x, r0.w
+mul r1.x, r1.x, cb0[0].y
+exp r1.x, r1.x
+mul r1.x, r1.x, cb0[0].x
+mul r1.yzw, r0.xxyz, r1.xxxx
+ge r2.x, cb0[0].x, l(0.0, 0.0, 0.0, 0.0)
+movc r0.xyz, r2.xxxx, r1.yzwy, r0.xyzx
+movc r0.w, r2.x, l(1.0, 1.0, 1.0, 1.0), r0.w
+mad r1.xyz, r0.xyzx, l(0.305306011, 0.305306011, 0.305306011, 0.305306011), l(0.682171111, 0.682171111, 0.682171111, 0.682171111)
+mad r1.xyz, r0.xyzx, r1.xyzx, l(0.012522878, 0.012522878, 0.012522878, 0.012522878)
+mul r1.xyz, r0.xyzx, r1.xyzx
+lt r2.x, l(0.5, 0.5, 0.5, 0.5), cb0[1].x
+movc o0.xyz, r2.xxxx, r1.xyzx, r0.xyzx
+mov o0.w, r0.w
+ret
+)";
+
+// The GI debug layout's vertex program: TEXCOORD 1 (v0) through the scale
+// and offset the texture's vertex program picks (cb0[4..6]) is the position,
+// at z 0 and w 1 through glstate_matrix_mvp (cb0[0..3]).
+inline const char* const kDxbcGIDebugUV1sVertexProgram = R"(vs_5_0
+input TEXCOORD 1 v0 xy
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[7]
+dcl_input v0.xy
+dcl_output_siv o0.xyzw, position
+dcl_temps 2
+lt r0.x, l(0.5, 0.5, 0.5, 0.5), cb0[6].x
+movc r0.xyzw, r0.xxxx, cb0[4].xyzw, cb0[5].xyzw
+mad r0.xy, v0.xyxx, r0.xyxx, r0.zwzz
+mul r1.xyzw, cb0[1].xyzw, r0.yyyy
+mad r1.xyzw, cb0[0].xyzw, r0.xxxx, r1.xyzw
+add o0.xyzw, r1.xyzw, cb0[3].xyzw
+ret
+)";
+
+// The projector's vertex program: POSITION (v0) through glstate_matrix_mvp
+// (cb0[0..3]), through _Projector (cb0[4..7]) out as TEXCOORD 0 and x of it
+// through _ProjectorClip (cb0[8..11]) as TEXCOORD 1.
+inline const char* const kDxbcProjectorVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xyzw
+output TEXCOORD 1 o2 x
+dcl_constantbuffer cb0[12]
+dcl_input v0.xyz
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_output o2.x
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mul r0.xyzw, cb0[5].xyzw, v0.yyyy
+mad r0.xyzw, cb0[4].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[6].xyzw, v0.zzzz, r0.xyzw
+add o1.xyzw, r0.xyzw, cb0[7].xyzw
+mul r0.x, cb0[9].x, v0.y
+mad r0.x, cb0[8].x, v0.x, r0.x
+mad r0.x, cb0[10].x, v0.z, r0.x
+add o2.x, r0.x, cb0[11].x
+ret
+)";
+
+// Its pixel program: _ShadowTex (t0, s0) at uv = TEXCOORD 0's xy / w (v1)
+// where w > 0, uv lies in 0..1 and TEXCOORD 1 (v2) in 0..1; white elsewhere.
+inline const char* const kDxbcProjectorPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xyzw
+input TEXCOORD 1 v2 x
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xyzw
+dcl_input_ps linear v2.x
+dcl_output o0.xyzw
+dcl_temps 4
+div r0.xy, v1.xyxx, v1.wwww
+lt r1.x, l(0.0, 0.0, 0.0, 0.0), v1.w
+ge r1.yz, r0.xxyx, l(0.0, 0.0, 0.0, 0.0)
+ge r2.xy, l(1.0, 1.0, 1.0, 1.0), r0.xyxx
+ge r2.z, v2.x, l(0.0, 0.0, 0.0, 0.0)
+ge r2.w, l(1.0, 1.0, 1.0, 1.0), v2.x
+and r1.x, r1.x, r1.y
+and r1.x, r1.x, r1.z
+and r1.x, r1.x, r2.x
+and r1.x, r1.x, r2.y
+and r1.x, r1.x, r2.z
+and r1.x, r1.x, r2.w
+sample r3.xyzw, r0.xyxx, t0.xyzw, s0
+movc o0.xyzw, r1.xxxx, r3.xyzw, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The lower-half tint's pixel program: the pixel goes where y of
+// TEXCOORD 0 (v1) is 0.5 or more; else _MainTex (t0, s0) there times _Tint
+// (cb0[0]).
+inline const char* const kDxbcTintLowerHalfPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 1
+ge r0.x, v1.y, l(0.5, 0.5, 0.5, 0.5)
+discard_nz r0.x
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul o0.xyzw, r0.xyzw, cb0[0].xyzw
+ret
+)";
+
+// The packing of a view-space normal and a linear depth into 8-bit
+// channels that the depth-normals programs share: the normal in r (xyz,
+// normalized) by stereographic projection, xy / (z + 1) / 1.7777 x 0.5 + 0.5,
+// the depth in d (x) clamped to 0..0.999 and split as frc((1, 255) x depth),
+// its first part less the second / 255; written to o0. Temporaries r and t.
+inline std::string DxbcDepthNormalPackSnippet(const std::string& r, const std::string& d, const std::string& t)
+{
+    return "add " + r + ".z, " + r + ".z, l(1.0, 1.0, 1.0, 1.0)\n" + "div " + r + ".xy, " + r + ".xyxx, " + r +
+           ".zzzz\n" + "div " + r + ".xy, " + r + ".xyxx, l(1.7777, 1.7777, 1.7777, 1.7777)\n" + "mad o0.xy, " + r +
+           ".xyxx, l(0.5, 0.5, 0.5, 0.5), l(0.5, 0.5, 0.5, 0.5)\n" + "max " + t + ".x, " + d +
+           ", l(0.0, 0.0, 0.0, 0.0)\n" + "min " + t + ".x, " + t + ".x, l(0.999, 0.999, 0.999, 0.999)\n" + "mul " + t +
+           ".xy, " + t + ".xxxx, l(1.0, 255.0, 0.0, 0.0)\n" + "frc " + t + ".xy, " + t + ".xyxx\n" + "div " + t +
+           ".z, " + t + ".y, l(255.0, 255.0, 255.0, 255.0)\n" + "mul " + t + ".z, " + t +
+           ".z, l(-1.0, -1.0, -1.0, -1.0)\n" + "add o0.z, " + t + ".x, " + t + ".z\n" + "mov o0.w, " + t + ".y\n";
+}
+
+// The depth-normals pass's vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]); NORMAL (v1) through the upper 3 x 3 of
+// glstate_matrix_invtrans_modelview0 (cb0[8..11]) normalized, out as xyz of
+// TEXCOORD 0, and minus the view z through glstate_matrix_modelview0
+// (cb0[4..7]) times w of _ProjectionParams (cb0[12]) as its w.
+inline const char* const kDxbcDepthNormalsVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input NORMAL 0 v1 xyz
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xyzw
+dcl_constantbuffer cb0[13]
+dcl_input v0.xyz
+dcl_input v1.xyz
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyzw
+dcl_temps 2
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mul r0.xyz, cb0[9].xyzx, v1.yyyy
+mad r0.xyz, cb0[8].xyzx, v1.xxxx, r0.xyzx
+mad r0.xyz, cb0[10].xyzx, v1.zzzz, r0.xyzx
+dp3 r0.w, r0.xyzx, r0.xyzx
+rsq r0.w, r0.w
+mul o1.xyz, r0.xyzx, r0.wwww
+mul r1.x, cb0[5].z, v0.y
+mad r1.x, cb0[4].z, v0.x, r1.x
+mad r1.x, cb0[6].z, v0.z, r1.x
+add r1.x, r1.x, cb0[7].z
+mul r1.x, r1.x, l(-1.0, -1.0, -1.0, -1.0)
+mul o1.w, r1.x, cb0[12].w
+ret
+)";
+
+// Its pixel program: TEXCOORD 0 (v1) normalized and packed.
+inline std::string DxbcDepthNormalsPixelProgram()
+{
+    return std::string("ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xyzw\n"
+                       "output SV_Target 0 o0 xyzw\ndcl_input_ps linear v1.xyzw\ndcl_output o0.xyzw\n"
+                       "dcl_temps 2\ndp3 r0.w, v1.xyzx, v1.xyzx\nrsq r0.w, r0.w\nmul r0.xyz, v1.xyzx, r0.wwww\n") +
+           DxbcDepthNormalPackSnippet("r0", "v1.w", "r1") + "ret\n";
+}
+
+// The depth-normals texture combined from the deferred G-buffer: the pixel
+// goes where _CameraDepthTexture (t0, s0) at TEXCOORD 0 (v1) is 1 or more;
+// else its linear depth 1 / (x of _ZBufferParams (cb0[0]) times it plus y)
+// and the world normal of _CameraNormalsTexture (t1, s1) there, x 2 - 1,
+// through the upper 3 x 3 of _WorldToCamera (cb0[1..4]) normalized with
+// its z turned over, packed.
+inline std::string DxbcCombineDepthNormalsPixelProgram()
+{
+    return std::string("ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\noutput SV_Target 0 o0 xyzw\n"
+                       "dcl_constantbuffer cb0[5]\ndcl_sampler s0\ndcl_sampler s1\ndcl_resource_texture2d t0\n"
+                       "dcl_resource_texture2d t1\ndcl_input_ps linear v1.xy\ndcl_output o0.xyzw\ndcl_temps 4\n"
+                       "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nge r1.x, r0.x, l(1.0, 1.0, 1.0, 1.0)\ndiscard_nz r1.x\n"
+                       "mad r0.y, cb0[0].x, r0.x, cb0[0].y\ndiv r3.x, l(1.0, 1.0, 1.0, 1.0), r0.y\n"
+                       "sample r1.xyzw, v1.xyyy, t1.xyzw, s1\n"
+                       "mad r1.xyz, r1.xyzx, l(2.0, 2.0, 2.0, 2.0), l(-1.0, -1.0, -1.0, -1.0)\n"
+                       "mul r2.xyz, cb0[2].xyzx, r1.yyyy\nmad r2.xyz, cb0[1].xyzx, r1.xxxx, r2.xyzx\n"
+                       "mad r2.xyz, cb0[3].xyzx, r1.zzzz, r2.xyzx\ndp3 r2.w, r2.xyzx, r2.xyzx\nrsq r2.w, r2.w\n"
+                       "mul r2.xyz, r2.xyzx, r2.wwww\nmul r2.z, r2.z, l(-1.0, -1.0, -1.0, -1.0)\n") +
+           DxbcDepthNormalPackSnippet("r2", "r3.x", "r1") + "ret\n";
+}
+
+// The cube shaders' vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]) and the face's direction, TEXCOORD 0 (v1,
+// three floats), passed on.
+inline const char* const kDxbcCubeFaceVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input TEXCOORD 0 v1 xyz
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xyz
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_input v1.xyz
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xyz
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xyz, v1.xyzx
+ret
+)";
+
+// The cube copy's pixel program: _MainTex (t0, a cube, s0) in the direction
+// TEXCOORD 0 (v1) at level _Level (x of cb0[0]).
+inline const char* const kDxbcCubeCopyPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xyz
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_sampler s0
+dcl_resource_texturecube t0
+dcl_input_ps linear v1.xyz
+dcl_output o0.xyzw
+sample_l o0.xyzw, v1.xyzx, t0.xyzw, s0, cb0[0].x
+ret
+)";
+
+// The cube blend's: _TexB (t1, s1) + (_TexA (t0, s0) - _TexB) x _value (x of
+// cb0[1]), both at level _Level (x of cb0[0]).
+inline const char* const kDxbcCubeBlendPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xyz
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_sampler s1
+dcl_resource_texturecube t0
+dcl_resource_texturecube t1
+dcl_input_ps linear v1.xyz
+dcl_output o0.xyzw
+dcl_temps 2
+sample_l r0.xyzw, v1.xyzx, t0.xyzw, s0, cb0[0].x
+sample_l r1.xyzw, v1.xyzx, t1.xyzw, s1, cb0[0].x
+mul r1.xyzw, r1.xyzw, l(-1.0, -1.0, -1.0, -1.0)
+add r0.xyzw, r0.xyzw, r1.xyzw
+mul r1.xyzw, r1.xyzw, l(-1.0, -1.0, -1.0, -1.0)
+mad o0.xyzw, r0.xyzw, cb0[1].xxxx, r1.xyzw
+ret
+)";
+
+// The cube blur's: a 5 x 5 tent around the normalized direction d of
+// TEXCOORD 0 (v1) over the plane of u = normalize(cross(side, d)) (side z
+// where |d.x| > |d.z|, else x) and v = cross(d, u), taps
+// _Texel x _Scale x _Radius x 0.5 apart (x of cb0[1], cb0[2], cb0[3]), each
+// from _MainTex (t0, a cube, s0) at level _Level (x of cb0[0]) weighted by
+// (3 - |i|)(3 - |j|), the sum over the weights' 81.
+inline std::string DxbcCubeBlurPixelProgram()
+{
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xyz\noutput SV_Target 0 o0 xyzw\n"
+                       "dcl_constantbuffer cb0[4]\ndcl_sampler s0\ndcl_resource_texturecube t0\n"
+                       "dcl_input_ps linear v1.xyz\ndcl_output o0.xyzw\ndcl_temps 7\n"
+                       // r0 = d.
+                       "dp3 r0.w, v1.xyzx, v1.xyzx\nrsq r0.w, r0.w\nmul r0.xyz, v1.xyzx, r0.wwww\n"
+                       // r1 = |d|, then side.
+                       "mul r1.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0)\nmax r1.xyz, r0.xyzx, r1.xyzx\n"
+                       "lt r1.w, r1.z, r1.x\n"
+                       "movc r1.xyz, r1.wwww, l(0.0, 0.0, 1.0, 0.0), l(1.0, 0.0, 0.0, 0.0)\n"
+                       // r2 = u = normalize(cross(side, d)).
+                       "mul r3.xyz, r1.zxyz, r0.yzxy\nmul r3.xyz, r3.xyzx, l(-1.0, -1.0, -1.0, -1.0)\n"
+                       "mad r2.xyz, r1.yzxy, r0.zxyz, r3.xyzx\n"
+                       "dp3 r2.w, r2.xyzx, r2.xyzx\nrsq r2.w, r2.w\nmul r2.xyz, r2.xyzx, r2.wwww\n"
+                       // r3 = v = cross(d, u).
+                       "mul r4.xyz, r0.zxyz, r2.yzxy\nmul r4.xyz, r4.xyzx, l(-1.0, -1.0, -1.0, -1.0)\n"
+                       "mad r3.xyz, r0.yzxy, r2.zxyz, r4.xyzx\n"
+                       // r1.w = the spacing; r4 the sum.
+                       "mul r1.w, cb0[1].x, cb0[2].x\nmul r1.w, r1.w, cb0[3].x\n"
+                       "mul r1.w, r1.w, l(0.5, 0.5, 0.5, 0.5)\nmov r4.xyzw, l(0.0, 0.0, 0.0, 0.0)\n";
+    for (int i = -2; i <= 2; ++i)
+        for (int j = -2; j <= 2; ++j)
+        {
+            const std::string fi = std::to_string(i) + ".0", fj = std::to_string(j) + ".0";
+            const std::string w = std::to_string((3 - (i < 0 ? -i : i)) * (3 - (j < 0 ? -j : j))) + ".0";
+            text += "mul r5.xyz, r2.xyzx, l(" + fi + ", " + fi + ", " + fi + ", " + fi + ")\n";
+            text += "mad r5.xyz, r3.xyzx, l(" + fj + ", " + fj + ", " + fj + ", " + fj + "), r5.xyzx\n";
+            text += "mad r5.xyz, r5.xyzx, r1.wwww, r0.xyzx\n";
+            text += "sample_l r6.xyzw, r5.xyzx, t0.xyzw, s0, cb0[0].x\n";
+            text += "mad r4.xyzw, r6.xyzw, l(" + w + ", " + w + ", " + w + ", " + w + "), r4.xyzw\n";
+        }
+    return text + "div o0.xyzw, r4.xyzw, l(81.0, 81.0, 81.0, 81.0)\nret\n";
+}

@@ -1898,6 +1898,128 @@ const TeamMadeD3D12Stage kUIDefaultPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                  {}};
 const TeamMadeD3D12Pair kUIDefaultPair = {&kUIDefaultVertexStage, &kUIDefaultPixelStage};
 
+// The billboards' orange: the outline corners placed about their centres.
+const TeamMadeD3D12Stage kBillboardColorVertexStage = {
+    kShaderGpuProgramDX11VertexSM50,
+    kDxbcBillboardColorVertexProgram,
+    0,
+    96,
+    {{"glstate_matrix_mvp", 0, true}, {"quelt_BillboardTangent", 64, false}, {"quelt_BillboardSize", 80, false}},
+    nullptr,
+    {{0, 0}, {3, 4}, {4, 5}}};
+const TeamMadeD3D12Stage kOrangePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcOrangePixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kBillboardColorPair = {&kBillboardColorVertexStage, &kOrangePixelStage};
+// The wind vector: the colour shaders' programs over _ST_WindVector.
+const TeamMadeD3D12Stage kWindVectorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcColorPixelProgram, 0, 16, {{"_ST_WindVector", 0, false}}, nullptr, {}};
+const TeamMadeD3D12Pair kWindVectorPair = {&kErrorVertexStage, &kWindVectorPixelStage};
+// The GI debug view's texture and its layout of the second UV set.
+const TeamMadeD3D12Stage kGIDebugTextureUVVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                         kDxbcGIDebugTextureUVVertexProgram,
+                                                         0,
+                                                         112,
+                                                         {{"glstate_matrix_mvp", 0, true},
+                                                          {"quelt_LightmapST", 64, false},
+                                                          {"quelt_DynamicLightmapST", 80, false},
+                                                          {"_StaticUV1", 96, false}},
+                                                         nullptr,
+                                                         {{0, 0}, {3, 4}}};
+const TeamMadeD3D12Stage kGIDebugTextureUVPixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kDxbcGIDebugTextureUVPixelProgram,
+    0,
+    32,
+    {{"_Decode_HDR", 0, false}, {"_ConvertToLinearSpace", 16, false}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D12Pair kGIDebugTextureUVPair = {&kGIDebugTextureUVVertexStage, &kGIDebugTextureUVPixelStage};
+const TeamMadeD3D12Stage kGIDebugUV1sVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                    kDxbcGIDebugUV1sVertexProgram,
+                                                    0,
+                                                    112,
+                                                    {{"glstate_matrix_mvp", 0, true},
+                                                     {"quelt_LightmapST", 64, false},
+                                                     {"quelt_DynamicLightmapST", 80, false},
+                                                     {"_StaticUV1", 96, false}},
+                                                    nullptr,
+                                                    {{4, 5}}};
+const TeamMadeD3D12Pair kGIDebugUV1sPair = {&kGIDebugUV1sVertexStage, &kColorPixelStage};
+// The projector: its texture where the position falls inside its square.
+const TeamMadeD3D12Stage kProjectorVertexStage = {
+    kShaderGpuProgramDX11VertexSM50,
+    kDxbcProjectorVertexProgram,
+    0,
+    192,
+    {{"glstate_matrix_mvp", 0, true}, {"_Projector", 64, true}, {"_ProjectorClip", 128, true}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D12Stage kProjectorPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcProjectorPixelProgram, -1, 0, {}, "_ShadowTex", {}};
+const TeamMadeD3D12Pair kProjectorPair = {&kProjectorVertexStage, &kProjectorPixelStage};
+// The lower-half tint: the blit copy's inputs, the upper half discarded.
+const TeamMadeD3D12Stage kTintLowerHalfPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcTintLowerHalfPixelProgram, 0, 16, {{"_Tint", 0, false}}, "_MainTex", {}};
+const TeamMadeD3D12Pair kTintLowerHalfPair = {&kBlitCopyVertexStage, &kTintLowerHalfPixelStage};
+
+// The depth-normals pass and the depth-normals texture combined from the
+// deferred G-buffer.
+const std::string kDepthNormalsPixelSource = DxbcDepthNormalsPixelProgram();
+const std::string kCombineDepthNormalsPixelSource = DxbcCombineDepthNormalsPixelProgram();
+const TeamMadeD3D12Stage kDepthNormalsVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                     kDxbcDepthNormalsVertexProgram,
+                                                     0,
+                                                     208,
+                                                     {{"glstate_matrix_mvp", 0, true},
+                                                      {"glstate_matrix_modelview0", 64, true},
+                                                      {"glstate_matrix_invtrans_modelview0", 128, true},
+                                                      {"_ProjectionParams", 192, false}},
+                                                     nullptr,
+                                                     {{0, 0}, {1, 2}}};
+const TeamMadeD3D12Stage kDepthNormalsPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDepthNormalsPixelSource.c_str(), -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kDepthNormalsPair = {&kDepthNormalsVertexStage, &kDepthNormalsPixelStage};
+const TeamMadeD3D12Stage kCombineDepthNormalsPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                           kCombineDepthNormalsPixelSource.c_str(),
+                                                           0,
+                                                           80,
+                                                           {{"_ZBufferParams", 0, false}, {"_WorldToCamera", 16, true}},
+                                                           "_CameraDepthTexture",
+                                                           {},
+                                                           "_CameraNormalsTexture"};
+const TeamMadeD3D12Pair kCombineDepthNormalsPair = {&kBlitCopyVertexStage, &kCombineDepthNormalsPixelStage};
+
+// The cube shaders: the face's direction into one cube or two at _Level.
+const std::string kCubeBlurPixelSource = DxbcCubeBlurPixelProgram();
+const TeamMadeD3D12Stage kCubeFaceVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                 kDxbcCubeFaceVertexProgram,
+                                                 0,
+                                                 64,
+                                                 {{"glstate_matrix_mvp", 0, true}},
+                                                 nullptr,
+                                                 {{0, 0}, {3, 4}}};
+const TeamMadeD3D12Stage kCubeCopyPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcCubeCopyPixelProgram, 0, 16, {{"_Level", 0, false}}, "_MainTex", {}};
+const TeamMadeD3D12Pair kCubeCopyPair = {&kCubeFaceVertexStage, &kCubeCopyPixelStage};
+const TeamMadeD3D12Stage kCubeBlendPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                 kDxbcCubeBlendPixelProgram,
+                                                 0,
+                                                 32,
+                                                 {{"_Level", 0, false}, {"_value", 16, false}},
+                                                 "_TexA",
+                                                 {},
+                                                 "_TexB"};
+const TeamMadeD3D12Pair kCubeBlendPair = {&kCubeFaceVertexStage, &kCubeBlendPixelStage};
+const TeamMadeD3D12Stage kCubeBlurPixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kCubeBlurPixelSource.c_str(),
+    0,
+    64,
+    {{"_Level", 0, false}, {"_Texel", 16, false}, {"_Scale", 32, false}, {"_Radius", 48, false}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D12Pair kCubeBlurPair = {&kCubeFaceVertexStage, &kCubeBlurPixelStage};
+
 // The pair of a team-made shader with one program and no keywords.
 const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
 {
@@ -1927,6 +2049,28 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kUIDefaultPair;
     if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
         return &kBlitCopyPair;
+    if (std::strcmp(fileName, "Camera-DepthNormalTexture.shader") == 0)
+        return &kDepthNormalsPair;
+    if (std::strcmp(fileName, "Internal-CombineDepthNormals.shader") == 0)
+        return &kCombineDepthNormalsPair;
+    if (std::strcmp(fileName, kCubeCopyShaderFileName) == 0)
+        return &kCubeCopyPair;
+    if (std::strcmp(fileName, kCubeBlendShaderFileName) == 0)
+        return &kCubeBlendPair;
+    if (std::strcmp(fileName, kCubeBlurShaderFileName) == 0)
+        return &kCubeBlurPair;
+    if (std::strcmp(fileName, kBillboardColorShaderFileName) == 0)
+        return &kBillboardColorPair;
+    if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)
+        return &kWindVectorPair;
+    if (std::strcmp(fileName, kGIDebugTextureUVShaderFileName) == 0)
+        return &kGIDebugTextureUVPair;
+    if (std::strcmp(fileName, kGIDebugUV1sAsPositionsShaderFileName) == 0)
+        return &kGIDebugUV1sPair;
+    if (std::strcmp(fileName, kProjectorShaderFileName) == 0)
+        return &kProjectorPair;
+    if (std::strcmp(fileName, kTintLowerHalfShaderFileName) == 0)
+        return &kTintLowerHalfPair;
     if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
         return &kErrorPair;
     return nullptr;

@@ -443,6 +443,169 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
     }
 }
 
+// The one-program shaders whose Direct3D programs read more than the
+// matrix: each buffer's matrices and vectors at their byte offsets, the
+// texture the pixel program samples and the channel of each vertex input.
+TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DBuffers)
+{
+    using Params = std::vector<std::pair<std::string, int>>;
+    const struct
+    {
+        const char* file;
+        std::vector<int> channels; // the shader channel of inputs 0 to 5
+        Params vertexMatrices, vertexVectors;
+        int vertexSize;
+        Params pixelVectors; // empty: no pixel buffer
+        const char* texture;
+        Params pixelMatrices = {};
+        const char* second = nullptr; // at t1 and s1
+    } shaders[] = {
+        {kCubeCopyShaderFileName,
+         {0, -1, -1, -1, 3, -1},
+         {{"glstate_matrix_mvp", 0}},
+         {},
+         64,
+         {{"_Level", 0}},
+         "_MainTex"},
+        {kCubeBlendShaderFileName,
+         {0, -1, -1, -1, 3, -1},
+         {{"glstate_matrix_mvp", 0}},
+         {},
+         64,
+         {{"_Level", 0}, {"_value", 16}},
+         "_TexA",
+         {},
+         "_TexB"},
+        {kCubeBlurShaderFileName,
+         {0, -1, -1, -1, 3, -1},
+         {{"glstate_matrix_mvp", 0}},
+         {},
+         64,
+         {{"_Level", 0}, {"_Texel", 16}, {"_Scale", 32}, {"_Radius", 48}},
+         "_MainTex"},
+        {"Camera-DepthNormalTexture.shader",
+         {0, -1, 1, -1, -1, -1},
+         {{"glstate_matrix_mvp", 0}, {"glstate_matrix_modelview0", 64}, {"glstate_matrix_invtrans_modelview0", 128}},
+         {{"_ProjectionParams", 192}},
+         208,
+         {},
+         nullptr},
+        {"Internal-CombineDepthNormals.shader",
+         {0, -1, -1, -1, 3, -1},
+         {{"glstate_matrix_mvp", 0}},
+         {},
+         64,
+         {{"_ZBufferParams", 0}},
+         "_CameraDepthTexture",
+         {{"_WorldToCamera", 16}},
+         "_CameraNormalsTexture"},
+        {kBillboardColorShaderFileName,
+         {0, -1, -1, -1, 3, 4},
+         {{"glstate_matrix_mvp", 0}},
+         {{"quelt_BillboardTangent", 64}, {"quelt_BillboardSize", 80}},
+         96,
+         {},
+         nullptr},
+        {kWindVectorShaderFileName,
+         {0, -1, -1, -1, -1, -1},
+         {{"glstate_matrix_mvp", 0}},
+         {},
+         64,
+         {{"_ST_WindVector", 0}},
+         nullptr},
+        {kGIDebugTextureUVShaderFileName,
+         {0, -1, -1, -1, 3, -1},
+         {{"glstate_matrix_mvp", 0}},
+         {{"quelt_LightmapST", 64}, {"quelt_DynamicLightmapST", 80}, {"_StaticUV1", 96}},
+         112,
+         {{"_Decode_HDR", 0}, {"_ConvertToLinearSpace", 16}},
+         "_MainTex"},
+        {kGIDebugUV1sAsPositionsShaderFileName,
+         {-1, -1, -1, -1, -1, 4},
+         {{"glstate_matrix_mvp", 0}},
+         {{"quelt_LightmapST", 64}, {"quelt_DynamicLightmapST", 80}, {"_StaticUV1", 96}},
+         112,
+         {{"_Color", 0}},
+         nullptr},
+        {kProjectorShaderFileName,
+         {0, -1, -1, -1, -1, -1},
+         {{"glstate_matrix_mvp", 0}, {"_Projector", 64}, {"_ProjectorClip", 128}},
+         {},
+         192,
+         {},
+         "_ShadowTex"},
+        {kTintLowerHalfShaderFileName,
+         {0, -1, -1, -1, 3, -1},
+         {{"glstate_matrix_mvp", 0}},
+         {},
+         64,
+         {{"_Tint", 0}},
+         "_MainTex"},
+    };
+    const auto expectParams = [](const auto& got, const Params& want)
+    {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t p = 0; p < want.size(); ++p)
+        {
+            EXPECT_EQ(got[p].name, want[p].first.c_str());
+            EXPECT_EQ(got[p].index, want[p].second);
+        }
+    };
+    for (const auto& shader : shaders)
+    {
+        SCOPED_TRACE(shader.file);
+        ASSERT_EQ(TeamMadeD3D12Variants(shader.file).size(), 1u);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
+        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) + 2);
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const bool vertex = stage == 0;
+            SCOPED_TRACE(vertex ? "vertex" : "pixel");
+            const std::vector<uint8_t>& record = records[kGLSLVersionCount + stage];
+            EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
+                      vertex ? kShaderGpuProgramDX11VertexSM50 : kShaderGpuProgramDX11PixelSM50);
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            ASSERT_GT(sub->code.size(), 5u + 32u);
+            const bool buffer = vertex || !shader.pixelVectors.empty();
+            const uint8_t textures = uint8_t(vertex || shader.texture == nullptr ? 0
+                                             : shader.second != nullptr          ? 2
+                                                                                 : 1);
+            const uint8_t prefix[5] = {1, textures, uint8_t(buffer ? 1 : 0), textures, 0};
+            EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
+            ASSERT_EQ(sub->constantBuffers.size(), buffer ? 1u : 0u);
+            if (vertex)
+            {
+                expectParams(sub->constantBuffers[0].matrixParams, shader.vertexMatrices);
+                expectParams(sub->constantBuffers[0].vectorParams, shader.vertexVectors);
+                EXPECT_EQ(sub->constantBuffers[0].size, shader.vertexSize);
+            }
+            else if (buffer)
+            {
+                expectParams(sub->constantBuffers[0].matrixParams, shader.pixelMatrices);
+                expectParams(sub->constantBuffers[0].vectorParams, shader.pixelVectors);
+                EXPECT_EQ(sub->constantBuffers[0].size,
+                          int(16 * shader.pixelVectors.size() + 64 * shader.pixelMatrices.size()));
+            }
+            ASSERT_EQ(sub->textureParams.size(), size_t(textures));
+            if (textures >= 1)
+            {
+                EXPECT_EQ(sub->textureParams[0].name, shader.texture);
+                EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            }
+            if (textures == 2)
+            {
+                EXPECT_EQ(sub->textureParams[1].name, shader.second);
+                EXPECT_EQ(sub->textureParams[1].index, 1);
+                EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+            }
+            for (int input = 0; input < int(shader.channels.size()); ++input)
+                EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
+        }
+    }
+}
+
 TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
 {
     if (std::system("glslangValidator --version >/dev/null 2>&1") != 0)
