@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Shaders/GfxDeviceForShaderTests.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
