@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -1114,9 +1116,18 @@ TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
     BOOL done = FALSE;
     EXPECT_EQ(m_Context->GetData(event, &done, sizeof(done), 0), DXGI_ERROR_INVALID_CALL);
     m_Context->End(event);
-    HRESULT hr = S_FALSE;
-    for (int i = 0; i < 100000 && hr == S_FALSE; ++i)
-        hr = m_Context->GetData(event, &done, sizeof(done), 0);
+    // The device finishes when it finishes: poll, sleeping between answers,
+    // for as long as a loaded machine may need.
+    auto poll = [this](ID3D11Query* query, void* data, UINT size)
+    {
+        HRESULT answer = S_FALSE;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((answer = m_Context->GetData(query, data, size, 0)) == S_FALSE &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return answer;
+    };
+    HRESULT hr = poll(event, &done, sizeof(done));
     EXPECT_EQ(hr, S_OK);
     EXPECT_TRUE(done);
     EXPECT_EQ(m_Context->GetData(event, &done, 2, 0), E_INVALIDARG);
@@ -1134,9 +1145,7 @@ TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
     m_Context->End(disjoint);
     m_Context->Flush();
     D3D11_QUERY_DATA_TIMESTAMP_DISJOINT frequency{};
-    hr = S_FALSE;
-    for (int i = 0; i < 100000 && hr == S_FALSE; ++i)
-        hr = m_Context->GetData(disjoint, &frequency, sizeof(frequency), 0);
+    hr = poll(disjoint, &frequency, sizeof(frequency));
     EXPECT_EQ(hr, S_OK);
     EXPECT_GT(frequency.Frequency, 0u);
     UINT64 first = 0, second = 0;
