@@ -1,0 +1,105 @@
+#include "Runtime/GfxDevice/D3D/D3D11DrawSetup.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+
+namespace d3d11draw
+{
+uint32_t Topology(GfxPrimitiveType type, bool tessellationBound)
+{
+    switch (type)
+    {
+        case kPrimitiveTriangles:
+            return tessellationBound ? PatchList(3) : kTopologyTriangleList;
+        case kPrimitiveTriangleStrip:
+            return tessellationBound ? kTopologyNone : kTopologyTriangleStrip;
+        case kPrimitiveQuads:
+            return tessellationBound ? PatchList(4) : kTopologyTriangleList;
+        case kPrimitiveLines:
+            return tessellationBound ? PatchList(2) : kTopologyLineList;
+        case kPrimitiveLineStrip:
+            return tessellationBound ? kTopologyNone : kTopologyLineStrip;
+        case kPrimitivePoints:
+            return tessellationBound ? PatchList(1) : kTopologyPointList;
+    }
+    return kTopologyNone;
+}
+
+int PrimitiveCount(GfxPrimitiveType type, int count)
+{
+    if (count <= 0)
+        return 0;
+    switch (type)
+    {
+        case kPrimitiveTriangles:
+            return count / 3;
+        case kPrimitiveTriangleStrip:
+            return count > 2 ? count - 2 : 0;
+        case kPrimitiveQuads:
+            return count / 4 * 2;
+        case kPrimitiveLines:
+            return count / 2;
+        case kPrimitiveLineStrip:
+            return count - 1;
+        case kPrimitivePoints:
+            return count;
+    }
+    return 0;
+}
+
+Rect MirrorForSurface(const Rect& rect, bool windowBuffer, int surfaceHeight)
+{
+    Rect out = rect;
+    if (windowBuffer)
+        out.y = surfaceHeight - rect.y - rect.height;
+    return out;
+}
+
+bool InputAssemblerFilter::ApplyTopology(uint32_t topology)
+{
+    if (m_TopologyKnown && m_Topology == topology)
+        return false;
+    m_Topology = topology;
+    m_TopologyKnown = true;
+    return true;
+}
+
+bool InputAssemblerFilter::ApplyInputLayout(const void* layout)
+{
+    if (m_LayoutKnown && m_Layout == layout)
+        return false;
+    m_Layout = layout;
+    m_LayoutKnown = true;
+    return true;
+}
+
+void InputAssemblerFilter::Forget()
+{
+    m_TopologyKnown = false;
+    m_LayoutKnown = false;
+    m_Layout = nullptr;
+    m_Topology = kTopologyNone;
+}
+
+bool DeviceHealth::IsRemoval(int32_t result)
+{
+    const uint32_t code = static_cast<uint32_t>(result);
+    return code == 0x887A0005u    // device removed
+           || code == 0x887A0006u // device hung
+           || code == 0x887A0007u // device reset
+           || code == 0x887A0020u; // driver internal error
+}
+
+bool DeviceHealth::Note(int32_t result)
+{
+    if (result >= 0)
+        return true;
+    if (IsRemoval(result) && m_Valid)
+    {
+        m_Valid = false;
+        m_Reason = result;
+        printf_console("d3d11: the device was removed (0x%08X); the device is no longer valid.\n",
+                       static_cast<unsigned>(result));
+    }
+    return false;
+}
+} // namespace d3d11draw

@@ -1,0 +1,82 @@
+#pragma once
+// The draw-time rules of the Direct3D 11 device object that need no device:
+// the primitive topology of a primitive type (with the patch lists taken
+// while a hull or domain program is bound), the primitive count of a range,
+// the vertical mirroring of viewports and scissor rectangles on window
+// buffers, the filter of redundant input-assembler calls and the device's
+// health after the results of its calls. Values are the API's own numbers.
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <cstdint>
+
+namespace d3d11draw
+{
+constexpr uint32_t kTopologyNone = 0;
+constexpr uint32_t kTopologyPointList = 1;
+constexpr uint32_t kTopologyLineList = 2;
+constexpr uint32_t kTopologyLineStrip = 3;
+constexpr uint32_t kTopologyTriangleList = 4;
+constexpr uint32_t kTopologyTriangleStrip = 5;
+// The patch list of n control points is 32 + n.
+constexpr uint32_t PatchList(uint32_t controlPoints)
+{
+    return 32 + controlPoints;
+}
+
+// The topology that draws `type`; kTopologyNone refuses the draw (strips
+// while tessellating, unknown types). Quads arrive as triangle indices.
+uint32_t Topology(GfxPrimitiveType type, bool tessellationBound);
+
+// Primitives drawn from `count` indices or vertices of `type` (0 for unknown
+// types and for counts too small to make one).
+int PrimitiveCount(GfxPrimitiveType type, int count);
+
+struct Rect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// `rect` as the API takes it: on a window buffer of `surfaceHeight` rows the
+// rectangle is mirrored vertically (y := height - y - h), elsewhere kept.
+Rect MirrorForSurface(const Rect& rect, bool windowBuffer, int surfaceHeight);
+
+// The applied topology and input layout of the one immediate context: each
+// Apply answers whether the call has to be made (the value differs from the
+// applied one) and remembers the value. Forget makes the next call go out.
+class InputAssemblerFilter
+{
+public:
+    bool ApplyTopology(uint32_t topology);
+    bool ApplyInputLayout(const void* layout);
+    void Forget();
+
+private:
+    uint32_t m_Topology = kTopologyNone;
+    bool m_TopologyKnown = false;
+    const void* m_Layout = nullptr;
+    bool m_LayoutKnown = false;
+};
+
+// The device's health: results of presents, resizes, full-screen switches
+// and the device-removed query are noted here; a removed, reset or hung
+// device (or an internal driver error) leaves the device invalid for good,
+// other failures do not.
+class DeviceHealth
+{
+public:
+    // Notes `result` (an HRESULT); answers whether it was a success.
+    bool Note(int32_t result);
+    bool IsValid() const { return m_Valid; }
+    int32_t RemovalReason() const { return m_Reason; }
+
+    static bool IsRemoval(int32_t result);
+
+private:
+    bool m_Valid = true;
+    int32_t m_Reason = 0;
+};
+} // namespace d3d11draw
