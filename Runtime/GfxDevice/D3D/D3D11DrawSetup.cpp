@@ -8,18 +8,18 @@ uint32_t Topology(GfxPrimitiveType type, bool tessellationBound)
 {
     switch (type)
     {
-        case kPrimitiveTriangles:
-            return tessellationBound ? PatchList(3) : kTopologyTriangleList;
-        case kPrimitiveTriangleStrip:
-            return tessellationBound ? kTopologyNone : kTopologyTriangleStrip;
-        case kPrimitiveQuads:
-            return tessellationBound ? PatchList(4) : kTopologyTriangleList;
-        case kPrimitiveLines:
-            return tessellationBound ? PatchList(2) : kTopologyLineList;
-        case kPrimitiveLineStrip:
-            return tessellationBound ? kTopologyNone : kTopologyLineStrip;
-        case kPrimitivePoints:
-            return tessellationBound ? PatchList(1) : kTopologyPointList;
+    case kPrimitiveTriangles:
+        return tessellationBound ? PatchList(3) : kTopologyTriangleList;
+    case kPrimitiveTriangleStrip:
+        return tessellationBound ? kTopologyNone : kTopologyTriangleStrip;
+    case kPrimitiveQuads:
+        return tessellationBound ? PatchList(4) : kTopologyTriangleList;
+    case kPrimitiveLines:
+        return tessellationBound ? PatchList(2) : kTopologyLineList;
+    case kPrimitiveLineStrip:
+        return tessellationBound ? kTopologyNone : kTopologyLineStrip;
+    case kPrimitivePoints:
+        return tessellationBound ? PatchList(1) : kTopologyPointList;
     }
     return kTopologyNone;
 }
@@ -30,18 +30,18 @@ int PrimitiveCount(GfxPrimitiveType type, int count)
         return 0;
     switch (type)
     {
-        case kPrimitiveTriangles:
-            return count / 3;
-        case kPrimitiveTriangleStrip:
-            return count > 2 ? count - 2 : 0;
-        case kPrimitiveQuads:
-            return count / 4 * 2;
-        case kPrimitiveLines:
-            return count / 2;
-        case kPrimitiveLineStrip:
-            return count - 1;
-        case kPrimitivePoints:
-            return count;
+    case kPrimitiveTriangles:
+        return count / 3;
+    case kPrimitiveTriangleStrip:
+        return count > 2 ? count - 2 : 0;
+    case kPrimitiveQuads:
+        return count / 4 * 2;
+    case kPrimitiveLines:
+        return count / 2;
+    case kPrimitiveLineStrip:
+        return count - 1;
+    case kPrimitivePoints:
+        return count;
     }
     return 0;
 }
@@ -83,9 +83,9 @@ void InputAssemblerFilter::Forget()
 bool DeviceHealth::IsRemoval(int32_t result)
 {
     const uint32_t code = static_cast<uint32_t>(result);
-    return code == 0x887A0005u    // device removed
-           || code == 0x887A0006u // device hung
-           || code == 0x887A0007u // device reset
+    return code == 0x887A0005u     // device removed
+           || code == 0x887A0006u  // device hung
+           || code == 0x887A0007u  // device reset
            || code == 0x887A0020u; // driver internal error
 }
 
@@ -101,5 +101,60 @@ bool DeviceHealth::Note(int32_t result)
                        static_cast<unsigned>(result));
     }
     return false;
+}
+
+namespace
+{
+// Sets the topology of `type`; false when refused.
+bool SetTopology(DrawCalls& calls, InputAssemblerFilter& filter, GfxPrimitiveType type, bool tessellationBound)
+{
+    const uint32_t topology = Topology(type, tessellationBound);
+    if (topology == kTopologyNone)
+        return false;
+    if (filter.ApplyTopology(topology))
+        calls.SetPrimitiveTopology(topology);
+    return true;
+}
+} // namespace
+
+DrawCounts DrawRanges(DrawCalls& calls, InputAssemblerFilter& filter, const void* indexBuffer,
+                      const DrawBuffersRange* ranges, int rangeCount, bool tessellationBound)
+{
+    DrawCounts counts;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = ranges[i];
+        calls.SetIndexBuffer16(indexBuffer);
+        if (!SetTopology(calls, filter, range.topology, tessellationBound))
+            continue;
+        uint32_t count;
+        if (indexBuffer)
+        {
+            calls.DrawIndexed(range.indexCount, range.firstIndexByte / 2, static_cast<int32_t>(range.baseVertex));
+            count = range.indexCount;
+        }
+        else
+        {
+            calls.Draw(range.vertexCount, range.firstVertex);
+            count = range.vertexCount;
+        }
+        counts.drawCalls += 1;
+        counts.primitives += PrimitiveCount(range.topology, static_cast<int>(count));
+        counts.vertices += static_cast<int>(range.vertexCount);
+        counts.batches = 1;
+    }
+    return counts;
+}
+
+bool DrawWithoutGeometry(DrawCalls& calls, InputAssemblerFilter& filter, GfxPrimitiveType type, uint32_t vertexCount,
+                         uint32_t instanceCount, bool tessellationBound)
+{
+    if (!SetTopology(calls, filter, type, tessellationBound))
+        return false;
+    if (instanceCount < 2)
+        calls.Draw(vertexCount, 0);
+    else
+        calls.DrawInstanced(vertexCount, instanceCount);
+    return true;
 }
 } // namespace d3d11draw

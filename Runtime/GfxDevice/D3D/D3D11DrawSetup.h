@@ -6,6 +6,7 @@
 // buffers, the filter of redundant input-assembler calls and the device's
 // health after the results of its calls. Values are the API's own numbers.
 
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
@@ -79,4 +80,40 @@ private:
     bool m_Valid = true;
     int32_t m_Reason = 0;
 };
+
+// The input-assembler and draw calls of the immediate context that the
+// draws make; the device object hands in the one over its context, tests a
+// recording one. Buffers and layouts are the context's own objects.
+class DrawCalls
+{
+public:
+    virtual ~DrawCalls() = default;
+    virtual void SetPrimitiveTopology(uint32_t topology) = 0;
+    virtual void SetIndexBuffer16(const void* buffer) = 0;
+    virtual void Draw(uint32_t vertexCount, uint32_t firstVertex) = 0;
+    virtual void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) = 0;
+    virtual void DrawInstanced(uint32_t vertexCount, uint32_t instanceCount) = 0;
+};
+
+// What the draws add to the device statistics while their timer runs.
+struct DrawCounts
+{
+    int drawCalls = 0;
+    int primitives = 0;
+    int vertices = 0;
+    int batches = 0;
+};
+
+// The ranges of one DrawBuffers call, after its vertex streams, per-draw
+// set-up and input layout: each range binds the 16-bit index buffer (or
+// none), sets its topology through `filter` and draws; a range whose
+// topology is refused is skipped without a message. Answers the counts of
+// the ranges drawn (batches: 1 when any was).
+DrawCounts DrawRanges(DrawCalls& calls, InputAssemblerFilter& filter, const void* indexBuffer,
+                      const DrawBuffersRange* ranges, int rangeCount, bool tessellationBound);
+
+// A draw without vertex buffers: Draw for fewer than two instances, else
+// DrawInstanced; nothing when the topology is refused. Answers whether it drew.
+bool DrawWithoutGeometry(DrawCalls& calls, InputAssemblerFilter& filter, GfxPrimitiveType type, uint32_t vertexCount,
+                         uint32_t instanceCount, bool tessellationBound);
 } // namespace d3d11draw

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace d3d11draw;
 
 TEST(D3D11DrawSetup, TopologyOfEachPrimitiveTypeWithAndWithoutTessellation)
@@ -14,9 +17,8 @@ TEST(D3D11DrawSetup, TopologyOfEachPrimitiveTypeWithAndWithoutTessellation)
     };
     // Patch lists of 1..4 control points are 33..36 in the API.
     const Case cases[] = {
-        {kPrimitiveTriangles, 4, 35},  {kPrimitiveTriangleStrip, 5, kTopologyNone},
-        {kPrimitiveQuads, 4, 36},      {kPrimitiveLines, 2, 34},
-        {kPrimitiveLineStrip, 3, kTopologyNone}, {kPrimitivePoints, 1, 33},
+        {kPrimitiveTriangles, 4, 35}, {kPrimitiveTriangleStrip, 5, kTopologyNone}, {kPrimitiveQuads, 4, 36},
+        {kPrimitiveLines, 2, 34},     {kPrimitiveLineStrip, 3, kTopologyNone},     {kPrimitivePoints, 1, 33},
     };
     for (const Case& c : cases)
     {
@@ -87,8 +89,8 @@ TEST(D3D11DrawSetup, DeviceRemovalMakesTheDeviceInvalidOtherFailuresDoNot)
         bool validAfter;
     };
     const Case cases[] = {
-        {0x00000000u, true, true},  {0x087A0001u, true, true},   // S_OK, a status code
-        {0x80070057u, false, true}, {0x887A0001u, false, true},  // invalid argument, invalid call
+        {0x00000000u, true, true},   {0x087A0001u, true, true},   // S_OK, a status code
+        {0x80070057u, false, true},  {0x887A0001u, false, true},  // invalid argument, invalid call
         {0x887A0005u, false, false}, {0x887A0006u, false, false}, // removed, hung
         {0x887A0007u, false, false}, {0x887A0020u, false, false}, // reset, driver internal error
     };
@@ -107,4 +109,107 @@ TEST(D3D11DrawSetup, DeviceRemovalMakesTheDeviceInvalidOtherFailuresDoNot)
     health.Note(static_cast<int32_t>(0x887A0006u));
     health.Note(static_cast<int32_t>(0x887A0005u));
     EXPECT_EQ(static_cast<uint32_t>(health.RemovalReason()), 0x887A0006u);
+}
+
+namespace
+{
+// The calls as text, one per call.
+class RecordingDrawCalls final : public DrawCalls
+{
+public:
+    void SetPrimitiveTopology(uint32_t topology) override { Add("topology " + std::to_string(topology)); }
+    void SetIndexBuffer16(const void* buffer) override { Add(buffer ? "index buffer" : "no index buffer"); }
+    void Draw(uint32_t vertexCount, uint32_t firstVertex) override
+    {
+        Add("draw " + std::to_string(vertexCount) + " from " + std::to_string(firstVertex));
+    }
+    void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) override
+    {
+        Add("indexed " + std::to_string(indexCount) + " from " + std::to_string(firstIndex) + " base " +
+            std::to_string(baseVertex));
+    }
+    void DrawInstanced(uint32_t vertexCount, uint32_t instanceCount) override
+    {
+        Add("instanced " + std::to_string(vertexCount) + " x " + std::to_string(instanceCount));
+    }
+    std::vector<std::string> calls;
+
+private:
+    void Add(const std::string& call) { calls.push_back(call); }
+};
+
+DrawBuffersRange Range(GfxPrimitiveType type, uint32_t firstIndexByte, uint32_t indexCount, uint32_t baseVertex,
+                       uint32_t vertexCount)
+{
+    DrawBuffersRange range;
+    range.topology = type;
+    range.firstIndexByte = firstIndexByte;
+    range.indexCount = indexCount;
+    range.baseVertex = baseVertex;
+    range.firstVertex = baseVertex;
+    range.vertexCount = vertexCount;
+    return range;
+}
+} // namespace
+
+TEST(D3D11DrawSetup, IndexedRangesDrawWithTheirTopologyAndCount)
+{
+    RecordingDrawCalls calls;
+    InputAssemblerFilter filter;
+    int indexBuffer = 0;
+    // Quads arrive as triangle indices: 12 indices are 6 triangles.
+    const DrawBuffersRange ranges[] = {Range(kPrimitiveTriangles, 12, 6, 4, 8), Range(kPrimitiveQuads, 24, 12, 0, 8),
+                                       Range(kPrimitiveLines, 48, 4, 2, 3)};
+    const DrawCounts counts = DrawRanges(calls, filter, &indexBuffer, ranges, 3, false);
+    const std::vector<std::string> expected = {
+        "index buffer",
+        "topology 4",
+        "indexed 6 from 6 base 4", // triangle list
+        "index buffer",
+        "indexed 12 from 12 base 0", // still a triangle list: no call
+        "index buffer",
+        "topology 2",
+        "indexed 4 from 24 base 2",
+    };
+    EXPECT_EQ(calls.calls, expected);
+    EXPECT_EQ(counts.drawCalls, 3);
+    EXPECT_EQ(counts.primitives, 2 + 6 + 2);
+    EXPECT_EQ(counts.vertices, 8 + 8 + 3);
+    EXPECT_EQ(counts.batches, 1);
+}
+
+TEST(D3D11DrawSetup, AStripIsSkippedWhileTessellatingOtherRangesDrawAsPatches)
+{
+    RecordingDrawCalls calls;
+    InputAssemblerFilter filter;
+    const DrawBuffersRange ranges[] = {Range(kPrimitiveTriangleStrip, 0, 0, 0, 5),
+                                       Range(kPrimitiveTriangles, 0, 0, 5, 6)};
+    const DrawCounts counts = DrawRanges(calls, filter, nullptr, ranges, 2, true);
+    const std::vector<std::string> expected = {"no index buffer", "no index buffer", "topology 35", "draw 6 from 5"};
+    EXPECT_EQ(calls.calls, expected);
+    EXPECT_EQ(counts.drawCalls, 1);
+    EXPECT_EQ(counts.primitives, 2);
+    EXPECT_EQ(counts.vertices, 6);
+
+    // Without tessellation the same strip draws.
+    RecordingDrawCalls plain;
+    InputAssemblerFilter plainFilter;
+    EXPECT_EQ(DrawRanges(plain, plainFilter, nullptr, ranges, 1, false).primitives, 3);
+    EXPECT_EQ(plain.calls.back(), "draw 5 from 0");
+
+    // Only skipped ranges: nothing is counted, not even the batch.
+    RecordingDrawCalls skipped;
+    const DrawCounts none = DrawRanges(skipped, filter, nullptr, ranges, 1, true);
+    EXPECT_EQ(none.drawCalls + none.batches + none.primitives, 0);
+}
+
+TEST(D3D11DrawSetup, DrawsWithoutGeometryUseInstancingFromTwoInstances)
+{
+    RecordingDrawCalls calls;
+    InputAssemblerFilter filter;
+    EXPECT_TRUE(DrawWithoutGeometry(calls, filter, kPrimitivePoints, 7, 1, false));
+    EXPECT_TRUE(DrawWithoutGeometry(calls, filter, kPrimitivePoints, 7, 2, false));
+    EXPECT_FALSE(DrawWithoutGeometry(calls, filter, kPrimitiveLineStrip, 7, 2, true));
+    const std::vector<std::string> expected = {"topology 1", "draw 7 from 0", "instanced 7 x 2"};
+    EXPECT_EQ(calls.calls, expected);
 }
