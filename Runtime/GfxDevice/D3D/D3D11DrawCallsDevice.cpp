@@ -1,0 +1,45 @@
+#include "Runtime/GfxDevice/D3D/D3D11DrawCallsDevice.h"
+
+// The topology numbers of the draw rules are the API's own.
+static_assert(d3d11draw::kTopologyPointList == D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+static_assert(d3d11draw::kTopologyLineList == D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+static_assert(d3d11draw::kTopologyLineStrip == D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP);
+static_assert(d3d11draw::kTopologyTriangleList == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+static_assert(d3d11draw::kTopologyTriangleStrip == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+static_assert(d3d11draw::PatchList(1) == D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST);
+
+namespace
+{
+class ContextDrawCalls final : public d3d11draw::DrawCalls
+{
+public:
+    explicit ContextDrawCalls(ID3D11DeviceContext* context) : m_Context(context) { m_Context->AddRef(); }
+    ~ContextDrawCalls() override { m_Context->Release(); }
+
+    void SetPrimitiveTopology(uint32_t topology) override
+    {
+        m_Context->IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(topology));
+    }
+    void SetIndexBuffer16(const void* buffer) override
+    {
+        m_Context->IASetIndexBuffer(static_cast<ID3D11Buffer*>(const_cast<void*>(buffer)), DXGI_FORMAT_R16_UINT, 0);
+    }
+    void Draw(uint32_t vertexCount, uint32_t firstVertex) override { m_Context->Draw(vertexCount, firstVertex); }
+    void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) override
+    {
+        m_Context->DrawIndexed(indexCount, firstIndex, baseVertex);
+    }
+    void DrawInstanced(uint32_t vertexCount, uint32_t instanceCount) override
+    {
+        m_Context->DrawInstanced(vertexCount, instanceCount, 0, 0);
+    }
+
+private:
+    ID3D11DeviceContext* m_Context;
+};
+} // namespace
+
+std::unique_ptr<d3d11draw::DrawCalls> CreateD3D11DrawCalls(ID3D11DeviceContext* context)
+{
+    return std::make_unique<ContextDrawCalls>(context);
+}

@@ -1,0 +1,58 @@
+#include "Runtime/GfxDevice/D3D/D3D11DrawCallsDevice.h"
+
+#include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
+
+#include <gtest/gtest.h>
+
+// The input-assembler calls reach a context of the Direct3D 11 layer, read
+// back from it; skipped where there is no Vulkan device.
+TEST(D3D11DrawCallsDeviceTest, TheContextHoldsTheTopologyAndIndexBufferOfTheRules)
+{
+    if (!InitializeD3D11())
+        GTEST_SKIP() << "no Direct3D 11 device (no Vulkan device here)";
+    ID3D11DeviceContext* context = GetD3D11Context();
+    D3D11_BUFFER_DESC desc = {};
+    desc.ByteWidth = 64;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
+    ID3D11Buffer* indices = nullptr;
+    ASSERT_TRUE(SUCCEEDED(GetD3D11Device()->CreateBuffer(&desc, nullptr, &indices)));
+    {
+        std::unique_ptr<d3d11draw::DrawCalls> calls = CreateD3D11DrawCalls(context);
+        struct Case
+        {
+            GfxPrimitiveType type;
+            bool tessellating;
+            D3D11_PRIMITIVE_TOPOLOGY expected;
+        };
+        const Case cases[] = {
+            {kPrimitiveTriangles, true, D3D11_PRIMITIVE_TOPOLOGY(35)}, // 3 control points
+            {kPrimitiveQuads, false, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST},
+            {kPrimitiveLineStrip, false, D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP},
+            {kPrimitivePoints, true, D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(static_cast<int>(c.type));
+            calls->SetPrimitiveTopology(d3d11draw::Topology(c.type, c.tessellating));
+            D3D11_PRIMITIVE_TOPOLOGY got = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+            context->IAGetPrimitiveTopology(&got);
+            EXPECT_EQ(got, c.expected);
+        }
+        calls->SetIndexBuffer16(indices);
+        ID3D11Buffer* bound = nullptr;
+        DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+        UINT offset = 7;
+        context->IAGetIndexBuffer(&bound, &format, &offset);
+        EXPECT_EQ(bound, indices);
+        EXPECT_EQ(format, DXGI_FORMAT_R16_UINT);
+        EXPECT_EQ(offset, 0u);
+        if (bound)
+            bound->Release();
+        calls->SetIndexBuffer16(nullptr);
+        context->IAGetIndexBuffer(&bound, &format, &offset);
+        EXPECT_EQ(bound, nullptr);
+    }
+    indices->Release();
+    CleanupD3D11();
+}
