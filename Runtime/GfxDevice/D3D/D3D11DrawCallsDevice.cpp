@@ -33,6 +33,26 @@ public:
     {
         m_Context->DrawInstanced(vertexCount, instanceCount, 0, 0);
     }
+    void SetViewport(const d3d11draw::Rect& rect) override
+    {
+        D3D11_VIEWPORT viewport = {};
+        viewport.TopLeftX = FLOAT(rect.x);
+        viewport.TopLeftY = FLOAT(rect.y);
+        viewport.Width = FLOAT(rect.width);
+        viewport.Height = FLOAT(rect.height);
+        viewport.MinDepth = 0.0f;
+        viewport.MaxDepth = 1.0f;
+        m_Context->RSSetViewports(1, &viewport);
+    }
+    void SetScissorRect(const d3d11draw::Rect& rect) override
+    {
+        D3D11_RECT scissor = {};
+        scissor.left = rect.x;
+        scissor.top = rect.y;
+        scissor.right = rect.x + rect.width;
+        scissor.bottom = rect.y + rect.height;
+        m_Context->RSSetScissorRects(1, &scissor);
+    }
 
 private:
     ID3D11DeviceContext* m_Context;

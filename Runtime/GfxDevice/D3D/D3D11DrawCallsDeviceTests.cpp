@@ -6,7 +6,7 @@
 
 // The input-assembler calls reach a context of the Direct3D 11 layer, read
 // back from it; skipped where there is no Vulkan device.
-TEST(D3D11DrawCallsDeviceTest, TheContextHoldsTheTopologyAndIndexBufferOfTheRules)
+TEST(D3D11DrawCallsDeviceTest, TheContextHoldsTheTopologyIndexBufferViewportAndScissorOfTheRules)
 {
     if (!InitializeD3D11())
         GTEST_SKIP() << "no Direct3D 11 device (no Vulkan device here)";
@@ -52,6 +52,30 @@ TEST(D3D11DrawCallsDeviceTest, TheContextHoldsTheTopologyAndIndexBufferOfTheRule
         calls->SetIndexBuffer16(nullptr);
         context->IAGetIndexBuffer(&bound, &format, &offset);
         EXPECT_EQ(bound, nullptr);
+    }
+    {
+        // The mirrored band of a window buffer 600 rows high.
+        std::unique_ptr<d3d11draw::DrawCalls> calls = CreateD3D11DrawCalls(context);
+        d3d11draw::ViewportScissor state;
+        state.SetViewport(*calls, d3d11draw::Rect{0, 0, 800, 100}, true, 600);
+        state.SetScissorRect(*calls, d3d11draw::Rect{10, 20, 30, 40}, true, 600);
+        UINT count = 1;
+        D3D11_VIEWPORT viewport = {};
+        context->RSGetViewports(&count, &viewport);
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(viewport.TopLeftX, 0.0f);
+        EXPECT_EQ(viewport.TopLeftY, 500.0f);
+        EXPECT_EQ(viewport.Width, 800.0f);
+        EXPECT_EQ(viewport.Height, 100.0f);
+        EXPECT_EQ(viewport.MaxDepth, 1.0f);
+        D3D11_RECT scissor = {};
+        count = 1;
+        context->RSGetScissorRects(&count, &scissor);
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(scissor.left, 10);
+        EXPECT_EQ(scissor.top, 540);
+        EXPECT_EQ(scissor.right, 40);
+        EXPECT_EQ(scissor.bottom, 580);
     }
     indices->Release();
     CleanupD3D11();

@@ -157,4 +157,26 @@ bool DrawWithoutGeometry(DrawCalls& calls, InputAssemblerFilter& filter, GfxPrim
         calls.DrawInstanced(vertexCount, instanceCount);
     return true;
 }
+
+void ViewportScissor::SetViewport(DrawCalls& calls, const Rect& rect, bool windowBuffer, int surfaceHeight)
+{
+    m_Viewport = rect;
+    calls.SetViewport(MirrorForSurface(rect, windowBuffer, surfaceHeight));
+}
+
+bool ViewportScissor::SetScissorRect(DrawCalls& calls, const Rect& rect, bool windowBuffer, int surfaceHeight)
+{
+    const bool turnedOn = !m_ScissorEnabled;
+    m_ScissorEnabled = true;
+    m_Scissor = rect;
+    calls.SetScissorRect(MirrorForSurface(rect, windowBuffer, surfaceHeight));
+    return turnedOn;
+}
+
+bool ViewportScissor::DisableScissor()
+{
+    const bool turnedOff = m_ScissorEnabled;
+    m_ScissorEnabled = false;
+    return turnedOff;
+}
 } // namespace d3d11draw

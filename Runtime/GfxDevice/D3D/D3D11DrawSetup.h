@@ -93,6 +93,30 @@ public:
     virtual void Draw(uint32_t vertexCount, uint32_t firstVertex) = 0;
     virtual void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) = 0;
     virtual void DrawInstanced(uint32_t vertexCount, uint32_t instanceCount) = 0;
+    // One viewport of `rect`, depth 0 to 1.
+    virtual void SetViewport(const Rect& rect) = 0;
+    // One scissor rectangle (x, y, x + w, y + h).
+    virtual void SetScissorRect(const Rect& rect) = 0;
+};
+
+// The viewport and scissor of the device: kept as given, handed to the
+// context mirrored for the first bound colour surface (`windowBuffer`, its
+// `surfaceHeight`). The scissor's switches answer whether the rasterizer
+// object has to be rebuilt (the enabled flag changed).
+class ViewportScissor
+{
+public:
+    void SetViewport(DrawCalls& calls, const Rect& rect, bool windowBuffer, int surfaceHeight);
+    bool SetScissorRect(DrawCalls& calls, const Rect& rect, bool windowBuffer, int surfaceHeight);
+    bool DisableScissor();
+    const Rect& Viewport() const { return m_Viewport; }
+    const Rect& ScissorRect() const { return m_Scissor; }
+    bool IsScissorEnabled() const { return m_ScissorEnabled; }
+
+private:
+    Rect m_Viewport;
+    Rect m_Scissor;
+    bool m_ScissorEnabled = false;
 };
 
 // What the draws add to the device statistics while their timer runs.

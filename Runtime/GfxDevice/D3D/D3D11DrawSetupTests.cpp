@@ -128,6 +128,13 @@ public:
         Add("indexed " + std::to_string(indexCount) + " from " + std::to_string(firstIndex) + " base " +
             std::to_string(baseVertex));
     }
+    void SetViewport(const Rect& r) override { Add("viewport " + Text(r)); }
+    void SetScissorRect(const Rect& r) override { Add("scissor " + Text(r)); }
+    static std::string Text(const Rect& r)
+    {
+        return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+               std::to_string(r.height);
+    }
     void DrawInstanced(uint32_t vertexCount, uint32_t instanceCount) override
     {
         Add("instanced " + std::to_string(vertexCount) + " x " + std::to_string(instanceCount));
@@ -211,5 +218,24 @@ TEST(D3D11DrawSetup, DrawsWithoutGeometryUseInstancingFromTwoInstances)
     EXPECT_TRUE(DrawWithoutGeometry(calls, filter, kPrimitivePoints, 7, 2, false));
     EXPECT_FALSE(DrawWithoutGeometry(calls, filter, kPrimitiveLineStrip, 7, 2, true));
     const std::vector<std::string> expected = {"topology 1", "draw 7 from 0", "instanced 7 x 2"};
+    EXPECT_EQ(calls.calls, expected);
+}
+
+TEST(D3D11DrawSetup, ViewportAndScissorAreKeptAsGivenAndSetMirrored)
+{
+    RecordingDrawCalls calls;
+    ViewportScissor state;
+    const Rect band{0, 0, 800, 100};
+    state.SetViewport(calls, band, true, 600);
+    EXPECT_EQ(state.Viewport().y, 0);
+    // The first switch on asks for a new rasterizer object, later ones not.
+    EXPECT_TRUE(state.SetScissorRect(calls, Rect{10, 20, 30, 40}, true, 600));
+    EXPECT_FALSE(state.SetScissorRect(calls, Rect{10, 20, 30, 40}, false, 600));
+    EXPECT_TRUE(state.IsScissorEnabled());
+    EXPECT_EQ(state.ScissorRect().y, 20);
+    EXPECT_TRUE(state.DisableScissor());
+    EXPECT_FALSE(state.DisableScissor());
+    EXPECT_FALSE(state.IsScissorEnabled());
+    const std::vector<std::string> expected = {"viewport 0 500 800 100", "scissor 10 540 30 40", "scissor 10 20 30 40"};
     EXPECT_EQ(calls.calls, expected);
 }
