@@ -6,6 +6,8 @@ static_assert(d3d11draw::kTopologyLineList == D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
 static_assert(d3d11draw::kTopologyLineStrip == D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP);
 static_assert(d3d11draw::kTopologyTriangleList == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
 static_assert(d3d11draw::kTopologyTriangleStrip == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+static_assert(d3d11draw::kClearDepthBit >> 1 == D3D11_CLEAR_DEPTH);
+static_assert(d3d11draw::kClearStencilBit >> 1 == D3D11_CLEAR_STENCIL);
 static_assert(d3d11draw::PatchList(1) == D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST);
 
 namespace
@@ -32,6 +34,15 @@ public:
     void DrawInstanced(uint32_t vertexCount, uint32_t instanceCount) override
     {
         m_Context->DrawInstanced(vertexCount, instanceCount, 0, 0);
+    }
+    void ClearColor(const void* view, const float colour[4]) override
+    {
+        m_Context->ClearRenderTargetView(static_cast<ID3D11RenderTargetView*>(const_cast<void*>(view)), colour);
+    }
+    void ClearDepthStencil(const void* view, uint32_t flags, float depth, uint8_t stencil) override
+    {
+        m_Context->ClearDepthStencilView(static_cast<ID3D11DepthStencilView*>(const_cast<void*>(view)), flags, depth,
+                                         stencil);
     }
     void SetViewport(const d3d11draw::Rect& rect) override
     {

@@ -6,7 +6,7 @@
 
 // The input-assembler calls reach a context of the Direct3D 11 layer, read
 // back from it; skipped where there is no Vulkan device.
-TEST(D3D11DrawCallsDeviceTest, TheContextHoldsTheTopologyIndexBufferViewportAndScissorOfTheRules)
+TEST(D3D11DrawCallsDeviceTest, TheContextHoldsWhatTheRulesSetAndAClearedRenderTextureReadsBack)
 {
     if (!InitializeD3D11())
         GTEST_SKIP() << "no Direct3D 11 device (no Vulkan device here)";
@@ -76,6 +76,40 @@ TEST(D3D11DrawCallsDeviceTest, TheContextHoldsTheTopologyIndexBufferViewportAndS
         EXPECT_EQ(scissor.top, 540);
         EXPECT_EQ(scissor.right, 40);
         EXPECT_EQ(scissor.bottom, 580);
+    }
+    {
+        // A render texture cleared through the rules and read back.
+        D3D11_TEXTURE2D_DESC desc{
+            4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
+        ID3D11Texture2D* texture = nullptr;
+        ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+        ID3D11RenderTargetView* view = nullptr;
+        ASSERT_EQ(GetD3D11Device()->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+        std::unique_ptr<d3d11draw::DrawCalls> calls = CreateD3D11DrawCalls(context);
+        const void* views[] = {view};
+        const float colour[4] = {0.25f, 0.5f, 1.0f, 0.0f};
+        d3d11draw::ClearTargets(*calls, views, 1, nullptr, d3d11draw::kClearColorBit | d3d11draw::kClearDepthBit,
+                                colour, 1.0f, 0);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ID3D11Texture2D* staging = nullptr;
+        ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&desc, nullptr, &staging), S_OK);
+        context->CopyResource(staging, texture);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        // Unorm 8: round(c x 255).
+        const int expected[4] = {64, 128, 255, 0};
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(static_cast<const uint8_t*>(mapped.pData)[y * mapped.RowPitch + x * 4 + c], expected[c],
+                                1)
+                        << x << "," << y << " channel " << c;
+        context->Unmap(staging, 0);
+        staging->Release();
+        view->Release();
+        texture->Release();
     }
     indices->Release();
     CleanupD3D11();

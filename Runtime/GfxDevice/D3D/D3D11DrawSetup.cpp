@@ -179,4 +179,16 @@ bool ViewportScissor::DisableScissor()
     m_ScissorEnabled = false;
     return turnedOff;
 }
+
+void ClearTargets(DrawCalls& calls, const void* const* colourViews, int colourCount, const void* depthView,
+                  uint32_t flags, const float colour[4], float depth, uint8_t stencil)
+{
+    if (flags & kClearColorBit)
+        for (int i = 0; i < colourCount; ++i)
+            if (colourViews[i])
+                calls.ClearColor(colourViews[i], colour);
+    const uint32_t depthFlags = ((flags & kClearDepthBit) ? 1u : 0u) | ((flags & kClearStencilBit) ? 2u : 0u);
+    if (depthFlags != 0 && depthView)
+        calls.ClearDepthStencil(depthView, depthFlags, depth, stencil);
+}
 } // namespace d3d11draw

@@ -93,11 +93,22 @@ public:
     virtual void Draw(uint32_t vertexCount, uint32_t firstVertex) = 0;
     virtual void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) = 0;
     virtual void DrawInstanced(uint32_t vertexCount, uint32_t instanceCount) = 0;
+    // Clears of a bound colour view and of the depth view (API clear flags).
+    virtual void ClearColor(const void* view, const float colour[4]) = 0;
+    virtual void ClearDepthStencil(const void* view, uint32_t flags, float depth, uint8_t stencil) = 0;
     // One viewport of `rect`, depth 0 to 1.
     virtual void SetViewport(const Rect& rect) = 0;
     // One scissor rectangle (x, y, x + w, y + h).
     virtual void SetScissorRect(const Rect& rect) = 0;
 };
+
+// The device's Clear over the bound targets: flag bit 0 clears every colour
+// view, bits 1 (depth) and 2 (stencil) the depth view when one is bound.
+constexpr uint32_t kClearColorBit = 1;
+constexpr uint32_t kClearDepthBit = 2;
+constexpr uint32_t kClearStencilBit = 4;
+void ClearTargets(DrawCalls& calls, const void* const* colourViews, int colourCount, const void* depthView,
+                  uint32_t flags, const float colour[4], float depth, uint8_t stencil);
 
 // The viewport and scissor of the device: kept as given, handed to the
 // context mirrored for the first bound colour surface (`windowBuffer`, its

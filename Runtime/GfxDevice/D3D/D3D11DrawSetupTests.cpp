@@ -128,6 +128,15 @@ public:
         Add("indexed " + std::to_string(indexCount) + " from " + std::to_string(firstIndex) + " base " +
             std::to_string(baseVertex));
     }
+    void ClearColor(const void* view, const float colour[4]) override
+    {
+        Add("clear colour " + std::to_string(*static_cast<const int*>(view)) + " " + std::to_string(colour[1]));
+    }
+    void ClearDepthStencil(const void* view, uint32_t flags, float depth, uint8_t stencil) override
+    {
+        Add("clear depth " + std::to_string(*static_cast<const int*>(view)) + " flags " + std::to_string(flags) + " " +
+            std::to_string(depth) + " " + std::to_string(stencil));
+    }
     void SetViewport(const Rect& r) override { Add("viewport " + Text(r)); }
     void SetScissorRect(const Rect& r) override { Add("scissor " + Text(r)); }
     static std::string Text(const Rect& r)
@@ -238,4 +247,33 @@ TEST(D3D11DrawSetup, ViewportAndScissorAreKeptAsGivenAndSetMirrored)
     EXPECT_FALSE(state.IsScissorEnabled());
     const std::vector<std::string> expected = {"viewport 0 500 800 100", "scissor 10 540 30 40", "scissor 10 20 30 40"};
     EXPECT_EQ(calls.calls, expected);
+}
+
+TEST(D3D11DrawSetup, ClearsReachTheBoundViewsTheFlagsName)
+{
+    const int colourA = 1, colourB = 2, depthView = 9;
+    const void* colours[] = {&colourA, nullptr, &colourB};
+    const float colour[4] = {0.0f, 0.5f, 0.0f, 1.0f};
+    struct Case
+    {
+        uint32_t flags;
+        bool withDepthView;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {kClearColorBit, true, {"clear colour 1 0.500000", "clear colour 2 0.500000"}},
+        {kClearDepthBit, true, {"clear depth 9 flags 1 0.250000 7"}},
+        {kClearDepthBit | kClearStencilBit, true, {"clear depth 9 flags 3 0.250000 7"}},
+        {kClearStencilBit, false, {}},
+        {kClearColorBit | kClearStencilBit,
+         true,
+         {"clear colour 1 0.500000", "clear colour 2 0.500000", "clear depth 9 flags 2 0.250000 7"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        RecordingDrawCalls calls;
+        ClearTargets(calls, colours, 3, c.withDepthView ? &depthView : nullptr, c.flags, colour, 0.25f, 7);
+        EXPECT_EQ(calls.calls, c.expected);
+    }
 }
