@@ -22,6 +22,16 @@ public:
     {
         m_Context->IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(topology));
     }
+    void SetVertexBuffer(int slot, const void* buffer, uint32_t stride) override
+    {
+        ID3D11Buffer* d3dBuffer = static_cast<ID3D11Buffer*>(const_cast<void*>(buffer));
+        const UINT offset = 0;
+        m_Context->IASetVertexBuffers(UINT(slot), 1, &d3dBuffer, &stride, &offset);
+    }
+    void SetInputLayout(const void* layout) override
+    {
+        m_Context->IASetInputLayout(static_cast<ID3D11InputLayout*>(const_cast<void*>(layout)));
+    }
     void SetIndexBuffer16(const void* buffer) override
     {
         m_Context->IASetIndexBuffer(static_cast<ID3D11Buffer*>(const_cast<void*>(buffer)), DXGI_FORMAT_R16_UINT, 0);

@@ -111,6 +111,27 @@ TEST(D3D11DrawCallsDeviceTest, TheContextHoldsWhatTheRulesSetAndAClearedRenderTe
         view->Release();
         texture->Release();
     }
+    {
+        // A vertex stream at slot 1 with its stride.
+        D3D11_BUFFER_DESC vertexDesc = {};
+        vertexDesc.ByteWidth = 96;
+        vertexDesc.Usage = D3D11_USAGE_DEFAULT;
+        vertexDesc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+        ID3D11Buffer* vertices = nullptr;
+        ASSERT_TRUE(SUCCEEDED(GetD3D11Device()->CreateBuffer(&vertexDesc, nullptr, &vertices)));
+        std::unique_ptr<d3d11draw::DrawCalls> calls = CreateD3D11DrawCalls(context);
+        const d3d11draw::VertexStream streams[] = {{nullptr, 0}, {vertices, 24}};
+        d3d11draw::BindVertexStreams(*calls, streams, 2);
+        ID3D11Buffer* bound = nullptr;
+        UINT stride = 0, offset = 5;
+        context->IAGetVertexBuffers(1, 1, &bound, &stride, &offset);
+        EXPECT_EQ(bound, vertices);
+        EXPECT_EQ(stride, 24u);
+        EXPECT_EQ(offset, 0u);
+        if (bound)
+            bound->Release();
+        vertices->Release();
+    }
     indices->Release();
     CleanupD3D11();
 }

@@ -191,4 +191,17 @@ void ClearTargets(DrawCalls& calls, const void* const* colourViews, int colourCo
     if (depthFlags != 0 && depthView)
         calls.ClearDepthStencil(depthView, depthFlags, depth, stencil);
 }
+
+void BindVertexStreams(DrawCalls& calls, const VertexStream* streams, int streamCount)
+{
+    for (int i = 0; i < streamCount; ++i)
+        if (streams[i].buffer)
+            calls.SetVertexBuffer(i, streams[i].buffer, streams[i].stride);
+}
+
+void ApplyInputLayout(DrawCalls& calls, InputAssemblerFilter& filter, const void* layout)
+{
+    if (filter.ApplyInputLayout(layout))
+        calls.SetInputLayout(layout);
+}
 } // namespace d3d11draw

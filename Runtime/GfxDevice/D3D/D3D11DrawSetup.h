@@ -89,6 +89,8 @@ class DrawCalls
 public:
     virtual ~DrawCalls() = default;
     virtual void SetPrimitiveTopology(uint32_t topology) = 0;
+    virtual void SetVertexBuffer(int slot, const void* buffer, uint32_t stride) = 0;
+    virtual void SetInputLayout(const void* layout) = 0;
     virtual void SetIndexBuffer16(const void* buffer) = 0;
     virtual void Draw(uint32_t vertexCount, uint32_t firstVertex) = 0;
     virtual void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) = 0;
@@ -138,6 +140,20 @@ struct DrawCounts
     int vertices = 0;
     int batches = 0;
 };
+
+// A vertex stream of a draw: the context's buffer (or none) and its stride.
+struct VertexStream
+{
+    const void* buffer = nullptr;
+    uint32_t stride = 0;
+};
+
+// The first part of a DrawBuffers call: each stream that has a buffer is
+// bound at its slot, offset 0 (the others keep what they had).
+void BindVertexStreams(DrawCalls& calls, const VertexStream* streams, int streamCount);
+// Its input layout, after the per-draw set-up: set only when it differs
+// from the applied one.
+void ApplyInputLayout(DrawCalls& calls, InputAssemblerFilter& filter, const void* layout);
 
 // The ranges of one DrawBuffers call, after its vertex streams, per-draw
 // set-up and input layout: each range binds the 16-bit index buffer (or

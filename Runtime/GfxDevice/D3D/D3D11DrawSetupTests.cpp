@@ -118,6 +118,12 @@ class RecordingDrawCalls final : public DrawCalls
 {
 public:
     void SetPrimitiveTopology(uint32_t topology) override { Add("topology " + std::to_string(topology)); }
+    void SetVertexBuffer(int slot, const void* buffer, uint32_t stride) override
+    {
+        Add("stream " + std::to_string(slot) + " buffer " + std::to_string(*static_cast<const int*>(buffer)) +
+            " stride " + std::to_string(stride));
+    }
+    void SetInputLayout(const void* layout) override { Add(layout ? "layout" : "no layout"); }
     void SetIndexBuffer16(const void* buffer) override { Add(buffer ? "index buffer" : "no index buffer"); }
     void Draw(uint32_t vertexCount, uint32_t firstVertex) override
     {
@@ -276,4 +282,19 @@ TEST(D3D11DrawSetup, ClearsReachTheBoundViewsTheFlagsName)
         ClearTargets(calls, colours, 3, c.withDepthView ? &depthView : nullptr, c.flags, colour, 0.25f, 7);
         EXPECT_EQ(calls.calls, c.expected);
     }
+}
+
+TEST(D3D11DrawSetup, StreamsWithBuffersAreBoundAndTheLayoutOnlyWhenItChanges)
+{
+    RecordingDrawCalls calls;
+    InputAssemblerFilter filter;
+    const int bufferA = 3, bufferB = 4, layout = 0;
+    const VertexStream streams[] = {{&bufferA, 32}, {nullptr, 12}, {&bufferB, 8}};
+    BindVertexStreams(calls, streams, 3);
+    ApplyInputLayout(calls, filter, &layout);
+    ApplyInputLayout(calls, filter, &layout);
+    ApplyInputLayout(calls, filter, nullptr);
+    const std::vector<std::string> expected = {"stream 0 buffer 3 stride 32", "stream 2 buffer 4 stride 8", "layout",
+                                               "no layout"};
+    EXPECT_EQ(calls.calls, expected);
 }
