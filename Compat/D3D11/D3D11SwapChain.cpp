@@ -139,9 +139,8 @@ public:
     {
         if (m_Lost)
             return DXGI_ERROR_DEVICE_REMOVED_VK;
-        if (count > kDxgiBuffers ||
-            (format != DXGI_FORMAT_UNKNOWN && format != DXGI_FORMAT_R8G8B8A8_UNORM &&
-             format != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
+        if (count > kDxgiBuffers || (format != DXGI_FORMAT_UNKNOWN && format != DXGI_FORMAT_R8G8B8A8_UNORM &&
+                                     format != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
             return DXGI_ERROR_INVALID_CALL_VK;
         // Only the chain may hold its buffer (views hold it too).
         if (m_Buffer != nullptr)
@@ -234,8 +233,7 @@ HRESULT CreateD3D11LayerSwapChainForWindow(ID3D11Device* device, void* display, 
         return DXGI_ERROR_INVALID_CALL_VK;
     UINT quality = 0;
     if (desc->SampleDesc.Count > 1 &&
-        (FAILED(device->CheckMultisampleQualityLevels(desc->Format, desc->SampleDesc.Count, &quality)) ||
-         quality == 0))
+        (FAILED(device->CheckMultisampleQualityLevels(desc->Format, desc->SampleDesc.Count, &quality)) || quality == 0))
         return DXGI_ERROR_INVALID_CALL_VK;
     std::shared_ptr<Core> core = CoreOf(device);
     if (core == nullptr || core->queue == nullptr)

@@ -80,15 +80,15 @@ TEST_F(D3D11LayerSwapChainTest, PresentShowsTheClearedBufferForEachSampleCountAn
     {
         UINT samples;
         DXGI_FORMAT format;
-    } cases[] = {{1, DXGI_FORMAT_R8G8B8A8_UNORM}, {4, DXGI_FORMAT_R8G8B8A8_UNORM}, {1, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB}};
+    } cases[] = {
+        {1, DXGI_FORMAT_R8G8B8A8_UNORM}, {4, DXGI_FORMAT_R8G8B8A8_UNORM}, {1, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB}};
     const float colours[2][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
     const uint32_t shown[2] = {0xFF0000u, 0x0000FFu};
     for (const auto& c : cases)
     {
         ID3D11LayerSwapChain* chain = nullptr;
         const DXGI_SWAP_CHAIN_DESC1 desc = Desc(c.samples, c.format);
-        ASSERT_EQ(CreateD3D11LayerSwapChainForWindow(m_Device, m_Display, m_Window, &desc, &chain), S_OK)
-            << c.samples;
+        ASSERT_EQ(CreateD3D11LayerSwapChainForWindow(m_Device, m_Display, m_Window, &desc, &chain), S_OK) << c.samples;
         ID3D11Texture2D* buffer = nullptr;
         ASSERT_EQ(chain->GetBuffer(0, IidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(&buffer)), S_OK);
         D3D11_TEXTURE2D_DESC made;
