@@ -29,10 +29,6 @@ struct DeferredCall
 };
 
 const DeferredCall kDeferredCalls[] = {
-    // The screen's switch reaches the Direct3D swap chains through the
-    // switch table the back-ends install.
-    {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 11 mode switch and resize",
-     "Direct3D 11 swap chain", nullptr, "CreateOrResizeD3D11SwapChain", "Runtime/GfxDevice/D3D"},
     // The Direct3D 11 factory makes the device and fills the capabilities,
     // then refuses: the device object that draws comes with the pipeline.
     {"CreateGfxDeviceD3D11", "constructing the Direct3D 11 device object instead of refusing",

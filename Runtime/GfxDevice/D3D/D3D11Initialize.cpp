@@ -3,6 +3,8 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D/D3D11Modules.h"
+#include "Runtime/GfxDevice/D3D/D3D11Readback.h"
+#include "Runtime/GfxDevice/D3D/D3D11SwapChain.h"
 #include "Runtime/Objects/VRDevice.h"
 
 #include <cstring>
@@ -332,6 +334,9 @@ bool InitializeD3D11()
 
 void CleanupD3D11()
 {
+    // The window's swap chain first, out of full screen.
+    ReleaseD3D11SwapChain();
+    GetD3D11ResolveTextureCache().Release();
     // Whatever exists is released: a device without a factory (its
     // adapter's walk failed), or a factory made for an adapter search
     // without a device, would otherwise outlive the back-end.

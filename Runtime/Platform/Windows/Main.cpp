@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     RegisterGfxDeviceFactoryD3D12(&gD3D12GpuIndex, &gD3D12AdapterIndex);
     // The screen's mode switch and resize reach the Direct3D 12 swap chain.
     InstallD3D12ScreenSwitch();
+    InstallD3D11ScreenSwitch();
     // The command line handed to WinMain leaves out the program.
     std::string arguments;
     for (int i = 1; i < argc; ++i)

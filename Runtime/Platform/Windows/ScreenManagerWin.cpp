@@ -7,6 +7,7 @@
 #include "Compat/Win32/Win32Version.h"
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/D3D/D3D11SwapChainMode.h"
 #include "Runtime/GfxDevice/D3D12/D3D12SwapChainMode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -100,6 +101,12 @@ void InstallD3D12ScreenSwitch()
 {
     gSwitchBackends.d3d12 = &CreateOrResizeD3D12SwapChain;
     gSwitchBackends.resizeD3D12 = &ResizeD3D12SwapChain;
+}
+
+void InstallD3D11ScreenSwitch()
+{
+    gSwitchBackends.d3d11 = &CreateOrResizeD3D11SwapChain;
+    gSwitchBackends.resizeD3D11 = &ResizeD3D11SwapChainFromWindow;
 }
 
 int GetWindowsVersionNumber()

@@ -52,6 +52,8 @@ const ScreenSwitchBackends& GetScreenSwitchBackends();
 // Puts the Direct3D 12 swap chain's mode switch and resize in the table,
 // keeping the other entries.
 void InstallD3D12ScreenSwitch();
+// The same for the Direct3D 11 swap chain's.
+void InstallD3D11ScreenSwitch();
 
 // At most this many sizes are listed, each with at most this many rates:
 // a driver that reports more gets the first ones.

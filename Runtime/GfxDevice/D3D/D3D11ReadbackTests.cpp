@@ -1,0 +1,233 @@
+#include "Runtime/GfxDevice/D3D/D3D11Readback.h"
+
+#include "Runtime/Core/Logging/CommandLine.h"
+#include "Runtime/Core/Math/HalfFloat.h"
+#include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+TEST(D3D11ReadbackFormatsTest, BitsPerPixelFollowTheFormatNumbers)
+{
+    const int cases[][2] = {{0, 0},   {2, 128}, {6, 96}, {10, 64}, {28, 32}, {29, 32}, {24, 32}, {87, 32},
+                            {56, 16}, {85, 16}, {61, 8}, {71, 4},  {80, 4},  {66, 1},  {98, 8},  {100, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetDXGIFormatBitsPerPixel(c[0]), c[1]) << c[0];
+}
+
+// The process's device; skips without a Vulkan device.
+class D3D11ReadbackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetupArgv(0, nullptr);
+        if (!InitializeD3D11())
+            GTEST_SKIP() << "no Vulkan device";
+    }
+    void TearDown() override
+    {
+        if (m_Target != nullptr)
+            m_Target->Release();
+        if (m_View != nullptr)
+            m_View->Release();
+        CleanupD3D11();
+    }
+    // Binds a render target of that shape; rows from `pixels` (32-bit
+    // texels) or cleared to `clear`.
+    void Bind(UINT width, UINT height, DXGI_FORMAT format, const void* pixels, UINT rowPitch, UINT samples = 1,
+              const float* clear = nullptr)
+    {
+        D3D11_TEXTURE2D_DESC desc{width,
+                                  height,
+                                  1,
+                                  1,
+                                  format,
+                                  {samples, 0},
+                                  D3D11_USAGE_DEFAULT,
+                                  D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,
+                                  0,
+                                  0};
+        D3D11_SUBRESOURCE_DATA data{pixels, rowPitch, 0};
+        ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&desc, pixels != nullptr ? &data : nullptr, &m_Target), S_OK);
+        ASSERT_EQ(GetD3D11Device()->CreateRenderTargetView(m_Target, nullptr, &m_View), S_OK);
+        if (clear != nullptr)
+            GetD3D11Context()->ClearRenderTargetView(m_View, clear);
+        GetD3D11Context()->OMSetRenderTargets(1, &m_View, nullptr);
+    }
+    ID3D11Texture2D* m_Target = nullptr;
+    ID3D11RenderTargetView* m_View = nullptr;
+};
+
+// Texel (x, row) of the row-coded target: red and green the row, blue x.
+uint32_t RowCoded(UINT x, UINT row)
+{
+    return (row & 0xFFu) | ((row >> 8) << 8) | ((x & 0xFFu) << 16) | 0xFF000000u;
+}
+
+TEST_F(D3D11ReadbackTest, AScreenshotFlipsTheBoxAndTheRowsForBothByteOrders)
+{
+    const UINT width = 128, height = 600;
+    std::vector<uint32_t> texels(width * height);
+    for (UINT row = 0; row < height; ++row)
+        for (UINT x = 0; x < width; ++x)
+            texels[row * width + x] = RowCoded(x, row);
+    for (DXGI_FORMAT format : {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM})
+    {
+        TearDown();
+        SetUp();
+        Bind(width, height, format, texels.data(), width * 4);
+        std::vector<uint8_t> shot(100 * 50 * 4, 0);
+        ASSERT_TRUE(CaptureD3D11Screenshot(0, 0, 100, 50, shot.data())) << format;
+        const bool bgra = format == DXGI_FORMAT_B8G8R8A8_UNORM;
+        // The first row is texture row 599, the last row 550.
+        for (int row : {0, 49})
+            for (int x : {0, 99})
+            {
+                const UINT source = height - 1 - UINT(row);
+                const uint32_t texel = RowCoded(UINT(x), source);
+                const uint8_t* p = &shot[(size_t(row) * 100 + size_t(x)) * 4];
+                const uint8_t expected[4] = {uint8_t(bgra ? texel >> 16 : texel), uint8_t(texel >> 8),
+                                             uint8_t(bgra ? texel : texel >> 16), 0xFF};
+                EXPECT_EQ(std::memcmp(p, expected, 4), 0) << format << " row " << row << " x " << x << ": " << int(p[0])
+                                                          << "," << int(p[1]) << "," << int(p[2]);
+            }
+        EXPECT_FALSE(CaptureD3D11Screenshot(100, 0, 100, 50, shot.data())) << "outside the target";
+    }
+}
+
+TEST_F(D3D11ReadbackTest, AMultisampledTargetIsResolvedThroughTheCacheOnce)
+{
+    const float colour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    Bind(16, 8, DXGI_FORMAT_R8G8B8A8_UNORM, nullptr, 0, 4, colour);
+    std::vector<uint8_t> shot(16 * 8 * 4, 0);
+    ASSERT_TRUE(CaptureD3D11Screenshot(0, 0, 16, 8, shot.data()));
+    EXPECT_EQ(shot[0], 0);
+    EXPECT_EQ(shot[1], 255);
+    EXPECT_EQ(shot[2], 0);
+    const ID3D11Texture2D* resolved = GetD3D11ResolveTextureCache().At(0).texture;
+    ASSERT_NE(resolved, nullptr);
+    ASSERT_TRUE(CaptureD3D11Screenshot(0, 0, 16, 8, shot.data()));
+    EXPECT_EQ(GetD3D11ResolveTextureCache().At(0).texture, resolved) << "the second grab allocates nothing";
+    EXPECT_EQ(GetD3D11ResolveTextureCache().At(1).width, 0);
+}
+
+TEST_F(D3D11ReadbackTest, ANinthSizeEvictsTheLeastRecentlyUsedEntry)
+{
+    D3D11ResolveTextureCache& cache = GetD3D11ResolveTextureCache();
+    for (int size = 1; size <= 8; ++size)
+        ASSERT_NE(cache.Get(GetD3D11Device(), size, size, DXGI_FORMAT_R8G8B8A8_UNORM, false), nullptr);
+    // Size 1 used again: size 2 is now the oldest.
+    ASSERT_NE(cache.Get(GetD3D11Device(), 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, false), nullptr);
+    const D3D11ResolveTextureCache::Entry* ninth = cache.Get(GetD3D11Device(), 9, 9, DXGI_FORMAT_R8G8B8A8_UNORM, false);
+    ASSERT_NE(ninth, nullptr);
+    EXPECT_EQ(ninth, &cache.At(1)) << "the entry of size 2";
+    for (int i = 0; i < D3D11ResolveTextureCache::kEntries; ++i)
+        EXPECT_NE(cache.At(i).width, 2) << i;
+    // The sRGB flag is part of the key.
+    EXPECT_NE(cache.Get(GetD3D11Device(), 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, true), &cache.At(0));
+}
+
+TEST_F(D3D11ReadbackTest, ImageReadbackWritesEachDefinedPairWithRowsFlipped)
+{
+    // Two rows: the bottom row (engine row 0) is texture row 1.
+    const uint8_t bytes[2][2][4] = {{{10, 20, 30, 40}, {11, 21, 31, 41}}, {{50, 60, 70, 80}, {51, 61, 71, 81}}};
+    Bind(2, 2, DXGI_FORMAT_R8G8B8A8_UNORM, bytes, 8);
+    std::vector<uint8_t> argb(3 * 2 * 4, 0xEE);
+    D3D11ReadbackImage image{argb.data(), 3, 2, 12, 5};
+    ASSERT_TRUE(ReadbackD3D11Image(image, 0, 0, 2, 2, 1, 0));
+    const uint8_t firstRow[] = {0xEE, 0xEE, 0xEE, 0xEE, 80, 50, 60, 70, 81, 51, 61, 71};
+    EXPECT_EQ(std::memcmp(argb.data(), firstRow, sizeof(firstRow)), 0) << "destination x 1, texture row 1";
+    EXPECT_EQ(argb[12 + 4], 40);
+    EXPECT_EQ(argb[12 + 5], 10);
+    std::vector<uint8_t> rgb(2 * 2 * 3, 0);
+    D3D11ReadbackImage rgbImage{rgb.data(), 2, 2, 6, 3};
+    ASSERT_TRUE(ReadbackD3D11Image(rgbImage, 0, 1, 2, 1, 0, 0));
+    const uint8_t topRow[] = {10, 20, 30, 11, 21, 31};
+    EXPECT_EQ(std::memcmp(rgb.data(), topRow, sizeof(topRow)), 0) << "engine row 1 is texture row 0";
+    std::vector<uint8_t> floats(2 * 2 * 16, 0);
+    D3D11ReadbackImage floatImage{floats.data(), 2, 2, 32, 20};
+    EXPECT_FALSE(ReadbackD3D11Image(floatImage, 0, 0, 2, 2, 0, 0)) << "8-bit channels into floats";
+    EXPECT_FALSE(ReadbackD3D11Image(image, 0, 0, 2, 2, 2, 0)) << "past the image";
+
+    // Half floats: copied into RGBAHalf, exactly widened into RGBAFloat
+    // and alpha-first floats.
+    TearDown();
+    SetUp();
+    const uint16_t halves[4] = {0x3C00, 0x8000, 0x0001, 0x7C00}; // 1, -0, the least subnormal, +inf
+    Bind(1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, halves, 8);
+    uint16_t halfOut[4] = {};
+    D3D11ReadbackImage halfImage{reinterpret_cast<uint8_t*>(halfOut), 1, 1, 8, 17};
+    ASSERT_TRUE(ReadbackD3D11Image(halfImage, 0, 0, 1, 1, 0, 0));
+    EXPECT_EQ(std::memcmp(halfOut, halves, 8), 0);
+    float floatOut[4] = {};
+    D3D11ReadbackImage wide{reinterpret_cast<uint8_t*>(floatOut), 1, 1, 16, 20};
+    ASSERT_TRUE(ReadbackD3D11Image(wide, 0, 0, 1, 1, 0, 0));
+    for (int c = 0; c < 4; ++c)
+    {
+        float expected;
+        HalfToFloat(halves[c], expected);
+        EXPECT_EQ(std::memcmp(&floatOut[c], &expected, 4), 0) << c;
+    }
+    D3D11ReadbackImage alphaFirst{reinterpret_cast<uint8_t*>(floatOut), 1, 1, 16, 6};
+    ASSERT_TRUE(ReadbackD3D11Image(alphaFirst, 0, 0, 1, 1, 0, 0));
+    float inf;
+    HalfToFloat(0x7C00, inf);
+    EXPECT_EQ(floatOut[0], inf) << "alpha first";
+    EXPECT_EQ(floatOut[1], 1.0f);
+
+    // Floats into halves; a 10-10-10-2 target is refused.
+    TearDown();
+    SetUp();
+    const float values[4] = {0.5f, -2.0f, 65504.0f, 0.0f};
+    Bind(1, 1, DXGI_FORMAT_R32G32B32A32_FLOAT, values, 16);
+    ASSERT_TRUE(ReadbackD3D11Image(halfImage, 0, 0, 1, 1, 0, 0));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(halfOut[c], FloatToHalf(values[c])) << c;
+    TearDown();
+    SetUp();
+    Bind(1, 1, DXGI_FORMAT_R10G10B10A2_UNORM, nullptr, 0);
+    EXPECT_FALSE(ReadbackD3D11Image(halfImage, 0, 0, 1, 1, 0, 0));
+    uint8_t one[4];
+    EXPECT_FALSE(CaptureD3D11Screenshot(0, 0, 1, 1, one));
+}
+
+TEST_F(D3D11ReadbackTest, AGrabCopiesSameSizedFormatsFlippedAndRefusesOthers)
+{
+    const uint32_t texels[4] = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u}; // 1 x 4
+    Bind(1, 4, DXGI_FORMAT_R8G8B8A8_UNORM, texels, 4);
+    D3D11_TEXTURE2D_DESC desc{
+        1, 2, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    ID3D11Texture2D* destination = nullptr;
+    ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&desc, nullptr, &destination), S_OK);
+    // Engine rows 0 and 1 are texture rows 3 and 2; the box keeps their order.
+    ASSERT_TRUE(GrabD3D11IntoTexture(destination, 0, 0, 1, 2));
+    D3D11_TEXTURE2D_DESC stagingDesc = desc;
+    stagingDesc.Usage = D3D11_USAGE_STAGING;
+    stagingDesc.BindFlags = 0;
+    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, &staging), S_OK);
+    GetD3D11Context()->CopyResource(staging, destination);
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ASSERT_EQ(GetD3D11Context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    uint32_t rows[2];
+    std::memcpy(&rows[0], mapped.pData, 4);
+    std::memcpy(&rows[1], static_cast<const uint8_t*>(mapped.pData) + mapped.RowPitch, 4);
+    GetD3D11Context()->Unmap(staging, 0);
+    EXPECT_EQ(rows[0], texels[2]);
+    EXPECT_EQ(rows[1], texels[3]);
+    staging->Release();
+    destination->Release();
+    // Into a half-float texture: a draw, not a copy.
+    desc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&desc, nullptr, &destination), S_OK);
+    EXPECT_FALSE(GrabD3D11IntoTexture(destination, 0, 0, 1, 2));
+    EXPECT_FALSE(GrabD3D11IntoTexture(nullptr, 0, 0, 1, 2));
+    destination->Release();
+}
+} // namespace
