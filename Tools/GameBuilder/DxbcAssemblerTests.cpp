@@ -345,6 +345,11 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     }
     sources.push_back({"depth normals pixel", DxbcDepthNormalsPixelProgram()});
     sources.push_back({"cube blur pixel", DxbcCubeBlurPixelProgram()});
+    sources.push_back({"collect shadows vertex", kDxbcCollectShadowsVertexProgram});
+    for (DxbcShadowCascades cascades :
+         {DxbcShadowCascades::kSingle, DxbcShadowCascades::kSplitSpheres, DxbcShadowCascades::kSplitPlanes})
+        sources.push_back(
+            {"collect shadows pixel " + std::to_string(int(cascades)), DxbcCollectShadowsPixelProgram(cascades)});
     sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});

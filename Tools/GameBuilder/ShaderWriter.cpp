@@ -1749,6 +1749,72 @@ const TeamMadeD3D12Pair kLitAddPairs[4] = {{&kLitVertexStage, &kLitAddPixelStage
                                            {&kLitVertexStage, &kLitAddPixelStages[1]},
                                            {&kLitVertexStage, &kLitAddPixelStages[2]},
                                            {&kLitVertexStage, &kLitAddPixelStages[3]}};
+// The screen-space shadow collector with native maps: one map, cascades by
+// split spheres or by split planes.
+const std::string kCollectShadowsPixelSources[3] = {DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSingle),
+                                                    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSplitSpheres),
+                                                    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSplitPlanes)};
+const std::vector<TeamMadeD3D12Parameter> kCollectShadowsParameters = {{"_ZBufferParams", 0, false},
+                                                                       {"_CameraToWorld", 16, true},
+                                                                       {"_World2Shadow", 80, true},
+                                                                       {"_LightShadowData", 144, false}};
+std::vector<TeamMadeD3D12Parameter> CollectCascadeParameters(bool spheres)
+{
+    std::vector<TeamMadeD3D12Parameter> parameters = kCollectShadowsParameters;
+    parameters.push_back({"_World2Shadow1", 160, true});
+    parameters.push_back({"_World2Shadow2", 224, true});
+    parameters.push_back({"_World2Shadow3", 288, true});
+    if (spheres)
+    {
+        static const char* const kSpheres[4] = {"quelt_ShadowSplitSpheres0", "quelt_ShadowSplitSpheres1",
+                                                "quelt_ShadowSplitSpheres2", "quelt_ShadowSplitSpheres3"};
+        for (int sphere = 0; sphere < 4; ++sphere)
+            parameters.push_back({kSpheres[sphere], 352 + 16 * sphere, false});
+        parameters.push_back({"quelt_ShadowSplitSqRadii", 416, false});
+    }
+    else
+    {
+        parameters.push_back({"_LightSplitsNear", 352, false});
+        parameters.push_back({"_LightSplitsFar", 368, false});
+    }
+    return parameters;
+}
+const TeamMadeD3D12Stage kCollectShadowsVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                       kDxbcCollectShadowsVertexProgram,
+                                                       0,
+                                                       64,
+                                                       {{"glstate_matrix_mvp", 0, true}},
+                                                       nullptr,
+                                                       {{0, 0}, {1, 2}, {3, 4}}};
+const TeamMadeD3D12Stage kCollectShadowsPixelStages[3] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectShadowsPixelSources[0].c_str(),
+     0,
+     160,
+     kCollectShadowsParameters,
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectShadowsPixelSources[1].c_str(),
+     0,
+     432,
+     CollectCascadeParameters(true),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectShadowsPixelSources[2].c_str(),
+     0,
+     384,
+     CollectCascadeParameters(false),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kCollectShadowsPairs[3] = {{&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[0]},
+                                                   {&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[1]},
+                                                   {&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[2]}};
 // The caster of a point light's cube map: the distance from the light.
 const TeamMadeD3D12Stage kLitCubeCasterVertexStage = {
     kShaderGpuProgramDX11VertexSM50,
@@ -2098,6 +2164,10 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[1]},
+        {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kCollectShadowsPairs[2]},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)

@@ -327,6 +327,78 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     EXPECT_EQ(parameters.back().offset, 144);
 }
 
+// The screen-space shadow collector's Direct3D records, one pair per native
+// keyword set, named in both sub-shaders (hard and soft take the same
+// programs): the camera's depth at t0 and s0, the map at t1 and s1, the
+// cascades' matrices and splits after the one map's parameters.
+TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeSet)
+{
+    const char* const file = "Internal-PrePassCollectShadows.shader";
+    const struct
+    {
+        const char* keywords;
+        int pixelSize;
+        size_t pixelVectors, pixelMatrices;
+        const char* last;
+        int lastOffset;
+    } cases[] = {
+        {"SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", 160, 2, 2, "_LightShadowData", 144},
+        {"SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", 160, 2, 2, "_LightShadowData", 144},
+        {"SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", 432, 7, 5, "quelt_ShadowSplitSqRadii", 416},
+        {"SHADOWS_NATIVE", 384, 4, 5, "_LightSplitsFar", 368},
+    };
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(file);
+    ASSERT_EQ(variants.size(), std::size(cases));
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+    const size_t first = records.size() - 2 * std::size(cases);
+    const std::string text = TeamMadeShaderText(file);
+    for (size_t v = 0; v < std::size(cases); ++v)
+    {
+        const auto& c = cases[v];
+        SCOPED_TRACE(c.keywords);
+        std::string joined, block;
+        for (const std::string& keyword : *variants[v].keywords)
+        {
+            joined += (joined.empty() ? "" : " ") + keyword;
+            block += "\"" + keyword + "\" ";
+        }
+        EXPECT_EQ(joined, c.keywords);
+        EXPECT_EQ(variants[v].pair->pixel->parameters.back().name, std::string(c.last));
+        EXPECT_EQ(variants[v].pair->pixel->parameters.back().offset, c.lastOffset);
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const size_t index = first + 2 * v + size_t(stage);
+            std::unique_ptr<ParsedSubProgram> sub(
+                ReadSubProgramRecord(records[index].data(), records[index].data() + records[index].size()));
+            ASSERT_NE(sub, nullptr);
+            ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            const std::string reference =
+                "subprogram \"d3d11\" { keywords { " + block + "} gpuprogramindex " + std::to_string(index) + " } ";
+            const size_t at = text.find(reference);
+            ASSERT_NE(at, std::string::npos) << reference;
+            EXPECT_NE(text.find(reference, at + 1), std::string::npos) << reference;
+            if (stage == 0)
+            {
+                EXPECT_EQ(sub->constantBuffers[0].size, 64);
+                int inputs = 0;
+                for (int input = 0; input < kParsedVertexInputCount; ++input)
+                    inputs += sub->channels.channels[input] >= 0 ? 1 : 0;
+                EXPECT_EQ(inputs, 3);
+                continue;
+            }
+            EXPECT_EQ(sub->constantBuffers[0].size, c.pixelSize);
+            EXPECT_EQ(sub->constantBuffers[0].vectorParams.size(), c.pixelVectors);
+            EXPECT_EQ(sub->constantBuffers[0].matrixParams.size(), c.pixelMatrices);
+            ASSERT_EQ(sub->textureParams.size(), 2u);
+            EXPECT_EQ(sub->textureParams[0].name, "_CameraDepthTexture");
+            EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            EXPECT_EQ(sub->textureParams[1].name, "_ShadowMapTexture");
+            EXPECT_EQ(sub->textureParams[1].index, 1);
+            EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+        }
+    }
+}
+
 // The Direct3D pairs of the one-program shaders follow their GLSL records:
 // each vertex record binds its channels and takes glstate_matrix_mvp from its
 // one buffer, each pixel record has a buffer only for _Color and samples
