@@ -332,8 +332,9 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     for (bool soft : {false, true})
         sources.push_back(
             {std::string("lit base shadow pixel") + (soft ? " soft" : ""), DxbcLitBaseShadowPixelProgram(soft)});
+    sources.push_back({"lit base screen shadow pixel", DxbcLitBaseScreenShadowPixelProgram()});
     for (bool spot : {false, true})
-        for (int shadow : {0, 1, 2})
+        for (int shadow : {0, 1, 2, 3})
             sources.push_back({"lit add pixel " + std::to_string(spot) + " " + std::to_string(shadow),
                                DxbcLitAddPixelProgram(spot, shadow)});
     // The textured, vertex-coloured programs.

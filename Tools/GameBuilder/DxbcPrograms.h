@@ -694,23 +694,64 @@ inline std::string DxbcLitBaseShadowPixelProgram(bool soft)
     return text;
 }
 
+// A directional light's shadow from the screen-space mask (SHADOWS_SCREEN
+// without SHADOWS_NATIVE), which holds the strength and the fade already:
+// _ShadowMapTexture (t1, s1) at the pixel over xy of _ScreenParams
+// (cb0[base]), the rows counted from the bottom as the mask's are: from the
+// top where x of _ProjectionParams (cb0[base+1]) is 1 (an upright target),
+// from the bottom where it is -1. Temporary a; the shadow ends in b.x.
+inline std::string DxbcScreenShadowSnippet(int base, const std::string& a, const std::string& b)
+{
+    const std::string screen = "cb0[" + std::to_string(base) + "]",
+                      projection = "cb0[" + std::to_string(base + 1) + "]";
+    return "div " + a + ".xy, v0.xyxx, " + screen + ".xyxx\nmad " + a + ".y, " + a +
+           ".y, l(-1.0, -1.0, -1.0, -1.0), l(0.5, 0.5, 0.5, 0.5)\nmad " + a + ".y, " + projection + ".x, " + a +
+           ".y, l(0.5, 0.5, 0.5, 0.5)\nsample " + b + ".xyzw, " + a + ".xyxx, t1.xyzw, s1\n";
+}
+
+// The lit shader's forward base pass with the main directional light's
+// shadow from the screen-space mask (SHADOWS_SCREEN): the pass without
+// shadows with the light's cosine scaled by DxbcScreenShadowSnippet at
+// cb0[4].
+inline std::string DxbcLitBaseScreenShadowPixelProgram()
+{
+    return std::string("ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[6]\n"
+                       "dcl_sampler s0\ndcl_sampler s1\ndcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
+                       "dcl_input_ps_siv linear_noperspective v0.xy, position\n"
+                       "dcl_input_ps linear v1.xy\ndcl_input_ps linear v3.xyz\n"
+                       "dcl_output o0.xyzw\ndcl_temps 5\n"
+                       "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nmul r0.xyzw, r0.xyzw, cb0[0].xyzw\n"
+                       "dp3 r1.x, v3.xyzx, v3.xyzx\nrsq r1.x, r1.xxxx\nmul r1.xyz, v3.xyzx, r1.xxxx\n"
+                       "dp3 r1.w, cb0[1].xyzx, cb0[1].xyzx\nrsq r1.w, r1.wwww\nmul r2.xyz, cb0[1].xyzx, r1.wwww\n"
+                       "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\n") +
+           DxbcScreenShadowSnippet(4, "r3", "r4") +
+           "mul r1.x, r1.x, r4.x\nmad r1.xyz, cb0[2].xyzx, r1.xxxx, cb0[3].xyzx\nmul o0.xyz, r0.xyzx, r1.xyzx\n"
+           "mov o0.w, r0.w\nret\n";
+}
+
 // The lit shader's forward add pass (the point and directional light's is
 // kDxbcLitAddPixelProgram): with the spot light's cone (SPOT) as the GLSL
 // computes it, l = _LightMatrix0 (cb0[3..6]) times the world position,
 // r = 2 |l.xy / l.w| when l.w > 0, else 2, the attenuation scaled by
 // (1 - r) x 4 clamped to 0..1; with a shadow from the light's map
-// (SHADOWS_NATIVE; soft: SHADOWS_SOFT too), DxbcMapShadowSnippet at cb0[7].
+// (SHADOWS_NATIVE; soft: SHADOWS_SOFT too), DxbcMapShadowSnippet at cb0[7];
+// shadow 3, a directional light's from the screen-space mask
+// (SHADOWS_SCREEN alone), DxbcScreenShadowSnippet at cb0[7].
 inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
 {
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
                        "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
-    text += "dcl_constantbuffer cb0[" + std::to_string(shadow == 0 ? 7 : shadow == 1 ? 13 : 17) + "]\n";
+    static const int kRegisters[4] = {7, 13, 17, 9};
+    text += "dcl_constantbuffer cb0[" + std::to_string(kRegisters[shadow]) + "]\n";
     text += "dcl_sampler s0\n";
     if (shadow != 0)
-        text += "dcl_sampler s1, mode_comparison\n";
+        text += shadow == 3 ? "dcl_sampler s1\n" : "dcl_sampler s1, mode_comparison\n";
     text += "dcl_resource_texture2d t0\n";
     if (shadow != 0)
         text += "dcl_resource_texture2d t1\n";
+    if (shadow == 3)
+        text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
     text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
             "dcl_output o0.xyzw\ndcl_temps 9\n"
             "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nmul r0.xyzw, r0.xyzw, cb0[0].xyzw\n"
@@ -731,7 +772,9 @@ inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
     text += "ne r4.w, cb0[1].w, l(0.0, 0.0, 0.0, 0.0)\nmovc r4.y, r4.w, r4.y, l(1.0, 1.0, 1.0, 1.0)\n"
             "dp3 r2.w, r2.xyzx, r2.xyzx\nrsq r2.w, r2.wwww\nmul r2.xyz, r2.xyzx, r2.wwww\n"
             "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\nmul r1.x, r1.x, r4.y\n";
-    if (shadow != 0)
+    if (shadow == 3)
+        text += DxbcScreenShadowSnippet(7, "r6", "r7") + "mul r1.x, r1.x, r7.x\n";
+    else if (shadow != 0)
         text += DxbcMapShadowSnippet(7, shadow == 2, "r6", "r7", "r8") + "mul r1.x, r1.x, r7.x\n";
     text += "mul r0.xyz, r0.xyzx, cb0[2].xyzx\nmul o0.xyz, r0.xyzx, r1.xxxx\nmov o0.w, l(0.0, 0.0, 0.0, 0.0)\nret\n";
     return text;

@@ -1714,6 +1714,37 @@ const TeamMadeD3D12Stage kLitBaseShadowPixelStages[2] = {
 };
 const TeamMadeD3D12Pair kLitBaseShadowPairs[2] = {{&kLitVertexStage, &kLitBaseShadowPixelStages[0]},
                                                   {&kLitVertexStage, &kLitBaseShadowPixelStages[1]}};
+// The parameters of a directional light's shadow from the screen-space
+// mask, from the offset on: the target's size and whether it is upright.
+std::vector<TeamMadeD3D12Parameter> ScreenShadowParameters(int offset, std::vector<TeamMadeD3D12Parameter> head)
+{
+    head.push_back({"_ScreenParams", offset, false});
+    head.push_back({"_ProjectionParams", offset + 16, false});
+    return head;
+}
+// The base and add passes with a directional light's shadow from the mask.
+const std::string kLitBaseScreenShadowSource = DxbcLitBaseScreenShadowPixelProgram();
+const std::string kLitAddScreenShadowSource = DxbcLitAddPixelProgram(false, 3);
+const TeamMadeD3D12Stage kLitScreenShadowPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitBaseScreenShadowSource.c_str(),
+     0,
+     96,
+     ScreenShadowParameters(64, kLitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddScreenShadowSource.c_str(),
+     0,
+     144,
+     ScreenShadowParameters(112, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kLitScreenShadowPairs[2] = {{&kLitVertexStage, &kLitScreenShadowPixelStages[0]},
+                                                    {&kLitVertexStage, &kLitScreenShadowPixelStages[1]}};
 // The add pass for a spot light without a shadow, then with its map's (hard,
 // soft), then a directional light's with its map's.
 const std::string kLitAddSources[4] = {DxbcLitAddPixelProgram(true, 0), DxbcLitAddPixelProgram(true, 1),
@@ -2156,11 +2187,13 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitGLSL, "", &kLitBasePair},
         {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kLitBaseShadowPairs[0]},
         {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kLitBaseShadowPairs[1]},
+        {kLitGLSL, "SHADOWS_SCREEN", &kLitScreenShadowPairs[0]},
         {kLitAddGLSL, "", &kLitAddPair},
         {kLitAddGLSL, "SPOT", &kLitAddPairs[0]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kLitAddPairs[1]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kLitAddPairs[2]},
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kLitAddPairs[3]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kLitScreenShadowPairs[1]},
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},

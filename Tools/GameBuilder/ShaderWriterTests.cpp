@@ -213,11 +213,13 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         {0, "", 128, 0, 2, 3, 64, 4, 0, true, false},
         {0, "SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 160, 6, 1, true, true},
         {0, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 224, 10, 1, true, true},
+        {0, "SHADOWS_SCREEN", 128, 0, 2, 3, 96, 6, 0, true, true},
         {1, "", 128, 0, 2, 3, 112, 3, 1, true, false},
         {1, "SPOT", 128, 0, 2, 3, 112, 3, 1, true, false},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 272, 9, 2, true, true},
         {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
+        {1, "DIRECTIONAL SHADOWS_SCREEN", 128, 0, 2, 3, 144, 5, 1, true, true},
         {2, "", 224, 2, 3, 2, 0, 0, 0, false, false},
         {2, "SHADOWS_CUBE", 144, 1, 2, 1, 16, 1, 0, false, false},
         {3, "", 112, 3, 1, 4, 64, 4, 0, true, false},
@@ -230,7 +232,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     // The base and add passes share the base pass's vertex program; the meta
     // pass reads the position and three texture coordinates.
-    for (size_t v = 1; v < 8; ++v)
+    for (size_t v = 1; v < 10; ++v)
         EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex) << v;
     for (size_t v = 0; v < std::size(cases); ++v)
     {
@@ -325,6 +327,17 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     EXPECT_EQ(shadowed->constantBuffers[0].matrixParams[0].index, 64);
     EXPECT_EQ(parameters.back().name, std::string("quelt_ShadowFadeCenterAndType"));
     EXPECT_EQ(parameters.back().offset, 144);
+    // The mask's lookup reads the target's size and orientation after the
+    // base and add passes' own parameters.
+    for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{9, 112}})
+    {
+        const std::vector<TeamMadeD3D12Parameter>& screen = variants[v].pair->pixel->parameters;
+        ASSERT_GE(screen.size(), 2u);
+        EXPECT_EQ(screen[screen.size() - 2].name, std::string("_ScreenParams"));
+        EXPECT_EQ(screen[screen.size() - 2].offset, offset);
+        EXPECT_EQ(screen.back().name, std::string("_ProjectionParams"));
+        EXPECT_EQ(screen.back().offset, offset + 16);
+    }
 }
 
 // The screen-space shadow collector's Direct3D records, one pair per native
