@@ -332,8 +332,9 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     for (bool soft : {false, true})
         sources.push_back(
             {std::string("lit base shadow pixel") + (soft ? " soft" : ""), DxbcLitBaseShadowPixelProgram(soft)});
+    sources.push_back({"lit base screen shadow pixel", DxbcLitBaseScreenShadowPixelProgram()});
     for (bool spot : {false, true})
-        for (int shadow : {0, 1, 2})
+        for (int shadow : {0, 1, 2, 3})
             sources.push_back({"lit add pixel " + std::to_string(spot) + " " + std::to_string(shadow),
                                DxbcLitAddPixelProgram(spot, shadow)});
     // The textured, vertex-coloured programs.
@@ -345,6 +346,11 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     }
     sources.push_back({"depth normals pixel", DxbcDepthNormalsPixelProgram()});
     sources.push_back({"cube blur pixel", DxbcCubeBlurPixelProgram()});
+    sources.push_back({"collect shadows vertex", kDxbcCollectShadowsVertexProgram});
+    for (DxbcShadowCascades cascades :
+         {DxbcShadowCascades::kSingle, DxbcShadowCascades::kSplitSpheres, DxbcShadowCascades::kSplitPlanes})
+        sources.push_back(
+            {"collect shadows pixel " + std::to_string(int(cascades)), DxbcCollectShadowsPixelProgram(cascades)});
     sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});

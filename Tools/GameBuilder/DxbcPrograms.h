@@ -694,23 +694,64 @@ inline std::string DxbcLitBaseShadowPixelProgram(bool soft)
     return text;
 }
 
+// A directional light's shadow from the screen-space mask (SHADOWS_SCREEN
+// without SHADOWS_NATIVE), which holds the strength and the fade already:
+// _ShadowMapTexture (t1, s1) at the pixel over xy of _ScreenParams
+// (cb0[base]), the rows counted from the bottom as the mask's are: from the
+// top where x of _ProjectionParams (cb0[base+1]) is 1 (an upright target),
+// from the bottom where it is -1. Temporary a; the shadow ends in b.x.
+inline std::string DxbcScreenShadowSnippet(int base, const std::string& a, const std::string& b)
+{
+    const std::string screen = "cb0[" + std::to_string(base) + "]",
+                      projection = "cb0[" + std::to_string(base + 1) + "]";
+    return "div " + a + ".xy, v0.xyxx, " + screen + ".xyxx\nmad " + a + ".y, " + a +
+           ".y, l(-1.0, -1.0, -1.0, -1.0), l(0.5, 0.5, 0.5, 0.5)\nmad " + a + ".y, " + projection + ".x, " + a +
+           ".y, l(0.5, 0.5, 0.5, 0.5)\nsample " + b + ".xyzw, " + a + ".xyxx, t1.xyzw, s1\n";
+}
+
+// The lit shader's forward base pass with the main directional light's
+// shadow from the screen-space mask (SHADOWS_SCREEN): the pass without
+// shadows with the light's cosine scaled by DxbcScreenShadowSnippet at
+// cb0[4].
+inline std::string DxbcLitBaseScreenShadowPixelProgram()
+{
+    return std::string("ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[6]\n"
+                       "dcl_sampler s0\ndcl_sampler s1\ndcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
+                       "dcl_input_ps_siv linear_noperspective v0.xy, position\n"
+                       "dcl_input_ps linear v1.xy\ndcl_input_ps linear v3.xyz\n"
+                       "dcl_output o0.xyzw\ndcl_temps 5\n"
+                       "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nmul r0.xyzw, r0.xyzw, cb0[0].xyzw\n"
+                       "dp3 r1.x, v3.xyzx, v3.xyzx\nrsq r1.x, r1.xxxx\nmul r1.xyz, v3.xyzx, r1.xxxx\n"
+                       "dp3 r1.w, cb0[1].xyzx, cb0[1].xyzx\nrsq r1.w, r1.wwww\nmul r2.xyz, cb0[1].xyzx, r1.wwww\n"
+                       "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\n") +
+           DxbcScreenShadowSnippet(4, "r3", "r4") +
+           "mul r1.x, r1.x, r4.x\nmad r1.xyz, cb0[2].xyzx, r1.xxxx, cb0[3].xyzx\nmul o0.xyz, r0.xyzx, r1.xyzx\n"
+           "mov o0.w, r0.w\nret\n";
+}
+
 // The lit shader's forward add pass (the point and directional light's is
 // kDxbcLitAddPixelProgram): with the spot light's cone (SPOT) as the GLSL
 // computes it, l = _LightMatrix0 (cb0[3..6]) times the world position,
 // r = 2 |l.xy / l.w| when l.w > 0, else 2, the attenuation scaled by
 // (1 - r) x 4 clamped to 0..1; with a shadow from the light's map
-// (SHADOWS_NATIVE; soft: SHADOWS_SOFT too), DxbcMapShadowSnippet at cb0[7].
+// (SHADOWS_NATIVE; soft: SHADOWS_SOFT too), DxbcMapShadowSnippet at cb0[7];
+// shadow 3, a directional light's from the screen-space mask
+// (SHADOWS_SCREEN alone), DxbcScreenShadowSnippet at cb0[7].
 inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
 {
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
                        "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
-    text += "dcl_constantbuffer cb0[" + std::to_string(shadow == 0 ? 7 : shadow == 1 ? 13 : 17) + "]\n";
+    static const int kRegisters[4] = {7, 13, 17, 9};
+    text += "dcl_constantbuffer cb0[" + std::to_string(kRegisters[shadow]) + "]\n";
     text += "dcl_sampler s0\n";
     if (shadow != 0)
-        text += "dcl_sampler s1, mode_comparison\n";
+        text += shadow == 3 ? "dcl_sampler s1\n" : "dcl_sampler s1, mode_comparison\n";
     text += "dcl_resource_texture2d t0\n";
     if (shadow != 0)
         text += "dcl_resource_texture2d t1\n";
+    if (shadow == 3)
+        text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
     text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
             "dcl_output o0.xyzw\ndcl_temps 9\n"
             "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nmul r0.xyzw, r0.xyzw, cb0[0].xyzw\n"
@@ -731,7 +772,9 @@ inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
     text += "ne r4.w, cb0[1].w, l(0.0, 0.0, 0.0, 0.0)\nmovc r4.y, r4.w, r4.y, l(1.0, 1.0, 1.0, 1.0)\n"
             "dp3 r2.w, r2.xyzx, r2.xyzx\nrsq r2.w, r2.wwww\nmul r2.xyz, r2.xyzx, r2.wwww\n"
             "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\nmul r1.x, r1.x, r4.y\n";
-    if (shadow != 0)
+    if (shadow == 3)
+        text += DxbcScreenShadowSnippet(7, "r6", "r7") + "mul r1.x, r1.x, r7.x\n";
+    else if (shadow != 0)
         text += DxbcMapShadowSnippet(7, shadow == 2, "r6", "r7", "r8") + "mul r1.x, r1.x, r7.x\n";
     text += "mul r0.xyz, r0.xyzx, cb0[2].xyzx\nmul o0.xyz, r0.xyzx, r1.xxxx\nmov o0.w, l(0.0, 0.0, 0.0, 0.0)\nret\n";
     return text;
@@ -1268,4 +1311,116 @@ inline std::string DxbcCubeBlurPixelProgram()
             text += "mad r4.xyzw, r6.xyzw, l(" + w + ", " + w + ", " + w + ", " + w + "), r4.xyzw\n";
         }
     return text + "div o0.xyzw, r4.xyzw, l(81.0, 81.0, 81.0, 81.0)\nret\n";
+}
+
+// The screen-space shadow collector's vertex program: POSITION (v0) through
+// glstate_matrix_mvp (cb0[0..3]), TEXCOORD 0 (v2) and the view ray, NORMAL
+// (v1), passed on as TEXCOORD 0 and 1.
+inline const char* const kDxbcCollectShadowsVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+input NORMAL 0 v1 xyz
+input TEXCOORD 0 v2 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+output TEXCOORD 1 o2 xyz
+dcl_constantbuffer cb0[4]
+dcl_input v0.xyz
+dcl_input v1.xyz
+dcl_input v2.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_output o2.xyz
+dcl_temps 1
+mul r0.xyzw, cb0[1].xyzw, v0.yyyy
+mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+mov o1.xy, v2.xyyy
+mov o2.xyz, v1.xyzx
+ret
+)";
+
+// Where the collector's cascades come from: one map, the split spheres
+// (stable fit) or the view distance's split planes.
+enum class DxbcShadowCascades
+{
+    kSingle,
+    kSplitSpheres,
+    kSplitPlanes,
+};
+
+// Its pixel program, as the collector's GLSL computes it with native maps:
+// the depth of _CameraDepthTexture (t0, s0) at TEXCOORD 0 made linear
+// (0..1) through _ZBufferParams (cb0[0]), the view position the ray of
+// TEXCOORD 1 times it, the world position through _CameraToWorld
+// (cb0[1..4]); the map coordinate through _World2Shadow (cb0[5..8]), or the
+// cascades' _World2Shadow, _World2Shadow1..3 (cb0[10..21]) weighted by the
+// pixel's cascade: the first of the split spheres
+// quelt_ShadowSplitSpheres0..3 (cb0[22..25]) whose squared radius
+// (quelt_ShadowSplitSqRadii, cb0[26]) takes the position, or the split
+// whose _LightSplitsNear (cb0[22]) and _LightSplitsFar (cb0[23]) hold the
+// view depth. The map, _ShadowMapTexture (t1), is compared through s1; lit
+// is mix(x of _LightShadowData (cb0[9]), 1, the comparison), faded by the
+// view depth times its z plus its w clamped to 0..1, their sum at most 1 in
+// every channel.
+inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades)
+{
+    const int registers = cascades == DxbcShadowCascades::kSingle         ? 10
+                          : cascades == DxbcShadowCascades::kSplitSpheres ? 27
+                                                                          : 24;
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "output SV_Target 0 o0 xyzw\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(registers) + "]\n";
+    text += "dcl_sampler s0\ndcl_sampler s1, mode_comparison\ndcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
+            "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_output o0.xyzw\ndcl_temps 6\n"
+            // r0.xyz = the view position.
+            "sample r0.xyzw, v1.xyxx, t0.xyzw, s0\nmad r0.x, cb0[0].x, r0.x, cb0[0].y\n"
+            "div r0.x, l(1.0, 1.0, 1.0, 1.0), r0.x\nmul r0.xyz, v2.xyzx, r0.xxxx\n"
+            // r1 = the world position.
+            "mul r1.xyzw, cb0[2].xyzw, r0.yyyy\nmad r1.xyzw, cb0[1].xyzw, r0.xxxx, r1.xyzw\n"
+            "mad r1.xyzw, cb0[3].xyzw, r0.zzzz, r1.xyzw\nadd r1.xyzw, r1.xyzw, cb0[4].xyzw\n";
+    // The world position through the matrix at cb0[base..base+3] into dest.
+    auto transform = [](int base, const std::string& dest)
+    {
+        auto cb = [base](int column) { return "cb0[" + std::to_string(base + column) + "].xyzw"; };
+        return "mul " + dest + ".xyzw, " + cb(1) + ", r1.yyyy\nmad " + dest + ".xyzw, " + cb(0) + ", r1.xxxx, " + dest +
+               ".xyzw\nmad " + dest + ".xyzw, " + cb(2) + ", r1.zzzz, " + dest + ".xyzw\nmad " + dest + ".xyzw, " +
+               cb(3) + ", r1.wwww, " + dest + ".xyzw\n";
+    };
+    if (cascades == DxbcShadowCascades::kSingle)
+        text += transform(5, "r2");
+    else
+    {
+        // r3 = the cascade weights.
+        if (cascades == DxbcShadowCascades::kSplitSpheres)
+        {
+            static const char* const kComponents[4] = {"x", "y", "z", "w"};
+            for (int sphere = 0; sphere < 4; ++sphere)
+                text += "mad r4.xyz, cb0[" + std::to_string(22 + sphere) +
+                        "].xyzx, l(-1.0, -1.0, -1.0, -1.0), r1.xyzx\ndp3 r3." + kComponents[sphere] +
+                        ", r4.xyzx, r4.xyzx\n";
+            text += "lt r3.xyzw, r3.xyzw, cb0[26].xyzw\n"
+                    "movc r3.xyzw, r3.xyzw, l(1.0, 1.0, 1.0, 1.0), l(0.0, 0.0, 0.0, 0.0)\n"
+                    "mad r3.yzw, r3.xxyz, l(-1.0, -1.0, -1.0, -1.0), r3.yyzw\n"
+                    "max r3.yzw, r3.yyzw, l(0.0, 0.0, 0.0, 0.0)\nmin r3.yzw, r3.yyzw, l(1.0, 1.0, 1.0, 1.0)\n";
+        }
+        else
+            text += "ge r3.xyzw, r0.zzzz, cb0[22].xyzw\nlt r4.xyzw, r0.zzzz, cb0[23].xyzw\n"
+                    "movc r3.xyzw, r3.xyzw, l(1.0, 1.0, 1.0, 1.0), l(0.0, 0.0, 0.0, 0.0)\n"
+                    "movc r3.xyzw, r4.xyzw, r3.xyzw, l(0.0, 0.0, 0.0, 0.0)\n";
+        static const int kBases[4] = {5, 10, 14, 18};
+        static const char* const kWeights[4] = {"r3.xxxx", "r3.yyyy", "r3.zzzz", "r3.wwww"};
+        for (int cascade = 0; cascade < 4; ++cascade)
+        {
+            text += transform(kBases[cascade], "r4");
+            text += cascade == 0 ? std::string("mul r2.xyzw, r4.xyzw, ") + kWeights[0] + "\n"
+                                 : std::string("mad r2.xyzw, r4.xyzw, ") + kWeights[cascade] + ", r2.xyzw\n";
+        }
+    }
+    return text + "sample_c_lz r5.x, r2.xyxx, t1.xxxx, s1, r2.z\n"
+                  "mad r5.y, cb0[9].x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
+                  "mad r5.x, r5.y, r5.x, cb0[9].x\n"
+                  "mad r0.w, r0.z, cb0[9].z, cb0[9].w\nmax r0.w, r0.w, l(0.0, 0.0, 0.0, 0.0)\n"
+                  "min r0.w, r0.w, l(1.0, 1.0, 1.0, 1.0)\nadd r5.x, r5.x, r0.w\n"
+                  "min o0.xyzw, r5.xxxx, l(1.0, 1.0, 1.0, 1.0)\nret\n";
 }

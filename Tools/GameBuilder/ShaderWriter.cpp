@@ -1714,6 +1714,37 @@ const TeamMadeD3D12Stage kLitBaseShadowPixelStages[2] = {
 };
 const TeamMadeD3D12Pair kLitBaseShadowPairs[2] = {{&kLitVertexStage, &kLitBaseShadowPixelStages[0]},
                                                   {&kLitVertexStage, &kLitBaseShadowPixelStages[1]}};
+// The parameters of a directional light's shadow from the screen-space
+// mask, from the offset on: the target's size and whether it is upright.
+std::vector<TeamMadeD3D12Parameter> ScreenShadowParameters(int offset, std::vector<TeamMadeD3D12Parameter> head)
+{
+    head.push_back({"_ScreenParams", offset, false});
+    head.push_back({"_ProjectionParams", offset + 16, false});
+    return head;
+}
+// The base and add passes with a directional light's shadow from the mask.
+const std::string kLitBaseScreenShadowSource = DxbcLitBaseScreenShadowPixelProgram();
+const std::string kLitAddScreenShadowSource = DxbcLitAddPixelProgram(false, 3);
+const TeamMadeD3D12Stage kLitScreenShadowPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitBaseScreenShadowSource.c_str(),
+     0,
+     96,
+     ScreenShadowParameters(64, kLitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddScreenShadowSource.c_str(),
+     0,
+     144,
+     ScreenShadowParameters(112, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kLitScreenShadowPairs[2] = {{&kLitVertexStage, &kLitScreenShadowPixelStages[0]},
+                                                    {&kLitVertexStage, &kLitScreenShadowPixelStages[1]}};
 // The add pass for a spot light without a shadow, then with its map's (hard,
 // soft), then a directional light's with its map's.
 const std::string kLitAddSources[4] = {DxbcLitAddPixelProgram(true, 0), DxbcLitAddPixelProgram(true, 1),
@@ -1749,6 +1780,72 @@ const TeamMadeD3D12Pair kLitAddPairs[4] = {{&kLitVertexStage, &kLitAddPixelStage
                                            {&kLitVertexStage, &kLitAddPixelStages[1]},
                                            {&kLitVertexStage, &kLitAddPixelStages[2]},
                                            {&kLitVertexStage, &kLitAddPixelStages[3]}};
+// The screen-space shadow collector with native maps: one map, cascades by
+// split spheres or by split planes.
+const std::string kCollectShadowsPixelSources[3] = {DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSingle),
+                                                    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSplitSpheres),
+                                                    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSplitPlanes)};
+const std::vector<TeamMadeD3D12Parameter> kCollectShadowsParameters = {{"_ZBufferParams", 0, false},
+                                                                       {"_CameraToWorld", 16, true},
+                                                                       {"_World2Shadow", 80, true},
+                                                                       {"_LightShadowData", 144, false}};
+std::vector<TeamMadeD3D12Parameter> CollectCascadeParameters(bool spheres)
+{
+    std::vector<TeamMadeD3D12Parameter> parameters = kCollectShadowsParameters;
+    parameters.push_back({"_World2Shadow1", 160, true});
+    parameters.push_back({"_World2Shadow2", 224, true});
+    parameters.push_back({"_World2Shadow3", 288, true});
+    if (spheres)
+    {
+        static const char* const kSpheres[4] = {"quelt_ShadowSplitSpheres0", "quelt_ShadowSplitSpheres1",
+                                                "quelt_ShadowSplitSpheres2", "quelt_ShadowSplitSpheres3"};
+        for (int sphere = 0; sphere < 4; ++sphere)
+            parameters.push_back({kSpheres[sphere], 352 + 16 * sphere, false});
+        parameters.push_back({"quelt_ShadowSplitSqRadii", 416, false});
+    }
+    else
+    {
+        parameters.push_back({"_LightSplitsNear", 352, false});
+        parameters.push_back({"_LightSplitsFar", 368, false});
+    }
+    return parameters;
+}
+const TeamMadeD3D12Stage kCollectShadowsVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                       kDxbcCollectShadowsVertexProgram,
+                                                       0,
+                                                       64,
+                                                       {{"glstate_matrix_mvp", 0, true}},
+                                                       nullptr,
+                                                       {{0, 0}, {1, 2}, {3, 4}}};
+const TeamMadeD3D12Stage kCollectShadowsPixelStages[3] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectShadowsPixelSources[0].c_str(),
+     0,
+     160,
+     kCollectShadowsParameters,
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectShadowsPixelSources[1].c_str(),
+     0,
+     432,
+     CollectCascadeParameters(true),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectShadowsPixelSources[2].c_str(),
+     0,
+     384,
+     CollectCascadeParameters(false),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kCollectShadowsPairs[3] = {{&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[0]},
+                                                   {&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[1]},
+                                                   {&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[2]}};
 // The caster of a point light's cube map: the distance from the light.
 const TeamMadeD3D12Stage kLitCubeCasterVertexStage = {
     kShaderGpuProgramDX11VertexSM50,
@@ -2090,14 +2187,20 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitGLSL, "", &kLitBasePair},
         {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kLitBaseShadowPairs[0]},
         {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kLitBaseShadowPairs[1]},
+        {kLitGLSL, "SHADOWS_SCREEN", &kLitScreenShadowPairs[0]},
         {kLitAddGLSL, "", &kLitAddPair},
         {kLitAddGLSL, "SPOT", &kLitAddPairs[0]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kLitAddPairs[1]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kLitAddPairs[2]},
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kLitAddPairs[3]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kLitScreenShadowPairs[1]},
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[1]},
+        {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kCollectShadowsPairs[2]},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)

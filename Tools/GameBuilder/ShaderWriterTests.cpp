@@ -213,11 +213,13 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         {0, "", 128, 0, 2, 3, 64, 4, 0, true, false},
         {0, "SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 160, 6, 1, true, true},
         {0, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 224, 10, 1, true, true},
+        {0, "SHADOWS_SCREEN", 128, 0, 2, 3, 96, 6, 0, true, true},
         {1, "", 128, 0, 2, 3, 112, 3, 1, true, false},
         {1, "SPOT", 128, 0, 2, 3, 112, 3, 1, true, false},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 272, 9, 2, true, true},
         {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
+        {1, "DIRECTIONAL SHADOWS_SCREEN", 128, 0, 2, 3, 144, 5, 1, true, true},
         {2, "", 224, 2, 3, 2, 0, 0, 0, false, false},
         {2, "SHADOWS_CUBE", 144, 1, 2, 1, 16, 1, 0, false, false},
         {3, "", 112, 3, 1, 4, 64, 4, 0, true, false},
@@ -230,7 +232,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     // The base and add passes share the base pass's vertex program; the meta
     // pass reads the position and three texture coordinates.
-    for (size_t v = 1; v < 8; ++v)
+    for (size_t v = 1; v < 10; ++v)
         EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex) << v;
     for (size_t v = 0; v < std::size(cases); ++v)
     {
@@ -325,6 +327,89 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     EXPECT_EQ(shadowed->constantBuffers[0].matrixParams[0].index, 64);
     EXPECT_EQ(parameters.back().name, std::string("quelt_ShadowFadeCenterAndType"));
     EXPECT_EQ(parameters.back().offset, 144);
+    // The mask's lookup reads the target's size and orientation after the
+    // base and add passes' own parameters.
+    for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{9, 112}})
+    {
+        const std::vector<TeamMadeD3D12Parameter>& screen = variants[v].pair->pixel->parameters;
+        ASSERT_GE(screen.size(), 2u);
+        EXPECT_EQ(screen[screen.size() - 2].name, std::string("_ScreenParams"));
+        EXPECT_EQ(screen[screen.size() - 2].offset, offset);
+        EXPECT_EQ(screen.back().name, std::string("_ProjectionParams"));
+        EXPECT_EQ(screen.back().offset, offset + 16);
+    }
+}
+
+// The screen-space shadow collector's Direct3D records, one pair per native
+// keyword set, named in both sub-shaders (hard and soft take the same
+// programs): the camera's depth at t0 and s0, the map at t1 and s1, the
+// cascades' matrices and splits after the one map's parameters.
+TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeSet)
+{
+    const char* const file = "Internal-PrePassCollectShadows.shader";
+    const struct
+    {
+        const char* keywords;
+        int pixelSize;
+        size_t pixelVectors, pixelMatrices;
+        const char* last;
+        int lastOffset;
+    } cases[] = {
+        {"SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", 160, 2, 2, "_LightShadowData", 144},
+        {"SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", 160, 2, 2, "_LightShadowData", 144},
+        {"SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", 432, 7, 5, "quelt_ShadowSplitSqRadii", 416},
+        {"SHADOWS_NATIVE", 384, 4, 5, "_LightSplitsFar", 368},
+    };
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(file);
+    ASSERT_EQ(variants.size(), std::size(cases));
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+    const size_t first = records.size() - 2 * std::size(cases);
+    const std::string text = TeamMadeShaderText(file);
+    for (size_t v = 0; v < std::size(cases); ++v)
+    {
+        const auto& c = cases[v];
+        SCOPED_TRACE(c.keywords);
+        std::string joined, block;
+        for (const std::string& keyword : *variants[v].keywords)
+        {
+            joined += (joined.empty() ? "" : " ") + keyword;
+            block += "\"" + keyword + "\" ";
+        }
+        EXPECT_EQ(joined, c.keywords);
+        EXPECT_EQ(variants[v].pair->pixel->parameters.back().name, std::string(c.last));
+        EXPECT_EQ(variants[v].pair->pixel->parameters.back().offset, c.lastOffset);
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const size_t index = first + 2 * v + size_t(stage);
+            std::unique_ptr<ParsedSubProgram> sub(
+                ReadSubProgramRecord(records[index].data(), records[index].data() + records[index].size()));
+            ASSERT_NE(sub, nullptr);
+            ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            const std::string reference =
+                "subprogram \"d3d11\" { keywords { " + block + "} gpuprogramindex " + std::to_string(index) + " } ";
+            const size_t at = text.find(reference);
+            ASSERT_NE(at, std::string::npos) << reference;
+            EXPECT_NE(text.find(reference, at + 1), std::string::npos) << reference;
+            if (stage == 0)
+            {
+                EXPECT_EQ(sub->constantBuffers[0].size, 64);
+                int inputs = 0;
+                for (int input = 0; input < kParsedVertexInputCount; ++input)
+                    inputs += sub->channels.channels[input] >= 0 ? 1 : 0;
+                EXPECT_EQ(inputs, 3);
+                continue;
+            }
+            EXPECT_EQ(sub->constantBuffers[0].size, c.pixelSize);
+            EXPECT_EQ(sub->constantBuffers[0].vectorParams.size(), c.pixelVectors);
+            EXPECT_EQ(sub->constantBuffers[0].matrixParams.size(), c.pixelMatrices);
+            ASSERT_EQ(sub->textureParams.size(), 2u);
+            EXPECT_EQ(sub->textureParams[0].name, "_CameraDepthTexture");
+            EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+            EXPECT_EQ(sub->textureParams[1].name, "_ShadowMapTexture");
+            EXPECT_EQ(sub->textureParams[1].index, 1);
+            EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+        }
+    }
 }
 
 // The Direct3D pairs of the one-program shaders follow their GLSL records:
