@@ -74,6 +74,11 @@ const DeferredCall kDeferredCalls[] = {
     {"ConstantBuffersD3D11 and VertexDeclarationCacheD3D11::InternInputSignature",
      "ShaderProgramD3D11::ApplyGpuProgram writing program values and vertex shader creation interning signatures",
      "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // GPU skinning through stream output waits for the device object that
+    // owns the skinning object and forwards the skinning operations to it.
+    {"StreamOutSkinningD3D11, GpuSkinningInfoD3D11 and SkinOnGPUD3D11",
+     "the device's CreateGpuSkinningInfo, DeleteGpuSkinningInfo, UpdateSkinPoseBuffer and SkinOnGPU over them",
+     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -22,6 +22,7 @@ enum : uint32_t
     kOpFtou = 0x1c,
     kOpIAdd = 0x1e,
     kOpIShl = 0x29,
+    kOpLd = 0x2d,
     kOpLog = 0x2f,
     kOpLt = 0x31,
     kOpMad = 0x32,
@@ -588,6 +589,28 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         // Resource dimensions 3 (2D), 6 (cube) and 8 (2D array).
         const uint32_t dimension = word == "dcl_resource_texture2d" ? 3u : word == "dcl_resource_texturecube" ? 6u : 8u;
         Emit(program, kOpDclResource | (dimension << 11), tokens);
+        return true;
+    }
+    if (word == "dcl_resource_buffer")
+    {
+        // "dcl_resource_buffer t0, float": a typed buffer of four float
+        // components (resource dimension 1).
+        if (operands.size() != 2 || operands[1] != "float" ||
+            !EncodeBareRegister(operands[0], kOperandResource, &tokens))
+            return fail("expected a resource register and the type float");
+        tokens.push_back(0x5555);
+        Emit(program, kOpDclResource | (1u << 11), tokens);
+        return true;
+    }
+    if (word == "ld")
+    {
+        // ld dest, address (swizzled; x is a buffer's element), resource
+        // (swizzled).
+        if (operands.size() != 3 || !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens))
+            return fail("expected a destination, an address and a resource");
+        if (operands[2].empty() || operands[2][0] != 't' || !EncodeSource(operands[2], &tokens))
+            return fail("bad resource operand \"" + operands[2] + "\"");
+        Emit(program, kOpLd, tokens);
         return true;
     }
     if (word == "sample")

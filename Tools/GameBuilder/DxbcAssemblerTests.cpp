@@ -201,6 +201,18 @@ TEST(DxbcAssemblerTest, WritesTheComputeDeclarationsAndStructuredBufferTokens)
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(Word(bytes, typed.first + 4 * (typedEnd - 7 + i)), typedStore[i]) << i;
 
+    // A typed buffer of floats (dimension 1) and a load from it.
+    ASSERT_TRUE(AssembleDxbc("buffer load",
+                             "vs_5_0\ndcl_resource_buffer t0, float\ndcl_temps 1\nld r0.xyzw, r0.xxxx, t0.xyzw\nret\n",
+                             &bytes, &error))
+        << error;
+    const auto load = Chunk(bytes, "SHEX");
+    const uint32_t loadTokens[] = {0x04000858, 0x00107000, 0,          0x00005555, 0x02000068, 1, 0x0700002d,
+                                   0x001000f2, 0,          0x00100006, 0,          0x00107e46, 0, 0x0100003e};
+    ASSERT_EQ(load.second, 8 + sizeof(loadTokens));
+    for (size_t i = 0; i < sizeof(loadTokens) / 4; ++i)
+        EXPECT_EQ(Word(bytes, load.first + 4 * (2 + i)), loadTokens[i]) << i;
+
     // Literals with a point are floats, others integers.
     ASSERT_TRUE(AssembleDxbc("literals", "vs_5_0\nmov r0.xyzw, l(1.0, 1, -2, 0x10)\nret\n", &bytes, &error)) << error;
     const auto literals = Chunk(bytes, "SHEX");
@@ -260,6 +272,10 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
         {"cs_5_0\ndcl_uav_typed_texture2d u0, sint\n",
          "quad(2): expected a random-write view and the type float in \"dcl_uav_typed_texture2d u0, sint\""},
         {"ps_5_0\nmov r0, l(1.5x)\n", "quad(2): bad source operand \"l(1.5x)\" in \"mov r0, l(1.5x)\""},
+        {"vs_5_0\ndcl_resource_buffer t0, uint\n",
+         "quad(2): expected a resource register and the type float in \"dcl_resource_buffer t0, uint\""},
+        {"vs_5_0\nld r0, r1.xxxx, u0\n", "quad(2): bad resource operand \"u0\" in \"ld r0, r1.xxxx, u0\""},
+        {"vs_5_0\nld r0, t0\n", "quad(2): expected a destination, an address and a resource in \"ld r0, t0\""},
     };
     for (const Case& c : cases)
     {
@@ -356,11 +372,15 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
     for (bool text : {false, true})
         sources.push_back({"gui clip pixel " + std::to_string(text), DxbcGUIClipPixelProgram(text)});
-    // The twelve skinning programs.
+    // The twelve skinning programs of each kind.
     for (uint32_t mask : {1u, 3u, 131u, 129u})
         for (int bones : {1, 2, 4})
+        {
             sources.push_back(
                 {"skinning " + std::to_string(mask) + " " + std::to_string(bones), DxbcSkinningProgram(mask, bones)});
+            sources.push_back({"stream-out skinning " + std::to_string(mask) + " " + std::to_string(bones),
+                               DxbcStreamOutSkinningProgram(mask, bones)});
+        }
     for (const auto& program : sources)
     {
         SCOPED_TRACE(program.first);
