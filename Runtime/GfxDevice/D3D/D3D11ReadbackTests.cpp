@@ -3,10 +3,12 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Math/HalfFloat.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
+#include "Runtime/GfxDevice/D3D/D3D11InternalBlit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -348,5 +350,56 @@ TEST_F(D3D11ReadbackTest, AMultisampledGrabResolvesThroughTheCacheBeforeTheDraw)
         HalfToFloat(value, channel);
         EXPECT_NEAR(channel, i == 1 ? 128.0f / 255.0f : colour[i], 1.0f / 255.0f) << i;
     }
+}
+// A device object's side of a drawn grab, recorded.
+struct GrabHost : D3D11BlitHost
+{
+    void InternInputSignature(const uint8_t*, size_t) override {}
+    void SetBlitStates() override { calls += "states;"; }
+    void ForgetBindings() override { calls += "forget;"; }
+    ID3D11SamplerState* SlotZeroSampler(int kind) override
+    {
+        calls += "sampler" + std::to_string(kind) + ";";
+        return nullptr;
+    }
+    bool DisableScissor() override
+    {
+        calls += "scissor-off;";
+        return scissorOn;
+    }
+    void RestoreScissor() override { calls += "scissor-back;"; }
+    std::string calls;
+    bool scissorOn = false;
+};
+
+TEST_F(D3D11ReadbackTest, ADrawnGrabTurnsTheDevicesScissorOffAndBackAndPutsTheViewportBack)
+{
+    Bind(1, 4, DXGI_FORMAT_R8G8B8A8_UNORM, kGrabTexels, 4);
+    const D3D11_VIEWPORT viewport = {0.0f, 1.0f, 1.0f, 2.0f, 0.0f, 1.0f};
+    GetD3D11Context()->RSSetViewports(1, &viewport);
+    const D3D11_RECT scissor = {0, 1, 1, 3};
+    GetD3D11Context()->RSSetScissorRects(1, &scissor);
+    GrabTexture half(DXGI_FORMAT_R16G16B16A16_FLOAT);
+    for (bool on : {false, true})
+    {
+        GrabHost host;
+        host.scissorOn = on;
+        ASSERT_TRUE(GrabD3D11IntoTexture(half.destination, 0, 0, 1, 2, D3D11GrabSource(), &host));
+        EXPECT_EQ(host.calls,
+                  on ? "scissor-off;states;forget;sampler0;scissor-back;" : "scissor-off;states;forget;sampler0;");
+    }
+    // Copies leave the device alone.
+    GrabTexture same(DXGI_FORMAT_R8G8B8A8_UNORM);
+    GrabHost host;
+    ASSERT_TRUE(GrabD3D11IntoTexture(same.destination, 0, 0, 1, 2, D3D11GrabSource(), &host));
+    EXPECT_EQ(host.calls, "");
+    UINT count = 1;
+    D3D11_VIEWPORT got{};
+    GetD3D11Context()->RSGetViewports(&count, &got);
+    EXPECT_EQ(std::memcmp(&got, &viewport, sizeof(got)), 0);
+    D3D11_RECT gotScissor{};
+    count = 1;
+    GetD3D11Context()->RSGetScissorRects(&count, &gotScissor);
+    EXPECT_EQ(std::memcmp(&gotScissor, &scissor, sizeof(gotScissor)), 0);
 }
 } // namespace

@@ -122,7 +122,7 @@ ID3D11Texture2D* CreateSurfaceTexture(int width, int height, int samples, UINT b
 }
 
 // The two render-target views of a colour surface: key 0 in the swap-chain
-// format, key 8 always linear.
+// format, key 8 always linear (null when the texture cannot have it).
 bool CreateTargetViews(ID3D11Texture2D* texture, bool multisampled, ID3D11RenderTargetView** view,
                        ID3D11RenderTargetView** linearView, int width, int height)
 {
@@ -137,9 +137,15 @@ bool CreateTargetViews(ID3D11Texture2D* texture, bool multisampled, ID3D11Render
     char label[64];
     std::snprintf(label, sizeof(label), "SwapChain-BackBuffer-RTV-%dx%d", width, height);
     SetD3D11DebugName(*view, label);
+    // A linear view of an sRGB swap-chain buffer (not typeless) is refused:
+    // that key stays empty, as a failed view leaves its entry.
     desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     if (FAILED(hr = device->CreateRenderTargetView(texture, &desc, linearView)))
-        return Failed("CreateRenderTargetView", hr);
+    {
+        printf_console("d3d11: no linear view of the %dx%d back buffer (%x).\n", width, height, unsigned(hr));
+        *linearView = nullptr;
+        return true;
+    }
     std::snprintf(label, sizeof(label), "SwapChain-BackBuffer-RTVSec-%dx%d", width, height);
     SetD3D11DebugName(*linearView, label);
     return true;

@@ -92,7 +92,9 @@ ID3D11Texture2D* GetD3D11SwapChainBufferTexture();
 ID3D11Texture2D* GetD3D11ScaleTexture();
 bool IsD3D11BackBufferIntermediate();
 bool IsD3D11BackBufferScaled();
-// Key 0: the swap-chain format; key 8: always R8G8B8A8_UNORM. Null otherwise.
+// Key 0: the swap-chain format; key 8: always R8G8B8A8_UNORM (null for an
+// sRGB swap-chain buffer rendered into directly, whose typed texture has no
+// linear view). Null otherwise.
 ID3D11RenderTargetView* GetD3D11BackBufferView(int key);
 ID3D11ShaderResourceView* GetD3D11BackBufferShaderView();
 ID3D11DepthStencilView* GetD3D11BackBufferDepthView();

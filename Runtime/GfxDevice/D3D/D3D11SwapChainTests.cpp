@@ -311,4 +311,44 @@ TEST_F(D3D11BackEndSwapChainTest, AMultisampledScaledBackBufferIsResolvedIntoThe
     EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 20, 24, &rgb));
     EXPECT_EQ(rgb, 0x0000FFu);
 }
+TEST_F(D3D11BackEndSwapChainTest, AnSRGBIntermediateKeepsItsBytesThroughThePresent)
+{
+    D3D11SwapChainRequest request;
+    request.width = kWidth;
+    request.height = kHeight;
+    request.renderWidth = 16;
+    request.renderHeight = 12; // the window's ratio: no bars
+    request.linear = true;
+    request.samples = 1;
+    ASSERT_TRUE(SetupD3D11SwapChainOnX11(m_Display, m_Window, request, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(GetD3D11SwapChainFormat(), DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+    ASSERT_TRUE(IsD3D11BackBufferIntermediate());
+    EXPECT_NE(GetD3D11BackBufferView(8), nullptr) << "the typeless intermediate has its linear view";
+    // Decoded from sRGB when sampled, encoded again when written.
+    FillBackBuffer(16, 12, 6, 0xFF204080u, 0xFFC0A060u);
+    ASSERT_TRUE(PresentD3D11Frame(true, D3D11PresentRect(), false, 1, nullptr));
+    const struct
+    {
+        int y;
+        int rgb[3];
+    } rows[] = {{4, {0x80, 0x40, 0x20}}, {44, {0x60, 0xA0, 0xC0}}};
+    for (const auto& row : rows)
+    {
+        uint32_t rgb = 0;
+        EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 30, row.y, &rgb));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(int((rgb >> (16 - 8 * c)) & 0xFFu), row.rgb[c], 1) << row.y << " channel " << c;
+    }
+
+    // Rendering straight into the sRGB buffer: no linear view, set up all
+    // the same.
+    request.renderWidth = kWidth;
+    request.renderHeight = kHeight;
+    ASSERT_TRUE(SetupD3D11SwapChainOnX11(m_Display, m_Window, request, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(IsD3D11BackBufferIntermediate());
+    EXPECT_NE(GetD3D11BackBufferView(0), nullptr);
+    EXPECT_EQ(GetD3D11BackBufferView(8), nullptr);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    EXPECT_NE(ClearAndPresent(grey), 0xDEADu);
+}
 } // namespace
