@@ -407,35 +407,41 @@ D3D11PresentRect ComputeD3D11LetterboxRect(int windowWidth, int windowHeight, in
     return rect;
 }
 
+bool DrawD3D11IntermediateIntoSwapChain(const D3D11PresentRect& letterbox, D3D11BlitHost* host)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (!gState.intermediate || gState.chainView == nullptr || context == nullptr)
+        return false;
+    ID3D11ShaderResourceView* from = gState.shaderView;
+    if (gState.backBufferSamples > 1)
+    {
+        // Resolved into the scale surface first (without stereo the
+        // intermediate is always a scaled one).
+        context->ResolveSubresource(gState.scale, 0, gState.buffer, 0, gState.format);
+        from = gState.scaleView;
+    }
+    UINT viewportCount = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
+    D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE];
+    context->RSGetViewports(&viewportCount, viewports);
+    context->OMSetRenderTargets(1, &gState.chainView, nullptr);
+    const D3D11PresentRect rect = letterbox.width > 0 && letterbox.height > 0
+                                      ? letterbox
+                                      : ComputeD3D11LetterboxRect(gState.windowWidth, gState.windowHeight,
+                                                                  gState.renderWidth, gState.renderHeight);
+    const D3D11_VIEWPORT box = {float(rect.x), float(rect.y), float(rect.width), float(rect.height), 0.0f, 1.0f};
+    context->RSSetViewports(1, &box);
+    // The intermediate's top row at the top of the rectangle, filtered.
+    const bool drew = BlitQuadD3D11(0.0f, 1.0f, 1.0f, 0.0f, from, host, kD3D11BlitBilinear);
+    RestoreD3D11BackBufferTargets();
+    context->RSSetViewports(viewportCount, viewports);
+    return drew;
+}
+
 bool PresentD3D11Frame(bool drawIntermediate, const D3D11PresentRect& letterbox, bool paced, int maxQueuedFrames,
                        D3D11BlitHost* host)
 {
-    ID3D11DeviceContext* context = GetD3D11Context();
-    if (drawIntermediate && gState.intermediate && gState.chainView != nullptr && context != nullptr)
-    {
-        ID3D11ShaderResourceView* from = gState.shaderView;
-        if (gState.backBufferSamples > 1)
-        {
-            // Resolved into the scale surface first (without stereo the
-            // intermediate is always a scaled one).
-            context->ResolveSubresource(gState.scale, 0, gState.buffer, 0, gState.format);
-            from = gState.scaleView;
-        }
-        UINT viewportCount = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
-        D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE];
-        context->RSGetViewports(&viewportCount, viewports);
-        context->OMSetRenderTargets(1, &gState.chainView, nullptr);
-        const D3D11PresentRect rect = letterbox.width > 0 && letterbox.height > 0
-                                          ? letterbox
-                                          : ComputeD3D11LetterboxRect(gState.windowWidth, gState.windowHeight,
-                                                                      gState.renderWidth, gState.renderHeight);
-        const D3D11_VIEWPORT box = {float(rect.x), float(rect.y), float(rect.width), float(rect.height), 0.0f, 1.0f};
-        context->RSSetViewports(1, &box);
-        // The intermediate's top row at the top of the rectangle, filtered.
-        BlitQuadD3D11(0.0f, 1.0f, 1.0f, 0.0f, from, host, kD3D11BlitBilinear);
-        RestoreD3D11BackBufferTargets();
-        context->RSSetViewports(viewportCount, viewports);
-    }
+    if (drawIntermediate)
+        DrawD3D11IntermediateIntoSwapChain(letterbox, host);
     return PresentD3D11SwapChain(paced, maxQueuedFrames);
 }
 

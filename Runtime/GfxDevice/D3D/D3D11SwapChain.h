@@ -61,12 +61,15 @@ struct D3D11PresentRect
 // centred, as the screen manager computes its view rectangle (the whole
 // window for equal ratios or sizes of 0).
 D3D11PresentRect ComputeD3D11LetterboxRect(int windowWidth, int windowHeight, int renderWidth, int renderHeight);
-// The frame's end: with an intermediate back buffer and `drawIntermediate`,
-// the back buffer (resolved into the scale surface when multisampled) drawn
-// bilinearly with the internal blit into `letterbox` of the swap-chain
-// buffer (a rectangle of size 0: ComputeD3D11LetterboxRect of the window
-// and render sizes, as the screen manager computes its view rectangle), the
-// back buffer bound again and the viewport put back; then
+// With an intermediate back buffer: the back buffer (resolved into the
+// scale surface when multisampled) drawn bilinearly with the internal blit
+// into `letterbox` of the swap-chain buffer (a rectangle of size 0:
+// ComputeD3D11LetterboxRect of the window and render sizes, as the screen
+// manager computes its view rectangle), the back buffer bound again and the
+// viewport put back. False when there is no intermediate or the blit drew
+// nothing.
+bool DrawD3D11IntermediateIntoSwapChain(const D3D11PresentRect& letterbox, D3D11BlitHost* host);
+// The frame's end: the draw above when `drawIntermediate`, then
 // PresentD3D11SwapChain.
 bool PresentD3D11Frame(bool drawIntermediate, const D3D11PresentRect& letterbox, bool paced, int maxQueuedFrames,
                        D3D11BlitHost* host);

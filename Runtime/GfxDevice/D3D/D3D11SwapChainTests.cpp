@@ -119,6 +119,7 @@ TEST_F(D3D11BackEndSwapChainTest, AVsyncChangeKeepsTheChainAndASampleChangeMakes
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(IsD3D11BackBufferIntermediate()) << "the render size is the window's";
     EXPECT_EQ(GetD3D11SwapChainBufferTexture(), GetD3D11BackBufferTexture());
+    EXPECT_FALSE(DrawD3D11IntermediateIntoSwapChain(D3D11PresentRect(), nullptr)) << "nothing to draw";
     const float red[4] = {1, 0, 0, 1};
     EXPECT_EQ(ClearAndPresent(red), 0xFF0000u);
     EXPECT_EQ(first->GetLastSyncInterval(), 0u);
