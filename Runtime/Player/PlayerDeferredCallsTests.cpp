@@ -79,6 +79,13 @@ const DeferredCall kDeferredCalls[] = {
     {"StreamOutSkinningD3D11, GpuSkinningInfoD3D11 and SkinOnGPUD3D11",
      "the device's CreateGpuSkinningInfo, DeleteGpuSkinningInfo, UpdateSkinPoseBuffer and SkinOnGPU over them",
      "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // Screenshots, readback, grabs and the frame's present wait for the
+    // device object that forwards CaptureScreenshot, ReadbackImage,
+    // GrabIntoRenderTexture and PresentFrame to them and is the internal
+    // blit's host (its states, bindings, sampler and scissor).
+    {"CaptureD3D11Screenshot, ReadbackD3D11Image, GrabD3D11IntoTexture and PresentD3D11Frame",
+     "the device's readback, grab and present operations, the device as D3D11BlitHost", "Direct3D 11 device object",
+     nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
