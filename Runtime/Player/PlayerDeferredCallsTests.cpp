@@ -74,6 +74,11 @@ const DeferredCall kDeferredCalls[] = {
     {"ConstantBuffersD3D11 and VertexDeclarationCacheD3D11::InternInputSignature",
      "ShaderProgramD3D11::ApplyGpuProgram writing program values and vertex shader creation interning signatures",
      "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // The compute programs and buffers wait for the device object that
+    // forwards the compute operations, the stage binding of a compute buffer
+    // and the indirect draw's argument lookup to them.
+    {"D3D11Compute", "the device's compute operations, SetStageComputeBuffer and DrawNullGeometryIndirect over it",
+     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
