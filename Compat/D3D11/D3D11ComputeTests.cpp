@@ -224,6 +224,18 @@ TEST_F(D3D11LayerComputeTest, AppendViewsCountFromTheirInitialCountAndCopyTheCou
         EXPECT_EQ(got[i], 0xEEEEEEEEu) << i;
     EXPECT_EQ(Words(counts), (std::vector<uint32_t>{0, 11, 15, 0}));
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+    // The pixel stage's random-write views take their initial counts too.
+    ID3D11UnorderedAccessView* none = nullptr;
+    m_Context->CSSetUnorderedAccessViews(0, 1, &none, nullptr);
+    const UINT five = 5;
+    m_Context->OMSetRenderTargetsAndUnorderedAccessViews(0, nullptr, nullptr, 1, 1, &append, &five);
+    m_Context->CopyStructureCount(counts, 0, append);
+    EXPECT_EQ(Words(counts), (std::vector<uint32_t>{5, 11, 15, 0}));
+    m_Context->OMSetRenderTargetsAndUnorderedAccessViews(0, nullptr, nullptr, 1, 1, &append, &keep);
+    m_Context->CopyStructureCount(counts, 12, append);
+    EXPECT_EQ(Words(counts), (std::vector<uint32_t>{5, 11, 15, 5}));
+    m_Context->OMSetRenderTargetsAndUnorderedAccessViews(0, nullptr, nullptr, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 
     // Copies that cannot be made are logged and leave the buffer alone: an
     // offset off 4 bytes or past the end, a view without a counter.
@@ -235,6 +247,6 @@ TEST_F(D3D11LayerComputeTest, AppendViewsCountFromTheirInitialCountAndCopyTheCou
     EXPECT_NE(TakeD3D11DebugLogForTests().find("past the buffer's end"), std::string::npos);
     m_Context->CopyStructureCount(counts, 0, plain);
     EXPECT_NE(TakeD3D11DebugLogForTests().find("without an append or counter flag"), std::string::npos);
-    EXPECT_EQ(Words(counts), (std::vector<uint32_t>{0, 11, 15, 0}));
+    EXPECT_EQ(Words(counts), (std::vector<uint32_t>{5, 11, 15, 5}));
 }
 } // namespace d3d11_compute_layer_tests

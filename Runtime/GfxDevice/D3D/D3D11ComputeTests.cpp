@@ -434,6 +434,17 @@ TEST_F(D3D11ComputeTest, DataIsClampedToTheBufferAndBadArgumentsDoNothing)
     compute->DispatchComputeProgram(ComputeProgramHandle(), 1, 1, 1);
     compute->DispatchComputeProgramIndirect(ComputeProgramHandle(), 2, 0);
     EXPECT_FALSE(compute->CreateComputeProgram(nullptr, 0).IsValid());
+    // Bytecode from a game file that the device does not take: a truncated
+    // container, a pixel program. No handle, and the result on the console.
+    std::vector<uint8_t> code = Assemble(kDxbcScaleOffsetComputeProgram);
+    const std::vector<uint8_t> pixel = Assemble(kDxbcVertexColorPixelProgram);
+    {
+        d3d11test::ConsoleCapture console;
+        EXPECT_FALSE(compute->CreateComputeProgram(code.data(), code.size() / 2).IsValid());
+        EXPECT_FALSE(compute->CreateComputeProgram(pixel.data(), pixel.size()).IsValid());
+        EXPECT_NE(console.Text().find("d3d11: failed to create compute shader [0x80070057]"), std::string::npos);
+    }
+    TakeD3D11DebugLogForTests();
 
     // Sizes whose product does not fit 32 bits are refused with a message
     // and make no buffer.
