@@ -86,6 +86,11 @@ const DeferredCall kDeferredCalls[] = {
     {"CaptureD3D11Screenshot, ReadbackD3D11Image, GrabD3D11IntoTexture and PresentD3D11Frame",
      "the device's readback, grab and present operations, the device as D3D11BlitHost", "Direct3D 11 device object",
      nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // The compute programs and buffers wait for the device object that
+    // forwards the compute operations, the stage binding of a compute buffer
+    // and the indirect draw's argument lookup to them.
+    {"D3D11Compute", "the device's compute operations, SetStageComputeBuffer and DrawNullGeometryIndirect over it",
+     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

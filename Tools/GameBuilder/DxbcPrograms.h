@@ -813,6 +813,37 @@ store_structured u0.x, vThreadID.x, l(0), r0.xxxx
 ret
 )";
 
+// A compute program of groups of four threads over byte-address buffers:
+// word i of u0 = 3 x word i of t0 + cb0[0].x, in unsigned integers.
+inline const char* const kDxbcRawTripleComputeProgram = R"(cs_5_0
+dcl_constantbuffer cb0[1]
+dcl_resource_raw t0
+dcl_uav_raw u0
+dcl_input vThreadID.x
+dcl_temps 2
+dcl_thread_group 4, 1, 1
+ishl r0.x, vThreadID.x, l(2)
+ld_raw r1.x, r0.x, t0.xxxx
+ishl r1.y, r1.x, l(1)
+iadd r1.x, r1.x, r1.y
+iadd r1.x, r1.x, cb0[0].x
+store_raw u0.x, r0.x, r1.xxxx
+ret
+)";
+
+// A compute program of groups of four threads appending to u0, a
+// structured buffer of unsigned integers with a hidden counter: each thread
+// takes the next element from the counter and writes its thread id there.
+inline const char* const kDxbcAppendThreadIdComputeProgram = R"(cs_5_0
+dcl_uav_structured u0, 4, counter
+dcl_input vThreadID.x
+dcl_temps 1
+dcl_thread_group 4, 1, 1
+imm_atomic_alloc r0.x, u0
+store_structured u0.x, r0.x, l(0), vThreadID.xxxx
+ret
+)";
+
 // A compute program of 8 x 8 groups writing texel (x, y) of u0, a 2D
 // texture of floats, as (x / 8, y / 8, 0.5, 1).
 inline const char* const kDxbcTexelGradientComputeProgram = R"(cs_5_0
