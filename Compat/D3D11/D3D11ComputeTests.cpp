@@ -147,8 +147,8 @@ TEST_F(D3D11LayerComputeTest, ReadsAndWritesByteAddressBuffersThroughTypelessRaw
     // Raw views take R32_TYPELESS only, and only of buffers made for them;
     // append and counter views only of structured buffers.
     ID3D11Buffer* plain = Buffer(D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE, nullptr, 32, 0);
-    ID3D11Buffer* structured = Buffer(D3D11_BIND_UNORDERED_ACCESS, nullptr, 32,
-                                      D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 4);
+    ID3D11Buffer* structured =
+        Buffer(D3D11_BIND_UNORDERED_ACCESS, nullptr, 32, D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 4);
     struct Refused
     {
         const char* name;

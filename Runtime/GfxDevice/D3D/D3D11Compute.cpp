@@ -48,8 +48,7 @@ ID3D11ShaderResourceView* ViewOf(const ComputeBufferD3D11* record)
 
 ID3D11UnorderedAccessView* RandomWriteOf(const ComputeBufferD3D11* record)
 {
-    return record != nullptr ? static_cast<ID3D11UnorderedAccessView*>(AsD3D11Child(record->unorderedView))
-                             : nullptr;
+    return record != nullptr ? static_cast<ID3D11UnorderedAccessView*>(AsD3D11Child(record->unorderedView)) : nullptr;
 }
 
 UINT ByteWidth(ID3D11Buffer* buffer)

@@ -116,8 +116,7 @@ protected:
         EXPECT_NE(id, 0u);
         const uint32_t offset = 0;
         const int bind = 0;
-        compute->UpdateComputeConstantBuffers(1, &id, 1, 16, static_cast<const uint8_t*>(words), &size, &offset,
-                                              &bind);
+        compute->UpdateComputeConstantBuffers(1, &id, 1, 16, static_cast<const uint8_t*>(words), &size, &offset, &bind);
         return id;
     }
 
@@ -344,8 +343,8 @@ TEST_F(D3D11ComputeTest, TexturesSamplersAndRandomWriteTexturesReachTheComputeSt
     const ComputeBufferResource image{30, 0 | kComputeResourceImageBit, -1, -1};
     compute->UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &image);
     compute->DispatchComputeProgram(program, 2, 2, 1);
-    D3D11_TEXTURE2D_DESC desc{16, 16, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0,
-                              D3D11_CPU_ACCESS_READ, 0};
+    D3D11_TEXTURE2D_DESC desc{
+        16, 16, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
     ID3D11Texture2D* staging = nullptr;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &staging), S_OK);
     context->CopyResource(staging, static_cast<ID3D11Resource*>(AsD3D11Child(surface->m_Texture)));
@@ -377,8 +376,10 @@ TEST_F(D3D11ComputeTest, ABufferBindsAtAStageSlotAndIndirectDrawsFindTheirArgume
     {
         int stage;
         void (STDMETHODCALLTYPE ID3D11DeviceContext::*get)(UINT, UINT, ID3D11ShaderResourceView**);
-    } stages[] = {{1, &ID3D11DeviceContext::VSGetShaderResources}, {2, &ID3D11DeviceContext::PSGetShaderResources},
-                  {3, &ID3D11DeviceContext::GSGetShaderResources}, {4, &ID3D11DeviceContext::HSGetShaderResources},
+    } stages[] = {{1, &ID3D11DeviceContext::VSGetShaderResources},
+                  {2, &ID3D11DeviceContext::PSGetShaderResources},
+                  {3, &ID3D11DeviceContext::GSGetShaderResources},
+                  {4, &ID3D11DeviceContext::HSGetShaderResources},
                   {5, &ID3D11DeviceContext::DSGetShaderResources}};
     for (const Stage& s : stages)
     {
