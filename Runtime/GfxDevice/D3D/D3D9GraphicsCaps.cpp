@@ -248,6 +248,14 @@ void FillGraphicsCapsD3D9(GraphicsCaps& caps)
     }
     caps.hasRenderToTexture = caps.hasRenderToCubemap = caps.supportsRenderTextureFormat[7] =
         caps.supportsRenderTextureFormat[0];
+    // Not in the table, but the video-memory fit of the back buffer's and
+    // the render textures' samples answers 0 without it: the adapter's
+    // multisampled 32-bit targets.
+    bool multiSample = false;
+    for (int count = 2; count <= 16 && !multiSample; ++count)
+        multiSample = SUCCEEDED(d3d->CheckDeviceMultiSampleType(adapter, GetD3D9DeviceType(), D3DFMT_A8R8G8B8, TRUE,
+                                                                D3DMULTISAMPLE_TYPE(count), nullptr));
+    caps.hasMultiSample = caps.hasMultiSampleRenderTextures = multiSample;
     caps.hasStencil = true;
     caps.hasTwoSidedStencil = (dc.StencilCaps & D3DSTENCILCAPS_TWOSIDED) != 0;
     caps.maxMRTs = (dc.PrimitiveMiscCaps & D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING)

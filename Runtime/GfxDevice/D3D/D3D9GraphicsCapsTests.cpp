@@ -103,6 +103,8 @@ TEST_F(D3D9GraphicsCapsTest, TheLayersAdapterIsDescribedWithItsDriverAndFeatures
     EXPECT_TRUE(caps.hasRenderToCubemap);
     EXPECT_TRUE(caps.hasSampledRenderTargetDepth);
     EXPECT_TRUE(caps.hasHalfFloatVertexChannels);
+    EXPECT_TRUE(caps.hasMultiSample);
+    EXPECT_TRUE(caps.hasMultiSampleRenderTextures);
     EXPECT_FALSE(caps.hasInstancing);
     EXPECT_FALSE(caps.hasRawShadowDepth);
     const GraphicsCapsD3D9& d3d9 = GetGraphicsCapsD3D9();
@@ -231,6 +233,8 @@ TEST_F(D3D9GraphicsCapsTest, RefusedFormatsLeaveTheirFeaturesOff)
             (check.format == D3DFMT_A8 || check.format == D3DFMT_DXT3 || check.format == D3DFMT_INTZ ||
              (check.format == D3DFMT_DXT1 && (check.usage & D3DUSAGE_QUERY_SRGBREAD))))
             return D3DERR_NOTAVAILABLE;
+        if (check.kind == D3D9CheckForTests::kMultiSampleType && check.samples >= 2)
+            return D3DERR_NOTAVAILABLE;
         return DefaultD3D9Check(check);
     };
     const GraphicsCaps caps = Fill(adapter);
@@ -251,5 +255,7 @@ TEST_F(D3D9GraphicsCapsTest, RefusedFormatsLeaveTheirFeaturesOff)
     EXPECT_FALSE(caps.hasAnisoFilter);
     EXPECT_EQ(caps.maxAnisoLevel, 1);
     EXPECT_EQ(caps.maxVSyncInterval, 1);
+    EXPECT_FALSE(caps.hasMultiSample);
+    EXPECT_FALSE(caps.hasMultiSampleRenderTextures);
 }
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "Runtime/GfxDevice/D3D/D3D9GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -123,4 +126,94 @@ D3D9SamplerParams ComputeD3D9SamplerParams(int dimension, int filterMode, int wr
 int D3D9CubeFaceOfTarget(int face)
 {
     return std::clamp(face, 0, 5);
+}
+
+namespace
+{
+bool IsDXTFormat(int format)
+{
+    return format >= 10 && format <= 12;
+}
+
+// Bytes one row of the destination takes.
+int64_t DestinationRowBytes(const D3D9LevelSource& source, const D3D9LockedLevel& locked, bool& known)
+{
+    known = true;
+    if (source.format == 9) // 16-bit luminance
+    {
+        known = locked.format == D3DFMT_L8 || locked.format == D3DFMT_L16 || locked.format == D3DFMT_A8R8G8B8;
+        return int64_t(source.width) * (locked.format == D3DFMT_L8 ? 1 : locked.format == D3DFMT_L16 ? 2 : 4);
+    }
+    if (IsHalfTextureFormat(TextureFormat(source.format)) || IsFloatTextureFormat(TextureFormat(source.format)))
+        return ComputeTextureRowBytes(source.width, TextureFormat(source.format));
+    if (IsDXTFormat(source.format) && locked.layout == 0)
+        return int64_t((source.width + 3) / 4) * (source.format == 10 ? 8 : 16);
+    if (locked.layout <= 0 || !IsImageTextureFormat(TextureFormat(locked.layout)))
+    {
+        known = false;
+        return 0;
+    }
+    return ComputeTextureRowBytes(source.width, TextureFormat(locked.layout));
+}
+} // namespace
+
+bool WriteD3D9TextureLevel(const D3D9LevelSource& source, const D3D9LockedLevel& locked)
+{
+    if (source.data == nullptr || locked.bits == nullptr || source.width <= 0 || source.height <= 0)
+    {
+        ErrorString("d3d: texture level without data or lock");
+        return false;
+    }
+    const TextureFormat format = TextureFormat(source.format);
+    const int64_t needed = CalculateImageSize(source.width, source.height, format);
+    bool known = false;
+    const int64_t rowBytes = DestinationRowBytes(source, locked, known);
+    const bool dxt = IsDXTFormat(source.format) && locked.layout == 0;
+    const int rows = dxt ? (source.height + 3) / 4 : source.height;
+    if (!known || needed <= 0 || uint64_t(needed) > source.size || rowBytes > locked.pitch || rows > locked.rows)
+    {
+        char message[200];
+        std::snprintf(message, sizeof(message),
+                      "d3d: texture level %ix%i of format %i does not fit its data (%zu bytes) or its lock "
+                      "(pitch %i, %i rows)",
+                      source.width, source.height, source.format, source.size, locked.pitch, locked.rows);
+        ErrorString(message);
+        return false;
+    }
+    // Rule 2: 16-bit luminance.
+    if (source.format == 9)
+    {
+        for (int y = 0; y < source.height; ++y)
+        {
+            uint16_t row[4096];
+            for (int x0 = 0; x0 < source.width; x0 += 4096)
+            {
+                const int count = std::min(source.width - x0, 4096);
+                std::memcpy(row, source.data + (int64_t(y) * source.width + x0) * 2, size_t(count) * 2);
+                const int bytesPerPixel = locked.format == D3DFMT_L8 ? 1 : locked.format == D3DFMT_L16 ? 2 : 4;
+                if (!ConvertD3D9LuminanceRow(row, count, locked.format,
+                                             locked.bits + int64_t(y) * locked.pitch + int64_t(x0) * bytesPerPixel))
+                    return false;
+            }
+        }
+        return true;
+    }
+    // Rules 3 and 4: rows (or block rows) as they are, at the locked pitch.
+    if (dxt || IsHalfTextureFormat(format) || IsFloatTextureFormat(format))
+    {
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(locked.bits + int64_t(y) * locked.pitch, source.data + int64_t(y) * rowBytes, size_t(rowBytes));
+        return true;
+    }
+    // Rule 5: the general image blit into the entry's layout.
+    ImageReference from(source.width, source.height, ComputeTextureRowBytes(source.width, format), format,
+                        const_cast<uint8_t*>(source.data));
+    ImageReference to(source.width, source.height, locked.pitch, TextureFormat(locked.layout), locked.bits);
+    if (!from.HasPixels() || !to.HasPixels())
+    {
+        ErrorString("d3d: texture level of a format the image blit does not read");
+        return false;
+    }
+    to.BlitImage(from, ImageReference::kBlitCopy);
+    return true;
 }

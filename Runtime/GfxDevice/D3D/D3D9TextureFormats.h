@@ -73,3 +73,31 @@ D3D9SamplerParams ComputeD3D9SamplerParams(int dimension, int filterMode, int wr
 
 // The face a cube render target binds: clamped to 0..5.
 int D3D9CubeFaceOfTarget(int face);
+
+// One source level of an upload: its pixels in the engine format, the bytes
+// that follow `data`, and its size.
+struct D3D9LevelSource
+{
+    const uint8_t* data;
+    size_t size;
+    int width;
+    int height;
+    int format;
+};
+// A locked level: its bits, pitch (bytes per row, or per row of 4 x 4 blocks
+// for DXT), the rows the lock holds (block rows for DXT), its Direct3D format
+// and the engine layout the table writes.
+struct D3D9LockedLevel
+{
+    uint8_t* bits;
+    int pitch;
+    int rows;
+    D3DFORMAT format;
+    int layout;
+};
+// Writes the level by the rules that need no decompression: 16-bit
+// luminance (copied, high byte or grey), half and float rows as they are,
+// DXT block rows, else the general image blit from the source format into
+// the layout. Refuses (false, one error, nothing written) a source shorter
+// than its level or a lock narrower or shorter than what the level needs.
+bool WriteD3D9TextureLevel(const D3D9LevelSource& source, const D3D9LockedLevel& locked);

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D9TextureFormats.h"
 
 #include "Runtime/GfxDevice/D3D/D3D9GraphicsCaps.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -165,5 +166,79 @@ TEST(D3D9TextureFormatsTest, CubeTargetFacesAreClampedToTheSixFaces)
     const int cases[][2] = {{7, 5}, {5, 5}, {0, 0}, {3, 3}, {-1, 0}, {1000, 5}};
     for (const auto& c : cases)
         EXPECT_EQ(D3D9CubeFaceOfTarget(c[0]), c[1]) << c[0];
+}
+} // namespace
+
+namespace
+{
+TEST(D3D9TextureFormatsTest, LevelsAreWrittenAtTheLockedPitchWithoutTouchingThePadding)
+{
+    // 16-bit luminance into L8 keeps the high bytes.
+    const uint16_t luminance[6] = {0x1100, 0x22FF, 0x3300, 0x4400, 0x5500, 0x6600};
+    std::vector<uint8_t> l8(2 * 5, 0xEE);
+    ASSERT_TRUE(WriteD3D9TextureLevel({reinterpret_cast<const uint8_t*>(luminance), sizeof(luminance), 3, 2, 9},
+                                      {l8.data(), 5, 2, D3DFMT_L8, 0}));
+    EXPECT_EQ(l8, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0xEE, 0xEE, 0x44, 0x55, 0x66, 0xEE, 0xEE}));
+
+    // Float rows as they are.
+    const float floats[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    std::vector<uint8_t> rows(2 * 12, 0xEE);
+    ASSERT_TRUE(WriteD3D9TextureLevel({reinterpret_cast<const uint8_t*>(floats), sizeof(floats), 2, 2, 18},
+                                      {rows.data(), 12, 2, D3DFMT_R32F, 0}));
+    float read[2];
+    std::memcpy(read, rows.data() + 12, sizeof(read));
+    EXPECT_EQ(read[0], 3.0f);
+    EXPECT_EQ(read[1], 4.0f);
+    EXPECT_EQ(rows[8], 0xEE);
+    EXPECT_EQ(rows[23], 0xEE);
+
+    // DXT1 8 x 8: two block rows of two 8-byte blocks.
+    std::vector<uint8_t> blocks(32);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = uint8_t(i);
+    std::vector<uint8_t> dxt(2 * 20, 0xEE);
+    ASSERT_TRUE(WriteD3D9TextureLevel({blocks.data(), blocks.size(), 8, 8, 10}, {dxt.data(), 20, 2, D3DFMT_DXT1, 0}));
+    EXPECT_EQ(dxt[15], 15);
+    EXPECT_EQ(dxt[16], 0xEE);
+    EXPECT_EQ(dxt[20], 16);
+    EXPECT_EQ(dxt[35], 31);
+    EXPECT_EQ(dxt[36], 0xEE);
+
+    // RGBA32 into the BGRA layout of A8R8G8B8.
+    const uint8_t rgba[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> bgra(12, 0xEE);
+    ASSERT_TRUE(WriteD3D9TextureLevel({rgba, sizeof(rgba), 2, 1, 4}, {bgra.data(), 12, 1, D3DFMT_A8R8G8B8, 14}));
+    EXPECT_EQ(bgra, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8, 0xEE, 0xEE, 0xEE, 0xEE}));
+}
+
+TEST(D3D9TextureFormatsTest, LevelsThatDoNotFitTheirDataOrLockAreRefused)
+{
+    std::vector<uint8_t> source(64, 0x5A);
+    const struct
+    {
+        const char* what;
+        D3D9LevelSource source;
+        int pitch, rows, layout;
+    } cases[] = {
+        {"data shorter than the level", {source.data(), 15, 2, 2, 4}, 8, 2, 14},
+        {"pitch below the row", {source.data(), 64, 4, 2, 4}, 15, 2, 14},
+        {"fewer rows than the level", {source.data(), 64, 2, 4, 4}, 8, 3, 14},
+        {"DXT block rows past the lock", {source.data(), 64, 8, 8, 10}, 16, 1, 0},
+        {"16-bit luminance wider than the lock", {source.data(), 64, 8, 1, 9}, 7, 1, 0},
+        {"no layout for the data", {source.data(), 64, 2, 2, 21}, 16, 2, 0},
+        {"16-bit luminance into another format", {source.data(), 64, 2, 2, 9}, 16, 2, -1},
+        {"no data", {nullptr, 64, 2, 2, 4}, 8, 2, 14},
+        {"a negative width", {source.data(), 64, -2, 2, 4}, 8, 2, 14},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> locked(64, 0xEE);
+        LogCapture log;
+        const D3DFORMAT format = c.layout == -1 ? D3DFMT_A8 : D3DFMT_A8R8G8B8;
+        EXPECT_FALSE(WriteD3D9TextureLevel(c.source, {locked.data(), c.pitch, c.rows, format, c.layout}));
+        EXPECT_EQ(log.Count(), 1u);
+        EXPECT_EQ(locked, std::vector<uint8_t>(64, 0xEE));
+    }
 }
 } // namespace
