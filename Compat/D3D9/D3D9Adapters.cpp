@@ -91,11 +91,15 @@ bool FormatCheck(const D3D9CheckForTests& check)
 
 bool DeviceTypeCheck(const D3D9CheckForTests& check)
 {
-    // The layer presents 8-bit BGRA back buffers: windowed on any desktop,
-    // full screen on a 32-bit one.
-    if (!IsDisplayFormat(check.adapterFormat) || !IsIn(check.format, {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}))
+    // The layer presents 8-bit BGRA back buffers: windowed on any desktop
+    // but a 30-bit one (where a window may also keep the desktop's own
+    // 16-bit format), full screen on a 32-bit one.
+    if (!IsDisplayFormat(check.adapterFormat))
         return false;
-    return check.windowed ? check.adapterFormat != D3DFMT_A2R10G10B10 : check.adapterFormat == D3DFMT_X8R8G8B8;
+    const bool eightBit = IsIn(check.format, {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8});
+    if (!check.windowed)
+        return eightBit && check.adapterFormat == D3DFMT_X8R8G8B8;
+    return check.adapterFormat != D3DFMT_A2R10G10B10 && (eightBit || check.format == check.adapterFormat);
 }
 
 bool MultiSampleCheck(const D3D9CheckForTests& check)

@@ -70,11 +70,15 @@ TEST_F(D3D9AdaptersTest, TheLayersAdapterAnswersWhatTheLayerDoes)
     EXPECT_EQ(caps.VertexShaderVersion, D3DVertexShaderVersion(3, 0));
     EXPECT_EQ(caps.MaxTextureWidth, 16384u);
 
-    // Back buffers are 8-bit BGRA; full screen only on a 32-bit desktop.
+    // Back buffers are 8-bit BGRA (or a window's 16-bit desktop format);
+    // full screen only on a 32-bit desktop.
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, desktop, D3DFMT_A8R8G8B8, FALSE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_X8R8G8B8, TRUE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_X8R8G8B8, FALSE), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, desktop, D3DFMT_R5G6B5, TRUE), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_A2R10G10B10, D3DFMT_A2R10G10B10, TRUE),
+              D3DERR_NOTAVAILABLE);
 
     // 2, 4 and 8 samples, with one quality level.
     for (UINT samples = 2; samples <= 16; ++samples)

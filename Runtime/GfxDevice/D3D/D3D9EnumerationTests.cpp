@@ -249,6 +249,18 @@ TEST_F(D3D9EnumerationTest, CombosHoldTheDepthFormatsAndSampleCountsTheAdapterAc
     }
 }
 
+TEST_F(D3D9EnumerationTest, TheLayersAdapterLoadsOnASixteenBitDesktop)
+{
+    D3D9AdapterForTests adapter = AdapterWithModes({{1024, 768, 60, D3DFMT_X8R8G8B8}, {1024, 768, 60, D3DFMT_R5G6B5}});
+    adapter.current = {1024, 768, 60, D3DFMT_R5G6B5};
+    ASSERT_TRUE(Initialize({adapter}));
+    D3D9PresentChoice choice;
+    GetD3D9Enumeration()->FillPresentParams(800, 600, D3DFMT_R5G6B5, true, 1, 0, choice);
+    // A8R8G8B8 and R5G6B5 both score two; the first found stays.
+    EXPECT_EQ(choice.backBufferFormat, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(choice.presentationInterval, D3DPRESENT_INTERVAL_ONE);
+}
+
 // Full screen also on 16-bit desktops, with 16-bit back buffers.
 D3D9AdapterForTests TwoDesktopFormatAdapter()
 {
