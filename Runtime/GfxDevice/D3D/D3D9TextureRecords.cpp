@@ -114,3 +114,10 @@ size_t TextureRecordPoolD3D9::GetFreeCount() const
         count += block->freeCount;
     return count;
 }
+
+bool D3D9TextureNeedsRecreate(const TextureRecordD3D9& record, int width, int height, int depth, D3DFORMAT format,
+                              int levels)
+{
+    return record.texture == nullptr || record.width != width || record.height != height || record.depth != depth ||
+           record.format != format || record.levels != levels;
+}

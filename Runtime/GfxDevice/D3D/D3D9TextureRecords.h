@@ -20,7 +20,20 @@ struct TextureRecordD3D9
 {
     IDirect3DBaseTexture9* texture = nullptr;
     D3D9SamplerParams sampler;
+    // What the texture was created with (depth 1 but for volumes), so that
+    // an upload of another shape makes a new texture instead of writing
+    // into the old levels.
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    int levels = 0;
 };
+
+// True when an upload of that shape cannot go into the record's texture:
+// there is none yet, or its size, format or level count differ.
+bool D3D9TextureNeedsRecreate(const TextureRecordD3D9& record, int width, int height, int depth, D3DFORMAT format,
+                              int levels);
 
 class TextureRecordPoolD3D9
 {

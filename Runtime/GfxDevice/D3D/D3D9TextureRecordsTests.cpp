@@ -54,6 +54,29 @@ TEST(D3D9TextureRecordsTest, RecordsComeFromBlocksOf255AndAreReused)
     EXPECT_EQ(pool.GetBlockCount(), 2u);
 }
 
+TEST(D3D9TextureRecordsTest, AnUploadOfAnotherShapeNeedsANewTexture)
+{
+    TextureRecordD3D9 record;
+    EXPECT_TRUE(D3D9TextureNeedsRecreate(record, 4, 4, 1, D3DFMT_A8R8G8B8, 3));
+    record.texture = reinterpret_cast<IDirect3DBaseTexture9*>(&record);
+    record.width = record.height = 4;
+    record.depth = 1;
+    record.format = D3DFMT_A8R8G8B8;
+    record.levels = 3;
+    const struct
+    {
+        int width, height, depth;
+        D3DFORMAT format;
+        int levels;
+        bool recreate;
+    } cases[] = {{4, 4, 1, D3DFMT_A8R8G8B8, 3, false}, {8, 4, 1, D3DFMT_A8R8G8B8, 3, true},
+                 {4, 2, 1, D3DFMT_A8R8G8B8, 3, true},  {4, 4, 2, D3DFMT_A8R8G8B8, 3, true},
+                 {4, 4, 1, D3DFMT_DXT5, 3, true},      {4, 4, 1, D3DFMT_A8R8G8B8, 1, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(D3D9TextureNeedsRecreate(record, c.width, c.height, c.depth, c.format, c.levels), c.recreate)
+            << c.width << "x" << c.height << "x" << c.depth << " " << c.format << " " << c.levels;
+}
+
 TEST(D3D9TextureRecordsTest, ARecordOfNoBlockIsRefused)
 {
     TextureRecordPoolD3D9 pool;
