@@ -105,7 +105,8 @@ TEST_F(D3D9AdaptersTest, ScriptedAdaptersAnswerTheirOwnIdentifierModesAndChecks)
     second.caps.PixelShaderVersion = D3DPixelShaderVersion(2, 0);
     second.referenceDevice = true;
     second.displayModeResult = E_FAIL;
-    second.check = [](const D3D9CheckForTests& check) {
+    second.check = [](const D3D9CheckForTests& check)
+    {
         if (check.kind == D3D9CheckForTests::kDeviceFormat && check.format == D3DFMT_A8)
             return D3DERR_NOTAVAILABLE;
         return DefaultD3D9Check(check);

@@ -62,8 +62,8 @@ D3DFORMAT WithAlpha(D3DFORMAT format)
 
 bool IsModeFormat(D3DFORMAT format)
 {
-    static const D3DFORMAT kFormats[] = {D3DFMT_R8G8B8,    D3DFMT_A8R8G8B8,    D3DFMT_X8R8G8B8,   D3DFMT_R5G6B5,
-                                         D3DFMT_X1R5G5B5,  D3DFMT_A1R5G5B5,    D3DFMT_A4R4G4B4,   D3DFMT_X4R4G4B4,
+    static const D3DFORMAT kFormats[] = {D3DFMT_R8G8B8,      D3DFMT_A8R8G8B8,   D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
+                                         D3DFMT_X1R5G5B5,    D3DFMT_A1R5G5B5,   D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4,
                                          D3DFMT_A2B10G10R10, D3DFMT_A2R10G10B10};
     for (D3DFORMAT entry : kFormats)
         if (entry == format)
@@ -276,8 +276,8 @@ void D3D9Enumeration::BuildDeviceCombos(IDirect3D9* d3d, UINT adapter, D3DDEVTYP
                 for (D3DFORMAT depth : kDepthFormats)
                     if (SUCCEEDED(d3d->CheckDeviceFormat(adapter, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL,
                                                          D3DRTYPE_SURFACE, depth)) &&
-                        SUCCEEDED(d3d->CheckDepthStencilMatch(adapter, deviceType, adapterFormat, backBufferFormat,
-                                                              depth)))
+                        SUCCEEDED(
+                            d3d->CheckDepthStencilMatch(adapter, deviceType, adapterFormat, backBufferFormat, depth)))
                         combo.depthStencilFormats.push_back(depth);
                 if (combo.depthStencilFormats.empty())
                     continue;

@@ -52,7 +52,7 @@ struct D3D9PresentChoice
 // desktop and depth bytes per pixel and a requested count (the shell's
 // video-memory rule).
 typedef int (*D3D9FitAntiAliasingFunc)(int width, int height, int colorBytes, int frontBytes, int depthBytes,
-                                        int samples);
+                                       int samples);
 
 class D3D9Enumeration
 {

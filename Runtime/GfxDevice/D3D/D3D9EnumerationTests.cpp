@@ -53,12 +53,18 @@ TEST_F(D3D9EnumerationTest, ErrorCodesHaveTheirTextsAndUnknownOnesShareOneBuffer
     {
         uint32_t code;
         const char* text;
-    } cases[] = {{0x0876086F, "no mipmap autogen"},    {0x88760818, "wrong texture format"},
-                 {0x88760827, "internal driver error"}, {0x88760868, "device lost"},
-                 {0x88760869, "device not reset"},      {0x8876017C, "out of VRAM"},
-                 {0x8876086C, "invalid call"},          {0x8876021C, "was still drawing"},
-                 {0x00000000, "S_OK"},                  {0x80004005, "E_FAIL"},
-                 {0x80070057, "E_INVALIDARG"},          {0x8007000E, "out of memory"},
+    } cases[] = {{0x0876086F, "no mipmap autogen"},
+                 {0x88760818, "wrong texture format"},
+                 {0x88760827, "internal driver error"},
+                 {0x88760868, "device lost"},
+                 {0x88760869, "device not reset"},
+                 {0x8876017C, "out of VRAM"},
+                 {0x8876086C, "invalid call"},
+                 {0x8876021C, "was still drawing"},
+                 {0x00000000, "S_OK"},
+                 {0x80004005, "E_FAIL"},
+                 {0x80070057, "E_INVALIDARG"},
+                 {0x8007000E, "out of memory"},
                  {0x8876086A, "queried technique not available"}};
     for (const auto& c : cases)
         EXPECT_STREQ(GetD3D9ErrorString(HRESULT(c.code)), c.text) << std::hex << c.code;
@@ -75,14 +81,25 @@ TEST_F(D3D9EnumerationTest, FormatsHaveTheirBitsStencilAndAlpha)
     {
         D3DFORMAT format;
         int bits, stencil, alpha;
-    } cases[] = {
-        {D3DFMT_UNKNOWN, 0, 0, 0},        {D3DFMT_NULL, 0, 0, 0},          {D3DFMT_DXT1, 4, 0, 0},
-        {D3DFMT_DXT5, 8, 0, 0},           {D3DFMT_A8, 8, 0, 0},            {D3DFMT_A8L8, 16, 0, 0},
-        {D3DFMT_D15S1, 16, 1, 0},         {D3DFMT_A1R5G5B5, 16, 0, 1},     {D3DFMT_A4R4G4B4, 16, 0, 4},
-        {D3DFMT_DF16, 16, 0, 0},          {D3DFMT_A8R8G8B8, 32, 0, 8},     {D3DFMT_X8R8G8B8, 32, 0, 0},
-        {D3DFMT_A2R10G10B10, 32, 0, 2},   {D3DFMT_D24S8, 32, 8, 0},        {D3DFMT_D24X4S4, 32, 4, 0},
-        {D3DFMT_INTZ, 32, 8, 0},          {D3DFMT_A16B16G16R16F, 64, 0, 0}, {D3DFMT_G32R32F, 64, 0, 0},
-        {D3DFMT_A32B32G32R32F, 128, 0, 0}};
+    } cases[] = {{D3DFMT_UNKNOWN, 0, 0, 0},
+                 {D3DFMT_NULL, 0, 0, 0},
+                 {D3DFMT_DXT1, 4, 0, 0},
+                 {D3DFMT_DXT5, 8, 0, 0},
+                 {D3DFMT_A8, 8, 0, 0},
+                 {D3DFMT_A8L8, 16, 0, 0},
+                 {D3DFMT_D15S1, 16, 1, 0},
+                 {D3DFMT_A1R5G5B5, 16, 0, 1},
+                 {D3DFMT_A4R4G4B4, 16, 0, 4},
+                 {D3DFMT_DF16, 16, 0, 0},
+                 {D3DFMT_A8R8G8B8, 32, 0, 8},
+                 {D3DFMT_X8R8G8B8, 32, 0, 0},
+                 {D3DFMT_A2R10G10B10, 32, 0, 2},
+                 {D3DFMT_D24S8, 32, 8, 0},
+                 {D3DFMT_D24X4S4, 32, 4, 0},
+                 {D3DFMT_INTZ, 32, 8, 0},
+                 {D3DFMT_A16B16G16R16F, 64, 0, 0},
+                 {D3DFMT_G32R32F, 64, 0, 0},
+                 {D3DFMT_A32B32G32R32F, 128, 0, 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.format);
@@ -114,9 +131,8 @@ TEST_F(D3D9EnumerationTest, LoaderFailuresPrintTheirMessageAndLeaveNothingBehind
     D3D9AdapterForTests noMode = DesktopAdapter();
     noMode.displayModeResult = E_FAIL;
     D3D9AdapterForTests noDeviceType = DesktopAdapter();
-    noDeviceType.check = [](const D3D9CheckForTests& check) {
-        return check.kind == D3D9CheckForTests::kDeviceType ? D3DERR_NOTAVAILABLE : DefaultD3D9Check(check);
-    };
+    noDeviceType.check = [](const D3D9CheckForTests& check)
+    { return check.kind == D3D9CheckForTests::kDeviceType ? D3DERR_NOTAVAILABLE : DefaultD3D9Check(check); };
     const struct
     {
         const char* what;
@@ -137,8 +153,8 @@ TEST_F(D3D9EnumerationTest, LoaderFailuresPrintTheirMessageAndLeaveNothingBehind
         {"no reference rasterizer", nullptr, nullptr, DesktopAdapter(), D3DDEVTYPE_REF,
          "d3d: no support for this device type (accelerated/ref)\n", false},
         // The library stays loaded until CleanupD3D.
-        {"only 640 x 360 modes", nullptr, nullptr, AdapterWithModes({{640, 360, 60, D3DFMT_X8R8G8B8}}),
-         D3DDEVTYPE_HAL, "d3d: no video modes available\n", true},
+        {"only 640 x 360 modes", nullptr, nullptr, AdapterWithModes({{640, 360, 60, D3DFMT_X8R8G8B8}}), D3DDEVTYPE_HAL,
+         "d3d: no video modes available\n", true},
     };
     for (const auto& c : cases)
     {
@@ -161,8 +177,8 @@ TEST_F(D3D9EnumerationTest, CommandLineAdapterValuesOutOfRangeUseAdapterZero)
         int option;
         UINT expected;
         bool message;
-    } cases[] = {{0, 0, false}, {1, 1, false}, {2, 0, true}, {3, 0, true}, {-1, 0, true}, {INT_MIN, 0, true},
-                 {INT_MAX, 0, true}};
+    } cases[] = {{0, 0, false}, {1, 1, false},      {2, 0, true},      {3, 0, true},
+                 {-1, 0, true}, {INT_MIN, 0, true}, {INT_MAX, 0, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.option);
@@ -191,10 +207,14 @@ TEST_F(D3D9EnumerationTest, ModesBelow512x384AndOfOtherFormatsGiveNoAdapterForma
     } cases[] = {
         {"32-bit desktop", {{1024, 768, 60, D3DFMT_X8R8G8B8}}, {D3DFMT_X8R8G8B8}, D3DFMT_X8R8G8B8},
         {"smallest counting mode", {{512, 384, 60, D3DFMT_X8R8G8B8}}, {D3DFMT_X8R8G8B8}, D3DFMT_X8R8G8B8},
-        {"too narrow and too low", {{511, 768, 60, D3DFMT_X8R8G8B8}, {1024, 383, 60, D3DFMT_X8R8G8B8}}, {},
+        {"too narrow and too low",
+         {{511, 768, 60, D3DFMT_X8R8G8B8}, {1024, 383, 60, D3DFMT_X8R8G8B8}},
+         {},
          D3DFMT_X8R8G8B8},
-        {"16 and 30 bits", {{800, 600, 60, D3DFMT_A2R10G10B10}, {800, 600, 60, D3DFMT_R5G6B5}},
-         {D3DFMT_R5G6B5, D3DFMT_A2R10G10B10}, D3DFMT_R5G6B5},
+        {"16 and 30 bits",
+         {{800, 600, 60, D3DFMT_A2R10G10B10}, {800, 600, 60, D3DFMT_R5G6B5}},
+         {D3DFMT_R5G6B5, D3DFMT_A2R10G10B10},
+         D3DFMT_R5G6B5},
         {"unknown bit depth", {{800, 600, 60, D3DFMT_UNKNOWN}}, {}, D3DFMT_X8R8G8B8},
     };
     for (const auto& c : cases)
@@ -214,7 +234,8 @@ TEST_F(D3D9EnumerationTest, CombosHoldTheDepthFormatsAndSampleCountsTheAdapterAc
 {
     D3D9AdapterForTests adapter = DesktopAdapter();
     // D24X8 does not match A8R8G8B8 back buffers; 4 samples only windowed.
-    adapter.check = [](const D3D9CheckForTests& check) {
+    adapter.check = [](const D3D9CheckForTests& check)
+    {
         if (check.kind == D3D9CheckForTests::kDepthStencilMatch && check.depthFormat == D3DFMT_D24X8 &&
             check.format == D3DFMT_A8R8G8B8)
             return D3DERR_NOTAVAILABLE;
@@ -264,9 +285,9 @@ TEST_F(D3D9EnumerationTest, TheLayersAdapterLoadsOnASixteenBitDesktop)
 // Full screen also on 16-bit desktops, with 16-bit back buffers.
 D3D9AdapterForTests TwoDesktopFormatAdapter()
 {
-    D3D9AdapterForTests adapter =
-        AdapterWithModes({{1024, 768, 60, D3DFMT_X8R8G8B8}, {1024, 768, 60, D3DFMT_R5G6B5}});
-    adapter.check = [](const D3D9CheckForTests& check) {
+    D3D9AdapterForTests adapter = AdapterWithModes({{1024, 768, 60, D3DFMT_X8R8G8B8}, {1024, 768, 60, D3DFMT_R5G6B5}});
+    adapter.check = [](const D3D9CheckForTests& check)
+    {
         if (check.kind == D3D9CheckForTests::kDeviceType && check.adapterFormat == D3DFMT_R5G6B5)
             return check.format == D3DFMT_R5G6B5 || (check.windowed && check.format == D3DFMT_A8R8G8B8)
                        ? D3D_OK
@@ -420,9 +441,12 @@ TEST_F(D3D9EnumerationTest, RenderTextureSamplesStepDownToASupportedType)
         bool fullscreen;
         D3DMULTISAMPLE_TYPE expected;
     } cases[] = {
-        {D3DFMT_A8R8G8B8, 6, false, 4},  {D3DFMT_A8R8G8B8, 8, true, 8},
-        {D3DFMT_A8R8G8B8, 3, false, 2},  {D3DFMT_A8R8G8B8, 1, false, D3DMULTISAMPLE_NONE},
-        {D3DFMT_A8R8G8B8, 0, false, D3DMULTISAMPLE_NONE}, {D3DFMT_L8, 8, false, D3DMULTISAMPLE_NONE},
+        {D3DFMT_A8R8G8B8, 6, false, 4},
+        {D3DFMT_A8R8G8B8, 8, true, 8},
+        {D3DFMT_A8R8G8B8, 3, false, 2},
+        {D3DFMT_A8R8G8B8, 1, false, D3DMULTISAMPLE_NONE},
+        {D3DFMT_A8R8G8B8, 0, false, D3DMULTISAMPLE_NONE},
+        {D3DFMT_L8, 8, false, D3DMULTISAMPLE_NONE},
     };
     for (const auto& c : cases)
     {

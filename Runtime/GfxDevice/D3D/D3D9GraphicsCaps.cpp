@@ -14,18 +14,16 @@ GraphicsCapsD3D9 gCapsD3D9;
 D3D9VideoMemoryQuery gVideoMemory = nullptr;
 
 const D3DFORMAT kTextureFormats[22] = {
-    D3DFMT_UNKNOWN,  D3DFMT_A8,          D3DFMT_A4R4G4B4,      D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8,
-    D3DFMT_A8R8G8B8, D3DFMT_A32B32G32R32F, D3DFMT_R5G6B5,      D3DFMT_X8R8G8B8, D3DFMT_L16,
-    D3DFMT_DXT1,     D3DFMT_DXT3,        D3DFMT_DXT5,          D3DFMT_A4R4G4B4, D3DFMT_UNKNOWN,
-    D3DFMT_R16F,     D3DFMT_G16R16F,     D3DFMT_A16B16G16R16F, D3DFMT_R32F,     D3DFMT_G32R32F,
-    D3DFMT_A32B32G32R32F, D3DFMT_G8R8_G8B8};
+    D3DFMT_UNKNOWN,       D3DFMT_A8,       D3DFMT_A4R4G4B4,      D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8,
+    D3DFMT_A32B32G32R32F, D3DFMT_R5G6B5,   D3DFMT_X8R8G8B8,      D3DFMT_L16,      D3DFMT_DXT1,     D3DFMT_DXT3,
+    D3DFMT_DXT5,          D3DFMT_A4R4G4B4, D3DFMT_UNKNOWN,       D3DFMT_R16F,     D3DFMT_G16R16F,  D3DFMT_A16B16G16R16F,
+    D3DFMT_R32F,          D3DFMT_G32R32F,  D3DFMT_A32B32G32R32F, D3DFMT_G8R8_G8B8};
 
 const D3DFORMAT kRenderTextureFormats[22] = {
-    D3DFMT_A8R8G8B8,      D3DFMT_R32F,     D3DFMT_A16B16G16R16F, D3DFMT_D16,      D3DFMT_R5G6B5,
-    D3DFMT_A4R4G4B4,      D3DFMT_A1R5G5B5, D3DFMT_UNKNOWN,       D3DFMT_A2R10G10B10, D3DFMT_UNKNOWN,
-    D3DFMT_A16B16G16R16,  D3DFMT_A32B32G32R32F, D3DFMT_G32R32F,  D3DFMT_G16R16F,  D3DFMT_R32F,
-    D3DFMT_R16F,          D3DFMT_L8,       D3DFMT_UNKNOWN,       D3DFMT_UNKNOWN,  D3DFMT_UNKNOWN,
-    D3DFMT_UNKNOWN,       D3DFMT_UNKNOWN};
+    D3DFMT_A8R8G8B8, D3DFMT_R32F,    D3DFMT_A16B16G16R16F, D3DFMT_D16,     D3DFMT_R5G6B5,       D3DFMT_A4R4G4B4,
+    D3DFMT_A1R5G5B5, D3DFMT_UNKNOWN, D3DFMT_A2R10G10B10,   D3DFMT_UNKNOWN, D3DFMT_A16B16G16R16, D3DFMT_A32B32G32R32F,
+    D3DFMT_G32R32F,  D3DFMT_G16R16F, D3DFMT_R32F,          D3DFMT_R16F,    D3DFMT_L8,           D3DFMT_UNKNOWN,
+    D3DFMT_UNKNOWN,  D3DFMT_UNKNOWN, D3DFMT_UNKNOWN,       D3DFMT_UNKNOWN};
 
 // One CheckDeviceFormat of the loaded adapter against the default adapter
 // format.
@@ -35,8 +33,7 @@ bool Check(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format)
     const D3D9Enumeration* enumeration = GetD3D9Enumeration();
     if (d3d == nullptr || format == D3DFMT_UNKNOWN)
         return false;
-    const D3DFORMAT adapterFormat =
-        enumeration != nullptr ? enumeration->GetDefaultAdapterFormat() : D3DFMT_X8R8G8B8;
+    const D3DFORMAT adapterFormat = enumeration != nullptr ? enumeration->GetDefaultAdapterFormat() : D3DFMT_X8R8G8B8;
     return SUCCEEDED(d3d->CheckDeviceFormat(GetD3D9Adapter(), GetD3D9DeviceType(), adapterFormat, usage, type, format));
 }
 
@@ -65,7 +62,7 @@ D3DFORMAT D3D9FormatOfTextureFormat(int textureFormat)
 D3DFORMAT D3D9FormatOfRenderTextureFormat(int renderTextureFormat)
 {
     return renderTextureFormat >= 0 && renderTextureFormat < 22 ? kRenderTextureFormats[renderTextureFormat]
-                                                                 : D3DFMT_UNKNOWN;
+                                                                : D3DFMT_UNKNOWN;
 }
 
 std::string D3D9VendorName(uint32_t vendorId)
@@ -74,12 +71,22 @@ std::string D3D9VendorName(uint32_t vendorId)
     {
         uint32_t id;
         const char* name;
-    } kVendors[16] = {{0x0000, "REFERENCE"}, {0x3D3D, "3dLabs"},    {0x102B, "Matrox"},
-                      {0x5333, "S3"},        {0x1039, "SIS"},       {0x18CA, "XGI"},
-                      {0x8086, "Intel"},     {0x1002, "ATI"},       {0x10DE, "NVIDIA"},
-                      {0x1023, "Trident"},   {0x104A, "Imagination Technologies"},
-                      {0x1106, "VIA/S3"},    {0x121A, "3dfx"},      {0x1AB8, "Parallels"},
-                      {0x1414, "Microsoft"}, {0x15AD, "VMWare"}};
+    } kVendors[16] = {{0x0000, "REFERENCE"},
+                      {0x3D3D, "3dLabs"},
+                      {0x102B, "Matrox"},
+                      {0x5333, "S3"},
+                      {0x1039, "SIS"},
+                      {0x18CA, "XGI"},
+                      {0x8086, "Intel"},
+                      {0x1002, "ATI"},
+                      {0x10DE, "NVIDIA"},
+                      {0x1023, "Trident"},
+                      {0x104A, "Imagination Technologies"},
+                      {0x1106, "VIA/S3"},
+                      {0x121A, "3dfx"},
+                      {0x1AB8, "Parallels"},
+                      {0x1414, "Microsoft"},
+                      {0x15AD, "VMWare"}};
     for (const auto& row : kVendors)
         if (row.id == vendorId)
             return row.name;
@@ -290,6 +297,6 @@ void FillGraphicsCapsD3D9(GraphicsCaps& caps)
     printf_console("    Caps:     Shader=%i DepthRT=%i NativeDepth=%i NativeShadow=%i DF16=%i INTZ=%i NULL=%i RESZ=%i "
                    "SlowINTZ=%i\n",
                    caps.shaderCaps, int(caps.supportsRenderTextureFormat[kGraphicsCapsDepthRenderTextureFormat]),
-                   int(caps.hasNativeDepthTexture), int(caps.hasNativeShadowMap), int(d3d9.hasDF16),
-                   int(d3d9.hasINTZ), int(d3d9.hasNULL), int(d3d9.hasRESZ), int(d3d9.slowINTZ));
+                   int(caps.hasNativeDepthTexture), int(caps.hasNativeShadowMap), int(d3d9.hasDF16), int(d3d9.hasINTZ),
+                   int(d3d9.hasNULL), int(d3d9.hasRESZ), int(d3d9.slowINTZ));
 }

@@ -57,5 +57,4 @@ void SetD3D9VideoMemoryQuery(D3D9VideoMemoryQuery query);
 void FillGraphicsCapsD3D9(GraphicsCaps& caps);
 // The driver workarounds alone, given the vendor and driver version; run by
 // the fill after the table.
-void ApplyD3D9DriverWorkarounds(GraphicsCaps& caps, GraphicsCapsD3D9& d3d9, uint32_t vendorId,
-                                int64_t driverVersion);
+void ApplyD3D9DriverWorkarounds(GraphicsCaps& caps, GraphicsCapsD3D9& d3d9, uint32_t vendorId, int64_t driverVersion);

@@ -44,10 +44,12 @@ struct D3D9GraphicsCapsTest : ::testing::Test
         scripted.modes = {{1024, 768, 60, D3DFMT_X8R8G8B8}};
         SetD3D9AdaptersForTests({scripted});
         GraphicsCaps caps;
-        console = CaptureStdout([&] {
-            EXPECT_TRUE(InitializeD3D(type));
-            FillGraphicsCapsD3D9(caps);
-        });
+        console = CaptureStdout(
+            [&]
+            {
+                EXPECT_TRUE(InitializeD3D(type));
+                FillGraphicsCapsD3D9(caps);
+            });
         return caps;
     }
     std::string console;
@@ -65,7 +67,8 @@ D3D9AdapterForTests Adapter(uint32_t vendor, int pixelShaderMajor, int64_t drive
 // The adapter also accepts RESZ.
 D3D9AdapterForTests WithRESZ(D3D9AdapterForTests adapter)
 {
-    adapter.check = [](const D3D9CheckForTests& check) {
+    adapter.check = [](const D3D9CheckForTests& check)
+    {
         if (check.kind == D3D9CheckForTests::kDeviceFormat && check.format == D3DFMT_RESZ)
             return D3D_OK;
         return DefaultD3D9Check(check);
@@ -160,8 +163,8 @@ TEST_F(D3D9GraphicsCapsTest, DriverWorkaroundsFollowTheVendorShaderVersionAndDri
                   c.preGeForce6);
         EXPECT_EQ(console.find("D3D: disabling fullscreen AA (buggy pre-GeForce6 driver)\n") != std::string::npos,
                   c.brokenFullscreenAA);
-        const std::string expectedCaps = std::string("NativeDepth=") + (c.preGeForce6 ? "0" : "1") +
-                                         " NativeShadow=" + (c.preGeForce6 ? "0" : "1");
+        const std::string expectedCaps =
+            std::string("NativeDepth=") + (c.preGeForce6 ? "0" : "1") + " NativeShadow=" + (c.preGeForce6 ? "0" : "1");
         EXPECT_NE(console.find(expectedCaps), std::string::npos);
         EXPECT_NE(console.find(std::string("SlowINTZ=") + (c.slowINTZ ? "1" : "0")), std::string::npos);
         CleanupD3D();
@@ -181,7 +184,8 @@ TEST_F(D3D9GraphicsCapsTest, NamesMemoryShaderLevelAndTargetsFollowTheAdapter)
     // The reference rasterizer: "REF on ", 128 MB, no method.
     D3D9AdapterForTests reference;
     reference.referenceDevice = true;
-    reference.check = [](const D3D9CheckForTests& check) {
+    reference.check = [](const D3D9CheckForTests& check)
+    {
         D3D9CheckForTests asHal = check;
         asHal.deviceType = D3DDEVTYPE_HAL;
         return DefaultD3D9Check(asHal);
@@ -204,8 +208,10 @@ TEST_F(D3D9GraphicsCapsTest, NamesMemoryShaderLevelAndTargetsFollowTheAdapter)
         DWORD misc;
         DWORD targets;
         int expected;
-    } targets[] = {{0, 4, 1}, {D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING, 4, 4},
-                   {D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING, 12, 8}, {D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING, 0, 1}};
+    } targets[] = {{0, 4, 1},
+                   {D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING, 4, 4},
+                   {D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING, 12, 8},
+                   {D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING, 0, 1}};
     for (const auto& t : targets)
     {
         D3D9AdapterForTests adapter;
@@ -228,7 +234,8 @@ TEST_F(D3D9GraphicsCapsTest, RefusedFormatsLeaveTheirFeaturesOff)
     adapter.caps.TextureCaps |= D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL;
     adapter.caps.RasterCaps &= ~D3DPRASTERCAPS_ANISOTROPY;
     adapter.caps.PresentationIntervals = D3DPRESENT_INTERVAL_ONE;
-    adapter.check = [](const D3D9CheckForTests& check) {
+    adapter.check = [](const D3D9CheckForTests& check)
+    {
         if (check.kind == D3D9CheckForTests::kDeviceFormat &&
             (check.format == D3DFMT_A8 || check.format == D3DFMT_DXT3 || check.format == D3DFMT_INTZ ||
              (check.format == D3DFMT_DXT1 && (check.usage & D3DUSAGE_QUERY_SRGBREAD))))

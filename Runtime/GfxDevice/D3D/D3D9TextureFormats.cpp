@@ -12,19 +12,19 @@
 
 namespace
 {
-const D3D9TextureFormatEntry kTable[22] = {
-    {D3DFMT_UNKNOWN, 0},  {D3DFMT_A8, 1},          {D3DFMT_A4R4G4B4, 2},      {D3DFMT_X8R8G8B8, 14},
-    {D3DFMT_A8R8G8B8, 14}, {D3DFMT_A8R8G8B8, 14},  {D3DFMT_A32B32G32R32F, 0}, {D3DFMT_R5G6B5, 7},
-    {D3DFMT_X8R8G8B8, 14}, {D3DFMT_L16, 0},        {D3DFMT_DXT1, 0},          {D3DFMT_DXT3, 0},
-    {D3DFMT_DXT5, 0},     {D3DFMT_A4R4G4B4, 2},    {D3DFMT_UNKNOWN, 0},       {D3DFMT_R16F, 0},
-    {D3DFMT_G16R16F, 0},  {D3DFMT_A16B16G16R16F, 0}, {D3DFMT_R32F, 0},        {D3DFMT_G32R32F, 0},
-    {D3DFMT_A32B32G32R32F, 0}, {D3DFMT_G8R8_G8B8, 0}};
+const D3D9TextureFormatEntry kTable[22] = {{D3DFMT_UNKNOWN, 0},       {D3DFMT_A8, 1},        {D3DFMT_A4R4G4B4, 2},
+                                           {D3DFMT_X8R8G8B8, 14},     {D3DFMT_A8R8G8B8, 14}, {D3DFMT_A8R8G8B8, 14},
+                                           {D3DFMT_A32B32G32R32F, 0}, {D3DFMT_R5G6B5, 7},    {D3DFMT_X8R8G8B8, 14},
+                                           {D3DFMT_L16, 0},           {D3DFMT_DXT1, 0},      {D3DFMT_DXT3, 0},
+                                           {D3DFMT_DXT5, 0},          {D3DFMT_A4R4G4B4, 2},  {D3DFMT_UNKNOWN, 0},
+                                           {D3DFMT_R16F, 0},          {D3DFMT_G16R16F, 0},   {D3DFMT_A16B16G16R16F, 0},
+                                           {D3DFMT_R32F, 0},          {D3DFMT_G32R32F, 0},   {D3DFMT_A32B32G32R32F, 0},
+                                           {D3DFMT_G8R8_G8B8, 0}};
 const D3D9TextureFormatEntry kDefault = {D3DFMT_A8R8G8B8, 14};
 const D3D9TextureFormatEntry kAlpha8Fallback = {D3DFMT_A8L8, 9};
 } // namespace
 
-D3D9TextureFormatEntry GetD3D9TextureFormatEntry(int format, bool force32Bit, const GraphicsCapsD3D9& caps,
-                                                 bool hasDXT)
+D3D9TextureFormatEntry GetD3D9TextureFormatEntry(int format, bool force32Bit, const GraphicsCapsD3D9& caps, bool hasDXT)
 {
     // 1.
     if (force32Bit)

@@ -9,7 +9,8 @@ struct TextureRecordPoolD3D9::Block
 {
     // Free slots hold the next free index in their first byte; 255 ends the
     // list.
-    union Slot {
+    union Slot
+    {
         Slot() : next(0) {}
         uint8_t next;
         TextureRecordD3D9 record;
