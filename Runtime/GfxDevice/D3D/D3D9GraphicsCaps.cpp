@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D9GraphicsCaps.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/AdapterVendorName.h"
 #include "Runtime/GfxDevice/D3D/D3D9Enumeration.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -67,32 +68,7 @@ D3DFORMAT D3D9FormatOfRenderTextureFormat(int renderTextureFormat)
 
 std::string D3D9VendorName(uint32_t vendorId)
 {
-    static const struct
-    {
-        uint32_t id;
-        const char* name;
-    } kVendors[16] = {{0x0000, "REFERENCE"},
-                      {0x3D3D, "3dLabs"},
-                      {0x102B, "Matrox"},
-                      {0x5333, "S3"},
-                      {0x1039, "SIS"},
-                      {0x18CA, "XGI"},
-                      {0x8086, "Intel"},
-                      {0x1002, "ATI"},
-                      {0x10DE, "NVIDIA"},
-                      {0x1023, "Trident"},
-                      {0x104A, "Imagination Technologies"},
-                      {0x1106, "VIA/S3"},
-                      {0x121A, "3dfx"},
-                      {0x1AB8, "Parallels"},
-                      {0x1414, "Microsoft"},
-                      {0x15AD, "VMWare"}};
-    for (const auto& row : kVendors)
-        if (row.id == vendorId)
-            return row.name;
-    char text[32];
-    std::snprintf(text, sizeof(text), "Unknown (ID=%x)", vendorId);
-    return text;
+    return AdapterVendorName(vendorId, 16);
 }
 
 std::string D3D9DriverString(const char* driver, int64_t version)

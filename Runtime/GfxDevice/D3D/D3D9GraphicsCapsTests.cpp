@@ -266,3 +266,18 @@ TEST_F(D3D9GraphicsCapsTest, RefusedFormatsLeaveTheirFeaturesOff)
     EXPECT_FALSE(caps.hasMultiSampleRenderTextures);
 }
 } // namespace
+
+TEST(D3D9VendorNameTest, KnowsTheSixteenVendorsOfItsTableAndNotTheTwoMobileOnes)
+{
+    const struct
+    {
+        uint32_t id;
+        const char* name;
+    } cases[] = {{0x0000, "REFERENCE"},
+                 {0x10DE, "NVIDIA"},
+                 {0x15AD, "VMWare"},
+                 {0x4D4F4351, "Unknown (ID=4d4f4351)"},
+                 {0x4144564E, "Unknown (ID=4144564e)"}};
+    for (const auto& row : cases)
+        EXPECT_EQ(D3D9VendorName(row.id), row.name) << std::hex << row.id;
+}
