@@ -1090,8 +1090,24 @@ private:
             for (ID3D11Buffer* buffer : m_Stages[s].constants.items)
                 PrepareBuffer(buffer, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
         }
+        bool writes = false;
         for (ID3D11UnorderedAccessView* view : (stages[kCS] ? m_ComputeUavs : m_PixelUavs).items)
-            PrepareView(view, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+            if (view != nullptr)
+            {
+                PrepareView(view, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+                writes = true;
+            }
+        // Direct3D 11 orders work that writes random-write views; Direct3D 12
+        // does not while the views stay in their state, so earlier writes are
+        // made visible before the next work that may read or write them.
+        if (writes && m_UavWritesPending)
+        {
+            D3D12_RESOURCE_BARRIER barrier{};
+            barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
+            barrier.UAV.pResource = nullptr;
+            m_Core->List()->ResourceBarrier(1, &barrier);
+        }
+        m_UavWritesPending = m_UavWritesPending || writes;
     }
 
     bool PrepareDraw(const char* call, bool indexed)
@@ -1633,6 +1649,7 @@ private:
     D3D12_GPU_DESCRIPTOR_HANDLE m_ViewTable[kStageCount] = {};
     D3D12_GPU_DESCRIPTOR_HANDLE m_SamplerTable[kStageCount] = {};
     const char* m_LastSkip = nullptr;
+    bool m_UavWritesPending = false; // work since the last barrier wrote random-write views
 };
 } // namespace
 
