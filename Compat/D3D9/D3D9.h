@@ -18,6 +18,9 @@ constexpr UINT D3D_SDK_VERSION = 32;
 constexpr HRESULT D3DERR_INVALIDCALL = HRESULT(0x8876086Cu);
 constexpr HRESULT D3DERR_NOTAVAILABLE = HRESULT(0x8876086Au);
 
+struct D3DPRESENT_PARAMETERS;
+class IDirect3DDevice9;
+
 struct D3DDISPLAYMODE
 {
     UINT Width;
@@ -36,6 +39,10 @@ public:
     virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) = 0;
     virtual HMONITOR GetAdapterMonitor(UINT adapter) = 0;
     virtual ULONG Release() = 0;
+    // The device (D3D9Device.h) on `adapter` for the window of the
+    // parameters (else `focusWindow`); `deviceType` is a D3DDEVTYPE.
+    virtual HRESULT CreateDevice(UINT adapter, UINT deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) = 0;
 };
 
 // The adapters as the layout is at this call.
