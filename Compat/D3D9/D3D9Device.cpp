@@ -4,6 +4,7 @@
 
 #include "Compat/D3D9/D3D9DeviceFactory.h"
 #include "Compat/D3D9/D3D9Resources.h"
+#include "Compat/Win32/Win32Display.h"
 
 #include <cmath>
 #include <cstring>
@@ -293,13 +294,17 @@ public:
             chain->Release();
         m_Chains.clear();
         Hold<IDirect3DSurface9>(m_AutoDepth, nullptr);
+        m_Core->gpu->ReleaseWindows();
         ResetState();
         const HRESULT hr = MakeImplicit(params);
         m_Loss = SUCCEEDED(hr) ? Loss::None : Loss::NotReset;
         return hr;
     }
-    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override { return PresentChain(m_Chains[0]); }
-    HRESULT PresentChain(SwapChain* chain)
+    HRESULT Present(const RECT*, const RECT*, HWND window, const void*) override
+    {
+        return PresentChain(m_Chains[0], window);
+    }
+    HRESULT PresentChain(SwapChain* chain, HWND window)
     {
         HRESULT scripted;
         if (Scripted(D3D9ScriptedCall::Present, &scripted))
@@ -317,6 +322,23 @@ public:
             return D3DERR_INVALIDCALL;
         }
         chain->Capture();
+        // On the window's X11 window while there is one (nothing is shown without a display).
+        const HWND shown = window != nullptr ? window : chain->params.hDeviceWindow;
+        const unsigned long x11 = shown != nullptr ? GetWindowX11Handle(shown) : 0;
+        Surface* back = chain->backBuffer;
+        if (x11 != 0 && GetWindowDisplay() != nullptr && back != nullptr && back->store->image != nullptr)
+        {
+            std::string error;
+            const uint32_t sync = chain->params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0
+                                  : chain->params.PresentationInterval == D3DPRESENT_INTERVAL_TWO     ? 2
+                                                                                                      : 1;
+            if (!m_Core->gpu->PresentToWindow(back->store->image, GetWindowDisplay(), x11, sync, &error))
+            {
+                Log("Present: %s", error.c_str());
+                m_Loss = Loss::Lost;
+                return D3DERR_DEVICELOST;
+            }
+        }
         m_Core->gpu->Flush();
         return D3D_OK;
     }
@@ -1400,11 +1422,13 @@ private:
     bool m_VsChanged = true, m_PsChanged = true;
 };
 
-HRESULT SwapChain::Present(const RECT*, const RECT*, HWND, const void*, DWORD)
+HRESULT SwapChain::Present(const RECT*, const RECT*, HWND window, const void*, DWORD)
 {
+    if (window != nullptr && m_Core->device != nullptr)
+        return static_cast<Device*>(m_Core->device)->PresentChain(this, window);
     if (m_Core->device == nullptr)
         return D3DERR_INVALIDCALL;
-    return static_cast<Device*>(m_Core->device)->PresentChain(this);
+    return static_cast<Device*>(m_Core->device)->PresentChain(this, nullptr);
 }
 
 HRESULT SwapChain::GetFrontBufferData(IDirect3DSurface9* destination)

@@ -1,4 +1,6 @@
 #include "Compat/D3D9/D3D9Device.h"
+#include "Compat/Win32/Win32Display.h"
+#include "Tests/Support/XvfbDisplay.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
@@ -6,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -809,5 +812,69 @@ TEST_F(D3D9DeviceTest, CreatesDevicesOnlyForKnownAdaptersAndSoundParameters)
     m_Device->GetViewport(&viewport);
     EXPECT_EQ(viewport.Width, kSide);
     EXPECT_EQ(viewport.Height, kSide);
+}
+// A device on a window of an X server of the test's own: Present shows the
+// back buffer there, at its size after a reset too.
+TEST(D3D9OnScreenTest, PresentShowsTheBackBufferOnTheWindow)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the layer's swap chain's window tests run in the plain tree, as its own";
+#endif
+    XvfbDisplay server;
+    SKIP_WITHOUT_XVFB(server);
+    ASSERT_TRUE(OpenWindowDisplay(server.GetName().c_str()));
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = &DefWindowProcW;
+    windowClass.lpszClassName = u"D3D9OnScreenClass";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    HWND window =
+        CreateWindowExW(0, u"D3D9OnScreenClass", u"D3D9", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(GetWindowX11Handle(window), 0u);
+    DisplayLayoutForTests layout;
+    MonitorForTests monitor;
+    monitor.primary = true;
+    monitor.modes = {{1024, 768, 32, 60, 1}};
+    monitor.current = monitor.modes[0];
+    layout.monitors.push_back(monitor);
+    SetDisplayLayoutForTests(&layout);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferFormat = D3DFMT_A8R8G8B8;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.hDeviceWindow = window;
+    params.Windowed = TRUE;
+    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    IDirect3DDevice9* device = nullptr;
+    const HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &params, &device);
+    if (hr == D3DERR_NOTAVAILABLE)
+        GTEST_SKIP() << "no Vulkan device";
+    ASSERT_EQ(hr, D3D_OK) << TakeD3D9DebugLogForTests();
+    // Zero sizes take the window's client area.
+    EXPECT_EQ(params.BackBufferWidth, 64u);
+    EXPECT_EQ(params.BackBufferHeight, 48u);
+    const RECT left{0, 0, 32, 48};
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF2040C0u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF8000u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK) << TakeD3D9DebugLogForTests();
+    uint32_t rgb = 0;
+    ASSERT_TRUE(ReadWindowPixelForTests(window, 10, 10, &rgb));
+    EXPECT_EQ(rgb, 0xFF8000u);
+    ASSERT_TRUE(ReadWindowPixelForTests(window, 50, 30, &rgb));
+    EXPECT_EQ(rgb, 0x2040C0u);
+    // After a reset to another size the new back buffer is shown.
+    params.BackBufferWidth = 32;
+    params.BackBufferHeight = 24;
+    ASSERT_EQ(device->Reset(&params), D3D_OK) << TakeD3D9DebugLogForTests();
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF10E010u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK) << TakeD3D9DebugLogForTests();
+    ASSERT_TRUE(ReadWindowPixelForTests(window, 5, 5, &rgb));
+    EXPECT_EQ(rgb, 0x10E010u);
+    EXPECT_EQ(device->Release(), 0u);
+    d3d->Release();
+    SetDisplayLayoutForTests(nullptr);
+    DestroyWindow(window);
+    UnregisterClassW(u"D3D9OnScreenClass", nullptr);
+    CloseWindowDisplay();
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "Compat/D3D9/D3D9Gpu.h"
 
 #include "Compat/D3D11/D3D11.h"
+#include "Compat/D3D11/D3D11SwapChain.h"
 
 #include <cstring>
 #include <map>
@@ -157,6 +158,7 @@ class LayerGpu final : public Gpu
 public:
     ~LayerGpu() override
     {
+        ReleaseWindows();
         if (m_Context != nullptr)
             m_Context->ClearState();
         for (auto& entry : m_States)
@@ -619,6 +621,74 @@ public:
         return 1;
     }
     void Flush() override { m_Context->Flush(); }
+    bool PresentToWindow(Image* image, void* display, unsigned long window, uint32_t syncInterval,
+                         std::string* error) override
+    {
+        const ImageDesc& d = image->desc;
+        uint32_t blockBytes = 0, edge = 1;
+        if (!FormatLayout(d.format, &blockBytes, &edge) || blockBytes != 4 || edge != 1)
+        {
+            *error = "a back buffer the window cannot show";
+            return false;
+        }
+        WindowChain& chain = m_Windows[window];
+        if (chain.chain != nullptr && (chain.width != d.width || chain.height != d.height))
+            SafeRelease(chain.chain);
+        if (chain.chain == nullptr)
+        {
+            DXGI_SWAP_CHAIN_DESC1 desc;
+            std::memset(&desc, 0, sizeof(desc));
+            desc.Width = d.width;
+            desc.Height = d.height;
+            desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            desc.SampleDesc.Count = 1;
+            desc.BufferUsage = 0x20;
+            desc.BufferCount = 1;
+            const HRESULT hr = CreateD3D11LayerSwapChainForWindow(m_Device, display, window, &desc, &chain.chain);
+            if (FAILED(hr))
+            {
+                m_Windows.erase(window);
+                *error = "no swap chain on the window (" + Hex(hr) + ")";
+                return false;
+            }
+            chain.width = d.width;
+            chain.height = d.height;
+        }
+        // The chain's buffer is R8G8B8A8: the colours of a B8G8R8A8 image
+        // are swapped on the way.
+        std::vector<uint8_t> pixels(size_t(d.width) * d.height * 4);
+        if (!Read(image, 0, {0, 0, 0, d.width, d.height, 1}, pixels.data(), d.width * 4, d.width * d.height * 4))
+        {
+            *error = "the back buffer cannot be read";
+            return false;
+        }
+        if (d.format == DXGI_FORMAT_B8G8R8A8_UNORM || d.format == DXGI_FORMAT_B8G8R8X8_UNORM)
+            for (size_t i = 0; i < pixels.size(); i += 4)
+                std::swap(pixels[i], pixels[i + 2]);
+        ID3D11Texture2D* buffer = nullptr;
+        if (FAILED(chain.chain->GetBuffer(0, IidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(&buffer))))
+        {
+            *error = "no buffer of the window's chain";
+            return false;
+        }
+        m_Context->UpdateSubresource(buffer, 0, nullptr, pixels.data(), d.width * 4, 0);
+        buffer->Release();
+        const HRESULT hr = chain.chain->Present(syncInterval, 0);
+        if (FAILED(hr))
+        {
+            SafeRelease(chain.chain);
+            m_Windows.erase(window);
+            *error = "the window's chain did not present (" + Hex(hr) + ")";
+            return false;
+        }
+        return true;
+    }
+    void ReleaseWindows() override
+    {
+        for (auto& entry : m_Windows)
+            SafeRelease(entry.second.chain);
+        m_Windows.clear();
+    }
     void WaitIdle() override
     {
         const int query = CreateQuery(false);
@@ -784,8 +854,14 @@ private:
         return layout;
     }
 
+    struct WindowChain
+    {
+        ID3D11LayerSwapChain* chain = nullptr;
+        uint32_t width = 0, height = 0;
+    };
     ID3D11Device* m_Device = nullptr;
     ID3D11DeviceContext* m_Context = nullptr;
+    std::map<unsigned long, WindowChain> m_Windows;
     ID3D11Buffer* m_Constants[2][3] = {};
     ID3D11Buffer* m_UpBuffer = nullptr;
     std::map<std::string, IUnknown*> m_States;

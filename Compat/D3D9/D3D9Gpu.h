@@ -150,6 +150,15 @@ public:
     // 1 done (with `samples` for occlusion), 0 not yet, -1 failed.
     virtual int QueryResult(int query, bool flush, uint64_t* samples) = 0;
     virtual void Flush() = 0;
+    // Shows subresource 0 of `image` (a 4-byte colour format, any sample
+    // count) on the X11 window `window` of the Xlib connection `display`,
+    // through a swap chain of the layer made at the image's size on first
+    // use and again when the size changes; false with `error` when it
+    // cannot be (a window that is gone).
+    virtual bool PresentToWindow(Image* image, void* display, unsigned long window, uint32_t syncInterval,
+                                 std::string* error) = 0;
+    // Lets every window's chain go (a reset, the device's end).
+    virtual void ReleaseWindows() = 0;
     virtual void WaitIdle() = 0;
 };
 
