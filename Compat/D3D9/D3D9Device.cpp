@@ -499,7 +499,8 @@ public:
         Surface* from = GetSurface(source);
         Surface* to = GetSurface(destination);
         if (from == nullptr || to == nullptr || from->store->pool != D3DPOOL_DEFAULT ||
-            to->store->pool != D3DPOOL_DEFAULT || from->store->format != to->store->format || filter > D3DTEXF_LINEAR ||
+            to->store->pool != D3DPOOL_DEFAULT || from->store->facts.dxgi != to->store->facts.dxgi ||
+            from->store->facts.packed != to->store->facts.packed || filter > D3DTEXF_LINEAR ||
             from->store->facts.blockEdge != 1)
             return Refuse("StretchRect between these surfaces");
         d3d9_gpu::Box a, b;
@@ -630,6 +631,7 @@ public:
         for (DWORD i = 0; i < count; ++i)
             pieces.push_back({std::max(area[0], rects[i].left), std::max(area[1], rects[i].top),
                               std::min(area[2], rects[i].right), std::min(area[3], rects[i].bottom)});
+        HRESULT result = D3D_OK;
         if ((flags & D3DCLEAR_TARGET) != 0)
             for (IDirect3DSurface9* t : m_Targets)
             {
@@ -644,14 +646,15 @@ public:
                                  std::min(h, piece.bottom)};
                     if (r.left >= r.right || r.top >= r.bottom)
                         continue;
-                    Fill(*target, {UINT(r.left), UINT(r.top), 0, UINT(r.right), UINT(r.bottom), 1}, color);
+                    if (FAILED(Fill(*target, {UINT(r.left), UINT(r.top), 0, UINT(r.right), UINT(r.bottom), 1}, color)))
+                        result = D3DERR_INVALIDCALL;
                 }
             }
         if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && depth->store->image != nullptr)
             m_Core->gpu->ClearDepth(depth->store->image, (flags & D3DCLEAR_ZBUFFER) != 0,
                                     (flags & D3DCLEAR_STENCIL) != 0, std::min(1.0f, std::max(0.0f, z)),
                                     uint8_t(stencil));
-        return D3D_OK;
+        return result;
     }
 
     // ---- State ----
@@ -1069,6 +1072,8 @@ private:
                 return D3D_OK;
         }
         uint8_t texel[16];
+        if (store.samples > 1)
+            return Refuse("a fill of part of a multisampled surface");
         if (store.facts.blockEdge != 1 || !PackColor(store.facts, color, texel))
             return Refuse("a fill of this format");
         const UINT w = box.right - box.left, h = box.bottom - box.top, size = store.facts.blockBytes;

@@ -813,6 +813,183 @@ TEST_F(D3D9DeviceTest, CreatesDevicesOnlyForKnownAdaptersAndSoundParameters)
     EXPECT_EQ(viewport.Width, kSide);
     EXPECT_EQ(viewport.Height, kSide);
 }
+TEST_F(D3D9DrawTest, FeedsTheIntegerAndBooleanRegistersAsTheSecondAndThirdConstantBuffers)
+{
+    // Red from i3.y, green from b1, blue from i0.w, alpha 1 (c0.x).
+    const char* const program = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input COLOR 0 v1 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_constantbuffer cb1[4]
+dcl_constantbuffer cb2[2]
+dcl_output o0.xyzw
+dcl_temps 1
+utof r0.x, cb1[3].y
+utof r0.y, cb2[1].x
+utof r0.z, cb1[0].w
+mul o0.xyz, r0.xyzx, l(0.00392156886, 1.0, 0.00392156886, 0.0)
+mov o0.w, cb0[0].x
+ret
+)";
+    const std::vector<uint8_t> code = Assemble(program);
+    IDirect3DPixelShader9* ps = nullptr;
+    ASSERT_EQ(m_Device->CreatePixelShaderOfSize(code.data(), code.size(), &ps), D3D_OK) << TakeD3D9DebugLogForTests();
+    m_Device->SetPixelShader(ps);
+    const int i3[4] = {0, 204, 0, 0}, i0[4] = {0, 0, 0, 51};
+    const BOOL b[2] = {FALSE, TRUE};
+    const float one[4] = {1, 1, 1, 1};
+    ASSERT_EQ(m_Device->SetPixelShaderConstantI(3, i3, 1), D3D_OK);
+    ASSERT_EQ(m_Device->SetPixelShaderConstantI(0, i0, 1), D3D_OK);
+    ASSERT_EQ(m_Device->SetPixelShaderConstantB(0, b, 2), D3D_OK);
+    ASSERT_EQ(m_Device->SetPixelShaderConstantF(0, one, 1), D3D_OK);
+    const Vertex full[4] = {V(-1, -1, 0), V(-1, 1, 0), V(1, -1, 0), V(1, 1, 0)};
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, full, sizeof(Vertex)), D3D_OK);
+    IDirect3DSurface9* back = BackBuffer();
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide, [](UINT, UINT) { return 0xFFCCFF33u; }));
+    BOOL read[2] = {TRUE, FALSE};
+    ASSERT_EQ(m_Device->GetPixelShaderConstantB(0, read, 2), D3D_OK);
+    EXPECT_EQ(read[0], FALSE);
+    EXPECT_EQ(read[1], TRUE);
+    m_Device->SetPixelShader(m_Ps);
+    ps->Release();
+    back->Release();
+}
+
+TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndOffersNoMultisampledTargets)
+{
+    const D3DCOLOR nearColour = 0xFF00FF00u, farColour = 0xFF0000FFu;
+    auto at = [](float x, float y, float z, D3DCOLOR c)
+    {
+        Vertex v = V(x, y, c);
+        v.position[2] = z;
+        return v;
+    };
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+    const Vertex nearTri[3] = {at(-1.0f, -1.0f, 0.3f, nearColour), at(-1.0f, 1.1f, 0.3f, nearColour),
+                               at(1.1f, -1.0f, 0.3f, nearColour)};
+    const Vertex farQuad[4] = {at(-1, -1, 0.6f, farColour), at(-1, 1, 0.6f, farColour), at(1, -1, 0.6f, farColour),
+                               at(1, 1, 0.6f, farColour)};
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nearTri, sizeof(Vertex)), D3D_OK);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(Vertex)), D3D_OK);
+    auto below = [](UINT x, UINT y) { return ClipX(x) + ClipY(y) < 0.1f; };
+    IDirect3DSurface9* back = BackBuffer();
+    EXPECT_EQ(ReadTarget(back),
+              Expect(kSide, kSide, [&](UINT x, UINT y) { return below(x, y) ? nearColour : farColour; }));
+
+    // The scissor rectangle bounds a draw without depth.
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    const RECT scissor{3, 5, 11, 9};
+    m_Device->SetScissorRect(&scissor);
+    m_Device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    const D3DCOLOR cut = 0xFFFFFF00u;
+    const Vertex quad[4] = {V(-1, -1, cut), V(-1, 1, cut), V(1, -1, cut), V(1, 1, cut)};
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    m_Device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide,
+                                       [&](UINT x, UINT y)
+                                       {
+                                           if (x >= 3 && x < 11 && y >= 5 && y < 9)
+                                               return cut;
+                                           return below(x, y) ? nearColour : farColour;
+                                       }));
+
+    // Multisampled surfaces are not offered (software Vulkan fails drawing into them).
+    IDirect3DSurface9* samples = nullptr;
+    EXPECT_EQ(m_Device->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_TYPE(4), 0, FALSE, &samples,
+                                           nullptr),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(samples, nullptr);
+    back->Release();
+}
+
+TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoTextureLevels)
+{
+    const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
+    const std::vector<uint8_t> ps = Assemble(kDxbcBlitPixelProgram);
+    IDirect3DVertexShader9* vertex = nullptr;
+    IDirect3DPixelShader9* pixel = nullptr;
+    ASSERT_EQ(m_Device->CreateVertexShaderOfSize(vs.data(), vs.size(), &vertex), D3D_OK);
+    ASSERT_EQ(m_Device->CreatePixelShaderOfSize(ps.data(), ps.size(), &pixel), D3D_OK);
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+                                          D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    m_Device->SetVertexShader(vertex);
+    m_Device->SetPixelShader(pixel);
+    m_Device->SetVertexDeclaration(declaration);
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+
+    // A 2 x 2 texture over the target with texture coordinates from 1/64 to 2 + 1/64.
+    const D3DCOLOR texels[4] = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu};
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT i = 0; i < 4; ++i)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + (i / 2) * locked.Pitch + (i % 2) * 4, &texels[i], 4);
+    texture->UnlockRect(0);
+    const float o = 1.0f / 64;
+    const float quad[4][5] = {
+        {-1, 1, 0.5f, o, o}, {1, 1, 0.5f, 2 + o, o}, {-1, -1, 0.5f, o, 2 + o}, {1, -1, 0.5f, 2 + o, 2 + o}};
+    IDirect3DSurface9* back = BackBuffer();
+    struct Case
+    {
+        DWORD address;
+        std::function<UINT(UINT)> texel; // of a pixel's column or row
+    };
+    const Case cases[] = {
+        {D3DTADDRESS_WRAP, [](UINT p) { return UINT((2.0f * (1.0f / 64 + p / 8.0f))) % 2; }},
+        {D3DTADDRESS_CLAMP, [](UINT p) { return std::min(1u, UINT(2.0f * (1.0f / 64 + p / 8.0f))); }},
+    };
+    ASSERT_EQ(m_Device->SetTexture(0, texture), D3D_OK);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.address);
+        m_Device->SetSamplerState(0, D3DSAMP_ADDRESSV, c.address);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK)
+            << TakeD3D9DebugLogForTests();
+        EXPECT_EQ(ReadTarget(back),
+                  Expect(kSide, kSide, [&](UINT x, UINT y) { return texels[c.texel(y) * 2 + c.texel(x)]; }));
+    }
+
+    // A level of a render-target texture: cleared as the target, then sampled.
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(
+        m_Device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    m_Device->GetDepthStencilSurface(&depth);
+    m_Device->SetDepthStencilSurface(nullptr);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFC08040u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, back), D3D_OK);
+    m_Device->SetDepthStencilSurface(depth);
+    ASSERT_EQ(m_Device->SetTexture(0, target), D3D_OK);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK);
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide, [](UINT, UINT) { return 0xFFC08040u; }));
+
+    m_Device->SetTexture(0, nullptr);
+    m_Device->SetVertexShader(nullptr);
+    m_Device->SetPixelShader(nullptr);
+    m_Device->SetVertexDeclaration(nullptr);
+    depth->Release();
+    level->Release();
+    target->Release();
+    texture->Release();
+    back->Release();
+    declaration->Release();
+    vertex->Release();
+    pixel->Release();
+}
+
 // A device on a window of an X server of the test's own: Present shows the
 // back buffer there, at its size after a reset too.
 TEST(D3D9OnScreenTest, PresentShowsTheBackBufferOnTheWindow)

@@ -111,6 +111,9 @@ std::string Hex(HRESULT hr)
 DXGI_FORMAT ResourceFormat(const ImageDesc& desc)
 {
     const DXGI_FORMAT format = static_cast<DXGI_FORMAT>(desc.format);
+    // Multisampled images stay typed: lavapipe's resolves of typeless ones fail.
+    if (desc.samples > 1)
+        return format;
     if (format == DXGI_FORMAT_B8G8R8A8_UNORM)
         return DXGI_FORMAT_B8G8R8A8_TYPELESS;
     if (format == DXGI_FORMAT_R8G8B8A8_UNORM)

@@ -619,6 +619,12 @@ HRESULT MakeSurface(const std::shared_ptr<Core>& core, UINT width, UINT height, 
     *out = nullptr;
     if (samples > 16 || (samples > 1 && pool != D3DPOOL_DEFAULT))
         return D3DERR_INVALIDCALL;
+    // Software Vulkan fails drawing into the layer's multisampled targets.
+    if (samples > 1)
+    {
+        Log("multisampled surfaces (%u samples) are not available", samples);
+        return D3DERR_NOTAVAILABLE;
+    }
     std::shared_ptr<Store> store;
     const HRESULT hr =
         NewStore(core, format, pool, usage, width, height, 1, 1, 1, samples > 1 ? samples : 1, false, false, &store);
