@@ -118,6 +118,7 @@ public:
             --m_Core->defaultPoolObjects;
         if (backBuffer != nullptr)
             backBuffer->Release();
+        m_Core->gpu->DestroyImage(front);
     }
     HRESULT Make()
     {
@@ -141,18 +142,32 @@ public:
         *out = params;
         return D3D_OK;
     }
-    // Copies the back buffer as the front buffer.
+    // Copies the back buffer as the front buffer (on the device).
     void Capture()
     {
-        front.clear();
-        if (backBuffer != nullptr && backBuffer->store->image != nullptr)
-            backBuffer->store->ReadSub(0, &front);
+        if (backBuffer == nullptr || backBuffer->store->image == nullptr)
+            return;
+        d3d9_gpu::Gpu& gpu = *m_Core->gpu;
+        d3d9_gpu::Image* back = backBuffer->store->image;
+        if (front == nullptr)
+        {
+            d3d9_gpu::ImageDesc desc = gpu.Describe(back);
+            desc.samples = 1;
+            desc.renderTarget = false;
+            std::string error;
+            front = gpu.CreateImage(desc, &error);
+            if (front == nullptr)
+                return;
+        }
+        const d3d9_gpu::ImageDesc& desc = gpu.Describe(back);
+        presented = gpu.Copy(front, 0, 0, 0, back, 0, {0, 0, 0, desc.width, desc.height, 1});
     }
 
     D3DPRESENT_PARAMETERS params;
     bool implicit;
     Surface* backBuffer = nullptr;
-    std::vector<uint8_t> front;
+    d3d9_gpu::Image* front = nullptr;
+    bool presented = false;
     Device* device = nullptr;
 
 protected:
@@ -1445,9 +1460,16 @@ HRESULT SwapChain::GetFrontBufferData(IDirect3DSurface9* destination)
         Log("GetFrontBufferData into this surface is refused");
         return D3DERR_INVALIDCALL;
     }
-    std::vector<uint8_t> bytes = front;
-    bytes.resize(size_t(params.BackBufferWidth) * params.BackBufferHeight * 4, 0);
-    if (backBuffer != nullptr && backBuffer->store->facts.blockBytes != 4)
+    // Black until the first present; the fourth byte as the back buffer holds it.
+    const UINT w = params.BackBufferWidth, h = params.BackBufferHeight;
+    std::vector<uint8_t> bytes(size_t(w) * h * 4, 0);
+    if (backBuffer == nullptr || backBuffer->store->facts.dxgi != to->store->facts.dxgi)
+    {
+        Log("GetFrontBufferData of a back buffer in format 0x%X is refused",
+            backBuffer != nullptr ? backBuffer->store->format : 0u);
+        return D3DERR_INVALIDCALL;
+    }
+    if (presented && !m_Core->gpu->Read(front, 0, {0, 0, 0, w, h, 1}, bytes.data(), w * 4, w * h * 4))
         return D3DERR_INVALIDCALL;
     return to->store->WriteBox(0, {0, 0, 0, params.BackBufferWidth, params.BackBufferHeight, 1}, bytes.data())
                ? D3D_OK

@@ -149,60 +149,63 @@ TEST_F(D3D9DeviceTest, LocksEveryLevelOfEachFormatAndReadsTheBytesBackFromTheDev
         {D3DFMT_R32F, 5, 3, 4, 1},     {D3DFMT_A32B32G32R32F, 5, 3, 16, 1}, {D3DFMT_A8B8G8R8, 5, 3, 4, 1},
         {D3DFMT_DXT1, 8, 8, 8, 4},     {D3DFMT_DXT5, 8, 8, 16, 4},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.format);
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(m_Device->CreateTexture(c.width, c.height, 0, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr),
-                  D3D_OK)
-            << TakeD3D9DebugLogForTests();
-        // The whole chain: 5 x 3, 2 x 1, 1 x 1 (8 x 8 to 1 x 1 for blocks).
-        const UINT levels = texture->GetLevelCount();
-        EXPECT_EQ(levels, c.edge == 1 ? 3u : 4u);
-        std::vector<std::vector<uint8_t>> written;
-        for (UINT level = 0; level < levels; ++level)
+    // Managed textures answer locks from their system copy; dynamic ones from the device's.
+    for (const D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_DEFAULT})
+        for (const Case& c : cases)
         {
-            D3DSURFACE_DESC desc;
-            ASSERT_EQ(texture->GetLevelDesc(level, &desc), D3D_OK);
-            EXPECT_EQ(desc.Width, std::max(1u, c.width >> level));
-            EXPECT_EQ(desc.Height, std::max(1u, c.height >> level));
-            const UINT rowBytes = (desc.Width + c.edge - 1) / c.edge * c.blockBytes;
-            const UINT rows = (desc.Height + c.edge - 1) / c.edge;
-            written.push_back(Pattern(size_t(rowBytes) * rows, uint8_t(level * 31 + c.format)));
-            D3DLOCKED_RECT locked;
-            ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
-            ASSERT_GE(UINT(locked.Pitch), rowBytes);
-            for (UINT row = 0; row < rows; ++row)
-                std::memcpy(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch, &written[level][row * rowBytes],
-                            rowBytes);
-            ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
-        }
-        // A fresh lock reads the device's copy: every level, and a rectangle of the top one.
-        for (UINT level = 0; level < levels; ++level)
-        {
-            D3DSURFACE_DESC desc;
-            texture->GetLevelDesc(level, &desc);
-            const UINT rowBytes = (desc.Width + c.edge - 1) / c.edge * c.blockBytes;
-            const UINT rows = (desc.Height + c.edge - 1) / c.edge;
-            D3DLOCKED_RECT locked;
-            ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-            std::vector<uint8_t> read;
-            for (UINT row = 0; row < rows; ++row)
+            SCOPED_TRACE(c.format);
+            SCOPED_TRACE(pool);
+            IDirect3DTexture9* texture = nullptr;
+            const DWORD usage = pool == D3DPOOL_DEFAULT ? D3DUSAGE_DYNAMIC : 0;
+            ASSERT_EQ(m_Device->CreateTexture(c.width, c.height, 0, usage, c.format, pool, &texture, nullptr), D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            // The whole chain: 5 x 3, 2 x 1, 1 x 1 (8 x 8 to 1 x 1 for blocks).
+            const UINT levels = texture->GetLevelCount();
+            EXPECT_EQ(levels, c.edge == 1 ? 3u : 4u);
+            std::vector<std::vector<uint8_t>> written;
+            for (UINT level = 0; level < levels; ++level)
             {
-                const uint8_t* line = static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch;
-                read.insert(read.end(), line, line + rowBytes);
+                D3DSURFACE_DESC desc;
+                ASSERT_EQ(texture->GetLevelDesc(level, &desc), D3D_OK);
+                EXPECT_EQ(desc.Width, std::max(1u, c.width >> level));
+                EXPECT_EQ(desc.Height, std::max(1u, c.height >> level));
+                const UINT rowBytes = (desc.Width + c.edge - 1) / c.edge * c.blockBytes;
+                const UINT rows = (desc.Height + c.edge - 1) / c.edge;
+                written.push_back(Pattern(size_t(rowBytes) * rows, uint8_t(level * 31 + c.format)));
+                D3DLOCKED_RECT locked;
+                ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+                ASSERT_GE(UINT(locked.Pitch), rowBytes);
+                for (UINT row = 0; row < rows; ++row)
+                    std::memcpy(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch,
+                                &written[level][row * rowBytes], rowBytes);
+                ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
             }
-            texture->UnlockRect(level);
-            EXPECT_EQ(read, written[level]) << "level " << level;
+            // A fresh lock reads the device's copy: every level, and a rectangle of the top one.
+            for (UINT level = 0; level < levels; ++level)
+            {
+                D3DSURFACE_DESC desc;
+                texture->GetLevelDesc(level, &desc);
+                const UINT rowBytes = (desc.Width + c.edge - 1) / c.edge * c.blockBytes;
+                const UINT rows = (desc.Height + c.edge - 1) / c.edge;
+                D3DLOCKED_RECT locked;
+                ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+                std::vector<uint8_t> read;
+                for (UINT row = 0; row < rows; ++row)
+                {
+                    const uint8_t* line = static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch;
+                    read.insert(read.end(), line, line + rowBytes);
+                }
+                texture->UnlockRect(level);
+                EXPECT_EQ(read, written[level]) << "level " << level;
+            }
+            const RECT rect{LONG(c.edge), LONG(c.edge), LONG(c.width), LONG(c.height)};
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(texture->LockRect(0, &locked, &rect, D3DLOCK_READONLY), D3D_OK);
+            const UINT rowBytes = (c.width + c.edge - 1) / c.edge * c.blockBytes;
+            EXPECT_EQ(std::memcmp(locked.pBits, &written[0][rowBytes + c.blockBytes], c.blockBytes), 0);
+            texture->UnlockRect(0);
+            EXPECT_EQ(texture->Release(), 0u);
         }
-        const RECT rect{LONG(c.edge), LONG(c.edge), LONG(c.width), LONG(c.height)};
-        D3DLOCKED_RECT locked;
-        ASSERT_EQ(texture->LockRect(0, &locked, &rect, D3DLOCK_READONLY), D3D_OK);
-        const UINT rowBytes = (c.width + c.edge - 1) / c.edge * c.blockBytes;
-        EXPECT_EQ(std::memcmp(locked.pBits, &written[0][rowBytes + c.blockBytes], c.blockBytes), 0);
-        texture->UnlockRect(0);
-        EXPECT_EQ(texture->Release(), 0u);
-    }
 }
 
 TEST_F(D3D9DeviceTest, MovesBytesThroughUpdateSurfaceUpdateTextureAndCubeAndVolumeLocks)

@@ -86,9 +86,10 @@ struct FormatFacts
 // False for a format the stand-in does not know or the layer lacks.
 bool GetFormatFacts(D3DFORMAT format, FormatFacts* facts);
 
-// The bytes of a resource: an image of the layer (default and managed
-// pools) or memory (system-memory and scratch pools), per subresource
-// (level + layer x levels), with the lock state of each.
+// The bytes of a resource: an image of the layer (default pool), memory
+// (system-memory and scratch pools) or both (managed pool: reads and locks
+// take the memory, writes go to both), per subresource (level + layer x
+// levels), with the lock state of each.
 class Store
 {
 public:
@@ -115,6 +116,8 @@ public:
     // A box (left, top, front, right, bottom, back) of packed rows.
     bool ReadBox(UINT sub, const d3d9_gpu::Box& box, std::vector<uint8_t>* bytes);
     bool WriteBox(UINT sub, const d3d9_gpu::Box& box, const uint8_t* bytes);
+    // The device's copy only.
+    bool WriteImage(UINT sub, const d3d9_gpu::Box& box, const uint8_t* bytes);
     // Box row bytes and rows, in blocks.
     UINT BoxRowBytes(const d3d9_gpu::Box& box) const;
     UINT BoxRows(const d3d9_gpu::Box& box) const;
@@ -128,7 +131,7 @@ public:
     bool cube = false, volume = false;
     bool countsForReset = false;
     d3d9_gpu::Image* image = nullptr;
-    std::vector<std::vector<uint8_t>> memory; // CPU pools
+    std::vector<std::vector<uint8_t>> memory; // all but the default pool
 
 private:
     struct LockState

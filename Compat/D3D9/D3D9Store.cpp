@@ -331,14 +331,17 @@ bool Store::Init(UINT w, UINT h, UINT d, UINT l, UINT lay, UINT s, bool c, bool 
     cube = c;
     volume = v;
     m_Locks.resize(levels * layers);
-    if (pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH)
+    // System-memory and scratch resources are memory only; managed ones
+    // keep a system copy beside the device's, as Direct3D 9's do.
+    if (pool != D3DPOOL_DEFAULT)
     {
         memory.resize(levels * layers);
         for (UINT layer = 0; layer < layers; ++layer)
             for (UINT level = 0; level < levels; ++level)
                 memory[Sub(level, layer)].assign(size_t(SlicePitch(level)) * Depth(level), 0);
-        return true;
     }
+    if (pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH)
+        return true;
     countsForReset = pool == D3DPOOL_DEFAULT;
     if (countsForReset)
         ++core->defaultPoolObjects;
@@ -426,7 +429,7 @@ HRESULT Store::Lock(UINT sub, const D3DBOX* in, DWORD flags, bool lockable, D3DL
     }
     const UINT rowPitch = RowPitch(level), slicePitch = SlicePitch(level);
     uint8_t* base;
-    if (cpuPool)
+    if (!memory.empty())
         base = memory[sub].data();
     else
     {
@@ -458,15 +461,16 @@ HRESULT Store::Unlock(UINT sub)
         const UINT rowBytes = BoxRowBytes(state.box), rows = BoxRows(state.box);
         std::vector<uint8_t> packedBox;
         packedBox.reserve(size_t(rowBytes) * rows * (state.box.back - state.box.front));
+        const uint8_t* bytes = !memory.empty() ? memory[sub].data() : state.bytes.data();
         for (UINT z = state.box.front; z < state.box.back; ++z)
             for (UINT row = 0; row < rows; ++row)
             {
-                const uint8_t* from = state.bytes.data() + size_t(z) * slicePitch +
+                const uint8_t* from = bytes + size_t(z) * slicePitch +
                                       size_t(state.box.top / facts.blockEdge + row) * rowPitch +
                                       size_t(state.box.left / facts.blockEdge) * facts.blockBytes;
                 packedBox.insert(packedBox.end(), from, from + rowBytes);
             }
-        WriteBox(sub, state.box, packedBox.data());
+        WriteImage(sub, state.box, packedBox.data());
     }
     state.bytes.clear();
     state.bytes.shrink_to_fit();
@@ -483,7 +487,7 @@ bool Store::ReadBox(UINT sub, const d3d9_gpu::Box& box, std::vector<uint8_t>* by
 {
     const UINT rowBytes = BoxRowBytes(box), rows = BoxRows(box), slices = box.back - box.front;
     bytes->assign(size_t(rowBytes) * rows * slices, 0);
-    if (image != nullptr && facts.packed != 0)
+    if (memory.empty() && image != nullptr && facts.packed != 0)
     {
         const size_t texels = size_t(box.right - box.left) * rows * slices;
         std::vector<uint8_t> wide(texels * 4);
@@ -492,7 +496,7 @@ bool Store::ReadBox(UINT sub, const d3d9_gpu::Box& box, std::vector<uint8_t>* by
         ReduceTexels(facts.packed, wide.data(), texels, bytes->data());
         return true;
     }
-    if (image != nullptr)
+    if (memory.empty() && image != nullptr)
         return core->gpu->Read(image, sub, box, bytes->data(), rowBytes, rowBytes * rows);
     if (memory.empty())
         return facts.dxgi == 0;
@@ -508,20 +512,28 @@ bool Store::ReadBox(UINT sub, const d3d9_gpu::Box& box, std::vector<uint8_t>* by
     return true;
 }
 
-bool Store::WriteBox(UINT sub, const d3d9_gpu::Box& box, const uint8_t* bytes)
+bool Store::WriteImage(UINT sub, const d3d9_gpu::Box& box, const uint8_t* bytes)
 {
     const UINT rowBytes = BoxRowBytes(box), rows = BoxRows(box), slices = box.back - box.front;
-    if (image != nullptr && facts.packed != 0)
+    if (image == nullptr)
+        return true;
+    if (facts.packed != 0)
     {
         const size_t texels = size_t(box.right - box.left) * rows * slices;
         std::vector<uint8_t> wide(texels * 4);
         ExpandTexels(facts.packed, bytes, texels, wide.data());
         return core->gpu->Write(image, sub, box, wide.data(), rowBytes * 2, rowBytes * 2 * rows);
     }
-    if (image != nullptr)
-        return core->gpu->Write(image, sub, box, bytes, rowBytes, rowBytes * rows);
+    return core->gpu->Write(image, sub, box, bytes, rowBytes, rowBytes * rows);
+}
+
+bool Store::WriteBox(UINT sub, const d3d9_gpu::Box& box, const uint8_t* bytes)
+{
+    const UINT rowBytes = BoxRowBytes(box), rows = BoxRows(box), slices = box.back - box.front;
+    if (!WriteImage(sub, box, bytes))
+        return false;
     if (memory.empty())
-        return facts.dxgi == 0;
+        return image != nullptr || facts.dxgi == 0;
     const UINT level = sub % levels;
     const UINT rowPitch = RowPitch(level), slicePitch = SlicePitch(level);
     for (UINT z = 0; z < slices; ++z)
