@@ -908,7 +908,7 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndOffersNoMultisampledTargets)
     back->Release();
 }
 
-TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoTextureLevels)
+TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoColourAndDepthTextures)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
     const std::vector<uint8_t> ps = Assemble(kDxbcBlitPixelProgram);
@@ -978,6 +978,27 @@ TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoTex
     ASSERT_EQ(m_Device->SetTexture(0, target), D3D_OK);
     ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK);
     EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide, [](UINT, UINT) { return 0xFFC08040u; }));
+
+    // A depth texture ("INTZ"): cleared as the depth surface, then sampled (depth in red).
+    IDirect3DTexture9* depthTexture = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(kSide, kSide, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_INTZ, D3DPOOL_DEFAULT,
+                                      &depthTexture, nullptr),
+              D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    IDirect3DSurface9* depthLevel = nullptr;
+    ASSERT_EQ(depthTexture->GetSurfaceLevel(0, &depthLevel), D3D_OK);
+    ASSERT_EQ(m_Device->SetDepthStencilSurface(depthLevel), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.25f, 0), D3D_OK);
+    m_Device->SetDepthStencilSurface(depth);
+    ASSERT_EQ(m_Device->SetTexture(0, depthTexture), D3D_OK);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    const std::vector<uint8_t> sampled = ReadTarget(back);
+    ASSERT_EQ(sampled.size(), size_t(kSide) * kSide * 4);
+    for (size_t i = 0; i < sampled.size(); i += 4)
+        EXPECT_NEAR(sampled[i + 2], 0.25 * 255, 1.0) << i / 4; // red
+    depthLevel->Release();
+    depthTexture->Release();
 
     m_Device->SetTexture(0, nullptr);
     m_Device->SetVertexShader(nullptr);
