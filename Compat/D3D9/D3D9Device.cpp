@@ -237,10 +237,13 @@ public:
         HRESULT result;
         if (Scripted(D3D9ScriptedCall::TestCooperativeLevel, &result))
         {
+            // The device follows what it answered: lost, waiting for a reset, or usable again.
             if (result == D3DERR_DEVICELOST)
                 m_Loss = Loss::Lost;
             else if (result == D3DERR_DEVICENOTRESET)
                 m_Loss = Loss::NotReset;
+            else if (result == D3D_OK)
+                m_Loss = Loss::None;
             return result;
         }
         return m_Loss == Loss::None ? D3D_OK : D3DERR_DEVICENOTRESET;

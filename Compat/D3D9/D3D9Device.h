@@ -35,8 +35,10 @@
 // do nothing, Present answers D3DERR_DEVICELOST and TestCooperativeLevel
 // D3DERR_DEVICENOTRESET, until a Reset succeeds; Reset fails
 // (D3DERR_INVALIDCALL) while any D3DPOOL_DEFAULT resource or a reference to
-// the back buffer or the automatic depth surface is held. A scripted other
-// failure of Reset leaves the device waiting for a reset.
+// the back buffer or the automatic depth surface is held (additional swap
+// chains are default-pool resources). A scripted other failure of Reset
+// leaves the device waiting for a reset; a scripted D3D_OK of
+// TestCooperativeLevel makes a lost device usable again without one.
 //
 // Bad input: locks outside a resource, sizes past a buffer, unknown formats
 // and malformed programs answer D3DERR_INVALIDCALL (D3DERR_NOTAVAILABLE for

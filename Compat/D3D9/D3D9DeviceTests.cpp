@@ -691,6 +691,34 @@ TEST_F(D3D9DeviceTest, LosesAndResetsAsScriptedAndIsUsableAfter)
     ASSERT_EQ(m_Device->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
               D3D_OK);
 
+    // A driver error loses the device; the level answering D3D_OK recovers
+    // it without a reset, its back buffer kept.
+    IDirect3DSurface9* kept = BackBuffer();
+    ScriptD3D9ResultsForTests(D3D9ScriptedCall::Present, {D3DERR_DRIVERINTERNALERROR});
+    ScriptD3D9ResultsForTests(D3D9ScriptedCall::TestCooperativeLevel, {D3D_OK});
+    EXPECT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DRIVERINTERNALERROR);
+    EXPECT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(m_Device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    IDirect3DSurface9* same = BackBuffer();
+    EXPECT_EQ(same, kept);
+    same->Release();
+    kept->Release();
+
+    // An additional swap chain presents on its own and counts as a default-pool resource.
+    D3DPRESENT_PARAMETERS second = Params();
+    second.EnableAutoDepthStencil = FALSE;
+    second.BackBufferWidth = 4;
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(m_Device->CreateAdditionalSwapChain(&second, &chain), D3D_OK);
+    IDirect3DSurface9* chainBuffer = nullptr;
+    ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &chainBuffer), D3D_OK);
+    D3DSURFACE_DESC chainDesc;
+    chainBuffer->GetDesc(&chainDesc);
+    EXPECT_EQ(chainDesc.Width, 4u);
+    chainBuffer->Release();
+    EXPECT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr, 0), D3D_OK);
+
     // Lost: present fails, the device stays lost while the level says so.
     ScriptD3D9ResultsForTests(D3D9ScriptedCall::Present, {D3D_OK, D3DERR_DEVICELOST});
     ScriptD3D9ResultsForTests(D3D9ScriptedCall::TestCooperativeLevel, {D3DERR_DEVICELOST, D3DERR_DEVICELOST});
@@ -704,6 +732,8 @@ TEST_F(D3D9DeviceTest, LosesAndResetsAsScriptedAndIsUsableAfter)
     D3DPRESENT_PARAMETERS params = Params();
     EXPECT_EQ(m_Device->Reset(&params), D3DERR_INVALIDCALL);
     target->Release();
+    EXPECT_EQ(m_Device->Reset(&params), D3DERR_INVALIDCALL);
+    EXPECT_EQ(chain->Release(), 0u);
     IDirect3DSurface9* back = BackBuffer();
     EXPECT_EQ(m_Device->Reset(&params), D3DERR_INVALIDCALL);
     back->Release();
