@@ -1,4 +1,5 @@
 #include "Compat/D3D9/D3D9.h"
+#include "Compat/D3D9/D3D9DeviceFactory.h"
 
 #include "Compat/D3D9/D3D9Caps.h"
 
@@ -146,6 +147,12 @@ public:
     {
         delete this;
         return 0;
+    }
+    HRESULT CreateDevice(UINT adapter, UINT deviceType, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override
+    {
+        return CreateD3D9Device(this, adapter < m_Adapters.size(), deviceType, focusWindow, behaviorFlags, params,
+                                device);
     }
 
 private:

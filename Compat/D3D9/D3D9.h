@@ -24,6 +24,9 @@ constexpr UINT D3D_SDK_VERSION = 32;
 constexpr HRESULT D3DERR_INVALIDCALL = HRESULT(0x8876086Cu);
 constexpr HRESULT D3DERR_NOTAVAILABLE = HRESULT(0x8876086Au);
 
+struct D3DPRESENT_PARAMETERS;
+class IDirect3DDevice9;
+
 struct D3DDISPLAYMODE
 {
     UINT Width;
@@ -57,6 +60,10 @@ public:
     virtual HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                            D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) = 0;
     virtual ULONG Release() = 0;
+    // The device (D3D9Device.h) on `adapter` for the window of the
+    // parameters (else `focusWindow`); `deviceType` is a D3DDEVTYPE.
+    virtual HRESULT CreateDevice(UINT adapter, UINT deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) = 0;
 };
 
 // The adapters as the layout is at this call.

@@ -1,0 +1,886 @@
+// The Direct3D 9 device stand-in's resources and draws over the Direct3D 11
+// layer (Compat/D3D11): images are the layer's textures, buffers its
+// buffers, programs its DXBC programs; reads go through staging textures.
+#include "Compat/D3D9/D3D9Gpu.h"
+
+#include "Compat/D3D11/D3D11.h"
+#include "Compat/D3D11/D3D11SwapChain.h"
+
+#include <cstring>
+#include <map>
+
+namespace d3d9_gpu
+{
+class Image
+{
+public:
+    ImageDesc desc;
+    ID3D11Resource* resource = nullptr;
+    DXGI_FORMAT resourceFormat = DXGI_FORMAT_UNKNOWN;
+    std::map<uint64_t, ID3D11View*> views; // keyed by kind, subresource and sRGB
+};
+class Buffer
+{
+public:
+    ID3D11Buffer* buffer = nullptr;
+    uint32_t size = 0;
+};
+class Shader
+{
+public:
+    uint64_t id = 0;
+    bool vertex = true;
+    std::vector<uint8_t> code;
+    ID3D11DeviceChild* object = nullptr;
+};
+
+bool FormatLayout(uint32_t dxgiFormat, uint32_t* blockBytes, uint32_t* blockEdge)
+{
+    uint32_t bytes = 0, edge = 1;
+    switch (static_cast<DXGI_FORMAT>(dxgiFormat))
+    {
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        bytes = 16;
+        break;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+    case DXGI_FORMAT_R32G32_FLOAT:
+        bytes = 8;
+        break;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R16G16_FLOAT:
+    case DXGI_FORMAT_R16G16_UNORM:
+    case DXGI_FORMAT_R32_FLOAT:
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    case DXGI_FORMAT_D32_FLOAT:
+    case DXGI_FORMAT_R32_UINT:
+        bytes = 4;
+        break;
+    case DXGI_FORMAT_B5G6R5_UNORM:
+    case DXGI_FORMAT_B5G5R5A1_UNORM:
+    case DXGI_FORMAT_B4G4R4A4_UNORM:
+    case DXGI_FORMAT_R8G8_UNORM:
+    case DXGI_FORMAT_R16_UNORM:
+    case DXGI_FORMAT_R16_FLOAT:
+    case DXGI_FORMAT_D16_UNORM:
+    case DXGI_FORMAT_R16_UINT:
+        bytes = 2;
+        break;
+    case DXGI_FORMAT_R8_UNORM:
+    case DXGI_FORMAT_A8_UNORM:
+        bytes = 1;
+        break;
+    case DXGI_FORMAT_BC1_UNORM:
+        bytes = 8;
+        edge = 4;
+        break;
+    case DXGI_FORMAT_BC2_UNORM:
+    case DXGI_FORMAT_BC3_UNORM:
+        bytes = 16;
+        edge = 4;
+        break;
+    default:
+        return false;
+    }
+    *blockBytes = bytes;
+    *blockEdge = edge;
+    return true;
+}
+
+namespace
+{
+template <typename T> void SafeRelease(T*& object)
+{
+    if (object != nullptr)
+        object->Release();
+    object = nullptr;
+}
+
+std::string Hex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// The resource format that lets both plain and sRGB views (colour) or
+// depth and sampled views (depth) be made.
+DXGI_FORMAT ResourceFormat(const ImageDesc& desc)
+{
+    const DXGI_FORMAT format = static_cast<DXGI_FORMAT>(desc.format);
+    // Multisampled images stay typed: lavapipe's resolves of typeless ones fail.
+    if (desc.samples > 1)
+        return format;
+    if (format == DXGI_FORMAT_B8G8R8A8_UNORM)
+        return DXGI_FORMAT_B8G8R8A8_TYPELESS;
+    if (format == DXGI_FORMAT_R8G8B8A8_UNORM)
+        return DXGI_FORMAT_R8G8B8A8_TYPELESS;
+    if (desc.depthStencil && desc.sampled)
+    {
+        if (format == DXGI_FORMAT_D24_UNORM_S8_UINT)
+            return DXGI_FORMAT_R24G8_TYPELESS;
+        if (format == DXGI_FORMAT_D16_UNORM)
+            return DXGI_FORMAT_R16_TYPELESS;
+        if (format == DXGI_FORMAT_D32_FLOAT)
+            return DXGI_FORMAT_R32_TYPELESS;
+    }
+    return format;
+}
+
+DXGI_FORMAT SampledFormat(const ImageDesc& desc, bool srgb)
+{
+    const DXGI_FORMAT format = static_cast<DXGI_FORMAT>(desc.format);
+    switch (format)
+    {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        return srgb ? DXGI_FORMAT_B8G8R8A8_UNORM_SRGB : format;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        return srgb ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : format;
+    case DXGI_FORMAT_BC1_UNORM:
+        return srgb ? DXGI_FORMAT_BC1_UNORM_SRGB : format;
+    case DXGI_FORMAT_BC2_UNORM:
+        return srgb ? DXGI_FORMAT_BC2_UNORM_SRGB : format;
+    case DXGI_FORMAT_BC3_UNORM:
+        return srgb ? DXGI_FORMAT_BC3_UNORM_SRGB : format;
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+        return DXGI_FORMAT_R24_UNORM_X8_TYPELESS;
+    case DXGI_FORMAT_D16_UNORM:
+        return DXGI_FORMAT_R16_UNORM;
+    case DXGI_FORMAT_D32_FLOAT:
+        return DXGI_FORMAT_R32_FLOAT;
+    default:
+        return format;
+    }
+}
+
+class LayerGpu final : public Gpu
+{
+public:
+    ~LayerGpu() override
+    {
+        ReleaseWindows();
+        if (m_Context != nullptr)
+            m_Context->ClearState();
+        for (auto& entry : m_States)
+            entry.second->Release();
+        for (auto& entry : m_Layouts)
+            entry.second->Release();
+        for (int stage = 0; stage < 2; ++stage)
+            for (ID3D11Buffer*& buffer : m_Constants[stage])
+                SafeRelease(buffer);
+        SafeRelease(m_UpBuffer);
+        for (auto& entry : m_Queries)
+            entry.second->Release();
+        SafeRelease(m_Context);
+        SafeRelease(m_Device);
+    }
+    bool Init(std::string* error)
+    {
+        const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+        const HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
+                                             D3D11_SDK_VERSION, &m_Device, nullptr, &m_Context);
+        if (FAILED(hr))
+        {
+            *error = "no Direct3D 11 device (" + Hex(hr) + ")";
+            return false;
+        }
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const UINT sizes[3] = {256 * 16, 16 * 16, 16 * 16};
+            for (int file = 0; file < 3; ++file)
+            {
+                D3D11_BUFFER_DESC desc{sizes[file], D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+                if (FAILED(m_Device->CreateBuffer(&desc, nullptr, &m_Constants[stage][file])))
+                {
+                    *error = "no constant buffers";
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    Image* CreateImage(const ImageDesc& in, std::string* error) override
+    {
+        auto image = std::make_unique<Image>();
+        image->desc = in;
+        image->resourceFormat = ResourceFormat(in);
+        UINT bind = in.sampled ? UINT(D3D11_BIND_SHADER_RESOURCE) : 0u;
+        bind |= in.renderTarget ? UINT(D3D11_BIND_RENDER_TARGET) : 0u;
+        bind |= in.depthStencil ? UINT(D3D11_BIND_DEPTH_STENCIL) : 0u;
+        HRESULT hr;
+        if (in.volume)
+        {
+            D3D11_TEXTURE3D_DESC desc{
+                in.width, in.height, in.depth, in.mips, image->resourceFormat, D3D11_USAGE_DEFAULT, bind, 0, 0};
+            ID3D11Texture3D* texture = nullptr;
+            hr = m_Device->CreateTexture3D(&desc, nullptr, &texture);
+            image->resource = texture;
+        }
+        else
+        {
+            D3D11_TEXTURE2D_DESC desc{in.width,
+                                      in.height,
+                                      in.mips,
+                                      in.layers,
+                                      image->resourceFormat,
+                                      {in.samples, 0},
+                                      D3D11_USAGE_DEFAULT,
+                                      bind,
+                                      0,
+                                      in.cube ? UINT(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u};
+            ID3D11Texture2D* texture = nullptr;
+            hr = m_Device->CreateTexture2D(&desc, nullptr, &texture);
+            image->resource = texture;
+        }
+        if (FAILED(hr))
+        {
+            *error = "the layer refused the texture (" + Hex(hr) + ")";
+            return nullptr;
+        }
+        return image.release();
+    }
+    void DestroyImage(Image* image) override
+    {
+        if (image == nullptr)
+            return;
+        for (auto& entry : image->views)
+            entry.second->Release();
+        SafeRelease(image->resource);
+        delete image;
+    }
+    const ImageDesc& Describe(const Image* image) const override { return image->desc; }
+
+    bool Write(Image* image, uint32_t sub, const Box& box, const void* data, uint32_t rowPitch,
+               uint32_t slicePitch) override
+    {
+        const D3D11_BOX b{box.left, box.top, box.front, box.right, box.bottom, box.back};
+        m_Context->UpdateSubresource(image->resource, sub, &b, data, rowPitch, slicePitch);
+        return true;
+    }
+    bool Read(Image* image, uint32_t sub, const Box& box, void* data, uint32_t rowPitch, uint32_t slicePitch) override
+    {
+        const ImageDesc& d = image->desc;
+        const uint32_t mip = sub % d.mips;
+        const uint32_t width = std::max(1u, d.width >> mip), height = std::max(1u, d.height >> mip),
+                       depth = d.volume ? std::max(1u, d.depth >> mip) : 1u;
+        (void)depth;
+        ID3D11Resource* source = image->resource;
+        uint32_t sourceSub = sub;
+        ID3D11Texture2D* resolved = nullptr;
+        if (d.samples > 1)
+        {
+            D3D11_TEXTURE2D_DESC desc{width, height, 1, 1, image->resourceFormat, {1, 0}, D3D11_USAGE_DEFAULT, 0, 0, 0};
+            if (FAILED(m_Device->CreateTexture2D(&desc, nullptr, &resolved)))
+                return false;
+            m_Context->ResolveSubresource(resolved, 0, source, sub, SampledFormat(d, false));
+            source = resolved;
+            sourceSub = 0;
+        }
+        // The staging copy has the resource's whole shape (block-compressed
+        // levels below 4 x 4 cannot stand alone), or the resolved level's.
+        const bool whole = resolved == nullptr;
+        const uint32_t stagingSub = whole ? sub : 0;
+        ID3D11Resource* staging = nullptr;
+        HRESULT hr;
+        if (d.volume)
+        {
+            D3D11_TEXTURE3D_DESC desc{d.width,
+                                      d.height,
+                                      d.depth,
+                                      d.mips,
+                                      image->resourceFormat,
+                                      D3D11_USAGE_STAGING,
+                                      0,
+                                      D3D11_CPU_ACCESS_READ,
+                                      0};
+            ID3D11Texture3D* texture = nullptr;
+            hr = m_Device->CreateTexture3D(&desc, nullptr, &texture);
+            staging = texture;
+        }
+        else
+        {
+            D3D11_TEXTURE2D_DESC desc{whole ? d.width : width, whole ? d.height : height,
+                                      whole ? d.mips : 1u,     whole ? d.layers : 1u,
+                                      image->resourceFormat,   {1, 0},
+                                      D3D11_USAGE_STAGING,     0,
+                                      D3D11_CPU_ACCESS_READ,   0};
+            ID3D11Texture2D* texture = nullptr;
+            hr = m_Device->CreateTexture2D(&desc, nullptr, &texture);
+            staging = texture;
+        }
+        if (FAILED(hr))
+        {
+            SafeRelease(resolved);
+            return false;
+        }
+        m_Context->CopySubresourceRegion(staging, stagingSub, 0, 0, 0, source, sourceSub, nullptr);
+        SafeRelease(resolved);
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        bool ok = SUCCEEDED(m_Context->Map(staging, stagingSub, D3D11_MAP_READ, 0, &mapped));
+        if (ok)
+        {
+            uint32_t blockBytes = 4, edge = 1;
+            FormatLayout(d.format, &blockBytes, &edge);
+            const uint32_t rowBytes = (box.right - box.left + edge - 1) / edge * blockBytes;
+            const uint32_t rows = (box.bottom - box.top + edge - 1) / edge;
+            for (uint32_t z = box.front; z < box.back; ++z)
+                for (uint32_t row = 0; row < rows; ++row)
+                {
+                    const uint8_t* from = static_cast<const uint8_t*>(mapped.pData) + z * mapped.DepthPitch +
+                                          (box.top / edge + row) * mapped.RowPitch + box.left / edge * blockBytes;
+                    std::memcpy(static_cast<uint8_t*>(data) + (z - box.front) * slicePitch + row * rowPitch, from,
+                                rowBytes);
+                }
+            m_Context->Unmap(staging, stagingSub);
+        }
+        staging->Release();
+        return ok;
+    }
+    bool Copy(Image* dst, uint32_t dstSub, uint32_t x, uint32_t y, Image* src, uint32_t srcSub, const Box& box) override
+    {
+        if (src->desc.samples > 1 && dst->desc.samples == 1)
+        {
+            const uint32_t mip = srcSub % src->desc.mips;
+            if (box.left != 0 || box.top != 0 || x != 0 || y != 0 ||
+                box.right != std::max(1u, src->desc.width >> mip) ||
+                box.bottom != std::max(1u, src->desc.height >> mip))
+                return false;
+            m_Context->ResolveSubresource(dst->resource, dstSub, src->resource, srcSub,
+                                          SampledFormat(src->desc, false));
+            return true;
+        }
+        if (src->desc.samples != dst->desc.samples)
+            return false;
+        const D3D11_BOX b{box.left, box.top, box.front, box.right, box.bottom, box.back};
+        m_Context->CopySubresourceRegion(dst->resource, dstSub, x, y, 0, src->resource, srcSub, &b);
+        return true;
+    }
+    bool ClearColor(const Target& target, const float rgba[4]) override
+    {
+        ID3D11RenderTargetView* view = Rtv(target);
+        if (view == nullptr)
+            return false;
+        m_Context->ClearRenderTargetView(view, rgba);
+        return true;
+    }
+    bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s) override
+    {
+        ID3D11DepthStencilView* view = Dsv(image, 0);
+        if (view == nullptr)
+            return false;
+        m_Context->ClearDepthStencilView(
+            view, (depth ? UINT(D3D11_CLEAR_DEPTH) : 0u) | (stencil ? UINT(D3D11_CLEAR_STENCIL) : 0u), z, s);
+        return true;
+    }
+
+    Buffer* CreateBuffer(uint32_t size, bool index) override
+    {
+        D3D11_BUFFER_DESC desc{(size + 3u) & ~3u,
+                               D3D11_USAGE_DEFAULT,
+                               index ? UINT(D3D11_BIND_INDEX_BUFFER) : UINT(D3D11_BIND_VERTEX_BUFFER),
+                               0,
+                               0,
+                               0};
+        ID3D11Buffer* buffer = nullptr;
+        if (size == 0 || FAILED(m_Device->CreateBuffer(&desc, nullptr, &buffer)))
+            return nullptr;
+        Buffer* out = new Buffer;
+        out->buffer = buffer;
+        out->size = size;
+        return out;
+    }
+    void DestroyBuffer(Buffer* buffer) override
+    {
+        if (buffer == nullptr)
+            return;
+        SafeRelease(buffer->buffer);
+        delete buffer;
+    }
+    bool WriteBuffer(Buffer* buffer, uint32_t offset, const void* data, uint32_t size) override
+    {
+        if (size == 0)
+            return true;
+        if (offset > buffer->size || size > buffer->size - offset)
+            return false;
+        const D3D11_BOX box{offset, 0, 0, offset + size, 1, 1};
+        m_Context->UpdateSubresource(buffer->buffer, 0, &box, data, 0, 0);
+        return true;
+    }
+
+    Shader* CreateShader(bool vertex, const void* dxbc, size_t size, std::string* error) override
+    {
+        auto shader = std::make_unique<Shader>();
+        shader->vertex = vertex;
+        shader->id = ++m_NextShaderId;
+        shader->code.assign(static_cast<const uint8_t*>(dxbc), static_cast<const uint8_t*>(dxbc) + size);
+        HRESULT hr;
+        if (vertex)
+        {
+            ID3D11VertexShader* object = nullptr;
+            hr = m_Device->CreateVertexShader(dxbc, size, nullptr, &object);
+            shader->object = object;
+        }
+        else
+        {
+            ID3D11PixelShader* object = nullptr;
+            hr = m_Device->CreatePixelShader(dxbc, size, nullptr, &object);
+            shader->object = object;
+        }
+        if (FAILED(hr))
+        {
+            *error = "the layer refused the program (" + Hex(hr) + "): " + TakeD3D11DebugLogForTests();
+            return nullptr;
+        }
+        return shader.release();
+    }
+    void DestroyShader(Shader* shader) override
+    {
+        if (shader == nullptr)
+            return;
+        if (m_BoundVs == shader->id || m_BoundPs == shader->id)
+        {
+            m_Context->VSSetShader(nullptr, nullptr, 0);
+            m_Context->PSSetShader(nullptr, nullptr, 0);
+            m_BoundVs = m_BoundPs = 0;
+        }
+        for (auto it = m_Layouts.begin(); it != m_Layouts.end();)
+        {
+            if (it->first.compare(0, sizeof(uint64_t), reinterpret_cast<const char*>(&shader->id), sizeof(uint64_t)) ==
+                0)
+            {
+                it->second->Release();
+                it = m_Layouts.erase(it);
+            }
+            else
+                ++it;
+        }
+        SafeRelease(shader->object);
+        delete shader;
+    }
+
+    bool Draw(const DrawState& s, uint32_t count, uint32_t start, int32_t baseVertex, bool indexed,
+              std::string* error) override
+    {
+        if (s.vs == nullptr || s.ps == nullptr)
+        {
+            *error = "no vertex or pixel program";
+            return false;
+        }
+        ID3D11RenderTargetView* rtvs[4] = {};
+        UINT rtvCount = 0;
+        for (UINT i = 0; i < 4; ++i)
+            if (s.colors[i].image != nullptr)
+            {
+                rtvs[i] = Rtv(s.colors[i]);
+                rtvCount = i + 1;
+            }
+        ID3D11DepthStencilView* dsv = s.depth.image != nullptr ? Dsv(s.depth.image, s.depth.sub) : nullptr;
+        // Render-target writes the draw does not see are none.
+        m_Context->OMSetRenderTargets(rtvCount, rtvs, dsv);
+
+        D3D11_BLEND_DESC blend{};
+        for (UINT i = 0; i < 8; ++i)
+        {
+            D3D11_RENDER_TARGET_BLEND_DESC& rt = blend.RenderTarget[i];
+            rt.BlendEnable = s.blendEnable ? TRUE : FALSE;
+            rt.SrcBlend = D3D11_BLEND(s.srcBlend);
+            rt.DestBlend = D3D11_BLEND(s.destBlend);
+            rt.BlendOp = D3D11_BLEND_OP(s.blendOp);
+            rt.SrcBlendAlpha = D3D11_BLEND(s.srcBlendAlpha);
+            rt.DestBlendAlpha = D3D11_BLEND(s.destBlendAlpha);
+            rt.BlendOpAlpha = D3D11_BLEND_OP(s.blendOpAlpha);
+            rt.RenderTargetWriteMask = UINT8(s.writeMask[i < 4 ? i : 0]);
+        }
+        blend.IndependentBlendEnable = TRUE;
+        D3D11_DEPTH_STENCIL_DESC depth{};
+        depth.DepthEnable = s.depthEnable && dsv != nullptr ? TRUE : FALSE;
+        depth.DepthWriteMask = s.depthWrite ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO;
+        depth.DepthFunc = D3D11_COMPARISON_FUNC(s.depthFunc);
+        depth.StencilEnable = s.stencilEnable && dsv != nullptr ? TRUE : FALSE;
+        depth.StencilReadMask = UINT8(s.stencilRead);
+        depth.StencilWriteMask = UINT8(s.stencilWrite);
+        depth.FrontFace = {D3D11_STENCIL_OP(s.frontOps[0]), D3D11_STENCIL_OP(s.frontOps[1]),
+                           D3D11_STENCIL_OP(s.frontOps[2]), D3D11_COMPARISON_FUNC(s.frontOps[3])};
+        depth.BackFace = {D3D11_STENCIL_OP(s.backOps[0]), D3D11_STENCIL_OP(s.backOps[1]),
+                          D3D11_STENCIL_OP(s.backOps[2]), D3D11_COMPARISON_FUNC(s.backOps[3])};
+        D3D11_RASTERIZER_DESC raster{};
+        raster.FillMode = D3D11_FILL_MODE(s.fill);
+        raster.CullMode = D3D11_CULL_MODE(s.cull);
+        raster.DepthBias = s.depthBias;
+        raster.SlopeScaledDepthBias = s.slopeBias;
+        raster.DepthClipEnable = TRUE;
+        raster.ScissorEnable = s.scissorEnable ? TRUE : FALSE;
+        ID3D11BlendState* blendState = State<ID3D11BlendState>(
+            'b', blend, [&](ID3D11BlendState** out) { return m_Device->CreateBlendState(&blend, out); });
+        ID3D11DepthStencilState* depthState = State<ID3D11DepthStencilState>(
+            'd', depth, [&](ID3D11DepthStencilState** out) { return m_Device->CreateDepthStencilState(&depth, out); });
+        ID3D11RasterizerState* rasterState = State<ID3D11RasterizerState>(
+            'r', raster, [&](ID3D11RasterizerState** out) { return m_Device->CreateRasterizerState(&raster, out); });
+        if (blendState == nullptr || depthState == nullptr || rasterState == nullptr)
+        {
+            *error = "the layer refused a state description: " + TakeD3D11DebugLogForTests();
+            return false;
+        }
+        m_Context->OMSetBlendState(blendState, s.blendFactor, 0xFFFFFFFFu);
+        m_Context->OMSetDepthStencilState(depthState, s.stencilRef);
+        m_Context->RSSetState(rasterState);
+        const D3D11_VIEWPORT viewport{s.viewport[0], s.viewport[1], s.viewport[2],
+                                      s.viewport[3], s.viewport[4], s.viewport[5]};
+        m_Context->RSSetViewports(1, &viewport);
+        const D3D11_RECT scissor{s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]};
+        m_Context->RSSetScissorRects(1, &scissor);
+
+        ID3D11InputLayout* layout = Layout(*s.vs, s.elements, error);
+        if (layout == nullptr && !s.elements.empty())
+            return false;
+        m_Context->IASetInputLayout(layout);
+        for (UINT i = 0; i < 16; ++i)
+        {
+            ID3D11Buffer* buffer = s.streams[i].buffer != nullptr ? s.streams[i].buffer->buffer : nullptr;
+            m_Context->IASetVertexBuffers(i, 1, &buffer, &s.streams[i].stride, &s.streams[i].offset);
+        }
+        m_Context->IASetIndexBuffer(s.indices != nullptr ? s.indices->buffer : nullptr, DXGI_FORMAT(s.indexFormat), 0);
+        m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY(s.topology));
+        m_Context->VSSetShader(static_cast<ID3D11VertexShader*>(s.vs->object), nullptr, 0);
+        m_Context->PSSetShader(static_cast<ID3D11PixelShader*>(s.ps->object), nullptr, 0);
+        m_BoundVs = s.vs->id;
+        m_BoundPs = s.ps->id;
+
+        const ConstantFiles* files[2] = {s.vsConstants, s.psConstants};
+        const bool changed[2] = {s.vsConstantsChanged, s.psConstantsChanged};
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            if (files[stage] != nullptr && changed[stage])
+            {
+                m_Context->UpdateSubresource(m_Constants[stage][0], 0, nullptr, files[stage]->floats, 0, 0);
+                m_Context->UpdateSubresource(m_Constants[stage][1], 0, nullptr, files[stage]->ints, 0, 0);
+                m_Context->UpdateSubresource(m_Constants[stage][2], 0, nullptr, files[stage]->bools, 0, 0);
+            }
+        }
+        m_Context->VSSetConstantBuffers(0, 3, m_Constants[0]);
+        m_Context->PSSetConstantBuffers(0, 3, m_Constants[1]);
+        BindTextures(s.psTextures, 16, false);
+        BindTextures(s.vsTextures, 4, true);
+
+        if (indexed)
+            m_Context->DrawIndexed(count, start, baseVertex);
+        else
+            m_Context->Draw(count, start);
+        return true;
+    }
+
+    int CreateQuery(bool occlusion) override
+    {
+        D3D11_QUERY_DESC desc{occlusion ? D3D11_QUERY_OCCLUSION : D3D11_QUERY_EVENT, 0};
+        ID3D11Query* query = nullptr;
+        if (FAILED(m_Device->CreateQuery(&desc, &query)))
+            return -1;
+        const int id = ++m_NextQuery;
+        m_Queries[id] = query;
+        return id;
+    }
+    void DestroyQuery(int query) override
+    {
+        auto it = m_Queries.find(query);
+        if (it == m_Queries.end())
+            return;
+        it->second->Release();
+        m_Queries.erase(it);
+    }
+    void BeginQuery(int query) override
+    {
+        auto it = m_Queries.find(query);
+        if (it != m_Queries.end())
+            m_Context->Begin(it->second);
+    }
+    void EndQuery(int query) override
+    {
+        auto it = m_Queries.find(query);
+        if (it != m_Queries.end())
+            m_Context->End(it->second);
+    }
+    int QueryResult(int query, bool flush, uint64_t* samples) override
+    {
+        auto it = m_Queries.find(query);
+        if (it == m_Queries.end())
+            return -1;
+        D3D11_QUERY_DESC desc;
+        it->second->GetDesc(&desc);
+        UINT64 value = 0;
+        BOOL done = FALSE;
+        const HRESULT hr = desc.Query == D3D11_QUERY_OCCLUSION
+                               ? m_Context->GetData(it->second, &value, sizeof(value), flush ? 0u : 1u)
+                               : m_Context->GetData(it->second, &done, sizeof(done), flush ? 0u : 1u);
+        if (hr == S_FALSE)
+            return 0;
+        if (FAILED(hr))
+            return -1;
+        if (samples != nullptr)
+            *samples = value;
+        return 1;
+    }
+    void Flush() override { m_Context->Flush(); }
+    bool PresentToWindow(Image* image, void* display, unsigned long window, uint32_t syncInterval,
+                         std::string* error) override
+    {
+        const ImageDesc& d = image->desc;
+        uint32_t blockBytes = 0, edge = 1;
+        if (!FormatLayout(d.format, &blockBytes, &edge) || blockBytes != 4 || edge != 1)
+        {
+            *error = "a back buffer the window cannot show";
+            return false;
+        }
+        WindowChain& chain = m_Windows[window];
+        if (chain.chain != nullptr && (chain.width != d.width || chain.height != d.height))
+            SafeRelease(chain.chain);
+        if (chain.chain == nullptr)
+        {
+            DXGI_SWAP_CHAIN_DESC1 desc;
+            std::memset(&desc, 0, sizeof(desc));
+            desc.Width = d.width;
+            desc.Height = d.height;
+            desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            desc.SampleDesc.Count = 1;
+            desc.BufferUsage = 0x20;
+            desc.BufferCount = 1;
+            const HRESULT hr = CreateD3D11LayerSwapChainForWindow(m_Device, display, window, &desc, &chain.chain);
+            if (FAILED(hr))
+            {
+                m_Windows.erase(window);
+                *error = "no swap chain on the window (" + Hex(hr) + ")";
+                return false;
+            }
+            chain.width = d.width;
+            chain.height = d.height;
+        }
+        // The chain's buffer is R8G8B8A8: the colours of a B8G8R8A8 image
+        // are swapped on the way.
+        std::vector<uint8_t> pixels(size_t(d.width) * d.height * 4);
+        if (!Read(image, 0, {0, 0, 0, d.width, d.height, 1}, pixels.data(), d.width * 4, d.width * d.height * 4))
+        {
+            *error = "the back buffer cannot be read";
+            return false;
+        }
+        if (d.format == DXGI_FORMAT_B8G8R8A8_UNORM || d.format == DXGI_FORMAT_B8G8R8X8_UNORM)
+            for (size_t i = 0; i < pixels.size(); i += 4)
+                std::swap(pixels[i], pixels[i + 2]);
+        ID3D11Texture2D* buffer = nullptr;
+        if (FAILED(chain.chain->GetBuffer(0, IidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(&buffer))))
+        {
+            *error = "no buffer of the window's chain";
+            return false;
+        }
+        m_Context->UpdateSubresource(buffer, 0, nullptr, pixels.data(), d.width * 4, 0);
+        buffer->Release();
+        const HRESULT hr = chain.chain->Present(syncInterval, 0);
+        if (FAILED(hr))
+        {
+            SafeRelease(chain.chain);
+            m_Windows.erase(window);
+            *error = "the window's chain did not present (" + Hex(hr) + ")";
+            return false;
+        }
+        return true;
+    }
+    void ReleaseWindows() override
+    {
+        for (auto& entry : m_Windows)
+            SafeRelease(entry.second.chain);
+        m_Windows.clear();
+    }
+    void WaitIdle() override
+    {
+        const int query = CreateQuery(false);
+        EndQuery(query);
+        while (QueryResult(query, true, nullptr) == 0)
+        {
+        }
+        DestroyQuery(query);
+    }
+
+private:
+    template <typename T, typename Desc, typename Make> T* State(char kind, const Desc& desc, Make make)
+    {
+        std::string key(1, kind);
+        key.append(reinterpret_cast<const char*>(&desc), sizeof(desc));
+        auto it = m_States.find(key);
+        if (it != m_States.end())
+            return static_cast<T*>(it->second);
+        T* state = nullptr;
+        if (FAILED(make(&state)))
+            return nullptr;
+        m_States[key] = state;
+        return state;
+    }
+    ID3D11RenderTargetView* Rtv(const Target& target)
+    {
+        Image* image = target.image;
+        const uint64_t key = (uint64_t(1) << 40) | (uint64_t(target.srgb) << 32) | target.sub;
+        auto it = image->views.find(key);
+        if (it != image->views.end())
+            return static_cast<ID3D11RenderTargetView*>(it->second);
+        const ImageDesc& d = image->desc;
+        D3D11_RENDER_TARGET_VIEW_DESC desc{};
+        desc.Format = SampledFormat(d, target.srgb);
+        const UINT mip = target.sub % d.mips, layer = target.sub / d.mips;
+        if (d.samples > 1)
+            desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DMS;
+        else if (d.layers > 1)
+        {
+            desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
+            desc.Texture2DArray = {mip, layer, 1};
+        }
+        else
+        {
+            desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+            desc.Texture2D.MipSlice = mip;
+        }
+        ID3D11RenderTargetView* view = nullptr;
+        if (FAILED(m_Device->CreateRenderTargetView(image->resource, &desc, &view)))
+            return nullptr;
+        image->views[key] = view;
+        return view;
+    }
+    ID3D11DepthStencilView* Dsv(Image* image, uint32_t sub)
+    {
+        const uint64_t key = (uint64_t(2) << 40) | sub;
+        auto it = image->views.find(key);
+        if (it != image->views.end())
+            return static_cast<ID3D11DepthStencilView*>(it->second);
+        D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
+        desc.Format = DXGI_FORMAT(image->desc.format);
+        desc.ViewDimension = image->desc.samples > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
+        desc.Texture2D.MipSlice = sub % image->desc.mips;
+        ID3D11DepthStencilView* view = nullptr;
+        if (FAILED(m_Device->CreateDepthStencilView(image->resource, &desc, &view)))
+            return nullptr;
+        image->views[key] = view;
+        return view;
+    }
+    ID3D11ShaderResourceView* Srv(Image* image, bool srgb)
+    {
+        const uint64_t key = (uint64_t(3) << 40) | (uint64_t(srgb) << 32);
+        auto it = image->views.find(key);
+        if (it != image->views.end())
+            return static_cast<ID3D11ShaderResourceView*>(it->second);
+        const ImageDesc& d = image->desc;
+        D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
+        desc.Format = SampledFormat(d, srgb);
+        if (d.volume)
+        {
+            desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
+            desc.Texture3D = {0, d.mips};
+        }
+        else if (d.cube)
+        {
+            desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
+            desc.TextureCube = {0, d.mips};
+        }
+        else if (d.samples > 1)
+            desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2DMS;
+        else
+        {
+            desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+            desc.Texture2D = {0, d.mips};
+        }
+        ID3D11ShaderResourceView* view = nullptr;
+        if (FAILED(m_Device->CreateShaderResourceView(image->resource, &desc, &view)))
+            return nullptr;
+        image->views[key] = view;
+        return view;
+    }
+    void BindTextures(const TextureBinding* bindings, UINT count, bool vertex)
+    {
+        ID3D11ShaderResourceView* views[16] = {};
+        ID3D11SamplerState* samplers[16] = {};
+        for (UINT i = 0; i < count; ++i)
+        {
+            if (bindings[i].image == nullptr || !bindings[i].image->desc.sampled)
+                continue;
+            views[i] = Srv(bindings[i].image, bindings[i].srgb);
+            const SamplerState& s = bindings[i].sampler;
+            D3D11_SAMPLER_DESC desc{};
+            desc.Filter = D3D11_FILTER(s.filter);
+            desc.AddressU = D3D11_TEXTURE_ADDRESS_MODE(s.addressU);
+            desc.AddressV = D3D11_TEXTURE_ADDRESS_MODE(s.addressV);
+            desc.AddressW = D3D11_TEXTURE_ADDRESS_MODE(s.addressW);
+            desc.MipLODBias = s.lodBias;
+            desc.MaxAnisotropy = s.maxAnisotropy;
+            desc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+            std::memcpy(desc.BorderColor, s.border, sizeof(desc.BorderColor));
+            desc.MinLOD = s.minLod;
+            desc.MaxLOD = 1000.0f;
+            samplers[i] = State<ID3D11SamplerState>(
+                's', desc, [&](ID3D11SamplerState** out) { return m_Device->CreateSamplerState(&desc, out); });
+        }
+        if (vertex)
+        {
+            m_Context->VSSetShaderResources(0, count, views);
+            m_Context->VSSetSamplers(0, count, samplers);
+        }
+        else
+        {
+            m_Context->PSSetShaderResources(0, count, views);
+            m_Context->PSSetSamplers(0, count, samplers);
+        }
+    }
+    ID3D11InputLayout* Layout(const Shader& vs, const std::vector<VertexElement>& elements, std::string* error)
+    {
+        if (elements.empty())
+            return nullptr;
+        std::string key(reinterpret_cast<const char*>(&vs.id), sizeof(vs.id));
+        for (const VertexElement& e : elements)
+        {
+            key += e.semantic;
+            key.append(reinterpret_cast<const char*>(&e.index), sizeof(uint32_t) * 4);
+        }
+        auto it = m_Layouts.find(key);
+        if (it != m_Layouts.end())
+            return it->second;
+        std::vector<D3D11_INPUT_ELEMENT_DESC> descs;
+        for (const VertexElement& e : elements)
+            descs.push_back(
+                {e.semantic, e.index, DXGI_FORMAT(e.format), e.slot, e.offset, D3D11_INPUT_PER_VERTEX_DATA, 0});
+        ID3D11InputLayout* layout = nullptr;
+        const HRESULT hr =
+            m_Device->CreateInputLayout(descs.data(), UINT(descs.size()), vs.code.data(), vs.code.size(), &layout);
+        if (FAILED(hr))
+        {
+            *error = "the vertex declaration does not feed the vertex program: " + TakeD3D11DebugLogForTests();
+            return nullptr;
+        }
+        m_Layouts[key] = layout;
+        return layout;
+    }
+
+    struct WindowChain
+    {
+        ID3D11LayerSwapChain* chain = nullptr;
+        uint32_t width = 0, height = 0;
+    };
+    ID3D11Device* m_Device = nullptr;
+    ID3D11DeviceContext* m_Context = nullptr;
+    std::map<unsigned long, WindowChain> m_Windows;
+    ID3D11Buffer* m_Constants[2][3] = {};
+    ID3D11Buffer* m_UpBuffer = nullptr;
+    std::map<std::string, IUnknown*> m_States;
+    std::map<std::string, ID3D11InputLayout*> m_Layouts;
+    std::map<int, ID3D11Query*> m_Queries;
+    int m_NextQuery = 0;
+    uint64_t m_NextShaderId = 0;
+    uint64_t m_BoundVs = 0, m_BoundPs = 0;
+};
+} // namespace
+
+std::unique_ptr<Gpu> Gpu::Create(std::string* error)
+{
+    auto gpu = std::make_unique<LayerGpu>();
+    if (!gpu->Init(error))
+        return nullptr;
+    return gpu;
+}
+} // namespace d3d9_gpu

@@ -1,0 +1,116 @@
+#pragma once
+// The device stand-in's resource objects: surfaces, volumes, textures,
+// buffers, declarations, programs and queries.
+
+#include "Compat/D3D9/D3D9Objects.h"
+
+namespace d3d9_device
+{
+// A surface: of its own (render targets, depth surfaces, plain surfaces,
+// back buffers) or a level or face of a texture, whose references it counts.
+class Surface final : public Com<IDirect3DSurface9>
+{
+public:
+    Surface(std::shared_ptr<Core> core, std::shared_ptr<Store> store, UINT sub, ObjectBase* container,
+            IUnknown* containerInterface, bool lockable, DWORD usage);
+    ULONG AddRefObject() override { return m_Container != nullptr ? m_Container->AddRefObject() : ++m_Refs; }
+    ULONG ReleaseObject() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+    HRESULT GetContainer(REFIID iid, void** container) override;
+
+    std::shared_ptr<Store> store;
+    UINT sub;
+    bool lockable;
+    DWORD usage;
+    // The surface's own references (a texture level: its texture's).
+    ULONG OwnRefs() const { return m_Container != nullptr ? m_Container->Refs() : m_Refs.load(); }
+
+protected:
+    void* Cast(REFIID iid) override;
+
+private:
+    ObjectBase* m_Container;
+    IUnknown* m_ContainerInterface;
+};
+
+class Volume final : public Com<IDirect3DVolume9>
+{
+public:
+    Volume(std::shared_ptr<Core> core, std::shared_ptr<Store> store, UINT level, ObjectBase* container);
+    ULONG AddRefObject() override { return m_Container->AddRefObject(); }
+    ULONG ReleaseObject() override { return m_Container->ReleaseObject(); }
+    HRESULT GetDesc(D3DVOLUME_DESC* desc) override;
+    HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
+    HRESULT UnlockBox() override;
+    std::shared_ptr<Store> store;
+    UINT level;
+
+protected:
+    void* Cast(REFIID iid) override;
+
+private:
+    ObjectBase* m_Container;
+};
+
+// What the three texture kinds share.
+class TextureBase
+{
+public:
+    virtual ~TextureBase() = default;
+    std::shared_ptr<Store> store;
+    bool srgb = false;
+};
+TextureBase* GetTextureBase(IDirect3DBaseTexture9* texture);
+Surface* GetSurface(IDirect3DSurface9* surface);
+
+HRESULT MakeTexture(const std::shared_ptr<Core>& core, UINT width, UINT height, UINT levels, DWORD usage,
+                    D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out);
+HRESULT MakeCubeTexture(const std::shared_ptr<Core>& core, UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                        D3DPOOL pool, IDirect3DCubeTexture9** out);
+HRESULT MakeVolumeTexture(const std::shared_ptr<Core>& core, UINT width, UINT height, UINT depth, UINT levels,
+                          DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** out);
+// A surface of its own; `implicit` ones (back buffers, automatic depth) do not count for Reset.
+HRESULT MakeSurface(const std::shared_ptr<Core>& core, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                    DWORD usage, UINT samples, bool lockable, bool implicit, Surface** out);
+
+// Vertex and index buffers: CPU bytes and a buffer of the layer.
+class BufferObject
+{
+public:
+    virtual ~BufferObject() = default;
+    std::vector<uint8_t> bytes;
+    d3d9_gpu::Buffer* buffer = nullptr;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+BufferObject* GetBuffer(IUnknown* buffer);
+HRESULT MakeVertexBuffer(const std::shared_ptr<Core>& core, UINT length, DWORD usage, D3DPOOL pool,
+                         IDirect3DVertexBuffer9** out);
+HRESULT MakeIndexBuffer(const std::shared_ptr<Core>& core, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DIndexBuffer9** out);
+
+struct DeclarationRecord
+{
+    virtual ~DeclarationRecord() = default;
+    std::vector<D3DVERTEXELEMENT9> elements; // D3DDECL_END excluded
+    std::vector<d3d9_gpu::VertexElement> layer;
+};
+DeclarationRecord* GetDeclaration(IDirect3DVertexDeclaration9* declaration);
+HRESULT MakeDeclaration(const std::shared_ptr<Core>& core, const D3DVERTEXELEMENT9* elements,
+                        IDirect3DVertexDeclaration9** out);
+
+struct ShaderRecord
+{
+    virtual ~ShaderRecord() = default;
+    d3d9_gpu::Shader* shader = nullptr;
+    std::vector<uint8_t> function;
+};
+ShaderRecord* GetShaderRecord(IUnknown* shader);
+// `bytes` 0: unbounded (the stream's end token or the container's size ends it).
+HRESULT MakeShader(const std::shared_ptr<Core>& core, bool vertex, const void* code, size_t bytes, IUnknown** out);
+
+HRESULT MakeQuery(const std::shared_ptr<Core>& core, D3DQUERYTYPE type, IDirect3DQuery9** out);
+} // namespace d3d9_device
