@@ -292,6 +292,8 @@ TEST_F(D3D11ComputeTest, AppendAndCounterBuffersCountWhatTheProgramTakesAndCopyT
     // A buffer without a counter copies nothing.
     compute->CopyComputeBufferCount(9, 9, 0);
     EXPECT_EQ(Read<uint32_t>(9, 4), (std::vector<uint32_t>{0, 8, 12, 0}));
+    EXPECT_NE(TakeD3D11DebugLogForTests().find("CopyStructureCount: a view without an append or counter flag"),
+              std::string::npos);
     compute->DestroyComputeProgram(program);
 }
 
