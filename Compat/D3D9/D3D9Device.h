@@ -19,9 +19,9 @@
 // (the viewport is moved by half a pixel). Alpha test, fog, clip planes,
 // point sprites and triangle fans are not drawn. Multisampled surfaces
 // (and back buffers) answer D3DERR_NOTAVAILABLE: software Vulkan fails
-// drawing into the layer's multisampled targets. Clearing part of a target
-// fills it on the processor; depth and stencil clears take the whole
-// surface.
+// resolving a multisampled target of the layer that was drawn into.
+// Clearing part of a target fills it on the processor; depth and stencil
+// clears take the whole surface.
 //
 // Reference counts are COM's: creation answers one reference, binding a
 // resource to the device holds one until it is unbound or the device goes;

@@ -929,7 +929,7 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndOffersNoMultisampledTargets)
                                            return below(x, y) ? nearColour : farColour;
                                        }));
 
-    // Multisampled surfaces are not offered (software Vulkan fails drawing into them).
+    // Multisampled surfaces are not offered (software Vulkan fails resolving them once drawn into).
     IDirect3DSurface9* samples = nullptr;
     EXPECT_EQ(m_Device->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_TYPE(4), 0, FALSE, &samples,
                                            nullptr),

@@ -620,7 +620,7 @@ HRESULT MakeSurface(const std::shared_ptr<Core>& core, UINT width, UINT height, 
     *out = nullptr;
     if (samples > 16 || (samples > 1 && pool != D3DPOOL_DEFAULT))
         return D3DERR_INVALIDCALL;
-    // Software Vulkan fails drawing into the layer's multisampled targets.
+    // Software Vulkan fails resolving the layer's multisampled targets once drawn into.
     if (samples > 1)
     {
         Log("multisampled surfaces (%u samples) are not available", samples);
