@@ -275,7 +275,7 @@ public:
 #undef QUELT_D3D11_STAGE
 
     void STDMETHODCALLTYPE CSSetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView* const* views,
-                                                     const UINT*) override
+                                                     const UINT* initialCounts) override
     {
         if (start + count > D3D11_PS_CS_UAV_REGISTER_COUNT)
         {
@@ -284,6 +284,11 @@ public:
         }
         m_ComputeUavs.Set(start, count, views);
         m_Dirty[kCS] = true;
+        // An initial count other than -1 sets an append or counter view's
+        // counter; -1 keeps it.
+        for (UINT i = 0; i < count && views != nullptr && initialCounts != nullptr; ++i)
+            if (ViewBase* view = GetView(views[i]); view != nullptr && initialCounts[i] != UINT(-1))
+                WriteUavCounter(*m_Core, *view, initialCounts[i]);
     }
     void STDMETHODCALLTYPE CSGetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView** views) override
     {
@@ -361,7 +366,7 @@ public:
     }
     void STDMETHODCALLTYPE OMSetRenderTargetsAndUnorderedAccessViews(
         UINT colorCount, ID3D11RenderTargetView* const* colors, ID3D11DepthStencilView* depth, UINT uavStart,
-        UINT uavCount, ID3D11UnorderedAccessView* const* uavs, const UINT*) override
+        UINT uavCount, ID3D11UnorderedAccessView* const* uavs, const UINT* initialCounts) override
     {
         if (colorCount != D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL)
             OMSetRenderTargets(colorCount, colors, depth);
@@ -376,6 +381,9 @@ public:
             m_PixelUavs.Clear();
             m_PixelUavs.Set(uavStart, uavCount, uavs);
             m_Dirty[kPS] = true;
+            for (UINT i = 0; i < uavCount && uavs != nullptr && initialCounts != nullptr; ++i)
+                if (ViewBase* view = GetView(uavs[i]); view != nullptr && initialCounts[i] != UINT(-1))
+                    WriteUavCounter(*m_Core, *view, initialCounts[i]);
         }
     }
     void STDMETHODCALLTYPE OMGetRenderTargets(UINT count, ID3D11RenderTargetView** views,
@@ -532,9 +540,10 @@ public:
     {
         Indirect("DispatchIndirect", args, offset, D3D12_INDIRECT_ARGUMENT_TYPE_DISPATCH, 12);
     }
-    void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer*, UINT, ID3D11UnorderedAccessView*) override
+    void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer* destination, UINT offset,
+                                              ID3D11UnorderedAccessView* source) override
     {
-        Skip("CopyStructureCount", "append and counter views are not offered (nothing copied)");
+        CopyUavCounter(*m_Core, destination, offset, source);
     }
     void STDMETHODCALLTYPE ExecuteCommandList(ID3D11CommandList*, BOOL) override
     {
@@ -1081,8 +1090,24 @@ private:
             for (ID3D11Buffer* buffer : m_Stages[s].constants.items)
                 PrepareBuffer(buffer, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
         }
+        bool writes = false;
         for (ID3D11UnorderedAccessView* view : (stages[kCS] ? m_ComputeUavs : m_PixelUavs).items)
-            PrepareView(view, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+            if (view != nullptr)
+            {
+                PrepareView(view, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+                writes = true;
+            }
+        // Direct3D 11 orders work that writes random-write views; Direct3D 12
+        // does not while the views stay in their state, so earlier writes are
+        // made visible before the next work that may read or write them.
+        if (writes && m_UavWritesPending)
+        {
+            D3D12_RESOURCE_BARRIER barrier{};
+            barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
+            barrier.UAV.pResource = nullptr;
+            m_Core->List()->ResourceBarrier(1, &barrier);
+        }
+        m_UavWritesPending = m_UavWritesPending || writes;
     }
 
     bool PrepareDraw(const char* call, bool indexed)
@@ -1624,6 +1649,7 @@ private:
     D3D12_GPU_DESCRIPTOR_HANDLE m_ViewTable[kStageCount] = {};
     D3D12_GPU_DESCRIPTOR_HANDLE m_SamplerTable[kStageCount] = {};
     const char* m_LastSkip = nullptr;
+    bool m_UavWritesPending = false; // work since the last barrier wrote random-write views
 };
 } // namespace
 

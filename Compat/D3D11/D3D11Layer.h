@@ -261,6 +261,9 @@ public:
     UINT firstMip = 0, mipCount = 1, firstSlice = 0, sliceCount = 1;
     CpuDescriptorHeap* heap = nullptr;
     UINT descriptor = UINT32_MAX;
+    // The hidden counter of an append or counter view (4 bytes, kept in the
+    // random-write state); null for other views.
+    ID3D12Resource* counter = nullptr;
     D3D12_CPU_DESCRIPTOR_HANDLE Handle() const { return heap->Cpu(descriptor); }
     // Every subresource the view covers.
     std::vector<UINT> Subresources() const;
@@ -281,6 +284,19 @@ HRESULT CreateDsv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
 HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
                   const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc, ID3D11UnorderedAccessView** out);
 HRESULT CreateSampler(const std::shared_ptr<Core>& core, const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** out);
+
+// Compute pieces (D3D11Compute.cpp). A raw view: DXGI_FORMAT_R32_TYPELESS
+// over a buffer made with D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS.
+HRESULT CheckRawBufferView(const char* call, const ResourceInfo& info, DXGI_FORMAT format);
+// An append or counter view (buffer view flags): of a structured buffer,
+// not raw, one of the two.
+HRESULT CheckCounterView(const char* call, const ResourceInfo& info, UINT flags, DXGI_FORMAT format);
+// A zeroed counter for such a view (null, logged, when the device refuses).
+ID3D12Resource* CreateUavCounter(Core& core);
+// Sets the view's counter before the work recorded next (an initial count).
+void WriteUavCounter(Core& core, ViewBase& view, UINT value);
+// CopyStructureCount: the 4 bytes of the view's counter into the buffer.
+void CopyUavCounter(Core& core, ID3D11Buffer* destination, UINT offset, ID3D11UnorderedAccessView* source);
 HRESULT CreateBlend(const std::shared_ptr<Core>& core, const D3D11_BLEND_DESC* desc, ID3D11BlendState** out);
 HRESULT CreateDepthStencil(const std::shared_ptr<Core>& core, const D3D11_DEPTH_STENCIL_DESC* desc,
                            ID3D11DepthStencilState** out);

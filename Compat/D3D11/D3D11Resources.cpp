@@ -519,6 +519,8 @@ public:
     {
         if (heap != nullptr)
             heap->Free(descriptor);
+        if (counter != nullptr)
+            this->m_Core->ReleaseLater(counter);
         if (resource != nullptr)
             resource->Release();
     }
@@ -673,6 +675,7 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
     D3D12_SHADER_RESOURCE_VIEW_DESC d12{};
     d12.Format = desc.Format;
     d12.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    DXGI_FORMAT checkFormat = desc.Format;
     UINT firstMip = 0, mips = 1, firstSlice = 0, slices = 1;
     auto mipRange = [&](UINT most, UINT count)
     {
@@ -692,8 +695,15 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         d12.Buffer.NumElements = ex ? desc.BufferEx.NumElements : desc.Buffer.NumElements;
         if (ex && (desc.BufferEx.Flags & D3D11_BUFFEREX_SRV_FLAG_RAW) != 0)
         {
+            if (info.dimension != D3D11_RESOURCE_DIMENSION_BUFFER)
+                return Refuse(call, "a view dimension of another kind of resource");
+            const HRESULT raw = CheckRawBufferView(call, info, desc.Format);
+            if (FAILED(raw))
+                return raw;
             d12.Format = DXGI_FORMAT_R32_TYPELESS;
             d12.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
+            // The typed-format check of the shared view checks has no say.
+            checkFormat = DXGI_FORMAT_UNKNOWN;
         }
         else if ((info.miscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) != 0)
         {
@@ -789,7 +799,7 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
     if (info.dimension != needs)
         return Refuse(call, "a view dimension of another kind of resource");
     HRESULT hr =
-        CheckView(call, resource, D3D11_BIND_SHADER_RESOURCE, desc.Format, firstMip, mips, firstSlice, slices, &record);
+        CheckView(call, resource, D3D11_BIND_SHADER_RESOURCE, checkFormat, firstMip, mips, firstSlice, slices, &record);
     if (FAILED(hr))
         return hr;
     if (out == nullptr)
@@ -1036,6 +1046,8 @@ HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
     }
     D3D12_UNORDERED_ACCESS_VIEW_DESC d12{};
     d12.Format = desc.Format;
+    DXGI_FORMAT checkFormat = desc.Format;
+    bool counted = false;
     UINT mip = 0, firstSlice = 0, slices = 1;
     D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
     switch (desc.ViewDimension)
@@ -1045,10 +1057,18 @@ HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         d12.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
         d12.Buffer.FirstElement = desc.Buffer.FirstElement;
         d12.Buffer.NumElements = desc.Buffer.NumElements;
+        if (info.dimension != D3D11_RESOURCE_DIMENSION_BUFFER)
+            return Refuse(call, "a view dimension of another kind of resource");
+        if (HRESULT flags = CheckCounterView(call, info, desc.Buffer.Flags, desc.Format); FAILED(flags))
+            return flags;
+        counted = (desc.Buffer.Flags & (D3D11_BUFFER_UAV_FLAG_APPEND | D3D11_BUFFER_UAV_FLAG_COUNTER)) != 0;
         if ((desc.Buffer.Flags & D3D11_BUFFER_UAV_FLAG_RAW) != 0)
         {
+            if (HRESULT raw = CheckRawBufferView(call, info, desc.Format); FAILED(raw))
+                return raw;
             d12.Format = DXGI_FORMAT_R32_TYPELESS;
             d12.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
+            checkFormat = DXGI_FORMAT_UNKNOWN;
         }
         else if ((info.miscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) != 0)
         {
@@ -1094,16 +1114,24 @@ HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
     if (slices == UINT(-1) && info.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE3D)
         slices = info.arraySize > firstSlice ? info.arraySize - firstSlice : 0;
     HRESULT hr =
-        CheckView(call, resource, D3D11_BIND_UNORDERED_ACCESS, desc.Format, mip, 1, firstSlice, slices, &record);
+        CheckView(call, resource, D3D11_BIND_UNORDERED_ACCESS, checkFormat, mip, 1, firstSlice, slices, &record);
     if (FAILED(hr))
         return hr;
     if (out == nullptr)
         return S_FALSE;
+    ID3D12Resource* counter = counted ? CreateUavCounter(*core) : nullptr;
+    if (counted && counter == nullptr)
+        return E_OUTOFMEMORY;
     auto* view = NewView<ID3D11UnorderedAccessView>(core, core->views, "UnorderedAccessView", desc, resource, record,
                                                     mip, 1, firstSlice, slices);
     if (view == nullptr)
+    {
+        if (counter != nullptr)
+            core->ReleaseLater(counter);
         return NoDescriptor(call);
-    core->device->CreateUnorderedAccessView(record->resource, nullptr, &d12, view->Handle());
+    }
+    view->counter = counter;
+    core->device->CreateUnorderedAccessView(record->resource, counter, &d12, view->Handle());
     *out = view;
     return S_OK;
 }

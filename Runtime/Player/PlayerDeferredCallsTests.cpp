@@ -41,6 +41,13 @@ const DeferredCall kDeferredCalls[] = {
      "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
     {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
      "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
+    // The Direct3D 9 loader, enumeration and capabilities exist; the device
+    // object that registers renderer 1 and installs the shell's hooks comes
+    // with the stand-in's device.
+    {"the executable's device factory table",
+     "RegisterGfxDeviceFactoryD3D9 (InitializeD3D, FillGraphicsCapsD3D9, and the shell's SetD3D9AdapterOption, "
+     "SetD3D9VideoMemoryQuery, SetD3D9FitAntiAliasing and SetD3D9FullscreenQuery)",
+     "Direct3D 9 device object", nullptr, "CreateGfxDeviceD3D9", "Runtime/GfxDevice/D3D"},
     // The head-mounted device's frame end waits on the Direct3D 11
     // immediate context's event query and flushes it, and its graphics
     // start compares the headset's adapter with the device's: both need the
@@ -73,6 +80,23 @@ const DeferredCall kDeferredCalls[] = {
     // compute buffers.
     {"ConstantBuffersD3D11 and VertexDeclarationCacheD3D11::InternInputSignature",
      "ShaderProgramD3D11::ApplyGpuProgram writing program values and vertex shader creation interning signatures",
+     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // GPU skinning through stream output waits for the device object that
+    // owns the skinning object and forwards the skinning operations to it.
+    {"StreamOutSkinningD3D11, GpuSkinningInfoD3D11 and SkinOnGPUD3D11",
+     "the device's CreateGpuSkinningInfo, DeleteGpuSkinningInfo, UpdateSkinPoseBuffer and SkinOnGPU over them",
+     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // Screenshots, readback, grabs and the frame's present wait for the
+    // device object that forwards CaptureScreenshot, ReadbackImage,
+    // GrabIntoRenderTexture and PresentFrame to them and is the internal
+    // blit's host (its states, bindings, sampler and scissor).
+    {"CaptureD3D11Screenshot, ReadbackD3D11Image, GrabD3D11IntoTexture and PresentD3D11Frame",
+     "the device's readback, grab and present operations, the device as D3D11BlitHost", "Direct3D 11 device object",
+     nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // The compute programs and buffers wait for the device object that
+    // forwards the compute operations, the stage binding of a compute buffer
+    // and the indirect draw's argument lookup to them.
+    {"D3D11Compute", "the device's compute operations, SetStageComputeBuffer and DrawNullGeometryIndirect over it",
      "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
 };
 

@@ -22,6 +22,7 @@ enum : uint32_t
     kOpFtou = 0x1c,
     kOpIAdd = 0x1e,
     kOpIShl = 0x29,
+    kOpLd = 0x2d,
     kOpLog = 0x2f,
     kOpLt = 0x31,
     kOpMad = 0x32,
@@ -50,11 +51,16 @@ enum : uint32_t
     kOpDclTemps = 0x68,
     kOpDclThreadGroup = 0x9b,
     kOpDclUavTyped = 0x9c,
+    kOpDclUavRaw = 0x9d,
     kOpDclUavStructured = 0x9e,
+    kOpDclResourceRaw = 0xa1,
     kOpDclResourceStructured = 0xa2,
     kOpStoreUavTyped = 0xa4,
+    kOpLdRaw = 0xa5,
+    kOpStoreRaw = 0xa6,
     kOpLdStructured = 0xa7,
     kOpStoreStructured = 0xa8,
+    kOpImmAtomicAlloc = 0xb2,
 };
 
 enum : uint32_t
@@ -472,15 +478,65 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
     }
     if (word == "dcl_resource_structured" || word == "dcl_uav_structured")
     {
-        // "dcl_resource_structured t0, 48": the register and its stride.
+        // "dcl_resource_structured t0, 48": the register and its stride;
+        // "dcl_uav_structured u0, 4, counter" a view with a hidden counter
+        // (append and counter buffers).
         const bool uav = word == "dcl_uav_structured";
+        const bool counter = uav && operands.size() == 3 && operands[2] == "counter";
         uint32_t stride = 0;
-        if (operands.size() != 2 ||
+        if (operands.size() != (counter ? 3u : 2u) ||
             !EncodeBareRegister(operands[0], uav ? kOperandRandomWrite : kOperandResource, &tokens) ||
             !ParseUnsigned(operands[1], &stride) || stride == 0 || stride % 4 != 0 || stride > 2048)
             return fail("expected a register and a stride of a multiple of 4 up to 2048");
         tokens.push_back(stride);
-        Emit(program, uav ? kOpDclUavStructured : kOpDclResourceStructured, tokens);
+        // Bit 23 declares the counter.
+        Emit(program, uav ? kOpDclUavStructured | ((counter ? 1u : 0u) << 23) : kOpDclResourceStructured, tokens);
+        return true;
+    }
+    if (word == "dcl_resource_raw" || word == "dcl_uav_raw")
+    {
+        // "dcl_resource_raw t0", "dcl_uav_raw u0": byte-address buffers.
+        const bool uav = word == "dcl_uav_raw";
+        if (operands.size() != 1 ||
+            !EncodeBareRegister(operands[0], uav ? kOperandRandomWrite : kOperandResource, &tokens))
+            return fail("expected a resource or random-write register");
+        Emit(program, uav ? kOpDclUavRaw : kOpDclResourceRaw, tokens);
+        return true;
+    }
+    if (word == "ld_raw")
+    {
+        // ld_raw dest, byte offset (one component), resource or random-write
+        // view (swizzled).
+        if (operands.size() != 3 || !EncodeDestination(operands[0], &tokens) ||
+            !EncodeScalarSource(operands[1], &tokens))
+            return fail("expected a destination, a byte offset and a resource");
+        if (operands[2].empty() || (operands[2][0] != 't' && operands[2][0] != 'u') ||
+            !EncodeSource(operands[2], &tokens))
+            return fail("bad resource operand \"" + operands[2] + "\"");
+        Emit(program, kOpLdRaw, tokens);
+        return true;
+    }
+    if (word == "store_raw")
+    {
+        // store_raw u (masked), byte offset (one component), value.
+        if (operands.size() != 3 || operands[0].empty() || operands[0][0] != 'u' ||
+            !EncodeDestination(operands[0], &tokens) || !EncodeScalarSource(operands[1], &tokens) ||
+            !EncodeSource(operands[2], &tokens))
+            return fail("expected a random-write view, a byte offset and a value");
+        Emit(program, kOpStoreRaw, tokens);
+        return true;
+    }
+    if (word == "imm_atomic_alloc")
+    {
+        // imm_atomic_alloc dest (one component), u: the counter before its
+        // increment.
+        uint8_t mask = 0;
+        if (operands.size() != 2 || !EncodeDestination(operands[0], &tokens) ||
+            operands[0].find('.') == std::string::npos ||
+            !ParseMask(operands[0].substr(operands[0].find('.') + 1), &mask) || (mask & (mask - 1)) != 0 ||
+            !EncodeBareRegister(operands[1], kOperandRandomWrite, &tokens))
+            return fail("expected one component of a destination and a random-write view");
+        Emit(program, kOpImmAtomicAlloc, tokens);
         return true;
     }
     if (word == "dcl_uav_typed_texture2d")
@@ -588,6 +644,28 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         // Resource dimensions 3 (2D), 6 (cube) and 8 (2D array).
         const uint32_t dimension = word == "dcl_resource_texture2d" ? 3u : word == "dcl_resource_texturecube" ? 6u : 8u;
         Emit(program, kOpDclResource | (dimension << 11), tokens);
+        return true;
+    }
+    if (word == "dcl_resource_buffer")
+    {
+        // "dcl_resource_buffer t0, float": a typed buffer of four float
+        // components (resource dimension 1).
+        if (operands.size() != 2 || operands[1] != "float" ||
+            !EncodeBareRegister(operands[0], kOperandResource, &tokens))
+            return fail("expected a resource register and the type float");
+        tokens.push_back(0x5555);
+        Emit(program, kOpDclResource | (1u << 11), tokens);
+        return true;
+    }
+    if (word == "ld")
+    {
+        // ld dest, address (swizzled; x is a buffer's element), resource
+        // (swizzled).
+        if (operands.size() != 3 || !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens))
+            return fail("expected a destination, an address and a resource");
+        if (operands[2].empty() || operands[2][0] != 't' || !EncodeSource(operands[2], &tokens))
+            return fail("bad resource operand \"" + operands[2] + "\"");
+        Emit(program, kOpLd, tokens);
         return true;
     }
     if (word == "sample")

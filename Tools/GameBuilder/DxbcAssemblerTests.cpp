@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,12 +202,61 @@ TEST(DxbcAssemblerTest, WritesTheComputeDeclarationsAndStructuredBufferTokens)
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(Word(bytes, typed.first + 4 * (typedEnd - 7 + i)), typedStore[i]) << i;
 
+    // A typed buffer of floats (dimension 1) and a load from it.
+    ASSERT_TRUE(AssembleDxbc("buffer load",
+                             "vs_5_0\ndcl_resource_buffer t0, float\ndcl_temps 1\nld r0.xyzw, r0.xxxx, t0.xyzw\nret\n",
+                             &bytes, &error))
+        << error;
+    const auto load = Chunk(bytes, "SHEX");
+    const uint32_t loadTokens[] = {0x04000858, 0x00107000, 0,          0x00005555, 0x02000068, 1, 0x0700002d,
+                                   0x001000f2, 0,          0x00100006, 0,          0x00107e46, 0, 0x0100003e};
+    ASSERT_EQ(load.second, 8 + sizeof(loadTokens));
+    for (size_t i = 0; i < sizeof(loadTokens) / 4; ++i)
+        EXPECT_EQ(Word(bytes, load.first + 4 * (2 + i)), loadTokens[i]) << i;
+
     // Literals with a point are floats, others integers.
     ASSERT_TRUE(AssembleDxbc("literals", "vs_5_0\nmov r0.xyzw, l(1.0, 1, -2, 0x10)\nret\n", &bytes, &error)) << error;
     const auto literals = Chunk(bytes, "SHEX");
     const uint32_t values[] = {0x3f800000, 1, 0xfffffffe, 16};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(Word(bytes, literals.first + 4 * (6 + i)), values[i]) << i;
+}
+
+TEST(DxbcAssemblerTest, WritesTheRawBufferAndCounterTokens)
+{
+    // Every program's words after the version and length tokens.
+    auto words = [](const char* source)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(AssembleDxbc("compute", source, &bytes, &error)) << error;
+        const auto shader = Chunk(bytes, "SHEX");
+        std::vector<uint32_t> out;
+        for (size_t i = 2; i < shader.second / 4; ++i)
+            out.push_back(Word(bytes, shader.first + 4 * i));
+        return out;
+    };
+    const std::vector<uint32_t> raw = words(kDxbcRawTripleComputeProgram);
+    ASSERT_GE(raw.size(), 10u);
+    const std::vector<uint32_t> rawDeclarations = {0x04000059, 0x00208e46, 0, 1, // dcl_constantbuffer cb0[1]
+                                                   0x030000a1, 0x00107000, 0,    // dcl_resource_raw t0
+                                                   0x0300009d, 0x0011e000, 0};   // dcl_uav_raw u0
+    EXPECT_EQ(std::vector<uint32_t>(raw.begin(), raw.begin() + 10), rawDeclarations);
+    // ld_raw r1.x, r0.x (selected), t0.xxxx, then ... store_raw u0.x, r0.x,
+    // r1.xxxx and ret.
+    const std::vector<uint32_t> load = {0x070000a5, 0x00100012, 1, 0x0010000a, 0, 0x00107006, 0};
+    EXPECT_NE(std::search(raw.begin(), raw.end(), load.begin(), load.end()), raw.end());
+    const std::vector<uint32_t> store = {0x070000a6, 0x0011e012, 0, 0x0010000a, 0, 0x00100006, 1, 0x0100003e};
+    EXPECT_EQ(std::vector<uint32_t>(raw.end() - 8, raw.end()), store);
+
+    const std::vector<uint32_t> append = words(kDxbcAppendThreadIdComputeProgram);
+    ASSERT_GE(append.size(), 4u);
+    // dcl_uav_structured u0, 4 with bit 23, the hidden counter.
+    EXPECT_EQ(std::vector<uint32_t>(append.begin(), append.begin() + 4),
+              (std::vector<uint32_t>{0x0480009e, 0x0011e000, 0, 4}));
+    // imm_atomic_alloc r0.x, u0 (no components).
+    const std::vector<uint32_t> alloc = {0x050000b2, 0x00100012, 0, 0x0011e000, 0};
+    EXPECT_NE(std::search(append.begin(), append.end(), alloc.begin(), alloc.end()), append.end());
 }
 
 TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine)
@@ -260,6 +310,21 @@ TEST(DxbcAssemblerTest, AnUnknownOrMalformedLineIsAnErrorNamingTheProgramAndLine
         {"cs_5_0\ndcl_uav_typed_texture2d u0, sint\n",
          "quad(2): expected a random-write view and the type float in \"dcl_uav_typed_texture2d u0, sint\""},
         {"ps_5_0\nmov r0, l(1.5x)\n", "quad(2): bad source operand \"l(1.5x)\" in \"mov r0, l(1.5x)\""},
+        {"vs_5_0\ndcl_resource_buffer t0, uint\n",
+         "quad(2): expected a resource register and the type float in \"dcl_resource_buffer t0, uint\""},
+        {"vs_5_0\nld r0, r1.xxxx, u0\n", "quad(2): bad resource operand \"u0\" in \"ld r0, r1.xxxx, u0\""},
+        {"vs_5_0\nld r0, t0\n", "quad(2): expected a destination, an address and a resource in \"ld r0, t0\""},
+        {"cs_5_0\ndcl_uav_structured u0, 4, counting\n",
+         "quad(2): expected a register and a stride of a multiple of 4 up to 2048 in \"dcl_uav_structured u0, 4, "
+         "counting\""},
+        {"cs_5_0\ndcl_resource_raw t0.x\n",
+         "quad(2): expected a resource or random-write register in \"dcl_resource_raw t0.x\""},
+        {"cs_5_0\nimm_atomic_alloc r0.xy, u0\n",
+         "quad(2): expected one component of a destination and a random-write view in \"imm_atomic_alloc r0.xy, "
+         "u0\""},
+        {"cs_5_0\nstore_raw r0.x, l(0), r1\n",
+         "quad(2): expected a random-write view, a byte offset and a value in \"store_raw r0.x, l(0), r1\""},
+        {"cs_5_0\nld_raw r0.x, l(0), s0\n", "quad(2): bad resource operand \"s0\" in \"ld_raw r0.x, l(0), s0\""},
     };
     for (const Case& c : cases)
     {
@@ -289,6 +354,8 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"shadow compare pixel", kDxbcShadowComparePixelProgram},
         {"scale offset compute", kDxbcScaleOffsetComputeProgram},
         {"texel gradient compute", kDxbcTexelGradientComputeProgram},
+        {"raw triple compute", kDxbcRawTripleComputeProgram},
+        {"append thread id compute", kDxbcAppendThreadIdComputeProgram},
         {"random-write pixel", kDxbcRandomWritePixelProgram},
         {"full-screen vertex id", kDxbcFullScreenVertexIdProgram},
         {"lit vertex", kDxbcLitVertexProgram},
@@ -356,11 +423,15 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
     for (bool text : {false, true})
         sources.push_back({"gui clip pixel " + std::to_string(text), DxbcGUIClipPixelProgram(text)});
-    // The twelve skinning programs.
+    // The twelve skinning programs of each kind.
     for (uint32_t mask : {1u, 3u, 131u, 129u})
         for (int bones : {1, 2, 4})
+        {
             sources.push_back(
                 {"skinning " + std::to_string(mask) + " " + std::to_string(bones), DxbcSkinningProgram(mask, bones)});
+            sources.push_back({"stream-out skinning " + std::to_string(mask) + " " + std::to_string(bones),
+                               DxbcStreamOutSkinningProgram(mask, bones)});
+        }
     for (const auto& program : sources)
     {
         SCOPED_TRACE(program.first);

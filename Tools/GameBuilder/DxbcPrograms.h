@@ -813,6 +813,37 @@ store_structured u0.x, vThreadID.x, l(0), r0.xxxx
 ret
 )";
 
+// A compute program of groups of four threads over byte-address buffers:
+// word i of u0 = 3 x word i of t0 + cb0[0].x, in unsigned integers.
+inline const char* const kDxbcRawTripleComputeProgram = R"(cs_5_0
+dcl_constantbuffer cb0[1]
+dcl_resource_raw t0
+dcl_uav_raw u0
+dcl_input vThreadID.x
+dcl_temps 2
+dcl_thread_group 4, 1, 1
+ishl r0.x, vThreadID.x, l(2)
+ld_raw r1.x, r0.x, t0.xxxx
+ishl r1.y, r1.x, l(1)
+iadd r1.x, r1.x, r1.y
+iadd r1.x, r1.x, cb0[0].x
+store_raw u0.x, r0.x, r1.xxxx
+ret
+)";
+
+// A compute program of groups of four threads appending to u0, a
+// structured buffer of unsigned integers with a hidden counter: each thread
+// takes the next element from the counter and writes its thread id there.
+inline const char* const kDxbcAppendThreadIdComputeProgram = R"(cs_5_0
+dcl_uav_structured u0, 4, counter
+dcl_input vThreadID.x
+dcl_temps 1
+dcl_thread_group 4, 1, 1
+imm_atomic_alloc r0.x, u0
+store_structured u0.x, r0.x, l(0), vThreadID.xxxx
+ret
+)";
+
 // A compute program of 8 x 8 groups writing texel (x, y) of u0, a 2D
 // texture of floats, as (x / 8, y / 8, 0.5, 1).
 inline const char* const kDxbcTexelGradientComputeProgram = R"(cs_5_0
@@ -932,6 +963,78 @@ inline std::string DxbcSkinningProgram(uint32_t channelMask, int bones)
                 "mov r7.w, v2.w\nstore_structured u0.xyzw, v5.x, l(" +
                 std::to_string(normal ? 24 : 12) + "), r7.xyzw\n";
     text += "mov o0.xyzw, l(2.0, 2.0, 2.0, 1.0)\nret\n";
+    return text;
+}
+
+// The Direct3D 11 GPU skinning vertex program of a skinned vertex's channels
+// (mask 1 position, 3 with the normal, 131 with normal and tangent, 129 with
+// the tangent) and bones per vertex (1, 2 or 4), whose output stream output
+// captures. Inputs, in every variant: POSITION (v0), NORMAL (v1), TANGENT
+// (v2); the weights BLENDWEIGHT (v3, 2 or 4 floats) and the bone indices
+// BLENDINDICES (v4, 2 or 4 ints; one bone: BONEINDEX, one int). The bones
+// are "texBones", t0: a buffer of float4 elements, three a bone, the rows of
+// its matrix; the rows are blended with the weights as they are (one bone:
+// weight 1). Outputs, those of the channel set only: POSITION (xyz, the
+// position as a point), then TEXCOORD 0 (xyz, the normal as a direction)
+// with the normal, then the tangent (xyzw, as a direction, w kept) as
+// TEXCOORD 1 with the normal, else as TEXCOORD 0. Nothing normalised.
+inline std::string DxbcStreamOutSkinningProgram(uint32_t channelMask, int bones)
+{
+    const bool normal = (channelMask & 2u) != 0;
+    const bool tangent = (channelMask & 0x80u) != 0;
+    static const char* const kComponents[4] = {"x", "y", "z", "w"};
+    const std::string weights = bones == 4 ? "xyzw" : "xy";
+    const std::string tangentOut = normal ? "o2" : "o1";
+    std::string text = "vs_5_0\n// t0: texBones\n"
+                       "input POSITION 0 v0 xyz\ninput NORMAL 0 v1 xyz\ninput TANGENT 0 v2 xyzw\n";
+    if (bones == 1)
+        text += "input BONEINDEX 0 v4 x int\n";
+    else
+        text += "input BLENDWEIGHT 0 v3 " + weights + "\ninput BLENDINDICES 0 v4 " + weights + " int\n";
+    text += "output POSITION 0 o0 xyz\n";
+    if (normal)
+        text += "output TEXCOORD 0 o1 xyz\n";
+    if (tangent)
+        text += std::string("output TEXCOORD ") + (normal ? "1 " : "0 ") + tangentOut + " xyzw\n";
+    text += "dcl_resource_buffer t0, float\ndcl_input v0.xyz\ndcl_input v1.xyz\ndcl_input v2.xyzw\n";
+    if (bones == 1)
+        text += "dcl_input v4.x\n";
+    else
+        text += "dcl_input v3." + weights + "\ndcl_input v4." + weights + "\n";
+    text += "dcl_output o0.xyz\n";
+    if (normal)
+        text += "dcl_output o1.xyz\n";
+    if (tangent)
+        text += "dcl_output " + tangentOut + ".xyzw\n";
+    text += "dcl_temps 6\n";
+    // The blended rows in r0, r1, r2; bone b's rows are elements 3b to 3b + 2.
+    for (int b = 0; b < bones; ++b)
+    {
+        const std::string c = kComponents[b];
+        const std::string cccc = c + c + c + c;
+        text += "ishl r3.x, v4." + cccc + ", l(1, 1, 1, 1)\niadd r3.x, r3.x, v4." + cccc +
+                "\niadd r3.yz, r3.xxxx, l(0, 1, 2, 0)\n";
+        for (int row = 0; row < 3; ++row)
+        {
+            const std::string r = "r" + std::to_string(row);
+            const std::string element = std::string("r3.") + "xyz"[row] + "xyz"[row] + "xyz"[row] + "xyz"[row];
+            if (bones == 1)
+                text += "ld " + r + ".xyzw, " + element + ", t0.xyzw\n";
+            else if (b == 0)
+                text += "ld r4.xyzw, " + element + ", t0.xyzw\nmul " + r + ".xyzw, r4.xyzw, v3." + cccc + "\n";
+            else
+                text += "ld r4.xyzw, " + element + ", t0.xyzw\nmad " + r + ".xyzw, r4.xyzw, v3." + cccc + ", " + r +
+                        ".xyzw\n";
+        }
+    }
+    text += "mov r5.xyz, v0.xyzx\nmov r5.w, l(1.0, 1.0, 1.0, 1.0)\n"
+            "dp4 o0.x, r0.xyzw, r5.xyzw\ndp4 o0.y, r1.xyzw, r5.xyzw\ndp4 o0.z, r2.xyzw, r5.xyzw\n";
+    if (normal)
+        text += "dp3 o1.x, r0.xyzx, v1.xyzx\ndp3 o1.y, r1.xyzx, v1.xyzx\ndp3 o1.z, r2.xyzx, v1.xyzx\n";
+    if (tangent)
+        text += "dp3 " + tangentOut + ".x, r0.xyzx, v2.xyzx\ndp3 " + tangentOut + ".y, r1.xyzx, v2.xyzx\ndp3 " +
+                tangentOut + ".z, r2.xyzx, v2.xyzx\nmov " + tangentOut + ".w, v2.wwww\n";
+    text += "ret\n";
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D11Caps.h"
 
 #include "Runtime/GfxDevice/AdapterNameUTF8.h"
+#include "Runtime/GfxDevice/AdapterVendorName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
@@ -65,34 +66,7 @@ std::string D3D11VersionString(uint32_t featureLevel)
 
 std::string D3D11VendorName(uint32_t vendorId)
 {
-    static const struct
-    {
-        uint32_t id;
-        const char* name;
-    } kVendors[18] = {{0x0000, "REFERENCE"},
-                      {0x3D3D, "3dLabs"},
-                      {0x102B, "Matrox"},
-                      {0x5333, "S3"},
-                      {0x1039, "SIS"},
-                      {0x18CA, "XGI"},
-                      {0x8086, "Intel"},
-                      {0x1002, "ATI"},
-                      {0x10DE, "NVIDIA"},
-                      {0x1023, "Trident"},
-                      {0x104A, "Imagination Technologies"},
-                      {0x1106, "VIA/S3"},
-                      {0x121A, "3dfx"},
-                      {0x1AB8, "Parallels"},
-                      {0x1414, "Microsoft"},
-                      {0x15AD, "VMWare"},
-                      {0x4D4F4351, "Qualcomm"},
-                      {0x4144564E, "NVIDIA"}};
-    for (const auto& row : kVendors)
-        if (row.id == vendorId)
-            return row.name;
-    char text[32];
-    std::snprintf(text, sizeof(text), "Unknown (ID=%x)", vendorId);
-    return text;
+    return AdapterVendorName(vendorId);
 }
 
 float D3D11VideoMemoryMB(uint64_t dedicatedVideo, uint64_t dedicatedSystem, uint64_t sharedSystem)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/D3D/D3D11InternalBlit.h"
 #include "Runtime/GfxDevice/D3D/D3D11Modules.h"
 #include "Runtime/GfxDevice/D3D/D3D11Readback.h"
 #include "Runtime/GfxDevice/D3D/D3D11SwapChain.h"
@@ -337,6 +338,7 @@ void CleanupD3D11()
     // The window's swap chain first, out of full screen.
     ReleaseD3D11SwapChain();
     GetD3D11ResolveTextureCache().Release();
+    ReleaseD3D11InternalBlit();
     // Whatever exists is released: a device without a factory (its
     // adapter's walk failed), or a factory made for an adapter search
     // without a device, would otherwise outlive the back-end.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/HalfFloat.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
+#include "Runtime/GfxDevice/D3D/D3D11InternalBlit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -392,20 +393,123 @@ bool ReadbackD3D11Image(const D3D11ReadbackImage& image, int x, int y, int width
     return true;
 }
 
-bool GrabD3D11IntoTexture(ID3D11Texture2D* destination, int x, int y, int width, int height)
+namespace
+{
+// The first member of a format's typeless family; the format itself when
+// it has none.
+int CopyFamily(int f)
+{
+    static const int kFamilies[][2] = {{1, 4},   {5, 8},   {9, 14},  {15, 18}, {19, 22}, {23, 25}, {27, 32},
+                                       {33, 38}, {39, 43}, {44, 47}, {48, 52}, {53, 59}, {60, 64}, {70, 72},
+                                       {73, 75}, {76, 78}, {79, 81}, {82, 84}, {94, 96}, {97, 99}};
+    for (const auto& family : kFamilies)
+        if (f >= family[0] && f <= family[1])
+            return family[0];
+    // B8G8R8A8_UNORM (87) with its typeless and sRGB forms (90, 91);
+    // B8G8R8X8_UNORM (88) with its (92, 93).
+    if (f == 90 || f == 91)
+        return 87;
+    if (f == 92 || f == 93)
+        return 88;
+    return f;
+}
+
+bool DrawGrab(const D3D11GrabDestination& destination, const D3D11_TEXTURE2D_DESC& target, ID3D11Texture2D* from,
+              const D3D11GrabSource& options, bool resolved, ID3D11ShaderResourceView* resolvedView,
+              const BoundSource& source, int x, int y, int width, int height, D3D11BlitHost* host)
+{
+    if (destination.colorView == nullptr)
+        return false;
+    ID3D11Device* device = GetD3D11Device();
+    ID3D11DeviceContext* context = GetD3D11Context();
+    ID3D11ShaderResourceView* view = resolved ? resolvedView : options.view;
+    ID3D11ShaderResourceView* made = nullptr;
+    if (view == nullptr)
+    {
+        D3D11_SHADER_RESOURCE_VIEW_DESC desc;
+        std::memset(&desc, 0, sizeof(desc));
+        desc.Format = options.resolveFormat != DXGI_FORMAT_UNKNOWN ? options.resolveFormat : source.desc.Format;
+        desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+        desc.Texture2D.MipLevels = 1;
+        if (FAILED(device->CreateShaderResourceView(from, &desc, &made)) || made == nullptr)
+            return false;
+        view = made;
+    }
+
+    ID3D11RenderTargetView* savedViews[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    ID3D11DepthStencilView* savedDepth = nullptr;
+    context->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, savedViews, &savedDepth);
+    UINT viewportCount = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
+    D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE];
+    context->RSGetViewports(&viewportCount, viewports);
+    UINT scissorCount = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
+    D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE];
+    context->RSGetScissorRects(&scissorCount, scissors);
+    const bool scissorWasOn = host != nullptr && host->DisableScissor();
+
+    const D3D11_VIEWPORT full = {0.0f, 0.0f, float(target.Width), float(target.Height), 0.0f, 1.0f};
+    context->RSSetViewports(1, &full);
+    context->OMSetRenderTargets(1, &destination.colorView, destination.depthView);
+    const float w = float(source.desc.Width), h = float(source.desc.Height);
+    const bool drew = BlitQuadD3D11(float(x) / w, (h - float(y)) / h, float(x + width) / w,
+                                    (h - float(y) - float(height)) / h, view, host, kD3D11BlitPoint);
+
+    UINT savedCount = 0;
+    while (savedCount < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT && savedViews[savedCount] != nullptr)
+        ++savedCount;
+    context->OMSetRenderTargets(savedCount, savedViews, savedDepth);
+    for (ID3D11RenderTargetView* saved : savedViews)
+        if (saved != nullptr)
+            saved->Release();
+    if (savedDepth != nullptr)
+        savedDepth->Release();
+    context->RSSetViewports(viewportCount, viewports);
+    context->RSSetScissorRects(scissorCount, scissors);
+    if (scissorWasOn)
+        host->RestoreScissor();
+    if (made != nullptr)
+        made->Release();
+    return drew;
+}
+} // namespace
+
+bool AreDXGIFormatsCopyCompatible(int a, int b)
+{
+    return a == b || (a > 0 && b > 0 && CopyFamily(a) == CopyFamily(b));
+}
+
+bool GrabD3D11IntoTexture(const D3D11GrabDestination& destination, int x, int y, int width, int height,
+                          const D3D11GrabSource& options, D3D11BlitHost* host)
 {
     BoundSource source;
-    if (destination == nullptr || !GetBoundSource(source) || !InsideTarget(source.desc, x, y, width, height))
+    if (destination.texture == nullptr || !GetBoundSource(source) || !InsideTarget(source.desc, x, y, width, height))
         return false;
     D3D11_TEXTURE2D_DESC desc;
-    destination->GetDesc(&desc);
-    if (UINT(width) > desc.Width || UINT(height) > desc.Height || desc.SampleDesc.Count != 1)
+    destination.texture->GetDesc(&desc);
+    const DXGI_FORMAT resolveFormat =
+        options.resolveFormat != DXGI_FORMAT_UNKNOWN ? options.resolveFormat : source.desc.Format;
+    const bool copies = GetDXGIFormatBitsPerPixel(int(resolveFormat)) == GetDXGIFormatBitsPerPixel(int(desc.Format)) &&
+                        AreDXGIFormatsCopyCompatible(int(resolveFormat), int(desc.Format)) &&
+                        desc.SampleDesc.Count == 1;
+    if (copies && (UINT(width) > desc.Width || UINT(height) > desc.Height))
         return false;
-    if (GetDXGIFormatBitsPerPixel(int(source.desc.Format)) != GetDXGIFormatBitsPerPixel(int(desc.Format)))
+    if (!copies && destination.colorView == nullptr)
         return false;
-    ID3D11Texture2D* from = SingleSample(source, source.desc.Format, false);
-    if (from == nullptr)
-        return false;
+    const bool resolved = source.desc.SampleDesc.Count > 1;
+    ID3D11Texture2D* from = source.texture;
+    ID3D11ShaderResourceView* resolvedView = nullptr;
+    if (resolved)
+    {
+        D3D11ResolveTextureCache::Entry* entry = gResolveCache.Get(
+            GetD3D11Device(), int(source.desc.Width), int(source.desc.Height), resolveFormat, options.srgb);
+        if (entry == nullptr)
+            return false;
+        GetD3D11Context()->ResolveSubresource(entry->texture, 0, source.texture, 0, resolveFormat);
+        from = entry->texture;
+        resolvedView = entry->view;
+    }
+    if (!copies)
+        return DrawGrab(destination, desc, from, options, resolved, resolvedView, source, x, y, width, height, host);
     D3D11_BOX box;
     box.left = UINT(x);
     box.right = UINT(x + width);
@@ -413,6 +517,6 @@ bool GrabD3D11IntoTexture(ID3D11Texture2D* destination, int x, int y, int width,
     box.bottom = source.desc.Height - UINT(y);
     box.front = 0;
     box.back = 1;
-    GetD3D11Context()->CopySubresourceRegion(destination, 0, 0, 0, 0, from, 0, &box);
+    GetD3D11Context()->CopySubresourceRegion(destination.texture, 0, 0, 0, 0, from, 0, &box);
     return true;
 }

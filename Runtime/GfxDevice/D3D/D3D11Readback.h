@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class D3D11BlitHost;
+
 // The element size in bits of a DXGI format number (0 for unknown ones).
 int GetDXGIFormatBitsPerPixel(int format);
 
@@ -63,8 +65,38 @@ bool CaptureD3D11Screenshot(int x, int y, int width, int height, uint8_t* rgba);
 // image's channel type (8-bit into 3 and 5, floats into 6, 17 and 20). False
 // otherwise, for a rectangle outside the target or the image, or a failed copy.
 bool ReadbackD3D11Image(const D3D11ReadbackImage& image, int x, int y, int width, int height, int destX, int destY);
-// The rectangle copied into the destination texture's origin when both have
-// formats of the same size. False otherwise (a grab between sizes is a draw
-// of the internal blit, which is the device object's), without a target, or
-// for a rectangle outside either texture.
-bool GrabD3D11IntoTexture(ID3D11Texture2D* destination, int x, int y, int width, int height);
+// Whether CopySubresourceRegion may copy between two DXGI formats: equal
+// ones, or members of one typeless family (R8G8B8A8_UNORM and its sRGB
+// form, R32_FLOAT and R32_UINT, ...). Same-sized formats of different
+// families (RGBA and BGRA, R32_FLOAT and R8G8B8A8) are not.
+bool AreDXGIFormatsCopyCompatible(int a, int b);
+
+// Where a grab goes: the render texture, and for a drawn grab its colour
+// view and the depth view bound with it (either may be null).
+struct D3D11GrabDestination
+{
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11RenderTargetView* colorView = nullptr;
+    ID3D11DepthStencilView* depthView = nullptr;
+};
+// How the grab reads the bound colour target: the view to draw from (null:
+// one is made on the target's texture for the grab), and for a
+// multisampled target the resolve cache's key (format UNKNOWN: the
+// target's own) and sRGB flag.
+struct D3D11GrabSource
+{
+    ID3D11ShaderResourceView* view = nullptr;
+    DXGI_FORMAT resolveFormat = DXGI_FORMAT_UNKNOWN;
+    bool srgb = false;
+};
+
+// The rectangle (x, y, width, height from the bottom) of the bound colour
+// target into the destination: copied into its origin when both formats
+// have the same pixel size and CopySubresourceRegion can copy between them;
+// otherwise drawn with the internal blit over the whole destination (its
+// views bound, the viewport its size, the scissor off; targets, viewport
+// and scissor put back afterwards). False without a target, for a rectangle
+// outside it or (copied) outside the destination, for a drawn grab without
+// a colour view, or when the blit could not draw.
+bool GrabD3D11IntoTexture(const D3D11GrabDestination& destination, int x, int y, int width, int height,
+                          const D3D11GrabSource& source = D3D11GrabSource(), D3D11BlitHost* host = nullptr);

@@ -3,10 +3,12 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Math/HalfFloat.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
+#include "Runtime/GfxDevice/D3D/D3D11InternalBlit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -196,38 +198,208 @@ TEST_F(D3D11ReadbackTest, ImageReadbackWritesEachDefinedPairWithRowsFlipped)
     EXPECT_FALSE(CaptureD3D11Screenshot(0, 0, 1, 1, one));
 }
 
-TEST_F(D3D11ReadbackTest, AGrabCopiesSameSizedFormatsFlippedAndRefusesOthers)
+// The texels of a 2D texture read back, four bytes each (RGBA8 and BGRA8)
+// or eight (RGBA16F).
+std::vector<uint8_t> ReadTexture(ID3D11Texture2D* texture)
 {
-    const uint32_t texels[4] = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u}; // 1 x 4
-    Bind(1, 4, DXGI_FORMAT_R8G8B8A8_UNORM, texels, 4);
-    D3D11_TEXTURE2D_DESC desc{
-        1, 2, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
-    ID3D11Texture2D* destination = nullptr;
-    ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&desc, nullptr, &destination), S_OK);
-    // Engine rows 0 and 1 are texture rows 3 and 2; the box keeps their order.
-    ASSERT_TRUE(GrabD3D11IntoTexture(destination, 0, 0, 1, 2));
-    D3D11_TEXTURE2D_DESC stagingDesc = desc;
-    stagingDesc.Usage = D3D11_USAGE_STAGING;
-    stagingDesc.BindFlags = 0;
-    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    D3D11_TEXTURE2D_DESC desc;
+    texture->GetDesc(&desc);
+    const UINT pixelBytes = UINT(GetDXGIFormatBitsPerPixel(int(desc.Format)) / 8);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.SampleDesc.Count = 1;
     ID3D11Texture2D* staging = nullptr;
-    ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, &staging), S_OK);
-    GetD3D11Context()->CopyResource(staging, destination);
+    EXPECT_EQ(GetD3D11Device()->CreateTexture2D(&desc, nullptr, &staging), S_OK);
+    if (staging == nullptr)
+        return {};
+    GetD3D11Context()->CopyResource(staging, texture);
+    std::vector<uint8_t> bytes;
     D3D11_MAPPED_SUBRESOURCE mapped;
-    ASSERT_EQ(GetD3D11Context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-    uint32_t rows[2];
-    std::memcpy(&rows[0], mapped.pData, 4);
-    std::memcpy(&rows[1], static_cast<const uint8_t*>(mapped.pData) + mapped.RowPitch, 4);
-    GetD3D11Context()->Unmap(staging, 0);
-    EXPECT_EQ(rows[0], texels[2]);
-    EXPECT_EQ(rows[1], texels[3]);
+    if (GetD3D11Context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped) == S_OK)
+    {
+        for (UINT row = 0; row < desc.Height; ++row)
+        {
+            const uint8_t* p = static_cast<const uint8_t*>(mapped.pData) + row * mapped.RowPitch;
+            bytes.insert(bytes.end(), p, p + desc.Width * pixelBytes);
+        }
+        GetD3D11Context()->Unmap(staging, 0);
+    }
     staging->Release();
-    destination->Release();
-    // Into a half-float texture: a draw, not a copy.
-    desc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    ASSERT_EQ(GetD3D11Device()->CreateTexture2D(&desc, nullptr, &destination), S_OK);
-    EXPECT_FALSE(GrabD3D11IntoTexture(destination, 0, 0, 1, 2));
-    EXPECT_FALSE(GrabD3D11IntoTexture(nullptr, 0, 0, 1, 2));
-    destination->Release();
+    return bytes;
+}
+
+// A 1 x 2 destination of that format that can be drawn into, with its view.
+struct GrabTexture
+{
+    explicit GrabTexture(DXGI_FORMAT format, UINT samples = 1)
+    {
+        D3D11_TEXTURE2D_DESC desc{1,
+                                  2,
+                                  1,
+                                  1,
+                                  format,
+                                  {samples, 0},
+                                  D3D11_USAGE_DEFAULT,
+                                  D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET,
+                                  0,
+                                  0};
+        EXPECT_EQ(GetD3D11Device()->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+        if (texture != nullptr)
+        {
+            EXPECT_EQ(GetD3D11Device()->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+        }
+        destination.texture = texture;
+        destination.colorView = view;
+    }
+    ~GrabTexture()
+    {
+        if (view != nullptr)
+            view->Release();
+        if (texture != nullptr)
+            texture->Release();
+    }
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    D3D11GrabDestination destination;
+};
+
+TEST(D3D11ReadbackFormatsTest, CopiesNeedOneTypelessFamily)
+{
+    const struct
+    {
+        int a, b;
+        bool compatible;
+    } cases[] = {{28, 28, true},  {28, 29, true},  {27, 28, true},  {28, 87, false}, {87, 91, true}, {90, 87, true},
+                 {88, 87, false}, {41, 42, true},  {41, 28, false}, {40, 41, true},  {10, 11, true}, {10, 2, false},
+                 {56, 54, true},  {61, 65, false}, {71, 72, true},  {71, 80, false}, {0, 0, true},   {0, 28, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(AreDXGIFormatsCopyCompatible(c.a, c.b), c.compatible) << c.a << " " << c.b;
+        EXPECT_EQ(AreDXGIFormatsCopyCompatible(c.b, c.a), c.compatible) << c.b << " " << c.a;
+    }
+}
+
+// Engine rows 0 and 1 of the 1 x 4 target are texture rows 3 and 2; every
+// kind of grab keeps their order in the destination.
+const uint32_t kGrabTexels[4] = {0xFF302010u, 0xFF604020u, 0xFF906030u, 0xFFC08040u};
+
+TEST_F(D3D11ReadbackTest, AGrabCopiesWithinOneFamilyAndDrawsBetweenOthers)
+{
+    Bind(1, 4, DXGI_FORMAT_R8G8B8A8_UNORM, kGrabTexels, 4);
+    const uint8_t* rows = reinterpret_cast<const uint8_t*>(&kGrabTexels[2]);
+    {
+        GrabTexture same(DXGI_FORMAT_R8G8B8A8_UNORM);
+        same.destination.colorView = nullptr; // a copy needs no view
+        ASSERT_TRUE(GrabD3D11IntoTexture(same.destination, 0, 0, 1, 2));
+        EXPECT_EQ(ReadTexture(same.texture), std::vector<uint8_t>(rows, rows + 8));
+    }
+    {
+        // Same size, another family: drawn, so the channels keep their
+        // meaning in BGRA order.
+        GrabTexture bgra(DXGI_FORMAT_B8G8R8A8_UNORM);
+        ASSERT_TRUE(GrabD3D11IntoTexture(bgra.destination, 0, 0, 1, 2));
+        const std::vector<uint8_t> expected = {rows[2], rows[1], rows[0], rows[3], rows[6], rows[5], rows[4], rows[7]};
+        EXPECT_EQ(ReadTexture(bgra.texture), expected);
+        bgra.destination.colorView = nullptr;
+        EXPECT_FALSE(GrabD3D11IntoTexture(bgra.destination, 0, 0, 1, 2))
+            << "nothing to copy into and no view to draw with";
+    }
+    {
+        // Into half floats: a draw, each channel its byte over 255.
+        GrabTexture half(DXGI_FORMAT_R16G16B16A16_FLOAT);
+        ASSERT_TRUE(GrabD3D11IntoTexture(half.destination, 0, 0, 1, 2));
+        const std::vector<uint8_t> got = ReadTexture(half.texture);
+        ASSERT_EQ(got.size(), 16u);
+        for (int i = 0; i < 8; ++i)
+        {
+            uint16_t value;
+            std::memcpy(&value, &got[size_t(i) * 2], 2);
+            float channel;
+            HalfToFloat(value, channel);
+            EXPECT_NEAR(channel, rows[i] / 255.0f, 0.5f / 1024.0f) << i;
+        }
+    }
+    // The drawn grab put the target, viewport and scissor back.
+    ID3D11RenderTargetView* bound = nullptr;
+    GetD3D11Context()->OMGetRenderTargets(1, &bound, nullptr);
+    EXPECT_EQ(bound, m_View);
+    if (bound != nullptr)
+        bound->Release();
+    GrabTexture none(DXGI_FORMAT_R16G16B16A16_FLOAT);
+    EXPECT_FALSE(GrabD3D11IntoTexture(D3D11GrabDestination(), 0, 0, 1, 2));
+    EXPECT_FALSE(GrabD3D11IntoTexture(none.destination, 0, 3, 1, 2)) << "outside the target";
+}
+
+TEST_F(D3D11ReadbackTest, AMultisampledGrabResolvesThroughTheCacheBeforeTheDraw)
+{
+    const float colour[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+    Bind(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, nullptr, 0, 4, colour);
+    GrabTexture half(DXGI_FORMAT_R16G16B16A16_FLOAT);
+    D3D11GrabSource source;
+    source.resolveFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+    ASSERT_TRUE(GrabD3D11IntoTexture(half.destination, 1, 1, 1, 2, source));
+    EXPECT_EQ(GetD3D11ResolveTextureCache().At(0).width, 4);
+    const std::vector<uint8_t> got = ReadTexture(half.texture);
+    ASSERT_EQ(got.size(), 16u);
+    for (int i = 0; i < 4; ++i)
+    {
+        uint16_t value;
+        std::memcpy(&value, &got[size_t(i) * 2], 2);
+        float channel;
+        HalfToFloat(value, channel);
+        EXPECT_NEAR(channel, i == 1 ? 128.0f / 255.0f : colour[i], 1.0f / 255.0f) << i;
+    }
+}
+// A device object's side of a drawn grab, recorded.
+struct GrabHost : D3D11BlitHost
+{
+    void InternInputSignature(const uint8_t*, size_t) override {}
+    void SetBlitStates() override { calls += "states;"; }
+    void ForgetBindings() override { calls += "forget;"; }
+    ID3D11SamplerState* SlotZeroSampler(int kind) override
+    {
+        calls += "sampler" + std::to_string(kind) + ";";
+        return nullptr;
+    }
+    bool DisableScissor() override
+    {
+        calls += "scissor-off;";
+        return scissorOn;
+    }
+    void RestoreScissor() override { calls += "scissor-back;"; }
+    std::string calls;
+    bool scissorOn = false;
+};
+
+TEST_F(D3D11ReadbackTest, ADrawnGrabTurnsTheDevicesScissorOffAndBackAndPutsTheViewportBack)
+{
+    Bind(1, 4, DXGI_FORMAT_R8G8B8A8_UNORM, kGrabTexels, 4);
+    const D3D11_VIEWPORT viewport = {0.0f, 1.0f, 1.0f, 2.0f, 0.0f, 1.0f};
+    GetD3D11Context()->RSSetViewports(1, &viewport);
+    const D3D11_RECT scissor = {0, 1, 1, 3};
+    GetD3D11Context()->RSSetScissorRects(1, &scissor);
+    GrabTexture half(DXGI_FORMAT_R16G16B16A16_FLOAT);
+    for (bool on : {false, true})
+    {
+        GrabHost host;
+        host.scissorOn = on;
+        ASSERT_TRUE(GrabD3D11IntoTexture(half.destination, 0, 0, 1, 2, D3D11GrabSource(), &host));
+        EXPECT_EQ(host.calls,
+                  on ? "scissor-off;states;forget;sampler0;scissor-back;" : "scissor-off;states;forget;sampler0;");
+    }
+    // Copies leave the device alone.
+    GrabTexture same(DXGI_FORMAT_R8G8B8A8_UNORM);
+    GrabHost host;
+    ASSERT_TRUE(GrabD3D11IntoTexture(same.destination, 0, 0, 1, 2, D3D11GrabSource(), &host));
+    EXPECT_EQ(host.calls, "");
+    UINT count = 1;
+    D3D11_VIEWPORT got{};
+    GetD3D11Context()->RSGetViewports(&count, &got);
+    EXPECT_EQ(std::memcmp(&got, &viewport, sizeof(got)), 0);
+    D3D11_RECT gotScissor{};
+    count = 1;
+    GetD3D11Context()->RSGetScissorRects(&count, &gotScissor);
+    EXPECT_EQ(std::memcmp(&gotScissor, &scissor, sizeof(gotScissor)), 0);
 }
 } // namespace

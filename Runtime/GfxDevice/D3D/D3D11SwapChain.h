@@ -1,16 +1,23 @@
 #pragma once
 // The window's Direct3D 11 swap chain of the back-end and what stands for
 // its back buffer: the swap chain (the layer's, over the window stand-in's
-// X11 window), its sync interval and sample count, the back buffer's render
-// views (key 0 in the swap-chain format, key 8 always linear), its
-// shader-resource view and the depth buffer at its size, and the frame queue
-// that bounds how far the processor runs ahead. Module-level state over the
-// device of D3D11Initialize.h. The thread that owns the device.
+// X11 window, at the window's size), its sync interval and sample count,
+// the back buffer's render views (key 0 in the swap-chain format, key 8
+// always linear), its shader-resource view and the depth buffer at its
+// size, and the frame queue that bounds how far the processor runs ahead.
+// When the engine renders at another size than the window's, the back
+// buffer is an intermediate of the render size (multisampled as asked, the
+// swap chain then single-sampled) that the frame's present resolves (into
+// the scale surface) and draws into the letterbox rectangle of the
+// black-cleared swap-chain buffer. Module-level state over the device of
+// D3D11Initialize.h. The thread that owns the device.
 
 #include "Compat/D3D11/D3D11SwapChain.h"
 
 #include <cstdint>
 #include <deque>
+
+class D3D11BlitHost;
 
 struct D3D11SwapChainRequest
 {
@@ -44,6 +51,28 @@ bool SetupD3D11SwapChainOnX11(void* display, unsigned long window, const D3D11Sw
 // The buffers at a new size, the sample count kept. False without a swap
 // chain or when the resize fails (the chain is then released).
 bool ResizeD3D11SwapChain(int width, int height);
+// Where the present draws an intermediate: x, y from the window's top-left.
+struct D3D11PresentRect
+{
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+};
+// The render size fitted into the window with its aspect ratio kept and
+// centred, as the screen manager computes its view rectangle (the whole
+// window for equal ratios or sizes of 0).
+D3D11PresentRect ComputeD3D11LetterboxRect(int windowWidth, int windowHeight, int renderWidth, int renderHeight);
+// With an intermediate back buffer: the back buffer (resolved into the
+// scale surface when multisampled) drawn bilinearly with the internal blit
+// into `letterbox` of the swap-chain buffer (a rectangle of size 0:
+// ComputeD3D11LetterboxRect of the window and render sizes, as the screen
+// manager computes its view rectangle), the back buffer bound again and the
+// viewport put back. False when there is no intermediate or the blit drew
+// nothing.
+bool DrawD3D11IntermediateIntoSwapChain(const D3D11PresentRect& letterbox, D3D11BlitHost* host);
+// The frame's end: the draw above when `drawIntermediate`, then
+// PresentD3D11SwapChain.
+bool PresentD3D11Frame(bool drawIntermediate, const D3D11PresentRect& letterbox, bool paced, int maxQueuedFrames,
+                       D3D11BlitHost* host);
 // Present with the sync interval (0 when `paced`), then, unless paced, the
 // frame queue's push with `maxQueuedFrames`. False without a swap chain or
 // when the present fails; a removed device leaves the state invalid.
@@ -58,8 +87,17 @@ int GetD3D11SyncInterval();
 int GetD3D11SwapChainSampleCount();
 int GetD3D11EyeCount();
 DXGI_FORMAT GetD3D11SwapChainFormat();
+// What the engine renders into: the swap-chain buffer, or the intermediate.
 ID3D11Texture2D* GetD3D11BackBufferTexture();
-// Key 0: the swap-chain format; key 8: always R8G8B8A8_UNORM. Null otherwise.
+// The swap chain's own buffer; the single-sample scale surface (null unless
+// the intermediate is multisampled).
+ID3D11Texture2D* GetD3D11SwapChainBufferTexture();
+ID3D11Texture2D* GetD3D11ScaleTexture();
+bool IsD3D11BackBufferIntermediate();
+bool IsD3D11BackBufferScaled();
+// Key 0: the swap-chain format; key 8: always R8G8B8A8_UNORM (null for an
+// sRGB swap-chain buffer rendered into directly, whose typed texture has no
+// linear view). Null otherwise.
 ID3D11RenderTargetView* GetD3D11BackBufferView(int key);
 ID3D11ShaderResourceView* GetD3D11BackBufferShaderView();
 ID3D11DepthStencilView* GetD3D11BackBufferDepthView();

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12RenderTextureFormats.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"
 #include "Runtime/GfxDevice/AdapterNameUTF8.h"
+#include "Runtime/GfxDevice/AdapterVendorName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
@@ -34,34 +35,7 @@ std::string D3D12VersionText(uint32_t level)
 
 std::string D3D12VendorName(uint32_t vendor)
 {
-    static const struct
-    {
-        uint32_t id;
-        const char* name;
-    } kVendors[] = {{0x0000, "REFERENCE"},
-                    {0x3D3D, "3dLabs"},
-                    {0x102B, "Matrox"},
-                    {0x5333, "S3"},
-                    {0x1039, "SIS"},
-                    {0x18CA, "XGI"},
-                    {0x8086, "Intel"},
-                    {0x1002, "ATI"},
-                    {0x10DE, "NVIDIA"},
-                    {0x1023, "Trident"},
-                    {0x104A, "Imagination Technologies"},
-                    {0x1106, "VIA/S3"},
-                    {0x121A, "3dfx"},
-                    {0x1AB8, "Parallels"},
-                    {0x1414, "Microsoft"},
-                    {0x15AD, "VMWare"},
-                    {0x4D4F4351, "Qualcomm"},
-                    {0x4144564E, "NVIDIA"}};
-    for (const auto& entry : kVendors)
-        if (entry.id == vendor)
-            return entry.name;
-    char text[32];
-    std::snprintf(text, sizeof(text), "Unknown (ID=%x)", vendor);
-    return text;
+    return AdapterVendorName(vendor);
 }
 
 float D3D12VideoMemoryMB(uint64_t dedicatedVideo, uint64_t dedicatedSystem, uint64_t sharedSystem)
