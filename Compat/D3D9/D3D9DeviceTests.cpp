@@ -1,3 +1,4 @@
+#include "Compat/D3D9/D3D9Caps.h"
 #include "Compat/D3D9/D3D9Device.h"
 #include "Compat/Win32/Win32Display.h"
 #include "Tests/Support/XvfbDisplay.h"
@@ -287,6 +288,78 @@ TEST_F(D3D9DeviceTest, MovesBytesThroughUpdateSurfaceUpdateTextureAndCubeAndVolu
     EXPECT_EQ(volume->LockBox(1, &box, &outside, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(box.pBits, nullptr);
     volume->Release();
+}
+
+// What the adapter answers by default is what the device makes: every
+// format it checks as a texture, a render target or a depth surface is
+// created, and the render targets are filled.
+TEST_F(D3D9DeviceTest, MakesEveryResourceTheAdapterSaysItCan)
+{
+    const D3DFORMAT adapter = D3DFMT_X8R8G8B8;
+    std::vector<D3DFORMAT> formats = {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5, D3DFMT_G8R8_G8B8,
+                                      D3DFMT_INTZ, D3DFMT_DF16, D3DFMT_NULL, D3DFMT_RESZ};
+    for (D3DFORMAT format = 20; format < 120; ++format)
+        formats.push_back(format);
+    for (const D3DFORMAT format : formats)
+    {
+        SCOPED_TRACE(format);
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, 0, D3DRTYPE_TEXTURE, format) == D3D_OK)
+        {
+            IDirect3DTexture9* texture = nullptr;
+            EXPECT_EQ(m_Device->CreateTexture(8, 8, 0, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (texture != nullptr)
+                texture->Release();
+        }
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, format) ==
+            D3D_OK)
+        {
+            IDirect3DTexture9* texture = nullptr;
+            EXPECT_EQ(
+                m_Device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture, nullptr),
+                D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (texture != nullptr)
+            {
+                IDirect3DSurface9* level = nullptr;
+                texture->GetSurfaceLevel(0, &level);
+                EXPECT_EQ(m_Device->ColorFill(level, nullptr, 0xFF336699u), D3D_OK) << TakeD3D9DebugLogForTests();
+                level->Release();
+                texture->Release();
+            }
+        }
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, format) ==
+            D3D_OK)
+        {
+            IDirect3DTexture9* texture = nullptr;
+            EXPECT_EQ(
+                m_Device->CreateTexture(8, 8, 1, D3DUSAGE_DEPTHSTENCIL, format, D3DPOOL_DEFAULT, &texture, nullptr),
+                D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (texture != nullptr)
+                texture->Release();
+        }
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, format) ==
+            D3D_OK)
+        {
+            IDirect3DSurface9* target = nullptr;
+            EXPECT_EQ(m_Device->CreateRenderTarget(8, 8, format, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+                      D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (target != nullptr)
+                target->Release();
+        }
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format) ==
+            D3D_OK)
+        {
+            IDirect3DSurface9* depth = nullptr;
+            EXPECT_EQ(m_Device->CreateDepthStencilSurface(8, 8, format, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr),
+                      D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (depth != nullptr)
+                depth->Release();
+        }
+    }
 }
 
 TEST_F(D3D9DeviceTest, RefusesLocksAndSizesOutsideTheirResourcesAndUnknownFormats)
