@@ -18,8 +18,9 @@
 // DEPTH and SAMPLE with the usage index. Pixel centres are Direct3D 9's
 // (the viewport is moved by half a pixel). Alpha test, fog, clip planes,
 // point sprites and triangle fans are not drawn. Multisampled surfaces
-// (and back buffers) answer D3DERR_NOTAVAILABLE: software Vulkan fails
-// resolving a multisampled target of the layer that was drawn into.
+// (and back buffers) hold one sample, describing themselves with the type
+// asked for: software Vulkan fails resolving a multisampled target of the
+// layer that was drawn into.
 // Clearing part of a target fills it on the processor; depth and stencil
 // clears take the whole surface.
 //

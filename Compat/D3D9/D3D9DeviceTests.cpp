@@ -962,7 +962,7 @@ ret
     back->Release();
 }
 
-TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndOffersNoMultisampledTargets)
+TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSample)
 {
     const D3DCOLOR nearColour = 0xFF00FF00u, farColour = 0xFF0000FFu;
     auto at = [](float x, float y, float z, D3DCOLOR c)
@@ -1002,12 +1002,30 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndOffersNoMultisampledTargets)
                                            return below(x, y) ? nearColour : farColour;
                                        }));
 
-    // Multisampled surfaces are not offered (software Vulkan fails resolving them once drawn into).
+    // A multisampled target holds one sample: drawn, then copied into the back buffer by StretchRect.
     IDirect3DSurface9* samples = nullptr;
-    EXPECT_EQ(m_Device->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_TYPE(4), 0, FALSE, &samples,
+    ASSERT_EQ(m_Device->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_TYPE(4), 0, FALSE, &samples,
                                            nullptr),
-              D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(samples, nullptr);
+              D3D_OK);
+    D3DSURFACE_DESC desc;
+    samples->GetDesc(&desc);
+    EXPECT_EQ(desc.MultiSampleType, D3DMULTISAMPLE_TYPE(4));
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(samples->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, samples), D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    m_Device->GetDepthStencilSurface(&depth);
+    m_Device->SetDepthStencilSurface(nullptr);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nearTri, sizeof(Vertex)), D3D_OK);
+    ASSERT_EQ(m_Device->StretchRect(samples, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    EXPECT_EQ(ReadTarget(back),
+              Expect(kSide, kSide, [&](UINT x, UINT y) { return below(x, y) ? nearColour : 0xFF808080u; }));
+    m_Device->SetRenderTarget(0, back);
+    m_Device->SetDepthStencilSurface(depth);
+    depth->Release();
+    samples->Release();
     back->Release();
 }
 
