@@ -199,7 +199,8 @@ public:
         m_Core->device = nullptr;
         // Every object still alive now was leaked by its holder.
         for (ObjectBase* object : m_Core->live)
-            Log("leak: %s with %u references at the device's release", object->Kind(), object->Refs());
+            if (!object->Contained())
+                Log("leak: %s with %u references at the device's release", object->Kind(), object->Refs());
     }
 
     HRESULT Init(D3DPRESENT_PARAMETERS* params)

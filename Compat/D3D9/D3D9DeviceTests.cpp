@@ -873,13 +873,22 @@ TEST_F(D3D9DeviceTest, CountsReferencesThroughBindingsAndLevelsAndLogsLeaksAtThe
     bound->Release();
     ASSERT_EQ(m_Device->SetTexture(0, nullptr), D3D_OK);
 
-    // A buffer nobody releases is logged and counted when the device goes.
+    // A buffer and a cube nobody releases are logged (the cube, not its
+    // faces) and counted when the device goes.
     IDirect3DIndexBuffer9* leaked = nullptr;
     ASSERT_EQ(m_Device->CreateIndexBuffer(16, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &leaked, nullptr), D3D_OK);
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(m_Device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    cube->AddRef();
     EXPECT_EQ(m_Device->Release(), 0u);
     m_Device = nullptr;
     const std::string log = TakeD3D9DebugLogForTests();
     EXPECT_NE(log.find("leak: index buffer with 1 references"), std::string::npos) << log;
+    EXPECT_NE(log.find("leak: cube texture with 2 references"), std::string::npos) << log;
+    EXPECT_EQ(log.find("leak: surface"), std::string::npos) << log;
+    EXPECT_EQ(GetLiveD3D9ObjectCountForTests(), m_LiveBefore + 2 + 6);
+    EXPECT_EQ(cube->Release(), 1u);
+    EXPECT_EQ(cube->Release(), 0u);
     EXPECT_EQ(GetLiveD3D9ObjectCountForTests(), m_LiveBefore + 1);
     // It outlives the device safely.
     void* data = nullptr;

@@ -43,6 +43,8 @@ public:
         return left;
     }
     const std::shared_ptr<Core>& GetCore() const { return m_Core; }
+    // A level or face that counts on its texture (the audit names the texture only).
+    virtual bool Contained() const { return false; }
 
 protected:
     std::atomic<ULONG> m_Refs{1};
