@@ -40,6 +40,10 @@
 // chains are default-pool resources). A scripted other failure of Reset
 // leaves the device waiting for a reset; a scripted D3D_OK of
 // TestCooperativeLevel makes a lost device usable again without one.
+// A process (a player under test) scripts the same through the environment:
+// QUELT_D3D9_SCRIPT="Present=0,0,0x88760868;TestCooperativeLevel=0x88760869"
+// is added to the script at each CreateDevice (entries that do not read so
+// are logged and left out).
 //
 // Bad input: locks outside a resource, sizes past a buffer, unknown formats
 // and malformed programs answer D3DERR_INVALIDCALL (D3DERR_NOTAVAILABLE for

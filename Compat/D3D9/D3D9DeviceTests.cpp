@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -849,6 +850,31 @@ TEST_F(D3D9DeviceTest, LosesAndResetsAsScriptedAndIsUsableAfter)
     EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[3], 0x5A);
     managed->UnlockRect(0);
     managed->Release();
+}
+
+TEST_F(D3D9DeviceTest, AProcessScriptsItsLossThroughTheEnvironment)
+{
+    ClearD3D9ScriptForTests();
+    setenv("QUELT_D3D9_SCRIPT",
+           "Present=0,0x0,0x88760868;Bogus=1;Reset=zz;TestCooperativeLevel=0x88760868,99999999999;"
+           "TestCooperativeLevel=0x88760869",
+           1);
+    IDirect3DDevice9* device = nullptr;
+    D3DPRESENT_PARAMETERS params = Params();
+    ASSERT_EQ(m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, &device), D3D_OK);
+    unsetenv("QUELT_D3D9_SCRIPT");
+    const std::string log = TakeD3D9DebugLogForTests();
+    EXPECT_NE(log.find("\"Bogus=1\" names no scripted call"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"Reset=zz\" is not a list of results"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"TestCooperativeLevel=0x88760868,99999999999\" is not"), std::string::npos) << log;
+    // Frames 1 and 2 present, frame 3 loses the device; the level then waits for a reset.
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Reset(&params), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
 }
 
 TEST_F(D3D9DeviceTest, CountsReferencesThroughBindingsAndLevelsAndLogsLeaksAtTheDevicesRelease)
