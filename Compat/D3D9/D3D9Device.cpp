@@ -6,7 +6,9 @@
 #include "Compat/D3D9/D3D9Resources.h"
 #include "Compat/Win32/Win32Display.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -29,6 +31,66 @@ bool Scripted(D3D9ScriptedCall call, HRESULT* result)
     *result = it->second.front();
     it->second.pop_front();
     return true;
+}
+
+// QUELT_D3D9_SCRIPT: "Call=result,result;Call=result" with Call one of
+// Present, Reset and TestCooperativeLevel and results as C numbers
+// (0x88760868); appended to the script at each CreateDevice. An entry that
+// does not read so is logged and left out whole.
+void ScriptFromEnvironment()
+{
+    const char* text = std::getenv("QUELT_D3D9_SCRIPT");
+    if (text == nullptr || *text == 0)
+        return;
+    const std::string all = text;
+    size_t start = 0;
+    while (start <= all.size())
+    {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string entry = all.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty())
+            continue;
+        const size_t equals = entry.find('=');
+        const std::string name = entry.substr(0, equals);
+        D3D9ScriptedCall call;
+        if (name == "Present")
+            call = D3D9ScriptedCall::Present;
+        else if (name == "Reset")
+            call = D3D9ScriptedCall::Reset;
+        else if (name == "TestCooperativeLevel")
+            call = D3D9ScriptedCall::TestCooperativeLevel;
+        else
+        {
+            Log("QUELT_D3D9_SCRIPT: \"%s\" names no scripted call; left out", entry.c_str());
+            continue;
+        }
+        std::vector<HRESULT> results;
+        bool good = equals != std::string::npos && equals + 1 < entry.size();
+        size_t at = equals + 1;
+        while (good && at <= entry.size())
+        {
+            size_t comma = entry.find(',', at);
+            if (comma == std::string::npos)
+                comma = entry.size();
+            const std::string number = entry.substr(at, comma - at);
+            char* stop = nullptr;
+            errno = 0;
+            const unsigned long long value = std::strtoull(number.c_str(), &stop, 0);
+            good = !number.empty() && stop != nullptr && *stop == 0 && errno == 0 && value <= 0xFFFFFFFFull;
+            if (good)
+                results.push_back(HRESULT(uint32_t(value)));
+            at = comma + 1;
+        }
+        if (!good)
+        {
+            Log("QUELT_D3D9_SCRIPT: \"%s\" is not a list of results; left out", entry.c_str());
+            continue;
+        }
+        ScriptD3D9ResultsForTests(call, results);
+    }
 }
 
 template <typename T> void Hold(T*& slot, T* object)
@@ -199,7 +261,8 @@ public:
         m_Core->device = nullptr;
         // Every object still alive now was leaked by its holder.
         for (ObjectBase* object : m_Core->live)
-            Log("leak: %s with %u references at the device's release", object->Kind(), object->Refs());
+            if (!object->Contained())
+                Log("leak: %s with %u references at the device's release", object->Kind(), object->Refs());
     }
 
     HRESULT Init(D3DPRESENT_PARAMETERS* params)
@@ -1491,6 +1554,7 @@ HRESULT CreateD3D9Device(IDirect3D9* owner, bool adapterKnown, UINT deviceType, 
         Log("CreateDevice with an unknown adapter, device type %u or no parameters", deviceType);
         return D3DERR_INVALIDCALL;
     }
+    ScriptFromEnvironment();
     auto core = std::make_shared<Core>();
     std::string error;
     core->gpu = d3d9_gpu::Gpu::Create(&error);

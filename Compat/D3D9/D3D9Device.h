@@ -18,10 +18,11 @@
 // DEPTH and SAMPLE with the usage index. Pixel centres are Direct3D 9's
 // (the viewport is moved by half a pixel). Alpha test, fog, clip planes,
 // point sprites and triangle fans are not drawn. Multisampled surfaces
-// (and back buffers) answer D3DERR_NOTAVAILABLE: software Vulkan fails
-// drawing into the layer's multisampled targets. Clearing part of a target
-// fills it on the processor; depth and stencil clears take the whole
-// surface.
+// (and back buffers) hold one sample, describing themselves with the type
+// asked for: software Vulkan fails resolving a multisampled target of the
+// layer that was drawn into.
+// Clearing part of a target fills it on the processor; depth and stencil
+// clears take the whole surface.
 //
 // Reference counts are COM's: creation answers one reference, binding a
 // resource to the device holds one until it is unbound or the device goes;
@@ -39,6 +40,10 @@
 // chains are default-pool resources). A scripted other failure of Reset
 // leaves the device waiting for a reset; a scripted D3D_OK of
 // TestCooperativeLevel makes a lost device usable again without one.
+// A process (a player under test) scripts the same through the environment:
+// QUELT_D3D9_SCRIPT="Present=0,0,0x88760868;TestCooperativeLevel=0x88760869"
+// is added to the script at each CreateDevice (entries that do not read so
+// are logged and left out).
 //
 // Bad input: locks outside a resource, sizes past a buffer, unknown formats
 // and malformed programs answer D3DERR_INVALIDCALL (D3DERR_NOTAVAILABLE for

@@ -1,3 +1,4 @@
+#include "Compat/D3D9/D3D9Caps.h"
 #include "Compat/D3D9/D3D9Device.h"
 #include "Compat/Win32/Win32Display.h"
 #include "Tests/Support/XvfbDisplay.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -287,6 +289,78 @@ TEST_F(D3D9DeviceTest, MovesBytesThroughUpdateSurfaceUpdateTextureAndCubeAndVolu
     EXPECT_EQ(volume->LockBox(1, &box, &outside, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(box.pBits, nullptr);
     volume->Release();
+}
+
+// What the adapter answers by default is what the device makes: every
+// format it checks as a texture, a render target or a depth surface is
+// created, and the render targets are filled.
+TEST_F(D3D9DeviceTest, MakesEveryResourceTheAdapterSaysItCan)
+{
+    const D3DFORMAT adapter = D3DFMT_X8R8G8B8;
+    std::vector<D3DFORMAT> formats = {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5, D3DFMT_G8R8_G8B8,
+                                      D3DFMT_INTZ, D3DFMT_DF16, D3DFMT_NULL, D3DFMT_RESZ};
+    for (D3DFORMAT format = 20; format < 120; ++format)
+        formats.push_back(format);
+    for (const D3DFORMAT format : formats)
+    {
+        SCOPED_TRACE(format);
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, 0, D3DRTYPE_TEXTURE, format) == D3D_OK)
+        {
+            IDirect3DTexture9* texture = nullptr;
+            EXPECT_EQ(m_Device->CreateTexture(8, 8, 0, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (texture != nullptr)
+                texture->Release();
+        }
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, format) ==
+            D3D_OK)
+        {
+            IDirect3DTexture9* texture = nullptr;
+            EXPECT_EQ(
+                m_Device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture, nullptr),
+                D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (texture != nullptr)
+            {
+                IDirect3DSurface9* level = nullptr;
+                texture->GetSurfaceLevel(0, &level);
+                EXPECT_EQ(m_Device->ColorFill(level, nullptr, 0xFF336699u), D3D_OK) << TakeD3D9DebugLogForTests();
+                level->Release();
+                texture->Release();
+            }
+        }
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, format) ==
+            D3D_OK)
+        {
+            IDirect3DTexture9* texture = nullptr;
+            EXPECT_EQ(
+                m_Device->CreateTexture(8, 8, 1, D3DUSAGE_DEPTHSTENCIL, format, D3DPOOL_DEFAULT, &texture, nullptr),
+                D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (texture != nullptr)
+                texture->Release();
+        }
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, format) ==
+            D3D_OK)
+        {
+            IDirect3DSurface9* target = nullptr;
+            EXPECT_EQ(m_Device->CreateRenderTarget(8, 8, format, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+                      D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (target != nullptr)
+                target->Release();
+        }
+        if (m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format) ==
+            D3D_OK)
+        {
+            IDirect3DSurface9* depth = nullptr;
+            EXPECT_EQ(m_Device->CreateDepthStencilSurface(8, 8, format, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr),
+                      D3D_OK)
+                << TakeD3D9DebugLogForTests();
+            if (depth != nullptr)
+                depth->Release();
+        }
+    }
 }
 
 TEST_F(D3D9DeviceTest, RefusesLocksAndSizesOutsideTheirResourcesAndUnknownFormats)
@@ -778,6 +852,31 @@ TEST_F(D3D9DeviceTest, LosesAndResetsAsScriptedAndIsUsableAfter)
     managed->Release();
 }
 
+TEST_F(D3D9DeviceTest, AProcessScriptsItsLossThroughTheEnvironment)
+{
+    ClearD3D9ScriptForTests();
+    setenv("QUELT_D3D9_SCRIPT",
+           "Present=0,0x0,0x88760868;Bogus=1;Reset=zz;TestCooperativeLevel=0x88760868,99999999999;"
+           "TestCooperativeLevel=0x88760869",
+           1);
+    IDirect3DDevice9* device = nullptr;
+    D3DPRESENT_PARAMETERS params = Params();
+    ASSERT_EQ(m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, &device), D3D_OK);
+    unsetenv("QUELT_D3D9_SCRIPT");
+    const std::string log = TakeD3D9DebugLogForTests();
+    EXPECT_NE(log.find("\"Bogus=1\" names no scripted call"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"Reset=zz\" is not a list of results"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"TestCooperativeLevel=0x88760868,99999999999\" is not"), std::string::npos) << log;
+    // Frames 1 and 2 present, frame 3 loses the device; the level then waits for a reset.
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Reset(&params), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
 TEST_F(D3D9DeviceTest, CountsReferencesThroughBindingsAndLevelsAndLogsLeaksAtTheDevicesRelease)
 {
     IDirect3DTexture9* texture = nullptr;
@@ -800,13 +899,22 @@ TEST_F(D3D9DeviceTest, CountsReferencesThroughBindingsAndLevelsAndLogsLeaksAtThe
     bound->Release();
     ASSERT_EQ(m_Device->SetTexture(0, nullptr), D3D_OK);
 
-    // A buffer nobody releases is logged and counted when the device goes.
+    // A buffer and a cube nobody releases are logged (the cube, not its
+    // faces) and counted when the device goes.
     IDirect3DIndexBuffer9* leaked = nullptr;
     ASSERT_EQ(m_Device->CreateIndexBuffer(16, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &leaked, nullptr), D3D_OK);
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(m_Device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    cube->AddRef();
     EXPECT_EQ(m_Device->Release(), 0u);
     m_Device = nullptr;
     const std::string log = TakeD3D9DebugLogForTests();
     EXPECT_NE(log.find("leak: index buffer with 1 references"), std::string::npos) << log;
+    EXPECT_NE(log.find("leak: cube texture with 2 references"), std::string::npos) << log;
+    EXPECT_EQ(log.find("leak: surface"), std::string::npos) << log;
+    EXPECT_EQ(GetLiveD3D9ObjectCountForTests(), m_LiveBefore + 2 + 6);
+    EXPECT_EQ(cube->Release(), 1u);
+    EXPECT_EQ(cube->Release(), 0u);
     EXPECT_EQ(GetLiveD3D9ObjectCountForTests(), m_LiveBefore + 1);
     // It outlives the device safely.
     void* data = nullptr;
@@ -889,7 +997,7 @@ ret
     back->Release();
 }
 
-TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndOffersNoMultisampledTargets)
+TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSample)
 {
     const D3DCOLOR nearColour = 0xFF00FF00u, farColour = 0xFF0000FFu;
     auto at = [](float x, float y, float z, D3DCOLOR c)
@@ -929,12 +1037,30 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndOffersNoMultisampledTargets)
                                            return below(x, y) ? nearColour : farColour;
                                        }));
 
-    // Multisampled surfaces are not offered (software Vulkan fails drawing into them).
+    // A multisampled target holds one sample: drawn, then copied into the back buffer by StretchRect.
     IDirect3DSurface9* samples = nullptr;
-    EXPECT_EQ(m_Device->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_TYPE(4), 0, FALSE, &samples,
+    ASSERT_EQ(m_Device->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_TYPE(4), 0, FALSE, &samples,
                                            nullptr),
-              D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(samples, nullptr);
+              D3D_OK);
+    D3DSURFACE_DESC desc;
+    samples->GetDesc(&desc);
+    EXPECT_EQ(desc.MultiSampleType, D3DMULTISAMPLE_TYPE(4));
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(samples->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, samples), D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    m_Device->GetDepthStencilSurface(&depth);
+    m_Device->SetDepthStencilSurface(nullptr);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nearTri, sizeof(Vertex)), D3D_OK);
+    ASSERT_EQ(m_Device->StretchRect(samples, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    EXPECT_EQ(ReadTarget(back),
+              Expect(kSide, kSide, [&](UINT x, UINT y) { return below(x, y) ? nearColour : 0xFF808080u; }));
+    m_Device->SetRenderTarget(0, back);
+    m_Device->SetDepthStencilSurface(depth);
+    depth->Release();
+    samples->Release();
     back->Release();
 }
 

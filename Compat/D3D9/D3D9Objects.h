@@ -43,6 +43,8 @@ public:
         return left;
     }
     const std::shared_ptr<Core>& GetCore() const { return m_Core; }
+    // A level or face that counts on its texture (the audit names the texture only).
+    virtual bool Contained() const { return false; }
 
 protected:
     std::atomic<ULONG> m_Refs{1};
@@ -128,6 +130,7 @@ public:
     D3DPOOL pool;
     DWORD usage;
     UINT width = 1, height = 1, depth = 1, levels = 1, layers = 1, samples = 1;
+    UINT reportedSamples = 1; // what the surface was asked for and describes (it holds `samples`)
     bool cube = false, volume = false;
     bool countsForReset = false;
     d3d9_gpu::Image* image = nullptr;

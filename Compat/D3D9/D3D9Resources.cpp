@@ -1,6 +1,7 @@
 // The device stand-in's resource objects.
 #include "Compat/D3D9/D3D9Resources.h"
 
+#include "Compat/D3D9/D3D9ShaderCode.h"
 #include "Compat/D3D9/D3D9ShaderTranslator.h"
 
 #include <cstring>
@@ -450,7 +451,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
              D3DRTYPE_SURFACE,
              usage,
              store->pool,
-             store->samples > 1 ? D3DMULTISAMPLE_TYPE(store->samples) : D3DMULTISAMPLE_NONE,
+             store->reportedSamples > 1 ? D3DMULTISAMPLE_TYPE(store->reportedSamples) : D3DMULTISAMPLE_NONE,
              0,
              store->Width(level),
              store->Height(level)};
@@ -619,17 +620,20 @@ HRESULT MakeSurface(const std::shared_ptr<Core>& core, UINT width, UINT height, 
     *out = nullptr;
     if (samples > 16 || (samples > 1 && pool != D3DPOOL_DEFAULT))
         return D3DERR_INVALIDCALL;
-    // Software Vulkan fails drawing into the layer's multisampled targets.
-    if (samples > 1)
-    {
-        Log("multisampled surfaces (%u samples) are not available", samples);
-        return D3DERR_NOTAVAILABLE;
-    }
+    // Software Vulkan fails resolving the layer's multisampled targets once
+    // drawn into: they hold one sample, and describe themselves as asked.
     std::shared_ptr<Store> store;
-    const HRESULT hr =
-        NewStore(core, format, pool, usage, width, height, 1, 1, 1, samples > 1 ? samples : 1, false, false, &store);
+    const HRESULT hr = NewStore(core, format, pool, usage, width, height, 1, 1, 1, 1, false, false, &store);
     if (FAILED(hr))
         return hr;
+    if (samples > 1)
+    {
+        static bool logged = false;
+        if (!logged)
+            Log("multisampled surfaces (%u samples asked) hold one sample", samples);
+        logged = true;
+        store->reportedSamples = samples;
+    }
     if (implicit && store->countsForReset)
     {
         store->countsForReset = false;
@@ -709,73 +713,27 @@ HRESULT MakeShader(const std::shared_ptr<Core>& core, bool vertex, const void* c
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     const char* stage = vertex ? "vertex" : "pixel";
-    const size_t limit = bytes != 0 ? bytes : size_t(1) << 24;
-    if (limit < 4)
+    size_t taken = 0;
+    bool dxbcGiven = false;
+    std::string error;
+    if (!MeasureD3D9ProgramCode(code, bytes != 0 ? bytes : size_t(1) << 24, vertex, &taken, &dxbcGiven, &error))
     {
-        Log("a %s program of %zu bytes", stage, limit);
+        Log("%s", error.c_str());
         return D3DERR_INVALIDCALL;
     }
-    DWORD first;
-    std::memcpy(&first, code, 4);
-    std::vector<uint8_t> function, dxbc;
-    if (first == D3DMakeFourCC('D', 'X', 'B', 'C'))
-    {
-        // A container as it is: its size is in its header.
-        if (limit < 28)
-            return D3DERR_INVALIDCALL;
-        uint32_t size;
-        std::memcpy(&size, static_cast<const uint8_t*>(code) + 24, 4);
-        if (size < 32 || size > limit)
-        {
-            Log("a %s program container of %u bytes in %zu", stage, size, limit);
-            return D3DERR_INVALIDCALL;
-        }
-        function.assign(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size);
+    std::vector<uint8_t> function(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + taken), dxbc;
+    if (dxbcGiven)
         dxbc = function;
-    }
     else
     {
-        const DWORD expected = vertex ? 0xFFFE0000u : 0xFFFF0000u;
-        if ((first & 0xFFFF0000u) != expected)
-        {
-            Log("a %s program whose version token is 0x%08X", stage, first);
-            return D3DERR_INVALIDCALL;
-        }
-        // Instruction lengths (bits 24 to 27) and comment lengths (bits 16
-        // to 30) walk to the end token within the limit.
-        const DWORD* tokens = static_cast<const DWORD*>(code);
-        const size_t count = limit / 4;
-        size_t at = 1;
-        bool ended = false;
-        while (at < count)
-        {
-            DWORD token;
-            std::memcpy(&token, tokens + at, 4);
-            if (token == 0x0000FFFFu)
-            {
-                ended = true;
-                ++at;
-                break;
-            }
-            at += 1 + ((token & 0xFFFFu) == 0xFFFEu ? (token >> 16) & 0x7FFFu : (token >> 24) & 0xFu);
-        }
-        if (!ended)
-        {
-            Log("a %s program token stream without its end token in %zu bytes", stage, limit);
-            return D3DERR_INVALIDCALL;
-        }
-        std::vector<DWORD> copy(at);
-        std::memcpy(copy.data(), tokens, at * 4);
-        function.assign(reinterpret_cast<const uint8_t*>(copy.data()),
-                        reinterpret_cast<const uint8_t*>(copy.data()) + at * 4);
-        std::string error;
-        if (!D3D9TranslateShaderModel3(copy.data(), at, dxbc, error))
+        std::vector<DWORD> tokens(taken / 4);
+        std::memcpy(tokens.data(), function.data(), taken);
+        if (!D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, error))
         {
             Log("the %s program is not translated: %s", stage, error.c_str());
             return D3DERR_INVALIDCALL;
         }
     }
-    std::string error;
     d3d9_gpu::Shader* shader = core->gpu->CreateShader(vertex, dxbc.data(), dxbc.size(), &error);
     if (shader == nullptr)
     {

@@ -15,6 +15,7 @@ public:
             IUnknown* containerInterface, bool lockable, DWORD usage);
     ULONG AddRefObject() override { return m_Container != nullptr ? m_Container->AddRefObject() : ++m_Refs; }
     ULONG ReleaseObject() override;
+    bool Contained() const override { return m_Container != nullptr; }
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
@@ -43,6 +44,7 @@ public:
     Volume(std::shared_ptr<Core> core, std::shared_ptr<Store> store, UINT level, ObjectBase* container);
     ULONG AddRefObject() override { return m_Container->AddRefObject(); }
     ULONG ReleaseObject() override { return m_Container->ReleaseObject(); }
+    bool Contained() const override { return true; }
     HRESULT GetDesc(D3DVOLUME_DESC* desc) override;
     HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
     HRESULT UnlockBox() override;
