@@ -727,6 +727,10 @@ public:
             return Complain(call, "the sizes differ");
         if (!ViewFormatFits(src->info.format, format) || !ViewFormatFits(dst->info.format, format))
             return Complain(call, "the format fits one of the textures not");
+        // Mesa's software Vulkan device crashes resolving an image drawn into
+        // earlier in the same command buffer: what was drawn is submitted first.
+        if (m_Core->HasWork())
+            m_Core->Submit();
         Prepare(*m_Core, *src, srcSub, D3D12_RESOURCE_STATE_RESOLVE_SOURCE);
         Prepare(*m_Core, *dst, dstSub, D3D12_RESOURCE_STATE_RESOLVE_DEST);
         m_Core->List()->ResolveSubresource(dst->resource, dstSub, src->resource, srcSub, format);

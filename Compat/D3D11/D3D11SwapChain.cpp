@@ -104,8 +104,11 @@ public:
         if (source == nullptr || target == nullptr)
             return E_FAIL;
         Core& core = *m_Core;
-        ID3D12GraphicsCommandList* list = core.List();
         const bool resolve = source->info.samples > 1;
+        // As the context's resolves: never in the command buffer that drew.
+        if (resolve && core.HasWork())
+            core.Submit();
+        ID3D12GraphicsCommandList* list = core.List();
         const D3D12_RESOURCE_STATES into = resolve ? D3D12_RESOURCE_STATE_RESOLVE_DEST : D3D12_RESOURCE_STATE_COPY_DEST;
         source->Transition(core, 0, resolve ? D3D12_RESOURCE_STATE_RESOLVE_SOURCE : D3D12_RESOURCE_STATE_COPY_SOURCE);
         D3D12_RESOURCE_BARRIER barrier = Barrier(target, D3D12_RESOURCE_STATE_PRESENT, into);

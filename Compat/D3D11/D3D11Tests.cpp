@@ -1131,6 +1131,13 @@ TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
     EXPECT_EQ(hr, S_OK);
     EXPECT_TRUE(done);
     EXPECT_EQ(m_Context->GetData(event, &done, 2, 0), E_INVALIDARG);
+    // Ended with nothing recorded since the last submission (whatever the
+    // fixture left open is flushed first): done once that submission is.
+    m_Context->Flush();
+    m_Context->End(event);
+    done = FALSE;
+    EXPECT_EQ(poll(event, &done, sizeof(done)), S_OK);
+    EXPECT_TRUE(done);
 
     D3D11_QUERY_DESC disjointDesc{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
     D3D11_QUERY_DESC stampDesc{D3D11_QUERY_TIMESTAMP, 0};
@@ -1330,6 +1337,41 @@ TEST_F(D3D11DrawTest, DrawsTrianglesPlainAndIndexedWithABaseVertex)
             if (ClipX(x) + ClipY(y) > -0.1f)
                 std::copy(over.begin(), over.end(), result.begin() + (y * kSide + x) * 4);
     EXPECT_EQ(Pixels(), result);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11DrawTest, DrawsIntoAMultisampledTargetAndResolvesIt)
+{
+    BindVertexColor();
+    ID3D11Texture2D* msaa = Keep(Texture(kSide, kSide, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                         D3D11_BIND_RENDER_TARGET, 0, nullptr, 4));
+    ASSERT_NE(msaa, nullptr);
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(msaa, nullptr, &view), S_OK) << TakeD3D11DebugLogForTests();
+    Keep(view);
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float colour[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    auto vertex = [](float x, float y, const float* c) { return Vertex{{x, y, 0.5f, 1.0f}, {c[0], c[1], c[2], c[3]}}; };
+    BindVertices({vertex(-1.0f, -1.0f, colour), vertex(-1.0f, 1.1f, colour), vertex(1.1f, -1.0f, colour)});
+    m_Context->OMSetRenderTargets(1, &view, nullptr);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    m_Context->ClearRenderTargetView(view, clear);
+    m_Context->Draw(3, 0);
+    m_Context->ResolveSubresource(m_Target, 0, msaa, 0, DXGI_FORMAT_R8G8B8A8_UNORM);
+    // Pixels wholly on one side of the edge x + y = 0.1 keep their colour.
+    const std::vector<uint8_t> pixels = Pixels();
+    const std::vector<uint8_t> inside = Bytes(colour), outside = Bytes(clear);
+    const float reach = 2.0f / kSide; // a pixel's diagonal half-width in clip units, and some
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            const float d = ClipX(x) + ClipY(y) - 0.1f;
+            if (d > -reach && d < reach)
+                continue;
+            const std::vector<uint8_t> got(pixels.begin() + (y * kSide + x) * 4,
+                                           pixels.begin() + (y * kSide + x) * 4 + 4);
+            EXPECT_EQ(got, d < 0 ? inside : outside) << x << ", " << y;
+        }
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
