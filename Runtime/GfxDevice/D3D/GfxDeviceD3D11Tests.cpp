@@ -11,11 +11,13 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +244,111 @@ TEST_F(GfxDeviceD3D11Test, TheDeviceDrawsTwoColouredQuadsIntoARenderTexture)
                     break;
                 }
         }
+}
+
+// The vertex program reads the model-view-projection matrix from its
+// constant buffer, which the per-draw set-up fills from the device's world,
+// view and projection; the rectangle the test projects itself is what the
+// target shows, the inverted projection mirroring it.
+TEST_F(GfxDeviceD3D11Test, ThePerDrawMatrixReachesTheVertexProgramThroughItsConstantBuffer)
+{
+    GpuProgram* vertex = MakeProgram(16, "vertex colour mvp vs", kDxbcVertexColorMvpVertexProgram);
+    GpuProgram* pixel = MakeProgram(18, "vertex colour ps", kDxbcVertexColorPixelProgram);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    GpuProgramParameters params;
+    const int buffer = params.AddConstantBuffer("PerDrawCB", 64, 0);
+    params.AddMatrixParam("glstate_matrix_mvp", 0, kShaderParamFloat, 4, 4, buffer, nullptr);
+    params.MakeReady();
+    m_Gfx->RegisterConstantBuffer(params.GetConstantBuffers()[0].name.index, 64);
+
+    RenderSurfaceHandle target = MakeColorTarget(m_Gfx->CreateTextureID());
+    Bind(target);
+    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
+    GfxRasterState noCulling;
+    noCulling.cullMode = 0;
+    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* stageParams[kGfxStageCount] = {nullptr, &params, nullptr, nullptr, nullptr, nullptr};
+    // The pass's values: no value outside the buffer, none in it (the
+    // matrix is the draw's), no textures, no buffers.
+    const int32_t values[4] = {-1, -1, 0, -1};
+    const uint8_t* streams[kGfxStageCount] = {nullptr, reinterpret_cast<const uint8_t*>(values), nullptr, nullptr,
+                                              nullptr, nullptr};
+
+    // The unit square, magenta.
+    std::vector<float> vertices;
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (const auto& c : corners)
+        vertices.insert(vertices.end(), {c[0], c[1], 0.5f, 1.0f, 0.0f, 1.0f, 1.0f});
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    GfxBuffer* vertexBuffer = m_Gfx->CreateVertexBuffer();
+    GfxBuffer* indexBuffer = m_Gfx->CreateIndexBuffer();
+    m_Buffers = {vertexBuffer, indexBuffer};
+    m_Gfx->UpdateBuffer(vertexBuffer, kGfxBufferUsageStatic, 0, vertices.size() * 4, vertices.data(), 0);
+    m_Gfx->UpdateBuffer(indexBuffer, kGfxBufferUsageStatic, 0, sizeof(indices), indices, 0);
+    ChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0] = {0, 0, 0, 3};
+    layout.channels[2] = {0, 12, 0, 4};
+    VertexDeclaration* declaration = m_Gfx->GetVertexDeclaration(layout);
+    VertexStreamSource stream;
+    stream.buffer = vertexBuffer;
+    stream.stride = 28;
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+
+    // World: the square half a unit left and a quarter down; view: half a
+    // unit right; projection: x halved. Clip x 0 to 0.5 and y -0.25 to 0.75:
+    // pixel boundaries.
+    Matrix4x4f world = Matrix4x4f::identity, view = Matrix4x4f::identity, projection = Matrix4x4f::identity;
+    world.m_Data[12] = -0.5f;
+    world.m_Data[13] = -0.25f;
+    view.m_Data[12] = 0.5f;
+    projection.m_Data[0] = 0.5f;
+    for (bool invert : {false, true})
+    {
+        SCOPED_TRACE(invert);
+        m_Gfx->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        m_Gfx->SetInvertProjectionMatrix(invert);
+        m_Gfx->SetShadersThreadable(programs, stageParams, streams);
+        m_Gfx->SetProjectionMatrix(projection);
+        m_Gfx->SetViewMatrix(view);
+        m_Gfx->SetWorldMatrix(world);
+        m_Gfx->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, ChannelAssigns());
+
+        // The rectangle as the test works it out: x and y of the corners
+        // through projection x view x world, mirrored when inverted.
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (const auto& c : corners)
+        {
+            const float wx = c[0] + world.m_Data[12] + view.m_Data[12];
+            const float wy = c[1] + world.m_Data[13] + view.m_Data[13];
+            const float x = wx * projection.m_Data[0];
+            const float y = invert ? -wy : wy;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        const std::vector<uint8_t> pixels = Screenshot();
+        int inside = 0, wrong = 0;
+        for (int row = 0; row < kSide; ++row)
+            for (int x = 0; x < kSide; ++x)
+            {
+                const float cx = (x + 0.5f) / (kSide / 2) - 1.0f;
+                const float cy = (row + 0.5f) / (kSide / 2) - 1.0f;
+                const bool in = cx > minX && cx < maxX && cy > minY && cy < maxY;
+                inside += in ? 1 : 0;
+                const uint8_t* p = &pixels[size_t(row * kSide + x) * 4];
+                const uint8_t want[3] = {uint8_t(in ? 255 : 0), 0, uint8_t(in ? 255 : 0)};
+                if (p[0] != want[0] || p[1] != want[1] || p[2] != want[2])
+                    ++wrong;
+            }
+        EXPECT_EQ(inside, 16 * 32);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(GfxDeviceD3D11Test, ClearsTouchOnlyWhatIsBoundAndAsked)
