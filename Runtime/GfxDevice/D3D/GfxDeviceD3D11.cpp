@@ -57,11 +57,11 @@ size_t ValueStreamBound(const GpuProgramParameters& params)
     return bytes;
 }
 
-// The per-draw table's order (MVP, MV, transposed MV, inverse-transposed
-// MV, object-to-world, world-to-object) as the draw set-up numbers them.
+// The per-draw table's order (MVP, MV, object-to-world, world-to-object,
+// transposed MV, inverse-transposed MV) as the draw set-up numbers them.
 const D3D11BuiltinMatrix kPerDrawToBuiltin[kShaderPerDrawMatrixCount] = {
-    kD3D11MatrixMVP,           kD3D11MatrixModelView, kD3D11MatrixModelViewTranspose, kD3D11MatrixModelViewInvTrans,
-    kD3D11MatrixWorld,         kD3D11MatrixWorldInverse};
+    kD3D11MatrixMVP,   kD3D11MatrixModelView,          kD3D11MatrixWorld,
+    kD3D11MatrixWorldInverse, kD3D11MatrixModelViewTranspose, kD3D11MatrixModelViewInvTrans};
 } // namespace
 
 GfxDeviceD3D11* GetCurrentD3D11Device()

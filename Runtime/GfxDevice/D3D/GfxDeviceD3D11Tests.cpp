@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/D3D/D3D11Caps.h"
+#include "Runtime/GfxDevice/D3D/D3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
 #include "Runtime/GfxDevice/D3D/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/D3D/D3D11RenderTargets.h"
@@ -257,10 +258,16 @@ TEST_F(GfxDeviceD3D11Test, ThePerDrawMatrixReachesTheVertexProgramThroughItsCons
     ASSERT_NE(vertex, nullptr);
     ASSERT_NE(pixel, nullptr);
     GpuProgramParameters params;
-    const int buffer = params.AddConstantBuffer("PerDrawCB", 64, 0);
+    // The program reads the first; the others are where the set-up writes
+    // them.
+    const int buffer = params.AddConstantBuffer("PerDrawCB", 256, 0);
     params.AddMatrixParam("glstate_matrix_mvp", 0, kShaderParamFloat, 4, 4, buffer, nullptr);
+    params.AddMatrixParam("_Object2World", 64, kShaderParamFloat, 4, 4, buffer, nullptr);
+    params.AddMatrixParam("_World2Object", 128, kShaderParamFloat, 4, 4, buffer, nullptr);
+    params.AddMatrixParam("glstate_matrix_modelview0", 192, kShaderParamFloat, 4, 4, buffer, nullptr);
     params.MakeReady();
-    m_Gfx->RegisterConstantBuffer(params.GetConstantBuffers()[0].name.index, 64);
+    const int nameID = params.GetConstantBuffers()[0].name.index;
+    m_Gfx->RegisterConstantBuffer(nameID, 256);
 
     RenderSurfaceHandle target = MakeColorTarget(m_Gfx->CreateTextureID());
     Bind(target);
@@ -317,6 +324,22 @@ TEST_F(GfxDeviceD3D11Test, ThePerDrawMatrixReachesTheVertexProgramThroughItsCons
         m_Gfx->SetViewMatrix(view);
         m_Gfx->SetWorldMatrix(world);
         m_Gfx->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, ChannelAssigns());
+        // World, its inverse and world-view where the parameters put them.
+        const int index = m_Gfx->ConstantBuffers().FindIndex(ConstantBuffersD3D11::Key(nameID, 256));
+        ASSERT_GE(index, 0);
+        const std::vector<uint8_t>& shadow = m_Gfx->ConstantBuffers().GetShadow(index);
+        Matrix4x4f inverse = Matrix4x4f::identity, worldView;
+        inverse.m_Data[12] = -world.m_Data[12];
+        inverse.m_Data[13] = -world.m_Data[13];
+        MultiplyMatrices4x4(&view, &world, &worldView);
+        for (const auto& [offset, expected] :
+             {std::pair<int, const Matrix4x4f*>{64, &world}, {128, &inverse}, {192, &worldView}})
+        {
+            float written[16];
+            std::memcpy(written, shadow.data() + offset, 64);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(written[i], expected->m_Data[i]) << offset << " " << i;
+        }
 
         // The rectangle as the test works it out: x and y of the corners
         // through projection x view x world, mirrored when inverted.
@@ -461,6 +484,18 @@ TEST_F(GfxDeviceD3D11Test, TextureBindingsAreCachedAndLeaveEveryStageBeforeTheTe
     EXPECT_EQ(PixelView(3), nullptr);
     EXPECT_EQ(m_Gfx->CachedTexture(kGfxStageFragment, 3), -1);
     EXPECT_EQ(m_Gfx->CachedSampler(kGfxStageFragment, 3), -1);
+
+    // The texture being rendered into reads nothing at the slot, not what
+    // was bound there before.
+    const TextureID targetID = m_Gfx->CreateTextureID();
+    Bind(MakeColorTarget(targetID));
+    UploadRed(*m_Gfx, id);
+    m_Gfx->SetTextures(kGfxStageFragment, 1, &withSampler);
+    ASSERT_NE(PixelView(3), nullptr);
+    const GfxTextureBinding target = {3, 3, targetID};
+    m_Gfx->SetTextures(kGfxStageFragment, 1, &target);
+    EXPECT_EQ(PixelView(3), nullptr);
+    EXPECT_EQ(m_Gfx->CachedTexture(kGfxStageFragment, 3), -1);
 
     // Invalidation forgets every binding.
     m_Gfx->SetTextures(kGfxStageVertex, 1, &withSampler);

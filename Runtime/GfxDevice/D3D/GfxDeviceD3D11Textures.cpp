@@ -40,7 +40,14 @@ void GfxDeviceD3D11::SetTextures(int stage, int count, const GfxTextureBinding* 
         if (m_TextureCache[stage][slot] == id && sampler >= 0 && m_SamplerCache[stage][sampler] == id)
             continue;
         if (!m_Store->SetTexture(stage, slot, sampler, binding.texture))
+        {
+            // Unknown, or the texture being rendered into: the slot reads
+            // nothing rather than what was bound before.
+            if (stage >= 1)
+                m_ResourceApi->SetShaderResource(stage, slot, nullptr);
+            m_TextureCache[stage][slot] = -1;
             continue;
+        }
         m_TextureCache[stage][slot] = id;
         if (sampler >= 0)
             m_SamplerCache[stage][sampler] = id;
