@@ -107,9 +107,9 @@ protected:
         return program;
     }
 
-    RenderSurfaceHandle MakeColorTarget(TextureID id, int samples = 1, int format = 0)
+    RenderSurfaceHandle MakeColorTarget(TextureID id, int samples = 1, int format = 0, int side = kSide)
     {
-        RenderSurfaceHandle color = m_Gfx->CreateRenderColorSurface(id, kSide, kSide, samples, 1, 2, format, 0);
+        RenderSurfaceHandle color = m_Gfx->CreateRenderColorSurface(id, side, side, samples, 1, 2, format, 0);
         m_Surfaces.push_back(color);
         return color;
     }
@@ -374,6 +374,46 @@ TEST_F(GfxDeviceD3D11Test, ThePerDrawMatrixReachesTheVertexProgramThroughItsCons
     }
 }
 
+// Draws without vertex buffers: a full-screen triangle from the vertex id,
+// its constant quarter green added once per instance.
+TEST_F(GfxDeviceD3D11Test, DrawsWithoutGeometryDrawEveryInstance)
+{
+    GpuProgram* vertex = MakeProgram(16, "full screen vs", kDxbcFullScreenVertexIdProgram);
+    GpuProgram* pixel = MakeProgram(18, "quarter green ps", R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_output o0.xyzw
+mov o0.xyzw, l(0.0, 0.25, 0.0, 0.25)
+ret
+)");
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    Bind(MakeColorTarget(m_Gfx->CreateTextureID()));
+    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
+    GfxRasterState noCulling;
+    noCulling.cullMode = 0;
+    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    GfxBlendState add;
+    add.srcBlend = add.dstBlend = add.srcBlendAlpha = add.dstBlendAlpha = 1;
+    m_Gfx->SetBlendState(m_Gfx->CreateBlendState(add));
+    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
+    m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    const struct
+    {
+        int instances;
+        int green;
+    } cases[] = {{0, 64}, {1, 64}, {2, 128}, {3, 191}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.instances);
+        m_Gfx->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        m_Gfx->DrawNullGeometry(kPrimitiveTriangles, 3, c.instances);
+        const std::vector<uint8_t> pixels = Screenshot();
+        for (size_t at : {size_t(0), pixels.size() / 2, pixels.size() - 4})
+            EXPECT_NEAR(int(pixels[at + 1]), c.green, 1) << at / 4;
+    }
+}
+
 TEST_F(GfxDeviceD3D11Test, ClearsTouchOnlyWhatIsBoundAndAsked)
 {
     RenderSurfaceHandle target = MakeColorTarget(m_Gfx->CreateTextureID());
@@ -388,6 +428,67 @@ TEST_F(GfxDeviceD3D11Test, ClearsTouchOnlyWhatIsBoundAndAsked)
         ASSERT_EQ(std::vector<uint8_t>(pixels.begin() + i, pixels.begin() + i + 4),
                   (std::vector<uint8_t>{255, 0, 0, 255}))
             << i / 4;
+}
+
+// A resolve copies or resolves between colour surfaces of one type, format
+// and size; any other pair is refused with the first reason and leaves the
+// destination as it was.
+TEST_F(GfxDeviceD3D11Test, ResolvesRefuseMismatchedSurfacesAndLeaveTheDestination)
+{
+    const struct
+    {
+        int samples, format, side;
+        bool depth;
+        const char* message; // null: resolved
+    } cases[] = {
+        {4, 0, kSide, false, nullptr},
+        {1, 0, kSide, false, nullptr},
+        {4, 2, kSide, false, "RenderTexture: Resolving surfaces of different formats."},
+        {1, 0, kSide / 2, false, "RenderTexture: Resolving surfaces of different sizes."},
+        {1, 0, kSide, true, "RenderTexture: Resolving non-color surfaces."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message != nullptr ? c.message : "resolved");
+        RenderSurfaceHandle source;
+        if (c.depth)
+        {
+            source = m_Gfx->CreateRenderDepthSurface(m_Gfx->CreateTextureID(), c.side, c.side, 1, 2, 2, 0);
+            m_Surfaces.push_back(source);
+        }
+        else
+        {
+            source = MakeColorTarget(m_Gfx->CreateTextureID(), c.samples, c.format, c.side);
+            Bind(source);
+            m_Gfx->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        }
+        ASSERT_EQ(source.object->flags & kSurfaceCreateFailed, 0u);
+        if (!c.depth)
+        {
+            // The multisampled sources are resolved, not copied.
+            D3D11_TEXTURE2D_DESC desc;
+            reinterpret_cast<ID3D11Texture2D*>(static_cast<RenderColorSurfaceD3D11*>(source.object)->m_Texture)
+                ->GetDesc(&desc);
+            EXPECT_EQ(int(desc.SampleDesc.Count), c.samples);
+        }
+        RenderSurfaceHandle destination = MakeColorTarget(m_Gfx->CreateTextureID());
+        Bind(destination);
+        m_Gfx->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+        Bind(m_Gfx->GetBackBufferColorSurface(), m_Gfx->GetBackBufferDepthSurface());
+        ::testing::internal::CaptureStdout();
+        m_Gfx->ResolveColorSurface(source, destination);
+        const std::string console = ::testing::internal::GetCapturedStdout();
+        if (c.message != nullptr)
+            EXPECT_NE(console.find(c.message), std::string::npos) << console;
+        else
+            EXPECT_EQ(console.find("RenderTexture:"), std::string::npos) << console;
+        Bind(destination);
+        const std::vector<uint8_t> pixels = Screenshot();
+        const std::vector<uint8_t> expected = c.message != nullptr ? std::vector<uint8_t>{0, 255, 0, 255}
+                                                                   : std::vector<uint8_t>{255, 0, 0, 255};
+        EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), expected);
+        EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), expected);
+    }
 }
 
 // Viewports and scissor rectangles are mirrored inside a window buffer of
