@@ -29,6 +29,13 @@ struct DeferredCall
 };
 
 const DeferredCall kDeferredCalls[] = {
+    // The Direct3D 11 device's secondary displays need the display table's
+    // entries and a window of their own with its swap chain, which the
+    // Windows shell would hand the back-end (a module below it); until it
+    // does, activating a display other than the main one answers false.
+    {"GfxDeviceD3D11::ActivateDisplay and SetActiveDisplay",
+     "the display table's entry, its window and its swap chain through the shell's hooks",
+     "Direct3D 11 secondary displays", nullptr, "SetD3D11SecondaryDisplayHooks", "Runtime/GfxDevice/D3D"},
     {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
      "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
 };

@@ -336,19 +336,31 @@ bool GfxDeviceD3D11::IsFirstTargetWindowBuffer(int* height) const
     const RenderColorSurfaceD3D11* first = m_Targets->GetColorSurface(0);
     if (first == nullptr || !first->backBuffer)
         return false;
-    *height = first->height;
     if (first == m_Targets->GetBackBufferColorSurface())
     {
         if (const RenderColorSurfaceD3D11* real = m_Targets->GetCurrentBackBufferColor())
-            *height = real->height;
-        else if (ID3D11Texture2D* texture = GetD3D11BackBufferTexture())
         {
-            D3D11_TEXTURE2D_DESC desc;
-            texture->GetDesc(&desc);
-            *height = int(desc.Height);
+            *height = real->height;
+            return true;
         }
+        SyncBackBufferSize();
     }
+    *height = first->height;
     return true;
+}
+
+void GfxDeviceD3D11::SyncBackBufferSize() const
+{
+    ID3D11Texture2D* texture = GetD3D11BackBufferTexture();
+    if (texture == nullptr)
+        return;
+    D3D11_TEXTURE2D_DESC desc;
+    texture->GetDesc(&desc);
+    m_Targets->SetBackBufferPlaceholderSize(int(desc.Width), int(desc.Height));
+    for (RenderSurfaceBase* surface : {static_cast<RenderSurfaceBase*>(m_Targets->GetBackBufferColorSurface()),
+                                       static_cast<RenderSurfaceBase*>(m_Targets->GetBackBufferDepthSurface())})
+        if (surface != nullptr)
+            surface->samples = int(desc.SampleDesc.Count);
 }
 
 void GfxDeviceD3D11::SetViewport(const RectT<int>& rect)
@@ -701,6 +713,7 @@ void GfxDeviceD3D11::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
 void GfxDeviceD3D11::BeginFrame()
 {
     m_InsideFrame = true;
+    SyncBackBufferSize();
     BindBackBufferViewsWhenPlaceholder();
 }
 

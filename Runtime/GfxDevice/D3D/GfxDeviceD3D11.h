@@ -293,6 +293,8 @@ private:
     bool TessellationBound() const;
     void CountDraws(const d3d11draw::DrawCounts& counts);
     bool IsFirstTargetWindowBuffer(int* height) const;
+    // The back buffer's stand-ins take the swap chain's size and samples.
+    void SyncBackBufferSize() const;
 
     // D3D11ProgramBindingTarget
     void ResetConstantBufferBindings(int stage) override;

@@ -179,6 +179,8 @@ void GfxDeviceD3D11::SetRenderTargets(const GfxRenderTargetSetup& setup)
     for (int i = 0; i < count; ++i)
         colors[i] = static_cast<RenderColorSurfaceD3D11*>(setup.color[i].object);
     RenderDepthSurfaceD3D11* depth = static_cast<RenderDepthSurfaceD3D11*>(setup.depth.object);
+    if (count > 0 && colors[0] == m_Targets->GetBackBufferColorSurface())
+        SyncBackBufferSize();
     m_Targets->SetSRGBWrite(m_SRGBWrite);
     m_Targets->SetRenderTargets(count, colors, depth, setup.mipLevel, setup.cubemapFace, (setup.flags & 0x10) != 0);
     m_BoundSRGBWrite = m_SRGBWrite;
