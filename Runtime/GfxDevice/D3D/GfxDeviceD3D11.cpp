@@ -821,6 +821,18 @@ void GfxDeviceD3D11::DestroyComputeProgram(ComputeProgramHandle& handle)
     if (m_Compute)
         m_Compute->DestroyComputeProgram(handle);
 }
+void GfxDeviceD3D11::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                                    void* constantBuffers, void* resources, bool keepExisting)
+{
+    if (m_Compute)
+        m_Compute->ResolveComputeProgramResources(handle, kernel, constantBuffers, resources, keepExisting);
+}
+void GfxDeviceD3D11::SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
+                                       const void* values)
+{
+    if (m_Compute)
+        m_Compute->SetComputeUniform(handle, param, size, values);
+}
 void GfxDeviceD3D11::CreateComputeConstantBuffers(int count, const uint32_t* sizes,
                                                   ComputeConstantBufferID* outBuffers)
 {

@@ -41,6 +41,10 @@ public:
     virtual void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) = 0;
     virtual ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) = 0;
     virtual void DestroyComputeProgram(ComputeProgramHandle& handle) = 0;
+    virtual void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                                void* constantBuffers, void* resources, bool keepExisting) = 0;
+    virtual void SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
+                                   const void* values) = 0;
     virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes,
                                               ComputeConstantBufferID* outBuffers) = 0;
     virtual void DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers) = 0;
@@ -250,6 +254,10 @@ public:
     void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(ComputeProgramHandle& handle) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                        void* constantBuffers, void* resources, bool keepExisting) override;
+    void SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
+                           const void* values) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* outBuffers) override;
     void DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers) override;
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;

@@ -694,3 +694,17 @@ TEST_F(GfxDeviceD3D11Test, OnlyOneDeviceObjectAtATimeAndItsSecondaryDisplaysRefu
     EXPECT_FALSE(m_Gfx->SetActiveDisplay(0));
 }
 } // namespace gfx_device_d3d11_tests
+
+namespace gfx_device_d3d11_tests
+{
+TEST(GfxDeviceD3D11Operations, OnlyTheOperationsOutsideTheDeviceKeepTheBaseBodies)
+{
+    // What keeps the base behaviour on this device, and only that: thread
+    // ownership (the context has no thread of its own), the HDR format and
+    // stereo targets (this DXGI makes no stereo swap chains).
+    std::string names;
+    for (const char* name : FindInheritedBackEndOperations<GfxDeviceD3D11>())
+        names += std::string(name) + " ";
+    EXPECT_EQ(names, "AcquireThreadOwnership ReleaseThreadOwnership GetDefaultHDRRTFormat SetStereoTarget ");
+}
+} // namespace gfx_device_d3d11_tests
