@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/D3D/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/D3D/D3D11RenderTargets.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
@@ -411,6 +412,81 @@ ret
         const std::vector<uint8_t> pixels = Screenshot();
         for (size_t at : {size_t(0), pixels.size() / 2, pixels.size() - 4})
             EXPECT_NEAR(int(pixels[at + 1]), c.green, 1) << at / 4;
+    }
+}
+
+// While a hull program is bound, strips have no patch list: their draws are
+// skipped without a message; without one the same draw is made.
+TEST_F(GfxDeviceD3D11Test, StripsAreSkippedWhileAHullProgramIsBound)
+{
+    GpuProgram* vertex = MakeProgram(16, "vertex colour vs", kDxbcVertexColorVertexProgram);
+    GpuProgram* pixel = MakeProgram(18, "vertex colour ps", kDxbcVertexColorPixelProgram);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    // A hull program whose shader could not be made still counts as bound.
+    const uint8_t notBytecode[16] = {1, 0, 0, 0, 0, 'n', 'o', 't', ' ', 'D', 'X', 'B', 'C'};
+    CreateGpuProgramOutput output;
+    output.sourceLength = sizeof(notBytecode);
+    ::testing::internal::CaptureStdout();
+    GpuProgram* hull = m_Gfx->CreateGpuProgram(kShaderGpuProgramDX11HullSM50,
+                                               reinterpret_cast<const char*>(notBytecode), output);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(hull, nullptr);
+    m_Programs.push_back(hull);
+
+    Bind(MakeColorTarget(m_Gfx->CreateTextureID()));
+    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
+    GfxRasterState noCulling;
+    noCulling.cullMode = 0;
+    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    // The whole target as a strip of four white vertices.
+    std::vector<float> vertices;
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f})
+            vertices.insert(vertices.end(), {x, y, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    GfxBuffer* vertexBuffer = m_Gfx->CreateVertexBuffer();
+    m_Buffers = {vertexBuffer};
+    m_Gfx->UpdateBuffer(vertexBuffer, kGfxBufferUsageStatic, 0, vertices.size() * 4, vertices.data(), 0);
+    ChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0] = {0, 0, 0, 4};
+    layout.channels[2] = {0, 16, 0, 4};
+    VertexDeclaration* declaration = m_Gfx->GetVertexDeclaration(layout);
+    VertexStreamSource stream;
+    stream.buffer = vertexBuffer;
+    stream.stride = 32;
+    const struct
+    {
+        GfxPrimitiveType topology;
+        bool hullBound;
+        int drawCalls;
+        uint8_t red;
+    } cases[] = {
+        {kPrimitiveTriangleStrip, true, 0, 0},
+        {kPrimitiveLineStrip, true, 0, 0},
+        {kPrimitiveTriangleStrip, false, 1, 255},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.topology << " " << c.hullBound);
+        GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, c.hullBound ? hull : nullptr,
+                                                nullptr};
+        m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        EXPECT_EQ(m_Gfx->IsShaderActive(kGfxStageHull), c.hullBound);
+        m_Gfx->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        DrawBuffersRange range;
+        range.topology = c.topology;
+        range.vertexCount = 4;
+        m_Gfx->ResetFrameStats();
+        m_Gfx->StartStatsTimer();
+        ::testing::internal::CaptureStdout();
+        m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, ChannelAssigns());
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        m_Gfx->StopStatsTimer();
+        EXPECT_EQ(m_Gfx->GetFrameStats().counters.drawCalls, c.drawCalls);
+        EXPECT_EQ(m_Gfx->GetFrameStats().counters.drawBatches, c.drawCalls);
+        const std::vector<uint8_t> pixels = Screenshot();
+        EXPECT_EQ(pixels[pixels.size() / 2], c.red);
     }
 }
 
