@@ -9,6 +9,12 @@
 
 GfxDevice* CreateGfxDeviceD3D11(const GfxDeviceFactoryRequest&)
 {
+    // The Direct3D 11 device under a live device object stays as it is.
+    if (GetCurrentD3D11Device() != nullptr)
+    {
+        printf_console("d3d11: a Direct3D 11 device object exists already; refusing creation.\n");
+        return nullptr;
+    }
     if (!InitializeD3D11())
         return nullptr;
     GraphicsCaps& caps = GetGraphicsCaps();

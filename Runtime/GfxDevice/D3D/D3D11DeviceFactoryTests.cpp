@@ -128,6 +128,14 @@ TEST_F(D3D11DeviceFactoryTest, TheFactoryDescribesTheDeviceAndHandsOverTheDevice
     EXPECT_EQ(std::string(caps->rendererString.c_str()), name);
     EXPECT_EQ(caps->d3d11FeatureLevel, 5);
     EXPECT_NE(GetD3D11Device(), nullptr);
+    // A second one is refused, the first and its device left as they are.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(CreateGfxDeviceD3D11(request), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "d3d11: a Direct3D 11 device object exists already; refusing creation.\n");
+    EXPECT_EQ(GetCurrentD3D11Device(), device);
+    EXPECT_NE(GetD3D11Device(), nullptr);
+    EXPECT_EQ(caps->d3d11FeatureLevel, 5);
     // The object takes the Direct3D 11 device down with it.
     QUELT_DELETE(device, kMemGfxDevice);
     EXPECT_EQ(GetCurrentD3D11Device(), nullptr);
