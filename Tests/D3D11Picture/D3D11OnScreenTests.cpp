@@ -5,7 +5,11 @@
 // cube with a checker texture its script makes, a tinted lit cube, and a quad
 // showing a render texture a second camera draws into) and the
 // vertex-coloured game of Tests/D3D12Picture (a strip whose mesh the script
-// makes, coloured from red to blue through the vertex-colour shader). Each
+// makes, coloured from red to blue through the vertex-colour shader) and its
+// point-lit, spot-lit and screen-space shadowed games beside it (a lit cube
+// on a lit floor under an orange point light for the add pass; under a sun
+// casting a hard shadow and a blue spot light; under two suns whose shadows
+// the player collects into a screen-space mask). Each
 // script asks for a screenshot at its fifth frame and quits at its twelfth.
 // The two screenshots must agree within 3 of 255 per channel on all but 1% of
 // the pixels and show more than the background; both players end by
@@ -63,6 +67,30 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
     return play;
 }
 
+// The log without vkd3d's read-only depth layout seen the other way round:
+// a render pass without depth writes after one with them (a lit scene's add
+// pass after its base pass) finds the depth buffer still in the attachment
+// layout. vkd3d raises it under the layer's draws as it does the known one.
+std::string WithoutReadOnlyDepthLayoutMessages(const std::string& text)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.find("MessageID = 0x4dae5635") != std::string::npos &&
+            line.find("to be in layout VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL--instead, current layout is "
+                      "VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL") != std::string::npos)
+            continue;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
 // One game on both devices, its log lines beginning with the prefix.
 void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
 {
@@ -93,7 +121,7 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     for (const char* failure : {"refusing creation", "D3D shader create error", "shader bytecode refused",
                                 "failed to create", "Exception", "leak: "})
         EXPECT_EQ(d3d11.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d11.log;
-    EXPECT_EQ(UnexpectedD3D12ValidationMessages(d3d11.log), "") << d3d11.log;
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(WithoutReadOnlyDepthLayoutMessages(d3d11.log)), "") << d3d11.log;
 
     EXPECT_EQ(d3d11.shot.width, kWindowWidth);
     EXPECT_EQ(d3d11.shot.height, kWindowHeight);
@@ -115,4 +143,19 @@ TEST(D3D11OnScreen, TheDirect3D11DevicesScreenshotMatchesTheCoreDevicesOfTheSame
 TEST(D3D11OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_VERTEX_COLOR_GAME, "VertexColor", "2");
+}
+
+TEST(D3D11OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_LIGHT_GAME, "PointLight", "2");
+}
+
+TEST(D3D11OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "2");
+}
+
+TEST(D3D11OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "2");
 }
