@@ -29,16 +29,13 @@ struct DeferredCall
 };
 
 const DeferredCall kDeferredCalls[] = {
-    // The Direct3D 11 factory makes the device and fills the capabilities,
-    // then refuses: the device object that draws comes with the pipeline.
-    {"CreateGfxDeviceD3D11", "constructing the Direct3D 11 device object instead of refusing",
-     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    // Vertex programs made through the device's shader calls keep no input
-    // signature until the device object, which owns the vertex declaration
-    // cache, installs the cache's interner.
-    {"GetD3D11DeviceShaderApi's InternInputSignature",
-     "SetD3D11InputSignatureInterner with the cache's InternInputSignature", "Direct3D 11 device object", nullptr,
-     "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
+    // The Direct3D 11 device's secondary displays need the display table's
+    // entries and a window of their own with its swap chain, which the
+    // Windows shell would hand the back-end (a module below it); until it
+    // does, activating a display other than the main one answers false.
+    {"GfxDeviceD3D11::ActivateDisplay and SetActiveDisplay",
+     "the display table's entry, its window and its swap chain through the shell's hooks",
+     "Direct3D 11 secondary displays", nullptr, "SetD3D11SecondaryDisplayHooks", "Runtime/GfxDevice/D3D"},
     {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
      "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
     // The Direct3D 9 loader, enumeration and capabilities exist; the device
@@ -48,56 +45,6 @@ const DeferredCall kDeferredCalls[] = {
      "RegisterGfxDeviceFactoryD3D9 (InitializeD3D, FillGraphicsCapsD3D9, and the shell's SetD3D9AdapterOption, "
      "SetD3D9VideoMemoryQuery, SetD3D9FitAntiAliasing and SetD3D9FullscreenQuery)",
      "Direct3D 9 device object", nullptr, "CreateGfxDeviceD3D9", "Runtime/GfxDevice/D3D"},
-    // The head-mounted device's frame end waits on the Direct3D 11
-    // immediate context's event query and flushes it, and its graphics
-    // start compares the headset's adapter with the device's: both need the
-    // Direct3D 11 device.
-    {"VRDeviceOculus::RenderThreadEndFrame", "the Direct3D 11 immediate context's flush and bounded event-query wait",
-     "Direct3D 11 back-end", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    {"VRDeviceOculus::OnGraphicsInitialized", "the comparison of the headset's adapter with the Direct3D 11 device's",
-     "Direct3D 11 back-end", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    // The Direct3D 11 texture store, render surfaces and target binding wait
-    // for the device object that routes the device's texture, surface and
-    // target operations to them (uploads, DeleteTexture, SetTextureParams,
-    // RegisterNativeTexture, UpdateExternalTextureFromNative, sparse
-    // textures, CreateColorSurfacePlatform, SetRenderTargets, random-write
-    // targets), and for its unbinding of a texture from every shader stage.
-    {"TextureStoreD3D11 and ActiveRenderTargetsD3D11", "the device operations over the store and the targets",
-     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    {"ActiveRenderTargetsD3D11's unbind callback, before binding and destroying surfaces", "UnbindD3D11Texture",
-     "Direct3D 11 texture operations of the device", nullptr, "UnbindD3D11Texture", "Runtime/GfxDevice/D3D"},
-    // The Direct3D 11 state objects, buffers, input layouts, constant
-    // buffers and per-draw set-up wait for the device object that routes the
-    // state, buffer and draw operations to them (CreateBlendState to
-    // SetRasterState, UpdateBuffer, BeginBufferWrite, RegisterConstantBuffer,
-    // SetShadersThreadable, BeforeDrawCall), and for the programs that fill
-    // the constant buffers and intern their input signatures.
-    {"RenderStatesD3D11, GfxBufferD3D11, VertexDeclarationCacheD3D11, ConstantBuffersD3D11 and ShaderBindingD3D11",
-     "the device's state, buffer, constant-buffer and draw operations over them", "Direct3D 11 device object", nullptr,
-     "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    // The programs write their values through a binding target that the
-    // device object gives them over its constant buffers, textures and
-    // compute buffers.
-    {"ConstantBuffersD3D11 and VertexDeclarationCacheD3D11::InternInputSignature",
-     "ShaderProgramD3D11::ApplyGpuProgram writing program values and vertex shader creation interning signatures",
-     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    // GPU skinning through stream output waits for the device object that
-    // owns the skinning object and forwards the skinning operations to it.
-    {"StreamOutSkinningD3D11, GpuSkinningInfoD3D11 and SkinOnGPUD3D11",
-     "the device's CreateGpuSkinningInfo, DeleteGpuSkinningInfo, UpdateSkinPoseBuffer and SkinOnGPU over them",
-     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    // Screenshots, readback, grabs and the frame's present wait for the
-    // device object that forwards CaptureScreenshot, ReadbackImage,
-    // GrabIntoRenderTexture and PresentFrame to them and is the internal
-    // blit's host (its states, bindings, sampler and scissor).
-    {"CaptureD3D11Screenshot, ReadbackD3D11Image, GrabD3D11IntoTexture and PresentD3D11Frame",
-     "the device's readback, grab and present operations, the device as D3D11BlitHost", "Direct3D 11 device object",
-     nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    // The compute programs and buffers wait for the device object that
-    // forwards the compute operations, the stage binding of a compute buffer
-    // and the indirect draw's argument lookup to them.
-    {"D3D11Compute", "the device's compute operations, SetStageComputeBuffer and DrawNullGeometryIndirect over it",
-     "Direct3D 11 device object", nullptr, "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Rotations.h"
+#include "Runtime/GfxDevice/D3D/D3D11DeviceServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -380,11 +382,15 @@ void VRDeviceOculus::RenderThreadEndFrame(int frameIndex)
     if (f.module == nullptr || m_EyeTextures.empty() || m_EyeTextures[0] == nullptr || !m_EyeTextures[0]->IsCreated() ||
         !m_RenderThreadFrameBegun)
         return;
-    // The Direct3D 11 back-end is not built yet: its immediate context's
-    // flush and bounded event-query wait come with it (a row of the player's
-    // deferred calls).
-    PluginEventBracket bracket;
-    f.EndFrame(frameIndex);
+    {
+        PluginEventBracket bracket;
+        // On Direct3D 11 the frame's work is done before the plug-in takes
+        // the eye textures.
+        if (HasD3D11ImmediateContext())
+            WaitForD3D11ImmediateContext(2000, 0.0005);
+        f.EndFrame(frameIndex);
+    }
+    FlushD3D11ImmediateContext();
 }
 
 // ---- eye textures -----------------------------------------------------------
@@ -753,8 +759,10 @@ bool VRDeviceOculus::ApplyScreenChange()
 
 void VRDeviceOculus::OnGraphicsInitialized()
 {
-    // The comparison of the headset's adapter with the Direct3D 11 device's
-    // comes with that back-end (a row of the player's deferred calls).
+    uint8_t deviceAdapter[8];
+    if (const void* headsetAdapter = GetAdapterId())
+        if (GetD3D11DeviceAdapterId(deviceAdapter) && std::memcmp(headsetAdapter, deviceAdapter, 8) != 0)
+            ErrorString("[VR Oculus] Must relaunch quelt in order for oculus to obtain correct graphics resources.");
     PlayerSettings* settings = HeadsetPlayerSettings();
     if (settings != nullptr && GetQualitySettingsPtr() != nullptr)
     {

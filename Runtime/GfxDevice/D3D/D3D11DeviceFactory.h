@@ -9,10 +9,11 @@
 // (null: 0).
 void RegisterGfxDeviceFactoryD3D11(const int* gpuIndex, const int* outputIndex, int (*windowsVersion)());
 
-// The factory. Until the device object draws, it creates the Direct3D 11
-// device, fills the capabilities (printing the "Direct3D:" block), refuses
-// with one message, puts the record back as it was, cleans up and returns
-// null, so that start-up falls back to the next renderer.
+// The factory: creates the Direct3D 11 device, fills the capabilities
+// (printing the "Direct3D:" block) and makes the device object over them,
+// which cleans the Direct3D 11 device up when it goes. Null when the device
+// cannot be created (the record then stays as it was), so that start-up
+// falls back to the next renderer.
 class GfxDevice;
 struct GfxDeviceFactoryRequest;
 GfxDevice* CreateGfxDeviceD3D11(const GfxDeviceFactoryRequest& request);

@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/D3D/D3D11DeviceFactory.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/D3D/D3D11Caps.h"
 #include "Runtime/GfxDevice/D3D/D3D11FormatTables.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
+#include "Runtime/GfxDevice/D3D/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
@@ -75,7 +77,7 @@ int Windows81()
     return 630;
 }
 
-TEST_F(D3D11DeviceFactoryTest, TheFactoryDescribesTheDeviceThenRefusesAndLeavesTheRecordAsItWas)
+TEST_F(D3D11DeviceFactoryTest, TheFactoryDescribesTheDeviceAndHandsOverTheDeviceObject)
 {
     SetArgs({});
     const int gpu = 0, output = 0;
@@ -91,7 +93,9 @@ TEST_F(D3D11DeviceFactoryTest, TheFactoryDescribesTheDeviceThenRefusesAndLeavesT
     GfxDevice* device = CreateGfxDeviceD3D11(request);
     std::fflush(stdout);
     const std::string console = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(device, nullptr);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererD3D11);
+    EXPECT_EQ(GetCurrentD3D11Device(), device);
 
     // The block as the test works it out from the adapter: ASCII names, the
     // memory rule, the vendor table (Mesa's software device is Khronos's
@@ -116,13 +120,25 @@ TEST_F(D3D11DeviceFactoryTest, TheFactoryDescribesTheDeviceThenRefusesAndLeavesT
     char expected[1024];
     std::snprintf(expected, sizeof(expected),
                   "Direct3D:\n    Version:  Direct3D 11.0 [level 11.0]\n    Renderer: %s (ID=0x%x)\n"
-                  "    Vendor:   %s\n    VRAM:     %i MB\n"
-                  "d3d11: the Direct3D 11 device cannot draw yet; refusing creation.\n",
+                  "    Vendor:   %s\n    VRAM:     %i MB\n",
                   name.c_str(), desc.DeviceId, vendor, int(mb));
     EXPECT_EQ(console, expected);
 
-    EXPECT_EQ(std::string(caps->rendererString.c_str()), "before");
-    EXPECT_EQ(caps->d3d11FeatureLevel, -7);
+    // The record describes the device the object draws on.
+    EXPECT_EQ(std::string(caps->rendererString.c_str()), name);
+    EXPECT_EQ(caps->d3d11FeatureLevel, 5);
+    EXPECT_NE(GetD3D11Device(), nullptr);
+    // A second one is refused, the first and its device left as they are.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(CreateGfxDeviceD3D11(request), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "d3d11: a Direct3D 11 device object exists already; refusing creation.\n");
+    EXPECT_EQ(GetCurrentD3D11Device(), device);
+    EXPECT_NE(GetD3D11Device(), nullptr);
+    EXPECT_EQ(caps->d3d11FeatureLevel, 5);
+    // The object takes the Direct3D 11 device down with it.
+    QUELT_DELETE(device, kMemGfxDevice);
+    EXPECT_EQ(GetCurrentD3D11Device(), nullptr);
     EXPECT_EQ(GetD3D11Device(), nullptr);
     EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), 0);
     SetGfxDeviceFactory(kGfxRendererD3D11, previous);

@@ -186,6 +186,8 @@ TextureStoreD3D11::~TextureStoreD3D11()
             DeleteTexture(id);
         else
             RemoveTexture(id);
+        // An id whose record the map no longer has (the map went first).
+        m_Ids.erase(id);
     }
 }
 

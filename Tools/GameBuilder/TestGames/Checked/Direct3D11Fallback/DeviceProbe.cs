@@ -1,8 +1,8 @@
 using QueltEngine;
 
-// Played with "-force-d3d11": the Direct3D 11 back-end makes its device and
-// describes it, then refuses, so the game runs on the renderer start-up
-// falls back to. It says which, after one frame, and quits.
+// Played with "-force-d3d11": the Direct3D 11 back-end makes its device,
+// describes it and hands it over, so the game runs on it. It says which,
+// after one frame, and quits.
 public class DeviceProbe : MonoBehaviour
 {
     int frames;

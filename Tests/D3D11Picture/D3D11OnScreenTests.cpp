@@ -1,0 +1,161 @@
+// Games played windowed on a private Xvfb twice, once on the OpenGL Core
+// device ("-force-glcore") and once on the Direct3D 11 device ("-force-d3d11",
+// our Direct3D 11 layer over vkd3d on Mesa's software Vulkan device with the
+// validation layer on): the lit game in Tests/LegacyOpenGLPicture/Game (a lit
+// cube with a checker texture its script makes, a tinted lit cube, and a quad
+// showing a render texture a second camera draws into) and the
+// vertex-coloured game of Tests/D3D12Picture (a strip whose mesh the script
+// makes, coloured from red to blue through the vertex-colour shader) and its
+// point-lit, spot-lit and screen-space shadowed games beside it (a lit cube
+// on a lit floor under an orange point light for the add pass; under a sun
+// casting a hard shadow and a blue spot light; under two suns whose shadows
+// the player collects into a screen-space mask). Each
+// script asks for a screenshot at its fifth frame and quits at its twelfth.
+// The two screenshots must agree within 3 of 255 per channel on all but 1% of
+// the pixels and show more than the background; both players end by
+// themselves with code 0, the Direct3D 11 one says it made that device,
+// reports no program or script failure and no object alive at the device's
+// release, and the validation layer reports nothing but what vkd3d itself
+// raises.
+
+#include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
+#include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/PicturePng.h"
+#include "Tests/Support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int kWindowWidth = 320;
+constexpr int kWindowHeight = 240;
+constexpr int kTolerance = 3;
+constexpr double kAllowedShare = 0.01;
+// The main camera's background, as the games describe it.
+const PictureColour kBackground{26, 51, 77};
+
+struct Play
+{
+    int exitCode = -1;
+    std::string log;
+    PictureImage shot;
+};
+
+// One play to its end with the device option; the screenshot decoded.
+Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
+{
+    Play play;
+    const fs::path log = work.path / ("player" + option + ".log");
+    const fs::path shot = work.path / ("shot" + option + ".png");
+    ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
+                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight), option, "-shot",
+                       shot.string()});
+    if (!game.Started())
+        return play;
+    play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
+    play.log = on_screen_game::ReadText(log);
+    play.shot = DecodePicturePng(shot.string());
+    return play;
+}
+
+// The log without vkd3d's read-only depth layout seen the other way round:
+// a render pass without depth writes after one with them (a lit scene's add
+// pass after its base pass) finds the depth buffer still in the attachment
+// layout. vkd3d raises it under the layer's draws as it does the known one.
+std::string WithoutReadOnlyDepthLayoutMessages(const std::string& text)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.find("MessageID = 0x4dae5635") != std::string::npos &&
+            line.find("to be in layout VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL--instead, current layout is "
+                      "VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL") != std::string::npos)
+            continue;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// One game on both devices, its log lines beginning with the prefix.
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, game, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+
+    const Play core = PlayWith(work, "-force-glcore");
+    const Play d3d11 = PlayWith(work, "-force-d3d11");
+    EXPECT_EQ(core.exitCode, 0) << core.log;
+    EXPECT_EQ(d3d11.exitCode, 0) << d3d11.log;
+    ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
+    ASSERT_GT(d3d11.shot.width, 0) << "no screenshot on the Direct3D 11 device; the log:\n" << d3d11.log;
+    std::error_code ignored;
+    fs::create_directories(QUELT_PICTURE_DIR, ignored);
+    on_screen_game::KeepPictures(d3d11.shot, core.shot, QUELT_PICTURE_DIR, prefix + "-d3d11-screenshot");
+
+    // The Direct3D 11 device was the one made, and drew without failures.
+    EXPECT_NE(d3d11.log.find("Forcing GfxDevice: Direct3D 11\n"), std::string::npos) << d3d11.log;
+    EXPECT_NE(d3d11.log.find("Direct3D:\n    Version:  Direct3D 11.0"), std::string::npos) << d3d11.log;
+    EXPECT_NE(d3d11.log.find(prefix + " started on " + started), std::string::npos) << d3d11.log;
+    EXPECT_NE(d3d11.log.find(prefix + " quitting"), std::string::npos) << d3d11.log;
+    for (const char* failure : {"refusing creation", "D3D shader create error", "shader bytecode refused",
+                                "failed to create", "Exception", "leak: "})
+        EXPECT_EQ(d3d11.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d11.log;
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(WithoutReadOnlyDepthLayoutMessages(d3d11.log)), "") << d3d11.log;
+
+    EXPECT_EQ(d3d11.shot.width, kWindowWidth);
+    EXPECT_EQ(d3d11.shot.height, kWindowHeight);
+    EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
+        << "the Core device's screenshot shows hardly more than the background";
+    const ImageDifference difference = CompareImages(core.shot, d3d11.shot, kTolerance);
+    EXPECT_TRUE(difference.Matches(kAllowedShare))
+        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
+        << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
+        << QUELT_PICTURE_DIR;
+}
+} // namespace
+
+TEST(D3D11OnScreen, TheDirect3D11DevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_GAME, "Legacy", "2 render textures True");
+}
+
+TEST(D3D11OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_VERTEX_COLOR_GAME, "VertexColor", "2");
+}
+
+TEST(D3D11OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_LIGHT_GAME, "PointLight", "2");
+}
+
+TEST(D3D11OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "2");
+}
+
+TEST(D3D11OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "2");
+}
