@@ -257,7 +257,7 @@ std::string RegisterName(uint32_t type, uint32_t number)
 class Translator
 {
 public:
-    Translator(const DWORD* tokens, size_t count) : m_Tokens(tokens), m_Count(count) {}
+    Translator(const uint32_t* tokens, size_t count) : m_Tokens(tokens), m_Count(count) {}
 
     bool Run(std::string& text, std::string& error)
     {
@@ -1056,7 +1056,7 @@ private:
         uint32_t v[4];
     };
 
-    const DWORD* m_Tokens;
+    const uint32_t* m_Tokens;
     size_t m_Count;
     bool m_Pixel = false;
     std::string m_Error;
@@ -1074,7 +1074,7 @@ private:
 };
 } // namespace
 
-bool D3D9TranslateShaderModel3ToText(const DWORD* tokens, size_t tokenCount, std::string& text, std::string& error)
+bool D3D9TranslateShaderModel3ToText(const uint32_t* tokens, size_t tokenCount, std::string& text, std::string& error)
 {
     text.clear();
     error.clear();
@@ -1082,7 +1082,7 @@ bool D3D9TranslateShaderModel3ToText(const DWORD* tokens, size_t tokenCount, std
     return translator.Run(text, error);
 }
 
-bool D3D9TranslateShaderModel3(const DWORD* tokens, size_t tokenCount, std::vector<uint8_t>& dxbc, std::string& error)
+bool D3D9TranslateShaderModel3(const uint32_t* tokens, size_t tokenCount, std::vector<uint8_t>& dxbc, std::string& error)
 {
     dxbc.clear();
     std::string text;

@@ -24,8 +24,6 @@
 // register past its file (c past 255) or a version other than 3.0 is refused
 // with a message saying what.
 
-#include "Compat/Win32/Win32Types.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,10 +35,13 @@ constexpr uint32_t kD3D9IntegerConstantBase = 256;
 constexpr uint32_t kD3D9BoolConstantBase = 272;
 constexpr uint32_t kD3D9ConstantBufferVectors = 288;
 
+// The tokens are DWORDs: 32-bit unsigned words, spelled here without the
+// Windows types so that this header goes beside either stand-in's (the
+// Win32 one or vkd3d's, which the Direct3D 11 layer brings).
 // True with the container in `dxbc`; false with what is wrong in `error`
 // (and `dxbc` empty).
-bool D3D9TranslateShaderModel3(const DWORD* tokens, size_t tokenCount, std::vector<uint8_t>& dxbc, std::string& error);
+bool D3D9TranslateShaderModel3(const uint32_t* tokens, size_t tokenCount, std::vector<uint8_t>& dxbc, std::string& error);
 
 // The shader model 5 program text the translation assembles (the builder's
 // assembler form), for tests and diagnostics; false with `error` as above.
-bool D3D9TranslateShaderModel3ToText(const DWORD* tokens, size_t tokenCount, std::string& text, std::string& error);
+bool D3D9TranslateShaderModel3ToText(const uint32_t* tokens, size_t tokenCount, std::string& text, std::string& error);

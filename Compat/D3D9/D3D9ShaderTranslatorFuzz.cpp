@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<DWORD> tokens(size / 4);
+    std::vector<uint32_t> tokens(size / 4);
     if (!tokens.empty())
         std::memcpy(tokens.data(), data, tokens.size() * 4);
     std::vector<uint8_t> dxbc;

@@ -218,7 +218,7 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                     EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
                 }
                 ASSERT_EQ(sub->code.size() % 4, 0u);
-                std::vector<DWORD> tokens(sub->code.size() / 4);
+                std::vector<uint32_t> tokens(sub->code.size() / 4);
                 std::memcpy(tokens.data(), sub->code.data(), sub->code.size());
                 ASSERT_FALSE(tokens.empty());
                 EXPECT_EQ(tokens.front(), stage == 0 ? 0xFFFE0300u : 0xFFFF0300u);
