@@ -149,3 +149,58 @@ mul r0.xyz, r0, r1.x
 mov r0.w, c7.z
 mov oC0, r0
 )";
+
+// The textured, vertex-coloured shaders' vertex program (the GUI texture,
+// font, flare and sprite shaders): the position through glstate_matrix_mvp
+// (c0..c3), COLOR 0 passed on, for the sprites tinted by _Color (c4), and
+// TEXCOORD 0 passed on.
+inline const char* const kShaderModel3ColorTexcoordVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_color0 v1
+dcl_texcoord0 v2
+dcl_position o0
+dcl_color0 o1
+dcl_texcoord0 o2.xy
+def c8, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c8.x
+m4x4 o0, r0, c0
+mov o1, v1
+mov o2.xy, v2
+)";
+
+inline const char* const kShaderModel3TintedColorTexcoordVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_color0 v1
+dcl_texcoord0 v2
+dcl_position o0
+dcl_color0 o1
+dcl_texcoord0 o2.xy
+def c8, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c8.x
+m4x4 o0, r0, c0
+mul o1, v1, c4
+mov o2.xy, v2
+)";
+
+// Their pixel programs: the texture (s0) at TEXCOORD 0 times COLOR 0; for
+// text, the colour with its alpha times the texture's.
+inline const char* const kShaderModel3ColorTexturePixelProgram = R"(ps_3_0
+dcl_color0 v0
+dcl_texcoord0 v1.xy
+dcl_2d s0
+texld r0, v1, s0
+mul r0, r0, v0
+mov oC0, r0
+)";
+
+inline const char* const kShaderModel3TextPixelProgram = R"(ps_3_0
+dcl_color0 v0
+dcl_texcoord0 v1.xy
+dcl_2d s0
+texld r0, v1, s0
+mov r1, v0
+mul r1.w, v0.w, r0.w
+mov oC0, r1
+)";

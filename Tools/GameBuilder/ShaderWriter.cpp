@@ -2262,6 +2262,27 @@ const TeamMadeD3D9Stage kD3D9LitAddPixelStage = {kShaderGpuProgramDX9PixelSM30,
                                                  {}};
 const TeamMadeD3D9Pair kD3D9LitAddPair = {&kD3D9LitVertexStage, &kD3D9LitAddPixelStage};
 
+const TeamMadeD3D9Stage kD3D9ColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                         kShaderModel3ColorTexcoordVertexProgram,
+                                                         {{"glstate_matrix_mvp", 0, true}},
+                                                         nullptr,
+                                                         {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9TintedColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                               kShaderModel3TintedColorTexcoordVertexProgram,
+                                                               {{"glstate_matrix_mvp", 0, true}, {"_Color", 4, false}},
+                                                               nullptr,
+                                                               {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9ColorTexturePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorTexturePixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Stage kD3D9FlarePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorTexturePixelProgram, {}, "_FlareTexture", {}};
+const TeamMadeD3D9Stage kD3D9TextPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3TextPixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9GUITexturePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
+const TeamMadeD3D9Pair kD3D9FontPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9TextPixelStage};
+const TeamMadeD3D9Pair kD3D9FlarePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9FlarePixelStage};
+const TeamMadeD3D9Pair kD3D9SpritePair = {&kD3D9TintedColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
+
 // The Direct3D 9 pair of a team-made shader with one program and no
 // keywords.
 const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
@@ -2276,6 +2297,15 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9BlitCopyPair;
     if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
         return &kD3D9ErrorPair;
+    if (std::strcmp(fileName, "Internal-GUITexture.shader") == 0 ||
+        std::strcmp(fileName, "Internal-GUITextureBlit.shader") == 0)
+        return &kD3D9GUITexturePair;
+    if (std::strcmp(fileName, "Font.shader") == 0)
+        return &kD3D9FontPair;
+    if (std::strcmp(fileName, kFlareShaderFileName) == 0)
+        return &kD3D9FlarePair;
+    if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
+        return &kD3D9SpritePair;
     return nullptr;
 }
 
