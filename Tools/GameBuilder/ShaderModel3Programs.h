@@ -204,3 +204,48 @@ mov r1, v0
 mul r1.w, v0.w, r0.w
 mov oC0, r1
 )";
+
+// The lit shader's shadow caster pass for directional and spot lights:
+// POSITION and NORMAL in; the world position through _Object2World (c4..c7)
+// moved by quelt_LightShadowBias (c13): when its y is set, against the
+// normalized world normal by z times the sine of the angle to
+// _WorldSpaceLightPos0 (c12), else when its x is set, away from the light by
+// x; then back through _World2Object (c8..c11) and glstate_matrix_mvp
+// (c0..c3), the clip depth raised by x and kept off the near plane when y is
+// set. The sine is 1 / rsq(1 - cos^2), which is 0 where the cosine is 1.
+inline const char* const kShaderModel3LitCasterVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_normal v1
+dcl_position o0
+def c14, 1, 0, 0, 0
+mov r6.xyz, v0
+mov r6.w, c14.x
+m4x4 r0, r6, c4
+m3x3 r1.xyz, v1, c4
+nrm r7.xyz, r1
+nrm r2.xyz, c12
+dp3 r2.x, r7, r2
+mad r2.y, r2.x, -r2.x, c14.x
+max r2.y, r2.y, c14.y
+rsq r2.z, r2.y
+rcp r2.z, r2.z
+mul r2.z, r2.z, c13.z
+mad r3.xyz, r7, -r2.z, r0
+add r4.xyz, r0, -c12
+nrm r5.xyz, r4
+mad r4.xyz, r5, c13.x, r0
+cmp r4.xyz, -|c13.x|, r0, r4
+cmp r0.xyz, -|c13.y|, r4, r3
+m4x4 r1, r0, c8
+m4x4 r2, r1, c0
+add r3.x, r2.z, c13.x
+max r3.x, r3.x, c14.y
+cmp r2.z, -|c13.y|, r2.z, r3.x
+mov o0, r2
+)";
+
+// Zero in every channel (the caster's colour).
+inline const char* const kShaderModel3ZeroPixelProgram = R"(ps_3_0
+def c0, 0, 0, 0, 0
+mov oC0, c0
+)";

@@ -2261,6 +2261,18 @@ const TeamMadeD3D9Stage kD3D9LitAddPixelStage = {kShaderGpuProgramDX9PixelSM30,
                                                  "_MainTex",
                                                  {}};
 const TeamMadeD3D9Pair kD3D9LitAddPair = {&kD3D9LitVertexStage, &kD3D9LitAddPixelStage};
+const TeamMadeD3D9Stage kD3D9LitCasterVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                     kShaderModel3LitCasterVertexProgram,
+                                                     {{"glstate_matrix_mvp", 0, true},
+                                                      {"_Object2World", 4, true},
+                                                      {"_World2Object", 8, true},
+                                                      {"_WorldSpaceLightPos0", 12, false},
+                                                      {"quelt_LightShadowBias", 13, false}},
+                                                     nullptr,
+                                                     {{0, 0}, {1, 2}}};
+const TeamMadeD3D9Stage kD3D9ZeroPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ZeroPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9LitCasterPair = {&kD3D9LitCasterVertexStage, &kD3D9ZeroPixelStage};
 
 const TeamMadeD3D9Stage kD3D9ColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
                                                          kShaderModel3ColorTexcoordVertexProgram,
@@ -2309,7 +2321,8 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
     return nullptr;
 }
 
-// The lit shader's base and add passes without shadows.
+// The lit shader's base and add passes without shadows, and its caster for
+// directional and spot lights.
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
     if (!keywords.empty())
@@ -2318,6 +2331,8 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
         return &kD3D9LitBasePair;
     if (glsl == kLitAddGLSL)
         return &kD3D9LitAddPair;
+    if (glsl == kLitCasterGLSL)
+        return &kD3D9LitCasterPair;
     return nullptr;
 }
 

@@ -170,7 +170,7 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     {
         const char* file;
         size_t variants;
-    } shaders[] = {{kLitShaderFileName, 2},          {kLegacyDiffuseShaderFileName, 2}, {"Internal-BlitCopy.shader", 1},
+    } shaders[] = {{kLitShaderFileName, 3},          {kLegacyDiffuseShaderFileName, 3}, {"Internal-BlitCopy.shader", 1},
                    {"Internal-Clear.shader", 1},     {kVertexColorShaderFileName, 1},    {kColorShaderFileName, 1},
                    {kUnlitColorShaderFileName, 1},   {kInvertShaderFileName, 1},         {"Internal-ErrorShader.shader", 1},
                    {"Internal-GUITexture.shader", 1}, {"Internal-GUITextureBlit.shader", 1}, {"Font.shader", 1},
