@@ -6,8 +6,11 @@
 // What the translated programs read:
 // - One constant buffer at slot 0 laid out as the register files, 288
 //   vectors of 16 bytes: c0..c255 at vectors 0..255 (four floats), i0..i15
-//   at 256..271 (four 32-bit integers), b0..b15 at 272..287 (x not zero for
-//   true). A def/defi/defb of the program takes the place of its register.
+//   at 256..271 (four 32-bit integers; no translated instruction reads them
+//   yet, loops being refused), b0..b15 at 272..287 (x not zero for true).
+//   The buffer is declared only as long as the program reads (288 vectors
+//   when it reads a boolean); binding all 288 always fits. A def/defi/defb
+//   of the program takes the place of its register.
 // - Sampler s# as texture t# and sampler s# of the same number (2D or cube).
 // - Vertex inputs v# keep their number, named by their dcl usage and index
 //   (POSITION, NORMAL, TEXCOORD, COLOR, TANGENT, BINORMAL, BLENDWEIGHT,
@@ -16,13 +19,16 @@
 //   1..8, COLOR0..1 at 9..10, FOG at 11, PSIZE at 12, NORMAL0..1 at 13..14,
 //   TANGENT at 15, BINORMAL at 16; pixel colours oC0..3 are SV_Target0..3.
 //
-// The instructions translated: mov, add, sub, mad, mul, rcp, rsq, dp3, dp4,
-// min, max, slt, sge, exp, log, lrp, frc, m4x4, m4x3, m3x4, m3x3, m3x2, pow,
-// abs, nrm, cmp, if (b#), ifc, else, endif, texld (plain and projected),
-// texldl, texkill, dcl, def, defi, defb and comments; negated and absolute
-// sources and saturated results. Anything else, a truncated stream, a
-// register past its file (c past 255) or a version other than 3.0 is refused
-// with a message saying what.
+// The instructions translated: nop, mov, add, sub, mad, mul, rcp, rsq, dp3,
+// dp4, min, max, slt, sge, exp, log, lrp, frc, m4x4, m4x3, m3x4, m3x3, m3x2,
+// pow, abs, nrm, cmp, if (b#), ifc, else, endif, texld (plain and
+// projected; texldl in vertex programs too), texkill, dcl, def, defi, defb
+// and comments; negated and absolute sources, saturated results, centroid
+// inputs. Scalar operations read the last component their swizzle selects.
+// Anything else (another instruction, relative addressing, predication,
+// packed or undeclared registers, vPos, vFace, oDepth), a truncated stream,
+// a register past its file (c past 255, also for a matrix's rows) or a
+// version other than 3.0 is refused with a message saying what.
 
 #include <cstddef>
 #include <cstdint>
