@@ -58,6 +58,10 @@ struct Rows
 // The quad's object-space normal, away from the rotation's axis.
 constexpr Vec3 kNormal = {0.6f, 0.0f, -0.8f};
 
+// The vertex colours of the quad's left and right edges.
+constexpr float kLeftColor[4] = {1.0f, 0.5f, 0.0f, 0.5f};
+constexpr float kRightColor[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+
 // A register file of the translation's constant buffer layout.
 struct RegisterFile
 {
@@ -141,27 +145,38 @@ protected:
             << TakeD3D11DebugLogForTests();
         m_Context->VSSetShader(Keep(vertex), nullptr, 0);
         m_Context->PSSetShader(Keep(pixel), nullptr, 0);
-        const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        // The inputs the vertex program declares, from one vertex of a
+        // position, a normal, a texture coordinate and a colour.
+        const D3D11_INPUT_ELEMENT_DESC all[] = {
             {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 24, D3D11_INPUT_PER_VERTEX_DATA, 0}};
-        // The blit's vertex program reads no normal.
-        const bool normals = std::strstr(vertexSource, "dcl_normal") != nullptr;
-        const D3D11_INPUT_ELEMENT_DESC blitElements[] = {elements[0], elements[2]};
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 24, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 32, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+        const char* const declarations[] = {"dcl_position v", "dcl_normal v", "dcl_texcoord0 v", "dcl_color0 v"};
+        std::vector<D3D11_INPUT_ELEMENT_DESC> elements;
+        for (int i = 0; i < 4; ++i)
+            if (std::strstr(vertexSource, declarations[i]) != nullptr)
+                elements.push_back(all[i]);
         ID3D11InputLayout* layout = nullptr;
-        ASSERT_EQ(m_Device->CreateInputLayout(normals ? elements : blitElements, normals ? 3 : 2, vs.data(), vs.size(),
-                                              &layout),
+        ASSERT_EQ(m_Device->CreateInputLayout(elements.data(), UINT(elements.size()), vs.data(), vs.size(), &layout),
                   S_OK)
             << TakeD3D11DebugLogForTests();
         m_Context->IASetInputLayout(Keep(layout));
-        const float n[3] = {kNormal.x, kNormal.y, kNormal.z};
-        const float quad[] = {-1, 1,    0.5f, n[0], n[1], n[2], 0.25f, 0.25f, 1, 1,    0.5f, n[0], n[1], n[2], 0.75f, 0.25f,
-                              -1, -1,   0.5f, n[0], n[1], n[2], 0.25f, 0.75f, 1, -1,   0.5f, n[0], n[1], n[2], 0.75f, 0.75f};
-        D3D11_BUFFER_DESC desc{sizeof(quad), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
-        D3D11_SUBRESOURCE_DATA init{quad, 0, 0};
+        // Corners from the top left; the colour from the vertex's column.
+        std::vector<float> quad;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const float x = corner % 2 == 0 ? -1.0f : 1.0f, y = corner < 2 ? 1.0f : -1.0f;
+            const float* colour = corner % 2 == 0 ? kLeftColor : kRightColor;
+            const float vertex[] = {x,     y,     0.5f,  kNormal.x, kNormal.y, kNormal.z, 0.5f + 0.25f * x,
+                                    0.5f - 0.25f * y, colour[0], colour[1], colour[2], colour[3]};
+            quad.insert(quad.end(), vertex, vertex + 12);
+        }
+        D3D11_BUFFER_DESC desc{UINT(quad.size() * 4), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+        D3D11_SUBRESOURCE_DATA init{quad.data(), 0, 0};
         ID3D11Buffer* vertices = nullptr;
         ASSERT_EQ(m_Device->CreateBuffer(&desc, &init, &vertices), S_OK);
-        const UINT stride = 32, offset = 0;
+        const UINT stride = 48, offset = 0;
         m_Context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
         Keep(vertices);
         ID3D11Buffer* vertexConstants = Constants(vertexFile);
@@ -332,5 +347,50 @@ TEST_F(D3D9TranslatedDrawTest, TheBlitCopyWritesItsTexelWhereTheMatrixPutsTheQua
         for (UINT x = 0; x < kSide; ++x)
             for (int c = 0; c < 4; ++c)
                 EXPECT_EQ(pixels[(y * kSide + x) * 4 + c], ClipX(x) > 0.0f ? texel[c] : 0.0f) << x << ", " << y;
+}
+// The textured, vertex-coloured programs: the colour interpolated across
+// the quad (COLOR 0 placed by usage through both stages), tinted by _Color
+// in c4 for the sprites, times the texel; for text the colour with the
+// texel's alpha.
+TEST_F(D3D9TranslatedDrawTest, TheVertexColouredTexturedProgramsTintTheTexelAsComputedHere)
+{
+    const struct
+    {
+        const char* vertex;
+        const char* pixel;
+        bool tinted, text;
+    } cases[] = {
+        {kShaderModel3ColorTexcoordVertexProgram, kShaderModel3ColorTexturePixelProgram, false, false},
+        {kShaderModel3TintedColorTexcoordVertexProgram, kShaderModel3ColorTexturePixelProgram, true, false},
+        {kShaderModel3ColorTexcoordVertexProgram, kShaderModel3TextPixelProgram, false, true},
+    };
+    const float tint[4] = {0.5f, 1.0f, 0.25f, 0.75f}, texel[4] = {0.75f, 0.5f, 1.0f, 0.25f};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.tinted ? "tinted" : "plain") + (c.text ? " text" : ""));
+        RegisterFile vertex, pixel;
+        vertex.Set(0, Mvp());
+        vertex.Set(4, tint);
+        const float clear[4] = {0, 0, 0, 0};
+        m_Context->ClearRenderTargetView(m_Rtv, clear);
+        Draw(c.vertex, c.pixel, vertex, pixel, texel);
+        const std::vector<float> pixels = Pixels();
+        ASSERT_EQ(pixels.size(), 4u * kSide * kSide);
+        for (UINT y = 0; y < kSide; ++y)
+            for (UINT x = 0; x < kSide; ++x)
+            {
+                // The quad's own x at this pixel: the matrix halves and shifts it.
+                const float t = ((ClipX(x) - 0.5f) / 0.5f + 1.0f) / 2.0f;
+                for (int k = 0; k < 4; ++k)
+                {
+                    float colour = kLeftColor[k] + (kRightColor[k] - kLeftColor[k]) * t;
+                    colour *= c.tinted ? tint[k] : 1.0f;
+                    const float expected = ClipX(x) < 0.0f ? 0.0f
+                                           : c.text        ? (k < 3 ? colour : colour * texel[3])
+                                                           : colour * texel[k];
+                    EXPECT_NEAR(pixels[(y * kSide + x) * 4 + k], expected, 1e-4f) << x << ", " << y << " channel " << k;
+                }
+            }
+    }
 }
 } // namespace
