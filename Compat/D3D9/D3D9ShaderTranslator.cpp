@@ -15,6 +15,7 @@ namespace
 // at most 32768 instruction slots.
 constexpr size_t kMaxTokens = 262144;
 constexpr int kMaxIfDepth = 24;
+constexpr int kMaxRepDepth = 4;
 
 struct OpcodeInfo
 {
@@ -66,14 +67,14 @@ const OpcodeInfo kOpcodes[] = {
     {kD3DSIO_ABS, "abs", true, 1, 1},
     {kD3DSIO_NRM, "nrm", true, 1, 1},
     {kD3DSIO_SINCOS, "sincos", false, 0, 0},
-    {kD3DSIO_REP, "rep", false, 0, 0},
-    {kD3DSIO_ENDREP, "endrep", false, 0, 0},
+    {kD3DSIO_REP, "rep", true, 0, 1},
+    {kD3DSIO_ENDREP, "endrep", true, 0, 0},
     {kD3DSIO_IF, "if", true, 0, 1},
     {kD3DSIO_IFC, "ifc", true, 0, 2},
     {kD3DSIO_ELSE, "else", true, 0, 0},
     {kD3DSIO_ENDIF, "endif", true, 0, 0},
-    {kD3DSIO_BREAK, "break", false, 0, 0},
-    {kD3DSIO_BREAKC, "breakc", false, 0, 0},
+    {kD3DSIO_BREAK, "break", true, 0, 0},
+    {kD3DSIO_BREAKC, "breakc", true, 0, 2},
     {kD3DSIO_MOVA, "mova", false, 0, 0},
     {kD3DSIO_DEFB, "defb", true, 0, 0},
     {kD3DSIO_DEFI, "defi", true, 0, 0},
@@ -463,8 +464,9 @@ private:
             return Fail(std::string("version ") + (m_Pixel ? "ps_" : "vs_") + std::to_string((version >> 8) & 0xFF) +
                         "_" + std::to_string(version & 0xFF) + " is not translated (3_0 is)");
         size_t at = 1;
-        int depth = 0;
-        std::vector<bool> sawElse;
+        // Open blocks, innermost last: 'i' an if ('e' after its else), 'r'
+        // a rep.
+        std::string blocks;
         for (;;)
         {
             if (at >= m_Count)
@@ -552,20 +554,36 @@ private:
             {
             case kD3DSIO_IF:
             case kD3DSIO_IFC:
-                if (++depth > kMaxIfDepth)
+                if (std::count(blocks.begin(), blocks.end(), 'i') + std::count(blocks.begin(), blocks.end(), 'e') >=
+                    kMaxIfDepth)
                     return FailAt(at, "if blocks nested deeper than " + std::to_string(kMaxIfDepth));
-                sawElse.push_back(false);
+                blocks += 'i';
                 break;
             case kD3DSIO_ELSE:
-                if (depth == 0 || sawElse.back())
+                if (blocks.empty() || blocks.back() != 'i')
                     return FailAt(at, "else without its if");
-                sawElse.back() = true;
+                blocks.back() = 'e';
                 break;
             case kD3DSIO_ENDIF:
-                if (depth == 0)
+                if (blocks.empty() || blocks.back() == 'r')
                     return FailAt(at, "endif without its if");
-                --depth;
-                sawElse.pop_back();
+                blocks.pop_back();
+                break;
+            case kD3DSIO_REP:
+                if (std::count(blocks.begin(), blocks.end(), 'r') >= kMaxRepDepth)
+                    return FailAt(at, "rep blocks nested deeper than " + std::to_string(kMaxRepDepth));
+                blocks += 'r';
+                m_RepDepth = std::max(m_RepDepth, uint32_t(std::count(blocks.begin(), blocks.end(), 'r')));
+                break;
+            case kD3DSIO_ENDREP:
+                if (blocks.empty() || blocks.back() != 'r')
+                    return FailAt(at, "endrep without its rep");
+                blocks.pop_back();
+                break;
+            case kD3DSIO_BREAK:
+            case kD3DSIO_BREAKC:
+                if (blocks.find('r') == std::string::npos)
+                    return FailAt(at, std::string(info->name) + " outside a rep block");
                 break;
             default:
                 break;
@@ -573,8 +591,8 @@ private:
             m_Instructions.push_back(instruction);
             at += 1 + length;
         }
-        if (depth != 0)
-            return Fail("an if block is not closed");
+        if (!blocks.empty())
+            return Fail(blocks.back() == 'r' ? "a rep block is not closed" : "an if block is not closed");
         return CheckDeclarations();
     }
 
@@ -595,8 +613,9 @@ private:
             if ((src.type == kD3DSPR_CONSTBOOL) != (opcode == kD3DSIO_IF))
                 return FailAt(at, opcode == kD3DSIO_IF ? "if needs a boolean register"
                                                        : "b" + std::to_string(src.number) + " read by \"" + name + "\"");
-            if (src.type == kD3DSPR_CONSTINT)
-                return FailAt(at, "i" + std::to_string(src.number) + " read by \"" + name + "\"");
+            if ((src.type == kD3DSPR_CONSTINT) != (opcode == kD3DSIO_REP))
+                return FailAt(at, opcode == kD3DSIO_REP ? "rep needs an integer register"
+                                                        : "i" + std::to_string(src.number) + " read by \"" + name + "\"");
             if (src.type == kD3DSPR_INPUT && m_Inputs.find(src.number) == m_Inputs.end())
                 return FailAt(at, "v" + std::to_string(src.number) + " read but not declared");
             if (src.type == kD3DSPR_TEMP)
@@ -649,8 +668,9 @@ private:
             return FailAt(at, "instruction \"texldb\" is not translated");
         if (opcode == kD3DSIO_TEX && instruction.controls > kD3D9TexBias)
             return FailAt(at, "texld control " + std::to_string(instruction.controls) + " is not known");
-        if (opcode == kD3DSIO_IFC && (instruction.controls < kD3D9CompareGT || instruction.controls > kD3D9CompareLE))
-            return FailAt(at, "ifc comparison " + std::to_string(instruction.controls) + " is not known");
+        if ((opcode == kD3DSIO_IFC || opcode == kD3DSIO_BREAKC) &&
+            (instruction.controls < kD3D9CompareGT || instruction.controls > kD3D9CompareLE))
+            return FailAt(at, name + " comparison " + std::to_string(instruction.controls) + " is not known");
         return true;
     }
 
@@ -903,10 +923,12 @@ private:
             break;
         }
         case kD3DSIO_IFC:
+        case kD3DSIO_BREAKC:
         {
             const std::string a = SourceText(Scalar(instruction.sources[0]));
             const std::string b = SourceText(Scalar(instruction.sources[1]));
-            const char* test = "if_nz ";
+            const bool breaks = opcode == kD3DSIO_BREAKC;
+            const char* test = breaks ? "breakc_nz " : "if_nz ";
             switch (instruction.controls)
             {
             case kD3D9CompareGT:
@@ -914,7 +936,7 @@ private:
                 break;
             case kD3D9CompareEQ:
                 Op("ne", false, t + ".x", {a, b});
-                test = "if_z ";
+                test = breaks ? "breakc_z " : "if_z ";
                 break;
             case kD3D9CompareGE:
                 Op("ge", false, t + ".x", {a, b});
@@ -932,6 +954,33 @@ private:
             Line(test + t + ".x");
             break;
         }
+        case kD3DSIO_REP:
+        {
+            // A counter of its own a nesting level, counted down from the
+            // integer register's x (a defined one an immediate).
+            const std::string counter = "r" + std::to_string(m_TempCount + 2 + m_OpenReps++);
+            const uint32_t vector = kD3D9IntegerConstantBase + instruction.sources[0].number;
+            const auto defined = m_Definitions.find(vector);
+            Op("mov", false, counter + ".x",
+               {defined != m_Definitions.end() ? Splat(Hex(defined->second.v[0]).c_str())
+                                               : "cb0[" + std::to_string(vector) + "].xxxx"});
+            Line("loop");
+            Op("ige", false, counter + ".y", {Splat("0"), counter + ".xxxx"});
+            Line("breakc_nz " + counter + ".y");
+            break;
+        }
+        case kD3DSIO_ENDREP:
+        {
+            const std::string counter = "r" + std::to_string(m_TempCount + 2 + --m_OpenReps);
+            Op("iadd", false, counter + ".x", {counter + ".xxxx", Splat("-1")});
+            Line("endloop");
+            break;
+        }
+        case kD3DSIO_BREAK:
+            // On a test that always passes: vkd3d's compiler loses a loop
+            // whose body ends in a plain break.
+            Line("breakc_nz l(0xFFFFFFFF)");
+            break;
         case kD3DSIO_ELSE:
             Line("else");
             break;
@@ -982,9 +1031,42 @@ private:
 
     bool Emit()
     {
+        // What follows a break in its block never runs, and vkd3d's compiler
+        // refuses code it cannot reach: it is left out up to the block's
+        // else or end, and a rep's count-down before an endrep that only a
+        // break reaches.
+        int depth = 0, deadAt = -1;
         for (const Instruction& instruction : m_Instructions)
+        {
+            const uint32_t opcode = instruction.info->opcode;
+            const bool opens = opcode == kD3DSIO_IF || opcode == kD3DSIO_IFC || opcode == kD3DSIO_REP;
+            const bool closes = opcode == kD3DSIO_ENDIF || opcode == kD3DSIO_ENDREP;
+            if (deadAt >= 0)
+            {
+                if (opens)
+                    ++depth;
+                else if ((closes || opcode == kD3DSIO_ELSE) && depth == deadAt)
+                {
+                    deadAt = -1;
+                    if (opcode == kD3DSIO_ENDREP)
+                    {
+                        --m_OpenReps;
+                        Line("endloop");
+                    }
+                    else if (!EmitInstruction(instruction))
+                        return false;
+                    depth -= closes ? 1 : 0;
+                }
+                else if (closes)
+                    --depth;
+                continue;
+            }
             if (!EmitInstruction(instruction))
                 return false;
+            depth += opens ? 1 : closes ? -1 : 0;
+            if (opcode == kD3DSIO_BREAK)
+                deadAt = depth;
+        }
         std::string head = m_Pixel ? "ps_5_0\n" : "vs_5_0\n";
         std::string dcl;
         if (m_Pixel)
@@ -1039,7 +1121,8 @@ private:
                                                                     : "dcl_resource_texture2d t") +
                         number + "\n";
         }
-        m_Text = head + samplers + dcl + "dcl_temps " + std::to_string(m_TempCount + 2) + "\n" + m_Body + "ret\n";
+        m_Text = head + samplers + dcl + "dcl_temps " + std::to_string(m_TempCount + 2 + m_RepDepth) + "\n" + m_Body +
+                 "ret\n";
         return true;
     }
 
@@ -1069,6 +1152,8 @@ private:
     uint32_t m_TempCount = 0;
     uint32_t m_ConstantVectors = 0;
     uint32_t m_ColorOutputs = 0;
+    uint32_t m_RepDepth = 0;  // the deepest nesting of rep blocks
+    uint32_t m_OpenReps = 0;  // while emitting
     std::string m_Body;
     std::string m_Text;
 };

@@ -6,8 +6,8 @@
 // What the translated programs read:
 // - One constant buffer at slot 0 laid out as the register files, 288
 //   vectors of 16 bytes: c0..c255 at vectors 0..255 (four floats), i0..i15
-//   at 256..271 (four 32-bit integers; no translated instruction reads them
-//   yet, loops being refused), b0..b15 at 272..287 (x not zero for true).
+//   at 256..271 (four 32-bit integers; rep counts x), b0..b15 at 272..287
+//   (x not zero for true).
 //   The buffer is declared only as long as the program reads (288 vectors
 //   when it reads a boolean); binding all 288 always fits. A def/defi/defb
 //   of the program takes the place of its register.
@@ -21,7 +21,8 @@
 //
 // The instructions translated: nop, mov, add, sub, mad, mul, rcp, rsq, dp3,
 // dp4, min, max, slt, sge, exp, log, lrp, frc, m4x4, m4x3, m3x4, m3x3, m3x2,
-// pow, abs, nrm, cmp, if (b#), ifc, else, endif, texld (plain and
+// pow, abs, nrm, cmp, if (b#), ifc, else, endif, rep (i#), endrep, break,
+// breakc, texld (plain and
 // projected; texldl in vertex programs too), texkill, dcl, def, defi, defb
 // and comments; negated and absolute sources, saturated results, centroid
 // inputs. Scalar operations read the last component their swizzle selects.

@@ -68,6 +68,11 @@ struct RegisterFile
     float vectors[kD3D9ConstantBufferVectors][4] = {};
     void Set(int reg, const float value[4]) { std::memcpy(vectors[reg], value, 16); }
     void Set(int reg, const Rows& rows) { std::memcpy(vectors[reg], rows.m, 64); }
+    void SetInteger(int reg, int32_t x)
+    {
+        const int32_t value[4] = {x, 0, 0, 0};
+        std::memcpy(vectors[kD3D9IntegerConstantBase + reg], value, 16);
+    }
 };
 
 class D3D9TranslatedDrawTest : public ::testing::Test
@@ -391,6 +396,54 @@ TEST_F(D3D9TranslatedDrawTest, TheVertexColouredTexturedProgramsTintTheTexelAsCo
                     EXPECT_NEAR(pixels[(y * kSide + x) * 4 + k], expected, 1e-4f) << x << ", " << y << " channel " << k;
                 }
             }
+    }
+}
+// A rep block runs as often as its integer register's x says, read from the
+// integer part of the buffer or from the program's defi, and a break_ge
+// leaves it early.
+TEST_F(D3D9TranslatedDrawTest, RepBlocksCountTheirIntegerRegister)
+{
+    const char* const repeated = R"(ps_3_0
+def c1, 0, 0, 0, 0
+mov r0, c1
+rep i2
+add r0, r0, c0
+break_ge r0.x, c3.x
+endrep
+mov oC0, r0
+)";
+    const char* const defined = R"(ps_3_0
+def c1, 0, 0, 0, 0
+defi i2, 5, 0, 0, 0
+mov r0, c1
+rep i2
+add r0, r0, c0
+endrep
+mov oC0, r0
+)";
+    const float step[4] = {0.125f, 0.25f, 0.0625f, 0.1f}, never[4] = {100.0f, 0, 0, 0}, early[4] = {0.25f, 0, 0, 0};
+    const struct
+    {
+        const char* program;
+        int count;
+        const float* stop;
+        float times;
+    } cases[] = {{repeated, 3, never, 3}, {repeated, 0, never, 0}, {repeated, 6, early, 2}, {defined, 1, never, 5}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.count) + " times " + std::to_string(c.times));
+        RegisterFile vertex, pixel;
+        vertex.Set(0, Mvp());
+        pixel.Set(0, step);
+        pixel.Set(3, c.stop);
+        pixel.SetInteger(2, c.count);
+        const float texel[4] = {0, 0, 0, 0};
+        Draw(kShaderModel3MvpTexcoordVertexProgram, c.program, vertex, pixel, texel);
+        const std::vector<float> pixels = Pixels();
+        ASSERT_EQ(pixels.size(), 4u * kSide * kSide);
+        // A pixel the quad covers.
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(pixels[(kSide - 1) * 4 + k], step[k] * c.times, 1e-5f) << k;
     }
 }
 } // namespace

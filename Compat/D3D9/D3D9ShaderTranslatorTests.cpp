@@ -110,6 +110,15 @@ endif
 if b2
 mov r11.y, r11.x
 endif
+defi i3, 2, 0, 0, 0
+rep i3
+rep i4
+add r11.y, r11.y, c200.w
+break_ge r11.y, c200.x
+break_ne r11.y, r11.z
+endrep
+break
+endrep
 ifc_gt r11.x, r11.y
 mov r11.z, r11.x
 endif
@@ -229,6 +238,15 @@ TEST(D3D9ShaderTranslatorTest, InstructionsBecomeTheirShaderModel5Forms)
         {"ps_3_0\ndcl_cube s9\ntexld r0, r1, s9",
          {"dcl_sampler s9", "dcl_resource_texturecube t9", "sample r0.xyzw, r1.xyzw, t9.xyzw, s9"}},
         {"ps_3_0\ndcl_texcoord0_centroid v0.xy\nmov oC0, v0.xyxy", {"dcl_input_ps linear_centroid v1.xy"}},
+        {"ps_3_0\ndefi i1, 7, 0, 0, 0\nrep i3\nrep i1\nbreak_lt r0.x, c2.y\nendrep\nendrep",
+         {"mov r3.x, cb0[259].xxxx", "loop", "ige r3.y, l(0, 0, 0, 0), r3.xxxx", "breakc_nz r3.y",
+          "mov r4.x, l(0x00000007, 0x00000007, 0x00000007, 0x00000007)", "lt r1.x, r0.xxxx, cb0[2].yyyy",
+          "breakc_nz r1.x", "iadd r4.x, r4.xxxx, l(-1, -1, -1, -1)", "endloop", "dcl_temps 5"}},
+        // After a break, nothing up to the end of its block.
+        {"ps_3_0\nrep i0\nif b0\nbreak\nmov r0, c0\nelse\nmov r0, c1\nendif\nbreak\nmov r0, c2\nendrep\n"
+         "mov oC0, r0",
+         {"if_nz cb0[272].x\nbreakc_nz l(0xFFFFFFFF)\nelse\nmov r0.xyzw, cb0[1].xyzw\nendif\n"
+          "breakc_nz l(0xFFFFFFFF)\nendloop\nmov o0.xyzw, r0.xyzw"}},
     };
     for (const auto& c : cases)
     {
@@ -287,8 +305,19 @@ TEST(D3D9ShaderTranslatorTest, BadStreamsAreRefusedWithWhatIsWrong)
          "instruction \"lit\" is not translated"},
         {{kPs3, Instruction(kD3DSIO_DSX, 2), Dst(kD3DSPR_TEMP, 0), Src(kD3DSPR_TEMP, 1), kD3D9EndToken},
          "instruction \"dsx\" is not translated"},
-        {{kPs3, Instruction(kD3DSIO_REP, 1), Src(kD3DSPR_CONSTINT, 0), kD3D9EndToken},
-         "instruction \"rep\" is not translated"},
+        {{kPs3, Instruction(kD3DSIO_LOOP, 2), Src(kD3DSPR_LOOP, 0), Src(kD3DSPR_CONSTINT, 0), kD3D9EndToken},
+         "instruction \"loop\" is not translated"},
+        {{kPs3, Instruction(kD3DSIO_REP, 1), Src(kD3DSPR_CONSTINT, 0), kD3D9EndToken}, "a rep block is not closed"},
+        {{kPs3, Instruction(kD3DSIO_REP, 1), Src(kD3DSPR_CONSTINT, 16), kD3D9EndToken}, "register i16 past i15"},
+        {{kPs3, Instruction(kD3DSIO_REP, 1), Src(kD3DSPR_CONSTBOOL, 0), kD3D9EndToken},
+         "b0 read by \"rep\""},
+        {{kPs3, Instruction(kD3DSIO_ENDREP, 0), kD3D9EndToken}, "endrep without its rep"},
+        {{kPs3, Instruction(kD3DSIO_BREAK, 0), kD3D9EndToken}, "break outside a rep block"},
+        {{kPs3, Instruction(kD3DSIO_IF, 1), Src(kD3DSPR_CONSTBOOL, 0), Instruction(kD3DSIO_ENDREP, 0), kD3D9EndToken},
+         "endrep without its rep"},
+        {{kPs3, Instruction(kD3DSIO_REP, 1), Src(kD3DSPR_CONSTINT, 0), Instruction(kD3DSIO_ENDIF, 0), kD3D9EndToken},
+         "endif without its if"},
+        {{kPs3, mov, oC0, Src(kD3DSPR_CONSTINT, 0), kD3D9EndToken}, "i0 read by \"mov\""},
         {{kPs3, Instruction(kD3DSIO_DCL, 2), kD3D9ParamBit | (kD3DSTT_2D << kD3D9SamplerTypeShift),
           Dst(kD3DSPR_SAMPLER, 0), Instruction(kD3DSIO_TEX, 3, kD3D9TexBias), oC0, Src(kD3DSPR_TEMP, 0),
           Src(kD3DSPR_SAMPLER, 0), kD3D9EndToken},

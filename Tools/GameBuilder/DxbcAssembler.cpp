@@ -13,20 +13,25 @@ enum : uint32_t
 {
     kOpAdd = 0x00,
     kOpAnd = 0x01,
+    kOpBreak = 0x02,
+    kOpBreakC = 0x03,
     kOpDiscard = 0x0d,
     kOpDiv = 0x0e,
     kOpExp = 0x19,
     kOpFrc = 0x1a,
     kOpGe = 0x1d,
     kOpIf = 0x1f,
+    kOpIGe = 0x21,
     kOpDp3 = 0x10,
     kOpDp4 = 0x11,
     kOpElse = 0x12,
     kOpEndIf = 0x15,
+    kOpEndLoop = 0x16,
     kOpFtou = 0x1c,
     kOpIAdd = 0x1e,
     kOpIShl = 0x29,
     kOpLog = 0x2f,
+    kOpLoop = 0x30,
     kOpLt = 0x31,
     kOpMad = 0x32,
     kOpMin = 0x33,
@@ -550,20 +555,27 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, kOpLdStructured, tokens);
         return true;
     }
-    if (word == "if_nz" || word == "if_z")
+    if (word == "if_nz" || word == "if_z" || word == "breakc_nz" || word == "breakc_z")
     {
         // if_nz / if_z of one component: the block runs when it is not zero
-        // (zero); else and endif close it.
+        // (zero); else and endif close it. breakc_nz / breakc_z leave the
+        // loop on the same test.
         if (operands.size() != 1 || !EncodeScalarSource(operands[0], &tokens))
             return fail("expected one component");
-        Emit(program, kOpIf | ((word == "if_nz" ? 1u : 0u) << 18), tokens);
+        const bool nonZero = word == "if_nz" || word == "breakc_nz";
+        Emit(program, (word[0] == 'i' ? kOpIf : kOpBreakC) | ((nonZero ? 1u : 0u) << 18), tokens);
         return true;
     }
-    if (word == "else" || word == "endif")
+    if (word == "else" || word == "endif" || word == "loop" || word == "endloop" || word == "break")
     {
         if (!operands.empty())
             return fail(word + " takes no operands");
-        Emit(program, word == "else" ? kOpElse : kOpEndIf, tokens);
+        const uint32_t opcode = word == "else"    ? kOpElse
+                                : word == "endif" ? kOpEndIf
+                                : word == "loop"  ? kOpLoop
+                                : word == "break" ? kOpBreak
+                                                  : kOpEndLoop;
+        Emit(program, opcode, tokens);
         return true;
     }
     if (word == "discard_nz" || word == "discard_z")
@@ -683,7 +695,7 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
         {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
         {"lt", kOpLt, 2},     {"div", kOpDiv, 2}, {"min", kOpMin, 2},   {"ge", kOpGe, 2},     {"exp", kOpExp, 1},
-        {"log", kOpLog, 1},   {"and", kOpAnd, 2}, {"frc", kOpFrc, 1}};
+        {"log", kOpLog, 1},   {"and", kOpAnd, 2}, {"frc", kOpFrc, 1},   {"ige", kOpIGe, 2}};
     // "_sat" after an arithmetic operation clamps its result to 0..1
     // (bit 13 of the operation token).
     const bool saturate = word.size() > 4 && word.compare(word.size() - 4, 4, "_sat") == 0;

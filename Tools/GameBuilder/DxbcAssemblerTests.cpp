@@ -110,7 +110,8 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
 
 // Source modifiers as an extended operand token (type 1, modifier 3 for
 // -|x|, the operand token's bit 31 set), saturation as bit 13 of the
-// operation, and if_nz (bit 18 for "not zero"), else and endif.
+// operation, if_nz (bit 18 for "not zero"), else and endif, and the loop
+// tokens.
 TEST(DxbcAssemblerTest, WritesModifierSaturationAndBlockTokens)
 {
     std::vector<uint8_t> bytes;
@@ -132,6 +133,19 @@ TEST(DxbcAssemblerTest, WritesModifierSaturationAndBlockTokens)
     ASSERT_LE(at + sizeof(expected), shader.first + shader.second);
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(Word(bytes, at + 4 * i), expected[i]) << i;
+    // loop, ige, breakc_nz (bit 18), break and endloop.
+    ASSERT_TRUE(AssembleDxbc("loop",
+                             "ps_5_0\ndcl_temps 1\nloop\nige r0.y, l(0, 0, 0, 0), r0.xxxx\nbreakc_nz r0.y\nbreak\n"
+                             "endloop\nret\n",
+                             &bytes, &error))
+        << error;
+    const uint32_t loop[] = {0x01000030, 0x0a000021, 0x00100022, 0,          0x00004002, 0,          0,
+                             0,          0,          0x00100006, 0,          0x03040003, 0x0010001a, 0,
+                             0x01000002, 0x01000016, 0x0100003e};
+    const auto loopShader = Chunk(bytes, "SHEX");
+    ASSERT_EQ(loopShader.second, 4 * (4 + std::size(loop)));
+    for (size_t i = 0; i < std::size(loop); ++i)
+        EXPECT_EQ(Word(bytes, loopShader.first + 16 + 4 * i), loop[i]) << i;
     EXPECT_FALSE(AssembleDxbc("modifiers", "ps_5_0\nfoo_sat r0.x, r0.x\n", &bytes, &error));
     EXPECT_NE(error.find("unknown instruction \"foo_sat\""), std::string::npos) << error;
 }

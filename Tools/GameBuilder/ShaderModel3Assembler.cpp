@@ -178,7 +178,11 @@ const Operation kOperations[] = {
     {"dsx", kD3DSIO_DSX, 0, 1, 1},        {"dsy", kD3DSIO_DSY, 0, 1, 1},        {"ifc_gt", kD3DSIO_IFC, kD3D9CompareGT, 0, 2},
     {"ifc_eq", kD3DSIO_IFC, kD3D9CompareEQ, 0, 2}, {"ifc_ge", kD3DSIO_IFC, kD3D9CompareGE, 0, 2},
     {"ifc_lt", kD3DSIO_IFC, kD3D9CompareLT, 0, 2}, {"ifc_ne", kD3DSIO_IFC, kD3D9CompareNE, 0, 2},
-    {"ifc_le", kD3DSIO_IFC, kD3D9CompareLE, 0, 2},
+    {"ifc_le", kD3DSIO_IFC, kD3D9CompareLE, 0, 2}, {"rep", kD3DSIO_REP, 0, 0, 1},
+    {"endrep", kD3DSIO_ENDREP, 0, 0, 0},          {"break", kD3DSIO_BREAK, 0, 0, 0},
+    {"break_gt", kD3DSIO_BREAKC, kD3D9CompareGT, 0, 2}, {"break_eq", kD3DSIO_BREAKC, kD3D9CompareEQ, 0, 2},
+    {"break_ge", kD3DSIO_BREAKC, kD3D9CompareGE, 0, 2}, {"break_lt", kD3DSIO_BREAKC, kD3D9CompareLT, 0, 2},
+    {"break_ne", kD3DSIO_BREAKC, kD3D9CompareNE, 0, 2}, {"break_le", kD3DSIO_BREAKC, kD3D9CompareLE, 0, 2},
 };
 
 void Put(std::vector<uint32_t>& tokens, uint32_t opcode, uint32_t controls, const std::vector<uint32_t>& params)

@@ -18,7 +18,7 @@
 // its result, "_centroid" after a dcl of a pixel input samples at the
 // centroid; dcl_2d and dcl_cube declare samplers; texldp and texldb are
 // texld's projected and biased forms; ifc_gt, ifc_eq, ifc_ge, ifc_lt, ifc_ne
-// and ifc_le compare.
+// and ifc_le compare, as do break_gt ... break_le inside rep ... endrep.
 
 #include <cstdint>
 #include <string>
