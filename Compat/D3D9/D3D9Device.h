@@ -9,9 +9,9 @@
 // CreateVertexShader/CreatePixelShader take shader model 3 token streams,
 // translated to DXBC by D3D9TranslateShaderModel3 (D3D9ShaderTranslator.h),
 // or a DXBC container as it is. The translated programs read the float
-// registers c0..c255 from cb0 (256 float4), the integer registers i0..i15
-// from cb1 (16 int4) and the boolean registers b0..b15 from cb2 (16 uint4,
-// the value in x), of their own stage; sampler sN is tN/sN (vertex samplers
+// registers c0..c255, the integer registers i0..i15 and the boolean
+// registers b0..b15 (the value in x) of their own stage from one constant
+// buffer at slot 0 laid out as D3D9ShaderTranslator.h says; sampler sN is tN/sN (vertex samplers
 // D3DVERTEXTEXTURESAMPLER0 + N are the vertex stage's tN/sN). Declaration
 // usages are the semantics POSITION, BLENDWEIGHT, BLENDINDICES, NORMAL,
 // PSIZE, TEXCOORD, TANGENT, BINORMAL, TESSFACTOR, POSITIONT, COLOR, FOG,

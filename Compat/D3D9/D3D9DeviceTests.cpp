@@ -954,21 +954,21 @@ TEST_F(D3D9DeviceTest, CreatesDevicesOnlyForKnownAdaptersAndSoundParameters)
     EXPECT_EQ(viewport.Width, kSide);
     EXPECT_EQ(viewport.Height, kSide);
 }
-TEST_F(D3D9DrawTest, FeedsTheIntegerAndBooleanRegistersAsTheSecondAndThirdConstantBuffers)
+TEST_F(D3D9DrawTest, FeedsTheIntegerAndBooleanRegistersAfterTheFloatsInOneConstantBuffer)
 {
-    // Red from i3.y, green from b1, blue from i0.w, alpha 1 (c0.x).
+    // Red from i3.y, green from b1, blue from i0.w, alpha 1 (c0.x): the
+    // integers from vector 256 on, the booleans from 272, as the translated
+    // programs read them.
     const char* const program = R"(ps_5_0
 input SV_Position 0 v0 xyzw
 input COLOR 0 v1 xyzw
 output SV_Target 0 o0 xyzw
-dcl_constantbuffer cb0[1]
-dcl_constantbuffer cb1[4]
-dcl_constantbuffer cb2[2]
+dcl_constantbuffer cb0[274]
 dcl_output o0.xyzw
 dcl_temps 1
-utof r0.x, cb1[3].y
-utof r0.y, cb2[1].x
-utof r0.z, cb1[0].w
+utof r0.x, cb0[259].y
+utof r0.y, cb0[273].x
+utof r0.z, cb0[256].w
 mul o0.xyz, r0.xyzx, l(0.00392156886, 1.0, 0.00392156886, 0.0)
 mov o0.w, cb0[0].x
 ret

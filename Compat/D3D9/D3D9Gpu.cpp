@@ -169,8 +169,7 @@ public:
         for (auto& entry : m_Layouts)
             entry.second->Release();
         for (int stage = 0; stage < 2; ++stage)
-            for (ID3D11Buffer*& buffer : m_Constants[stage])
-                SafeRelease(buffer);
+            SafeRelease(m_Constants[stage]);
         SafeRelease(m_UpBuffer);
         for (auto& entry : m_Queries)
             entry.second->Release();
@@ -189,15 +188,13 @@ public:
         }
         for (int stage = 0; stage < 2; ++stage)
         {
-            const UINT sizes[3] = {256 * 16, 16 * 16, 16 * 16};
-            for (int file = 0; file < 3; ++file)
+            // The translated programs read all three files from one buffer.
+            D3D11_BUFFER_DESC desc{
+                UINT(sizeof(ConstantFiles)), D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+            if (FAILED(m_Device->CreateBuffer(&desc, nullptr, &m_Constants[stage])))
             {
-                D3D11_BUFFER_DESC desc{sizes[file], D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
-                if (FAILED(m_Device->CreateBuffer(&desc, nullptr, &m_Constants[stage][file])))
-                {
-                    *error = "no constant buffers";
-                    return false;
-                }
+                *error = "no constant buffers";
+                return false;
             }
         }
         return true;
@@ -556,13 +553,11 @@ public:
         {
             if (files[stage] != nullptr && changed[stage])
             {
-                m_Context->UpdateSubresource(m_Constants[stage][0], 0, nullptr, files[stage]->floats, 0, 0);
-                m_Context->UpdateSubresource(m_Constants[stage][1], 0, nullptr, files[stage]->ints, 0, 0);
-                m_Context->UpdateSubresource(m_Constants[stage][2], 0, nullptr, files[stage]->bools, 0, 0);
+                m_Context->UpdateSubresource(m_Constants[stage], 0, nullptr, files[stage], 0, 0);
             }
         }
-        m_Context->VSSetConstantBuffers(0, 3, m_Constants[0]);
-        m_Context->PSSetConstantBuffers(0, 3, m_Constants[1]);
+        m_Context->VSSetConstantBuffers(kD3D9ConstantBufferSlot, 1, &m_Constants[0]);
+        m_Context->PSSetConstantBuffers(kD3D9ConstantBufferSlot, 1, &m_Constants[1]);
         BindTextures(s.psTextures, 16, false);
         BindTextures(s.vsTextures, 4, true);
 
@@ -865,7 +860,7 @@ private:
     ID3D11Device* m_Device = nullptr;
     ID3D11DeviceContext* m_Context = nullptr;
     std::map<unsigned long, WindowChain> m_Windows;
-    ID3D11Buffer* m_Constants[2][3] = {};
+    ID3D11Buffer* m_Constants[2] = {}; // per stage: the register files as one buffer
     ID3D11Buffer* m_UpBuffer = nullptr;
     std::map<std::string, IUnknown*> m_States;
     std::map<std::string, ID3D11InputLayout*> m_Layouts;

@@ -6,6 +6,9 @@
 // state values Direct3D 11's (the device translates). One thread at a time,
 // as the device is.
 
+#include "Compat/D3D9/D3D9ShaderTranslator.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,13 +69,19 @@ struct Stream
     uint32_t offset = 0, stride = 0;
 };
 
-// Register files uploaded as cb0 (floats), cb1 (integers) and cb2 (booleans, one per uint4's x).
+// The register files as the translated programs read them: one constant
+// buffer of 288 vectors, floats at 0, integers at 256, booleans at 272 (one
+// per vector's x).
 struct ConstantFiles
 {
     float floats[256][4];
     int32_t ints[16][4];
     uint32_t bools[16][4];
 };
+static_assert(sizeof(ConstantFiles) == kD3D9ConstantBufferVectors * 16, "the translator's constant buffer layout");
+static_assert(offsetof(ConstantFiles, ints) == kD3D9IntegerConstantBase * 16 &&
+                  offsetof(ConstantFiles, bools) == kD3D9BoolConstantBase * 16,
+              "the translator's constant buffer layout");
 
 struct DrawState
 {

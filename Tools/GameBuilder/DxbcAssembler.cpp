@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Utilities/MD5.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -12,18 +13,26 @@ enum : uint32_t
 {
     kOpAdd = 0x00,
     kOpAnd = 0x01,
+    kOpBreak = 0x02,
+    kOpBreakC = 0x03,
     kOpDiscard = 0x0d,
     kOpDiv = 0x0e,
     kOpExp = 0x19,
     kOpFrc = 0x1a,
     kOpGe = 0x1d,
+    kOpIf = 0x1f,
+    kOpIGe = 0x21,
     kOpDp3 = 0x10,
     kOpDp4 = 0x11,
+    kOpElse = 0x12,
+    kOpEndIf = 0x15,
+    kOpEndLoop = 0x16,
     kOpFtou = 0x1c,
     kOpIAdd = 0x1e,
     kOpIShl = 0x29,
     kOpLd = 0x2d,
     kOpLog = 0x2f,
+    kOpLoop = 0x30,
     kOpLt = 0x31,
     kOpMad = 0x32,
     kOpMin = 0x33,
@@ -296,10 +305,24 @@ bool IsImmediate(const std::string& text)
     return text.compare(0, 2, "l(") == 0 && text.back() == ')';
 }
 
-bool EncodeSource(const std::string& text, std::vector<uint32_t>* out)
+bool EncodeSource(const std::string& written, std::vector<uint32_t>* out)
 {
-    if (IsImmediate(text))
-        return EncodeImmediate(text, out);
+    if (IsImmediate(written))
+        return EncodeImmediate(written, out);
+    // A leading "-" negates, "|r0.x|" takes the absolute value: an extended
+    // operand token of type 1 (a modifier) with 1 negate, 2 absolute, 3 both.
+    std::string text = written;
+    uint32_t modifier = 0;
+    if (!text.empty() && text[0] == '-')
+    {
+        modifier |= 1;
+        text = text.substr(1);
+    }
+    if (text.size() > 2 && text.front() == '|' && text.back() == '|')
+    {
+        modifier |= 2;
+        text = text.substr(1, text.size() - 2);
+    }
     Register reg;
     if (!ParseRegister(text, &reg) || reg.suffix.size() > 4)
         return false;
@@ -312,7 +335,13 @@ bool EncodeSource(const std::string& text, std::vector<uint32_t>* out)
             return false;
         swizzle |= component << (2 * i);
     }
+    const size_t at = out->size();
     PutRegister(reg, 2, 1, swizzle, out);
+    if (modifier != 0)
+    {
+        (*out)[at] |= 1u << 31;
+        out->insert(out->begin() + std::ptrdiff_t(at + 1), 1u | (modifier << 6));
+    }
     return true;
 }
 
@@ -582,6 +611,29 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, kOpLdStructured, tokens);
         return true;
     }
+    if (word == "if_nz" || word == "if_z" || word == "breakc_nz" || word == "breakc_z")
+    {
+        // if_nz / if_z of one component: the block runs when it is not zero
+        // (zero); else and endif close it. breakc_nz / breakc_z leave the
+        // loop on the same test.
+        if (operands.size() != 1 || !EncodeScalarSource(operands[0], &tokens))
+            return fail("expected one component");
+        const bool nonZero = word == "if_nz" || word == "breakc_nz";
+        Emit(program, (word[0] == 'i' ? kOpIf : kOpBreakC) | ((nonZero ? 1u : 0u) << 18), tokens);
+        return true;
+    }
+    if (word == "else" || word == "endif" || word == "loop" || word == "endloop" || word == "break")
+    {
+        if (!operands.empty())
+            return fail(word + " takes no operands");
+        const uint32_t opcode = word == "else"    ? kOpElse
+                                : word == "endif" ? kOpEndIf
+                                : word == "loop"  ? kOpLoop
+                                : word == "break" ? kOpBreak
+                                                  : kOpEndLoop;
+        Emit(program, opcode, tokens);
+        return true;
+    }
     if (word == "discard_nz" || word == "discard_z")
     {
         // discard_nz / discard_z of one component: the pixel goes when it
@@ -721,7 +773,12 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         {"dp4", kOpDp4, 2},   {"rsq", kOpRsq, 1}, {"utof", kOpUtof, 1}, {"ftou", kOpFtou, 1}, {"iadd", kOpIAdd, 2},
         {"ishl", kOpIShl, 2}, {"max", kOpMax, 2}, {"ne", kOpNe, 2},     {"movc", kOpMovc, 3}, {"sqrt", kOpSqrt, 1},
         {"lt", kOpLt, 2},     {"div", kOpDiv, 2}, {"min", kOpMin, 2},   {"ge", kOpGe, 2},     {"exp", kOpExp, 1},
-        {"log", kOpLog, 1},   {"and", kOpAnd, 2}, {"frc", kOpFrc, 1}};
+        {"log", kOpLog, 1},   {"and", kOpAnd, 2}, {"frc", kOpFrc, 1},   {"ige", kOpIGe, 2}};
+    // "_sat" after an arithmetic operation clamps its result to 0..1
+    // (bit 13 of the operation token).
+    const bool saturate = word.size() > 4 && word.compare(word.size() - 4, 4, "_sat") == 0;
+    if (saturate)
+        word.resize(word.size() - 4);
     for (const Arithmetic& op : kArithmetic)
     {
         if (word != op.name)
@@ -731,10 +788,10 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         for (size_t i = 1; i < operands.size(); ++i)
             if (!EncodeSource(operands[i], &tokens))
                 return fail("bad source operand \"" + operands[i] + "\"");
-        Emit(program, op.opcode, tokens);
+        Emit(program, op.opcode | (saturate ? 1u << 13 : 0u), tokens);
         return true;
     }
-    *what = "unknown instruction \"" + word + "\"";
+    *what = "unknown instruction \"" + word + (saturate ? "_sat" : "") + "\"";
     return false;
 }
 

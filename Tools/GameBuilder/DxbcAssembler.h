@@ -11,6 +11,11 @@
 //   dcl_output_siv o0.xyzw, position
 //   mov o0.xyzw, v0.xyzw
 //   ret
+//
+// A source may be negated ("-r0.x"), taken absolute ("|r0.x|") or both
+// ("-|r0.x|"); an arithmetic operation's "_sat" form clamps its result to 0
+// to 1; if_nz/if_z, else and endif make blocks, loop and endloop loops left
+// by break or breakc_nz/breakc_z.
 
 #include <cstddef>
 #include <cstdint>

@@ -109,6 +109,47 @@ TEST(DxbcAssemblerTest, WritesTheComparisonSelectionAndSquareRootTokens)
         EXPECT_EQ(instructions[instructions.size() - std::size(expected) + i], expected[i]) << i;
 }
 
+// Source modifiers as an extended operand token (type 1, modifier 3 for
+// -|x|, the operand token's bit 31 set), saturation as bit 13 of the
+// operation, if_nz (bit 18 for "not zero"), else and endif, and the loop
+// tokens.
+TEST(DxbcAssemblerTest, WritesModifierSaturationAndBlockTokens)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleDxbc("modifiers",
+                             "ps_5_0\noutput SV_Target 0 o0 xyzw\ndcl_output o0.xyzw\ndcl_temps 1\n"
+                             "mov_sat r0.xyzw, -|r0.yxzw|\nif_nz r0.x\nadd r0.x, -r0.x, |r0.y|\nelse\nendif\n"
+                             "mov o0.xyzw, r0.xyzw\nret\n",
+                             &bytes, &error))
+        << error;
+    const uint32_t expected[] = {0x06002036, 0x001000f2, 0,          0x80100e16, 0x000000c1, 0,          0x0304001f,
+                                 0x0010000a, 0,          0x09000000, 0x00100012, 0,          0x80100006, 0x00000041,
+                                 0,          0x80100556, 0x00000081, 0,          0x01000012, 0x01000015};
+    const auto shader = Chunk(bytes, "SHEX");
+    ASSERT_NE(shader.first, 0u);
+    size_t at = shader.first;
+    while (at < shader.first + shader.second && Word(bytes, at) != expected[0])
+        at += 4;
+    ASSERT_LE(at + sizeof(expected), shader.first + shader.second);
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(Word(bytes, at + 4 * i), expected[i]) << i;
+    // loop, ige, breakc_nz (bit 18), break and endloop.
+    ASSERT_TRUE(AssembleDxbc("loop",
+                             "ps_5_0\ndcl_temps 1\nloop\nige r0.y, l(0, 0, 0, 0), r0.xxxx\nbreakc_nz r0.y\nbreak\n"
+                             "endloop\nret\n",
+                             &bytes, &error))
+        << error;
+    const uint32_t loop[] = {0x01000030, 0x0a000021, 0x00100022, 0, 0x00004002, 0,          0,         0, 0, 0x00100006,
+                             0,          0x03040003, 0x0010001a, 0, 0x01000002, 0x01000016, 0x0100003e};
+    const auto loopShader = Chunk(bytes, "SHEX");
+    ASSERT_EQ(loopShader.second, 4 * (4 + std::size(loop)));
+    for (size_t i = 0; i < std::size(loop); ++i)
+        EXPECT_EQ(Word(bytes, loopShader.first + 16 + 4 * i), loop[i]) << i;
+    EXPECT_FALSE(AssembleDxbc("modifiers", "ps_5_0\nfoo_sat r0.x, r0.x\n", &bytes, &error));
+    EXPECT_NE(error.find("unknown instruction \"foo_sat\""), std::string::npos) << error;
+}
+
 // The texture tokens as the format tables give them: declarations of s0
 // and a 2D float t0, then sample o0.xyzw, v1.xyyy, t0.xyzw, s0.
 TEST(DxbcAssemblerTest, WritesTheSamplerResourceAndSampleTokens)

@@ -205,9 +205,11 @@ TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
         ShaderLang::RuntimeShader* runtime = shader->GetRuntimeShader();
         ASSERT_NE(runtime, nullptr) << files[i];
         // The null device keeps every sub-program: the built-in one, one
-        // per GLSL record and one per Direct3D vertex record.
+        // per GLSL record and one per Direct3D vertex record (9, 11 and 12).
         size_t d3d12Variants = 0;
         for (const TeamMadeD3D12Variant& variant : TeamMadeD3D12Variants(files[i]))
+            d3d12Variants += variant.program == 0 ? 1 : 0;
+        for (const TeamMadeD3D9Variant& variant : TeamMadeD3D9Variants(files[i]))
             d3d12Variants += variant.program == 0 ? 1 : 0;
         const ShaderLang::Pass* pass = runtime->GetSubShader(0).GetPass(0);
         ASSERT_NE(pass->GetProgram(ShaderLang::kProgramSlotVertex), nullptr) << files[i];

@@ -6,6 +6,8 @@
 #include "Tools/GameBuilder/TeamMadeShaderParts.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/GameBuilder/ShaderModel3Assembler.h"
+#include "Tools/GameBuilder/ShaderModel3Programs.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
@@ -1620,6 +1622,7 @@ struct TeamMadeVariant
     std::vector<std::string> keywords;
     std::string glsl;
     const TeamMadeD3D12Pair* d3d12 = nullptr;
+    const TeamMadeD3D9Pair* d3d9 = nullptr;
 };
 
 // The Direct3D programs the team has written, by the GLSL program and the
@@ -2208,6 +2211,134 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
     return nullptr;
 }
 
+// The Direct3D 9 programs the team has written: each stage's registers
+// (matrices one a row) and the channels of its vertex inputs.
+const TeamMadeD3D9Stage kD3D9MvpTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                       kShaderModel3MvpTexcoordVertexProgram,
+                                                       {{"glstate_matrix_mvp", 0, true}},
+                                                       nullptr,
+                                                       {{0, 0}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9BlitPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3BlitPixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9BlitCopyPair = {&kD3D9MvpTexcoordVertexStage, &kD3D9BlitPixelStage};
+const TeamMadeD3D9Stage kD3D9InvertPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3InvertPixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9InvertPair = {&kD3D9MvpTexcoordVertexStage, &kD3D9InvertPixelStage};
+const TeamMadeD3D9Stage kD3D9VertexColorVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                       kShaderModel3VertexColorVertexProgram,
+                                                       {{"glstate_matrix_mvp", 0, true}},
+                                                       nullptr,
+                                                       {{0, 0}, {2, 1}}};
+const TeamMadeD3D9Stage kD3D9VertexColorPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3VertexColorPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9VertexColorPair = {&kD3D9VertexColorVertexStage, &kD3D9VertexColorPixelStage};
+const TeamMadeD3D9Stage kD3D9MvpVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                               kShaderModel3MvpVertexProgram,
+                                               {{"glstate_matrix_mvp", 0, true}},
+                                               nullptr,
+                                               {{0, 0}}};
+const TeamMadeD3D9Stage kD3D9MagentaPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3MagentaPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9ErrorPair = {&kD3D9MvpVertexStage, &kD3D9MagentaPixelStage};
+const TeamMadeD3D9Stage kD3D9ColorPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorPixelProgram, {{"_Color", 0, false}}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9ColorPair = {&kD3D9MvpVertexStage, &kD3D9ColorPixelStage};
+const TeamMadeD3D9Stage kD3D9LitVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                               kShaderModel3LitVertexProgram,
+                                               {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 4, true}},
+                                               nullptr,
+                                               {{0, 0}, {1, 2}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9LitBasePixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                  kShaderModel3LitBasePixelProgram,
+                                                  {{"_Color", 0, false},
+                                                   {"_WorldSpaceLightPos0", 1, false},
+                                                   {"_LightColor0", 2, false},
+                                                   {"glstate_lightmodel_ambient", 3, false}},
+                                                  "_MainTex",
+                                                  {}};
+const TeamMadeD3D9Pair kD3D9LitBasePair = {&kD3D9LitVertexStage, &kD3D9LitBasePixelStage};
+const TeamMadeD3D9Stage kD3D9LitAddPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3LitAddPixelProgram,
+    {{"_Color", 0, false}, {"_WorldSpaceLightPos0", 1, false}, {"_LightColor0", 2, false}, {"_LightMatrix0", 3, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9LitAddPair = {&kD3D9LitVertexStage, &kD3D9LitAddPixelStage};
+const TeamMadeD3D9Stage kD3D9LitCasterVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                     kShaderModel3LitCasterVertexProgram,
+                                                     {{"glstate_matrix_mvp", 0, true},
+                                                      {"_Object2World", 4, true},
+                                                      {"_World2Object", 8, true},
+                                                      {"_WorldSpaceLightPos0", 12, false},
+                                                      {"quelt_LightShadowBias", 13, false}},
+                                                     nullptr,
+                                                     {{0, 0}, {1, 2}}};
+const TeamMadeD3D9Stage kD3D9ZeroPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ZeroPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9LitCasterPair = {&kD3D9LitCasterVertexStage, &kD3D9ZeroPixelStage};
+
+const TeamMadeD3D9Stage kD3D9ColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                         kShaderModel3ColorTexcoordVertexProgram,
+                                                         {{"glstate_matrix_mvp", 0, true}},
+                                                         nullptr,
+                                                         {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9TintedColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                               kShaderModel3TintedColorTexcoordVertexProgram,
+                                                               {{"glstate_matrix_mvp", 0, true}, {"_Color", 4, false}},
+                                                               nullptr,
+                                                               {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9ColorTexturePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorTexturePixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Stage kD3D9FlarePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorTexturePixelProgram, {}, "_FlareTexture", {}};
+const TeamMadeD3D9Stage kD3D9TextPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3TextPixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9GUITexturePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
+const TeamMadeD3D9Pair kD3D9FontPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9TextPixelStage};
+const TeamMadeD3D9Pair kD3D9FlarePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9FlarePixelStage};
+const TeamMadeD3D9Pair kD3D9SpritePair = {&kD3D9TintedColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
+
+// The Direct3D 9 pair of a team-made shader with one program and no
+// keywords.
+const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
+{
+    if (std::strcmp(fileName, kVertexColorShaderFileName) == 0 || std::strcmp(fileName, "Internal-Clear.shader") == 0)
+        return &kD3D9VertexColorPair;
+    if (std::strcmp(fileName, kColorShaderFileName) == 0 || std::strcmp(fileName, kUnlitColorShaderFileName) == 0)
+        return &kD3D9ColorPair;
+    if (std::strcmp(fileName, kInvertShaderFileName) == 0)
+        return &kD3D9InvertPair;
+    if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
+        return &kD3D9BlitCopyPair;
+    if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
+        return &kD3D9ErrorPair;
+    if (std::strcmp(fileName, "Internal-GUITexture.shader") == 0 ||
+        std::strcmp(fileName, "Internal-GUITextureBlit.shader") == 0)
+        return &kD3D9GUITexturePair;
+    if (std::strcmp(fileName, "Font.shader") == 0)
+        return &kD3D9FontPair;
+    if (std::strcmp(fileName, kFlareShaderFileName) == 0)
+        return &kD3D9FlarePair;
+    if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
+        return &kD3D9SpritePair;
+    return nullptr;
+}
+
+// The lit shader's base and add passes without shadows, and its caster for
+// directional and spot lights.
+const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
+{
+    if (!keywords.empty())
+        return nullptr;
+    if (glsl == kLitGLSL)
+        return &kD3D9LitBasePair;
+    if (glsl == kLitAddGLSL)
+        return &kD3D9LitAddPair;
+    if (glsl == kLitCasterGLSL)
+        return &kD3D9LitCasterPair;
+    return nullptr;
+}
+
 // A team-made shader as stored: its text with the record references filled
 // in, and its variants in the order of their records (each one record per
 // GLSL version).
@@ -2262,14 +2393,29 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
     built.text = shader.text;
     if (shader.programs == nullptr)
     {
-        TeamMadeVariant variant{0, {}, shader.glsl, FindSingleProgramD3D12Pair(shader.fileName)};
-        if (variant.d3d12 != nullptr)
+        TeamMadeVariant variant{0,
+                                {},
+                                shader.glsl,
+                                FindSingleProgramD3D12Pair(shader.fileName),
+                                FindSingleProgramD3D9Pair(shader.fileName)};
+        if (variant.d3d12 != nullptr || variant.d3d9 != nullptr)
         {
-            // Its Direct3D records follow the GLSL ones.
-            const std::string vertex =
-                "subprogram \"d3d11\" { gpuprogramindex " + std::to_string(kGLSLVersionCount) + " } ";
-            const std::string pixel =
-                "subprogram \"d3d11\" { gpuprogramindex " + std::to_string(kGLSLVersionCount + 1) + " } ";
+            // Its Direct3D records follow the GLSL ones: Direct3D 9's, then
+            // the others'. In the text the Direct3D 11 ones come first, for
+            // the renderer that keeps every sub-program.
+            std::string vertex, pixel;
+            const int d3d9Record = kGLSLVersionCount;
+            const int d3d12Record = d3d9Record + (variant.d3d9 != nullptr ? 2 : 0);
+            if (variant.d3d12 != nullptr)
+            {
+                vertex += "subprogram \"d3d11\" { gpuprogramindex " + std::to_string(d3d12Record) + " } ";
+                pixel += "subprogram \"d3d11\" { gpuprogramindex " + std::to_string(d3d12Record + 1) + " } ";
+            }
+            if (variant.d3d9 != nullptr)
+            {
+                vertex += "subprogram \"d3d9\" { gpuprogramindex " + std::to_string(d3d9Record) + " } ";
+                pixel += "subprogram \"d3d9\" { gpuprogramindex " + std::to_string(d3d9Record + 1) + " } ";
+            }
             for (const char* block : {"program \"vp\" { ", "program \"fp\" { "})
             {
                 const std::string open = block;
@@ -2284,16 +2430,24 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
         built.variants.push_back(std::move(variant));
         return built;
     }
-    size_t variantCount = 0;
+    size_t variantCount = 0, d3d9Count = 0;
     for (size_t p = 0; p < shader.programCount; ++p)
+    {
         variantCount += shader.programs[p].setCount;
-    // The Direct3D records follow every GLSL record, two per pair.
+        for (size_t k = 0; k < shader.programs[p].setCount; ++k)
+            d3d9Count +=
+                FindD3D9Pair(shader.programs[p].glsl, SplitKeywords(shader.programs[p].keywordSets[k])) != nullptr ? 1
+                                                                                                                   : 0;
+    }
+    // The Direct3D records follow every GLSL record, two per pair: Direct3D
+    // 9's first.
     int record = 0;
-    int d3d12Record = int(variantCount) * kGLSLVersionCount;
+    int d3d9Record = int(variantCount) * kGLSLVersionCount;
+    int d3d12Record = d3d9Record + 2 * int(d3d9Count);
     for (size_t p = 0; p < shader.programCount; ++p)
     {
         const TeamMadeProgram& program = shader.programs[p];
-        std::string subPrograms, d3d12Vertex, d3d12Pixel;
+        std::string subPrograms, d3d12Vertex, d3d12Pixel, d3d9Vertex, d3d9Pixel;
         for (size_t k = 0; k < program.setCount; ++k)
         {
             TeamMadeVariant variant;
@@ -2311,6 +2465,14 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
             for (const char* api : {"glcore", "gles", "gles3", "opengl"})
                 subPrograms += std::string("subprogram \"") + api + "\" { " + keywordBlock + "gpuprogramindex " +
                                std::to_string(record++) + " } ";
+            variant.d3d9 = FindD3D9Pair(program.glsl, variant.keywords);
+            if (variant.d3d9 != nullptr)
+            {
+                d3d9Vertex +=
+                    "subprogram \"d3d9\" { " + keywordBlock + "gpuprogramindex " + std::to_string(d3d9Record++) + " } ";
+                d3d9Pixel +=
+                    "subprogram \"d3d9\" { " + keywordBlock + "gpuprogramindex " + std::to_string(d3d9Record++) + " } ";
+            }
             variant.d3d12 = FindD3D12Pair(program.glsl, variant.keywords);
             if (variant.d3d12 != nullptr)
             {
@@ -2325,7 +2487,9 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
         for (size_t at = built.text.find(marker); at != std::string::npos; at = built.text.find(marker, at))
         {
             const size_t before = built.text.size();
-            InsertAtProgramStart(built.text, at, d3d12Vertex, d3d12Pixel);
+            // The Direct3D 11 sub-programs first, for the renderer that keeps
+            // every one.
+            InsertAtProgramStart(built.text, at, d3d12Vertex + d3d9Vertex, d3d12Pixel + d3d9Pixel);
             at += built.text.size() - before;
             built.text.replace(at, marker.size(), subPrograms);
             at += subPrograms.size();
@@ -2525,6 +2689,12 @@ std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
             records.push_back(WriteGLSLSubProgramRecord(version.programType, std::string(version.line) + variant.glsl,
                                                         variant.keywords));
     for (const TeamMadeVariant& variant : shader->variants)
+        if (variant.d3d9 != nullptr)
+        {
+            records.push_back(WriteD3D9SubProgramRecord(*variant.d3d9->vertex, variant.keywords));
+            records.push_back(WriteD3D9SubProgramRecord(*variant.d3d9->pixel, variant.keywords));
+        }
+    for (const TeamMadeVariant& variant : shader->variants)
         if (variant.d3d12 != nullptr)
         {
             records.push_back(WriteD3D12SubProgramRecord(*variant.d3d12->vertex, variant.keywords));
@@ -2543,6 +2713,69 @@ std::vector<TeamMadeD3D12Variant> TeamMadeD3D12Variants(const char* fileName)
         if (variant.d3d12 != nullptr)
             variants.push_back({variant.program, &variant.keywords, variant.d3d12});
     return variants;
+}
+
+std::vector<TeamMadeD3D9Variant> TeamMadeD3D9Variants(const char* fileName)
+{
+    std::vector<TeamMadeD3D9Variant> variants;
+    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
+    if (shader == nullptr)
+        return variants;
+    for (const TeamMadeVariant& variant : shader->variants)
+        if (variant.d3d9 != nullptr)
+            variants.push_back({variant.program, &variant.keywords, variant.d3d9});
+    return variants;
+}
+
+std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, const std::vector<std::string>& keywords)
+{
+    std::vector<uint32_t> tokens;
+    std::string error;
+    if (!AssembleShaderModel3("team-made", stage.source, &tokens, &error))
+        return {};
+    std::vector<uint8_t> record;
+    AppendU32(record, kSubProgramRecordMagic);
+    AppendU32(record, uint32_t(stage.programType));
+    for (int i = 0; i < 3; ++i)
+        AppendU32(record, 0);
+    AppendU32(record, uint32_t(keywords.size()));
+    for (const std::string& keyword : keywords)
+        AppendString(record, keyword);
+    // The code: the token stream as the device takes it.
+    AppendU32(record, uint32_t(tokens.size() * 4));
+    for (uint32_t token : tokens)
+        AppendU32(record, token);
+    AppendU32(record, 0);
+    AppendU32(record, uint32_t(stage.bindings.size()));
+    for (const std::pair<int, int>& binding : stage.bindings)
+    {
+        AppendU32(record, uint32_t(binding.first));
+        AppendU32(record, uint32_t(binding.second));
+    }
+    // Group 0 alone: the parameters by register, no constant buffers.
+    AppendU32(record, 1);
+    AppendString(record, "");
+    AppendU32(record, 0);
+    AppendU32(record, uint32_t(stage.parameters.size()));
+    for (const TeamMadeD3D9Parameter& parameter : stage.parameters)
+    {
+        AppendString(record, parameter.name);
+        AppendU32(record, 0); // float
+        AppendU32(record, parameter.matrix ? 4 : 1);
+        AppendU32(record, 4);
+        AppendU32(record, parameter.matrix ? 1 : 0);
+        AppendU32(record, 0);
+        AppendU32(record, uint32_t(parameter.reg));
+    }
+    AppendU32(record, stage.texture != nullptr ? 1 : 0);
+    if (stage.texture != nullptr)
+    {
+        AppendString(record, stage.texture);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, 0);
+        AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+    }
+    return record;
 }
 
 std::vector<const char*> TeamMadeShaderDependencies(const char* fileName)

@@ -174,9 +174,9 @@ struct TeamMadeD3D12Pair
     const TeamMadeD3D12Stage* vertex;
     const TeamMadeD3D12Stage* pixel;
 };
-// The variants of a team-made shader that have Direct3D programs, in the
-// order of their records: two each (vertex, then pixel), after all the GLSL
-// records.
+// The variants of a team-made shader that have Direct3D 11 and 12
+// programs, in the order of their records: two each (vertex, then pixel),
+// last, after the GLSL and Direct3D 9 records.
 struct TeamMadeD3D12Variant
 {
     int program;
@@ -189,6 +189,44 @@ std::vector<TeamMadeD3D12Variant> TeamMadeD3D12Variants(const char* fileName);
 // texture; empty when the text does not assemble.
 std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
                                                 const std::vector<std::string>& keywords = {});
+// A team-made Direct3D 9 program stage: its program type (10 vertex, 12
+// pixel), its shader model 3 text, its parameters at their float registers
+// (vectors, or matrices of four rows), the 2D texture it samples through s0,
+// if any, and a vertex stage's channel-to-input bindings.
+struct TeamMadeD3D9Parameter
+{
+    const char* name;
+    int reg;
+    bool matrix;
+};
+struct TeamMadeD3D9Stage
+{
+    int programType;
+    const char* source;
+    std::vector<TeamMadeD3D9Parameter> parameters;
+    const char* texture;
+    std::vector<std::pair<int, int>> bindings;
+};
+struct TeamMadeD3D9Pair
+{
+    const TeamMadeD3D9Stage* vertex;
+    const TeamMadeD3D9Stage* pixel;
+};
+// The variants of a team-made shader that have Direct3D 9 programs, in the
+// order of their records: two each (vertex, then pixel), after all the GLSL
+// records and before the other Direct3D ones.
+struct TeamMadeD3D9Variant
+{
+    int program;
+    const std::vector<std::string>* keywords;
+    const TeamMadeD3D9Pair* pair;
+};
+std::vector<TeamMadeD3D9Variant> TeamMadeD3D9Variants(const char* fileName);
+// A compiled sub-program record of the stage's assembled token stream, its
+// vertex inputs, its parameters (group 0, by register) and its texture
+// (sampler 0); empty when the text does not assemble.
+std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage,
+                                               const std::vector<std::string>& keywords = {});
 // The team-made shaders (by file) a team-made shader's text names as its
 // dependencies; empty for none or another name.
 std::vector<const char*> TeamMadeShaderDependencies(const char* fileName);

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
+#include "Compat/D3D9/D3D9ShaderTranslator.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -115,7 +117,9 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramTypeAndVarian
         ASSERT_FALSE(variants.empty()) << file;
         const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
         const size_t glslRecords = size_t(kGLSLVersionCount) * variants.size();
-        ASSERT_EQ(records.size(), glslRecords + 2 * TeamMadeD3D12Variants(file).size()) << file;
+        ASSERT_EQ(records.size(),
+                  glslRecords + 2 * TeamMadeD3D9Variants(file).size() + 2 * TeamMadeD3D12Variants(file).size())
+            << file;
         const std::string text = TeamMadeShaderText(file);
         for (size_t r = 0; r < glslRecords; ++r)
         {
@@ -149,6 +153,113 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramTypeAndVarian
         EXPECT_EQ(text.find('@'), std::string::npos) << file << ": every program's place is filled";
     }
     EXPECT_TRUE(TeamMadeShaderRecords("No-Such-Team-Shader.shader").empty());
+}
+
+// The Direct3D 9 records follow the GLSL ones, a vertex and a pixel record
+// for each variant with Direct3D 9 programs: shader model 3 token streams
+// that the stand-in translates into containers vkd3d's compiler and
+// spirv-val accept, with their parameters at their registers and the
+// albedo at sampler 0, each named in its program block as a "d3d9"
+// sub-program after the Direct3D 11 one.
+TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTranslates)
+{
+    char pattern[] = "/tmp/d3d9recordXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const struct
+    {
+        const char* file;
+        size_t variants;
+    } shaders[] = {{kLitShaderFileName, 3},
+                   {kLegacyDiffuseShaderFileName, 3},
+                   {"Internal-BlitCopy.shader", 1},
+                   {"Internal-Clear.shader", 1},
+                   {kVertexColorShaderFileName, 1},
+                   {kColorShaderFileName, 1},
+                   {kUnlitColorShaderFileName, 1},
+                   {kInvertShaderFileName, 1},
+                   {"Internal-ErrorShader.shader", 1},
+                   {"Internal-GUITexture.shader", 1},
+                   {"Internal-GUITextureBlit.shader", 1},
+                   {"Font.shader", 1},
+                   {kFlareShaderFileName, 1},
+                   {kSpritesDefaultShaderFileName, 1}};
+    for (const auto& shader : shaders)
+    {
+        SCOPED_TRACE(shader.file);
+        const std::vector<TeamMadeD3D9Variant> variants = TeamMadeD3D9Variants(shader.file);
+        ASSERT_EQ(variants.size(), shader.variants);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
+        const size_t d3d12Records = 2 * TeamMadeD3D12Variants(shader.file).size();
+        ASSERT_GE(records.size(), 2 * variants.size() + d3d12Records);
+        const size_t first = records.size() - d3d12Records - 2 * variants.size();
+        const std::string text = TeamMadeShaderText(shader.file);
+        for (size_t v = 0; v < variants.size(); ++v)
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                const size_t r = first + 2 * v + size_t(stage);
+                const TeamMadeD3D9Stage& expected = stage == 0 ? *variants[v].pair->vertex : *variants[v].pair->pixel;
+                SCOPED_TRACE("record " + std::to_string(r));
+                const std::vector<uint8_t>& record = records[r];
+                EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
+                          stage == 0 ? kShaderGpuProgramDX9VertexSM30 : kShaderGpuProgramDX9PixelSM30);
+                std::unique_ptr<ParsedSubProgram> sub(
+                    ReadSubProgramRecord(record.data(), record.data() + record.size()));
+                ASSERT_NE(sub, nullptr);
+                EXPECT_TRUE(sub->constantBuffers.empty());
+                // Every parameter at its register, matrices of four rows.
+                ASSERT_EQ(sub->vectorParams.size() + sub->matrixParams.size(), expected.parameters.size());
+                for (const TeamMadeD3D9Parameter& parameter : expected.parameters)
+                {
+                    bool found = false;
+                    for (const ParsedVectorParam& vector : sub->vectorParams)
+                        found |= !parameter.matrix && vector.name == parameter.name && vector.index == parameter.reg;
+                    for (const ParsedMatrixParam& matrix : sub->matrixParams)
+                        found |= parameter.matrix && matrix.name == parameter.name && matrix.index == parameter.reg &&
+                                 matrix.rows == 4;
+                    EXPECT_TRUE(found) << parameter.name;
+                }
+                for (const std::pair<int, int>& binding : expected.bindings)
+                    EXPECT_EQ(sub->channels.channels[binding.second], binding.first) << binding.second;
+                ASSERT_EQ(sub->textureParams.size(), expected.texture != nullptr ? 1u : 0u);
+                if (expected.texture != nullptr)
+                {
+                    EXPECT_EQ(sub->textureParams[0].name, expected.texture);
+                    EXPECT_EQ(sub->textureParams[0].index, 0);
+                    EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+                }
+                ASSERT_EQ(sub->code.size() % 4, 0u);
+                std::vector<uint32_t> tokens(sub->code.size() / 4);
+                std::memcpy(tokens.data(), sub->code.data(), sub->code.size());
+                ASSERT_FALSE(tokens.empty());
+                EXPECT_EQ(tokens.front(), stage == 0 ? 0xFFFE0300u : 0xFFFF0300u);
+                EXPECT_EQ(tokens.back(), 0x0000FFFFu);
+                std::vector<uint8_t> dxbc;
+                std::string error;
+                ASSERT_TRUE(D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, error)) << error;
+                const std::string input = folder + "/program.dxbc", spirv = folder + "/program.spv";
+                std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(dxbc.data()), dxbc.size());
+                const std::string compile =
+                    "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o '" + spirv + "' '" + input + "'";
+                EXPECT_EQ(std::system(compile.c_str()), 0) << compile;
+                const std::string validate = "spirv-val '" + spirv + "'";
+                EXPECT_EQ(std::system(validate.c_str()), 0) << validate;
+                std::remove(input.c_str());
+                std::remove(spirv.c_str());
+                // Named in the text after the Direct3D 11 one of its block.
+                const std::string reference = "subprogram \"d3d9\" { gpuprogramindex " + std::to_string(r) + " }";
+                const size_t at = text.find(reference);
+                ASSERT_NE(at, std::string::npos) << reference;
+                const size_t block = text.rfind(stage == 0 ? "program \"vp\"" : "program \"fp\"", at);
+                ASSERT_NE(block, std::string::npos);
+                const size_t d3d11 = text.find("subprogram \"d3d11\"", block);
+                if (d3d12Records > 0)
+                {
+                    EXPECT_LT(d3d11, at) << "the Direct3D 11 sub-program leads its block";
+                }
+            }
+    }
+    rmdir(folder.c_str());
 }
 
 // The shader fuzz corpus starts from the legacy GLSL records games carry:
@@ -453,13 +564,15 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
         SCOPED_TRACE(shader.file);
         ASSERT_EQ(TeamMadeD3D12Variants(shader.file).size(), 1u);
         const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
-        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) + 2);
+        // After the GLSL records and those of Direct3D 9, where it has them.
+        const size_t first = size_t(kGLSLVersionCount) + 2 * TeamMadeD3D9Variants(shader.file).size();
+        ASSERT_EQ(records.size(), first + 2);
         const std::string text = TeamMadeShaderText(shader.file);
         for (int stage = 0; stage < 2; ++stage)
         {
             const bool vertex = stage == 0;
             SCOPED_TRACE(vertex ? "vertex" : "pixel");
-            const std::vector<uint8_t>& record = records[kGLSLVersionCount + stage];
+            const std::vector<uint8_t>& record = records[first + size_t(stage)];
             EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
                       vertex ? kShaderGpuProgramDX11VertexSM50 : kShaderGpuProgramDX11PixelSM50);
             std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
@@ -514,7 +627,7 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
                 EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
             const std::string reference = std::string(vertex ? "program \"vp\" { " : "program \"fp\" { ") +
                                           "subprogram \"d3d11\" { gpuprogramindex " +
-                                          std::to_string(kGLSLVersionCount + stage) + " } ";
+                                          std::to_string(first + size_t(stage)) + " } ";
             size_t blocks = 0, named = 0;
             for (size_t at = text.find(vertex ? "program \"vp\" { " : "program \"fp\" { "); at != std::string::npos;
                  at = text.find(vertex ? "program \"vp\" { " : "program \"fp\" { ", at + 1))
@@ -836,7 +949,8 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
             // Every variant links; the first (the first pass without
             // keywords) exposes what the table names.
             const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(e.file);
-            const size_t glslRecords = records.size() - 2 * TeamMadeD3D12Variants(e.file).size();
+            const size_t glslRecords =
+                records.size() - 2 * TeamMadeD3D9Variants(e.file).size() - 2 * TeamMadeD3D12Variants(e.file).size();
             for (size_t r = size_t(index); r < glslRecords; r += kGLSLVersionCount)
             {
                 const bool first = r == size_t(index);
@@ -897,7 +1011,8 @@ TEST_F(ContextGLTest, EveryStoredLegacyGLSLRecordLinksOnTheLegacyDevice)
         const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
         ASSERT_GT(records.size(), size_t(index)) << file;
         // The Direct3D records follow the GLSL ones.
-        const size_t glslRecords = records.size() - 2 * TeamMadeD3D12Variants(file).size();
+        const size_t glslRecords =
+            records.size() - 2 * TeamMadeD3D9Variants(file).size() - 2 * TeamMadeD3D12Variants(file).size();
         for (size_t r = size_t(index); r < glslRecords; r += kGLSLVersionCount)
         {
             const std::string code = RecordCode(records[r]);
