@@ -249,7 +249,7 @@ bool SetD3D9RenderTargets(IDirect3DDevice9* device, D3D9TextureStore& store, D3D
     state.depth = depth;
     state.mipLevel = mipLevel;
     state.face = face;
-    if (toBackBuffer)
+    if (toBackBuffer && !colors[0]->displayTarget)
     {
         state.realBackColor = bound[0];
         state.realBackDepth = boundDepth;

@@ -29,6 +29,9 @@ constexpr uint32_t kD3D9TargetsForceRebind = 0x10;
 struct RenderSurfaceD3D9Record : RenderSurfaceBase
 {
     int format = 0;
+    // A secondary display's back buffer: a back-buffer surface that is bound
+    // as it is, never remembered as the main back buffer.
+    bool displayTarget = false;
     IDirect3DBaseTexture9* texture = nullptr;
     IDirect3DSurface9* surface = nullptr;
 };
