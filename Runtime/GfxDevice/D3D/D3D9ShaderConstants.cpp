@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 void ShaderConstantCacheD3D9::Invalidate()
 {
@@ -196,55 +197,72 @@ size_t MeasureD3D9TokenStream(const uint8_t* code, size_t size, bool vertex, std
 
 GpuProgramD3D9::~GpuProgramD3D9()
 {
-    if (shader != nullptr)
-        shader->Release();
+    if (m_Vertex != nullptr)
+        m_Vertex->Release();
+    if (m_Pixel != nullptr)
+        m_Pixel->Release();
+}
+
+const uint8_t* GpuProgramD3D9::ApplyGpuProgram(const GpuProgramParameters& params, const uint8_t* stream, size_t size,
+                                               ShaderConstantCacheD3D9& cache, D3D9ConstantSink& constants,
+                                               D3D9TextureBindings& bindings, D3D9SamplerSink& samplers,
+                                               bool hasMipBias, bool bindTextures) const
+{
+    const uint8_t* at = ApplyD3D9ValueStream(params, stream, size, m_Stage, cache, constants);
+    if (at == nullptr)
+        return nullptr;
+    const uint8_t* end = stream + size;
+    int32_t count = 0;
+    if (end - at < 4)
+        return nullptr;
+    std::memcpy(&count, at, 4);
+    at += 4;
+    if (count < 0 || size_t(end - at) / sizeof(GfxTextureBinding) < size_t(count))
+        return nullptr;
+    if (bindTextures && count > 0)
+    {
+        std::vector<GfxTextureBinding> list(static_cast<size_t>(count));
+        std::memcpy(list.data(), at, size_t(count) * sizeof(GfxTextureBinding));
+        bindings.SetTextures(m_Stage, count, list.data(), hasMipBias, samplers);
+    }
+    return at + size_t(count) * sizeof(GfxTextureBinding);
 }
 
 GpuProgramD3D9* CreateGpuProgramD3D9(int programType, const uint8_t* code, size_t size, int shaderLevel,
                                      IDirect3DDevice9* device)
 {
-    GpuProgramD3D9* program = new GpuProgramD3D9();
     const bool vertex = programType == kD3D9ProgramTypeVertex30;
     if (!vertex && programType != kD3D9ProgramTypePixel30)
     {
         printf_console("D3D9: program type %d is not a Direct3D 9 program\n", programType);
-        return program;
+        return nullptr;
     }
-    program->stage = vertex ? 1 : 2;
-    program->level = 2;
+    GpuProgramD3D9* program = new GpuProgramD3D9(programType, vertex ? 1 : 2);
+    program->m_Level = 2;
+    program->SetNotSupported(true);
     if (shaderLevel < 30)
         return program;
     std::string error;
     const size_t bytes = MeasureD3D9TokenStream(code, size, vertex, error);
     HRESULT hr = D3DERR_INVALIDCALL;
     if (bytes == 0)
-    {
         printf_console("D3D9: %s\n", error.c_str());
-    }
+    else if (device != nullptr && vertex)
+        hr = device->CreateVertexShaderOfSize(code, bytes, &program->m_Vertex);
     else if (device != nullptr)
+        hr = device->CreatePixelShaderOfSize(code, bytes, &program->m_Pixel);
+    if (FAILED(hr) || (program->m_Vertex == nullptr && program->m_Pixel == nullptr))
     {
-        if (vertex)
-        {
-            IDirect3DVertexShader9* shader = nullptr;
-            hr = device->CreateVertexShaderOfSize(code, bytes, &shader);
-            program->shader = shader;
-        }
-        else
-        {
-            IDirect3DPixelShader9* shader = nullptr;
-            hr = device->CreatePixelShaderOfSize(code, bytes, &shader);
-            program->shader = shader;
-        }
-    }
-    if (FAILED(hr) || program->shader == nullptr)
-    {
-        if (program->shader != nullptr)
-            program->shader->Release();
-        program->shader = nullptr;
+        if (program->m_Vertex != nullptr)
+            program->m_Vertex->Release();
+        if (program->m_Pixel != nullptr)
+            program->m_Pixel->Release();
+        program->m_Vertex = nullptr;
+        program->m_Pixel = nullptr;
         printf_console(vertex ? "D3D shader create error for vertex shader\n"
                               : "D3D shader create error for pixel shader\n");
         return program;
     }
-    program->notSupported = false;
+    program->SetNotSupported(false);
     return program;
 }

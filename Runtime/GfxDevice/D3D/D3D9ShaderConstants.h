@@ -8,6 +8,8 @@
 // graphics device.
 
 #include "Compat/D3D9/D3D9Device.h"
+#include "Runtime/GfxDevice/D3D/D3D9TextureBindings.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
 #include <cstddef>
@@ -109,24 +111,38 @@ const uint8_t* ApplyD3D9ValueStream(const GpuProgramParameters& params, const ui
 // truncated one or one without an end token inside `size` bytes.
 size_t MeasureD3D9TokenStream(const uint8_t* code, size_t size, bool vertex, std::string& error);
 
-// A vertex (type 10, 1 for the stage) or pixel (type 12) program of the
-// back-end: its stage, level (2 for shader model 3) and Direct3D shader;
-// not supported when creation failed.
-struct GpuProgramD3D9
+// A vertex (type 10, stage 1) or pixel (type 12, stage 2) program of the
+// back-end: its level (2 for shader model 3) and Direct3D shader; not
+// supported when creation failed. Direct3D 9 shaders survive resets.
+class GpuProgramD3D9 : public GpuProgram
 {
-    int stage = 0;
-    int level = 0;
-    bool notSupported = true;
-    IUnknown* shader = nullptr;
-    ~GpuProgramD3D9();
-    IDirect3DVertexShader9* GetVertexShader() const
-    {
-        return stage == 1 ? static_cast<IDirect3DVertexShader9*>(shader) : nullptr;
-    }
-    IDirect3DPixelShader9* GetPixelShader() const
-    {
-        return stage == 2 ? static_cast<IDirect3DPixelShader9*>(shader) : nullptr;
-    }
+public:
+    GpuProgramD3D9(int programType, int stage) : m_Stage(stage) { SetProgramType(programType); }
+    ~GpuProgramD3D9() override;
+    GpuProgramD3D9(const GpuProgramD3D9&) = delete;
+    GpuProgramD3D9& operator=(const GpuProgramD3D9&) = delete;
+
+    int GetStage() const { return m_Stage; }
+    int GetLevel() const { return m_Level; }
+    IDirect3DVertexShader9* GetVertexShader() const { return m_Vertex; }
+    IDirect3DPixelShader9* GetPixelShader() const { return m_Pixel; }
+
+    // The program's stream: its values into `cache` (ApplyD3D9ValueStream),
+    // then its texture section (a count and that many bindings) bound
+    // through `bindings` when `bindTextures` (vertex programs only on
+    // devices that fetch textures in vertex programs). Returns the position
+    // after the texture section, or null for a malformed stream.
+    const uint8_t* ApplyGpuProgram(const GpuProgramParameters& params, const uint8_t* stream, size_t size,
+                                   ShaderConstantCacheD3D9& cache, D3D9ConstantSink& constants,
+                                   D3D9TextureBindings& bindings, D3D9SamplerSink& samplers, bool hasMipBias,
+                                   bool bindTextures) const;
+
+private:
+    friend GpuProgramD3D9* CreateGpuProgramD3D9(int, const uint8_t*, size_t, int, IDirect3DDevice9*);
+    int m_Stage;
+    int m_Level = 0;
+    IDirect3DVertexShader9* m_Vertex = nullptr;
+    IDirect3DPixelShader9* m_Pixel = nullptr;
 };
 // Program types of shader model 3.
 constexpr int kD3D9ProgramTypeVertex30 = 10;
@@ -134,6 +150,6 @@ constexpr int kD3D9ProgramTypePixel30 = 12;
 // Refused without a Direct3D call below shader level 30; a token stream
 // that MeasureD3D9TokenStream refuses, or that the device refuses, prints
 // "D3D shader create error for vertex shader\n" (pixel likewise) after the
-// reason. The result is never null.
+// reason. Null only for a type that is no Direct3D 9 program.
 GpuProgramD3D9* CreateGpuProgramD3D9(int programType, const uint8_t* code, size_t size, int shaderLevel,
                                      IDirect3DDevice9* device);

@@ -258,15 +258,16 @@ TEST(D3D9ShaderConstantsTest, ProgramsBelowShaderLevel30AndBadStreamsAreNotSuppo
     const std::vector<uint8_t> vs = Tokens({0xFFFE0300u, 0x0000FFFFu});
     // Level 20: refused before any Direct3D call (no device needed).
     GpuProgramD3D9* low = CreateGpuProgramD3D9(kD3D9ProgramTypeVertex30, vs.data(), vs.size(), 20, nullptr);
-    EXPECT_TRUE(low->notSupported);
-    EXPECT_EQ(low->stage, 1);
-    EXPECT_EQ(low->level, 2);
-    EXPECT_EQ(low->shader, nullptr);
+    EXPECT_FALSE(low->IsSupported());
+    EXPECT_EQ(low->GetStage(), 1);
+    EXPECT_EQ(low->GetLevel(), 2);
+    EXPECT_EQ(low->GetVertexShader(), nullptr);
     delete low;
     const std::vector<uint8_t> cut = Tokens({0xFFFF0300u, 0x02000001u, 0x800F0800u});
     GpuProgramD3D9* bad = CreateGpuProgramD3D9(kD3D9ProgramTypePixel30, cut.data(), cut.size(), 30, nullptr);
-    EXPECT_TRUE(bad->notSupported);
-    EXPECT_EQ(bad->stage, 2);
+    EXPECT_FALSE(bad->IsSupported());
+    EXPECT_EQ(bad->GetStage(), 2);
+    EXPECT_EQ(CreateGpuProgramD3D9(kShaderGpuProgramDX11VertexSM50, vs.data(), vs.size(), 30, nullptr), nullptr);
     delete bad;
 }
 } // namespace
