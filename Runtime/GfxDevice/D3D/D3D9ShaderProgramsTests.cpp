@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/D3D/D3D9ShaderPrograms.h"
 
+#include "Runtime/GfxDevice/D3D/D3D9DeviceFixtureForTests.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <gtest/gtest.h>
@@ -155,5 +156,23 @@ TEST(D3D9ShaderProgramsTest, VertexProgramsBindTexturesOnlyWithVertexTextureFetc
     EXPECT_EQ(pixel.ApplyGpuProgram(params, stream.data(), stream.size(), cache, sink, bindings, sink, false, true),
               stream.data() + stream.size());
     DestroyTextureIdMap();
+}
+} // namespace
+
+namespace
+{
+using D3D9ShaderProgramsDeviceTest = D3D9BackEndDeviceTest;
+
+TEST_F(D3D9ShaderProgramsDeviceTest, AStreamTheDeviceRefusesLeavesTheProgramUnsupported)
+{
+    // vs_3_0 with an opcode no shader model 3 program has (length 0), then the end token.
+    const uint32_t tokens[] = {0xFFFE0300u, 0x00007FF0u, 0x0000FFFFu};
+    GpuProgramD3D9* program = CreateGpuProgramD3D9(kD3D9ProgramTypeVertex30, reinterpret_cast<const uint8_t*>(tokens),
+                                                   sizeof(tokens), 30, m_Device);
+    ASSERT_NE(program, nullptr);
+    EXPECT_FALSE(program->IsSupported());
+    EXPECT_EQ(program->GetVertexShader(), nullptr);
+    EXPECT_FALSE(TakeD3D9DebugLogForTests().empty());
+    delete program;
 }
 } // namespace
