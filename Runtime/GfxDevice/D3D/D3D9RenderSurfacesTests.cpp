@@ -206,6 +206,30 @@ TEST_F(D3D9RenderSurfacesTest, DepthTexturesDummyColourSurfacesAndResolveChecks)
     BindBackBuffer();
     EXPECT_TRUE(IsD3D9ColorWriteAllowed(m_State));
 
+    // The RESZ resolve: the depth texture at pixel sampler 0, the point
+    // size left at the resolve code.
+    struct DeviceSink : D3D9SamplerSink
+    {
+        IDirect3DDevice9* device;
+        void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override { device->SetTexture(stage, texture); }
+        void SetSamplerState(DWORD stage, DWORD state, DWORD value) override
+        {
+            device->SetSamplerState(stage, state, value);
+        }
+    } sink;
+    sink.device = m_Device;
+    ResolveD3D9DepthIntoTexture(m_Device, m_Store, sink, false, depthTexture);
+    DWORD pointSize = 0;
+    ASSERT_EQ(m_Device->GetRenderState(D3DRS_POINTSIZE, &pointSize), D3D_OK);
+    EXPECT_EQ(pointSize, 0x7FA05000u);
+    IDirect3DBaseTexture9* sampled = nullptr;
+    m_Device->GetTexture(0, &sampled);
+    EXPECT_EQ(sampled, depthTexture.texture);
+    if (sampled != nullptr)
+        sampled->Release();
+    m_Device->SetTexture(0, nullptr);
+    TakeD3D9DebugLogForTests();
+
     // Unsupported formats and dimensions are refused.
     RenderSurfaceD3D9Record volume = Record(10, 4, kTexDim3D, true);
     {
