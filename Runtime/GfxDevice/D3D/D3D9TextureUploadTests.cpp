@@ -185,6 +185,17 @@ TEST_F(D3D9TextureUploadTest, ShortDataAndRectanglesOutsideTheLevelWriteNothing)
     std::memcpy(&expected[(3 * 4 + 1) * 4], &bgra[8], 8);
     EXPECT_EQ(ReadLevel(texture, 0, 4), expected);
 
+    // Data for the first of three levels only: the first is written, the
+    // second refused, nothing read past the data.
+    {
+        const std::vector<uint8_t> top = Rgba(15, 40);
+        LogCapture log;
+        UploadD3D9Texture2D(m_Store, 4, kTexDim2D, top.data(), top.size(), 5, 3, kTexFormatRGBA32, 3, 0, 0);
+        EXPECT_TRUE(log.Contains("texture level 2x1 of format 4 does not fit its data (0 bytes)"));
+        ASSERT_NE(Texture2D(4), nullptr);
+        EXPECT_EQ(ReadLevel(Texture2D(4), 0, 4), AsBgra(top.data(), 15));
+    }
+
     // Another dimension is refused with its message.
     LogCapture log;
     UploadD3D9Texture2D(m_Store, 3, kTexDim3D, pixels.data(), pixels.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0);
