@@ -45,6 +45,13 @@ const DeferredCall kDeferredCalls[] = {
      "RegisterGfxDeviceFactoryD3D9 (InitializeD3D, FillGraphicsCapsD3D9, and the shell's SetD3D9AdapterOption, "
      "SetD3D9VideoMemoryQuery, SetD3D9FitAntiAliasing and SetD3D9FullscreenQuery)",
      "Direct3D 9 device object", nullptr, "CreateGfxDeviceD3D9", "Runtime/GfxDevice/D3D"},
+    // The Direct3D 9 texture uploads, render surfaces, programs and
+    // constants, reads and secondary displays are units over
+    // IDirect3DDevice9; the device object's operations forward to them.
+    {"GfxDeviceD3D9's texture, render-surface, program, readback and display operations",
+     "UploadD3D9Texture2D and the rest of D3D9TextureUpload.h, D3D9RenderSurfaces.h, D3D9ShaderPrograms.h, "
+     "D3D9Readback.h and D3D9SecondaryDisplays.h",
+     "Direct3D 9 device object", nullptr, "GfxDeviceD3D9", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -6,6 +6,8 @@
 // binds. Pure functions over the capabilities; any thread.
 
 #include "Compat/D3D9/D3D9Caps.h"
+// D3DTEXTUREADDRESS and D3DTEXTUREFILTERTYPE values.
+#include "Compat/D3D9/D3D9DeviceTypes.h"
 
 #include <cstdint>
 #include <vector>
@@ -44,14 +46,6 @@ struct D3D9LevelSize
 // The levels an upload writes: the mip count (at least 1) when the texture
 // kind has mip-maps, else 1; each halves, never below 1.
 std::vector<D3D9LevelSize> D3D9MipLevelSizes(int width, int height, int mipCount, bool hasMipMaps);
-
-// D3DTEXTUREADDRESS and D3DTEXTUREFILTERTYPE values.
-constexpr DWORD D3DTADDRESS_WRAP = 1;
-constexpr DWORD D3DTADDRESS_CLAMP = 3;
-constexpr DWORD D3DTEXF_NONE = 0;
-constexpr DWORD D3DTEXF_POINT = 1;
-constexpr DWORD D3DTEXF_LINEAR = 2;
-constexpr DWORD D3DTEXF_ANISOTROPIC = 3;
 
 // What a texture's record holds for its samplers.
 struct D3D9SamplerParams
