@@ -39,15 +39,6 @@ const DeferredCall kDeferredCalls[] = {
     {"GetD3D11DeviceShaderApi's InternInputSignature",
      "SetD3D11InputSignatureInterner with the cache's InternInputSignature", "Direct3D 11 device object", nullptr,
      "GfxDeviceD3D11", "Runtime/GfxDevice/D3D"},
-    {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
-     "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
-    // The Direct3D 9 loader, enumeration and capabilities exist; the device
-    // object that registers renderer 1 and installs the shell's hooks comes
-    // with the stand-in's device.
-    {"the executable's device factory table",
-     "RegisterGfxDeviceFactoryD3D9 (InitializeD3D, FillGraphicsCapsD3D9, and the shell's SetD3D9AdapterOption, "
-     "SetD3D9VideoMemoryQuery, SetD3D9FitAntiAliasing and SetD3D9FullscreenQuery)",
-     "Direct3D 9 device object", nullptr, "CreateGfxDeviceD3D9", "Runtime/GfxDevice/D3D"},
     // The head-mounted device's frame end waits on the Direct3D 11
     // immediate context's event query and flushes it, and its graphics
     // start compares the headset's adapter with the device's: both need the
