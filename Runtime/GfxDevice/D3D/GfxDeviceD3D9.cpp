@@ -290,9 +290,9 @@ bool GfxDeviceD3D9::InitializeOrResetD3DDevice(HWND window, int windowWidth, int
             return false;
         }
         m_Windowed = params.Windowed != FALSE;
-        GetGraphicsCaps().hasTimerQuery = m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMPFREQ, nullptr) !=
-                                              D3DERR_NOTAVAILABLE &&
-                                          m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, nullptr) != D3DERR_NOTAVAILABLE;
+        GetGraphicsCaps().hasTimerQuery =
+            m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMPFREQ, nullptr) != D3DERR_NOTAVAILABLE &&
+            m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, nullptr) != D3DERR_NOTAVAILABLE;
     }
 
     m_Window = window;
@@ -317,6 +317,12 @@ bool GfxDeviceD3D9::InitializeOrResetD3DDevice(HWND window, int windowWidth, int
 
 void GfxDeviceD3D9::ReleaseBackBufferSurfaces()
 {
+    if (m_Device != nullptr && m_RealBackBuffer.surface != nullptr)
+    {
+        // Target 0 cannot be empty: the device's own back buffer takes the
+        // place of the scaled target, which would otherwise stay held.
+        m_Device->SetRenderTarget(0, m_RealBackBuffer.surface);
+    }
     ReleaseSurfaceRecord(m_ResolveCopy);
     ReleaseSurfaceRecord(m_MainColor);
     ReleaseSurfaceRecord(m_RealBackBuffer);
@@ -642,9 +648,9 @@ bool SwitchD3D9Resolution(GfxDevice& device, HWND window, int windowWidth, int w
     if (d3d9 == nullptr || (&GetRealGfxDevice() != d3d9 && &device != d3d9))
         return false;
     device.AcquireThreadOwnership();
-    const bool switched = d3d9->InitializeOrResetD3DDevice(window, windowWidth, windowHeight, width, height,
-                                                           refreshRate, exclusive, vSyncCount, samples, colorBytes,
-                                                           frontBytes, depthBytes, outSamples);
+    const bool switched =
+        d3d9->InitializeOrResetD3DDevice(window, windowWidth, windowHeight, width, height, refreshRate, exclusive,
+                                         vSyncCount, samples, colorBytes, frontBytes, depthBytes, outSamples);
     device.ReleaseThreadOwnership();
     return switched;
 }

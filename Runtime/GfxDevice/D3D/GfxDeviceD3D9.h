@@ -111,8 +111,8 @@ public:
 
     // Creation or reset for a screen mode; the four out values may be null.
     bool InitializeOrResetD3DDevice(HWND window, int windowWidth, int windowHeight, int width, int height,
-                                    int refreshRate, bool fullscreen, int vsyncCount, int antiAliasing,
-                                    int* colorBytes, int* desktopBytes, int* depthBytes, int* samples);
+                                    int refreshRate, bool fullscreen, int vsyncCount, int antiAliasing, int* colorBytes,
+                                    int* desktopBytes, int* depthBytes, int* samples);
 
     void SetUnits(const D3D9DeviceUnits& units) { m_Units = units; }
     const D3D9DeviceUnits& GetUnits() const { return m_Units; }
@@ -272,10 +272,7 @@ private:
     void ReleaseFrameQueue();
     void ApplyCullMode();
     void ApplyStencilFaces();
-    bool WindingFlipped() const
-    {
-        return (m_InvertProjectionMatrix != m_UserBackfaceMode) != m_OddNegativeScale;
-    }
+    bool WindingFlipped() const { return (m_InvertProjectionMatrix != m_UserBackfaceMode) != m_OddNegativeScale; }
     bool ColorWriteAllowed() const;
     void NotifyPlugins(int eventType);
 

@@ -60,7 +60,7 @@ void BuildD3D9VertexElements(const ChannelLayout& layout, std::vector<D3DVERTEXE
             const ChannelInfo& info = layout.channels[channel];
             if (info.stream != stream || info.dimension == 0)
                 continue;
-            D3DVERTEXELEMENT9 element = {WORD(stream),       WORD(info.offset),      DeclTypeOf(info),
+            D3DVERTEXELEMENT9 element = {WORD(stream),          WORD(info.offset),      DeclTypeOf(info),
                                          D3DDECLMETHOD_DEFAULT, kChannelUsage[channel], kChannelUsageIndex[channel]};
             elements.push_back(element);
         }

@@ -11,15 +11,13 @@
 
 namespace
 {
-const DWORD kBlendFactors[11] = {D3DBLEND_ZERO,         D3DBLEND_ONE,         D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR,
-                                 D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHA,    D3DBLEND_INVSRCCOLOR,
-                                 D3DBLEND_DESTALPHA,    D3DBLEND_INVDESTALPHA, D3DBLEND_SRCALPHASAT,
-                                 D3DBLEND_INVSRCALPHA};
-const DWORD kBlendOps[9] = {D3DBLENDOP_ADD, D3DBLENDOP_SUBTRACT, D3DBLENDOP_REVSUBTRACT,
-                            D3DBLENDOP_MIN, D3DBLENDOP_MAX,      D3DBLENDOP_ADD,
-                            D3DBLENDOP_ADD, D3DBLENDOP_ADD,      D3DBLENDOP_ADD};
-const DWORD kCompareFuncs[9] = {D3DCMP_ALWAYS,    D3DCMP_NEVER,   D3DCMP_LESS,     D3DCMP_EQUAL,       D3DCMP_LESSEQUAL,
-                                D3DCMP_GREATER,   D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
+const DWORD kBlendFactors[11] = {D3DBLEND_ZERO,         D3DBLEND_ONE,         D3DBLEND_DESTCOLOR,   D3DBLEND_SRCCOLOR,
+                                 D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHA,    D3DBLEND_INVSRCCOLOR, D3DBLEND_DESTALPHA,
+                                 D3DBLEND_INVDESTALPHA, D3DBLEND_SRCALPHASAT, D3DBLEND_INVSRCALPHA};
+const DWORD kBlendOps[9] = {D3DBLENDOP_ADD, D3DBLENDOP_SUBTRACT, D3DBLENDOP_REVSUBTRACT, D3DBLENDOP_MIN, D3DBLENDOP_MAX,
+                            D3DBLENDOP_ADD, D3DBLENDOP_ADD,      D3DBLENDOP_ADD,         D3DBLENDOP_ADD};
+const DWORD kCompareFuncs[9] = {D3DCMP_ALWAYS,  D3DCMP_NEVER,    D3DCMP_LESS,         D3DCMP_EQUAL, D3DCMP_LESSEQUAL,
+                                D3DCMP_GREATER, D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
 // D3DSTENCILOP_KEEP, _ZERO, _REPLACE, _INCRSAT, _DECRSAT, _INVERT, _INCR, _DECR.
 const DWORD kStencilOps[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 // D3DCOLORWRITEENABLE_RED, _GREEN, _BLUE and _ALPHA.
@@ -191,8 +189,8 @@ void GfxDeviceD3D9::SetBlendState(const DeviceBlendState* state)
             SetRenderStateCached(D3DRS_COLORWRITEENABLE3, mask);
         }
     }
-    if (state->srcBlend == D3DBLEND_ONE && state->dstBlend == D3DBLEND_ZERO &&
-        state->srcBlendAlpha == D3DBLEND_ONE && state->dstBlendAlpha == D3DBLEND_ZERO)
+    if (state->srcBlend == D3DBLEND_ONE && state->dstBlend == D3DBLEND_ZERO && state->srcBlendAlpha == D3DBLEND_ONE &&
+        state->dstBlendAlpha == D3DBLEND_ZERO)
     {
         SetRenderStateCached(D3DRS_ALPHABLENDENABLE, FALSE);
         return;
@@ -402,8 +400,12 @@ void GfxDeviceD3D9::SetViewport(const RectT<int>& rect)
         applied = FlipRectVertically(rect, active.object->height);
     if (m_Device == nullptr)
         return;
-    D3DVIEWPORT9 viewport = {DWORD(std::max(applied.x, 0)), DWORD(std::max(applied.y, 0)),
-                             DWORD(std::max(applied.width, 0)), DWORD(std::max(applied.height, 0)), 0.0f, 1.0f};
+    D3DVIEWPORT9 viewport = {DWORD(std::max(applied.x, 0)),
+                             DWORD(std::max(applied.y, 0)),
+                             DWORD(std::max(applied.width, 0)),
+                             DWORD(std::max(applied.height, 0)),
+                             0.0f,
+                             1.0f};
     m_Device->SetViewport(&viewport);
 }
 
@@ -526,8 +528,8 @@ void GfxDeviceD3D9::UploadTexture2D(TextureID texture, int dim, const uint8_t* d
                                           lightmapFormat, colorSpace);
 }
 
-void GfxDeviceD3D9::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
-                                           int x, int y, int width, int height, int format, int colorSpace)
+void GfxDeviceD3D9::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
+                                           int y, int width, int height, int format, int colorSpace)
 {
     if (m_Units.textures != nullptr)
         m_Units.textures->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
@@ -538,16 +540,15 @@ void GfxDeviceD3D9::UploadTextureCube(TextureID texture, const uint8_t* data, si
                                       int size, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
     if (m_Units.textures != nullptr)
-        m_Units.textures->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
-                                            uploadFlags, colorSpace);
+        m_Units.textures->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags,
+                                            colorSpace);
 }
 
 void GfxDeviceD3D9::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                                     int depth, int format, int mipCount, uint32_t uploadFlags)
 {
     if (m_Units.textures != nullptr)
-        m_Units.textures->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
-                                          uploadFlags);
+        m_Units.textures->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
 }
 
 void GfxDeviceD3D9::DeleteTexture(TextureID texture)
@@ -625,8 +626,7 @@ void GfxDeviceD3D9::SetRenderTargets(const GfxRenderTargetSetup& setup)
     }
     // Without the unit only the back buffer can be a target.
     const RenderSurfaceBase* color = setup.color[0].object;
-    if (m_Device != nullptr && setup.colorCount == 1 &&
-        (color == &m_ProxyColor || color == &m_MainColor))
+    if (m_Device != nullptr && setup.colorCount == 1 && (color == &m_ProxyColor || color == &m_MainColor))
         BindBackBuffer();
 }
 
@@ -714,8 +714,8 @@ bool GfxDeviceD3D9::ReadbackImage(ImageReference& image, int x, int y, int width
     return m_Units.readback != nullptr && m_Units.readback->ReadbackImage(image, x, y, width, height, destX, destY);
 }
 
-void GfxDeviceD3D9::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
-                                          int width, int height)
+void GfxDeviceD3D9::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                          int height)
 {
     if (m_Units.readback != nullptr)
         m_Units.readback->GrabIntoRenderTexture(color, depth, x, y, width, height);

@@ -207,9 +207,9 @@ protected:
         D3DSURFACE_DESC desc{};
         target->GetDesc(&desc);
         IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(d3d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                   nullptr),
-                  D3D_OK);
+        EXPECT_EQ(
+            d3d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+            D3D_OK);
         if (copy == nullptr)
             return pixels;
         EXPECT_EQ(d3d->GetRenderTargetData(target, copy), D3D_OK) << TakeD3D9DebugLogForTests();
@@ -303,8 +303,8 @@ TEST(GfxDeviceD3D9Declarations, StreamsInOrderAndUnsupportedTypesUnused)
     std::vector<D3DVERTEXELEMENT9> elements;
     BuildD3D9VertexElements(layout, elements);
     ASSERT_EQ(elements.size(), 6u);
-    const BYTE types[] = {D3DDECLTYPE_FLOAT3, D3DDECLTYPE_UNUSED, D3DDECLTYPE_D3DCOLOR, D3DDECLTYPE_FLOAT4,
-                          D3DDECLTYPE_FLOAT16_2, D3DDECLTYPE_UNUSED};
+    const BYTE types[] = {D3DDECLTYPE_FLOAT3, D3DDECLTYPE_UNUSED,    D3DDECLTYPE_D3DCOLOR,
+                          D3DDECLTYPE_FLOAT4, D3DDECLTYPE_FLOAT16_2, D3DDECLTYPE_UNUSED};
     const BYTE usages[] = {D3DDECLUSAGE_POSITION, D3DDECLUSAGE_NORMAL, D3DDECLUSAGE_COLOR, D3DDECLUSAGE_TANGENT,
                            D3DDECLUSAGE_TEXCOORD};
     for (size_t i = 0; i < 5; ++i)
@@ -322,13 +322,11 @@ TEST(GfxDeviceD3D9Declarations, StreamsInOrderAndUnsupportedTypesUnused)
         UINT n, primitives;
         D3DPRIMITIVETYPE type;
     };
-    const Count counts[] = {{kPrimitiveTriangles, 12, 4, D3DPT_TRIANGLELIST},
-                            {kPrimitiveTriangleStrip, 6, 4, D3DPT_TRIANGLESTRIP},
-                            {kPrimitiveQuads, 8, 4, D3DPT_TRIANGLELIST},
-                            {kPrimitiveLines, 6, 3, D3DPT_LINELIST},
-                            {kPrimitiveLineStrip, 6, 5, D3DPT_LINESTRIP},
-                            {kPrimitivePoints, 6, 6, D3DPT_POINTLIST},
-                            {GfxPrimitiveType(9), 6, 0, D3DPT_TRIANGLELIST}};
+    const Count counts[] = {
+        {kPrimitiveTriangles, 12, 4, D3DPT_TRIANGLELIST}, {kPrimitiveTriangleStrip, 6, 4, D3DPT_TRIANGLESTRIP},
+        {kPrimitiveQuads, 8, 4, D3DPT_TRIANGLELIST},      {kPrimitiveLines, 6, 3, D3DPT_LINELIST},
+        {kPrimitiveLineStrip, 6, 5, D3DPT_LINESTRIP},     {kPrimitivePoints, 6, 6, D3DPT_POINTLIST},
+        {GfxPrimitiveType(9), 6, 0, D3DPT_TRIANGLELIST}};
     for (const Count& c : counts)
     {
         D3DPRIMITIVETYPE type = 0;
@@ -665,5 +663,108 @@ TEST_F(GfxDeviceD3D9Test, ForceD3D9SelectsTheDeviceAndPluginsGetTheDirect3DObjec
     SetGfxDeviceFactory(kGfxRendererD3D9, previous);
     SetupArgv(1, arguments);
     ResetGfxDeviceSelection();
+}
+} // namespace
+
+namespace
+{
+// A window larger than the rendering size: the scene goes into a render
+// target of the rendering size, stretched into the window's back buffer at
+// each present, and both come back after a mode switch.
+TEST_F(GfxDeviceD3D9Test, ARenderingSizeBelowTheWindowsIsDrawnIntoAScaledTargetAndStretched)
+{
+    if (!MakeDevice())
+        GTEST_SKIP() << "no Vulkan device";
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_Device->InitializeOrResetD3DDevice(nullptr, kSide * 2, kSide * 2, kSide, kSide, 0, false, 0, 0,
+                                                         nullptr, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(m_Device->IsBackBufferScaled());
+        ASSERT_NE(m_Device->RealBackBuffer().surface, nullptr);
+        ASSERT_NE(m_Device->MainColor().surface, nullptr);
+        EXPECT_NE(m_Device->RealBackBuffer().surface, m_Device->MainColor().surface);
+        EXPECT_EQ(m_Device->GetPresentParams().BackBufferWidth, UINT(kSide * 2));
+        D3DSURFACE_DESC desc{};
+        m_Device->MainColor().surface->GetDesc(&desc);
+        EXPECT_EQ(desc.Width, UINT(kSide));
+        EXPECT_EQ(m_Device->GetBackBufferColorSurface().object->width, kSide);
+        EXPECT_EQ(m_Device->RealBackBuffer().width, kSide * 2);
+
+        m_Device->BeginFrame();
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        DrawQuads(kScene);
+        m_Device->EndFrame();
+        ExpectScene(kScene, 0x0000FF);
+        m_Device->PresentBuffers();
+        EXPECT_FALSE(m_Device->IsDeviceLost());
+        // The window's back buffer holds the stretched scene: the middle of
+        // the first quad's doubled area is red.
+        IDirect3DDevice9* d3d = m_Device->GetD3DDevice();
+        IDirect3DSurface9* copy = nullptr;
+        ASSERT_EQ(d3d->CreateOffscreenPlainSurface(kSide * 2, kSide * 2, m_Device->GetPresentParams().BackBufferFormat,
+                                                   D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(d3d->GetRenderTargetData(m_Device->RealBackBuffer().surface, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        auto pixel = [&](int x, int y)
+        {
+            D3DCOLOR c;
+            std::memcpy(&c, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            return c & 0x00FFFFFFu;
+        };
+        EXPECT_EQ(pixel(10, 10), 0xFF0000u);
+        EXPECT_EQ(pixel(2, 30), 0x0000FFu);
+        copy->UnlockRect();
+        copy->Release();
+    }
+    // Back to the window's size: no scaled target any more.
+    ASSERT_TRUE(m_Device->InitializeOrResetD3DDevice(nullptr, kSide, kSide, 0, 0, 0, false, 0, 0, nullptr, nullptr,
+                                                     nullptr, nullptr));
+    EXPECT_TRUE(m_Device->IsBackBufferScaled());
+    EXPECT_EQ(m_Device->MainColor().width, 1);
+    ASSERT_TRUE(m_Device->InitializeOrResetD3DDevice(nullptr, kSide, kSide, kSide, kSide, 0, false, 0, 0, nullptr,
+                                                     nullptr, nullptr, nullptr));
+    EXPECT_FALSE(m_Device->IsBackBufferScaled());
+    EXPECT_EQ(m_Device->RealBackBuffer().surface, nullptr);
+}
+
+TEST_F(GfxDeviceD3D9Test, PresentsKeepAtMostTheQueuedFrameBoundAndTheViewportCountsFromTheBottom)
+{
+    if (!MakeDevice())
+        GTEST_SKIP() << "no Vulkan device";
+    for (int present = 0; present < 3; ++present)
+        m_Device->PresentBuffers();
+    EXPECT_EQ(m_Device->GetQueuedFrameCount(), 1u);
+    m_Device->SetMaxBufferedFrames(2);
+    for (int present = 0; present < 3; ++present)
+        m_Device->PresentBuffers();
+    EXPECT_EQ(m_Device->GetQueuedFrameCount(), 2u);
+    // With -1 no queries are issued; those queued stay until released.
+    m_Device->SetMaxBufferedFrames(-1);
+    m_Device->ResetDynamicResources();
+    m_Device->PresentBuffers();
+    EXPECT_EQ(m_Device->GetQueuedFrameCount(), 0u);
+
+    // On the back buffer, rectangles are flipped within its height.
+    m_Device->SetViewport(RectT<int>(1, 2, 8, 4));
+    D3DVIEWPORT9 viewport{};
+    m_Device->GetD3DDevice()->GetViewport(&viewport);
+    EXPECT_EQ(viewport.X, 1u);
+    EXPECT_EQ(viewport.Y, UINT(kSide - 2 - 4));
+    EXPECT_EQ(viewport.Width, 8u);
+    EXPECT_EQ(viewport.Height, 4u);
+    EXPECT_EQ(m_Device->GetViewport().y, 2);
+    m_Device->SetScissorRect(RectT<int>(0, 0, 4, 4));
+    RECT scissor{};
+    m_Device->GetD3DDevice()->GetScissorRect(&scissor);
+    EXPECT_EQ(scissor.top, kSide - 4);
+    EXPECT_EQ(scissor.bottom, kSide);
+    EXPECT_TRUE(m_Device->IsScissorEnabled());
+    m_Device->DisableScissor();
+    DWORD enabled = 1;
+    m_Device->GetD3DDevice()->GetRenderState(D3DRS_SCISSORTESTENABLE, &enabled);
+    EXPECT_EQ(enabled, DWORD(FALSE));
 }
 } // namespace

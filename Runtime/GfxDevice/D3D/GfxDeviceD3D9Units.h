@@ -83,8 +83,7 @@ class D3D9ReadbackUnit
 public:
     virtual ~D3D9ReadbackUnit() = default;
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
-    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX,
-                               int destY) = 0;
+    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                        int height) = 0;
 };
