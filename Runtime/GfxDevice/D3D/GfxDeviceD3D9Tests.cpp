@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/D3D/D3D9Enumeration.h"
+#include "Runtime/GfxDevice/D3D/D3D9GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -396,6 +397,24 @@ TEST_F(GfxDeviceD3D9Test, StateObjectsAreSharedAndRenderStatesSentOnlyOnChange)
     d3d->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
     EXPECT_EQ(value, DWORD(FALSE));
 
+    // MIN without the blend-operation capability is neither sent nor kept.
+    D3DCAPS9& caps = GetGraphicsCapsD3D9().d3d;
+    const DWORD miscCaps = caps.PrimitiveMiscCaps;
+    caps.PrimitiveMiscCaps &= ~DWORD(D3DPMISCCAPS_BLENDOP);
+    DWORD opBefore = 0;
+    d3d->GetRenderState(D3DRS_BLENDOP, &opBefore);
+    GfxBlendState minimum = blend;
+    minimum.blendOp = 3;
+    m_Device->SetBlendState(m_Device->CreateBlendState(minimum));
+    d3d->GetRenderState(D3DRS_BLENDOP, &value);
+    EXPECT_EQ(value, opBefore);
+    EXPECT_NE(value, DWORD(D3DBLENDOP_MIN));
+    caps.PrimitiveMiscCaps = miscCaps;
+    m_Device->SetBlendState(m_Device->CreateBlendState(blend));
+    m_Device->SetBlendState(m_Device->CreateBlendState(minimum));
+    d3d->GetRenderState(D3DRS_BLENDOP, &value);
+    EXPECT_EQ(value, DWORD(D3DBLENDOP_MIN));
+
     // Negative scale and an inverted projection cancel: back faces cull
     // counter-clockwise as without either.
     GfxRasterState raster;
@@ -766,5 +785,27 @@ TEST_F(GfxDeviceD3D9Test, PresentsKeepAtMostTheQueuedFrameBoundAndTheViewportCou
     DWORD enabled = 1;
     m_Device->GetD3DDevice()->GetRenderState(D3DRS_SCISSORTESTENABLE, &enabled);
     EXPECT_EQ(enabled, DWORD(FALSE));
+}
+} // namespace
+
+namespace
+{
+// What the device leaves to the base is what Direct3D 9 lacks: constant
+// buffers, GPU skinning, sparse textures, object names, compute and
+// random-write targets, draws without geometry and stereo targets.
+TEST(GfxDeviceD3D9Operations, OnlyFeaturesDirect3D9LacksKeepTheBaseBodies)
+{
+    std::string names;
+    for (const char* name : FindInheritedBackEndOperations<GfxDeviceD3D9>())
+        names += std::string(name) + " ";
+    EXPECT_EQ(names, "RegisterConstantBuffer CreateGpuSkinningInfo DeleteGpuSkinningInfo UpdateSkinPoseBuffer "
+                     "SkinOnGPU CreateSparseTexture UploadSparseTextureTile SetTextureName SetRenderSurfaceName "
+                     "SetBufferName SetGpuProgramName SetComputeBufferData GetComputeBufferData "
+                     "CopyComputeBufferCount SetRandomWriteTargetTexture SetRandomWriteTargetBuffer "
+                     "ClearRandomWriteTargets HasActiveRandomWriteTarget CreateComputeProgram DestroyComputeProgram "
+                     "ResolveComputeProgramResources CreateComputeConstantBuffers DestroyComputeConstantBuffers "
+                     "CreateComputeBuffer DestroyComputeBuffer SetComputeUniform UpdateComputeConstantBuffers "
+                     "UpdateComputeResources DispatchComputeProgram DrawNullGeometry DrawNullGeometryIndirect "
+                     "SetStereoTarget ");
 }
 } // namespace
