@@ -222,6 +222,10 @@ bool GfxDeviceD3D9::InitializeOrResetD3DDevice(HWND window, int windowWidth, int
             m_Device->EndScene();
             m_InScene = false;
         }
+        // A mode's reset releases what a recovery releases: Reset refuses
+        // while default-pool objects (dynamic buffers, the frame queue's
+        // queries) are held.
+        ResetDynamicResources();
         if (m_Units.targets != nullptr)
             m_Units.targets->ForgetBackBufferSurfaces();
         ReleaseBackBufferSurfaces();

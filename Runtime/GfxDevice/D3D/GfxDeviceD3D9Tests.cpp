@@ -473,8 +473,17 @@ TEST_F(GfxDeviceD3D9Test, DynamicBuffersAreRemadeInTheDefaultPoolAndStreamAppend
     std::string console = CaptureStdout([&] { EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 500, 64), nullptr); });
     EXPECT_NE(console.find("D3D9: failed to lock vertex buffer"), std::string::npos) << console;
     TakeD3D9DebugLogForTests();
-    // Loss releases it; it is made again, of its size, on the next update.
-    m_Device->ResetDynamicResources();
+    // A mode switch releases it (the reset is refused while it is held)
+    // together with the dynamic geometry buffer's; it is made again, of its
+    // size, on the next update.
+    ASSERT_NE(m_Device->GetDynamicGeometryBuffer(), nullptr);
+    DynamicGeometryChunkHandle chunk;
+    ASSERT_TRUE(m_Device->GetDynamicGeometryBuffer()->GetChunk(32, 4, 6, kPrimitiveTriangles, chunk));
+    m_Device->GetDynamicGeometryBuffer()->ReleaseChunk(chunk, 4, 6);
+    EXPECT_TRUE(m_Device->InitializeOrResetD3DDevice(nullptr, kSide, kSide, kSide, kSide, 0, false, 0, 0, nullptr,
+                                                     nullptr, nullptr, nullptr))
+        << TakeD3D9DebugLogForTests();
+    EXPECT_FALSE(m_Device->HasDynamicGeometryBuffer());
     EXPECT_TRUE(buffer->NeedsRecreate());
     m_Device->UpdateBuffer(buffer, kGfxBufferUsageStream, 0, bytes.size(), bytes.data(), 0);
     EXPECT_FALSE(buffer->NeedsRecreate());
