@@ -189,12 +189,17 @@ protected:
         depth.depthFunc = 8;
         m_Device->SetDepthState(m_Device->CreateDepthState(depth));
         m_Device->SetViewport(RectT<int>(0, 0, kSide, kSide));
+        // One range a quad: the second starts at a byte offset into the indices.
         const VertexStreamSource stream = {m_Vertices, 32};
-        DrawBuffersRange range;
-        range.topology = kPrimitiveTriangles;
-        range.indexCount = uint32_t(indices.size());
-        range.vertexCount = uint32_t(vertices.size() / 8);
-        m_Device->DrawBuffers(m_Indices, &stream, 1, &range, 1, declaration, ChannelAssigns());
+        std::vector<DrawBuffersRange> ranges(quads.size());
+        for (size_t i = 0; i < quads.size(); ++i)
+        {
+            ranges[i].topology = kPrimitiveTriangles;
+            ranges[i].firstIndexByte = uint32_t(i * 6 * 2);
+            ranges[i].indexCount = 6;
+            ranges[i].vertexCount = uint32_t(vertices.size() / 8);
+        }
+        m_Device->DrawBuffers(m_Indices, &stream, 1, ranges.data(), int(ranges.size()), declaration, ChannelAssigns());
     }
     // The main colour surface through GetRenderTargetData: a D3DCOLOR per
     // pixel, alpha dropped, rows from the top.
@@ -356,7 +361,9 @@ TEST_F(GfxDeviceD3D9Test, ClearsAndDrawsTwoQuadsIntoTheBackBuffer)
     m_Device->StartStatsTimer();
     DrawQuads(kScene);
     m_Device->StopStatsTimer();
-    EXPECT_EQ(m_Device->GetFrameStats().counters.drawCalls, 1);
+    // Two ranges: one batch, two draw calls.
+    EXPECT_EQ(m_Device->GetFrameStats().counters.drawCalls, 2);
+    EXPECT_EQ(m_Device->GetFrameStats().counters.drawBatches, 1);
     EXPECT_EQ(m_Device->GetFrameStats().counters.drawPrimitives, 4);
     m_Device->EndFrame();
     EXPECT_FALSE(m_Device->IsInScene());
