@@ -55,10 +55,11 @@ void* NativeDeviceOf(GfxDeviceRenderer renderer)
     return device.GetRenderer() == renderer ? device.GetNativeGfxDevice() : nullptr;
 }
 
+void* (*gD3D9ObjectQuery)() = nullptr;
+
 void* GetD3D9()
 {
-    // The stand-in Direct3D 9 keeps no object apart from its device.
-    return nullptr;
+    return gD3D9ObjectQuery != nullptr ? gD3D9ObjectQuery() : nullptr;
 }
 void* GetD3D9Device()
 {
@@ -160,4 +161,9 @@ int GetPluginVisibleRenderer()
 void SetD3D12PluginHooks(const D3D12PluginHooks* hooks)
 {
     gD3D12Hooks.store(hooks);
+}
+
+void SetD3D9PluginObjectQuery(void* (*getD3D)())
+{
+    gD3D9ObjectQuery = getD3D;
 }

@@ -32,3 +32,6 @@ struct D3D12PluginHooks
     void (*setResourceState)(void* resource, int state);
 };
 void SetD3D12PluginHooks(const D3D12PluginHooks* hooks);
+// What the Direct3D 9 interface's GetD3D answers: the back-end's IDirect3D9,
+// installed by it while its device lives (null: none, GetD3D answers null).
+void SetD3D9PluginObjectQuery(void* (*getD3D)());

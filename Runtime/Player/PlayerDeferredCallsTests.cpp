@@ -36,22 +36,14 @@ const DeferredCall kDeferredCalls[] = {
     {"GfxDeviceD3D11::ActivateDisplay and SetActiveDisplay",
      "the display table's entry, its window and its swap chain through the shell's hooks",
      "Direct3D 11 secondary displays", nullptr, "SetD3D11SecondaryDisplayHooks", "Runtime/GfxDevice/D3D"},
-    {"WinScreenSetup::SwitchResolution", "the Direct3D 9 mode switch", "Direct3D 9 back-end", nullptr,
-     "SwitchD3D9Resolution", "Runtime/GfxDevice/D3D"},
-    // The Direct3D 9 loader, enumeration and capabilities exist; the device
-    // object that registers renderer 1 and installs the shell's hooks comes
-    // with the stand-in's device.
-    {"the executable's device factory table",
-     "RegisterGfxDeviceFactoryD3D9 (InitializeD3D, FillGraphicsCapsD3D9, and the shell's SetD3D9AdapterOption, "
-     "SetD3D9VideoMemoryQuery, SetD3D9FitAntiAliasing and SetD3D9FullscreenQuery)",
-     "Direct3D 9 device object", nullptr, "CreateGfxDeviceD3D9", "Runtime/GfxDevice/D3D"},
     // The Direct3D 9 texture uploads, render surfaces, programs and
     // constants, reads and secondary displays are units over
-    // IDirect3DDevice9; the device object's operations forward to them.
+    // IDirect3DDevice9; the device object forwards to the units it is given
+    // (D3D9DeviceUnits), which its factory does not make yet.
     {"GfxDeviceD3D9's texture, render-surface, program, readback and display operations",
      "UploadD3D9Texture2D and the rest of D3D9TextureUpload.h, D3D9RenderSurfaces.h, D3D9ShaderPrograms.h, "
      "D3D9Readback.h and D3D9SecondaryDisplays.h",
-     "Direct3D 9 device object", nullptr, "GfxDeviceD3D9", "Runtime/GfxDevice/D3D"},
+     "Direct3D 9 device object", nullptr, "MakeD3D9DeviceUnits", "Runtime/GfxDevice/D3D"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

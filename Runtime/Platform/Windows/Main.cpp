@@ -5,12 +5,14 @@
 #include "Compat/Win32/Win32Text.h"
 #include "Compat/Win32/Win32Window.h"
 #include "Runtime/GfxDevice/D3D/D3D11DeviceFactory.h"
+#include "Runtime/GfxDevice/D3D/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/D3D12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
+#include "Runtime/Platform/Windows/VideoMemory.h"
 
 #include <string>
 
@@ -21,6 +23,12 @@ namespace
 int WindowsVersionInHundreds()
 {
     return GetWindowsVersionNumber() * 10;
+}
+
+bool IsScreenFullscreen()
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsFullscreen();
 }
 } // namespace
 
@@ -34,11 +42,16 @@ int main(int argc, char** argv)
     // Renderer 2: "gpu" is the Direct3D 11 adapter and "adapter" its
     // full-screen output.
     RegisterGfxDeviceFactoryD3D11(&gD3D11GpuIndex, &gD3D11AdapterIndex, &WindowsVersionInHundreds);
+    // Renderer 1: "adapter" is the Direct3D 9 adapter; the shell answers its
+    // video memory, anti-aliasing fit and full-screen state.
+    RegisterGfxDeviceFactoryD3D9(&gD3D9AdapterIndex, &GetVideoMemoryMB, &FitAntiAliasingToVideoMemory,
+                                 &IsScreenFullscreen);
     // "gpu" is the Direct3D 12 adapter and "adapter" its output.
     RegisterGfxDeviceFactoryD3D12(&gD3D12GpuIndex, &gD3D12AdapterIndex);
     // The screen's mode switch and resize reach the Direct3D 12 swap chain.
     InstallD3D12ScreenSwitch();
     InstallD3D11ScreenSwitch();
+    InstallD3D9ScreenSwitch();
     // The command line handed to WinMain leaves out the program.
     std::string arguments;
     for (int i = 1; i < argc; ++i)

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D/D3D11SwapChainMode.h"
+#include "Runtime/GfxDevice/D3D/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/D3D12/D3D12SwapChainMode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -107,6 +108,11 @@ void InstallD3D11ScreenSwitch()
 {
     gSwitchBackends.d3d11 = &CreateOrResizeD3D11SwapChain;
     gSwitchBackends.resizeD3D11 = &ResizeD3D11SwapChainFromWindow;
+}
+
+void InstallD3D9ScreenSwitch()
+{
+    gSwitchBackends.d3d9 = &SwitchD3D9Resolution;
 }
 
 int GetWindowsVersionNumber()

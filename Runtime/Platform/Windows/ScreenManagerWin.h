@@ -54,6 +54,8 @@ const ScreenSwitchBackends& GetScreenSwitchBackends();
 void InstallD3D12ScreenSwitch();
 // The same for the Direct3D 11 swap chain's.
 void InstallD3D11ScreenSwitch();
+// The Direct3D 9 device's mode switch (its creation or reset for the mode).
+void InstallD3D9ScreenSwitch();
 
 // At most this many sizes are listed, each with at most this many rates:
 // a driver that reports more gets the first ones.
