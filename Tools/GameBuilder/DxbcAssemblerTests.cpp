@@ -334,7 +334,7 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
             {std::string("lit base shadow pixel") + (soft ? " soft" : ""), DxbcLitBaseShadowPixelProgram(soft)});
     sources.push_back({"lit base screen shadow pixel", DxbcLitBaseScreenShadowPixelProgram()});
     for (bool spot : {false, true})
-        for (int shadow : {0, 1, 2, 3})
+        for (int shadow : {0, 1, 2, 3, 4, 5, 6})
             sources.push_back({"lit add pixel " + std::to_string(spot) + " " + std::to_string(shadow),
                                DxbcLitAddPixelProgram(spot, shadow)});
     // The textured, vertex-coloured programs.

@@ -633,18 +633,30 @@ mul o0.xyzw, r0.xxxx, cb0[0].wwww
 ret
 )";
 
+// One tap of a shadow map without comparison samplers: the depth it holds
+// (_ShadowMapTexture, t1, through the plain sampler s1) at the address, 0
+// where it is nearer than the reference, else 1, into the destination (one
+// component). Temporary t (its z).
+inline std::string DxbcDepthTapSnippet(const std::string& address, const std::string& reference, const std::string& t,
+                                       const std::string& destination)
+{
+    return "sample " + t + ".z, " + address + ", t1.xxxx, s1\nlt " + t + ".z, " + t + ".z, " + reference + "\nmovc " +
+           destination + ", " + t + ".z, l(0.0, 0.0, 0.0, 0.0), l(1.0, 1.0, 1.0, 1.0)\n";
+}
+
 // A directional or spot light's shadow from its map (SHADOWS_NATIVE), as the
 // lit shaders' GLSL computes it, for the world position in v2: c =
 // _World2Shadow (cb0[base..base+3], the columns) times the position, p =
 // c.xyz / c.w, lit = _ShadowMapTexture (t1) compared with p.z at p.xy
-// through the comparison sampler s1 (soft: the mean of four taps moved by
-// xy of _ShadowOffsets0..3, cb0[base+6..base+9]); the shadow is
+// through the comparison sampler s1, or without native maps by
+// DxbcDepthTapSnippet (soft: the mean of four taps moved by xy of
+// _ShadowOffsets0..3, cb0[base+6..base+9]); the shadow is
 // min(mix(x of _LightShadowData, 1, lit) + fade, 1), fade the distance from
 // quelt_ShadowFadeCenterAndType (cb0[base+5]) times z of _LightShadowData
 // (cb0[base+4]) plus its w, clamped to 0..1. Temporaries a, b and c; the
 // shadow ends in b.x.
 inline std::string DxbcMapShadowSnippet(int base, bool soft, const std::string& a, const std::string& b,
-                                        const std::string& c)
+                                        const std::string& c, bool native = true)
 {
     auto cb = [base](int offset) { return "cb0[" + std::to_string(base + offset) + "]"; };
     std::string text = "mul " + a + ".xyzw, " + cb(1) + ".xyzw, v2.yyyy\n" + "mad " + a + ".xyzw, " + cb(0) +
@@ -655,12 +667,17 @@ inline std::string DxbcMapShadowSnippet(int base, bool soft, const std::string& 
     {
         static const char* const kComponents[4] = {"x", "y", "z", "w"};
         for (int tap = 0; tap < 4; ++tap)
-            text += "add " + c + ".xy, " + a + ".xyxx, " + cb(6 + tap) + ".xyxx\n" + "sample_c_lz " + b + "." +
-                    kComponents[tap] + ", " + c + ".xyxx, t1.xxxx, s1, " + a + ".z\n";
+        {
+            text += "add " + c + ".xy, " + a + ".xyxx, " + cb(6 + tap) + ".xyxx\n";
+            text += native
+                        ? "sample_c_lz " + b + "." + kComponents[tap] + ", " + c + ".xyxx, t1.xxxx, s1, " + a + ".z\n"
+                        : DxbcDepthTapSnippet(c + ".xyxx", a + ".z", c, b + "." + kComponents[tap]);
+        }
         text += "dp4 " + b + ".x, " + b + ".xyzw, l(0.25, 0.25, 0.25, 0.25)\n";
     }
     else
-        text += "sample_c_lz " + b + ".x, " + a + ".xyxx, t1.xxxx, s1, " + a + ".z\n";
+        text += native ? "sample_c_lz " + b + ".x, " + a + ".xyxx, t1.xxxx, s1, " + a + ".z\n"
+                       : DxbcDepthTapSnippet(a + ".xyxx", a + ".z", c, b + ".x");
     text += "mad " + b + ".y, " + cb(4) + ".x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n" + "mad " + b +
             ".x, " + b + ".y, " + b + ".x, " + cb(4) + ".x\n" + "mad " + a + ".xyz, " + cb(5) +
             ".xyzx, l(-1.0, -1.0, -1.0, -1.0), v2.xyzx\n" + "dp3 " + a + ".x, " + a + ".xyzx, " + a + ".xyzx\n" +
@@ -730,6 +747,24 @@ inline std::string DxbcLitBaseScreenShadowPixelProgram()
            "mov o0.w, r0.w\nret\n";
 }
 
+// A point light's shadow from its cube map (SHADOWS_CUBE), as the GLSL
+// computes it, for the world position in v2: v = the position less xyz of
+// _LightPositionRange (cb0[base]), the distance over the range kept in the
+// map (_ShadowMapTexture, t1, a cube through s1) along v compared with |v|
+// times its w: lit 0 where the stored one is smaller, else 1; the shadow is
+// mix(x of _LightShadowData (cb0[base+1]), 1, lit). Temporaries a and b; the
+// shadow ends in b.x.
+inline std::string DxbcCubeShadowSnippet(int base, const std::string& a, const std::string& b)
+{
+    const std::string range = "cb0[" + std::to_string(base) + "]", data = "cb0[" + std::to_string(base + 1) + "]";
+    return "mad " + a + ".xyz, " + range + ".xyzx, l(-1.0, -1.0, -1.0, -1.0), v2.xyzx\nsample " + b + ".x, " + a +
+           ".xyzx, t1.xxxx, s1\ndp3 " + a + ".w, " + a + ".xyzx, " + a + ".xyzx\nsqrt " + a + ".w, " + a + ".w\nmul " +
+           a + ".w, " + a + ".w, " + range + ".w\nlt " + b + ".x, " + b + ".x, " + a + ".w\nmovc " + b + ".x, " + b +
+           ".x, l(0.0, 0.0, 0.0, 0.0), l(1.0, 1.0, 1.0, 1.0)\nmad " + b + ".y, " + data +
+           ".x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\nmad " + b + ".x, " + b + ".x, " + b + ".y, " + data +
+           ".x\n";
+}
+
 // The lit shader's forward add pass (the point and directional light's is
 // kDxbcLitAddPixelProgram): with the spot light's cone (SPOT) as the GLSL
 // computes it, l = _LightMatrix0 (cb0[3..6]) times the world position,
@@ -737,18 +772,26 @@ inline std::string DxbcLitBaseScreenShadowPixelProgram()
 // (1 - r) x 4 clamped to 0..1; with a shadow from the light's map
 // (SHADOWS_NATIVE; soft: SHADOWS_SOFT too), DxbcMapShadowSnippet at cb0[7];
 // shadow 3, a directional light's from the screen-space mask
-// (SHADOWS_SCREEN alone), DxbcScreenShadowSnippet at cb0[7].
+// (SHADOWS_SCREEN alone), DxbcScreenShadowSnippet at cb0[7]; shadow 4, a
+// point light's from its cube map (SHADOWS_CUBE), DxbcCubeShadowSnippet at
+// cb0[7]; shadows 5 and 6, hard and soft from a map without comparison
+// samplers (SHADOWS_DEPTH without SHADOWS_NATIVE), DxbcMapShadowSnippet's
+// plain taps at cb0[7].
 inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
 {
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
                        "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
-    static const int kRegisters[4] = {7, 13, 17, 9};
+    static const int kRegisters[7] = {7, 13, 17, 9, 9, 13, 17};
     text += "dcl_constantbuffer cb0[" + std::to_string(kRegisters[shadow]) + "]\n";
     text += "dcl_sampler s0\n";
-    if (shadow != 0)
-        text += shadow == 3 ? "dcl_sampler s1\n" : "dcl_sampler s1, mode_comparison\n";
+    if (shadow == 1 || shadow == 2)
+        text += "dcl_sampler s1, mode_comparison\n";
+    else if (shadow != 0)
+        text += "dcl_sampler s1\n";
     text += "dcl_resource_texture2d t0\n";
-    if (shadow != 0)
+    if (shadow == 4)
+        text += "dcl_resource_texturecube t1\n";
+    else if (shadow != 0)
         text += "dcl_resource_texture2d t1\n";
     if (shadow == 3)
         text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
@@ -774,8 +817,11 @@ inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
             "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\nmul r1.x, r1.x, r4.y\n";
     if (shadow == 3)
         text += DxbcScreenShadowSnippet(7, "r6", "r7") + "mul r1.x, r1.x, r7.x\n";
+    else if (shadow == 4)
+        text += DxbcCubeShadowSnippet(7, "r6", "r7") + "mul r1.x, r1.x, r7.x\n";
     else if (shadow != 0)
-        text += DxbcMapShadowSnippet(7, shadow == 2, "r6", "r7", "r8") + "mul r1.x, r1.x, r7.x\n";
+        text += DxbcMapShadowSnippet(7, shadow == 2 || shadow == 6, "r6", "r7", "r8", shadow < 5) +
+                "mul r1.x, r1.x, r7.x\n";
     text += "mul r0.xyz, r0.xyzx, cb0[2].xyzx\nmul o0.xyz, r0.xyzx, r1.xxxx\nmov o0.w, l(0.0, 0.0, 0.0, 0.0)\nret\n";
     return text;
 }

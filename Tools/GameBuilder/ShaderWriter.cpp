@@ -1745,6 +1745,25 @@ const TeamMadeD3D12Stage kLitScreenShadowPixelStages[2] = {
 };
 const TeamMadeD3D12Pair kLitScreenShadowPairs[2] = {{&kLitVertexStage, &kLitScreenShadowPixelStages[0]},
                                                     {&kLitVertexStage, &kLitScreenShadowPixelStages[1]}};
+// The add pass with a point light's shadow from its cube map.
+const std::string kLitAddCubeShadowSource = DxbcLitAddPixelProgram(false, 4);
+std::vector<TeamMadeD3D12Parameter> CubeShadowParameters(int offset, std::vector<TeamMadeD3D12Parameter> head)
+{
+    head.push_back({"_LightPositionRange", offset, false});
+    head.push_back({"_LightShadowData", offset + 16, false});
+    return head;
+}
+const TeamMadeD3D12Stage kLitAddCubeShadowPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                        kLitAddCubeShadowSource.c_str(),
+                                                        0,
+                                                        144,
+                                                        CubeShadowParameters(112, kLitAddParameters),
+                                                        "_MainTex",
+                                                        {},
+                                                        "_ShadowMapTexture",
+                                                        2,
+                                                        4};
+const TeamMadeD3D12Pair kLitAddCubeShadowPair = {&kLitVertexStage, &kLitAddCubeShadowPixelStage};
 // The add pass for a spot light without a shadow, then with its map's (hard,
 // soft), then a directional light's with its map's.
 const std::string kLitAddSources[4] = {DxbcLitAddPixelProgram(true, 0), DxbcLitAddPixelProgram(true, 1),
@@ -2095,8 +2114,15 @@ const TeamMadeD3D12Stage kCubeFaceVertexStage = {kShaderGpuProgramDX11VertexSM50
                                                  {{"glstate_matrix_mvp", 0, true}},
                                                  nullptr,
                                                  {{0, 0}, {3, 4}}};
-const TeamMadeD3D12Stage kCubeCopyPixelStage = {
-    kShaderGpuProgramDX11PixelSM50, kDxbcCubeCopyPixelProgram, 0, 16, {{"_Level", 0, false}}, "_MainTex", {}};
+const TeamMadeD3D12Stage kCubeCopyPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                kDxbcCubeCopyPixelProgram,
+                                                0,
+                                                16,
+                                                {{"_Level", 0, false}},
+                                                "_MainTex",
+                                                {},
+                                                nullptr,
+                                                4};
 const TeamMadeD3D12Pair kCubeCopyPair = {&kCubeFaceVertexStage, &kCubeCopyPixelStage};
 const TeamMadeD3D12Stage kCubeBlendPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                  kDxbcCubeBlendPixelProgram,
@@ -2105,7 +2131,9 @@ const TeamMadeD3D12Stage kCubeBlendPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                  {{"_Level", 0, false}, {"_value", 16, false}},
                                                  "_TexA",
                                                  {},
-                                                 "_TexB"};
+                                                 "_TexB",
+                                                 4,
+                                                 4};
 const TeamMadeD3D12Pair kCubeBlendPair = {&kCubeFaceVertexStage, &kCubeBlendPixelStage};
 const TeamMadeD3D12Stage kCubeBlurPixelStage = {
     kShaderGpuProgramDX11PixelSM50,
@@ -2114,7 +2142,9 @@ const TeamMadeD3D12Stage kCubeBlurPixelStage = {
     64,
     {{"_Level", 0, false}, {"_Texel", 16, false}, {"_Scale", 32, false}, {"_Radius", 48, false}},
     "_MainTex",
-    {}};
+    {},
+    nullptr,
+    4};
 const TeamMadeD3D12Pair kCubeBlurPair = {&kCubeFaceVertexStage, &kCubeBlurPixelStage};
 
 // The pair of a team-made shader with one program and no keywords.
@@ -2194,6 +2224,7 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kLitAddPairs[2]},
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kLitAddPairs[3]},
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kLitScreenShadowPairs[1]},
+        {kLitAddGLSL, "POINT SHADOWS_CUBE", &kLitAddCubeShadowPair},
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
@@ -2502,14 +2533,14 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         AppendString(record, stage.texture);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 0);
-        AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+        AppendU32(record, (0u << 8) | uint32_t(stage.textureDimension)); // sampler 0
     }
     if (stage.secondTexture != nullptr)
     {
         AppendString(record, stage.secondTexture);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 1);
-        AppendU32(record, (1u << 8) | 2u); // sampler 1, 2D
+        AppendU32(record, (1u << 8) | uint32_t(stage.secondTextureDimension)); // sampler 1
     }
     return record;
 }

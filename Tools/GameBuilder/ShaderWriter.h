@@ -168,6 +168,11 @@ struct TeamMadeD3D12Stage
     // the program reads through a comparison sampler) or the GUI's clip
     // texture.
     const char* secondTexture = nullptr;
+    // The dimensions the program declares its textures with (2 a 2D
+    // texture, 4 a cube): the renderer binds only a texture of that
+    // dimension.
+    int textureDimension = 2;
+    int secondTextureDimension = 2;
 };
 struct TeamMadeD3D12Pair
 {

@@ -220,6 +220,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 272, 9, 2, true, true},
         {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
         {1, "DIRECTIONAL SHADOWS_SCREEN", 128, 0, 2, 3, 144, 5, 1, true, true},
+        {1, "POINT SHADOWS_CUBE", 128, 0, 2, 3, 144, 5, 1, true, true},
         {2, "", 224, 2, 3, 2, 0, 0, 0, false, false},
         {2, "SHADOWS_CUBE", 144, 1, 2, 1, 16, 1, 0, false, false},
         {3, "", 112, 3, 1, 4, 64, 4, 0, true, false},
@@ -232,7 +233,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     // The base and add passes share the base pass's vertex program; the meta
     // pass reads the position and three texture coordinates.
-    for (size_t v = 1; v < 10; ++v)
+    for (size_t v = 1; v < 11; ++v)
         EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex) << v;
     for (size_t v = 0; v < std::size(cases); ++v)
     {
@@ -285,12 +286,17 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
             {
                 EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
                 EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+                EXPECT_EQ(sub->textureParams[0].dimension, kTexDim2D);
             }
             if (c.shadowMap && pixel)
             {
                 EXPECT_EQ(sub->textureParams[1].name, "_ShadowMapTexture");
                 EXPECT_EQ(sub->textureParams[1].index, 1);
                 EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+                // A point light's map is a cube: the renderer binds only a
+                // texture of the dimension the record names.
+                EXPECT_EQ(sub->textureParams[1].dimension,
+                          std::string(c.keywords).find("SHADOWS_CUBE") != std::string::npos ? kTexDimCube : kTexDim2D);
             }
             if (!pixel)
             {
@@ -674,6 +680,11 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
                           int(16 * shader.pixelVectors.size() + 64 * shader.pixelMatrices.size()));
             }
             ASSERT_EQ(sub->textureParams.size(), size_t(textures));
+            // The cube shaders' textures are cubes: the renderer binds only
+            // a texture of the dimension the record names.
+            const bool cube = std::string(shader.file).find("Cube") != std::string::npos;
+            for (uint8_t t = 0; t < textures; ++t)
+                EXPECT_EQ(sub->textureParams[t].dimension, cube ? kTexDimCube : kTexDim2D) << int(t);
             if (textures >= 1)
             {
                 EXPECT_EQ(sub->textureParams[0].name, shader.texture);
