@@ -349,8 +349,9 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     sources.push_back({"collect shadows vertex", kDxbcCollectShadowsVertexProgram});
     for (DxbcShadowCascades cascades :
          {DxbcShadowCascades::kSingle, DxbcShadowCascades::kSplitSpheres, DxbcShadowCascades::kSplitPlanes})
-        sources.push_back(
-            {"collect shadows pixel " + std::to_string(int(cascades)), DxbcCollectShadowsPixelProgram(cascades)});
+        for (bool native : {true, false})
+            sources.push_back({"collect shadows pixel " + std::to_string(int(cascades)) + (native ? "" : " depth"),
+                               DxbcCollectShadowsPixelProgram(cascades, native)});
     sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});

@@ -1405,11 +1405,12 @@ enum class DxbcShadowCascades
 // quelt_ShadowSplitSpheres0..3 (cb0[22..25]) whose squared radius
 // (quelt_ShadowSplitSqRadii, cb0[26]) takes the position, or the split
 // whose _LightSplitsNear (cb0[22]) and _LightSplitsFar (cb0[23]) hold the
-// view depth. The map, _ShadowMapTexture (t1), is compared through s1; lit
-// is mix(x of _LightShadowData (cb0[9]), 1, the comparison), faded by the
-// view depth times its z plus its w clamped to 0..1, their sum at most 1 in
-// every channel.
-inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades)
+// view depth. The map, _ShadowMapTexture (t1), is compared through s1 (or,
+// without native maps, its depth read through the plain sampler s1 by
+// DxbcDepthTapSnippet); lit is mix(x of _LightShadowData (cb0[9]), 1, the
+// comparison), faded by the view depth times its z plus its w clamped to
+// 0..1, their sum at most 1 in every channel.
+inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades, bool native = true)
 {
     const int registers = cascades == DxbcShadowCascades::kSingle         ? 10
                           : cascades == DxbcShadowCascades::kSplitSpheres ? 27
@@ -1417,7 +1418,8 @@ inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades)
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
                        "output SV_Target 0 o0 xyzw\n";
     text += "dcl_constantbuffer cb0[" + std::to_string(registers) + "]\n";
-    text += "dcl_sampler s0\ndcl_sampler s1, mode_comparison\ndcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
+    text += native ? "dcl_sampler s0\ndcl_sampler s1, mode_comparison\n" : "dcl_sampler s0\ndcl_sampler s1\n";
+    text += "dcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
             "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_output o0.xyzw\ndcl_temps 6\n"
             // r0.xyz = the view position.
             "sample r0.xyzw, v1.xyxx, t0.xyzw, s0\nmad r0.x, cb0[0].x, r0.x, cb0[0].y\n"
@@ -1463,8 +1465,9 @@ inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades)
                                  : std::string("mad r2.xyzw, r4.xyzw, ") + kWeights[cascade] + ", r2.xyzw\n";
         }
     }
-    return text + "sample_c_lz r5.x, r2.xyxx, t1.xxxx, s1, r2.z\n"
-                  "mad r5.y, cb0[9].x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
+    text += native ? "sample_c_lz r5.x, r2.xyxx, t1.xxxx, s1, r2.z\n"
+                   : DxbcDepthTapSnippet("r2.xyxx", "r2.z", "r4", "r5.x");
+    return text + "mad r5.y, cb0[9].x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
                   "mad r5.x, r5.y, r5.x, cb0[9].x\n"
                   "mad r0.w, r0.z, cb0[9].z, cb0[9].w\nmax r0.w, r0.w, l(0.0, 0.0, 0.0, 0.0)\n"
                   "min r0.w, r0.w, l(1.0, 1.0, 1.0, 1.0)\nadd r5.x, r5.x, r0.w\n"

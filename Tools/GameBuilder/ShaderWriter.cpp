@@ -1764,6 +1764,29 @@ const TeamMadeD3D12Stage kLitAddCubeShadowPixelStage = {kShaderGpuProgramDX11Pix
                                                         2,
                                                         4};
 const TeamMadeD3D12Pair kLitAddCubeShadowPair = {&kLitVertexStage, &kLitAddCubeShadowPixelStage};
+// The add pass with a spot light's shadow from a map read without
+// comparison samplers (the depth compared in the program), hard and soft.
+const std::string kLitAddDepthShadowSources[2] = {DxbcLitAddPixelProgram(true, 5), DxbcLitAddPixelProgram(true, 6)};
+const TeamMadeD3D12Stage kLitAddDepthShadowPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddDepthShadowSources[0].c_str(),
+     0,
+     208,
+     MapShadowParameters(112, false, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddDepthShadowSources[1].c_str(),
+     0,
+     272,
+     MapShadowParameters(112, true, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kLitAddDepthShadowPairs[2] = {{&kLitVertexStage, &kLitAddDepthShadowPixelStages[0]},
+                                                      {&kLitVertexStage, &kLitAddDepthShadowPixelStages[1]}};
 // The add pass for a spot light without a shadow, then with its map's (hard,
 // soft), then a directional light's with its map's.
 const std::string kLitAddSources[4] = {DxbcLitAddPixelProgram(true, 0), DxbcLitAddPixelProgram(true, 1),
@@ -1865,6 +1888,42 @@ const TeamMadeD3D12Stage kCollectShadowsPixelStages[3] = {
 const TeamMadeD3D12Pair kCollectShadowsPairs[3] = {{&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[0]},
                                                    {&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[1]},
                                                    {&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[2]}};
+// The collector without native maps (the depth read and compared), in the
+// same three forms.
+const std::string kCollectDepthShadowsPixelSources[3] = {
+    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSingle, false),
+    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSplitSpheres, false),
+    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSplitPlanes, false)};
+const TeamMadeD3D12Stage kCollectDepthShadowsPixelStages[3] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectDepthShadowsPixelSources[0].c_str(),
+     0,
+     160,
+     kCollectShadowsParameters,
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectDepthShadowsPixelSources[1].c_str(),
+     0,
+     432,
+     CollectCascadeParameters(true),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectDepthShadowsPixelSources[2].c_str(),
+     0,
+     384,
+     CollectCascadeParameters(false),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kCollectDepthShadowsPairs[3] = {
+    {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[0]},
+    {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[1]},
+    {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[2]}};
 // The caster of a point light's cube map: the distance from the light.
 const TeamMadeD3D12Stage kLitCubeCasterVertexStage = {
     kShaderGpuProgramDX11VertexSM50,
@@ -2225,6 +2284,8 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kLitAddPairs[3]},
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kLitScreenShadowPairs[1]},
         {kLitAddGLSL, "POINT SHADOWS_CUBE", &kLitAddCubeShadowPair},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH", &kLitAddDepthShadowPairs[0]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_SOFT", &kLitAddDepthShadowPairs[1]},
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
@@ -2232,6 +2293,10 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[1]},
         {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kCollectShadowsPairs[2]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE", &kCollectDepthShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES", &kCollectDepthShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES", &kCollectDepthShadowsPairs[1]},
+        {kCollectShadowsGLSL, "", &kCollectDepthShadowsPairs[2]},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)

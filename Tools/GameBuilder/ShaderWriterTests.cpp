@@ -218,6 +218,8 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         {1, "SPOT", 128, 0, 2, 3, 112, 3, 1, true, false},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 272, 9, 2, true, true},
+        {1, "SPOT SHADOWS_DEPTH", 128, 0, 2, 3, 208, 5, 2, true, true},
+        {1, "SPOT SHADOWS_DEPTH SHADOWS_SOFT", 128, 0, 2, 3, 272, 9, 2, true, true},
         {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
         {1, "DIRECTIONAL SHADOWS_SCREEN", 128, 0, 2, 3, 144, 5, 1, true, true},
         {1, "POINT SHADOWS_CUBE", 128, 0, 2, 3, 144, 5, 1, true, true},
@@ -233,7 +235,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     // The base and add passes share the base pass's vertex program; the meta
     // pass reads the position and three texture coordinates.
-    for (size_t v = 1; v < 11; ++v)
+    for (size_t v = 1; v < 13; ++v)
         EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex) << v;
     for (size_t v = 0; v < std::size(cases); ++v)
     {
@@ -295,8 +297,16 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                 EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
                 // A point light's map is a cube: the renderer binds only a
                 // texture of the dimension the record names.
+                const std::string keywords = c.keywords;
                 EXPECT_EQ(sub->textureParams[1].dimension,
-                          std::string(c.keywords).find("SHADOWS_CUBE") != std::string::npos ? kTexDimCube : kTexDim2D);
+                          keywords.find("SHADOWS_CUBE") != std::string::npos ? kTexDimCube : kTexDim2D);
+                // A map compares through a comparison sampler only where
+                // it is native; otherwise the program compares the depth.
+                const bool compares = keywords.find("SHADOWS_NATIVE") != std::string::npos;
+                EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("sample_c_lz") != std::string::npos,
+                          compares);
+                EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("mode_comparison") != std::string::npos,
+                          compares);
             }
             if (!pixel)
             {
@@ -335,7 +345,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     EXPECT_EQ(parameters.back().offset, 144);
     // The mask's lookup reads the target's size and orientation after the
     // base and add passes' own parameters.
-    for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{9, 112}})
+    for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{11, 112}})
     {
         const std::vector<TeamMadeD3D12Parameter>& screen = variants[v].pair->pixel->parameters;
         ASSERT_GE(screen.size(), 2u);
@@ -346,11 +356,13 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     }
 }
 
-// The screen-space shadow collector's Direct3D records, one pair per native
+// The screen-space shadow collector's Direct3D records, one pair per
 // keyword set, named in both sub-shaders (hard and soft take the same
-// programs): the camera's depth at t0 and s0, the map at t1 and s1, the
-// cascades' matrices and splits after the one map's parameters.
-TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeSet)
+// programs): the camera's depth at t0 and s0, the map at t1 and s1 (compared
+// through a comparison sampler where the maps are native, else read and
+// compared by the program), the cascades' matrices and splits after the one
+// map's parameters.
+TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachCascadeSet)
 {
     const char* const file = "Internal-PrePassCollectShadows.shader";
     const struct
@@ -361,9 +373,13 @@ TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeS
         const char* last;
         int lastOffset;
     } cases[] = {
+        {"SHADOWS_SINGLE_CASCADE", 160, 2, 2, "_LightShadowData", 144},
         {"SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", 160, 2, 2, "_LightShadowData", 144},
+        {"SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES", 160, 2, 2, "_LightShadowData", 144},
         {"SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", 160, 2, 2, "_LightShadowData", 144},
+        {"SHADOWS_SPLIT_SPHERES", 432, 7, 5, "quelt_ShadowSplitSqRadii", 416},
         {"SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", 432, 7, 5, "quelt_ShadowSplitSqRadii", 416},
+        {"", 384, 4, 5, "_LightSplitsFar", 368},
         {"SHADOWS_NATIVE", 384, 4, 5, "_LightSplitsFar", 368},
     };
     const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(file);
@@ -384,6 +400,9 @@ TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeS
         EXPECT_EQ(joined, c.keywords);
         EXPECT_EQ(variants[v].pair->pixel->parameters.back().name, std::string(c.last));
         EXPECT_EQ(variants[v].pair->pixel->parameters.back().offset, c.lastOffset);
+        const bool native = std::string(c.keywords).find("SHADOWS_NATIVE") != std::string::npos;
+        EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("sample_c_lz") != std::string::npos, native);
+        EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("mode_comparison") != std::string::npos, native);
         for (int stage = 0; stage < 2; ++stage)
         {
             const size_t index = first + 2 * v + size_t(stage);
@@ -391,8 +410,10 @@ TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeS
                 ReadSubProgramRecord(records[index].data(), records[index].data() + records[index].size()));
             ASSERT_NE(sub, nullptr);
             ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            // No keywords: no keyword block.
+            const std::string keywords = block.empty() ? "" : "keywords { " + block + "} ";
             const std::string reference =
-                "subprogram \"d3d11\" { keywords { " + block + "} gpuprogramindex " + std::to_string(index) + " } ";
+                "subprogram \"d3d11\" { " + keywords + "gpuprogramindex " + std::to_string(index) + " } ";
             const size_t at = text.find(reference);
             ASSERT_NE(at, std::string::npos) << reference;
             EXPECT_NE(text.find(reference, at + 1), std::string::npos) << reference;
