@@ -13,7 +13,10 @@
 // directional light, each casting a hard shadow the player collects into a
 // screen-space mask that the base and add passes read) and the point-shadowed
 // one (the same cube and floor under a dim sun and an orange point light
-// casting a hard shadow from its cube map). Each script asks for a screenshot at its fifth frame
+// casting a hard shadow from its cube map) and the terrain one (a diffuse
+// terrain of two layers under a sun whose shadow of a cube is collected on
+// the screen and a blue point light casting a shadow from its cube map).
+// Each script asks for a screenshot at its fifth frame
 // and quits at its twelfth. The two screenshots must agree within 3 of 255 per channel on all but 1% of the pixels and
 // show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
 // device, reports no program, pipeline or script failure and no object alive
@@ -143,4 +146,9 @@ TEST(D3D12OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
 TEST(D3D12OnScreen, APointLightsCubeShadowLightsTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_SHADOW_GAME, "PointShadow", "18");
+}
+
+TEST(D3D12OnScreen, ADiffuseTerrainUnderAShadowedSunAndAPointLightLightsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_TERRAIN_GAME, "Terrain", "18");
 }

@@ -1473,3 +1473,87 @@ inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades, b
                   "min r0.w, r0.w, l(1.0, 1.0, 1.0, 1.0)\nadd r5.x, r5.x, r0.w\n"
                   "min o0.xyzw, r5.xxxx, l(1.0, 1.0, 1.0, 1.0)\nret\n";
 }
+
+// The terrain's diffuse splat pass, as its GLSL computes it without normal
+// maps: the control map's weights (_Control, t0 and s0, at TEXCOORD 0
+// through _Control_ST, cb0[0]) over the four layers (_Splat0..3, t2..t5 and
+// s2..s5, each through its _Splat<i>_ST, cb0[1..4]), every layer lit alike
+// by the main light (its direction in _WorldSpaceLightPos0, cb0[5]; colour
+// _LightColor0, cb0[6]) and the ambient colour (glstate_lightmodel_ambient,
+// cb0[7]); opaque. `added`, the forward-add pass: the light attenuated as
+// the lit add pass does it (_LightMatrix0, cb0[7..10]; spot: its cone),
+// without the ambient colour. The shadow (the lit add pass's numbering: 0
+// none, 1 and 2 a native map hard and soft, 3 the screen-space mask, 4 a
+// point light's cube map, 5 and 6 a map without comparison samplers)
+// scales the light, its map at t1 and s1, its parameters from cb0[8] (the
+// base pass) or cb0[11] (the add pass) on.
+inline std::string DxbcTerrainSplatPixelProgram(bool added, bool spot, int shadow)
+{
+    const int base = added ? 11 : 8;
+    static const int kShadowRegisters[7] = {0, 6, 10, 2, 2, 6, 10};
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(base + kShadowRegisters[shadow]) + "]\n";
+    text += "dcl_sampler s0\n";
+    if (shadow == 1 || shadow == 2)
+        text += "dcl_sampler s1, mode_comparison\n";
+    else if (shadow != 0)
+        text += "dcl_sampler s1\n";
+    text += "dcl_sampler s2\ndcl_sampler s3\ndcl_sampler s4\ndcl_sampler s5\ndcl_resource_texture2d t0\n";
+    if (shadow == 4)
+        text += "dcl_resource_texturecube t1\n";
+    else if (shadow != 0)
+        text += "dcl_resource_texture2d t1\n";
+    text += "dcl_resource_texture2d t2\ndcl_resource_texture2d t3\ndcl_resource_texture2d t4\n"
+            "dcl_resource_texture2d t5\n";
+    if (shadow == 3)
+        text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
+    text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
+            "dcl_output o0.xyzw\ndcl_temps 10\n"
+            // r0 = the weights; r1.xyz = the layers' albedos by their weights.
+            "mad r0.xy, v1.xyxx, cb0[0].xyxx, cb0[0].zwzz\nsample r0.xyzw, r0.xyxx, t0.xyzw, s0\n";
+    static const char* const kWeights[4] = {"r0.xxxx", "r0.yyyy", "r0.zzzz", "r0.wwww"};
+    for (int layer = 0; layer < 4; ++layer)
+    {
+        const std::string st = "cb0[" + std::to_string(1 + layer) + "]", t = std::to_string(2 + layer);
+        text += "mad r2.xy, v1.xyxx, " + st + ".xyxx, " + st + ".zwzz\nsample r2.xyzw, r2.xyxx, t" + t + ".xyzw, s" +
+                t + "\n";
+        text += layer == 0 ? std::string("mul r1.xyz, r2.xyzx, ") + kWeights[0] + "\n"
+                           : std::string("mad r1.xyz, r2.xyzx, ") + kWeights[layer] + ", r1.xyzx\n";
+    }
+    // r3.xyz = the normal; r4.xyz = towards the light; r9.y = the attenuation.
+    text += "dp3 r3.x, v3.xyzx, v3.xyzx\nrsq r3.x, r3.xxxx\nmul r3.xyz, v3.xyzx, r3.xxxx\n";
+    if (added)
+    {
+        text += "mul r5.xyzw, cb0[8].xyzw, v2.yyyy\nmad r5.xyzw, cb0[7].xyzw, v2.xxxx, r5.xyzw\n"
+                "mad r5.xyzw, cb0[9].xyzw, v2.zzzz, r5.xyzw\nadd r5.xyzw, r5.xyzw, cb0[10].xyzw\n"
+                "dp3 r9.x, r5.xyzx, r5.xyzx\nmad r9.y, r9.x, l(25.0, 25.0, 25.0, 25.0), l(1.0, 1.0, 1.0, 1.0)\n"
+                "div r9.y, l(1.0, 1.0, 1.0, 1.0), r9.y\nlt r9.z, r9.x, l(1.0, 1.0, 1.0, 1.0)\n"
+                "movc r9.y, r9.z, r9.y, l(0.0, 0.0, 0.0, 0.0)\n";
+        if (spot)
+            text += "div r2.xy, r5.xyxx, r5.wwww\nmul r2.z, r2.x, r2.x\nmad r2.z, r2.y, r2.y, r2.z\nsqrt r2.z, r2.z\n"
+                    "add r2.z, r2.z, r2.z\nlt r2.w, l(0.0, 0.0, 0.0, 0.0), r5.w\n"
+                    "movc r2.z, r2.w, r2.z, l(2.0, 2.0, 2.0, 2.0)\n"
+                    "mad r2.z, r2.z, l(-4.0, -4.0, -4.0, -4.0), l(4.0, 4.0, 4.0, 4.0)\n"
+                    "max r2.z, r2.z, l(0.0, 0.0, 0.0, 0.0)\nmin r2.z, r2.z, l(1.0, 1.0, 1.0, 1.0)\n"
+                    "mul r9.y, r9.y, r2.z\n";
+        text += "ne r9.w, cb0[5].w, l(0.0, 0.0, 0.0, 0.0)\nmovc r9.y, r9.w, r9.y, l(1.0, 1.0, 1.0, 1.0)\n"
+                "mul r4.xyz, v2.xyzx, cb0[5].wwww\nmad r4.xyz, r4.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[5].xyzx\n";
+    }
+    else
+        text += "mov r4.xyz, cb0[5].xyzx\nmov r9.y, l(1.0, 1.0, 1.0, 1.0)\n";
+    text += "dp3 r4.w, r4.xyzx, r4.xyzx\nrsq r4.w, r4.wwww\nmul r4.xyz, r4.xyzx, r4.wwww\n"
+            "dp3 r3.w, r3.xyzx, r4.xyzx\nmax r3.w, r3.w, l(0.0, 0.0, 0.0, 0.0)\n";
+    if (shadow == 3)
+        text += DxbcScreenShadowSnippet(base, "r6", "r7");
+    else if (shadow == 4)
+        text += DxbcCubeShadowSnippet(base, "r6", "r7");
+    else if (shadow != 0)
+        text += DxbcMapShadowSnippet(base, shadow == 2 || shadow == 6, "r6", "r7", "r8", shadow < 5);
+    if (shadow != 0)
+        text += "mul r9.y, r9.y, r7.x\n";
+    // The light by the cosine, plus the ambient colour in the base pass.
+    text += "mul r2.xyz, cb0[6].xyzx, r9.yyyy\n";
+    text += added ? "mul r2.xyz, r2.xyzx, r3.wwww\n" : "mad r2.xyz, r2.xyzx, r3.wwww, cb0[7].xyzx\n";
+    return text + "mul o0.xyz, r1.xyzx, r2.xyzx\nmov o0.w, l(1.0, 1.0, 1.0, 1.0)\nret\n";
+}

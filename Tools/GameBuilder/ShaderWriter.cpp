@@ -1924,6 +1924,98 @@ const TeamMadeD3D12Pair kCollectDepthShadowsPairs[3] = {
     {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[0]},
     {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[1]},
     {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[2]}};
+// The diffuse terrain's splat passes without normal maps: the first pass's
+// program for each way the main light's shadow arrives, the add passes'
+// for each added light, as the forward loop sets their keywords.
+struct TerrainSplatVariant
+{
+    bool added;
+    const char* keywords;
+    bool spot;
+    int shadow; // as DxbcTerrainSplatPixelProgram numbers them
+};
+const TerrainSplatVariant kTerrainSplatVariants[] = {
+    {false, "", false, 0},
+    {false, "SHADOWS_SCREEN SHADOWS_NATIVE", false, 1},
+    {false, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", false, 2},
+    {false, "SHADOWS_SCREEN", false, 3},
+    {true, "", false, 0},
+    {true, "SPOT", true, 0},
+    {true, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", true, 1},
+    {true, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", true, 2},
+    {true, "SPOT SHADOWS_DEPTH", true, 5},
+    {true, "SPOT SHADOWS_DEPTH SHADOWS_SOFT", true, 6},
+    {true, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", false, 1},
+    {true, "DIRECTIONAL SHADOWS_SCREEN", false, 3},
+    {true, "POINT SHADOWS_CUBE", false, 4},
+};
+constexpr size_t kTerrainSplatVariantCount = std::size(kTerrainSplatVariants);
+// The pass's own parameters, then its shadow's.
+std::vector<TeamMadeD3D12Parameter> TerrainSplatParameters(const TerrainSplatVariant& variant, int* size)
+{
+    std::vector<TeamMadeD3D12Parameter> head = {{"_Control_ST", 0, false},  {"_Splat0_ST", 16, false},
+                                                {"_Splat1_ST", 32, false},  {"_Splat2_ST", 48, false},
+                                                {"_Splat3_ST", 64, false},  {"_WorldSpaceLightPos0", 80, false},
+                                                {"_LightColor0", 96, false}};
+    if (variant.added)
+        head.push_back({"_LightMatrix0", 112, true});
+    else
+        head.push_back({"glstate_lightmodel_ambient", 112, false});
+    const int offset = variant.added ? 176 : 128;
+    static const int kShadowBytes[7] = {0, 96, 160, 32, 32, 96, 160};
+    *size = offset + kShadowBytes[variant.shadow];
+    switch (variant.shadow)
+    {
+    case 1:
+    case 5:
+        return MapShadowParameters(offset, false, head);
+    case 2:
+    case 6:
+        return MapShadowParameters(offset, true, head);
+    case 3:
+        return ScreenShadowParameters(offset, head);
+    case 4:
+        return CubeShadowParameters(offset, head);
+    default:
+        return head;
+    }
+}
+const std::vector<std::string> kTerrainSplatSources = []
+{
+    std::vector<std::string> sources;
+    for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
+        sources.push_back(DxbcTerrainSplatPixelProgram(variant.added, variant.spot, variant.shadow));
+    return sources;
+}();
+const std::vector<TeamMadeD3D12Stage> kTerrainSplatPixelStages = []
+{
+    std::vector<TeamMadeD3D12Stage> stages;
+    for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+    {
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[v];
+        int size = 0;
+        std::vector<TeamMadeD3D12Parameter> parameters = TerrainSplatParameters(variant, &size);
+        stages.push_back({kShaderGpuProgramDX11PixelSM50,
+                          kTerrainSplatSources[v].c_str(),
+                          0,
+                          size,
+                          parameters,
+                          "_Control",
+                          {},
+                          variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
+                          2,
+                          variant.shadow == 4 ? 4 : 2,
+                          {"_Splat0", "_Splat1", "_Splat2", "_Splat3"}});
+    }
+    return stages;
+}();
+const std::vector<TeamMadeD3D12Pair> kTerrainSplatPairs = []
+{
+    std::vector<TeamMadeD3D12Pair> pairs;
+    for (const TeamMadeD3D12Stage& stage : kTerrainSplatPixelStages)
+        pairs.push_back({&kLitVertexStage, &stage});
+    return pairs;
+}();
 // The caster of a point light's cube map: the distance from the light.
 const TeamMadeD3D12Stage kLitCubeCasterVertexStage = {
     kShaderGpuProgramDX11VertexSM50,
@@ -2301,6 +2393,12 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
             return entry.pair;
+    // The diffuse terrain's splat passes (the vertex stage is the lit one).
+    if (glsl == kTerrainSplatDiffuseGLSL || glsl == kTerrainSplatDiffuseAddedGLSL)
+        for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+            if (kTerrainSplatVariants[v].added == (glsl == kTerrainSplatDiffuseAddedGLSL) &&
+                set == kTerrainSplatVariants[v].keywords)
+                return &kTerrainSplatPairs[v];
     return nullptr;
 }
 
@@ -2530,7 +2628,11 @@ static std::vector<uint8_t> D3D12ProgramBlob(const TeamMadeD3D12Stage& stage)
     std::string error;
     if (!AssembleDxbc("team-made", stage.source, &container, &error))
         return {};
-    const uint8_t textures = uint8_t((stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0));
+    // The slots run to the last texture's.
+    const uint8_t textures = uint8_t(!stage.moreTextures.empty()      ? 2 + stage.moreTextures.size()
+                                     : stage.secondTexture != nullptr ? 2
+                                     : stage.texture != nullptr       ? 1
+                                                                      : 0);
     // The resource counts: views, constant buffers, samplers, others.
     std::vector<uint8_t> blob = {1, textures, uint8_t(stage.bufferSlot + 1), textures, 0};
     blob.insert(blob.end(), container.begin(), container.end());
@@ -2585,7 +2687,7 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         }
     }
     AppendU32(record, uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0) +
-                               (stage.secondTexture != nullptr ? 1 : 0)));
+                               (stage.secondTexture != nullptr ? 1 : 0) + stage.moreTextures.size()));
     if (buffer)
     {
         AppendString(record, kTeamMadeD3D12BufferName);
@@ -2606,6 +2708,14 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 1);
         AppendU32(record, (1u << 8) | uint32_t(stage.secondTextureDimension)); // sampler 1
+    }
+    for (size_t i = 0; i < stage.moreTextures.size(); ++i)
+    {
+        const uint32_t slot = uint32_t(2 + i);
+        AppendString(record, stage.moreTextures[i]);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, slot);
+        AppendU32(record, (slot << 8) | 2u); // its own sampler, 2D
     }
     return record;
 }

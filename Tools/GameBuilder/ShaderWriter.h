@@ -173,6 +173,9 @@ struct TeamMadeD3D12Stage
     // dimension.
     int textureDimension = 2;
     int secondTextureDimension = 2;
+    // Further 2D textures at t2, t3, ... and samplers s2, s3, ... (slot 1
+    // stays empty without a second texture).
+    std::vector<const char*> moreTextures = {};
 };
 struct TeamMadeD3D12Pair
 {

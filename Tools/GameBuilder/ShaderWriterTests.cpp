@@ -356,6 +356,90 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     }
 }
 
+// The diffuse terrain's Direct3D records, in both of its shaders: a pair for
+// each shadow set of the first pass and each added light, the lit vertex
+// program, the control map at t0 and s0, a shadow's map at t1 and s1 (a
+// cube for a point light's), the four layers at t2..t5 and s2..s5, the
+// prefix counting the slots up to the last layer's.
+TEST(ShaderWriter, TheDiffuseTerrainStoresDirect3DSplatProgramsForEachLightAndShadow)
+{
+    const struct
+    {
+        int program;
+        const char* keywords;
+        int pixelSize;
+    } cases[] = {
+        {0, "", 128},
+        {0, "SHADOWS_SCREEN SHADOWS_NATIVE", 224},
+        {0, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 288},
+        {0, "SHADOWS_SCREEN", 160},
+        {1, "", 176},
+        {1, "SPOT", 176},
+        {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", 272},
+        {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", 336},
+        {1, "SPOT SHADOWS_DEPTH", 272},
+        {1, "SPOT SHADOWS_DEPTH SHADOWS_SOFT", 336},
+        {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 272},
+        {1, "DIRECTIONAL SHADOWS_SCREEN", 208},
+        {1, "POINT SHADOWS_CUBE", 208},
+    };
+    const std::vector<TeamMadeD3D12Variant> lit = TeamMadeD3D12Variants(kLitShaderFileName);
+    ASSERT_FALSE(lit.empty());
+    for (const char* file : {kTerrainDiffuseShaderFileName, kTerrainDiffuseAddPassShaderFileName})
+    {
+        SCOPED_TRACE(file);
+        // The first shader's caster pass (program 2) follows, with the lit
+        // shader's caster programs.
+        const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(file);
+        ASSERT_GE(variants.size(), std::size(cases));
+        for (size_t v = std::size(cases); v < variants.size(); ++v)
+            EXPECT_EQ(variants[v].program, 2);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        ASSERT_GE(records.size(), 2 * variants.size());
+        const size_t first = records.size() - 2 * variants.size();
+        for (size_t v = 0; v < std::size(cases); ++v)
+        {
+            const auto& c = cases[v];
+            SCOPED_TRACE(std::string(c.keywords) + " of program " + std::to_string(c.program));
+            EXPECT_EQ(variants[v].program, c.program);
+            std::string joined;
+            for (const std::string& keyword : *variants[v].keywords)
+                joined += (joined.empty() ? "" : " ") + keyword;
+            EXPECT_EQ(joined, c.keywords);
+            EXPECT_EQ(variants[v].pair->vertex, lit[0].pair->vertex);
+            const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            const uint8_t prefix[5] = {1, 6, 1, 6, 0};
+            EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            EXPECT_EQ(sub->constantBuffers[0].size, c.pixelSize);
+            const std::string keywords = c.keywords;
+            const bool shadowed = keywords.find("SHADOWS") != std::string::npos;
+            std::vector<std::pair<std::string, int>> textures = {{"_Control", 0}};
+            if (shadowed)
+                textures.push_back({"_ShadowMapTexture", 1});
+            for (int layer = 0; layer < 4; ++layer)
+                textures.push_back({"_Splat" + std::to_string(layer), 2 + layer});
+            ASSERT_EQ(sub->textureParams.size(), textures.size());
+            for (size_t t = 0; t < textures.size(); ++t)
+            {
+                EXPECT_EQ(sub->textureParams[t].name, textures[t].first.c_str());
+                EXPECT_EQ(sub->textureParams[t].index, textures[t].second);
+                EXPECT_EQ(sub->textureParams[t].samplerIndex, textures[t].second);
+                const bool cube = textures[t].second == 1 && keywords.find("SHADOWS_CUBE") != std::string::npos;
+                EXPECT_EQ(sub->textureParams[t].dimension, cube ? kTexDimCube : kTexDim2D);
+            }
+            // The light's matrix only in the add passes; the ambient colour
+            // only in the first.
+            const auto& matrices = sub->constantBuffers[0].matrixParams;
+            const bool lightMatrix =
+                std::any_of(matrices.begin(), matrices.end(), [](const auto& m) { return m.name == "_LightMatrix0"; });
+            EXPECT_EQ(lightMatrix, c.program == 1);
+        }
+    }
+}
+
 // The screen-space shadow collector's Direct3D records, one pair per
 // keyword set, named in both sub-shaders (hard and soft take the same
 // programs): the camera's depth at t0 and s0, the map at t1 and s1 (compared

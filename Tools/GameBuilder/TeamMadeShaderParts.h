@@ -193,6 +193,10 @@ struct TeamMadeShader
 // The terrain's shaders (TerrainShaderWriter.cpp): its splat passes, base
 // maps and tree billboards.
 const TeamMadeShader* TerrainTeamMadeShaders(size_t& count);
+// The diffuse terrain's splat programs, of its first pass and of its
+// forward-add passes, which have Direct3D programs (ShaderWriter.cpp).
+extern const char kTerrainSplatDiffuseGLSL[];
+extern const char kTerrainSplatDiffuseAddedGLSL[];
 
 // The lit shader's shadow caster program (depth only, with the light's
 // biases), for other opaque shaders' caster passes.

@@ -148,13 +148,23 @@ namespace
     "}\n"                                                                                                              \
     "#endif\n"
 
+} // namespace
+
 const char kTerrainSplatDiffuseGLSL[] = QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+
+namespace
+{
 const char kTerrainSplatSpecularGLSL[] =
     "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatStandardGLSL[] =
     "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 #define QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_ADDED_LIGHT\n"
+} // namespace
+
 const char kTerrainSplatDiffuseAddedGLSL[] = QUELT_TERRAIN_ADDED QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+
+namespace
+{
 const char kTerrainSplatSpecularAddedGLSL[] =
     QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatStandardAddedGLSL[] =
