@@ -15,7 +15,9 @@
 // one (the same cube and floor under a dim sun and an orange point light
 // casting a hard shadow from its cube map) and the terrain one (a diffuse
 // terrain of two layers under a sun whose shadow of a cube is collected on
-// the screen and a blue point light casting a shadow from its cube map).
+// the screen and a blue point light casting a shadow from its cube map; the
+// same with the standard material type, whose layers are metallic and
+// smooth, and with the specular one).
 // Each script asks for a screenshot at its fifth frame
 // and quits at its twelfth. The two screenshots must agree within 3 of 255 per channel on all but 1% of the pixels and
 // show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
@@ -151,4 +153,10 @@ TEST(D3D12OnScreen, APointLightsCubeShadowLightsTheSameOnBothDevices)
 TEST(D3D12OnScreen, ADiffuseTerrainUnderAShadowedSunAndAPointLightLightsTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_TERRAIN_GAME, "Terrain", "18");
+}
+
+TEST(D3D12OnScreen, StandardAndSpecularTerrainsLightTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "18");
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPECULAR_TERRAIN_GAME, "SpecularTerrain", "18");
 }

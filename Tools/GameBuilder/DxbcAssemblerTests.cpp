@@ -353,12 +353,17 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
             sources.push_back({"collect shadows pixel " + std::to_string(int(cascades)) + (native ? "" : " depth"),
                                DxbcCollectShadowsPixelProgram(cascades, native)});
     sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
-    // The diffuse terrain's splat passes, each shadow in the first pass and
-    // the add passes (the cone with the spot light's shadows).
-    for (bool added : {false, true})
-        for (int shadow = 0; shadow <= 6; ++shadow)
-            sources.push_back({"terrain splat " + std::to_string(added) + " " + std::to_string(shadow),
-                               DxbcTerrainSplatPixelProgram(added, added && (shadow == 1 || shadow == 5), shadow)});
+    // The terrain's splat passes of each material type, with and without
+    // normal maps, each shadow in the first pass and the add passes (the
+    // cone with the spot light's shadows).
+    for (DxbcTerrainType type : {DxbcTerrainType::kDiffuse, DxbcTerrainType::kSpecular, DxbcTerrainType::kStandard})
+        for (bool normalMaps : {false, true})
+            for (bool added : {false, true})
+                for (int shadow = 0; shadow <= 6; ++shadow)
+                    sources.push_back({"terrain splat " + std::to_string(int(type)) + " " + std::to_string(normalMaps) +
+                                           " " + std::to_string(added) + " " + std::to_string(shadow),
+                                       DxbcTerrainSplatPixelProgram(type, added, normalMaps,
+                                                                    added && (shadow == 1 || shadow == 5), shadow)});
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
     for (bool text : {false, true})

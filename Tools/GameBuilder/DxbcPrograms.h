@@ -1474,23 +1474,42 @@ inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades, b
                   "min o0.xyzw, r5.xxxx, l(1.0, 1.0, 1.0, 1.0)\nret\n";
 }
 
-// The terrain's diffuse splat pass, as its GLSL computes it without normal
-// maps: the control map's weights (_Control, t0 and s0, at TEXCOORD 0
-// through _Control_ST, cb0[0]) over the four layers (_Splat0..3, t2..t5 and
-// s2..s5, each through its _Splat<i>_ST, cb0[1..4]), every layer lit alike
-// by the main light (its direction in _WorldSpaceLightPos0, cb0[5]; colour
-// _LightColor0, cb0[6]) and the ambient colour (glstate_lightmodel_ambient,
-// cb0[7]); opaque. `added`, the forward-add pass: the light attenuated as
-// the lit add pass does it (_LightMatrix0, cb0[7..10]; spot: its cone),
-// without the ambient colour. The shadow (the lit add pass's numbering: 0
-// none, 1 and 2 a native map hard and soft, 3 the screen-space mask, 4 a
-// point light's cube map, 5 and 6 a map without comparison samplers)
-// scales the light, its map at t1 and s1, its parameters from cb0[8] (the
-// base pass) or cb0[11] (the add pass) on.
-inline std::string DxbcTerrainSplatPixelProgram(bool added, bool spot, int shadow)
+// The terrain's splat passes, as their GLSL computes them: the control
+// map's weights (_Control, t0 and s0, at TEXCOORD 0 through _Control_ST,
+// cb0[0]) over the four layers (_Splat0..3, t2..t5 and s2..s5, each through
+// its _Splat<i>_ST, cb0[1..4]), each layer lit on its own by the main light
+// (its direction in _WorldSpaceLightPos0, cb0[5]; colour _LightColor0,
+// cb0[6]) and the ambient colour (glstate_lightmodel_ambient, cb0[7]) and
+// scaled by its weight; opaque. `added`, the forward-add pass: the light
+// attenuated as the lit add pass does it (_LightMatrix0, cb0[7..10]; spot:
+// its cone), without the ambient colour. `normalMaps`: each layer's normal
+// bent by its normal map (_Normal0..3, t6..t9 and s6..s9) in the tangent
+// space along the terrain's x axis. The material type: kDiffuse, albedo
+// only; kSpecular, a Blinn-Phong highlight of _SpecColor and _Shininess
+// masked by the layer's alpha; kStandard, each layer's _Metallic<i> and
+// _Smoothness<i>; both with _WorldSpaceCameraPos, these after the pass's own
+// parameters. The shadow (the lit add pass's numbering: 0 none, 1 and 2 a
+// native map hard and soft, 3 the screen-space mask, 4 a point light's cube
+// map, 5 and 6 a map without comparison samplers) scales the light, its map
+// at t1 and s1, its parameters after the material's.
+enum class DxbcTerrainType
 {
-    const int base = added ? 11 : 8;
+    kDiffuse,
+    kSpecular,
+    kStandard,
+};
+// The registers before the shadow's parameters.
+inline int DxbcTerrainSplatRegisters(DxbcTerrainType type, bool added)
+{
+    return (added ? 11 : 8) + (type == DxbcTerrainType::kSpecular ? 3 : type == DxbcTerrainType::kStandard ? 9 : 0);
+}
+inline std::string DxbcTerrainSplatPixelProgram(DxbcTerrainType type, bool added, bool normalMaps, bool spot,
+                                                int shadow)
+{
+    const int own = added ? 11 : 8, base = DxbcTerrainSplatRegisters(type, added);
+    auto cb = [](int index) { return "cb0[" + std::to_string(index) + "]"; };
     static const int kShadowRegisters[7] = {0, 6, 10, 2, 2, 6, 10};
+    const int layers = normalMaps ? 10 : 6;
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
                        "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
     text += "dcl_constantbuffer cb0[" + std::to_string(base + kShadowRegisters[shadow]) + "]\n";
@@ -1499,30 +1518,23 @@ inline std::string DxbcTerrainSplatPixelProgram(bool added, bool spot, int shado
         text += "dcl_sampler s1, mode_comparison\n";
     else if (shadow != 0)
         text += "dcl_sampler s1\n";
-    text += "dcl_sampler s2\ndcl_sampler s3\ndcl_sampler s4\ndcl_sampler s5\ndcl_resource_texture2d t0\n";
+    for (int slot = 2; slot < layers; ++slot)
+        text += "dcl_sampler s" + std::to_string(slot) + "\n";
+    text += "dcl_resource_texture2d t0\n";
     if (shadow == 4)
         text += "dcl_resource_texturecube t1\n";
     else if (shadow != 0)
         text += "dcl_resource_texture2d t1\n";
-    text += "dcl_resource_texture2d t2\ndcl_resource_texture2d t3\ndcl_resource_texture2d t4\n"
-            "dcl_resource_texture2d t5\n";
+    for (int slot = 2; slot < layers; ++slot)
+        text += "dcl_resource_texture2d t" + std::to_string(slot) + "\n";
     if (shadow == 3)
         text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
     text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
-            "dcl_output o0.xyzw\ndcl_temps 10\n"
-            // r0 = the weights; r1.xyz = the layers' albedos by their weights.
-            "mad r0.xy, v1.xyxx, cb0[0].xyxx, cb0[0].zwzz\nsample r0.xyzw, r0.xyxx, t0.xyzw, s0\n";
-    static const char* const kWeights[4] = {"r0.xxxx", "r0.yyyy", "r0.zzzz", "r0.wwww"};
-    for (int layer = 0; layer < 4; ++layer)
-    {
-        const std::string st = "cb0[" + std::to_string(1 + layer) + "]", t = std::to_string(2 + layer);
-        text += "mad r2.xy, v1.xyxx, " + st + ".xyxx, " + st + ".zwzz\nsample r2.xyzw, r2.xyxx, t" + t + ".xyzw, s" +
-                t + "\n";
-        text += layer == 0 ? std::string("mul r1.xyz, r2.xyzx, ") + kWeights[0] + "\n"
-                           : std::string("mad r1.xyz, r2.xyzx, ") + kWeights[layer] + ", r1.xyzx\n";
-    }
-    // r3.xyz = the normal; r4.xyz = towards the light; r9.y = the attenuation.
-    text += "dp3 r3.x, v3.xyzx, v3.xyzx\nrsq r3.x, r3.xxxx\nmul r3.xyz, v3.xyzx, r3.xxxx\n";
+            "dcl_output o0.xyzw\ndcl_temps 15\n"
+            // r0 = the weights; r3.xyz = the normal.
+            "mad r0.xy, v1.xyxx, cb0[0].xyxx, cb0[0].zwzz\nsample r0.xyzw, r0.xyxx, t0.xyzw, s0\n"
+            "dp3 r3.x, v3.xyzx, v3.xyzx\nrsq r3.x, r3.xxxx\nmul r3.xyz, v3.xyzx, r3.xxxx\n";
+    // r4.xyz = towards the light; r9.y = the attenuation.
     if (added)
     {
         text += "mul r5.xyzw, cb0[8].xyzw, v2.yyyy\nmad r5.xyzw, cb0[7].xyzw, v2.xxxx, r5.xyzw\n"
@@ -1542,8 +1554,7 @@ inline std::string DxbcTerrainSplatPixelProgram(bool added, bool spot, int shado
     }
     else
         text += "mov r4.xyz, cb0[5].xyzx\nmov r9.y, l(1.0, 1.0, 1.0, 1.0)\n";
-    text += "dp3 r4.w, r4.xyzx, r4.xyzx\nrsq r4.w, r4.wwww\nmul r4.xyz, r4.xyzx, r4.wwww\n"
-            "dp3 r3.w, r3.xyzx, r4.xyzx\nmax r3.w, r3.w, l(0.0, 0.0, 0.0, 0.0)\n";
+    text += "dp3 r4.w, r4.xyzx, r4.xyzx\nrsq r4.w, r4.wwww\nmul r4.xyz, r4.xyzx, r4.wwww\n";
     if (shadow == 3)
         text += DxbcScreenShadowSnippet(base, "r6", "r7");
     else if (shadow == 4)
@@ -1552,8 +1563,76 @@ inline std::string DxbcTerrainSplatPixelProgram(bool added, bool spot, int shado
         text += DxbcMapShadowSnippet(base, shadow == 2 || shadow == 6, "r6", "r7", "r8", shadow < 5);
     if (shadow != 0)
         text += "mul r9.y, r9.y, r7.x\n";
-    // The light by the cosine, plus the ambient colour in the base pass.
-    text += "mul r2.xyz, cb0[6].xyzx, r9.yyyy\n";
-    text += added ? "mul r2.xyz, r2.xyzx, r3.wwww\n" : "mad r2.xyz, r2.xyzx, r3.wwww, cb0[7].xyzx\n";
-    return text + "mul o0.xyz, r1.xyzx, r2.xyzx\nmov o0.w, l(1.0, 1.0, 1.0, 1.0)\nret\n";
+    // r5.xyz = the light.
+    text += "mul r5.xyz, cb0[6].xyzx, r9.yyyy\n";
+    // r6.xyz = half-way between the light and the eye (_WorldSpaceCameraPos
+    // first after the pass's own); r6.w = the specular power.
+    if (type != DxbcTerrainType::kDiffuse)
+        text += "mad r6.xyz, v2.xyzx, l(-1.0, -1.0, -1.0, -1.0), " + cb(own) +
+                ".xyzx\ndp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\nmul r6.xyz, r6.xyzx, r6.wwww\n"
+                "add r6.xyz, r6.xyzx, r4.xyzx\ndp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\n"
+                "mul r6.xyz, r6.xyzx, r6.wwww\n";
+    if (type == DxbcTerrainType::kSpecular)
+        text += "max r6.w, " + cb(own + 2) +
+                ".x, l(0.0078125, 0.0078125, 0.0078125, 0.0078125)\n"
+                "mul r6.w, r6.w, l(128.0, 128.0, 128.0, 128.0)\n";
+    // r10.xyz, r11.xyz = the tangent and bitangent of the normal maps.
+    if (normalMaps)
+        text +=
+            "mul r10.xyz, r3.xyzx, r3.xxxx\nmad r10.xyz, r10.xyzx, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 0.0, 0.0, 0.0)\n"
+            "dp3 r10.w, r10.xyzx, r10.xyzx\nrsq r10.w, r10.wwww\nmul r10.xyz, r10.xyzx, r10.wwww\n"
+            "mul r11.xyz, r10.yzxy, r3.zxyz\nmul r9.xyz, r10.zxyz, r3.yzxy\n"
+            "mad r11.xyz, r9.xyzx, l(-1.0, -1.0, -1.0, -1.0), r11.xyzx\n";
+    const std::string ambient = added ? "l(0.0, 0.0, 0.0, 0.0)" : "cb0[7].xyzx";
+    static const char* const kWeights[4] = {"r0.xxxx", "r0.yyyy", "r0.zzzz", "r0.wwww"};
+    for (int layer = 0; layer < 4; ++layer)
+    {
+        const std::string st = cb(1 + layer), t = std::to_string(2 + layer), n = std::to_string(6 + layer);
+        // r2 = the albedo; r12.xyz = the layer's normal, r12.w its cosine.
+        text += "mad r13.xy, v1.xyxx, " + st + ".xyxx, " + st + ".zwzz\nsample r2.xyzw, r13.xyxx, t" + t + ".xyzw, s" +
+                t + "\n";
+        if (normalMaps)
+            text += "sample r8.xyzw, r13.xyxx, t" + n + ".xyzw, s" + n +
+                    "\nmad r8.xyz, r8.xyzx, l(2.0, 2.0, 2.0, 2.0), l(-1.0, -1.0, -1.0, -1.0)\n"
+                    "mul r12.xyz, r10.xyzx, r8.xxxx\nmad r12.xyz, r11.xyzx, r8.yyyy, r12.xyzx\n"
+                    "mad r12.xyz, r3.xyzx, r8.zzzz, r12.xyzx\ndp3 r12.w, r12.xyzx, r12.xyzx\n"
+                    "rsq r12.w, r12.wwww\nmul r12.xyz, r12.xyzx, r12.wwww\n";
+        else
+            text += "mov r12.xyz, r3.xyzx\n";
+        // r13.xyz = the direct light; r14.xyz = the layer lit.
+        text += "dp3 r12.w, r12.xyzx, r4.xyzx\nmax r12.w, r12.w, l(0.0, 0.0, 0.0, 0.0)\n"
+                "mul r13.xyz, r5.xyzx, r12.wwww\nadd r14.xyz, r13.xyzx, " +
+                ambient + "\n";
+        if (type == DxbcTerrainType::kStandard)
+        {
+            const std::string metallic = cb(own + 1 + layer) + ".x", smoothness = cb(own + 5 + layer) + ".x";
+            text += "mad r9.y, " + metallic +
+                    ", l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
+                    "mul r14.xyz, r14.xyzx, r9.yyyy\nmul r14.xyz, r2.xyzx, r14.xyzx\n"
+                    "mul r9.z, " +
+                    smoothness +
+                    ", r2.w\n"
+                    "mad r9.z, r9.z, l(10.0, 10.0, 10.0, 10.0), l(1.0, 1.0, 1.0, 1.0)\nexp r9.z, r9.z\n"
+                    "dp3 r9.x, r12.xyzx, r6.xyzx\nmax r9.x, r9.x, l(0.0, 0.0, 0.0, 0.0)\nlog r9.x, r9.x\n"
+                    "mul r9.x, r9.x, r9.z\nexp r9.x, r9.x\nadd r9.w, r9.z, l(2.0, 2.0, 2.0, 2.0)\n"
+                    "mul r9.x, r9.x, r9.w\nmul r9.x, r9.x, l(0.125, 0.125, 0.125, 0.125)\n"
+                    "add r8.xyz, r2.xyzx, l(-0.04, -0.04, -0.04, -0.04)\n"
+                    "mad r8.xyz, r8.xyzx, " +
+                    metallic +
+                    "xxx, l(0.04, 0.04, 0.04, 0.04)\n"
+                    "mul r8.xyz, r8.xyzx, r13.xyzx\nmad r14.xyz, r8.xyzx, r9.xxxx, r14.xyzx\n";
+        }
+        else
+        {
+            text += "mul r14.xyz, r2.xyzx, r14.xyzx\n";
+            if (type == DxbcTerrainType::kSpecular)
+                text += "dp3 r9.x, r12.xyzx, r6.xyzx\nmax r9.x, r9.x, l(0.0, 0.0, 0.0, 0.0)\nlog r9.x, r9.x\n"
+                        "mul r9.x, r9.x, r6.w\nexp r9.x, r9.x\nmul r9.x, r9.x, r2.w\n"
+                        "mul r13.xyz, " +
+                        cb(own + 1) + ".xyzx, r5.xyzx\nmad r14.xyz, r13.xyzx, r9.xxxx, r14.xyzx\n";
+        }
+        text += layer == 0 ? std::string("mul r1.xyz, r14.xyzx, ") + kWeights[0] + "\n"
+                           : std::string("mad r1.xyz, r14.xyzx, ") + kWeights[layer] + ", r1.xyzx\n";
+    }
+    return text + "mov o0.xyz, r1.xyzx\nmov o0.w, l(1.0, 1.0, 1.0, 1.0)\nret\n";
 }

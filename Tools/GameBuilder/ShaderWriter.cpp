@@ -1924,9 +1924,10 @@ const TeamMadeD3D12Pair kCollectDepthShadowsPairs[3] = {
     {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[0]},
     {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[1]},
     {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[2]}};
-// The diffuse terrain's splat passes without normal maps: the first pass's
-// program for each way the main light's shadow arrives, the add passes'
-// for each added light, as the forward loop sets their keywords.
+// The terrain's splat passes: the first pass's program for each way the
+// main light's shadow arrives, the add passes' for each added light, as the
+// forward loop sets their keywords, each with and without the layers'
+// normal maps, for each material type.
 struct TerrainSplatVariant
 {
     bool added;
@@ -1950,8 +1951,19 @@ const TerrainSplatVariant kTerrainSplatVariants[] = {
     {true, "POINT SHADOWS_CUBE", false, 4},
 };
 constexpr size_t kTerrainSplatVariantCount = std::size(kTerrainSplatVariants);
-// The pass's own parameters, then its shadow's.
-std::vector<TeamMadeD3D12Parameter> TerrainSplatParameters(const TerrainSplatVariant& variant, int* size)
+constexpr DxbcTerrainType kTerrainTypes[3] = {DxbcTerrainType::kDiffuse, DxbcTerrainType::kSpecular,
+                                              DxbcTerrainType::kStandard};
+// The GLSL of each type's first and add passes.
+const char* TerrainSplatGLSL(size_t type, bool added)
+{
+    static const char* const kGLSL[3][2] = {{kTerrainSplatDiffuseGLSL, kTerrainSplatDiffuseAddedGLSL},
+                                            {kTerrainSplatSpecularGLSL, kTerrainSplatSpecularAddedGLSL},
+                                            {kTerrainSplatStandardGLSL, kTerrainSplatStandardAddedGLSL}};
+    return kGLSL[type][added ? 1 : 0];
+}
+// The pass's own parameters, the material type's, then its shadow's.
+std::vector<TeamMadeD3D12Parameter> TerrainSplatParameters(DxbcTerrainType type, const TerrainSplatVariant& variant,
+                                                           int* size)
 {
     std::vector<TeamMadeD3D12Parameter> head = {{"_Control_ST", 0, false},  {"_Splat0_ST", 16, false},
                                                 {"_Splat1_ST", 32, false},  {"_Splat2_ST", 48, false},
@@ -1961,7 +1973,24 @@ std::vector<TeamMadeD3D12Parameter> TerrainSplatParameters(const TerrainSplatVar
         head.push_back({"_LightMatrix0", 112, true});
     else
         head.push_back({"glstate_lightmodel_ambient", 112, false});
-    const int offset = variant.added ? 176 : 128;
+    const int own = variant.added ? 176 : 128;
+    if (type != DxbcTerrainType::kDiffuse)
+        head.push_back({"_WorldSpaceCameraPos", own, false});
+    if (type == DxbcTerrainType::kSpecular)
+    {
+        head.push_back({"_SpecColor", own + 16, false});
+        head.push_back({"_Shininess", own + 32, false, true});
+    }
+    if (type == DxbcTerrainType::kStandard)
+    {
+        static const char* const kMetallic[4] = {"_Metallic0", "_Metallic1", "_Metallic2", "_Metallic3"};
+        static const char* const kSmoothness[4] = {"_Smoothness0", "_Smoothness1", "_Smoothness2", "_Smoothness3"};
+        for (int layer = 0; layer < 4; ++layer)
+            head.push_back({kMetallic[layer], own + 16 + 16 * layer, false, true});
+        for (int layer = 0; layer < 4; ++layer)
+            head.push_back({kSmoothness[layer], own + 80 + 16 * layer, false, true});
+    }
+    const int offset = 16 * DxbcTerrainSplatRegisters(type, variant.added);
     static const int kShadowBytes[7] = {0, 96, 160, 32, 32, 96, 160};
     *size = offset + kShadowBytes[variant.shadow];
     switch (variant.shadow)
@@ -1980,23 +2009,36 @@ std::vector<TeamMadeD3D12Parameter> TerrainSplatParameters(const TerrainSplatVar
         return head;
     }
 }
+// Stage i: type i / (2 x variants), normal maps (i / variants) % 2, variant
+// i % variants.
+constexpr size_t kTerrainSplatStageCount = 3 * 2 * kTerrainSplatVariantCount;
 const std::vector<std::string> kTerrainSplatSources = []
 {
     std::vector<std::string> sources;
-    for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
-        sources.push_back(DxbcTerrainSplatPixelProgram(variant.added, variant.spot, variant.shadow));
+    for (size_t i = 0; i < kTerrainSplatStageCount; ++i)
+    {
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
+        sources.push_back(DxbcTerrainSplatPixelProgram(kTerrainTypes[i / (2 * kTerrainSplatVariantCount)],
+                                                       variant.added, (i / kTerrainSplatVariantCount) % 2 == 1,
+                                                       variant.spot, variant.shadow));
+    }
     return sources;
 }();
 const std::vector<TeamMadeD3D12Stage> kTerrainSplatPixelStages = []
 {
     std::vector<TeamMadeD3D12Stage> stages;
-    for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+    for (size_t i = 0; i < kTerrainSplatStageCount; ++i)
     {
-        const TerrainSplatVariant& variant = kTerrainSplatVariants[v];
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
+        const bool normalMaps = (i / kTerrainSplatVariantCount) % 2 == 1;
         int size = 0;
-        std::vector<TeamMadeD3D12Parameter> parameters = TerrainSplatParameters(variant, &size);
+        std::vector<TeamMadeD3D12Parameter> parameters =
+            TerrainSplatParameters(kTerrainTypes[i / (2 * kTerrainSplatVariantCount)], variant, &size);
+        std::vector<const char*> layers = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+        if (normalMaps)
+            layers.insert(layers.end(), {"_Normal0", "_Normal1", "_Normal2", "_Normal3"});
         stages.push_back({kShaderGpuProgramDX11PixelSM50,
-                          kTerrainSplatSources[v].c_str(),
+                          kTerrainSplatSources[i].c_str(),
                           0,
                           size,
                           parameters,
@@ -2005,7 +2047,7 @@ const std::vector<TeamMadeD3D12Stage> kTerrainSplatPixelStages = []
                           variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
                           2,
                           variant.shadow == 4 ? 4 : 2,
-                          {"_Splat0", "_Splat1", "_Splat2", "_Splat3"}});
+                          layers});
     }
     return stages;
 }();
@@ -2016,6 +2058,25 @@ const std::vector<TeamMadeD3D12Pair> kTerrainSplatPairs = []
         pairs.push_back({&kLitVertexStage, &stage});
     return pairs;
 }();
+// The pair of a terrain splat program's keyword set; null for another.
+const TeamMadeD3D12Pair* FindTerrainSplatPair(const char* glsl, const std::string& set)
+{
+    const std::string normalMap = "_TERRAIN_NORMAL_MAP";
+    const bool normalMaps = set.compare(0, normalMap.size(), normalMap) == 0;
+    std::string rest = normalMaps ? set.substr(normalMap.size()) : set;
+    if (!rest.empty() && rest[0] == ' ')
+        rest.erase(0, 1);
+    for (size_t type = 0; type < 3; ++type)
+        for (bool added : {false, true})
+        {
+            if (glsl != TerrainSplatGLSL(type, added))
+                continue;
+            for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+                if (kTerrainSplatVariants[v].added == added && rest == kTerrainSplatVariants[v].keywords)
+                    return &kTerrainSplatPairs[(2 * type + (normalMaps ? 1 : 0)) * kTerrainSplatVariantCount + v];
+        }
+    return nullptr;
+}
 // The caster of a point light's cube map: the distance from the light.
 const TeamMadeD3D12Stage kLitCubeCasterVertexStage = {
     kShaderGpuProgramDX11VertexSM50,
@@ -2051,8 +2112,8 @@ const TeamMadeD3D12Stage kLitMetaPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                64,
                                                {{"_Color", 0, false},
                                                 {"quelt_MetaFragmentControl", 16, false},
-                                                {"quelt_OneOverOutputBoost", 32, false},
-                                                {"quelt_MaxOutputValue", 48, false}},
+                                                {"quelt_OneOverOutputBoost", 32, false, true},
+                                                {"quelt_MaxOutputValue", 48, false, true}},
                                                "_MainTex",
                                                {}};
 const TeamMadeD3D12Pair kLitMetaPair = {&kLitMetaVertexStage, &kLitMetaPixelStage};
@@ -2189,7 +2250,7 @@ const TeamMadeD3D12Stage kGIDebugTextureUVVertexStage = {kShaderGpuProgramDX11Ve
                                                          {{"glstate_matrix_mvp", 0, true},
                                                           {"quelt_LightmapST", 64, false},
                                                           {"quelt_DynamicLightmapST", 80, false},
-                                                          {"_StaticUV1", 96, false}},
+                                                          {"_StaticUV1", 96, false, true}},
                                                          nullptr,
                                                          {{0, 0}, {3, 4}}};
 const TeamMadeD3D12Stage kGIDebugTextureUVPixelStage = {
@@ -2197,7 +2258,7 @@ const TeamMadeD3D12Stage kGIDebugTextureUVPixelStage = {
     kDxbcGIDebugTextureUVPixelProgram,
     0,
     32,
-    {{"_Decode_HDR", 0, false}, {"_ConvertToLinearSpace", 16, false}},
+    {{"_Decode_HDR", 0, false}, {"_ConvertToLinearSpace", 16, false, true}},
     "_MainTex",
     {}};
 const TeamMadeD3D12Pair kGIDebugTextureUVPair = {&kGIDebugTextureUVVertexStage, &kGIDebugTextureUVPixelStage};
@@ -2208,7 +2269,7 @@ const TeamMadeD3D12Stage kGIDebugUV1sVertexStage = {kShaderGpuProgramDX11VertexS
                                                     {{"glstate_matrix_mvp", 0, true},
                                                      {"quelt_LightmapST", 64, false},
                                                      {"quelt_DynamicLightmapST", 80, false},
-                                                     {"_StaticUV1", 96, false}},
+                                                     {"_StaticUV1", 96, false, true}},
                                                     nullptr,
                                                     {{4, 5}}};
 const TeamMadeD3D12Pair kGIDebugUV1sPair = {&kGIDebugUV1sVertexStage, &kColorPixelStage};
@@ -2269,7 +2330,7 @@ const TeamMadeD3D12Stage kCubeCopyPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                 kDxbcCubeCopyPixelProgram,
                                                 0,
                                                 16,
-                                                {{"_Level", 0, false}},
+                                                {{"_Level", 0, false, true}},
                                                 "_MainTex",
                                                 {},
                                                 nullptr,
@@ -2279,23 +2340,25 @@ const TeamMadeD3D12Stage kCubeBlendPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                  kDxbcCubeBlendPixelProgram,
                                                  0,
                                                  32,
-                                                 {{"_Level", 0, false}, {"_value", 16, false}},
+                                                 {{"_Level", 0, false, true}, {"_value", 16, false, true}},
                                                  "_TexA",
                                                  {},
                                                  "_TexB",
                                                  4,
                                                  4};
 const TeamMadeD3D12Pair kCubeBlendPair = {&kCubeFaceVertexStage, &kCubeBlendPixelStage};
-const TeamMadeD3D12Stage kCubeBlurPixelStage = {
-    kShaderGpuProgramDX11PixelSM50,
-    kCubeBlurPixelSource.c_str(),
-    0,
-    64,
-    {{"_Level", 0, false}, {"_Texel", 16, false}, {"_Scale", 32, false}, {"_Radius", 48, false}},
-    "_MainTex",
-    {},
-    nullptr,
-    4};
+const TeamMadeD3D12Stage kCubeBlurPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                kCubeBlurPixelSource.c_str(),
+                                                0,
+                                                64,
+                                                {{"_Level", 0, false, true},
+                                                 {"_Texel", 16, false, true},
+                                                 {"_Scale", 32, false, true},
+                                                 {"_Radius", 48, false, true}},
+                                                "_MainTex",
+                                                {},
+                                                nullptr,
+                                                4};
 const TeamMadeD3D12Pair kCubeBlurPair = {&kCubeFaceVertexStage, &kCubeBlurPixelStage};
 
 // The pair of a team-made shader with one program and no keywords.
@@ -2393,13 +2456,8 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
             return entry.pair;
-    // The diffuse terrain's splat passes (the vertex stage is the lit one).
-    if (glsl == kTerrainSplatDiffuseGLSL || glsl == kTerrainSplatDiffuseAddedGLSL)
-        for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
-            if (kTerrainSplatVariants[v].added == (glsl == kTerrainSplatDiffuseAddedGLSL) &&
-                set == kTerrainSplatVariants[v].keywords)
-                return &kTerrainSplatPairs[v];
-    return nullptr;
+    // The terrain's splat passes (the vertex stage is the lit one).
+    return FindTerrainSplatPair(glsl, set);
 }
 
 // A team-made shader as stored: its text with the record references filled
@@ -2679,8 +2737,9 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         {
             AppendString(record, parameter.name);
             AppendU32(record, 0); // float
-            AppendU32(record, 4);
-            AppendU32(record, 4);
+            // Rows and columns: a float is one of each.
+            AppendU32(record, parameter.scalar ? 1 : 4);
+            AppendU32(record, parameter.scalar ? 1 : 4);
             AppendU32(record, parameter.matrix ? 1 : 0);
             AppendU32(record, 0);
             AppendU32(record, uint32_t(parameter.offset));

@@ -153,6 +153,9 @@ struct TeamMadeD3D12Parameter
     const char* name;
     int offset;
     bool matrix;
+    // A float (the GLSL's "uniform float"): the renderer fills it from the
+    // float property of its name, a vector from the vector property.
+    bool scalar = false;
 };
 struct TeamMadeD3D12Stage
 {

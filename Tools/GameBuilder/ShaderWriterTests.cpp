@@ -356,51 +356,75 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     }
 }
 
-// The diffuse terrain's Direct3D records, in both of its shaders: a pair for
-// each shadow set of the first pass and each added light, the lit vertex
+// The terrain's Direct3D records, in each material type's first-pass and
+// add-pass shaders: a pair for each shadow set of the first pass and each
+// added light, with and without the layers' normal maps, the lit vertex
 // program, the control map at t0 and s0, a shadow's map at t1 and s1 (a
-// cube for a point light's), the four layers at t2..t5 and s2..s5, the
-// prefix counting the slots up to the last layer's.
-TEST(ShaderWriter, TheDiffuseTerrainStoresDirect3DSplatProgramsForEachLightAndShadow)
+// cube for a point light's), the four layers at t2..t5 and s2..s5 and their
+// normal maps at t6..t9 and s6..s9, the prefix counting the slots up to the
+// last; the buffer holds the pass's own parameters, the material's (the
+// eye's position, the highlight's or each layer's metallic and smoothness)
+// and the shadow's.
+TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShadow)
 {
-    const struct
+    const char* const kBase[] = {"", "SHADOWS_SCREEN SHADOWS_NATIVE", "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT",
+                                 "SHADOWS_SCREEN"};
+    const char* const kAdded[] = {"",
+                                  "SPOT",
+                                  "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
+                                  "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+                                  "SPOT SHADOWS_DEPTH",
+                                  "SPOT SHADOWS_DEPTH SHADOWS_SOFT",
+                                  "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE",
+                                  "DIRECTIONAL SHADOWS_SCREEN",
+                                  "POINT SHADOWS_CUBE"};
+    struct Expected
     {
         int program;
-        const char* keywords;
-        int pixelSize;
-    } cases[] = {
-        {0, "", 128},
-        {0, "SHADOWS_SCREEN SHADOWS_NATIVE", 224},
-        {0, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 288},
-        {0, "SHADOWS_SCREEN", 160},
-        {1, "", 176},
-        {1, "SPOT", 176},
-        {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", 272},
-        {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", 336},
-        {1, "SPOT SHADOWS_DEPTH", 272},
-        {1, "SPOT SHADOWS_DEPTH SHADOWS_SOFT", 336},
-        {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 272},
-        {1, "DIRECTIONAL SHADOWS_SCREEN", 208},
-        {1, "POINT SHADOWS_CUBE", 208},
+        std::string keywords;
+        bool normalMaps;
+    };
+    std::vector<Expected> expected;
+    for (int program = 0; program < 2; ++program)
+        for (bool normalMaps : {false, true})
+            for (const char* set : program == 0 ? std::vector<const char*>(std::begin(kBase), std::end(kBase))
+                                                : std::vector<const char*>(std::begin(kAdded), std::end(kAdded)))
+                expected.push_back({program,
+                                    normalMaps ? (*set ? std::string("_TERRAIN_NORMAL_MAP ") + set
+                                                       : std::string("_TERRAIN_NORMAL_MAP"))
+                                               : std::string(set),
+                                    normalMaps});
+    const struct
+    {
+        const char* file;
+        int materialBytes;
+        const char* materialFirst; // the material's first parameter, if any
+    } shaders[] = {
+        {kTerrainDiffuseShaderFileName, 0, nullptr},
+        {kTerrainDiffuseAddPassShaderFileName, 0, nullptr},
+        {kTerrainSpecularShaderFileName, 48, "_WorldSpaceCameraPos"},
+        {kTerrainSpecularAddPassShaderFileName, 48, "_WorldSpaceCameraPos"},
+        {kTerrainStandardShaderFileName, 144, "_WorldSpaceCameraPos"},
+        {kTerrainStandardAddPassShaderFileName, 144, "_WorldSpaceCameraPos"},
     };
     const std::vector<TeamMadeD3D12Variant> lit = TeamMadeD3D12Variants(kLitShaderFileName);
     ASSERT_FALSE(lit.empty());
-    for (const char* file : {kTerrainDiffuseShaderFileName, kTerrainDiffuseAddPassShaderFileName})
+    for (const auto& shader : shaders)
     {
-        SCOPED_TRACE(file);
-        // The first shader's caster pass (program 2) follows, with the lit
-        // shader's caster programs.
-        const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(file);
-        ASSERT_GE(variants.size(), std::size(cases));
-        for (size_t v = std::size(cases); v < variants.size(); ++v)
+        SCOPED_TRACE(shader.file);
+        // The first-pass shaders' caster pass (program 2) follows, with the
+        // lit shader's caster programs.
+        const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(shader.file);
+        ASSERT_GE(variants.size(), expected.size());
+        for (size_t v = expected.size(); v < variants.size(); ++v)
             EXPECT_EQ(variants[v].program, 2);
-        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
         ASSERT_GE(records.size(), 2 * variants.size());
         const size_t first = records.size() - 2 * variants.size();
-        for (size_t v = 0; v < std::size(cases); ++v)
+        for (size_t v = 0; v < expected.size(); ++v)
         {
-            const auto& c = cases[v];
-            SCOPED_TRACE(std::string(c.keywords) + " of program " + std::to_string(c.program));
+            const Expected& c = expected[v];
+            SCOPED_TRACE(c.keywords + " of program " + std::to_string(c.program));
             EXPECT_EQ(variants[v].program, c.program);
             std::string joined;
             for (const std::string& keyword : *variants[v].keywords)
@@ -410,32 +434,50 @@ TEST(ShaderWriter, TheDiffuseTerrainStoresDirect3DSplatProgramsForEachLightAndSh
             const std::vector<uint8_t>& record = records[first + 2 * v + 1];
             std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
             ASSERT_NE(sub, nullptr);
-            const uint8_t prefix[5] = {1, 6, 1, 6, 0};
+            const uint8_t slots = c.normalMaps ? 10 : 6;
+            const uint8_t prefix[5] = {1, slots, 1, slots, 0};
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            const std::string& keywords = c.keywords;
+            auto has = [&keywords](const char* word) { return keywords.find(word) != std::string::npos; };
+            const int shadowBytes = has("SHADOWS_SOFT")                             ? 160
+                                    : has("SHADOWS_NATIVE") || has("SHADOWS_DEPTH") ? 96
+                                    : has("SHADOWS_SCREEN") || has("SHADOWS_CUBE")  ? 32
+                                                                                    : 0;
+            const int own = c.program == 1 ? 176 : 128;
             ASSERT_EQ(sub->constantBuffers.size(), 1u);
-            EXPECT_EQ(sub->constantBuffers[0].size, c.pixelSize);
-            const std::string keywords = c.keywords;
-            const bool shadowed = keywords.find("SHADOWS") != std::string::npos;
+            EXPECT_EQ(sub->constantBuffers[0].size, own + shader.materialBytes + shadowBytes);
             std::vector<std::pair<std::string, int>> textures = {{"_Control", 0}};
-            if (shadowed)
+            if (shadowBytes != 0)
                 textures.push_back({"_ShadowMapTexture", 1});
             for (int layer = 0; layer < 4; ++layer)
                 textures.push_back({"_Splat" + std::to_string(layer), 2 + layer});
+            if (c.normalMaps)
+                for (int layer = 0; layer < 4; ++layer)
+                    textures.push_back({"_Normal" + std::to_string(layer), 6 + layer});
             ASSERT_EQ(sub->textureParams.size(), textures.size());
             for (size_t t = 0; t < textures.size(); ++t)
             {
                 EXPECT_EQ(sub->textureParams[t].name, textures[t].first.c_str());
                 EXPECT_EQ(sub->textureParams[t].index, textures[t].second);
                 EXPECT_EQ(sub->textureParams[t].samplerIndex, textures[t].second);
-                const bool cube = textures[t].second == 1 && keywords.find("SHADOWS_CUBE") != std::string::npos;
+                const bool cube = textures[t].second == 1 && has("SHADOWS_CUBE");
                 EXPECT_EQ(sub->textureParams[t].dimension, cube ? kTexDimCube : kTexDim2D);
             }
-            // The light's matrix only in the add passes; the ambient colour
-            // only in the first.
+            // The light's matrix only in the add passes, the ambient colour
+            // only in the first; the material's parameters after the pass's.
             const auto& matrices = sub->constantBuffers[0].matrixParams;
             const bool lightMatrix =
                 std::any_of(matrices.begin(), matrices.end(), [](const auto& m) { return m.name == "_LightMatrix0"; });
             EXPECT_EQ(lightMatrix, c.program == 1);
+            const auto& vectors = sub->constantBuffers[0].vectorParams;
+            const auto material = std::find_if(
+                vectors.begin(), vectors.end(),
+                [&](const auto& p) { return shader.materialFirst != nullptr && p.name == shader.materialFirst; });
+            if (shader.materialFirst != nullptr)
+            {
+                ASSERT_NE(material, vectors.end());
+                EXPECT_EQ(material->index, own);
+            }
         }
     }
 }
@@ -804,6 +846,39 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
             for (int input = 0; input < int(shader.channels.size()); ++input)
                 EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
         }
+    }
+}
+
+// Every Direct3D parameter takes the property of the type its GLSL
+// declares: one column for a "uniform float" (filled from the float
+// property), four for a vector; a float written as a vector finds no
+// property and reads 0.
+TEST(ShaderWriter, EveryDirect3DParameterHasTheColumnsOfItsGLSLUniform)
+{
+    for (const char* file : kTeamMadeShaderFiles)
+    {
+        SCOPED_TRACE(file);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        std::string glsl;
+        std::vector<std::unique_ptr<ParsedSubProgram>> direct3D;
+        for (const std::vector<uint8_t>& record : records)
+        {
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            const int type = GetSubProgramRecordType(record.data(), record.data() + record.size());
+            if (type == kShaderGpuProgramDX11VertexSM50 || type == kShaderGpuProgramDX11PixelSM50)
+                direct3D.push_back(std::move(sub));
+            else
+                glsl.append(sub->code.begin(), sub->code.end());
+        }
+        for (const auto& sub : direct3D)
+            for (const auto& buffer : sub->constantBuffers)
+                for (const auto& param : buffer.vectorParams)
+                {
+                    const bool scalar =
+                        glsl.find("uniform float " + std::string(param.name.c_str()) + ";") != std::string::npos;
+                    EXPECT_EQ(param.dimension, scalar ? 1 : 4) << param.name.c_str();
+                }
     }
 }
 

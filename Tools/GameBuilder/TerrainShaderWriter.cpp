@@ -151,25 +151,20 @@ namespace
 } // namespace
 
 const char kTerrainSplatDiffuseGLSL[] = QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
-
-namespace
-{
 const char kTerrainSplatSpecularGLSL[] =
     "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatStandardGLSL[] =
     "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 #define QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_ADDED_LIGHT\n"
-} // namespace
-
 const char kTerrainSplatDiffuseAddedGLSL[] = QUELT_TERRAIN_ADDED QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
-
-namespace
-{
 const char kTerrainSplatSpecularAddedGLSL[] =
     QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatStandardAddedGLSL[] =
     QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 #undef QUELT_TERRAIN_ADDED
+
+namespace
+{
 
 // What the forward loop sets for the main directional light's shadow, each
 // with and without the normal maps a pass's layers may bring.
