@@ -353,6 +353,9 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
             sources.push_back({"collect shadows pixel " + std::to_string(int(cascades)) + (native ? "" : " depth"),
                                DxbcCollectShadowsPixelProgram(cascades, native)});
     sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
+    for (int shadow = 0; shadow <= 3; ++shadow)
+        sources.push_back(
+            {"terrain specular base " + std::to_string(shadow), DxbcTerrainSpecularBasePixelProgram(shadow)});
     // The terrain's splat passes of each material type, with and without
     // normal maps, each shadow in the first pass and the add passes (the
     // cone with the spot light's shadows).

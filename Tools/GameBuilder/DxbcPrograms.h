@@ -1636,3 +1636,54 @@ inline std::string DxbcTerrainSplatPixelProgram(DxbcTerrainType type, bool added
     }
     return text + "mov o0.xyz, r1.xyzx\nmov o0.w, l(1.0, 1.0, 1.0, 1.0)\nret\n";
 }
+
+// The specular terrain's base map pass (the far terrain), as its GLSL
+// computes it: _MainTex (t0, s0) at TEXCOORD 0 through _MainTex_ST (cb0[0]),
+// tinted by _Color (cb0[1]), lit by the main light (_WorldSpaceLightPos0,
+// cb0[5]; _LightColor0, cb0[6]) and the ambient colour
+// (glstate_lightmodel_ambient, cb0[7]), with a Blinn-Phong highlight of
+// _SpecColor (cb0[2]) and _Shininess (cb0[3]) towards _WorldSpaceCameraPos
+// (cb0[4]) masked by the map's alpha; the shadow (0 none, 1 and 2 a native
+// map hard and soft, 3 the screen-space mask) scales the direct light and
+// the highlight, its map at t1 and s1, its parameters from cb0[8] on.
+inline std::string DxbcTerrainSpecularBasePixelProgram(int shadow)
+{
+    static const int kShadowRegisters[4] = {0, 6, 10, 2};
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(8 + kShadowRegisters[shadow]) + "]\n";
+    text += "dcl_sampler s0\n";
+    if (shadow == 1 || shadow == 2)
+        text += "dcl_sampler s1, mode_comparison\n";
+    else if (shadow == 3)
+        text += "dcl_sampler s1\n";
+    text += "dcl_resource_texture2d t0\n";
+    if (shadow != 0)
+        text += "dcl_resource_texture2d t1\n";
+    if (shadow == 3)
+        text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
+    text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
+            "dcl_output o0.xyzw\ndcl_temps 10\n"
+            "mad r0.xy, v1.xyxx, cb0[0].xyxx, cb0[0].zwzz\nsample r0.xyzw, r0.xyxx, t0.xyzw, s0\n"
+            "dp3 r3.x, v3.xyzx, v3.xyzx\nrsq r3.x, r3.xxxx\nmul r3.xyz, v3.xyzx, r3.xxxx\n"
+            "dp3 r4.w, cb0[5].xyzx, cb0[5].xyzx\nrsq r4.w, r4.wwww\nmul r4.xyz, cb0[5].xyzx, r4.wwww\n";
+    if (shadow == 3)
+        text += DxbcScreenShadowSnippet(8, "r6", "r7") + "mov r9.z, r7.x\n";
+    else if (shadow != 0)
+        text += DxbcMapShadowSnippet(8, shadow == 2, "r6", "r7", "r8") + "mov r9.z, r7.x\n";
+    else
+        text += "mov r9.z, l(1.0, 1.0, 1.0, 1.0)\n";
+    return text + "dp3 r3.w, r3.xyzx, r4.xyzx\nmax r3.w, r3.w, l(0.0, 0.0, 0.0, 0.0)\nmul r3.w, r3.w, r9.z\n"
+                  "mad r5.xyz, cb0[6].xyzx, r3.wwww, cb0[7].xyzx\n"
+                  "mad r6.xyz, v2.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[4].xyzx\n"
+                  "dp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\nmul r6.xyz, r6.xyzx, r6.wwww\n"
+                  "add r6.xyz, r6.xyzx, r4.xyzx\ndp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\n"
+                  "mul r6.xyz, r6.xyzx, r6.wwww\n"
+                  "dp3 r9.x, r3.xyzx, r6.xyzx\nmax r9.x, r9.x, l(0.0, 0.0, 0.0, 0.0)\nlog r9.x, r9.x\n"
+                  "max r9.y, cb0[3].x, l(0.0078125, 0.0078125, 0.0078125, 0.0078125)\n"
+                  "mul r9.y, r9.y, l(128.0, 128.0, 128.0, 128.0)\nmul r9.x, r9.x, r9.y\nexp r9.x, r9.x\n"
+                  "mul r9.x, r9.x, r0.w\nmul r9.x, r9.x, r9.z\n"
+                  "mul r1.xyz, r0.xyzx, cb0[1].xyzx\nmul r1.xyz, r1.xyzx, r5.xyzx\n"
+                  "mul r2.xyz, cb0[2].xyzx, cb0[6].xyzx\nmad o0.xyz, r2.xyzx, r9.xxxx, r1.xyzx\n"
+                  "mov o0.w, l(1.0, 1.0, 1.0, 1.0)\nret\n";
+}

@@ -2058,6 +2058,53 @@ const std::vector<TeamMadeD3D12Pair> kTerrainSplatPairs = []
         pairs.push_back({&kLitVertexStage, &stage});
     return pairs;
 }();
+// The specular terrain's base map pass for each way the main light's shadow
+// arrives.
+const std::string kTerrainSpecularBaseSources[4] = {
+    DxbcTerrainSpecularBasePixelProgram(0), DxbcTerrainSpecularBasePixelProgram(1),
+    DxbcTerrainSpecularBasePixelProgram(2), DxbcTerrainSpecularBasePixelProgram(3)};
+const std::vector<TeamMadeD3D12Parameter> kTerrainSpecularBaseParameters = {
+    {"_MainTex_ST", 0, false},           {"_Color", 16, false},
+    {"_SpecColor", 32, false},           {"_Shininess", 48, false, true},
+    {"_WorldSpaceCameraPos", 64, false}, {"_WorldSpaceLightPos0", 80, false},
+    {"_LightColor0", 96, false},         {"glstate_lightmodel_ambient", 112, false}};
+const TeamMadeD3D12Stage kTerrainSpecularBasePixelStages[4] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kTerrainSpecularBaseSources[0].c_str(),
+     0,
+     128,
+     kTerrainSpecularBaseParameters,
+     "_MainTex",
+     {}},
+    {kShaderGpuProgramDX11PixelSM50,
+     kTerrainSpecularBaseSources[1].c_str(),
+     0,
+     224,
+     MapShadowParameters(128, false, kTerrainSpecularBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kTerrainSpecularBaseSources[2].c_str(),
+     0,
+     288,
+     MapShadowParameters(128, true, kTerrainSpecularBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kTerrainSpecularBaseSources[3].c_str(),
+     0,
+     160,
+     ScreenShadowParameters(128, kTerrainSpecularBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kTerrainSpecularBasePairs[4] = {{&kLitVertexStage, &kTerrainSpecularBasePixelStages[0]},
+                                                        {&kLitVertexStage, &kTerrainSpecularBasePixelStages[1]},
+                                                        {&kLitVertexStage, &kTerrainSpecularBasePixelStages[2]},
+                                                        {&kLitVertexStage, &kTerrainSpecularBasePixelStages[3]}};
 // The pair of a terrain splat program's keyword set; null for another.
 const TeamMadeD3D12Pair* FindTerrainSplatPair(const char* glsl, const std::string& set)
 {
@@ -2452,6 +2499,10 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES", &kCollectDepthShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES", &kCollectDepthShadowsPairs[1]},
         {kCollectShadowsGLSL, "", &kCollectDepthShadowsPairs[2]},
+        {kTerrainSpecularBaseGLSL, "", &kTerrainSpecularBasePairs[0]},
+        {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kTerrainSpecularBasePairs[1]},
+        {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kTerrainSpecularBasePairs[2]},
+        {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN", &kTerrainSpecularBasePairs[3]},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)

@@ -482,6 +482,55 @@ TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShado
     }
 }
 
+// The specular terrain's base map shader: a pair for each shadow set, the
+// lit vertex program, the base map at t0 and s0, the shadow's map at t1 and
+// s1, the shadow's parameters after the pass's own.
+TEST(ShaderWriter, TheSpecularTerrainsBaseMapStoresDirect3DProgramsForEachShadow)
+{
+    const struct
+    {
+        const char* keywords;
+        int pixelSize;
+        const char* last;
+    } cases[] = {
+        {"", 128, "glstate_lightmodel_ambient"},
+        {"SHADOWS_SCREEN SHADOWS_NATIVE", 224, "quelt_ShadowFadeCenterAndType"},
+        {"SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 288, "_ShadowOffsets3"},
+        {"SHADOWS_SCREEN", 160, "_ProjectionParams"},
+    };
+    const std::vector<TeamMadeD3D12Variant> lit = TeamMadeD3D12Variants(kLitShaderFileName);
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kTerrainSpecularBaseShaderFileName);
+    ASSERT_FALSE(lit.empty());
+    ASSERT_GE(variants.size(), std::size(cases));
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kTerrainSpecularBaseShaderFileName);
+    const size_t first = records.size() - 2 * variants.size();
+    for (size_t v = 0; v < std::size(cases); ++v)
+    {
+        const auto& c = cases[v];
+        SCOPED_TRACE(c.keywords);
+        std::string joined;
+        for (const std::string& keyword : *variants[v].keywords)
+            joined += (joined.empty() ? "" : " ") + keyword;
+        EXPECT_EQ(joined, c.keywords);
+        EXPECT_EQ(variants[v].pair->vertex, lit[0].pair->vertex);
+        EXPECT_EQ(variants[v].pair->pixel->parameters.back().name, std::string(c.last));
+        const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_EQ(sub->constantBuffers.size(), 1u);
+        EXPECT_EQ(sub->constantBuffers[0].size, c.pixelSize);
+        const size_t textures = v == 0 ? 1 : 2;
+        ASSERT_EQ(sub->textureParams.size(), textures);
+        EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
+        if (textures == 2)
+        {
+            EXPECT_EQ(sub->textureParams[1].name, "_ShadowMapTexture");
+            EXPECT_EQ(sub->textureParams[1].index, 1);
+            EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+        }
+    }
+}
+
 // The screen-space shadow collector's Direct3D records, one pair per
 // keyword set, named in both sub-shaders (hard and soft take the same
 // programs): the camera's depth at t0 and s0, the map at t1 and s1 (compared

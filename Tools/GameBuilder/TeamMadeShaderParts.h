@@ -202,6 +202,9 @@ extern const char kTerrainSplatSpecularGLSL[];
 extern const char kTerrainSplatSpecularAddedGLSL[];
 extern const char kTerrainSplatStandardGLSL[];
 extern const char kTerrainSplatStandardAddedGLSL[];
+// The specular terrain's base map program (ShaderWriter.cpp has its
+// Direct3D programs).
+extern const char kTerrainSpecularBaseGLSL[];
 
 // The lit shader's shadow caster program (depth only, with the light's
 // biases), for other opaque shaders' caster passes.

@@ -294,6 +294,8 @@ const char kTerrainSpecularBaseShader[] =
                                                                                                "fallback off\n"
                                                                                                "}\n";
 
+} // namespace
+
 const char kTerrainSpecularBaseGLSL[] = QUELT_GLSL_LIT_VERTEX
     "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_SHADOW "uniform sampler2D _MainTex;\n"
     "uniform vec4 _MainTex_ST;\n"
@@ -322,6 +324,8 @@ const char kTerrainSpecularBaseGLSL[] = QUELT_GLSL_LIT_VERTEX
     "}\n"
     "#endif\n";
 
+namespace
+{
 // Far trees: one quad per tree whose four corners all sit at the tree's
 // position; UV1 carries each corner's offset along the billboard camera's
 // right and up axes, UV0 its atlas column (x) and which edge it is (the
