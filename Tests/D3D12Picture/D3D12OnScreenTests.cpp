@@ -17,7 +17,9 @@
 // terrain of two layers under a sun whose shadow of a cube is collected on
 // the screen and a blue point light casting a shadow from its cube map; the
 // same with the standard material type, whose layers are metallic and
-// smooth, and with the specular one, whose far half takes its base map).
+// smooth, and with the specular one, whose far half takes its base map;
+// and a terrain under an unshadowed sun with trees drawn as billboards and
+// detail billboards and waving quads, the waving stilled).
 // Each script asks for a screenshot at its fifth frame
 // and quits at its twelfth. The two screenshots must agree within 3 of 255 per channel on all but 1% of the pixels and
 // show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
@@ -159,4 +161,9 @@ TEST(D3D12OnScreen, StandardAndSpecularTerrainsLightTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "18");
     ExpectTheSameScreenshotOnBothDevices(QUELT_SPECULAR_TERRAIN_GAME, "SpecularTerrain", "18");
+}
+
+TEST(D3D12OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_TREES_GAME, "Trees", "18");
 }

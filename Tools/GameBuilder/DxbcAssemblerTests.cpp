@@ -356,6 +356,11 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     for (int shadow = 0; shadow <= 3; ++shadow)
         sources.push_back(
             {"terrain specular base " + std::to_string(shadow), DxbcTerrainSpecularBasePixelProgram(shadow)});
+    sources.push_back({"terrain tree billboard vertex", kDxbcTerrainBillboardTreeVertexProgram});
+    sources.push_back({"terrain tree billboard pixel", kDxbcTerrainBillboardTreePixelProgram});
+    sources.push_back({"terrain detail mesh vertex", DxbcTerrainDetailVertexProgram(false)});
+    sources.push_back({"terrain detail billboard vertex", DxbcTerrainDetailVertexProgram(true)});
+    sources.push_back({"terrain detail pixel", kDxbcTerrainDetailPixelProgram});
     // The terrain's splat passes of each material type, with and without
     // normal maps, each shadow in the first pass and the add passes (the
     // cone with the spot light's shadows).

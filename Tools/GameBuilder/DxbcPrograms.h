@@ -1687,3 +1687,125 @@ inline std::string DxbcTerrainSpecularBasePixelProgram(int shadow)
                   "mul r2.xyz, cb0[2].xyzx, cb0[6].xyzx\nmad o0.xyz, r2.xyzx, r9.xxxx, r1.xyzx\n"
                   "mov o0.w, l(1.0, 1.0, 1.0, 1.0)\nret\n";
 }
+
+// The terrain's far trees, as their GLSL draws them: each corner of a
+// tree's quad (POSITION, v0) moved along _TreeBillboardCameraRight
+// (cb0[4]) and _TreeBillboardCameraUp (cb0[5]) by TEXCOORD 1 (v3) unless
+// the tree lies farther from _TreeBillboardCameraPos (cb0[6]) than x of
+// _TreeBillboardDistances (cb0[7], squared), then through
+// glstate_matrix_mvp (cb0[0..3]); the atlas coordinate TEXCOORD 0 (v2) with
+// its y made 1 above 0 and 0 otherwise; COLOR (v1) passed on.
+inline const char* const kDxbcTerrainBillboardTreeVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyzw
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+input TEXCOORD 1 v3 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+output COLOR 0 o2 xyzw
+dcl_constantbuffer cb0[8]
+dcl_input v0.xyz
+dcl_input v1.xyzw
+dcl_input v2.xy
+dcl_input v3.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_output o2.xyzw
+dcl_temps 2
+mad r0.xyz, cb0[6].xyzx, l(-1.0, -1.0, -1.0, -1.0), v0.xyzx
+dp3 r0.x, r0.xyzx, r0.xyzx
+lt r0.x, cb0[7].x, r0.x
+movc r0.x, r0.x, l(0.0, 0.0, 0.0, 0.0), l(1.0, 1.0, 1.0, 1.0)
+mul r1.xyz, cb0[4].xyzx, v3.xxxx
+mad r1.xyz, cb0[5].xyzx, v3.yyyy, r1.xyzx
+mad r1.xyz, r1.xyzx, r0.xxxx, v0.xyzx
+mul r0.xyzw, cb0[1].xyzw, r1.yyyy
+mad r0.xyzw, cb0[0].xyzw, r1.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, r1.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+lt r0.x, l(0.0, 0.0, 0.0, 0.0), v2.y
+movc o1.y, r0.x, l(1.0, 1.0, 1.0, 1.0), l(0.0, 0.0, 0.0, 0.0)
+mov o1.x, v2.x
+mov o2.xyzw, v1.xyzw
+ret
+)";
+
+// Their pixel program: _MainTex (t0, s0) cut out below half alpha, its
+// colour tinted by the tree's, opaque.
+inline const char* const kDxbcTerrainBillboardTreePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input COLOR 0 v2 xyzw
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v2.xyz
+dcl_output o0.xyzw
+dcl_temps 1
+sample r0.xyzw, v1.xyxx, t0.xyzw, s0
+lt r0.w, r0.w, l(0.5, 0.5, 0.5, 0.5)
+discard_nz r0.w
+mul o0.xyz, r0.xyzx, v2.xyzx
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The terrain's detail objects, as their GLSL draws them: the squared
+// distance of POSITION (v0) from _CameraPosition (cb0[4]) handed on; a
+// billboard's corner moved along _CameraRight (cb0[6]) and _CameraUp
+// (cb0[7]) by x and y of TANGENT (v3); the position swayed in x and z by
+// sin(10 x of _WaveAndDistance (cb0[5]) + 0.7 x + 0.3 z) times its z, 0.05
+// and the vertex alpha (half as far in z); then through glstate_matrix_mvp
+// (cb0[0..3]). TEXCOORD 0 (v2) and COLOR (v1) passed on.
+inline std::string DxbcTerrainDetailVertexProgram(bool billboard)
+{
+    std::string text = "vs_5_0\ninput POSITION 0 v0 xyzw\ninput COLOR 0 v1 xyzw\ninput TEXCOORD 0 v2 xy\n";
+    if (billboard)
+        text += "input TANGENT 0 v3 xyzw\n";
+    text += "output SV_Position 0 o0 xyzw\noutput TEXCOORD 0 o1 xy\noutput COLOR 0 o2 xyzw\n"
+            "output TEXCOORD 1 o3 x\n";
+    text += std::string("dcl_constantbuffer cb0[") + (billboard ? "8" : "6") +
+            "]\ndcl_input v0.xyz\ndcl_input v1.xyzw\ndcl_input v2.xy\n";
+    if (billboard)
+        text += "dcl_input v3.xy\n";
+    text += "dcl_output_siv o0.xyzw, position\ndcl_output o1.xy\ndcl_output o2.xyzw\ndcl_output o3.x\ndcl_temps 3\n"
+            "mad r0.xyz, cb0[4].xyzx, l(-1.0, -1.0, -1.0, -1.0), v0.xyzx\ndp3 o3.x, r0.xyzx, r0.xyzx\n"
+            "mov r1.xyz, v0.xyzx\n";
+    if (billboard)
+        text += "mad r1.xyz, cb0[6].xyzx, v3.xxxx, r1.xyzx\nmad r1.xyz, cb0[7].xyzx, v3.yyyy, r1.xyzx\n";
+    return text + "mul r2.x, cb0[5].x, l(10.0, 10.0, 10.0, 10.0)\nmad r2.x, r1.x, l(0.7, 0.7, 0.7, 0.7), r2.x\n"
+                  "mad r2.x, r1.z, l(0.3, 0.3, 0.3, 0.3), r2.x\nsincos r2.x, null, r2.x\n"
+                  "mul r2.y, cb0[5].z, l(0.05, 0.05, 0.05, 0.05)\nmul r2.y, r2.y, v1.w\n"
+                  "mul r2.z, r2.x, l(0.5, 0.5, 0.5, 0.5)\nmad r1.x, r2.x, r2.y, r1.x\nmad r1.z, r2.z, r2.y, r1.z\n"
+                  "mul r0.xyzw, cb0[1].xyzw, r1.yyyy\nmad r0.xyzw, cb0[0].xyzw, r1.xxxx, r0.xyzw\n"
+                  "mad r0.xyzw, cb0[2].xyzw, r1.zzzz, r0.xyzw\nadd o0.xyzw, r0.xyzw, cb0[3].xyzw\n"
+                  "mov o1.xy, v2.xyxx\nmov o2.xyzw, v1.xyzw\nret\n";
+}
+
+// Their pixel program: _MainTex (t0, s0) dropped below _Cutoff (cb0[0]) or
+// past the squared detail distance _maxDistanceSqr (cb0[1]), its colour
+// tinted by the vertex colour, opaque.
+inline const char* const kDxbcTerrainDetailPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input COLOR 0 v2 xyzw
+input TEXCOORD 1 v3 x
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v2.xyz
+dcl_input_ps linear v3.x
+dcl_output o0.xyzw
+dcl_temps 2
+sample r0.xyzw, v1.xyxx, t0.xyzw, s0
+lt r1.x, r0.w, cb0[0].x
+lt r1.y, cb0[1].x, v3.x
+movc r1.x, r1.x, r1.x, r1.y
+discard_nz r1.x
+mul o0.xyz, r0.xyzx, v2.xyzx
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";

@@ -1993,6 +1993,10 @@ std::vector<TeamMadeD3D12Parameter> TerrainSplatParameters(DxbcTerrainType type,
     const int offset = 16 * DxbcTerrainSplatRegisters(type, variant.added);
     static const int kShadowBytes[7] = {0, 96, 160, 32, 32, 96, 160};
     *size = offset + kShadowBytes[variant.shadow];
+    // The renderer keeps one buffer per name and size: one of the lit
+    // vertex program's size would share its values.
+    if (*size == kLitVertexStage.bufferSize)
+        *size += 16;
     switch (variant.shadow)
     {
     case 1:
@@ -2069,10 +2073,12 @@ const std::vector<TeamMadeD3D12Parameter> kTerrainSpecularBaseParameters = {
     {"_WorldSpaceCameraPos", 64, false}, {"_WorldSpaceLightPos0", 80, false},
     {"_LightColor0", 96, false},         {"glstate_lightmodel_ambient", 112, false}};
 const TeamMadeD3D12Stage kTerrainSpecularBasePixelStages[4] = {
+    // 144 bytes, not the 128 it reads: a buffer of the vertex program's size
+    // would share its values.
     {kShaderGpuProgramDX11PixelSM50,
      kTerrainSpecularBaseSources[0].c_str(),
      0,
-     128,
+     144,
      kTerrainSpecularBaseParameters,
      "_MainTex",
      {}},
@@ -2105,6 +2111,55 @@ const TeamMadeD3D12Pair kTerrainSpecularBasePairs[4] = {{&kLitVertexStage, &kTer
                                                         {&kLitVertexStage, &kTerrainSpecularBasePixelStages[1]},
                                                         {&kLitVertexStage, &kTerrainSpecularBasePixelStages[2]},
                                                         {&kLitVertexStage, &kTerrainSpecularBasePixelStages[3]}};
+// The terrain's far trees and its detail objects.
+const TeamMadeD3D12Stage kTerrainBillboardTreeVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                             kDxbcTerrainBillboardTreeVertexProgram,
+                                                             0,
+                                                             128,
+                                                             {{"glstate_matrix_mvp", 0, true},
+                                                              {"_TreeBillboardCameraRight", 64, false},
+                                                              {"_TreeBillboardCameraUp", 80, false},
+                                                              {"_TreeBillboardCameraPos", 96, false},
+                                                              {"_TreeBillboardDistances", 112, false}},
+                                                             nullptr,
+                                                             {{0, 0}, {2, 1}, {3, 4}, {4, 5}}};
+const TeamMadeD3D12Stage kTerrainBillboardTreePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcTerrainBillboardTreePixelProgram, -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Pair kTerrainBillboardTreePair = {&kTerrainBillboardTreeVertexStage,
+                                                     &kTerrainBillboardTreePixelStage};
+const std::string kTerrainDetailVertexSources[2] = {DxbcTerrainDetailVertexProgram(false),
+                                                    DxbcTerrainDetailVertexProgram(true)};
+const TeamMadeD3D12Stage kTerrainDetailVertexStages[2] = {
+    {kShaderGpuProgramDX11VertexSM50,
+     kTerrainDetailVertexSources[0].c_str(),
+     0,
+     96,
+     {{"glstate_matrix_mvp", 0, true}, {"_CameraPosition", 64, false}, {"_WaveAndDistance", 80, false}},
+     nullptr,
+     {{0, 0}, {2, 1}, {3, 4}}},
+    {kShaderGpuProgramDX11VertexSM50,
+     kTerrainDetailVertexSources[1].c_str(),
+     0,
+     128,
+     {{"glstate_matrix_mvp", 0, true},
+      {"_CameraPosition", 64, false},
+      {"_WaveAndDistance", 80, false},
+      {"_CameraRight", 96, false},
+      {"_CameraUp", 112, false}},
+     nullptr,
+     // The tangent at an input of its own.
+     {{0, 0}, {2, 1}, {3, 4}, {7, 6}}},
+};
+const TeamMadeD3D12Stage kTerrainDetailPixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kDxbcTerrainDetailPixelProgram,
+    0,
+    32,
+    {{"_Cutoff", 0, false, true}, {"_maxDistanceSqr", 16, false, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D12Pair kTerrainDetailPairs[2] = {{&kTerrainDetailVertexStages[0], &kTerrainDetailPixelStage},
+                                                  {&kTerrainDetailVertexStages[1], &kTerrainDetailPixelStage}};
 // The pair of a terrain splat program's keyword set; null for another.
 const TeamMadeD3D12Pair* FindTerrainSplatPair(const char* glsl, const std::string& set)
 {
@@ -2394,10 +2449,12 @@ const TeamMadeD3D12Stage kCubeBlendPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                  4,
                                                  4};
 const TeamMadeD3D12Pair kCubeBlendPair = {&kCubeFaceVertexStage, &kCubeBlendPixelStage};
+// 80 bytes, not the 64 it reads: a buffer of the vertex program's size
+// would share its values (the renderer keeps one per name and size).
 const TeamMadeD3D12Stage kCubeBlurPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                 kCubeBlurPixelSource.c_str(),
                                                 0,
-                                                64,
+                                                80,
                                                 {{"_Level", 0, false, true},
                                                  {"_Texel", 16, false, true},
                                                  {"_Scale", 32, false, true},
@@ -2500,6 +2557,9 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES", &kCollectDepthShadowsPairs[1]},
         {kCollectShadowsGLSL, "", &kCollectDepthShadowsPairs[2]},
         {kTerrainSpecularBaseGLSL, "", &kTerrainSpecularBasePairs[0]},
+        {kTerrainBillboardTreeGLSL, "", &kTerrainBillboardTreePair},
+        {kTerrainDetailMeshGLSL, "", &kTerrainDetailPairs[0]},
+        {kTerrainDetailBillboardGLSL, "", &kTerrainDetailPairs[1]},
         {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kTerrainSpecularBasePairs[1]},
         {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kTerrainSpecularBasePairs[2]},
         {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN", &kTerrainSpecularBasePairs[3]},

@@ -445,7 +445,9 @@ TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShado
                                                                                     : 0;
             const int own = c.program == 1 ? 176 : 128;
             ASSERT_EQ(sub->constantBuffers.size(), 1u);
-            EXPECT_EQ(sub->constantBuffers[0].size, own + shader.materialBytes + shadowBytes);
+            // One of the vertex buffer's size (128) grows by a register.
+            const int bytes = own + shader.materialBytes + shadowBytes;
+            EXPECT_EQ(sub->constantBuffers[0].size, bytes == 128 ? 144 : bytes);
             std::vector<std::pair<std::string, int>> textures = {{"_Control", 0}};
             if (shadowBytes != 0)
                 textures.push_back({"_ShadowMapTexture", 1});
@@ -493,7 +495,7 @@ TEST(ShaderWriter, TheSpecularTerrainsBaseMapStoresDirect3DProgramsForEachShadow
         int pixelSize;
         const char* last;
     } cases[] = {
-        {"", 128, "glstate_lightmodel_ambient"},
+        {"", 144, "glstate_lightmodel_ambient"},
         {"SHADOWS_SCREEN SHADOWS_NATIVE", 224, "quelt_ShadowFadeCenterAndType"},
         {"SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 288, "_ShadowOffsets3"},
         {"SHADOWS_SCREEN", 160, "_ProjectionParams"},
@@ -872,8 +874,9 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
             {
                 expectParams(sub->constantBuffers[0].matrixParams, shader.pixelMatrices);
                 expectParams(sub->constantBuffers[0].vectorParams, shader.pixelVectors);
-                EXPECT_EQ(sub->constantBuffers[0].size,
-                          int(16 * shader.pixelVectors.size() + 64 * shader.pixelMatrices.size()));
+                // One of the vertex buffer's size grows by a register.
+                const int bytes = int(16 * shader.pixelVectors.size() + 64 * shader.pixelMatrices.size());
+                EXPECT_EQ(sub->constantBuffers[0].size, bytes == shader.vertexSize ? bytes + 16 : bytes);
             }
             ASSERT_EQ(sub->textureParams.size(), size_t(textures));
             // The cube shaders' textures are cubes: the renderer binds only
@@ -928,6 +931,28 @@ TEST(ShaderWriter, EveryDirect3DParameterHasTheColumnsOfItsGLSLUniform)
                         glsl.find("uniform float " + std::string(param.name.c_str()) + ";") != std::string::npos;
                     EXPECT_EQ(param.dimension, scalar ? 1 : 4) << param.name.c_str();
                 }
+    }
+}
+
+// The renderer keeps one constant buffer per name and size, filled by every
+// stage that binds it: a pass's vertex and pixel programs, whose buffers
+// differ in layout, never share a size.
+TEST(ShaderWriter, EveryDirect3DPairsVertexAndPixelBuffersDifferInSize)
+{
+    for (const char* file : kTeamMadeShaderFiles)
+    {
+        SCOPED_TRACE(file);
+        for (const TeamMadeD3D12Variant& variant : TeamMadeD3D12Variants(file))
+        {
+            const TeamMadeD3D12Stage& vertex = *variant.pair->vertex;
+            const TeamMadeD3D12Stage& pixel = *variant.pair->pixel;
+            if (vertex.bufferSlot < 0 || pixel.bufferSlot < 0)
+                continue;
+            std::string keywords;
+            for (const std::string& keyword : *variant.keywords)
+                keywords += keyword + " ";
+            EXPECT_NE(vertex.bufferSize, pixel.bufferSize) << "program " << variant.program << " " << keywords;
+        }
     }
 }
 

@@ -205,6 +205,10 @@ extern const char kTerrainSplatStandardAddedGLSL[];
 // The specular terrain's base map program (ShaderWriter.cpp has its
 // Direct3D programs).
 extern const char kTerrainSpecularBaseGLSL[];
+// The far trees' and the detail objects' (billboards, meshes) programs.
+extern const char kTerrainBillboardTreeGLSL[];
+extern const char kTerrainDetailBillboardGLSL[];
+extern const char kTerrainDetailMeshGLSL[];
 
 // The lit shader's shadow caster program (depth only, with the light's
 // biases), for other opaque shaders' caster passes.

@@ -343,6 +343,8 @@ const char kTerrainBillboardTreeShader[] =
                                                    "fallback off\n"
                                                    "}\n";
 
+} // namespace
+
 const char kTerrainBillboardTreeGLSL[] =
     QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                       "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
@@ -380,6 +382,8 @@ const char kTerrainBillboardTreeGLSL[] =
                       "}\n"
                       "#endif\n";
 
+namespace
+{
 // The detail objects' shaders, one per render mode. Patch meshes are in the
 // terrain's space, as is "_CameraPosition" (the camera from the terrain's
 // corner): fragments farther than the detail distance ("_maxDistanceSqr")
@@ -446,8 +450,13 @@ const char kTerrainDetailBillboardShader[] =
     QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/BillboardWavingDoublePass");
 const char kTerrainDetailVertexLitShader[] = QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/Vertexlit");
 const char kTerrainDetailWavingShader[] = QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/WavingDoublePass");
+} // namespace
+
 const char kTerrainDetailBillboardGLSL[] = QUELT_DETAIL_GLSL("#define QUELT_DETAIL_BILLBOARD 1\n");
 const char kTerrainDetailMeshGLSL[] = QUELT_DETAIL_GLSL("");
+
+namespace
+{
 #undef QUELT_DETAIL_GLSL
 #undef QUELT_DETAIL_SHADER
 
