@@ -680,7 +680,7 @@ void TerrainRenderer::DrawNode(QuadTreeNode& node, const ChannelAssigns& channel
     }
     if (m_VertexFormat == nullptr)
     {
-        ChannelLayout layout;
+        ChannelLayout layout = {};
         layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
         layout.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat, 3};
         layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 24, kChannelFormatFloat, 2};

@@ -11,7 +11,16 @@
 // sun casting a hard shadow from its map and a blue spot light) and the
 // screen-space one (the same cube and floor under a sun and a blue second
 // directional light, each casting a hard shadow the player collects into a
-// screen-space mask that the base and add passes read). Each script asks for a screenshot at its fifth frame
+// screen-space mask that the base and add passes read) and the point-shadowed
+// one (the same cube and floor under a dim sun and an orange point light
+// casting a hard shadow from its cube map) and the terrain one (a diffuse
+// terrain of two layers under a sun whose shadow of a cube is collected on
+// the screen and a blue point light casting a shadow from its cube map; the
+// same with the standard material type, whose layers are metallic and
+// smooth, and with the specular one, whose far half takes its base map;
+// and a terrain under an unshadowed sun with trees drawn as billboards and
+// detail billboards and waving quads, the waving stilled).
+// Each script asks for a screenshot at its fifth frame
 // and quits at its twelfth. The two screenshots must agree within 3 of 255 per channel on all but 1% of the pixels and
 // show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
 // device, reports no program, pipeline or script failure and no object alive
@@ -136,4 +145,25 @@ TEST(D3D12OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
 TEST(D3D12OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "18");
+}
+
+TEST(D3D12OnScreen, APointLightsCubeShadowLightsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_SHADOW_GAME, "PointShadow", "18");
+}
+
+TEST(D3D12OnScreen, ADiffuseTerrainUnderAShadowedSunAndAPointLightLightsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_TERRAIN_GAME, "Terrain", "18");
+}
+
+TEST(D3D12OnScreen, StandardAndSpecularTerrainsLightTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "18");
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPECULAR_TERRAIN_GAME, "SpecularTerrain", "18");
+}
+
+TEST(D3D12OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_TREES_GAME, "Trees", "18");
 }

@@ -47,6 +47,7 @@ enum : uint32_t
     kOpSampleCLz = 0x47,
     kOpSampleL = 0x48,
     kOpSqrt = 0x4b,
+    kOpSinCos = 0x4d,
     kOpUtof = 0x56,
     kOpDclResource = 0x58,
     kOpDclConstantBuffer = 0x59,
@@ -81,6 +82,7 @@ enum : uint32_t
     kOperandSampler = 6,
     kOperandResource = 7,
     kOperandConstantBuffer = 8,
+    kOperandNull = 13,
     kOperandRandomWrite = 30,
     kOperandThreadID = 32,
     kOperandThreadGroupID = 33,
@@ -632,6 +634,23 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
                                 : word == "break" ? kOpBreak
                                                   : kOpEndLoop;
         Emit(program, opcode, tokens);
+        return true;
+    }
+    if (word == "sincos")
+    {
+        // sincos sine, cosine, angle: either destination may be "null".
+        if (operands.size() != 3)
+            return fail("expected a sine, a cosine and an angle");
+        for (int d = 0; d < 2; ++d)
+        {
+            if (operands[d] == "null")
+                tokens.push_back(kOperandNull << 12); // no components, no index
+            else if (!EncodeDestination(operands[d], &tokens))
+                return fail("bad destination \"" + operands[d] + "\"");
+        }
+        if (!EncodeSource(operands[2], &tokens))
+            return fail("bad source operand \"" + operands[2] + "\"");
+        Emit(program, kOpSinCos, tokens);
         return true;
     }
     if (word == "discard_nz" || word == "discard_z")

@@ -442,7 +442,7 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
             {std::string("lit base shadow pixel") + (soft ? " soft" : ""), DxbcLitBaseShadowPixelProgram(soft)});
     sources.push_back({"lit base screen shadow pixel", DxbcLitBaseScreenShadowPixelProgram()});
     for (bool spot : {false, true})
-        for (int shadow : {0, 1, 2, 3})
+        for (int shadow : {0, 1, 2, 3, 4, 5, 6})
             sources.push_back({"lit add pixel " + std::to_string(spot) + " " + std::to_string(shadow),
                                DxbcLitAddPixelProgram(spot, shadow)});
     // The textured, vertex-coloured programs.
@@ -457,9 +457,29 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     sources.push_back({"collect shadows vertex", kDxbcCollectShadowsVertexProgram});
     for (DxbcShadowCascades cascades :
          {DxbcShadowCascades::kSingle, DxbcShadowCascades::kSplitSpheres, DxbcShadowCascades::kSplitPlanes})
-        sources.push_back(
-            {"collect shadows pixel " + std::to_string(int(cascades)), DxbcCollectShadowsPixelProgram(cascades)});
+        for (bool native : {true, false})
+            sources.push_back({"collect shadows pixel " + std::to_string(int(cascades)) + (native ? "" : " depth"),
+                               DxbcCollectShadowsPixelProgram(cascades, native)});
     sources.push_back({"combine depth normals pixel", DxbcCombineDepthNormalsPixelProgram()});
+    for (int shadow = 0; shadow <= 3; ++shadow)
+        sources.push_back(
+            {"terrain specular base " + std::to_string(shadow), DxbcTerrainSpecularBasePixelProgram(shadow)});
+    sources.push_back({"terrain tree billboard vertex", kDxbcTerrainBillboardTreeVertexProgram});
+    sources.push_back({"terrain tree billboard pixel", kDxbcTerrainBillboardTreePixelProgram});
+    sources.push_back({"terrain detail mesh vertex", DxbcTerrainDetailVertexProgram(false)});
+    sources.push_back({"terrain detail billboard vertex", DxbcTerrainDetailVertexProgram(true)});
+    sources.push_back({"terrain detail pixel", kDxbcTerrainDetailPixelProgram});
+    // The terrain's splat passes of each material type, with and without
+    // normal maps, each shadow in the first pass and the add passes (the
+    // cone with the spot light's shadows).
+    for (DxbcTerrainType type : {DxbcTerrainType::kDiffuse, DxbcTerrainType::kSpecular, DxbcTerrainType::kStandard})
+        for (bool normalMaps : {false, true})
+            for (bool added : {false, true})
+                for (int shadow = 0; shadow <= 6; ++shadow)
+                    sources.push_back({"terrain splat " + std::to_string(int(type)) + " " + std::to_string(normalMaps) +
+                                           " " + std::to_string(added) + " " + std::to_string(shadow),
+                                       DxbcTerrainSplatPixelProgram(type, added, normalMaps,
+                                                                    added && (shadow == 1 || shadow == 5), shadow)});
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
     for (bool text : {false, true})

@@ -633,18 +633,30 @@ mul o0.xyzw, r0.xxxx, cb0[0].wwww
 ret
 )";
 
+// One tap of a shadow map without comparison samplers: the depth it holds
+// (_ShadowMapTexture, t1, through the plain sampler s1) at the address, 0
+// where it is nearer than the reference, else 1, into the destination (one
+// component). Temporary t (its z).
+inline std::string DxbcDepthTapSnippet(const std::string& address, const std::string& reference, const std::string& t,
+                                       const std::string& destination)
+{
+    return "sample " + t + ".z, " + address + ", t1.xxxx, s1\nlt " + t + ".z, " + t + ".z, " + reference + "\nmovc " +
+           destination + ", " + t + ".z, l(0.0, 0.0, 0.0, 0.0), l(1.0, 1.0, 1.0, 1.0)\n";
+}
+
 // A directional or spot light's shadow from its map (SHADOWS_NATIVE), as the
 // lit shaders' GLSL computes it, for the world position in v2: c =
 // _World2Shadow (cb0[base..base+3], the columns) times the position, p =
 // c.xyz / c.w, lit = _ShadowMapTexture (t1) compared with p.z at p.xy
-// through the comparison sampler s1 (soft: the mean of four taps moved by
-// xy of _ShadowOffsets0..3, cb0[base+6..base+9]); the shadow is
+// through the comparison sampler s1, or without native maps by
+// DxbcDepthTapSnippet (soft: the mean of four taps moved by xy of
+// _ShadowOffsets0..3, cb0[base+6..base+9]); the shadow is
 // min(mix(x of _LightShadowData, 1, lit) + fade, 1), fade the distance from
 // quelt_ShadowFadeCenterAndType (cb0[base+5]) times z of _LightShadowData
 // (cb0[base+4]) plus its w, clamped to 0..1. Temporaries a, b and c; the
 // shadow ends in b.x.
 inline std::string DxbcMapShadowSnippet(int base, bool soft, const std::string& a, const std::string& b,
-                                        const std::string& c)
+                                        const std::string& c, bool native = true)
 {
     auto cb = [base](int offset) { return "cb0[" + std::to_string(base + offset) + "]"; };
     std::string text = "mul " + a + ".xyzw, " + cb(1) + ".xyzw, v2.yyyy\n" + "mad " + a + ".xyzw, " + cb(0) +
@@ -655,12 +667,17 @@ inline std::string DxbcMapShadowSnippet(int base, bool soft, const std::string& 
     {
         static const char* const kComponents[4] = {"x", "y", "z", "w"};
         for (int tap = 0; tap < 4; ++tap)
-            text += "add " + c + ".xy, " + a + ".xyxx, " + cb(6 + tap) + ".xyxx\n" + "sample_c_lz " + b + "." +
-                    kComponents[tap] + ", " + c + ".xyxx, t1.xxxx, s1, " + a + ".z\n";
+        {
+            text += "add " + c + ".xy, " + a + ".xyxx, " + cb(6 + tap) + ".xyxx\n";
+            text += native
+                        ? "sample_c_lz " + b + "." + kComponents[tap] + ", " + c + ".xyxx, t1.xxxx, s1, " + a + ".z\n"
+                        : DxbcDepthTapSnippet(c + ".xyxx", a + ".z", c, b + "." + kComponents[tap]);
+        }
         text += "dp4 " + b + ".x, " + b + ".xyzw, l(0.25, 0.25, 0.25, 0.25)\n";
     }
     else
-        text += "sample_c_lz " + b + ".x, " + a + ".xyxx, t1.xxxx, s1, " + a + ".z\n";
+        text += native ? "sample_c_lz " + b + ".x, " + a + ".xyxx, t1.xxxx, s1, " + a + ".z\n"
+                       : DxbcDepthTapSnippet(a + ".xyxx", a + ".z", c, b + ".x");
     text += "mad " + b + ".y, " + cb(4) + ".x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n" + "mad " + b +
             ".x, " + b + ".y, " + b + ".x, " + cb(4) + ".x\n" + "mad " + a + ".xyz, " + cb(5) +
             ".xyzx, l(-1.0, -1.0, -1.0, -1.0), v2.xyzx\n" + "dp3 " + a + ".x, " + a + ".xyzx, " + a + ".xyzx\n" +
@@ -730,6 +747,24 @@ inline std::string DxbcLitBaseScreenShadowPixelProgram()
            "mov o0.w, r0.w\nret\n";
 }
 
+// A point light's shadow from its cube map (SHADOWS_CUBE), as the GLSL
+// computes it, for the world position in v2: v = the position less xyz of
+// _LightPositionRange (cb0[base]), the distance over the range kept in the
+// map (_ShadowMapTexture, t1, a cube through s1) along v compared with |v|
+// times its w: lit 0 where the stored one is smaller, else 1; the shadow is
+// mix(x of _LightShadowData (cb0[base+1]), 1, lit). Temporaries a and b; the
+// shadow ends in b.x.
+inline std::string DxbcCubeShadowSnippet(int base, const std::string& a, const std::string& b)
+{
+    const std::string range = "cb0[" + std::to_string(base) + "]", data = "cb0[" + std::to_string(base + 1) + "]";
+    return "mad " + a + ".xyz, " + range + ".xyzx, l(-1.0, -1.0, -1.0, -1.0), v2.xyzx\nsample " + b + ".x, " + a +
+           ".xyzx, t1.xxxx, s1\ndp3 " + a + ".w, " + a + ".xyzx, " + a + ".xyzx\nsqrt " + a + ".w, " + a + ".w\nmul " +
+           a + ".w, " + a + ".w, " + range + ".w\nlt " + b + ".x, " + b + ".x, " + a + ".w\nmovc " + b + ".x, " + b +
+           ".x, l(0.0, 0.0, 0.0, 0.0), l(1.0, 1.0, 1.0, 1.0)\nmad " + b + ".y, " + data +
+           ".x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\nmad " + b + ".x, " + b + ".x, " + b + ".y, " + data +
+           ".x\n";
+}
+
 // The lit shader's forward add pass (the point and directional light's is
 // kDxbcLitAddPixelProgram): with the spot light's cone (SPOT) as the GLSL
 // computes it, l = _LightMatrix0 (cb0[3..6]) times the world position,
@@ -737,18 +772,26 @@ inline std::string DxbcLitBaseScreenShadowPixelProgram()
 // (1 - r) x 4 clamped to 0..1; with a shadow from the light's map
 // (SHADOWS_NATIVE; soft: SHADOWS_SOFT too), DxbcMapShadowSnippet at cb0[7];
 // shadow 3, a directional light's from the screen-space mask
-// (SHADOWS_SCREEN alone), DxbcScreenShadowSnippet at cb0[7].
+// (SHADOWS_SCREEN alone), DxbcScreenShadowSnippet at cb0[7]; shadow 4, a
+// point light's from its cube map (SHADOWS_CUBE), DxbcCubeShadowSnippet at
+// cb0[7]; shadows 5 and 6, hard and soft from a map without comparison
+// samplers (SHADOWS_DEPTH without SHADOWS_NATIVE), DxbcMapShadowSnippet's
+// plain taps at cb0[7].
 inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
 {
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
                        "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
-    static const int kRegisters[4] = {7, 13, 17, 9};
+    static const int kRegisters[7] = {7, 13, 17, 9, 9, 13, 17};
     text += "dcl_constantbuffer cb0[" + std::to_string(kRegisters[shadow]) + "]\n";
     text += "dcl_sampler s0\n";
-    if (shadow != 0)
-        text += shadow == 3 ? "dcl_sampler s1\n" : "dcl_sampler s1, mode_comparison\n";
+    if (shadow == 1 || shadow == 2)
+        text += "dcl_sampler s1, mode_comparison\n";
+    else if (shadow != 0)
+        text += "dcl_sampler s1\n";
     text += "dcl_resource_texture2d t0\n";
-    if (shadow != 0)
+    if (shadow == 4)
+        text += "dcl_resource_texturecube t1\n";
+    else if (shadow != 0)
         text += "dcl_resource_texture2d t1\n";
     if (shadow == 3)
         text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
@@ -774,8 +817,11 @@ inline std::string DxbcLitAddPixelProgram(bool spot, int shadow)
             "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\nmul r1.x, r1.x, r4.y\n";
     if (shadow == 3)
         text += DxbcScreenShadowSnippet(7, "r6", "r7") + "mul r1.x, r1.x, r7.x\n";
+    else if (shadow == 4)
+        text += DxbcCubeShadowSnippet(7, "r6", "r7") + "mul r1.x, r1.x, r7.x\n";
     else if (shadow != 0)
-        text += DxbcMapShadowSnippet(7, shadow == 2, "r6", "r7", "r8") + "mul r1.x, r1.x, r7.x\n";
+        text += DxbcMapShadowSnippet(7, shadow == 2 || shadow == 6, "r6", "r7", "r8", shadow < 5) +
+                "mul r1.x, r1.x, r7.x\n";
     text += "mul r0.xyz, r0.xyzx, cb0[2].xyzx\nmul o0.xyz, r0.xyzx, r1.xxxx\nmov o0.w, l(0.0, 0.0, 0.0, 0.0)\nret\n";
     return text;
 }
@@ -1462,11 +1508,12 @@ enum class DxbcShadowCascades
 // quelt_ShadowSplitSpheres0..3 (cb0[22..25]) whose squared radius
 // (quelt_ShadowSplitSqRadii, cb0[26]) takes the position, or the split
 // whose _LightSplitsNear (cb0[22]) and _LightSplitsFar (cb0[23]) hold the
-// view depth. The map, _ShadowMapTexture (t1), is compared through s1; lit
-// is mix(x of _LightShadowData (cb0[9]), 1, the comparison), faded by the
-// view depth times its z plus its w clamped to 0..1, their sum at most 1 in
-// every channel.
-inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades)
+// view depth. The map, _ShadowMapTexture (t1), is compared through s1 (or,
+// without native maps, its depth read through the plain sampler s1 by
+// DxbcDepthTapSnippet); lit is mix(x of _LightShadowData (cb0[9]), 1, the
+// comparison), faded by the view depth times its z plus its w clamped to
+// 0..1, their sum at most 1 in every channel.
+inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades, bool native = true)
 {
     const int registers = cascades == DxbcShadowCascades::kSingle         ? 10
                           : cascades == DxbcShadowCascades::kSplitSpheres ? 27
@@ -1474,7 +1521,8 @@ inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades)
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
                        "output SV_Target 0 o0 xyzw\n";
     text += "dcl_constantbuffer cb0[" + std::to_string(registers) + "]\n";
-    text += "dcl_sampler s0\ndcl_sampler s1, mode_comparison\ndcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
+    text += native ? "dcl_sampler s0\ndcl_sampler s1, mode_comparison\n" : "dcl_sampler s0\ndcl_sampler s1\n";
+    text += "dcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
             "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_output o0.xyzw\ndcl_temps 6\n"
             // r0.xyz = the view position.
             "sample r0.xyzw, v1.xyxx, t0.xyzw, s0\nmad r0.x, cb0[0].x, r0.x, cb0[0].y\n"
@@ -1520,10 +1568,347 @@ inline std::string DxbcCollectShadowsPixelProgram(DxbcShadowCascades cascades)
                                  : std::string("mad r2.xyzw, r4.xyzw, ") + kWeights[cascade] + ", r2.xyzw\n";
         }
     }
-    return text + "sample_c_lz r5.x, r2.xyxx, t1.xxxx, s1, r2.z\n"
-                  "mad r5.y, cb0[9].x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
+    text += native ? "sample_c_lz r5.x, r2.xyxx, t1.xxxx, s1, r2.z\n"
+                   : DxbcDepthTapSnippet("r2.xyxx", "r2.z", "r4", "r5.x");
+    return text + "mad r5.y, cb0[9].x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
                   "mad r5.x, r5.y, r5.x, cb0[9].x\n"
                   "mad r0.w, r0.z, cb0[9].z, cb0[9].w\nmax r0.w, r0.w, l(0.0, 0.0, 0.0, 0.0)\n"
                   "min r0.w, r0.w, l(1.0, 1.0, 1.0, 1.0)\nadd r5.x, r5.x, r0.w\n"
                   "min o0.xyzw, r5.xxxx, l(1.0, 1.0, 1.0, 1.0)\nret\n";
 }
+
+// The terrain's splat passes, as their GLSL computes them: the control
+// map's weights (_Control, t0 and s0, at TEXCOORD 0 through _Control_ST,
+// cb0[0]) over the four layers (_Splat0..3, t2..t5 and s2..s5, each through
+// its _Splat<i>_ST, cb0[1..4]), each layer lit on its own by the main light
+// (its direction in _WorldSpaceLightPos0, cb0[5]; colour _LightColor0,
+// cb0[6]) and the ambient colour (glstate_lightmodel_ambient, cb0[7]) and
+// scaled by its weight; opaque. `added`, the forward-add pass: the light
+// attenuated as the lit add pass does it (_LightMatrix0, cb0[7..10]; spot:
+// its cone), without the ambient colour. `normalMaps`: each layer's normal
+// bent by its normal map (_Normal0..3, t6..t9 and s6..s9) in the tangent
+// space along the terrain's x axis. The material type: kDiffuse, albedo
+// only; kSpecular, a Blinn-Phong highlight of _SpecColor and _Shininess
+// masked by the layer's alpha; kStandard, each layer's _Metallic<i> and
+// _Smoothness<i>; both with _WorldSpaceCameraPos, these after the pass's own
+// parameters. The shadow (the lit add pass's numbering: 0 none, 1 and 2 a
+// native map hard and soft, 3 the screen-space mask, 4 a point light's cube
+// map, 5 and 6 a map without comparison samplers) scales the light, its map
+// at t1 and s1, its parameters after the material's.
+enum class DxbcTerrainType
+{
+    kDiffuse,
+    kSpecular,
+    kStandard,
+};
+// The registers before the shadow's parameters.
+inline int DxbcTerrainSplatRegisters(DxbcTerrainType type, bool added)
+{
+    return (added ? 11 : 8) + (type == DxbcTerrainType::kSpecular ? 3 : type == DxbcTerrainType::kStandard ? 9 : 0);
+}
+inline std::string DxbcTerrainSplatPixelProgram(DxbcTerrainType type, bool added, bool normalMaps, bool spot,
+                                                int shadow)
+{
+    const int own = added ? 11 : 8, base = DxbcTerrainSplatRegisters(type, added);
+    auto cb = [](int index) { return "cb0[" + std::to_string(index) + "]"; };
+    static const int kShadowRegisters[7] = {0, 6, 10, 2, 2, 6, 10};
+    const int layers = normalMaps ? 10 : 6;
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(base + kShadowRegisters[shadow]) + "]\n";
+    text += "dcl_sampler s0\n";
+    if (shadow == 1 || shadow == 2)
+        text += "dcl_sampler s1, mode_comparison\n";
+    else if (shadow != 0)
+        text += "dcl_sampler s1\n";
+    for (int slot = 2; slot < layers; ++slot)
+        text += "dcl_sampler s" + std::to_string(slot) + "\n";
+    text += "dcl_resource_texture2d t0\n";
+    if (shadow == 4)
+        text += "dcl_resource_texturecube t1\n";
+    else if (shadow != 0)
+        text += "dcl_resource_texture2d t1\n";
+    for (int slot = 2; slot < layers; ++slot)
+        text += "dcl_resource_texture2d t" + std::to_string(slot) + "\n";
+    if (shadow == 3)
+        text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
+    text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
+            "dcl_output o0.xyzw\ndcl_temps 15\n"
+            // r0 = the weights; r3.xyz = the normal.
+            "mad r0.xy, v1.xyxx, cb0[0].xyxx, cb0[0].zwzz\nsample r0.xyzw, r0.xyxx, t0.xyzw, s0\n"
+            "dp3 r3.x, v3.xyzx, v3.xyzx\nrsq r3.x, r3.xxxx\nmul r3.xyz, v3.xyzx, r3.xxxx\n";
+    // r4.xyz = towards the light; r9.y = the attenuation.
+    if (added)
+    {
+        text += "mul r5.xyzw, cb0[8].xyzw, v2.yyyy\nmad r5.xyzw, cb0[7].xyzw, v2.xxxx, r5.xyzw\n"
+                "mad r5.xyzw, cb0[9].xyzw, v2.zzzz, r5.xyzw\nadd r5.xyzw, r5.xyzw, cb0[10].xyzw\n"
+                "dp3 r9.x, r5.xyzx, r5.xyzx\nmad r9.y, r9.x, l(25.0, 25.0, 25.0, 25.0), l(1.0, 1.0, 1.0, 1.0)\n"
+                "div r9.y, l(1.0, 1.0, 1.0, 1.0), r9.y\nlt r9.z, r9.x, l(1.0, 1.0, 1.0, 1.0)\n"
+                "movc r9.y, r9.z, r9.y, l(0.0, 0.0, 0.0, 0.0)\n";
+        if (spot)
+            text += "div r2.xy, r5.xyxx, r5.wwww\nmul r2.z, r2.x, r2.x\nmad r2.z, r2.y, r2.y, r2.z\nsqrt r2.z, r2.z\n"
+                    "add r2.z, r2.z, r2.z\nlt r2.w, l(0.0, 0.0, 0.0, 0.0), r5.w\n"
+                    "movc r2.z, r2.w, r2.z, l(2.0, 2.0, 2.0, 2.0)\n"
+                    "mad r2.z, r2.z, l(-4.0, -4.0, -4.0, -4.0), l(4.0, 4.0, 4.0, 4.0)\n"
+                    "max r2.z, r2.z, l(0.0, 0.0, 0.0, 0.0)\nmin r2.z, r2.z, l(1.0, 1.0, 1.0, 1.0)\n"
+                    "mul r9.y, r9.y, r2.z\n";
+        text += "ne r9.w, cb0[5].w, l(0.0, 0.0, 0.0, 0.0)\nmovc r9.y, r9.w, r9.y, l(1.0, 1.0, 1.0, 1.0)\n"
+                "mul r4.xyz, v2.xyzx, cb0[5].wwww\nmad r4.xyz, r4.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[5].xyzx\n";
+    }
+    else
+        text += "mov r4.xyz, cb0[5].xyzx\nmov r9.y, l(1.0, 1.0, 1.0, 1.0)\n";
+    text += "dp3 r4.w, r4.xyzx, r4.xyzx\nrsq r4.w, r4.wwww\nmul r4.xyz, r4.xyzx, r4.wwww\n";
+    if (shadow == 3)
+        text += DxbcScreenShadowSnippet(base, "r6", "r7");
+    else if (shadow == 4)
+        text += DxbcCubeShadowSnippet(base, "r6", "r7");
+    else if (shadow != 0)
+        text += DxbcMapShadowSnippet(base, shadow == 2 || shadow == 6, "r6", "r7", "r8", shadow < 5);
+    if (shadow != 0)
+        text += "mul r9.y, r9.y, r7.x\n";
+    // r5.xyz = the light.
+    text += "mul r5.xyz, cb0[6].xyzx, r9.yyyy\n";
+    // r6.xyz = half-way between the light and the eye (_WorldSpaceCameraPos
+    // first after the pass's own); r6.w = the specular power.
+    if (type != DxbcTerrainType::kDiffuse)
+        text += "mad r6.xyz, v2.xyzx, l(-1.0, -1.0, -1.0, -1.0), " + cb(own) +
+                ".xyzx\ndp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\nmul r6.xyz, r6.xyzx, r6.wwww\n"
+                "add r6.xyz, r6.xyzx, r4.xyzx\ndp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\n"
+                "mul r6.xyz, r6.xyzx, r6.wwww\n";
+    if (type == DxbcTerrainType::kSpecular)
+        text += "max r6.w, " + cb(own + 2) +
+                ".x, l(0.0078125, 0.0078125, 0.0078125, 0.0078125)\n"
+                "mul r6.w, r6.w, l(128.0, 128.0, 128.0, 128.0)\n";
+    // r10.xyz, r11.xyz = the tangent and bitangent of the normal maps.
+    if (normalMaps)
+        text +=
+            "mul r10.xyz, r3.xyzx, r3.xxxx\nmad r10.xyz, r10.xyzx, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 0.0, 0.0, 0.0)\n"
+            "dp3 r10.w, r10.xyzx, r10.xyzx\nrsq r10.w, r10.wwww\nmul r10.xyz, r10.xyzx, r10.wwww\n"
+            "mul r11.xyz, r10.yzxy, r3.zxyz\nmul r9.xyz, r10.zxyz, r3.yzxy\n"
+            "mad r11.xyz, r9.xyzx, l(-1.0, -1.0, -1.0, -1.0), r11.xyzx\n";
+    const std::string ambient = added ? "l(0.0, 0.0, 0.0, 0.0)" : "cb0[7].xyzx";
+    static const char* const kWeights[4] = {"r0.xxxx", "r0.yyyy", "r0.zzzz", "r0.wwww"};
+    for (int layer = 0; layer < 4; ++layer)
+    {
+        const std::string st = cb(1 + layer), t = std::to_string(2 + layer), n = std::to_string(6 + layer);
+        // r2 = the albedo; r12.xyz = the layer's normal, r12.w its cosine.
+        text += "mad r13.xy, v1.xyxx, " + st + ".xyxx, " + st + ".zwzz\nsample r2.xyzw, r13.xyxx, t" + t + ".xyzw, s" +
+                t + "\n";
+        if (normalMaps)
+            text += "sample r8.xyzw, r13.xyxx, t" + n + ".xyzw, s" + n +
+                    "\nmad r8.xyz, r8.xyzx, l(2.0, 2.0, 2.0, 2.0), l(-1.0, -1.0, -1.0, -1.0)\n"
+                    "mul r12.xyz, r10.xyzx, r8.xxxx\nmad r12.xyz, r11.xyzx, r8.yyyy, r12.xyzx\n"
+                    "mad r12.xyz, r3.xyzx, r8.zzzz, r12.xyzx\ndp3 r12.w, r12.xyzx, r12.xyzx\n"
+                    "rsq r12.w, r12.wwww\nmul r12.xyz, r12.xyzx, r12.wwww\n";
+        else
+            text += "mov r12.xyz, r3.xyzx\n";
+        // r13.xyz = the direct light; r14.xyz = the layer lit.
+        text += "dp3 r12.w, r12.xyzx, r4.xyzx\nmax r12.w, r12.w, l(0.0, 0.0, 0.0, 0.0)\n"
+                "mul r13.xyz, r5.xyzx, r12.wwww\nadd r14.xyz, r13.xyzx, " +
+                ambient + "\n";
+        if (type == DxbcTerrainType::kStandard)
+        {
+            const std::string metallic = cb(own + 1 + layer) + ".x", smoothness = cb(own + 5 + layer) + ".x";
+            text += "mad r9.y, " + metallic +
+                    ", l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
+                    "mul r14.xyz, r14.xyzx, r9.yyyy\nmul r14.xyz, r2.xyzx, r14.xyzx\n"
+                    "mul r9.z, " +
+                    smoothness +
+                    ", r2.w\n"
+                    "mad r9.z, r9.z, l(10.0, 10.0, 10.0, 10.0), l(1.0, 1.0, 1.0, 1.0)\nexp r9.z, r9.z\n"
+                    "dp3 r9.x, r12.xyzx, r6.xyzx\nmax r9.x, r9.x, l(0.0, 0.0, 0.0, 0.0)\nlog r9.x, r9.x\n"
+                    "mul r9.x, r9.x, r9.z\nexp r9.x, r9.x\nadd r9.w, r9.z, l(2.0, 2.0, 2.0, 2.0)\n"
+                    "mul r9.x, r9.x, r9.w\nmul r9.x, r9.x, l(0.125, 0.125, 0.125, 0.125)\n"
+                    "add r8.xyz, r2.xyzx, l(-0.04, -0.04, -0.04, -0.04)\n"
+                    "mad r8.xyz, r8.xyzx, " +
+                    metallic +
+                    "xxx, l(0.04, 0.04, 0.04, 0.04)\n"
+                    "mul r8.xyz, r8.xyzx, r13.xyzx\nmad r14.xyz, r8.xyzx, r9.xxxx, r14.xyzx\n";
+        }
+        else
+        {
+            text += "mul r14.xyz, r2.xyzx, r14.xyzx\n";
+            if (type == DxbcTerrainType::kSpecular)
+                text += "dp3 r9.x, r12.xyzx, r6.xyzx\nmax r9.x, r9.x, l(0.0, 0.0, 0.0, 0.0)\nlog r9.x, r9.x\n"
+                        "mul r9.x, r9.x, r6.w\nexp r9.x, r9.x\nmul r9.x, r9.x, r2.w\n"
+                        "mul r13.xyz, " +
+                        cb(own + 1) + ".xyzx, r5.xyzx\nmad r14.xyz, r13.xyzx, r9.xxxx, r14.xyzx\n";
+        }
+        text += layer == 0 ? std::string("mul r1.xyz, r14.xyzx, ") + kWeights[0] + "\n"
+                           : std::string("mad r1.xyz, r14.xyzx, ") + kWeights[layer] + ", r1.xyzx\n";
+    }
+    return text + "mov o0.xyz, r1.xyzx\nmov o0.w, l(1.0, 1.0, 1.0, 1.0)\nret\n";
+}
+
+// The specular terrain's base map pass (the far terrain), as its GLSL
+// computes it: _MainTex (t0, s0) at TEXCOORD 0 through _MainTex_ST (cb0[0]),
+// tinted by _Color (cb0[1]), lit by the main light (_WorldSpaceLightPos0,
+// cb0[5]; _LightColor0, cb0[6]) and the ambient colour
+// (glstate_lightmodel_ambient, cb0[7]), with a Blinn-Phong highlight of
+// _SpecColor (cb0[2]) and _Shininess (cb0[3]) towards _WorldSpaceCameraPos
+// (cb0[4]) masked by the map's alpha; the shadow (0 none, 1 and 2 a native
+// map hard and soft, 3 the screen-space mask) scales the direct light and
+// the highlight, its map at t1 and s1, its parameters from cb0[8] on.
+inline std::string DxbcTerrainSpecularBasePixelProgram(int shadow)
+{
+    static const int kShadowRegisters[4] = {0, 6, 10, 2};
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(8 + kShadowRegisters[shadow]) + "]\n";
+    text += "dcl_sampler s0\n";
+    if (shadow == 1 || shadow == 2)
+        text += "dcl_sampler s1, mode_comparison\n";
+    else if (shadow == 3)
+        text += "dcl_sampler s1\n";
+    text += "dcl_resource_texture2d t0\n";
+    if (shadow != 0)
+        text += "dcl_resource_texture2d t1\n";
+    if (shadow == 3)
+        text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
+    text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
+            "dcl_output o0.xyzw\ndcl_temps 10\n"
+            "mad r0.xy, v1.xyxx, cb0[0].xyxx, cb0[0].zwzz\nsample r0.xyzw, r0.xyxx, t0.xyzw, s0\n"
+            "dp3 r3.x, v3.xyzx, v3.xyzx\nrsq r3.x, r3.xxxx\nmul r3.xyz, v3.xyzx, r3.xxxx\n"
+            "dp3 r4.w, cb0[5].xyzx, cb0[5].xyzx\nrsq r4.w, r4.wwww\nmul r4.xyz, cb0[5].xyzx, r4.wwww\n";
+    if (shadow == 3)
+        text += DxbcScreenShadowSnippet(8, "r6", "r7") + "mov r9.z, r7.x\n";
+    else if (shadow != 0)
+        text += DxbcMapShadowSnippet(8, shadow == 2, "r6", "r7", "r8") + "mov r9.z, r7.x\n";
+    else
+        text += "mov r9.z, l(1.0, 1.0, 1.0, 1.0)\n";
+    return text + "dp3 r3.w, r3.xyzx, r4.xyzx\nmax r3.w, r3.w, l(0.0, 0.0, 0.0, 0.0)\nmul r3.w, r3.w, r9.z\n"
+                  "mad r5.xyz, cb0[6].xyzx, r3.wwww, cb0[7].xyzx\n"
+                  "mad r6.xyz, v2.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[4].xyzx\n"
+                  "dp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\nmul r6.xyz, r6.xyzx, r6.wwww\n"
+                  "add r6.xyz, r6.xyzx, r4.xyzx\ndp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\n"
+                  "mul r6.xyz, r6.xyzx, r6.wwww\n"
+                  "dp3 r9.x, r3.xyzx, r6.xyzx\nmax r9.x, r9.x, l(0.0, 0.0, 0.0, 0.0)\nlog r9.x, r9.x\n"
+                  "max r9.y, cb0[3].x, l(0.0078125, 0.0078125, 0.0078125, 0.0078125)\n"
+                  "mul r9.y, r9.y, l(128.0, 128.0, 128.0, 128.0)\nmul r9.x, r9.x, r9.y\nexp r9.x, r9.x\n"
+                  "mul r9.x, r9.x, r0.w\nmul r9.x, r9.x, r9.z\n"
+                  "mul r1.xyz, r0.xyzx, cb0[1].xyzx\nmul r1.xyz, r1.xyzx, r5.xyzx\n"
+                  "mul r2.xyz, cb0[2].xyzx, cb0[6].xyzx\nmad o0.xyz, r2.xyzx, r9.xxxx, r1.xyzx\n"
+                  "mov o0.w, l(1.0, 1.0, 1.0, 1.0)\nret\n";
+}
+
+// The terrain's far trees, as their GLSL draws them: each corner of a
+// tree's quad (POSITION, v0) moved along _TreeBillboardCameraRight
+// (cb0[4]) and _TreeBillboardCameraUp (cb0[5]) by TEXCOORD 1 (v3) unless
+// the tree lies farther from _TreeBillboardCameraPos (cb0[6]) than x of
+// _TreeBillboardDistances (cb0[7], squared), then through
+// glstate_matrix_mvp (cb0[0..3]); the atlas coordinate TEXCOORD 0 (v2) with
+// its y made 1 above 0 and 0 otherwise; COLOR (v1) passed on.
+inline const char* const kDxbcTerrainBillboardTreeVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyzw
+input COLOR 0 v1 xyzw
+input TEXCOORD 0 v2 xy
+input TEXCOORD 1 v3 xy
+output SV_Position 0 o0 xyzw
+output TEXCOORD 0 o1 xy
+output COLOR 0 o2 xyzw
+dcl_constantbuffer cb0[8]
+dcl_input v0.xyz
+dcl_input v1.xyzw
+dcl_input v2.xy
+dcl_input v3.xy
+dcl_output_siv o0.xyzw, position
+dcl_output o1.xy
+dcl_output o2.xyzw
+dcl_temps 2
+mad r0.xyz, cb0[6].xyzx, l(-1.0, -1.0, -1.0, -1.0), v0.xyzx
+dp3 r0.x, r0.xyzx, r0.xyzx
+lt r0.x, cb0[7].x, r0.x
+movc r0.x, r0.x, l(0.0, 0.0, 0.0, 0.0), l(1.0, 1.0, 1.0, 1.0)
+mul r1.xyz, cb0[4].xyzx, v3.xxxx
+mad r1.xyz, cb0[5].xyzx, v3.yyyy, r1.xyzx
+mad r1.xyz, r1.xyzx, r0.xxxx, v0.xyzx
+mul r0.xyzw, cb0[1].xyzw, r1.yyyy
+mad r0.xyzw, cb0[0].xyzw, r1.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, r1.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+lt r0.x, l(0.0, 0.0, 0.0, 0.0), v2.y
+movc o1.y, r0.x, l(1.0, 1.0, 1.0, 1.0), l(0.0, 0.0, 0.0, 0.0)
+mov o1.x, v2.x
+mov o2.xyzw, v1.xyzw
+ret
+)";
+
+// Their pixel program: _MainTex (t0, s0) cut out below half alpha, its
+// colour tinted by the tree's, opaque.
+inline const char* const kDxbcTerrainBillboardTreePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input COLOR 0 v2 xyzw
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v2.xyz
+dcl_output o0.xyzw
+dcl_temps 1
+sample r0.xyzw, v1.xyxx, t0.xyzw, s0
+lt r0.w, r0.w, l(0.5, 0.5, 0.5, 0.5)
+discard_nz r0.w
+mul o0.xyz, r0.xyzx, v2.xyzx
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The terrain's detail objects, as their GLSL draws them: the squared
+// distance of POSITION (v0) from _CameraPosition (cb0[4]) handed on; a
+// billboard's corner moved along _CameraRight (cb0[6]) and _CameraUp
+// (cb0[7]) by x and y of TANGENT (v3); the position swayed in x and z by
+// sin(10 x of _WaveAndDistance (cb0[5]) + 0.7 x + 0.3 z) times its z, 0.05
+// and the vertex alpha (half as far in z); then through glstate_matrix_mvp
+// (cb0[0..3]). TEXCOORD 0 (v2) and COLOR (v1) passed on.
+inline std::string DxbcTerrainDetailVertexProgram(bool billboard)
+{
+    std::string text = "vs_5_0\ninput POSITION 0 v0 xyzw\ninput COLOR 0 v1 xyzw\ninput TEXCOORD 0 v2 xy\n";
+    if (billboard)
+        text += "input TANGENT 0 v3 xyzw\n";
+    text += "output SV_Position 0 o0 xyzw\noutput TEXCOORD 0 o1 xy\noutput COLOR 0 o2 xyzw\n"
+            "output TEXCOORD 1 o3 x\n";
+    text += std::string("dcl_constantbuffer cb0[") + (billboard ? "8" : "6") +
+            "]\ndcl_input v0.xyz\ndcl_input v1.xyzw\ndcl_input v2.xy\n";
+    if (billboard)
+        text += "dcl_input v3.xy\n";
+    text += "dcl_output_siv o0.xyzw, position\ndcl_output o1.xy\ndcl_output o2.xyzw\ndcl_output o3.x\ndcl_temps 3\n"
+            "mad r0.xyz, cb0[4].xyzx, l(-1.0, -1.0, -1.0, -1.0), v0.xyzx\ndp3 o3.x, r0.xyzx, r0.xyzx\n"
+            "mov r1.xyz, v0.xyzx\n";
+    if (billboard)
+        text += "mad r1.xyz, cb0[6].xyzx, v3.xxxx, r1.xyzx\nmad r1.xyz, cb0[7].xyzx, v3.yyyy, r1.xyzx\n";
+    return text + "mul r2.x, cb0[5].x, l(10.0, 10.0, 10.0, 10.0)\nmad r2.x, r1.x, l(0.7, 0.7, 0.7, 0.7), r2.x\n"
+                  "mad r2.x, r1.z, l(0.3, 0.3, 0.3, 0.3), r2.x\nsincos r2.x, null, r2.x\n"
+                  "mul r2.y, cb0[5].z, l(0.05, 0.05, 0.05, 0.05)\nmul r2.y, r2.y, v1.w\n"
+                  "mul r2.z, r2.x, l(0.5, 0.5, 0.5, 0.5)\nmad r1.x, r2.x, r2.y, r1.x\nmad r1.z, r2.z, r2.y, r1.z\n"
+                  "mul r0.xyzw, cb0[1].xyzw, r1.yyyy\nmad r0.xyzw, cb0[0].xyzw, r1.xxxx, r0.xyzw\n"
+                  "mad r0.xyzw, cb0[2].xyzw, r1.zzzz, r0.xyzw\nadd o0.xyzw, r0.xyzw, cb0[3].xyzw\n"
+                  "mov o1.xy, v2.xyxx\nmov o2.xyzw, v1.xyzw\nret\n";
+}
+
+// Their pixel program: _MainTex (t0, s0) dropped below _Cutoff (cb0[0]) or
+// past the squared detail distance _maxDistanceSqr (cb0[1]), its colour
+// tinted by the vertex colour, opaque.
+inline const char* const kDxbcTerrainDetailPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input COLOR 0 v2 xyzw
+input TEXCOORD 1 v3 x
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v2.xyz
+dcl_input_ps linear v3.x
+dcl_output o0.xyzw
+dcl_temps 2
+sample r0.xyzw, v1.xyxx, t0.xyzw, s0
+lt r1.x, r0.w, cb0[0].x
+lt r1.y, cb0[1].x, v3.x
+movc r1.x, r1.x, r1.x, r1.y
+discard_nz r1.x
+mul o0.xyz, r0.xyzx, v2.xyzx
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";

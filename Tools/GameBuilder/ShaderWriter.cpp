@@ -1748,6 +1748,48 @@ const TeamMadeD3D12Stage kLitScreenShadowPixelStages[2] = {
 };
 const TeamMadeD3D12Pair kLitScreenShadowPairs[2] = {{&kLitVertexStage, &kLitScreenShadowPixelStages[0]},
                                                     {&kLitVertexStage, &kLitScreenShadowPixelStages[1]}};
+// The add pass with a point light's shadow from its cube map.
+const std::string kLitAddCubeShadowSource = DxbcLitAddPixelProgram(false, 4);
+std::vector<TeamMadeD3D12Parameter> CubeShadowParameters(int offset, std::vector<TeamMadeD3D12Parameter> head)
+{
+    head.push_back({"_LightPositionRange", offset, false});
+    head.push_back({"_LightShadowData", offset + 16, false});
+    return head;
+}
+const TeamMadeD3D12Stage kLitAddCubeShadowPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                        kLitAddCubeShadowSource.c_str(),
+                                                        0,
+                                                        144,
+                                                        CubeShadowParameters(112, kLitAddParameters),
+                                                        "_MainTex",
+                                                        {},
+                                                        "_ShadowMapTexture",
+                                                        2,
+                                                        4};
+const TeamMadeD3D12Pair kLitAddCubeShadowPair = {&kLitVertexStage, &kLitAddCubeShadowPixelStage};
+// The add pass with a spot light's shadow from a map read without
+// comparison samplers (the depth compared in the program), hard and soft.
+const std::string kLitAddDepthShadowSources[2] = {DxbcLitAddPixelProgram(true, 5), DxbcLitAddPixelProgram(true, 6)};
+const TeamMadeD3D12Stage kLitAddDepthShadowPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddDepthShadowSources[0].c_str(),
+     0,
+     208,
+     MapShadowParameters(112, false, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddDepthShadowSources[1].c_str(),
+     0,
+     272,
+     MapShadowParameters(112, true, kLitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kLitAddDepthShadowPairs[2] = {{&kLitVertexStage, &kLitAddDepthShadowPixelStages[0]},
+                                                      {&kLitVertexStage, &kLitAddDepthShadowPixelStages[1]}};
 // The add pass for a spot light without a shadow, then with its map's (hard,
 // soft), then a directional light's with its map's.
 const std::string kLitAddSources[4] = {DxbcLitAddPixelProgram(true, 0), DxbcLitAddPixelProgram(true, 1),
@@ -1849,6 +1891,297 @@ const TeamMadeD3D12Stage kCollectShadowsPixelStages[3] = {
 const TeamMadeD3D12Pair kCollectShadowsPairs[3] = {{&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[0]},
                                                    {&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[1]},
                                                    {&kCollectShadowsVertexStage, &kCollectShadowsPixelStages[2]}};
+// The collector without native maps (the depth read and compared), in the
+// same three forms.
+const std::string kCollectDepthShadowsPixelSources[3] = {
+    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSingle, false),
+    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSplitSpheres, false),
+    DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSplitPlanes, false)};
+const TeamMadeD3D12Stage kCollectDepthShadowsPixelStages[3] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectDepthShadowsPixelSources[0].c_str(),
+     0,
+     160,
+     kCollectShadowsParameters,
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectDepthShadowsPixelSources[1].c_str(),
+     0,
+     432,
+     CollectCascadeParameters(true),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kCollectDepthShadowsPixelSources[2].c_str(),
+     0,
+     384,
+     CollectCascadeParameters(false),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kCollectDepthShadowsPairs[3] = {
+    {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[0]},
+    {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[1]},
+    {&kCollectShadowsVertexStage, &kCollectDepthShadowsPixelStages[2]}};
+// The terrain's splat passes: the first pass's program for each way the
+// main light's shadow arrives, the add passes' for each added light, as the
+// forward loop sets their keywords, each with and without the layers'
+// normal maps, for each material type.
+struct TerrainSplatVariant
+{
+    bool added;
+    const char* keywords;
+    bool spot;
+    int shadow; // as DxbcTerrainSplatPixelProgram numbers them
+};
+const TerrainSplatVariant kTerrainSplatVariants[] = {
+    {false, "", false, 0},
+    {false, "SHADOWS_SCREEN SHADOWS_NATIVE", false, 1},
+    {false, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", false, 2},
+    {false, "SHADOWS_SCREEN", false, 3},
+    {true, "", false, 0},
+    {true, "SPOT", true, 0},
+    {true, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", true, 1},
+    {true, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", true, 2},
+    {true, "SPOT SHADOWS_DEPTH", true, 5},
+    {true, "SPOT SHADOWS_DEPTH SHADOWS_SOFT", true, 6},
+    {true, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", false, 1},
+    {true, "DIRECTIONAL SHADOWS_SCREEN", false, 3},
+    {true, "POINT SHADOWS_CUBE", false, 4},
+};
+constexpr size_t kTerrainSplatVariantCount = std::size(kTerrainSplatVariants);
+constexpr DxbcTerrainType kTerrainTypes[3] = {DxbcTerrainType::kDiffuse, DxbcTerrainType::kSpecular,
+                                              DxbcTerrainType::kStandard};
+// The GLSL of each type's first and add passes.
+const char* TerrainSplatGLSL(size_t type, bool added)
+{
+    static const char* const kGLSL[3][2] = {{kTerrainSplatDiffuseGLSL, kTerrainSplatDiffuseAddedGLSL},
+                                            {kTerrainSplatSpecularGLSL, kTerrainSplatSpecularAddedGLSL},
+                                            {kTerrainSplatStandardGLSL, kTerrainSplatStandardAddedGLSL}};
+    return kGLSL[type][added ? 1 : 0];
+}
+// The pass's own parameters, the material type's, then its shadow's.
+std::vector<TeamMadeD3D12Parameter> TerrainSplatParameters(DxbcTerrainType type, const TerrainSplatVariant& variant,
+                                                           int* size)
+{
+    std::vector<TeamMadeD3D12Parameter> head = {{"_Control_ST", 0, false},  {"_Splat0_ST", 16, false},
+                                                {"_Splat1_ST", 32, false},  {"_Splat2_ST", 48, false},
+                                                {"_Splat3_ST", 64, false},  {"_WorldSpaceLightPos0", 80, false},
+                                                {"_LightColor0", 96, false}};
+    if (variant.added)
+        head.push_back({"_LightMatrix0", 112, true});
+    else
+        head.push_back({"glstate_lightmodel_ambient", 112, false});
+    const int own = variant.added ? 176 : 128;
+    if (type != DxbcTerrainType::kDiffuse)
+        head.push_back({"_WorldSpaceCameraPos", own, false});
+    if (type == DxbcTerrainType::kSpecular)
+    {
+        head.push_back({"_SpecColor", own + 16, false});
+        head.push_back({"_Shininess", own + 32, false, true});
+    }
+    if (type == DxbcTerrainType::kStandard)
+    {
+        static const char* const kMetallic[4] = {"_Metallic0", "_Metallic1", "_Metallic2", "_Metallic3"};
+        static const char* const kSmoothness[4] = {"_Smoothness0", "_Smoothness1", "_Smoothness2", "_Smoothness3"};
+        for (int layer = 0; layer < 4; ++layer)
+            head.push_back({kMetallic[layer], own + 16 + 16 * layer, false, true});
+        for (int layer = 0; layer < 4; ++layer)
+            head.push_back({kSmoothness[layer], own + 80 + 16 * layer, false, true});
+    }
+    const int offset = 16 * DxbcTerrainSplatRegisters(type, variant.added);
+    static const int kShadowBytes[7] = {0, 96, 160, 32, 32, 96, 160};
+    *size = offset + kShadowBytes[variant.shadow];
+    // The renderer keeps one buffer per name and size: one of the lit
+    // vertex program's size would share its values.
+    if (*size == kLitVertexStage.bufferSize)
+        *size += 16;
+    switch (variant.shadow)
+    {
+    case 1:
+    case 5:
+        return MapShadowParameters(offset, false, head);
+    case 2:
+    case 6:
+        return MapShadowParameters(offset, true, head);
+    case 3:
+        return ScreenShadowParameters(offset, head);
+    case 4:
+        return CubeShadowParameters(offset, head);
+    default:
+        return head;
+    }
+}
+// Stage i: type i / (2 x variants), normal maps (i / variants) % 2, variant
+// i % variants.
+constexpr size_t kTerrainSplatStageCount = 3 * 2 * kTerrainSplatVariantCount;
+const std::vector<std::string> kTerrainSplatSources = []
+{
+    std::vector<std::string> sources;
+    for (size_t i = 0; i < kTerrainSplatStageCount; ++i)
+    {
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
+        sources.push_back(DxbcTerrainSplatPixelProgram(kTerrainTypes[i / (2 * kTerrainSplatVariantCount)],
+                                                       variant.added, (i / kTerrainSplatVariantCount) % 2 == 1,
+                                                       variant.spot, variant.shadow));
+    }
+    return sources;
+}();
+const std::vector<TeamMadeD3D12Stage> kTerrainSplatPixelStages = []
+{
+    std::vector<TeamMadeD3D12Stage> stages;
+    for (size_t i = 0; i < kTerrainSplatStageCount; ++i)
+    {
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
+        const bool normalMaps = (i / kTerrainSplatVariantCount) % 2 == 1;
+        int size = 0;
+        std::vector<TeamMadeD3D12Parameter> parameters =
+            TerrainSplatParameters(kTerrainTypes[i / (2 * kTerrainSplatVariantCount)], variant, &size);
+        std::vector<const char*> layers = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+        if (normalMaps)
+            layers.insert(layers.end(), {"_Normal0", "_Normal1", "_Normal2", "_Normal3"});
+        stages.push_back({kShaderGpuProgramDX11PixelSM50,
+                          kTerrainSplatSources[i].c_str(),
+                          0,
+                          size,
+                          parameters,
+                          "_Control",
+                          {},
+                          variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
+                          2,
+                          variant.shadow == 4 ? 4 : 2,
+                          layers});
+    }
+    return stages;
+}();
+const std::vector<TeamMadeD3D12Pair> kTerrainSplatPairs = []
+{
+    std::vector<TeamMadeD3D12Pair> pairs;
+    for (const TeamMadeD3D12Stage& stage : kTerrainSplatPixelStages)
+        pairs.push_back({&kLitVertexStage, &stage});
+    return pairs;
+}();
+// The specular terrain's base map pass for each way the main light's shadow
+// arrives.
+const std::string kTerrainSpecularBaseSources[4] = {
+    DxbcTerrainSpecularBasePixelProgram(0), DxbcTerrainSpecularBasePixelProgram(1),
+    DxbcTerrainSpecularBasePixelProgram(2), DxbcTerrainSpecularBasePixelProgram(3)};
+const std::vector<TeamMadeD3D12Parameter> kTerrainSpecularBaseParameters = {
+    {"_MainTex_ST", 0, false},           {"_Color", 16, false},
+    {"_SpecColor", 32, false},           {"_Shininess", 48, false, true},
+    {"_WorldSpaceCameraPos", 64, false}, {"_WorldSpaceLightPos0", 80, false},
+    {"_LightColor0", 96, false},         {"glstate_lightmodel_ambient", 112, false}};
+const TeamMadeD3D12Stage kTerrainSpecularBasePixelStages[4] = {
+    // 144 bytes, not the 128 it reads: a buffer of the vertex program's size
+    // would share its values.
+    {kShaderGpuProgramDX11PixelSM50,
+     kTerrainSpecularBaseSources[0].c_str(),
+     0,
+     144,
+     kTerrainSpecularBaseParameters,
+     "_MainTex",
+     {}},
+    {kShaderGpuProgramDX11PixelSM50,
+     kTerrainSpecularBaseSources[1].c_str(),
+     0,
+     224,
+     MapShadowParameters(128, false, kTerrainSpecularBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kTerrainSpecularBaseSources[2].c_str(),
+     0,
+     288,
+     MapShadowParameters(128, true, kTerrainSpecularBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kTerrainSpecularBaseSources[3].c_str(),
+     0,
+     160,
+     ScreenShadowParameters(128, kTerrainSpecularBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D12Pair kTerrainSpecularBasePairs[4] = {{&kLitVertexStage, &kTerrainSpecularBasePixelStages[0]},
+                                                        {&kLitVertexStage, &kTerrainSpecularBasePixelStages[1]},
+                                                        {&kLitVertexStage, &kTerrainSpecularBasePixelStages[2]},
+                                                        {&kLitVertexStage, &kTerrainSpecularBasePixelStages[3]}};
+// The terrain's far trees and its detail objects.
+const TeamMadeD3D12Stage kTerrainBillboardTreeVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                             kDxbcTerrainBillboardTreeVertexProgram,
+                                                             0,
+                                                             128,
+                                                             {{"glstate_matrix_mvp", 0, true},
+                                                              {"_TreeBillboardCameraRight", 64, false},
+                                                              {"_TreeBillboardCameraUp", 80, false},
+                                                              {"_TreeBillboardCameraPos", 96, false},
+                                                              {"_TreeBillboardDistances", 112, false}},
+                                                             nullptr,
+                                                             {{0, 0}, {2, 1}, {3, 4}, {4, 5}}};
+const TeamMadeD3D12Stage kTerrainBillboardTreePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcTerrainBillboardTreePixelProgram, -1, 0, {}, "_MainTex", {}};
+const TeamMadeD3D12Pair kTerrainBillboardTreePair = {&kTerrainBillboardTreeVertexStage,
+                                                     &kTerrainBillboardTreePixelStage};
+const std::string kTerrainDetailVertexSources[2] = {DxbcTerrainDetailVertexProgram(false),
+                                                    DxbcTerrainDetailVertexProgram(true)};
+const TeamMadeD3D12Stage kTerrainDetailVertexStages[2] = {
+    {kShaderGpuProgramDX11VertexSM50,
+     kTerrainDetailVertexSources[0].c_str(),
+     0,
+     96,
+     {{"glstate_matrix_mvp", 0, true}, {"_CameraPosition", 64, false}, {"_WaveAndDistance", 80, false}},
+     nullptr,
+     {{0, 0}, {2, 1}, {3, 4}}},
+    {kShaderGpuProgramDX11VertexSM50,
+     kTerrainDetailVertexSources[1].c_str(),
+     0,
+     128,
+     {{"glstate_matrix_mvp", 0, true},
+      {"_CameraPosition", 64, false},
+      {"_WaveAndDistance", 80, false},
+      {"_CameraRight", 96, false},
+      {"_CameraUp", 112, false}},
+     nullptr,
+     // The tangent at an input of its own.
+     {{0, 0}, {2, 1}, {3, 4}, {7, 6}}},
+};
+const TeamMadeD3D12Stage kTerrainDetailPixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kDxbcTerrainDetailPixelProgram,
+    0,
+    32,
+    {{"_Cutoff", 0, false, true}, {"_maxDistanceSqr", 16, false, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D12Pair kTerrainDetailPairs[2] = {{&kTerrainDetailVertexStages[0], &kTerrainDetailPixelStage},
+                                                  {&kTerrainDetailVertexStages[1], &kTerrainDetailPixelStage}};
+// The pair of a terrain splat program's keyword set; null for another.
+const TeamMadeD3D12Pair* FindTerrainSplatPair(const char* glsl, const std::string& set)
+{
+    const std::string normalMap = "_TERRAIN_NORMAL_MAP";
+    const bool normalMaps = set.compare(0, normalMap.size(), normalMap) == 0;
+    std::string rest = normalMaps ? set.substr(normalMap.size()) : set;
+    if (!rest.empty() && rest[0] == ' ')
+        rest.erase(0, 1);
+    for (size_t type = 0; type < 3; ++type)
+        for (bool added : {false, true})
+        {
+            if (glsl != TerrainSplatGLSL(type, added))
+                continue;
+            for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+                if (kTerrainSplatVariants[v].added == added && rest == kTerrainSplatVariants[v].keywords)
+                    return &kTerrainSplatPairs[(2 * type + (normalMaps ? 1 : 0)) * kTerrainSplatVariantCount + v];
+        }
+    return nullptr;
+}
 // The caster of a point light's cube map: the distance from the light.
 const TeamMadeD3D12Stage kLitCubeCasterVertexStage = {
     kShaderGpuProgramDX11VertexSM50,
@@ -1884,8 +2217,8 @@ const TeamMadeD3D12Stage kLitMetaPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                64,
                                                {{"_Color", 0, false},
                                                 {"quelt_MetaFragmentControl", 16, false},
-                                                {"quelt_OneOverOutputBoost", 32, false},
-                                                {"quelt_MaxOutputValue", 48, false}},
+                                                {"quelt_OneOverOutputBoost", 32, false, true},
+                                                {"quelt_MaxOutputValue", 48, false, true}},
                                                "_MainTex",
                                                {}};
 const TeamMadeD3D12Pair kLitMetaPair = {&kLitMetaVertexStage, &kLitMetaPixelStage};
@@ -2022,7 +2355,7 @@ const TeamMadeD3D12Stage kGIDebugTextureUVVertexStage = {kShaderGpuProgramDX11Ve
                                                          {{"glstate_matrix_mvp", 0, true},
                                                           {"quelt_LightmapST", 64, false},
                                                           {"quelt_DynamicLightmapST", 80, false},
-                                                          {"_StaticUV1", 96, false}},
+                                                          {"_StaticUV1", 96, false, true}},
                                                          nullptr,
                                                          {{0, 0}, {3, 4}}};
 const TeamMadeD3D12Stage kGIDebugTextureUVPixelStage = {
@@ -2030,7 +2363,7 @@ const TeamMadeD3D12Stage kGIDebugTextureUVPixelStage = {
     kDxbcGIDebugTextureUVPixelProgram,
     0,
     32,
-    {{"_Decode_HDR", 0, false}, {"_ConvertToLinearSpace", 16, false}},
+    {{"_Decode_HDR", 0, false}, {"_ConvertToLinearSpace", 16, false, true}},
     "_MainTex",
     {}};
 const TeamMadeD3D12Pair kGIDebugTextureUVPair = {&kGIDebugTextureUVVertexStage, &kGIDebugTextureUVPixelStage};
@@ -2041,7 +2374,7 @@ const TeamMadeD3D12Stage kGIDebugUV1sVertexStage = {kShaderGpuProgramDX11VertexS
                                                     {{"glstate_matrix_mvp", 0, true},
                                                      {"quelt_LightmapST", 64, false},
                                                      {"quelt_DynamicLightmapST", 80, false},
-                                                     {"_StaticUV1", 96, false}},
+                                                     {"_StaticUV1", 96, false, true}},
                                                     nullptr,
                                                     {{4, 5}}};
 const TeamMadeD3D12Pair kGIDebugUV1sPair = {&kGIDebugUV1sVertexStage, &kColorPixelStage};
@@ -2098,26 +2431,41 @@ const TeamMadeD3D12Stage kCubeFaceVertexStage = {kShaderGpuProgramDX11VertexSM50
                                                  {{"glstate_matrix_mvp", 0, true}},
                                                  nullptr,
                                                  {{0, 0}, {3, 4}}};
-const TeamMadeD3D12Stage kCubeCopyPixelStage = {
-    kShaderGpuProgramDX11PixelSM50, kDxbcCubeCopyPixelProgram, 0, 16, {{"_Level", 0, false}}, "_MainTex", {}};
+const TeamMadeD3D12Stage kCubeCopyPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                kDxbcCubeCopyPixelProgram,
+                                                0,
+                                                16,
+                                                {{"_Level", 0, false, true}},
+                                                "_MainTex",
+                                                {},
+                                                nullptr,
+                                                4};
 const TeamMadeD3D12Pair kCubeCopyPair = {&kCubeFaceVertexStage, &kCubeCopyPixelStage};
 const TeamMadeD3D12Stage kCubeBlendPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                  kDxbcCubeBlendPixelProgram,
                                                  0,
                                                  32,
-                                                 {{"_Level", 0, false}, {"_value", 16, false}},
+                                                 {{"_Level", 0, false, true}, {"_value", 16, false, true}},
                                                  "_TexA",
                                                  {},
-                                                 "_TexB"};
+                                                 "_TexB",
+                                                 4,
+                                                 4};
 const TeamMadeD3D12Pair kCubeBlendPair = {&kCubeFaceVertexStage, &kCubeBlendPixelStage};
-const TeamMadeD3D12Stage kCubeBlurPixelStage = {
-    kShaderGpuProgramDX11PixelSM50,
-    kCubeBlurPixelSource.c_str(),
-    0,
-    64,
-    {{"_Level", 0, false}, {"_Texel", 16, false}, {"_Scale", 32, false}, {"_Radius", 48, false}},
-    "_MainTex",
-    {}};
+// 80 bytes, not the 64 it reads: a buffer of the vertex program's size
+// would share its values (the renderer keeps one per name and size).
+const TeamMadeD3D12Stage kCubeBlurPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                kCubeBlurPixelSource.c_str(),
+                                                0,
+                                                80,
+                                                {{"_Level", 0, false, true},
+                                                 {"_Texel", 16, false, true},
+                                                 {"_Scale", 32, false, true},
+                                                 {"_Radius", 48, false, true}},
+                                                "_MainTex",
+                                                {},
+                                                nullptr,
+                                                4};
 const TeamMadeD3D12Pair kCubeBlurPair = {&kCubeFaceVertexStage, &kCubeBlurPixelStage};
 
 // The pair of a team-made shader with one program and no keywords.
@@ -2197,6 +2545,9 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kLitAddPairs[2]},
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kLitAddPairs[3]},
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kLitScreenShadowPairs[1]},
+        {kLitAddGLSL, "POINT SHADOWS_CUBE", &kLitAddCubeShadowPair},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH", &kLitAddDepthShadowPairs[0]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_SOFT", &kLitAddDepthShadowPairs[1]},
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
@@ -2204,11 +2555,23 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[1]},
         {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kCollectShadowsPairs[2]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE", &kCollectDepthShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES", &kCollectDepthShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES", &kCollectDepthShadowsPairs[1]},
+        {kCollectShadowsGLSL, "", &kCollectDepthShadowsPairs[2]},
+        {kTerrainSpecularBaseGLSL, "", &kTerrainSpecularBasePairs[0]},
+        {kTerrainBillboardTreeGLSL, "", &kTerrainBillboardTreePair},
+        {kTerrainDetailMeshGLSL, "", &kTerrainDetailPairs[0]},
+        {kTerrainDetailBillboardGLSL, "", &kTerrainDetailPairs[1]},
+        {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kTerrainSpecularBasePairs[1]},
+        {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kTerrainSpecularBasePairs[2]},
+        {kTerrainSpecularBaseGLSL, "SHADOWS_SCREEN", &kTerrainSpecularBasePairs[3]},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
             return entry.pair;
-    return nullptr;
+    // The terrain's splat passes (the vertex stage is the lit one).
+    return FindTerrainSplatPair(glsl, set);
 }
 
 // The Direct3D 9 programs the team has written: each stage's registers
@@ -2598,7 +2961,11 @@ static std::vector<uint8_t> D3D12ProgramBlob(const TeamMadeD3D12Stage& stage)
     std::string error;
     if (!AssembleDxbc("team-made", stage.source, &container, &error))
         return {};
-    const uint8_t textures = uint8_t((stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0));
+    // The slots run to the last texture's.
+    const uint8_t textures = uint8_t(!stage.moreTextures.empty()      ? 2 + stage.moreTextures.size()
+                                     : stage.secondTexture != nullptr ? 2
+                                     : stage.texture != nullptr       ? 1
+                                                                      : 0);
     // The resource counts: views, constant buffers, samplers, others.
     std::vector<uint8_t> blob = {1, textures, uint8_t(stage.bufferSlot + 1), textures, 0};
     blob.insert(blob.end(), container.begin(), container.end());
@@ -2645,15 +3012,16 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         {
             AppendString(record, parameter.name);
             AppendU32(record, 0); // float
-            AppendU32(record, 4);
-            AppendU32(record, 4);
+            // Rows and columns: a float is one of each.
+            AppendU32(record, parameter.scalar ? 1 : 4);
+            AppendU32(record, parameter.scalar ? 1 : 4);
             AppendU32(record, parameter.matrix ? 1 : 0);
             AppendU32(record, 0);
             AppendU32(record, uint32_t(parameter.offset));
         }
     }
     AppendU32(record, uint32_t((buffer ? 1 : 0) + (stage.texture != nullptr ? 1 : 0) +
-                               (stage.secondTexture != nullptr ? 1 : 0)));
+                               (stage.secondTexture != nullptr ? 1 : 0) + stage.moreTextures.size()));
     if (buffer)
     {
         AppendString(record, kTeamMadeD3D12BufferName);
@@ -2666,14 +3034,22 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         AppendString(record, stage.texture);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 0);
-        AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+        AppendU32(record, (0u << 8) | uint32_t(stage.textureDimension)); // sampler 0
     }
     if (stage.secondTexture != nullptr)
     {
         AppendString(record, stage.secondTexture);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 1);
-        AppendU32(record, (1u << 8) | 2u); // sampler 1, 2D
+        AppendU32(record, (1u << 8) | uint32_t(stage.secondTextureDimension)); // sampler 1
+    }
+    for (size_t i = 0; i < stage.moreTextures.size(); ++i)
+    {
+        const uint32_t slot = uint32_t(2 + i);
+        AppendString(record, stage.moreTextures[i]);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, slot);
+        AppendU32(record, (slot << 8) | 2u); // its own sampler, 2D
     }
     return record;
 }

@@ -153,6 +153,9 @@ struct TeamMadeD3D12Parameter
     const char* name;
     int offset;
     bool matrix;
+    // A float (the GLSL's "uniform float"): the renderer fills it from the
+    // float property of its name, a vector from the vector property.
+    bool scalar = false;
 };
 struct TeamMadeD3D12Stage
 {
@@ -168,6 +171,14 @@ struct TeamMadeD3D12Stage
     // the program reads through a comparison sampler) or the GUI's clip
     // texture.
     const char* secondTexture = nullptr;
+    // The dimensions the program declares its textures with (2 a 2D
+    // texture, 4 a cube): the renderer binds only a texture of that
+    // dimension.
+    int textureDimension = 2;
+    int secondTextureDimension = 2;
+    // Further 2D textures at t2, t3, ... and samplers s2, s3, ... (slot 1
+    // stays empty without a second texture).
+    std::vector<const char*> moreTextures = {};
 };
 struct TeamMadeD3D12Pair
 {

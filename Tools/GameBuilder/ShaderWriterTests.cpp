@@ -329,8 +329,11 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         {1, "SPOT", 128, 0, 2, 3, 112, 3, 1, true, false},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 272, 9, 2, true, true},
+        {1, "SPOT SHADOWS_DEPTH", 128, 0, 2, 3, 208, 5, 2, true, true},
+        {1, "SPOT SHADOWS_DEPTH SHADOWS_SOFT", 128, 0, 2, 3, 272, 9, 2, true, true},
         {1, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
         {1, "DIRECTIONAL SHADOWS_SCREEN", 128, 0, 2, 3, 144, 5, 1, true, true},
+        {1, "POINT SHADOWS_CUBE", 128, 0, 2, 3, 144, 5, 1, true, true},
         {2, "", 224, 2, 3, 2, 0, 0, 0, false, false},
         {2, "SHADOWS_CUBE", 144, 1, 2, 1, 16, 1, 0, false, false},
         {3, "", 112, 3, 1, 4, 64, 4, 0, true, false},
@@ -343,7 +346,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     // The base and add passes share the base pass's vertex program; the meta
     // pass reads the position and three texture coordinates.
-    for (size_t v = 1; v < 10; ++v)
+    for (size_t v = 1; v < 13; ++v)
         EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex) << v;
     for (size_t v = 0; v < std::size(cases); ++v)
     {
@@ -396,12 +399,25 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
             {
                 EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
                 EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+                EXPECT_EQ(sub->textureParams[0].dimension, kTexDim2D);
             }
             if (c.shadowMap && pixel)
             {
                 EXPECT_EQ(sub->textureParams[1].name, "_ShadowMapTexture");
                 EXPECT_EQ(sub->textureParams[1].index, 1);
                 EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+                // A point light's map is a cube: the renderer binds only a
+                // texture of the dimension the record names.
+                const std::string keywords = c.keywords;
+                EXPECT_EQ(sub->textureParams[1].dimension,
+                          keywords.find("SHADOWS_CUBE") != std::string::npos ? kTexDimCube : kTexDim2D);
+                // A map compares through a comparison sampler only where
+                // it is native; otherwise the program compares the depth.
+                const bool compares = keywords.find("SHADOWS_NATIVE") != std::string::npos;
+                EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("sample_c_lz") != std::string::npos,
+                          compares);
+                EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("mode_comparison") != std::string::npos,
+                          compares);
             }
             if (!pixel)
             {
@@ -440,7 +456,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     EXPECT_EQ(parameters.back().offset, 144);
     // The mask's lookup reads the target's size and orientation after the
     // base and add passes' own parameters.
-    for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{9, 112}})
+    for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{11, 112}})
     {
         const std::vector<TeamMadeD3D12Parameter>& screen = variants[v].pair->pixel->parameters;
         ASSERT_GE(screen.size(), 2u);
@@ -451,11 +467,190 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     }
 }
 
-// The screen-space shadow collector's Direct3D records, one pair per native
+// The terrain's Direct3D records, in each material type's first-pass and
+// add-pass shaders: a pair for each shadow set of the first pass and each
+// added light, with and without the layers' normal maps, the lit vertex
+// program, the control map at t0 and s0, a shadow's map at t1 and s1 (a
+// cube for a point light's), the four layers at t2..t5 and s2..s5 and their
+// normal maps at t6..t9 and s6..s9, the prefix counting the slots up to the
+// last; the buffer holds the pass's own parameters, the material's (the
+// eye's position, the highlight's or each layer's metallic and smoothness)
+// and the shadow's.
+TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShadow)
+{
+    const char* const kBase[] = {"", "SHADOWS_SCREEN SHADOWS_NATIVE", "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT",
+                                 "SHADOWS_SCREEN"};
+    const char* const kAdded[] = {"",
+                                  "SPOT",
+                                  "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
+                                  "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+                                  "SPOT SHADOWS_DEPTH",
+                                  "SPOT SHADOWS_DEPTH SHADOWS_SOFT",
+                                  "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE",
+                                  "DIRECTIONAL SHADOWS_SCREEN",
+                                  "POINT SHADOWS_CUBE"};
+    struct Expected
+    {
+        int program;
+        std::string keywords;
+        bool normalMaps;
+    };
+    std::vector<Expected> expected;
+    for (int program = 0; program < 2; ++program)
+        for (bool normalMaps : {false, true})
+            for (const char* set : program == 0 ? std::vector<const char*>(std::begin(kBase), std::end(kBase))
+                                                : std::vector<const char*>(std::begin(kAdded), std::end(kAdded)))
+                expected.push_back({program,
+                                    normalMaps ? (*set ? std::string("_TERRAIN_NORMAL_MAP ") + set
+                                                       : std::string("_TERRAIN_NORMAL_MAP"))
+                                               : std::string(set),
+                                    normalMaps});
+    const struct
+    {
+        const char* file;
+        int materialBytes;
+        const char* materialFirst; // the material's first parameter, if any
+    } shaders[] = {
+        {kTerrainDiffuseShaderFileName, 0, nullptr},
+        {kTerrainDiffuseAddPassShaderFileName, 0, nullptr},
+        {kTerrainSpecularShaderFileName, 48, "_WorldSpaceCameraPos"},
+        {kTerrainSpecularAddPassShaderFileName, 48, "_WorldSpaceCameraPos"},
+        {kTerrainStandardShaderFileName, 144, "_WorldSpaceCameraPos"},
+        {kTerrainStandardAddPassShaderFileName, 144, "_WorldSpaceCameraPos"},
+    };
+    const std::vector<TeamMadeD3D12Variant> lit = TeamMadeD3D12Variants(kLitShaderFileName);
+    ASSERT_FALSE(lit.empty());
+    for (const auto& shader : shaders)
+    {
+        SCOPED_TRACE(shader.file);
+        // The first-pass shaders' caster pass (program 2) follows, with the
+        // lit shader's caster programs.
+        const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(shader.file);
+        ASSERT_GE(variants.size(), expected.size());
+        for (size_t v = expected.size(); v < variants.size(); ++v)
+            EXPECT_EQ(variants[v].program, 2);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
+        ASSERT_GE(records.size(), 2 * variants.size());
+        const size_t first = records.size() - 2 * variants.size();
+        for (size_t v = 0; v < expected.size(); ++v)
+        {
+            const Expected& c = expected[v];
+            SCOPED_TRACE(c.keywords + " of program " + std::to_string(c.program));
+            EXPECT_EQ(variants[v].program, c.program);
+            std::string joined;
+            for (const std::string& keyword : *variants[v].keywords)
+                joined += (joined.empty() ? "" : " ") + keyword;
+            EXPECT_EQ(joined, c.keywords);
+            EXPECT_EQ(variants[v].pair->vertex, lit[0].pair->vertex);
+            const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            const uint8_t slots = c.normalMaps ? 10 : 6;
+            const uint8_t prefix[5] = {1, slots, 1, slots, 0};
+            EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            const std::string& keywords = c.keywords;
+            auto has = [&keywords](const char* word) { return keywords.find(word) != std::string::npos; };
+            const int shadowBytes = has("SHADOWS_SOFT")                             ? 160
+                                    : has("SHADOWS_NATIVE") || has("SHADOWS_DEPTH") ? 96
+                                    : has("SHADOWS_SCREEN") || has("SHADOWS_CUBE")  ? 32
+                                                                                    : 0;
+            const int own = c.program == 1 ? 176 : 128;
+            ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            // One of the vertex buffer's size (128) grows by a register.
+            const int bytes = own + shader.materialBytes + shadowBytes;
+            EXPECT_EQ(sub->constantBuffers[0].size, bytes == 128 ? 144 : bytes);
+            std::vector<std::pair<std::string, int>> textures = {{"_Control", 0}};
+            if (shadowBytes != 0)
+                textures.push_back({"_ShadowMapTexture", 1});
+            for (int layer = 0; layer < 4; ++layer)
+                textures.push_back({"_Splat" + std::to_string(layer), 2 + layer});
+            if (c.normalMaps)
+                for (int layer = 0; layer < 4; ++layer)
+                    textures.push_back({"_Normal" + std::to_string(layer), 6 + layer});
+            ASSERT_EQ(sub->textureParams.size(), textures.size());
+            for (size_t t = 0; t < textures.size(); ++t)
+            {
+                EXPECT_EQ(sub->textureParams[t].name, textures[t].first.c_str());
+                EXPECT_EQ(sub->textureParams[t].index, textures[t].second);
+                EXPECT_EQ(sub->textureParams[t].samplerIndex, textures[t].second);
+                const bool cube = textures[t].second == 1 && has("SHADOWS_CUBE");
+                EXPECT_EQ(sub->textureParams[t].dimension, cube ? kTexDimCube : kTexDim2D);
+            }
+            // The light's matrix only in the add passes, the ambient colour
+            // only in the first; the material's parameters after the pass's.
+            const auto& matrices = sub->constantBuffers[0].matrixParams;
+            const bool lightMatrix =
+                std::any_of(matrices.begin(), matrices.end(), [](const auto& m) { return m.name == "_LightMatrix0"; });
+            EXPECT_EQ(lightMatrix, c.program == 1);
+            const auto& vectors = sub->constantBuffers[0].vectorParams;
+            const auto material = std::find_if(
+                vectors.begin(), vectors.end(),
+                [&](const auto& p) { return shader.materialFirst != nullptr && p.name == shader.materialFirst; });
+            if (shader.materialFirst != nullptr)
+            {
+                ASSERT_NE(material, vectors.end());
+                EXPECT_EQ(material->index, own);
+            }
+        }
+    }
+}
+
+// The specular terrain's base map shader: a pair for each shadow set, the
+// lit vertex program, the base map at t0 and s0, the shadow's map at t1 and
+// s1, the shadow's parameters after the pass's own.
+TEST(ShaderWriter, TheSpecularTerrainsBaseMapStoresDirect3DProgramsForEachShadow)
+{
+    const struct
+    {
+        const char* keywords;
+        int pixelSize;
+        const char* last;
+    } cases[] = {
+        {"", 144, "glstate_lightmodel_ambient"},
+        {"SHADOWS_SCREEN SHADOWS_NATIVE", 224, "quelt_ShadowFadeCenterAndType"},
+        {"SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 288, "_ShadowOffsets3"},
+        {"SHADOWS_SCREEN", 160, "_ProjectionParams"},
+    };
+    const std::vector<TeamMadeD3D12Variant> lit = TeamMadeD3D12Variants(kLitShaderFileName);
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kTerrainSpecularBaseShaderFileName);
+    ASSERT_FALSE(lit.empty());
+    ASSERT_GE(variants.size(), std::size(cases));
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kTerrainSpecularBaseShaderFileName);
+    const size_t first = records.size() - 2 * variants.size();
+    for (size_t v = 0; v < std::size(cases); ++v)
+    {
+        const auto& c = cases[v];
+        SCOPED_TRACE(c.keywords);
+        std::string joined;
+        for (const std::string& keyword : *variants[v].keywords)
+            joined += (joined.empty() ? "" : " ") + keyword;
+        EXPECT_EQ(joined, c.keywords);
+        EXPECT_EQ(variants[v].pair->vertex, lit[0].pair->vertex);
+        EXPECT_EQ(variants[v].pair->pixel->parameters.back().name, std::string(c.last));
+        const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_EQ(sub->constantBuffers.size(), 1u);
+        EXPECT_EQ(sub->constantBuffers[0].size, c.pixelSize);
+        const size_t textures = v == 0 ? 1 : 2;
+        ASSERT_EQ(sub->textureParams.size(), textures);
+        EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
+        if (textures == 2)
+        {
+            EXPECT_EQ(sub->textureParams[1].name, "_ShadowMapTexture");
+            EXPECT_EQ(sub->textureParams[1].index, 1);
+            EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+        }
+    }
+}
+
+// The screen-space shadow collector's Direct3D records, one pair per
 // keyword set, named in both sub-shaders (hard and soft take the same
-// programs): the camera's depth at t0 and s0, the map at t1 and s1, the
-// cascades' matrices and splits after the one map's parameters.
-TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeSet)
+// programs): the camera's depth at t0 and s0, the map at t1 and s1 (compared
+// through a comparison sampler where the maps are native, else read and
+// compared by the program), the cascades' matrices and splits after the one
+// map's parameters.
+TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachCascadeSet)
 {
     const char* const file = "Internal-PrePassCollectShadows.shader";
     const struct
@@ -466,9 +661,13 @@ TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeS
         const char* last;
         int lastOffset;
     } cases[] = {
+        {"SHADOWS_SINGLE_CASCADE", 160, 2, 2, "_LightShadowData", 144},
         {"SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", 160, 2, 2, "_LightShadowData", 144},
+        {"SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES", 160, 2, 2, "_LightShadowData", 144},
         {"SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", 160, 2, 2, "_LightShadowData", 144},
+        {"SHADOWS_SPLIT_SPHERES", 432, 7, 5, "quelt_ShadowSplitSqRadii", 416},
         {"SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", 432, 7, 5, "quelt_ShadowSplitSqRadii", 416},
+        {"", 384, 4, 5, "_LightSplitsFar", 368},
         {"SHADOWS_NATIVE", 384, 4, 5, "_LightSplitsFar", 368},
     };
     const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(file);
@@ -489,6 +688,9 @@ TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeS
         EXPECT_EQ(joined, c.keywords);
         EXPECT_EQ(variants[v].pair->pixel->parameters.back().name, std::string(c.last));
         EXPECT_EQ(variants[v].pair->pixel->parameters.back().offset, c.lastOffset);
+        const bool native = std::string(c.keywords).find("SHADOWS_NATIVE") != std::string::npos;
+        EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("sample_c_lz") != std::string::npos, native);
+        EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("mode_comparison") != std::string::npos, native);
         for (int stage = 0; stage < 2; ++stage)
         {
             const size_t index = first + 2 * v + size_t(stage);
@@ -496,8 +698,10 @@ TEST(ShaderWriter, TheShadowCollectorStoresDirect3DProgramsForEachNativeCascadeS
                 ReadSubProgramRecord(records[index].data(), records[index].data() + records[index].size()));
             ASSERT_NE(sub, nullptr);
             ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            // No keywords: no keyword block.
+            const std::string keywords = block.empty() ? "" : "keywords { " + block + "} ";
             const std::string reference =
-                "subprogram \"d3d11\" { keywords { " + block + "} gpuprogramindex " + std::to_string(index) + " } ";
+                "subprogram \"d3d11\" { " + keywords + "gpuprogramindex " + std::to_string(index) + " } ";
             const size_t at = text.find(reference);
             ASSERT_NE(at, std::string::npos) << reference;
             EXPECT_NE(text.find(reference, at + 1), std::string::npos) << reference;
@@ -783,10 +987,16 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
             {
                 expectParams(sub->constantBuffers[0].matrixParams, shader.pixelMatrices);
                 expectParams(sub->constantBuffers[0].vectorParams, shader.pixelVectors);
-                EXPECT_EQ(sub->constantBuffers[0].size,
-                          int(16 * shader.pixelVectors.size() + 64 * shader.pixelMatrices.size()));
+                // One of the vertex buffer's size grows by a register.
+                const int bytes = int(16 * shader.pixelVectors.size() + 64 * shader.pixelMatrices.size());
+                EXPECT_EQ(sub->constantBuffers[0].size, bytes == shader.vertexSize ? bytes + 16 : bytes);
             }
             ASSERT_EQ(sub->textureParams.size(), size_t(textures));
+            // The cube shaders' textures are cubes: the renderer binds only
+            // a texture of the dimension the record names.
+            const bool cube = std::string(shader.file).find("Cube") != std::string::npos;
+            for (uint8_t t = 0; t < textures; ++t)
+                EXPECT_EQ(sub->textureParams[t].dimension, cube ? kTexDimCube : kTexDim2D) << int(t);
             if (textures >= 1)
             {
                 EXPECT_EQ(sub->textureParams[0].name, shader.texture);
@@ -800,6 +1010,61 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
             }
             for (int input = 0; input < int(shader.channels.size()); ++input)
                 EXPECT_EQ(sub->channels.channels[input], vertex ? shader.channels[input] : -1) << input;
+        }
+    }
+}
+
+// Every Direct3D parameter takes the property of the type its GLSL
+// declares: one column for a "uniform float" (filled from the float
+// property), four for a vector; a float written as a vector finds no
+// property and reads 0.
+TEST(ShaderWriter, EveryDirect3DParameterHasTheColumnsOfItsGLSLUniform)
+{
+    for (const char* file : kTeamMadeShaderFiles)
+    {
+        SCOPED_TRACE(file);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        std::string glsl;
+        std::vector<std::unique_ptr<ParsedSubProgram>> direct3D;
+        for (const std::vector<uint8_t>& record : records)
+        {
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            const int type = GetSubProgramRecordType(record.data(), record.data() + record.size());
+            if (type == kShaderGpuProgramDX11VertexSM50 || type == kShaderGpuProgramDX11PixelSM50)
+                direct3D.push_back(std::move(sub));
+            else
+                glsl.append(sub->code.begin(), sub->code.end());
+        }
+        for (const auto& sub : direct3D)
+            for (const auto& buffer : sub->constantBuffers)
+                for (const auto& param : buffer.vectorParams)
+                {
+                    const bool scalar =
+                        glsl.find("uniform float " + std::string(param.name.c_str()) + ";") != std::string::npos;
+                    EXPECT_EQ(param.dimension, scalar ? 1 : 4) << param.name.c_str();
+                }
+    }
+}
+
+// The renderer keeps one constant buffer per name and size, filled by every
+// stage that binds it: a pass's vertex and pixel programs, whose buffers
+// differ in layout, never share a size.
+TEST(ShaderWriter, EveryDirect3DPairsVertexAndPixelBuffersDifferInSize)
+{
+    for (const char* file : kTeamMadeShaderFiles)
+    {
+        SCOPED_TRACE(file);
+        for (const TeamMadeD3D12Variant& variant : TeamMadeD3D12Variants(file))
+        {
+            const TeamMadeD3D12Stage& vertex = *variant.pair->vertex;
+            const TeamMadeD3D12Stage& pixel = *variant.pair->pixel;
+            if (vertex.bufferSlot < 0 || pixel.bufferSlot < 0)
+                continue;
+            std::string keywords;
+            for (const std::string& keyword : *variant.keywords)
+                keywords += keyword + " ";
+            EXPECT_NE(vertex.bufferSize, pixel.bufferSize) << "program " << variant.program << " " << keywords;
         }
     }
 }

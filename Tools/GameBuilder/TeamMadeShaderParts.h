@@ -193,6 +193,22 @@ struct TeamMadeShader
 // The terrain's shaders (TerrainShaderWriter.cpp): its splat passes, base
 // maps and tree billboards.
 const TeamMadeShader* TerrainTeamMadeShaders(size_t& count);
+// The terrain's splat programs of each material type, of its first pass
+// and of its forward-add passes, which have Direct3D programs
+// (ShaderWriter.cpp).
+extern const char kTerrainSplatDiffuseGLSL[];
+extern const char kTerrainSplatDiffuseAddedGLSL[];
+extern const char kTerrainSplatSpecularGLSL[];
+extern const char kTerrainSplatSpecularAddedGLSL[];
+extern const char kTerrainSplatStandardGLSL[];
+extern const char kTerrainSplatStandardAddedGLSL[];
+// The specular terrain's base map program (ShaderWriter.cpp has its
+// Direct3D programs).
+extern const char kTerrainSpecularBaseGLSL[];
+// The far trees' and the detail objects' (billboards, meshes) programs.
+extern const char kTerrainBillboardTreeGLSL[];
+extern const char kTerrainDetailBillboardGLSL[];
+extern const char kTerrainDetailMeshGLSL[];
 
 // The lit shader's shadow caster program (depth only, with the light's
 // biases), for other opaque shaders' caster passes.

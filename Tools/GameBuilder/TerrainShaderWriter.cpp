@@ -148,6 +148,8 @@ namespace
     "}\n"                                                                                                              \
     "#endif\n"
 
+} // namespace
+
 const char kTerrainSplatDiffuseGLSL[] = QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatSpecularGLSL[] =
     "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
@@ -160,6 +162,9 @@ const char kTerrainSplatSpecularAddedGLSL[] =
 const char kTerrainSplatStandardAddedGLSL[] =
     QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 #undef QUELT_TERRAIN_ADDED
+
+namespace
+{
 
 // What the forward loop sets for the main directional light's shadow, each
 // with and without the normal maps a pass's layers may bring.
@@ -289,6 +294,8 @@ const char kTerrainSpecularBaseShader[] =
                                                                                                "fallback off\n"
                                                                                                "}\n";
 
+} // namespace
+
 const char kTerrainSpecularBaseGLSL[] = QUELT_GLSL_LIT_VERTEX
     "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_SHADOW "uniform sampler2D _MainTex;\n"
     "uniform vec4 _MainTex_ST;\n"
@@ -317,6 +324,8 @@ const char kTerrainSpecularBaseGLSL[] = QUELT_GLSL_LIT_VERTEX
     "}\n"
     "#endif\n";
 
+namespace
+{
 // Far trees: one quad per tree whose four corners all sit at the tree's
 // position; UV1 carries each corner's offset along the billboard camera's
 // right and up axes, UV0 its atlas column (x) and which edge it is (the
@@ -333,6 +342,8 @@ const char kTerrainBillboardTreeShader[] =
                                                    "}\n"
                                                    "fallback off\n"
                                                    "}\n";
+
+} // namespace
 
 const char kTerrainBillboardTreeGLSL[] =
     QUELT_GLSL_COMMON "#ifdef VERTEX\n"
@@ -371,6 +382,8 @@ const char kTerrainBillboardTreeGLSL[] =
                       "}\n"
                       "#endif\n";
 
+namespace
+{
 // The detail objects' shaders, one per render mode. Patch meshes are in the
 // terrain's space, as is "_CameraPosition" (the camera from the terrain's
 // corner): fragments farther than the detail distance ("_maxDistanceSqr")
@@ -437,8 +450,13 @@ const char kTerrainDetailBillboardShader[] =
     QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/BillboardWavingDoublePass");
 const char kTerrainDetailVertexLitShader[] = QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/Vertexlit");
 const char kTerrainDetailWavingShader[] = QUELT_DETAIL_SHADER("Hidden/TerrainEngine/Details/WavingDoublePass");
+} // namespace
+
 const char kTerrainDetailBillboardGLSL[] = QUELT_DETAIL_GLSL("#define QUELT_DETAIL_BILLBOARD 1\n");
 const char kTerrainDetailMeshGLSL[] = QUELT_DETAIL_GLSL("");
+
+namespace
+{
 #undef QUELT_DETAIL_GLSL
 #undef QUELT_DETAIL_SHADER
 

@@ -88,7 +88,9 @@ bool D3D12NullDescriptors::Create(ID3D12Device* device, D3D12CpuDescriptorAlloca
     texture2D = views.Allocate();
     buffer = views.Allocate();
     randomWrite = views.Allocate();
-    if (!constantBuffer.IsValid() || !texture2D.IsValid() || !buffer.IsValid() || !randomWrite.IsValid())
+    textureCube = views.Allocate();
+    if (!constantBuffer.IsValid() || !texture2D.IsValid() || !buffer.IsValid() || !randomWrite.IsValid() ||
+        !textureCube.IsValid())
     {
         Free(views);
         return false;
@@ -119,7 +121,7 @@ bool D3D12NullDescriptors::Create(ID3D12Device* device, D3D12CpuDescriptorAlloca
 
 void D3D12NullDescriptors::Free(D3D12CpuDescriptorAllocator& views)
 {
-    for (D3D12CpuDescriptor* descriptor : {&constantBuffer, &texture2D, &buffer, &randomWrite})
+    for (D3D12CpuDescriptor* descriptor : {&constantBuffer, &texture2D, &buffer, &randomWrite, &textureCube})
     {
         views.Free(*descriptor);
         *descriptor = D3D12CpuDescriptor();

@@ -47,15 +47,20 @@ private:
 };
 
 // The views that unbound slots copy: a null constant buffer, a null 2D
-// texture, a null buffer and a null random-write buffer.
+// texture, a null buffer, a null random-write buffer and, for the slots a
+// program declares as cubes, an empty cube: vkd3d makes no null cube view,
+// so the core points this one at a 1 x 1 cube of zeros (textureCubeResource)
+// once it can upload.
 struct D3D12NullDescriptors
 {
     D3D12CpuDescriptor constantBuffer;
     D3D12CpuDescriptor texture2D;
     D3D12CpuDescriptor buffer;
     D3D12CpuDescriptor randomWrite;
+    D3D12CpuDescriptor textureCube;
+    ID3D12Resource* textureCubeResource = nullptr;
 
-    // False, with a message, when the allocator cannot give four.
+    // False, with a message, when the allocator cannot give five.
     bool Create(ID3D12Device* device, D3D12CpuDescriptorAllocator& views);
     void Free(D3D12CpuDescriptorAllocator& views);
 };

@@ -20,6 +20,7 @@ void D3D12DescriptorSources::Reset(const D3D12NullDescriptors& nulls, D3D12_CPU_
         for (int i = 0; i < kD3D12ConstantBufferSlots; ++i)
             stage.constantBuffers[i] = nullptr;
         stage.bufferViews = 0;
+        stage.cubeViews = stage.declaredCubes = stage.declared2D = 0;
     }
     for (int i = 0; i < kD3D12RandomWriteSlots; ++i)
     {
@@ -86,12 +87,27 @@ bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& conte
                 // Counts past the slots (a program the binding check let
                 // through) read as empty slots.
                 const bool slot = i < uint32_t(kD3D12TextureSlots);
-                device->CopyDescriptorsSimple(1, viewBlock->Cpu(at), slot ? from.views[i] : nulls.texture2D.handle,
-                                              D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-                if (slot && from.viewResources[i] != nullptr)
-                    context.RequireResourceState(from.viewResources[i], ((from.bufferViews >> i) & 1u) != 0
-                                                                            ? kD3D12StateGenericRead
-                                                                            : kD3D12StateShaderResource);
+                D3D12_CPU_DESCRIPTOR_HANDLE view = slot ? from.views[i] : nulls.texture2D.handle;
+                ID3D12Resource* resource = slot ? from.viewResources[i] : nullptr;
+                if (slot && ((from.bufferViews >> i) & 1u) == 0)
+                {
+                    const bool cube = ((from.cubeViews >> i) & 1u) != 0;
+                    if (((from.declaredCubes >> i) & 1u) != 0 && !cube && nulls.textureCubeResource != nullptr)
+                    {
+                        view = nulls.textureCube.handle;
+                        resource = nulls.textureCubeResource;
+                    }
+                    else if (((from.declared2D >> i) & 1u) != 0 && cube)
+                    {
+                        view = nulls.texture2D.handle;
+                        resource = nullptr;
+                    }
+                }
+                device->CopyDescriptorsSimple(1, viewBlock->Cpu(at), view, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+                if (resource != nullptr)
+                    context.RequireResourceState(resource, ((from.bufferViews >> i) & 1u) != 0
+                                                               ? kD3D12StateGenericRead
+                                                               : kD3D12StateShaderResource);
             }
             for (uint32_t i = 0; i < key.cbvCount[stage]; ++i)
             {

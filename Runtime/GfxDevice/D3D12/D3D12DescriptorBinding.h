@@ -37,6 +37,14 @@ struct D3D12StageDescriptorSources
     // keeps in generic read; the other slots' resources are textures, put
     // in the shader-resource state.
     uint32_t bufferViews;
+    // Bit i: texture slot i holds a cube's view.
+    uint32_t cubeViews;
+    // Bit i: the stage's program declares texture slot i a cube
+    // (declaredCubes) or a 2D texture (declared2D). A slot whose view is
+    // not of the declared kind reads as empty, through the null view of
+    // that kind (a view of another kind is invalid there).
+    uint32_t declaredCubes;
+    uint32_t declared2D;
 };
 
 struct D3D12DescriptorSources

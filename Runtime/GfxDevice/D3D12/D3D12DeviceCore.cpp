@@ -3,9 +3,11 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12QuadBuffers.h"
+#include "Runtime/GfxDevice/D3D12/D3D12Textures.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 #include <atomic>
 
@@ -87,6 +89,54 @@ D3D12DeviceCore* D3D12DeviceCore::Create(ID3D12Device* device, ID3D12CommandQueu
     return core.release();
 }
 
+bool D3D12DeviceCore::EnsureEmptyCube()
+{
+    if (m_Nulls.textureCubeResource != nullptr)
+        return true;
+    if (!m_HasNulls || m_Current == nullptr)
+        return false;
+    D3D12_HEAP_PROPERTIES heap;
+    std::memset(&heap, 0, sizeof(heap));
+    heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    heap.CreationNodeMask = heap.VisibleNodeMask = 1;
+    D3D12_RESOURCE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = desc.Height = 1;
+    desc.DepthOrArraySize = 6;
+    desc.MipLevels = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    ID3D12Resource* cube = nullptr;
+    const HRESULT hr =
+        m_Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                          IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&cube));
+    if (FAILED(hr) || cube == nullptr)
+    {
+        printf_console("d3d12: could not create the empty cube of unbound cube slots [%x].\n", unsigned(hr));
+        return false;
+    }
+    SetResourceState(cube, kD3D12StateCopyDest);
+    const uint8_t zeros[4] = {0, 0, 0, 0};
+    for (uint32_t face = 0; face < 6; ++face)
+        if (!UploadD3D12TextureSubresource(*this, cube, face, zeros, kTexFormatRGBA32, 1, 1, desc.Format))
+        {
+            // The copies recorded so far still name it: it goes when they
+            // are done.
+            m_ReleaseQueue.PushComObject(cube, PendingFenceValue());
+            return false;
+        }
+    m_Nulls.textureCubeResource = cube;
+    D3D12_SHADER_RESOURCE_VIEW_DESC view;
+    std::memset(&view, 0, sizeof(view));
+    view.Format = desc.Format;
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBE;
+    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    view.TextureCube.MipLevels = 1;
+    m_Device->CreateShaderResourceView(cube, &view, m_Nulls.textureCube.handle);
+    return true;
+}
+
 D3D12DeviceCore::D3D12DeviceCore(ID3D12Device* device, ID3D12CommandQueue* queue)
     : m_Device(device), m_Queue(queue), m_ReleaseQueue(&ForgetFromQueue, this)
 {
@@ -118,6 +168,12 @@ D3D12DeviceCore::~D3D12DeviceCore()
     }
     if (m_Fence != nullptr && last != 0)
         m_Fence->Wait(last);
+    if (m_Nulls.textureCubeResource != nullptr)
+    {
+        ForgetResourceState(m_Nulls.textureCubeResource);
+        m_Nulls.textureCubeResource->Release();
+        m_Nulls.textureCubeResource = nullptr;
+    }
     // In-flight entries too: they are done now, and nothing else frees them.
     m_Pipelines.reset();
     m_StateObjects.ReleaseAll();

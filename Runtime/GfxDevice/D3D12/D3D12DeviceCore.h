@@ -81,6 +81,10 @@ public:
     D3D12CpuDescriptorAllocator& ViewDescriptors() { return *m_ViewDescriptors; }
     D3D12CpuDescriptorAllocator& SamplerDescriptors() { return *m_SamplerDescriptors; }
     const D3D12NullDescriptors& NullDescriptors() const { return m_Nulls; }
+    // Makes the 1 x 1 cube of zeros behind the null cube view, the first
+    // time a program declares a cube; false, with a message, when it cannot
+    // be made or uploaded (cube slots then keep what they hold).
+    bool EnsureEmptyCube();
     D3D12SamplerCache& Samplers() { return *m_Samplers; }
     D3D12BuiltinSamplerStates& BuiltinSamplers() { return *m_BuiltinSamplers; }
 

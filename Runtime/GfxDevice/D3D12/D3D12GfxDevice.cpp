@@ -543,6 +543,7 @@ D3D12TextureRecord& GfxDeviceD3D12::PrepareTexture(TextureID texture, const D3D1
     record.height = height;
     record.mipCount = mips;
     record.depth = depthOrFaces;
+    record.cube = viewDimension == D3D12_SRV_DIMENSION_TEXTURECUBE;
     record.format = desc.Format;
     D3D12_HEAP_PROPERTIES heap;
     std::memset(&heap, 0, sizeof(heap));

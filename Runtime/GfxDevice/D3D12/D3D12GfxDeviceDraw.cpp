@@ -334,6 +334,18 @@ void GfxDeviceD3D12::SetShaderPrograms(GpuProgram* const* programs, const GpuPro
         // The interface counts stages from 1; slot 0 is no stage.
         m_Draw.programs[stage] = programs != nullptr ? static_cast<D3D12GpuProgram*>(programs[stage + 1]) : nullptr;
         m_Draw.params[stage] = params != nullptr ? params[stage + 1] : nullptr;
+        // The slots its program declares as cubes and as 2D textures.
+        D3D12StageDescriptorSources& slots = m_Draw.sources.stages[stage];
+        slots.declaredCubes = slots.declared2D = 0;
+        if (m_Draw.params[stage] != nullptr)
+            for (const GpuProgramParameters::TextureParameter& texture : m_Draw.params[stage]->GetTextureParams())
+                if (texture.index >= 0 && texture.index < kD3D12TextureSlots)
+                {
+                    if (texture.dimension == kTexDimCube && m_Core->EnsureEmptyCube())
+                        slots.declaredCubes |= 1u << texture.index;
+                    else if (texture.dimension == kTexDim2D)
+                        slots.declared2D |= 1u << texture.index;
+                }
     }
     if (m_Draw.programs[0] == nullptr || m_Draw.programs[1] == nullptr)
         return;
@@ -362,7 +374,7 @@ void GfxDeviceD3D12::SetShaderPrograms(GpuProgram* const* programs, const GpuPro
                 ids.textures[i] = -1;
                 ids.buffers[i] = 0;
             }
-            slots.bufferViews = 0;
+            slots.bufferViews = slots.cubeViews = 0;
             for (int i = 0; i < kD3D12SamplerSlots; ++i)
             {
                 slots.samplers[i] = m_Core->Samplers().DefaultSampler().handle;
@@ -793,6 +805,7 @@ void GfxDeviceD3D12::SetTexture(int stage, int textureSlot, int samplerSlot, Tex
     const D3D12RenderTargetSet& targets = m_Draw.pending.targets;
     ids.buffers[textureSlot] = 0;
     slots.bufferViews &= ~(1u << textureSlot);
+    slots.cubeViews &= ~(1u << textureSlot);
     // The texture being rendered into cannot be read at once.
     if (targets.colorCount > 0 && targets.color[0] != nullptr && targets.color[0]->textureID == texture)
     {
@@ -811,6 +824,8 @@ void GfxDeviceD3D12::SetTexture(int stage, int textureSlot, int samplerSlot, Tex
     slots.views[textureSlot] =
         record != nullptr && record->srv.IsValid() ? record->srv.handle : m_Core->NullDescriptors().texture2D.handle;
     slots.viewResources[textureSlot] = record != nullptr ? record->resource : nullptr;
+    if (record != nullptr && record->srv.IsValid() && record->cube)
+        slots.cubeViews |= 1u << textureSlot;
     if (samplerSlot >= 0)
     {
         ids.samplers[samplerSlot] = int32_t(texture);
@@ -829,6 +844,7 @@ void GfxDeviceD3D12::SetBufferSRV(int stage, int textureSlot, ComputeBufferID bu
     ids.buffers[textureSlot] = buffer;
     ids.textures[textureSlot] = -1;
     slots.bufferViews |= 1u << textureSlot;
+    slots.cubeViews &= ~(1u << textureSlot);
     // An id naming no buffer (or one without views) reads as an empty slot.
     const bool usable = record != nullptr && record->srv.IsValid() && record->buffer != nullptr;
     slots.views[textureSlot] = usable ? record->srv.handle : m_Core->NullDescriptors().buffer.handle;
@@ -848,6 +864,7 @@ void GfxDeviceD3D12::UnbindTextureEverywhere(TextureID texture)
                 ids.textures[i] = -1;
                 slots.views[i] = m_Core->NullDescriptors().texture2D.handle;
                 slots.viewResources[i] = nullptr;
+                slots.cubeViews &= ~(1u << i);
             }
         for (int i = 0; i < kD3D12SamplerSlots; ++i)
             if (ids.samplers[i] == int32_t(texture))

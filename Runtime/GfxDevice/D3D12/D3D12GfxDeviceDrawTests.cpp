@@ -7,12 +7,14 @@
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace d3d12_gfx_device_draw_tests
@@ -60,12 +62,13 @@ protected:
         D3D12DeviceTest::TearDown();
     }
 
-    GpuProgram* MakeProgram(int type, const char* name, const char* source)
+    // `views` and `samplers`: the counts the blob's prefix gives.
+    GpuProgram* MakeProgram(int type, const char* name, const char* source, uint8_t views = 0, uint8_t samplers = 0)
     {
         std::vector<uint8_t> container;
         std::string error;
         EXPECT_TRUE(AssembleDxbc(name, source, &container, &error)) << error;
-        std::vector<uint8_t> blob = {1, 0, 0, 0, 0};
+        std::vector<uint8_t> blob = {1, views, 0, samplers, 0};
         blob.insert(blob.end(), container.begin(), container.end());
         CreateGpuProgramOutput output;
         output.sourceLength = blob.size();
@@ -441,6 +444,74 @@ TEST_F(GfxDeviceD3D12DrawTest, BuiltInMatricesGoIntoTheConstantBuffersOfTheBound
     record->dirty = false;
     m_Gfx->BeforeDrawCall();
     EXPECT_FALSE(record->dirty);
+}
+
+// A program that declares t0 a cube or a 2D texture reads only a view of
+// that kind there: with nothing bound, or a texture of the other kind, the
+// slot reads as empty (zero) through a null view of the declared kind, which
+// the validation layer accepts; the texture of the declared kind is sampled.
+TEST_F(GfxDeviceD3D12DrawTest, ASlotReadsOnlyATextureOfTheKindItsProgramDeclares)
+{
+    const char* const kCubePixel = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput COLOR 0 v1 xyzw\n"
+                                   "output SV_Target 0 o0 xyzw\ndcl_sampler s0\ndcl_resource_texturecube t0\n"
+                                   "dcl_output o0.xyzw\nsample o0.xyzw, l(1.0, 0.2, 0.3, 0.0), t0.xyzw, s0\nret\n";
+    const char* const k2DPixel = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput COLOR 0 v1 xyzw\n"
+                                 "output SV_Target 0 o0 xyzw\ndcl_sampler s0\ndcl_resource_texture2d t0\n"
+                                 "dcl_output o0.xyzw\nsample o0.xyzw, l(0.5, 0.5, 0.0, 0.0), t0.xyzw, s0\nret\n";
+    GpuProgram* cubePixel = MakeProgram(18, "cube ps", kCubePixel, 1, 1);
+    GpuProgram* flatPixel = MakeProgram(18, "2D ps", k2DPixel, 1, 1);
+    ASSERT_NE(cubePixel, nullptr);
+    ASSERT_NE(flatPixel, nullptr);
+    GpuProgramParameters cubeParams, flatParams;
+    cubeParams.AddTextureParam("_Cube", 0, 0, kTexDimCube, nullptr);
+    flatParams.AddTextureParam("_Flat", 0, 0, kTexDim2D, nullptr);
+    cubeParams.MakeReady();
+    flatParams.MakeReady();
+    const TextureID flat = 41, cube = 42;
+    const uint8_t green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255};
+    m_Gfx->UploadTexture2D(flat, kTexDim2D, green, sizeof(green), 1, 1, kTexFormatRGBA32, 1, 0, 0, 0);
+    uint8_t faces[6][4];
+    for (auto& face : faces)
+        std::memcpy(face, blue, 4);
+    m_Gfx->UploadTextureCube(cube, &faces[0][0], sizeof(faces), 4, 1, kTexFormatRGBA32, 1, 0, 0);
+
+    const uint8_t none[4] = {0, 0, 0, 0}, cleared[4] = {255, 0, 0, 255};
+    const struct
+    {
+        bool declaresCube;
+        TextureID bound; // 0: nothing
+        const uint8_t* expected;
+    } cases[] = {
+        {true, 0, none}, {true, flat, none}, {true, cube, blue}, {false, cube, none}, {false, flat, green},
+    };
+    GfxBuffer* vertices = TriangleVertices(kTriangle, kColour);
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 32;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.declaresCube ? "cube" : "2D") + " program, texture " + std::to_string(c.bound));
+        BindTargetAndPrograms();
+        GpuProgram* programs[kGfxStageCount] = {nullptr, m_Vertex, c.declaresCube ? cubePixel : flatPixel,
+                                                nullptr, nullptr,  nullptr};
+        const GpuProgramParameters* stageParams[kGfxStageCount] = {
+            nullptr, nullptr, c.declaresCube ? &cubeParams : &flatParams, nullptr, nullptr, nullptr};
+        m_Gfx->SetShadersThreadable(programs, stageParams, nullptr);
+        m_Gfx->SetTexture(1, 0, 0, c.bound);
+        m_Gfx->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, PositionColorDeclaration(), ChannelAssigns());
+        const TriangleCheck check = CheckTriangle(ReadTarget(), kTriangle, c.expected, cleared);
+        EXPECT_EQ(check.mismatches, 0);
+        EXPECT_GT(check.inside, 800);
+    }
+    m_Gfx->DeleteBuffer(vertices);
+    m_Gfx->DeleteTexture(flat);
+    m_Gfx->DeleteTexture(cube);
+    m_Gfx->DestroyGpuProgram(cubePixel);
+    m_Gfx->DestroyGpuProgram(flatPixel);
 }
 
 TEST(D3D12DrawStatistics, PrimitivesByTopology)

@@ -397,6 +397,8 @@ void GfxDeviceD3D12::RegisterSurfaceTexture(D3D12RenderSurface& surface, const D
     record.height = surface.height;
     record.mipCount = surface.mipCount;
     record.depth = surface.dim == 4 ? 6 : surface.dim == 3 ? surface.depth : 1;
+    // The colour view of a single-sampled cube surface is a cube's.
+    record.cube = surface.dim == 4 && std::max(surface.samples, 1) == 1;
     record.format = DXGI_FORMAT(surface.viewFormat);
     record.sampler.SetCompare(compare);
 }

@@ -37,6 +37,8 @@ struct D3D12TextureRecord
     int mipCount = 0;
     // Slices of a 3D texture, faces of a cube, 1 for 2D.
     int depth = 1;
+    // Its view is a cube's.
+    bool cube = false;
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
     // A render texture's record: the surface owns the resource.
     struct D3D12RenderSurface* renderSurface = nullptr;
