@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/DrawUtil.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Quaternionf.h"
@@ -26,10 +27,13 @@ bool IsTessellationActive()
 
 namespace
 {
-void DrawRange(const MeshBuffers& buffers, const DrawBuffersRange& range, const ChannelAssigns& channels)
+void DrawRange(const MeshBuffers& buffers, const DrawBuffersRange& range, const ChannelAssigns& channels,
+               const char* meshName)
 {
     if (range.vertexCount == 0)
         return;
+    if (IsDrawListRecording())
+        NoteDrawListDraw(meshName);
     GetGfxDevice().DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1,
                                buffers.vertexDecl, channels);
 }
@@ -61,7 +65,7 @@ void DrawUtil::DrawMeshBuffersRaw(const MeshBuffers& buffers, const Mesh& mesh, 
                                   int subMesh)
 {
     const uint32_t index = mesh.GetSubMeshIndex(uint32_t(subMesh < 0 ? 0 : subMesh));
-    DrawRange(buffers, GetSubMeshDrawBuffersRange(mesh, index, IsTessellationActive()), channels);
+    DrawRange(buffers, GetSubMeshDrawBuffersRange(mesh, index, IsTessellationActive()), channels, mesh.GetName());
 }
 
 void DrawUtil::DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subMesh, Mesh* second)
@@ -132,6 +136,8 @@ void DrawUtil::DrawProcedural(GfxPrimitiveType topology, int vertexCount, int in
         return;
     }
     GfxDevice& device = GetGfxDevice();
+    if (IsDrawListRecording())
+        NoteDrawListDraw(nullptr);
     device.DrawNullGeometry(topology, vertexCount, instanceCount);
     const int geometry = vertexCount * instanceCount;
     device.AddDrawCallStats(geometry, geometry, 1);
@@ -151,6 +157,8 @@ void DrawUtil::DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID
         return;
     }
     GfxDevice& device = GetGfxDevice();
+    if (IsDrawListRecording())
+        NoteDrawListDraw(nullptr);
     device.DrawNullGeometryIndirect(topology, argsBuffer, argsOffset);
     device.AddDrawCallStats(1, 1, 1);
 }
@@ -173,7 +181,7 @@ void DrawUtil::DrawMeshRawFromNodeQueue(const RenderNodeQueue& queue, uint32_t n
     device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
     if (node.customProperties != nullptr)
         device.SetShaderPropertiesShared(*node.customProperties);
-    DrawRange(buffers, range, channels);
+    DrawRange(buffers, range, channels, nullptr);
 }
 
 void DrawUtil::CleanupDrawMeshRawFromNodeQueue(RenderNodeQueue& queue, uint32_t nodeIndex)

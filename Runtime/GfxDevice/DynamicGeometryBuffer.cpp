@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -506,6 +507,8 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
             ++streamCount;
         }
     }
+    if (IsDrawListRecording())
+        NoteDrawListDraw(nullptr);
     m_Device.DrawBuffers(chunk.indexed ? chunk.indexBuffer : nullptr, streams, streamCount, &draw, 1, declaration,
                          channels);
 }

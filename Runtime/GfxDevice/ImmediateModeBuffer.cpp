@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/ImmediateModeBuffer.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -264,7 +265,11 @@ void ImmediateModeBuffer::Flush()
                 }
             }
             if (range.topology != kPrimitiveQuads || GetGraphicsCaps().hasNativeQuads)
+            {
+                if (IsDrawListRecording())
+                    NoteDrawListDraw(nullptr);
                 m_Device.DrawBuffers(indices, &stream, 1, &range, 1, declaration, m_Channels);
+            }
         }
     }
     m_Write = nullptr;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryPool.h"
@@ -239,6 +240,8 @@ void CanvasBatchIntermediateRenderer::Render(int, const ChannelAssigns& channels
     {
         if (batch.properties != nullptr)
             device.SetShaderPropertiesShared(*batch.properties);
+        if (IsDrawListRecording())
+            NoteDrawListDraw(nullptr);
         device.DrawBuffers(m_IndexBuffer, &stream, 1, &batch.range, 1, m_Declaration, channels);
     }
 }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/MeshBatchRendering.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -232,6 +233,8 @@ private:
             primitives += PrimitiveCount(ranges[i].topology, int(ranges[i].indexCount));
             vertices += int(ranges[i].vertexCount);
         }
+        if (IsDrawListRecording())
+            NoteDrawListDraw(first.mesh != nullptr ? first.mesh->GetName() : nullptr);
         device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, ranges, int(count),
                            buffers.vertexDecl, m_Channels);
         if (m_Stats)

@@ -1,4 +1,5 @@
 #include "Runtime/Lighting/Skybox.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
@@ -148,6 +149,8 @@ void Draw(GfxBuffer& buffer, uint32_t stride, uint32_t first, uint32_t count, Me
     // default streams.
     const uint32_t wanted = channels.GetSourceMap();
     AddDefaultVertexStreamsForRange(device, buffers, range, wanted, format.GetChannelMask());
+    if (IsDrawListRecording())
+        NoteDrawListDraw(nullptr);
     device.DrawBuffers(nullptr, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1,
                        format.GetVertexDeclaration(wanted), channels);
 }

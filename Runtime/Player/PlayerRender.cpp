@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerRender.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
@@ -185,6 +186,8 @@ void PlayerRender(bool presentNow)
         LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
         return;
     }
+    if (IsDrawListRecording())
+        BeginDrawListFrame();
     GfxDevice& device = GetPlayerGfxDevice();
     ScreenManager& screen = GetScreenManager();
     if (!device.IsInsideFrame())

@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -182,6 +183,7 @@ bool InitializeEngineGraphics()
     {
         printf_console("Initialize engine version: %s\n", kEngineVersion);
         versionLogged = true;
+        StartDrawListRecordingFromEnvironment();
     }
     InstallPlayerGfxDeviceHooks();
     InstallPlayerRenderScreen();

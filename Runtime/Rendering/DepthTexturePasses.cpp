@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/DepthTexturePasses.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -247,6 +248,8 @@ const ChannelAssigns* ApplyWithMaterial(ShaderLang::Pass& pass, SharedMaterialDa
         properties = &material->properties;
         stateHash = int(material->stateKeyHash);
     }
+    if (IsDrawListRecording())
+        NoteDrawListPass(shader.GetName(), -1);
     const ChannelAssigns* channels = pass.ApplyPass(stateHash, properties, context, &shader);
     context.keywords = saved;
     return channels;

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
@@ -25,16 +26,22 @@
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 #include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Meshes/MeshFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -788,4 +795,126 @@ TEST_F(ForwardRenderLoopProbeTest, HarmonicsAndProbeChangesDrawThePendingBatchFi
         for (ReflectionProbe* probe : probes)
             probe->GetGameObject().SetSelfActive(false);
     }
+}
+
+namespace
+{
+// A fresh folder of the test's own, removed with what it holds.
+struct DrawListFolder
+{
+    DrawListFolder()
+    {
+        std::string pattern = "/tmp/quelt-draw-list-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+    }
+    ~DrawListFolder()
+    {
+        if (!path.empty())
+            std::filesystem::remove_all(path);
+    }
+    std::string path;
+};
+
+std::vector<std::string> ReadDrawListLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The line without its "draw=N " index, for comparing draws in any order.
+std::string WithoutDrawListIndex(const std::string& line)
+{
+    const size_t at = line.find(" draw=");
+    const size_t end = at == std::string::npos ? at : line.find(' ', at + 1);
+    return at == std::string::npos || end == std::string::npos ? line : line.substr(0, at) + line.substr(end);
+}
+} // namespace
+
+// With the draw list on, each draw of the scene is one line: the frame, the
+// draw's index in it, the renderer's mesh, its material and pass, and the
+// state that pass asked for, the defaults for a plain pass and the pass's own
+// for a transparent-looking one (no depth writes, front faces culled, an
+// offset). A second frame counts again from draw 0; nothing is written once
+// the recording is finished.
+TEST_F(ForwardRenderLoopTest, TheDrawListHasOneLinePerDrawWithItsMeshMaterialPassAndState)
+{
+    const NoDynamicBatching unbatched;
+    DrawListFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string path = folder.path + "/draws.txt";
+
+    m_Cube->SetName("Box");
+    Mesh* crate = Keep(MakeCubeMesh());
+    crate->SetName("Crate");
+    Quelt::Material* plain = MaterialFor(OnePassShader("Plain", "plain vertex"));
+    plain->SetName("PlainMaterial");
+    Quelt::Material* glass =
+        MaterialFor("Shader \"Glass\" { SubShader { Pass { ZWrite Off Cull Front Offset 0, 3 Program \"vp\" { "
+                    "SubProgram { \"glass vertex\" Bind \"vertex\" Vertex } } Program \"fp\" { SubProgram { "
+                    "\"f\" } } } } }");
+    glass->SetName("GlassMaterial");
+    MakeRenderer(m_Cube, Vector3f(0, 0, 5), {plain});
+    MakeRenderer(crate, Vector3f(2, 0, 12), {glass});
+
+    ASSERT_TRUE(StartDrawListRecording(path.c_str()));
+    EXPECT_TRUE(IsDrawListRecording());
+    BeginDrawListFrame();
+    Render();
+    BeginDrawListFrame();
+    Render();
+    FinishDrawListRecording();
+    EXPECT_FALSE(IsDrawListRecording());
+    Render();
+
+    const std::string plainState = " blend=15,1,0,1,0,0,0,0 depth=1,4 stencil=0,255,255,8,0,0,0,8,0,0,0 raster=2,0,0";
+    const std::string glassState = " blend=15,1,0,1,0,0,0,0 depth=0,4 stencil=0,255,255,8,0,0,0,8,0,0,0 raster=1,3,0";
+    std::vector<std::string> expected;
+    for (const char* frame : {"frame=1", "frame=2"})
+    {
+        expected.push_back(std::string(frame) + " mesh=Box material=PlainMaterial pass=0" + plainState);
+        expected.push_back(std::string(frame) + " mesh=Crate material=GlassMaterial pass=0" + glassState);
+    }
+    const std::vector<std::string> lines = ReadDrawListLines(path);
+    ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+    std::vector<std::string> found;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_NE(lines[i].find(" draw=" + std::to_string(i % 2) + " "), std::string::npos) << lines[i];
+        found.push_back(WithoutDrawListIndex(lines[i]));
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+}
+
+// A path that cannot be opened, a missing folder or a link planted at the
+// name, logs one line naming it and records nothing; what the link points
+// at is left as it was.
+TEST(DrawListRecorder, APathThatCannotBeOpenedLogsOneLineAndRecordsNothing)
+{
+    DrawListFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string target = folder.path + "/target.txt";
+    {
+        std::ofstream(target) << "kept\n";
+    }
+    const std::string link = folder.path + "/link.txt";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    for (const std::string& path : {folder.path + "/missing/draws.txt", link})
+    {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        EXPECT_FALSE(StartDrawListRecording(path.c_str()));
+        EXPECT_FALSE(IsDrawListRecording());
+        EXPECT_EQ(log.Count(), 1u);
+        EXPECT_TRUE(log.Contains("The draw list '" + path + "' is not recorded"));
+        NoteDrawListDraw("Box");
+        BeginDrawListFrame();
+    }
+    EXPECT_EQ(ReadDrawListLines(target), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/missing"));
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/ShadowMapRendering.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -186,6 +187,8 @@ const ChannelAssigns* ApplyCasterPass(ShaderLang::Pass& pass, SharedMaterialData
         properties = &material->properties;
         stateHash = int(material->stateKeyHash);
     }
+    if (IsDrawListRecording())
+        NoteDrawListPass(shader.GetName(), -1);
     const ChannelAssigns* channels = pass.ApplyPass(stateHash, properties, context, &shader);
     context.keywords = saved;
     return channels;

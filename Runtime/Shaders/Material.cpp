@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
@@ -129,6 +130,22 @@ template <class T> T* NewMaterialObject()
 
 namespace
 {
+// The state a cached pass sets: the entry ApplyPass chose when it was made.
+void NoteCachedPassState(const ShaderLang::Pass& pass, int stateHash)
+{
+    const dynamic_array<ShaderLang::PassStateCacheEntry>& entries = pass.GetStateCache();
+    if (entries.empty())
+        return;
+    const ShaderLang::PassStateCacheEntry* chosen = &entries[0];
+    for (const ShaderLang::PassStateCacheEntry& entry : entries)
+        if (entry.hash == stateHash)
+        {
+            chosen = &entry;
+            break;
+        }
+    NoteDrawListState(chosen->blendDesc, chosen->depthDesc, chosen->stencilDesc, chosen->rasterDesc);
+}
+
 void MarkMaterialDependencies(Object& object, GarbageCollectorThreadState& state)
 {
     if (Material* material = dynamic_cast<Material*>(&object))
@@ -747,7 +764,8 @@ const MaterialPassCache* Material::FindPassCache(const ShaderLang::Pass* pass) c
 const ChannelAssigns* Material::SetPassFast(ShaderLang::Pass* pass, ShaderPassContext& context, Shader* shader,
                                             int passIndex, bool useCache)
 {
-    (void)passIndex;
+    if (IsDrawListRecording())
+        NoteDrawListPass(GetName(), passIndex);
     const ShaderKeywordSet savedKeywords = context.keywords;
     SharedMaterialData& block = GetSharedMaterialData();
     context.keywords.words[0] |= block.keywords.words[0];
@@ -769,6 +787,8 @@ const ChannelAssigns* Material::SetPassFast(ShaderLang::Pass* pass, ShaderPassCo
         cache = &GetOrAddPassCache(pass);
         if (MaterialPassCacheEntry* hit = cache->Find(context.keywords))
         {
+            if (IsDrawListRecording())
+                NoteCachedPassState(*pass, int(GetSharedMaterialData().stateKeyHash));
             if (hit->displayList != nullptr)
                 hit->displayList->Call(&context.properties);
             context.keywords = savedKeywords;

@@ -1,4 +1,5 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryPool.h"
@@ -690,6 +691,8 @@ void TerrainRenderer::DrawNode(QuadTreeNode& node, const ChannelAssigns& channel
     VertexStreamSource stream;
     stream.buffer = node.vertexBuffer;
     stream.stride = node.stride;
+    if (IsDrawListRecording())
+        NoteDrawListDraw(nullptr);
     device.DrawBuffers(node.indexBuffer, &stream, 1, &node.range, 1, m_VertexFormat, channels);
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/Core/Allocator/VersionedIndexAllocator.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -1037,6 +1038,8 @@ void Canvas::DrawOverlayBatchGroup(const CanvasBatchGroup& group)
         {
             const CanvasBatch& batch = m_BatchData.batches[size_t(b)];
             device.SetShaderPropertiesShared(*batch.properties);
+            if (IsDrawListRecording())
+                NoteDrawListDraw(nullptr);
             device.DrawBuffers(m_BatchData.indexBuffer, &stream, 1, &batch.range, 1, m_BatchData.vertexDeclaration,
                                *channels);
         }

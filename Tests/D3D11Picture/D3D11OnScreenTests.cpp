@@ -20,6 +20,7 @@
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/DrawListCompare.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/PicturePng.h"
@@ -48,20 +49,29 @@ struct Play
     int exitCode = -1;
     std::string log;
     PictureImage shot;
+    // The player's draw list, one line per draw.
+    std::vector<std::string> draws;
 };
 
-// One play to its end with the device option; the screenshot decoded.
+// One play to its end with the device option; the screenshot decoded and
+// the draw list read.
 Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
 {
     Play play;
     const fs::path log = work.path / ("player" + option + ".log");
     const fs::path shot = work.path / ("shot" + option + ".png");
+    const fs::path draws = work.path / ("draws" + option + ".txt");
+    std::error_code ignored;
+    fs::remove(draws, ignored);
+    setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
     ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
                        std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight), option, "-shot",
                        shot.string()});
+    unsetenv("QUELT_DRAW_LIST");
     if (!game.Started())
         return play;
     play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
+    play.draws = draw_list::Read(draws.string());
     play.log = on_screen_game::ReadText(log);
     play.shot = DecodePicturePng(shot.string());
     return play;
@@ -132,6 +142,11 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
         << QUELT_PICTURE_DIR;
+
+    // Both devices were asked for the same draws (mesh, material, pass and
+    // render state), frame by frame.
+    EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
+    EXPECT_EQ(draw_list::Compare(core.draws, d3d11.draws), "") << "the draw lists are in " << work.path;
 }
 } // namespace
 

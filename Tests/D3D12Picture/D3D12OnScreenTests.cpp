@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/DrawListCompare.h"
 #include "Tests/Support/Pictures/PicturePng.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,26 +60,81 @@ struct Play
     int exitCode = -1;
     std::string log;
     PictureImage shot;
+    // The player's draw list, one line per draw.
+    std::vector<std::string> draws;
 };
 
-// One play to its end with the device option; the screenshot decoded.
+// One play to its end with the device option; the screenshot decoded and
+// the draw list read.
 Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
 {
     Play play;
     const fs::path log = work.path / ("player" + option + ".log");
     const fs::path shot = work.path / ("shot" + option + ".png");
+    const fs::path draws = work.path / ("draws" + option + ".txt");
+    std::error_code ignored;
+    fs::remove(draws, ignored);
+    setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
     ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
                        std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight), option, "-shot",
                        shot.string()});
+    unsetenv("QUELT_DRAW_LIST");
     if (!game.Started())
         return play;
     play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
+    play.draws = draw_list::Read(draws.string());
     play.log = on_screen_game::ReadText(log);
     play.shot = DecodePicturePng(shot.string());
     return play;
 }
+// The draws of shadows: casters (passes applied without a material) and
+// the screen-space collection.
+bool IsShadowDraw(const std::string& line)
+{
+    return line.find(" pass=-1 ") != std::string::npos || line.find("CollectShadows") != std::string::npos;
+}
+
+// The list without its shadow draws, the draws renumbered in each frame.
+std::vector<std::string> WithoutShadowDraws(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> kept;
+    std::string frame;
+    int index = 0;
+    for (const std::string& line : lines)
+    {
+        if (IsShadowDraw(line))
+            continue;
+        const size_t draw = line.find(" draw=");
+        const size_t end = draw == std::string::npos ? draw : line.find(' ', draw + 1);
+        if (draw == std::string::npos || end == std::string::npos)
+        {
+            kept.push_back(line);
+            continue;
+        }
+        if (line.substr(0, draw) != frame)
+        {
+            frame = line.substr(0, draw);
+            index = 0;
+        }
+        kept.push_back(frame + " draw=" + std::to_string(index++) + line.substr(end));
+    }
+    return kept;
+}
+
+// Whether the Direct3D 12 device draws the game's shadows. It draws none
+// yet: neither the casters nor the screen-space collection reach it, which
+// the screenshots' tolerance does not show. Those games compare their lists
+// without the Core device's shadow draws, and fail once shadows are drawn,
+// so that the exception goes with the fault.
+enum class Shadows
+{
+    kDrawn,
+    kNotYetDrawn
+};
+
 // One game on both devices, its log lines beginning with the prefix.
-void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started,
+                                          Shadows shadows = Shadows::kDrawn)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -119,6 +176,20 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
         << QUELT_PICTURE_DIR;
+
+    // Both devices were asked for the same draws (mesh, material, pass and
+    // render state), frame by frame.
+    EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
+    if (shadows == Shadows::kDrawn)
+    {
+        EXPECT_EQ(draw_list::Compare(core.draws, d3d12.draws), "") << "the draw lists are in " << work.path;
+        return;
+    }
+    EXPECT_TRUE(std::any_of(core.draws.begin(), core.draws.end(), IsShadowDraw)) << "no shadow draw on the Core device";
+    EXPECT_FALSE(std::any_of(d3d12.draws.begin(), d3d12.draws.end(), IsShadowDraw))
+        << "the Direct3D 12 device draws shadows now: compare the whole lists";
+    EXPECT_EQ(draw_list::Compare(WithoutShadowDraws(core.draws), d3d12.draws), "")
+        << "the draw lists are in " << work.path;
 }
 } // namespace
 
@@ -139,12 +210,12 @@ TEST(D3D12OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
 
 TEST(D3D12OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "18");
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "18", Shadows::kNotYetDrawn);
 }
 
 TEST(D3D12OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "18");
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "18", Shadows::kNotYetDrawn);
 }
 
 TEST(D3D12OnScreen, APointLightsCubeShadowLightsTheSameOnBothDevices)

@@ -1,4 +1,5 @@
 #include "Runtime/Player/Unloading/CleanupEngine.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 
 #include "Runtime/GfxDevice/ScreenManager.h"
 
@@ -164,6 +165,7 @@ void CleanupEngine()
     const bool graphicsInitialized = IsEngineGraphicsInitialized();
     // The last screenshot's file is finished first.
     WaitForScreenshotWriter();
+    FinishDrawListRecording();
     if (IsGfxDeviceCreated())
         RenderTexture::ReleaseAll();
     DestroyAllObjects();

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/MurmurHash.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -311,10 +312,14 @@ void Pass::CreateStateObjects(int stateHash, const ShaderPropertySheet* material
     const GfxBlendState blend = EvaluateBlendState(material, global);
     if (m_StateCache.empty())
         m_FirstBlend = blend;
-    entry.blend = device.CreateBlendState(blend);
-    entry.depth = device.CreateDepthState(EvaluateDepthState(material, global));
-    entry.raster = device.CreateRasterState(raster);
-    entry.stencil = device.CreateStencilState(EvaluateStencilState(material, global, raster.cullMode));
+    entry.blendDesc = blend;
+    entry.depthDesc = EvaluateDepthState(material, global);
+    entry.rasterDesc = raster;
+    entry.stencilDesc = EvaluateStencilState(material, global, raster.cullMode);
+    entry.blend = device.CreateBlendState(entry.blendDesc);
+    entry.depth = device.CreateDepthState(entry.depthDesc);
+    entry.raster = device.CreateRasterState(entry.rasterDesc);
+    entry.stencil = device.CreateStencilState(entry.stencilDesc);
     m_StateCache.push_back(entry);
 }
 
@@ -508,6 +513,8 @@ const ChannelAssigns* Pass::ApplyNormalPass(int stateHash, const ShaderPropertyS
             break;
         }
     }
+    if (IsDrawListRecording())
+        NoteDrawListState(entry->blendDesc, entry->depthDesc, entry->stencilDesc, entry->rasterDesc);
     device.SetBlendState(entry->blend);
     device.SetDepthState(entry->depth);
     device.SetRasterState(entry->raster);

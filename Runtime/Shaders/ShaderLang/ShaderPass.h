@@ -78,6 +78,11 @@ struct PassStateCacheEntry
     DeviceDepthState* depth;
     DeviceRasterState* raster;
     DeviceStencilState* stencil;
+    // What the objects were made from.
+    GfxBlendState blendDesc;
+    GfxDepthState depthDesc;
+    GfxStencilState stencilDesc;
+    GfxRasterState rasterDesc;
 };
 
 // The four values of one stencil face block.

@@ -1,4 +1,5 @@
 #include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/DrawListCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -193,4 +194,36 @@ TEST(PixelsAwayFromTest, CountsPixelsPastTheToleranceInAnyChannel)
     EXPECT_EQ(PixelsAwayFrom(image, PictureColour{50, 50, 50}, 3), 2u);
     EXPECT_EQ(PixelsAwayFrom(image, PictureColour{50, 50, 50}, 4), 0u);
     EXPECT_EQ(PixelsAwayFrom(image, PictureColour{200, 50, 50}, 3), 8u);
+}
+
+// Draw lists: equal lists give nothing; the first line where they part is
+// named by its frame and index, whether it differs, is missing or is extra.
+TEST(DrawListComparison, TheFirstDifferingLineIsNamedWithItsFrameAndIndex)
+{
+    const std::vector<std::string> base = {"frame=1 draw=0 mesh=Box material=M pass=0",
+                                           "frame=2 draw=0 mesh=Box material=M pass=0",
+                                           "frame=2 draw=1 mesh=none material=Sky pass=0"};
+    struct Case
+    {
+        std::vector<std::string> actual;
+        std::string starts; // empty: equal
+    };
+    const Case cases[] = {
+        {base, ""},
+        {{base[0], base[1], "frame=2 draw=1 mesh=none material=Sky pass=1"}, "frame 2, draw 1 differs"},
+        {{base[0], "frame=2 draw=0 mesh=Crate material=M pass=0", base[2]}, "frame 2, draw 0 differs"},
+        {{base[0], base[1]}, "frame 2, draw 1 is missing"},
+        {{base[0], base[1], base[2], "frame=3 draw=0 mesh=Box material=M pass=0"}, "frame 3, draw 0 is extra"},
+        {{"garbage", base[1], base[2]}, "frame 1, draw 0 differs"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string message = draw_list::Compare(base, c.actual);
+        SCOPED_TRACE(message);
+        if (c.starts.empty())
+            EXPECT_EQ(message, "");
+        else
+            EXPECT_EQ(message.compare(0, c.starts.size(), c.starts), 0);
+    }
+    EXPECT_EQ(draw_list::Compare({"garbage"}, {"other"}).compare(0, 14, "line 1 differs"), 0);
 }
