@@ -60,6 +60,13 @@ public:
     // Stage shaders set to null on the context, applied shaders and bound
     // constant buffers forgotten.
     void Invalidate();
+    // The stage's applied shader forgotten (something else set one on the
+    // context), so that the next draw sets the program's again.
+    void ForgetAppliedShader(int stage)
+    {
+        if (stage > 0 && stage < kStages)
+            m_AppliedShaders[stage] = nullptr;
+    }
 
     // How many matrices the last draw computed (each once for all stages).
     int GetComputedMatrixCount() const { return m_ComputedMatrices; }

@@ -2,7 +2,14 @@
 
 #include "Compat/DXGI/DXGIXlibSurface.h"
 #include "Runtime/Core/Logging/CommandLine.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/D3D/D3D11Caps.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
+#include "Runtime/GfxDevice/D3D/GfxDeviceD3D11.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCapsForTests.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +291,74 @@ TEST_F(D3D11BackEndSwapChainTest, ASmallerRenderSizeIsDrawnIntoTheLetterboxOfThe
     ASSERT_TRUE(PresentD3D11Frame(false, ComputeD3D11LetterboxRect(32, 24, 32, 16), false, 1, nullptr));
     EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 10, 12, &rgb));
     EXPECT_EQ(rgb, 0x0000FFu);
+}
+
+// The device object's frame end: with the blit pass's channels the
+// intermediate of a smaller render size is drawn into the letterbox of the
+// window through the device (its states and caches as the blit's host),
+// then presented; the device clears its back buffer again and the next
+// frame shows it. Without channels the swap-chain buffer goes as it is.
+TEST_F(D3D11BackEndSwapChainTest, TheDevicePresentsASmallerRenderSizeInTheLetterbox)
+{
+    ScopedGraphicsCaps caps;
+    const bool madeMap = GetTextureIdMap() == nullptr;
+    if (madeMap)
+        CreateTextureIdMap();
+    d3d11::FillGraphicsCapsD3D11(GetGraphicsCaps());
+    // Two GPUs in alternate frames: each present moves to the next.
+    const char* args[] = {"player", "-force-multigpu", "2"};
+    SetupArgv(3, args);
+    GfxDeviceD3D11* device = GfxDeviceD3D11::Create();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetActiveGPUCount(), 2);
+    ASSERT_TRUE(Setup(0, 1, nullptr, 32, 16));
+    device->BeginFrame();
+    GfxRenderTargetSetup setup;
+    setup.color[0] = device->GetBackBufferColorSurface();
+    setup.colorCount = 1;
+    setup.depth = device->GetBackBufferDepthSurface();
+    device->SetRenderTargets(setup);
+
+    const ChannelAssigns channels;
+    FillBackBuffer(32, 16, 8, 0xFF0000FFu, 0xFF00FF00u);
+    device->PresentFrame(&channels);
+    EXPECT_TRUE(device->IsValidState());
+    EXPECT_EQ(device->GetCurrentGPUIndex(), 1);
+    const struct
+    {
+        int y;
+        uint32_t rgb;
+    } rows[] = {{2, 0x000000u}, {7, 0x000000u}, {12, 0xFF0000u}, {35, 0x00FF00u}, {40, 0x000000u}, {46, 0x000000u}};
+    for (const auto& row : rows)
+        for (int x : {0, 33, 63})
+        {
+            uint32_t rgb = 0xDEADu;
+            EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, x, row.y, &rgb));
+            EXPECT_EQ(rgb, row.rgb) << x << ", " << row.y;
+        }
+
+    // The back buffer is the device's target again: its clear reaches the
+    // next letterboxed frame.
+    device->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    device->PresentFrame(&channels);
+    EXPECT_EQ(device->GetCurrentGPUIndex(), 0);
+    uint32_t rgb = 0xDEADu;
+    EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 20, 20, &rgb));
+    EXPECT_EQ(rgb, 0x0000FFu);
+    EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 20, 3, &rgb));
+    EXPECT_EQ(rgb, 0x000000u);
+
+    // No channels: the intermediate is not drawn; the buffer presented
+    // holds what it held (the letterbox of the frame before).
+    FillBackBuffer(32, 16, 8, 0xFF00FF00u, 0xFF00FF00u);
+    device->PresentFrame(nullptr);
+    EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 20, 20, &rgb));
+    EXPECT_NE(rgb, 0x00FF00u);
+    device->EndFrame();
+    QUELT_DELETE(device, kMemGfxDevice);
+    SetupArgv(0, nullptr);
+    if (madeMap)
+        DestroyTextureIdMap();
 }
 
 TEST_F(D3D11BackEndSwapChainTest, AMultisampledScaledBackBufferIsResolvedIntoTheScaleSurfaceFirst)

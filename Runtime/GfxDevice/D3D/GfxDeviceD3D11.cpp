@@ -4,19 +4,24 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D/D3D11Buffers.h"
+#include "Runtime/GfxDevice/D3D/D3D11Compute.h"
 #include "Runtime/GfxDevice/D3D/D3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/D3D/D3D11DrawCallsDevice.h"
+#include "Runtime/GfxDevice/D3D/D3D11FormatTables.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
 #include "Runtime/GfxDevice/D3D/D3D11PipelineApiDevice.h"
 #include "Runtime/GfxDevice/D3D/D3D11PluginEvents.h"
 #include "Runtime/GfxDevice/D3D/D3D11Readback.h"
 #include "Runtime/GfxDevice/D3D/D3D11RenderStates.h"
+#include "Runtime/GfxDevice/D3D/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/D3D/D3D11RenderTargets.h"
 #include "Runtime/GfxDevice/D3D/D3D11ShaderBinding.h"
+#include "Runtime/GfxDevice/D3D/D3D11StreamOutSkinning.h"
 #include "Runtime/GfxDevice/D3D/D3D11SwapChain.h"
 #include "Runtime/GfxDevice/D3D/D3D11TextureStoreDevice.h"
 #include "Runtime/GfxDevice/D3D/D3D11VertexDeclarations.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxStateDescriptors.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/Image.h"
@@ -113,6 +118,12 @@ GfxDeviceD3D11::GfxDeviceD3D11() : GfxDeviceStub(kGfxRendererD3D11)
     m_VertexDeclarations.reset(new VertexDeclarationCacheD3D11(*m_PipelineApi));
     m_StagePrograms.reset(new D3D11StageProgram[kStages]);
     SetD3D11InputSignatureInterner(&InternThroughCurrentDevice);
+    // Compute over the texture store's buffer records and the render-target
+    // binding; stream-output skinning from feature level 10.0.
+    m_Compute.reset(new D3D11Compute(device, context, *m_Store, caps.d3d11FeatureLevel, m_Targets.get()));
+    if (caps.d3d11FeatureLevel > 2)
+        m_Skinning = QUELT_NEW(StreamOutSkinningD3D11, kMemSkinning)(device, context, *m_VertexDeclarations,
+                                                                     caps.d3d11FeatureLevel);
 
     m_MaxBufferedFrames = 1;
     m_DepthFormat = 2;
@@ -141,8 +152,9 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
     m_Displays.clear();
     if (m_Announced)
         NotifyPluginsOfD3D11Device(GetD3D11Device(), 1);
+    if (m_Skinning != nullptr)
+        QUELT_DELETE(m_Skinning, kMemSkinning);
     m_Skinning = nullptr;
-    m_Compute = nullptr;
     GetD3D11FrameQueue().ReleaseAll();
     DestroyDynamicGeometryBuffer();
     CleanupBaseResources();
@@ -159,6 +171,9 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
         context->ClearState();
         context->Flush();
     }
+    // The compute buffers' records leave the texture store with their
+    // objects; the part's references on the device and context go.
+    m_Compute.reset();
     m_Store->ReleaseAll();
     GetD3D11ResolveTextureCache().Release();
     m_BackBufferColor = m_BackBufferDepth = RenderSurfaceHandle();
@@ -571,12 +586,11 @@ void GfxDeviceD3D11::SetConstantBufferValue(int index, int offset, const void* d
 
 void GfxDeviceD3D11::SetStageComputeBuffer(int stage, int slot, uint32_t bufferID)
 {
-    if (stage < 1 || stage >= kStages || slot < 0 || slot >= kTextureSlots)
+    if (slot >= kTextureSlots)
         return;
-    const ComputeBufferD3D11* buffer = m_Store->FindComputeBuffer(ComputeBufferID(bufferID));
-    m_ResourceApi->SetShaderResource(stage, slot, buffer != nullptr ? buffer->view : nullptr);
-    // The slot holds no texture now.
-    m_TextureCache[stage][slot] = -1;
+    // The slot holds no texture now: a later texture binding there is made.
+    if (m_Compute->SetStageComputeBuffer(stage, slot, ComputeBufferID(bufferID)))
+        m_TextureCache[stage][slot] = 0;
 }
 
 bool GfxDeviceD3D11::TessellationBound() const
@@ -691,11 +705,10 @@ void GfxDeviceD3D11::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount
 void GfxDeviceD3D11::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer,
                                               uint32_t argsOffset)
 {
-    if (GetGraphicsCaps().d3d11FeatureLevel < 5)
-        return;
-    const ComputeBufferD3D11* buffer = m_Store->FindComputeBuffer(argsBuffer);
+    // Null below feature level 11.0 and for an ID without a buffer.
+    ID3D11Buffer* arguments = m_Compute->GetIndirectArgumentsBuffer(argsBuffer);
     ID3D11DeviceContext* context = GetD3D11Context();
-    if (buffer == nullptr || buffer->buffer == nullptr || context == nullptr)
+    if (arguments == nullptr || context == nullptr)
         return;
     m_DrawCalls->SetVertexBuffer(0, nullptr, 0);
     BeforeDrawCall();
@@ -705,7 +718,7 @@ void GfxDeviceD3D11::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
         return;
     if (m_InputAssembler.ApplyTopology(primitive))
         m_DrawCalls->SetPrimitiveTopology(primitive);
-    context->DrawInstancedIndirect(reinterpret_cast<ID3D11Buffer*>(buffer->buffer), argsOffset);
+    context->DrawInstancedIndirect(arguments, argsOffset);
 }
 
 // ---- frames, presentation and readback ---------------------------------------------
@@ -722,8 +735,18 @@ void GfxDeviceD3D11::EndFrame()
     m_InsideFrame = false;
 }
 
+void GfxDeviceD3D11::PresentFrame(const ChannelAssigns* blitChannels)
+{
+    // The letterbox rectangle of the window and render sizes, as the screen
+    // manager fits its view (a rectangle of size 0 asks for that).
+    if (blitChannels != nullptr && IsD3D11BackBufferIntermediate())
+        DrawD3D11IntermediateIntoSwapChain(D3D11PresentRect(), &m_BlitHost);
+    PresentBuffers();
+}
+
 void GfxDeviceD3D11::PresentBuffers()
 {
+    // Secondary displays first: this player activates none.
     if (GetD3D11SwapChain() != nullptr)
     {
         if (!PresentD3D11SwapChain(false, m_MaxBufferedFrames))
@@ -736,8 +759,9 @@ void GfxDeviceD3D11::PresentBuffers()
                 m_Health.Note(int32_t(device->GetDeviceRemovedReason()));
         }
         BindBackBufferViewsWhenPlaceholder();
+        // Alternate frames go to the next GPU.
+        m_CurrentGpu = (m_CurrentGpu + 1) % m_GpuCount;
     }
-    m_CurrentGpu = (m_CurrentGpu + 1) % m_GpuCount;
 }
 
 bool GfxDeviceD3D11::IsValidState() const
@@ -765,19 +789,97 @@ bool GfxDeviceD3D11::ReadbackImage(ImageReference& image, int x, int y, int widt
     return ReadbackD3D11Image(target, x, y, width, height, destX, destY);
 }
 
-void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
-                                           int height)
+void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
+                                           int width, int height)
 {
     if (!color.IsValid() || !color.object->colorSurface)
         return;
     ApplySRGBWrite();
-    RenderColorSurfaceD3D11* surface = static_cast<RenderColorSurfaceD3D11*>(color.object);
-    if (surface->m_Texture == nullptr)
+    const RenderColorSurfaceD3D11* bound = m_Targets->GetColorSurface(0);
+    if (bound == nullptr)
         return;
+    // The destination is the texture record of the surface's texture.
+    const TextureRecordD3D11* record = m_Store->FindRecord(color.object->textureID);
+    if (record == nullptr || record->m_Texture == nullptr)
+        return;
+    const RenderColorSurfaceD3D11* surface = static_cast<const RenderColorSurfaceD3D11*>(color.object);
+    const bool srgb = GetGraphicsCaps().d3d11FeatureLevel >= 3 && (bound->flags & kSurfaceFlagSRGB) != 0;
     D3D11GrabDestination destination;
-    destination.texture = reinterpret_cast<ID3D11Texture2D*>(surface->m_Texture);
-    if (GrabD3D11IntoTexture(destination, x, y, width, height))
+    destination.texture = reinterpret_cast<ID3D11Texture2D*>(record->m_Texture);
+    // Its first render view (key 0; a linear-only surface has key 8 alone).
+    D3D11Object* colorView = surface->FindRenderTargetView(0);
+    if (colorView == nullptr)
+        colorView = surface->FindRenderTargetView(8);
+    destination.colorView = reinterpret_cast<ID3D11RenderTargetView*>(colorView);
+    if (depth.IsValid() && !depth.object->colorSurface)
+        destination.depthView = reinterpret_cast<ID3D11DepthStencilView*>(
+            static_cast<const RenderDepthSurfaceD3D11*>(depth.object)->m_DepthStencilView);
+    // The bound target read through its own view (none for the back
+    // buffer's stand-in: the grab makes one), resolved in its typed format.
+    D3D11GrabSource source;
+    source.view = reinterpret_cast<ID3D11ShaderResourceView*>(bound->m_ShaderResourceView);
+    source.resolveFormat = DXGI_FORMAT(d3d11::GetRenderTextureDXGIFormat(bound->m_Format, srgb));
+    source.srgb = srgb;
+    if (GrabD3D11IntoTexture(destination, x, y, width, height, source, &m_BlitHost))
         ++m_Stats.counters.screenGrabs;
+}
+
+// ---- the internal blit's host ------------------------------------------------------
+
+void GfxDeviceD3D11::BlitHostD3D11::InternInputSignature(const uint8_t* bytecode, size_t size)
+{
+    m_Device.m_BlitSignature = m_Device.m_VertexDeclarations->InternInputSignature(bytecode, size);
+}
+
+void GfxDeviceD3D11::BlitHostD3D11::SetBlitStates()
+{
+    RenderStatesD3D11& states = *m_Device.m_States;
+    // All channels written, one/zero, add; no depth write, always passing;
+    // no culling.
+    states.SetBlendState(states.CreateBlendState(GfxBlendState()));
+    GfxDepthState depth;
+    depth.depthWrite = 0;
+    depth.depthFunc = 8;
+    states.SetDepthState(states.CreateDepthState(depth));
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    states.SetRasterState(states.CreateRasterState(raster));
+    states.ApplyDepthStencilState();
+    states.ApplyRasterState();
+}
+
+void GfxDeviceD3D11::BlitHostD3D11::ForgetBindings()
+{
+    for (int stage = 1; stage < kStages; ++stage)
+    {
+        m_Device.m_Programs[stage] = nullptr;
+        m_Device.m_Params[stage] = nullptr;
+        m_Device.m_Binding->SetStageProgram(stage, nullptr);
+    }
+    m_Device.m_Binding->Invalidate();
+    m_Device.m_InputAssembler.Forget();
+    m_Device.m_InputSignature = m_Device.m_BlitSignature;
+}
+
+ID3D11SamplerState* GfxDeviceD3D11::BlitHostD3D11::SlotZeroSampler(int kind)
+{
+    m_Device.m_TextureCache[kD3D11StagePixel][0] = -1;
+    m_Device.m_SamplerCache[kD3D11StagePixel][0] = -1;
+    m_Device.m_Store->ResetSamplerSlots();
+    return reinterpret_cast<ID3D11SamplerState*>(m_Device.m_Store->GetBuiltinSampler(kind));
+}
+
+bool GfxDeviceD3D11::BlitHostD3D11::DisableScissor()
+{
+    const bool was = m_Device.m_ViewportScissor.DisableScissor();
+    if (was)
+        m_Device.m_States->SetScissorEnabled(false);
+    return was;
+}
+
+void GfxDeviceD3D11::BlitHostD3D11::RestoreScissor()
+{
+    m_Device.SetScissorRect(m_Device.GetScissorRect());
 }
 
 // ---- secondary displays --------------------------------------------------------------
@@ -801,105 +903,93 @@ bool GfxDeviceD3D11::SetActiveDisplay(uint32_t displayIndex)
 
 void GfxDeviceD3D11::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
 {
-    if (m_Compute)
-        m_Compute->SetComputeBufferData(buffer, data, size);
+    m_Compute->SetComputeBufferData(buffer, data, size);
 }
 void GfxDeviceD3D11::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
 {
-    if (m_Compute)
-        m_Compute->GetComputeBufferData(buffer, destination, size);
+    m_Compute->GetComputeBufferData(buffer, destination, size);
 }
 void GfxDeviceD3D11::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
 {
-    if (m_Compute)
-        m_Compute->CopyComputeBufferCount(source, destination, offset);
+    m_Compute->CopyComputeBufferCount(source, destination, offset);
 }
 ComputeProgramHandle GfxDeviceD3D11::CreateComputeProgram(const uint8_t* code, size_t codeSize)
 {
-    return m_Compute ? m_Compute->CreateComputeProgram(code, codeSize) : ComputeProgramHandle();
+    return m_Compute->CreateComputeProgram(code, codeSize);
 }
 void GfxDeviceD3D11::DestroyComputeProgram(ComputeProgramHandle& handle)
 {
-    if (m_Compute)
-        m_Compute->DestroyComputeProgram(handle);
-}
-void GfxDeviceD3D11::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
-                                                    void* constantBuffers, void* resources, bool keepExisting)
-{
-    if (m_Compute)
-        m_Compute->ResolveComputeProgramResources(handle, kernel, constantBuffers, resources, keepExisting);
-}
-void GfxDeviceD3D11::SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
-                                       const void* values)
-{
-    if (m_Compute)
-        m_Compute->SetComputeUniform(handle, param, size, values);
+    m_Compute->DestroyComputeProgram(handle);
 }
 void GfxDeviceD3D11::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* outBuffers)
 {
-    if (m_Compute)
-        m_Compute->CreateComputeConstantBuffers(count, sizes, outBuffers);
-    else
-        for (int i = 0; i < count && outBuffers != nullptr; ++i)
-            outBuffers[i] = 0;
+    m_Compute->CreateComputeConstantBuffers(count, sizes, outBuffers);
 }
 void GfxDeviceD3D11::DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers)
 {
-    if (m_Compute)
-        m_Compute->DestroyComputeConstantBuffers(count, buffers);
+    m_Compute->DestroyComputeConstantBuffers(count, buffers);
 }
 void GfxDeviceD3D11::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
 {
-    if (m_Compute)
-        m_Compute->CreateComputeBuffer(buffer, count, stride, flags);
+    m_Compute->CreateComputeBuffer(buffer, count, stride, flags);
 }
 void GfxDeviceD3D11::DestroyComputeBuffer(ComputeBufferID buffer)
 {
-    if (m_Compute)
-        m_Compute->DestroyComputeBuffer(buffer);
+    m_Compute->DestroyComputeBuffer(buffer);
 }
 void GfxDeviceD3D11::UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers, uint32_t dirtyMask,
                                                   size_t dataSize, const uint8_t* data, const uint32_t* sizes,
                                                   const uint32_t* offsets, const int* bindPoints)
 {
-    if (m_Compute)
-        m_Compute->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets, bindPoints);
+    m_Compute->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets, bindPoints);
 }
 void GfxDeviceD3D11::UpdateComputeResources(int textureCount, const void* textures, int samplerCount,
                                             const void* samplers, int inputCount, const void* inputBuffers,
                                             int outputCount, const void* outputBuffers)
 {
-    if (m_Compute)
-        m_Compute->UpdateComputeResources(textureCount, textures, samplerCount, samplers, inputCount, inputBuffers,
-                                          outputCount, outputBuffers);
+    m_Compute->UpdateComputeResources(textureCount, textures, samplerCount, samplers, inputCount, inputBuffers,
+                                      outputCount, outputBuffers);
 }
 void GfxDeviceD3D11::DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z)
 {
-    if (m_Compute)
-        m_Compute->DispatchComputeProgram(handle, x, y, z);
+    m_Compute->DispatchComputeProgram(handle, x, y, z);
 }
 
 GpuSkinningInfo* GfxDeviceD3D11::CreateGpuSkinningInfo()
 {
-    if (GetGraphicsCaps().d3d11FeatureLevel <= 2 || m_Skinning == nullptr)
+    if (m_Skinning == nullptr)
         return nullptr;
-    return m_Skinning->CreateGpuSkinningInfo();
+    return reinterpret_cast<GpuSkinningInfo*>(
+        QUELT_NEW(GpuSkinningInfoD3D11, kMemGfxDevice)(GetD3D11Device(), GetD3D11Context()));
 }
 void GfxDeviceD3D11::DeleteGpuSkinningInfo(GpuSkinningInfo* info)
 {
-    if (m_Skinning && info)
-        m_Skinning->DeleteGpuSkinningInfo(info);
+    if (info != nullptr)
+        QUELT_DELETE(reinterpret_cast<GpuSkinningInfoD3D11*>(info), kMemGfxDevice);
 }
 void GfxDeviceD3D11::UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount)
 {
-    if (m_Skinning && info)
-        m_Skinning->UpdateSkinPoseBuffer(info, bones, boneCount);
+    if (info != nullptr)
+        reinterpret_cast<GpuSkinningInfoD3D11*>(info)->UpdatePose(bones, boneCount);
 }
-void GfxDeviceD3D11::SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffer* source2, GpuSkinningInfo* info,
-                               GfxBuffer* destination, int vertexCount, int boneCount, int bonesPerVertex,
+void GfxDeviceD3D11::SkinOnGPU(GfxBuffer* source, int sourceStride, GfxBuffer* skin, GpuSkinningInfo* info,
+                               GfxBuffer* destination, int vertexCount, int bonesPerVertex, int channelMask,
                                bool lastThisFrame)
 {
-    if (m_Skinning && info)
-        m_Skinning->SkinOnGPU(source, sourceStream, source2, info, destination, vertexCount, boneCount, bonesPerVertex,
-                              lastThisFrame);
+    if (m_Skinning == nullptr || info == nullptr)
+        return;
+    auto native = [](GfxBuffer* buffer) { return buffer != nullptr ? AsD3D11(buffer)->GetBuffer() : nullptr; };
+    SkinOnGPUD3D11(*m_Skinning, native(source), sourceStride, native(skin),
+                   reinterpret_cast<const GpuSkinningInfoD3D11*>(info), native(destination), vertexCount,
+                   bonesPerVertex, uint32_t(channelMask), lastThisFrame);
+    // The skinning draw set the input layout and vertex buffers behind the
+    // device's back; within a series also its programs, points and the bone
+    // view at vertex slot 0 (put back only after the last).
+    m_InputAssembler.Forget();
+    if (!lastThisFrame)
+    {
+        for (int stage : {int(kD3D11StageVertex), int(kD3D11StageGeometry), int(kD3D11StagePixel)})
+            m_Binding->ForgetAppliedShader(stage);
+        m_TextureCache[kD3D11StageVertex][0] = -1;
+    }
 }

@@ -6,11 +6,13 @@
 // texture store, render surfaces and targets, the swap chain and readback.
 // It keeps the matrices, the viewport and scissor, the input-assembler
 // filter, the per-stage texture binding caches and the device's health.
-// Compute and stream-output skinning reach their parts through the two
-// small interfaces below; without them those operations do nothing. One at
-// a time; the thread that owns the device.
+// It owns the compute part (D3D11Compute) and, from feature level 10.0,
+// the stream-output skinning part, and is the internal blit's host for
+// grabs between formats and the letterboxed present. One at a time; the
+// thread that owns the device.
 
 #include "Runtime/GfxDevice/D3D/D3D11DrawSetup.h"
+#include "Runtime/GfxDevice/D3D/D3D11InternalBlit.h"
 #include "Runtime/GfxDevice/D3D/D3D11ShaderPrograms.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 
@@ -20,57 +22,17 @@
 
 class ActiveRenderTargetsD3D11;
 class ConstantBuffersD3D11;
+class D3D11Compute;
 class D3D11PipelineApi;
 class D3D11ResourceApi;
 class RenderStatesD3D11;
 class ShaderBindingD3D11;
+class StreamOutSkinningD3D11;
 class TextureStoreD3D11;
 class VertexDeclarationCacheD3D11;
 struct D3D11StageProgram;
 struct RenderColorSurfaceD3D11;
 struct RenderDepthSurfaceD3D11;
-
-// The compute operations of the device (compute programs and buffers),
-// given by the compute part; the device forwards to it as they come.
-class D3D11DeviceCompute
-{
-public:
-    virtual ~D3D11DeviceCompute() = default;
-    virtual void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) = 0;
-    virtual void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) = 0;
-    virtual void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) = 0;
-    virtual ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) = 0;
-    virtual void DestroyComputeProgram(ComputeProgramHandle& handle) = 0;
-    virtual void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
-                                                void* constantBuffers, void* resources, bool keepExisting) = 0;
-    virtual void SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
-                                   const void* values) = 0;
-    virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes,
-                                              ComputeConstantBufferID* outBuffers) = 0;
-    virtual void DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers) = 0;
-    virtual void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) = 0;
-    virtual void DestroyComputeBuffer(ComputeBufferID buffer) = 0;
-    virtual void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers, uint32_t dirtyMask,
-                                              size_t dataSize, const uint8_t* data, const uint32_t* sizes,
-                                              const uint32_t* offsets, const int* bindPoints) = 0;
-    virtual void UpdateComputeResources(int textureCount, const void* textures, int samplerCount, const void* samplers,
-                                        int inputCount, const void* inputBuffers, int outputCount,
-                                        const void* outputBuffers) = 0;
-    virtual void DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z) = 0;
-};
-
-// GPU skinning through stream output, given by the skinning part.
-class D3D11DeviceSkinning
-{
-public:
-    virtual ~D3D11DeviceSkinning() = default;
-    virtual GpuSkinningInfo* CreateGpuSkinningInfo() = 0;
-    virtual void DeleteGpuSkinningInfo(GpuSkinningInfo* info) = 0;
-    virtual void UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount) = 0;
-    virtual void SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffer* source2, GpuSkinningInfo* info,
-                           GfxBuffer* destination, int vertexCount, int boneCount, int bonesPerVertex,
-                           bool lastThisFrame) = 0;
-};
 
 // A secondary display's window, swap chain and surfaces; empty until the
 // display is activated.
@@ -98,10 +60,6 @@ public:
     ~GfxDeviceD3D11() override;
     // The player's device: CleanupD3D11 runs last in its destructor.
     void CleanUpD3D11WhenDestroyed() { m_CleanUpD3D11 = true; }
-
-    // The parts the lead hands in (owned by their makers; null: none).
-    void SetComputePart(D3D11DeviceCompute* compute) { m_Compute = compute; }
-    void SetSkinningPart(D3D11DeviceSkinning* skinning) { m_Skinning = skinning; }
 
     // An HRESULT of a present, resize, full-screen switch or the
     // device-removed query: a removed, reset or hung device leaves the
@@ -231,6 +189,10 @@ public:
     // Frames, presentation and readback.
     void BeginFrame() override;
     void EndFrame() override;
+    // With blit channels and an intermediate back buffer, the intermediate
+    // drawn into the letterbox rectangle of the swap-chain buffer; then
+    // PresentBuffers.
+    void PresentFrame(const ChannelAssigns* blitChannels = nullptr) override;
     void PresentBuffers() override;
     // False once the device was removed or a present or resize failed on a
     // removed device.
@@ -248,16 +210,12 @@ public:
     bool SetActiveDisplay(uint32_t displayIndex) override;
     size_t GetDisplayTargetCount() const { return m_Displays.size(); }
 
-    // Compute (forwarded).
+    // Compute (the compute part's).
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(ComputeProgramHandle& handle) override;
-    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
-                                        void* constantBuffers, void* resources, bool keepExisting) override;
-    void SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
-                           const void* values) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* outBuffers) override;
     void DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers) override;
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
@@ -270,15 +228,19 @@ public:
                                 const void* outputBuffers) override;
     void DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z) override;
 
-    // GPU skinning (forwarded; none below feature level 10.0).
+    // GPU skinning through stream output (none below feature level 10.0).
+    // The interface's arguments are (source, source stride, skin stream,
+    // pose, destination, vertices, bones a vertex, channel mask, last).
     GpuSkinningInfo* CreateGpuSkinningInfo() override;
     void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
     void UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffer* source2, GpuSkinningInfo* info,
-                   GfxBuffer* destination, int vertexCount, int boneCount, int bonesPerVertex,
-                   bool lastThisFrame) override;
+    void SkinOnGPU(GfxBuffer* source, int sourceStride, GfxBuffer* skin, GpuSkinningInfo* info, GfxBuffer* destination,
+                   int vertexCount, int bonesPerVertex, int channelMask, bool lastThisFrame) override;
 
-    // The parts, for the skinning and compute parts and tests.
+    // The parts, for tests.
+    D3D11Compute& Compute() { return *m_Compute; }
+    // Null below feature level 10.0.
+    StreamOutSkinningD3D11* Skinning() { return m_Skinning; }
     TextureStoreD3D11& Store() { return *m_Store; }
     ActiveRenderTargetsD3D11& Targets() { return *m_Targets; }
     ConstantBuffersD3D11& ConstantBuffers() { return *m_ConstantBuffers; }
@@ -291,6 +253,23 @@ public:
     const void* CurrentInputSignature() const { return m_InputSignature; }
 
 private:
+    // The internal blit's view of the device: its state operations and the
+    // caches the blit bypasses.
+    class BlitHostD3D11 final : public D3D11BlitHost
+    {
+    public:
+        explicit BlitHostD3D11(GfxDeviceD3D11& device) : m_Device(device) {}
+        void InternInputSignature(const uint8_t* bytecode, size_t size) override;
+        void SetBlitStates() override;
+        void ForgetBindings() override;
+        ID3D11SamplerState* SlotZeroSampler(int kind) override;
+        bool DisableScissor() override;
+        void RestoreScissor() override;
+
+    private:
+        GfxDeviceD3D11& m_Device;
+    };
+
     GfxDeviceD3D11();
     bool MakeParts();
     // Binds the render targets again when the sRGB-write flag changed since
@@ -321,8 +300,11 @@ private:
     std::unique_ptr<ConstantBuffersD3D11> m_ConstantBuffers;
     std::unique_ptr<ShaderBindingD3D11> m_Binding;
     std::unique_ptr<VertexDeclarationCacheD3D11> m_VertexDeclarations;
-    D3D11DeviceCompute* m_Compute = nullptr;
-    D3D11DeviceSkinning* m_Skinning = nullptr;
+    std::unique_ptr<D3D11Compute> m_Compute;
+    StreamOutSkinningD3D11* m_Skinning = nullptr;
+    BlitHostD3D11 m_BlitHost{*this};
+    // The blit vertex program's interned input signature.
+    const void* m_BlitSignature = nullptr;
 
     d3d11draw::InputAssemblerFilter m_InputAssembler;
     d3d11draw::ViewportScissor m_ViewportScissor;

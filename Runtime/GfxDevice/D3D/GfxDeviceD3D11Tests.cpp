@@ -2,7 +2,10 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/CommandLine.h"
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
+#include "Runtime/GfxDevice/D3D/D3D11Buffers.h"
 #include "Runtime/GfxDevice/D3D/D3D11Caps.h"
+#include "Runtime/GfxDevice/D3D/D3D11Compute.h"
 #include "Runtime/GfxDevice/D3D/D3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/D3D/D3D11Initialize.h"
 #include "Runtime/GfxDevice/D3D/D3D11RenderSurfaces.h"
@@ -13,6 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Textures/Image.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
@@ -696,7 +700,7 @@ TEST_F(GfxDeviceD3D11Test, ARemovedDeviceLeavesTheStateInvalidForGood)
     EXPECT_EQ(m_Gfx->GetRemovalReason(), int32_t(0x887A0005u));
 }
 
-TEST_F(GfxDeviceD3D11Test, TheForcedGpuCountIsClampedAndTheCurrentGpuCyclesOverPresents)
+TEST_F(GfxDeviceD3D11Test, TheForcedGpuCountIsClampedAndNoPresentWithoutASwapChainMovesTheGpu)
 {
     const struct
     {
@@ -716,43 +720,288 @@ TEST_F(GfxDeviceD3D11Test, TheForcedGpuCountIsClampedAndTheCurrentGpuCyclesOverP
         if (m_Gfx == nullptr)
             return;
         EXPECT_EQ(m_Gfx->GetActiveGPUCount(), c.count);
-        std::vector<int> seen;
+        // Without a swap chain nothing is presented and the GPU stays (the
+        // on-screen swap-chain tests see it cycle).
         for (int i = 0; i < 4; ++i)
         {
-            seen.push_back(m_Gfx->GetCurrentGPUIndex());
+            EXPECT_EQ(m_Gfx->GetCurrentGPUIndex(), 0);
             m_Gfx->PresentBuffers();
         }
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(seen[size_t(i)], i % c.count);
     }
 }
 
-class RecordingSkinning : public D3D11DeviceSkinning
+// Half-precision bits as a float (normal values and zero are enough here).
+float HalfToFloat(uint16_t h)
 {
-public:
-    GpuSkinningInfo* CreateGpuSkinningInfo() override { return reinterpret_cast<GpuSkinningInfo*>(this); }
-    void DeleteGpuSkinningInfo(GpuSkinningInfo*) override { ++deleted; }
-    void UpdateSkinPoseBuffer(GpuSkinningInfo*, const Matrix4x4f*, int) override {}
-    void SkinOnGPU(GfxBuffer*, int, GfxBuffer*, GpuSkinningInfo*, GfxBuffer*, int, int, int, bool) override {}
-    int deleted = 0;
-};
+    const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+    const float magnitude =
+        exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(1.0f + float(mantissa) / 1024.0f, exponent - 15);
+    return (h & 0x8000) ? -magnitude : magnitude;
+}
 
-TEST_F(GfxDeviceD3D11Test, SkinningGoesToItsPartFromLevel10On)
+// Bytes of a Direct3D buffer, through a staging copy.
+template <typename T> std::vector<T> ReadBuffer(D3D11Object* object, size_t count)
 {
-    RecordingSkinning skinning;
-    EXPECT_EQ(m_Gfx->CreateGpuSkinningInfo(), nullptr); // no part
-    m_Gfx->SetSkinningPart(&skinning);
+    ID3D11Buffer* buffer = reinterpret_cast<ID3D11Buffer*>(object);
+    D3D11_BUFFER_DESC desc = {};
+    desc.ByteWidth = UINT(count * sizeof(T));
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Buffer* staging = nullptr;
+    std::vector<T> values(count);
+    if (buffer == nullptr || FAILED(GetD3D11Device()->CreateBuffer(&desc, nullptr, &staging)) || staging == nullptr)
+        return {};
+    GetD3D11Context()->CopySubresourceRegion(staging, 0, 0, 0, 0, buffer, 0, nullptr);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (SUCCEEDED(GetD3D11Context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+    {
+        std::memcpy(values.data(), mapped.pData, count * sizeof(T));
+        GetD3D11Context()->Unmap(staging, 0);
+    }
+    staging->Release();
+    return values;
+}
+
+// A compute program through the device's compute operations: the output
+// buffer read back holds input x scale + offset + the thread index, which
+// the test works out; then the program's output, copied by hand into an
+// arguments buffer, says how many instances an indirect draw makes.
+TEST_F(GfxDeviceD3D11Test, ComputeProgramsRunThroughTheDeviceAndTheirBuffersFeedIndirectDraws)
+{
+    std::vector<uint8_t> code;
+    std::string error;
+    ASSERT_TRUE(AssembleDxbc("scale offset", kDxbcScaleOffsetComputeProgram, &code, &error)) << error;
+    ComputeProgramHandle program = m_Gfx->CreateComputeProgram(code.data(), code.size());
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID input = m_Gfx->CreateComputeBufferID(), output = m_Gfx->CreateComputeBufferID();
+    m_Gfx->CreateComputeBuffer(input, 8, 4, 0);
+    m_Gfx->CreateComputeBuffer(output, 8, 4, 0);
+    std::vector<float> inputs(8);
+    for (size_t i = 0; i < inputs.size(); ++i)
+        inputs[i] = 0.75f * float(i) - 2.0f;
+    m_Gfx->SetComputeBufferData(input, inputs.data(), inputs.size() * 4);
+    const uint32_t size = 16, offset = 0;
+    const int bindPoint = 0;
+    ComputeConstantBufferID constants = 0;
+    m_Gfx->CreateComputeConstantBuffers(1, &size, &constants);
+    ASSERT_NE(constants, 0u);
+    const float scaleOffset[4] = {3.0f, -1.5f, 0.0f, 0.0f};
+    m_Gfx->UpdateComputeConstantBuffers(1, &constants, 1, sizeof(scaleOffset),
+                                        reinterpret_cast<const uint8_t*>(scaleOffset), &size, &offset, &bindPoint);
+    const ComputeBufferResource in{input, 0, -1, -1};
+    const ComputeBufferResource out{output, 0, -1, -1};
+    m_Gfx->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &in, 1, &out);
+    m_Gfx->DispatchComputeProgram(program, 2, 1, 1);
+    std::vector<float> got(8, -100.0f);
+    m_Gfx->GetComputeBufferData(output, got.data(), got.size() * 4);
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], float(i) * 3.0f + inputs[i] - 1.5f) << i;
+    // The buffer's record is the texture store's, as the stage binding and
+    // indirect draws find it.
+    ASSERT_NE(m_Gfx->Store().FindComputeBuffer(output), nullptr);
+
+    // Two argument sets (3 vertices x 1 instance, 3 vertices x 3 instances)
+    // in one buffer; each draw adds a quarter green per instance.
+    GpuProgram* vertex = MakeProgram(16, "full screen vs", kDxbcFullScreenVertexIdProgram);
+    GpuProgram* pixel = MakeProgram(18, "quarter green ps", R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_output o0.xyzw
+mov o0.xyzw, l(0.0, 0.25, 0.0, 0.25)
+ret
+)");
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    const ComputeBufferID arguments = m_Gfx->CreateComputeBufferID();
+    m_Gfx->CreateComputeBuffer(arguments, 8, 4, 0x100);
+    const uint32_t sets[8] = {3, 1, 0, 0, 3, 3, 0, 0};
+    m_Gfx->SetComputeBufferData(arguments, sets, sizeof(sets));
+    Bind(MakeColorTarget(m_Gfx->CreateTextureID()));
+    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
+    GfxRasterState noCulling;
+    noCulling.cullMode = 0;
+    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    GfxBlendState add;
+    add.srcBlend = add.dstBlend = add.srcBlendAlpha = add.dstBlendAlpha = 1;
+    m_Gfx->SetBlendState(m_Gfx->CreateBlendState(add));
+    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
+    m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    const struct
+    {
+        ComputeBufferID buffer;
+        uint32_t offset;
+        int green;
+    } cases[] = {{arguments, 0, 64}, {arguments, 16, 191}, {ComputeBufferID(12345), 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.offset);
+        m_Gfx->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        m_Gfx->DrawNullGeometryIndirect(kPrimitiveTriangles, c.buffer, c.offset);
+        const std::vector<uint8_t> pixels = Screenshot();
+        for (size_t at : {size_t(0), pixels.size() / 2, pixels.size() - 4})
+            EXPECT_NEAR(int(pixels[at + 1]), c.green, 1) << at / 4;
+    }
+    m_Gfx->DestroyComputeConstantBuffers(1, &constants);
+    for (ComputeBufferID id : {input, output, arguments})
+        m_Gfx->DestroyComputeBuffer(id);
+    EXPECT_EQ(m_Gfx->Compute().GetComputeBufferCount(), 0u);
+    m_Gfx->DestroyComputeProgram(program);
+}
+
+// A skinned mesh (positions and normals, two bones a vertex) through the
+// device's skinning operations into a stream-output buffer, against the
+// weighted bone transforms the test applies itself; a level-9.3 device
+// makes no skinning at all.
+TEST_F(GfxDeviceD3D11Test, SkinnedMeshesAreSkinnedOnTheGpuThroughTheDevice)
+{
+    ASSERT_NE(m_Gfx->Skinning(), nullptr);
+    std::vector<Matrix4x4f> pose(3);
+    const float moves[3][4] = {{1.0f, 0.0f, 0.0f, 0.0f}, {2.0f, 1.0f, -2.0f, 0.5f}, {0.5f, -3.0f, 4.0f, 1.0f}};
+    for (int b = 0; b < 3; ++b)
+    {
+        Matrix4x4f& m = pose[size_t(b)];
+        m = Matrix4x4f::identity;
+        // Scale, a quarter turn about z for the last bone, a translation.
+        const float sc = moves[b][0];
+        m.Get(0, 0) = b == 2 ? 0.0f : sc;
+        m.Get(0, 1) = b == 2 ? -sc : 0.0f;
+        m.Get(1, 0) = b == 2 ? sc : 0.0f;
+        m.Get(1, 1) = b == 2 ? 0.0f : sc;
+        m.Get(2, 2) = sc;
+        m.Get(0, 3) = moves[b][1];
+        m.Get(1, 3) = moves[b][2];
+        m.Get(2, 3) = moves[b][3];
+    }
+    const int vertexCount = 5;
+    std::vector<float> source;
+    std::vector<uint8_t> skin;
+    std::vector<double> expected;
+    for (int v = 0; v < vertexCount; ++v)
+    {
+        const float position[3] = {float(v), 1.0f - v, 0.5f * v};
+        const float normal[3] = {0.0f, 1.0f, 0.25f * v};
+        source.insert(source.end(), position, position + 3);
+        source.insert(source.end(), normal, normal + 3);
+        const float weights[2] = {0.75f, 0.25f};
+        const int bones[2] = {v % 3, (v + 1) % 3};
+        skin.insert(skin.end(), reinterpret_cast<const uint8_t*>(weights),
+                    reinterpret_cast<const uint8_t*>(weights) + 8);
+        skin.insert(skin.end(), reinterpret_cast<const uint8_t*>(bones), reinterpret_cast<const uint8_t*>(bones) + 8);
+        for (int w : {1, 0})
+        {
+            const float* in = w ? position : normal;
+            for (int r = 0; r < 3; ++r)
+            {
+                double sum = 0.0;
+                for (int i = 0; i < 2; ++i)
+                {
+                    const Matrix4x4f& m = pose[size_t(bones[i])];
+                    sum += weights[i] * (double(m.Get(r, 0)) * in[0] + double(m.Get(r, 1)) * in[1] +
+                                         double(m.Get(r, 2)) * in[2] + double(m.Get(r, 3)) * w);
+                }
+                expected.push_back(sum);
+            }
+        }
+    }
+    GfxBuffer* from = m_Gfx->CreateVertexBuffer();
+    GfxBuffer* weights = m_Gfx->CreateVertexBuffer();
+    GfxBuffer* to = m_Gfx->CreateVertexBuffer();
+    m_Buffers = {from, weights, to};
+    m_Gfx->UpdateBuffer(from, kGfxBufferUsageStatic, 0, source.size() * 4, source.data(), 0);
+    m_Gfx->UpdateBuffer(weights, kGfxBufferUsageStatic, 0, skin.size(), skin.data(), 0);
+    m_Gfx->UpdateBuffer(to, 3, 0, expected.size() * 4, nullptr, 0);
     GpuSkinningInfo* info = m_Gfx->CreateGpuSkinningInfo();
-    EXPECT_EQ(info, reinterpret_cast<GpuSkinningInfo*>(&skinning));
+    ASSERT_NE(info, nullptr);
+    m_Gfx->UpdateSkinPoseBuffer(info, pose.data(), int(pose.size()));
+    m_Gfx->SkinOnGPU(from, 24, weights, info, to, vertexCount, 2, 3, true);
+    const std::vector<float> got = ReadBuffer<float>(static_cast<GfxBufferD3D11*>(to)->GetBuffer(), expected.size());
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(got[i], expected[i], 1e-4 * (1.0 + std::fabs(expected[i]))) << i;
     m_Gfx->DeleteGpuSkinningInfo(info);
-    EXPECT_EQ(skinning.deleted, 1);
 
     Start({"-force-feature-level-9-3"});
     if (m_Gfx == nullptr)
         return;
     ASSERT_EQ(GetGraphicsCaps().d3d11FeatureLevel, 2);
-    m_Gfx->SetSkinningPart(&skinning);
+    EXPECT_EQ(m_Gfx->Skinning(), nullptr);
     EXPECT_EQ(m_Gfx->CreateGpuSkinningInfo(), nullptr);
+}
+
+// A grab from an RGBA8 target into a half-float render texture: the pixel
+// sizes differ, so the internal blit draws the rectangle (rows counted from
+// the bottom) over the whole destination, and the device's scissor and
+// targets are as before afterwards.
+TEST_F(GfxDeviceD3D11Test, AGrabIntoAHalfFloatTextureIsDrawnWithTheBlit)
+{
+    GpuProgram* vertex = MakeProgram(16, "vertex colour vs", kDxbcVertexColorVertexProgram);
+    GpuProgram* pixel = MakeProgram(18, "vertex colour ps", kDxbcVertexColorPixelProgram);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    RenderSurfaceHandle source = MakeColorTarget(m_Gfx->CreateTextureID());
+    Bind(source);
+    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
+    m_Gfx->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    GfxRasterState noCulling;
+    noCulling.cullMode = 0;
+    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
+    m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    // The bottom-left quarter red (clip -1..0 both ways).
+    const float quad[4][8] = {{-1, -1, 0.5f, 1, 1, 0, 0, 1},
+                              {-1, 0, 0.5f, 1, 1, 0, 0, 1},
+                              {0, -1, 0.5f, 1, 1, 0, 0, 1},
+                              {0, 0, 0.5f, 1, 1, 0, 0, 1}};
+    GfxBuffer* vertices = m_Gfx->CreateVertexBuffer();
+    m_Buffers = {vertices};
+    m_Gfx->UpdateBuffer(vertices, kGfxBufferUsageStatic, 0, sizeof(quad), quad, 0);
+    ChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0] = {0, 0, 0, 4};
+    layout.channels[2] = {0, 16, 0, 4};
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 32;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangleStrip;
+    range.vertexCount = 4;
+    m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Gfx->GetVertexDeclaration(layout), ChannelAssigns());
+
+    // The destination: 32 x 32 half floats (render-texture format 2).
+    const TextureID grabbedID = m_Gfx->CreateTextureID();
+    RenderSurfaceHandle grabbed = MakeColorTarget(grabbedID, 1, 2, 32);
+    ASSERT_EQ(grabbed.object->flags & kSurfaceCreateFailed, 0u);
+    m_Gfx->SetScissorRect(RectT<int>(1, 2, 3, 4));
+    m_Gfx->ResetFrameStats();
+    // Columns 16 to 48 of the bottom 32 rows: the left half red, the right
+    // half blue.
+    m_Gfx->GrabIntoRenderTexture(grabbed, RenderSurfaceHandle(), 16, 0, 32, 32);
+    EXPECT_EQ(m_Gfx->GetFrameStats().counters.screenGrabs, 1);
+    EXPECT_TRUE(m_Gfx->IsScissorEnabled());
+    EXPECT_EQ(m_Gfx->GetScissorRect(), RectT<int>(1, 2, 3, 4));
+    EXPECT_EQ(m_Gfx->GetActiveRenderColorSurface(0).object, source.object);
+    m_Gfx->DisableScissor();
+
+    Bind(grabbed);
+    std::vector<uint16_t> halves(32 * 32 * 4, 0);
+    ImageReference image(32, 32, 32 * 8, kTexFormatRGBAHalf, halves.data());
+    ASSERT_TRUE(m_Gfx->ReadbackImage(image, 0, 0, 32, 32, 0, 0));
+    int wrong = 0;
+    for (int row = 0; row < 32; ++row)
+        for (int x = 0; x < 32; ++x)
+        {
+            const float want[4] = {x < 16 ? 1.0f : 0.0f, 0.0f, x < 16 ? 0.0f : 1.0f, 1.0f};
+            const uint16_t* p = &halves[size_t(row * 32 + x) * 4];
+            for (int c = 0; c < 4; ++c)
+                if (std::fabs(HalfToFloat(p[c]) - want[c]) > 1e-3f && ++wrong < 5)
+                    ADD_FAILURE() << "(" << x << ", " << row << ") channel " << c << ": " << HalfToFloat(p[c]);
+        }
+    EXPECT_EQ(wrong, 0);
+    // Without a destination record nothing is grabbed.
+    Bind(source);
+    m_Gfx->ResetFrameStats();
+    m_Gfx->GrabIntoRenderTexture(RenderSurfaceHandle(), RenderSurfaceHandle(), 0, 0, 8, 8);
+    EXPECT_EQ(m_Gfx->GetFrameStats().counters.screenGrabs, 0);
 }
 
 TEST_F(GfxDeviceD3D11Test, OnlyOneDeviceObjectAtATimeAndItsSecondaryDisplaysRefuse)
@@ -777,10 +1026,13 @@ TEST(GfxDeviceD3D11Operations, OnlyTheOperationsOutsideTheDeviceKeepTheBaseBodie
 {
     // What keeps the base behaviour on this device, and only that: thread
     // ownership (the context has no thread of its own), the HDR format and
-    // stereo targets (this DXGI makes no stereo swap chains).
+    // stereo targets (this DXGI makes no stereo swap chains), and the two
+    // compute operations this back-end has nothing for (its compute
+    // programs take their values through constant buffers).
     std::string names;
     for (const char* name : FindInheritedBackEndOperations<GfxDeviceD3D11>())
         names += std::string(name) + " ";
-    EXPECT_EQ(names, "AcquireThreadOwnership ReleaseThreadOwnership GetDefaultHDRRTFormat SetStereoTarget ");
+    EXPECT_EQ(names, "AcquireThreadOwnership ReleaseThreadOwnership GetDefaultHDRRTFormat "
+                     "ResolveComputeProgramResources SetComputeUniform SetStereoTarget ");
 }
 } // namespace gfx_device_d3d11_tests
