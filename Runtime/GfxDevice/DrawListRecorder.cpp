@@ -72,7 +72,8 @@ bool StartDrawListRecording(const char* path)
         const int error = errno;
         if (fd >= 0)
             ::close(fd);
-        ErrorString(("The draw list '" + std::string(path) + "' is not recorded: " + std::strerror(error) + ".").c_str());
+        ErrorString(
+            ("The draw list '" + std::string(path) + "' is not recorded: " + std::strerror(error) + ".").c_str());
         return false;
     }
     gDrawListRecording = true;

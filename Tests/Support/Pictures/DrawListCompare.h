@@ -50,8 +50,8 @@ inline std::string Compare(const std::vector<std::string>& expected, const std::
         return Place(expected[common], common) + " is missing: " + expected[common] + " (" +
                std::to_string(expected.size()) + " draws expected, " + std::to_string(actual.size()) + " got)";
     if (actual.size() > common)
-        return Place(actual[common], common) + " is extra: " + actual[common] + " (" +
-               std::to_string(expected.size()) + " draws expected, " + std::to_string(actual.size()) + " got)";
+        return Place(actual[common], common) + " is extra: " + actual[common] + " (" + std::to_string(expected.size()) +
+               " draws expected, " + std::to_string(actual.size()) + " got)";
     return std::string();
 }
 } // namespace draw_list
