@@ -103,7 +103,7 @@ protected:
             return false;
         EXPECT_TRUE(m_Device->InitializeOrResetD3DDevice(nullptr, kSide, kSide, kSide, kSide, 0, false, 0, 0, nullptr,
                                                          nullptr, nullptr, nullptr));
-        m_Device->SetUnits(m_Units);
+        m_Device->SetDisplayUnit(m_Displays);
         return true;
     }
     void DestroyDevice()
@@ -267,7 +267,7 @@ protected:
     }
 
     GfxDeviceD3D9* m_Device = nullptr;
-    D3D9DeviceUnits m_Units;
+    D3D9DisplayUnit* m_Displays = nullptr;
     GfxBuffer* m_Vertices = nullptr;
     GfxBuffer* m_Indices = nullptr;
     GfxBuffer* m_Dynamic = nullptr;
@@ -531,7 +531,7 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         SCOPED_TRACE(c.name);
         DestroyDevice();
         RecordingDisplays displays;
-        m_Units.displays = &displays;
+        m_Displays = &displays;
         if (!MakeDevice())
             GTEST_SKIP() << "no Vulkan device";
         m_Dynamic = m_Device->CreateVertexBuffer();
@@ -584,7 +584,7 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         ExpectScene(kScene, Rgb(black));
         m_Device->PresentBuffers();
         EXPECT_FALSE(m_Device->IsDeviceLost());
-        m_Units.displays = nullptr;
+        m_Displays = nullptr;
         DestroyDevice();
         EXPECT_EQ(displays.destroyed, 1);
     }
@@ -596,7 +596,7 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
 TEST_F(GfxDeviceD3D9Test, RecoveryWithoutAResetKeepsSurfacesAndSwapChains)
 {
     RecordingDisplays displays;
-    m_Units.displays = &displays;
+    m_Displays = &displays;
     if (!MakeDevice())
         GTEST_SKIP() << "no Vulkan device";
     IDirect3DSurface9* color = m_Device->MainColor().surface;
@@ -611,7 +611,7 @@ TEST_F(GfxDeviceD3D9Test, RecoveryWithoutAResetKeepsSurfacesAndSwapChains)
     EXPECT_EQ(gDeviceEvents[kGfxDeviceEventAfterReset], afterResets);
     EXPECT_EQ(displays.released, 0);
     EXPECT_EQ(displays.recreated, 0);
-    m_Units.displays = nullptr;
+    m_Displays = nullptr;
     DestroyDevice();
 }
 
