@@ -164,7 +164,7 @@ void GfxDeviceD3D9::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 
 void GfxDeviceD3D9::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
-    if (m_Device == nullptr || m_DeviceLost)
+    if (m_Device == nullptr)
         return;
     RenderSurfaceD3D9* colors[D3D9RenderTargetState::kMaxTargets] = {};
     const int count = std::clamp(int(setup.colorCount), 0, std::min(D3D9RenderTargetState::kMaxTargets,
