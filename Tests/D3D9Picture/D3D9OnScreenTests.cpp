@@ -11,9 +11,10 @@
 // failure and no object alive at the device's release. A second play has the
 // stand-in answer its third present with a lost device and the first test
 // of the cooperative level with "not reset": the player releases its render
-// texture, resets the device and plays to its end with a screenshot; that
-// picture is not compared, as the released render texture is not made again
-// and the quad showing it samples another texture.
+// textures, resets the device and plays to its end with a screenshot. That
+// picture is not compared: the script's render texture, released with the
+// others, takes the "Eye" camera back to the back buffer (with an error), so
+// the texture is not drawn again and the quad showing it samples another.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -64,7 +66,7 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option, 
 // The lit game on the Core device, then on the Direct3D 9 device with the
 // stand-in's script (empty: none); the two screenshots compared.
 void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const std::string& name, const char* d3d9Script,
-                                                   const char* expectedLine, bool comparePictures)
+                                                   const std::vector<std::string>& expectedLines, bool comparePictures)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -93,10 +95,8 @@ void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const std::string& name, cons
     EXPECT_NE(d3d9.log.find("Direct3D:\n    Version:  Direct3D 9.0c"), std::string::npos) << d3d9.log;
     EXPECT_NE(d3d9.log.find("Legacy started on 1 render textures True"), std::string::npos) << d3d9.log;
     EXPECT_NE(d3d9.log.find("Legacy quitting"), std::string::npos) << d3d9.log;
-    if (expectedLine != nullptr)
-    {
-        EXPECT_NE(d3d9.log.find(expectedLine), std::string::npos) << expectedLine << " not in the log:\n" << d3d9.log;
-    }
+    for (const std::string& line : expectedLines)
+        EXPECT_NE(d3d9.log.find(line), std::string::npos) << line << " not in the log:\n" << d3d9.log;
     for (const char* failure : {"refusing creation", "D3D shader create error", "refused", "failed to create",
                                 "Exception", "leak: ", "D3D device reset failed"})
         EXPECT_EQ(d3d9.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d9.log;
@@ -117,7 +117,7 @@ void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const std::string& name, cons
 
 TEST(D3D9OnScreen, TheDirect3D9DevicesScreenshotMatchesTheCoreDevicesOfTheLitGame)
 {
-    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne("d3d9", "", nullptr, true);
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne("d3d9", "", {}, true);
 }
 
 TEST(D3D9OnScreen, ADeviceLostAtTheThirdPresentIsResetAndTheGamePlaysOn)
@@ -125,7 +125,8 @@ TEST(D3D9OnScreen, ADeviceLostAtTheThirdPresentIsResetAndTheGamePlaysOn)
     // D3DERR_DEVICELOST, then D3DERR_DEVICENOTRESET; the reset succeeds only
     // once the render texture's default-pool surfaces are gone.
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne("d3d9-lost", "Present=0,0,0x88760868;TestCooperativeLevel=0x88760869",
-                                                  "HandleD3DDeviceLost: needs reset, doing it\nFullResetD3DDevice\n"
-                                                  "ResetD3DDevice\ndev->Reset\nD3Dwindow device not lost anymore\n",
+                                                  {"HandleD3DDeviceLost: needs reset, doing it\nFullResetD3DDevice\n"
+                                                   "ResetD3DDevice\ndev->Reset\nD3Dwindow device not lost anymore\n",
+                                                   "Releasing render texture that is set as Camera.targetTexture!"},
                                                   false);
 }
