@@ -36,14 +36,14 @@ const DeferredCall kDeferredCalls[] = {
     {"GfxDeviceD3D11::ActivateDisplay and SetActiveDisplay",
      "the display table's entry, its window and its swap chain through the shell's hooks",
      "Direct3D 11 secondary displays", nullptr, "SetD3D11SecondaryDisplayHooks", "Runtime/GfxDevice/D3D"},
-    // The Direct3D 9 texture uploads, render surfaces, programs and
-    // constants, reads and secondary displays are units over
-    // IDirect3DDevice9; the device object forwards to the units it is given
-    // (D3D9DeviceUnits), which its factory does not make yet.
-    {"GfxDeviceD3D9's texture, render-surface, program, readback and display operations",
-     "UploadD3D9Texture2D and the rest of D3D9TextureUpload.h, D3D9RenderSurfaces.h, D3D9ShaderPrograms.h, "
-     "D3D9Readback.h and D3D9SecondaryDisplays.h",
-     "Direct3D 9 device object", nullptr, "MakeD3D9DeviceUnits", "Runtime/GfxDevice/D3D"},
+    // The Direct3D 9 device's secondary displays (D3D9SecondaryDisplays)
+    // need the display table's entries, their windows and the application
+    // instance, which the Windows shell owns; until the shell installs a
+    // display unit over them (GfxDeviceD3D9::SetDisplayUnit), activating a
+    // display other than the main one answers false.
+    {"GfxDeviceD3D9::ActivateDisplay and SetActiveDisplay",
+     "D3D9SecondaryDisplays through a D3D9DisplayUnit the shell installs with SetDisplayUnit",
+     "Direct3D 9 secondary displays", nullptr, "MakeD3D9SecondaryDisplayUnit", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

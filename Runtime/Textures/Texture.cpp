@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 #include <cmath>
 #include <map>
@@ -32,6 +33,12 @@ void ReloadTexturesForDevice()
 {
     Texture::ReloadAll(/*unload=*/true, /*load=*/true, /*forceUnloadAll=*/false);
 }
+
+// A lost device's render textures: released, made again at their next use.
+void ReleaseRenderTexturesForDevice()
+{
+    RenderTexture::ReleaseAll();
+}
 } // namespace
 
 int Texture::s_MasterTextureLimit = 0;
@@ -54,12 +61,12 @@ void Texture::InitializeClass()
 {
     if (gTextureIDMap == nullptr)
         gTextureIDMap = QUELT_NEW(TextureIDMap, kMemTexture)();
-    SetGfxTextureReloadHook(&ReloadTexturesForDevice);
+    SetGfxResourcesReloadHooks(&ReloadTexturesForDevice, &ReleaseRenderTexturesForDevice);
 }
 
 void Texture::CleanupClass()
 {
-    SetGfxTextureReloadHook(nullptr);
+    SetGfxResourcesReloadHooks(nullptr, nullptr);
     QUELT_DELETE(gTextureIDMap, kMemTexture);
     gTextureIDMap = nullptr;
 }

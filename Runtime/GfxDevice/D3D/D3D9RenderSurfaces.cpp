@@ -52,17 +52,6 @@ IDirect3DSurface9* SurfaceToBind(const RenderSurfaceD3D9Record& record, int mipL
     return surface;
 }
 
-// A record's textured ID off every sampler before it becomes a target.
-struct DeviceSamplers : D3D9SamplerSink
-{
-    explicit DeviceSamplers(IDirect3DDevice9* device) : device(device) {}
-    void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override { device->SetTexture(stage, texture); }
-    void SetSamplerState(DWORD stage, DWORD state, DWORD value) override
-    {
-        device->SetSamplerState(stage, state, value);
-    }
-    IDirect3DDevice9* device;
-};
 } // namespace
 
 bool CreateD3D9ColorSurface(IDirect3DDevice9* device, D3D9TextureStore& store, RenderSurfaceD3D9Record& record,
@@ -200,7 +189,7 @@ bool SetD3D9RenderTargets(IDirect3DDevice9* device, D3D9TextureStore& store, D3D
         bound[0] = state.realBackColor;
     if (boundDepth != nullptr && boundDepth == state.depthProxy && state.realBackDepth != nullptr)
         boundDepth = state.realBackDepth;
-    DeviceSamplers samplers(device);
+    D3D9DeviceSamplerSink samplers(device);
     for (int slot = count; slot < state.colorCount; ++slot)
         device->SetRenderTarget(DWORD(slot), nullptr);
     for (int slot = 0; slot < count; ++slot)

@@ -13,6 +13,21 @@
 #include "Runtime/GfxDevice/D3D/D3D9TextureUpload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+// The samplers of a device: its SetTexture and SetSamplerState.
+class D3D9DeviceSamplerSink : public D3D9SamplerSink
+{
+public:
+    explicit D3D9DeviceSamplerSink(IDirect3DDevice9* device) : m_Device(device) {}
+    void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override { m_Device->SetTexture(stage, texture); }
+    void SetSamplerState(DWORD stage, DWORD state, DWORD value) override
+    {
+        m_Device->SetSamplerState(stage, state, value);
+    }
+
+private:
+    IDirect3DDevice9* m_Device;
+};
+
 // Render surface flags these operations read.
 constexpr uint32_t kD3D9SurfaceMipMaps = 0x02;
 constexpr uint32_t kD3D9SurfaceSRGB = 0x04;

@@ -52,6 +52,8 @@ public:
     void Forget(const GpuProgramD3D9* program);
     bool IsShaderActive(int stage) const;
 
+    // The program, parameters and stream of stage 1 (vertex) or 2 (pixel).
+    const Stage& GetStage(int stage) const { return stage == 1 ? m_Vertex : m_Pixel; }
     ShaderConstantCacheD3D9& GetCache(int stage) { return stage == 1 ? m_VertexConstants : m_PixelConstants; }
     // How many per-draw matrices the last BeforeDrawCall computed.
     int GetComputedMatrixCount() const { return m_Computed; }

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D/D3D11Buffers.h"
 #include "Runtime/GfxDevice/D3D/D3D11Compute.h"
+#include "Runtime/GfxDevice/D3D/D3DValueStreams.h"
 #include "Runtime/GfxDevice/D3D/D3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/D3D/D3D11DrawCallsDevice.h"
 #include "Runtime/GfxDevice/D3D/D3D11FormatTables.h"
@@ -46,20 +47,6 @@ const void* InternThroughCurrentDevice(const uint8_t* bytecode, size_t size)
 GfxBufferD3D11* AsD3D11(GfxBuffer* buffer)
 {
     return static_cast<GfxBufferD3D11*>(buffer);
-}
-
-// The most bytes a value stream prepared for the parameters can hold (each
-// list's entries with the largest value and its end, the texture bindings
-// with their count, the buffer pairs with their end): streams come without
-// their size and are read within it.
-size_t ValueStreamBound(const GpuProgramParameters& params)
-{
-    size_t bytes = 4 + params.GetValueParams().size() * (4 + 64);
-    for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
-        bytes += 4 + buffer.valueParameters.size() * (4 + 64);
-    bytes += 4 + params.GetTextureParams().size() * sizeof(GfxTextureBinding);
-    bytes += 8 + params.GetBufferParams().size() * 8;
-    return bytes;
 }
 
 // The per-draw table's order (MVP, MV, object-to-world, world-to-object,
@@ -545,7 +532,7 @@ void GfxDeviceD3D11::SetShadersThreadable(GpuProgram* const* programs, const Gpu
         const uint8_t* stream = paramsBuffer[stage];
         if (program == nullptr || stageParams == nullptr || stream == nullptr)
             continue;
-        program->ApplyGpuProgram(*stageParams, stream, ValueStreamBound(*stageParams), *this);
+        program->ApplyGpuProgram(*stageParams, stream, GetValueStreamBound(*stageParams), *this);
     }
 }
 

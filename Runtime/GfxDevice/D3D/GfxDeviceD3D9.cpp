@@ -73,7 +73,7 @@ void GfxBufferD3D9::ReleaseDeviceBuffer()
     m_Index = nullptr;
 }
 
-GfxDeviceD3D9::GfxDeviceD3D9() : GfxDeviceStub(kGfxRendererD3D9)
+GfxDeviceD3D9::GfxDeviceD3D9() : GfxDeviceStub(kGfxRendererD3D9), m_Units(MakeD3D9DeviceUnits())
 {
     m_MaxBufferedFrames = 1;
     m_GlobalDepthBias = 0.0f;
@@ -90,6 +90,13 @@ GfxDeviceD3D9::GfxDeviceD3D9() : GfxDeviceStub(kGfxRendererD3D9)
     m_ResolveCopy.colorSurface = 1;
     m_BackBufferColor = RenderSurfaceHandle(&m_ProxyColor);
     m_BackBufferDepth = RenderSurfaceHandle(&m_ProxyDepth);
+    // The engine binds the proxies; the main colour and depth surfaces are
+    // bound in their place.
+    D3D9RenderTargetState& targets = m_Units->targets;
+    targets.colorProxy = &m_ProxyColor;
+    targets.depthProxy = &m_ProxyDepth;
+    targets.realBackColor = &m_MainColor;
+    targets.realBackDepth = &m_MainDepth;
     gCurrentDevice = this;
     SetD3D9PluginObjectQuery(&GetD3DObjectForPlugins);
     InvalidateState();
@@ -97,8 +104,8 @@ GfxDeviceD3D9::GfxDeviceD3D9() : GfxDeviceStub(kGfxRendererD3D9)
 
 GfxDeviceD3D9::~GfxDeviceD3D9()
 {
-    if (m_Units.displays != nullptr)
-        m_Units.displays->DestroyDisplays();
+    if (m_Units->displays != nullptr)
+        m_Units->displays->DestroyDisplays();
     if (m_Device != nullptr)
         NotifyPlugins(kGfxDeviceEventShutdown);
     CleanupBaseResources();
@@ -108,8 +115,7 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
     // Every buffer still registered gives its Direct3D buffer back before
     // the device goes.
     ReleaseAllBuffers();
-    if (m_Units.targets != nullptr)
-        m_Units.targets->ForgetBackBufferSurfaces();
+    ForgetBackBufferTargets();
     ReleaseBackBufferSurfaces();
     if (m_Device != nullptr)
     {
@@ -207,7 +213,7 @@ bool GfxDeviceD3D9::InitializeOrResetD3DDevice(HWND window, int windowWidth, int
     outSamples = params.MultiSampleType == D3DMULTISAMPLE_NONMASKABLE ? int(params.MultiSampleQuality)
                                                                       : int(params.MultiSampleType);
     writeOut();
-    m_BoundDepthFormat = params.AutoDepthStencilFormat;
+    m_AutoDepthFormat = params.AutoDepthStencilFormat;
     m_ProxyColor.width = m_ProxyDepth.width = width;
     m_ProxyColor.height = m_ProxyDepth.height = height;
     m_DepthFormat = DepthKindOfFormat(params.AutoDepthStencilFormat);
@@ -226,8 +232,7 @@ bool GfxDeviceD3D9::InitializeOrResetD3DDevice(HWND window, int windowWidth, int
         // while default-pool objects (dynamic buffers, the frame queue's
         // queries) are held.
         ResetDynamicResources();
-        if (m_Units.targets != nullptr)
-            m_Units.targets->ForgetBackBufferSurfaces();
+        ForgetBackBufferTargets();
         ReleaseBackBufferSurfaces();
         NotifyPlugins(kGfxDeviceEventBeforeReset);
         const HRESULT hr = m_Device->Reset(&m_PresentParams);
@@ -336,7 +341,8 @@ void GfxDeviceD3D9::ReleaseBackBufferSurfaces()
         // The device's binding would hold the depth surface past the release.
         m_Device->SetDepthStencilSurface(nullptr);
     }
-    m_DepthBound = false;
+    m_Units->targets.depthSurfaceBound = false;
+    m_Units->targets.boundDepthFormat = D3DFMT_UNKNOWN;
 }
 
 void GfxDeviceD3D9::SetupBackBufferSurfaces()
@@ -373,7 +379,7 @@ void GfxDeviceD3D9::SetupBackBufferSurfaces()
     m_MainColor.surface->GetDesc(&desc);
     IDirect3DSurface9* depth = nullptr;
     const HRESULT hr =
-        m_Device->CreateDepthStencilSurface(UINT(m_MainColor.width), UINT(m_MainColor.height), m_BoundDepthFormat,
+        m_Device->CreateDepthStencilSurface(UINT(m_MainColor.width), UINT(m_MainColor.height), m_AutoDepthFormat,
                                             desc.MultiSampleType, desc.MultiSampleQuality, TRUE, &depth, nullptr);
     if (SUCCEEDED(hr) && depth != nullptr)
     {
@@ -392,25 +398,8 @@ void GfxDeviceD3D9::SetupBackBufferSurfaces()
 
 void GfxDeviceD3D9::BindBackBuffer()
 {
-    if (m_Units.targets != nullptr)
-    {
-        GfxRenderTargetSetup setup;
-        setup.color[0] = RenderSurfaceHandle(&m_MainColor);
-        setup.depth = RenderSurfaceHandle(&m_MainDepth);
-        setup.colorCount = 1;
-        setup.mipLevel = 0;
-        setup.cubemapFace = -1;
-        setup.flags = 0x10;
-        m_Units.targets->SetRenderTargets(setup);
-        ForgetBlendState();
-        return;
-    }
-    // Without the render-target unit only the back buffer is ever bound.
-    m_Device->SetRenderTarget(0, m_MainColor.surface);
-    m_Device->SetDepthStencilSurface(m_MainDepth.surface);
-    D3DSURFACE_DESC desc{};
-    const bool described = m_MainDepth.surface != nullptr && SUCCEEDED(m_MainDepth.surface->GetDesc(&desc));
-    SetBoundDepth(m_MainDepth.surface != nullptr, described ? desc.Format : D3DFMT_UNKNOWN);
+    RenderSurfaceD3D9* colors[] = {&m_MainColor};
+    BindTargets(colors, 1, &m_MainDepth, 0, -1, kD3D9TargetsForceRebind);
 }
 
 // ---- Frames and presents ----
@@ -462,8 +451,8 @@ void GfxDeviceD3D9::PresentBuffers()
 {
     if (m_DeviceLost || m_Device == nullptr)
         return;
-    if (m_Units.displays != nullptr)
-        m_Units.displays->PresentDisplays();
+    if (m_Units->displays != nullptr)
+        m_Units->displays->PresentDisplays();
     if (m_DeviceLost)
         return;
     if (m_Scaled)
@@ -541,9 +530,9 @@ bool GfxDeviceD3D9::HandleD3DDeviceLost()
     if (hr == D3DERR_DEVICENOTRESET)
     {
         printf_console("  HandleD3DDeviceLost: needs reset, doing it\n");
-        if (m_Units.displays != nullptr)
+        if (m_Units->displays != nullptr)
         {
-            m_Units.displays->ReleaseSwapChains();
+            m_Units->displays->ReleaseSwapChains();
             m_DisplaySwapChainsReleased = true;
         }
         printf_console("FullResetD3DDevice\n");
@@ -563,8 +552,8 @@ bool GfxDeviceD3D9::HandleD3DDeviceLost()
     printf_console("D3Dwindow device not lost anymore\n");
     // Only swap chains that a reset released are made again: the ones of a
     // device that recovered without a reset are still there.
-    if (m_DisplaySwapChainsReleased && m_Units.displays != nullptr)
-        m_Units.displays->RecreateSwapChains();
+    if (m_DisplaySwapChainsReleased && m_Units->displays != nullptr)
+        m_Units->displays->RecreateSwapChains();
     m_DisplaySwapChainsReleased = false;
     m_DeviceLost = false;
     return true;
@@ -573,8 +562,7 @@ bool GfxDeviceD3D9::HandleD3DDeviceLost()
 bool GfxDeviceD3D9::ResetD3DDevice()
 {
     printf_console("ResetD3DDevice\n");
-    if (m_Units.targets != nullptr)
-        m_Units.targets->ForgetBackBufferSurfaces();
+    ForgetBackBufferTargets();
     ReleaseBackBufferSurfaces();
     printf_console("dev->Reset\n");
     NotifyPlugins(kGfxDeviceEventBeforeReset);

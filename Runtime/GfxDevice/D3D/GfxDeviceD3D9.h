@@ -6,8 +6,9 @@
 // bound on queued frames, device loss and recovery, vertex and index
 // buffers and declarations, render state, matrices, viewport, clear and
 // draws. Textures, render surfaces, programs, readback and secondary
-// displays are units of their own (GfxDeviceD3D9Units.h) that the device
-// forwards to. At most one at a time; the thread that owns the device.
+// displays are units of their own whose state the device owns
+// (GfxDeviceD3D9Units.h). At most one at a time; the thread that owns the
+// device.
 
 #include "Compat/D3D9/D3D9Device.h"
 #include "Runtime/GfxDevice/D3D/GfxDeviceD3D9Units.h"
@@ -20,14 +21,8 @@
 #include <map>
 #include <memory>
 
-// The back-end's render surface: the base record, the render-texture format
-// (colour) or depth kind (depth), and the Direct3D texture and surface.
-struct RenderSurfaceD3D9 : RenderSurfaceBase
-{
-    int32_t format;
-    IDirect3DBaseTexture9* texture;
-    IDirect3DSurface9* surface;
-};
+// The back-end's render surface (D3D9RenderSurfaces.h).
+using RenderSurfaceD3D9 = RenderSurfaceD3D9Record;
 
 // A vertex or index buffer; the Direct3D buffer appears at the first
 // UpdateBuffer. Mode 0 is managed (survives a reset), 1 and 2 are dynamic
@@ -114,8 +109,9 @@ public:
                                     int refreshRate, bool fullscreen, int vsyncCount, int antiAliasing, int* colorBytes,
                                     int* desktopBytes, int* depthBytes, int* samples);
 
-    void SetUnits(const D3D9DeviceUnits& units) { m_Units = units; }
-    const D3D9DeviceUnits& GetUnits() const { return m_Units; }
+    // The secondary displays of the display table's owner (null: none).
+    void SetDisplayUnit(D3D9DisplayUnit* displays) { m_Units->displays = displays; }
+    D3D9DeviceUnits& GetUnits() { return *m_Units; }
 
     IDirect3DDevice9* GetD3DDevice() const { return m_Device; }
     const D3DPRESENT_PARAMETERS& GetPresentParams() const { return m_PresentParams; }
@@ -123,14 +119,9 @@ public:
     void SetDeviceLost() { m_DeviceLost = true; }
     bool IsInScene() const { return m_InScene; }
     bool IsBackBufferScaled() const { return m_Scaled; }
-    // Written by render-target binding, read by Clear.
-    void SetBoundDepth(bool bound, D3DFORMAT format)
-    {
-        m_DepthBound = bound;
-        m_BoundDepthFormat = format;
-    }
-    bool IsDepthBound() const { return m_DepthBound; }
-    D3DFORMAT GetBoundDepthFormat() const { return m_BoundDepthFormat; }
+    // The depth surface of the bound targets, as Clear reads it.
+    bool IsDepthBound() const { return m_Units->targets.depthSurfaceBound; }
+    D3DFORMAT GetBoundDepthFormat() const { return m_Units->targets.boundDepthFormat; }
     // The back buffer's records: the real one (scaled only), the main colour
     // surface, the resolve copy and the main depth surface.
     RenderSurfaceD3D9& RealBackBuffer() { return m_RealBackBuffer; }
@@ -274,6 +265,16 @@ private:
     void ApplyStencilFaces();
     bool WindingFlipped() const { return (m_InvertProjectionMatrix != m_UserBackfaceMode) != m_OddNegativeScale; }
     bool ColorWriteAllowed() const;
+    // No sRGB colour surface bound and not the back buffer.
+    bool IsLinearTarget() const;
+    // The targets bound through the render-surface unit; the blend state is
+    // forgotten and the sRGB write shadow follows what the unit sent.
+    void BindTargets(RenderSurfaceD3D9* const* colors, int count, RenderSurfaceD3D9* depth, int mipLevel, int face,
+                     uint32_t flags);
+    // Forget the back buffer's surfaces as remembered or active targets.
+    void ForgetBackBufferTargets();
+    D3D9TextureStore TextureStore() { return {m_Device, m_Units->texturePool, m_Units->textureBindings}; }
+    bool HasMipBias() const;
     void NotifyPlugins(int eventType);
 
     class VertexDeclarations : public VertexDeclarationCache
@@ -291,14 +292,14 @@ private:
     };
 
     IDirect3DDevice9* m_Device = nullptr;
-    D3D9DeviceUnits m_Units;
+    std::unique_ptr<D3D9DeviceUnits> m_Units;
     D3DPRESENT_PARAMETERS m_PresentParams{};
     HWND m_Window = nullptr;
     D3DDISPLAYMODE m_DesktopMode{};
     bool m_Windowed = true;
     bool m_Scaled = false;
-    bool m_DepthBound = false;
-    D3DFORMAT m_BoundDepthFormat = D3DFMT_UNKNOWN;
+    // The depth format of the main depth surface.
+    D3DFORMAT m_AutoDepthFormat = D3DFMT_UNKNOWN;
     bool m_DeviceLost = false;
     bool m_InScene = false;
     RenderSurfaceD3D9 m_RealBackBuffer{};

@@ -166,7 +166,7 @@ DeviceRasterState* GfxDeviceD3D9::CreateRasterState(const GfxRasterState& state)
 
 bool GfxDeviceD3D9::ColorWriteAllowed() const
 {
-    return m_Units.targets == nullptr || m_Units.targets->IsColorWriteAllowed();
+    return IsD3D9ColorWriteAllowed(m_Units->targets);
 }
 
 void GfxDeviceD3D9::SetBlendState(const DeviceBlendState* state)
@@ -308,8 +308,9 @@ void GfxDeviceD3D9::SetRasterState(const DeviceRasterState* state)
 void GfxDeviceD3D9::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    const bool linear = m_Units.targets != nullptr && m_Units.targets->IsLinearTarget();
-    SetRenderStateCached(D3DRS_SRGBWRITEENABLE, enable && !linear ? TRUE : FALSE);
+    const DWORD value = enable && !IsLinearTarget() ? TRUE : FALSE;
+    SetRenderStateCached(D3DRS_SRGBWRITEENABLE, value);
+    m_Units->targets.sRGBWrite = int(value);
 }
 
 void GfxDeviceD3D9::SetUserBackfaceMode(bool enable)
@@ -442,11 +443,11 @@ void GfxDeviceD3D9::Clear(uint32_t flags, const ColorRGBAf& color, float depth, 
     if (m_Device == nullptr)
         return;
     DWORD d3dFlags = flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
-    if (!m_DepthBound)
+    if (!IsDepthBound())
         d3dFlags &= ~(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
     if (!ColorWriteAllowed())
         d3dFlags &= ~D3DCLEAR_TARGET;
-    if (GetD3DFormatStencilBits(m_BoundDepthFormat) == 0)
+    if (GetD3DFormatStencilBits(GetBoundDepthFormat()) == 0)
         d3dFlags &= ~D3DCLEAR_STENCIL;
     m_Device->Clear(0, nullptr, d3dFlags, D3D9ColorFromFloats(color), depth, stencil);
 }
@@ -506,8 +507,9 @@ void GfxDeviceD3D9::InvalidateState()
     m_CurrentStencil = nullptr;
     m_CurrentRaster = nullptr;
     m_CurrentStencilRef = -1;
-    if (m_Units.programs != nullptr)
-        m_Units.programs->InvalidateConstants();
+    m_Units->shaders.Invalidate();
+    m_Units->textureBindings.Invalidate();
+    m_Units->targets.sRGBWrite = -1;
     if (m_Device != nullptr && !m_DeviceLost)
     {
         m_Device->SetVertexShader(nullptr);
@@ -515,218 +517,4 @@ void GfxDeviceD3D9::InvalidateState()
         ApplyCullMode();
         SetRenderStateCached(D3DRS_LOCALVIEWER, TRUE);
     }
-}
-
-// ---- Forwarded to the units ----
-
-void GfxDeviceD3D9::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
-                                    int height, int format, int mipCount, uint32_t uploadFlags, int lightmapFormat,
-                                    int colorSpace)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags,
-                                          lightmapFormat, colorSpace);
-}
-
-void GfxDeviceD3D9::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
-                                           int y, int width, int height, int format, int colorSpace)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
-                                                 colorSpace);
-}
-
-void GfxDeviceD3D9::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                                      int size, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags,
-                                            colorSpace);
-}
-
-void GfxDeviceD3D9::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                                    int depth, int format, int mipCount, uint32_t uploadFlags)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
-}
-
-void GfxDeviceD3D9::DeleteTexture(TextureID texture)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->DeleteTexture(texture);
-}
-
-void GfxDeviceD3D9::SetTextures(int stage, int count, const GfxTextureBinding* textures)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->SetTextures(stage, count, textures);
-}
-
-void GfxDeviceD3D9::SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
-                                     bool hasMipMaps, int colorSpace, int shadowSamplingMode)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->SetTextureParams(texture, dim, filter, wrap, anisoLevel, mipBias, hasMipMaps, colorSpace,
-                                           shadowSamplingMode);
-}
-
-void GfxDeviceD3D9::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->RegisterNativeTexture(texture, nativeTexture);
-}
-
-void GfxDeviceD3D9::UnregisterNativeTexture(TextureID texture)
-{
-    if (m_Units.textures != nullptr)
-        m_Units.textures->UnregisterNativeTexture(texture);
-}
-
-intptr_t GfxDeviceD3D9::GetNativeTexturePointer(TextureID texture)
-{
-    return m_Units.textures != nullptr ? m_Units.textures->GetNativeTexturePointer(texture) : 0;
-}
-
-bool GfxDeviceD3D9::CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
-{
-    return m_Units.targets != nullptr && m_Units.targets->CreateColorSurface(surface, format);
-}
-
-bool GfxDeviceD3D9::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthKind)
-{
-    return m_Units.targets != nullptr && m_Units.targets->CreateDepthSurface(surface, depthKind);
-}
-
-void GfxDeviceD3D9::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
-{
-    if (m_Units.targets != nullptr)
-    {
-        m_Units.targets->DestroySurface(surface);
-        return;
-    }
-    RenderSurfaceD3D9* record = static_cast<RenderSurfaceD3D9*>(surface);
-    if (record->surface != nullptr)
-        record->surface->Release();
-    if (record->texture != nullptr)
-        record->texture->Release();
-    record->surface = nullptr;
-    record->texture = nullptr;
-}
-
-void GfxDeviceD3D9::SetRenderTargets(const GfxRenderTargetSetup& setup)
-{
-    if (m_Units.targets != nullptr)
-    {
-        m_Units.targets->SetRenderTargets(setup);
-        // The colour write mask depends on the target.
-        ForgetBlendState();
-        SetRenderStateCached(D3DRS_SRGBWRITEENABLE, m_SRGBWrite && !m_Units.targets->IsLinearTarget() ? TRUE : FALSE);
-        return;
-    }
-    // Without the unit only the back buffer can be a target.
-    const RenderSurfaceBase* color = setup.color[0].object;
-    if (m_Device != nullptr && setup.colorCount == 1 && (color == &m_ProxyColor || color == &m_MainColor))
-        BindBackBuffer();
-}
-
-RenderSurfaceHandle GfxDeviceD3D9::GetActiveRenderColorSurface(int index) const
-{
-    if (m_Units.targets != nullptr)
-        return m_Units.targets->GetActiveColorSurface(index);
-    return index == 0 ? m_BackBufferColor : RenderSurfaceHandle();
-}
-
-RenderSurfaceHandle GfxDeviceD3D9::GetActiveRenderDepthSurface() const
-{
-    return m_Units.targets != nullptr ? m_Units.targets->GetActiveDepthSurface() : m_BackBufferDepth;
-}
-
-int GfxDeviceD3D9::GetActiveRenderTargetCount() const
-{
-    return m_Units.targets != nullptr ? m_Units.targets->GetActiveTargetCount() : 1;
-}
-
-void GfxDeviceD3D9::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
-{
-    if (m_Units.targets != nullptr)
-        m_Units.targets->ResolveColorSurface(source, destination);
-}
-
-void GfxDeviceD3D9::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
-{
-    if (m_Units.targets != nullptr)
-        m_Units.targets->ResolveDepthIntoTexture(color, depth);
-}
-
-GpuProgram* GfxDeviceD3D9::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
-{
-    return m_Units.programs != nullptr ? m_Units.programs->CreateGpuProgram(programType, source, output) : nullptr;
-}
-
-void GfxDeviceD3D9::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                                         const uint8_t* const* paramsBuffer)
-{
-    if (m_Units.programs != nullptr)
-        m_Units.programs->SetShadersThreadable(programs, params, paramsBuffer);
-}
-
-void GfxDeviceD3D9::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
-{
-    if (m_Units.programs != nullptr)
-        m_Units.programs->SetShaderPropertiesCopied(properties);
-}
-
-bool GfxDeviceD3D9::IsShaderActive(int stage) const
-{
-    return m_Units.programs != nullptr && m_Units.programs->IsShaderActive(stage);
-}
-
-void GfxDeviceD3D9::DestroyGpuProgram(GpuProgram* program)
-{
-    if (m_Units.programs != nullptr)
-        m_Units.programs->DestroyGpuProgram(program);
-    else
-        GfxDevice::DestroyGpuProgram(program);
-}
-
-void GfxDeviceD3D9::DestroySubProgram(ShaderLang::SubProgram* subProgram)
-{
-    if (m_Units.programs != nullptr)
-        m_Units.programs->DestroySubProgram(subProgram);
-    else
-        GfxDeviceStub::DestroySubProgram(subProgram);
-}
-
-void GfxDeviceD3D9::BeforeDrawCall()
-{
-    if (m_Units.programs != nullptr)
-        m_Units.programs->BeforeDrawCall();
-}
-
-bool GfxDeviceD3D9::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
-{
-    return m_Units.readback != nullptr && m_Units.readback->CaptureScreenshot(x, y, width, height, rgba32);
-}
-
-bool GfxDeviceD3D9::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
-{
-    return m_Units.readback != nullptr && m_Units.readback->ReadbackImage(image, x, y, width, height, destX, destY);
-}
-
-void GfxDeviceD3D9::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
-                                          int height)
-{
-    if (m_Units.readback != nullptr)
-        m_Units.readback->GrabIntoRenderTexture(color, depth, x, y, width, height);
-}
-
-bool GfxDeviceD3D9::ActivateDisplay(uint32_t displayIndex)
-{
-    return m_Units.displays != nullptr && m_Units.displays->ActivateDisplay(displayIndex);
-}
-
-bool GfxDeviceD3D9::SetActiveDisplay(uint32_t displayIndex)
-{
-    return m_Units.displays != nullptr && m_Units.displays->SetDisplayRenderTarget(displayIndex);
 }

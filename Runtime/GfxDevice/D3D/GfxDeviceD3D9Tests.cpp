@@ -9,10 +9,16 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Tests/Support/StdoutCapture.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/GameBuilder/ShaderModel3Assembler.h"
+#include "Tools/GameBuilder/ShaderModel3Programs.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +109,7 @@ protected:
             return false;
         EXPECT_TRUE(m_Device->InitializeOrResetD3DDevice(nullptr, kSide, kSide, kSide, kSide, 0, false, 0, 0, nullptr,
                                                          nullptr, nullptr, nullptr));
-        m_Device->SetUnits(m_Units);
+        m_Device->SetDisplayUnit(m_Displays);
         return true;
     }
     void DestroyDevice()
@@ -267,7 +273,7 @@ protected:
     }
 
     GfxDeviceD3D9* m_Device = nullptr;
-    D3D9DeviceUnits m_Units;
+    D3D9DisplayUnit* m_Displays = nullptr;
     GfxBuffer* m_Vertices = nullptr;
     GfxBuffer* m_Indices = nullptr;
     GfxBuffer* m_Dynamic = nullptr;
@@ -531,7 +537,7 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         SCOPED_TRACE(c.name);
         DestroyDevice();
         RecordingDisplays displays;
-        m_Units.displays = &displays;
+        m_Displays = &displays;
         if (!MakeDevice())
             GTEST_SKIP() << "no Vulkan device";
         m_Dynamic = m_Device->CreateVertexBuffer();
@@ -584,7 +590,7 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         ExpectScene(kScene, Rgb(black));
         m_Device->PresentBuffers();
         EXPECT_FALSE(m_Device->IsDeviceLost());
-        m_Units.displays = nullptr;
+        m_Displays = nullptr;
         DestroyDevice();
         EXPECT_EQ(displays.destroyed, 1);
     }
@@ -596,7 +602,7 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
 TEST_F(GfxDeviceD3D9Test, RecoveryWithoutAResetKeepsSurfacesAndSwapChains)
 {
     RecordingDisplays displays;
-    m_Units.displays = &displays;
+    m_Displays = &displays;
     if (!MakeDevice())
         GTEST_SKIP() << "no Vulkan device";
     IDirect3DSurface9* color = m_Device->MainColor().surface;
@@ -611,7 +617,7 @@ TEST_F(GfxDeviceD3D9Test, RecoveryWithoutAResetKeepsSurfacesAndSwapChains)
     EXPECT_EQ(gDeviceEvents[kGfxDeviceEventAfterReset], afterResets);
     EXPECT_EQ(displays.released, 0);
     EXPECT_EQ(displays.recreated, 0);
-    m_Units.displays = nullptr;
+    m_Displays = nullptr;
     DestroyDevice();
 }
 
@@ -825,3 +831,113 @@ TEST(GfxDeviceD3D9Operations, OnlyFeaturesDirect3D9LacksKeepTheBaseBodies)
                      "SetStereoTarget ");
 }
 } // namespace
+
+// The builder's shader model 3 blit programs, made by the device, draw a
+// 2 x 2 texture uploaded through it over the whole target; the screenshot
+// (bottom row first, alpha 255 from the X8R8G8B8 back buffer) shows each
+// texel over its quarter. Pixels next to the middle lines are not compared.
+TEST_F(GfxDeviceD3D9Test, ShaderModel3ProgramsDrawAnUploadedTextureReadBackByTheScreenshot)
+{
+    if (!MakeDevice())
+        GTEST_SKIP() << "no Vulkan device";
+    auto program = [&](int type, const char* source) -> GpuProgram*
+    {
+        std::vector<uint32_t> tokens;
+        std::string error;
+        EXPECT_TRUE(AssembleShaderModel3("quad", source, &tokens, &error)) << error;
+        CreateGpuProgramOutput output;
+        output.sourceLength = tokens.size() * 4;
+        return m_Device->CreateGpuProgram(type, reinterpret_cast<const char*>(tokens.data()), output);
+    };
+    GpuProgram* vertex = program(kD3D9ProgramTypeVertex30, kShaderModel3MvpTexcoordVertexProgram);
+    GpuProgram* pixel = program(kD3D9ProgramTypePixel30, kShaderModel3BlitPixelProgram);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_TRUE(vertex->IsSupported());
+    EXPECT_TRUE(pixel->IsSupported());
+
+    // Texels in memory order: the first row is the top of the picture.
+    const uint8_t texels[4][4] = {{200, 30, 10, 255}, {20, 180, 40, 255}, {50, 60, 220, 255}, {240, 230, 90, 255}};
+    const TextureID texture = 41;
+    CreateTextureIdMap();
+    m_Device->UploadTexture2D(texture, kTexDim2D, &texels[0][0], sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    m_Device->SetTextureParams(texture, kTexDim2D, 0, 1, 1, 0.0f, false, 0, 0);
+    EXPECT_NE(m_Device->GetNativeTexturePointer(texture), 0);
+
+    GpuProgramParameters vertexParams;
+    vertexParams.AddMatrixParam("glstate_matrix_mvp", 0, kShaderParamFloat, 4, 4, -1, nullptr);
+    GpuProgramParameters pixelParams;
+    pixelParams.AddTextureParam("_MainTex", 0, 0, kTexDim2D, nullptr);
+    // Each stream: no values (-1), then the texture section.
+    const int32_t noTextures[2] = {-1, 0};
+    std::vector<uint8_t> pixelStream(8 + sizeof(GfxTextureBinding));
+    const int32_t oneTexture[2] = {-1, 1};
+    const GfxTextureBinding binding = {0, 0, texture};
+    std::memcpy(pixelStream.data(), oneTexture, 8);
+    std::memcpy(pixelStream.data() + 8, &binding, sizeof(binding));
+    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel};
+    const GpuProgramParameters* params[kGfxStageCount] = {nullptr, &vertexParams, &pixelParams};
+    const uint8_t* streams[kGfxStageCount] = {nullptr, reinterpret_cast<const uint8_t*>(noTextures),
+                                              pixelStream.data()};
+
+    // Positions in clip space through the identity matrices; v = 0 at the top.
+    const float vertices[4][5] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    m_Vertices = m_Device->CreateVertexBuffer();
+    m_Indices = m_Device->CreateIndexBuffer();
+    m_Device->UpdateBuffer(m_Vertices, kGfxBufferUsageStatic, 0, sizeof(vertices), vertices, 0);
+    m_Device->UpdateBuffer(m_Indices, kGfxBufferUsageStatic, 0, sizeof(indices), indices, 0);
+    ChannelLayout layout{};
+    layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelTexCoord0] = {0, 12, kChannelFormatFloat, 2};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+
+    m_Device->BeginFrame();
+    m_Device->SetWorldMatrix(Matrix4x4f::identity);
+    m_Device->SetViewMatrix(Matrix4x4f::identity);
+    m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    m_Device->SetRasterState(m_Device->CreateRasterState(raster));
+    GfxDepthState depth;
+    depth.depthFunc = 8;
+    m_Device->SetDepthState(m_Device->CreateDepthState(depth));
+    m_Device->SetViewport(RectT<int>(0, 0, kSide, kSide));
+    m_Device->SetShadersThreadable(programs, params, streams);
+    EXPECT_TRUE(m_Device->IsShaderActive(1));
+    EXPECT_TRUE(m_Device->IsShaderActive(2));
+    const VertexStreamSource stream = {m_Vertices, 20};
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    m_Device->DrawBuffers(m_Indices, &stream, 1, &range, 1, declaration, ChannelAssigns());
+    m_Device->EndFrame();
+
+    std::vector<uint8_t> shot(kSide * kSide * 4);
+    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, kSide, kSide, shot.data()));
+    int compared = 0;
+    for (int row = 0; row < kSide; ++row)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const int y = kSide - 1 - row; // from the top
+            if (x == kSide / 2 - 1 || x == kSide / 2 || y == kSide / 2 - 1 || y == kSide / 2)
+                continue;
+            const uint8_t* texel = texels[(y >= kSide / 2 ? 2 : 0) + (x >= kSide / 2 ? 1 : 0)];
+            const uint8_t* pixel = &shot[size_t(row * kSide + x) * 4];
+            ++compared;
+            ASSERT_EQ(std::vector<int>(pixel, pixel + 4), std::vector<int>({texel[0], texel[1], texel[2], 255}))
+                << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(compared, (kSide - 2) * (kSide - 2));
+    EXPECT_EQ(TakeD3D9DebugLogForTests().find("refus"), std::string::npos);
+
+    m_Device->DestroyGpuProgram(vertex);
+    m_Device->DestroyGpuProgram(pixel);
+    EXPECT_FALSE(m_Device->IsShaderActive(1));
+    EXPECT_FALSE(m_Device->IsShaderActive(2));
+    m_Device->DeleteTexture(texture);
+    DestroyTextureIdMap();
+}
