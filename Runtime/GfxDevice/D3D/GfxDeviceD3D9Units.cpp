@@ -167,8 +167,8 @@ void GfxDeviceD3D9::SetRenderTargets(const GfxRenderTargetSetup& setup)
     if (m_Device == nullptr)
         return;
     RenderSurfaceD3D9* colors[D3D9RenderTargetState::kMaxTargets] = {};
-    const int count = std::clamp(int(setup.colorCount), 0, std::min(D3D9RenderTargetState::kMaxTargets,
-                                                                     int(kMaxSupportedRenderTargets)));
+    const int count = std::clamp(int(setup.colorCount), 0,
+                                 std::min(D3D9RenderTargetState::kMaxTargets, int(kMaxSupportedRenderTargets)));
     for (int slot = 0; slot < count; ++slot)
         colors[slot] = AsRecord(setup.color[slot].object);
     BindTargets(colors, count, AsRecord(setup.depth.object), setup.mipLevel, setup.cubemapFace, setup.flags);
