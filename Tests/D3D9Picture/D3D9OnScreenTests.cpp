@@ -6,7 +6,8 @@
 // layer over vkd3d on Mesa's software Vulkan device). The script asks for a
 // screenshot at its fifth frame and quits at its twelfth. The screenshots
 // must agree within 3 of 255 per channel on all but 1% of the pixels and show
-// more than the background; both players end by themselves with code 0, the
+// more than the background, and the two players' draw lists (mesh, material,
+// pass, render state) must be equal; both players end by themselves with code 0, the
 // Direct3D 9 one says it made that device and reports no program or script
 // failure and no object alive at the device's release. A second play has the
 // stand-in answer its third present with a lost device and the first test
@@ -17,6 +18,7 @@
 // the texture is not drawn again and the quad showing it samples another.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/DrawListCompare.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/PicturePng.h"
@@ -45,6 +47,8 @@ struct Play
     int exitCode = -1;
     std::string log;
     PictureImage shot;
+    // The player's draw list, one line per draw.
+    std::vector<std::string> draws;
 };
 
 Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option, const std::string& name)
@@ -52,12 +56,18 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option, 
     Play play;
     const fs::path log = work.path / ("player-" + name + ".log");
     const fs::path shot = work.path / ("shot-" + name + ".png");
+    const fs::path draws = work.path / ("draws-" + name + ".txt");
+    std::error_code ignored;
+    fs::remove(draws, ignored);
+    setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
     ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
                        std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight), option, "-shot",
                        shot.string()});
+    unsetenv("QUELT_DRAW_LIST");
     if (!game.Started())
         return play;
     play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
+    play.draws = draw_list::Read(draws.string());
     play.log = on_screen_game::ReadText(log);
     play.shot = DecodePicturePng(shot.string());
     return play;
@@ -105,6 +115,10 @@ void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const std::string& name, cons
     EXPECT_EQ(d3d9.shot.height, kWindowHeight);
     if (!comparePictures)
         return;
+    // Both devices were asked for the same draws (mesh, material, pass and
+    // render state), frame by frame.
+    EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
+    EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
     EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
         << "the Core device's screenshot shows hardly more than the background";
     const ImageDifference difference = CompareImages(core.shot, d3d9.shot, kTolerance);
