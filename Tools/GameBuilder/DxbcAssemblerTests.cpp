@@ -469,6 +469,10 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     sources.push_back({"terrain detail mesh vertex", DxbcTerrainDetailVertexProgram(false)});
     sources.push_back({"terrain detail billboard vertex", DxbcTerrainDetailVertexProgram(true)});
     sources.push_back({"terrain detail pixel", kDxbcTerrainDetailPixelProgram});
+    sources.push_back({"lit g-buffer pixel", kDxbcLitGBufferPixelProgram});
+    sources.push_back({"lit pre-pass base pixel", kDxbcLitPrePassBasePixelProgram});
+    sources.push_back({"lit pre-pass final pixel", DxbcLitPrePassFinalPixelProgram(false)});
+    sources.push_back({"lit pre-pass final hdr pixel", DxbcLitPrePassFinalPixelProgram(true)});
     // The terrain's splat passes of each material type, with and without
     // normal maps, each shadow in the first pass and the add passes (the
     // cone with the spot light's shadows).

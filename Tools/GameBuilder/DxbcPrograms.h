@@ -1912,3 +1912,85 @@ mul o0.xyz, r0.xyzx, v2.xyzx
 mov o0.w, l(1.0, 1.0, 1.0, 1.0)
 ret
 )";
+
+// The deferred lit shader's G-buffer pass: _MainTex (t0, s0) tinted by
+// _Color (cb0[0]) into the first target (opaque), black into the second
+// (no specular), the normalized world normal moved into 0..1 into the third
+// and, into the lighting buffer, the ambient light: 2^-(albedo times
+// quelt_Ambient (cb0[1]) times 0.5).
+inline const char* const kDxbcLitGBufferPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xyz
+input TEXCOORD 2 v3 xyz
+output SV_Target 0 o0 xyzw
+output SV_Target 1 o1 xyzw
+output SV_Target 2 o2 xyzw
+output SV_Target 3 o3 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v3.xyz
+dcl_output o0.xyzw
+dcl_output o1.xyzw
+dcl_output o2.xyzw
+dcl_output o3.xyzw
+dcl_temps 2
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul r0.xyz, r0.xyzx, cb0[0].xyzx
+mov o0.xyz, r0.xyzx
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+mov o1.xyzw, l(0.0, 0.0, 0.0, 0.0)
+dp3 r1.x, v3.xyzx, v3.xyzx
+rsq r1.x, r1.xxxx
+mul r1.xyz, v3.xyzx, r1.xxxx
+mad o2.xyz, r1.xyzx, l(0.5, 0.5, 0.5, 0.5), l(0.5, 0.5, 0.5, 0.5)
+mov o2.w, l(1.0, 1.0, 1.0, 1.0)
+mul r0.xyz, r0.xyzx, cb0[1].xyzx
+mul r0.xyz, r0.xyzx, l(-0.5, -0.5, -0.5, -0.5)
+exp o3.xyz, r0.xyzx
+mov o3.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The legacy deferred lighting path's base pass of the lit shader: the
+// normalized world normal moved into 0..1, alpha 0.
+inline const char* const kDxbcLitPrePassBasePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xyz
+input TEXCOORD 2 v3 xyz
+output SV_Target 0 o0 xyzw
+dcl_input_ps linear v3.xyz
+dcl_output o0.xyzw
+dcl_temps 1
+dp3 r0.x, v3.xyzx, v3.xyzx
+rsq r0.x, r0.xxxx
+mul r0.xyz, v3.xyzx, r0.xxxx
+mad o0.xyz, r0.xyzx, l(0.5, 0.5, 0.5, 0.5), l(0.5, 0.5, 0.5, 0.5)
+mov o0.w, l(0.0, 0.0, 0.0, 0.0)
+ret
+)";
+
+// Its final pass: _MainTex (t0, s0) tinted by _Color (cb0[0]) lit by half
+// of quelt_Ambient (cb0[1]) plus the light buffer's light at the pixel
+// (_LightBuffer, t1 and s1, at the pixel's position over xy of
+// _ScreenParams, cb0[2]): -log2 of its 2^-light kept above 1/1024, or for
+// an HDR camera (hdr) the light itself; the albedo's alpha.
+inline std::string DxbcLitPrePassFinalPixelProgram(bool hdr)
+{
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[3]\n"
+                       "dcl_sampler s0\ndcl_sampler s1\ndcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
+                       "dcl_input_ps_siv linear_noperspective v0.xy, position\ndcl_input_ps linear v1.xy\n"
+                       "dcl_output o0.xyzw\ndcl_temps 2\n"
+                       "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nmul r0.xyzw, r0.xyzw, cb0[0].xyzw\n"
+                       "div r1.xy, v0.xyxx, cb0[2].xyxx\nsample r1.xyzw, r1.xyxx, t1.xyzw, s1\n";
+    if (!hdr)
+        text += "max r1.xyz, r1.xyzx, l(0.0009765625, 0.0009765625, 0.0009765625, 0.0009765625)\n"
+                "log r1.xyz, r1.xyzx\nmul r1.xyz, r1.xyzx, l(-1.0, -1.0, -1.0, -1.0)\n";
+    text += "mad r1.xyz, cb0[1].xyzx, l(0.5, 0.5, 0.5, 0.5), r1.xyzx\nmul o0.xyz, r0.xyzx, r1.xyzx\n"
+            "mov o0.w, r0.w\nret\n";
+    return text;
+}

@@ -1825,6 +1825,44 @@ const TeamMadeD3D12Pair kLitAddPairs[4] = {{&kLitVertexStage, &kLitAddPixelStage
                                            {&kLitVertexStage, &kLitAddPixelStages[1]},
                                            {&kLitVertexStage, &kLitAddPixelStages[2]},
                                            {&kLitVertexStage, &kLitAddPixelStages[3]}};
+// The deferred lit shader's G-buffer pass and the legacy deferred lighting
+// path's base and final passes (the final one for 8-bit and HDR light
+// buffers).
+const TeamMadeD3D12Stage kLitGBufferPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                  kDxbcLitGBufferPixelProgram,
+                                                  0,
+                                                  32,
+                                                  {{"_Color", 0, false}, {"quelt_Ambient", 16, false}},
+                                                  "_MainTex",
+                                                  {}};
+const TeamMadeD3D12Pair kLitGBufferPair = {&kLitVertexStage, &kLitGBufferPixelStage};
+const TeamMadeD3D12Stage kLitPrePassBasePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcLitPrePassBasePixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kLitPrePassBasePair = {&kLitVertexStage, &kLitPrePassBasePixelStage};
+const std::string kLitPrePassFinalSources[2] = {DxbcLitPrePassFinalPixelProgram(false),
+                                                DxbcLitPrePassFinalPixelProgram(true)};
+const std::vector<TeamMadeD3D12Parameter> kLitPrePassFinalParameters = {
+    {"_Color", 0, false}, {"quelt_Ambient", 16, false}, {"_ScreenParams", 32, false}};
+const TeamMadeD3D12Stage kLitPrePassFinalPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitPrePassFinalSources[0].c_str(),
+     0,
+     48,
+     kLitPrePassFinalParameters,
+     "_MainTex",
+     {},
+     "_LightBuffer"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitPrePassFinalSources[1].c_str(),
+     0,
+     48,
+     kLitPrePassFinalParameters,
+     "_MainTex",
+     {},
+     "_LightBuffer"},
+};
+const TeamMadeD3D12Pair kLitPrePassFinalPairs[2] = {{&kLitVertexStage, &kLitPrePassFinalPixelStages[0]},
+                                                    {&kLitVertexStage, &kLitPrePassFinalPixelStages[1]}};
 // The screen-space shadow collector with native maps: one map, cascades by
 // split spheres or by split planes.
 const std::string kCollectShadowsPixelSources[3] = {DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSingle),
@@ -2551,6 +2589,10 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
+        {kLitGBufferGLSL, "", &kLitGBufferPair},
+        {kLitPrePassBaseGLSL, "", &kLitPrePassBasePair},
+        {kLitPrePassFinalGLSL, "", &kLitPrePassFinalPairs[0]},
+        {kLitPrePassFinalGLSL, "QUELT_HDR_ON", &kLitPrePassFinalPairs[1]},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[1]},

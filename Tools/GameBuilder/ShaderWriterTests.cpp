@@ -467,6 +467,85 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     }
 }
 
+// The deferred lit shader's Direct3D records after the forward and before
+// the caster's: the G-buffer pass writing four targets from the albedo and
+// the ambient, the legacy path's base pass (the normal, no buffer) and its
+// final pass for 8-bit and HDR light buffers, reading the light buffer at
+// slot 1; all over the lit vertex program.
+TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLegacyPasses)
+{
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitDeferredShaderFileName);
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitDeferredShaderFileName);
+    ASSERT_GE(records.size(), 2 * variants.size());
+    const size_t first = records.size() - 2 * variants.size();
+    const struct
+    {
+        int program;
+        const char* keywords;
+        int pixelSize;
+        std::vector<std::string> vectors;
+        std::vector<std::string> textures;
+        int targets;
+    } cases[] = {
+        {2, "", 32, {"_Color", "quelt_Ambient"}, {"_MainTex"}, 4},
+        {3, "", 0, {}, {}, 1},
+        {4, "", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+        {4, "QUELT_HDR_ON", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string("program ") + std::to_string(c.program) + " " + c.keywords);
+        size_t v = 0;
+        for (; v < variants.size(); ++v)
+        {
+            std::string joined;
+            for (const std::string& keyword : *variants[v].keywords)
+                joined += (joined.empty() ? "" : " ") + keyword;
+            if (variants[v].program == c.program && joined == c.keywords)
+                break;
+        }
+        ASSERT_LT(v, variants.size());
+        EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex);
+        const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+        EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
+                  kShaderGpuProgramDX11PixelSM50);
+        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+        ASSERT_NE(sub, nullptr);
+        const uint8_t prefix[5] = {1, uint8_t(c.textures.size()), uint8_t(c.pixelSize > 0 ? 1 : 0),
+                                   uint8_t(c.textures.size()), 0};
+        EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+        if (c.pixelSize > 0)
+        {
+            ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            EXPECT_EQ(sub->constantBuffers[0].size, c.pixelSize);
+            ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), c.vectors.size());
+            for (size_t i = 0; i < c.vectors.size(); ++i)
+            {
+                EXPECT_EQ(sub->constantBuffers[0].vectorParams[i].name.c_str(), c.vectors[i]);
+                EXPECT_EQ(sub->constantBuffers[0].vectorParams[i].index, int(16 * i));
+            }
+        }
+        else
+            EXPECT_TRUE(sub->constantBuffers.empty());
+        ASSERT_EQ(sub->textureParams.size(), c.textures.size());
+        for (size_t i = 0; i < c.textures.size(); ++i)
+        {
+            EXPECT_EQ(sub->textureParams[i].name.c_str(), c.textures[i]);
+            EXPECT_EQ(sub->textureParams[i].index, int(i));
+            EXPECT_EQ(sub->textureParams[i].samplerIndex, int(i));
+        }
+        // One output signature element per target the pass writes.
+        const std::string source = variants[v].pair->pixel->source;
+        int targets = 0;
+        for (size_t at = source.find("output SV_Target"); at != std::string::npos;
+             at = source.find("output SV_Target", at + 1))
+            ++targets;
+        EXPECT_EQ(targets, c.targets);
+        // The HDR buffer holds the light itself: no decoding.
+        EXPECT_EQ(source.find("log ") != std::string::npos, c.program == 4 && std::string(c.keywords).empty());
+    }
+}
+
 // The terrain's Direct3D records, in each material type's first-pass and
 // add-pass shaders: a pair for each shadow set of the first pass and each
 // added light, with and without the layers' normal maps, the lit vertex
