@@ -2562,6 +2562,96 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
     return nullptr;
 }
 
+// The deferred paths' light passes, per keyword set of
+// kDeferredLightKeywords and kind (0 the deferred shading path's, 1 and 2
+// the legacy path's into 8-bit and HDR light buffers), over the position
+// alone; and the deferred shading path's last pass.
+struct DeferredLightPairs
+{
+    std::vector<std::string> sources;
+    std::vector<TeamMadeD3D12Stage> stages;
+    std::vector<TeamMadeD3D12Pair> pairs;
+};
+// The light type (0 directional, 1 spot, 2 point) and shadow of
+// DxbcDeferredLightPixelProgram for a keyword set.
+std::pair<int, int> DeferredLightVariant(const std::string& set)
+{
+    const auto has = [&set](const char* keyword) { return set.find(keyword) != std::string::npos; };
+    const int light = has("DIRECTIONAL") ? 0 : has("SPOT") ? 1 : 2;
+    int shadow = 0;
+    if (has("SHADOWS_SCREEN"))
+        shadow = 1;
+    else if (has("SHADOWS_CUBE"))
+        shadow = 6;
+    else if (has("SHADOWS_DEPTH"))
+        shadow = (has("SHADOWS_NATIVE") ? 2 : 4) + (has("SHADOWS_SOFT") ? 1 : 0);
+    return {light, shadow};
+}
+const DeferredLightPairs& AllDeferredLightPairs()
+{
+    static const DeferredLightPairs built = []
+    {
+        DeferredLightPairs all;
+        const size_t count = std::size(kDeferredLightKeywords);
+        all.sources.reserve(3 * count);
+        all.stages.reserve(3 * count);
+        all.pairs.reserve(3 * count);
+        for (int kind = 0; kind < 3; ++kind)
+            for (const char* set : kDeferredLightKeywords)
+            {
+                const auto [light, shadow] = DeferredLightVariant(set);
+                all.sources.push_back(DxbcDeferredLightPixelProgram(light, shadow, kind));
+                std::vector<TeamMadeD3D12Parameter> parameters = {{"_ScreenParams", 0, false},
+                                                                  {"_CameraToWorld", 16, true},
+                                                                  {"quelt_CameraInvProjection", 80, true},
+                                                                  {"_LightMatrix0", 144, true},
+                                                                  {"_LightPos", 208, false},
+                                                                  {"_LightDir", 224, false},
+                                                                  {"_LightColor", 240, false},
+                                                                  {"_ProjectionParams", 256, false}};
+                if (shadow == 6)
+                    parameters = CubeShadowParameters(272, parameters);
+                else if (shadow >= 2)
+                    parameters = MapShadowParameters(272, shadow == 3 || shadow == 5, parameters);
+                TeamMadeD3D12Stage stage = {
+                    kShaderGpuProgramDX11PixelSM50, nullptr, 0, 16 * DxbcDeferredLightRegisters(shadow), parameters,
+                    "_CameraDepthTexture",          {}};
+                if (shadow != 0)
+                    stage.secondTexture = "_ShadowMapTexture";
+                if (shadow == 6)
+                    stage.secondTextureDimension = 4;
+                if (kind == 0)
+                    stage.moreTextures = {"_CameraGBufferTexture2", "_CameraGBufferTexture0"};
+                else
+                    stage.moreTextures = {"_CameraNormalsTexture"};
+                all.stages.push_back(stage);
+            }
+        for (size_t i = 0; i < all.stages.size(); ++i)
+        {
+            all.stages[i].source = all.sources[i].c_str();
+            all.pairs.push_back({&kErrorVertexStage, &all.stages[i]});
+        }
+        return all;
+    }();
+    return built;
+}
+const TeamMadeD3D12Pair* FindDeferredLightPair(const char* glsl, const std::string& set)
+{
+    const int kind = glsl == kDeferredLightGLSL     ? 0
+                     : glsl == kPrePassLightGLSL    ? 1
+                     : glsl == kPrePassLightHDRGLSL ? 2
+                                                    : -1;
+    if (kind < 0)
+        return nullptr;
+    for (size_t k = 0; k < std::size(kDeferredLightKeywords); ++k)
+        if (set == kDeferredLightKeywords[k])
+            return &AllDeferredLightPairs().pairs[size_t(kind) * std::size(kDeferredLightKeywords) + k];
+    return nullptr;
+}
+const TeamMadeD3D12Stage kDeferredFinalPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcDeferredFinalPixelProgram, -1, 0, {}, "_LightBuffer", {}};
+const TeamMadeD3D12Pair kDeferredFinalPair = {&kBlitCopyVertexStage, &kDeferredFinalPixelStage};
+
 const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
     std::string set;
@@ -2593,6 +2683,7 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitPrePassBaseGLSL, "", &kLitPrePassBasePair},
         {kLitPrePassFinalGLSL, "", &kLitPrePassFinalPairs[0]},
         {kLitPrePassFinalGLSL, "QUELT_HDR_ON", &kLitPrePassFinalPairs[1]},
+        {kDeferredFinalGLSL, "", &kDeferredFinalPair},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[1]},
@@ -2612,6 +2703,8 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
             return entry.pair;
+    if (const TeamMadeD3D12Pair* light = FindDeferredLightPair(glsl, set))
+        return light;
     // The terrain's splat passes (the vertex stage is the lit one).
     return FindTerrainSplatPair(glsl, set);
 }

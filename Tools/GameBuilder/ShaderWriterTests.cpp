@@ -546,6 +546,82 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
     }
 }
 
+// The deferred paths' light materials: a Direct3D pair for each light and
+// shadow set of both light programs, the position alone in, the depth at
+// slot 0, a shadow's map at 1 (a point light's a cube), the G-buffer's
+// normal and albedo (or the legacy path's normals) from slot 2; the
+// buffer's size by the shadow. The deferred shading material's last pass
+// decodes the lighting buffer.
+TEST(ShaderWriter, TheDeferredLightMaterialsStoreDirect3DProgramsForEachLightAndShadow)
+{
+    for (const char* file : {kDeferredShadingShaderFileName, kPrePassLightingShaderFileName})
+    {
+        SCOPED_TRACE(file);
+        const bool deferred = std::strcmp(file, kDeferredShadingShaderFileName) == 0;
+        const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(file);
+        // 13 light and shadow sets per light program, the last pass.
+        ASSERT_EQ(variants.size(), deferred ? 14u : 26u);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        const size_t first = records.size() - 2 * variants.size();
+        for (size_t v = 0; v < variants.size(); ++v)
+        {
+            std::string set;
+            for (const std::string& keyword : *variants[v].keywords)
+                set += (set.empty() ? "" : " ") + keyword;
+            SCOPED_TRACE("program " + std::to_string(variants[v].program) + " " + set);
+            const std::vector<uint8_t>& vertexRecord = records[first + 2 * v];
+            const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+            std::unique_ptr<ParsedSubProgram> vertex(
+                ReadSubProgramRecord(vertexRecord.data(), vertexRecord.data() + vertexRecord.size()));
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(vertex, nullptr);
+            ASSERT_NE(sub, nullptr);
+            if (deferred && variants[v].program == 1)
+            {
+                EXPECT_TRUE(sub->constantBuffers.empty());
+                ASSERT_EQ(sub->textureParams.size(), 1u);
+                EXPECT_EQ(std::string(sub->textureParams[0].name.c_str()), "_LightBuffer");
+                continue;
+            }
+            EXPECT_EQ(vertex->channels.channels[0], 0);
+            for (int input = 1; input < kParsedVertexInputCount; ++input)
+                EXPECT_LT(vertex->channels.channels[input], 0) << input;
+            const bool cube = set.find("SHADOWS_CUBE") != std::string::npos;
+            const bool shadowed = set.find("SHADOWS_") != std::string::npos;
+            const bool soft = set.find("SHADOWS_SOFT") != std::string::npos;
+            const int size = set.find("SHADOWS_DEPTH") != std::string::npos ? (soft ? 432 : 368) : cube ? 304 : 272;
+            ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            EXPECT_EQ(sub->constantBuffers[0].size, size);
+            EXPECT_EQ(sub->constantBuffers[0].matrixParams.size(),
+                      set.find("SHADOWS_DEPTH") != std::string::npos ? 4u : 3u);
+            std::vector<std::pair<std::string, int>> textures = {{"_CameraDepthTexture", 0}};
+            if (shadowed)
+                textures.push_back({"_ShadowMapTexture", 1});
+            if (deferred)
+                textures.insert(textures.end(), {{"_CameraGBufferTexture2", 2}, {"_CameraGBufferTexture0", 3}});
+            else
+                textures.push_back({"_CameraNormalsTexture", 2});
+            ASSERT_EQ(sub->textureParams.size(), textures.size());
+            for (size_t t = 0; t < textures.size(); ++t)
+            {
+                EXPECT_EQ(std::string(sub->textureParams[t].name.c_str()), textures[t].first);
+                EXPECT_EQ(sub->textureParams[t].index, textures[t].second);
+                EXPECT_EQ(sub->textureParams[t].samplerIndex, textures[t].second);
+                EXPECT_EQ(sub->textureParams[t].dimension, cube && t == 1 ? kTexDimCube : kTexDim2D);
+            }
+            // The prefix counts the slots up to the last one.
+            const uint8_t slots = uint8_t(textures.back().second + 1);
+            const uint8_t prefix[5] = {1, slots, 1, slots, 0};
+            EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            // The legacy path's HDR buffer holds the light; the others 2^-light.
+            const std::string source = variants[v].pair->pixel->source;
+            EXPECT_EQ(source.find("exp ") == std::string::npos, !deferred && variants[v].program == 1);
+            const bool compares = set.find("SHADOWS_NATIVE") != std::string::npos;
+            EXPECT_EQ(source.find("sample_c_lz") != std::string::npos, compares);
+        }
+    }
+}
+
 // The terrain's Direct3D records, in each material type's first-pass and
 // add-pass shaders: a pair for each shadow set of the first pass and each
 // added light, with and without the layers' normal maps, the lit vertex
