@@ -494,6 +494,8 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
                 {"deferred light " + std::to_string(kind) + " " + std::to_string(light) + " " + std::to_string(shadow),
                  DxbcDeferredLightPixelProgram(light, shadow, kind)});
     sources.push_back({"deferred final pixel", kDxbcDeferredFinalPixelProgram});
+    sources.push_back({"deferred reflection pixel", DxbcDeferredReflectionPixelProgram()});
+    sources.push_back({"deferred reflection composite pixel", kDxbcDeferredReflectionCompositePixelProgram});
     // The terrain's splat passes of each material type, with and without
     // normal maps, each shadow in the first pass and the add passes (the
     // cone with the spot light's shadows).

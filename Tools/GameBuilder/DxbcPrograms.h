@@ -1998,6 +1998,34 @@ inline std::string DxbcLitPrePassFinalPixelProgram(bool hdr)
     return text;
 }
 
+// The deferred passes' pixel position: uv (r0.xy) the pixel over xy of
+// _ScreenParams (cb0[0]), its rows counted from the bottom where x of
+// _ProjectionParams (cb0[projection]) is 1 and from the top where it is -1;
+// the depth (r0.z) from _CameraDepthTexture (t0, s0) at uv; the world
+// position (r3.xyz) through _CameraToWorld (cb0[1..4]) of the eye position
+// (its z turned) that quelt_CameraInvProjection (cb0[5..8]) gives for
+// (uv, depth) moved into -1..1. Uses r1 and r2.
+inline std::string DxbcDeferredWorldSnippet(int projection)
+{
+    const auto l = [](const char* value)
+    {
+        const std::string v = value;
+        return "l(" + v + ", " + v + ", " + v + ", " + v + ")";
+    };
+    std::string text;
+    text += "div r0.xy, v0.xyxx, cb0[0].xyxx\nmad r0.y, r0.y, " + l("-1.0") + ", " + l("0.5") + "\nmad r0.y, cb0[" +
+            std::to_string(projection) + "].x, r0.y, " + l("0.5") +
+            "\nsample r1.xyzw, r0.xyxx, t0.xyzw, s0\nmov r0.z, r1.x\n" + "mad r1.xyz, r0.xyzx, " + l("2.0") + ", " +
+            l("-1.0") +
+            "\nmul r2.xyzw, cb0[6].xyzw, r1.yyyy\nmad r2.xyzw, cb0[5].xyzw, r1.xxxx, r2.xyzw\n"
+            "mad r2.xyzw, cb0[7].xyzw, r1.zzzz, r2.xyzw\nadd r2.xyzw, r2.xyzw, cb0[8].xyzw\n"
+            "div r2.xyz, r2.xyzx, r2.wwww\nmul r2.z, r2.z, " +
+            l("-1.0") +
+            "\nmul r3.xyz, cb0[2].xyzx, r2.yyyy\nmad r3.xyz, cb0[1].xyzx, r2.xxxx, r3.xyzx\n"
+            "mad r3.xyz, cb0[3].xyzx, r2.zzzz, r3.xyzx\nadd r3.xyz, r3.xyzx, cb0[4].xyzx\n";
+    return text;
+}
+
 // The light passes of the deferred paths, one light over the pixels the
 // renderer leaves it, as the GLSL computes them: uv the pixel over xy of
 // _ScreenParams (cb0[0]), its rows counted from the bottom where x of
@@ -2053,16 +2081,7 @@ inline std::string DxbcDeferredLightPixelProgram(int light, int shadow, int kind
     if (kind == 0)
         text += "dcl_resource_texture2d t3\n";
     text += "dcl_input_ps_siv linear_noperspective v0.xy, position\ndcl_output o0.xyzw\ndcl_temps 9\n";
-    // The pixel's uv, its depth and the world position in r3.
-    text += "div r0.xy, v0.xyxx, cb0[0].xyxx\nmad r0.y, r0.y, " + l("-1.0") + ", " + l("0.5") +
-            "\nmad r0.y, cb0[16].x, r0.y, " + l("0.5") + "\nsample r1.xyzw, r0.xyxx, t0.xyzw, s0\nmov r0.z, r1.x\n" +
-            "mad r1.xyz, r0.xyzx, " + l("2.0") + ", " + l("-1.0") +
-            "\nmul r2.xyzw, cb0[6].xyzw, r1.yyyy\nmad r2.xyzw, cb0[5].xyzw, r1.xxxx, r2.xyzw\n"
-            "mad r2.xyzw, cb0[7].xyzw, r1.zzzz, r2.xyzw\nadd r2.xyzw, r2.xyzw, cb0[8].xyzw\n"
-            "div r2.xyz, r2.xyzx, r2.wwww\nmul r2.z, r2.z, " +
-            l("-1.0") +
-            "\nmul r3.xyz, cb0[2].xyzx, r2.yyyy\nmad r3.xyz, cb0[1].xyzx, r2.xxxx, r3.xyzx\n"
-            "mad r3.xyz, cb0[3].xyzx, r2.zzzz, r3.xyzx\nadd r3.xyz, r3.xyzx, cb0[4].xyzx\n";
+    text += DxbcDeferredWorldSnippet(16);
     // The normal in r5.
     text += "sample r5.xyzw, r0.xyxx, t2.xyzw, s2\nmad r5.xyz, r5.xyzx, " + l("2.0") + ", " + l("-1.0") +
             "\ndp3 r5.w, r5.xyzx, r5.xyzx\nrsq r5.w, r5.wwww\nmul r5.xyz, r5.xyzx, r5.wwww\n";
@@ -2123,6 +2142,61 @@ sample r0.xyzw, v1.xyxx, t0.xyzw, s0
 max r0.xyz, r0.xyzx, l(0.0009765625, 0.0009765625, 0.0009765625, 0.0009765625)
 log r0.xyz, r0.xyzx
 mul o0.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0)
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The deferred reflections' probe pass: at the pixel of DxbcDeferredWorldSnippet
+// (_ProjectionParams at cb0[9]), the view ray from _WorldSpaceCameraPos
+// (cb0[10]) to the world position reflected about the normal of
+// _CameraGBufferTexture2 (t2, s2), the probe's cube quelt_SpecCube0 (t1, s1)
+// along it times the specular colour of _CameraGBufferTexture1 (t3, s3);
+// alpha the blend weight 1 - |distance outside the box from
+// quelt_SpecCube0_BoxMin (cb0[11]) to quelt_SpecCube0_BoxMax (cb0[12])| over
+// w of quelt_SpecCube1_ProbePosition (cb0[13]), clamped to 0..1.
+inline std::string DxbcDeferredReflectionPixelProgram()
+{
+    return "ps_5_0\ninput SV_Position 0 v0 xyzw\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[14]\n"
+           "dcl_sampler s0\ndcl_sampler s1\ndcl_sampler s2\ndcl_sampler s3\ndcl_resource_texture2d t0\n"
+           "dcl_resource_texturecube t1\ndcl_resource_texture2d t2\ndcl_resource_texture2d t3\n"
+           "dcl_input_ps_siv linear_noperspective v0.xy, position\ndcl_output o0.xyzw\ndcl_temps 7\n" +
+           DxbcDeferredWorldSnippet(9) +
+           "sample r5.xyzw, r0.xyxx, t2.xyzw, s2\n"
+           "mad r5.xyz, r5.xyzx, l(2.0, 2.0, 2.0, 2.0), l(-1.0, -1.0, -1.0, -1.0)\n"
+           "dp3 r5.w, r5.xyzx, r5.xyzx\nrsq r5.w, r5.wwww\nmul r5.xyz, r5.xyzx, r5.wwww\n"
+           "mad r6.xyz, cb0[10].xyzx, l(-1.0, -1.0, -1.0, -1.0), r3.xyzx\n"
+           "dp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\nmul r6.xyz, r6.xyzx, r6.wwww\n"
+           "dp3 r6.w, r5.xyzx, r6.xyzx\nadd r6.w, r6.w, r6.w\n"
+           "mul r5.xyz, r5.xyzx, r6.wwww\nmad r6.xyz, r5.xyzx, l(-1.0, -1.0, -1.0, -1.0), r6.xyzx\n"
+           "sample r4.xyzw, r6.xyzx, t1.xyzw, s1\nsample r1.xyzw, r0.xyxx, t3.xyzw, s3\n"
+           "mul o0.xyz, r4.xyzx, r1.xyzx\n"
+           "mad r2.xyz, r3.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[11].xyzx\n"
+           "mad r1.xyz, cb0[12].xyzx, l(-1.0, -1.0, -1.0, -1.0), r3.xyzx\n"
+           "max r2.xyz, r2.xyzx, r1.xyzx\nmax r2.xyz, r2.xyzx, l(0.0, 0.0, 0.0, 0.0)\n"
+           "dp3 r2.x, r2.xyzx, r2.xyzx\nsqrt r2.x, r2.x\ndiv r2.x, r2.x, cb0[13].w\n"
+           "mad r2.x, r2.x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
+           "max r2.x, r2.x, l(0.0, 0.0, 0.0, 0.0)\nmin o0.w, r2.x, l(1.0, 1.0, 1.0, 1.0)\nret\n";
+}
+
+// Their composite pass: _CameraReflectionsTexture (t0, s0) at the pixel
+// over xy of _ScreenParams (cb0[0]), the rows by x of _ProjectionParams
+// (cb0[1]) as the probe pass counts them, written as 2^-reflection for the
+// multiplying blend, opaque.
+inline const char* const kDxbcDeferredReflectionCompositePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps_siv linear_noperspective v0.xy, position
+dcl_output o0.xyzw
+dcl_temps 1
+div r0.xy, v0.xyxx, cb0[0].xyxx
+mad r0.y, r0.y, l(-1.0, -1.0, -1.0, -1.0), l(0.5, 0.5, 0.5, 0.5)
+mad r0.y, cb0[1].x, r0.y, l(0.5, 0.5, 0.5, 0.5)
+sample r0.xyzw, r0.xyxx, t0.xyzw, s0
+mul r0.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0)
+exp o0.xyz, r0.xyzx
 mov o0.w, l(1.0, 1.0, 1.0, 1.0)
 ret
 )";

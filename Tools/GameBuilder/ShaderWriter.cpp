@@ -2652,6 +2652,39 @@ const TeamMadeD3D12Stage kDeferredFinalPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcDeferredFinalPixelProgram, -1, 0, {}, "_LightBuffer", {}};
 const TeamMadeD3D12Pair kDeferredFinalPair = {&kBlitCopyVertexStage, &kDeferredFinalPixelStage};
 
+// The deferred reflections' probe and composite passes, over the position
+// alone.
+const std::string kDeferredReflectionSource = DxbcDeferredReflectionPixelProgram();
+const TeamMadeD3D12Stage kDeferredReflectionPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                          kDeferredReflectionSource.c_str(),
+                                                          0,
+                                                          224,
+                                                          {{"_ScreenParams", 0, false},
+                                                           {"_CameraToWorld", 16, true},
+                                                           {"quelt_CameraInvProjection", 80, true},
+                                                           {"_ProjectionParams", 144, false},
+                                                           {"_WorldSpaceCameraPos", 160, false},
+                                                           {"quelt_SpecCube0_BoxMin", 176, false},
+                                                           {"quelt_SpecCube0_BoxMax", 192, false},
+                                                           {"quelt_SpecCube1_ProbePosition", 208, false}},
+                                                          "_CameraDepthTexture",
+                                                          {},
+                                                          "quelt_SpecCube0",
+                                                          2,
+                                                          4,
+                                                          {"_CameraGBufferTexture2", "_CameraGBufferTexture1"}};
+const TeamMadeD3D12Pair kDeferredReflectionPair = {&kErrorVertexStage, &kDeferredReflectionPixelStage};
+const TeamMadeD3D12Stage kDeferredReflectionCompositePixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kDxbcDeferredReflectionCompositePixelProgram,
+    0,
+    32,
+    {{"_ScreenParams", 0, false}, {"_ProjectionParams", 16, false}},
+    "_CameraReflectionsTexture",
+    {}};
+const TeamMadeD3D12Pair kDeferredReflectionCompositePair = {&kErrorVertexStage,
+                                                            &kDeferredReflectionCompositePixelStage};
+
 const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
     std::string set;
@@ -2684,6 +2717,8 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitPrePassFinalGLSL, "", &kLitPrePassFinalPairs[0]},
         {kLitPrePassFinalGLSL, "QUELT_HDR_ON", &kLitPrePassFinalPairs[1]},
         {kDeferredFinalGLSL, "", &kDeferredFinalPair},
+        {kDeferredReflectionGLSL, "", &kDeferredReflectionPair},
+        {kDeferredReflectionCompositeGLSL, "", &kDeferredReflectionCompositePair},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[1]},

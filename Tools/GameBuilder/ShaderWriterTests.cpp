@@ -622,6 +622,51 @@ TEST(ShaderWriter, TheDeferredLightMaterialsStoreDirect3DProgramsForEachLightAnd
     }
 }
 
+// The deferred reflections material: the probe pass reads the depth at
+// slot 0, the probe's cube at 1 and the G-buffer's normal and specular
+// colour at 2 and 3, the composite pass the reflections at 0; both over the
+// position alone, with the target's size and orientation first.
+TEST(ShaderWriter, TheDeferredReflectionsStoreDirect3DProgramsOfTheProbeAndCompositePasses)
+{
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kDeferredReflectionsShaderFileName);
+    ASSERT_EQ(variants.size(), 2u);
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kDeferredReflectionsShaderFileName);
+    const size_t first = records.size() - 4;
+    const struct
+    {
+        int size;
+        std::vector<std::string> textures;
+        int cubeSlot;
+    } cases[] = {
+        {224, {"_CameraDepthTexture", "quelt_SpecCube0", "_CameraGBufferTexture2", "_CameraGBufferTexture1"}, 1},
+        {32, {"_CameraReflectionsTexture"}, -1},
+    };
+    for (size_t v = 0; v < 2; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(variants[v].program, int(v));
+        const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_EQ(sub->constantBuffers.size(), 1u);
+        EXPECT_EQ(sub->constantBuffers[0].size, cases[v].size);
+        ASSERT_GE(sub->constantBuffers[0].vectorParams.size(), 2u);
+        EXPECT_EQ(std::string(sub->constantBuffers[0].vectorParams[0].name.c_str()), "_ScreenParams");
+        ASSERT_EQ(sub->textureParams.size(), cases[v].textures.size());
+        for (size_t t = 0; t < cases[v].textures.size(); ++t)
+        {
+            EXPECT_EQ(std::string(sub->textureParams[t].name.c_str()), cases[v].textures[t]);
+            EXPECT_EQ(sub->textureParams[t].index, int(t));
+            EXPECT_EQ(sub->textureParams[t].dimension, int(t) == cases[v].cubeSlot ? kTexDimCube : kTexDim2D);
+        }
+        const std::vector<uint8_t>& vertexRecord = records[first + 2 * v];
+        std::unique_ptr<ParsedSubProgram> vertex(
+            ReadSubProgramRecord(vertexRecord.data(), vertexRecord.data() + vertexRecord.size()));
+        ASSERT_NE(vertex, nullptr);
+        EXPECT_EQ(vertex->channels.channels[0], 0);
+    }
+}
+
 // The terrain's Direct3D records, in each material type's first-pass and
 // add-pass shaders: a pair for each shadow set of the first pass and each
 // added light, with and without the layers' normal maps, the lit vertex
