@@ -19,7 +19,11 @@
 // same with the standard material type, whose layers are metallic and
 // smooth, and with the specular one, whose far half takes its base map;
 // and a terrain under an unshadowed sun with trees drawn as billboards and
-// detail billboards and waving quads, the waving stilled).
+// detail billboards and waving quads, the waving stilled; and a checkered
+// ground and two cubes under a sun, a spot and a point light drawn through
+// the deferred shading path: the G-buffer, a light pass per light and the
+// lighting buffer decoded; and the same through the legacy deferred lighting
+// path: the normals, the light buffer and the final pass).
 // Each script asks for a screenshot at its fifth frame
 // and quits at its twelfth. The two screenshots must agree within 3 of 255 per channel on all but 1% of the pixels and
 // show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
@@ -245,4 +249,16 @@ TEST(D3D12OnScreen, StandardAndSpecularTerrainsLightTheSameOnBothDevices)
 TEST(D3D12OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_TREES_GAME, "Trees", "18", Shadows::kListsNotCompared);
+}
+
+TEST(D3D12OnScreen, ADeferredShadedSceneLightsTheSameOnBothDevices)
+{
+    // The camera renders through the deferred shading path, not the forward
+    // one it falls back to where a device lacks the targets.
+    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_GAME, "Deferred", "18 DeferredShading");
+}
+
+TEST(D3D12OnScreen, ASceneThroughTheLegacyDeferredLightingLightsTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_LIGHTING_GAME, "DeferredLighting", "18 DeferredLighting");
 }

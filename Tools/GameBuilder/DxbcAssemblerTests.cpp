@@ -469,6 +469,33 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     sources.push_back({"terrain detail mesh vertex", DxbcTerrainDetailVertexProgram(false)});
     sources.push_back({"terrain detail billboard vertex", DxbcTerrainDetailVertexProgram(true)});
     sources.push_back({"terrain detail pixel", kDxbcTerrainDetailPixelProgram});
+    sources.push_back({"lit g-buffer pixel", kDxbcLitGBufferPixelProgram});
+    sources.push_back({"lit pre-pass base pixel", kDxbcLitPrePassBasePixelProgram});
+    sources.push_back({"lit pre-pass final pixel", DxbcLitPrePassFinalPixelProgram(false)});
+    sources.push_back({"lit pre-pass final hdr pixel", DxbcLitPrePassFinalPixelProgram(true)});
+    // The deferred paths' light passes: each light type with each shadow
+    // the renderer gives it, for the deferred path and the legacy one's 8-bit
+    // and HDR light buffers.
+    for (int kind = 0; kind < 3; ++kind)
+        for (const auto& [light, shadow] : std::vector<std::pair<int, int>>{{0, 0},
+                                                                            {0, 1},
+                                                                            {0, 2},
+                                                                            {0, 3},
+                                                                            {0, 4},
+                                                                            {0, 5},
+                                                                            {1, 0},
+                                                                            {1, 2},
+                                                                            {1, 3},
+                                                                            {1, 4},
+                                                                            {1, 5},
+                                                                            {2, 0},
+                                                                            {2, 6}})
+            sources.push_back(
+                {"deferred light " + std::to_string(kind) + " " + std::to_string(light) + " " + std::to_string(shadow),
+                 DxbcDeferredLightPixelProgram(light, shadow, kind)});
+    sources.push_back({"deferred final pixel", kDxbcDeferredFinalPixelProgram});
+    sources.push_back({"deferred reflection pixel", DxbcDeferredReflectionPixelProgram()});
+    sources.push_back({"deferred reflection composite pixel", kDxbcDeferredReflectionCompositePixelProgram});
     // The terrain's splat passes of each material type, with and without
     // normal maps, each shadow in the first pass and the add passes (the
     // cone with the spot light's shadows).

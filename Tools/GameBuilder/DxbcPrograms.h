@@ -645,7 +645,8 @@ inline std::string DxbcDepthTapSnippet(const std::string& address, const std::st
 }
 
 // A directional or spot light's shadow from its map (SHADOWS_NATIVE), as the
-// lit shaders' GLSL computes it, for the world position in v2: c =
+// lit shaders' GLSL computes it, for the world position in world (v2 unless
+// given): c =
 // _World2Shadow (cb0[base..base+3], the columns) times the position, p =
 // c.xyz / c.w, lit = _ShadowMapTexture (t1) compared with p.z at p.xy
 // through the comparison sampler s1, or without native maps by
@@ -656,13 +657,13 @@ inline std::string DxbcDepthTapSnippet(const std::string& address, const std::st
 // (cb0[base+4]) plus its w, clamped to 0..1. Temporaries a, b and c; the
 // shadow ends in b.x.
 inline std::string DxbcMapShadowSnippet(int base, bool soft, const std::string& a, const std::string& b,
-                                        const std::string& c, bool native = true)
+                                        const std::string& c, bool native = true, const std::string& world = "v2")
 {
     auto cb = [base](int offset) { return "cb0[" + std::to_string(base + offset) + "]"; };
-    std::string text = "mul " + a + ".xyzw, " + cb(1) + ".xyzw, v2.yyyy\n" + "mad " + a + ".xyzw, " + cb(0) +
-                       ".xyzw, v2.xxxx, " + a + ".xyzw\n" + "mad " + a + ".xyzw, " + cb(2) + ".xyzw, v2.zzzz, " + a +
-                       ".xyzw\n" + "add " + a + ".xyzw, " + a + ".xyzw, " + cb(3) + ".xyzw\n" + "div " + a + ".xyz, " +
-                       a + ".xyzx, " + a + ".wwww\n";
+    std::string text = "mul " + a + ".xyzw, " + cb(1) + ".xyzw, " + world + ".yyyy\n" + "mad " + a + ".xyzw, " + cb(0) +
+                       ".xyzw, " + world + ".xxxx, " + a + ".xyzw\n" + "mad " + a + ".xyzw, " + cb(2) + ".xyzw, " +
+                       world + ".zzzz, " + a + ".xyzw\n" + "add " + a + ".xyzw, " + a + ".xyzw, " + cb(3) + ".xyzw\n" +
+                       "div " + a + ".xyz, " + a + ".xyzx, " + a + ".wwww\n";
     if (soft)
     {
         static const char* const kComponents[4] = {"x", "y", "z", "w"};
@@ -680,9 +681,9 @@ inline std::string DxbcMapShadowSnippet(int base, bool soft, const std::string& 
                        : DxbcDepthTapSnippet(a + ".xyxx", a + ".z", c, b + ".x");
     text += "mad " + b + ".y, " + cb(4) + ".x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n" + "mad " + b +
             ".x, " + b + ".y, " + b + ".x, " + cb(4) + ".x\n" + "mad " + a + ".xyz, " + cb(5) +
-            ".xyzx, l(-1.0, -1.0, -1.0, -1.0), v2.xyzx\n" + "dp3 " + a + ".x, " + a + ".xyzx, " + a + ".xyzx\n" +
-            "sqrt " + a + ".x, " + a + ".x\n" + "mad " + a + ".x, " + a + ".x, " + cb(4) + ".z, " + cb(4) + ".w\n" +
-            "max " + a + ".x, " + a + ".x, l(0.0, 0.0, 0.0, 0.0)\n" + "min " + a + ".x, " + a +
+            ".xyzx, l(-1.0, -1.0, -1.0, -1.0), " + world + ".xyzx\n" + "dp3 " + a + ".x, " + a + ".xyzx, " + a +
+            ".xyzx\n" + "sqrt " + a + ".x, " + a + ".x\n" + "mad " + a + ".x, " + a + ".x, " + cb(4) + ".z, " + cb(4) +
+            ".w\n" + "max " + a + ".x, " + a + ".x, l(0.0, 0.0, 0.0, 0.0)\n" + "min " + a + ".x, " + a +
             ".x, l(1.0, 1.0, 1.0, 1.0)\n" + "add " + b + ".x, " + b + ".x, " + a + ".x\n" + "min " + b + ".x, " + b +
             ".x, l(1.0, 1.0, 1.0, 1.0)\n";
     return text;
@@ -748,19 +749,21 @@ inline std::string DxbcLitBaseScreenShadowPixelProgram()
 }
 
 // A point light's shadow from its cube map (SHADOWS_CUBE), as the GLSL
-// computes it, for the world position in v2: v = the position less xyz of
+// computes it, for the world position in world (v2 unless given): v = the
+// position less xyz of
 // _LightPositionRange (cb0[base]), the distance over the range kept in the
 // map (_ShadowMapTexture, t1, a cube through s1) along v compared with |v|
 // times its w: lit 0 where the stored one is smaller, else 1; the shadow is
 // mix(x of _LightShadowData (cb0[base+1]), 1, lit). Temporaries a and b; the
 // shadow ends in b.x.
-inline std::string DxbcCubeShadowSnippet(int base, const std::string& a, const std::string& b)
+inline std::string DxbcCubeShadowSnippet(int base, const std::string& a, const std::string& b,
+                                         const std::string& world = "v2")
 {
     const std::string range = "cb0[" + std::to_string(base) + "]", data = "cb0[" + std::to_string(base + 1) + "]";
-    return "mad " + a + ".xyz, " + range + ".xyzx, l(-1.0, -1.0, -1.0, -1.0), v2.xyzx\nsample " + b + ".x, " + a +
-           ".xyzx, t1.xxxx, s1\ndp3 " + a + ".w, " + a + ".xyzx, " + a + ".xyzx\nsqrt " + a + ".w, " + a + ".w\nmul " +
-           a + ".w, " + a + ".w, " + range + ".w\nlt " + b + ".x, " + b + ".x, " + a + ".w\nmovc " + b + ".x, " + b +
-           ".x, l(0.0, 0.0, 0.0, 0.0), l(1.0, 1.0, 1.0, 1.0)\nmad " + b + ".y, " + data +
+    return "mad " + a + ".xyz, " + range + ".xyzx, l(-1.0, -1.0, -1.0, -1.0), " + world + ".xyzx\nsample " + b +
+           ".x, " + a + ".xyzx, t1.xxxx, s1\ndp3 " + a + ".w, " + a + ".xyzx, " + a + ".xyzx\nsqrt " + a + ".w, " + a +
+           ".w\nmul " + a + ".w, " + a + ".w, " + range + ".w\nlt " + b + ".x, " + b + ".x, " + a + ".w\nmovc " + b +
+           ".x, " + b + ".x, l(0.0, 0.0, 0.0, 0.0), l(1.0, 1.0, 1.0, 1.0)\nmad " + b + ".y, " + data +
            ".x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\nmad " + b + ".x, " + b + ".x, " + b + ".y, " + data +
            ".x\n";
 }
@@ -1909,6 +1912,291 @@ lt r1.y, cb0[1].x, v3.x
 movc r1.x, r1.x, r1.x, r1.y
 discard_nz r1.x
 mul o0.xyz, r0.xyzx, v2.xyzx
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The deferred lit shader's G-buffer pass: _MainTex (t0, s0) tinted by
+// _Color (cb0[0]) into the first target (opaque), black into the second
+// (no specular), the normalized world normal moved into 0..1 into the third
+// and, into the lighting buffer, the ambient light: 2^-(albedo times
+// quelt_Ambient (cb0[1]) times 0.5).
+inline const char* const kDxbcLitGBufferPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xyz
+input TEXCOORD 2 v3 xyz
+output SV_Target 0 o0 xyzw
+output SV_Target 1 o1 xyzw
+output SV_Target 2 o2 xyzw
+output SV_Target 3 o3 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_input_ps linear v3.xyz
+dcl_output o0.xyzw
+dcl_output o1.xyzw
+dcl_output o2.xyzw
+dcl_output o3.xyzw
+dcl_temps 2
+sample r0.xyzw, v1.xyyy, t0.xyzw, s0
+mul r0.xyz, r0.xyzx, cb0[0].xyzx
+mov o0.xyz, r0.xyzx
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+mov o1.xyzw, l(0.0, 0.0, 0.0, 0.0)
+dp3 r1.x, v3.xyzx, v3.xyzx
+rsq r1.x, r1.xxxx
+mul r1.xyz, v3.xyzx, r1.xxxx
+mad o2.xyz, r1.xyzx, l(0.5, 0.5, 0.5, 0.5), l(0.5, 0.5, 0.5, 0.5)
+mov o2.w, l(1.0, 1.0, 1.0, 1.0)
+mul r0.xyz, r0.xyzx, cb0[1].xyzx
+mul r0.xyz, r0.xyzx, l(-0.5, -0.5, -0.5, -0.5)
+exp o3.xyz, r0.xyzx
+mov o3.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The legacy deferred lighting path's base pass of the lit shader: the
+// normalized world normal moved into 0..1, alpha 0.
+inline const char* const kDxbcLitPrePassBasePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+input TEXCOORD 1 v2 xyz
+input TEXCOORD 2 v3 xyz
+output SV_Target 0 o0 xyzw
+dcl_input_ps linear v3.xyz
+dcl_output o0.xyzw
+dcl_temps 1
+dp3 r0.x, v3.xyzx, v3.xyzx
+rsq r0.x, r0.xxxx
+mul r0.xyz, v3.xyzx, r0.xxxx
+mad o0.xyz, r0.xyzx, l(0.5, 0.5, 0.5, 0.5), l(0.5, 0.5, 0.5, 0.5)
+mov o0.w, l(0.0, 0.0, 0.0, 0.0)
+ret
+)";
+
+// Its final pass: _MainTex (t0, s0) tinted by _Color (cb0[0]) lit by half
+// of quelt_Ambient (cb0[1]) plus the light buffer's light at the pixel
+// (_LightBuffer, t1 and s1, at the pixel's position over xy of
+// _ScreenParams, cb0[2]): -log2 of its 2^-light kept above 1/1024, or for
+// an HDR camera (hdr) the light itself; the albedo's alpha.
+inline std::string DxbcLitPrePassFinalPixelProgram(bool hdr)
+{
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
+                       "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[3]\n"
+                       "dcl_sampler s0\ndcl_sampler s1\ndcl_resource_texture2d t0\ndcl_resource_texture2d t1\n"
+                       "dcl_input_ps_siv linear_noperspective v0.xy, position\ndcl_input_ps linear v1.xy\n"
+                       "dcl_output o0.xyzw\ndcl_temps 2\n"
+                       "sample r0.xyzw, v1.xyyy, t0.xyzw, s0\nmul r0.xyzw, r0.xyzw, cb0[0].xyzw\n"
+                       "div r1.xy, v0.xyxx, cb0[2].xyxx\nsample r1.xyzw, r1.xyxx, t1.xyzw, s1\n";
+    if (!hdr)
+        text += "max r1.xyz, r1.xyzx, l(0.0009765625, 0.0009765625, 0.0009765625, 0.0009765625)\n"
+                "log r1.xyz, r1.xyzx\nmul r1.xyz, r1.xyzx, l(-1.0, -1.0, -1.0, -1.0)\n";
+    text += "mad r1.xyz, cb0[1].xyzx, l(0.5, 0.5, 0.5, 0.5), r1.xyzx\nmul o0.xyz, r0.xyzx, r1.xyzx\n"
+            "mov o0.w, r0.w\nret\n";
+    return text;
+}
+
+// The deferred passes' pixel position: uv (r0.xy) the pixel over xy of
+// _ScreenParams (cb0[0]), its rows counted from the bottom where x of
+// _ProjectionParams (cb0[projection]) is 1 and from the top where it is -1;
+// the depth (r0.z) from _CameraDepthTexture (t0, s0) at uv; the world
+// position (r3.xyz) through _CameraToWorld (cb0[1..4]) of the eye position
+// (its z turned) that quelt_CameraInvProjection (cb0[5..8]) gives for
+// (uv, depth) moved into -1..1. Uses r1 and r2.
+inline std::string DxbcDeferredWorldSnippet(int projection)
+{
+    const auto l = [](const char* value)
+    {
+        const std::string v = value;
+        return "l(" + v + ", " + v + ", " + v + ", " + v + ")";
+    };
+    std::string text;
+    text += "div r0.xy, v0.xyxx, cb0[0].xyxx\nmad r0.y, r0.y, " + l("-1.0") + ", " + l("0.5") + "\nmad r0.y, cb0[" +
+            std::to_string(projection) + "].x, r0.y, " + l("0.5") +
+            "\nsample r1.xyzw, r0.xyxx, t0.xyzw, s0\nmov r0.z, r1.x\n" + "mad r1.xyz, r0.xyzx, " + l("2.0") + ", " +
+            l("-1.0") +
+            "\nmul r2.xyzw, cb0[6].xyzw, r1.yyyy\nmad r2.xyzw, cb0[5].xyzw, r1.xxxx, r2.xyzw\n"
+            "mad r2.xyzw, cb0[7].xyzw, r1.zzzz, r2.xyzw\nadd r2.xyzw, r2.xyzw, cb0[8].xyzw\n"
+            "div r2.xyz, r2.xyzx, r2.wwww\nmul r2.z, r2.z, " +
+            l("-1.0") +
+            "\nmul r3.xyz, cb0[2].xyzx, r2.yyyy\nmad r3.xyz, cb0[1].xyzx, r2.xxxx, r3.xyzx\n"
+            "mad r3.xyz, cb0[3].xyzx, r2.zzzz, r3.xyzx\nadd r3.xyz, r3.xyzx, cb0[4].xyzx\n";
+    return text;
+}
+
+// The light passes of the deferred paths, one light over the pixels the
+// renderer leaves it, as the GLSL computes them: uv the pixel over xy of
+// _ScreenParams (cb0[0]), its rows counted from the bottom where x of
+// _ProjectionParams (cb0[16]) is 1 and from the top where it is -1 (the
+// rows the camera's targets were drawn with); the depth from
+// _CameraDepthTexture (t0, s0) at uv, the eye position through
+// quelt_CameraInvProjection (cb0[5..8], the columns) of (uv, depth) moved
+// into -1..1, the world position through _CameraToWorld (cb0[1..4]) of the
+// eye position with its z turned; the normal from t2 (s2: the deferred
+// path's _CameraGBufferTexture2, the legacy path's _CameraNormalsTexture)
+// moved back into -1..1 and normalized. Light 0 a directional light along
+// _LightDir (cb0[14]), 1 a spot and 2 a point light at xyz of _LightPos
+// (cb0[13]) whose w is one over the squared range: 1 / (1 + 25 q) for
+// q = d^2 w below 1, else 0; the spot's cone through _LightMatrix0
+// (cb0[9..12]) of the world position, r = 2 |l.xy / l.w - 0.5| when the
+// position lies along _LightDir, else 2, the falloff scaled by (1 - r) 4
+// clamped to 0..1. Shadow (t1, s1): 0 none, 1 the screen-space mask at uv,
+// 2 and 3 the map through a comparison sampler hard and soft, 4 and 5 the
+// map compared in the program, 6 the point light's cube map, the map's and
+// the cube's parameters at cb0[17]. The light is _LightColor (cb0[15])
+// times the clamped cosine, the falloff and the shadow; kind 0 (the
+// deferred path) multiplies it by the albedo of _CameraGBufferTexture0 (t3,
+// s3) and writes 2^-light, kind 1 (the legacy path's 8-bit light buffer)
+// writes 2^-light, kind 2 (its HDR buffer) the light with alpha 0.
+inline int DxbcDeferredLightRegisters(int shadow)
+{
+    static const int kRegisters[7] = {17, 17, 23, 27, 23, 27, 19};
+    return kRegisters[shadow];
+}
+inline std::string DxbcDeferredLightPixelProgram(int light, int shadow, int kind)
+{
+    const auto l = [](const char* value)
+    {
+        const std::string v = value;
+        return "l(" + v + ", " + v + ", " + v + ", " + v + ")";
+    };
+    std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\noutput SV_Target 0 o0 xyzw\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(DxbcDeferredLightRegisters(shadow)) + "]\n";
+    text += "dcl_sampler s0\n";
+    if (shadow == 2 || shadow == 3)
+        text += "dcl_sampler s1, mode_comparison\n";
+    else if (shadow != 0)
+        text += "dcl_sampler s1\n";
+    text += "dcl_sampler s2\n";
+    if (kind == 0)
+        text += "dcl_sampler s3\n";
+    text += "dcl_resource_texture2d t0\n";
+    if (shadow == 6)
+        text += "dcl_resource_texturecube t1\n";
+    else if (shadow != 0)
+        text += "dcl_resource_texture2d t1\n";
+    text += "dcl_resource_texture2d t2\n";
+    if (kind == 0)
+        text += "dcl_resource_texture2d t3\n";
+    text += "dcl_input_ps_siv linear_noperspective v0.xy, position\ndcl_output o0.xyzw\ndcl_temps 9\n";
+    text += DxbcDeferredWorldSnippet(16);
+    // The normal in r5.
+    text += "sample r5.xyzw, r0.xyxx, t2.xyzw, s2\nmad r5.xyz, r5.xyzx, " + l("2.0") + ", " + l("-1.0") +
+            "\ndp3 r5.w, r5.xyzx, r5.xyzx\nrsq r5.w, r5.wwww\nmul r5.xyz, r5.xyzx, r5.wwww\n";
+    // The direction to the light in r6.xyz, the falloff in r6.w.
+    if (light == 0)
+        text += "mul r6.xyz, cb0[14].xyzx, " + l("-1.0") + "\nmov r6.w, " + l("1.0") + "\n";
+    else
+    {
+        text += "mad r6.xyz, cb0[13].xyzx, " + l("-1.0") + ", r3.xyzx\ndp3 r7.x, r6.xyzx, r6.xyzx\n" +
+                "mul r7.x, r7.x, cb0[13].w\nmad r7.y, r7.x, " + l("25.0") + ", " + l("1.0") + "\ndiv r7.y, " +
+                l("1.0") + ", r7.y\nlt r7.z, r7.x, " + l("1.0") + "\nmovc r6.w, r7.z, r7.y, " + l("0.0") + "\n";
+        if (light == 1)
+            text += "mul r7.xyzw, cb0[10].xyzw, r3.yyyy\nmad r7.xyzw, cb0[9].xyzw, r3.xxxx, r7.xyzw\n"
+                    "mad r7.xyzw, cb0[11].xyzw, r3.zzzz, r7.xyzw\nadd r7.xyzw, r7.xyzw, cb0[12].xyzw\n"
+                    "div r7.xy, r7.xyxx, r7.wwww\nadd r7.xy, r7.xyxx, " +
+                    l("-0.5") +
+                    "\nmul r7.z, r7.x, r7.x\nmad r7.z, r7.y, r7.y, r7.z\nsqrt r7.z, r7.z\nadd r7.z, r7.z, r7.z\n"
+                    "dp3 r7.w, r6.xyzx, cb0[14].xyzx\nlt r7.w, " +
+                    l("0.0") + ", r7.w\nmovc r7.z, r7.w, r7.z, " + l("2.0") + "\nmad r7.z, r7.z, " + l("-4.0") + ", " +
+                    l("4.0") + "\nmax r7.z, r7.z, " + l("0.0") + "\nmin r7.z, r7.z, " + l("1.0") +
+                    "\nmul r6.w, r6.w, r7.z\n";
+        text += "mul r6.xyz, r6.xyzx, " + l("-1.0") + "\n";
+    }
+    // The clamped cosine times the falloff in r6.x, times the shadow.
+    text += "dp3 r7.x, r6.xyzx, r6.xyzx\nrsq r7.x, r7.xxxx\nmul r6.xyz, r6.xyzx, r7.xxxx\n"
+            "dp3 r6.x, r5.xyzx, r6.xyzx\nmax r6.x, r6.x, " +
+            l("0.0") + "\nmul r6.x, r6.x, r6.w\n";
+    if (shadow == 1)
+        text += "sample r8.xyzw, r0.xyxx, t1.xyzw, s1\nmul r6.x, r6.x, r8.x\n";
+    else if (shadow == 6)
+        text += DxbcCubeShadowSnippet(17, "r7", "r8", "r3") + "mul r6.x, r6.x, r8.x\n";
+    else if (shadow != 0)
+        text += DxbcMapShadowSnippet(17, shadow == 3 || shadow == 5, "r7", "r8", "r2", shadow < 4, "r3") +
+                "mul r6.x, r6.x, r8.x\n";
+    text += "mul r4.xyz, cb0[15].xyzx, r6.xxxx\n";
+    if (kind == 0)
+        text += "sample r1.xyzw, r0.xyxx, t3.xyzw, s3\nmul r4.xyz, r4.xyzx, r1.xyzx\n";
+    if (kind == 2)
+        text += "mov o0.xyz, r4.xyzx\nmov o0.w, " + l("0.0") + "\nret\n";
+    else
+        text += "mul r4.xyz, r4.xyzx, " + l("-1.0") + "\nexp o0.xyz, r4.xyzx\nmov o0.w, " + l("1.0") + "\nret\n";
+    return text;
+}
+
+// The deferred shading path's last pass: the lighting buffer (_LightBuffer,
+// t0 and s0) at the first texture coordinate decoded from 2^-light, kept
+// above 1/1024, opaque.
+inline const char* const kDxbcDeferredFinalPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps linear v1.xy
+dcl_output o0.xyzw
+dcl_temps 1
+sample r0.xyzw, v1.xyxx, t0.xyzw, s0
+max r0.xyz, r0.xyzx, l(0.0009765625, 0.0009765625, 0.0009765625, 0.0009765625)
+log r0.xyz, r0.xyzx
+mul o0.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0)
+mov o0.w, l(1.0, 1.0, 1.0, 1.0)
+ret
+)";
+
+// The deferred reflections' probe pass: at the pixel of DxbcDeferredWorldSnippet
+// (_ProjectionParams at cb0[9]), the view ray from _WorldSpaceCameraPos
+// (cb0[10]) to the world position reflected about the normal of
+// _CameraGBufferTexture2 (t2, s2), the probe's cube quelt_SpecCube0 (t1, s1)
+// along it times the specular colour of _CameraGBufferTexture1 (t3, s3);
+// alpha the blend weight 1 - |distance outside the box from
+// quelt_SpecCube0_BoxMin (cb0[11]) to quelt_SpecCube0_BoxMax (cb0[12])| over
+// w of quelt_SpecCube1_ProbePosition (cb0[13]), clamped to 0..1.
+inline std::string DxbcDeferredReflectionPixelProgram()
+{
+    return "ps_5_0\ninput SV_Position 0 v0 xyzw\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[14]\n"
+           "dcl_sampler s0\ndcl_sampler s1\ndcl_sampler s2\ndcl_sampler s3\ndcl_resource_texture2d t0\n"
+           "dcl_resource_texturecube t1\ndcl_resource_texture2d t2\ndcl_resource_texture2d t3\n"
+           "dcl_input_ps_siv linear_noperspective v0.xy, position\ndcl_output o0.xyzw\ndcl_temps 7\n" +
+           DxbcDeferredWorldSnippet(9) +
+           "sample r5.xyzw, r0.xyxx, t2.xyzw, s2\n"
+           "mad r5.xyz, r5.xyzx, l(2.0, 2.0, 2.0, 2.0), l(-1.0, -1.0, -1.0, -1.0)\n"
+           "dp3 r5.w, r5.xyzx, r5.xyzx\nrsq r5.w, r5.wwww\nmul r5.xyz, r5.xyzx, r5.wwww\n"
+           "mad r6.xyz, cb0[10].xyzx, l(-1.0, -1.0, -1.0, -1.0), r3.xyzx\n"
+           "dp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\nmul r6.xyz, r6.xyzx, r6.wwww\n"
+           "dp3 r6.w, r5.xyzx, r6.xyzx\nadd r6.w, r6.w, r6.w\n"
+           "mul r5.xyz, r5.xyzx, r6.wwww\nmad r6.xyz, r5.xyzx, l(-1.0, -1.0, -1.0, -1.0), r6.xyzx\n"
+           "sample r4.xyzw, r6.xyzx, t1.xyzw, s1\nsample r1.xyzw, r0.xyxx, t3.xyzw, s3\n"
+           "mul o0.xyz, r4.xyzx, r1.xyzx\n"
+           "mad r2.xyz, r3.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[11].xyzx\n"
+           "mad r1.xyz, cb0[12].xyzx, l(-1.0, -1.0, -1.0, -1.0), r3.xyzx\n"
+           "max r2.xyz, r2.xyzx, r1.xyzx\nmax r2.xyz, r2.xyzx, l(0.0, 0.0, 0.0, 0.0)\n"
+           "dp3 r2.x, r2.xyzx, r2.xyzx\nsqrt r2.x, r2.x\ndiv r2.x, r2.x, cb0[13].w\n"
+           "mad r2.x, r2.x, l(-1.0, -1.0, -1.0, -1.0), l(1.0, 1.0, 1.0, 1.0)\n"
+           "max r2.x, r2.x, l(0.0, 0.0, 0.0, 0.0)\nmin o0.w, r2.x, l(1.0, 1.0, 1.0, 1.0)\nret\n";
+}
+
+// Their composite pass: _CameraReflectionsTexture (t0, s0) at the pixel
+// over xy of _ScreenParams (cb0[0]), the rows by x of _ProjectionParams
+// (cb0[1]) as the probe pass counts them, written as 2^-reflection for the
+// multiplying blend, opaque.
+inline const char* const kDxbcDeferredReflectionCompositePixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[2]
+dcl_sampler s0
+dcl_resource_texture2d t0
+dcl_input_ps_siv linear_noperspective v0.xy, position
+dcl_output o0.xyzw
+dcl_temps 1
+div r0.xy, v0.xyxx, cb0[0].xyxx
+mad r0.y, r0.y, l(-1.0, -1.0, -1.0, -1.0), l(0.5, 0.5, 0.5, 0.5)
+mad r0.y, cb0[1].x, r0.y, l(0.5, 0.5, 0.5, 0.5)
+sample r0.xyzw, r0.xyxx, t0.xyzw, s0
+mul r0.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0)
+exp o0.xyz, r0.xyzx
 mov o0.w, l(1.0, 1.0, 1.0, 1.0)
 ret
 )";

@@ -1825,6 +1825,44 @@ const TeamMadeD3D12Pair kLitAddPairs[4] = {{&kLitVertexStage, &kLitAddPixelStage
                                            {&kLitVertexStage, &kLitAddPixelStages[1]},
                                            {&kLitVertexStage, &kLitAddPixelStages[2]},
                                            {&kLitVertexStage, &kLitAddPixelStages[3]}};
+// The deferred lit shader's G-buffer pass and the legacy deferred lighting
+// path's base and final passes (the final one for 8-bit and HDR light
+// buffers).
+const TeamMadeD3D12Stage kLitGBufferPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                  kDxbcLitGBufferPixelProgram,
+                                                  0,
+                                                  32,
+                                                  {{"_Color", 0, false}, {"quelt_Ambient", 16, false}},
+                                                  "_MainTex",
+                                                  {}};
+const TeamMadeD3D12Pair kLitGBufferPair = {&kLitVertexStage, &kLitGBufferPixelStage};
+const TeamMadeD3D12Stage kLitPrePassBasePixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcLitPrePassBasePixelProgram, -1, 0, {}, nullptr, {}};
+const TeamMadeD3D12Pair kLitPrePassBasePair = {&kLitVertexStage, &kLitPrePassBasePixelStage};
+const std::string kLitPrePassFinalSources[2] = {DxbcLitPrePassFinalPixelProgram(false),
+                                                DxbcLitPrePassFinalPixelProgram(true)};
+const std::vector<TeamMadeD3D12Parameter> kLitPrePassFinalParameters = {
+    {"_Color", 0, false}, {"quelt_Ambient", 16, false}, {"_ScreenParams", 32, false}};
+const TeamMadeD3D12Stage kLitPrePassFinalPixelStages[2] = {
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitPrePassFinalSources[0].c_str(),
+     0,
+     48,
+     kLitPrePassFinalParameters,
+     "_MainTex",
+     {},
+     "_LightBuffer"},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitPrePassFinalSources[1].c_str(),
+     0,
+     48,
+     kLitPrePassFinalParameters,
+     "_MainTex",
+     {},
+     "_LightBuffer"},
+};
+const TeamMadeD3D12Pair kLitPrePassFinalPairs[2] = {{&kLitVertexStage, &kLitPrePassFinalPixelStages[0]},
+                                                    {&kLitVertexStage, &kLitPrePassFinalPixelStages[1]}};
 // The screen-space shadow collector with native maps: one map, cascades by
 // split spheres or by split planes.
 const std::string kCollectShadowsPixelSources[3] = {DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSingle),
@@ -2524,6 +2562,129 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
     return nullptr;
 }
 
+// The deferred paths' light passes, per keyword set of
+// kDeferredLightKeywords and kind (0 the deferred shading path's, 1 and 2
+// the legacy path's into 8-bit and HDR light buffers), over the position
+// alone; and the deferred shading path's last pass.
+struct DeferredLightPairs
+{
+    std::vector<std::string> sources;
+    std::vector<TeamMadeD3D12Stage> stages;
+    std::vector<TeamMadeD3D12Pair> pairs;
+};
+// The light type (0 directional, 1 spot, 2 point) and shadow of
+// DxbcDeferredLightPixelProgram for a keyword set.
+std::pair<int, int> DeferredLightVariant(const std::string& set)
+{
+    const auto has = [&set](const char* keyword) { return set.find(keyword) != std::string::npos; };
+    const int light = has("DIRECTIONAL") ? 0 : has("SPOT") ? 1 : 2;
+    int shadow = 0;
+    if (has("SHADOWS_SCREEN"))
+        shadow = 1;
+    else if (has("SHADOWS_CUBE"))
+        shadow = 6;
+    else if (has("SHADOWS_DEPTH"))
+        shadow = (has("SHADOWS_NATIVE") ? 2 : 4) + (has("SHADOWS_SOFT") ? 1 : 0);
+    return {light, shadow};
+}
+const DeferredLightPairs& AllDeferredLightPairs()
+{
+    static const DeferredLightPairs built = []
+    {
+        DeferredLightPairs all;
+        const size_t count = std::size(kDeferredLightKeywords);
+        all.sources.reserve(3 * count);
+        all.stages.reserve(3 * count);
+        all.pairs.reserve(3 * count);
+        for (int kind = 0; kind < 3; ++kind)
+            for (const char* set : kDeferredLightKeywords)
+            {
+                const auto [light, shadow] = DeferredLightVariant(set);
+                all.sources.push_back(DxbcDeferredLightPixelProgram(light, shadow, kind));
+                std::vector<TeamMadeD3D12Parameter> parameters = {{"_ScreenParams", 0, false},
+                                                                  {"_CameraToWorld", 16, true},
+                                                                  {"quelt_CameraInvProjection", 80, true},
+                                                                  {"_LightMatrix0", 144, true},
+                                                                  {"_LightPos", 208, false},
+                                                                  {"_LightDir", 224, false},
+                                                                  {"_LightColor", 240, false},
+                                                                  {"_ProjectionParams", 256, false}};
+                if (shadow == 6)
+                    parameters = CubeShadowParameters(272, parameters);
+                else if (shadow >= 2)
+                    parameters = MapShadowParameters(272, shadow == 3 || shadow == 5, parameters);
+                TeamMadeD3D12Stage stage = {
+                    kShaderGpuProgramDX11PixelSM50, nullptr, 0, 16 * DxbcDeferredLightRegisters(shadow), parameters,
+                    "_CameraDepthTexture",          {}};
+                if (shadow != 0)
+                    stage.secondTexture = "_ShadowMapTexture";
+                if (shadow == 6)
+                    stage.secondTextureDimension = 4;
+                if (kind == 0)
+                    stage.moreTextures = {"_CameraGBufferTexture2", "_CameraGBufferTexture0"};
+                else
+                    stage.moreTextures = {"_CameraNormalsTexture"};
+                all.stages.push_back(stage);
+            }
+        for (size_t i = 0; i < all.stages.size(); ++i)
+        {
+            all.stages[i].source = all.sources[i].c_str();
+            all.pairs.push_back({&kErrorVertexStage, &all.stages[i]});
+        }
+        return all;
+    }();
+    return built;
+}
+const TeamMadeD3D12Pair* FindDeferredLightPair(const char* glsl, const std::string& set)
+{
+    const int kind = glsl == kDeferredLightGLSL     ? 0
+                     : glsl == kPrePassLightGLSL    ? 1
+                     : glsl == kPrePassLightHDRGLSL ? 2
+                                                    : -1;
+    if (kind < 0)
+        return nullptr;
+    for (size_t k = 0; k < std::size(kDeferredLightKeywords); ++k)
+        if (set == kDeferredLightKeywords[k])
+            return &AllDeferredLightPairs().pairs[size_t(kind) * std::size(kDeferredLightKeywords) + k];
+    return nullptr;
+}
+const TeamMadeD3D12Stage kDeferredFinalPixelStage = {
+    kShaderGpuProgramDX11PixelSM50, kDxbcDeferredFinalPixelProgram, -1, 0, {}, "_LightBuffer", {}};
+const TeamMadeD3D12Pair kDeferredFinalPair = {&kBlitCopyVertexStage, &kDeferredFinalPixelStage};
+
+// The deferred reflections' probe and composite passes, over the position
+// alone.
+const std::string kDeferredReflectionSource = DxbcDeferredReflectionPixelProgram();
+const TeamMadeD3D12Stage kDeferredReflectionPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                          kDeferredReflectionSource.c_str(),
+                                                          0,
+                                                          224,
+                                                          {{"_ScreenParams", 0, false},
+                                                           {"_CameraToWorld", 16, true},
+                                                           {"quelt_CameraInvProjection", 80, true},
+                                                           {"_ProjectionParams", 144, false},
+                                                           {"_WorldSpaceCameraPos", 160, false},
+                                                           {"quelt_SpecCube0_BoxMin", 176, false},
+                                                           {"quelt_SpecCube0_BoxMax", 192, false},
+                                                           {"quelt_SpecCube1_ProbePosition", 208, false}},
+                                                          "_CameraDepthTexture",
+                                                          {},
+                                                          "quelt_SpecCube0",
+                                                          2,
+                                                          4,
+                                                          {"_CameraGBufferTexture2", "_CameraGBufferTexture1"}};
+const TeamMadeD3D12Pair kDeferredReflectionPair = {&kErrorVertexStage, &kDeferredReflectionPixelStage};
+const TeamMadeD3D12Stage kDeferredReflectionCompositePixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kDxbcDeferredReflectionCompositePixelProgram,
+    0,
+    32,
+    {{"_ScreenParams", 0, false}, {"_ProjectionParams", 16, false}},
+    "_CameraReflectionsTexture",
+    {}};
+const TeamMadeD3D12Pair kDeferredReflectionCompositePair = {&kErrorVertexStage,
+                                                            &kDeferredReflectionCompositePixelStage};
+
 const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
     std::string set;
@@ -2551,6 +2712,13 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
+        {kLitGBufferGLSL, "", &kLitGBufferPair},
+        {kLitPrePassBaseGLSL, "", &kLitPrePassBasePair},
+        {kLitPrePassFinalGLSL, "", &kLitPrePassFinalPairs[0]},
+        {kLitPrePassFinalGLSL, "QUELT_HDR_ON", &kLitPrePassFinalPairs[1]},
+        {kDeferredFinalGLSL, "", &kDeferredFinalPair},
+        {kDeferredReflectionGLSL, "", &kDeferredReflectionPair},
+        {kDeferredReflectionCompositeGLSL, "", &kDeferredReflectionCompositePair},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kCollectShadowsPairs[1]},
@@ -2570,6 +2738,8 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
             return entry.pair;
+    if (const TeamMadeD3D12Pair* light = FindDeferredLightPair(glsl, set))
+        return light;
     // The terrain's splat passes (the vertex stage is the lit one).
     return FindTerrainSplatPair(glsl, set);
 }

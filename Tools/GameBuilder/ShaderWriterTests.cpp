@@ -467,6 +467,206 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     }
 }
 
+// The deferred lit shader's Direct3D records after the forward and before
+// the caster's: the G-buffer pass writing four targets from the albedo and
+// the ambient, the legacy path's base pass (the normal, no buffer) and its
+// final pass for 8-bit and HDR light buffers, reading the light buffer at
+// slot 1; all over the lit vertex program.
+TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLegacyPasses)
+{
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitDeferredShaderFileName);
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitDeferredShaderFileName);
+    ASSERT_GE(records.size(), 2 * variants.size());
+    const size_t first = records.size() - 2 * variants.size();
+    const struct
+    {
+        int program;
+        const char* keywords;
+        int pixelSize;
+        std::vector<std::string> vectors;
+        std::vector<std::string> textures;
+        int targets;
+    } cases[] = {
+        {2, "", 32, {"_Color", "quelt_Ambient"}, {"_MainTex"}, 4},
+        {3, "", 0, {}, {}, 1},
+        {4, "", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+        {4, "QUELT_HDR_ON", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string("program ") + std::to_string(c.program) + " " + c.keywords);
+        size_t v = 0;
+        for (; v < variants.size(); ++v)
+        {
+            std::string joined;
+            for (const std::string& keyword : *variants[v].keywords)
+                joined += (joined.empty() ? "" : " ") + keyword;
+            if (variants[v].program == c.program && joined == c.keywords)
+                break;
+        }
+        ASSERT_LT(v, variants.size());
+        EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex);
+        const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+        EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
+                  kShaderGpuProgramDX11PixelSM50);
+        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+        ASSERT_NE(sub, nullptr);
+        const uint8_t prefix[5] = {1, uint8_t(c.textures.size()), uint8_t(c.pixelSize > 0 ? 1 : 0),
+                                   uint8_t(c.textures.size()), 0};
+        EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+        if (c.pixelSize > 0)
+        {
+            ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            EXPECT_EQ(sub->constantBuffers[0].size, c.pixelSize);
+            ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), c.vectors.size());
+            for (size_t i = 0; i < c.vectors.size(); ++i)
+            {
+                EXPECT_EQ(sub->constantBuffers[0].vectorParams[i].name.c_str(), c.vectors[i]);
+                EXPECT_EQ(sub->constantBuffers[0].vectorParams[i].index, int(16 * i));
+            }
+        }
+        else
+            EXPECT_TRUE(sub->constantBuffers.empty());
+        ASSERT_EQ(sub->textureParams.size(), c.textures.size());
+        for (size_t i = 0; i < c.textures.size(); ++i)
+        {
+            EXPECT_EQ(sub->textureParams[i].name.c_str(), c.textures[i]);
+            EXPECT_EQ(sub->textureParams[i].index, int(i));
+            EXPECT_EQ(sub->textureParams[i].samplerIndex, int(i));
+        }
+        // One output signature element per target the pass writes.
+        const std::string source = variants[v].pair->pixel->source;
+        int targets = 0;
+        for (size_t at = source.find("output SV_Target"); at != std::string::npos;
+             at = source.find("output SV_Target", at + 1))
+            ++targets;
+        EXPECT_EQ(targets, c.targets);
+        // The HDR buffer holds the light itself: no decoding.
+        EXPECT_EQ(source.find("log ") != std::string::npos, c.program == 4 && std::string(c.keywords).empty());
+    }
+}
+
+// The deferred paths' light materials: a Direct3D pair for each light and
+// shadow set of both light programs, the position alone in, the depth at
+// slot 0, a shadow's map at 1 (a point light's a cube), the G-buffer's
+// normal and albedo (or the legacy path's normals) from slot 2; the
+// buffer's size by the shadow. The deferred shading material's last pass
+// decodes the lighting buffer.
+TEST(ShaderWriter, TheDeferredLightMaterialsStoreDirect3DProgramsForEachLightAndShadow)
+{
+    for (const char* file : {kDeferredShadingShaderFileName, kPrePassLightingShaderFileName})
+    {
+        SCOPED_TRACE(file);
+        const bool deferred = std::strcmp(file, kDeferredShadingShaderFileName) == 0;
+        const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(file);
+        // 13 light and shadow sets per light program, the last pass.
+        ASSERT_EQ(variants.size(), deferred ? 14u : 26u);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        const size_t first = records.size() - 2 * variants.size();
+        for (size_t v = 0; v < variants.size(); ++v)
+        {
+            std::string set;
+            for (const std::string& keyword : *variants[v].keywords)
+                set += (set.empty() ? "" : " ") + keyword;
+            SCOPED_TRACE("program " + std::to_string(variants[v].program) + " " + set);
+            const std::vector<uint8_t>& vertexRecord = records[first + 2 * v];
+            const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+            std::unique_ptr<ParsedSubProgram> vertex(
+                ReadSubProgramRecord(vertexRecord.data(), vertexRecord.data() + vertexRecord.size()));
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(vertex, nullptr);
+            ASSERT_NE(sub, nullptr);
+            if (deferred && variants[v].program == 1)
+            {
+                EXPECT_TRUE(sub->constantBuffers.empty());
+                ASSERT_EQ(sub->textureParams.size(), 1u);
+                EXPECT_EQ(std::string(sub->textureParams[0].name.c_str()), "_LightBuffer");
+                continue;
+            }
+            EXPECT_EQ(vertex->channels.channels[0], 0);
+            for (int input = 1; input < kParsedVertexInputCount; ++input)
+                EXPECT_LT(vertex->channels.channels[input], 0) << input;
+            const bool cube = set.find("SHADOWS_CUBE") != std::string::npos;
+            const bool shadowed = set.find("SHADOWS_") != std::string::npos;
+            const bool soft = set.find("SHADOWS_SOFT") != std::string::npos;
+            const int size = set.find("SHADOWS_DEPTH") != std::string::npos ? (soft ? 432 : 368) : cube ? 304 : 272;
+            ASSERT_EQ(sub->constantBuffers.size(), 1u);
+            EXPECT_EQ(sub->constantBuffers[0].size, size);
+            EXPECT_EQ(sub->constantBuffers[0].matrixParams.size(),
+                      set.find("SHADOWS_DEPTH") != std::string::npos ? 4u : 3u);
+            std::vector<std::pair<std::string, int>> textures = {{"_CameraDepthTexture", 0}};
+            if (shadowed)
+                textures.push_back({"_ShadowMapTexture", 1});
+            if (deferred)
+                textures.insert(textures.end(), {{"_CameraGBufferTexture2", 2}, {"_CameraGBufferTexture0", 3}});
+            else
+                textures.push_back({"_CameraNormalsTexture", 2});
+            ASSERT_EQ(sub->textureParams.size(), textures.size());
+            for (size_t t = 0; t < textures.size(); ++t)
+            {
+                EXPECT_EQ(std::string(sub->textureParams[t].name.c_str()), textures[t].first);
+                EXPECT_EQ(sub->textureParams[t].index, textures[t].second);
+                EXPECT_EQ(sub->textureParams[t].samplerIndex, textures[t].second);
+                EXPECT_EQ(sub->textureParams[t].dimension, cube && t == 1 ? kTexDimCube : kTexDim2D);
+            }
+            // The prefix counts the slots up to the last one.
+            const uint8_t slots = uint8_t(textures.back().second + 1);
+            const uint8_t prefix[5] = {1, slots, 1, slots, 0};
+            EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
+            // The legacy path's HDR buffer holds the light; the others 2^-light.
+            const std::string source = variants[v].pair->pixel->source;
+            EXPECT_EQ(source.find("exp ") == std::string::npos, !deferred && variants[v].program == 1);
+            const bool compares = set.find("SHADOWS_NATIVE") != std::string::npos;
+            EXPECT_EQ(source.find("sample_c_lz") != std::string::npos, compares);
+        }
+    }
+}
+
+// The deferred reflections material: the probe pass reads the depth at
+// slot 0, the probe's cube at 1 and the G-buffer's normal and specular
+// colour at 2 and 3, the composite pass the reflections at 0; both over the
+// position alone, with the target's size and orientation first.
+TEST(ShaderWriter, TheDeferredReflectionsStoreDirect3DProgramsOfTheProbeAndCompositePasses)
+{
+    const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kDeferredReflectionsShaderFileName);
+    ASSERT_EQ(variants.size(), 2u);
+    const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kDeferredReflectionsShaderFileName);
+    const size_t first = records.size() - 4;
+    const struct
+    {
+        int size;
+        std::vector<std::string> textures;
+        int cubeSlot;
+    } cases[] = {
+        {224, {"_CameraDepthTexture", "quelt_SpecCube0", "_CameraGBufferTexture2", "_CameraGBufferTexture1"}, 1},
+        {32, {"_CameraReflectionsTexture"}, -1},
+    };
+    for (size_t v = 0; v < 2; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(variants[v].program, int(v));
+        const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+        std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_EQ(sub->constantBuffers.size(), 1u);
+        EXPECT_EQ(sub->constantBuffers[0].size, cases[v].size);
+        ASSERT_GE(sub->constantBuffers[0].vectorParams.size(), 2u);
+        EXPECT_EQ(std::string(sub->constantBuffers[0].vectorParams[0].name.c_str()), "_ScreenParams");
+        ASSERT_EQ(sub->textureParams.size(), cases[v].textures.size());
+        for (size_t t = 0; t < cases[v].textures.size(); ++t)
+        {
+            EXPECT_EQ(std::string(sub->textureParams[t].name.c_str()), cases[v].textures[t]);
+            EXPECT_EQ(sub->textureParams[t].index, int(t));
+            EXPECT_EQ(sub->textureParams[t].dimension, int(t) == cases[v].cubeSlot ? kTexDimCube : kTexDim2D);
+        }
+        const std::vector<uint8_t>& vertexRecord = records[first + 2 * v];
+        std::unique_ptr<ParsedSubProgram> vertex(
+            ReadSubProgramRecord(vertexRecord.data(), vertexRecord.data() + vertexRecord.size()));
+        ASSERT_NE(vertex, nullptr);
+        EXPECT_EQ(vertex->channels.channels[0], 0);
+    }
+}
+
 // The terrain's Direct3D records, in each material type's first-pass and
 // add-pass shaders: a pair for each shadow set of the first pass and each
 // added light, with and without the layers' normal maps, the lit vertex

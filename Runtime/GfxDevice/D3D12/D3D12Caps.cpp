@@ -171,7 +171,9 @@ bool InitD3D12GraphicsCaps(GraphicsCaps& caps)
     caps.hasInstancing = true;
     caps.hasGPUSkinning = true;
     caps.hasRenderToTexture = caps.hasRenderToCubemap = caps.hasNativeDepthCubemap = true;
-    caps.hasStencil = true;
+    // Depth and stencil share a surface, and a draw tests the stencil of
+    // front and back faces apart: the deferred paths' light passes need both.
+    caps.hasStencil = caps.hasPackedDepthStencil = caps.hasTwoSidedStencil = true;
     caps.hasDXTCompression = true;
     caps.hasBlendSquare = caps.hasSeparateAlphaBlend = caps.hasBlendSub = caps.hasBlendMinMax = true;
     caps.hasTimerQuery = true;

@@ -370,6 +370,8 @@ TEST_F(D3D12LiveCapsTest, TheRecordSaysWhatTheDeviceReports)
         {&GraphicsCaps::hasRenderToCubemap, true, "cube render textures"},
         {&GraphicsCaps::hasNativeDepthCubemap, true, "depth cube maps"},
         {&GraphicsCaps::hasStencil, true, "stencil"},
+        {&GraphicsCaps::hasPackedDepthStencil, true, "packed depth and stencil"},
+        {&GraphicsCaps::hasTwoSidedStencil, true, "two-sided stencil"},
         {&GraphicsCaps::hasDXTCompression, true, "DXT"},
         {&GraphicsCaps::hasBlendSquare, true, "blend square"},
         {&GraphicsCaps::hasSeparateAlphaBlend, true, "separate blend"},
