@@ -541,7 +541,12 @@ void RenderTexture::Release()
 
 void RenderTexture::MainThreadCleanup()
 {
+    const bool created = IsCreated();
     Release();
+    // Settings applied before the texture was ever created may have left the
+    // device a record of its ID (its sampling state): the device forgets it.
+    if (!created && IsGfxDeviceCreated())
+        GetGfxDevice().DeleteTexture(GetTextureID());
     Unlink();
     TextureIDMapErase(m_SecondaryTexID);
     Super::MainThreadCleanup();
