@@ -65,6 +65,8 @@ struct UploadSpan
     uint8_t* data;
 };
 
+class ResourceBase;
+
 // What every object of one device shares: the Direct3D 12 device, one
 // command list recorded between submissions, the fence, the descriptor heaps
 // and the upload ring. Lives while the device or any of its children does.
@@ -88,6 +90,15 @@ struct Core
 
     // Bytes of the upload ring for one copy; null data when it cannot be had.
     UploadSpan AllocateUpload(UINT64 size, UINT64 alignment);
+    // A discard map of a dynamic buffer the device may still read: fresh
+    // bytes of the ring for its contents instead of a wait. False when the
+    // buffer is too big for a ring chunk (the caller waits instead).
+    bool Rename(ResourceBase& buffer);
+    // The buffer is going: the ring no longer keeps its bytes.
+    void ForgetRenamed(ResourceBase* buffer);
+    // Counts the changes of a dynamic buffer's device address (renames and
+    // returns to its own memory): views holding addresses are rewritten.
+    uint64_t addressChanges = 0;
 
     void Register(ObjectBase* object);
     void Unregister(ObjectBase* object);
@@ -122,6 +133,10 @@ private:
     UINT64 m_RingHead = 0;
     int m_RingChunk = 0;
     uint64_t m_ChunkFence[kRingChunks] = {};
+    // Renamed buffers whose bytes live in the ring; entering their chunk
+    // moves the bytes back into each buffer's own memory.
+    std::vector<ResourceBase*> m_Renamed;
+    void ReturnRenamed(int chunk);
     std::mutex m_LiveMutex;
     std::set<ObjectBase*> m_Live;
 };
@@ -244,9 +259,28 @@ public:
     std::vector<bool> mappedSubresources;
     std::weak_ptr<Core> core;
 
+    // A renameable dynamic buffer given fresh bytes by a discard map while
+    // the device could still read the old: its contents live in this span of
+    // the upload ring until the next discard (null buffer: in `resource`).
+    UploadSpan renamed{nullptr, 0, nullptr};
+
     void Transition(Core& core, UINT subresource, D3D12_RESOURCE_STATES state);
     void TransitionAll(Core& core, D3D12_RESOURCE_STATES state);
     void Touch(Core& core) { lastUse = core.NextFenceValue(); }
+    // Dynamic buffers bound only as vertex, index and constant buffers:
+    // no view embeds their resource, so their contents may move.
+    bool Renameable() const
+    {
+        return info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER && info.usage == D3D11_USAGE_DYNAMIC &&
+               (info.bindFlags &
+                ~UINT(D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER | D3D11_BIND_CONSTANT_BUFFER)) == 0;
+    }
+    // Where the contents are now: the resource, the byte offset in it and
+    // the CPU pointer.
+    ID3D12Resource* Current() const { return renamed.buffer != nullptr ? renamed.buffer : resource; }
+    UINT64 CurrentOffset() const { return renamed.buffer != nullptr ? renamed.offset : 0; }
+    uint8_t* CurrentData() const { return renamed.buffer != nullptr ? renamed.data : mapped; }
+    D3D12_GPU_VIRTUAL_ADDRESS Address() const { return Current()->GetGPUVirtualAddress() + CurrentOffset(); }
 };
 // The layer's record behind a Direct3D 11 resource; null for another's.
 ResourceBase* GetResource(ID3D11Resource* resource);
