@@ -101,7 +101,8 @@ bool SameFamily(DXGI_FORMAT a, DXGI_FORMAT b)
 }
 
 // Resources in CPU-visible heaps keep their one state; a global barrier
-// orders copies through them.
+// orders copies through them. The device never writes those of the upload
+// heap (dynamic and write-only staging resources): their reads need none.
 bool FixedState(const ResourceBase& r)
 {
     return r.mapped != nullptr;
@@ -109,6 +110,11 @@ bool FixedState(const ResourceBase& r)
 
 void Prepare(Core& core, ResourceBase& r, UINT sub, D3D12_RESOURCE_STATES state)
 {
+    if (FixedState(r) && r.states[0] == D3D12_RESOURCE_STATE_GENERIC_READ)
+    {
+        r.Touch(core);
+        return;
+    }
     if (FixedState(r))
     {
         D3D12_RESOURCE_BARRIER barrier{};
@@ -1068,7 +1074,8 @@ private:
             // its old address are rewritten.
             m_SeenAddressChanges = m_Core->addressChanges;
             for (int s = 0; s < kStageCount; ++s)
-                for (UINT i = 0; i < Pipelines::kConstants && !m_Dirty[s]; ++i)
+                for (UINT i = Pipelines::RootConstants(s) != UINT_MAX ? 1 : 0; i < Pipelines::kConstants && !m_Dirty[s];
+                     ++i)
                 {
                     ID3D11Buffer* buffer = m_Stages[s].constants.items[i];
                     if (buffer == nullptr)
@@ -1284,16 +1291,41 @@ private:
         UpdateTables(tables);
 
         ID3D12GraphicsCommandList* list = core.List();
-        ID3D12DescriptorHeap* heaps[] = {m_Pipelines.views.heap, m_Pipelines.samplers.heap};
-        list->SetDescriptorHeaps(2, heaps);
-        list->SetGraphicsRootSignature(m_Pipelines.GraphicsRoot());
-        list->SetPipelineState(state);
+        // What the list holds already is not set again: vkd3d rewrites a
+        // whole descriptor set when any of its tables is set.
+        if (m_Bound.list != core.NextFenceValue())
+        {
+            m_Bound = BoundGraphics{};
+            m_Bound.list = core.NextFenceValue();
+            ID3D12DescriptorHeap* heaps[] = {m_Pipelines.views.heap, m_Pipelines.samplers.heap};
+            list->SetDescriptorHeaps(2, heaps);
+            list->SetGraphicsRootSignature(m_Pipelines.GraphicsRoot());
+        }
+        if (m_Bound.state != state)
+            list->SetPipelineState(state);
+        m_Bound.state = state;
         for (int s = 0; s <= kPS; ++s)
         {
-            list->SetGraphicsRootDescriptorTable(2 * s, m_ViewTable[s]);
-            list->SetGraphicsRootDescriptorTable(2 * s + 1, m_SamplerTable[s]);
+            if (m_Bound.tables[2 * s] != m_ViewTable[s].ptr)
+                list->SetGraphicsRootDescriptorTable(2 * s, m_ViewTable[s]);
+            if (m_Bound.tables[2 * s + 1] != m_SamplerTable[s].ptr)
+                list->SetGraphicsRootDescriptorTable(2 * s + 1, m_SamplerTable[s]);
+            m_Bound.tables[2 * s] = m_ViewTable[s].ptr;
+            m_Bound.tables[2 * s + 1] = m_SamplerTable[s].ptr;
         }
-        list->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(m_Topology));
+        for (int s : {kVS, kPS})
+        {
+            ResourceBase* r = GetResource(m_Stages[s].constants.items[0]);
+            const D3D12_GPU_VIRTUAL_ADDRESS address =
+                r != nullptr && r->resource != nullptr ? r->Address() : m_Pipelines.NullConstants();
+            D3D12_GPU_VIRTUAL_ADDRESS& bound = m_Bound.constants[s == kVS ? 0 : 1];
+            if (bound != address)
+                list->SetGraphicsRootConstantBufferView(Pipelines::RootConstants(s), address);
+            bound = address;
+        }
+        if (m_Bound.topology != UINT(m_Topology))
+            list->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(m_Topology));
+        m_Bound.topology = UINT(m_Topology);
         if (vertexCount > 0)
             list->IASetVertexBuffers(0, vertexCount, vertices);
         if (indexed)
@@ -1339,9 +1371,31 @@ private:
         list->RSSetScissorRects(viewportCount, scissors);
         const D3D12_CPU_DESCRIPTOR_HANDLE depthHandle =
             depth != nullptr ? depth->Handle() : D3D12_CPU_DESCRIPTOR_HANDLE{};
-        list->OMSetRenderTargets(key.targetCount, targets, FALSE, depth != nullptr ? &depthHandle : nullptr);
-        list->OMSetBlendFactor(m_BlendFactor);
-        list->OMSetStencilRef(m_StencilRef);
+        // Setting targets ends vkd3d's render pass: the same ones are kept
+        // (a handle names the same view while no target slot was freed).
+        const uint64_t frees = core.rtv.frees + core.dsv.frees;
+        if (!m_Bound.targetsSet || m_Bound.targetFrees != frees || m_Bound.targetCount != key.targetCount ||
+            m_Bound.depth.ptr != depthHandle.ptr ||
+            !std::equal(targets, targets + key.targetCount, m_Bound.targets,
+                        [](const D3D12_CPU_DESCRIPTOR_HANDLE& a, const D3D12_CPU_DESCRIPTOR_HANDLE& b)
+                        { return a.ptr == b.ptr; }))
+        {
+            list->OMSetRenderTargets(key.targetCount, targets, FALSE, depth != nullptr ? &depthHandle : nullptr);
+            m_Bound.targetsSet = true;
+            m_Bound.targetFrees = frees;
+            m_Bound.targetCount = key.targetCount;
+            m_Bound.depth = depthHandle;
+            std::copy(targets, targets + key.targetCount, m_Bound.targets);
+        }
+        if (!m_Bound.factorsSet || std::memcmp(m_Bound.blendFactor, m_BlendFactor, sizeof(m_BlendFactor)) != 0 ||
+            m_Bound.stencilRef != m_StencilRef)
+        {
+            list->OMSetBlendFactor(m_BlendFactor);
+            list->OMSetStencilRef(m_StencilRef);
+            m_Bound.factorsSet = true;
+            std::memcpy(m_Bound.blendFactor, m_BlendFactor, sizeof(m_BlendFactor));
+            m_Bound.stencilRef = m_StencilRef;
+        }
         m_LastSkip = nullptr;
         return true;
     }
@@ -1419,6 +1473,7 @@ private:
         list->SetDescriptorHeaps(2, heaps);
         list->SetComputeRootSignature(m_Pipelines.ComputeRoot());
         list->SetPipelineState(state);
+        m_Bound.state = state; // the next draw sets its own
         list->SetComputeRootDescriptorTable(0, m_ViewTable[kCS]);
         list->SetComputeRootDescriptorTable(1, m_SamplerTable[kCS]);
         m_LastSkip = nullptr;
@@ -1693,6 +1748,23 @@ private:
     BOOL m_PredicateValue = FALSE;
     std::map<ID3D11Resource*, FLOAT> m_MinLod;
     Pipelines m_Pipelines;
+    // The graphics bindings set on the open list (`list`: its fence value).
+    struct BoundGraphics
+    {
+        uint64_t list = 0;
+        ID3D12PipelineState* state = nullptr;
+        UINT64 tables[2 * (kPS + 1)] = {};
+        D3D12_GPU_VIRTUAL_ADDRESS constants[2] = {};
+        UINT topology = UINT_MAX;
+        bool targetsSet = false, factorsSet = false;
+        uint64_t targetFrees = 0;
+        UINT targetCount = 0;
+        D3D12_CPU_DESCRIPTOR_HANDLE targets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+        D3D12_CPU_DESCRIPTOR_HANDLE depth{};
+        FLOAT blendFactor[4] = {};
+        UINT stencilRef = 0;
+    };
+    BoundGraphics m_Bound;
     bool m_Dirty[kStageCount] = {true, true, true, true, true, true};         // views and constants
     bool m_SamplersDirty[kStageCount] = {true, true, true, true, true, true}; // samplers
     // The addresses the constant-buffer views of each stage's table hold.

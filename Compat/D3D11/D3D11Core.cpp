@@ -154,6 +154,7 @@ void CpuDescriptorHeap::Free(UINT index)
 {
     if (index != UINT32_MAX)
         free.push_back(index);
+    ++frees;
 }
 
 D3D12_CPU_DESCRIPTOR_HANDLE CpuDescriptorHeap::Cpu(UINT index) const

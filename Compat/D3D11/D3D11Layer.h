@@ -6,6 +6,7 @@
 #include "Compat/D3D11/D3D11.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -50,6 +51,7 @@ struct CpuDescriptorHeap
     UINT capacity = 0;
     std::vector<UINT> free;
     UINT next = 0;
+    uint64_t frees = 0; // a freed slot may come back with another view
     bool Create(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, bool shaderVisible);
     // UINT_MAX when full.
     UINT Allocate();
@@ -450,6 +452,14 @@ public:
     static constexpr UINT Table(int stage) { return kConstants + Views(stage) + (stage >= kStagePixel ? kUavs : 0); }
     explicit Pipelines(Core& core) : m_Core(core) {}
     ~Pipelines();
+    // The graphics root parameter of a stage's first constant buffer (a
+    // root descriptor), UINT_MAX for the stages that keep it in their table.
+    static constexpr UINT RootConstants(int stage)
+    {
+        return stage == kStageVertex ? 10 : stage == kStagePixel ? 11 : UINT_MAX;
+    }
+    // 64 KB of zeros: the root constant buffer with none bound.
+    D3D12_GPU_VIRTUAL_ADDRESS NullConstants() const { return m_NullConstants->GetGPUVirtualAddress(); }
     ID3D12RootSignature* GraphicsRoot();
     ID3D12RootSignature* ComputeRoot();
     // Null (logged) when the device refuses the description.
@@ -485,6 +495,7 @@ private:
     UINT m_NullSrv = UINT32_MAX, m_NullUav = UINT32_MAX;
     UINT m_ViewNext = 0, m_SamplerNext = 0;
     ID3D12Resource* m_Counters = nullptr;
+    ID3D12Resource* m_NullConstants = nullptr;
 };
 
 // The immediate context of a device; its reference count is the device's.

@@ -1582,6 +1582,103 @@ TEST_F(D3D11DrawTest, RenamedDynamicBuffersKeepTheirBytesWhenTheUploadRingComesR
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
+// cb0 plus cb1 as the colour.
+const char* const kTwoConstantsPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_constantbuffer cb1[1]
+dcl_output o0.xyzw
+add o0.xyzw, cb0[0].xyzw, cb1[0].xyzw
+ret
+)";
+
+// Draws of one command list that change only some bindings: the first
+// constant buffer (a root descriptor) beside the second (in the table), an
+// unbound first one reading zeros, and a target view made in the slot of
+// one just released.
+TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedConstantBufferAndTarget)
+{
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kTwoConstantsPixelProgram), nullptr, 0);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    ID3D11RasterizerState* noCulling = nullptr;
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
+    m_Context->RSSetState(Keep(noCulling));
+    const float a[4] = {0.2f, 0.0f, 0.4f, 0.2f}, b[4] = {0.0f, 0.6f, 0.2f, 0.4f}, c[4] = {0.4f, 0.2f, 0.0f, 0.2f};
+    const float zero[4] = {0, 0, 0, 0};
+    ID3D11Buffer* first = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
+    ID3D11Buffer* second = Buffer(D3D11_BIND_CONSTANT_BUFFER, b, 16);
+    auto sum = [](const float* x, const float* y, float* out)
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = x[i] + y[i];
+    };
+    auto write = [&](ID3D11Buffer* buffer, const float* value)
+    {
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(m_Context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memcpy(mapped.pData, value, 16);
+        m_Context->Unmap(buffer, 0);
+    };
+    ID3D11Buffer* both[2] = {first, second};
+    m_Context->PSSetConstantBuffers(0, 2, both);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    // Quarters of the target, left to right: a + b, c + b, c + a, 0 + a.
+    float expected[4][4];
+    for (int quarter = 0; quarter < 4; ++quarter)
+    {
+        if (quarter == 0)
+            write(first, a);
+        if (quarter == 1)
+            write(first, c);
+        if (quarter == 2)
+            m_Context->UpdateSubresource(second, 0, nullptr, a, 0, 0);
+        if (quarter == 3)
+        {
+            ID3D11Buffer* none = nullptr;
+            m_Context->PSSetConstantBuffers(0, 1, &none);
+        }
+        sum(quarter == 0 ? a : quarter == 3 ? zero : c, quarter < 2 ? b : a, expected[quarter]);
+        const D3D11_VIEWPORT viewport{quarter * kSide / 4.0f, 0, kSide / 4.0f, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &viewport);
+        m_Context->Draw(3, 0);
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT x = 0; x < kSide; ++x)
+    {
+        const std::vector<uint8_t> want = Bytes(expected[x / (kSide / 4)]);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin() + x * 4)) << "column " << x;
+    }
+
+    // A target view released and another made in its descriptor slot: the
+    // next draw goes to the new view's texture.
+    ID3D11Texture2D* other = Keep(Texture(kSide, kSide, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                          D3D11_BIND_RENDER_TARGET, 0, nullptr));
+    ASSERT_NE(other, nullptr);
+    const float clear[4] = {0, 0, 0, 0};
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    const D3D11_VIEWPORT whole{0, 0, float(kSide), float(kSide), 0, 1};
+    m_Context->RSSetViewports(1, &whole);
+    m_Context->Draw(3, 0); // 0 + a into the first target
+    m_Context->OMSetRenderTargets(0, nullptr, nullptr);
+    m_Rtv->Release();
+    m_Rtv = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(other, nullptr, &view), S_OK);
+    Keep(view);
+    m_Context->ClearRenderTargetView(view, clear);
+    m_Context->PSSetConstantBuffers(0, 1, &first); // c + a into the second
+    m_Context->OMSetRenderTargets(1, &view, nullptr);
+    m_Context->Draw(3, 0);
+    float ca[4];
+    sum(c, a, ca);
+    EXPECT_EQ(ReadBack(m_Target, 0, kSide * 4, kSide), Expect([](UINT, UINT) { return true; }, a, a));
+    EXPECT_EQ(ReadBack(other, 0, kSide * 4, kSide), Expect([](UINT, UINT) { return true; }, ca, ca));
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
 TEST_F(D3D11DrawTest, SamplesATextureThroughTheBoundSampler)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
