@@ -1867,3 +1867,5 @@ int GetLiveD3D11ObjectCountForTests();
 std::string TakeD3D11DebugLogForTests();
 // Pipeline states (graphics and compute) the layer has made in the process (tests).
 int GetD3D11PipelineStatesMadeForTests();
+// Command lists the layer's devices have submitted in the process (tests).
+int GetD3D11SubmissionsForTests();

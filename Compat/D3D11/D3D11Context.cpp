@@ -101,7 +101,8 @@ bool SameFamily(DXGI_FORMAT a, DXGI_FORMAT b)
 }
 
 // Resources in CPU-visible heaps keep their one state; a global barrier
-// orders copies through them.
+// orders copies through them. The device never writes those of the upload
+// heap (dynamic and write-only staging resources): their reads need none.
 bool FixedState(const ResourceBase& r)
 {
     return r.mapped != nullptr;
@@ -109,6 +110,11 @@ bool FixedState(const ResourceBase& r)
 
 void Prepare(Core& core, ResourceBase& r, UINT sub, D3D12_RESOURCE_STATES state)
 {
+    if (FixedState(r) && r.states[0] == D3D12_RESOURCE_STATE_GENERIC_READ)
+    {
+        r.Touch(core);
+        return;
+    }
     if (FixedState(r))
     {
         D3D12_RESOURCE_BARRIER barrier{};
@@ -232,7 +238,7 @@ public:
     void STDMETHODCALLTYPE prefix##SetSamplers(UINT start, UINT count, ID3D11SamplerState* const* samplers) override   \
     {                                                                                                                  \
         m_Stages[stage].samplers.Set(start, count, samplers);                                                          \
-        m_Dirty[stage] = true;                                                                                         \
+        m_SamplersDirty[stage] = true;                                                                                 \
     }                                                                                                                  \
     void STDMETHODCALLTYPE prefix##SetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers) override   \
     {                                                                                                                  \
@@ -588,11 +594,16 @@ public:
 
         if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
         {
-            // Dynamic buffers live in the upload heap: a discard waits for the
-            // work that reads them; no-overwrite promises not to touch it.
-            if (type != D3D11_MAP_WRITE_NO_OVERWRITE && !WaitForResource(*r, flags))
+            // Dynamic buffers live in the upload heap. A discard while the
+            // device may still read the bytes gives the buffer fresh ones of
+            // the upload ring (a view holding the resource, or a buffer too
+            // big for the ring, waits instead); no-overwrite promises not to
+            // touch what the device reads.
+            const bool busy = r->lastUse != 0 && m_Core->CompletedFenceValue() < r->lastUse;
+            const bool renamed = type == D3D11_MAP_WRITE_DISCARD && busy && r->Renameable() && m_Core->Rename(*r);
+            if (!renamed && type != D3D11_MAP_WRITE_NO_OVERWRITE && !WaitForResource(*r, flags))
                 return DXGI_ERROR_WAS_STILL_DRAWING;
-            mapped->pData = r->mapped;
+            mapped->pData = r->CurrentData();
             mapped->RowPitch = info.width;
             mapped->DepthPitch = info.width;
         }
@@ -913,6 +924,7 @@ public:
         m_PredicateValue = FALSE;
         m_MinLod.clear();
         std::fill(m_Dirty, m_Dirty + kStageCount, true);
+        std::fill(m_SamplersDirty, m_SamplersDirty + kStageCount, true);
     }
     void STDMETHODCALLTYPE Flush() override
     {
@@ -995,8 +1007,8 @@ private:
     }
 
     // The stage's views and constant buffers (then `uavs`, when given) at
-    // `slot` of the shader-visible ring, and its samplers at `samplerSlot`.
-    void WriteTables(Stage stage, UINT slot, UINT samplerSlot, Slots<ID3D11UnorderedAccessView, 8>* uavs)
+    // `slot` of the shader-visible ring.
+    void WriteViewTable(Stage stage, UINT slot, Slots<ID3D11UnorderedAccessView, 8>* uavs)
     {
         Core& core = *m_Core;
         Pipelines& p = m_Pipelines;
@@ -1006,9 +1018,11 @@ private:
             ResourceBase* r = GetResource(bindings.constants.items[i]);
             D3D12_CONSTANT_BUFFER_VIEW_DESC cbv{};
             cbv.SizeInBytes = 256;
+            m_ConstantAddress[stage][i] = 0;
             if (r != nullptr && r->resource != nullptr)
             {
-                cbv.BufferLocation = r->resource->GetGPUVirtualAddress();
+                cbv.BufferLocation = r->Address();
+                m_ConstantAddress[stage][i] = cbv.BufferLocation;
                 cbv.SizeInBytes = std::min<UINT>((r->info.width + 255) / 256 * 256, 65536);
             }
             core.device->CreateConstantBufferView(&cbv, p.views.Cpu(slot + i));
@@ -1031,15 +1045,21 @@ private:
             }
         const D3D12_CPU_DESCRIPTOR_HANDLE target = p.views.Cpu(slot + Pipelines::kConstants);
         core.device->CopyDescriptors(1, &target, &count, count, sources, ones, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    }
+    // The stage's samplers at `samplerSlot` of the shader-visible ring.
+    void WriteSamplerTable(Stage stage, UINT samplerSlot)
+    {
+        Pipelines& p = m_Pipelines;
+        StageBindings& bindings = m_Stages[stage];
         for (UINT i = 0; i < Pipelines::kSamplers; ++i)
         {
             D3D11_SAMPLER_DESC desc;
             ID3D11SamplerState* sampler = bindings.samplers.items[i];
             if (sampler != nullptr)
                 sampler->GetDesc(&desc);
-            core.device->CopyDescriptorsSimple(1, p.samplers.Cpu(samplerSlot + i),
-                                               p.SamplerFor(sampler != nullptr ? &desc : nullptr),
-                                               D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+            m_Core->device->CopyDescriptorsSimple(1, p.samplers.Cpu(samplerSlot + i),
+                                                  p.SamplerFor(sampler != nullptr ? &desc : nullptr),
+                                                  D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
         }
     }
 
@@ -1048,24 +1068,47 @@ private:
     // into the states the programs read them in.
     void UpdateTables(const bool* stages)
     {
+        if (m_SeenAddressChanges != m_Core->addressChanges)
+        {
+            // A bound dynamic buffer moved: the constant-buffer views holding
+            // its old address are rewritten.
+            m_SeenAddressChanges = m_Core->addressChanges;
+            for (int s = 0; s < kStageCount; ++s)
+                for (UINT i = Pipelines::RootConstants(s) != UINT_MAX ? 1 : 0; i < Pipelines::kConstants && !m_Dirty[s];
+                     ++i)
+                {
+                    ID3D11Buffer* buffer = m_Stages[s].constants.items[i];
+                    if (buffer == nullptr)
+                        continue;
+                    ResourceBase* r = GetResource(buffer);
+                    if (r != nullptr && r->resource != nullptr && r->Address() != m_ConstantAddress[s][i])
+                        m_Dirty[s] = true;
+                }
+        }
         UINT views = 0, samplers = 0;
         auto need = [&]()
         {
             views = samplers = 0;
             for (int s = 0; s < kStageCount; ++s)
+            {
                 if (stages[s] && m_Dirty[s])
-                {
                     views += Pipelines::Table(s);
+                if (stages[s] && m_SamplersDirty[s])
                     samplers += Pipelines::kSamplers;
-                }
+            }
         };
+        // View and sampler tables are written apart: constants that move
+        // leave the samplers' table as it is.
         need();
-        bool wrapped = false;
-        UINT viewSlot = m_Pipelines.ViewSlots(views, &wrapped);
-        UINT samplerSlot = m_Pipelines.SamplerSlots(samplers, &wrapped);
-        if (wrapped)
+        bool viewsWrapped = false, samplersWrapped = false;
+        UINT viewSlot = m_Pipelines.ViewSlots(views, &viewsWrapped);
+        UINT samplerSlot = m_Pipelines.SamplerSlots(samplers, &samplersWrapped);
+        if (viewsWrapped || samplersWrapped)
         {
-            std::fill(m_Dirty, m_Dirty + kStageCount, true);
+            if (viewsWrapped)
+                std::fill(m_Dirty, m_Dirty + kStageCount, true);
+            if (samplersWrapped)
+                std::fill(m_SamplersDirty, m_SamplersDirty + kStageCount, true);
             need();
             bool again = false;
             viewSlot = m_Pipelines.ViewSlots(views, &again);
@@ -1073,15 +1116,23 @@ private:
         }
         for (int s = 0; s < kStageCount; ++s)
         {
-            if (!stages[s] || !m_Dirty[s])
-                continue;
-            Slots<ID3D11UnorderedAccessView, 8>* uavs = s == kPS ? &m_PixelUavs : s == kCS ? &m_ComputeUavs : nullptr;
-            WriteTables(static_cast<Stage>(s), viewSlot, samplerSlot, uavs);
-            m_ViewTable[s] = m_Pipelines.views.Gpu(viewSlot);
-            m_SamplerTable[s] = m_Pipelines.samplers.Gpu(samplerSlot);
-            viewSlot += Pipelines::Table(s);
-            samplerSlot += Pipelines::kSamplers;
-            m_Dirty[s] = false;
+            if (stages[s] && m_Dirty[s])
+            {
+                Slots<ID3D11UnorderedAccessView, 8>* uavs = s == kPS   ? &m_PixelUavs
+                                                            : s == kCS ? &m_ComputeUavs
+                                                                       : nullptr;
+                WriteViewTable(static_cast<Stage>(s), viewSlot, uavs);
+                m_ViewTable[s] = m_Pipelines.views.Gpu(viewSlot);
+                viewSlot += Pipelines::Table(s);
+                m_Dirty[s] = false;
+            }
+            if (stages[s] && m_SamplersDirty[s])
+            {
+                WriteSamplerTable(static_cast<Stage>(s), samplerSlot);
+                m_SamplerTable[s] = m_Pipelines.samplers.Gpu(samplerSlot);
+                samplerSlot += Pipelines::kSamplers;
+                m_SamplersDirty[s] = false;
+            }
         }
         for (int s = 0; s < kStageCount; ++s)
         {
@@ -1224,7 +1275,7 @@ private:
             if (r == nullptr || m_Offsets[i] >= r->info.width)
                 continue;
             PrepareBuffer(m_VertexBuffers.items[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
-            vertices[i].BufferLocation = r->resource->GetGPUVirtualAddress() + m_Offsets[i];
+            vertices[i].BufferLocation = r->Address() + m_Offsets[i];
             vertices[i].SizeInBytes = r->info.width - m_Offsets[i];
             vertices[i].StrideInBytes = m_Strides[i];
             vertexCount = i + 1;
@@ -1240,16 +1291,41 @@ private:
         UpdateTables(tables);
 
         ID3D12GraphicsCommandList* list = core.List();
-        ID3D12DescriptorHeap* heaps[] = {m_Pipelines.views.heap, m_Pipelines.samplers.heap};
-        list->SetDescriptorHeaps(2, heaps);
-        list->SetGraphicsRootSignature(m_Pipelines.GraphicsRoot());
-        list->SetPipelineState(state);
+        // What the list holds already is not set again: vkd3d rewrites a
+        // whole descriptor set when any of its tables is set.
+        if (m_Bound.list != core.NextFenceValue())
+        {
+            m_Bound = BoundGraphics{};
+            m_Bound.list = core.NextFenceValue();
+            ID3D12DescriptorHeap* heaps[] = {m_Pipelines.views.heap, m_Pipelines.samplers.heap};
+            list->SetDescriptorHeaps(2, heaps);
+            list->SetGraphicsRootSignature(m_Pipelines.GraphicsRoot());
+        }
+        if (m_Bound.state != state)
+            list->SetPipelineState(state);
+        m_Bound.state = state;
         for (int s = 0; s <= kPS; ++s)
         {
-            list->SetGraphicsRootDescriptorTable(2 * s, m_ViewTable[s]);
-            list->SetGraphicsRootDescriptorTable(2 * s + 1, m_SamplerTable[s]);
+            if (m_Bound.tables[2 * s] != m_ViewTable[s].ptr)
+                list->SetGraphicsRootDescriptorTable(2 * s, m_ViewTable[s]);
+            if (m_Bound.tables[2 * s + 1] != m_SamplerTable[s].ptr)
+                list->SetGraphicsRootDescriptorTable(2 * s + 1, m_SamplerTable[s]);
+            m_Bound.tables[2 * s] = m_ViewTable[s].ptr;
+            m_Bound.tables[2 * s + 1] = m_SamplerTable[s].ptr;
         }
-        list->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(m_Topology));
+        for (int s : {kVS, kPS})
+        {
+            ResourceBase* r = GetResource(m_Stages[s].constants.items[0]);
+            const D3D12_GPU_VIRTUAL_ADDRESS address =
+                r != nullptr && r->resource != nullptr ? r->Address() : m_Pipelines.NullConstants();
+            D3D12_GPU_VIRTUAL_ADDRESS& bound = m_Bound.constants[s == kVS ? 0 : 1];
+            if (bound != address)
+                list->SetGraphicsRootConstantBufferView(Pipelines::RootConstants(s), address);
+            bound = address;
+        }
+        if (m_Bound.topology != UINT(m_Topology))
+            list->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(m_Topology));
+        m_Bound.topology = UINT(m_Topology);
         if (vertexCount > 0)
             list->IASetVertexBuffers(0, vertexCount, vertices);
         if (indexed)
@@ -1257,7 +1333,7 @@ private:
             D3D12_INDEX_BUFFER_VIEW view{};
             if (m_IndexOffset < indices->info.width)
             {
-                view.BufferLocation = indices->resource->GetGPUVirtualAddress() + m_IndexOffset;
+                view.BufferLocation = indices->Address() + m_IndexOffset;
                 view.SizeInBytes = indices->info.width - m_IndexOffset;
             }
             view.Format = m_IndexFormat;
@@ -1295,9 +1371,31 @@ private:
         list->RSSetScissorRects(viewportCount, scissors);
         const D3D12_CPU_DESCRIPTOR_HANDLE depthHandle =
             depth != nullptr ? depth->Handle() : D3D12_CPU_DESCRIPTOR_HANDLE{};
-        list->OMSetRenderTargets(key.targetCount, targets, FALSE, depth != nullptr ? &depthHandle : nullptr);
-        list->OMSetBlendFactor(m_BlendFactor);
-        list->OMSetStencilRef(m_StencilRef);
+        // Setting targets ends vkd3d's render pass: the same ones are kept
+        // (a handle names the same view while no target slot was freed).
+        const uint64_t frees = core.rtv.frees + core.dsv.frees;
+        if (!m_Bound.targetsSet || m_Bound.targetFrees != frees || m_Bound.targetCount != key.targetCount ||
+            m_Bound.depth.ptr != depthHandle.ptr ||
+            !std::equal(targets, targets + key.targetCount, m_Bound.targets,
+                        [](const D3D12_CPU_DESCRIPTOR_HANDLE& a, const D3D12_CPU_DESCRIPTOR_HANDLE& b)
+                        { return a.ptr == b.ptr; }))
+        {
+            list->OMSetRenderTargets(key.targetCount, targets, FALSE, depth != nullptr ? &depthHandle : nullptr);
+            m_Bound.targetsSet = true;
+            m_Bound.targetFrees = frees;
+            m_Bound.targetCount = key.targetCount;
+            m_Bound.depth = depthHandle;
+            std::copy(targets, targets + key.targetCount, m_Bound.targets);
+        }
+        if (!m_Bound.factorsSet || std::memcmp(m_Bound.blendFactor, m_BlendFactor, sizeof(m_BlendFactor)) != 0 ||
+            m_Bound.stencilRef != m_StencilRef)
+        {
+            list->OMSetBlendFactor(m_BlendFactor);
+            list->OMSetStencilRef(m_StencilRef);
+            m_Bound.factorsSet = true;
+            std::memcpy(m_Bound.blendFactor, m_BlendFactor, sizeof(m_BlendFactor));
+            m_Bound.stencilRef = m_StencilRef;
+        }
         m_LastSkip = nullptr;
         return true;
     }
@@ -1375,6 +1473,7 @@ private:
         list->SetDescriptorHeaps(2, heaps);
         list->SetComputeRootSignature(m_Pipelines.ComputeRoot());
         list->SetPipelineState(state);
+        m_Bound.state = state; // the next draw sets its own
         list->SetComputeRootDescriptorTable(0, m_ViewTable[kCS]);
         list->SetComputeRootDescriptorTable(1, m_SamplerTable[kCS]);
         m_LastSkip = nullptr;
@@ -1399,7 +1498,7 @@ private:
         if (!ready)
             return;
         PrepareBuffer(args, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT);
-        m_Core->List()->ExecuteIndirect(signature, 1, r->resource, offset, nullptr, 0);
+        m_Core->List()->ExecuteIndirect(signature, 1, r->Current(), r->CurrentOffset() + offset, nullptr, 0);
     }
     // Waits for the work that touches the resource; false when asked not
     // to wait and it is still running.
@@ -1453,12 +1552,12 @@ private:
             {
                 WaitForResource(dst, 0);
                 WaitForResource(src, 0);
-                std::memmove(dst.mapped + x, src.mapped + left, right - left);
+                std::memmove(dst.mapped + x, src.CurrentData() + left, right - left);
                 return;
             }
             Prepare(core, src, 0, D3D12_RESOURCE_STATE_COPY_SOURCE);
             Prepare(core, dst, 0, D3D12_RESOURCE_STATE_COPY_DEST);
-            core.List()->CopyBufferRegion(dst.resource, x, src.resource, left, right - left);
+            core.List()->CopyBufferRegion(dst.resource, x, src.Current(), src.CurrentOffset() + left, right - left);
             return;
         }
         if (dst.bufferBacked && src.bufferBacked)
@@ -1649,7 +1748,28 @@ private:
     BOOL m_PredicateValue = FALSE;
     std::map<ID3D11Resource*, FLOAT> m_MinLod;
     Pipelines m_Pipelines;
-    bool m_Dirty[kStageCount] = {true, true, true, true, true, true};
+    // The graphics bindings set on the open list (`list`: its fence value).
+    struct BoundGraphics
+    {
+        uint64_t list = 0;
+        ID3D12PipelineState* state = nullptr;
+        UINT64 tables[2 * (kPS + 1)] = {};
+        D3D12_GPU_VIRTUAL_ADDRESS constants[2] = {};
+        UINT topology = UINT_MAX;
+        bool targetsSet = false, factorsSet = false;
+        uint64_t targetFrees = 0;
+        UINT targetCount = 0;
+        D3D12_CPU_DESCRIPTOR_HANDLE targets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+        D3D12_CPU_DESCRIPTOR_HANDLE depth{};
+        FLOAT blendFactor[4] = {};
+        UINT stencilRef = 0;
+    };
+    BoundGraphics m_Bound;
+    bool m_Dirty[kStageCount] = {true, true, true, true, true, true};         // views and constants
+    bool m_SamplersDirty[kStageCount] = {true, true, true, true, true, true}; // samplers
+    // The addresses the constant-buffer views of each stage's table hold.
+    D3D12_GPU_VIRTUAL_ADDRESS m_ConstantAddress[kStageCount][Pipelines::kConstants] = {};
+    uint64_t m_SeenAddressChanges = 0;
     D3D12_GPU_DESCRIPTOR_HANDLE m_ViewTable[kStageCount] = {};
     D3D12_GPU_DESCRIPTOR_HANDLE m_SamplerTable[kStageCount] = {};
     const char* m_LastSkip = nullptr;

@@ -13,6 +13,7 @@ namespace
 std::mutex gLogMutex;
 std::string gLog;
 std::atomic<int> gLiveObjects{0};
+std::atomic<int> gSubmissions{0};
 
 // The upload ring, in chunks: the device copies out of one while the next fills.
 constexpr UINT64 kRingSize = 32u << 20;
@@ -23,6 +24,11 @@ constexpr int kMaxAllocators = 8;
 int GetLiveD3D11ObjectCountForTests()
 {
     return gLiveObjects.load();
+}
+
+int GetD3D11SubmissionsForTests()
+{
+    return gSubmissions.load();
 }
 
 std::string TakeD3D11DebugLogForTests()
@@ -148,6 +154,7 @@ void CpuDescriptorHeap::Free(UINT index)
 {
     if (index != UINT32_MAX)
         free.push_back(index);
+    ++frees;
 }
 
 D3D12_CPU_DESCRIPTOR_HANDLE CpuDescriptorHeap::Cpu(UINT index) const
@@ -285,6 +292,7 @@ uint64_t Core::Submit()
     ID3D12CommandList* lists[] = {m_List};
     queue->ExecuteCommandLists(1, lists);
     ++m_Submitted;
+    ++gSubmissions;
     queue->Signal(m_Fence, m_Submitted);
     m_Allocators[m_Current].fenceValue = m_Submitted;
     m_Open = false;
@@ -402,6 +410,7 @@ UploadSpan Core::AllocateUpload(UINT64 size, UINT64 alignment)
         Submit();
         WaitFor(m_ChunkFence[chunk]);
         m_RingChunk = chunk;
+        ReturnRenamed(chunk);
     }
     List();
     m_ChunkFence[chunk] = m_Submitted + 1;
@@ -410,6 +419,62 @@ UploadSpan Core::AllocateUpload(UINT64 size, UINT64 alignment)
     span.offset = start;
     span.data = m_RingData + start;
     return span;
+}
+
+bool Core::Rename(ResourceBase& buffer)
+{
+    const UINT64 size = (UINT64(buffer.info.width) + 255) / 256 * 256;
+    if (size > kRingChunk || m_Ring == nullptr)
+        return false;
+    // The span left behind is read by the work up to the buffer's last use,
+    // perhaps after the chunk's last copy: the chunk waits for that too.
+    if (buffer.renamed.buffer != nullptr)
+    {
+        uint64_t& fence = m_ChunkFence[buffer.renamed.offset / kRingChunk];
+        fence = std::max(fence, buffer.lastUse);
+    }
+    const UploadSpan span = AllocateUpload(size, 256);
+    if (span.data == nullptr || span.buffer != m_Ring)
+        return false;
+    // Entering a chunk may have returned the buffer's last span.
+    if (buffer.renamed.buffer == nullptr)
+        m_Renamed.push_back(&buffer);
+    buffer.renamed = span;
+    ++addressChanges;
+    return true;
+}
+
+void Core::ForgetRenamed(ResourceBase* buffer)
+{
+    auto found = std::find(m_Renamed.begin(), m_Renamed.end(), buffer);
+    if (found != m_Renamed.end())
+        m_Renamed.erase(found);
+}
+
+void Core::ReturnRenamed(int chunk)
+{
+    // A buffer not discarded since it was renamed still reads its span: its
+    // bytes go back to its own memory before the ring writes over them, once
+    // the device is done with both (the buffer's last use covers each).
+    for (size_t i = 0; i < m_Renamed.size();)
+    {
+        ResourceBase& buffer = *m_Renamed[i];
+        if (static_cast<int>(buffer.renamed.offset / kRingChunk) != chunk)
+        {
+            ++i;
+            continue;
+        }
+        if (buffer.lastUse > CompletedFenceValue())
+            WaitFor(buffer.lastUse);
+        if (!buffer.mappedSubresources.empty() && buffer.mappedSubresources[0])
+            DebugLog("Map: a mapped dynamic buffer's bytes were moved out of the upload ring; writes made through "
+                     "its pointer from now on are lost");
+        std::memcpy(buffer.mapped, buffer.renamed.data, buffer.info.width);
+        buffer.renamed = UploadSpan{nullptr, 0, nullptr};
+        ++addressChanges;
+        m_Renamed[i] = m_Renamed.back();
+        m_Renamed.pop_back();
+    }
 }
 
 void Core::Register(ObjectBase* object)

@@ -6,6 +6,7 @@
 #include "Compat/D3D11/D3D11.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -50,6 +51,7 @@ struct CpuDescriptorHeap
     UINT capacity = 0;
     std::vector<UINT> free;
     UINT next = 0;
+    uint64_t frees = 0; // a freed slot may come back with another view
     bool Create(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, bool shaderVisible);
     // UINT_MAX when full.
     UINT Allocate();
@@ -64,6 +66,8 @@ struct UploadSpan
     UINT64 offset;
     uint8_t* data;
 };
+
+class ResourceBase;
 
 // What every object of one device shares: the Direct3D 12 device, one
 // command list recorded between submissions, the fence, the descriptor heaps
@@ -88,6 +92,15 @@ struct Core
 
     // Bytes of the upload ring for one copy; null data when it cannot be had.
     UploadSpan AllocateUpload(UINT64 size, UINT64 alignment);
+    // A discard map of a dynamic buffer the device may still read: fresh
+    // bytes of the ring for its contents instead of a wait. False when the
+    // buffer is too big for a ring chunk (the caller waits instead).
+    bool Rename(ResourceBase& buffer);
+    // The buffer is going: the ring no longer keeps its bytes.
+    void ForgetRenamed(ResourceBase* buffer);
+    // Counts the changes of a dynamic buffer's device address (renames and
+    // returns to its own memory): views holding addresses are rewritten.
+    uint64_t addressChanges = 0;
 
     void Register(ObjectBase* object);
     void Unregister(ObjectBase* object);
@@ -122,6 +135,10 @@ private:
     UINT64 m_RingHead = 0;
     int m_RingChunk = 0;
     uint64_t m_ChunkFence[kRingChunks] = {};
+    // Renamed buffers whose bytes live in the ring; entering their chunk
+    // moves the bytes back into each buffer's own memory.
+    std::vector<ResourceBase*> m_Renamed;
+    void ReturnRenamed(int chunk);
     std::mutex m_LiveMutex;
     std::set<ObjectBase*> m_Live;
 };
@@ -244,9 +261,28 @@ public:
     std::vector<bool> mappedSubresources;
     std::weak_ptr<Core> core;
 
+    // A renameable dynamic buffer given fresh bytes by a discard map while
+    // the device could still read the old: its contents live in this span of
+    // the upload ring until the next discard (null buffer: in `resource`).
+    UploadSpan renamed{nullptr, 0, nullptr};
+
     void Transition(Core& core, UINT subresource, D3D12_RESOURCE_STATES state);
     void TransitionAll(Core& core, D3D12_RESOURCE_STATES state);
     void Touch(Core& core) { lastUse = core.NextFenceValue(); }
+    // Dynamic buffers bound only as vertex, index and constant buffers:
+    // no view embeds their resource, so their contents may move.
+    bool Renameable() const
+    {
+        return info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER && info.usage == D3D11_USAGE_DYNAMIC &&
+               (info.bindFlags &
+                ~UINT(D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER | D3D11_BIND_CONSTANT_BUFFER)) == 0;
+    }
+    // Where the contents are now: the resource, the byte offset in it and
+    // the CPU pointer.
+    ID3D12Resource* Current() const { return renamed.buffer != nullptr ? renamed.buffer : resource; }
+    UINT64 CurrentOffset() const { return renamed.buffer != nullptr ? renamed.offset : 0; }
+    uint8_t* CurrentData() const { return renamed.buffer != nullptr ? renamed.data : mapped; }
+    D3D12_GPU_VIRTUAL_ADDRESS Address() const { return Current()->GetGPUVirtualAddress() + CurrentOffset(); }
 };
 // The layer's record behind a Direct3D 11 resource; null for another's.
 ResourceBase* GetResource(ID3D11Resource* resource);
@@ -416,6 +452,14 @@ public:
     static constexpr UINT Table(int stage) { return kConstants + Views(stage) + (stage >= kStagePixel ? kUavs : 0); }
     explicit Pipelines(Core& core) : m_Core(core) {}
     ~Pipelines();
+    // The graphics root parameter of a stage's first constant buffer (a
+    // root descriptor), UINT_MAX for the stages that keep it in their table.
+    static constexpr UINT RootConstants(int stage)
+    {
+        return stage == kStageVertex ? 10 : stage == kStagePixel ? 11 : UINT_MAX;
+    }
+    // 64 KB of zeros: the root constant buffer with none bound.
+    D3D12_GPU_VIRTUAL_ADDRESS NullConstants() const { return m_NullConstants->GetGPUVirtualAddress(); }
     ID3D12RootSignature* GraphicsRoot();
     ID3D12RootSignature* ComputeRoot();
     // Null (logged) when the device refuses the description.
@@ -451,6 +495,7 @@ private:
     UINT m_NullSrv = UINT32_MAX, m_NullUav = UINT32_MAX;
     UINT m_ViewNext = 0, m_SamplerNext = 0;
     ID3D12Resource* m_Counters = nullptr;
+    ID3D12Resource* m_NullConstants = nullptr;
 };
 
 // The immediate context of a device; its reference count is the device's.

@@ -431,7 +431,7 @@ Pipelines::~Pipelines()
     for (auto& entry : m_Signatures)
         m_Core.ReleaseLater(entry.second);
     for (IUnknown* object : std::initializer_list<IUnknown*>{m_GraphicsRoot, m_ComputeRoot, views.heap, samplers.heap,
-                                                             m_CpuSamplers.heap, m_Counters})
+                                                             m_CpuSamplers.heap, m_Counters, m_NullConstants})
         if (object != nullptr)
             m_Core.ReleaseLater(object);
 }
@@ -451,15 +451,23 @@ bool Pipelines::Ready()
     }
     // Graphics: per stage a table of 14 constant buffers and 128 views (the
     // pixel stage's with its 8 random-write views after them) and a table
-    // of 16 samplers.
+    // of 16 samplers. The vertex and pixel stages' first constant buffer is
+    // a root descriptor instead (its table slot stays unused): constants
+    // that move each draw rewrite no table.
     static const D3D12_SHADER_VISIBILITY kVisibility[] = {
         D3D12_SHADER_VISIBILITY_VERTEX, D3D12_SHADER_VISIBILITY_HULL, D3D12_SHADER_VISIBILITY_DOMAIN,
         D3D12_SHADER_VISIBILITY_GEOMETRY, D3D12_SHADER_VISIBILITY_PIXEL};
     D3D12_DESCRIPTOR_RANGE ranges[5][4];
-    D3D12_ROOT_PARAMETER parameters[10];
+    D3D12_ROOT_PARAMETER parameters[12];
     for (int s = 0; s < 5; ++s)
     {
         ranges[s][0] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstants);
+        if (RootConstants(s) != UINT_MAX)
+        {
+            ranges[s][0].BaseShaderRegister = 1;
+            ranges[s][0].NumDescriptors = kConstants - 1;
+            ranges[s][0].OffsetInDescriptorsFromTableStart = 1;
+        }
         ranges[s][1] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, Views(s));
         ranges[s][2] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, kUavs);
         ranges[s][3] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplers);
@@ -474,8 +482,16 @@ bool Pipelines::Ready()
         sampler.DescriptorTable.NumDescriptorRanges = 1;
         sampler.DescriptorTable.pDescriptorRanges = &ranges[s][3];
     }
+    for (int s : {kStageVertex, kStagePixel})
+    {
+        D3D12_ROOT_PARAMETER& root = parameters[RootConstants(s)];
+        root = {};
+        root.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+        root.Descriptor.ShaderRegister = 0;
+        root.ShaderVisibility = kVisibility[s];
+    }
     D3D12_ROOT_SIGNATURE_DESC desc{};
-    desc.NumParameters = 10;
+    desc.NumParameters = 12;
     desc.pParameters = parameters;
     desc.Flags = static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
                                                          D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT);
@@ -484,9 +500,15 @@ bool Pipelines::Ready()
         DebugLog("draws: the root signature cannot be made");
         return false;
     }
-    // Compute: the pixel stage's two tables, seen by the compute program.
+    // Compute: the pixel stage's two tables with all 14 constant buffers,
+    // seen by the compute program.
+    D3D12_DESCRIPTOR_RANGE compute[4] = {ranges[kStagePixel][0], ranges[kStagePixel][1], ranges[kStagePixel][2],
+                                         ranges[kStagePixel][3]};
+    compute[0] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstants);
     parameters[0] = parameters[2 * kStagePixel];
+    parameters[0].DescriptorTable.pDescriptorRanges = compute;
     parameters[1] = parameters[2 * kStagePixel + 1];
+    parameters[1].DescriptorTable.pDescriptorRanges = &compute[3];
     for (int p = 0; p < 2; ++p)
         parameters[p].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
     desc.NumParameters = 2;
@@ -510,6 +532,28 @@ bool Pipelines::Ready()
     uav.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
     device->CreateUnorderedAccessView(nullptr, nullptr, &uav, m_Core.views.Cpu(m_NullUav));
+    // Zeros for a root constant buffer with no buffer bound.
+    D3D12_HEAP_PROPERTIES heap{};
+    heap.Type = D3D12_HEAP_TYPE_UPLOAD;
+    D3D12_RESOURCE_DESC zeros{};
+    zeros.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    zeros.Width = 65536;
+    zeros.Height = 1;
+    zeros.DepthOrArraySize = 1;
+    zeros.MipLevels = 1;
+    zeros.SampleDesc.Count = 1;
+    zeros.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    void* data = nullptr;
+    D3D12_RANGE none{0, 0};
+    if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &zeros, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                               nullptr, IidOf<ID3D12Resource>(),
+                                               reinterpret_cast<void**>(&m_NullConstants))) ||
+        FAILED(m_NullConstants->Map(0, &none, &data)))
+    {
+        DebugLog("draws: the zero constant buffer cannot be made");
+        return false;
+    }
+    std::memset(data, 0, 65536);
     m_Ready = true;
     return true;
 }

@@ -79,6 +79,8 @@ public:
     Resource(const std::shared_ptr<Core>& c, const char* kind) : Child<Interface>(c, kind) {}
     ~Resource() override
     {
+        if (renamed.buffer != nullptr)
+            this->m_Core->ForgetRenamed(this);
         if (resource != nullptr)
             this->m_Core->ReleaseLater(resource);
     }
@@ -143,7 +145,7 @@ bool UploadSubresource(Core& core, ResourceBase& res, UINT sub, const D3D11_BOX*
         if (res.mapped != nullptr)
         {
             core.WaitFor(res.lastUse);
-            std::memcpy(res.mapped + left, data, size);
+            std::memcpy(res.CurrentData() + left, data, size);
             return true;
         }
         UploadSpan span = core.AllocateUpload(size, 16);

@@ -1425,6 +1425,260 @@ TEST_F(D3D11DrawTest, FeedsEachDrawTheConstantsWrittenBeforeIt)
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
+// Each of `draws` draws into its own pixel of a 40 x 25 target with a
+// colour written by a discard map just before it: into a constant buffer
+// or into a dynamic vertex buffer (both renamed), or into a vertex buffer
+// with a shader-resource bind (which waits instead). A write landing on bytes the device has not read
+// yet shows as a wrong pixel.
+TEST_F(D3D11DrawTest, DiscardMapsOfBusyDynamicBuffersGiveFreshBytesWithoutSubmitting)
+{
+    constexpr UINT kWidth = 40, kHeight = 25;
+    ID3D11Texture2D* target = Keep(Texture(kWidth, kHeight, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                           D3D11_BIND_RENDER_TARGET, 0, nullptr));
+    ASSERT_NE(target, nullptr);
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(target, nullptr, &rtv), S_OK);
+    Keep(rtv);
+    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    ID3D11RasterizerState* noCulling = nullptr;
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
+    m_Context->RSSetState(Keep(noCulling));
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    auto colour = [](UINT i, float out[4])
+    {
+        const UINT bytes[4] = {i & 255u, i >> 8, (i * 37u + 11u) & 255u, 255u - (i * 13u & 127u)};
+        for (int c = 0; c < 4; ++c)
+            out[c] = bytes[c] / 255.0f;
+    };
+    const std::vector<uint8_t> vs = Assemble(kDxbcFullScreenVertexIdProgram);
+    ID3D11VertexShader* fullScreen = Vs(vs);
+    ID3D11PixelShader* constantColour = Ps(kConstantColorPixelProgram);
+    struct Case
+    {
+        const char* name;
+        UINT bind;
+        UINT draws;
+        bool submits; // the wait path: each map submits the draw before it
+    };
+    const Case cases[] = {
+        {"constant buffer", D3D11_BIND_CONSTANT_BUFFER, kWidth * kHeight, false},
+        {"vertex buffer", D3D11_BIND_VERTEX_BUFFER, kWidth * kHeight, false},
+        {"vertex buffer with a shader-resource bind", D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_SHADER_RESOURCE, 48, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool vertices = (c.bind & D3D11_BIND_VERTEX_BUFFER) != 0;
+        ID3D11Buffer* buffer = Buffer(c.bind, nullptr, vertices ? 3 * sizeof(Vertex) : 16, D3D11_USAGE_DYNAMIC);
+        ASSERT_NE(buffer, nullptr);
+        if (vertices)
+        {
+            BindVertexColor();
+            const UINT stride = sizeof(Vertex), offset = 0;
+            m_Context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+        }
+        else
+        {
+            m_Context->IASetInputLayout(nullptr);
+            m_Context->VSSetShader(fullScreen, nullptr, 0);
+            m_Context->PSSetShader(constantColour, nullptr, 0);
+            m_Context->PSSetConstantBuffers(0, 1, &buffer);
+        }
+        m_Context->OMSetRenderTargets(1, &rtv, nullptr);
+        const float clear[4] = {0, 0, 0, 0};
+        m_Context->ClearRenderTargetView(rtv, clear);
+        const int submittedBefore = GetD3D11SubmissionsForTests();
+        std::vector<uint8_t> expected(kWidth * kHeight * 4, 0);
+        for (UINT i = 0; i < c.draws; ++i)
+        {
+            float rgba[4];
+            colour(i, rgba);
+            D3D11_MAPPED_SUBRESOURCE mapped;
+            ASSERT_EQ(m_Context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK)
+                << TakeD3D11DebugLogForTests();
+            if (vertices)
+            {
+                // One triangle over the whole (one-pixel) viewport.
+                const Vertex triangle[3] = {{{-1, -1, 0.5f, 1}, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+                                            {{-1, 3, 0.5f, 1}, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+                                            {{3, -1, 0.5f, 1}, {rgba[0], rgba[1], rgba[2], rgba[3]}}};
+                std::memcpy(mapped.pData, triangle, sizeof(triangle));
+            }
+            else
+            {
+                std::memcpy(mapped.pData, rgba, 16);
+            }
+            m_Context->Unmap(buffer, 0);
+            const D3D11_VIEWPORT viewport{float(i % kWidth), float(i / kWidth), 1, 1, 0, 1};
+            m_Context->RSSetViewports(1, &viewport);
+            m_Context->Draw(3, 0);
+            const std::vector<uint8_t> bytes = Bytes(rgba);
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + i * 4);
+        }
+        const int submitted = GetD3D11SubmissionsForTests() - submittedBefore;
+        if (c.submits)
+            EXPECT_GE(submitted, int(c.draws) - 1);
+        else
+            EXPECT_LE(submitted, 2); // at most the ring's move into a next chunk
+        const std::vector<uint8_t> pixels = ReadBack(target, 0, kWidth * 4, kHeight);
+        ASSERT_EQ(pixels.size(), expected.size());
+        for (UINT i = 0; i < kWidth * kHeight; ++i)
+            EXPECT_TRUE(std::equal(expected.begin() + i * 4, expected.begin() + i * 4 + 4, pixels.begin() + i * 4))
+                << "pixel " << i << ": " << int(pixels[i * 4]) << " " << int(pixels[i * 4 + 1]) << " "
+                << int(pixels[i * 4 + 2]) << " " << int(pixels[i * 4 + 3]);
+        m_Context->ClearState();
+        m_Context->RSSetState(noCulling);
+        m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// A renamed constant buffer drawn again without a new map, after more
+// uploads than the ring holds, still gives the bytes of its last map; so
+// does a copy out of it.
+TEST_F(D3D11DrawTest, RenamedDynamicBuffersKeepTheirBytesWhenTheUploadRingComesRound)
+{
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    ID3D11RasterizerState* noCulling = nullptr;
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
+    m_Context->RSSetState(Keep(noCulling));
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    ID3D11Buffer* constants = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
+    m_Context->PSSetConstantBuffers(0, 1, &constants);
+    const float first[4] = {1.0f, 0.0f, 0.2f, 1.0f}, second[4] = {0.0f, 0.6f, 1.0f, 0.4f};
+    for (const float* color : {first, second})
+    {
+        // The second map finds the first draw unfinished: fresh bytes.
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(m_Context->Map(constants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memcpy(mapped.pData, color, 16);
+        m_Context->Unmap(constants, 0);
+        m_Context->Draw(3, 0);
+    }
+    // 40 MB through the 32 MB ring in 4 MB uploads.
+    ID3D11Texture2D* filler = Keep(Texture(1024, 1024, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                           D3D11_BIND_SHADER_RESOURCE, 0, nullptr));
+    ASSERT_NE(filler, nullptr);
+    const std::vector<uint8_t> noise = Pattern(1024 * 1024 * 4, 3);
+    for (int upload = 0; upload < 10; ++upload)
+    {
+        m_Context->UpdateSubresource(filler, 0, nullptr, noise.data(), 1024 * 4, 0);
+        m_Context->ClearRenderTargetView(m_Rtv, first);
+        m_Context->Draw(3, 0);
+    }
+    EXPECT_EQ(Pixels(), Expect([](UINT, UINT) { return true; }, second, second));
+    D3D11_BUFFER_DESC desc{16, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+    ID3D11Buffer* staging = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&desc, nullptr, &staging), S_OK);
+    Keep(staging);
+    m_Context->CopyResource(staging, constants);
+    D3D11_MAPPED_SUBRESOURCE read;
+    ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &read), S_OK);
+    EXPECT_EQ(std::memcmp(read.pData, second, 16), 0);
+    m_Context->Unmap(staging, 0);
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// cb0 plus cb1 as the colour.
+const char* const kTwoConstantsPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb0[1]
+dcl_constantbuffer cb1[1]
+dcl_output o0.xyzw
+add o0.xyzw, cb0[0].xyzw, cb1[0].xyzw
+ret
+)";
+
+// Draws of one command list that change only some bindings: the first
+// constant buffer (a root descriptor) beside the second (in the table), an
+// unbound first one reading zeros, and a target view made in the slot of
+// one just released.
+TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedConstantBufferAndTarget)
+{
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kTwoConstantsPixelProgram), nullptr, 0);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    ID3D11RasterizerState* noCulling = nullptr;
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
+    m_Context->RSSetState(Keep(noCulling));
+    const float a[4] = {0.2f, 0.0f, 0.4f, 0.2f}, b[4] = {0.0f, 0.6f, 0.2f, 0.4f}, c[4] = {0.4f, 0.2f, 0.0f, 0.2f};
+    const float zero[4] = {0, 0, 0, 0};
+    ID3D11Buffer* first = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
+    ID3D11Buffer* second = Buffer(D3D11_BIND_CONSTANT_BUFFER, b, 16);
+    auto sum = [](const float* x, const float* y, float* out)
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = x[i] + y[i];
+    };
+    auto write = [&](ID3D11Buffer* buffer, const float* value)
+    {
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(m_Context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memcpy(mapped.pData, value, 16);
+        m_Context->Unmap(buffer, 0);
+    };
+    ID3D11Buffer* both[2] = {first, second};
+    m_Context->PSSetConstantBuffers(0, 2, both);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    // Quarters of the target, left to right: a + b, c + b, c + a, 0 + a.
+    float expected[4][4];
+    for (int quarter = 0; quarter < 4; ++quarter)
+    {
+        if (quarter == 0)
+            write(first, a);
+        if (quarter == 1)
+            write(first, c);
+        if (quarter == 2)
+            m_Context->UpdateSubresource(second, 0, nullptr, a, 0, 0);
+        if (quarter == 3)
+        {
+            ID3D11Buffer* none = nullptr;
+            m_Context->PSSetConstantBuffers(0, 1, &none);
+        }
+        sum(quarter == 0 ? a : quarter == 3 ? zero : c, quarter < 2 ? b : a, expected[quarter]);
+        const D3D11_VIEWPORT viewport{quarter * kSide / 4.0f, 0, kSide / 4.0f, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &viewport);
+        m_Context->Draw(3, 0);
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT x = 0; x < kSide; ++x)
+    {
+        const std::vector<uint8_t> want = Bytes(expected[x / (kSide / 4)]);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin() + x * 4)) << "column " << x;
+    }
+
+    // A target view released and another made in its descriptor slot: the
+    // next draw goes to the new view's texture.
+    ID3D11Texture2D* other = Keep(Texture(kSide, kSide, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                          D3D11_BIND_RENDER_TARGET, 0, nullptr));
+    ASSERT_NE(other, nullptr);
+    const float clear[4] = {0, 0, 0, 0};
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    const D3D11_VIEWPORT whole{0, 0, float(kSide), float(kSide), 0, 1};
+    m_Context->RSSetViewports(1, &whole);
+    m_Context->Draw(3, 0); // 0 + a into the first target
+    m_Context->OMSetRenderTargets(0, nullptr, nullptr);
+    m_Rtv->Release();
+    m_Rtv = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(other, nullptr, &view), S_OK);
+    Keep(view);
+    m_Context->ClearRenderTargetView(view, clear);
+    m_Context->PSSetConstantBuffers(0, 1, &first); // c + a into the second
+    m_Context->OMSetRenderTargets(1, &view, nullptr);
+    m_Context->Draw(3, 0);
+    float ca[4];
+    sum(c, a, ca);
+    EXPECT_EQ(ReadBack(m_Target, 0, kSide * 4, kSide), Expect([](UINT, UINT) { return true; }, a, a));
+    EXPECT_EQ(ReadBack(other, 0, kSide * 4, kSide), Expect([](UINT, UINT) { return true; }, ca, ca));
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
 TEST_F(D3D11DrawTest, SamplesATextureThroughTheBoundSampler)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
