@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/D3D/D3D9ShaderConstants.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <cstdio>
@@ -237,7 +238,8 @@ GpuProgramD3D9* CreateGpuProgramD3D9(int programType, const uint8_t* code, size_
         printf_console("D3D9: program type %d is not a Direct3D 9 program\n", programType);
         return nullptr;
     }
-    GpuProgramD3D9* program = new GpuProgramD3D9(programType, vertex ? 1 : 2);
+    // Freed by the device base's DestroyGpuProgram, with the engine's allocator.
+    GpuProgramD3D9* program = QUELT_NEW(GpuProgramD3D9, kMemGfxDevice)(programType, vertex ? 1 : 2);
     program->m_Level = 2;
     program->SetNotSupported(true);
     if (shaderLevel < 30)

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D9ShaderConstants.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -262,12 +264,12 @@ TEST(D3D9ShaderConstantsTest, ProgramsBelowShaderLevel30AndBadStreamsAreNotSuppo
     EXPECT_EQ(low->GetStage(), 1);
     EXPECT_EQ(low->GetLevel(), 2);
     EXPECT_EQ(low->GetVertexShader(), nullptr);
-    delete low;
+    QUELT_DELETE(low, kMemGfxDevice);
     const std::vector<uint8_t> cut = Tokens({0xFFFF0300u, 0x02000001u, 0x800F0800u});
     GpuProgramD3D9* bad = CreateGpuProgramD3D9(kD3D9ProgramTypePixel30, cut.data(), cut.size(), 30, nullptr);
     EXPECT_FALSE(bad->IsSupported());
     EXPECT_EQ(bad->GetStage(), 2);
     EXPECT_EQ(CreateGpuProgramD3D9(kShaderGpuProgramDX11VertexSM50, vs.data(), vs.size(), 30, nullptr), nullptr);
-    delete bad;
+    QUELT_DELETE(bad, kMemGfxDevice);
 }
 } // namespace

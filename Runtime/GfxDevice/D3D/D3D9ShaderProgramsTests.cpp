@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/D3D/D3D9ShaderPrograms.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/D3D/D3D9DeviceFixtureForTests.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
@@ -173,6 +174,6 @@ TEST_F(D3D9ShaderProgramsDeviceTest, AStreamTheDeviceRefusesLeavesTheProgramUnsu
     EXPECT_FALSE(program->IsSupported());
     EXPECT_EQ(program->GetVertexShader(), nullptr);
     EXPECT_FALSE(TakeD3D9DebugLogForTests().empty());
-    delete program;
+    QUELT_DELETE(program, kMemGfxDevice);
 }
 } // namespace
