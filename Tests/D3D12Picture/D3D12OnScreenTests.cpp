@@ -245,7 +245,7 @@ TEST(D3D12OnScreen, ADiffuseTerrainUnderAShadowedSunAndAPointLightLightsTheSameO
 TEST(D3D12OnScreen, StandardAndSpecularTerrainsLightTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "18");
-    ExpectTheSameScreenshotOnBothDevices(QUELT_SPECULAR_TERRAIN_GAME, "SpecularTerrain", "18",
+    ExpectTheSameScreenshotOnBothDevices(QUELT_GLOSSY_TERRAIN_GAME, "SpecularTerrain", "18",
                                          Shadows::kListsNotCompared);
 }
 
