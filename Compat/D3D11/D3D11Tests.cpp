@@ -1270,6 +1270,16 @@ protected:
         m_Context->VSSetShader(Vs(vs), nullptr, 0);
         m_Context->PSSetShader(Ps(kDxbcVertexColorPixelProgram), nullptr, 0);
     }
+    // No culling, as the full-screen program's triangle winds counter-clockwise.
+    ID3D11RasterizerState* SetNoCulling()
+    {
+        const D3D11_RASTERIZER_DESC raster{
+            D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+        ID3D11RasterizerState* state = nullptr;
+        EXPECT_EQ(m_Device->CreateRasterizerState(&raster, &state), S_OK);
+        m_Context->RSSetState(Keep(state));
+        return state;
+    }
     void BindVertices(const std::vector<Vertex>& vertices)
     {
         ID3D11Buffer* buffer =
@@ -1390,11 +1400,7 @@ TEST_F(D3D11DrawTest, FeedsEachDrawTheConstantsWrittenBeforeIt)
     m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
     m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
     m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    // The program's triangle winds counter-clockwise: no culling.
-    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
-    ID3D11RasterizerState* noCulling = nullptr;
-    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
-    m_Context->RSSetState(Keep(noCulling));
+    SetNoCulling();
     m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
     const float left[4] = {1.0f, 0.0f, 0.2f, 1.0f}, right[4] = {0.0f, 0.6f, 1.0f, 0.4f};
     for (D3D11_USAGE usage : {D3D11_USAGE_DEFAULT, D3D11_USAGE_DYNAMIC})
@@ -1439,10 +1445,7 @@ TEST_F(D3D11DrawTest, DiscardMapsOfBusyDynamicBuffersGiveFreshBytesWithoutSubmit
     ID3D11RenderTargetView* rtv = nullptr;
     ASSERT_EQ(m_Device->CreateRenderTargetView(target, nullptr, &rtv), S_OK);
     Keep(rtv);
-    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
-    ID3D11RasterizerState* noCulling = nullptr;
-    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
-    m_Context->RSSetState(Keep(noCulling));
+    ID3D11RasterizerState* noCulling = SetNoCulling();
     m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     auto colour = [](UINT i, float out[4])
     {
@@ -1541,10 +1544,7 @@ TEST_F(D3D11DrawTest, RenamedDynamicBuffersKeepTheirBytesWhenTheUploadRingComesR
     m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
     m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
     m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
-    ID3D11RasterizerState* noCulling = nullptr;
-    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
-    m_Context->RSSetState(Keep(noCulling));
+    SetNoCulling();
     m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
     ID3D11Buffer* constants = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
     m_Context->PSSetConstantBuffers(0, 1, &constants);
@@ -1602,10 +1602,7 @@ TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedConstantBufferAndTarget)
     m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
     m_Context->PSSetShader(Ps(kTwoConstantsPixelProgram), nullptr, 0);
     m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
-    ID3D11RasterizerState* noCulling = nullptr;
-    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
-    m_Context->RSSetState(Keep(noCulling));
+    SetNoCulling();
     const float a[4] = {0.2f, 0.0f, 0.4f, 0.2f}, b[4] = {0.0f, 0.6f, 0.2f, 0.4f}, c[4] = {0.4f, 0.2f, 0.0f, 0.2f};
     const float zero[4] = {0, 0, 0, 0};
     ID3D11Buffer* first = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
@@ -2122,10 +2119,7 @@ TEST_F(D3D11DrawTest, KeepsDrawingWhenTheShaderVisibleDescriptorRingsWrap)
     m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
     m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
     m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
-    ID3D11RasterizerState* noCulling = nullptr;
-    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &noCulling), S_OK);
-    m_Context->RSSetState(Keep(noCulling));
+    SetNoCulling();
     m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
     const float colors[2][4] = {{1.0f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.6f, 1.0f, 0.4f}};
     ID3D11Buffer* constants[2] = {Buffer(D3D11_BIND_CONSTANT_BUFFER, colors[0], 16),
