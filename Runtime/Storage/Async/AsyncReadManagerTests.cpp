@@ -273,6 +273,11 @@ TEST_F(AsyncReadManagerTest, WaitsThatOutlastTheSpinsEndOnTheEventOrThePoll)
 // must shrink to a sliver of that time, not hold a core for the whole read.
 TEST_F(AsyncReadManagerTest, SpinsBetweenRequestsFarApartUseLittleOfTheThreadsTime)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' instrumentation of each read, not the spin, fills the
+    // thread's time there (28 ms for 100 reads seen): a measure of nothing.
+    GTEST_SKIP() << "the thread's time measures the sanitizer";
+#endif
     const std::string path = MakeFile("blocks.bin", std::string(4096, 'b'));
     const Thread::ThreadID thread = GetAsyncReadManager()->GetThread().GetThread().GetThreadID();
     ASSERT_NE(thread, 0u);
