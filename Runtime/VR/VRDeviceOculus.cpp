@@ -3,7 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Rotations.h"
-#include "Runtime/GfxDevice/D3D/D3D11DeviceServices.h"
+#include "Runtime/GfxDevice/D3D/D3D11/D3D11DeviceServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
