@@ -29,7 +29,9 @@
 // show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
 // device, reports no program, pipeline or script failure and no object alive
 // at the device's release, and the validation layer reports nothing but what
-// vkd3d itself raises.
+// vkd3d itself raises. Both players were asked for the same draws, frame by
+// frame: shadow casters and collection, batched and immediate-mode draws
+// included.
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -42,7 +44,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -91,62 +92,8 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
     play.shot = DecodePicturePng(shot.string());
     return play;
 }
-// The draws of shadows: casters (passes applied without a material) and
-// the screen-space collection.
-bool IsShadowDraw(const std::string& line)
-{
-    return line.find(" pass=-1 ") != std::string::npos || line.find("CollectShadows") != std::string::npos;
-}
-
-// The list without its shadow draws, the draws renumbered in each frame.
-std::vector<std::string> WithoutShadowDraws(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> kept;
-    std::string frame;
-    int index = 0;
-    for (const std::string& line : lines)
-    {
-        if (IsShadowDraw(line))
-            continue;
-        const size_t draw = line.find(" draw=");
-        const size_t end = draw == std::string::npos ? draw : line.find(' ', draw + 1);
-        if (draw == std::string::npos || end == std::string::npos)
-        {
-            kept.push_back(line);
-            continue;
-        }
-        if (line.substr(0, draw) != frame)
-        {
-            frame = line.substr(0, draw);
-            index = 0;
-        }
-        kept.push_back(frame + " draw=" + std::to_string(index++) + line.substr(end));
-    }
-    return kept;
-}
-
-// Whether the Direct3D 12 device's list holds the game's shadow draws. In
-// three games it holds none of the casters or the screen-space collection,
-// though the picture shows the shadows: those games compare their lists
-// without the Core device's shadow draws, and fail once shadows are
-// recorded, so that the exception goes with the fault. Two more games'
-// lists are not compared: they differed from the Core device's in some runs
-// and not in others (the specular terrain's caster taken from the base-map
-// shader on Core and from the terrain shader here; detail objects and
-// billboard trees drawn in another order), a difference not yet explained;
-// nor are the two deferred games' (where the Core list draws the deferred
-// reflections' pass, the Direct3D 12 list records a cube without a
-// material).
-enum class Shadows
-{
-    kDrawn,
-    kNotYetDrawn,
-    kListsNotCompared
-};
-
 // One game on both devices, its log lines beginning with the prefix.
-void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started,
-                                          Shadows shadows = Shadows::kDrawn)
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -192,18 +139,7 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     // Both devices were asked for the same draws (mesh, material, pass and
     // render state), frame by frame.
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
-    if (shadows == Shadows::kDrawn)
-    {
-        EXPECT_EQ(draw_list::Compare(core.draws, d3d12.draws), "") << "the draw lists are in " << work.path;
-        return;
-    }
-    if (shadows == Shadows::kListsNotCompared)
-        return;
-    EXPECT_TRUE(std::any_of(core.draws.begin(), core.draws.end(), IsShadowDraw)) << "no shadow draw on the Core device";
-    EXPECT_FALSE(std::any_of(d3d12.draws.begin(), d3d12.draws.end(), IsShadowDraw))
-        << "the Direct3D 12 device draws shadows now: compare the whole lists";
-    EXPECT_EQ(draw_list::Compare(WithoutShadowDraws(core.draws), d3d12.draws), "")
-        << "the draw lists are in " << work.path;
+    EXPECT_EQ(draw_list::Compare(core.draws, d3d12.draws), "") << "the draw lists are in " << work.path;
 }
 } // namespace
 
@@ -224,17 +160,17 @@ TEST(D3D12OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
 
 TEST(D3D12OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "18", Shadows::kNotYetDrawn);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "18");
 }
 
 TEST(D3D12OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "18", Shadows::kNotYetDrawn);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "18");
 }
 
 TEST(D3D12OnScreen, APointLightsCubeShadowLightsTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_SHADOW_GAME, "PointShadow", "18", Shadows::kNotYetDrawn);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_SHADOW_GAME, "PointShadow", "18");
 }
 
 TEST(D3D12OnScreen, ADiffuseTerrainUnderAShadowedSunAndAPointLightLightsTheSameOnBothDevices)
@@ -245,25 +181,22 @@ TEST(D3D12OnScreen, ADiffuseTerrainUnderAShadowedSunAndAPointLightLightsTheSameO
 TEST(D3D12OnScreen, StandardAndSpecularTerrainsLightTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "18");
-    ExpectTheSameScreenshotOnBothDevices(QUELT_GLOSSY_TERRAIN_GAME, "SpecularTerrain", "18",
-                                         Shadows::kListsNotCompared);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_GLOSSY_TERRAIN_GAME, "SpecularTerrain", "18");
 }
 
 TEST(D3D12OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_TREES_GAME, "Trees", "18", Shadows::kListsNotCompared);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_TREES_GAME, "Trees", "18");
 }
 
 TEST(D3D12OnScreen, ADeferredShadedSceneLightsTheSameOnBothDevices)
 {
     // The camera renders through the deferred shading path, not the forward
     // one it falls back to where a device lacks the targets.
-    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_GAME, "Deferred", "18 DeferredShading",
-                                         Shadows::kListsNotCompared);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_GAME, "Deferred", "18 DeferredShading");
 }
 
 TEST(D3D12OnScreen, ASceneThroughTheLegacyDeferredLightingLightsTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_LIGHTING_GAME, "DeferredLighting", "18 DeferredLighting",
-                                         Shadows::kListsNotCompared);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_LIGHTING_GAME, "DeferredLighting", "18 DeferredLighting");
 }
