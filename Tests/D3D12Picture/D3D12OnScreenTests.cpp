@@ -1,11 +1,12 @@
 // Games played windowed on a private Xvfb twice, once on the OpenGL Core
 // device ("-force-glcore") and once on the Direct3D 12 device ("-force-d3d12",
 // vkd3d over Mesa's software Vulkan device with the validation layer on): the
-// lit game in Tests/LegacyOpenGLPicture/Game (a lit cube with a checker
-// texture its script makes, a tinted lit cube, and a quad showing a render
-// texture a second camera draws into), the vertex-coloured game beside this
-// file (a strip whose mesh the script makes, coloured from red to blue through
-// the vertex-colour shader), the point-lit game beside it (a lit cube on a
+// lit scene beside this file (a lit cube with a checker texture its script
+// makes, a tinted lit cube, a quad showing a render texture a second camera
+// draws into, and a lit strip skinned on the GPU whose second bone the script
+// bends), the vertex-coloured game beside it (a strip whose mesh the script
+// makes, coloured from red to blue through the vertex-colour shader), the
+// point-lit game beside it (a lit cube on a
 // lit floor under a directional light and an orange point light for the lit
 // shader's add pass) and the spot-lit one (the same cube and floor under a
 // sun casting a hard shadow from its map and a blue spot light) and the
@@ -44,6 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -92,8 +96,18 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
     play.shot = DecodePicturePng(shot.string());
     return play;
 }
-// One game on both devices, its log lines beginning with the prefix.
-void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
+// The logs of a game's two plays and the Direct3D 12 one's draw list.
+struct PlayedLogs
+{
+    std::string core;
+    std::string d3d12;
+    std::vector<std::string> draws;
+};
+
+// One game on both devices, its log lines beginning with the prefix; the
+// logs and the Direct3D 12 draw list kept where asked.
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started,
+                                          PlayedLogs* logs = nullptr)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -106,6 +120,8 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
 
     const Play core = PlayWith(work, "-force-glcore");
     const Play d3d12 = PlayWith(work, "-force-d3d12");
+    if (logs != nullptr)
+        *logs = PlayedLogs{core.log, d3d12.log, d3d12.draws};
     EXPECT_EQ(core.exitCode, 0) << core.log;
     EXPECT_EQ(d3d12.exitCode, 0) << d3d12.log;
     ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
@@ -143,9 +159,25 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
 }
 } // namespace
 
-TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
+// The lit scene with its skinned strip: besides the pictures and draw lists,
+// each play's log gives the strip's baked tip where the bent bone puts it.
+TEST(D3D12OnScreen, ALitSceneWithATextureARenderTextureAndASkinnedStripLooksTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_GAME, "Legacy", "18 render textures True");
+    PlayedLogs logs;
+    ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_SCENE_GAME, "LitScene", "18 render textures True", &logs);
+    // The tip (2, 0.2, 0) follows the second bone alone, which stands at
+    // (1, 0, 0) turned 40 degrees about z at the fifth update.
+    const double angle = 40.0 * M_PI / 180.0;
+    char tip[96];
+    std::snprintf(tip, sizeof tip, "LitScene tip %.4f %.4f %.4f", 1.0 + std::cos(angle) - 0.2 * std::sin(angle),
+                  std::sin(angle) + 0.2 * std::cos(angle), 0.0);
+    EXPECT_NE(logs.core.find(tip), std::string::npos) << tip << " not in the log:\n" << logs.core;
+    EXPECT_NE(logs.d3d12.find(tip), std::string::npos) << tip << " not in the log:\n" << logs.d3d12;
+    // Drawn in each frame as what it is, a mesh of the lit material.
+    const auto strips = std::count_if(
+        logs.draws.begin(), logs.draws.end(),
+        [](const std::string& line) { return line.find(" mesh=Strip material=Strip Material ") != std::string::npos; });
+    EXPECT_GE(strips, 5) << "the strip is not in the draw list";
 }
 
 TEST(D3D12OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
