@@ -21,7 +21,9 @@ void D3D12DescriptorSources::Reset(const D3D12NullDescriptors& nulls, D3D12_CPU_
             stage.constantBuffers[i] = nullptr;
         stage.bufferViews = 0;
         stage.cubeViews = stage.declaredCubes = stage.declared2D = 0;
+        std::memset(stage.declaredSamplers, 0xFF, sizeof(stage.declaredSamplers));
     }
+    this->defaultSampler = defaultSampler;
     for (int i = 0; i < kD3D12RandomWriteSlots; ++i)
     {
         randomWrites[i] = nulls.randomWrite.handle;
@@ -78,6 +80,8 @@ bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& conte
     for (int stage = 0; stage < stages; ++stage)
     {
         const D3D12StageDescriptorSources& from = sources.stages[stage];
+        // The stage's sampler slots whose textures read as empty.
+        uint32_t emptied = 0;
         if (signature.viewTable[stage] != kD3D12NoRootParameter)
         {
             setTable(signature.viewTable[stage], viewBlock->Gpu(viewBlock->Used()));
@@ -92,16 +96,22 @@ bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& conte
                 if (slot && ((from.bufferViews >> i) & 1u) == 0)
                 {
                     const bool cube = ((from.cubeViews >> i) & 1u) != 0;
+                    bool empty = false;
                     if (((from.declaredCubes >> i) & 1u) != 0 && !cube && nulls.textureCubeResource != nullptr)
                     {
                         view = nulls.textureCube.handle;
                         resource = nulls.textureCubeResource;
+                        empty = true;
                     }
                     else if (((from.declared2D >> i) & 1u) != 0 && cube)
                     {
                         view = nulls.texture2D.handle;
                         resource = nullptr;
+                        empty = true;
                     }
+                    const int sampler = from.declaredSamplers[i];
+                    if (empty && sampler >= 0 && sampler < kD3D12SamplerSlots)
+                        emptied |= 1u << sampler;
                 }
                 device->CopyDescriptorsSimple(1, viewBlock->Cpu(at), view, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
                 if (resource != nullptr)
@@ -141,9 +151,13 @@ bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& conte
         {
             setTable(signature.samplerTable[stage], samplerBlock->Gpu(samplerBlock->Used()));
             for (uint32_t i = 0; i < key.samplerCount[stage]; ++i)
+            {
+                const bool slot = i < uint32_t(kD3D12SamplerSlots);
                 device->CopyDescriptorsSimple(1, samplerBlock->Cpu(samplerBlock->Take(1)),
-                                              from.samplers[i < uint32_t(kD3D12SamplerSlots) ? i : 0],
+                                              slot && ((emptied >> i) & 1u) == 0 ? from.samplers[i]
+                                                                                 : sources.defaultSampler,
                                               D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+            }
         }
     }
     if (signature.uavTable != kD3D12NoRootParameter)

@@ -337,10 +337,13 @@ void GfxDeviceD3D12::SetShaderPrograms(GpuProgram* const* programs, const GpuPro
         // The slots its program declares as cubes and as 2D textures.
         D3D12StageDescriptorSources& slots = m_Draw.sources.stages[stage];
         slots.declaredCubes = slots.declared2D = 0;
+        std::memset(slots.declaredSamplers, 0xFF, sizeof(slots.declaredSamplers));
         if (m_Draw.params[stage] != nullptr)
             for (const GpuProgramParameters::TextureParameter& texture : m_Draw.params[stage]->GetTextureParams())
                 if (texture.index >= 0 && texture.index < kD3D12TextureSlots)
                 {
+                    if (texture.samplerIndex >= 0 && texture.samplerIndex < kD3D12SamplerSlots)
+                        slots.declaredSamplers[texture.index] = int8_t(texture.samplerIndex);
                     if (texture.dimension == kTexDimCube && m_Core->EnsureEmptyCube())
                         slots.declaredCubes |= 1u << texture.index;
                     else if (texture.dimension == kTexDim2D)
