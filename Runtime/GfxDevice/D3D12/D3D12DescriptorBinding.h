@@ -45,6 +45,13 @@ struct D3D12StageDescriptorSources
     // that kind (a view of another kind is invalid there).
     uint32_t declaredCubes;
     uint32_t declared2D;
+    // Slots declared 2D arrays or buffers (typed, raw or structured): a
+    // slot of a declared kind that holds no resource reads the null view of
+    // that kind.
+    uint32_t declared2DArrays;
+    uint32_t declaredBuffers;
+    // Of those buffers, typed ones of floats: the empty float buffer.
+    uint32_t declaredFloatBuffers;
     // The sampler slot the program reads texture slot i through (-1 none):
     // a slot that reads as empty takes the default sampler there too, not
     // the sampler of what the slot held (a shadow map's comparison sampler

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorBinding.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DrawState.h"
+#include "Runtime/GfxDevice/D3D12/D3D12ProgramDeclarations.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Skinning.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Textures.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
@@ -32,6 +33,8 @@ struct D3D12ComputeProgram
 {
     uint8_t* code;
     size_t size;
+    // The kinds its code declares at its texture registers.
+    D3D12DeclaredViews views;
 };
 
 // What a dispatch binds, rebuilt by every UpdateComputeResources (views,
