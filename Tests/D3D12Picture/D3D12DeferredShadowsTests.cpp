@@ -13,8 +13,8 @@
 // script asks for a screenshot at its fifth frame and quits at its twelfth.
 // The two screenshots agree within 3 of 255 per channel on all but 1% of the
 // pixels and show more than the background; the Core run's draw list shows
-// that the scene is shadowed (casters and the screen-space collection), so
-// the Direct3D 12 picture that matches it shows the shadows too. Both players
+// that the scene is shadowed (casters and the screen-space collection), and
+// the Direct3D 12 run's list is the same. Both players
 // end by themselves with code 0; the Direct3D 12 one made that device, the
 // camera rendered through the deferred path, no program, pipeline or script
 // failed, no object was alive at the device's release, and the validation
@@ -156,6 +156,8 @@ TEST(D3D12DeferredShadows, ADeferredSceneUnderShadowedLightsLightsTheSameOnBothD
     // applied without a material) and the sun's screen-space collection.
     EXPECT_TRUE(AnyLineHolds(core.draws, " pass=-1 ")) << "no shadow caster drawn on the Core device";
     EXPECT_TRUE(AnyLineHolds(core.draws, "CollectShadows")) << "no screen-space shadow collected on the Core device";
+    // And the same draws on both devices, frame by frame.
+    EXPECT_EQ(draw_list::Compare(core.draws, d3d12.draws), "");
 
     EXPECT_EQ(d3d12.shot.width, kWindowWidth);
     EXPECT_EQ(d3d12.shot.height, kWindowHeight);
