@@ -293,6 +293,20 @@ TEST_F(D3D9TextureUploadTest, DecodedBlockDataAndRGBMReadBackAsTheSharedDecoderM
         ASSERT_TRUE(DecompressTextureImageForUpload(8, 4, kTexFormatDXT5, blocks, decoded, rowBytes, c.usageMode));
         EXPECT_EQ(ReadLevel(texture, 0, 4), AsBgra(decoded.data(), 32)) << c.id;
     }
+    // A mobile block format always decodes: ETC2 RGBA, an EAC alpha block
+    // (base 100, multiplier 2, table 13, index 7 everywhere) before a
+    // differential colour block.
+    const uint8_t etc2[16] = {100,  0x2D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0x83, 0x47, 0x00, 0x2B, 0x5A, 0x3C, 0x96, 0x0F};
+    UploadD3D9Texture2D(m_Store, 5, kTexDim2D, etc2, sizeof(etc2), 4, 4, kTexFormatETC2_RGBA8, 1, 0, 0);
+    ASSERT_NE(Texture2D(5), nullptr);
+    {
+        std::vector<uint8_t> decoded;
+        int rowBytes = 0;
+        ASSERT_TRUE(DecompressTextureImageForUpload(4, 4, kTexFormatETC2_RGBA8, etc2, decoded, rowBytes, 0));
+        EXPECT_EQ(decoded[3], 118);
+        EXPECT_EQ(ReadLevel(Texture2D(5), 0, 4), AsBgra(decoded.data(), 16));
+    }
     // RGBM in 32-bit pixels goes through the shared conversion: decoded too.
     const uint8_t rgbm[16] = {102, 51, 0, 255, 200, 10, 20, 51, 9, 90, 180, 128, 255, 255, 255, 0};
     UploadD3D9Texture2D(m_Store, 3, kTexDim2D, rgbm, sizeof(rgbm), 2, 2, kTexFormatRGBA32, 1, 2, 0);

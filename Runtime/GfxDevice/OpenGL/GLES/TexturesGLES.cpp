@@ -282,7 +282,7 @@ size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const
     const int uploadFormat = GetUploadFormatGLES(format, caps);
     if (uploadFormat != format && IsCompressedTextureFormat(TextureFormat(format)))
         decompress = true;
-    if (decompress && GetDXTBlockBytes(TextureFormat(format)) == 0)
+    if (decompress && !HasTextureDecoder(TextureFormat(format)))
     {
         ErrorString("Texture upload refused: no decoder for this compressed format on this device");
         return 0;
