@@ -558,6 +558,8 @@ public:
         if (from == nullptr || to == nullptr || from->store->image == nullptr || to->store->pool != D3DPOOL_SYSTEMMEM ||
             from->store->format != to->store->format)
             return Refuse("GetRenderTargetData between these surfaces");
+        if (from->store->samples > 1)
+            return Refuse("GetRenderTargetData of a multisampled surface (StretchRect resolves it first)");
         const UINT level = from->sub % from->store->levels;
         if (from->store->Width(level) != to->store->width || from->store->Height(level) != to->store->height)
             return Refuse("GetRenderTargetData into a surface of another size");

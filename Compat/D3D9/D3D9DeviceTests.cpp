@@ -997,7 +997,7 @@ ret
     back->Release();
 }
 
-TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSample)
+TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndResolvesMultisampledTargetsIntoTheAverageOfTheirSamples)
 {
     const D3DCOLOR nearColour = 0xFF00FF00u, farColour = 0xFF0000FFu;
     auto at = [](float x, float y, float z, D3DCOLOR c)
@@ -1037,7 +1037,10 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSamp
                                            return below(x, y) ? nearColour : farColour;
                                        }));
 
-    // A multisampled target holds one sample: drawn, then copied into the back buffer by StretchRect.
+    // A multisampled target holds four samples: drawn, then resolved into the back buffer by StretchRect.
+    // Its sample positions are the standard four (offsets from the centre in sixteenths); a pixel takes
+    // the average of the samples inside the triangle and the view volume (the first column and row are
+    // centred on its left and top edges, so their outer samples are clipped).
     IDirect3DSurface9* samples = nullptr;
     ASSERT_EQ(m_Device->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_TYPE(4), 0, FALSE, &samples,
                                            nullptr),
@@ -1051,12 +1054,44 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSamp
     IDirect3DSurface9* depth = nullptr;
     m_Device->GetDepthStencilSurface(&depth);
     m_Device->SetDepthStencilSurface(nullptr);
-    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
+    const D3DCOLOR grey = 0xFF808080u;
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, grey, 1.0f, 0), D3D_OK);
     ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nearTri, sizeof(Vertex)), D3D_OK);
+    {
+        // Not read back before it is resolved.
+        IDirect3DSurface9* copy = nullptr;
+        ASSERT_EQ(
+            m_Device->CreateOffscreenPlainSurface(kSide, kSide, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+            D3D_OK);
+        EXPECT_EQ(m_Device->GetRenderTargetData(samples, copy), D3DERR_INVALIDCALL);
+        copy->Release();
+    }
     ASSERT_EQ(m_Device->StretchRect(samples, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK)
         << TakeD3D9DebugLogForTests();
-    EXPECT_EQ(ReadTarget(back),
-              Expect(kSide, kSide, [&](UINT x, UINT y) { return below(x, y) ? nearColour : 0xFF808080u; }));
+    const int offsets[4][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
+    const std::vector<uint8_t> resolved = ReadTarget(back);
+    ASSERT_EQ(resolved.size(), size_t(kSide) * kSide * 4);
+    int edges = 0;
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            int covered = 0;
+            for (const auto& o : offsets)
+            {
+                const float cx = ClipX(x) + o[0] / 16.0f * 2.0f / kSide, cy = ClipY(y) - o[1] / 16.0f * 2.0f / kSide;
+                covered += cx + cy < 0.1f && cx >= -1.0f && cy <= 1.0f;
+            }
+            edges += covered > 0 && covered < 4;
+            for (int c = 0; c < 4; ++c)
+            {
+                const int inside = int((nearColour >> (8 * c)) & 0xFF), outside = int((grey >> (8 * c)) & 0xFF);
+                const float expected = (inside * covered + outside * (4 - covered)) / 4.0f;
+                EXPECT_NEAR(resolved[(size_t(y) * kSide + x) * 4 + size_t(c)], expected, 1.0f)
+                    << "pixel " << x << ", " << y << " channel " << c << " with " << covered << " samples covered";
+            }
+        }
+    // Along the diagonal and down the first column.
+    EXPECT_EQ(edges, 2 * int(kSide) - 1) << "pixels with some of their samples covered";
     m_Device->SetRenderTarget(0, back);
     m_Device->SetDepthStencilSurface(depth);
     depth->Release();

@@ -451,7 +451,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
              D3DRTYPE_SURFACE,
              usage,
              store->pool,
-             store->reportedSamples > 1 ? D3DMULTISAMPLE_TYPE(store->reportedSamples) : D3DMULTISAMPLE_NONE,
+             store->samples > 1 ? D3DMULTISAMPLE_TYPE(store->samples) : D3DMULTISAMPLE_NONE,
              0,
              store->Width(level),
              store->Height(level)};
@@ -620,20 +620,12 @@ HRESULT MakeSurface(const std::shared_ptr<Core>& core, UINT width, UINT height, 
     *out = nullptr;
     if (samples > 16 || (samples > 1 && pool != D3DPOOL_DEFAULT))
         return D3DERR_INVALIDCALL;
-    // Software Vulkan fails resolving the layer's multisampled targets once
-    // drawn into: they hold one sample, and describe themselves as asked.
+    // Multisampled surfaces are multisampled images of the layer, resolved
+    // by StretchRect into one-sample ones.
     std::shared_ptr<Store> store;
-    const HRESULT hr = NewStore(core, format, pool, usage, width, height, 1, 1, 1, 1, false, false, &store);
+    const HRESULT hr = NewStore(core, format, pool, usage, width, height, 1, 1, 1, samples, false, false, &store);
     if (FAILED(hr))
         return hr;
-    if (samples > 1)
-    {
-        static bool logged = false;
-        if (!logged)
-            Log("multisampled surfaces (%u samples asked) hold one sample", samples);
-        logged = true;
-        store->reportedSamples = samples;
-    }
     if (implicit && store->countsForReset)
     {
         store->countsForReset = false;
