@@ -698,19 +698,39 @@ ret
     back->Release();
 }
 
-TEST_F(D3D9DrawTest, CountsTheSamplesADrawPassesAndFinishesEventQueries)
+TEST_F(D3D9DrawTest, CountsTheSamplesADrawPassesAndFinishesEventAndTimestampQueries)
 {
     IDirect3DQuery9* occlusion = nullptr;
     IDirect3DQuery9* event = nullptr;
     ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &occlusion), D3D_OK);
     ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_EVENT, &event), D3D_OK);
-    EXPECT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, nullptr), D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_EVENT, nullptr), D3D_OK);
+    for (D3DQUERYTYPE type :
+         {D3DQUERYTYPE_EVENT, D3DQUERYTYPE_TIMESTAMP, D3DQUERYTYPE_TIMESTAMPDISJOINT, D3DQUERYTYPE_TIMESTAMPFREQ})
+        EXPECT_EQ(m_Device->CreateQuery(type, nullptr), D3D_OK) << type;
+    EXPECT_EQ(m_Device->CreateQuery(D3DQUERYTYPE(2), nullptr), D3DERR_NOTAVAILABLE) << "vertex statistics";
+    // Timestamps around the draw, within a disjoint bracket, and the clock's frequency.
+    IDirect3DQuery9* disjoint = nullptr;
+    IDirect3DQuery9* frequency = nullptr;
+    IDirect3DQuery9* stamps[2] = {};
+    ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMPDISJOINT, &disjoint), D3D_OK);
+    ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMPFREQ, &frequency), D3D_OK);
+    for (IDirect3DQuery9*& stamp : stamps)
+        ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, &stamp), D3D_OK);
+    EXPECT_EQ(stamps[0]->GetDataSize(), sizeof(uint64_t));
+    EXPECT_EQ(frequency->GetDataSize(), sizeof(uint64_t));
+    EXPECT_EQ(disjoint->GetDataSize(), sizeof(BOOL));
+    EXPECT_EQ(stamps[0]->Issue(D3DISSUE_BEGIN), D3DERR_INVALIDCALL) << "a timestamp has only an end";
+    EXPECT_EQ(disjoint->Issue(D3DISSUE_END), D3DERR_INVALIDCALL) << "never begun";
+    ASSERT_EQ(disjoint->Issue(D3DISSUE_BEGIN), D3D_OK);
+    ASSERT_EQ(stamps[0]->Issue(D3DISSUE_END), D3D_OK);
     const Vertex tri[3] = {V(-1.0f, -1.0f, 0xFFFFFFFFu), V(-1.0f, 1.1f, 0xFFFFFFFFu), V(1.1f, -1.0f, 0xFFFFFFFFu)};
     EXPECT_EQ(occlusion->Issue(D3DISSUE_END), D3DERR_INVALIDCALL); // never begun
     ASSERT_EQ(occlusion->Issue(D3DISSUE_BEGIN), D3D_OK);
     ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex)), D3D_OK);
     ASSERT_EQ(occlusion->Issue(D3DISSUE_END), D3D_OK);
+    ASSERT_EQ(stamps[1]->Issue(D3DISSUE_END), D3D_OK);
+    ASSERT_EQ(disjoint->Issue(D3DISSUE_END), D3D_OK);
+    ASSERT_EQ(frequency->Issue(D3DISSUE_END), D3D_OK);
     ASSERT_EQ(event->Issue(D3DISSUE_END), D3D_OK);
     BOOL done = FALSE;
     HRESULT hr;
@@ -729,8 +749,29 @@ TEST_F(D3D9DrawTest, CountsTheSamplesADrawPassesAndFinishesEventQueries)
         for (UINT x = 0; x < kSide; ++x)
             covered += ClipX(x) + ClipY(y) < 0.1f ? 1 : 0;
     EXPECT_EQ(samples, covered);
-    occlusion->Release();
-    event->Release();
+    uint64_t ticks[2] = {}, hertz = 0;
+    BOOL jumped = TRUE;
+    for (int i = 0; i < 2; ++i)
+    {
+        while ((hr = stamps[i]->GetData(&ticks[i], sizeof(ticks[i]), D3DGETDATA_FLUSH)) == S_FALSE)
+        {
+        }
+        EXPECT_EQ(hr, S_OK);
+    }
+    while ((hr = disjoint->GetData(&jumped, sizeof(jumped), D3DGETDATA_FLUSH)) == S_FALSE)
+    {
+    }
+    EXPECT_EQ(hr, S_OK);
+    while ((hr = frequency->GetData(&hertz, sizeof(hertz), D3DGETDATA_FLUSH)) == S_FALSE)
+    {
+    }
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_GT(ticks[0], 0u);
+    EXPECT_GE(ticks[1], ticks[0]) << "the clock runs forward over the draw";
+    EXPECT_GT(hertz, 0u);
+    EXPECT_EQ(jumped, FALSE);
+    for (IDirect3DQuery9* query : {occlusion, event, disjoint, frequency, stamps[0], stamps[1]})
+        query->Release();
 }
 
 TEST_F(D3D9DeviceTest, RefusesMalformedProgramsBeforeTheLayerSeesThem)

@@ -568,9 +568,13 @@ public:
         return true;
     }
 
-    int CreateQuery(bool occlusion) override
+    int CreateQuery(int kind) override
     {
-        D3D11_QUERY_DESC desc{occlusion ? D3D11_QUERY_OCCLUSION : D3D11_QUERY_EVENT, 0};
+        const D3D11_QUERY kinds[] = {D3D11_QUERY_EVENT, D3D11_QUERY_OCCLUSION, D3D11_QUERY_TIMESTAMP,
+                                     D3D11_QUERY_TIMESTAMP_DISJOINT};
+        if (kind < 0 || kind > kDisjointQuery)
+            return -1;
+        D3D11_QUERY_DESC desc{kinds[kind], 0};
         ID3D11Query* query = nullptr;
         if (FAILED(m_Device->CreateQuery(&desc, &query)))
             return -1;
@@ -598,24 +602,35 @@ public:
         if (it != m_Queries.end())
             m_Context->End(it->second);
     }
-    int QueryResult(int query, bool flush, uint64_t* samples) override
+    int QueryResult(int query, bool flush, uint64_t* value, bool* disjoint = nullptr) override
     {
         auto it = m_Queries.find(query);
         if (it == m_Queries.end())
             return -1;
         D3D11_QUERY_DESC desc;
         it->second->GetDesc(&desc);
-        UINT64 value = 0;
+        const UINT flags = flush ? 0u : 1u;
+        UINT64 number = 0;
         BOOL done = FALSE;
-        const HRESULT hr = desc.Query == D3D11_QUERY_OCCLUSION
-                               ? m_Context->GetData(it->second, &value, sizeof(value), flush ? 0u : 1u)
-                               : m_Context->GetData(it->second, &done, sizeof(done), flush ? 0u : 1u);
+        D3D11_QUERY_DATA_TIMESTAMP_DISJOINT clock{};
+        HRESULT hr;
+        if (desc.Query == D3D11_QUERY_OCCLUSION || desc.Query == D3D11_QUERY_TIMESTAMP)
+            hr = m_Context->GetData(it->second, &number, sizeof(number), flags);
+        else if (desc.Query == D3D11_QUERY_TIMESTAMP_DISJOINT)
+        {
+            hr = m_Context->GetData(it->second, &clock, sizeof(clock), flags);
+            number = clock.Frequency;
+        }
+        else
+            hr = m_Context->GetData(it->second, &done, sizeof(done), flags);
         if (hr == S_FALSE)
             return 0;
         if (FAILED(hr))
             return -1;
-        if (samples != nullptr)
-            *samples = value;
+        if (value != nullptr)
+            *value = number;
+        if (disjoint != nullptr)
+            *disjoint = clock.Disjoint != FALSE;
         return 1;
     }
     void Flush() override { m_Context->Flush(); }
@@ -689,7 +704,7 @@ public:
     }
     void WaitIdle() override
     {
-        const int query = CreateQuery(false);
+        const int query = CreateQuery(kEventQuery);
         EndQuery(query);
         while (QueryResult(query, true, nullptr) == 0)
         {

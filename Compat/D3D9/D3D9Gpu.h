@@ -118,6 +118,14 @@ struct DrawState
     bool vsConstantsChanged = true, psConstantsChanged = true;
 };
 
+enum QueryKind : int
+{
+    kEventQuery = 0,
+    kOcclusionQuery = 1,
+    kTimestampQuery = 2,
+    kDisjointQuery = 3,
+};
+
 class Gpu
 {
 public:
@@ -151,13 +159,17 @@ public:
     virtual bool Draw(const DrawState& state, uint32_t count, uint32_t start, int32_t baseVertex, bool indexed,
                       std::string* error) = 0;
 
-    // Queries: event (finished with the work before it) and occlusion (samples passed).
-    virtual int CreateQuery(bool occlusion) = 0;
+    // Queries (a QueryKind): event (finished with the work before it),
+    // occlusion (samples passed), timestamp (the GPU's clock when reached)
+    // and disjoint (between its begin and end: the clock's frequency, and
+    // whether it stayed steady).
+    virtual int CreateQuery(int kind) = 0;
     virtual void DestroyQuery(int query) = 0;
     virtual void BeginQuery(int query) = 0;
     virtual void EndQuery(int query) = 0;
-    // 1 done (with `samples` for occlusion), 0 not yet, -1 failed.
-    virtual int QueryResult(int query, bool flush, uint64_t* samples) = 0;
+    // 1 done (with `value`: the samples, the timestamp or the frequency; and
+    // `disjoint` of a disjoint query), 0 not yet, -1 failed.
+    virtual int QueryResult(int query, bool flush, uint64_t* value, bool* disjoint = nullptr) = 0;
     virtual void Flush() = 0;
     // Shows subresource 0 of `image` (a 4-byte colour format, any sample
     // count) on the X11 window `window` of the Xlib connection `display`,

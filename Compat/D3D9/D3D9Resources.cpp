@@ -366,17 +366,29 @@ public:
     }
     ~Query() override { m_Core->gpu->DestroyQuery(m_Id); }
     D3DQUERYTYPE GetType() override { return m_Type; }
-    DWORD GetDataSize() override { return m_Type == D3DQUERYTYPE_OCCLUSION ? sizeof(DWORD) : sizeof(BOOL); }
+    DWORD GetDataSize() override
+    {
+        if (m_Type == D3DQUERYTYPE_OCCLUSION)
+            return sizeof(DWORD);
+        if (m_Type == D3DQUERYTYPE_TIMESTAMP || m_Type == D3DQUERYTYPE_TIMESTAMPFREQ)
+            return sizeof(uint64_t);
+        return sizeof(BOOL);
+    }
+    // Occlusion and disjoint queries have a begin; the others only an end.
+    // The frequency is a disjoint query of the layer begun and ended at once.
     HRESULT Issue(DWORD flags) override
     {
-        if (flags == D3DISSUE_BEGIN && m_Type == D3DQUERYTYPE_OCCLUSION)
+        const bool bracketed = m_Type == D3DQUERYTYPE_OCCLUSION || m_Type == D3DQUERYTYPE_TIMESTAMPDISJOINT;
+        if (flags == D3DISSUE_BEGIN && bracketed)
         {
             m_Core->gpu->BeginQuery(m_Id);
             m_Begun = true;
             return D3D_OK;
         }
-        if (flags != D3DISSUE_END || (m_Type == D3DQUERYTYPE_OCCLUSION && !m_Begun))
+        if (flags != D3DISSUE_END || (bracketed && !m_Begun))
             return D3DERR_INVALIDCALL;
+        if (m_Type == D3DQUERYTYPE_TIMESTAMPFREQ)
+            m_Core->gpu->BeginQuery(m_Id);
         m_Core->gpu->EndQuery(m_Id);
         m_Begun = false;
         m_Issued = true;
@@ -386,24 +398,27 @@ public:
     {
         if (!m_Issued || (data != nullptr && size < GetDataSize()))
             return D3DERR_INVALIDCALL;
-        uint64_t samples = 0;
-        const int state = m_Core->gpu->QueryResult(m_Id, (flags & D3DGETDATA_FLUSH) != 0, &samples);
+        uint64_t value = 0;
+        bool disjoint = false;
+        const int state = m_Core->gpu->QueryResult(m_Id, (flags & D3DGETDATA_FLUSH) != 0, &value, &disjoint);
         if (state < 0)
             return D3DERR_INVALIDCALL;
         if (state == 0)
             return S_FALSE;
-        if (data != nullptr)
+        if (data == nullptr)
+            return S_OK;
+        if (m_Type == D3DQUERYTYPE_OCCLUSION)
         {
-            if (m_Type == D3DQUERYTYPE_OCCLUSION)
-            {
-                const DWORD value = DWORD(samples);
-                std::memcpy(data, &value, sizeof(value));
-            }
-            else
-            {
-                const BOOL value = TRUE;
-                std::memcpy(data, &value, sizeof(value));
-            }
+            const DWORD samples = DWORD(value);
+            std::memcpy(data, &samples, sizeof(samples));
+        }
+        else if (m_Type == D3DQUERYTYPE_TIMESTAMP || m_Type == D3DQUERYTYPE_TIMESTAMPFREQ)
+            std::memcpy(data, &value, sizeof(value));
+        else
+        {
+            // Events are done; a disjoint query says whether the clock jumped.
+            const BOOL answer = m_Type == D3DQUERYTYPE_TIMESTAMPDISJOINT ? BOOL(disjoint) : TRUE;
+            std::memcpy(data, &answer, sizeof(answer));
         }
         return S_OK;
     }
@@ -751,12 +766,29 @@ HRESULT MakeShader(const std::shared_ptr<Core>& core, bool vertex, const void* c
 
 HRESULT MakeQuery(const std::shared_ptr<Core>& core, D3DQUERYTYPE type, IDirect3DQuery9** out)
 {
-    if (type != D3DQUERYTYPE_EVENT && type != D3DQUERYTYPE_OCCLUSION)
+    int kind = 0;
+    switch (type)
+    {
+    case D3DQUERYTYPE_EVENT:
+        kind = d3d9_gpu::kEventQuery;
+        break;
+    case D3DQUERYTYPE_OCCLUSION:
+        kind = d3d9_gpu::kOcclusionQuery;
+        break;
+    case D3DQUERYTYPE_TIMESTAMP:
+        kind = d3d9_gpu::kTimestampQuery;
+        break;
+    case D3DQUERYTYPE_TIMESTAMPDISJOINT:
+    case D3DQUERYTYPE_TIMESTAMPFREQ:
+        kind = d3d9_gpu::kDisjointQuery;
+        break;
+    default:
         return D3DERR_NOTAVAILABLE;
+    }
     if (out == nullptr)
         return D3D_OK;
     *out = nullptr;
-    const int id = core->gpu->CreateQuery(type == D3DQUERYTYPE_OCCLUSION);
+    const int id = core->gpu->CreateQuery(kind);
     if (id < 0)
         return D3DERR_NOTAVAILABLE;
     *out = new Query(core, type, id);
