@@ -1140,6 +1140,46 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndResolvesMultisampledTargetsIntoTheA
     back->Release();
 }
 
+// Depth and stencil clears reach only their rectangles within the
+// viewport: a quad drawn behind depth 0.25 and outside stencil 5 shows where
+// each clear went.
+TEST_F(D3D9DrawTest, DepthAndStencilClearsOfRectanglesAndViewportsClearOnlyThem)
+{
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0),
+              D3D_OK);
+    const RECT depthRect{2, 3, 9, 7}, stencilRect{10, 0, 16, 4};
+    ASSERT_EQ(m_Device->Clear(1, &depthRect, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(1, &stencilRect, D3DCLEAR_STENCIL, 0, 0.0f, 5), D3D_OK);
+    // No rectangles: the viewport, here the last four rows.
+    const D3DVIEWPORT9 bottom{0, 12, kSide, 4, 0.0f, 1.0f}, whole{0, 0, kSide, kSide, 0.0f, 1.0f};
+    ASSERT_EQ(m_Device->SetViewport(&bottom), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->SetViewport(&whole), D3D_OK);
+
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    m_Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);
+    m_Device->SetRenderState(D3DRS_STENCILREF, 5);
+    const D3DCOLOR drawn = 0xFF20C040u;
+    Vertex quad[4] = {V(-1, -1, drawn), V(-1, 1, drawn), V(1, -1, drawn), V(1, 1, drawn)};
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    m_Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    IDirect3DSurface9* back = BackBuffer();
+    auto inside = [](const RECT& r, UINT x, UINT y)
+    { return LONG(x) >= r.left && LONG(x) < r.right && LONG(y) >= r.top && LONG(y) < r.bottom; };
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide,
+                                       [&](UINT x, UINT y)
+                                       {
+                                           const bool kept =
+                                               inside(depthRect, x, y) || inside(stencilRect, x, y) || y >= 12;
+                                           return kept ? 0xFF000000u : drawn;
+                                       }));
+    back->Release();
+}
+
 TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoColourAndDepthTextures)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);

@@ -145,7 +145,8 @@ public:
     virtual bool Copy(Image* dst, uint32_t dstSub, uint32_t x, uint32_t y, Image* src, uint32_t srcSub,
                       const Box& box) = 0;
     virtual bool ClearColor(const Target& target, const float rgba[4]) = 0;
-    virtual bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s) = 0;
+    // The whole depth surface, or the area (left, top, right, bottom) of it.
+    virtual bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s, const Box* area = nullptr) = 0;
 
     virtual Buffer* CreateBuffer(uint32_t size, bool index) = 0;
     virtual void DestroyBuffer(Buffer* buffer) = 0;
