@@ -1180,7 +1180,7 @@ TEST_F(D3D9DrawTest, DepthAndStencilClearsOfRectanglesAndViewportsClearOnlyThem)
     back->Release();
 }
 
-TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoColourAndDepthTextures)
+TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoColourDepthAndMipMappedTextures)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
     const std::vector<uint8_t> ps = Assemble(kDxbcBlitPixelProgram);
@@ -1271,6 +1271,44 @@ TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoCol
         EXPECT_NEAR(sampled[i + 2], 0.25 * 255, 1.0) << i / 4; // red
     depthLevel->Release();
     depthTexture->Release();
+
+    // Automatic mip-maps: one level shown, the rest filtered from it before it is sampled. Its left half
+    // red, its right half blue; sampled at the 1 x 1 level (the largest mip level 4) it is their mean.
+    IDirect3DTexture9* automatic = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(16, 16, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &automatic, nullptr),
+              D3D_OK);
+    EXPECT_EQ(automatic->GetLevelCount(), 1u);
+    IDirect3DSurface9* top = nullptr;
+    EXPECT_EQ(automatic->GetSurfaceLevel(1, &top), D3DERR_INVALIDCALL);
+    ASSERT_EQ(automatic->GetSurfaceLevel(0, &top), D3D_OK);
+    const RECT left{0, 0, 8, 16}, right{8, 0, 16, 16};
+    ASSERT_EQ(m_Device->ColorFill(top, &left, 0xFFFF0000u), D3D_OK);
+    ASSERT_EQ(m_Device->ColorFill(top, &right, 0xFF0000FFu), D3D_OK);
+    ASSERT_EQ(m_Device->SetTexture(0, automatic), D3D_OK);
+    m_Device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+    m_Device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 4);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    const std::vector<uint8_t> mean = ReadTarget(back);
+    ASSERT_EQ(mean.size(), size_t(kSide) * kSide * 4);
+    for (size_t i = 0; i < mean.size(); i += 4)
+    {
+        EXPECT_NEAR(mean[i + 2], 127.5, 1.0) << i / 4; // red
+        EXPECT_NEAR(mean[i + 0], 127.5, 1.0) << i / 4; // blue
+    }
+    // Drawn into again (a clear of its level): filtered anew at the next use.
+    m_Device->SetDepthStencilSurface(nullptr);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, top), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, back), D3D_OK);
+    m_Device->SetDepthStencilSurface(depth);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK);
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide, [](UINT, UINT) { return 0xFF00FF00u; }));
+    m_Device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
+    m_Device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    top->Release();
+    automatic->Release();
 
     m_Device->SetTexture(0, nullptr);
     m_Device->SetVertexShader(nullptr);

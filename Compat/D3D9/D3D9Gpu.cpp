@@ -19,6 +19,8 @@ public:
     ID3D11Resource* resource = nullptr;
     DXGI_FORMAT resourceFormat = DXGI_FORMAT_UNKNOWN;
     std::map<uint64_t, ID3D11View*> views; // keyed by kind, subresource and sRGB
+    // An autoMips image's first level changed since its levels were filtered.
+    bool mipsStale = false;
 };
 class Buffer
 {
@@ -212,6 +214,11 @@ public:
         UINT bind = in.sampled ? UINT(D3D11_BIND_SHADER_RESOURCE) : 0u;
         bind |= in.renderTarget ? UINT(D3D11_BIND_RENDER_TARGET) : 0u;
         bind |= in.depthStencil ? UINT(D3D11_BIND_DEPTH_STENCIL) : 0u;
+        // Mips are generated through a view of a sampled render target.
+        if (in.autoMips)
+            bind |= UINT(D3D11_BIND_SHADER_RESOURCE) | UINT(D3D11_BIND_RENDER_TARGET);
+        const UINT misc = (in.cube ? UINT(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u) |
+                          (in.autoMips ? UINT(D3D11_RESOURCE_MISC_GENERATE_MIPS) : 0u);
         HRESULT hr;
         if (in.volume)
         {
@@ -223,16 +230,8 @@ public:
         }
         else
         {
-            D3D11_TEXTURE2D_DESC desc{in.width,
-                                      in.height,
-                                      in.mips,
-                                      in.layers,
-                                      image->resourceFormat,
-                                      {in.samples, 0},
-                                      D3D11_USAGE_DEFAULT,
-                                      bind,
-                                      0,
-                                      in.cube ? UINT(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u};
+            D3D11_TEXTURE2D_DESC desc{in.width,        in.height,           in.mips, in.layers, image->resourceFormat,
+                                      {in.samples, 0}, D3D11_USAGE_DEFAULT, bind,    0,         misc};
             ID3D11Texture2D* texture = nullptr;
             hr = m_Device->CreateTexture2D(&desc, nullptr, &texture);
             image->resource = texture;
@@ -260,6 +259,7 @@ public:
     {
         const D3D11_BOX b{box.left, box.top, box.front, box.right, box.bottom, box.back};
         m_Context->UpdateSubresource(image->resource, sub, &b, data, rowPitch, slicePitch);
+        image->mipsStale = true;
         return true;
     }
     bool Read(Image* image, uint32_t sub, const Box& box, void* data, uint32_t rowPitch, uint32_t slicePitch) override
@@ -352,12 +352,14 @@ public:
                 return false;
             m_Context->ResolveSubresource(dst->resource, dstSub, src->resource, srcSub,
                                           SampledFormat(src->desc, false));
+            dst->mipsStale = true;
             return true;
         }
         if (src->desc.samples != dst->desc.samples)
             return false;
         const D3D11_BOX b{box.left, box.top, box.front, box.right, box.bottom, box.back};
         m_Context->CopySubresourceRegion(dst->resource, dstSub, x, y, 0, src->resource, srcSub, &b);
+        dst->mipsStale = true;
         return true;
     }
     bool ClearColor(const Target& target, const float rgba[4]) override
@@ -366,6 +368,18 @@ public:
         if (view == nullptr)
             return false;
         m_Context->ClearRenderTargetView(view, rgba);
+        target.image->mipsStale = true;
+        return true;
+    }
+    bool GenerateMips(Image* image) override
+    {
+        if (image == nullptr || !image->desc.autoMips)
+            return false;
+        ID3D11ShaderResourceView* view = Srv(image, false);
+        if (view == nullptr)
+            return false;
+        m_Context->GenerateMips(view);
+        image->mipsStale = false;
         return true;
     }
     bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s, const Box* area) override
@@ -568,6 +582,17 @@ public:
         }
         m_Context->VSSetConstantBuffers(kD3D9ConstantBufferSlot, 1, &m_Constants[0]);
         m_Context->PSSetConstantBuffers(kD3D9ConstantBufferSlot, 1, &m_Constants[1]);
+        // Textures whose first level changed get their levels filtered
+        // before they are sampled; the draw's targets change theirs.
+        for (const TextureBinding& binding : s.psTextures)
+            if (binding.image != nullptr && binding.image->desc.autoMips && binding.image->mipsStale)
+                GenerateMips(binding.image);
+        for (const TextureBinding& binding : s.vsTextures)
+            if (binding.image != nullptr && binding.image->desc.autoMips && binding.image->mipsStale)
+                GenerateMips(binding.image);
+        for (const Target& target : s.colors)
+            if (target.image != nullptr)
+                target.image->mipsStale = true;
         BindTextures(s.psTextures, 16, false);
         BindTextures(s.vsTextures, 4, true);
 

@@ -22,6 +22,9 @@ struct ImageDesc
     uint32_t width = 1, height = 1, depth = 1, mips = 1, layers = 1, samples = 1;
     bool volume = false, cube = false;
     bool renderTarget = false, depthStencil = false, sampled = true;
+    // Levels below the first are filtered from it (GenerateMips), before
+    // the image is next sampled after the first changed.
+    bool autoMips = false;
 };
 
 struct Box
@@ -145,6 +148,8 @@ public:
     virtual bool Copy(Image* dst, uint32_t dstSub, uint32_t x, uint32_t y, Image* src, uint32_t srcSub,
                       const Box& box) = 0;
     virtual bool ClearColor(const Target& target, const float rgba[4]) = 0;
+    // The levels below the first of an autoMips image, filtered from it.
+    virtual bool GenerateMips(Image* image) = 0;
     // The whole depth surface, or the area (left, top, right, bottom) of it.
     virtual bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s, const Box* area = nullptr) = 0;
 

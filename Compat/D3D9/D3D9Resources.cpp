@@ -99,8 +99,12 @@ template <typename Interface> class TextureObject : public Com<Interface>, publi
 public:
     TextureObject(std::shared_ptr<Core> core, const char* kind) : Com<Interface>(std::move(core), kind) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override { return DeviceOf(this->m_Core, device); }
-    DWORD GetLevelCount() override { return store->levels; }
-    void GenerateMipSubLevels() override {}
+    DWORD GetLevelCount() override { return visibleLevels; }
+    void GenerateMipSubLevels() override
+    {
+        if (store->image != nullptr && (store->usage & D3DUSAGE_AUTOGENMIPMAP) != 0)
+            this->m_Core->gpu->GenerateMips(store->image);
+    }
 
 protected:
     void* CastTexture(REFIID iid, const IID& own)
@@ -149,7 +153,7 @@ public:
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     Surface* Face(D3DCUBEMAP_FACES face, UINT level)
     {
-        return face < 6 && level < store->levels ? faces[face * store->levels + level].get() : nullptr;
+        return face < 6 && level < visibleLevels ? faces[face * visibleLevels + level].get() : nullptr;
     }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
     {
@@ -561,8 +565,10 @@ HRESULT MakeTexture(const std::shared_ptr<Core>& core, UINT width, UINT height, 
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     const UINT full = width > 0 && height > 0 ? FullChain(width, height, 1) : 1;
-    if (levels == 0 || (usage & D3DUSAGE_AUTOGENMIPMAP) != 0)
-        levels = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0 ? 1 : full;
+    // Automatic mip-maps: one level shown, the whole chain held.
+    const bool automatic = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    if (levels == 0 || automatic)
+        levels = full;
     if (levels > full)
         return D3DERR_INVALIDCALL;
     std::shared_ptr<Store> store;
@@ -571,7 +577,8 @@ HRESULT MakeTexture(const std::shared_ptr<Core>& core, UINT width, UINT height, 
         return hr;
     auto* texture = new Texture(core);
     texture->store = store;
-    for (UINT level = 0; level < levels; ++level)
+    texture->visibleLevels = automatic ? 1 : levels;
+    for (UINT level = 0; level < texture->visibleLevels; ++level)
         texture->levels.push_back(std::make_unique<Surface>(core, store, level, texture,
                                                             static_cast<IDirect3DTexture9*>(texture), false, usage));
     *out = texture;
@@ -585,8 +592,9 @@ HRESULT MakeCubeTexture(const std::shared_ptr<Core>& core, UINT edge, UINT level
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     const UINT full = edge > 0 ? FullChain(edge, edge, 1) : 1;
-    if (levels == 0 || (usage & D3DUSAGE_AUTOGENMIPMAP) != 0)
-        levels = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0 ? 1 : full;
+    const bool automatic = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    if (levels == 0 || automatic)
+        levels = full;
     if (levels > full)
         return D3DERR_INVALIDCALL;
     std::shared_ptr<Store> store;
@@ -595,8 +603,9 @@ HRESULT MakeCubeTexture(const std::shared_ptr<Core>& core, UINT edge, UINT level
         return hr;
     auto* texture = new CubeTexture(core);
     texture->store = store;
+    texture->visibleLevels = automatic ? 1 : levels;
     for (UINT face = 0; face < 6; ++face)
-        for (UINT level = 0; level < levels; ++level)
+        for (UINT level = 0; level < texture->visibleLevels; ++level)
             texture->faces.push_back(std::make_unique<Surface>(core, store, store->Sub(level, face), texture,
                                                                static_cast<IDirect3DCubeTexture9*>(texture), false,
                                                                usage));
@@ -621,6 +630,7 @@ HRESULT MakeVolumeTexture(const std::shared_ptr<Core>& core, UINT width, UINT he
         return hr;
     auto* texture = new VolumeTexture(core);
     texture->store = store;
+    texture->visibleLevels = levels;
     for (UINT level = 0; level < levels; ++level)
         texture->levels.push_back(std::make_unique<Volume>(core, store, level, texture));
     *out = texture;

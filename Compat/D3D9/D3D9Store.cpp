@@ -360,6 +360,7 @@ bool Store::Init(UINT w, UINT h, UINT d, UINT l, UINT lay, UINT s, bool c, bool 
     desc.renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
     desc.depthStencil = (usage & D3DUSAGE_DEPTHSTENCIL) != 0;
     desc.sampled = sampled && s == 1;
+    desc.autoMips = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0 && l > 1;
     std::string error;
     image = core->gpu->CreateImage(desc, &error);
     if (image == nullptr)
