@@ -108,7 +108,7 @@ void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const std::string& name, cons
     for (const std::string& line : expectedLines)
         EXPECT_NE(d3d9.log.find(line), std::string::npos) << line << " not in the log:\n" << d3d9.log;
     for (const char* failure : {"refusing creation", "D3D shader create error", "refused", "failed to create",
-                                "Exception", "leak: ", "D3D device reset failed"})
+                                "Exception", "leak: ", "D3D device reset failed", "is not a Direct3D 9 program"})
         EXPECT_EQ(d3d9.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d9.log;
 
     EXPECT_EQ(d3d9.shot.width, kWindowWidth);

@@ -2809,6 +2809,25 @@ const TeamMadeD3D9Stage kD3D9LitCasterVertexStage = {kShaderGpuProgramDX9VertexS
 const TeamMadeD3D9Stage kD3D9ZeroPixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3ZeroPixelProgram, {}, nullptr, {}};
 const TeamMadeD3D9Pair kD3D9LitCasterPair = {&kD3D9LitCasterVertexStage, &kD3D9ZeroPixelStage};
+// The meta pass: the albedo in the lightmap's space.
+const TeamMadeD3D9Stage kD3D9LitMetaVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                   kShaderModel3LitMetaVertexProgram,
+                                                   {{"glstate_matrix_mvp", 0, true},
+                                                    {"quelt_LightmapST", 4, false},
+                                                    {"quelt_DynamicLightmapST", 5, false},
+                                                    {"quelt_MetaVertexControl", 6, false}},
+                                                   nullptr,
+                                                   // Position and the first three texture coordinates.
+                                                   {{0, 0}, {3, 4}, {4, 5}, {5, 6}}};
+const TeamMadeD3D9Stage kD3D9LitMetaPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                  kShaderModel3LitMetaPixelProgram,
+                                                  {{"_Color", 0, false},
+                                                   {"quelt_MetaFragmentControl", 1, false},
+                                                   {"quelt_OneOverOutputBoost", 2, false, true},
+                                                   {"quelt_MaxOutputValue", 3, false, true}},
+                                                  "_MainTex",
+                                                  {}};
+const TeamMadeD3D9Pair kD3D9LitMetaPair = {&kD3D9LitMetaVertexStage, &kD3D9LitMetaPixelStage};
 
 const TeamMadeD3D9Stage kD3D9ColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
                                                          kShaderModel3ColorTexcoordVertexProgram,
@@ -2857,12 +2876,14 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
     return nullptr;
 }
 
-// The lit shader's base and add passes without shadows, and its caster for
-// directional and spot lights.
+// The lit shader's base and add passes without shadows, its caster for
+// directional and spot lights and its meta pass.
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
     if (!keywords.empty())
         return nullptr;
+    if (glsl == kLitMetaGLSL)
+        return &kD3D9LitMetaPair;
     if (glsl == kLitGLSL)
         return &kD3D9LitBasePair;
     if (glsl == kLitAddGLSL)
@@ -3307,8 +3328,9 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
     {
         AppendString(record, parameter.name);
         AppendU32(record, 0); // float
+        // Rows and columns: a float is one of each.
         AppendU32(record, parameter.matrix ? 4 : 1);
-        AppendU32(record, 4);
+        AppendU32(record, parameter.scalar ? 1 : 4);
         AppendU32(record, parameter.matrix ? 1 : 0);
         AppendU32(record, 0);
         AppendU32(record, uint32_t(parameter.reg));

@@ -170,8 +170,8 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     {
         const char* file;
         size_t variants;
-    } shaders[] = {{kLitShaderFileName, 3},
-                   {kLegacyDiffuseShaderFileName, 3},
+    } shaders[] = {{kLitShaderFileName, 4},
+                   {kLegacyDiffuseShaderFileName, 4},
                    {"Internal-BlitCopy.shader", 1},
                    {"Internal-Clear.shader", 1},
                    {kVertexColorShaderFileName, 1},
