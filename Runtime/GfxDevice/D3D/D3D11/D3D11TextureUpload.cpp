@@ -96,7 +96,8 @@ bool DecideDecompressionD3D11(int textureFormat, int& usageMode, int colorSpace,
         decompress = true;
     else if (IsBCFormat(textureFormat))
         decompress = !hasDXTCompression || colorSpace == 2 || (twoDimensional && usageMode == 2);
-    canDecode = !decompress || GetDXTBlockBytes(TextureFormat(textureFormat)) != 0;
+    // The processor's decoders (DXT and ETC) are the ones every back-end shares.
+    canDecode = !decompress || HasTextureDecoder(TextureFormat(textureFormat));
     return decompress;
 }
 

@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11StoreFixtureForTests.h"
 #include "Runtime/Textures/TextureFormat.h"
 
+#include "Runtime/Textures/DXTCompression.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,8 +59,10 @@ TEST(D3D11DecompressionDecision, ByFormatCapsColourSpaceAndUsage)
         {kTexFormatDXT3, 2, 0, true, false, false, true, 2},
         {kTexFormatDXT1, 0, 0, false, true, true, true, 0},
         {kTexFormatRGBA32, 2, 2, true, true, false, true, 2},
-        // Mobile formats always decode; no decoder here takes them.
-        {kTexFormatETC_RGB4, 0, 0, true, true, true, false, 0},
+        // Mobile formats always decode: ETC on the processor, PVRTC with no
+        // decoder here.
+        {kTexFormatETC_RGB4, 0, 0, true, true, true, true, 0},
+        {kTexFormatETC2_RGBA8, 0, 0, true, false, true, true, 0},
         {kTexFormatPVRTC_RGBA4, 0, 0, true, false, true, false, 0},
     };
     for (const auto& c : cases)
@@ -113,6 +117,27 @@ TEST_F(D3D11TextureUploadTest, ABC1MipOf2x2GoesThroughA4x4TwoLevelStagingTexture
     EXPECT_EQ(std::vector<uint8_t>(api.unmapped[1].begin(), api.unmapped[1].begin() + 8),
               std::vector<uint8_t>(data.begin() + 8, data.end()));
     EXPECT_EQ(store->GetStagingTextureCount(), 2u);
+}
+
+TEST_F(D3D11TextureUploadTest, AnETCLevelGoesUpAsTheSharedDecodersRGBA8Pixels)
+{
+    // One 4x4 ETC1 block; the device has no ETC format, so the level is
+    // decoded on the processor into an RGBA8 texture.
+    const uint8_t block[8] = {0x86, 0x42, 0xC8, 0x05, 0x5A, 0xA5, 0x0F, 0xF0};
+    std::vector<uint32_t> expected(16, 0);
+    DecompressTextureData(kTexFormatETC_RGB4, 4, 4, block, 4, expected.data());
+    store->UploadTexture2D(30, kTexDim2D, block, sizeof(block), 4, 4, kTexFormatETC_RGB4, 1, 0, 0, 0);
+    FakeObject* texture = TextureOf(30);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->texture.format, kFormatR8G8B8A8Unorm);
+    ASSERT_EQ(api.mapped.size(), 1u);
+    const FakeSubresource& staging = api.mapped[0].resource->subresources[0];
+    const uint8_t* decoded = reinterpret_cast<const uint8_t*>(expected.data());
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(std::vector<uint8_t>(staging.bytes.begin() + row * staging.pitch,
+                                       staging.bytes.begin() + row * staging.pitch + 16),
+                  std::vector<uint8_t>(decoded + row * 16, decoded + row * 16 + 16))
+            << "row " << row;
 }
 
 TEST_F(D3D11TextureUploadTest, StagingTexturesOfOneShapeAreUsedInTurnAndKeptTillReleaseAll)
@@ -369,7 +394,7 @@ TEST_F(D3D11TextureUploadTest, DamagedTextureDataIsRefusedWithoutReadingPastIt)
         {"wider than the device", 32768, 1, kTexFormatAlpha8, 1, 64, "not a texture of this device"},
         {"no levels", 4, 4, kTexFormatRGBA32, 0, 64, "not a texture of this device"},
         {"odd block size, short", 5, 5, kTexFormatDXT5, 1, 63, "64 needed"},
-        {"mobile format without decoder", 4, 4, kTexFormatETC_RGB4, 1, 64, "no decoder"},
+        {"mobile format without decoder", 4, 4, kTexFormatPVRTC_RGBA4, 1, 64, "no decoder"},
     };
     for (const auto& d : damaged)
         store->UploadTexture2D(20, kTexDim2D, data.data(), d.bytes, d.width, d.height, d.format, d.mips, 0, 0, 0);
