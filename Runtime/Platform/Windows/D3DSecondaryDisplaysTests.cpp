@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/D3D/D3D9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/ActiveColorSpace.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Platform/Windows/D3D11ScreenDeviceForTests.h"
 #include "Runtime/Platform/Windows/ScreenLayoutForTests.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
@@ -137,6 +139,76 @@ TEST_F(D3DSecondaryDisplaysTest, Direct3D11DisplayOneShowsWhatIsDrawnWhileItIsTh
     EXPECT_FALSE(IsWindow(window)) << "the device's end destroys the window";
     EXPECT_EQ(GetDisplayInfo(1)->window, nullptr);
     EXPECT_EQ(GetLiveD3D11ObjectCountForScreenTests(), 0) << "swap chain, buffer, views and depth all released";
+    EXPECT_EQ(TakeD3D11DebugLogForScreenTests(), "");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("secondary display"), std::string::npos) << printed;
+}
+
+// The player settings' stand-in of a linear project (never read: the
+// colour-space query below answers for it).
+alignas(16) unsigned char gLinearSettingsStandIn[sizeof(void*) * 8];
+int LinearColorSpace(const Object&)
+{
+    return kLinearColorSpace;
+}
+int GammaColorSpace(const Object&)
+{
+    return kGammaColorSpace;
+}
+bool DeviceHasSRGB()
+{
+    return true;
+}
+
+// In a linear project the display's swap chain has the sRGB format: a clear
+// of mid-grey reaches the window sRGB-encoded.
+TEST_F(D3DSecondaryDisplaysTest, Direct3D11DisplayOfALinearProjectPresentsThroughAnSRGBSwapChain)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the Direct3D 11 swap chains' window tests run in the plain tree, as their own";
+#endif
+    XvfbDisplay server(640, 480);
+    SKIP_WITHOUT_XVFB(server);
+    WindowDisplayScope connection;
+    ASSERT_TRUE(StartDisplays(server));
+    RegisterWindowClass();
+    SetD3D11SecondaryDisplayHooks(MakeD3D11SecondaryDisplayHooks());
+    testing::internal::CaptureStdout();
+    GfxDevice* device = CreateD3D11DeviceForScreenTests();
+    if (device == nullptr)
+    {
+        const std::string printed = testing::internal::GetCapturedStdout();
+        GTEST_SKIP() << "no Vulkan device: " << printed;
+    }
+    SetPlayerSettingsColorSpaceFunction(&LinearColorSpace);
+    SetGraphicsCapsSRGBFunction(&DeviceHasSRGB);
+    SetManagerInContext(ManagerContext::kPlayerSettings, reinterpret_cast<Object*>(gLinearSettingsStandIn));
+    const bool activated = device->ActivateDisplay(1);
+    // The kept answer back to gamma for the tests that follow.
+    SetPlayerSettingsColorSpaceFunction(&GammaColorSpace);
+    GetActiveColorSpace();
+    SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+    SetPlayerSettingsColorSpaceFunction(nullptr);
+    SetGraphicsCapsSRGBFunction(nullptr);
+    EXPECT_TRUE(activated);
+    int width = 0, height = 0, samples = 0;
+    bool srgb = false;
+    if (activated && GetD3D11DisplaySwapChainForTests(*device, 1, &width, &height, &samples, &srgb))
+    {
+        EXPECT_TRUE(srgb);
+        const HWND window = CheckDisplayWindow();
+        EXPECT_EQ(ClearDisplayAndShow(*device, window, ColorRGBAf(1, 0, 0, 1)), 0xFF0000u);
+        const uint32_t grey = ClearDisplayAndShow(*device, window, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+        // 0.5 encoded: 255 x (1.055 x 0.5^(1/2.4) - 0.055) = 187.5.
+        for (int shift : {0, 8, 16})
+        {
+            const int channel = int((grey >> shift) & 0xFFu);
+            EXPECT_GE(channel, 187) << std::hex << grey;
+            EXPECT_LE(channel, 188) << std::hex << grey;
+        }
+    }
+    DestroyD3D11DeviceForScreenTests(device);
+    EXPECT_EQ(GetLiveD3D11ObjectCountForScreenTests(), 0);
     EXPECT_EQ(TakeD3D11DebugLogForScreenTests(), "");
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.find("secondary display"), std::string::npos) << printed;
