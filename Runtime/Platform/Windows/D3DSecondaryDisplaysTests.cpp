@@ -6,6 +6,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/D3D/D3D9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -89,6 +90,22 @@ protected:
         return rgb;
     }
 
+    // After a present the back buffer's stand-ins are the main window's
+    // again: red cleared there and presented, what display 1's window shows.
+    static uint32_t ClearMainAndShowDisplay(GfxDevice& device, HWND window)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        device.Clear(7, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        device.PresentBuffers();
+        uint32_t rgb = 0xDEADu;
+        EXPECT_TRUE(ReadWindowPixelForTests(window, 150, 110, &rgb));
+        return rgb;
+    }
+
     ATOM m_Atom = 0;
 };
 
@@ -134,6 +151,8 @@ TEST_F(D3DSecondaryDisplaysTest, Direct3D11DisplayOneShowsWhatIsDrawnWhileItIsTh
 
     EXPECT_EQ(ClearDisplayAndShow(*device, window, ColorRGBAf(0, 0, 1, 1)), 0x0000FFu);
     EXPECT_EQ(ClearDisplayAndShow(*device, window, ColorRGBAf(1, 1, 0, 1)), 0xFFFF00u);
+    EXPECT_EQ(ClearMainAndShowDisplay(*device, window), 0xFFFF00u)
+        << "the main back buffer's clear reached the display";
 
     DestroyD3D11DeviceForScreenTests(device);
     EXPECT_FALSE(IsWindow(window)) << "the device's end destroys the window";
@@ -253,6 +272,8 @@ TEST_F(D3DSecondaryDisplaysTest, Direct3D9DisplayOneShowsWhatIsDrawnWhileItIsThe
         const HWND window = CheckDisplayWindow();
         EXPECT_EQ(ClearDisplayAndShow(*device, window, ColorRGBAf(0, 1, 0, 1)), 0x00FF00u);
         EXPECT_EQ(ClearDisplayAndShow(*device, window, ColorRGBAf(1, 0, 1, 1)), 0xFF00FFu);
+        EXPECT_EQ(ClearMainAndShowDisplay(*device, window), 0xFF00FFu)
+            << "the main back buffer's clear reached the display";
 
         GfxDeviceD3D9* d3d9 = static_cast<GfxDeviceD3D9*>(device);
         QUELT_DELETE(d3d9, kMemGfxDevice);

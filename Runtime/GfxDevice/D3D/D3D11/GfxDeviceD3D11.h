@@ -298,6 +298,8 @@ private:
     void SyncBackBufferSize() const;
     // GfxDeviceD3D11Displays.cpp.
     void PresentSecondaryDisplays();
+    // The main window's back buffer (eye 0) bound again after a display's.
+    void RestoreMainBackBuffer();
     void ReleaseSecondaryDisplays();
     void ReleaseDisplayTarget(DisplayTargetD3D11& target);
     bool MakeDisplaySurfaces(DisplayTargetD3D11& target, bool linear);

@@ -232,13 +232,23 @@ void GfxDeviceD3D11::PresentSecondaryDisplays()
             printf_console("d3d11: secondary display %d present failed (%x).\n", target.displayIndex, unsigned(hr));
         presented = true;
     }
-    if (!presented)
-        return;
-    // The main back buffer (eye 0) is the target again.
+    if (presented)
+        RestoreMainBackBuffer();
+}
+
+void GfxDeviceD3D11::RestoreMainBackBuffer()
+{
+    // A display's surfaces, bound last, stand for the back buffer until
+    // forgotten: the placeholders then bind the swap chain's own views.
+    for (const DisplayTargetD3D11& target : m_Displays)
+        for (const RenderSurfaceHandle& surface : {target.color, target.depth})
+            if (surface.IsValid())
+                m_Targets->ForgetBackBufferSurface(surface.object);
     GfxRenderTargetSetup setup;
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
     setup.colorCount = 1;
+    setup.flags = 0x10; // bound again even when the placeholders are bound
     SetRenderTargets(setup);
 }
 
