@@ -180,7 +180,8 @@ bool DeviceHasSRGB()
 }
 
 // In a linear project the display's swap chain has the sRGB format: a clear
-// of mid-grey reaches the window sRGB-encoded.
+// of mid-grey reaches the window sRGB-encoded. A window closed under the
+// swap chain makes its presents fail, reported once.
 TEST_F(D3DSecondaryDisplaysTest, Direct3D11DisplayOfALinearProjectPresentsThroughAnSRGBSwapChain)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -226,11 +227,24 @@ TEST_F(D3DSecondaryDisplaysTest, Direct3D11DisplayOfALinearProjectPresentsThroug
             EXPECT_LE(channel, 188) << std::hex << grey;
         }
     }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("secondary display"), std::string::npos) << printed;
+
+    // A window closed under its swap chain: presents fail, reported once;
+    // the device's end still releases everything.
+    testing::internal::CaptureStdout();
+    if (HWND window = GetDisplayInfo(1)->window)
+        DestroyWindow(window);
+    for (int frame = 0; frame < 3; ++frame)
+        device->PresentBuffers();
     DestroyD3D11DeviceForScreenTests(device);
     EXPECT_EQ(GetLiveD3D11ObjectCountForScreenTests(), 0);
     EXPECT_EQ(TakeD3D11DebugLogForScreenTests(), "");
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.find("secondary display"), std::string::npos) << printed;
+    const std::string closed = testing::internal::GetCapturedStdout();
+    const std::string failure = "d3d11: secondary display 1 present failed";
+    const size_t first = closed.find(failure);
+    EXPECT_NE(first, std::string::npos) << closed;
+    EXPECT_EQ(closed.find(failure, first + failure.size()), std::string::npos) << closed;
 }
 
 // The Direct3D 9 factory wrapped by the shell gives each device its display

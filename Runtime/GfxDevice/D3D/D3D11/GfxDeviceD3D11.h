@@ -44,6 +44,8 @@ struct DisplayTargetD3D11
     int width = 0;
     int height = 0;
     int samples = 1;
+    // A failed present was reported (once: a closed window fails them all).
+    bool presentFailed = false;
     void* window = nullptr;
     void* swapChain = nullptr;
     RenderSurfaceHandle color;

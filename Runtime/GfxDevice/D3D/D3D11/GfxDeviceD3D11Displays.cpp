@@ -228,8 +228,9 @@ void GfxDeviceD3D11::PresentSecondaryDisplays()
         if (target.swapChain == nullptr)
             continue;
         const HRESULT hr = DisplayChainOf(target)->Present(0, 0);
-        if (FAILED(hr))
+        if (FAILED(hr) && !target.presentFailed)
             printf_console("d3d11: secondary display %d present failed (%x).\n", target.displayIndex, unsigned(hr));
+        target.presentFailed = FAILED(hr);
         presented = true;
     }
     if (presented)
