@@ -187,6 +187,12 @@ public:
         *desc = m_Desc;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE ResizeTarget(const DXGI_MODE_DESC* mode) override
+    {
+        if (m_Lost)
+            return DXGI_ERROR_DEVICE_REMOVED_VK;
+        return m_Chain->ResizeTarget(mode);
+    }
     UINT STDMETHODCALLTYPE GetLastSyncInterval() override { return m_LastSync; }
 
 private:

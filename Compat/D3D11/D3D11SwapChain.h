@@ -27,6 +27,8 @@ struct ID3D11LayerSwapChain : IUnknown
     virtual HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL fullscreen, IDXGIOutput* output) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFullscreenState(BOOL* fullscreen, IDXGIOutput** output) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) = 0;
+    // DXGI's ResizeTarget on the window (DXGISwapChainVulkan.h).
+    virtual HRESULT STDMETHODCALLTYPE ResizeTarget(const DXGI_MODE_DESC* mode) = 0;
     // The sync interval of the last Present (tests: vsync changes reach it).
     virtual UINT STDMETHODCALLTYPE GetLastSyncInterval() = 0;
 };

@@ -77,6 +77,21 @@ public:
             *output = nullptr;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE ResizeTarget(const DXGI_MODE_DESC* mode) override
+    {
+        if (mode == nullptr)
+            return DXGI_ERROR_INVALID_CALL_VK;
+        if (m_Fullscreen)
+            return S_OK;
+        uint32_t width = 0, height = 0;
+        if (!GetDxgiXlibWindowSize(m_Display, m_Window, &width, &height))
+            return DXGI_ERROR_DEVICE_REMOVED_VK;
+        const uint32_t wantWidth = mode->Width != 0 ? mode->Width : width;
+        const uint32_t wantHeight = mode->Height != 0 ? mode->Height : height;
+        if (wantWidth != width || wantHeight != height)
+            ResizeDxgiXlibWindow(m_Display, m_Window, wantWidth, wantHeight);
+        return S_OK;
+    }
 
 private:
     bool MakeVulkanSwapChain(uint32_t width, uint32_t height);

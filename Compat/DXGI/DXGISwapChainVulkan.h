@@ -25,6 +25,22 @@ typedef struct DXGI_SWAP_CHAIN_DESC1
     UINT Flags;
 } DXGI_SWAP_CHAIN_DESC1;
 
+typedef struct DXGI_RATIONAL
+{
+    UINT Numerator;
+    UINT Denominator;
+} DXGI_RATIONAL;
+
+typedef struct DXGI_MODE_DESC
+{
+    UINT Width;
+    UINT Height;
+    DXGI_RATIONAL RefreshRate;
+    DXGI_FORMAT Format;
+    UINT ScanlineOrdering;
+    UINT Scaling;
+} DXGI_MODE_DESC;
+
 typedef struct DXGI_PRESENT_PARAMETERS
 {
     UINT DirtyRectsCount;
@@ -46,6 +62,11 @@ struct IDXGISwapChain3 : IUnknown
                                                     UINT flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL fullscreen, IDXGIOutput* output) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFullscreenState(BOOL* fullscreen, IDXGIOutput** output) = 0;
+    // Windowed: the window takes the mode's size (a width or height of 0
+    // keeps the window's), as a user's resize would; full screen: there is
+    // no display mode to change on the X server, so nothing changes. Null is
+    // DXGI_ERROR_INVALID_CALL.
+    virtual HRESULT STDMETHODCALLTYPE ResizeTarget(const DXGI_MODE_DESC* mode) = 0;
 };
 } // namespace dxgi_vulkan
 

@@ -28,6 +28,14 @@ bool GetDxgiXlibWindowSize(void* display, unsigned long window, uint32_t* width,
     return true;
 }
 
+void ResizeDxgiXlibWindow(void* display, unsigned long window, uint32_t width, uint32_t height)
+{
+    if (display == nullptr || window == 0 || width == 0 || height == 0)
+        return;
+    XResizeWindow(static_cast<Display*>(display), Window(window), width, height);
+    XSync(static_cast<Display*>(display), False);
+}
+
 namespace
 {
 // A window closed under the swap chain makes requests fail; as the window
@@ -88,6 +96,5 @@ void DestroyDxgiXlibWindowForTests(void* display, unsigned long window)
 
 void ResizeDxgiXlibWindowForTests(void* display, unsigned long window, uint32_t width, uint32_t height)
 {
-    XResizeWindow(static_cast<Display*>(display), Window(window), width, height);
-    XSync(static_cast<Display*>(display), False);
+    ResizeDxgiXlibWindow(display, window, width, height);
 }

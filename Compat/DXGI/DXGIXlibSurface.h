@@ -8,6 +8,8 @@
 VkSurfaceKHR CreateDxgiXlibSurface(VkInstance instance, void* display, unsigned long window);
 // The window's size; false when the server does not answer.
 bool GetDxgiXlibWindowSize(void* display, unsigned long window, uint32_t* width, uint32_t* height);
+// The window made that size (the request sent and the server synced).
+void ResizeDxgiXlibWindow(void* display, unsigned long window, uint32_t width, uint32_t height);
 
 // For tests: a mapped window of that size on a display of their own, its
 // pixel at (x, y) as 0xRRGGBB, and both closed again.

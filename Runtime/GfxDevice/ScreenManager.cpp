@@ -76,14 +76,14 @@ Quelt::Material* ScreenManager::GetBlitCopyMaterial() const
     return LiveObject<Quelt::Material>(m_BlitCopyMaterialID);
 }
 
-void ScreenManager::SetBlitCopyPass()
+const ChannelAssigns* ScreenManager::SetBlitCopyPass()
 {
     ScreenTexture* texture = LiveObject<ScreenTexture>(m_ScreenTextureID);
     if (texture == nullptr)
     {
         texture = MakeScreenTexture();
         if (texture == nullptr)
-            return;
+            return nullptr;
         m_ScreenTextureID = texture->GetInstanceID();
     }
     texture->SetSize(GetWidth(), GetHeight());
@@ -93,14 +93,14 @@ void ScreenManager::SetBlitCopyPass()
     {
         Shader* shader = Shader::LoadBuiltinShader("Internal-BlitCopy.shader");
         if (shader == nullptr)
-            return;
+            return nullptr;
         material = Quelt::Material::CreateMaterial(*shader, kBlitCopyHideFlags);
         m_BlitCopyMaterialID = material->GetInstanceID();
         material->SetTexture(ShaderLang::FastPropertyName("_MainTex"), texture);
     }
     // Not a script's SetPass: the scripts' last pass stays theirs.
     ShaderPassContext& context = g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext();
-    material->SetPassSlow(0, context);
+    return material->SetPassSlow(0, context);
 }
 
 void ScreenManager::ReleaseBlitCopyPass()

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct HWND__; // the window handle's type
+class ChannelAssigns;
 class Texture;
 namespace Quelt
 {
@@ -127,11 +128,12 @@ public:
     uint32_t GetAllowedOrientations() const { return m_AllowedOrientations; }
 
     // Makes pass 0 of the blit-copy material current with the shared pass
-    // context; its main texture stands for the screen at the screen's
-    // current size. Both are made on first use (hidden, never saved), from
-    // the built-in "Internal-BlitCopy.shader"; without that shader nothing
-    // is set.
-    void SetBlitCopyPass();
+    // context and answers its channel assignments (what the frame's copy to
+    // the window draws with); its main texture stands for the screen at the
+    // screen's current size. Both are made on first use (hidden, never
+    // saved), from the built-in "Internal-BlitCopy.shader"; without that
+    // shader nothing is set and the answer is null.
+    const ChannelAssigns* SetBlitCopyPass();
     // The screen texture and the blit-copy material; null until first use.
     Texture* GetScreenTexture() const;
     Quelt::Material* GetBlitCopyMaterial() const;

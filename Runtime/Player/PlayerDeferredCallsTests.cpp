@@ -28,23 +28,8 @@ struct DeferredCall
     const char* searchFolder;
 };
 
-const DeferredCall kDeferredCalls[] = {
-    // The Direct3D 11 device's secondary displays need the display table's
-    // entries and a window of their own with its swap chain, which the
-    // Windows shell would hand the back-end (a module below it); until it
-    // does, activating a display other than the main one answers false.
-    {"GfxDeviceD3D11::ActivateDisplay and SetActiveDisplay",
-     "the display table's entry, its window and its swap chain through the shell's hooks",
-     "Direct3D 11 secondary displays", nullptr, "SetD3D11SecondaryDisplayHooks", "Runtime/GfxDevice/D3D"},
-    // The Direct3D 9 device's secondary displays (D3D9SecondaryDisplays)
-    // need the display table's entries, their windows and the application
-    // instance, which the Windows shell owns; until the shell installs a
-    // display unit over them (GfxDeviceD3D9::SetDisplayUnit), activating a
-    // display other than the main one answers false.
-    {"GfxDeviceD3D9::ActivateDisplay and SetActiveDisplay",
-     "D3D9SecondaryDisplays through a D3D9DisplayUnit the shell installs with SetDisplayUnit",
-     "Direct3D 9 secondary displays", nullptr, "MakeD3D9SecondaryDisplayUnit", "Runtime"},
-};
+// Empty while every module the player calls exists; a new row goes here.
+const std::vector<DeferredCall> kDeferredCalls = {};
 
 std::string ReadHeaderText(const fs::path& path)
 {

@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
@@ -223,9 +224,14 @@ void PresentFrameNow()
 {
     GfxDevice& device = GetPlayerGfxDevice();
     device.SetInvertProjectionMatrix(false);
-    // A copy to the window through the screen's blit material joins with
-    // the graphics capabilities.
-    device.PresentFrame();
+    // The copy to the window draws with the screen's blit-copy pass when the
+    // capabilities ask for one (a render size below the window's is drawn
+    // into its letterbox then).
+    const ChannelAssigns* blit = nullptr;
+    if (GetGraphicsCaps().presentsThroughBlitCopy)
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            blit = screen->SetBlitCopyPass();
+    device.PresentFrame(blit);
     gFramePendingPresent = false;
 }
 

@@ -199,6 +199,9 @@ bool InitD3D12GraphicsCaps(GraphicsCaps& caps)
             D3D12SampleCountMask(device, GetRenderTextureDXGIFormat(format, true));
     }
     caps.supportedMSAASampleCounts[2 * formats + 0] = -1;
+    // Anti-aliasing is there when the default colour format (render texture
+    // format 0, the back buffer's) has a multisample count.
+    caps.hasMultiSample = caps.supportedMSAASampleCounts[0] != 0;
     for (int depthMode = 1; depthMode <= 2; ++depthMode)
         caps.supportedMSAASampleCounts[2 * formats + depthMode] =
             D3D12SampleCountMask(device, GetDepthDXGIFormat(depthMode, false));

@@ -341,8 +341,11 @@ TEST_F(D3D12LiveCapsTest, TheRecordSaysWhatTheDeviceReports)
     EXPECT_EQ(caps.supportedMSAASampleCounts[2 * formats + 0], -1);
     EXPECT_EQ(caps.supportedMSAASampleCounts[2 * formats + 1], SampleCounts(DXGI_FORMAT_D16_UNORM));
     EXPECT_EQ(caps.supportedMSAASampleCounts[2 * formats + 2], SampleCounts(DXGI_FORMAT_D24_UNORM_S8_UINT));
-    // lavapipe does multisample its plain colour targets.
+    // lavapipe does multisample its plain colour targets, so anti-aliasing
+    // is there (the video-memory fit and render textures read this flag).
     EXPECT_NE(caps.supportedMSAASampleCounts[0] & (1 << 4), 0);
+    EXPECT_EQ(caps.hasMultiSample, SampleCounts(DXGI_FORMAT_R8G8B8A8_UNORM) != 0);
+    EXPECT_TRUE(caps.hasMultiSample);
     EXPECT_EQ(caps.supportedMSAASampleCounts[4], 0);
 
     // The fixed values.

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/D3D12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/GfxDeviceGL.h"
+#include "Runtime/Platform/Windows/D3DSecondaryDisplays.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     InstallD3D12ScreenSwitch();
     InstallD3D11ScreenSwitch();
     InstallD3D9ScreenSwitch();
+    // Displays beyond the first get their windows and swap chains from the
+    // Direct3D 11 and 9 devices over the display table.
+    InstallD3DSecondaryDisplays();
     // The command line handed to WinMain leaves out the program.
     std::string arguments;
     for (int i = 1; i < argc; ++i)

@@ -105,6 +105,9 @@ void SetD3D11LevelCaps(GraphicsCaps& caps, int level, int windowsVersion)
     caps.hasAnisoFilter = true;
     caps.hasMipLevelBias = true;
     caps.hasMultiSampleRenderTextures = true;
+    // The frame's present draws a render size below the window's into the
+    // letterbox only when handed the blit-copy pass's channels.
+    caps.presentsThroughBlitCopy = true;
     caps.hasBlendSquare = true;
     caps.hasSeparateAlphaBlend = level >= 1;
     caps.hasBlendSub = true;

@@ -132,6 +132,9 @@ void FillGraphicsCapsD3D11(GraphicsCaps& caps)
     for (int depth = 1; depth <= 2; ++depth)
         caps.supportedMSAASampleCounts[2 * formats + depth] = SampleCountMask(device, GetDepthTextureDXGIFormat(depth));
     caps.supportedMSAASampleCounts[2 * formats] = -1;
+    // Anti-aliasing is there when the default colour format (render texture
+    // format 0, the back buffer's) has a multisample count.
+    caps.hasMultiSample = caps.supportedMSAASampleCounts[0] != 0;
 
     // 8.
     caps.hasTimerQuery = CanCreateTimerQueries(device);

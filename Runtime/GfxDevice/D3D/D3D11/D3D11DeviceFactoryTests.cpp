@@ -188,6 +188,18 @@ TEST_F(D3D11DeviceFactoryTest, TheCapabilitiesComeFromTheCreatedDevice)
         // Formats the device never renders to have no counts.
         EXPECT_EQ(caps.supportedMSAASampleCounts[4], 0);
         EXPECT_EQ(caps.supportedMSAASampleCounts[21], 0);
+        // Anti-aliasing as the device answers for the back buffer's format
+        // (the video-memory fit and render textures read this flag).
+        UINT quality = 0;
+        const bool fourSamples =
+            SUCCEEDED(GetD3D11Device()->CheckMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_UNORM, 4, &quality)) &&
+            quality > 0;
+        EXPECT_EQ(caps.hasMultiSample, caps.supportedMSAASampleCounts[0] != 0);
+        if (fourSamples)
+        {
+            EXPECT_TRUE(caps.hasMultiSample);
+        }
+        EXPECT_TRUE(caps.presentsThroughBlitCopy) << "the letterbox is drawn with the blit-copy pass";
         EXPECT_FALSE(caps.hasStereoscopic3D);
         CleanupD3D11();
     }

@@ -305,9 +305,25 @@ bool SetupD3D11SwapChainOnX11(void* display, unsigned long window, const D3D11Sw
     gState.intermediate = intermediate;
     if (gState.chain != nullptr)
     {
-        // Reset in place.
-        HRESULT hr = gState.chain->SetFullscreenState(request.fullscreen ? TRUE : FALSE,
-                                                      request.fullscreen ? GetD3D11FullscreenOutput() : nullptr);
+        // Reset in place: the target takes the mode (the window its size),
+        // full screen is entered or left, a full-screen target takes the
+        // mode again with the refresh rate left to the output, then the
+        // buffers take the size.
+        DXGI_MODE_DESC mode;
+        std::memset(&mode, 0, sizeof(mode));
+        mode.Width = UINT(width);
+        mode.Height = UINT(height);
+        mode.RefreshRate = {UINT(request.refreshRate > 0 ? request.refreshRate : 0), 1};
+        mode.Format = format;
+        HRESULT hr = gState.chain->ResizeTarget(&mode);
+        if (SUCCEEDED(hr))
+            hr = gState.chain->SetFullscreenState(request.fullscreen ? TRUE : FALSE,
+                                                  request.fullscreen ? GetD3D11FullscreenOutput() : nullptr);
+        if (SUCCEEDED(hr) && request.fullscreen)
+        {
+            mode.RefreshRate = {0, 0};
+            hr = gState.chain->ResizeTarget(&mode);
+        }
         if (SUCCEEDED(hr))
             hr = gState.chain->ResizeBuffers(1, UINT(width), UINT(height), format, kAllowModeSwitch);
         if (FAILED(hr))

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -156,6 +157,43 @@ TEST_F(D3D11BackEndSwapChainTest, AVsyncChangeKeepsTheChainAndASampleChangeMakes
     EXPECT_EQ(int(desc.SampleDesc.Count), samples);
     const float blue[4] = {0, 0, 1, 1};
     EXPECT_EQ(ClearAndPresent(blue), 0x0000FFu) << "the multisampled buffer is resolved and shown";
+}
+
+// A reset in place gives the target the mode first: a window that another
+// resized takes the mode's size again, the chain and its buffers kept.
+TEST_F(D3D11BackEndSwapChainTest, AResetGivesTheWindowTheModesSize)
+{
+    ASSERT_TRUE(Setup(0, 1));
+    ID3D11LayerSwapChain* first = GetD3D11SwapChain();
+    ResizeDxgiXlibWindowForTests(m_Display, m_Window, 40, 30);
+    ASSERT_TRUE(Setup(1, 1));
+    EXPECT_EQ(GetD3D11SwapChain(), first) << "reset in place";
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(GetDxgiXlibWindowSize(m_Display, m_Window, &width, &height));
+    EXPECT_EQ(width, uint32_t(kWidth));
+    EXPECT_EQ(height, uint32_t(kHeight));
+    D3D11_TEXTURE2D_DESC desc;
+    GetD3D11BackBufferTexture()->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, uint32_t(kWidth));
+    const float cyan[4] = {0, 1, 1, 1};
+    EXPECT_EQ(ClearAndPresent(cyan), 0x00FFFFu);
+
+    // Null is refused by the chain, and a full-screen target has no mode to change.
+    EXPECT_EQ(first->ResizeTarget(nullptr), DXGI_ERROR_INVALID_CALL_VK);
+    ASSERT_EQ(first->SetFullscreenState(TRUE, nullptr), S_OK);
+    DXGI_MODE_DESC mode;
+    std::memset(&mode, 0, sizeof(mode));
+    mode.Width = 20;
+    mode.Height = 10;
+    EXPECT_EQ(first->ResizeTarget(&mode), S_OK);
+    ASSERT_TRUE(GetDxgiXlibWindowSize(m_Display, m_Window, &width, &height));
+    EXPECT_EQ(width, uint32_t(kWidth)) << "full screen: the window keeps its size";
+    ASSERT_EQ(first->SetFullscreenState(FALSE, nullptr), S_OK);
+    mode.Width = 0; // the window's width kept
+    EXPECT_EQ(first->ResizeTarget(&mode), S_OK);
+    ASSERT_TRUE(GetDxgiXlibWindowSize(m_Display, m_Window, &width, &height));
+    EXPECT_EQ(width, uint32_t(kWidth));
+    EXPECT_EQ(height, 10u);
 }
 
 TEST_F(D3D11BackEndSwapChainTest, TheFrameQueueBoundsQueriesAndMinusOneIssuesNone)

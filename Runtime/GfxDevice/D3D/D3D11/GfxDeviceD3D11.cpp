@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11RenderStates.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11RenderTargets.h"
+#include "Runtime/GfxDevice/D3D/D3D11/D3D11SecondaryDisplays.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11ShaderBinding.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11StreamOutSkinning.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11SwapChain.h"
@@ -128,15 +129,15 @@ GfxDeviceD3D11::GfxDeviceD3D11() : GfxDeviceStub(kGfxRendererD3D11)
 
     NotifyPluginsOfD3D11Device(device, 0);
     m_Announced = true;
-    // One record per display of the display table; this player's window
-    // layer gives the device none beyond the main one.
-    m_Displays.resize(1);
+    // One empty record per display of the display table.
+    const D3D11SecondaryDisplayHooks& displays = GetD3D11SecondaryDisplayHooks();
+    m_Displays.resize(size_t(std::max(displays.displayCount != nullptr ? displays.displayCount() : 1, 1)));
 }
 
 GfxDeviceD3D11::~GfxDeviceD3D11()
 {
-    // Secondary displays first: this player activates none.
-    m_Displays.clear();
+    // Secondary displays first.
+    ReleaseSecondaryDisplays();
     if (m_Announced)
         NotifyPluginsOfD3D11Device(GetD3D11Device(), 1);
     if (m_Skinning != nullptr)
@@ -733,7 +734,8 @@ void GfxDeviceD3D11::PresentFrame(const ChannelAssigns* blitChannels)
 
 void GfxDeviceD3D11::PresentBuffers()
 {
-    // Secondary displays first: this player activates none.
+    // Secondary displays first; the main back buffer is bound again after.
+    PresentSecondaryDisplays();
     if (GetD3D11SwapChain() != nullptr)
     {
         if (!PresentD3D11SwapChain(false, m_MaxBufferedFrames))
@@ -867,23 +869,6 @@ bool GfxDeviceD3D11::BlitHostD3D11::DisableScissor()
 void GfxDeviceD3D11::BlitHostD3D11::RestoreScissor()
 {
     m_Device.SetScissorRect(m_Device.GetScissorRect());
-}
-
-// ---- secondary displays --------------------------------------------------------------
-
-bool GfxDeviceD3D11::ActivateDisplay(uint32_t displayIndex)
-{
-    // Entry 0 is the main display; the window layer gives no other.
-    if (displayIndex == 0 || displayIndex >= m_Displays.size())
-        return false;
-    return false;
-}
-
-bool GfxDeviceD3D11::SetActiveDisplay(uint32_t displayIndex)
-{
-    if (displayIndex >= m_Displays.size() || m_Displays[displayIndex].swapChain == nullptr)
-        return false;
-    return false;
 }
 
 // ---- compute and skinning (the parts' own) ----------------------------------------------

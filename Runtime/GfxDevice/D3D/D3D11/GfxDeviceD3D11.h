@@ -34,13 +34,18 @@ struct D3D11StageProgram;
 struct RenderColorSurfaceD3D11;
 struct RenderDepthSurfaceD3D11;
 
-// A secondary display's window, swap chain and surfaces; empty until the
-// display is activated.
+// A secondary display's window, swap chain (the layer's
+// ID3D11LayerSwapChain) and surfaces (the swap chain's buffer 0 and a depth
+// surface of its size, both flagged back buffer); empty until the display
+// is activated.
 struct DisplayTargetD3D11
 {
     int displayIndex = -1;
     int width = 0;
     int height = 0;
+    int samples = 1;
+    // A failed present was reported (once: a closed window fails them all).
+    bool presentFailed = false;
     void* window = nullptr;
     void* swapChain = nullptr;
     RenderSurfaceHandle color;
@@ -205,10 +210,21 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
 
-    // Secondary displays of the display table (none on this player yet).
+    // Secondary displays of the display table, through the shell's hooks
+    // (D3D11SecondaryDisplays.h): activation gives a display beyond the
+    // first a window, a swap chain of the display's size and its surfaces
+    // (false for the main display, one without monitor or with a window, and
+    // when any step fails, leaving nothing behind); making it active binds
+    // its surfaces with a viewport over it (false without a swap chain).
+    // PresentBuffers presents them first; the destructor releases them.
     bool ActivateDisplay(uint32_t displayIndex) override;
     bool SetActiveDisplay(uint32_t displayIndex) override;
     size_t GetDisplayTargetCount() const { return m_Displays.size(); }
+    // Null past the records.
+    const DisplayTargetD3D11* GetDisplayTarget(uint32_t displayIndex) const
+    {
+        return displayIndex < m_Displays.size() ? &m_Displays[displayIndex] : nullptr;
+    }
 
     // Compute (the compute part's).
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
@@ -282,6 +298,13 @@ private:
     bool IsFirstTargetWindowBuffer(int* height) const;
     // The back buffer's stand-ins take the swap chain's size and samples.
     void SyncBackBufferSize() const;
+    // GfxDeviceD3D11Displays.cpp.
+    void PresentSecondaryDisplays();
+    // The main window's back buffer (eye 0) bound again after a display's.
+    void RestoreMainBackBuffer();
+    void ReleaseSecondaryDisplays();
+    void ReleaseDisplayTarget(DisplayTargetD3D11& target);
+    bool MakeDisplaySurfaces(DisplayTargetD3D11& target, bool linear);
 
     // D3D11ProgramBindingTarget
     void ResetConstantBufferBindings(int stage) override;

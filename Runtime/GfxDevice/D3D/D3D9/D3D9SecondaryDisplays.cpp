@@ -146,13 +146,15 @@ bool D3D9SecondaryDisplays::SetRenderTarget(IDirect3DDevice9* device, D3D9Textur
 }
 
 void D3D9SecondaryDisplays::PresentAll(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state,
-                                       bool& deviceLost)
+                                       bool& deviceLost, const std::function<void()>& afterPresent)
 {
     for (const std::unique_ptr<DisplayTargetD3D9>& target : m_Targets)
     {
         if (target->swapChain == nullptr || deviceLost)
             continue;
         const HRESULT hr = target->swapChain->Present(nullptr, nullptr, nullptr, nullptr, 0);
+        if (afterPresent)
+            afterPresent();
         if (hr == D3DERR_DEVICELOST || hr == D3DERR_DRIVERINTERNALERROR)
             deviceLost = true;
     }

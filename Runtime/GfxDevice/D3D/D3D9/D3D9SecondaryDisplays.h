@@ -14,6 +14,7 @@
 #include "Compat/D3D9/D3D9Device.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9RenderSurfaces.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,9 +59,12 @@ public:
     // -1) and the viewport over the display; false without a swap chain.
     bool SetRenderTarget(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state,
                          int displayIndex);
-    // Presents every swap chain while `deviceLost` is false; a lost or
-    // failed driver sets it. The main back buffer's proxies are bound again.
-    void PresentAll(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state, bool& deviceLost);
+    // Presents every swap chain while `deviceLost` is false, each present
+    // followed by `afterPresent` (the device's frame queue step; may be
+    // empty); a lost or failed driver sets it. The main back buffer's
+    // proxies are bound again.
+    void PresentAll(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state, bool& deviceLost,
+                    const std::function<void()>& afterPresent = {});
     // Before a reset: surfaces and swap chains go, windows stay.
     void ReleaseSwapChains(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state);
     // After recovery: a new swap chain for each display with a window whose

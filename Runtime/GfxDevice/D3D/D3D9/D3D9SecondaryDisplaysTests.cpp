@@ -137,11 +137,16 @@ TEST_F(D3D9SecondaryDisplaysTest, AnActivatedDisplayGetsAWindowAndASwapChainItsC
     EXPECT_EQ(m_State.color[0], &m_ColorProxy);
 
     // A lost present marks the device lost; a lost device presents nothing (the script stays unused).
+    // Each present runs the frame queue step, the lost one included; a lost device runs none.
+    int queueSteps = 0;
+    const auto countStep = [&queueSteps] { ++queueSteps; };
     ScriptD3D9ResultsForTests(D3D9ScriptedCall::Present, {D3DERR_DEVICELOST});
-    m_Displays.PresentAll(m_Device, m_Store, m_State, lost);
+    m_Displays.PresentAll(m_Device, m_Store, m_State, lost, countStep);
     EXPECT_TRUE(lost);
+    EXPECT_EQ(queueSteps, 1);
     ScriptD3D9ResultsForTests(D3D9ScriptedCall::Present, {D3DERR_DRIVERINTERNALERROR});
-    m_Displays.PresentAll(m_Device, m_Store, m_State, lost);
+    m_Displays.PresentAll(m_Device, m_Store, m_State, lost, countStep);
+    EXPECT_EQ(queueSteps, 1);
     EXPECT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DRIVERINTERNALERROR);
     ClearD3D9ScriptForTests();
 }
