@@ -1326,8 +1326,16 @@ private:
         if (m_Bound.topology != UINT(m_Topology))
             list->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(m_Topology));
         m_Bound.topology = UINT(m_Topology);
-        if (vertexCount > 0)
+        // Vertex and index buffers, viewports and scissors are compared as
+        // bytes with those the list holds: the software device applies each
+        // set anew for the draws after it.
+        if (vertexCount > 0 && (m_Bound.vertexCount != vertexCount ||
+                                std::memcmp(m_Bound.vertices, vertices, vertexCount * sizeof(vertices[0])) != 0))
+        {
             list->IASetVertexBuffers(0, vertexCount, vertices);
+            std::memcpy(m_Bound.vertices, vertices, vertexCount * sizeof(vertices[0]));
+            m_Bound.vertexCount = vertexCount;
+        }
         if (indexed)
         {
             D3D12_INDEX_BUFFER_VIEW view{};
@@ -1337,13 +1345,23 @@ private:
                 view.SizeInBytes = indices->info.width - m_IndexOffset;
             }
             view.Format = m_IndexFormat;
-            list->IASetIndexBuffer(&view);
+            if (!m_Bound.indicesSet || std::memcmp(&m_Bound.indices, &view, sizeof(view)) != 0)
+                list->IASetIndexBuffer(&view);
+            m_Bound.indices = view;
+            m_Bound.indicesSet = true;
         }
         // Stream output without rasterising needs no viewport: one pixel's.
         const D3D12_VIEWPORT pixel = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
         const UINT viewportCount = m_ViewportCount > 0 ? m_ViewportCount : 1;
-        list->RSSetViewports(viewportCount,
-                             m_ViewportCount > 0 ? reinterpret_cast<const D3D12_VIEWPORT*>(m_Viewports) : &pixel);
+        const D3D12_VIEWPORT* viewports =
+            m_ViewportCount > 0 ? reinterpret_cast<const D3D12_VIEWPORT*>(m_Viewports) : &pixel;
+        if (m_Bound.viewportCount != viewportCount ||
+            std::memcmp(m_Bound.viewports, viewports, viewportCount * sizeof(viewports[0])) != 0)
+        {
+            list->RSSetViewports(viewportCount, viewports);
+            std::memcpy(m_Bound.viewports, viewports, viewportCount * sizeof(viewports[0]));
+            m_Bound.viewportCount = viewportCount;
+        }
         // Scissors stay inside the targets (vkd3d hands them to Vulkan as
         // they are, and the software device does not clip them); without the
         // rasteriser's scissor test, the targets' own size.
@@ -1368,7 +1386,13 @@ private:
             r.bottom = std::clamp<LONG>(r.bottom, r.top, height);
             scissors[i] = r;
         }
-        list->RSSetScissorRects(viewportCount, scissors);
+        if (m_Bound.scissorCount != viewportCount ||
+            std::memcmp(m_Bound.scissors, scissors, viewportCount * sizeof(scissors[0])) != 0)
+        {
+            list->RSSetScissorRects(viewportCount, scissors);
+            std::memcpy(m_Bound.scissors, scissors, viewportCount * sizeof(scissors[0]));
+            m_Bound.scissorCount = viewportCount;
+        }
         const D3D12_CPU_DESCRIPTOR_HANDLE depthHandle =
             depth != nullptr ? depth->Handle() : D3D12_CPU_DESCRIPTOR_HANDLE{};
         // Setting targets ends vkd3d's render pass: the same ones are kept
@@ -1763,6 +1787,12 @@ private:
         D3D12_CPU_DESCRIPTOR_HANDLE depth{};
         FLOAT blendFactor[4] = {};
         UINT stencilRef = 0;
+        UINT vertexCount = 0, viewportCount = 0, scissorCount = 0;
+        D3D12_VERTEX_BUFFER_VIEW vertices[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+        bool indicesSet = false;
+        D3D12_INDEX_BUFFER_VIEW indices{};
+        D3D12_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+        D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     };
     BoundGraphics m_Bound;
     bool m_Dirty[kStageCount] = {true, true, true, true, true, true};         // views and constants

@@ -1676,6 +1676,79 @@ TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedConstantBufferAndTarget)
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
+// Vertex and index buffers, offsets, viewports and scissors changed between
+// the draws of one list, and changed back: each draw sees its own.
+TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedBufferViewportAndScissor)
+{
+    BindVertexColor();
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, TRUE, FALSE, FALSE};
+    ID3D11RasterizerState* scissored = nullptr;
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &scissored), S_OK);
+    m_Context->RSSetState(Keep(scissored));
+    const float clear[4] = {0, 0, 0, 1};
+    const float a[4] = {0.2f, 0.4f, 0.6f, 0.8f}, b[4] = {1.0f, 0.0f, 0.6f, 1.0f}, c[4] = {0.0f, 0.8f, 0.2f, 0.4f};
+    auto triangle = [](const float* colour, std::vector<Vertex>* out)
+    {
+        static const float kCorners[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
+        for (const float* corner : kCorners)
+            out->push_back(Vertex{{corner[0], corner[1], 0.5f, 1.0f}, {colour[0], colour[1], colour[2], colour[3]}});
+    };
+    std::vector<Vertex> ab, cc;
+    triangle(a, &ab);
+    triangle(b, &ab);
+    triangle(c, &cc);
+    ID3D11Buffer* first = Buffer(D3D11_BIND_VERTEX_BUFFER, ab.data(), UINT(ab.size() * sizeof(Vertex)));
+    ID3D11Buffer* second = Buffer(D3D11_BIND_VERTEX_BUFFER, cc.data(), UINT(cc.size() * sizeof(Vertex)));
+    const uint16_t indices[] = {0, 1, 2, 3, 4, 5};
+    ID3D11Buffer* indexBuffer = Buffer(D3D11_BIND_INDEX_BUFFER, indices, sizeof(indices));
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    const D3D11_VIEWPORT whole{0, 0, float(kSide), float(kSide), 0, 1};
+    const D3D11_VIEWPORT leftHalf{0, 0, kSide / 2.0f, float(kSide), 0, 1};
+    struct Step
+    {
+        ID3D11Buffer* vertices;
+        UINT vertexOffset;
+        bool indexed;
+        UINT indexOffset;
+        const D3D11_VIEWPORT* viewport;
+        const float* expected;
+    };
+    // One column each, through its scissor.
+    const Step steps[kSide] = {
+        {first, 0, false, 0, &whole, a},
+        {first, 3 * sizeof(Vertex), false, 0, &whole, b},
+        {second, 0, false, 0, &whole, c},
+        {first, 0, true, 0, &whole, a},
+        {first, 0, true, 3 * sizeof(uint16_t), &whole, b},
+        {first, 0, true, 0, &whole, a},
+        {first, 0, false, 0, &leftHalf, clear},
+        {first, 0, false, 0, &whole, a},
+    };
+    for (UINT x = 0; x < kSide; ++x)
+    {
+        const Step& step = steps[x];
+        const UINT stride = sizeof(Vertex);
+        ID3D11Buffer* vertices = step.vertices;
+        m_Context->IASetVertexBuffers(0, 1, &vertices, &stride, &step.vertexOffset);
+        m_Context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R16_UINT, step.indexOffset);
+        m_Context->RSSetViewports(1, step.viewport);
+        const D3D11_RECT column{LONG(x), 0, LONG(x + 1), LONG(kSide)};
+        m_Context->RSSetScissorRects(1, &column);
+        step.indexed ? m_Context->DrawIndexed(3, 0, 0) : m_Context->Draw(3, 0);
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            const std::vector<uint8_t> want = Bytes(steps[x].expected);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin() + (y * kSide + x) * 4))
+                << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
 TEST_F(D3D11DrawTest, SamplesATextureThroughTheBoundSampler)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
