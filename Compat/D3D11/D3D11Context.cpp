@@ -1074,7 +1074,7 @@ private:
             // its old address are rewritten.
             m_SeenAddressChanges = m_Core->addressChanges;
             for (int s = 0; s < kStageCount; ++s)
-                for (UINT i = Pipelines::RootConstants(s) != UINT_MAX ? 1 : 0; i < Pipelines::kConstants && !m_Dirty[s];
+                for (UINT i = Pipelines::RootConstants(s) ? 1 : 0; i < Pipelines::kConstants && !m_Dirty[s];
                      ++i)
                 {
                     ID3D11Buffer* buffer = m_Stages[s].constants.items[i];
@@ -1259,7 +1259,8 @@ private:
         if (indexed && Strip(m_Topology))
             key.stripCut = m_IndexFormat == DXGI_FORMAT_R16_UINT ? D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_0xFFFF
                                                                  : D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_0xFFFFFFFF;
-        ID3D12PipelineState* state = m_Pipelines.Graphics(key, shaders, layout);
+        const Pipelines::GraphicsRoot* root = nullptr;
+        ID3D12PipelineState* state = m_Pipelines.Graphics(key, shaders, layout, &root);
         if (state == nullptr)
             return Skip(call, "no pipeline state for the bound programs and states (nothing drawn)"), false;
 
@@ -1284,9 +1285,9 @@ private:
             PrepareBuffer(m_IndexBuffer.item, D3D12_RESOURCE_STATE_INDEX_BUFFER);
         if (shaders[kGS] != nullptr && shaders[kGS]->streamOutput && !PrepareStreamOutput(call))
             return false;
-        // Every table is set, those of stages without a program too: vkd3d
-        // leaves the descriptors of an unset table unwritten, and the
-        // software device reads every descriptor of the set it binds.
+        // Every table of the root signature is set: vkd3d leaves the
+        // descriptors of an unset table unwritten, and the software device
+        // reads every descriptor of the set it binds.
         bool tables[kStageCount] = {true, true, true, true, true, false};
         UpdateTables(tables);
 
@@ -1299,19 +1300,30 @@ private:
             m_Bound.list = core.NextFenceValue();
             ID3D12DescriptorHeap* heaps[] = {m_Pipelines.views.heap, m_Pipelines.samplers.heap};
             list->SetDescriptorHeaps(2, heaps);
-            list->SetGraphicsRootSignature(m_Pipelines.GraphicsRoot());
+        }
+        if (m_Bound.root != root)
+        {
+            // Another root signature: its parameters are all unset.
+            list->SetGraphicsRootSignature(root->signature);
+            m_Bound.root = root;
+            std::fill(std::begin(m_Bound.tables), std::end(m_Bound.tables), 0);
+            std::fill(std::begin(m_Bound.constants), std::end(m_Bound.constants), 0);
         }
         if (m_Bound.state != state)
             list->SetPipelineState(state);
         m_Bound.state = state;
         for (int s = 0; s <= kPS; ++s)
         {
-            if (m_Bound.tables[2 * s] != m_ViewTable[s].ptr)
-                list->SetGraphicsRootDescriptorTable(2 * s, m_ViewTable[s]);
-            if (m_Bound.tables[2 * s + 1] != m_SamplerTable[s].ptr)
-                list->SetGraphicsRootDescriptorTable(2 * s + 1, m_SamplerTable[s]);
-            m_Bound.tables[2 * s] = m_ViewTable[s].ptr;
-            m_Bound.tables[2 * s + 1] = m_SamplerTable[s].ptr;
+            if (root->viewTable[s] != UINT_MAX && m_Bound.tables[2 * s] != m_ViewTable[s].ptr)
+            {
+                list->SetGraphicsRootDescriptorTable(root->viewTable[s], m_ViewTable[s]);
+                m_Bound.tables[2 * s] = m_ViewTable[s].ptr;
+            }
+            if (root->samplerTable[s] != UINT_MAX && m_Bound.tables[2 * s + 1] != m_SamplerTable[s].ptr)
+            {
+                list->SetGraphicsRootDescriptorTable(root->samplerTable[s], m_SamplerTable[s]);
+                m_Bound.tables[2 * s + 1] = m_SamplerTable[s].ptr;
+            }
         }
         for (int s : {kVS, kPS})
         {
@@ -1320,7 +1332,7 @@ private:
                 r != nullptr && r->resource != nullptr ? r->Address() : m_Pipelines.NullConstants();
             D3D12_GPU_VIRTUAL_ADDRESS& bound = m_Bound.constants[s == kVS ? 0 : 1];
             if (bound != address)
-                list->SetGraphicsRootConstantBufferView(Pipelines::RootConstants(s), address);
+                list->SetGraphicsRootConstantBufferView(root->constants[s == kVS ? 0 : 1], address);
             bound = address;
         }
         if (m_Bound.topology != UINT(m_Topology))
@@ -1776,6 +1788,7 @@ private:
     struct BoundGraphics
     {
         uint64_t list = 0;
+        const Pipelines::GraphicsRoot* root = nullptr;
         ID3D12PipelineState* state = nullptr;
         UINT64 tables[2 * (kPS + 1)] = {};
         D3D12_GPU_VIRTUAL_ADDRESS constants[2] = {};

@@ -1,4 +1,5 @@
 #include "Compat/D3D11/D3D11.h"
+#include "Compat/D3D11/D3D11Layer.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
@@ -1737,6 +1738,200 @@ TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedBufferViewportAndScissor)
         const D3D11_RECT column{LONG(x), 0, LONG(x + 1), LONG(kSide)};
         m_Context->RSSetScissorRects(1, &column);
         step.indexed ? m_Context->DrawIndexed(3, 0, 0) : m_Context->Draw(3, 0);
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            const std::vector<uint8_t> want = Bytes(steps[x].expected);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin() + (y * kSide + x) * 4))
+                << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// A texel of t9 through s3 plus cb5[0]: slots far from the first.
+const char* const kHighSlotsPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb5[1]
+dcl_sampler s3
+dcl_resource_texture2d t9
+dcl_temps 1
+dcl_output o0.xyzw
+sample r0.xyzw, l(0.5, 0.5, 0.0, 0.0), t9.xyzw, s3
+add o0.xyzw, r0.xyzw, cb5[0].xyzw
+ret
+)";
+
+// The program chunk's bytes of a container.
+std::vector<uint8_t> ProgramChunk(const std::vector<uint8_t>& container)
+{
+    auto u32 = [&](size_t at)
+    {
+        uint32_t v;
+        std::memcpy(&v, container.data() + at, 4);
+        return v;
+    };
+    for (uint32_t i = 0; i < u32(28); ++i)
+    {
+        const uint32_t at = u32(32 + 4 * i);
+        if (std::memcmp(container.data() + at, "SHEX", 4) == 0 || std::memcmp(container.data() + at, "SHDR", 4) == 0)
+            return std::vector<uint8_t>(container.begin() + at + 8, container.begin() + at + 8 + u32(at + 4));
+    }
+    return {};
+}
+
+TEST(D3D11DeclaredSlotsTest, ReadsOnePastTheHighestDeclaredRegisterOfEachKindAndRefusesBrokenStreams)
+{
+    using d3d11_layer::ProgramSlots;
+    // Assembled programs.
+    struct Program
+    {
+        const char* source;
+        ProgramSlots expected;
+    };
+    const Program programs[] = {
+        {kHighSlotsPixelProgram, {6, 10, 0, 4}},
+        {kDxbcBlitPixelProgram, {0, 1, 0, 1}},
+        {kDxbcFullScreenVertexIdProgram, {0, 0, 0, 0}},
+        {kDxbcRawTripleComputeProgram, {1, 1, 1, 0}},
+    };
+    for (const Program& program : programs)
+    {
+        std::vector<uint8_t> container;
+        std::string error;
+        ASSERT_TRUE(AssembleDxbc("test", program.source, &container, &error)) << error;
+        const std::vector<uint8_t> chunk = ProgramChunk(container);
+        ProgramSlots slots;
+        ASSERT_TRUE(d3d11_layer::ReadDeclaredSlots(chunk.data(), chunk.size(), &slots)) << program.source;
+        EXPECT_EQ(slots.constants, program.expected.constants) << program.source;
+        EXPECT_EQ(slots.views, program.expected.views) << program.source;
+        EXPECT_EQ(slots.uavs, program.expected.uavs) << program.source;
+        EXPECT_EQ(slots.samplers, program.expected.samplers) << program.source;
+    }
+
+    // Hand-made token streams: an opcode (bits 0-10) with its length (bits
+    // 24-30), an operand of one or two indices (bits 20-21), its register.
+    auto op = [](uint32_t opcode, uint32_t length) { return opcode | length << 24; };
+    auto operand = [](uint32_t dimensions) { return dimensions << 20; };
+    const uint32_t ps50 = 0x50u, ps51 = 0x51u;
+    const uint32_t constants3 = op(89, 4), sampler = op(90, 3), resource = op(88, 4), uavRaw = op(157, 3);
+    struct Stream
+    {
+        const char* name;
+        std::vector<uint32_t> tokens;
+        bool readable;
+        ProgramSlots expected;
+    };
+    const std::vector<Stream> streams = {
+        {"declarations, custom data and an extended opcode",
+         {ps50, 0, constants3, operand(2), 3, 2, sampler, operand(1), 1, op(53, 0), 4, 0xAAAAAAAA, 0xBBBBBBBB,
+          resource | 0x80000000u, 0, operand(1), 7, uavRaw, operand(1), 2, op(62, 1)},
+         true,
+         {4, 8, 3, 2}},
+        {"an extended operand putting the register past its instruction",
+         {ps50, 0, sampler, operand(1) | 0x80000000u, 0, 5},
+         false,
+         {}},
+        {"an instruction of no length", {ps50, 0, op(62, 0)}, false, {}},
+        {"an instruction past the end", {ps50, 0, op(62, 1), constants3, operand(2), 1}, false, {}},
+        {"custom data past the end", {ps50, 0, op(53, 0), 40, 0}, false, {}},
+        {"a register past 127", {ps50, 0, sampler, operand(1), 200}, false, {}},
+        {"an indexed register", {ps50, 0, sampler, operand(1) | 1u << 22, 0}, false, {}},
+        {"register spaces", {ps51, 0, sampler, operand(1), 1}, false, {}},
+        {"a version token alone", {ps50}, false, {}},
+    };
+    for (Stream stream : streams)
+    {
+        if (stream.tokens.size() > 1)
+            stream.tokens[1] = uint32_t(stream.tokens.size());
+        ProgramSlots slots{99, 99, 99, 99};
+        const bool read = d3d11_layer::ReadDeclaredSlots(reinterpret_cast<const uint8_t*>(stream.tokens.data()),
+                                                         stream.tokens.size() * 4, &slots);
+        EXPECT_EQ(read, stream.readable) << stream.name;
+        const ProgramSlots want = stream.readable ? stream.expected : ProgramSlots{99, 99, 99, 99};
+        EXPECT_EQ(slots.constants, want.constants) << stream.name;
+        EXPECT_EQ(slots.views, want.views) << stream.name;
+        EXPECT_EQ(slots.uavs, want.uavs) << stream.name;
+        EXPECT_EQ(slots.samplers, want.samplers) << stream.name;
+    }
+    // A length token past the bytes given: the walk stops at the bytes.
+    const uint32_t longer[] = {ps50, 1000, sampler, operand(1), 2};
+    ProgramSlots slots;
+    EXPECT_TRUE(d3d11_layer::ReadDeclaredSlots(reinterpret_cast<const uint8_t*>(longer), sizeof(longer), &slots));
+    EXPECT_EQ(slots.samplers, 3u);
+    EXPECT_FALSE(d3d11_layer::ReadDeclaredSlots(reinterpret_cast<const uint8_t*>(longer), 7, &slots));
+}
+
+// Programs of different slots drawn in turn in one list: each draw reads
+// its own programs' constants, views and samplers.
+TEST_F(D3D11DrawTest, DrawsOfOneListReadTheSlotsEachProgramDeclares)
+{
+    // The full-screen program, and the same taking its depth and w from cb2.
+    ID3D11VertexShader* plain = Vs(Assemble(kDxbcFullScreenVertexIdProgram));
+    std::string source = kDxbcFullScreenVertexIdProgram;
+    const std::string fixed = "mov o0.zw, l(0.0, 0.0, 0.5, 1.0)";
+    ASSERT_NE(source.find(fixed), std::string::npos);
+    source.replace(source.find(fixed), fixed.size(), "mov o0.zw, cb2[0].xxzw");
+    source.replace(source.find("dcl_temps"), 0, "dcl_constantbuffer cb2[1]\n");
+    ID3D11VertexShader* fromConstants = Vs(Assemble(source.c_str()));
+    const float depth[4] = {0.0f, 0.0f, 0.5f, 1.0f};
+    ID3D11Buffer* vertexConstants = Buffer(D3D11_BIND_CONSTANT_BUFFER, depth, 16);
+    m_Context->VSSetConstantBuffers(2, 1, &vertexConstants);
+    ID3D11PixelShader* first = Ps(kConstantColorPixelProgram);
+    ID3D11PixelShader* high = Ps(kHighSlotsPixelProgram);
+    ID3D11PixelShader* two = Ps(kTwoConstantsPixelProgram);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    SetNoCulling();
+    const float a[4] = {0.2f, 0.0f, 0.4f, 0.2f}, b[4] = {0.0f, 0.4f, 0.2f, 0.4f};
+    const uint8_t texel[4] = {51, 102, 0, 153};
+    const float t[4] = {0.2f, 0.4f, 0.0f, 0.6f};
+    const D3D11_SUBRESOURCE_DATA data{texel, 4, 0};
+    ID3D11Texture2D* texture =
+        Keep(Texture(1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_IMMUTABLE, D3D11_BIND_SHADER_RESOURCE, 0, &data));
+    ID3D11ShaderResourceView* srv = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &srv), S_OK);
+    Keep(srv);
+    D3D11_SAMPLER_DESC point{};
+    point.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    point.AddressU = point.AddressV = point.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    point.MaxLOD = D3D11_FLOAT32_MAX;
+    ID3D11SamplerState* sampler = nullptr;
+    ASSERT_EQ(m_Device->CreateSamplerState(&point, &sampler), S_OK);
+    Keep(sampler);
+    ID3D11Buffer* constantsA = Buffer(D3D11_BIND_CONSTANT_BUFFER, a, 16);
+    ID3D11Buffer* constantsB = Buffer(D3D11_BIND_CONSTANT_BUFFER, b, 16);
+    ID3D11Buffer* both[2] = {constantsA, constantsB};
+    m_Context->PSSetConstantBuffers(0, 2, both);
+    m_Context->PSSetConstantBuffers(5, 1, &constantsB);
+    m_Context->PSSetShaderResources(9, 1, &srv);
+    m_Context->PSSetSamplers(3, 1, &sampler);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    float tb[4], ab[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        tb[c] = t[c] + b[c];
+        ab[c] = a[c] + b[c];
+    }
+    struct Step
+    {
+        ID3D11VertexShader* vertex;
+        ID3D11PixelShader* pixel;
+        const float* expected;
+    };
+    // One column each: back and forth between the programs (the pixel
+    // stage's tables at other root parameters after the vertex stage's).
+    const Step steps[kSide] = {{plain, first, a}, {plain, high, tb},         {plain, first, a},
+                               {plain, two, ab},  {fromConstants, high, tb}, {plain, high, tb},
+                               {plain, two, ab},  {fromConstants, two, ab}};
+    for (UINT x = 0; x < kSide; ++x)
+    {
+        m_Context->VSSetShader(steps[x].vertex, nullptr, 0);
+        m_Context->PSSetShader(steps[x].pixel, nullptr, 0);
+        const D3D11_VIEWPORT column{float(x), 0, 1, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &column);
+        m_Context->Draw(3, 0);
     }
     const std::vector<uint8_t> pixels = Pixels();
     for (UINT y = 0; y < kSide; ++y)
