@@ -121,6 +121,7 @@ void Prepare(Core& core, ResourceBase& r, UINT sub, D3D12_RESOURCE_STATES state)
         barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
         barrier.UAV.pResource = nullptr;
         core.List()->ResourceBarrier(1, &barrier);
+        ++core.barriers;
         r.Touch(core);
         return;
     }
@@ -1085,6 +1086,9 @@ private:
                         m_Dirty[s] = true;
                 }
         }
+        bool rebound = false;
+        for (int s = 0; s < kStageCount; ++s)
+            rebound = rebound || (stages[s] && m_Dirty[s]);
         UINT views = 0, samplers = 0;
         auto need = [&]()
         {
@@ -1134,7 +1138,19 @@ private:
                 m_SamplersDirty[s] = false;
             }
         }
+        // The bound views and buffers are moved into their states and
+        // marked as used by the open list; again only when the list, the
+        // bindings or the stages changed, or a barrier was recorded since
+        // (it may have moved one of them). Random-write views always are.
+        bool writes = false;
+        for (ID3D11UnorderedAccessView* view : (stages[kCS] ? m_ComputeUavs : m_PixelUavs).items)
+            writes = writes || view != nullptr;
+        uint32_t mask = 0;
         for (int s = 0; s < kStageCount; ++s)
+            mask |= stages[s] ? 1u << s : 0u;
+        const bool same = !rebound && !writes && m_Moved.list == m_Core->NextFenceValue() &&
+                          m_Moved.barriers == m_Core->barriers && m_Moved.stages == mask;
+        for (int s = 0; s < kStageCount && !same; ++s)
         {
             if (!stages[s])
                 continue;
@@ -1145,13 +1161,9 @@ private:
             for (ID3D11Buffer* buffer : m_Stages[s].constants.items)
                 PrepareBuffer(buffer, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
         }
-        bool writes = false;
         for (ID3D11UnorderedAccessView* view : (stages[kCS] ? m_ComputeUavs : m_PixelUavs).items)
             if (view != nullptr)
-            {
                 PrepareView(view, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
-                writes = true;
-            }
         // Direct3D 11 orders work that writes random-write views; Direct3D 12
         // does not while the views stay in their state, so earlier writes are
         // made visible before the next work that may read or write them.
@@ -1163,6 +1175,7 @@ private:
             m_Core->List()->ResourceBarrier(1, &barrier);
         }
         m_UavWritesPending = m_UavWritesPending || writes;
+        m_Moved = {m_Core->NextFenceValue(), m_Core->barriers, mask};
     }
 
     bool PrepareDraw(const char* call, bool indexed)
@@ -1817,6 +1830,14 @@ private:
     D3D12_GPU_DESCRIPTOR_HANDLE m_SamplerTable[kStageCount] = {};
     const char* m_LastSkip = nullptr;
     bool m_UavWritesPending = false; // work since the last barrier wrote random-write views
+    // When the bound views and buffers were last moved into their states:
+    // the list, the core's barrier count after, the stages.
+    struct Moved
+    {
+        uint64_t list = 0, barriers = 0;
+        uint32_t stages = 0;
+    };
+    Moved m_Moved;
 };
 } // namespace
 

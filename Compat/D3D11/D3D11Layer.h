@@ -101,6 +101,9 @@ struct Core
     // Counts the changes of a dynamic buffer's device address (renames and
     // returns to its own memory): views holding addresses are rewritten.
     uint64_t addressChanges = 0;
+    // Counts the barriers recorded: a draw whose bindings, list and these
+    // are unchanged since the last needs no state moved.
+    uint64_t barriers = 0;
 
     void Register(ObjectBase* object);
     void Unregister(ObjectBase* object);

@@ -1944,6 +1944,52 @@ TEST_F(D3D11DrawTest, DrawsOfOneListReadTheSlotsEachProgramDeclares)
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
+// A bound texture written between two draws of one list: the second draw
+// moves it back into the state programs read it in and sees its new texel.
+TEST_F(D3D11DrawTest, ABoundTextureWrittenBetweenDrawsIsReadInItsNewBytes)
+{
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kHighSlotsPixelProgram), nullptr, 0);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    SetNoCulling();
+    const uint8_t before[4] = {51, 102, 0, 153}, after[4] = {204, 0, 255, 51};
+    const D3D11_SUBRESOURCE_DATA data{before, 4, 0};
+    ID3D11Texture2D* texture =
+        Keep(Texture(1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, &data));
+    ID3D11ShaderResourceView* srv = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &srv), S_OK);
+    Keep(srv);
+    const float zero[4] = {0, 0, 0, 0};
+    ID3D11Buffer* constants = Buffer(D3D11_BIND_CONSTANT_BUFFER, zero, 16);
+    m_Context->PSSetConstantBuffers(5, 1, &constants);
+    m_Context->PSSetShaderResources(9, 1, &srv);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    const d3d11_layer::ResourceBase* record = d3d11_layer::GetResource(texture);
+    ASSERT_NE(record, nullptr);
+    const D3D12_RESOURCE_STATES read =
+        D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
+    for (int half = 0; half < 2; ++half)
+    {
+        if (half == 1)
+        {
+            m_Context->UpdateSubresource(texture, 0, nullptr, after, 4, 0);
+            EXPECT_NE(record->states[0], read);
+        }
+        const D3D11_VIEWPORT viewport{half * kSide / 2.0f, 0, kSide / 2.0f, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &viewport);
+        m_Context->Draw(3, 0);
+        EXPECT_EQ(record->states[0], read) << "half " << half;
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            const uint8_t* want = x < kSide / 2 ? before : after;
+            EXPECT_TRUE(std::equal(want, want + 4, pixels.begin() + (y * kSide + x) * 4)) << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
 TEST_F(D3D11DrawTest, SamplesATextureThroughTheBoundSampler)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
