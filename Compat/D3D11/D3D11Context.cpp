@@ -997,6 +997,15 @@ private:
         ViewBase* view = GetView(item);
         if (view == nullptr || view->record == nullptr)
             return;
+        const ResourceInfo& info = view->record->info;
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+            return Prepare(*m_Core, *view->record, 0, state);
+        if (view->mipCount == 1 && (view->sliceCount == 1 || info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D))
+        {
+            // One subresource (the most common view): no list of them.
+            const UINT slice = info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? 0 : view->firstSlice;
+            return Prepare(*m_Core, *view->record, view->firstMip + slice * info.mipLevels, state);
+        }
         for (UINT sub : view->Subresources())
             Prepare(*m_Core, *view->record, sub, state);
     }
@@ -1272,8 +1281,16 @@ private:
         if (indexed && Strip(m_Topology))
             key.stripCut = m_IndexFormat == DXGI_FORMAT_R16_UINT ? D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_0xFFFF
                                                                  : D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_0xFFFFFFFF;
-        const Pipelines::GraphicsRoot* root = nullptr;
-        ID3D12PipelineState* state = m_Pipelines.Graphics(key, shaders, layout, &root);
+        // Draws mostly keep the pipeline of the draw before.
+        const Pipelines::GraphicsRoot* root = m_LastRoot;
+        ID3D12PipelineState* state = m_LastState;
+        if (state == nullptr || std::memcmp(&key, &m_LastKey, sizeof(key)) != 0)
+        {
+            state = m_Pipelines.Graphics(key, shaders, layout, &root);
+            m_LastKey = key;
+            m_LastState = state;
+            m_LastRoot = root;
+        }
         if (state == nullptr)
             return Skip(call, "no pipeline state for the bound programs and states (nothing drawn)"), false;
 
@@ -1821,6 +1838,10 @@ private:
         D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     };
     BoundGraphics m_Bound;
+    // The pipeline of the last draw and what it was made of (null: none).
+    GraphicsKey m_LastKey{};
+    ID3D12PipelineState* m_LastState = nullptr;
+    const Pipelines::GraphicsRoot* m_LastRoot = nullptr;
     bool m_Dirty[kStageCount] = {true, true, true, true, true, true};         // views and constants
     bool m_SamplersDirty[kStageCount] = {true, true, true, true, true, true}; // samplers
     // The addresses the constant-buffer views of each stage's table hold.
