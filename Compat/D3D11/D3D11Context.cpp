@@ -824,6 +824,8 @@ public:
         {
             if (query->begun)
                 m_Core->List()->EndQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            else
+                ++m_OcclusionQueriesBegun;
             m_Core->List()->BeginQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
             query->begun = true;
             query->begunIn = m_Core->NextFenceValue();
@@ -856,6 +858,7 @@ public:
             list->EndQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
             list->ResolveQueryData(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0, 1, query->readback, 0);
             query->begun = false;
+            --m_OcclusionQueriesBegun;
         }
         // Done when the fence passes the work recorded so far.
         query->fenceValue = m_Core->NextFenceValue();
@@ -1190,6 +1193,17 @@ private:
     bool PrepareDraw(const char* call, bool indexed)
     {
         Core& core = *m_Core;
+        // A list of many draws goes to the device while the next is
+        // recorded: the software device runs it on a thread of its own
+        // meanwhile. Not while an occlusion query counts (it lives in one list).
+        if (m_ListDraws.list != core.NextFenceValue() || !core.HasWork())
+            m_ListDraws = {core.NextFenceValue(), 0};
+        if (m_ListDraws.count >= kDrawsPerList && m_OcclusionQueriesBegun == 0)
+        {
+            core.Submit();
+            m_ListDraws = {core.NextFenceValue(), 0};
+        }
+        ++m_ListDraws.count;
         ShaderRecord* shaders[kPS + 1];
         for (int s = 0; s <= kPS; ++s)
             shaders[s] = GetShader(m_Stages[s].shader.item);
@@ -1838,6 +1852,15 @@ private:
         D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     };
     BoundGraphics m_Bound;
+    // The draws recorded on the open list (`list`: its fence value).
+    static constexpr UINT kDrawsPerList = 1024;
+    struct ListDraws
+    {
+        uint64_t list = 0;
+        UINT count = 0;
+    };
+    ListDraws m_ListDraws;
+    int m_OcclusionQueriesBegun = 0; // begun and not ended: their draws stay in one list
     // The pipeline of the last draw and what it was made of (null: none).
     GraphicsKey m_LastKey{};
     ID3D12PipelineState* m_LastState = nullptr;

@@ -1990,6 +1990,79 @@ TEST_F(D3D11DrawTest, ABoundTextureWrittenBetweenDrawsIsReadInItsNewBytes)
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
+// Thousands of draws of one list: the layer hands the list to the device
+// on the way (each draw still seeing its own constants), but not while an
+// occlusion query counts, whose count covers all its draws.
+TEST_F(D3D11DrawTest, ManyDrawsAreSubmittedOnTheWayExceptWhileAnOcclusionQueryCounts)
+{
+    constexpr UINT kWidth = 64, kHeight = 48;
+    ID3D11Texture2D* target = Keep(Texture(kWidth, kHeight, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                           D3D11_BIND_RENDER_TARGET, 0, nullptr));
+    ASSERT_NE(target, nullptr);
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(target, nullptr, &rtv), S_OK);
+    Keep(rtv);
+    SetNoCulling();
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
+    ID3D11Buffer* constants = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
+    m_Context->PSSetConstantBuffers(0, 1, &constants);
+    m_Context->OMSetRenderTargets(1, &rtv, nullptr);
+    const float clear[4] = {0, 0, 0, 0};
+    D3D11_QUERY_DESC occlusion{D3D11_QUERY_OCCLUSION, 0};
+    ID3D11Query* query = nullptr;
+    ASSERT_EQ(m_Device->CreateQuery(&occlusion, &query), S_OK);
+    Keep(query);
+    auto colour = [](UINT i, float out[4])
+    {
+        const UINT bytes[4] = {i & 255u, (i >> 8) * 20u, (i * 7u) & 255u, 255u};
+        for (int c = 0; c < 4; ++c)
+            out[c] = bytes[c] / 255.0f;
+    };
+    for (bool counted : {false, true})
+    {
+        SCOPED_TRACE(counted ? "in an occlusion query" : "plain");
+        m_Context->ClearRenderTargetView(rtv, clear);
+        if (counted)
+            m_Context->Begin(query);
+        const int submittedBefore = GetD3D11SubmissionsForTests();
+        std::vector<uint8_t> expected;
+        for (UINT i = 0; i < kWidth * kHeight; ++i)
+        {
+            float rgba[4];
+            colour(i, rgba);
+            D3D11_MAPPED_SUBRESOURCE mapped;
+            ASSERT_EQ(m_Context->Map(constants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+            std::memcpy(mapped.pData, rgba, 16);
+            m_Context->Unmap(constants, 0);
+            const D3D11_VIEWPORT pixel{float(i % kWidth), float(i / kWidth), 1, 1, 0, 1};
+            m_Context->RSSetViewports(1, &pixel);
+            m_Context->Draw(3, 0);
+            const std::vector<uint8_t> bytes = Bytes(rgba);
+            expected.insert(expected.end(), bytes.begin(), bytes.end());
+        }
+        const int submitted = GetD3D11SubmissionsForTests() - submittedBefore;
+        if (counted)
+        {
+            EXPECT_EQ(submitted, 0);
+            m_Context->End(query);
+        }
+        else
+        {
+            EXPECT_GE(submitted, 2);
+        }
+        EXPECT_EQ(ReadBack(target, 0, kWidth * 4, kHeight), expected);
+        if (counted)
+        {
+            UINT64 samples = 0;
+            EXPECT_EQ(m_Context->GetData(query, &samples, sizeof(samples), 0), S_OK);
+            EXPECT_EQ(samples, UINT64(kWidth) * kHeight);
+        }
+    }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
 TEST_F(D3D11DrawTest, SamplesATextureThroughTheBoundSampler)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
