@@ -9,9 +9,50 @@ namespace d3d11_layer
 {
 namespace
 {
+// The layer's record behind a bound object, found once when it is bound
+// (a draw reads the records of everything bound: no cast of each at each).
+template <typename T> struct RecordOf
+{
+    using Type = void;
+    static void* Of(T*) { return nullptr; }
+};
+template <> struct RecordOf<ID3D11Buffer>
+{
+    using Type = ResourceBase;
+    static ResourceBase* Of(ID3D11Buffer* item) { return GetResource(item); }
+};
+template <typename View> struct ViewRecordOf
+{
+    using Type = ViewBase;
+    static ViewBase* Of(View* item) { return GetView(item); }
+};
+template <> struct RecordOf<ID3D11ShaderResourceView> : ViewRecordOf<ID3D11ShaderResourceView>
+{
+};
+template <> struct RecordOf<ID3D11RenderTargetView> : ViewRecordOf<ID3D11RenderTargetView>
+{
+};
+template <> struct RecordOf<ID3D11DepthStencilView> : ViewRecordOf<ID3D11DepthStencilView>
+{
+};
+template <> struct RecordOf<ID3D11UnorderedAccessView> : ViewRecordOf<ID3D11UnorderedAccessView>
+{
+};
+template <> struct RecordOf<ID3D11DeviceChild>
+{
+    using Type = ShaderRecord;
+    static ShaderRecord* Of(ID3D11DeviceChild* item) { return GetShader(item); }
+};
+template <> struct RecordOf<ID3D11InputLayout>
+{
+    using Type = InputLayoutRecord;
+    static InputLayoutRecord* Of(ID3D11InputLayout* item) { return GetInputLayout(item); }
+};
+
 template <typename T, UINT N> struct Slots
 {
     T* items[N] = {};
+    typename RecordOf<T>::Type* records[N] = {};
     ~Slots() { Clear(); }
     void Set(UINT start, UINT count, T* const* in)
     {
@@ -23,6 +64,7 @@ template <typename T, UINT N> struct Slots
             if (items[start + i] != nullptr)
                 items[start + i]->Release();
             items[start + i] = next;
+            records[start + i] = next != nullptr ? RecordOf<T>::Of(next) : nullptr;
         }
     }
     void Get(UINT start, UINT count, T** out) const
@@ -43,6 +85,7 @@ template <typename T, UINT N> struct Slots
 template <typename T> struct Held
 {
     T* item = nullptr;
+    typename RecordOf<T>::Type* record = nullptr;
     ~Held() { Reset(nullptr); }
     void Reset(T* next)
     {
@@ -51,6 +94,7 @@ template <typename T> struct Held
         if (item != nullptr)
             item->Release();
         item = next;
+        record = next != nullptr ? RecordOf<T>::Of(next) : nullptr;
     }
     void Get(T** out) const
     {
@@ -995,9 +1039,9 @@ private:
                topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ || topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ;
     }
 
-    void PrepareView(ID3D11View* item, D3D12_RESOURCE_STATES state)
+    void PrepareView(ID3D11View* item, D3D12_RESOURCE_STATES state) { PrepareView(GetView(item), state); }
+    void PrepareView(ViewBase* view, D3D12_RESOURCE_STATES state)
     {
-        ViewBase* view = GetView(item);
         if (view == nullptr || view->record == nullptr)
             return;
         const ResourceInfo& info = view->record->info;
@@ -1012,9 +1056,9 @@ private:
         for (UINT sub : view->Subresources())
             Prepare(*m_Core, *view->record, sub, state);
     }
-    void PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state)
+    void PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state) { PrepareBuffer(GetResource(buffer), state); }
+    void PrepareBuffer(ResourceBase* r, D3D12_RESOURCE_STATES state)
     {
-        ResourceBase* r = GetResource(buffer);
         if (r != nullptr)
             Prepare(*m_Core, *r, 0, state);
     }
@@ -1028,7 +1072,7 @@ private:
         StageBindings& bindings = m_Stages[stage];
         for (UINT i = 0; i < Pipelines::kConstants; ++i)
         {
-            ResourceBase* r = GetResource(bindings.constants.items[i]);
+            ResourceBase* r = bindings.constants.records[i];
             D3D12_CONSTANT_BUFFER_VIEW_DESC cbv{};
             cbv.SizeInBytes = 256;
             m_ConstantAddress[stage][i] = 0;
@@ -1045,7 +1089,7 @@ private:
         UINT count = 0;
         for (UINT i = 0; i < Pipelines::Views(stage); ++i, ++count)
         {
-            ViewBase* view = GetView(bindings.views.items[i]);
+            ViewBase* view = bindings.views.records[i];
             sources[count] = view != nullptr ? view->Handle() : p.NullSrv();
             ones[count] = 1;
         }
@@ -1168,9 +1212,9 @@ private:
                 continue;
             const D3D12_RESOURCE_STATES read =
                 D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
-            for (ID3D11ShaderResourceView* view : m_Stages[s].views.items)
+            for (ViewBase* view : m_Stages[s].views.records)
                 PrepareView(view, read);
-            for (ID3D11Buffer* buffer : m_Stages[s].constants.items)
+            for (ResourceBase* buffer : m_Stages[s].constants.records)
                 PrepareBuffer(buffer, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
         }
         for (ID3D11UnorderedAccessView* view : (stages[kCS] ? m_ComputeUavs : m_PixelUavs).items)
@@ -1206,7 +1250,7 @@ private:
         ++m_ListDraws.count;
         ShaderRecord* shaders[kPS + 1];
         for (int s = 0; s <= kPS; ++s)
-            shaders[s] = GetShader(m_Stages[s].shader.item);
+            shaders[s] = m_Stages[s].shader.record;
         if (shaders[kVS] == nullptr)
             return Skip(call, "no vertex program bound (nothing drawn)"), false;
         const D3D12_PRIMITIVE_TOPOLOGY_TYPE type = TopologyType(m_Topology);
@@ -1219,13 +1263,13 @@ private:
                                  shaders[kGS]->rasterizedStream == D3D11_SO_NO_RASTERIZED_STREAM;
         if (m_ViewportCount == 0 && !captureOnly)
             return Skip(call, "no viewport set (nothing drawn)"), false;
-        InputLayoutRecord* layout = GetInputLayout(m_Layout.item);
+        InputLayoutRecord* layout = m_Layout.record;
         if (layout == nullptr)
             for (const SignatureElement& input : shaders[kVS]->inputs)
                 if (input.systemValue == 0)
                     return Skip(call, "the vertex program reads inputs and no input layout is bound (nothing drawn)"),
                            false;
-        ResourceBase* indices = GetResource(m_IndexBuffer.item);
+        ResourceBase* indices = m_IndexBuffer.record;
         if (indexed &&
             (indices == nullptr || (m_IndexFormat != DXGI_FORMAT_R16_UINT && m_IndexFormat != DXGI_FORMAT_R32_UINT)))
             return Skip(call, "no index buffer of 16- or 32-bit indices bound (nothing drawn)"), false;
@@ -1239,7 +1283,7 @@ private:
         key.samples = 1;
         for (UINT i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i)
         {
-            ViewBase* view = GetView(m_Targets.items[i]);
+            ViewBase* view = m_Targets.records[i];
             if (view == nullptr)
                 break; // the bound targets from the first on
             targets[i] = view->Handle();
@@ -1247,7 +1291,7 @@ private:
             key.samples = view->record->info.samples;
             key.targetCount = i + 1;
         }
-        ViewBase* depth = GetView(m_Depth.item);
+        ViewBase* depth = m_Depth.record;
         if (depth != nullptr)
         {
             key.depthFormat = depth->format;
@@ -1309,24 +1353,24 @@ private:
             return Skip(call, "no pipeline state for the bound programs and states (nothing drawn)"), false;
 
         for (UINT i = 0; i < key.targetCount; ++i)
-            PrepareView(m_Targets.items[i], D3D12_RESOURCE_STATE_RENDER_TARGET);
+            PrepareView(m_Targets.records[i], D3D12_RESOURCE_STATE_RENDER_TARGET);
         if (depth != nullptr)
-            PrepareView(m_Depth.item, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+            PrepareView(depth, D3D12_RESOURCE_STATE_DEPTH_WRITE);
         D3D12_VERTEX_BUFFER_VIEW vertices[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
         UINT vertexCount = 0;
         for (UINT i = 0; i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++i)
         {
-            ResourceBase* r = GetResource(m_VertexBuffers.items[i]);
+            ResourceBase* r = m_VertexBuffers.records[i];
             if (r == nullptr || m_Offsets[i] >= r->info.width)
                 continue;
-            PrepareBuffer(m_VertexBuffers.items[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
+            PrepareBuffer(r, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
             vertices[i].BufferLocation = r->Address() + m_Offsets[i];
             vertices[i].SizeInBytes = r->info.width - m_Offsets[i];
             vertices[i].StrideInBytes = m_Strides[i];
             vertexCount = i + 1;
         }
         if (indexed)
-            PrepareBuffer(m_IndexBuffer.item, D3D12_RESOURCE_STATE_INDEX_BUFFER);
+            PrepareBuffer(indices, D3D12_RESOURCE_STATE_INDEX_BUFFER);
         if (shaders[kGS] != nullptr && shaders[kGS]->streamOutput && !PrepareStreamOutput(call))
             return false;
         // Every table of the root signature is set: vkd3d leaves the
@@ -1371,7 +1415,7 @@ private:
         }
         for (int s : {kVS, kPS})
         {
-            ResourceBase* r = GetResource(m_Stages[s].constants.items[0]);
+            ResourceBase* r = m_Stages[s].constants.records[0];
             const D3D12_GPU_VIRTUAL_ADDRESS address =
                 r != nullptr && r->resource != nullptr ? r->Address() : m_Pipelines.NullConstants();
             D3D12_GPU_VIRTUAL_ADDRESS& bound = m_Bound.constants[s == kVS ? 0 : 1];
@@ -1422,7 +1466,7 @@ private:
         // they are, and the software device does not clip them); without the
         // rasteriser's scissor test, the targets' own size.
         LONG width = D3D12_VIEWPORT_BOUNDS_MAX, height = D3D12_VIEWPORT_BOUNDS_MAX;
-        for (ViewBase* view : {GetView(m_Targets.items[0]), depth})
+        for (ViewBase* view : {m_Targets.records[0], depth})
             if (view != nullptr)
             {
                 width = std::min<LONG>(width, view->record->info.MipWidth(view->firstMip));
@@ -1539,7 +1583,7 @@ private:
 
     bool PrepareDispatch(const char* call)
     {
-        ShaderRecord* shader = GetShader(m_Stages[kCS].shader.item);
+        ShaderRecord* shader = m_Stages[kCS].shader.record;
         if (shader == nullptr)
             return Skip(call, "no compute program bound (nothing dispatched)"), false;
         ID3D12PipelineState* state = m_Pipelines.Compute(*shader);
