@@ -1333,6 +1333,23 @@ private:
             key.raster.CullMode = D3D11_CULL_BACK;
             key.raster.DepthClipEnable = TRUE;
         }
+        // The vertex and pixel stages' first constant buffer as root
+        // constants when the program declares a small one and the bound
+        // buffer's bytes are in CPU memory (or none is bound), the vertex
+        // stage first within the shared budget.
+        UINT budget = Pipelines::kRootConstantWords;
+        for (int s : {kVS, kPS})
+        {
+            const ShaderRecord* shader = shaders[s];
+            const ResourceBase* r = m_Stages[s].constants.records[0];
+            const bool readable = r == nullptr || r->resource == nullptr || r->CurrentData() != nullptr;
+            const UINT vectors = shader != nullptr ? shader->slots.firstConstants : 0;
+            if (readable && vectors > 0 && vectors <= budget / 4)
+            {
+                key.rootConstants[s == kVS ? 0 : 1] = 4 * vectors;
+                budget -= 4 * vectors;
+            }
+        }
         key.sampleMask = m_SampleMask;
         key.topologyType = type;
         key.stripCut = D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_DISABLED;
@@ -1396,6 +1413,7 @@ private:
             m_Bound.root = root;
             std::fill(std::begin(m_Bound.tables), std::end(m_Bound.tables), 0);
             std::fill(std::begin(m_Bound.constants), std::end(m_Bound.constants), 0);
+            std::fill(std::begin(m_Bound.rootConstantsSet), std::end(m_Bound.rootConstantsSet), false);
         }
         if (m_Bound.state != state)
             list->SetPipelineState(state);
@@ -1415,13 +1433,28 @@ private:
         }
         for (int s : {kVS, kPS})
         {
+            const int i = s == kVS ? 0 : 1;
             ResourceBase* r = m_Stages[s].constants.records[0];
-            const D3D12_GPU_VIRTUAL_ADDRESS address =
-                r != nullptr && r->resource != nullptr ? r->Address() : m_Pipelines.NullConstants();
-            D3D12_GPU_VIRTUAL_ADDRESS& bound = m_Bound.constants[s == kVS ? 0 : 1];
-            if (bound != address)
-                list->SetGraphicsRootConstantBufferView(root->constants[s == kVS ? 0 : 1], address);
-            bound = address;
+            const bool bound = r != nullptr && r->resource != nullptr;
+            if (const UINT words = root->constantWords[i]; words > 0)
+            {
+                // The buffer's bytes now, zeros past its end (reads past a
+                // bound buffer give 0), set again only when they changed.
+                uint32_t values[Pipelines::kRootConstantWords] = {};
+                if (bound)
+                    std::memcpy(values, r->CurrentData(), std::min<UINT64>(r->info.width, words * 4));
+                if (!m_Bound.rootConstantsSet[i] || std::memcmp(m_Bound.rootConstants[i], values, words * 4) != 0)
+                {
+                    list->SetGraphicsRoot32BitConstants(root->constants[i], words, values, 0);
+                    std::memcpy(m_Bound.rootConstants[i], values, words * 4);
+                    m_Bound.rootConstantsSet[i] = true;
+                }
+                continue;
+            }
+            const D3D12_GPU_VIRTUAL_ADDRESS address = bound ? r->Address() : m_Pipelines.NullConstants();
+            if (m_Bound.constants[i] != address)
+                list->SetGraphicsRootConstantBufferView(root->constants[i], address);
+            m_Bound.constants[i] = address;
         }
         if (m_Bound.topology != UINT(m_Topology))
             list->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(m_Topology));
@@ -1880,6 +1913,8 @@ private:
         ID3D12PipelineState* state = nullptr;
         UINT64 tables[2 * (kPS + 1)] = {};
         D3D12_GPU_VIRTUAL_ADDRESS constants[2] = {};
+        bool rootConstantsSet[2] = {};
+        uint32_t rootConstants[2][Pipelines::kRootConstantWords] = {};
         UINT topology = UINT_MAX;
         bool targetsSet = false, factorsSet = false;
         uint64_t targetFrees = 0;

@@ -384,6 +384,9 @@ struct SignatureElement
 struct ProgramSlots
 {
     UINT constants = 0, views = 0, uavs = 0, samplers = 0;
+    // The vectors the first constant buffer is declared with (0: none;
+    // UINT_MAX: not known).
+    UINT firstConstants = 0;
 };
 // The slots declared in a program chunk (the version token on); false, with
 // `out` untouched, when its tokens cannot be walked to their end.
@@ -447,6 +450,9 @@ struct GraphicsKey
     DXGI_FORMAT targets[8];
     DXGI_FORMAT depthFormat;
     UINT samples;
+    // The vertex and pixel stages' first constant buffer as this many root
+    // constants (0: a root descriptor).
+    UINT rootConstants[2];
 };
 
 // The root signatures (one for drawing, one for compute, covering Direct3D
@@ -466,10 +472,15 @@ public:
     static constexpr UINT Table(int stage) { return kConstants + Views(stage) + (stage >= kStagePixel ? kUavs : 0); }
     explicit Pipelines(Core& core) : m_Core(core) {}
     ~Pipelines();
-    // Whether a stage's first constant buffer is a root descriptor (the
+    // Whether a stage's first constant buffer is a root parameter (the
     // vertex and pixel stages': constants that move each draw rewrite no
-    // table); the other stages keep it in their table.
+    // table); the other stages keep it in their table. A small one the CPU
+    // can read is given as root constants (vkd3d hands them to Vulkan as push
+    // constants: no descriptor at each draw), the others as a root descriptor.
     static constexpr bool RootConstants(int stage) { return stage == kStageVertex || stage == kStagePixel; }
+    // The root constants the two stages may share: Vulkan's least push
+    // constant size, 128 bytes.
+    static constexpr UINT kRootConstantWords = 32;
     // A graphics root signature and where its parameters are. Its tables
     // cover only the slots the programs of the pipeline declare (rounded up
     // to a power of two): the software device walks every descriptor of the
@@ -479,7 +490,8 @@ public:
     struct GraphicsRoot
     {
         ID3D12RootSignature* signature = nullptr;
-        UINT constants[2] = {UINT_MAX, UINT_MAX}; // the vertex and pixel stages' root descriptors
+        UINT constants[2] = {UINT_MAX, UINT_MAX}; // the vertex and pixel stages' first constant buffers
+        UINT constantWords[2] = {};               // their root constants (0: a root descriptor)
         UINT viewTable[kStagePixel + 1];          // UINT_MAX: the stage has no view table
         UINT samplerTable[kStagePixel + 1];
     };
@@ -510,7 +522,7 @@ public:
 private:
     bool Ready();
     // The root signature for the slots of the programs (null when refused).
-    const GraphicsRoot* RootFor(ShaderRecord* const* shaders);
+    const GraphicsRoot* RootFor(ShaderRecord* const* shaders, const UINT* rootConstants);
     Core& m_Core;
     bool m_Tried = false, m_Ready = false;
     ID3D12RootSignature* m_ComputeRoot = nullptr;

@@ -220,6 +220,12 @@ bool ReadDeclaredSlots(const uint8_t* program, size_t bytes, ProgramSlots* out)
             if (reg >= 128)
                 return false;
             *slot = std::max<UINT>(*slot, reg + 1);
+            if (opcode == kConstantBuffer && reg == 0)
+            {
+                // cb0[size]: the size is the second index, an immediate.
+                const bool sized = dimension == 2 && ((description >> 25) & 7u) == 0 && index + 1 < at + length;
+                slots.firstConstants = sized ? ReadU32(program + 4 * (index + 1)) : UINT_MAX;
+            }
         }
         at += length;
     }
@@ -607,7 +613,7 @@ bool Pipelines::Ready()
     return true;
 }
 
-const Pipelines::GraphicsRoot* Pipelines::RootFor(ShaderRecord* const* shaders)
+const Pipelines::GraphicsRoot* Pipelines::RootFor(ShaderRecord* const* shaders, const UINT* rootConstants)
 {
     // Per stage its rounded counts; a vertex program captured through the
     // geometry slot is no geometry stage.
@@ -622,7 +628,8 @@ const Pipelines::GraphicsRoot* Pipelines::RootFor(ShaderRecord* const* shaders)
         shape[s].uavs = s == kStagePixel ? Bucket(shader->slots.uavs, kUavs) : 0;
         shape[s].samplers = Bucket(shader->slots.samplers, kSamplers);
     }
-    const std::string bytes(reinterpret_cast<const char*>(shape), sizeof(shape));
+    std::string bytes(reinterpret_cast<const char*>(shape), sizeof(shape));
+    bytes.append(reinterpret_cast<const char*>(rootConstants), 2 * sizeof(UINT));
     auto found = m_Roots.find(bytes);
     if (found != m_Roots.end())
         return found->second.get();
@@ -636,14 +643,26 @@ const Pipelines::GraphicsRoot* Pipelines::RootFor(ShaderRecord* const* shaders)
     D3D12_ROOT_PARAMETER parameters[2 + 2 * (kStagePixel + 1)] = {};
     D3D12_DESCRIPTOR_RANGE ranges[kStagePixel + 1][4] = {};
     UINT count = 0;
-    // The vertex and pixel stages' first constant buffer: a root descriptor.
+    // The vertex and pixel stages' first constant buffer: root constants or
+    // a root descriptor.
     for (int s : {kStageVertex, kStagePixel})
     {
+        const int i = s == kStageVertex ? 0 : 1;
         D3D12_ROOT_PARAMETER& parameter = parameters[count];
-        parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
-        parameter.Descriptor.ShaderRegister = 0;
+        if (rootConstants[i] > 0)
+        {
+            parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+            parameter.Constants.ShaderRegister = 0;
+            parameter.Constants.Num32BitValues = rootConstants[i];
+        }
+        else
+        {
+            parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+            parameter.Descriptor.ShaderRegister = 0;
+        }
         parameter.ShaderVisibility = kVisibility[s];
-        root->constants[s == kStageVertex ? 0 : 1] = count++;
+        root->constantWords[i] = rootConstants[i];
+        root->constants[i] = count++;
     }
     // The tables lie in the ring as 14 constant buffers, the views, then the
     // pixel stage's random-write views: each range at its place.
@@ -728,7 +747,7 @@ ID3D12PipelineState* Pipelines::Graphics(const GraphicsKey& key, ShaderRecord* c
         *root = found->second.second;
         return found->second.first;
     }
-    const GraphicsRoot* signature = RootFor(shaders);
+    const GraphicsRoot* signature = RootFor(shaders, key.rootConstants);
     if (signature == nullptr)
         return nullptr;
 

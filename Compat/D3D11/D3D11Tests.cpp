@@ -1795,7 +1795,8 @@ TEST(D3D11DeclaredSlotsTest, ReadsOnePastTheHighestDeclaredRegisterOfEachKindAnd
         {kHighSlotsPixelProgram, {6, 10, 0, 4}},
         {kDxbcBlitPixelProgram, {0, 1, 0, 1}},
         {kDxbcFullScreenVertexIdProgram, {0, 0, 0, 0}},
-        {kDxbcRawTripleComputeProgram, {1, 1, 1, 0}},
+        {kDxbcRawTripleComputeProgram, {1, 1, 1, 0, 1}},
+        {kDxbcVertexColorMvpVertexProgram, {1, 0, 0, 0, 4}},
     };
     for (const Program& program : programs)
     {
@@ -1809,6 +1810,7 @@ TEST(D3D11DeclaredSlotsTest, ReadsOnePastTheHighestDeclaredRegisterOfEachKindAnd
         EXPECT_EQ(slots.views, program.expected.views) << program.source;
         EXPECT_EQ(slots.uavs, program.expected.uavs) << program.source;
         EXPECT_EQ(slots.samplers, program.expected.samplers) << program.source;
+        EXPECT_EQ(slots.firstConstants, program.expected.firstConstants) << program.source;
     }
 
     // Hand-made token streams: an opcode (bits 0-10) with its length (bits
@@ -1830,6 +1832,8 @@ TEST(D3D11DeclaredSlotsTest, ReadsOnePastTheHighestDeclaredRegisterOfEachKindAnd
           resource | 0x80000000u, 0, operand(1), 7, uavRaw, operand(1), 2, op(62, 1)},
          true,
          {4, 8, 3, 2}},
+        {"cb0 with its size", {ps50, 0, constants3, operand(2), 0, 6}, true, {1, 0, 0, 0, 6}},
+        {"cb0 without its size", {ps50, 0, op(89, 3), operand(1), 0}, true, {1, 0, 0, 0, UINT_MAX}},
         {"an extended operand putting the register past its instruction",
          {ps50, 0, sampler, operand(1) | 0x80000000u, 0, 5},
          false,
@@ -1855,6 +1859,7 @@ TEST(D3D11DeclaredSlotsTest, ReadsOnePastTheHighestDeclaredRegisterOfEachKindAnd
         EXPECT_EQ(slots.views, want.views) << stream.name;
         EXPECT_EQ(slots.uavs, want.uavs) << stream.name;
         EXPECT_EQ(slots.samplers, want.samplers) << stream.name;
+        EXPECT_EQ(slots.firstConstants, want.firstConstants) << stream.name;
     }
     // A length token past the bytes given: the walk stops at the bytes.
     const uint32_t longer[] = {ps50, 1000, sampler, operand(1), 2};
@@ -2060,6 +2065,107 @@ TEST_F(D3D11DrawTest, ManyDrawsAreSubmittedOnTheWayExceptWhileAnOcclusionQueryCo
             EXPECT_EQ(samples, UINT64(kWidth) * kHeight);
         }
     }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// cb0[0] + cb0[last]: a first constant buffer of `vectors` vectors.
+std::string SumOfFirstAndLastPixelProgram(int vectors)
+{
+    return "ps_5_0\ninput SV_Position 0 v0 xyzw\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[" +
+           std::to_string(vectors) + "]\ndcl_output o0.xyzw\nadd o0.xyzw, cb0[0].xyzw, cb0[" +
+           std::to_string(vectors - 1) + "].xyzw\nret\n";
+}
+
+// The first constant buffers of the vertex and pixel stages, small and in
+// CPU memory (dynamic) or not (default, too large, past the shared budget,
+// shorter than declared, none): each draw of one list reads its own.
+TEST_F(D3D11DrawTest, DrawsReadFirstConstantBuffersOfEverySizeAndKind)
+{
+    // The full-screen program, and the same taking its depth and w from cb0[3].
+    ID3D11VertexShader* plain = Vs(Assemble(kDxbcFullScreenVertexIdProgram));
+    std::string source = kDxbcFullScreenVertexIdProgram;
+    const std::string fixed = "mov o0.zw, l(0.0, 0.0, 0.5, 1.0)";
+    ASSERT_NE(source.find(fixed), std::string::npos);
+    source.replace(source.find(fixed), fixed.size(), "mov o0.zw, cb0[3].xxzw");
+    source.replace(source.find("dcl_temps"), 0, "dcl_constantbuffer cb0[4]\n");
+    ID3D11VertexShader* withConstants = Vs(Assemble(source.c_str()));
+    const float depth[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 1.0f};
+    ID3D11Buffer* vertexConstants = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 64, D3D11_USAGE_DYNAMIC);
+    ID3D11PixelShader* two = Ps(SumOfFirstAndLastPixelProgram(2).c_str());
+    ID3D11PixelShader* five = Ps(SumOfFirstAndLastPixelProgram(5).c_str());
+    ID3D11PixelShader* nine = Ps(SumOfFirstAndLastPixelProgram(9).c_str());
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    SetNoCulling();
+    // Vectors of fifths: exact in 8 bits.
+    float vectors[9][4];
+    for (int v = 0; v < 9; ++v)
+        for (int c = 0; c < 4; ++c)
+            vectors[v][c] = float((v + c * 2) % 3) * 0.2f;
+    auto dynamic = [&](const void* bytes, UINT size)
+    {
+        ID3D11Buffer* buffer = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, size, D3D11_USAGE_DYNAMIC);
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        EXPECT_EQ(m_Context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memcpy(mapped.pData, bytes, size);
+        m_Context->Unmap(buffer, 0);
+        return buffer;
+    };
+    {
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(m_Context->Map(vertexConstants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memcpy(mapped.pData, depth, sizeof(depth));
+        m_Context->Unmap(vertexConstants, 0);
+    }
+    float firstTwo[2][4], firstFive[5][4], lastOfNine[9][4];
+    std::memcpy(firstTwo, vectors, sizeof(firstTwo));
+    std::memcpy(firstFive, vectors, sizeof(firstFive));
+    std::memcpy(lastOfNine, vectors, sizeof(lastOfNine));
+    ID3D11Buffer* dynamicTwo = dynamic(firstTwo, sizeof(firstTwo));
+    ID3D11Buffer* dynamicFive = dynamic(firstFive, sizeof(firstFive));
+    ID3D11Buffer* dynamicNine = dynamic(lastOfNine, sizeof(lastOfNine));
+    ID3D11Buffer* shortOne = dynamic(firstTwo, 16);
+    ID3D11Buffer* defaultTwo = Buffer(D3D11_BIND_CONSTANT_BUFFER, firstTwo, sizeof(firstTwo));
+    auto sum = [&](int a, int b, float out[4])
+    {
+        for (int c = 0; c < 4; ++c)
+            out[c] = (a >= 0 ? vectors[a][c] : 0.0f) + (b >= 0 ? vectors[b][c] : 0.0f);
+    };
+    struct Step
+    {
+        ID3D11VertexShader* vertex;
+        ID3D11PixelShader* pixel;
+        ID3D11Buffer* constants;
+        int first, last; // the vectors summed (-1: zero)
+    };
+    const Step steps[kSide] = {
+        {plain, two, dynamicTwo, 0, 1},         {withConstants, two, dynamicTwo, 0, 1},
+        {withConstants, five, dynamicFive, 0, 4}, {plain, five, dynamicFive, 0, 4},
+        {plain, two, shortOne, 0, -1},          {withConstants, two, defaultTwo, 0, 1},
+        {withConstants, nine, dynamicNine, 0, 8}, {plain, two, nullptr, -1, -1},
+    };
+    m_Context->VSSetConstantBuffers(0, 1, &vertexConstants);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    for (UINT x = 0; x < kSide; ++x)
+    {
+        const Step& step = steps[x];
+        m_Context->VSSetShader(step.vertex, nullptr, 0);
+        m_Context->PSSetShader(step.pixel, nullptr, 0);
+        ID3D11Buffer* constants = step.constants;
+        m_Context->PSSetConstantBuffers(0, 1, &constants);
+        const D3D11_VIEWPORT column{float(x), 0, 1, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &column);
+        m_Context->Draw(3, 0);
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            float expected[4];
+            sum(steps[x].first, steps[x].last, expected);
+            const std::vector<uint8_t> want = Bytes(expected);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin() + (y * kSide + x) * 4))
+                << "pixel " << x << ", " << y;
+        }
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 
