@@ -23,6 +23,7 @@ void PrepareForCopy(Core& core, ResourceBase& r, D3D12_RESOURCE_STATES state)
         D3D12_RESOURCE_BARRIER barrier{};
         barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
         core.List()->ResourceBarrier(1, &barrier);
+        ++core.barriers;
         r.Touch(core);
         return;
     }

@@ -9,9 +9,50 @@ namespace d3d11_layer
 {
 namespace
 {
+// The layer's record behind a bound object, found once when it is bound
+// (a draw reads the records of everything bound: no cast of each at each).
+template <typename T> struct RecordOf
+{
+    using Type = void;
+    static void* Of(T*) { return nullptr; }
+};
+template <> struct RecordOf<ID3D11Buffer>
+{
+    using Type = ResourceBase;
+    static ResourceBase* Of(ID3D11Buffer* item) { return GetResource(item); }
+};
+template <typename View> struct ViewRecordOf
+{
+    using Type = ViewBase;
+    static ViewBase* Of(View* item) { return GetView(item); }
+};
+template <> struct RecordOf<ID3D11ShaderResourceView> : ViewRecordOf<ID3D11ShaderResourceView>
+{
+};
+template <> struct RecordOf<ID3D11RenderTargetView> : ViewRecordOf<ID3D11RenderTargetView>
+{
+};
+template <> struct RecordOf<ID3D11DepthStencilView> : ViewRecordOf<ID3D11DepthStencilView>
+{
+};
+template <> struct RecordOf<ID3D11UnorderedAccessView> : ViewRecordOf<ID3D11UnorderedAccessView>
+{
+};
+template <> struct RecordOf<ID3D11DeviceChild>
+{
+    using Type = ShaderRecord;
+    static ShaderRecord* Of(ID3D11DeviceChild* item) { return GetShader(item); }
+};
+template <> struct RecordOf<ID3D11InputLayout>
+{
+    using Type = InputLayoutRecord;
+    static InputLayoutRecord* Of(ID3D11InputLayout* item) { return GetInputLayout(item); }
+};
+
 template <typename T, UINT N> struct Slots
 {
     T* items[N] = {};
+    typename RecordOf<T>::Type* records[N] = {};
     ~Slots() { Clear(); }
     void Set(UINT start, UINT count, T* const* in)
     {
@@ -23,6 +64,7 @@ template <typename T, UINT N> struct Slots
             if (items[start + i] != nullptr)
                 items[start + i]->Release();
             items[start + i] = next;
+            records[start + i] = next != nullptr ? RecordOf<T>::Of(next) : nullptr;
         }
     }
     void Get(UINT start, UINT count, T** out) const
@@ -43,6 +85,7 @@ template <typename T, UINT N> struct Slots
 template <typename T> struct Held
 {
     T* item = nullptr;
+    typename RecordOf<T>::Type* record = nullptr;
     ~Held() { Reset(nullptr); }
     void Reset(T* next)
     {
@@ -51,6 +94,7 @@ template <typename T> struct Held
         if (item != nullptr)
             item->Release();
         item = next;
+        record = next != nullptr ? RecordOf<T>::Of(next) : nullptr;
     }
     void Get(T** out) const
     {
@@ -121,6 +165,7 @@ void Prepare(Core& core, ResourceBase& r, UINT sub, D3D12_RESOURCE_STATES state)
         barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
         barrier.UAV.pResource = nullptr;
         core.List()->ResourceBarrier(1, &barrier);
+        ++core.barriers;
         r.Touch(core);
         return;
     }
@@ -823,6 +868,8 @@ public:
         {
             if (query->begun)
                 m_Core->List()->EndQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
+            else
+                ++m_OcclusionQueriesBegun;
             m_Core->List()->BeginQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
             query->begun = true;
             query->begunIn = m_Core->NextFenceValue();
@@ -855,6 +902,7 @@ public:
             list->EndQuery(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0);
             list->ResolveQueryData(query->heap, D3D12_QUERY_TYPE_OCCLUSION, 0, 1, query->readback, 0);
             query->begun = false;
+            --m_OcclusionQueriesBegun;
         }
         // Done when the fence passes the work recorded so far.
         query->fenceValue = m_Core->NextFenceValue();
@@ -991,17 +1039,26 @@ private:
                topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ || topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ;
     }
 
-    void PrepareView(ID3D11View* item, D3D12_RESOURCE_STATES state)
+    void PrepareView(ID3D11View* item, D3D12_RESOURCE_STATES state) { PrepareView(GetView(item), state); }
+    void PrepareView(ViewBase* view, D3D12_RESOURCE_STATES state)
     {
-        ViewBase* view = GetView(item);
         if (view == nullptr || view->record == nullptr)
             return;
+        const ResourceInfo& info = view->record->info;
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+            return Prepare(*m_Core, *view->record, 0, state);
+        if (view->mipCount == 1 && (view->sliceCount == 1 || info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D))
+        {
+            // One subresource (the most common view): no list of them.
+            const UINT slice = info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? 0 : view->firstSlice;
+            return Prepare(*m_Core, *view->record, view->firstMip + slice * info.mipLevels, state);
+        }
         for (UINT sub : view->Subresources())
             Prepare(*m_Core, *view->record, sub, state);
     }
-    void PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state)
+    void PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state) { PrepareBuffer(GetResource(buffer), state); }
+    void PrepareBuffer(ResourceBase* r, D3D12_RESOURCE_STATES state)
     {
-        ResourceBase* r = GetResource(buffer);
         if (r != nullptr)
             Prepare(*m_Core, *r, 0, state);
     }
@@ -1015,7 +1072,7 @@ private:
         StageBindings& bindings = m_Stages[stage];
         for (UINT i = 0; i < Pipelines::kConstants; ++i)
         {
-            ResourceBase* r = GetResource(bindings.constants.items[i]);
+            ResourceBase* r = bindings.constants.records[i];
             D3D12_CONSTANT_BUFFER_VIEW_DESC cbv{};
             cbv.SizeInBytes = 256;
             m_ConstantAddress[stage][i] = 0;
@@ -1032,7 +1089,7 @@ private:
         UINT count = 0;
         for (UINT i = 0; i < Pipelines::Views(stage); ++i, ++count)
         {
-            ViewBase* view = GetView(bindings.views.items[i]);
+            ViewBase* view = bindings.views.records[i];
             sources[count] = view != nullptr ? view->Handle() : p.NullSrv();
             ones[count] = 1;
         }
@@ -1074,7 +1131,7 @@ private:
             // its old address are rewritten.
             m_SeenAddressChanges = m_Core->addressChanges;
             for (int s = 0; s < kStageCount; ++s)
-                for (UINT i = Pipelines::RootConstants(s) != UINT_MAX ? 1 : 0; i < Pipelines::kConstants && !m_Dirty[s];
+                for (UINT i = Pipelines::RootConstants(s) ? 1 : 0; i < Pipelines::kConstants && !m_Dirty[s];
                      ++i)
                 {
                     ID3D11Buffer* buffer = m_Stages[s].constants.items[i];
@@ -1085,6 +1142,9 @@ private:
                         m_Dirty[s] = true;
                 }
         }
+        bool rebound = false;
+        for (int s = 0; s < kStageCount; ++s)
+            rebound = rebound || (stages[s] && m_Dirty[s]);
         UINT views = 0, samplers = 0;
         auto need = [&]()
         {
@@ -1134,24 +1194,32 @@ private:
                 m_SamplersDirty[s] = false;
             }
         }
+        // The bound views and buffers are moved into their states and
+        // marked as used by the open list; again only when the list, the
+        // bindings or the stages changed, or a barrier was recorded since
+        // (it may have moved one of them). Random-write views always are.
+        bool writes = false;
+        for (ID3D11UnorderedAccessView* view : (stages[kCS] ? m_ComputeUavs : m_PixelUavs).items)
+            writes = writes || view != nullptr;
+        uint32_t mask = 0;
         for (int s = 0; s < kStageCount; ++s)
+            mask |= stages[s] ? 1u << s : 0u;
+        const bool same = !rebound && !writes && m_Moved.list == m_Core->NextFenceValue() &&
+                          m_Moved.barriers == m_Core->barriers && m_Moved.stages == mask;
+        for (int s = 0; s < kStageCount && !same; ++s)
         {
             if (!stages[s])
                 continue;
             const D3D12_RESOURCE_STATES read =
                 D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
-            for (ID3D11ShaderResourceView* view : m_Stages[s].views.items)
+            for (ViewBase* view : m_Stages[s].views.records)
                 PrepareView(view, read);
-            for (ID3D11Buffer* buffer : m_Stages[s].constants.items)
+            for (ResourceBase* buffer : m_Stages[s].constants.records)
                 PrepareBuffer(buffer, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
         }
-        bool writes = false;
         for (ID3D11UnorderedAccessView* view : (stages[kCS] ? m_ComputeUavs : m_PixelUavs).items)
             if (view != nullptr)
-            {
                 PrepareView(view, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
-                writes = true;
-            }
         // Direct3D 11 orders work that writes random-write views; Direct3D 12
         // does not while the views stay in their state, so earlier writes are
         // made visible before the next work that may read or write them.
@@ -1163,14 +1231,26 @@ private:
             m_Core->List()->ResourceBarrier(1, &barrier);
         }
         m_UavWritesPending = m_UavWritesPending || writes;
+        m_Moved = {m_Core->NextFenceValue(), m_Core->barriers, mask};
     }
 
     bool PrepareDraw(const char* call, bool indexed)
     {
         Core& core = *m_Core;
+        // A list of many draws goes to the device while the next is
+        // recorded: the software device runs it on a thread of its own
+        // meanwhile. Not while an occlusion query counts (it lives in one list).
+        if (m_ListDraws.list != core.NextFenceValue() || !core.HasWork())
+            m_ListDraws = {core.NextFenceValue(), 0};
+        if (m_ListDraws.count >= kDrawsPerList && m_OcclusionQueriesBegun == 0)
+        {
+            core.Submit();
+            m_ListDraws = {core.NextFenceValue(), 0};
+        }
+        ++m_ListDraws.count;
         ShaderRecord* shaders[kPS + 1];
         for (int s = 0; s <= kPS; ++s)
-            shaders[s] = GetShader(m_Stages[s].shader.item);
+            shaders[s] = m_Stages[s].shader.record;
         if (shaders[kVS] == nullptr)
             return Skip(call, "no vertex program bound (nothing drawn)"), false;
         const D3D12_PRIMITIVE_TOPOLOGY_TYPE type = TopologyType(m_Topology);
@@ -1183,13 +1263,13 @@ private:
                                  shaders[kGS]->rasterizedStream == D3D11_SO_NO_RASTERIZED_STREAM;
         if (m_ViewportCount == 0 && !captureOnly)
             return Skip(call, "no viewport set (nothing drawn)"), false;
-        InputLayoutRecord* layout = GetInputLayout(m_Layout.item);
+        InputLayoutRecord* layout = m_Layout.record;
         if (layout == nullptr)
             for (const SignatureElement& input : shaders[kVS]->inputs)
                 if (input.systemValue == 0)
                     return Skip(call, "the vertex program reads inputs and no input layout is bound (nothing drawn)"),
                            false;
-        ResourceBase* indices = GetResource(m_IndexBuffer.item);
+        ResourceBase* indices = m_IndexBuffer.record;
         if (indexed &&
             (indices == nullptr || (m_IndexFormat != DXGI_FORMAT_R16_UINT && m_IndexFormat != DXGI_FORMAT_R32_UINT)))
             return Skip(call, "no index buffer of 16- or 32-bit indices bound (nothing drawn)"), false;
@@ -1203,7 +1283,7 @@ private:
         key.samples = 1;
         for (UINT i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i)
         {
-            ViewBase* view = GetView(m_Targets.items[i]);
+            ViewBase* view = m_Targets.records[i];
             if (view == nullptr)
                 break; // the bound targets from the first on
             targets[i] = view->Handle();
@@ -1211,7 +1291,7 @@ private:
             key.samples = view->record->info.samples;
             key.targetCount = i + 1;
         }
-        ViewBase* depth = GetView(m_Depth.item);
+        ViewBase* depth = m_Depth.record;
         if (depth != nullptr)
         {
             key.depthFormat = depth->format;
@@ -1253,40 +1333,66 @@ private:
             key.raster.CullMode = D3D11_CULL_BACK;
             key.raster.DepthClipEnable = TRUE;
         }
+        // The vertex and pixel stages' first constant buffer as root
+        // constants when the program declares a small one and the bound
+        // buffer's bytes are in CPU memory (or none is bound), the vertex
+        // stage first within the shared budget.
+        UINT budget = Pipelines::kRootConstantWords;
+        for (int s : {kVS, kPS})
+        {
+            const ShaderRecord* shader = shaders[s];
+            const ResourceBase* r = m_Stages[s].constants.records[0];
+            const bool readable = r == nullptr || r->resource == nullptr || r->CurrentData() != nullptr;
+            const UINT vectors = shader != nullptr ? shader->slots.firstConstants : 0;
+            if (readable && vectors > 0 && vectors <= budget / 4)
+            {
+                key.rootConstants[s == kVS ? 0 : 1] = 4 * vectors;
+                budget -= 4 * vectors;
+            }
+        }
         key.sampleMask = m_SampleMask;
         key.topologyType = type;
         key.stripCut = D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_DISABLED;
         if (indexed && Strip(m_Topology))
             key.stripCut = m_IndexFormat == DXGI_FORMAT_R16_UINT ? D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_0xFFFF
                                                                  : D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_0xFFFFFFFF;
-        ID3D12PipelineState* state = m_Pipelines.Graphics(key, shaders, layout);
+        // Draws mostly keep the pipeline of the draw before.
+        const Pipelines::GraphicsRoot* root = m_LastRoot;
+        ID3D12PipelineState* state = m_LastState;
+        if (state == nullptr || std::memcmp(&key, &m_LastKey, sizeof(key)) != 0)
+        {
+            state = m_Pipelines.Graphics(key, shaders, layout, &root);
+            m_LastKey = key;
+            m_LastState = state;
+            m_LastRoot = root;
+        }
         if (state == nullptr)
             return Skip(call, "no pipeline state for the bound programs and states (nothing drawn)"), false;
 
         for (UINT i = 0; i < key.targetCount; ++i)
-            PrepareView(m_Targets.items[i], D3D12_RESOURCE_STATE_RENDER_TARGET);
+            PrepareView(m_Targets.records[i], D3D12_RESOURCE_STATE_RENDER_TARGET);
         if (depth != nullptr)
-            PrepareView(m_Depth.item, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+            PrepareView(depth, D3D12_RESOURCE_STATE_DEPTH_WRITE);
         D3D12_VERTEX_BUFFER_VIEW vertices[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
         UINT vertexCount = 0;
         for (UINT i = 0; i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++i)
         {
-            ResourceBase* r = GetResource(m_VertexBuffers.items[i]);
+            ResourceBase* r = m_VertexBuffers.records[i];
             if (r == nullptr || m_Offsets[i] >= r->info.width)
                 continue;
-            PrepareBuffer(m_VertexBuffers.items[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
+            PrepareBuffer(r, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
             vertices[i].BufferLocation = r->Address() + m_Offsets[i];
             vertices[i].SizeInBytes = r->info.width - m_Offsets[i];
             vertices[i].StrideInBytes = m_Strides[i];
             vertexCount = i + 1;
         }
         if (indexed)
-            PrepareBuffer(m_IndexBuffer.item, D3D12_RESOURCE_STATE_INDEX_BUFFER);
+            PrepareBuffer(indices, D3D12_RESOURCE_STATE_INDEX_BUFFER);
         if (shaders[kGS] != nullptr && shaders[kGS]->streamOutput && !PrepareStreamOutput(call))
             return false;
-        // Every table is set, those of stages without a program too: vkd3d
-        // leaves the descriptors of an unset table unwritten, and the
-        // software device reads every descriptor of the set it binds.
+        // Every table of the root signature is set: vkd3d leaves the
+        // descriptors of an unset table unwritten, and the software device
+        // reads every descriptor of the set it binds.
         bool tables[kStageCount] = {true, true, true, true, true, false};
         UpdateTables(tables);
 
@@ -1299,35 +1405,70 @@ private:
             m_Bound.list = core.NextFenceValue();
             ID3D12DescriptorHeap* heaps[] = {m_Pipelines.views.heap, m_Pipelines.samplers.heap};
             list->SetDescriptorHeaps(2, heaps);
-            list->SetGraphicsRootSignature(m_Pipelines.GraphicsRoot());
+        }
+        if (m_Bound.root != root)
+        {
+            // Another root signature: its parameters are all unset.
+            list->SetGraphicsRootSignature(root->signature);
+            m_Bound.root = root;
+            std::fill(std::begin(m_Bound.tables), std::end(m_Bound.tables), 0);
+            std::fill(std::begin(m_Bound.constants), std::end(m_Bound.constants), 0);
+            std::fill(std::begin(m_Bound.rootConstantsSet), std::end(m_Bound.rootConstantsSet), false);
         }
         if (m_Bound.state != state)
             list->SetPipelineState(state);
         m_Bound.state = state;
         for (int s = 0; s <= kPS; ++s)
         {
-            if (m_Bound.tables[2 * s] != m_ViewTable[s].ptr)
-                list->SetGraphicsRootDescriptorTable(2 * s, m_ViewTable[s]);
-            if (m_Bound.tables[2 * s + 1] != m_SamplerTable[s].ptr)
-                list->SetGraphicsRootDescriptorTable(2 * s + 1, m_SamplerTable[s]);
-            m_Bound.tables[2 * s] = m_ViewTable[s].ptr;
-            m_Bound.tables[2 * s + 1] = m_SamplerTable[s].ptr;
+            if (root->viewTable[s] != UINT_MAX && m_Bound.tables[2 * s] != m_ViewTable[s].ptr)
+            {
+                list->SetGraphicsRootDescriptorTable(root->viewTable[s], m_ViewTable[s]);
+                m_Bound.tables[2 * s] = m_ViewTable[s].ptr;
+            }
+            if (root->samplerTable[s] != UINT_MAX && m_Bound.tables[2 * s + 1] != m_SamplerTable[s].ptr)
+            {
+                list->SetGraphicsRootDescriptorTable(root->samplerTable[s], m_SamplerTable[s]);
+                m_Bound.tables[2 * s + 1] = m_SamplerTable[s].ptr;
+            }
         }
         for (int s : {kVS, kPS})
         {
-            ResourceBase* r = GetResource(m_Stages[s].constants.items[0]);
-            const D3D12_GPU_VIRTUAL_ADDRESS address =
-                r != nullptr && r->resource != nullptr ? r->Address() : m_Pipelines.NullConstants();
-            D3D12_GPU_VIRTUAL_ADDRESS& bound = m_Bound.constants[s == kVS ? 0 : 1];
-            if (bound != address)
-                list->SetGraphicsRootConstantBufferView(Pipelines::RootConstants(s), address);
-            bound = address;
+            const int i = s == kVS ? 0 : 1;
+            ResourceBase* r = m_Stages[s].constants.records[0];
+            const bool bound = r != nullptr && r->resource != nullptr;
+            if (const UINT words = root->constantWords[i]; words > 0)
+            {
+                // The buffer's bytes now, zeros past its end (reads past a
+                // bound buffer give 0), set again only when they changed.
+                uint32_t values[Pipelines::kRootConstantWords] = {};
+                if (bound)
+                    std::memcpy(values, r->CurrentData(), std::min<UINT64>(r->info.width, words * 4));
+                if (!m_Bound.rootConstantsSet[i] || std::memcmp(m_Bound.rootConstants[i], values, words * 4) != 0)
+                {
+                    list->SetGraphicsRoot32BitConstants(root->constants[i], words, values, 0);
+                    std::memcpy(m_Bound.rootConstants[i], values, words * 4);
+                    m_Bound.rootConstantsSet[i] = true;
+                }
+                continue;
+            }
+            const D3D12_GPU_VIRTUAL_ADDRESS address = bound ? r->Address() : m_Pipelines.NullConstants();
+            if (m_Bound.constants[i] != address)
+                list->SetGraphicsRootConstantBufferView(root->constants[i], address);
+            m_Bound.constants[i] = address;
         }
         if (m_Bound.topology != UINT(m_Topology))
             list->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(m_Topology));
         m_Bound.topology = UINT(m_Topology);
-        if (vertexCount > 0)
+        // Vertex and index buffers, viewports and scissors are compared as
+        // bytes with those the list holds: the software device applies each
+        // set anew for the draws after it.
+        if (vertexCount > 0 && (m_Bound.vertexCount != vertexCount ||
+                                std::memcmp(m_Bound.vertices, vertices, vertexCount * sizeof(vertices[0])) != 0))
+        {
             list->IASetVertexBuffers(0, vertexCount, vertices);
+            std::memcpy(m_Bound.vertices, vertices, vertexCount * sizeof(vertices[0]));
+            m_Bound.vertexCount = vertexCount;
+        }
         if (indexed)
         {
             D3D12_INDEX_BUFFER_VIEW view{};
@@ -1337,18 +1478,28 @@ private:
                 view.SizeInBytes = indices->info.width - m_IndexOffset;
             }
             view.Format = m_IndexFormat;
-            list->IASetIndexBuffer(&view);
+            if (!m_Bound.indicesSet || std::memcmp(&m_Bound.indices, &view, sizeof(view)) != 0)
+                list->IASetIndexBuffer(&view);
+            m_Bound.indices = view;
+            m_Bound.indicesSet = true;
         }
         // Stream output without rasterising needs no viewport: one pixel's.
         const D3D12_VIEWPORT pixel = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
         const UINT viewportCount = m_ViewportCount > 0 ? m_ViewportCount : 1;
-        list->RSSetViewports(viewportCount,
-                             m_ViewportCount > 0 ? reinterpret_cast<const D3D12_VIEWPORT*>(m_Viewports) : &pixel);
+        const D3D12_VIEWPORT* viewports =
+            m_ViewportCount > 0 ? reinterpret_cast<const D3D12_VIEWPORT*>(m_Viewports) : &pixel;
+        if (m_Bound.viewportCount != viewportCount ||
+            std::memcmp(m_Bound.viewports, viewports, viewportCount * sizeof(viewports[0])) != 0)
+        {
+            list->RSSetViewports(viewportCount, viewports);
+            std::memcpy(m_Bound.viewports, viewports, viewportCount * sizeof(viewports[0]));
+            m_Bound.viewportCount = viewportCount;
+        }
         // Scissors stay inside the targets (vkd3d hands them to Vulkan as
         // they are, and the software device does not clip them); without the
         // rasteriser's scissor test, the targets' own size.
         LONG width = D3D12_VIEWPORT_BOUNDS_MAX, height = D3D12_VIEWPORT_BOUNDS_MAX;
-        for (ViewBase* view : {GetView(m_Targets.items[0]), depth})
+        for (ViewBase* view : {m_Targets.records[0], depth})
             if (view != nullptr)
             {
                 width = std::min<LONG>(width, view->record->info.MipWidth(view->firstMip));
@@ -1368,7 +1519,13 @@ private:
             r.bottom = std::clamp<LONG>(r.bottom, r.top, height);
             scissors[i] = r;
         }
-        list->RSSetScissorRects(viewportCount, scissors);
+        if (m_Bound.scissorCount != viewportCount ||
+            std::memcmp(m_Bound.scissors, scissors, viewportCount * sizeof(scissors[0])) != 0)
+        {
+            list->RSSetScissorRects(viewportCount, scissors);
+            std::memcpy(m_Bound.scissors, scissors, viewportCount * sizeof(scissors[0]));
+            m_Bound.scissorCount = viewportCount;
+        }
         const D3D12_CPU_DESCRIPTOR_HANDLE depthHandle =
             depth != nullptr ? depth->Handle() : D3D12_CPU_DESCRIPTOR_HANDLE{};
         // Setting targets ends vkd3d's render pass: the same ones are kept
@@ -1459,7 +1616,7 @@ private:
 
     bool PrepareDispatch(const char* call)
     {
-        ShaderRecord* shader = GetShader(m_Stages[kCS].shader.item);
+        ShaderRecord* shader = m_Stages[kCS].shader.record;
         if (shader == nullptr)
             return Skip(call, "no compute program bound (nothing dispatched)"), false;
         ID3D12PipelineState* state = m_Pipelines.Compute(*shader);
@@ -1752,9 +1909,12 @@ private:
     struct BoundGraphics
     {
         uint64_t list = 0;
+        const Pipelines::GraphicsRoot* root = nullptr;
         ID3D12PipelineState* state = nullptr;
         UINT64 tables[2 * (kPS + 1)] = {};
         D3D12_GPU_VIRTUAL_ADDRESS constants[2] = {};
+        bool rootConstantsSet[2] = {};
+        uint32_t rootConstants[2][Pipelines::kRootConstantWords] = {};
         UINT topology = UINT_MAX;
         bool targetsSet = false, factorsSet = false;
         uint64_t targetFrees = 0;
@@ -1763,8 +1923,27 @@ private:
         D3D12_CPU_DESCRIPTOR_HANDLE depth{};
         FLOAT blendFactor[4] = {};
         UINT stencilRef = 0;
+        UINT vertexCount = 0, viewportCount = 0, scissorCount = 0;
+        D3D12_VERTEX_BUFFER_VIEW vertices[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+        bool indicesSet = false;
+        D3D12_INDEX_BUFFER_VIEW indices{};
+        D3D12_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+        D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     };
     BoundGraphics m_Bound;
+    // The draws recorded on the open list (`list`: its fence value).
+    static constexpr UINT kDrawsPerList = 1024;
+    struct ListDraws
+    {
+        uint64_t list = 0;
+        UINT count = 0;
+    };
+    ListDraws m_ListDraws;
+    int m_OcclusionQueriesBegun = 0; // begun and not ended: their draws stay in one list
+    // The pipeline of the last draw and what it was made of (null: none).
+    GraphicsKey m_LastKey{};
+    ID3D12PipelineState* m_LastState = nullptr;
+    const Pipelines::GraphicsRoot* m_LastRoot = nullptr;
     bool m_Dirty[kStageCount] = {true, true, true, true, true, true};         // views and constants
     bool m_SamplersDirty[kStageCount] = {true, true, true, true, true, true}; // samplers
     // The addresses the constant-buffer views of each stage's table hold.
@@ -1774,6 +1953,14 @@ private:
     D3D12_GPU_DESCRIPTOR_HANDLE m_SamplerTable[kStageCount] = {};
     const char* m_LastSkip = nullptr;
     bool m_UavWritesPending = false; // work since the last barrier wrote random-write views
+    // When the bound views and buffers were last moved into their states:
+    // the list, the core's barrier count after, the stages.
+    struct Moved
+    {
+        uint64_t list = 0, barriers = 0;
+        uint32_t stages = 0;
+    };
+    Moved m_Moved;
 };
 } // namespace
 

@@ -610,6 +610,7 @@ void ResourceBase::Transition(Core& c, UINT subresource, D3D12_RESOURCE_STATES s
     barrier.Transition.StateBefore = states[subresource];
     barrier.Transition.StateAfter = state;
     c.List()->ResourceBarrier(1, &barrier);
+    ++c.barriers;
     if (bufferBacked)
         std::fill(states.begin(), states.end(), state);
     else

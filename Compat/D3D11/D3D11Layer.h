@@ -101,6 +101,9 @@ struct Core
     // Counts the changes of a dynamic buffer's device address (renames and
     // returns to its own memory): views holding addresses are rewritten.
     uint64_t addressChanges = 0;
+    // Counts the barriers recorded: a draw whose bindings, list and these
+    // are unchanged since the last needs no state moved.
+    uint64_t barriers = 0;
 
     void Register(ObjectBase* object);
     void Unregister(ObjectBase* object);
@@ -377,6 +380,18 @@ struct SignatureElement
     UINT mask = 0;
 };
 
+// One past the highest register of each kind a program declares.
+struct ProgramSlots
+{
+    UINT constants = 0, views = 0, uavs = 0, samplers = 0;
+    // The vectors the first constant buffer is declared with (0: none;
+    // UINT_MAX: not known).
+    UINT firstConstants = 0;
+};
+// The slots declared in a program chunk (the version token on); false, with
+// `out` untouched, when its tokens cannot be walked to their end.
+bool ReadDeclaredSlots(const uint8_t* program, size_t bytes, ProgramSlots* out);
+
 // What the layer keeps of a program: its bytecode, unchanged, for vkd3d.
 struct ShaderRecord
 {
@@ -385,6 +400,8 @@ struct ShaderRecord
     uint64_t id = 0; // unique for the process: pipeline keys never meet a reused address
     std::vector<uint8_t> bytecode;
     std::vector<SignatureElement> inputs;
+    // The registers it declares (all the layer offers when unreadable).
+    ProgramSlots slots;
     // Stream output (a geometry stage made with it; its program may be a
     // vertex program, which then captures the vertex stage's output).
     bool streamOutput = false;
@@ -433,6 +450,9 @@ struct GraphicsKey
     DXGI_FORMAT targets[8];
     DXGI_FORMAT depthFormat;
     UINT samples;
+    // The vertex and pixel stages' first constant buffer as this many root
+    // constants (0: a root descriptor).
+    UINT rootConstants[2];
 };
 
 // The root signatures (one for drawing, one for compute, covering Direct3D
@@ -452,19 +472,37 @@ public:
     static constexpr UINT Table(int stage) { return kConstants + Views(stage) + (stage >= kStagePixel ? kUavs : 0); }
     explicit Pipelines(Core& core) : m_Core(core) {}
     ~Pipelines();
-    // The graphics root parameter of a stage's first constant buffer (a
-    // root descriptor), UINT_MAX for the stages that keep it in their table.
-    static constexpr UINT RootConstants(int stage)
+    // Whether a stage's first constant buffer is a root parameter (the
+    // vertex and pixel stages': constants that move each draw rewrite no
+    // table); the other stages keep it in their table. A small one the CPU
+    // can read is given as root constants (vkd3d hands them to Vulkan as push
+    // constants: no descriptor at each draw), the others as a root descriptor.
+    static constexpr bool RootConstants(int stage) { return stage == kStageVertex || stage == kStagePixel; }
+    // The root constants the two stages may share: Vulkan's least push
+    // constant size, 128 bytes.
+    static constexpr UINT kRootConstantWords = 32;
+    // A graphics root signature and where its parameters are. Its tables
+    // cover only the slots the programs of the pipeline declare (rounded up
+    // to a power of two): the software device walks every descriptor of the
+    // set vkd3d binds at each draw. The tables in the ring keep the full
+    // layout (constant buffers, views, random-write views), so any root
+    // signature reads a table written for another.
+    struct GraphicsRoot
     {
-        return stage == kStageVertex ? 10 : stage == kStagePixel ? 11 : UINT_MAX;
-    }
+        ID3D12RootSignature* signature = nullptr;
+        UINT constants[2] = {UINT_MAX, UINT_MAX}; // the vertex and pixel stages' first constant buffers
+        UINT constantWords[2] = {};               // their root constants (0: a root descriptor)
+        UINT viewTable[kStagePixel + 1];          // UINT_MAX: the stage has no view table
+        UINT samplerTable[kStagePixel + 1];
+    };
     // 64 KB of zeros: the root constant buffer with none bound.
     D3D12_GPU_VIRTUAL_ADDRESS NullConstants() const { return m_NullConstants->GetGPUVirtualAddress(); }
-    ID3D12RootSignature* GraphicsRoot();
     ID3D12RootSignature* ComputeRoot();
-    // Null (logged) when the device refuses the description.
+    // Null (logged) when the device refuses the description; `root` receives
+    // the pipeline's root signature.
     ID3D12PipelineState* Graphics(const GraphicsKey& key, ShaderRecord* const* shaders,
-                                  const InputLayoutRecord* layout);
+                                  const InputLayoutRecord* layout, const GraphicsRoot** root);
+    size_t GraphicsRootCount() const { return m_Roots.size(); }
     ID3D12PipelineState* Compute(const ShaderRecord& shader);
     ID3D12CommandSignature* Indirect(D3D12_INDIRECT_ARGUMENT_TYPE type);
     // `count` contiguous shader-visible slots; `wrapped` when the ring was
@@ -483,11 +521,13 @@ public:
 
 private:
     bool Ready();
+    // The root signature for the slots of the programs (null when refused).
+    const GraphicsRoot* RootFor(ShaderRecord* const* shaders, const UINT* rootConstants);
     Core& m_Core;
     bool m_Tried = false, m_Ready = false;
-    ID3D12RootSignature* m_GraphicsRoot = nullptr;
     ID3D12RootSignature* m_ComputeRoot = nullptr;
-    std::map<std::string, ID3D12PipelineState*> m_Graphics;
+    std::map<std::string, std::unique_ptr<GraphicsRoot>> m_Roots;
+    std::map<std::string, std::pair<ID3D12PipelineState*, const GraphicsRoot*>> m_Graphics;
     std::map<uint64_t, ID3D12PipelineState*> m_Compute;
     std::map<int, ID3D12CommandSignature*> m_Signatures;
     CpuDescriptorHeap m_CpuSamplers;

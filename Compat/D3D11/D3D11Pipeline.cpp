@@ -134,7 +134,104 @@ D3D12_DESCRIPTOR_RANGE Range(D3D12_DESCRIPTOR_RANGE_TYPE type, UINT count)
     range.OffsetInDescriptorsFromTableStart = D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND;
     return range;
 }
+
+// All the slots the layer offers a stage.
+ProgramSlots AllSlots(ShaderStage stage)
+{
+    ProgramSlots all;
+    all.constants = Pipelines::kConstants;
+    all.views = Pipelines::Views(stage);
+    all.uavs = stage >= kStagePixel ? Pipelines::kUavs : 0;
+    all.samplers = Pipelines::kSamplers;
+    return all;
+}
+
+// The declared slots of a container ReadDxbc accepted.
+ProgramSlots SlotsOf(const uint8_t* bytes, ShaderStage stage)
+{
+    const uint32_t total = ReadU32(bytes + 24), chunks = ReadU32(bytes + 28);
+    for (uint32_t i = 0; i < chunks; ++i)
+    {
+        const uint32_t offset = ReadU32(bytes + 32 + 4 * i);
+        if (std::memcmp(bytes + offset, "SHDR", 4) != 0 && std::memcmp(bytes + offset, "SHEX", 4) != 0)
+            continue;
+        ProgramSlots slots;
+        const uint32_t length = std::min(ReadU32(bytes + offset + 4), total - 8 - offset);
+        if (ReadDeclaredSlots(bytes + offset + 8, length, &slots))
+            return slots;
+        break;
+    }
+    return AllSlots(stage);
+}
+
+// The smallest power of two from `count` on, at most `most`.
+UINT Bucket(UINT count, UINT most)
+{
+    UINT bucket = count > 0 ? 1 : 0;
+    while (bucket < count)
+        bucket *= 2;
+    return std::min(bucket, most);
+}
 } // namespace
+
+bool ReadDeclaredSlots(const uint8_t* program, size_t bytes, ProgramSlots* out)
+{
+    // Tokens: the version, the length in tokens, then instructions whose
+    // first token holds the opcode (bits 0-10) and the length (bits 24-30;
+    // custom data gives it in the second token).
+    constexpr uint32_t kCustomData = 53, kResource = 88, kConstantBuffer = 89, kSampler = 90, kUavTyped = 156,
+                       kUavRaw = 157, kUavStructured = 158, kResourceRaw = 161, kResourceStructured = 162;
+    if (program == nullptr || bytes < 8)
+        return false;
+    const size_t tokens = std::min<size_t>(bytes / 4, ReadU32(program + 4));
+    if (tokens < 2 || (ReadU32(program) & 0xFFu) > 0x50u) // 5.1's register spaces: not read here
+        return false;
+    ProgramSlots slots;
+    size_t at = 2;
+    while (at < tokens)
+    {
+        const uint32_t token = ReadU32(program + 4 * at);
+        const uint32_t opcode = token & 0x7FFu;
+        size_t length = (token >> 24) & 0x7Fu;
+        if (opcode == kCustomData)
+            length = at + 1 < tokens ? ReadU32(program + 4 * (at + 1)) : 0;
+        if (length == 0 || length > tokens - at)
+            return false;
+        UINT* slot = opcode == kConstantBuffer ? &slots.constants
+                     : opcode == kSampler      ? &slots.samplers
+                     : opcode == kResource || opcode == kResourceRaw || opcode == kResourceStructured ? &slots.views
+                     : opcode == kUavTyped || opcode == kUavRaw || opcode == kUavStructured           ? &slots.uavs
+                                                                                                      : nullptr;
+        if (slot != nullptr)
+        {
+            // The operand after the opcode's extended tokens: its first index,
+            // an immediate, is the register.
+            size_t operand = at + 1;
+            for (uint32_t t = token; (t & 0x80000000u) != 0 && operand < at + length;)
+                t = ReadU32(program + 4 * operand++);
+            if (operand >= at + length)
+                return false;
+            const uint32_t description = ReadU32(program + 4 * operand);
+            const size_t index = operand + ((description & 0x80000000u) != 0 ? 2 : 1);
+            const uint32_t dimension = (description >> 20) & 3u, representation = (description >> 22) & 7u;
+            if (dimension == 0 || representation != 0 || index >= at + length)
+                return false;
+            const uint32_t reg = ReadU32(program + 4 * index);
+            if (reg >= 128)
+                return false;
+            *slot = std::max<UINT>(*slot, reg + 1);
+            if (opcode == kConstantBuffer && reg == 0)
+            {
+                // cb0[size]: the size is the second index, an immediate.
+                const bool sized = dimension == 2 && ((description >> 25) & 7u) == 0 && index + 1 < at + length;
+                slots.firstConstants = sized ? ReadU32(program + 4 * (index + 1)) : UINT_MAX;
+            }
+        }
+        at += length;
+    }
+    *out = slots;
+    return true;
+}
 
 // ---- Programs ----
 
@@ -270,6 +367,7 @@ HRESULT CreateShaderObject(const std::shared_ptr<Core>& core, ShaderStage stage,
     const uint8_t* bytes = static_cast<const uint8_t*>(code);
     record->bytecode.assign(bytes, bytes + ReadU32(bytes + 24));
     record->inputs = std::move(inputs);
+    record->slots = SlotsOf(bytes, stage);
     return S_OK;
 }
 
@@ -324,6 +422,7 @@ HRESULT CreateStreamOutputShader(const std::shared_ptr<Core>& core, const void* 
     const uint8_t* bytes = static_cast<const uint8_t*>(code);
     shader->bytecode.assign(bytes, bytes + ReadU32(bytes + 24));
     shader->inputs = std::move(inputs);
+    shader->slots = SlotsOf(bytes, vertex ? kStageVertex : kStageGeometry);
     shader->streamOutput = true;
     shader->vertexProgram = vertex;
     shader->soNames.reserve(count);
@@ -423,14 +522,16 @@ HRESULT CreateInputLayoutObject(const std::shared_ptr<Core>& core, const D3D11_I
 Pipelines::~Pipelines()
 {
     for (auto& entry : m_Graphics)
-        if (entry.second != nullptr)
-            m_Core.ReleaseLater(entry.second);
+        if (entry.second.first != nullptr)
+            m_Core.ReleaseLater(entry.second.first);
+    for (auto& entry : m_Roots)
+        m_Core.ReleaseLater(entry.second->signature);
     for (auto& entry : m_Compute)
         if (entry.second != nullptr)
             m_Core.ReleaseLater(entry.second);
     for (auto& entry : m_Signatures)
         m_Core.ReleaseLater(entry.second);
-    for (IUnknown* object : std::initializer_list<IUnknown*>{m_GraphicsRoot, m_ComputeRoot, views.heap, samplers.heap,
+    for (IUnknown* object : std::initializer_list<IUnknown*>{m_ComputeRoot, views.heap, samplers.heap,
                                                              m_CpuSamplers.heap, m_Counters, m_NullConstants})
         if (object != nullptr)
             m_Core.ReleaseLater(object);
@@ -449,69 +550,23 @@ bool Pipelines::Ready()
         DebugLog("draws: the shader-visible descriptor heaps cannot be made");
         return false;
     }
-    // Graphics: per stage a table of 14 constant buffers and 128 views (the
-    // pixel stage's with its 8 random-write views after them) and a table
-    // of 16 samplers. The vertex and pixel stages' first constant buffer is
-    // a root descriptor instead (its table slot stays unused): constants
-    // that move each draw rewrite no table.
-    static const D3D12_SHADER_VISIBILITY kVisibility[] = {
-        D3D12_SHADER_VISIBILITY_VERTEX, D3D12_SHADER_VISIBILITY_HULL, D3D12_SHADER_VISIBILITY_DOMAIN,
-        D3D12_SHADER_VISIBILITY_GEOMETRY, D3D12_SHADER_VISIBILITY_PIXEL};
-    D3D12_DESCRIPTOR_RANGE ranges[5][4];
-    D3D12_ROOT_PARAMETER parameters[12];
-    for (int s = 0; s < 5; ++s)
-    {
-        ranges[s][0] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstants);
-        if (RootConstants(s) != UINT_MAX)
-        {
-            ranges[s][0].BaseShaderRegister = 1;
-            ranges[s][0].NumDescriptors = kConstants - 1;
-            ranges[s][0].OffsetInDescriptorsFromTableStart = 1;
-        }
-        ranges[s][1] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, Views(s));
-        ranges[s][2] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, kUavs);
-        ranges[s][3] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplers);
-        D3D12_ROOT_PARAMETER& table = parameters[2 * s];
-        table = {};
-        table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-        table.DescriptorTable.NumDescriptorRanges = s == kStagePixel ? 3 : 2;
-        table.DescriptorTable.pDescriptorRanges = ranges[s];
-        table.ShaderVisibility = kVisibility[s];
-        D3D12_ROOT_PARAMETER& sampler = parameters[2 * s + 1];
-        sampler = table;
-        sampler.DescriptorTable.NumDescriptorRanges = 1;
-        sampler.DescriptorTable.pDescriptorRanges = &ranges[s][3];
-    }
-    for (int s : {kStageVertex, kStagePixel})
-    {
-        D3D12_ROOT_PARAMETER& root = parameters[RootConstants(s)];
-        root = {};
-        root.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
-        root.Descriptor.ShaderRegister = 0;
-        root.ShaderVisibility = kVisibility[s];
-    }
-    D3D12_ROOT_SIGNATURE_DESC desc{};
-    desc.NumParameters = 12;
-    desc.pParameters = parameters;
-    desc.Flags = static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
-                                                         D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT);
-    if (FAILED(MakeRoot(device, desc, &m_GraphicsRoot)))
-    {
-        DebugLog("draws: the root signature cannot be made");
-        return false;
-    }
-    // Compute: the pixel stage's two tables with all 14 constant buffers,
+    // Compute: one table of 14 constant buffers, the views and the 8
+    // random-write views (the pixel stage's layout), and one of 16 samplers,
     // seen by the compute program.
-    D3D12_DESCRIPTOR_RANGE compute[4] = {ranges[kStagePixel][0], ranges[kStagePixel][1], ranges[kStagePixel][2],
-                                         ranges[kStagePixel][3]};
-    compute[0] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstants);
-    parameters[0] = parameters[2 * kStagePixel];
-    parameters[0].DescriptorTable.pDescriptorRanges = compute;
-    parameters[1] = parameters[2 * kStagePixel + 1];
-    parameters[1].DescriptorTable.pDescriptorRanges = &compute[3];
-    for (int p = 0; p < 2; ++p)
-        parameters[p].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
+    D3D12_DESCRIPTOR_RANGE compute[4] = {
+        Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstants), Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, Views(kStageCompute)),
+        Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, kUavs), Range(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplers)};
+    D3D12_ROOT_PARAMETER parameters[2] = {};
+    for (D3D12_ROOT_PARAMETER& parameter : parameters)
+    {
+        parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        parameter.ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
+    }
+    parameters[0].DescriptorTable = {3, compute};
+    parameters[1].DescriptorTable = {1, &compute[3]};
+    D3D12_ROOT_SIGNATURE_DESC desc{};
     desc.NumParameters = 2;
+    desc.pParameters = parameters;
     desc.Flags = D3D12_ROOT_SIGNATURE_FLAG_NONE;
     if (FAILED(MakeRoot(device, desc, &m_ComputeRoot)))
     {
@@ -558,9 +613,110 @@ bool Pipelines::Ready()
     return true;
 }
 
-ID3D12RootSignature* Pipelines::GraphicsRoot()
+const Pipelines::GraphicsRoot* Pipelines::RootFor(ShaderRecord* const* shaders, const UINT* rootConstants)
 {
-    return Ready() ? m_GraphicsRoot : nullptr;
+    // Per stage its rounded counts; a vertex program captured through the
+    // geometry slot is no geometry stage.
+    ProgramSlots shape[kStagePixel + 1] = {};
+    for (int s = 0; s <= kStagePixel; ++s)
+    {
+        const ShaderRecord* shader = shaders[s];
+        if (shader == nullptr || (s == kStageGeometry && shader->vertexProgram))
+            continue;
+        shape[s].constants = Bucket(shader->slots.constants, kConstants);
+        shape[s].views = Bucket(shader->slots.views, Views(s));
+        shape[s].uavs = s == kStagePixel ? Bucket(shader->slots.uavs, kUavs) : 0;
+        shape[s].samplers = Bucket(shader->slots.samplers, kSamplers);
+    }
+    std::string bytes(reinterpret_cast<const char*>(shape), sizeof(shape));
+    bytes.append(reinterpret_cast<const char*>(rootConstants), 2 * sizeof(UINT));
+    auto found = m_Roots.find(bytes);
+    if (found != m_Roots.end())
+        return found->second.get();
+
+    static const D3D12_SHADER_VISIBILITY kVisibility[] = {
+        D3D12_SHADER_VISIBILITY_VERTEX, D3D12_SHADER_VISIBILITY_HULL, D3D12_SHADER_VISIBILITY_DOMAIN,
+        D3D12_SHADER_VISIBILITY_GEOMETRY, D3D12_SHADER_VISIBILITY_PIXEL};
+    auto root = std::make_unique<GraphicsRoot>();
+    std::fill(std::begin(root->viewTable), std::end(root->viewTable), UINT_MAX);
+    std::fill(std::begin(root->samplerTable), std::end(root->samplerTable), UINT_MAX);
+    D3D12_ROOT_PARAMETER parameters[2 + 2 * (kStagePixel + 1)] = {};
+    D3D12_DESCRIPTOR_RANGE ranges[kStagePixel + 1][4] = {};
+    UINT count = 0;
+    // The vertex and pixel stages' first constant buffer: root constants or
+    // a root descriptor.
+    for (int s : {kStageVertex, kStagePixel})
+    {
+        const int i = s == kStageVertex ? 0 : 1;
+        D3D12_ROOT_PARAMETER& parameter = parameters[count];
+        if (rootConstants[i] > 0)
+        {
+            parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+            parameter.Constants.ShaderRegister = 0;
+            parameter.Constants.Num32BitValues = rootConstants[i];
+        }
+        else
+        {
+            parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+            parameter.Descriptor.ShaderRegister = 0;
+        }
+        parameter.ShaderVisibility = kVisibility[s];
+        root->constantWords[i] = rootConstants[i];
+        root->constants[i] = count++;
+    }
+    // The tables lie in the ring as 14 constant buffers, the views, then the
+    // pixel stage's random-write views: each range at its place.
+    for (int s = 0; s <= kStagePixel; ++s)
+    {
+        D3D12_DESCRIPTOR_RANGE* range = ranges[s];
+        UINT used = 0;
+        const UINT firstConstant = RootConstants(s) ? 1 : 0;
+        if (shape[s].constants > firstConstant)
+        {
+            range[used] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, shape[s].constants - firstConstant);
+            range[used].BaseShaderRegister = firstConstant;
+            range[used++].OffsetInDescriptorsFromTableStart = firstConstant;
+        }
+        if (shape[s].views > 0)
+        {
+            range[used] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, shape[s].views);
+            range[used++].OffsetInDescriptorsFromTableStart = kConstants;
+        }
+        if (shape[s].uavs > 0)
+        {
+            range[used] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, shape[s].uavs);
+            range[used++].OffsetInDescriptorsFromTableStart = kConstants + Views(s);
+        }
+        if (used > 0)
+        {
+            D3D12_ROOT_PARAMETER& table = parameters[count];
+            table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+            table.DescriptorTable = {used, range};
+            table.ShaderVisibility = kVisibility[s];
+            root->viewTable[s] = count++;
+        }
+        if (shape[s].samplers > 0)
+        {
+            range[3] = Range(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, shape[s].samplers);
+            D3D12_ROOT_PARAMETER& table = parameters[count];
+            table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+            table.DescriptorTable = {1, &range[3]};
+            table.ShaderVisibility = kVisibility[s];
+            root->samplerTable[s] = count++;
+        }
+    }
+    D3D12_ROOT_SIGNATURE_DESC desc{};
+    desc.NumParameters = count;
+    desc.pParameters = parameters;
+    desc.Flags = static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+                                                         D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT);
+    if (FAILED(MakeRoot(m_Core.device, desc, &root->signature)))
+    {
+        // Not cached: the next draw tries again.
+        DebugLog("draws: the root signature cannot be made");
+        return nullptr;
+    }
+    return m_Roots.emplace(bytes, std::move(root)).first->second.get();
 }
 
 ID3D12RootSignature* Pipelines::ComputeRoot()
@@ -579,17 +735,24 @@ D3D12_CPU_DESCRIPTOR_HANDLE Pipelines::NullUav()
 }
 
 ID3D12PipelineState* Pipelines::Graphics(const GraphicsKey& key, ShaderRecord* const* shaders,
-                                         const InputLayoutRecord* layout)
+                                         const InputLayoutRecord* layout, const GraphicsRoot** root)
 {
+    *root = nullptr;
     if (!Ready())
         return nullptr;
     const std::string bytes(reinterpret_cast<const char*>(&key), sizeof(key));
     auto found = m_Graphics.find(bytes);
     if (found != m_Graphics.end())
-        return found->second;
+    {
+        *root = found->second.second;
+        return found->second.first;
+    }
+    const GraphicsRoot* signature = RootFor(shaders, key.rootConstants);
+    if (signature == nullptr)
+        return nullptr;
 
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-    desc.pRootSignature = m_GraphicsRoot;
+    desc.pRootSignature = signature->signature;
     D3D12_SHADER_BYTECODE* slots[] = {&desc.VS, &desc.HS, &desc.DS, &desc.GS, &desc.PS};
     for (int s = 0; s <= kStagePixel; ++s)
         if (shaders[s] != nullptr && !(s == kStageGeometry && shaders[s]->vertexProgram))
@@ -641,8 +804,9 @@ ID3D12PipelineState* Pipelines::Graphics(const GraphicsKey& key, ShaderRecord* c
         DebugLog("draws: the device refuses the pipeline state of these programs and states");
         return nullptr;
     }
-    m_Graphics.emplace(bytes, state);
+    m_Graphics.emplace(bytes, std::make_pair(state, signature));
     ++gPipelineStatesMade;
+    *root = signature;
     return state;
 }
 

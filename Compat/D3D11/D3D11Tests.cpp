@@ -1,4 +1,5 @@
 #include "Compat/D3D11/D3D11.h"
+#include "Compat/D3D11/D3D11Layer.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
@@ -1673,6 +1674,498 @@ TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedConstantBufferAndTarget)
     sum(c, a, ca);
     EXPECT_EQ(ReadBack(m_Target, 0, kSide * 4, kSide), Expect([](UINT, UINT) { return true; }, a, a));
     EXPECT_EQ(ReadBack(other, 0, kSide * 4, kSide), Expect([](UINT, UINT) { return true; }, ca, ca));
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// Vertex and index buffers, offsets, viewports and scissors changed between
+// the draws of one list, and changed back: each draw sees its own.
+TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedBufferViewportAndScissor)
+{
+    BindVertexColor();
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const D3D11_RASTERIZER_DESC raster{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, TRUE, FALSE, FALSE};
+    ID3D11RasterizerState* scissored = nullptr;
+    ASSERT_EQ(m_Device->CreateRasterizerState(&raster, &scissored), S_OK);
+    m_Context->RSSetState(Keep(scissored));
+    const float clear[4] = {0, 0, 0, 1};
+    const float a[4] = {0.2f, 0.4f, 0.6f, 0.8f}, b[4] = {1.0f, 0.0f, 0.6f, 1.0f}, c[4] = {0.0f, 0.8f, 0.2f, 0.4f};
+    auto triangle = [](const float* colour, std::vector<Vertex>* out)
+    {
+        static const float kCorners[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
+        for (const float* corner : kCorners)
+            out->push_back(Vertex{{corner[0], corner[1], 0.5f, 1.0f}, {colour[0], colour[1], colour[2], colour[3]}});
+    };
+    std::vector<Vertex> ab, cc;
+    triangle(a, &ab);
+    triangle(b, &ab);
+    triangle(c, &cc);
+    ID3D11Buffer* first = Buffer(D3D11_BIND_VERTEX_BUFFER, ab.data(), UINT(ab.size() * sizeof(Vertex)));
+    ID3D11Buffer* second = Buffer(D3D11_BIND_VERTEX_BUFFER, cc.data(), UINT(cc.size() * sizeof(Vertex)));
+    const uint16_t indices[] = {0, 1, 2, 3, 4, 5};
+    ID3D11Buffer* indexBuffer = Buffer(D3D11_BIND_INDEX_BUFFER, indices, sizeof(indices));
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    m_Context->ClearRenderTargetView(m_Rtv, clear);
+    const D3D11_VIEWPORT whole{0, 0, float(kSide), float(kSide), 0, 1};
+    const D3D11_VIEWPORT leftHalf{0, 0, kSide / 2.0f, float(kSide), 0, 1};
+    struct Step
+    {
+        ID3D11Buffer* vertices;
+        UINT vertexOffset;
+        bool indexed;
+        UINT indexOffset;
+        const D3D11_VIEWPORT* viewport;
+        const float* expected;
+    };
+    // One column each, through its scissor.
+    const Step steps[kSide] = {
+        {first, 0, false, 0, &whole, a},
+        {first, 3 * sizeof(Vertex), false, 0, &whole, b},
+        {second, 0, false, 0, &whole, c},
+        {first, 0, true, 0, &whole, a},
+        {first, 0, true, 3 * sizeof(uint16_t), &whole, b},
+        {first, 0, true, 0, &whole, a},
+        {first, 0, false, 0, &leftHalf, clear},
+        {first, 0, false, 0, &whole, a},
+    };
+    for (UINT x = 0; x < kSide; ++x)
+    {
+        const Step& step = steps[x];
+        const UINT stride = sizeof(Vertex);
+        ID3D11Buffer* vertices = step.vertices;
+        m_Context->IASetVertexBuffers(0, 1, &vertices, &stride, &step.vertexOffset);
+        m_Context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R16_UINT, step.indexOffset);
+        m_Context->RSSetViewports(1, step.viewport);
+        const D3D11_RECT column{LONG(x), 0, LONG(x + 1), LONG(kSide)};
+        m_Context->RSSetScissorRects(1, &column);
+        step.indexed ? m_Context->DrawIndexed(3, 0, 0) : m_Context->Draw(3, 0);
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            const std::vector<uint8_t> want = Bytes(steps[x].expected);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin() + (y * kSide + x) * 4))
+                << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// A texel of t9 through s3 plus cb5[0]: slots far from the first.
+const char* const kHighSlotsPixelProgram = R"(ps_5_0
+input SV_Position 0 v0 xyzw
+output SV_Target 0 o0 xyzw
+dcl_constantbuffer cb5[1]
+dcl_sampler s3
+dcl_resource_texture2d t9
+dcl_temps 1
+dcl_output o0.xyzw
+sample r0.xyzw, l(0.5, 0.5, 0.0, 0.0), t9.xyzw, s3
+add o0.xyzw, r0.xyzw, cb5[0].xyzw
+ret
+)";
+
+// The program chunk's bytes of a container.
+std::vector<uint8_t> ProgramChunk(const std::vector<uint8_t>& container)
+{
+    auto u32 = [&](size_t at)
+    {
+        uint32_t v;
+        std::memcpy(&v, container.data() + at, 4);
+        return v;
+    };
+    for (uint32_t i = 0; i < u32(28); ++i)
+    {
+        const uint32_t at = u32(32 + 4 * i);
+        if (std::memcmp(container.data() + at, "SHEX", 4) == 0 || std::memcmp(container.data() + at, "SHDR", 4) == 0)
+            return std::vector<uint8_t>(container.begin() + at + 8, container.begin() + at + 8 + u32(at + 4));
+    }
+    return {};
+}
+
+TEST(D3D11DeclaredSlotsTest, ReadsOnePastTheHighestDeclaredRegisterOfEachKindAndRefusesBrokenStreams)
+{
+    using d3d11_layer::ProgramSlots;
+    // Assembled programs.
+    struct Program
+    {
+        const char* source;
+        ProgramSlots expected;
+    };
+    const Program programs[] = {
+        {kHighSlotsPixelProgram, {6, 10, 0, 4}},
+        {kDxbcBlitPixelProgram, {0, 1, 0, 1}},
+        {kDxbcFullScreenVertexIdProgram, {0, 0, 0, 0}},
+        {kDxbcRawTripleComputeProgram, {1, 1, 1, 0, 1}},
+        {kDxbcVertexColorMvpVertexProgram, {1, 0, 0, 0, 4}},
+    };
+    for (const Program& program : programs)
+    {
+        std::vector<uint8_t> container;
+        std::string error;
+        ASSERT_TRUE(AssembleDxbc("test", program.source, &container, &error)) << error;
+        const std::vector<uint8_t> chunk = ProgramChunk(container);
+        ProgramSlots slots;
+        ASSERT_TRUE(d3d11_layer::ReadDeclaredSlots(chunk.data(), chunk.size(), &slots)) << program.source;
+        EXPECT_EQ(slots.constants, program.expected.constants) << program.source;
+        EXPECT_EQ(slots.views, program.expected.views) << program.source;
+        EXPECT_EQ(slots.uavs, program.expected.uavs) << program.source;
+        EXPECT_EQ(slots.samplers, program.expected.samplers) << program.source;
+        EXPECT_EQ(slots.firstConstants, program.expected.firstConstants) << program.source;
+    }
+
+    // Hand-made token streams: an opcode (bits 0-10) with its length (bits
+    // 24-30), an operand of one or two indices (bits 20-21), its register.
+    auto op = [](uint32_t opcode, uint32_t length) { return opcode | length << 24; };
+    auto operand = [](uint32_t dimensions) { return dimensions << 20; };
+    const uint32_t ps50 = 0x50u, ps51 = 0x51u;
+    const uint32_t constants3 = op(89, 4), sampler = op(90, 3), resource = op(88, 4), uavRaw = op(157, 3);
+    struct Stream
+    {
+        const char* name;
+        std::vector<uint32_t> tokens;
+        bool readable;
+        ProgramSlots expected;
+    };
+    const std::vector<Stream> streams = {
+        {"declarations, custom data and an extended opcode",
+         {ps50, 0, constants3, operand(2), 3, 2, sampler, operand(1), 1, op(53, 0), 4, 0xAAAAAAAA, 0xBBBBBBBB,
+          resource | 0x80000000u, 0, operand(1), 7, uavRaw, operand(1), 2, op(62, 1)},
+         true,
+         {4, 8, 3, 2}},
+        {"cb0 with its size", {ps50, 0, constants3, operand(2), 0, 6}, true, {1, 0, 0, 0, 6}},
+        {"cb0 without its size", {ps50, 0, op(89, 3), operand(1), 0}, true, {1, 0, 0, 0, UINT_MAX}},
+        {"an extended operand putting the register past its instruction",
+         {ps50, 0, sampler, operand(1) | 0x80000000u, 0, 5},
+         false,
+         {}},
+        {"an instruction of no length", {ps50, 0, op(62, 0)}, false, {}},
+        {"an instruction past the end", {ps50, 0, op(62, 1), constants3, operand(2), 1}, false, {}},
+        {"custom data past the end", {ps50, 0, op(53, 0), 40, 0}, false, {}},
+        {"a register past 127", {ps50, 0, sampler, operand(1), 200}, false, {}},
+        {"an indexed register", {ps50, 0, sampler, operand(1) | 1u << 22, 0}, false, {}},
+        {"register spaces", {ps51, 0, sampler, operand(1), 1}, false, {}},
+        {"a version token alone", {ps50}, false, {}},
+    };
+    for (Stream stream : streams)
+    {
+        if (stream.tokens.size() > 1)
+            stream.tokens[1] = uint32_t(stream.tokens.size());
+        ProgramSlots slots{99, 99, 99, 99};
+        const bool read = d3d11_layer::ReadDeclaredSlots(reinterpret_cast<const uint8_t*>(stream.tokens.data()),
+                                                         stream.tokens.size() * 4, &slots);
+        EXPECT_EQ(read, stream.readable) << stream.name;
+        const ProgramSlots want = stream.readable ? stream.expected : ProgramSlots{99, 99, 99, 99};
+        EXPECT_EQ(slots.constants, want.constants) << stream.name;
+        EXPECT_EQ(slots.views, want.views) << stream.name;
+        EXPECT_EQ(slots.uavs, want.uavs) << stream.name;
+        EXPECT_EQ(slots.samplers, want.samplers) << stream.name;
+        EXPECT_EQ(slots.firstConstants, want.firstConstants) << stream.name;
+    }
+    // A length token past the bytes given: the walk stops at the bytes.
+    const uint32_t longer[] = {ps50, 1000, sampler, operand(1), 2};
+    ProgramSlots slots;
+    EXPECT_TRUE(d3d11_layer::ReadDeclaredSlots(reinterpret_cast<const uint8_t*>(longer), sizeof(longer), &slots));
+    EXPECT_EQ(slots.samplers, 3u);
+    EXPECT_FALSE(d3d11_layer::ReadDeclaredSlots(reinterpret_cast<const uint8_t*>(longer), 7, &slots));
+}
+
+// Programs of different slots drawn in turn in one list: each draw reads
+// its own programs' constants, views and samplers.
+TEST_F(D3D11DrawTest, DrawsOfOneListReadTheSlotsEachProgramDeclares)
+{
+    // The full-screen program, and the same taking its depth and w from cb2.
+    ID3D11VertexShader* plain = Vs(Assemble(kDxbcFullScreenVertexIdProgram));
+    std::string source = kDxbcFullScreenVertexIdProgram;
+    const std::string fixed = "mov o0.zw, l(0.0, 0.0, 0.5, 1.0)";
+    ASSERT_NE(source.find(fixed), std::string::npos);
+    source.replace(source.find(fixed), fixed.size(), "mov o0.zw, cb2[0].xxzw");
+    source.replace(source.find("dcl_temps"), 0, "dcl_constantbuffer cb2[1]\n");
+    ID3D11VertexShader* fromConstants = Vs(Assemble(source.c_str()));
+    const float depth[4] = {0.0f, 0.0f, 0.5f, 1.0f};
+    ID3D11Buffer* vertexConstants = Buffer(D3D11_BIND_CONSTANT_BUFFER, depth, 16);
+    m_Context->VSSetConstantBuffers(2, 1, &vertexConstants);
+    ID3D11PixelShader* first = Ps(kConstantColorPixelProgram);
+    ID3D11PixelShader* high = Ps(kHighSlotsPixelProgram);
+    ID3D11PixelShader* two = Ps(kTwoConstantsPixelProgram);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    SetNoCulling();
+    const float a[4] = {0.2f, 0.0f, 0.4f, 0.2f}, b[4] = {0.0f, 0.4f, 0.2f, 0.4f};
+    const uint8_t texel[4] = {51, 102, 0, 153};
+    const float t[4] = {0.2f, 0.4f, 0.0f, 0.6f};
+    const D3D11_SUBRESOURCE_DATA data{texel, 4, 0};
+    ID3D11Texture2D* texture =
+        Keep(Texture(1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_IMMUTABLE, D3D11_BIND_SHADER_RESOURCE, 0, &data));
+    ID3D11ShaderResourceView* srv = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &srv), S_OK);
+    Keep(srv);
+    D3D11_SAMPLER_DESC point{};
+    point.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    point.AddressU = point.AddressV = point.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    point.MaxLOD = D3D11_FLOAT32_MAX;
+    ID3D11SamplerState* sampler = nullptr;
+    ASSERT_EQ(m_Device->CreateSamplerState(&point, &sampler), S_OK);
+    Keep(sampler);
+    ID3D11Buffer* constantsA = Buffer(D3D11_BIND_CONSTANT_BUFFER, a, 16);
+    ID3D11Buffer* constantsB = Buffer(D3D11_BIND_CONSTANT_BUFFER, b, 16);
+    ID3D11Buffer* both[2] = {constantsA, constantsB};
+    m_Context->PSSetConstantBuffers(0, 2, both);
+    m_Context->PSSetConstantBuffers(5, 1, &constantsB);
+    m_Context->PSSetShaderResources(9, 1, &srv);
+    m_Context->PSSetSamplers(3, 1, &sampler);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    float tb[4], ab[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        tb[c] = t[c] + b[c];
+        ab[c] = a[c] + b[c];
+    }
+    struct Step
+    {
+        ID3D11VertexShader* vertex;
+        ID3D11PixelShader* pixel;
+        const float* expected;
+    };
+    // One column each: back and forth between the programs (the pixel
+    // stage's tables at other root parameters after the vertex stage's).
+    const Step steps[kSide] = {{plain, first, a}, {plain, high, tb},         {plain, first, a},
+                               {plain, two, ab},  {fromConstants, high, tb}, {plain, high, tb},
+                               {plain, two, ab},  {fromConstants, two, ab}};
+    for (UINT x = 0; x < kSide; ++x)
+    {
+        m_Context->VSSetShader(steps[x].vertex, nullptr, 0);
+        m_Context->PSSetShader(steps[x].pixel, nullptr, 0);
+        const D3D11_VIEWPORT column{float(x), 0, 1, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &column);
+        m_Context->Draw(3, 0);
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            const std::vector<uint8_t> want = Bytes(steps[x].expected);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin() + (y * kSide + x) * 4))
+                << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// A bound texture written between two draws of one list: the second draw
+// moves it back into the state programs read it in and sees its new texel.
+TEST_F(D3D11DrawTest, ABoundTextureWrittenBetweenDrawsIsReadInItsNewBytes)
+{
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kHighSlotsPixelProgram), nullptr, 0);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    SetNoCulling();
+    const uint8_t before[4] = {51, 102, 0, 153}, after[4] = {204, 0, 255, 51};
+    const D3D11_SUBRESOURCE_DATA data{before, 4, 0};
+    ID3D11Texture2D* texture =
+        Keep(Texture(1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, &data));
+    ID3D11ShaderResourceView* srv = nullptr;
+    ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &srv), S_OK);
+    Keep(srv);
+    const float zero[4] = {0, 0, 0, 0};
+    ID3D11Buffer* constants = Buffer(D3D11_BIND_CONSTANT_BUFFER, zero, 16);
+    m_Context->PSSetConstantBuffers(5, 1, &constants);
+    m_Context->PSSetShaderResources(9, 1, &srv);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    const d3d11_layer::ResourceBase* record = d3d11_layer::GetResource(texture);
+    ASSERT_NE(record, nullptr);
+    const D3D12_RESOURCE_STATES read =
+        D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
+    for (int half = 0; half < 2; ++half)
+    {
+        if (half == 1)
+        {
+            m_Context->UpdateSubresource(texture, 0, nullptr, after, 4, 0);
+            EXPECT_NE(record->states[0], read);
+        }
+        const D3D11_VIEWPORT viewport{half * kSide / 2.0f, 0, kSide / 2.0f, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &viewport);
+        m_Context->Draw(3, 0);
+        EXPECT_EQ(record->states[0], read) << "half " << half;
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            const uint8_t* want = x < kSide / 2 ? before : after;
+            EXPECT_TRUE(std::equal(want, want + 4, pixels.begin() + (y * kSide + x) * 4)) << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// Thousands of draws of one list: the layer hands the list to the device
+// on the way (each draw still seeing its own constants), but not while an
+// occlusion query counts, whose count covers all its draws.
+TEST_F(D3D11DrawTest, ManyDrawsAreSubmittedOnTheWayExceptWhileAnOcclusionQueryCounts)
+{
+    constexpr UINT kWidth = 64, kHeight = 48;
+    ID3D11Texture2D* target = Keep(Texture(kWidth, kHeight, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                           D3D11_BIND_RENDER_TARGET, 0, nullptr));
+    ASSERT_NE(target, nullptr);
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(target, nullptr, &rtv), S_OK);
+    Keep(rtv);
+    SetNoCulling();
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
+    ID3D11Buffer* constants = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
+    m_Context->PSSetConstantBuffers(0, 1, &constants);
+    m_Context->OMSetRenderTargets(1, &rtv, nullptr);
+    const float clear[4] = {0, 0, 0, 0};
+    D3D11_QUERY_DESC occlusion{D3D11_QUERY_OCCLUSION, 0};
+    ID3D11Query* query = nullptr;
+    ASSERT_EQ(m_Device->CreateQuery(&occlusion, &query), S_OK);
+    Keep(query);
+    auto colour = [](UINT i, float out[4])
+    {
+        const UINT bytes[4] = {i & 255u, (i >> 8) * 20u, (i * 7u) & 255u, 255u};
+        for (int c = 0; c < 4; ++c)
+            out[c] = bytes[c] / 255.0f;
+    };
+    for (bool counted : {false, true})
+    {
+        SCOPED_TRACE(counted ? "in an occlusion query" : "plain");
+        m_Context->ClearRenderTargetView(rtv, clear);
+        if (counted)
+            m_Context->Begin(query);
+        const int submittedBefore = GetD3D11SubmissionsForTests();
+        std::vector<uint8_t> expected;
+        for (UINT i = 0; i < kWidth * kHeight; ++i)
+        {
+            float rgba[4];
+            colour(i, rgba);
+            D3D11_MAPPED_SUBRESOURCE mapped;
+            ASSERT_EQ(m_Context->Map(constants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+            std::memcpy(mapped.pData, rgba, 16);
+            m_Context->Unmap(constants, 0);
+            const D3D11_VIEWPORT pixel{float(i % kWidth), float(i / kWidth), 1, 1, 0, 1};
+            m_Context->RSSetViewports(1, &pixel);
+            m_Context->Draw(3, 0);
+            const std::vector<uint8_t> bytes = Bytes(rgba);
+            expected.insert(expected.end(), bytes.begin(), bytes.end());
+        }
+        const int submitted = GetD3D11SubmissionsForTests() - submittedBefore;
+        if (counted)
+        {
+            EXPECT_EQ(submitted, 0);
+            m_Context->End(query);
+        }
+        else
+        {
+            EXPECT_GE(submitted, 2);
+        }
+        EXPECT_EQ(ReadBack(target, 0, kWidth * 4, kHeight), expected);
+        if (counted)
+        {
+            UINT64 samples = 0;
+            EXPECT_EQ(m_Context->GetData(query, &samples, sizeof(samples), 0), S_OK);
+            EXPECT_EQ(samples, UINT64(kWidth) * kHeight);
+        }
+    }
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+// cb0[0] + cb0[last]: a first constant buffer of `vectors` vectors.
+std::string SumOfFirstAndLastPixelProgram(int vectors)
+{
+    return "ps_5_0\ninput SV_Position 0 v0 xyzw\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[" +
+           std::to_string(vectors) + "]\ndcl_output o0.xyzw\nadd o0.xyzw, cb0[0].xyzw, cb0[" +
+           std::to_string(vectors - 1) + "].xyzw\nret\n";
+}
+
+// The first constant buffers of the vertex and pixel stages, small and in
+// CPU memory (dynamic) or not (default, too large, past the shared budget,
+// shorter than declared, none): each draw of one list reads its own.
+TEST_F(D3D11DrawTest, DrawsReadFirstConstantBuffersOfEverySizeAndKind)
+{
+    // The full-screen program, and the same taking its depth and w from cb0[3].
+    ID3D11VertexShader* plain = Vs(Assemble(kDxbcFullScreenVertexIdProgram));
+    std::string source = kDxbcFullScreenVertexIdProgram;
+    const std::string fixed = "mov o0.zw, l(0.0, 0.0, 0.5, 1.0)";
+    ASSERT_NE(source.find(fixed), std::string::npos);
+    source.replace(source.find(fixed), fixed.size(), "mov o0.zw, cb0[3].xxzw");
+    source.replace(source.find("dcl_temps"), 0, "dcl_constantbuffer cb0[4]\n");
+    ID3D11VertexShader* withConstants = Vs(Assemble(source.c_str()));
+    const float depth[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 1.0f};
+    ID3D11Buffer* vertexConstants = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 64, D3D11_USAGE_DYNAMIC);
+    ID3D11PixelShader* two = Ps(SumOfFirstAndLastPixelProgram(2).c_str());
+    ID3D11PixelShader* five = Ps(SumOfFirstAndLastPixelProgram(5).c_str());
+    ID3D11PixelShader* nine = Ps(SumOfFirstAndLastPixelProgram(9).c_str());
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    SetNoCulling();
+    // Vectors of fifths: exact in 8 bits.
+    float vectors[9][4];
+    for (int v = 0; v < 9; ++v)
+        for (int c = 0; c < 4; ++c)
+            vectors[v][c] = float((v + c * 2) % 3) * 0.2f;
+    auto dynamic = [&](const void* bytes, UINT size)
+    {
+        ID3D11Buffer* buffer = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, size, D3D11_USAGE_DYNAMIC);
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        EXPECT_EQ(m_Context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memcpy(mapped.pData, bytes, size);
+        m_Context->Unmap(buffer, 0);
+        return buffer;
+    };
+    {
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(m_Context->Map(vertexConstants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memcpy(mapped.pData, depth, sizeof(depth));
+        m_Context->Unmap(vertexConstants, 0);
+    }
+    float firstTwo[2][4], firstFive[5][4], lastOfNine[9][4];
+    std::memcpy(firstTwo, vectors, sizeof(firstTwo));
+    std::memcpy(firstFive, vectors, sizeof(firstFive));
+    std::memcpy(lastOfNine, vectors, sizeof(lastOfNine));
+    ID3D11Buffer* dynamicTwo = dynamic(firstTwo, sizeof(firstTwo));
+    ID3D11Buffer* dynamicFive = dynamic(firstFive, sizeof(firstFive));
+    ID3D11Buffer* dynamicNine = dynamic(lastOfNine, sizeof(lastOfNine));
+    ID3D11Buffer* shortOne = dynamic(firstTwo, 16);
+    ID3D11Buffer* defaultTwo = Buffer(D3D11_BIND_CONSTANT_BUFFER, firstTwo, sizeof(firstTwo));
+    auto sum = [&](int a, int b, float out[4])
+    {
+        for (int c = 0; c < 4; ++c)
+            out[c] = (a >= 0 ? vectors[a][c] : 0.0f) + (b >= 0 ? vectors[b][c] : 0.0f);
+    };
+    struct Step
+    {
+        ID3D11VertexShader* vertex;
+        ID3D11PixelShader* pixel;
+        ID3D11Buffer* constants;
+        int first, last; // the vectors summed (-1: zero)
+    };
+    const Step steps[kSide] = {
+        {plain, two, dynamicTwo, 0, 1},         {withConstants, two, dynamicTwo, 0, 1},
+        {withConstants, five, dynamicFive, 0, 4}, {plain, five, dynamicFive, 0, 4},
+        {plain, two, shortOne, 0, -1},          {withConstants, two, defaultTwo, 0, 1},
+        {withConstants, nine, dynamicNine, 0, 8}, {plain, two, nullptr, -1, -1},
+    };
+    m_Context->VSSetConstantBuffers(0, 1, &vertexConstants);
+    m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
+    for (UINT x = 0; x < kSide; ++x)
+    {
+        const Step& step = steps[x];
+        m_Context->VSSetShader(step.vertex, nullptr, 0);
+        m_Context->PSSetShader(step.pixel, nullptr, 0);
+        ID3D11Buffer* constants = step.constants;
+        m_Context->PSSetConstantBuffers(0, 1, &constants);
+        const D3D11_VIEWPORT column{float(x), 0, 1, float(kSide), 0, 1};
+        m_Context->RSSetViewports(1, &column);
+        m_Context->Draw(3, 0);
+    }
+    const std::vector<uint8_t> pixels = Pixels();
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            float expected[4];
+            sum(steps[x].first, steps[x].last, expected);
+            const std::vector<uint8_t> want = Bytes(expected);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels.begin() + (y * kSide + x) * 4))
+                << "pixel " << x << ", " << y;
+        }
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }
 

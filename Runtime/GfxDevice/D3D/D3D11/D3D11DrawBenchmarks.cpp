@@ -4,7 +4,14 @@
 // the same draws recorded directly on a vkd3d Direct3D 12 command list of a
 // device of its own, the matrix given as root constants; both are waited
 // for. The quads lie outside the target, so the GPU's part is small.
-// Aim: 1.5x.
+// Aim: 1.5x; measured 0.95-1.6, mostly 1.0-1.35, on a loaded machine (it
+// was 12-18). Where the time goes: the software device runs each side's
+// draws at about the same cost (2.2-2.9 us a draw on its own thread);
+// recording costs the engine's side 2.5-3.1 us a draw (the device object's
+// per-draw work, the layer's draw preparation, vkd3d) against the peer's
+// 0.35 us. The layer hands each 1024 draws to the device as it goes, so
+// most of the running overlaps the recording; the peer records all first,
+// then runs.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Caps.h"

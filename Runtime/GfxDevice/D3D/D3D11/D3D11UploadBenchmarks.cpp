@@ -1,7 +1,13 @@
 // 1,000 uploads of a 256 x 256 RGBA32 texture through the texture store on a
 // device of the Direct3D 11 layer (staging texture mapped, rows blitted in,
 // copied into the texture; the context flushed at the end) against memcpy of
-// the same rows into a buffer. Aim: 1.5x.
+// the same rows into a buffer. Aim: 1.5x; measured 1.5-2.9 on a loaded
+// machine. Where the time goes: 97% of the engine side's samples are the
+// rows' copy into the staging memory, itself 1.7 times the peer's copy of
+// the same bytes: the peer writes one 256 KB buffer that stays in the cache,
+// the store writes its three staging textures in turn (768 KB) while the
+// device's thread copies out of them. Maps of a staging texture wait 5-6 us
+// on average.
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureStoreDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
