@@ -22,7 +22,7 @@
 // What bounds the rest by design. Counted under a cache simulator (32 KB
 // first level, 512 KB last level, one frame of the two-state row): the
 // Animator frame runs 6.2 million instructions, 3.1 times the legacy
-// frame's 2.0 million, and misses the last level 163,000 times, 11 times
+// frame's 2.0 million, and misses the last level 162,000 times, 11 times
 // the legacy frame's 14,400: about 160 lines of memory an animator per
 // frame. An Animator frame sweeps all animators several times (the
 // director's prepare walk with the state machine step, then the batch
@@ -33,10 +33,10 @@
 // animators, all in cache, the ratio is still 3.3 (the instruction count:
 // the state machine steps a generic graph of five playables through
 // virtual calls, and every walk resolves clips and inputs anew). Packing
-// the value arrays, masks and controller records into one block each and
-// grouping the Animator's hot fields took 9% of the misses and 1.3% of
-// the instructions; fewer walks moved the misses to the walk that
-// followed. The profile of the one-core two-state row (shares of the run,
+// the value arrays, masks, clip memories and controller records into one
+// block each and grouping the Animator's hot fields took 10% of the
+// misses and 1.3% of the instructions; fewer walks moved the misses to
+// the walk that followed. The profile of the one-core two-state row (shares of the run,
 // the legacy side's 16% included): the state machine step 28% (the state
 // machine evaluation 18%, of it the message mask reset, where the step
 // first touches each state's playables, 6% and the state evaluation 6%),
