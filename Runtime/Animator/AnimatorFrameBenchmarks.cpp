@@ -10,9 +10,10 @@
 // "ratio" is Animator frame time / legacy Animation frame time; the aim is
 // within 2: the Animator also steps a state machine and blends through a
 // playable graph that the legacy component does not have.
-// Last measured (a 15-core machine under a load of 10 to 30, ten runs of
-// each row interleaved with the earlier build): medians 4.9 to 5.3, best
-// runs 4.1 to 4.6 (the earlier build 5.0 to 5.8 and 4.4 to 4.6). The all-
+// Last measured (a 15-core machine under a load of 10 to 20, two sets of
+// ten runs of each row interleaved with the earlier build): medians 4.7
+// to 5.3, best runs 4.1 to 4.6 (the earlier build 5.0 to 6.3 and 4.1 to
+// 4.7); under such load the counts below tell the builds apart. The all-
 // cores rows run on the main thread like the one-core rows: a batch of
 // animators this small does not go to the workers (spread over 14 workers
 // in jobs of 16 to 250 animators the frame was 1.3 to 1.5 times slower,
