@@ -76,9 +76,9 @@ xform AnimatorTransformRoot(Transform& transform)
 Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
     : DirectorPlayer(label, mode), m_CullingMode(kCullAlwaysAnimate), m_UpdateMode(kUpdateNormal),
       m_ApplyRootMotion(false), m_LinearVelocityBlending(false), m_HasTransformHierarchy(true),
-      m_AllowConstantClipSamplingOptimization(true), m_CullingRenderers(kMemDynamicArray),
-      m_AnimatedRenderers(kMemDynamicArray), m_AvatarUserNode(this), m_UserList(this),
-      m_PendingEvents(kMemTempJobAlloc), m_ControllerPlayables(kMemAnimation), m_ClipList(kMemDynamicArray)
+      m_AllowConstantClipSamplingOptimization(true), m_ControllerPlayables(kMemAnimation),
+      m_PendingEvents(kMemTempJobAlloc), m_CullingRenderers(kMemDynamicArray), m_AnimatedRenderers(kMemDynamicArray),
+      m_AvatarUserNode(this), m_UserList(this), m_ClipList(kMemDynamicArray)
 {
 }
 

@@ -418,14 +418,30 @@ private:
     bool m_HasTransformHierarchy;
     bool m_AllowConstantClipSamplingOptimization;
 
-    // Runtime.
+    // Runtime. First what the batch update reads of every animator in each
+    // of its sweeps over a pass's animators, side by side: a sweep over a
+    // thousand animators misses the caches once per line it touches.
     bool m_Visible = false;
     uint32_t m_Flags = 0;
+    // The batch list that took this animator last (one entry per batch;
+    // AnimatorFrameUpdate.cpp).
+    uint32_t m_BatchStamp = 0;
+    float m_Speed = 1.0f;
+    bool m_LogWarnings = true;
+    bool m_FireEvents = true;
+    // Recorder.
+    int32_t m_RecorderMode = kRecorderOffline;
+    float m_PlaybackTime = 0.0f;
+    float m_PendingPlaybackDelta = 0.0f;
+    AnimatorRecorder* m_Recorder = nullptr;
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    AnimationPlayable* m_SourcePlayable = nullptr;
+    JobGroupID m_JobFence;
     AnimatorAvatarState m_AvatarState;
-    AnimatorAvatarState m_SamplingAvatarState;
     AnimatorControllerState m_ControllerState;
     animator::AnimatorEvaluationContext m_EvaluationContext;
-    JobGroupID m_JobFence;
+    ControllerPlayableList m_ControllerPlayables;
+    AnimatorEventList m_PendingEvents;
 
     // Root motion results.
     Vector3f m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
@@ -445,28 +461,15 @@ private:
     float m_MatchRotationWeight = 0.0f;
     bool m_MatchCompleteNow = false;
 
-    float m_Speed = 1.0f;
-    bool m_LogWarnings = true;
-    bool m_FireEvents = true;
-
+    AnimatorAvatarState m_SamplingAvatarState;
     dynamic_array<int32_t> m_CullingRenderers;
     dynamic_array<int32_t> m_AnimatedRenderers;
     UserListNode m_AvatarUserNode;
     UserList m_UserList;
 
-    // Recorder.
-    AnimatorRecorder* m_Recorder = nullptr;
-    int32_t m_RecorderMode = kRecorderOffline;
-    float m_PlaybackTime = 0.0f;
-    float m_PendingPlaybackDelta = 0.0f;
-
-    AnimatorEventList m_PendingEvents;
-    ControllerPlayableList m_ControllerPlayables;
     AnimationClipList m_ClipList;
     // Also holds the recorder's copies.
     AnimationPlayableAllocator m_Allocator;
-    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
-    AnimationPlayable* m_SourcePlayable = nullptr;
 
     // Blocks added by the other sources of the class go below, each with
     // a comment naming its file.
@@ -477,8 +480,6 @@ public:
 
 private:
     static uint32_t NextBatchStamp();
-    // The batch list that took this animator last (one entry per batch).
-    uint32_t m_BatchStamp = 0;
 
     // ---- AnimatorEvaluation.cpp ----
 public:

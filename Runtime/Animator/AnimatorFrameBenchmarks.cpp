@@ -10,32 +10,42 @@
 // "ratio" is Animator frame time / legacy Animation frame time; the aim is
 // within 2: the Animator also steps a state machine and blends through a
 // playable graph that the legacy component does not have.
-// Last measured (a loaded 15-core machine, runs interleaved with the
-// earlier build): 4.7 to 4.9 on one core, 4.6 to 4.8 on all cores (were
-// 4.8 to 4.9 and 5.5 to 7.9). The all-cores rows now run on the main
-// thread like the one-core rows: a batch of animators this small does not
-// go to the workers (spread over 14 workers in jobs of 16 to 250 animators
-// the frame was 1.3 to 1.5 times slower, since each job moves its
-// animators' graphs and records to another core and back for a fraction
-// of a microsecond of work each), nor do 1,000 graph players' clocks
-// (in jobs of 256 they cost the frame 8%).
-// What bounds the rest by design: an Animator frame walks each animator's
-// graph of separately allocated playables, connection nodes and records
-// several times (the director's prepare walk with the state machine step,
-// then the evaluation's preparation, evaluation and event walks, the root
-// motion pass and the write), and each walk of 1,000 graphs misses the
-// caches again; with 8 animators, all in cache, the ratio is still 3.2 to
-// 3.3 (the state machine steps a generic graph through virtual calls and
-// the legacy component has neither). Removing one walk (the preparation's,
-// when nothing in the graph needs it) moved its misses to the evaluation
-// walk that follows and left the frame as it was. The profile of the one-
-// core two-state row (shares of the run, the legacy side's 13% included):
-// the state machine step 31% (the state machine evaluation 20%, of it the
-// clips' message resets and marks 8% and the states' clip playables 7%;
-// the controller playable's reads of its records 8%), the director's
-// traversal 3%, the evaluation 31% (the evaluate walk 12%, the preparation
-// walk 10%, clearing and finishing the output 4%), the transforms' writes
-// and change messages 5%, the root motion pass 3%.
+// Last measured (a 15-core machine under a load of 10 to 20, two sets of
+// ten runs of each row interleaved with the earlier build): medians 4.7
+// to 5.3, best runs 4.1 to 4.6 (the earlier build 5.0 to 6.3 and 4.1 to
+// 4.7); under such load the counts below tell the builds apart. The all-
+// cores rows run on the main thread like the one-core rows: a batch of
+// animators this small does not go to the workers (spread over 14 workers
+// in jobs of 16 to 250 animators the frame was 1.3 to 1.5 times slower,
+// since each job moves its animators' graphs and records to another core
+// and back for a fraction of a microsecond of work each), nor do 1,000
+// graph players' clocks (in jobs of 256 they cost the frame 8%).
+// What bounds the rest by design. Counted under a cache simulator (32 KB
+// first level, 512 KB last level, one frame of the two-state row): the
+// Animator frame runs 6.2 million instructions, 3.1 times the legacy
+// frame's 2.0 million, and misses the last level 162,000 times, 11 times
+// the legacy frame's 14,400: about 160 lines of memory an animator per
+// frame. An Animator frame sweeps all animators several times (the
+// director's prepare walk with the state machine step, then the batch
+// update's preparation, the evaluation's preparation, evaluate and event
+// walks, the events and messages, the root motion pass, the writes) and
+// each sweep over 1,000 animators' separately allocated playables,
+// playable nodes, records and outputs misses the caches again; with 8
+// animators, all in cache, the ratio is still 3.3 (the instruction count:
+// the state machine steps a generic graph of five playables through
+// virtual calls, and every walk resolves clips and inputs anew). Packing
+// the value arrays, masks, clip memories and controller records into one
+// block each and grouping the Animator's hot fields took 10% of the
+// misses and 1.3% of the instructions; fewer walks moved the misses to
+// the walk that followed. The profile of the one-core two-state row (shares of the run,
+// the legacy side's 16% included): the state machine step 28% (the state
+// machine evaluation 18%, of it the message mask reset, where the step
+// first touches each state's playables, 6% and the state evaluation 6%),
+// the director's traversal 6%, the evaluation 33% (the preparation walk
+// 10%, the evaluate walk 13% with clip sampling 3% and the copy into the
+// kept layer output 4%, clearing and finishing the output 4%, the event
+// walk 1%), the root motion pass 3%, the writes and change messages 3%,
+// the batch update's own sweeps and message checks the rest.
 #include "Runtime/Animator/AnimatorForTests.h"
 
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"

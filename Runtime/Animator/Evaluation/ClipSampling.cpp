@@ -123,26 +123,25 @@ uint32_t ClipCurveCount(const Clip& clip)
     return clip.m_StreamedClip.curveCount + DenseCount(clip) + clip.m_ConstantClip.dataSize;
 }
 
+// The record and its array share one block (the array right after the
+// record): the sampling reads both, and apart they are two cache misses.
+// Freed by freeing the record.
 ClipMemory* CreateClipMemory(uint32_t totalCurveCount, const Clip& clip, AnimationAllocator& allocator)
 {
-    void* raw = allocator.Allocate(sizeof(ClipMemory), alignof(ClipMemory));
+    const uint32_t s = clip.m_StreamedClip.curveCount;
+    const uint32_t d = DenseCount(clip);
+    static_assert(sizeof(ClipMemory) % alignof(StreamedKeyCache) == 0);
+    void* raw = allocator.Allocate(sizeof(ClipMemory) + sizeof(StreamedKeyCache) * size_t(s), alignof(ClipMemory));
     if (!raw)
         return nullptr;
     ClipMemory* memory = new (raw) ClipMemory;
-    const uint32_t s = clip.m_StreamedClip.curveCount;
-    const uint32_t d = DenseCount(clip);
     memory->m_StreamedCount = s;
     memory->m_ConstantCount = totalCurveCount >= s + d ? totalCurveCount - d - s : 0;
     memory->m_CachedTime = -std::numeric_limits<float>::infinity();
     memory->m_ReadPosition = 0;
     if (s > 0)
     {
-        void* cache = allocator.Allocate(sizeof(StreamedKeyCache) * size_t(s), 4);
-        if (!cache)
-        {
-            allocator.Deallocate(memory);
-            return nullptr;
-        }
+        void* cache = memory + 1;
         std::memset(cache, 0, sizeof(StreamedKeyCache) * size_t(s));
         memory->m_Cache = static_cast<StreamedKeyCache*>(cache);
     }
@@ -151,27 +150,20 @@ ClipMemory* CreateClipMemory(uint32_t totalCurveCount, const Clip& clip, Animati
 
 void DestroyClipMemory(ClipMemory* memory, AnimationAllocator& allocator)
 {
-    if (!memory)
-        return;
-    if (memory->m_Cache)
-        allocator.Deallocate(memory->m_Cache);
-    allocator.Deallocate(memory);
+    if (memory)
+        allocator.Deallocate(memory);
 }
 
 ClipOutput* CreateClipOutputOfSize(uint32_t valueCount, AnimationAllocator& allocator)
 {
-    void* raw = allocator.Allocate(sizeof(ClipOutput), alignof(ClipOutput));
+    static_assert(sizeof(ClipOutput) % alignof(float) == 0);
+    void* raw = allocator.Allocate(sizeof(ClipOutput) + sizeof(float) * size_t(valueCount), alignof(ClipOutput));
     if (!raw)
         return nullptr;
     ClipOutput* output = new (raw) ClipOutput;
     if (valueCount > 0)
     {
-        void* values = allocator.Allocate(sizeof(float) * size_t(valueCount), 4);
-        if (!values)
-        {
-            allocator.Deallocate(output);
-            return nullptr;
-        }
+        void* values = output + 1;
         std::memset(values, 0, sizeof(float) * size_t(valueCount));
         output->m_Values = static_cast<float*>(values);
         output->m_Count = valueCount;
@@ -186,11 +178,8 @@ ClipOutput* CreateClipOutput(const Clip& clip, AnimationAllocator& allocator)
 
 void DestroyClipOutput(ClipOutput* output, AnimationAllocator& allocator)
 {
-    if (!output)
-        return;
-    if (output->m_Values)
-        allocator.Deallocate(output->m_Values);
-    allocator.Deallocate(output);
+    if (output)
+        allocator.Deallocate(output);
 }
 
 void EvaluateClip(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output)

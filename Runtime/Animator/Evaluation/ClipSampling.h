@@ -43,7 +43,8 @@ struct ClipOutput
     uint32_t m_Count = 0;
 };
 
-// totalCurveCount is GetClipCurveCount of the constant holding clip.
+// totalCurveCount is GetClipCurveCount of the constant holding clip. Each
+// record is one block with its array.
 ClipMemory* CreateClipMemory(uint32_t totalCurveCount, const Clip& clip, AnimationAllocator& allocator);
 void DestroyClipMemory(ClipMemory* memory, AnimationAllocator& allocator);
 ClipOutput* CreateClipOutput(const Clip& clip, AnimationAllocator& allocator);

@@ -190,6 +190,10 @@ TEST(ClipSampling, StreamedHermiteSegmentsFollowTheBasisFunctions)
     Clip* clip = BuildClip(blob, StreamWords(frames), 2);
     ClipMemory* m = CreateClipMemory(2, *clip, heap);
     ClipOutput* out = CreateClipOutput(*clip, heap);
+    // Each record is one block, its array right after it.
+    EXPECT_EQ(heap.Held(), 2u);
+    EXPECT_EQ(static_cast<void*>(m->m_Cache), static_cast<void*>(m + 1));
+    EXPECT_EQ(static_cast<void*>(out->m_Values), static_cast<void*>(out + 1));
     EvaluateClip(*clip, 1.5f, *m, *out);
     EXPECT_NEAR(out->m_Values[0], 3.0, 1e-6);
     struct Case
@@ -215,6 +219,7 @@ TEST(ClipSampling, StreamedHermiteSegmentsFollowTheBasisFunctions)
     }
     DestroyClipMemory(m, heap);
     DestroyClipOutput(out, heap);
+    EXPECT_EQ(heap.Held(), 0u);
 }
 
 TEST(ClipSampling, DenseRowsBlendBetweenFramesAndClampAtTheEnds)

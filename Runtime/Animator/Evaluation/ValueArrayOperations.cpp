@@ -50,22 +50,6 @@ TypeCounts CountTypes(const ValueArrayConstant& constant)
     return c;
 }
 
-template <class T>
-bool AllocateSlot(OffsetPtr<T>& slot, uint32_t& countField, uint32_t count, size_t alignment,
-                  AnimationAllocator& allocator)
-{
-    countField = 0;
-    slot.Set(nullptr);
-    if (count == 0)
-        return true;
-    void* raw = allocator.Allocate(sizeof(T) * size_t(count), alignment);
-    if (!raw)
-        return false;
-    slot.Set(static_cast<T*>(raw));
-    countField = count;
-    return true;
-}
-
 template <class T> void FreeSlot(OffsetPtr<T>& slot, AnimationAllocator& allocator)
 {
     if (slot.Get())
@@ -79,26 +63,59 @@ template <class T> void Fill(T* p, uint32_t n, const T& v)
         p[i] = v;
 }
 
+// A record and its typed arrays in one block: the arrays follow the record,
+// each at its alignment. A walk over the values then reads neighbouring
+// cache lines, not one heap block per type, and the record costs one
+// allocation. Destroyed by freeing the block alone.
+class PackedRecordLayout
+{
+public:
+    explicit PackedRecordLayout(size_t recordSize) : m_Size(recordSize) {}
+    // The array's offset in the block; 0 for an empty one.
+    size_t Place(uint32_t count, size_t elementSize, size_t alignment)
+    {
+        if (count == 0)
+            return 0;
+        m_Size = (m_Size + alignment - 1) & ~(alignment - 1);
+        const size_t at = m_Size;
+        m_Size += elementSize * size_t(count);
+        return at;
+    }
+    size_t Size() const { return m_Size; }
+
+private:
+    size_t m_Size;
+};
+
+template <class T> void SetPackedSlot(OffsetPtr<T>& slot, uint32_t& countField, uint32_t count, void* block, size_t at)
+{
+    countField = count;
+    slot.Set(count == 0 ? nullptr : reinterpret_cast<T*>(static_cast<uint8_t*>(block) + at));
+}
+
+constexpr size_t kPackedRecordAlignment = 16;
+
 // Record + typed arrays of a mask or weight record (bool slot empty).
 template <class Record, class Element>
 Record* CreateMaskLike(const ValueArrayConstant& constant, AnimationAllocator& allocator, Element zero)
 {
-    void* raw = allocator.Allocate(sizeof(Record), 8);
+    const TypeCounts c = CountTypes(constant);
+    const size_t align = sizeof(Element);
+    PackedRecordLayout layout(sizeof(Record));
+    const size_t intAt = layout.Place(c.intCount, sizeof(Element), align);
+    const size_t floatAt = layout.Place(c.floatCount, sizeof(Element), align);
+    const size_t positionAt = layout.Place(c.positionCount, sizeof(Element), align);
+    const size_t quaternionAt = layout.Place(c.quaternionCount, sizeof(Element), align);
+    const size_t scaleAt = layout.Place(c.scaleCount, sizeof(Element), align);
+    void* raw = allocator.Allocate(layout.Size(), kPackedRecordAlignment);
     if (!raw)
         return nullptr;
     Record* r = new (raw) Record;
-    const TypeCounts c = CountTypes(constant);
-    const size_t align = sizeof(Element);
-    bool ok = AllocateSlot(r->m_IntValues, r->m_IntCount, c.intCount, align, allocator) &&
-              AllocateSlot(r->m_FloatValues, r->m_FloatCount, c.floatCount, align, allocator) &&
-              AllocateSlot(r->m_PositionValues, r->m_PositionCount, c.positionCount, align, allocator) &&
-              AllocateSlot(r->m_QuaternionValues, r->m_QuaternionCount, c.quaternionCount, align, allocator) &&
-              AllocateSlot(r->m_ScaleValues, r->m_ScaleCount, c.scaleCount, align, allocator);
-    if (!ok)
-    {
-        DestroyValueArrayMask(r, allocator);
-        return nullptr;
-    }
+    SetPackedSlot(r->m_IntValues, r->m_IntCount, c.intCount, raw, intAt);
+    SetPackedSlot(r->m_FloatValues, r->m_FloatCount, c.floatCount, raw, floatAt);
+    SetPackedSlot(r->m_PositionValues, r->m_PositionCount, c.positionCount, raw, positionAt);
+    SetPackedSlot(r->m_QuaternionValues, r->m_QuaternionCount, c.quaternionCount, raw, quaternionAt);
+    SetPackedSlot(r->m_ScaleValues, r->m_ScaleCount, c.scaleCount, raw, scaleAt);
     Fill(r->m_IntValues.Get(), r->m_IntCount, zero);
     Fill(r->m_FloatValues.Get(), r->m_FloatCount, zero);
     Fill(r->m_PositionValues.Get(), r->m_PositionCount, zero);
@@ -109,14 +126,8 @@ Record* CreateMaskLike(const ValueArrayConstant& constant, AnimationAllocator& a
 
 template <class Record> void DestroyMaskLike(Record* r, AnimationAllocator& allocator)
 {
-    if (!r)
-        return;
-    FreeSlot(r->m_IntValues, allocator);
-    FreeSlot(r->m_FloatValues, allocator);
-    FreeSlot(r->m_PositionValues, allocator);
-    FreeSlot(r->m_QuaternionValues, allocator);
-    FreeSlot(r->m_ScaleValues, allocator);
-    allocator.Deallocate(r);
+    if (r)
+        allocator.Deallocate(r);
 }
 
 template <class Op> void ForEachMaskEntry(ValueArrayMask& d, const ValueArrayMask* s, Op op)
@@ -274,22 +285,24 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, AnimationAllocator&
 
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, AnimationAllocator& allocator)
 {
-    void* raw = allocator.Allocate(sizeof(ValueArray), 8);
+    const TypeCounts c = CountTypes(constant);
+    PackedRecordLayout layout(sizeof(ValueArray));
+    const size_t boolAt = layout.Place(c.boolCount, sizeof(bool), 1);
+    const size_t intAt = layout.Place(c.intCount, sizeof(int32_t), 4);
+    const size_t floatAt = layout.Place(c.floatCount, sizeof(float), 4);
+    const size_t positionAt = layout.Place(c.positionCount, sizeof(float4), 16);
+    const size_t quaternionAt = layout.Place(c.quaternionCount, sizeof(float4), 16);
+    const size_t scaleAt = layout.Place(c.scaleCount, sizeof(float4), 16);
+    void* raw = allocator.Allocate(layout.Size(), kPackedRecordAlignment);
     if (!raw)
         return nullptr;
     ValueArray* a = new (raw) ValueArray;
-    const TypeCounts c = CountTypes(constant);
-    bool ok = AllocateSlot(a->m_BoolValues, a->m_BoolCount, c.boolCount, 1, allocator) &&
-              AllocateSlot(a->m_IntValues, a->m_IntCount, c.intCount, 4, allocator) &&
-              AllocateSlot(a->m_FloatValues, a->m_FloatCount, c.floatCount, 4, allocator) &&
-              AllocateSlot(a->m_PositionValues, a->m_PositionCount, c.positionCount, 16, allocator) &&
-              AllocateSlot(a->m_QuaternionValues, a->m_QuaternionCount, c.quaternionCount, 16, allocator) &&
-              AllocateSlot(a->m_ScaleValues, a->m_ScaleCount, c.scaleCount, 16, allocator);
-    if (!ok)
-    {
-        DestroyValueArray(a, allocator);
-        return nullptr;
-    }
+    SetPackedSlot(a->m_BoolValues, a->m_BoolCount, c.boolCount, raw, boolAt);
+    SetPackedSlot(a->m_IntValues, a->m_IntCount, c.intCount, raw, intAt);
+    SetPackedSlot(a->m_FloatValues, a->m_FloatCount, c.floatCount, raw, floatAt);
+    SetPackedSlot(a->m_PositionValues, a->m_PositionCount, c.positionCount, raw, positionAt);
+    SetPackedSlot(a->m_QuaternionValues, a->m_QuaternionCount, c.quaternionCount, raw, quaternionAt);
+    SetPackedSlot(a->m_ScaleValues, a->m_ScaleCount, c.scaleCount, raw, scaleAt);
     Fill(a->m_BoolValues.Get(), a->m_BoolCount, false);
     Fill(a->m_IntValues.Get(), a->m_IntCount, int32_t(0));
     Fill(a->m_FloatValues.Get(), a->m_FloatCount, 0.0f);
@@ -301,15 +314,8 @@ ValueArray* CreateValueArray(const ValueArrayConstant& constant, AnimationAlloca
 
 void DestroyValueArray(ValueArray* values, AnimationAllocator& allocator)
 {
-    if (!values)
-        return;
-    FreeSlot(values->m_BoolValues, allocator);
-    FreeSlot(values->m_IntValues, allocator);
-    FreeSlot(values->m_FloatValues, allocator);
-    FreeSlot(values->m_PositionValues, allocator);
-    FreeSlot(values->m_QuaternionValues, allocator);
-    FreeSlot(values->m_ScaleValues, allocator);
-    allocator.Deallocate(values);
+    if (values)
+        allocator.Deallocate(values);
 }
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, AnimationAllocator& allocator)

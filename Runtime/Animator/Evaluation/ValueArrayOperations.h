@@ -69,6 +69,8 @@ ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& source, ui
                                             AnimationAllocator& allocator);
 void DestroyValueArrayConstant(ValueArrayConstant* constant, AnimationAllocator& allocator);
 
+// A value array, mask or weight record is one block (the record, then its
+// typed arrays), freed by its destroy function.
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, AnimationAllocator& allocator);
 void DestroyValueArray(ValueArray* values, AnimationAllocator& allocator);
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, AnimationAllocator& allocator);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <type_traits>
+#include <vector>
 
 using namespace animator;
 using namespace animator::testing;
@@ -120,6 +123,83 @@ TEST(ValueArrays, CreationCountsPerStorageAndSetsIdentityDefaults)
     EXPECT_EQ(heap.Held(), 0u);
     for (size_t a : heap.m_Alignments)
         EXPECT_TRUE(a == 1 || a == 4 || a == 8 || a == 16);
+}
+
+// The typed arrays of a record as (start, bytes, alignment), in slot order.
+template <class Record> std::vector<std::tuple<const uint8_t*, size_t, size_t>> RecordArrays(const Record& r)
+{
+    std::vector<std::tuple<const uint8_t*, size_t, size_t>> arrays;
+    auto add = [&](const auto& slot, uint32_t count)
+    {
+        using Element = std::remove_pointer_t<decltype(slot.Get())>;
+        if (count > 0)
+            arrays.emplace_back(reinterpret_cast<const uint8_t*>(slot.Get()), sizeof(Element) * count,
+                                alignof(Element) > 4 ? 16 : alignof(Element));
+    };
+    add(r.m_BoolValues, r.m_BoolCount);
+    add(r.m_IntValues, r.m_IntCount);
+    add(r.m_FloatValues, r.m_FloatCount);
+    add(r.m_PositionValues, r.m_PositionCount);
+    add(r.m_QuaternionValues, r.m_QuaternionCount);
+    add(r.m_ScaleValues, r.m_ScaleCount);
+    return arrays;
+}
+
+// Each array lies after the record, at its alignment, apart from the others.
+template <class Record> void ExpectOneBlock(const Record& r, size_t arrayCount)
+{
+    const auto arrays = RecordArrays(r);
+    ASSERT_EQ(arrays.size(), arrayCount);
+    const uint8_t* end = reinterpret_cast<const uint8_t*>(&r) + sizeof(Record);
+    for (const auto& [start, bytes, alignment] : arrays)
+    {
+        EXPECT_GE(start, end) << "an array overlaps the record or the array before it";
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(start) % alignment, 0u);
+        end = start + bytes;
+    }
+}
+
+TEST(ValueArrays, ARecordIsOneAllocationHoldingItsArraysApart)
+{
+    CountingAllocator heap;
+    // Every storage, with counts that leave the small types unaligned.
+    ValueArrayConstant* c = MakeConstant(heap, {{kBoolType, 1},
+                                                {kTriggerType, 2},
+                                                {kBoolType, 3},
+                                                {kIntType, 4},
+                                                {kFloatType, 5},
+                                                {kFloatType, 6},
+                                                {kFloatType, 7},
+                                                {kPositionType, 8},
+                                                {kQuaternionType, 9},
+                                                {kQuaternionType, 10},
+                                                {kScaleType, 11}});
+    const size_t before = heap.Held();
+    ValueArray* v = CreateValueArray(*c, heap);
+    ValueArrayMask* m = CreateValueArrayMask(*c, heap);
+    ValueArrayWeight* w = CreateValueArrayWeight(*c, heap);
+    EXPECT_EQ(heap.Held(), before + 3);
+    ExpectOneBlock(*v, 6);
+    ExpectOneBlock(*m, 5);
+    ExpectOneBlock(*w, 5);
+    // Writes through one array leave every other as it was made.
+    SetValueArrayMask(*m, true);
+    SetValueArrayWeight(*w, 2.0f);
+    for (uint32_t i = 0; i < v->m_FloatCount; ++i)
+        v->m_FloatValues[i] = 7.0f;
+    for (uint32_t i = 0; i < v->m_BoolCount; ++i)
+        v->m_BoolValues[i] = true;
+    EXPECT_EQ(v->m_IntValues[0], 0);
+    EXPECT_EQ(v->m_PositionValues[0], float4(0, 0, 0, 0));
+    EXPECT_EQ(v->m_QuaternionValues[1], float4(0, 0, 0, 1));
+    EXPECT_EQ(v->m_ScaleValues[0], float4(1, 1, 1, 1));
+    EXPECT_EQ(m->m_ScaleValues[0], 1u);
+    EXPECT_EQ(w->m_IntValues[0], 2.0f);
+    DestroyValueArray(v, heap);
+    DestroyValueArrayMask(m, heap);
+    DestroyValueArrayMask(w, heap);
+    EXPECT_EQ(heap.Held(), before);
+    DestroyValueArrayConstant(c, heap);
 }
 
 TEST(ValueArrays, CopiesTakeTheSmallerCountAndMapsCopyMatchingTypesOnly)

@@ -101,7 +101,7 @@ void AnimatorControllerPlayable::RebuildControllerMemory()
         m_ControllerConstant = m_Controller->GetControllerConstant();
         if (m_ControllerConstant)
         {
-            AnimationAllocator& allocator = GetAllocator();
+            AnimationAllocator& allocator = m_RecordBlob;
             m_GotoRequests = CreateControllerInput(*m_ControllerConstant, allocator);
             m_RuntimeState = CreateControllerMemory(*m_ControllerConstant, allocator);
             m_Scratch = CreateControllerWorkspace(*m_ControllerConstant, allocator);
@@ -118,13 +118,14 @@ void AnimatorControllerPlayable::RebuildControllerMemory()
 
 void AnimatorControllerPlayable::FreeRuntimeState()
 {
-    AnimationAllocator& allocator = GetAllocator();
+    AnimationAllocator& allocator = m_RecordBlob;
     DestroyControllerInput(m_GotoRequests, allocator);
     if (m_CompactedSize != 0)
         (m_CompactedAllocator ? *m_CompactedAllocator : allocator).Deallocate(m_RuntimeState);
     else
         DestroyControllerMemory(m_RuntimeState, allocator);
     DestroyControllerWorkspace(m_Scratch, allocator);
+    m_RecordBlob.FreeAllBlocks();
     m_ControllerConstant = nullptr;
     m_GotoRequests = nullptr;
     m_RuntimeState = nullptr;
@@ -240,7 +241,7 @@ void AnimatorControllerPlayable::CompactControllerMemory(AnimationAllocator& all
     ControllerMemory* block = CopyBlob(*m_RuntimeState, allocator, &size);
     if (!block)
         return;
-    DestroyControllerMemory(m_RuntimeState, GetAllocator());
+    DestroyControllerMemory(m_RuntimeState, m_RecordBlob);
     m_RuntimeState = block;
     m_CompactedSize = size;
     m_CompactedAllocator = &allocator;
@@ -267,7 +268,7 @@ void AnimatorControllerPlayable::RestoreControllerMemory(const ControllerMemory&
         if (m_CompactedSize != 0)
             (m_CompactedAllocator ? *m_CompactedAllocator : GetAllocator()).Deallocate(m_RuntimeState);
         else
-            DestroyControllerMemory(m_RuntimeState, GetAllocator());
+            DestroyControllerMemory(m_RuntimeState, m_RecordBlob);
         m_RuntimeState = static_cast<ControllerMemory*>(memory);
         m_CompactedSize = blob.size();
         m_CompactedAllocator = &allocator;

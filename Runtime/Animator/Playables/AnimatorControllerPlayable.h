@@ -8,6 +8,7 @@
 // controller and its constant are not owned. Main thread, except Evaluate
 // on the evaluating thread.
 
+#include "Runtime/Animation/AnimationBlobAllocator.h"
 #include "Runtime/Animator/Controller/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Animator/Playables/AnimationPlayable.h"
 #include "Runtime/Animator/Playables/AnimationStatePlayableAllocator.h"
@@ -189,6 +190,11 @@ private:
 
     // Where a compacted runtime state came from, so it goes back there.
     AnimationAllocator* m_CompactedAllocator = nullptr;
+    // The goto requests, runtime state and scratch side by side: every
+    // update reads them all, and apart (one small heap block each) each
+    // costs its own cache miss. Freed all at once with the records.
+    AnimationBlobAllocator m_RecordBlob{kRecordBlobSize};
+    static constexpr size_t kRecordBlobSize = 2048;
     AnimationStatePlayableAllocator m_NodeAllocator;
     // Bumped whenever the records or the graph an evaluation holds go away,
     // so that a behaviour that rebuilds them ends the step.

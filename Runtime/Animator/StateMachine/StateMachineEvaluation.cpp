@@ -109,6 +109,32 @@ bool StateMachineUsable(const StateMachineConstant& constant, const StateMachine
            (memory.m_CurrentStateIndex < constant.m_StateConstantCount &&
             (!memory.m_InTransition || memory.m_NextStateIndex < constant.m_StateConstantCount));
 }
+// SetStateMessages(128) for the current state, then for the next, in one
+// walk over the mixers: each role's walk still ends at the first mixer
+// without its input. Every mask written is 128, so the weights are not read.
+void StateMachineResetStateMessages(const StateMachineMemory& memory, const StateMachineOutput& output)
+{
+    bool current = true;
+    bool next = true;
+    for (uint32_t i = 0; i < memory.m_MotionSetCount && (current || next); ++i)
+    {
+        StatePlayable* mixer = StateMachineMixer(output, i);
+        const int32_t inputs = mixer ? mixer->GetInputCount() : 0;
+        current = current && inputs > 0;
+        next = next && inputs > 1;
+        for (int32_t role = 0; role < 2; ++role)
+        {
+            StatePlayable* playable = (role == 0 ? current : next) ? mixer->GetInput(role) : nullptr;
+            const int32_t clips = playable ? playable->GetInputCount() : 0;
+            for (int32_t k = 0; k < clips; ++k)
+            {
+                StatePlayable* clip = playable->GetInput(k);
+                if (StateClipPlayableData* data = clip ? clip->GetClipData() : nullptr)
+                    data->m_MessageMask = 128;
+            }
+        }
+    }
+}
 } // namespace
 
 bool IsStateMachineStopped(const StateMachineInput& input)
@@ -186,8 +212,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // 2. No message due until the states say so.
     output.m_CurrentStateMessageMask = 128;
     output.m_NextStateMessageMask = 128;
-    SetStateMessages(128, memory, output, false);
-    SetStateMessages(128, memory, output, true);
+    StateMachineResetStateMessages(memory, output);
 
     // 3-6. The current state's playables at input 0 with weight 1.
     const float timeStep = input.m_Speed * input.m_DeltaTime;
