@@ -257,7 +257,10 @@ std::string RegisterName(uint32_t type, uint32_t number)
 class Translator
 {
 public:
-    Translator(const uint32_t* tokens, size_t count) : m_Tokens(tokens), m_Count(count) {}
+    Translator(const uint32_t* tokens, size_t count, uint32_t comparing)
+        : m_Tokens(tokens), m_Count(count), m_Comparing(comparing)
+    {
+    }
 
     bool Run(std::string& text, std::string& error)
     {
@@ -268,6 +271,16 @@ public:
         }
         text = m_Text;
         return true;
+    }
+
+    // The 2D samplers the program declares, one bit each.
+    uint32_t TwoDSamplers() const
+    {
+        uint32_t mask = 0;
+        for (const auto& sampler : m_Samplers)
+            if (sampler.second == kD3DSTT_2D && sampler.first < 32)
+                mask |= 1u << sampler.first;
+        return mask;
     }
 
 private:
@@ -1006,7 +1019,19 @@ private:
                 address = u + ".xyzw";
             }
             const std::string target = sat ? t + "." + MaskText(dst.mask) : d;
-            if (opcode == kD3DSIO_TEXLDL)
+            if (Compares(sampler))
+            {
+                // A depth texture's comparison: the address's z (after the
+                // projection) against the depth there, the result in every
+                // channel.
+                const std::string u = Scratch(1);
+                if (address != u + ".xyzw")
+                    Op("mov", false, u + ".xyzw", {s[0]});
+                const std::string shadow = "t" + std::to_string(sampler) + ".xxxx";
+                Op(opcode == kD3DSIO_TEXLDL || !m_Pixel ? "sample_c_lz" : "sample_c", false, target,
+                   {u + ".xyzw", shadow, samplerName, u + ".z"});
+            }
+            else if (opcode == kD3DSIO_TEXLDL)
                 Op("sample_l", false, target, {address, resource, samplerName, Scratch(1) + ".w"});
             else
                 Op("sample", false, target, {address, resource, samplerName});
@@ -1119,7 +1144,7 @@ private:
         for (const auto& sampler : m_Samplers)
         {
             const std::string number = std::to_string(sampler.first);
-            samplers += "dcl_sampler s" + number + "\n";
+            samplers += "dcl_sampler s" + number + (Compares(sampler.first) ? ", mode_comparison\n" : "\n");
             samplers += std::string(sampler.second == kD3DSTT_CUBE ? "dcl_resource_texturecube t"
                                                                    : "dcl_resource_texture2d t") +
                         number + "\n";
@@ -1127,6 +1152,14 @@ private:
         m_Text = head + samplers + dcl + "dcl_temps " + std::to_string(m_TempCount + 2 + m_RepDepth) + "\n" + m_Body +
                  "ret\n";
         return true;
+    }
+
+    // Whether s# is a 2D sampler compared with its texture's depth.
+    bool Compares(uint32_t sampler) const
+    {
+        const auto declared = m_Samplers.find(sampler);
+        return sampler < 32 && (m_Comparing & (1u << sampler)) != 0 && declared != m_Samplers.end() &&
+               declared->second == kD3DSTT_2D;
     }
 
     bool UsesBooleans() const
@@ -1144,6 +1177,7 @@ private:
 
     const uint32_t* m_Tokens;
     size_t m_Count;
+    uint32_t m_Comparing; // samplers whose texld compares
     bool m_Pixel = false;
     std::string m_Error;
     std::vector<Instruction> m_Instructions;
@@ -1162,24 +1196,30 @@ private:
 };
 } // namespace
 
-bool D3D9TranslateShaderModel3ToText(const uint32_t* tokens, size_t tokenCount, std::string& text, std::string& error)
+bool D3D9TranslateShaderModel3ToText(const uint32_t* tokens, size_t tokenCount, std::string& text, std::string& error,
+                                     uint32_t comparingSamplers, uint32_t* twoDSamplers)
 {
     text.clear();
     error.clear();
-    Translator translator(tokens, tokenCount);
-    return translator.Run(text, error);
+    Translator translator(tokens, tokenCount, comparingSamplers);
+    const bool translated = translator.Run(text, error);
+    if (twoDSamplers != nullptr)
+        *twoDSamplers = translated ? translator.TwoDSamplers() : 0;
+    return translated;
 }
 
 bool D3D9TranslateShaderModel3(const uint32_t* tokens, size_t tokenCount, std::vector<uint8_t>& dxbc,
-                               std::string& error)
+                               std::string& error, uint32_t comparingSamplers, uint32_t* twoDSamplers)
 {
     dxbc.clear();
     std::string text;
-    if (!D3D9TranslateShaderModel3ToText(tokens, tokenCount, text, error))
+    if (!D3D9TranslateShaderModel3ToText(tokens, tokenCount, text, error, comparingSamplers, twoDSamplers))
         return false;
     if (!AssembleDxbc("translated", text, &dxbc, &error))
     {
         dxbc.clear();
+        if (twoDSamplers != nullptr)
+            *twoDSamplers = 0;
         return false;
     }
     return true;
