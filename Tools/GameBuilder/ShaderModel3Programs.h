@@ -5,6 +5,8 @@
 // so "m4x4 o0, r0, c0" is the matrix in c0..c3 times r0. Positions come in
 // as three floats and get w = 1 here.
 
+#include <string>
+
 // glstate_matrix_mvp (c0..c3) times the position; TEXCOORD 0 passed on.
 inline const char* const kShaderModel3MvpTexcoordVertexProgram = R"(vs_3_0
 dcl_position v0
@@ -249,3 +251,132 @@ inline const char* const kShaderModel3ZeroPixelProgram = R"(ps_3_0
 def c0, 0, 0, 0, 0
 mov oC0, c0
 )";
+
+// The lit shader's shadow caster pass for a point light's cube map
+// (SHADOWS_CUBE): POSITION in through glstate_matrix_mvp (c0..c3), the world
+// position through _Object2World (c4..c7) out as TEXCOORD 0 and the depth
+// bias, x of quelt_LightShadowBias (c8), as TEXCOORD 1.
+inline const char* const kShaderModel3LitCubeCasterVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord0 o1.xyz
+dcl_texcoord1 o2.x
+def c9, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c9.x
+m4x4 o0, r0, c0
+m4x3 o1.xyz, r0, c4
+mov o2.x, c8.x
+)";
+
+// Its pixel program: the distance from the light's position (xyz of
+// _LightPositionRange, c0) plus the bias, times its w (one over the range),
+// in every channel.
+inline const char* const kShaderModel3LitCubeCasterPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0.xyz
+dcl_texcoord1 v1.x
+add r0.xyz, v0, -c0
+dp3 r0.x, r0, r0
+rsq r0.x, r0.x
+rcp r0.x, r0.x
+add r0.x, r0.x, v1.x
+mul r0, r0.x, c0.w
+mov oC0, r0
+)";
+
+// The constants the lit shadowed passes define: c20 = (1, 25, 0, 4), c21 =
+// (2, 0.25, 0.5, -1).
+inline const char* const kShaderModel3LitShadowDefinitions = "def c20, 1, 25, 0, 4\ndef c21, 2, 0.25, 0.5, -1\n";
+
+// A directional or spot light's shadow from its map as the lit shaders'
+// GLSL computes it, for the world position in v1: c = _World2Shadow
+// (c<base>..c<base+3>) times the position; lit = _ShadowMapTexture (s1, a
+// depth texture the device compares) at c through texldp (soft: the mean
+// of four texld taps at c.xyz / c.w moved by xy of _ShadowOffsets0..3,
+// c<base+6>..c<base+9>); the shadow is min(mix(x of _LightShadowData, 1,
+// lit) + fade, 1), fade the distance from quelt_ShadowFadeCenterAndType
+// (c<base+5>) times z of _LightShadowData (c<base+4>) plus its w, clamped
+// to 0..1. Temporaries r6, r8 and r9; the shadow ends in r7.x.
+inline std::string ShaderModel3MapShadowSnippet(int base, bool soft)
+{
+    auto c = [base](int offset) { return "c" + std::to_string(base + offset); };
+    std::string text = "mov r6.xyz, v1\nmov r6.w, c20.x\nm4x4 r8, r6, " + c(0) + "\n";
+    if (soft)
+    {
+        text += "rcp r8.w, r8.w\nmul r8.xyz, r8, r8.w\nmov r9.zw, r8\n";
+        for (int tap = 0; tap < 4; ++tap)
+            text += "add r9.xy, r8, " + c(6 + tap) + "\ntexld r6, r9, s1\n" +
+                    (tap == 0 ? "mov r7.x, r6.x\n" : "add r7.x, r7.x, r6.x\n");
+        text += "mul r7.x, r7.x, c21.y\n";
+    }
+    else
+        text += "texldp r7, r8, s1\n";
+    const std::string data = c(4);
+    text += "add r6.x, c20.x, -" + data + ".x\nmad r7.x, r7.x, r6.x, " + data + ".x\nadd r6.xyz, v1, -" + c(5) +
+            "\ndp3 r6.x, r6, r6\nrsq r6.x, r6.x\nrcp r6.x, r6.x\nmad_sat r6.x, r6.x, " + data + ".z, " + data +
+            ".w\nadd r7.x, r7.x, r6.x\nmin r7.x, r7.x, c20.x\n";
+    return text;
+}
+
+// A point light's shadow from its cube map as the GLSL computes it: v = the
+// world position (v1) less xyz of _LightPositionRange (c<base>); the
+// distance over the range kept in _ShadowMapTexture (s1, a cube) along v
+// compared with |v| times its w: lit 0 where the stored one is smaller,
+// else 1; the shadow is mix(x of _LightShadowData (c<base+1>), 1, lit).
+// Temporary r8; the shadow ends in r7.x.
+inline std::string ShaderModel3CubeShadowSnippet(int base)
+{
+    const std::string range = "c" + std::to_string(base), data = "c" + std::to_string(base + 1);
+    return "add r8.xyz, v1, -" + range + "\ntexld r7, r8, s1\ndp3 r8.w, r8, r8\nrsq r8.w, r8.w\nrcp r8.w, r8.w\n" +
+           "mul r8.w, r8.w, " + range + ".w\nadd r8.w, r7.x, -r8.w\ncmp r7.x, r8.w, c20.x, c20.z\nadd r8.x, c20.x, -" +
+           data + ".x\nmad r7.x, r7.x, r8.x, " + data + ".x\n";
+}
+
+// The lit shader's forward base pass with a directional light's shadow from
+// its map (SHADOWS_SCREEN SHADOWS_NATIVE, soft: SHADOWS_SOFT too): the pass
+// without shadows with the light's cosine scaled by the shadow of
+// ShaderModel3MapShadowSnippet at c4 (TEXCOORD 1, the world position, in v1,
+// the normal in v2).
+inline std::string ShaderModel3LitBaseShadowPixelProgram(bool soft)
+{
+    return std::string("ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n"
+                       "dcl_2d s1\n") +
+           kShaderModel3LitShadowDefinitions +
+           "texld r0, v0, s0\nmul r0, r0, c0\nnrm r1.xyz, v2\nnrm r2.xyz, c1\ndp3 r1.x, r1, r2\n"
+           "max r1.x, r1.x, c20.z\n" +
+           ShaderModel3MapShadowSnippet(4, soft) +
+           "mul r1.x, r1.x, r7.x\nmad r1.xyz, c2, r1.x, c3\nmul r0.xyz, r0, r1\nmov oC0, r0\n";
+}
+
+// The lit shader's forward add pass (kShaderModel3LitAddPixelProgram's
+// lighting, the attenuation from all four rows of _LightMatrix0, c3..c6):
+// with the spot light's cone (SPOT) as the GLSL computes it, l =
+// _LightMatrix0 times the world position, r = 2 |l.xy / l.w| when l.w > 0,
+// else 2, the attenuation scaled by (1 - r) x 4 clamped to 0..1; shadow 1
+// and 2, hard and soft from the light's map (SHADOWS_NATIVE),
+// ShaderModel3MapShadowSnippet at c7; shadow 4, a point light's from its cube
+// map (SHADOWS_CUBE), ShaderModel3CubeShadowSnippet at c7.
+inline std::string ShaderModel3LitAddPixelProgram(bool spot, int shadow)
+{
+    std::string text = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n";
+    if (shadow == 4)
+        text += "dcl_cube s1\n";
+    else if (shadow != 0)
+        text += "dcl_2d s1\n";
+    text += kShaderModel3LitShadowDefinitions;
+    text += "texld r0, v0, s0\nmul r0, r0, c0\nnrm r1.xyz, v2\nmad r2.xyz, v1, -c1.w, c1\nmov r4.xyz, v1\n"
+            "mov r4.w, c20.x\nm4x4 r3, r4, c3\ndp3 r5.x, r3, r3\nmad r5.y, r5.x, c20.y, c20.x\nrcp r5.y, r5.y\n"
+            "add r5.z, r5.x, -c20.x\ncmp r5.y, r5.z, c20.z, r5.y\n";
+    if (spot)
+        text += "rcp r6.w, r3.w\nmul r6.xy, r3, r6.w\nmul r6.z, r6.x, r6.x\nmad r6.z, r6.y, r6.y, r6.z\n"
+                "rsq r6.z, r6.z\nrcp r6.z, r6.z\nadd r6.z, r6.z, r6.z\ncmp r6.z, -r3.w, c21.x, r6.z\n"
+                "mad_sat r6.z, r6.z, -c20.w, c20.w\nmul r5.y, r5.y, r6.z\n";
+    text += "cmp r5.y, -|c1.w|, c20.x, r5.y\nnrm r2.xyz, r2\ndp3 r1.x, r1, r2\nmax r1.x, r1.x, c20.z\n"
+            "mul r1.x, r1.x, r5.y\n";
+    if (shadow == 4)
+        text += ShaderModel3CubeShadowSnippet(7) + "mul r1.x, r1.x, r7.x\n";
+    else if (shadow != 0)
+        text += ShaderModel3MapShadowSnippet(7, shadow == 2) + "mul r1.x, r1.x, r7.x\n";
+    text += "mul r0.xyz, r0, c2\nmul r0.xyz, r0, r1.x\nmov r0.w, c20.z\nmov oC0, r0\n";
+    return text;
+}

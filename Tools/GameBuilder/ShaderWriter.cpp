@@ -2809,6 +2809,103 @@ const TeamMadeD3D9Stage kD3D9LitCasterVertexStage = {kShaderGpuProgramDX9VertexS
 const TeamMadeD3D9Stage kD3D9ZeroPixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3ZeroPixelProgram, {}, nullptr, {}};
 const TeamMadeD3D9Pair kD3D9LitCasterPair = {&kD3D9LitCasterVertexStage, &kD3D9ZeroPixelStage};
+// The caster for a point light's cube map of distances.
+const TeamMadeD3D9Stage kD3D9LitCubeCasterVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3LitCubeCasterVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 4, true}, {"quelt_LightShadowBias", 8, false}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D9Stage kD3D9LitCubeCasterPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                        kShaderModel3LitCubeCasterPixelProgram,
+                                                        {{"_LightPositionRange", 0, false}},
+                                                        nullptr,
+                                                        {}};
+const TeamMadeD3D9Pair kD3D9LitCubeCasterPair = {&kD3D9LitCubeCasterVertexStage, &kD3D9LitCubeCasterPixelStage};
+// The parameters of a light's shadow from its map at their registers from
+// `base` on (the soft shadow's four offsets after them).
+std::vector<TeamMadeD3D9Parameter> D3D9MapShadowParameters(int base, bool soft, std::vector<TeamMadeD3D9Parameter> head)
+{
+    head.push_back({"_World2Shadow", base, true});
+    head.push_back({"_LightShadowData", base + 4, false});
+    head.push_back({"quelt_ShadowFadeCenterAndType", base + 5, false});
+    if (soft)
+        for (int tap = 0; tap < 4; ++tap)
+            head.push_back({kShadowOffsetNames[tap], base + 6 + tap, false});
+    return head;
+}
+const std::vector<TeamMadeD3D9Parameter> kD3D9LitBaseParameters = {{"_Color", 0, false},
+                                                                   {"_WorldSpaceLightPos0", 1, false},
+                                                                   {"_LightColor0", 2, false},
+                                                                   {"glstate_lightmodel_ambient", 3, false}};
+const std::vector<TeamMadeD3D9Parameter> kD3D9LitAddParameters = {
+    {"_Color", 0, false}, {"_WorldSpaceLightPos0", 1, false}, {"_LightColor0", 2, false}, {"_LightMatrix0", 3, true}};
+// The base pass with a directional light's shadow from its map, hard and
+// soft.
+const std::string kD3D9LitBaseShadowSources[2] = {ShaderModel3LitBaseShadowPixelProgram(false),
+                                                  ShaderModel3LitBaseShadowPixelProgram(true)};
+const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[2] = {
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[0].c_str(),
+     D3D9MapShadowParameters(4, false, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[1].c_str(),
+     D3D9MapShadowParameters(4, true, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D9Pair kD3D9LitBaseShadowPairs[2] = {{&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[0]},
+                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[1]}};
+// The add pass for a spot light without a shadow and with its map's (hard,
+// soft), a directional light's with its map's, and a point light's with its
+// cube map's.
+const std::string kD3D9LitAddSources[5] = {
+    ShaderModel3LitAddPixelProgram(true, 0), ShaderModel3LitAddPixelProgram(true, 1),
+    ShaderModel3LitAddPixelProgram(true, 2), ShaderModel3LitAddPixelProgram(false, 1),
+    ShaderModel3LitAddPixelProgram(false, 4)};
+const TeamMadeD3D9Stage kD3D9LitAddPixelStages[5] = {
+    {kShaderGpuProgramDX9PixelSM30, kD3D9LitAddSources[0].c_str(), kD3D9LitAddParameters, "_MainTex", {}},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[1].c_str(),
+     D3D9MapShadowParameters(7, false, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[2].c_str(),
+     D3D9MapShadowParameters(7, true, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[3].c_str(),
+     D3D9MapShadowParameters(7, false, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[4].c_str(),
+     []
+     {
+         std::vector<TeamMadeD3D9Parameter> parameters = kD3D9LitAddParameters;
+         parameters.push_back({"_LightPositionRange", 7, false});
+         parameters.push_back({"_LightShadowData", 8, false});
+         return parameters;
+     }(),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture",
+     4},
+};
+const TeamMadeD3D9Pair kD3D9LitAddPairs[5] = {{&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[0]},
+                                              {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[1]},
+                                              {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[2]},
+                                              {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[3]},
+                                              {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[4]}};
 
 const TeamMadeD3D9Stage kD3D9ColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
                                                          kShaderModel3ColorTexcoordVertexProgram,
@@ -2857,18 +2954,35 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
     return nullptr;
 }
 
-// The lit shader's base and add passes without shadows, and its caster for
-// directional and spot lights.
+// The lit shader's base and add passes without shadows and with a light's
+// shadow from its map (Direct3D 9 has native shadow maps: the device
+// compares a depth texture) or a point light's cube map, and its casters.
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
-    if (!keywords.empty())
-        return nullptr;
-    if (glsl == kLitGLSL)
-        return &kD3D9LitBasePair;
-    if (glsl == kLitAddGLSL)
-        return &kD3D9LitAddPair;
-    if (glsl == kLitCasterGLSL)
-        return &kD3D9LitCasterPair;
+    std::string set;
+    for (const std::string& keyword : keywords)
+        set += (set.empty() ? "" : " ") + keyword;
+    const struct
+    {
+        const char* glsl;
+        const char* keywords;
+        const TeamMadeD3D9Pair* pair;
+    } kPairs[] = {
+        {kLitGLSL, "", &kD3D9LitBasePair},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitBaseShadowPairs[0]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitBaseShadowPairs[1]},
+        {kLitAddGLSL, "", &kD3D9LitAddPair},
+        {kLitAddGLSL, "SPOT", &kD3D9LitAddPairs[0]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kD3D9LitAddPairs[1]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitAddPairs[2]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitAddPairs[3]},
+        {kLitAddGLSL, "POINT SHADOWS_CUBE", &kD3D9LitAddPairs[4]},
+        {kLitCasterGLSL, "", &kD3D9LitCasterPair},
+        {kLitCasterGLSL, "SHADOWS_CUBE", &kD3D9LitCubeCasterPair},
+    };
+    for (const auto& entry : kPairs)
+        if (glsl == entry.glsl && set == entry.keywords)
+            return entry.pair;
     return nullptr;
 }
 
@@ -3313,13 +3427,20 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
         AppendU32(record, 0);
         AppendU32(record, uint32_t(parameter.reg));
     }
-    AppendU32(record, stage.texture != nullptr ? 1 : 0);
+    AppendU32(record, (stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0));
     if (stage.texture != nullptr)
     {
         AppendString(record, stage.texture);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 0);
         AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+    }
+    if (stage.secondTexture != nullptr)
+    {
+        AppendString(record, stage.secondTexture);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, 1);
+        AppendU32(record, (1u << 8) | uint32_t(stage.secondTextureDimension)); // sampler 1
     }
     return record;
 }
