@@ -325,6 +325,13 @@ private:
                 return FailAt(at, "a vertex program has no oC# registers");
             limit = 4;
             break;
+        case kD3DSPR_MISCTYPE:
+            // vPos; vFace is not translated.
+            if (!m_Pixel || number != 0)
+                return FailAt(at,
+                              std::string(number == 1 ? "vFace" : "a vertex program's vPos") + " is not translated");
+            limit = 1;
+            break;
         default:
             return FailAt(at, RegisterName(type, number) + " is not translated");
         }
@@ -431,6 +438,15 @@ private:
             if (!m_Outputs.emplace(reg.number, declared).second)
                 return FailAt(at,
                               "o" + std::to_string(reg.number) + " declared twice (packed outputs are not translated)");
+            return true;
+        }
+        if (reg.type == kD3DSPR_MISCTYPE)
+        {
+            if (!CheckRegister(reg.type, reg.number, false, at + 2))
+                return false;
+            if (m_Position)
+                return FailAt(at, "vPos declared twice");
+            m_Position = true;
             return true;
         }
         return FailAt(at + 2, "dcl of " + RegisterName(reg.type, reg.number) + " is not translated");
@@ -634,6 +650,8 @@ private:
                                       : "i" + std::to_string(src.number) + " read by \"" + name + "\"");
             if (src.type == kD3DSPR_INPUT && m_Inputs.find(src.number) == m_Inputs.end())
                 return FailAt(at, "v" + std::to_string(src.number) + " read but not declared");
+            if (src.type == kD3DSPR_MISCTYPE && !m_Position)
+                return FailAt(at, "vPos read but not declared");
             if (src.type == kD3DSPR_TEMP)
                 m_TempCount = std::max(m_TempCount, src.number + 1);
             if (src.type == kD3DSPR_CONST)
@@ -721,6 +739,9 @@ private:
     // ---- Emitting the shader model 5 text ----
 
     std::string Scratch(int which) const { return "r" + std::to_string(m_TempCount + uint32_t(which)); }
+    // vPos: the pixel's position less half a pixel (Direct3D 9 counts pixel
+    // centres at whole coordinates), kept after the rep counters.
+    std::string PositionRegister() const { return "r" + std::to_string(m_TempCount + 2 + m_RepDepth); }
 
     static uint32_t ToggleNegate(uint32_t modifier)
     {
@@ -771,6 +792,9 @@ private:
             name = "cb0[" + std::to_string(vector) + "]";
             break;
         }
+        case kD3DSPR_MISCTYPE:
+            name = PositionRegister();
+            break;
         case kD3DSPR_INPUT:
             name = "v" + std::to_string(m_Pixel ? uint32_t(InterpolantRegister(m_Inputs.at(src.number).usage,
                                                                                m_Inputs.at(src.number).index))
@@ -1096,6 +1120,12 @@ private:
         }
         std::string head = m_Pixel ? "ps_5_0\n" : "vs_5_0\n";
         std::string dcl;
+        if (m_Position)
+        {
+            dcl += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
+            m_Body = "add " + PositionRegister() + ".xy, v0.xyxx, " + Splat("-0.5") + "\nmov " + PositionRegister() +
+                     ".zw, " + Splat("0.0") + "\n" + m_Body;
+        }
         if (m_Pixel)
         {
             head += "input SV_Position 0 v0 xyzw\n";
@@ -1149,8 +1179,8 @@ private:
                                                                    : "dcl_resource_texture2d t") +
                         number + "\n";
         }
-        m_Text = head + samplers + dcl + "dcl_temps " + std::to_string(m_TempCount + 2 + m_RepDepth) + "\n" + m_Body +
-                 "ret\n";
+        m_Text = head + samplers + dcl + "dcl_temps " +
+                 std::to_string(m_TempCount + 2 + m_RepDepth + (m_Position ? 1 : 0)) + "\n" + m_Body + "ret\n";
         return true;
     }
 
@@ -1177,7 +1207,8 @@ private:
 
     const uint32_t* m_Tokens;
     size_t m_Count;
-    uint32_t m_Comparing; // samplers whose texld compares
+    uint32_t m_Comparing;    // samplers whose texld compares
+    bool m_Position = false; // vPos declared
     bool m_Pixel = false;
     std::string m_Error;
     std::vector<Instruction> m_Instructions;

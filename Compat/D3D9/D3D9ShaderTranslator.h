@@ -30,9 +30,11 @@
 // breakc, texld (plain and
 // projected; texldl in vertex programs too), texkill, dcl, def, defi, defb
 // and comments; negated and absolute sources, saturated results, centroid
-// inputs. Scalar operations read the last component their swizzle selects.
+// inputs, a pixel program's vPos (SV_Position less half a pixel: Direct3D
+// 9's whole-numbered pixel centres). Scalar operations read the last
+// component their swizzle selects.
 // Anything else (another instruction, relative addressing, predication,
-// packed or undeclared registers, vPos, vFace, oDepth), a truncated stream,
+// packed or undeclared registers, vFace, oDepth), a truncated stream,
 // a register past its file (c past 255, also for a matrix's rows) or a
 // version other than 3.0 is refused with a message saying what.
 

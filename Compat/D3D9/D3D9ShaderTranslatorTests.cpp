@@ -201,6 +201,15 @@ TEST(D3D9ShaderTranslatorTest, TranslatedProgramsPassVkd3dAndSpirvVal)
           "mov r4.xyzw, v1.xyzw\nsample_c r0.xyzw, r4.xyzw, t0.xxxx, s0, r4.z\n",
           "div r4.xyzw, v1.yxzw, v1.wwww\nsample_c r3.xy, r4.xyzw, t1.xxxx, s1, r4.z\nmov_sat r1.xy, r3.xyzw\n",
           "sample r2.xyzw, v1.xyzw, t2.xyzw, s2"}},
+        // vPos: the pixel's position less half a pixel, after the scratch
+        // registers.
+        {"position-pixel",
+         "ps_3_0\ndcl vPos.xy\nmul r0.xy, vPos, c0\nmov r0.zw, -vPos.yyyx\nmov oC0, r0\n",
+         0,
+         0,
+         {"dcl_input_ps_siv linear_noperspective v0.xy, position\n",
+          "add r3.xy, v0.xyxx, l(-0.5, -0.5, -0.5, -0.5)\nmov r3.zw, l(0.0, 0.0, 0.0, 0.0)\n",
+          "mul r0.xy, r3.xyzw, cb0[0].xyzw\n", "mov r0.zw, -r3.yyyx\n", "dcl_temps 4\n"}},
         {"compared-vertex",
          kDepthSamplingVertex,
          2,
@@ -391,6 +400,11 @@ TEST(D3D9ShaderTranslatorTest, BadStreamsAreRefusedWithWhatIsWrong)
           kD3D9EndToken},
          "vertex output DEPTH0 is not translated"},
         {{kPs3, mov, Dst(kD3DSPR_DEPTHOUT, 0), Src(kD3DSPR_TEMP, 0), kD3D9EndToken}, "oDepth0 is not translated"},
+        {{kPs3, mov, oC0, Src(kD3DSPR_MISCTYPE, 0), kD3D9EndToken}, "vPos read but not declared"},
+        {{kPs3, Instruction(kD3DSIO_DCL, 2), kD3D9ParamBit, Dst(kD3DSPR_MISCTYPE, 1), kD3D9EndToken},
+         "vFace is not translated"},
+        {{kVs3, Instruction(kD3DSIO_DCL, 2), kD3D9ParamBit, Dst(kD3DSPR_MISCTYPE, 0), kD3D9EndToken},
+         "a vertex program's vPos is not translated"},
     };
     for (const auto& c : cases)
     {
