@@ -211,3 +211,8 @@ TEST(D3D9OnScreen, APointLightsCubeShadowFallsTheSameOnBothDevices)
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_POINT_SHADOW_GAME, "PointShadow", "1"}, "d3d9", "", {});
 }
+
+TEST(D3D9OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_SUN_MASK_GAME, "SunMask", "1"}, "d3d9", "", {});
+}

@@ -332,20 +332,97 @@ inline std::string ShaderModel3CubeShadowSnippet(int base)
            data + ".x\nmad r7.x, r7.x, r8.x, " + data + ".x\n";
 }
 
-// The lit shader's forward base pass with a directional light's shadow from
-// its map (SHADOWS_SCREEN SHADOWS_NATIVE, soft: SHADOWS_SOFT too): the pass
-// without shadows with the light's cosine scaled by the shadow of
-// ShaderModel3MapShadowSnippet at c4 (TEXCOORD 1, the world position, in v1,
-// the normal in v2).
-inline std::string ShaderModel3LitBaseShadowPixelProgram(bool soft)
+// A directional light's shadow from the screen-space mask (SHADOWS_SCREEN
+// without SHADOWS_NATIVE), which holds the strength and the fade already:
+// _ShadowMapTexture (s1) at the pixel's centre (vPos + 0.5) over xy of
+// _ScreenParams (c<base>), the rows counted from the bottom as the mask's
+// are: from the top where x of _ProjectionParams (c<base+1>) is 1 (an
+// upright target), from the bottom where it is -1. Temporary r8; the shadow
+// ends in r7.x.
+inline std::string ShaderModel3ScreenShadowSnippet(int base)
+{
+    const std::string screen = "c" + std::to_string(base), projection = "c" + std::to_string(base + 1);
+    return "add r8.xy, vPos, c21.z\nrcp r8.z, " + screen + ".x\nrcp r8.w, " + screen +
+           ".y\nmul r8.x, r8.x, r8.z\nmul r8.y, r8.y, r8.w\nadd r8.y, -r8.y, c21.z\nmad r8.y, " + projection +
+           ".x, r8.y, c21.z\ntexld r7, r8, s1\n";
+}
+
+// The lit shader's forward base pass with a directional light's shadow: the
+// pass without shadows with the light's cosine scaled by the shadow; 1 and
+// 2, hard and soft from its map (SHADOWS_SCREEN SHADOWS_NATIVE, soft:
+// SHADOWS_SOFT too), ShaderModel3MapShadowSnippet at c4; 3, from the
+// screen-space mask (SHADOWS_SCREEN), ShaderModel3ScreenShadowSnippet at c4.
+// TEXCOORD 1, the world position, in v1, the normal in v2.
+inline std::string ShaderModel3LitBaseShadowPixelProgram(int shadow)
 {
     return std::string("ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n"
                        "dcl_2d s1\n") +
-           kShaderModel3LitShadowDefinitions +
+           (shadow == 3 ? "dcl vPos.xy\n" : "") + kShaderModel3LitShadowDefinitions +
            "texld r0, v0, s0\nmul r0, r0, c0\nnrm r1.xyz, v2\nnrm r2.xyz, c1\ndp3 r1.x, r1, r2\n"
            "max r1.x, r1.x, c20.z\n" +
-           ShaderModel3MapShadowSnippet(4, soft) +
+           (shadow == 3 ? ShaderModel3ScreenShadowSnippet(4) : ShaderModel3MapShadowSnippet(4, shadow == 2)) +
            "mul r1.x, r1.x, r7.x\nmad r1.xyz, c2, r1.x, c3\nmul r0.xyz, r0, r1\nmov oC0, r0\n";
+}
+
+// The screen-space shadow collector's vertex program: POSITION through
+// glstate_matrix_mvp (c0..c3), TEXCOORD 0 and the view ray, NORMAL, passed on
+// as TEXCOORD 0 and 1.
+inline const char* const kShaderModel3CollectShadowsVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_normal v1
+dcl_texcoord0 v2
+dcl_position o0
+dcl_texcoord0 o1.xy
+dcl_texcoord1 o2.xyz
+def c4, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c4.x
+m4x4 o0, r0, c0
+mov o1.xy, v2
+mov o2.xyz, v1
+)";
+
+// Its pixel program as the collector's GLSL computes it with native maps:
+// the depth of _CameraDepthTexture (s0) at TEXCOORD 0 made linear (0..1)
+// through _ZBufferParams (c0), the view position the ray of TEXCOORD 1 times
+// it, the world position through _CameraToWorld (c1..c4); the map
+// coordinate through _World2Shadow (c5..c8), or the cascades' _World2Shadow,
+// _World2Shadow1..3 (c5, c10, c14, c18) weighted by the pixel's cascade: the
+// first of the split spheres quelt_ShadowSplitSpheres0..3 (c22..c25) whose
+// squared radius (quelt_ShadowSplitSqRadii, c26) takes the position, or the
+// split whose _LightSplitsNear (c22) and _LightSplitsFar (c23) hold the view
+// depth. The map, _ShadowMapTexture (s1, a depth texture the device
+// compares), at the coordinate; lit is mix(x of _LightShadowData (c9), 1, the
+// comparison), faded by the view depth times its z plus its w clamped to
+// 0..1, their sum at most 1 in every channel. `cascades`: 0 one map, 1 split
+// spheres, 2 split planes.
+inline std::string ShaderModel3CollectShadowsPixelProgram(int cascades)
+{
+    std::string text = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_2d s0\ndcl_2d s1\n"
+                       "def c30, 1, 0, 0.5, -1\n"
+                       "texld r0, v0, s0\nmad r0.x, c0.x, r0.x, c0.y\nrcp r0.x, r0.x\nmul r0.xyz, v1, r0.x\n"
+                       "mov r0.w, c30.x\nm4x4 r1, r0, c1\n";
+    if (cascades == 0)
+        text += "m4x4 r2, r1, c5\n";
+    else
+    {
+        if (cascades == 1)
+        {
+            for (int sphere = 0; sphere < 4; ++sphere)
+                text +=
+                    "add r4.xyz, r1, -c" + std::to_string(22 + sphere) + "\ndp3 r3." + "xyzw"[sphere] + ", r4, r4\n";
+            text += "slt r3, r3, c26\nadd_sat r3.yzw, r3, -r3.xxyz\n";
+        }
+        else
+            text += "sge r3, r0.z, c22\nslt r4, r0.z, c23\nmul r3, r3, r4\n";
+        const int bases[4] = {5, 10, 14, 18};
+        for (int cascade = 0; cascade < 4; ++cascade)
+            text += "m4x4 r4, r1, c" + std::to_string(bases[cascade]) + "\n" +
+                    (cascade == 0 ? std::string("mul r2, r4, r3.x\n")
+                                  : std::string("mad r2, r4, r3.") + "xyzw"[cascade] + ", r2\n");
+    }
+    return text + "texld r5, r2, s1\nadd r5.y, c30.x, -c9.x\nmad r5.x, r5.y, r5.x, c9.x\n"
+                  "mad_sat r0.w, r0.z, c9.z, c9.w\nadd r5.x, r5.x, r0.w\nmin r5, r5.x, c30.x\nmov oC0, r5\n";
 }
 
 // The lit shader's forward add pass (kShaderModel3LitAddPixelProgram's
@@ -354,8 +431,10 @@ inline std::string ShaderModel3LitBaseShadowPixelProgram(bool soft)
 // _LightMatrix0 times the world position, r = 2 |l.xy / l.w| when l.w > 0,
 // else 2, the attenuation scaled by (1 - r) x 4 clamped to 0..1; shadow 1
 // and 2, hard and soft from the light's map (SHADOWS_NATIVE),
-// ShaderModel3MapShadowSnippet at c7; shadow 4, a point light's from its cube
-// map (SHADOWS_CUBE), ShaderModel3CubeShadowSnippet at c7.
+// ShaderModel3MapShadowSnippet at c7; shadow 3, a directional light's from
+// the screen-space mask (SHADOWS_SCREEN alone),
+// ShaderModel3ScreenShadowSnippet at c7; shadow 4, a point light's from its
+// cube map (SHADOWS_CUBE), ShaderModel3CubeShadowSnippet at c7.
 inline std::string ShaderModel3LitAddPixelProgram(bool spot, int shadow)
 {
     std::string text = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n";
@@ -363,6 +442,8 @@ inline std::string ShaderModel3LitAddPixelProgram(bool spot, int shadow)
         text += "dcl_cube s1\n";
     else if (shadow != 0)
         text += "dcl_2d s1\n";
+    if (shadow == 3)
+        text += "dcl vPos.xy\n";
     text += kShaderModel3LitShadowDefinitions;
     text += "texld r0, v0, s0\nmul r0, r0, c0\nnrm r1.xyz, v2\nmad r2.xyz, v1, -c1.w, c1\nmov r4.xyz, v1\n"
             "mov r4.w, c20.x\nm4x4 r3, r4, c3\ndp3 r5.x, r3, r3\nmad r5.y, r5.x, c20.y, c20.x\nrcp r5.y, r5.y\n"
@@ -373,7 +454,9 @@ inline std::string ShaderModel3LitAddPixelProgram(bool spot, int shadow)
                 "mad_sat r6.z, r6.z, -c20.w, c20.w\nmul r5.y, r5.y, r6.z\n";
     text += "cmp r5.y, -|c1.w|, c20.x, r5.y\nnrm r2.xyz, r2\ndp3 r1.x, r1, r2\nmax r1.x, r1.x, c20.z\n"
             "mul r1.x, r1.x, r5.y\n";
-    if (shadow == 4)
+    if (shadow == 3)
+        text += ShaderModel3ScreenShadowSnippet(7) + "mul r1.x, r1.x, r7.x\n";
+    else if (shadow == 4)
         text += ShaderModel3CubeShadowSnippet(7) + "mul r1.x, r1.x, r7.x\n";
     else if (shadow != 0)
         text += ShaderModel3MapShadowSnippet(7, shadow == 2) + "mul r1.x, r1.x, r7.x\n";

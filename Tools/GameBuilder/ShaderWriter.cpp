@@ -2840,11 +2840,20 @@ const std::vector<TeamMadeD3D9Parameter> kD3D9LitBaseParameters = {{"_Color", 0,
                                                                    {"glstate_lightmodel_ambient", 3, false}};
 const std::vector<TeamMadeD3D9Parameter> kD3D9LitAddParameters = {
     {"_Color", 0, false}, {"_WorldSpaceLightPos0", 1, false}, {"_LightColor0", 2, false}, {"_LightMatrix0", 3, true}};
+// The parameters of a directional light's shadow from the screen-space
+// mask at `base` on: the target's size and whether it is upright.
+std::vector<TeamMadeD3D9Parameter> D3D9ScreenShadowParameters(int base, std::vector<TeamMadeD3D9Parameter> head)
+{
+    head.push_back({"_ScreenParams", base, false});
+    head.push_back({"_ProjectionParams", base + 1, false});
+    return head;
+}
 // The base pass with a directional light's shadow from its map, hard and
-// soft.
-const std::string kD3D9LitBaseShadowSources[2] = {ShaderModel3LitBaseShadowPixelProgram(false),
-                                                  ShaderModel3LitBaseShadowPixelProgram(true)};
-const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[2] = {
+// soft, and from the screen-space mask.
+const std::string kD3D9LitBaseShadowSources[3] = {ShaderModel3LitBaseShadowPixelProgram(1),
+                                                  ShaderModel3LitBaseShadowPixelProgram(2),
+                                                  ShaderModel3LitBaseShadowPixelProgram(3)};
+const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[3] = {
     {kShaderGpuProgramDX9PixelSM30,
      kD3D9LitBaseShadowSources[0].c_str(),
      D3D9MapShadowParameters(4, false, kD3D9LitBaseParameters),
@@ -2857,17 +2866,84 @@ const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[2] = {
      "_MainTex",
      {},
      "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[2].c_str(),
+     D3D9ScreenShadowParameters(4, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
 };
-const TeamMadeD3D9Pair kD3D9LitBaseShadowPairs[2] = {{&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[0]},
-                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[1]}};
+const TeamMadeD3D9Pair kD3D9LitBaseShadowPairs[3] = {{&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[0]},
+                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[1]},
+                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[2]}};
+// The screen-space shadow collector with native maps: one map, cascades by
+// split spheres or by split planes.
+const std::string kD3D9CollectShadowsPixelSources[3] = {ShaderModel3CollectShadowsPixelProgram(0),
+                                                        ShaderModel3CollectShadowsPixelProgram(1),
+                                                        ShaderModel3CollectShadowsPixelProgram(2)};
+std::vector<TeamMadeD3D9Parameter> D3D9CollectShadowsParameters(int cascades)
+{
+    std::vector<TeamMadeD3D9Parameter> parameters = {{"_ZBufferParams", 0, false},
+                                                     {"_CameraToWorld", 1, true},
+                                                     {"_World2Shadow", 5, true},
+                                                     {"_LightShadowData", 9, false}};
+    if (cascades == 0)
+        return parameters;
+    parameters.push_back({"_World2Shadow1", 10, true});
+    parameters.push_back({"_World2Shadow2", 14, true});
+    parameters.push_back({"_World2Shadow3", 18, true});
+    if (cascades == 1)
+    {
+        static const char* const kSpheres[4] = {"quelt_ShadowSplitSpheres0", "quelt_ShadowSplitSpheres1",
+                                                "quelt_ShadowSplitSpheres2", "quelt_ShadowSplitSpheres3"};
+        for (int sphere = 0; sphere < 4; ++sphere)
+            parameters.push_back({kSpheres[sphere], 22 + sphere, false});
+        parameters.push_back({"quelt_ShadowSplitSqRadii", 26, false});
+    }
+    else
+    {
+        parameters.push_back({"_LightSplitsNear", 22, false});
+        parameters.push_back({"_LightSplitsFar", 23, false});
+    }
+    return parameters;
+}
+const TeamMadeD3D9Stage kD3D9CollectShadowsVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                          kShaderModel3CollectShadowsVertexProgram,
+                                                          {{"glstate_matrix_mvp", 0, true}},
+                                                          nullptr,
+                                                          {{0, 0}, {1, 2}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9CollectShadowsPixelStages[3] = {
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[0].c_str(),
+     D3D9CollectShadowsParameters(0),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[1].c_str(),
+     D3D9CollectShadowsParameters(1),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[2].c_str(),
+     D3D9CollectShadowsParameters(2),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D9Pair kD3D9CollectShadowsPairs[3] = {
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[0]},
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[1]},
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[2]}};
 // The add pass for a spot light without a shadow and with its map's (hard,
 // soft), a directional light's with its map's, and a point light's with its
 // cube map's.
-const std::string kD3D9LitAddSources[5] = {
-    ShaderModel3LitAddPixelProgram(true, 0), ShaderModel3LitAddPixelProgram(true, 1),
-    ShaderModel3LitAddPixelProgram(true, 2), ShaderModel3LitAddPixelProgram(false, 1),
-    ShaderModel3LitAddPixelProgram(false, 4)};
-const TeamMadeD3D9Stage kD3D9LitAddPixelStages[5] = {
+const std::string kD3D9LitAddSources[6] = {
+    ShaderModel3LitAddPixelProgram(true, 0),  ShaderModel3LitAddPixelProgram(true, 1),
+    ShaderModel3LitAddPixelProgram(true, 2),  ShaderModel3LitAddPixelProgram(false, 1),
+    ShaderModel3LitAddPixelProgram(false, 4), ShaderModel3LitAddPixelProgram(false, 3)};
+const TeamMadeD3D9Stage kD3D9LitAddPixelStages[6] = {
     {kShaderGpuProgramDX9PixelSM30, kD3D9LitAddSources[0].c_str(), kD3D9LitAddParameters, "_MainTex", {}},
     {kShaderGpuProgramDX9PixelSM30,
      kD3D9LitAddSources[1].c_str(),
@@ -2900,12 +2976,17 @@ const TeamMadeD3D9Stage kD3D9LitAddPixelStages[5] = {
      {},
      "_ShadowMapTexture",
      4},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[5].c_str(),
+     D3D9ScreenShadowParameters(7, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
 };
-const TeamMadeD3D9Pair kD3D9LitAddPairs[5] = {{&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[0]},
-                                              {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[1]},
-                                              {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[2]},
-                                              {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[3]},
-                                              {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[4]}};
+const TeamMadeD3D9Pair kD3D9LitAddPairs[6] = {
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[0]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[1]},
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[2]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[3]},
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[4]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[5]}};
 
 const TeamMadeD3D9Stage kD3D9ColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
                                                          kShaderModel3ColorTexcoordVertexProgram,
@@ -2956,7 +3037,8 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
 
 // The lit shader's base and add passes without shadows and with a light's
 // shadow from its map (Direct3D 9 has native shadow maps: the device
-// compares a depth texture) or a point light's cube map, and its casters.
+// compares a depth texture), the screen-space mask or a point light's cube
+// map, its casters, and the screen-space shadow collector with native maps.
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
     std::string set;
@@ -2971,14 +3053,21 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
         {kLitGLSL, "", &kD3D9LitBasePair},
         {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitBaseShadowPairs[0]},
         {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitBaseShadowPairs[1]},
+        {kLitGLSL, "SHADOWS_SCREEN", &kD3D9LitBaseShadowPairs[2]},
         {kLitAddGLSL, "", &kD3D9LitAddPair},
         {kLitAddGLSL, "SPOT", &kD3D9LitAddPairs[0]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kD3D9LitAddPairs[1]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitAddPairs[2]},
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitAddPairs[3]},
         {kLitAddGLSL, "POINT SHADOWS_CUBE", &kD3D9LitAddPairs[4]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kD3D9LitAddPairs[5]},
         {kLitCasterGLSL, "", &kD3D9LitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kD3D9LitCubeCasterPair},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE",
+         &kD3D9CollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[1]},
+        {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[2]},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)

@@ -170,8 +170,9 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     {
         const char* file;
         size_t variants;
-    } shaders[] = {{kLitShaderFileName, 11},
-                   {kLegacyDiffuseShaderFileName, 11},
+    } shaders[] = {{kLitShaderFileName, 13},
+                   {kLegacyDiffuseShaderFileName, 13},
+                   {"Internal-PrePassCollectShadows.shader", 4},
                    {"Internal-BlitCopy.shader", 1},
                    {"Internal-Clear.shader", 1},
                    {kVertexColorShaderFileName, 1},
