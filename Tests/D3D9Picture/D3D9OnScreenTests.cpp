@@ -7,7 +7,10 @@
 // second camera draws into) and the shadowed games of Tests/D3D12Picture
 // (a lit cube on a lit floor under a sun casting a hard shadow and a blue
 // spot light; under a dim sun and an orange point light casting its shadow
-// through a cube map of distances). Each script asks for a screenshot at
+// through a cube map of distances; under two suns whose shadows the player
+// collects into a screen-space mask) and of ShadowedSpotGame here (under a
+// dim sun and a blue spot light casting its shadow from its map). Each
+// script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
 // than the background, and the two players' draw lists (mesh, material,
@@ -215,4 +218,9 @@ TEST(D3D9OnScreen, APointLightsCubeShadowFallsTheSameOnBothDevices)
 TEST(D3D9OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_SUN_MASK_GAME, "SunMask", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, ASpotLightsShadowFromItsMapFallsTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_SHADOWED_SPOT_GAME, "ShadowedSpot", "1"}, "d3d9", "", {});
 }
