@@ -463,3 +463,92 @@ inline std::string ShaderModel3LitAddPixelProgram(bool spot, int shadow)
     text += "mul r0.xyz, r0, c2\nmul r0.xyz, r0, r1.x\nmov r0.w, c20.z\nmov oC0, r0\n";
     return text;
 }
+
+// The halo shader's pixel program (after the textured, vertex-coloured
+// vertex program): COLOR 0 times a falloff from 1 at the middle of TEXCOORD 0
+// to 0 at the ring, 1 - 2 |uv - 0.5| clamped to 0..1.
+inline const char* const kShaderModel3HaloPixelProgram = R"(ps_3_0
+dcl_color0 v0
+dcl_texcoord0 v1.xy
+def c0, -0.5, -2, 1, 0
+add r0.xy, v1, c0.x
+mul r0.z, r0.x, r0.x
+mad r0.z, r0.y, r0.y, r0.z
+rsq r0.z, r0.z
+rcp r0.z, r0.z
+mad_sat r0.z, r0.z, c0.y, c0.z
+mul r0, v0, r0.z
+mov oC0, r0
+)";
+
+// The immediate-mode GUI's clipped textures and text: the textured,
+// vertex-coloured vertex program with the position through
+// _GUIClipTextureMatrix (c4..c7) out as TEXCOORD 1; the pixel program's
+// alpha is multiplied by that of _GUIClipTexture (s1) there. Textures:
+// _MainTex (s0) times COLOR 0; text: COLOR 0 with its alpha times the
+// glyph's.
+inline const char* const kShaderModel3GUIClipVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_color0 v1
+dcl_texcoord0 v2
+dcl_position o0
+dcl_color0 o1
+dcl_texcoord0 o2.xy
+dcl_texcoord1 o3.xy
+def c8, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c8.x
+m4x4 o0, r0, c0
+mov o1, v1
+mov o2.xy, v2
+m4x4 r1, r0, c4
+mov o3.xy, r1
+)";
+
+inline std::string ShaderModel3GUIClipPixelProgram(bool text)
+{
+    return std::string("ps_3_0\ndcl_color0 v0\ndcl_texcoord0 v1.xy\ndcl_texcoord1 v2.xy\ndcl_2d s0\ndcl_2d s1\n"
+                       "texld r0, v1, s0\ntexld r1, v2, s1\n") +
+           (text ? "mov r2, v0\nmul r2.w, v0.w, r0.w\nmul r2.w, r2.w, r1.w\nmov oC0, r2\n"
+                 : "mul r0, r0, v0\nmul r0.w, r0.w, r1.w\nmov oC0, r0\n");
+}
+
+// The canvas UI's default shader: the sprites' vertex program (COLOR 0
+// tinted by _Color, c4) with the object-space position out as TEXCOORD 1;
+// the pixel program's colour is (_MainTex (s0) + _TextureSampleAdd, c0)
+// times COLOR 0, its alpha 0 outside _ClipRect (c1: x, y at least xy and at
+// most zw).
+inline const char* const kShaderModel3UIDefaultVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_color0 v1
+dcl_texcoord0 v2
+dcl_position o0
+dcl_color0 o1
+dcl_texcoord0 o2.xy
+dcl_texcoord1 o3.xy
+def c8, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c8.x
+m4x4 o0, r0, c0
+mul o1, v1, c4
+mov o2.xy, v2
+mov o3.xy, v0
+)";
+
+inline const char* const kShaderModel3UIDefaultPixelProgram = R"(ps_3_0
+dcl_color0 v0
+dcl_texcoord0 v1.xy
+dcl_texcoord1 v2.xy
+dcl_2d s0
+def c2, 0, 1, 0, 0
+texld r0, v1, s0
+add r0, r0, c0
+mul r0, r0, v0
+add r1.xy, v2, -c1
+add r1.zw, c1, -v2.xxxy
+cmp r0.w, r1.x, r0.w, c2.x
+cmp r0.w, r1.y, r0.w, c2.x
+cmp r0.w, r1.z, r0.w, c2.x
+cmp r0.w, r1.w, r0.w, c2.x
+mov oC0, r0
+)";

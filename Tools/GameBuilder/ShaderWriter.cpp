@@ -3005,6 +3005,34 @@ const TeamMadeD3D9Stage kD3D9FlarePixelStage = {
 const TeamMadeD3D9Stage kD3D9TextPixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3TextPixelProgram, {}, "_MainTex", {}};
 const TeamMadeD3D9Pair kD3D9GUITexturePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
+const TeamMadeD3D9Stage kD3D9HaloPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3HaloPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9HaloPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9HaloPixelStage};
+const TeamMadeD3D9Stage kD3D9GUIClipVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3GUIClipVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 4, true}},
+    nullptr,
+    {{0, 0}, {2, 1}, {3, 4}}};
+const std::string kD3D9GUIClipPixelSources[2] = {ShaderModel3GUIClipPixelProgram(false),
+                                                 ShaderModel3GUIClipPixelProgram(true)};
+const TeamMadeD3D9Stage kD3D9GUIClipPixelStages[2] = {
+    {kShaderGpuProgramDX9PixelSM30, kD3D9GUIClipPixelSources[0].c_str(), {}, "_MainTex", {}, "_GUIClipTexture"},
+    {kShaderGpuProgramDX9PixelSM30, kD3D9GUIClipPixelSources[1].c_str(), {}, "_MainTex", {}, "_GUIClipTexture"},
+};
+const TeamMadeD3D9Pair kD3D9GUIClipPairs[2] = {{&kD3D9GUIClipVertexStage, &kD3D9GUIClipPixelStages[0]},
+                                               {&kD3D9GUIClipVertexStage, &kD3D9GUIClipPixelStages[1]}};
+const TeamMadeD3D9Stage kD3D9UIDefaultVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                     kShaderModel3UIDefaultVertexProgram,
+                                                     {{"glstate_matrix_mvp", 0, true}, {"_Color", 4, false}},
+                                                     nullptr,
+                                                     {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9UIDefaultPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                    kShaderModel3UIDefaultPixelProgram,
+                                                    {{"_TextureSampleAdd", 0, false}, {"_ClipRect", 1, false}},
+                                                    "_MainTex",
+                                                    {}};
+const TeamMadeD3D9Pair kD3D9UIDefaultPair = {&kD3D9UIDefaultVertexStage, &kD3D9UIDefaultPixelStage};
 const TeamMadeD3D9Pair kD3D9FontPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9TextPixelStage};
 const TeamMadeD3D9Pair kD3D9FlarePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9FlarePixelStage};
 const TeamMadeD3D9Pair kD3D9SpritePair = {&kD3D9TintedColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
@@ -3032,6 +3060,14 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9FlarePair;
     if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
         return &kD3D9SpritePair;
+    if (std::strcmp(fileName, kHaloShaderFileName) == 0)
+        return &kD3D9HaloPair;
+    if (std::strcmp(fileName, "Internal-GUITextureClip.shader") == 0)
+        return &kD3D9GUIClipPairs[0];
+    if (std::strcmp(fileName, "Internal-GUITextureClipText.shader") == 0)
+        return &kD3D9GUIClipPairs[1];
+    if (std::strcmp(fileName, kUIDefaultShaderFileName) == 0)
+        return &kD3D9UIDefaultPair;
     return nullptr;
 }
 

@@ -184,7 +184,11 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {"Internal-GUITextureBlit.shader", 1},
                    {"Font.shader", 1},
                    {kFlareShaderFileName, 1},
-                   {kSpritesDefaultShaderFileName, 1}};
+                   {kSpritesDefaultShaderFileName, 1},
+                   {kHaloShaderFileName, 1},
+                   {"Internal-GUITextureClip.shader", 1},
+                   {"Internal-GUITextureClipText.shader", 1},
+                   {kUIDefaultShaderFileName, 1}};
     for (const auto& shader : shaders)
     {
         SCOPED_TRACE(shader.file);
