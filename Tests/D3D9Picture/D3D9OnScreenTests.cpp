@@ -9,7 +9,8 @@
 // spot light; under a dim sun and an orange point light casting its shadow
 // through a cube map of distances; under two suns whose shadows the player
 // collects into a screen-space mask) and of ShadowedSpotGame here (under a
-// dim sun and a blue spot light casting its shadow from its map). Each
+// dim sun casting a soft shadow and a blue spot light casting a hard one
+// from its map). Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more

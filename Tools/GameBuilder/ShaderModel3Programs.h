@@ -1,6 +1,7 @@
 #pragma once
 // Shader model 3 program texts for the builder's assembler: the Direct3D 9
-// forms of the team's blit, colour and lit programs. Each stage has its own
+// forms of the team's blit, colour, GUI, canvas and lit programs, the lit
+// ones' shadows and the screen-space shadow collector. Each stage has its own
 // register file; matrices take one register a row (the device stores rows),
 // so "m4x4 o0, r0, c0" is the matrix in c0..c3 times r0. Positions come in
 // as three floats and get w = 1 here.
