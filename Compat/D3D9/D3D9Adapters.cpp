@@ -108,8 +108,9 @@ bool MultiSampleCheck(const D3D9CheckForTests& check)
         return true;
     if (!IsRenderTargetFormat(check.format) && !IsDepthSurfaceFormat(check.format))
         return false;
-    return check.samples == D3DMULTISAMPLE_NONMASKABLE || check.samples == 2 || check.samples == 4 ||
-           check.samples == 8;
+    // The layer's surfaces hold the samples they are made with: four, which
+    // every Vulkan device draws (two and eight are the device's option).
+    return check.samples == D3DMULTISAMPLE_NONMASKABLE || check.samples == 4;
 }
 
 void CopyText(char* out, size_t size, const char* text)

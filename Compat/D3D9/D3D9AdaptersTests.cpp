@@ -80,12 +80,12 @@ TEST_F(D3D9AdaptersTest, TheLayersAdapterAnswersWhatTheLayerDoes)
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_A2R10G10B10, D3DFMT_A2R10G10B10, TRUE),
               D3DERR_NOTAVAILABLE);
 
-    // 2, 4 and 8 samples, with one quality level.
+    // 4 samples (the count every Vulkan device draws), with one quality level.
     for (UINT samples = 2; samples <= 16; ++samples)
     {
         DWORD quality = 7;
         const HRESULT hr = d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, samples, &quality);
-        const bool supported = samples == 2 || samples == 4 || samples == 8;
+        const bool supported = samples == 4;
         EXPECT_EQ(hr, supported ? D3D_OK : D3DERR_NOTAVAILABLE) << samples;
         EXPECT_EQ(quality, supported ? 1u : 0u) << samples;
     }

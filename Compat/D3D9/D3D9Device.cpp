@@ -558,6 +558,8 @@ public:
         if (from == nullptr || to == nullptr || from->store->image == nullptr || to->store->pool != D3DPOOL_SYSTEMMEM ||
             from->store->format != to->store->format)
             return Refuse("GetRenderTargetData between these surfaces");
+        if (from->store->samples > 1)
+            return Refuse("GetRenderTargetData of a multisampled surface (StretchRect resolves it first)");
         const UINT level = from->sub % from->store->levels;
         if (from->store->Width(level) != to->store->width || from->store->Height(level) != to->store->height)
             return Refuse("GetRenderTargetData into a surface of another size");
@@ -731,10 +733,23 @@ public:
                         result = D3DERR_INVALIDCALL;
                 }
             }
+        // Depth and stencil of the same pieces, cut to the depth surface.
         if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && depth->store->image != nullptr)
-            m_Core->gpu->ClearDepth(depth->store->image, (flags & D3DCLEAR_ZBUFFER) != 0,
-                                    (flags & D3DCLEAR_STENCIL) != 0, std::min(1.0f, std::max(0.0f, z)),
-                                    uint8_t(stencil));
+        {
+            const LONG w = LONG(depth->store->width), h = LONG(depth->store->height);
+            for (const RECT& piece : pieces)
+            {
+                const RECT r{std::max(LONG(0), piece.left), std::max(LONG(0), piece.top), std::min(w, piece.right),
+                             std::min(h, piece.bottom)};
+                if (r.left >= r.right || r.top >= r.bottom)
+                    continue;
+                const d3d9_gpu::Box area{UINT(r.left), UINT(r.top), 0, UINT(r.right), UINT(r.bottom), 1};
+                if (!m_Core->gpu->ClearDepth(depth->store->image, (flags & D3DCLEAR_ZBUFFER) != 0,
+                                             (flags & D3DCLEAR_STENCIL) != 0, std::min(1.0f, std::max(0.0f, z)),
+                                             uint8_t(stencil), &area))
+                    result = D3DERR_INVALIDCALL;
+            }
+        }
         return result;
     }
 

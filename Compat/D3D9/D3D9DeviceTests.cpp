@@ -699,19 +699,39 @@ ret
     back->Release();
 }
 
-TEST_F(D3D9DrawTest, CountsTheSamplesADrawPassesAndFinishesEventQueries)
+TEST_F(D3D9DrawTest, CountsTheSamplesADrawPassesAndFinishesEventAndTimestampQueries)
 {
     IDirect3DQuery9* occlusion = nullptr;
     IDirect3DQuery9* event = nullptr;
     ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &occlusion), D3D_OK);
     ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_EVENT, &event), D3D_OK);
-    EXPECT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, nullptr), D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_EVENT, nullptr), D3D_OK);
+    for (D3DQUERYTYPE type :
+         {D3DQUERYTYPE_EVENT, D3DQUERYTYPE_TIMESTAMP, D3DQUERYTYPE_TIMESTAMPDISJOINT, D3DQUERYTYPE_TIMESTAMPFREQ})
+        EXPECT_EQ(m_Device->CreateQuery(type, nullptr), D3D_OK) << type;
+    EXPECT_EQ(m_Device->CreateQuery(D3DQUERYTYPE(2), nullptr), D3DERR_NOTAVAILABLE) << "vertex statistics";
+    // Timestamps around the draw, within a disjoint bracket, and the clock's frequency.
+    IDirect3DQuery9* disjoint = nullptr;
+    IDirect3DQuery9* frequency = nullptr;
+    IDirect3DQuery9* stamps[2] = {};
+    ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMPDISJOINT, &disjoint), D3D_OK);
+    ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMPFREQ, &frequency), D3D_OK);
+    for (IDirect3DQuery9*& stamp : stamps)
+        ASSERT_EQ(m_Device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, &stamp), D3D_OK);
+    EXPECT_EQ(stamps[0]->GetDataSize(), sizeof(uint64_t));
+    EXPECT_EQ(frequency->GetDataSize(), sizeof(uint64_t));
+    EXPECT_EQ(disjoint->GetDataSize(), sizeof(BOOL));
+    EXPECT_EQ(stamps[0]->Issue(D3DISSUE_BEGIN), D3DERR_INVALIDCALL) << "a timestamp has only an end";
+    EXPECT_EQ(disjoint->Issue(D3DISSUE_END), D3DERR_INVALIDCALL) << "never begun";
+    ASSERT_EQ(disjoint->Issue(D3DISSUE_BEGIN), D3D_OK);
+    ASSERT_EQ(stamps[0]->Issue(D3DISSUE_END), D3D_OK);
     const Vertex tri[3] = {V(-1.0f, -1.0f, 0xFFFFFFFFu), V(-1.0f, 1.1f, 0xFFFFFFFFu), V(1.1f, -1.0f, 0xFFFFFFFFu)};
     EXPECT_EQ(occlusion->Issue(D3DISSUE_END), D3DERR_INVALIDCALL); // never begun
     ASSERT_EQ(occlusion->Issue(D3DISSUE_BEGIN), D3D_OK);
     ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex)), D3D_OK);
     ASSERT_EQ(occlusion->Issue(D3DISSUE_END), D3D_OK);
+    ASSERT_EQ(stamps[1]->Issue(D3DISSUE_END), D3D_OK);
+    ASSERT_EQ(disjoint->Issue(D3DISSUE_END), D3D_OK);
+    ASSERT_EQ(frequency->Issue(D3DISSUE_END), D3D_OK);
     ASSERT_EQ(event->Issue(D3DISSUE_END), D3D_OK);
     BOOL done = FALSE;
     HRESULT hr;
@@ -730,8 +750,29 @@ TEST_F(D3D9DrawTest, CountsTheSamplesADrawPassesAndFinishesEventQueries)
         for (UINT x = 0; x < kSide; ++x)
             covered += ClipX(x) + ClipY(y) < 0.1f ? 1 : 0;
     EXPECT_EQ(samples, covered);
-    occlusion->Release();
-    event->Release();
+    uint64_t ticks[2] = {}, hertz = 0;
+    BOOL jumped = TRUE;
+    for (int i = 0; i < 2; ++i)
+    {
+        while ((hr = stamps[i]->GetData(&ticks[i], sizeof(ticks[i]), D3DGETDATA_FLUSH)) == S_FALSE)
+        {
+        }
+        EXPECT_EQ(hr, S_OK);
+    }
+    while ((hr = disjoint->GetData(&jumped, sizeof(jumped), D3DGETDATA_FLUSH)) == S_FALSE)
+    {
+    }
+    EXPECT_EQ(hr, S_OK);
+    while ((hr = frequency->GetData(&hertz, sizeof(hertz), D3DGETDATA_FLUSH)) == S_FALSE)
+    {
+    }
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_GT(ticks[0], 0u);
+    EXPECT_GE(ticks[1], ticks[0]) << "the clock runs forward over the draw";
+    EXPECT_GT(hertz, 0u);
+    EXPECT_EQ(jumped, FALSE);
+    for (IDirect3DQuery9* query : {occlusion, event, disjoint, frequency, stamps[0], stamps[1]})
+        query->Release();
 }
 
 TEST_F(D3D9DeviceTest, RefusesMalformedProgramsBeforeTheLayerSeesThem)
@@ -998,7 +1039,7 @@ ret
     back->Release();
 }
 
-TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSample)
+TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndResolvesMultisampledTargetsIntoTheAverageOfTheirSamples)
 {
     const D3DCOLOR nearColour = 0xFF00FF00u, farColour = 0xFF0000FFu;
     auto at = [](float x, float y, float z, D3DCOLOR c)
@@ -1038,7 +1079,10 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSamp
                                            return below(x, y) ? nearColour : farColour;
                                        }));
 
-    // A multisampled target holds one sample: drawn, then copied into the back buffer by StretchRect.
+    // A multisampled target holds four samples: drawn, then resolved into the back buffer by StretchRect.
+    // Its sample positions are the standard four (offsets from the centre in sixteenths); a pixel takes
+    // the average of the samples inside the triangle and the view volume (the first column and row are
+    // centred on its left and top edges, so their outer samples are clipped).
     IDirect3DSurface9* samples = nullptr;
     ASSERT_EQ(m_Device->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_TYPE(4), 0, FALSE, &samples,
                                            nullptr),
@@ -1052,12 +1096,44 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSamp
     IDirect3DSurface9* depth = nullptr;
     m_Device->GetDepthStencilSurface(&depth);
     m_Device->SetDepthStencilSurface(nullptr);
-    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
+    const D3DCOLOR grey = 0xFF808080u;
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, grey, 1.0f, 0), D3D_OK);
     ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nearTri, sizeof(Vertex)), D3D_OK);
+    {
+        // Not read back before it is resolved.
+        IDirect3DSurface9* copy = nullptr;
+        ASSERT_EQ(
+            m_Device->CreateOffscreenPlainSurface(kSide, kSide, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+            D3D_OK);
+        EXPECT_EQ(m_Device->GetRenderTargetData(samples, copy), D3DERR_INVALIDCALL);
+        copy->Release();
+    }
     ASSERT_EQ(m_Device->StretchRect(samples, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK)
         << TakeD3D9DebugLogForTests();
-    EXPECT_EQ(ReadTarget(back),
-              Expect(kSide, kSide, [&](UINT x, UINT y) { return below(x, y) ? nearColour : 0xFF808080u; }));
+    const int offsets[4][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
+    const std::vector<uint8_t> resolved = ReadTarget(back);
+    ASSERT_EQ(resolved.size(), size_t(kSide) * kSide * 4);
+    int edges = 0;
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x)
+        {
+            int covered = 0;
+            for (const auto& o : offsets)
+            {
+                const float cx = ClipX(x) + o[0] / 16.0f * 2.0f / kSide, cy = ClipY(y) - o[1] / 16.0f * 2.0f / kSide;
+                covered += cx + cy < 0.1f && cx >= -1.0f && cy <= 1.0f;
+            }
+            edges += covered > 0 && covered < 4;
+            for (int c = 0; c < 4; ++c)
+            {
+                const int inside = int((nearColour >> (8 * c)) & 0xFF), outside = int((grey >> (8 * c)) & 0xFF);
+                const float expected = (inside * covered + outside * (4 - covered)) / 4.0f;
+                EXPECT_NEAR(resolved[(size_t(y) * kSide + x) * 4 + size_t(c)], expected, 1.0f)
+                    << "pixel " << x << ", " << y << " channel " << c << " with " << covered << " samples covered";
+            }
+        }
+    // Along the diagonal and down the first column.
+    EXPECT_EQ(edges, 2 * int(kSide) - 1) << "pixels with some of their samples covered";
     m_Device->SetRenderTarget(0, back);
     m_Device->SetDepthStencilSurface(depth);
     depth->Release();
@@ -1065,7 +1141,47 @@ TEST_F(D3D9DrawTest, TestsDepthAndScissorsAndDrawsMultisampledTargetsWithOneSamp
     back->Release();
 }
 
-TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoColourAndDepthTextures)
+// Depth and stencil clears reach only their rectangles within the
+// viewport: a quad drawn behind depth 0.25 and outside stencil 5 shows where
+// each clear went.
+TEST_F(D3D9DrawTest, DepthAndStencilClearsOfRectanglesAndViewportsClearOnlyThem)
+{
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0),
+              D3D_OK);
+    const RECT depthRect{2, 3, 9, 7}, stencilRect{10, 0, 16, 4};
+    ASSERT_EQ(m_Device->Clear(1, &depthRect, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(1, &stencilRect, D3DCLEAR_STENCIL, 0, 0.0f, 5), D3D_OK);
+    // No rectangles: the viewport, here the last four rows.
+    const D3DVIEWPORT9 bottom{0, 12, kSide, 4, 0.0f, 1.0f}, whole{0, 0, kSide, kSide, 0.0f, 1.0f};
+    ASSERT_EQ(m_Device->SetViewport(&bottom), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->SetViewport(&whole), D3D_OK);
+
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    m_Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);
+    m_Device->SetRenderState(D3DRS_STENCILREF, 5);
+    const D3DCOLOR drawn = 0xFF20C040u;
+    Vertex quad[4] = {V(-1, -1, drawn), V(-1, 1, drawn), V(1, -1, drawn), V(1, 1, drawn)};
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    m_Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    IDirect3DSurface9* back = BackBuffer();
+    auto inside = [](const RECT& r, UINT x, UINT y)
+    { return LONG(x) >= r.left && LONG(x) < r.right && LONG(y) >= r.top && LONG(y) < r.bottom; };
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide,
+                                       [&](UINT x, UINT y)
+                                       {
+                                           const bool kept =
+                                               inside(depthRect, x, y) || inside(stencilRect, x, y) || y >= 12;
+                                           return kept ? 0xFF000000u : drawn;
+                                       }));
+    back->Release();
+}
+
+TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoColourDepthAndMipMappedTextures)
 {
     const std::vector<uint8_t> vs = Assemble(kDxbcBlitVertexProgram);
     const std::vector<uint8_t> ps = Assemble(kDxbcBlitPixelProgram);
@@ -1156,6 +1272,44 @@ TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoCol
         EXPECT_NEAR(sampled[i + 2], 0.25 * 255, 1.0) << i / 4; // red
     depthLevel->Release();
     depthTexture->Release();
+
+    // Automatic mip-maps: one level shown, the rest filtered from it before it is sampled. Its left half
+    // red, its right half blue; sampled at the 1 x 1 level (the largest mip level 4) it is their mean.
+    IDirect3DTexture9* automatic = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(16, 16, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &automatic, nullptr),
+              D3D_OK);
+    EXPECT_EQ(automatic->GetLevelCount(), 1u);
+    IDirect3DSurface9* top = nullptr;
+    EXPECT_EQ(automatic->GetSurfaceLevel(1, &top), D3DERR_INVALIDCALL);
+    ASSERT_EQ(automatic->GetSurfaceLevel(0, &top), D3D_OK);
+    const RECT left{0, 0, 8, 16}, right{8, 0, 16, 16};
+    ASSERT_EQ(m_Device->ColorFill(top, &left, 0xFFFF0000u), D3D_OK);
+    ASSERT_EQ(m_Device->ColorFill(top, &right, 0xFF0000FFu), D3D_OK);
+    ASSERT_EQ(m_Device->SetTexture(0, automatic), D3D_OK);
+    m_Device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+    m_Device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 4);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    const std::vector<uint8_t> mean = ReadTarget(back);
+    ASSERT_EQ(mean.size(), size_t(kSide) * kSide * 4);
+    for (size_t i = 0; i < mean.size(); i += 4)
+    {
+        EXPECT_NEAR(mean[i + 2], 127.5, 1.0) << i / 4; // red
+        EXPECT_NEAR(mean[i + 0], 127.5, 1.0) << i / 4; // blue
+    }
+    // Drawn into again (a clear of its level): filtered anew at the next use.
+    m_Device->SetDepthStencilSurface(nullptr);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, top), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, back), D3D_OK);
+    m_Device->SetDepthStencilSurface(depth);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK);
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide, [](UINT, UINT) { return 0xFF00FF00u; }));
+    m_Device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
+    m_Device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    top->Release();
+    automatic->Release();
 
     m_Device->SetTexture(0, nullptr);
     m_Device->SetVertexShader(nullptr);

@@ -5,6 +5,7 @@
 
 #include "Compat/D3D11/D3D11.h"
 #include "Compat/D3D11/D3D11SwapChain.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
 
 #include <cstring>
 #include <map>
@@ -18,6 +19,8 @@ public:
     ID3D11Resource* resource = nullptr;
     DXGI_FORMAT resourceFormat = DXGI_FORMAT_UNKNOWN;
     std::map<uint64_t, ID3D11View*> views; // keyed by kind, subresource and sRGB
+    // An autoMips image's first level changed since its levels were filtered.
+    bool mipsStale = false;
 };
 class Buffer
 {
@@ -171,6 +174,9 @@ public:
         for (int stage = 0; stage < 2; ++stage)
             SafeRelease(m_Constants[stage]);
         SafeRelease(m_UpBuffer);
+        SafeRelease(m_AreaVs);
+        SafeRelease(m_AreaLayout);
+        SafeRelease(m_AreaTriangle);
         for (auto& entry : m_Queries)
             entry.second->Release();
         SafeRelease(m_Context);
@@ -208,6 +214,11 @@ public:
         UINT bind = in.sampled ? UINT(D3D11_BIND_SHADER_RESOURCE) : 0u;
         bind |= in.renderTarget ? UINT(D3D11_BIND_RENDER_TARGET) : 0u;
         bind |= in.depthStencil ? UINT(D3D11_BIND_DEPTH_STENCIL) : 0u;
+        // Mips are generated through a view of a sampled render target.
+        if (in.autoMips)
+            bind |= UINT(D3D11_BIND_SHADER_RESOURCE) | UINT(D3D11_BIND_RENDER_TARGET);
+        const UINT misc = (in.cube ? UINT(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u) |
+                          (in.autoMips ? UINT(D3D11_RESOURCE_MISC_GENERATE_MIPS) : 0u);
         HRESULT hr;
         if (in.volume)
         {
@@ -219,16 +230,8 @@ public:
         }
         else
         {
-            D3D11_TEXTURE2D_DESC desc{in.width,
-                                      in.height,
-                                      in.mips,
-                                      in.layers,
-                                      image->resourceFormat,
-                                      {in.samples, 0},
-                                      D3D11_USAGE_DEFAULT,
-                                      bind,
-                                      0,
-                                      in.cube ? UINT(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u};
+            D3D11_TEXTURE2D_DESC desc{in.width,        in.height,           in.mips, in.layers, image->resourceFormat,
+                                      {in.samples, 0}, D3D11_USAGE_DEFAULT, bind,    0,         misc};
             ID3D11Texture2D* texture = nullptr;
             hr = m_Device->CreateTexture2D(&desc, nullptr, &texture);
             image->resource = texture;
@@ -256,6 +259,7 @@ public:
     {
         const D3D11_BOX b{box.left, box.top, box.front, box.right, box.bottom, box.back};
         m_Context->UpdateSubresource(image->resource, sub, &b, data, rowPitch, slicePitch);
+        image->mipsStale = true;
         return true;
     }
     bool Read(Image* image, uint32_t sub, const Box& box, void* data, uint32_t rowPitch, uint32_t slicePitch) override
@@ -348,12 +352,14 @@ public:
                 return false;
             m_Context->ResolveSubresource(dst->resource, dstSub, src->resource, srcSub,
                                           SampledFormat(src->desc, false));
+            dst->mipsStale = true;
             return true;
         }
         if (src->desc.samples != dst->desc.samples)
             return false;
         const D3D11_BOX b{box.left, box.top, box.front, box.right, box.bottom, box.back};
         m_Context->CopySubresourceRegion(dst->resource, dstSub, x, y, 0, src->resource, srcSub, &b);
+        dst->mipsStale = true;
         return true;
     }
     bool ClearColor(const Target& target, const float rgba[4]) override
@@ -362,16 +368,34 @@ public:
         if (view == nullptr)
             return false;
         m_Context->ClearRenderTargetView(view, rgba);
+        target.image->mipsStale = true;
         return true;
     }
-    bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s) override
+    bool GenerateMips(Image* image) override
+    {
+        if (image == nullptr || !image->desc.autoMips)
+            return false;
+        ID3D11ShaderResourceView* view = Srv(image, false);
+        if (view == nullptr)
+            return false;
+        m_Context->GenerateMips(view);
+        image->mipsStale = false;
+        return true;
+    }
+    bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s, const Box* area) override
     {
         ID3D11DepthStencilView* view = Dsv(image, 0);
         if (view == nullptr)
             return false;
-        m_Context->ClearDepthStencilView(
-            view, (depth ? UINT(D3D11_CLEAR_DEPTH) : 0u) | (stencil ? UINT(D3D11_CLEAR_STENCIL) : 0u), z, s);
-        return true;
+        const ImageDesc& d = image->desc;
+        if (area == nullptr ||
+            (area->left == 0 && area->top == 0 && area->right >= d.width && area->bottom >= d.height))
+        {
+            m_Context->ClearDepthStencilView(
+                view, (depth ? UINT(D3D11_CLEAR_DEPTH) : 0u) | (stencil ? UINT(D3D11_CLEAR_STENCIL) : 0u), z, s);
+            return true;
+        }
+        return ClearDepthArea(view, d, depth, stencil, z, s, *area);
     }
 
     Buffer* CreateBuffer(uint32_t size, bool index) override
@@ -558,6 +582,17 @@ public:
         }
         m_Context->VSSetConstantBuffers(kD3D9ConstantBufferSlot, 1, &m_Constants[0]);
         m_Context->PSSetConstantBuffers(kD3D9ConstantBufferSlot, 1, &m_Constants[1]);
+        // Textures whose first level changed get their levels filtered
+        // before they are sampled; the draw's targets change theirs.
+        for (const TextureBinding& binding : s.psTextures)
+            if (binding.image != nullptr && binding.image->desc.autoMips && binding.image->mipsStale)
+                GenerateMips(binding.image);
+        for (const TextureBinding& binding : s.vsTextures)
+            if (binding.image != nullptr && binding.image->desc.autoMips && binding.image->mipsStale)
+                GenerateMips(binding.image);
+        for (const Target& target : s.colors)
+            if (target.image != nullptr)
+                target.image->mipsStale = true;
         BindTextures(s.psTextures, 16, false);
         BindTextures(s.vsTextures, 4, true);
 
@@ -568,9 +603,13 @@ public:
         return true;
     }
 
-    int CreateQuery(bool occlusion) override
+    int CreateQuery(int kind) override
     {
-        D3D11_QUERY_DESC desc{occlusion ? D3D11_QUERY_OCCLUSION : D3D11_QUERY_EVENT, 0};
+        const D3D11_QUERY kinds[] = {D3D11_QUERY_EVENT, D3D11_QUERY_OCCLUSION, D3D11_QUERY_TIMESTAMP,
+                                     D3D11_QUERY_TIMESTAMP_DISJOINT};
+        if (kind < 0 || kind > kDisjointQuery)
+            return -1;
+        D3D11_QUERY_DESC desc{kinds[kind], 0};
         ID3D11Query* query = nullptr;
         if (FAILED(m_Device->CreateQuery(&desc, &query)))
             return -1;
@@ -598,24 +637,35 @@ public:
         if (it != m_Queries.end())
             m_Context->End(it->second);
     }
-    int QueryResult(int query, bool flush, uint64_t* samples) override
+    int QueryResult(int query, bool flush, uint64_t* value, bool* disjoint = nullptr) override
     {
         auto it = m_Queries.find(query);
         if (it == m_Queries.end())
             return -1;
         D3D11_QUERY_DESC desc;
         it->second->GetDesc(&desc);
-        UINT64 value = 0;
+        const UINT flags = flush ? 0u : 1u;
+        UINT64 number = 0;
         BOOL done = FALSE;
-        const HRESULT hr = desc.Query == D3D11_QUERY_OCCLUSION
-                               ? m_Context->GetData(it->second, &value, sizeof(value), flush ? 0u : 1u)
-                               : m_Context->GetData(it->second, &done, sizeof(done), flush ? 0u : 1u);
+        D3D11_QUERY_DATA_TIMESTAMP_DISJOINT clock{};
+        HRESULT hr;
+        if (desc.Query == D3D11_QUERY_OCCLUSION || desc.Query == D3D11_QUERY_TIMESTAMP)
+            hr = m_Context->GetData(it->second, &number, sizeof(number), flags);
+        else if (desc.Query == D3D11_QUERY_TIMESTAMP_DISJOINT)
+        {
+            hr = m_Context->GetData(it->second, &clock, sizeof(clock), flags);
+            number = clock.Frequency;
+        }
+        else
+            hr = m_Context->GetData(it->second, &done, sizeof(done), flags);
         if (hr == S_FALSE)
             return 0;
         if (FAILED(hr))
             return -1;
-        if (samples != nullptr)
-            *samples = value;
+        if (value != nullptr)
+            *value = number;
+        if (disjoint != nullptr)
+            *disjoint = clock.Disjoint != FALSE;
         return 1;
     }
     void Flush() override { m_Context->Flush(); }
@@ -689,7 +739,7 @@ public:
     }
     void WaitIdle() override
     {
-        const int query = CreateQuery(false);
+        const int query = CreateQuery(kEventQuery);
         EndQuery(query);
         while (QueryResult(query, true, nullptr) == 0)
         {
@@ -866,6 +916,84 @@ private:
     std::map<std::string, ID3D11InputLayout*> m_Layouts;
     std::map<int, ID3D11Query*> m_Queries;
     int m_NextQuery = 0;
+    // A part of a depth surface: a triangle over the whole target, cut to
+    // the area by the scissor rectangle, written at depth z (a viewport of
+    // that one depth) and with the stencil value, always passing. No
+    // colour target, no pixel program. The next Draw sets every state anew.
+    ID3D11VertexShader* m_AreaVs = nullptr;
+    ID3D11InputLayout* m_AreaLayout = nullptr;
+    ID3D11Buffer* m_AreaTriangle = nullptr;
+    bool ClearDepthArea(ID3D11DepthStencilView* view, const ImageDesc& d, bool depth, bool stencil, float z, uint8_t s,
+                        const Box& area)
+    {
+        if (m_AreaVs == nullptr)
+        {
+            static const char* const kAreaVertexProgram = "vs_5_0\n"
+                                                          "input POSITION 0 v0 xyzw\n"
+                                                          "output SV_Position 0 o0 xyzw\n"
+                                                          "dcl_input v0.xyzw\n"
+                                                          "dcl_output_siv o0.xyzw, position\n"
+                                                          "mov o0.xyzw, v0.xyzw\n"
+                                                          "ret\n";
+            std::vector<uint8_t> code;
+            std::string error;
+            if (!AssembleDxbc("depth area clear", kAreaVertexProgram, &code, &error) ||
+                FAILED(m_Device->CreateVertexShader(code.data(), code.size(), nullptr, &m_AreaVs)))
+                return false;
+            const D3D11_INPUT_ELEMENT_DESC element = {
+                "POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+            const float triangle[12] = {-1, -1, 0, 1, -1, 3, 0, 1, 3, -1, 0, 1};
+            const D3D11_BUFFER_DESC bufferDesc{
+                sizeof(triangle), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+            const D3D11_SUBRESOURCE_DATA initial{triangle, 0, 0};
+            if (FAILED(m_Device->CreateInputLayout(&element, 1, code.data(), code.size(), &m_AreaLayout)) ||
+                FAILED(m_Device->CreateBuffer(&bufferDesc, &initial, &m_AreaTriangle)))
+                return false;
+        }
+        D3D11_DEPTH_STENCIL_DESC depthDesc{};
+        depthDesc.DepthEnable = TRUE;
+        depthDesc.DepthWriteMask = depth ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO;
+        depthDesc.DepthFunc = D3D11_COMPARISON_ALWAYS;
+        depthDesc.StencilEnable = stencil ? TRUE : FALSE;
+        depthDesc.StencilReadMask = depthDesc.StencilWriteMask = 0xFF;
+        depthDesc.FrontFace = depthDesc.BackFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                                    D3D11_STENCIL_OP_REPLACE, D3D11_COMPARISON_ALWAYS};
+        D3D11_RASTERIZER_DESC raster{};
+        raster.FillMode = D3D11_FILL_SOLID;
+        raster.CullMode = D3D11_CULL_NONE;
+        raster.DepthClipEnable = TRUE;
+        raster.ScissorEnable = TRUE;
+        D3D11_BLEND_DESC blend{};
+        blend.RenderTarget[0].SrcBlend = blend.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
+        blend.RenderTarget[0].DestBlend = blend.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
+        blend.RenderTarget[0].BlendOp = blend.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+        ID3D11DepthStencilState* depthState = State<ID3D11DepthStencilState>(
+            'd', depthDesc,
+            [&](ID3D11DepthStencilState** out) { return m_Device->CreateDepthStencilState(&depthDesc, out); });
+        ID3D11RasterizerState* rasterState = State<ID3D11RasterizerState>(
+            'r', raster, [&](ID3D11RasterizerState** out) { return m_Device->CreateRasterizerState(&raster, out); });
+        ID3D11BlendState* blendState = State<ID3D11BlendState>(
+            'b', blend, [&](ID3D11BlendState** out) { return m_Device->CreateBlendState(&blend, out); });
+        if (depthState == nullptr || rasterState == nullptr || blendState == nullptr)
+            return false;
+        m_Context->OMSetRenderTargets(0, nullptr, view);
+        m_Context->OMSetBlendState(blendState, nullptr, 0xFFFFFFFFu);
+        m_Context->OMSetDepthStencilState(depthState, s);
+        m_Context->RSSetState(rasterState);
+        const D3D11_VIEWPORT viewport{0.0f, 0.0f, float(d.width), float(d.height), z, z};
+        m_Context->RSSetViewports(1, &viewport);
+        const D3D11_RECT scissor{LONG(area.left), LONG(area.top), LONG(area.right), LONG(area.bottom)};
+        m_Context->RSSetScissorRects(1, &scissor);
+        const UINT stride = 16, offset = 0;
+        m_Context->IASetInputLayout(m_AreaLayout);
+        m_Context->IASetVertexBuffers(0, 1, &m_AreaTriangle, &stride, &offset);
+        m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        m_Context->VSSetShader(m_AreaVs, nullptr, 0);
+        m_Context->PSSetShader(nullptr, nullptr, 0);
+        m_BoundVs = m_BoundPs = 0;
+        m_Context->Draw(3, 0);
+        return true;
+    }
     uint64_t m_NextShaderId = 0;
     uint64_t m_BoundVs = 0, m_BoundPs = 0;
 };

@@ -22,6 +22,9 @@ struct ImageDesc
     uint32_t width = 1, height = 1, depth = 1, mips = 1, layers = 1, samples = 1;
     bool volume = false, cube = false;
     bool renderTarget = false, depthStencil = false, sampled = true;
+    // Levels below the first are filtered from it (GenerateMips), before
+    // the image is next sampled after the first changed.
+    bool autoMips = false;
 };
 
 struct Box
@@ -122,6 +125,14 @@ struct DrawState
     bool vsConstantsChanged = true, psConstantsChanged = true;
 };
 
+enum QueryKind : int
+{
+    kEventQuery = 0,
+    kOcclusionQuery = 1,
+    kTimestampQuery = 2,
+    kDisjointQuery = 3,
+};
+
 class Gpu
 {
 public:
@@ -141,7 +152,10 @@ public:
     virtual bool Copy(Image* dst, uint32_t dstSub, uint32_t x, uint32_t y, Image* src, uint32_t srcSub,
                       const Box& box) = 0;
     virtual bool ClearColor(const Target& target, const float rgba[4]) = 0;
-    virtual bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s) = 0;
+    // The levels below the first of an autoMips image, filtered from it.
+    virtual bool GenerateMips(Image* image) = 0;
+    // The whole depth surface, or the area (left, top, right, bottom) of it.
+    virtual bool ClearDepth(Image* image, bool depth, bool stencil, float z, uint8_t s, const Box* area = nullptr) = 0;
 
     virtual Buffer* CreateBuffer(uint32_t size, bool index) = 0;
     virtual void DestroyBuffer(Buffer* buffer) = 0;
@@ -155,13 +169,17 @@ public:
     virtual bool Draw(const DrawState& state, uint32_t count, uint32_t start, int32_t baseVertex, bool indexed,
                       std::string* error) = 0;
 
-    // Queries: event (finished with the work before it) and occlusion (samples passed).
-    virtual int CreateQuery(bool occlusion) = 0;
+    // Queries (a QueryKind): event (finished with the work before it),
+    // occlusion (samples passed), timestamp (the GPU's clock when reached)
+    // and disjoint (between its begin and end: the clock's frequency, and
+    // whether it stayed steady).
+    virtual int CreateQuery(int kind) = 0;
     virtual void DestroyQuery(int query) = 0;
     virtual void BeginQuery(int query) = 0;
     virtual void EndQuery(int query) = 0;
-    // 1 done (with `samples` for occlusion), 0 not yet, -1 failed.
-    virtual int QueryResult(int query, bool flush, uint64_t* samples) = 0;
+    // 1 done (with `value`: the samples, the timestamp or the frequency; and
+    // `disjoint` of a disjoint query), 0 not yet, -1 failed.
+    virtual int QueryResult(int query, bool flush, uint64_t* value, bool* disjoint = nullptr) = 0;
     virtual void Flush() = 0;
     // Shows subresource 0 of `image` (a 4-byte colour format, any sample
     // count) on the X11 window `window` of the Xlib connection `display`,

@@ -130,7 +130,6 @@ public:
     D3DPOOL pool;
     DWORD usage;
     UINT width = 1, height = 1, depth = 1, levels = 1, layers = 1, samples = 1;
-    UINT reportedSamples = 1; // what the surface was asked for and describes (it holds `samples`)
     bool cube = false, volume = false;
     bool countsForReset = false;
     d3d9_gpu::Image* image = nullptr;

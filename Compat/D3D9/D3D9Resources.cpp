@@ -99,8 +99,12 @@ template <typename Interface> class TextureObject : public Com<Interface>, publi
 public:
     TextureObject(std::shared_ptr<Core> core, const char* kind) : Com<Interface>(std::move(core), kind) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override { return DeviceOf(this->m_Core, device); }
-    DWORD GetLevelCount() override { return store->levels; }
-    void GenerateMipSubLevels() override {}
+    DWORD GetLevelCount() override { return visibleLevels; }
+    void GenerateMipSubLevels() override
+    {
+        if (store->image != nullptr && (store->usage & D3DUSAGE_AUTOGENMIPMAP) != 0)
+            this->m_Core->gpu->GenerateMips(store->image);
+    }
 
 protected:
     void* CastTexture(REFIID iid, const IID& own)
@@ -149,7 +153,7 @@ public:
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     Surface* Face(D3DCUBEMAP_FACES face, UINT level)
     {
-        return face < 6 && level < store->levels ? faces[face * store->levels + level].get() : nullptr;
+        return face < 6 && level < visibleLevels ? faces[face * visibleLevels + level].get() : nullptr;
     }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
     {
@@ -371,17 +375,29 @@ public:
     }
     ~Query() override { m_Core->gpu->DestroyQuery(m_Id); }
     D3DQUERYTYPE GetType() override { return m_Type; }
-    DWORD GetDataSize() override { return m_Type == D3DQUERYTYPE_OCCLUSION ? sizeof(DWORD) : sizeof(BOOL); }
+    DWORD GetDataSize() override
+    {
+        if (m_Type == D3DQUERYTYPE_OCCLUSION)
+            return sizeof(DWORD);
+        if (m_Type == D3DQUERYTYPE_TIMESTAMP || m_Type == D3DQUERYTYPE_TIMESTAMPFREQ)
+            return sizeof(uint64_t);
+        return sizeof(BOOL);
+    }
+    // Occlusion and disjoint queries have a begin; the others only an end.
+    // The frequency is a disjoint query of the layer begun and ended at once.
     HRESULT Issue(DWORD flags) override
     {
-        if (flags == D3DISSUE_BEGIN && m_Type == D3DQUERYTYPE_OCCLUSION)
+        const bool bracketed = m_Type == D3DQUERYTYPE_OCCLUSION || m_Type == D3DQUERYTYPE_TIMESTAMPDISJOINT;
+        if (flags == D3DISSUE_BEGIN && bracketed)
         {
             m_Core->gpu->BeginQuery(m_Id);
             m_Begun = true;
             return D3D_OK;
         }
-        if (flags != D3DISSUE_END || (m_Type == D3DQUERYTYPE_OCCLUSION && !m_Begun))
+        if (flags != D3DISSUE_END || (bracketed && !m_Begun))
             return D3DERR_INVALIDCALL;
+        if (m_Type == D3DQUERYTYPE_TIMESTAMPFREQ)
+            m_Core->gpu->BeginQuery(m_Id);
         m_Core->gpu->EndQuery(m_Id);
         m_Begun = false;
         m_Issued = true;
@@ -391,24 +407,27 @@ public:
     {
         if (!m_Issued || (data != nullptr && size < GetDataSize()))
             return D3DERR_INVALIDCALL;
-        uint64_t samples = 0;
-        const int state = m_Core->gpu->QueryResult(m_Id, (flags & D3DGETDATA_FLUSH) != 0, &samples);
+        uint64_t value = 0;
+        bool disjoint = false;
+        const int state = m_Core->gpu->QueryResult(m_Id, (flags & D3DGETDATA_FLUSH) != 0, &value, &disjoint);
         if (state < 0)
             return D3DERR_INVALIDCALL;
         if (state == 0)
             return S_FALSE;
-        if (data != nullptr)
+        if (data == nullptr)
+            return S_OK;
+        if (m_Type == D3DQUERYTYPE_OCCLUSION)
         {
-            if (m_Type == D3DQUERYTYPE_OCCLUSION)
-            {
-                const DWORD value = DWORD(samples);
-                std::memcpy(data, &value, sizeof(value));
-            }
-            else
-            {
-                const BOOL value = TRUE;
-                std::memcpy(data, &value, sizeof(value));
-            }
+            const DWORD samples = DWORD(value);
+            std::memcpy(data, &samples, sizeof(samples));
+        }
+        else if (m_Type == D3DQUERYTYPE_TIMESTAMP || m_Type == D3DQUERYTYPE_TIMESTAMPFREQ)
+            std::memcpy(data, &value, sizeof(value));
+        else
+        {
+            // Events are done; a disjoint query says whether the clock jumped.
+            const BOOL answer = m_Type == D3DQUERYTYPE_TIMESTAMPDISJOINT ? BOOL(disjoint) : TRUE;
+            std::memcpy(data, &answer, sizeof(answer));
         }
         return S_OK;
     }
@@ -456,7 +475,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
              D3DRTYPE_SURFACE,
              usage,
              store->pool,
-             store->reportedSamples > 1 ? D3DMULTISAMPLE_TYPE(store->reportedSamples) : D3DMULTISAMPLE_NONE,
+             store->samples > 1 ? D3DMULTISAMPLE_TYPE(store->samples) : D3DMULTISAMPLE_NONE,
              0,
              store->Width(level),
              store->Height(level)};
@@ -551,8 +570,10 @@ HRESULT MakeTexture(const std::shared_ptr<Core>& core, UINT width, UINT height, 
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     const UINT full = width > 0 && height > 0 ? FullChain(width, height, 1) : 1;
-    if (levels == 0 || (usage & D3DUSAGE_AUTOGENMIPMAP) != 0)
-        levels = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0 ? 1 : full;
+    // Automatic mip-maps: one level shown, the whole chain held.
+    const bool automatic = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    if (levels == 0 || automatic)
+        levels = full;
     if (levels > full)
         return D3DERR_INVALIDCALL;
     std::shared_ptr<Store> store;
@@ -561,7 +582,8 @@ HRESULT MakeTexture(const std::shared_ptr<Core>& core, UINT width, UINT height, 
         return hr;
     auto* texture = new Texture(core);
     texture->store = store;
-    for (UINT level = 0; level < levels; ++level)
+    texture->visibleLevels = automatic ? 1 : levels;
+    for (UINT level = 0; level < texture->visibleLevels; ++level)
         texture->levels.push_back(std::make_unique<Surface>(core, store, level, texture,
                                                             static_cast<IDirect3DTexture9*>(texture), false, usage));
     *out = texture;
@@ -575,8 +597,9 @@ HRESULT MakeCubeTexture(const std::shared_ptr<Core>& core, UINT edge, UINT level
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     const UINT full = edge > 0 ? FullChain(edge, edge, 1) : 1;
-    if (levels == 0 || (usage & D3DUSAGE_AUTOGENMIPMAP) != 0)
-        levels = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0 ? 1 : full;
+    const bool automatic = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    if (levels == 0 || automatic)
+        levels = full;
     if (levels > full)
         return D3DERR_INVALIDCALL;
     std::shared_ptr<Store> store;
@@ -585,8 +608,9 @@ HRESULT MakeCubeTexture(const std::shared_ptr<Core>& core, UINT edge, UINT level
         return hr;
     auto* texture = new CubeTexture(core);
     texture->store = store;
+    texture->visibleLevels = automatic ? 1 : levels;
     for (UINT face = 0; face < 6; ++face)
-        for (UINT level = 0; level < levels; ++level)
+        for (UINT level = 0; level < texture->visibleLevels; ++level)
             texture->faces.push_back(std::make_unique<Surface>(core, store, store->Sub(level, face), texture,
                                                                static_cast<IDirect3DCubeTexture9*>(texture), false,
                                                                usage));
@@ -611,6 +635,7 @@ HRESULT MakeVolumeTexture(const std::shared_ptr<Core>& core, UINT width, UINT he
         return hr;
     auto* texture = new VolumeTexture(core);
     texture->store = store;
+    texture->visibleLevels = levels;
     for (UINT level = 0; level < levels; ++level)
         texture->levels.push_back(std::make_unique<Volume>(core, store, level, texture));
     *out = texture;
@@ -625,20 +650,12 @@ HRESULT MakeSurface(const std::shared_ptr<Core>& core, UINT width, UINT height, 
     *out = nullptr;
     if (samples > 16 || (samples > 1 && pool != D3DPOOL_DEFAULT))
         return D3DERR_INVALIDCALL;
-    // Software Vulkan fails resolving the layer's multisampled targets once
-    // drawn into: they hold one sample, and describe themselves as asked.
+    // Multisampled surfaces are multisampled images of the layer, resolved
+    // by StretchRect into one-sample ones.
     std::shared_ptr<Store> store;
-    const HRESULT hr = NewStore(core, format, pool, usage, width, height, 1, 1, 1, 1, false, false, &store);
+    const HRESULT hr = NewStore(core, format, pool, usage, width, height, 1, 1, 1, samples, false, false, &store);
     if (FAILED(hr))
         return hr;
-    if (samples > 1)
-    {
-        static bool logged = false;
-        if (!logged)
-            Log("multisampled surfaces (%u samples asked) hold one sample", samples);
-        logged = true;
-        store->reportedSamples = samples;
-    }
     if (implicit && store->countsForReset)
     {
         store->countsForReset = false;
@@ -790,12 +807,29 @@ d3d9_gpu::Shader* ShaderForDepthSamplers(Core& core, ShaderRecord& record, uint3
 
 HRESULT MakeQuery(const std::shared_ptr<Core>& core, D3DQUERYTYPE type, IDirect3DQuery9** out)
 {
-    if (type != D3DQUERYTYPE_EVENT && type != D3DQUERYTYPE_OCCLUSION)
+    int kind = 0;
+    switch (type)
+    {
+    case D3DQUERYTYPE_EVENT:
+        kind = d3d9_gpu::kEventQuery;
+        break;
+    case D3DQUERYTYPE_OCCLUSION:
+        kind = d3d9_gpu::kOcclusionQuery;
+        break;
+    case D3DQUERYTYPE_TIMESTAMP:
+        kind = d3d9_gpu::kTimestampQuery;
+        break;
+    case D3DQUERYTYPE_TIMESTAMPDISJOINT:
+    case D3DQUERYTYPE_TIMESTAMPFREQ:
+        kind = d3d9_gpu::kDisjointQuery;
+        break;
+    default:
         return D3DERR_NOTAVAILABLE;
+    }
     if (out == nullptr)
         return D3D_OK;
     *out = nullptr;
-    const int id = core->gpu->CreateQuery(type == D3DQUERYTYPE_OCCLUSION);
+    const int id = core->gpu->CreateQuery(kind);
     if (id < 0)
         return D3DERR_NOTAVAILABLE;
     *out = new Query(core, type, id);

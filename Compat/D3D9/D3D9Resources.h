@@ -70,6 +70,9 @@ public:
     virtual ~TextureBase() = default;
     std::shared_ptr<Store> store;
     bool srgb = false;
+    // The levels the texture shows: the store's, or 1 for automatic mip-maps
+    // (the store holds the whole chain, filtered from the first level).
+    UINT visibleLevels = 1;
 };
 TextureBase* GetTextureBase(IDirect3DBaseTexture9* texture);
 Surface* GetSurface(IDirect3DSurface9* surface);

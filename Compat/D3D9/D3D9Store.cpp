@@ -360,6 +360,7 @@ bool Store::Init(UINT w, UINT h, UINT d, UINT l, UINT lay, UINT s, bool c, bool 
     desc.renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
     desc.depthStencil = (usage & D3DUSAGE_DEPTHSTENCIL) != 0;
     desc.sampled = sampled && s == 1;
+    desc.autoMips = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0 && l > 1;
     std::string error;
     image = core->gpu->CreateImage(desc, &error);
     if (image == nullptr)
@@ -403,8 +404,7 @@ HRESULT Store::Lock(UINT sub, const D3DBOX* in, DWORD flags, bool lockable, D3DL
     }
     const bool cpuPool = pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH;
     const bool cpuReachable = cpuPool || pool == D3DPOOL_MANAGED || (usage & D3DUSAGE_DYNAMIC) != 0 || lockable;
-    if (!cpuReachable || (facts.depth && !facts.lockableDepth) || (image == nullptr && !cpuPool) || samples > 1 ||
-        reportedSamples > 1)
+    if (!cpuReachable || (facts.depth && !facts.lockableDepth) || (image == nullptr && !cpuPool) || samples > 1)
     {
         Log("a lock of a resource the CPU cannot reach (pool %u, usage 0x%X, format 0x%X)", pool, usage, format);
         return D3DERR_INVALIDCALL;

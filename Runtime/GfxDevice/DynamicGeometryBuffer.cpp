@@ -299,6 +299,11 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, 
     const DrawBuffersRange range{
         GfxPrimitiveType(chunk->topology), firstIndexByte, indexCount, chunk->indexed ? firstVertex : 0u,
         chunk->indexed ? 0u : firstVertex, vertexCount};
+    // Recorded here, above each device's own way of drawing the chunk; a
+    // threaded device's worker replaying a draw the client recorded records
+    // nothing.
+    if (IsDrawListRecording() && Thread::CurrentThreadIsMainThread())
+        NoteDrawListDraw(nullptr);
     DrawChunkImpl(*chunk, channels, channelMask, declaration, range, stride);
 }
 
@@ -507,8 +512,6 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
             ++streamCount;
         }
     }
-    if (IsDrawListRecording())
-        NoteDrawListDraw(nullptr);
     m_Device.DrawBuffers(chunk.indexed ? chunk.indexBuffer : nullptr, streams, streamCount, &draw, 1, declaration,
                          channels);
 }

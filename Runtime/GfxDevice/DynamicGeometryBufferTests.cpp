@@ -2,11 +2,17 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -443,6 +449,67 @@ TEST_F(DynamicGeometryBufferTest, ChannelsTheChunkLacksComeFromDefaultStreams)
     Buffer().DrawChunk(handle, normals, 1 << kShaderChannelVertex, nullptr);
     ASSERT_EQ(device.GetDraws().size(), 1u);
     EXPECT_EQ(device.Draw(0).streams.size(), 1u);
+}
+
+// A buffer that draws its chunks its own way, as a device's own buffer does,
+// never through the device's DrawBuffers.
+class OwnDrawingBuffer : public ChunkedDynamicGeometryBuffer
+{
+public:
+    using ChunkedDynamicGeometryBuffer::ChunkedDynamicGeometryBuffer;
+    void DrawChunkImpl(const DynamicGeometryChunkInfo&, const ChannelAssigns&, uint32_t, VertexDeclaration*,
+                       const DrawBuffersRange&, uint32_t) override
+    {
+        ++draws;
+    }
+    int draws = 0;
+};
+
+// With the draw list on, each chunk drawn is one line without a mesh, however
+// the buffer draws it; an empty chunk, drawn not at all, is no line; a
+// draw on another thread (a threaded device's worker replaying what the
+// client recorded) is no line either.
+TEST_F(DynamicGeometryBufferTest, EachChunkDrawnIsOneLineOfTheDrawListWhateverDrawsIt)
+{
+    std::string folder = "/tmp/quelt-chunk-draws-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/draws.txt";
+    int ownDraws = 0;
+    for (const bool own : {false, true})
+    {
+        SCOPED_TRACE(own ? "the buffer's own draw" : "the device's DrawBuffers");
+        ChunkedRecordingDevice local;
+        if (own)
+            local.SetDynamicGeometryBufferFactory(
+                [](GfxDevice& device) -> DynamicGeometryBuffer*
+                { return QUELT_NEW(OwnDrawingBuffer, kMemGfxDevice)(device, 2, 0, 0); });
+        DynamicGeometryBuffer& buffer = *local.GetDynamicGeometryBuffer();
+        std::filesystem::remove(path);
+        ASSERT_TRUE(StartDrawListRecording(path.c_str()));
+        BeginDrawListFrame();
+        DynamicGeometryChunkHandle drawn, empty, elsewhere;
+        ASSERT_TRUE(FillChunk(buffer, drawn, 12, 3, 3, 3));
+        buffer.DrawChunk(drawn, channels, 1, nullptr);
+        ASSERT_TRUE(buffer.GetChunk(12, 3, 3, kPrimitiveTriangles, empty));
+        buffer.ReleaseChunk(empty, 0, 0);
+        buffer.DrawChunk(empty, channels, 1, nullptr);
+        ASSERT_TRUE(FillChunk(buffer, elsewhere, 12, 3, 3));
+        std::thread([&] { buffer.DrawChunk(elsewhere, channels, 1, nullptr); }).join();
+        FinishDrawListRecording();
+        if (own)
+            ownDraws = static_cast<OwnDrawingBuffer&>(buffer).draws;
+        else
+            EXPECT_EQ(local.GetDraws().size(), 2u);
+
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines[0].rfind("frame=1 draw=0 mesh=none ", 0), 0u) << lines[0];
+    }
+    EXPECT_EQ(ownDraws, 2);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DynamicGeometryBufferTest, DestroyingTheBufferDeletesItsDeviceBuffers)

@@ -194,6 +194,59 @@ const ChannelAssigns* ApplyCasterPass(ShaderLang::Pass& pass, SharedMaterialData
     return channels;
 }
 
+// The material part of the casters' sort keys: each distinct caster hash
+// numbered from 1 in the order its first draw comes, so that draws with one
+// caster state stay together while the order of the groups follows the
+// casters, not the hash's value (which covers the caster pass's address and
+// so changes from run to run and device to device). An open-addressed table
+// of the hashes seen.
+class CasterHashOrdinals
+{
+public:
+    // Up to 64 draws the table lives on the stack.
+    explicit CasterHashOrdinals(size_t draws) : m_Heap(kMemTempAlloc)
+    {
+        size_t size = kStackSlots;
+        while (size < draws * 2)
+            size <<= 1;
+        m_Slots = m_Stack;
+        if (size > kStackSlots)
+        {
+            m_Heap.resize_initialized(size, Slot());
+            m_Slots = m_Heap.data();
+        }
+        m_Mask = size - 1;
+    }
+    uint32_t Of(uint32_t hash)
+    {
+        for (size_t i = (hash * 0x9E3779B1u) & m_Mask;; i = (i + 1) & m_Mask)
+        {
+            Slot& slot = m_Slots[i];
+            if (slot.ordinal == 0)
+            {
+                slot.hash = hash;
+                slot.ordinal = ++m_Count;
+                return slot.ordinal;
+            }
+            if (slot.hash == hash)
+                return slot.ordinal;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        uint32_t hash = 0;
+        uint32_t ordinal = 0;
+    };
+    static constexpr size_t kStackSlots = 128;
+    Slot m_Stack[kStackSlots];
+    dynamic_array<Slot> m_Heap;
+    Slot* m_Slots = nullptr;
+    size_t m_Mask = 0;
+    uint32_t m_Count = 0;
+};
+
 struct ShadowSortLess
 {
     bool operator()(const ShadowCasterSortEntry& a, const ShadowCasterSortEntry& b) const { return a.key < b.key; }
@@ -677,6 +730,7 @@ size_t SortShadowCasterDraws(int index, const ShadowMapJob& job, ShadowCasterSor
     const int mask = 1 << index;
     const Matrix4x4f& m = job.cullData.m_ShadowWorldToClip;
     size_t count = 0;
+    CasterHashOrdinals ordinals(job.draws.size());
     for (size_t c = 0; c < job.casters.size(); ++c)
     {
         const ShadowCasterInfo& caster = job.casters[c];
@@ -692,7 +746,8 @@ size_t SortShadowCasterDraws(int index, const ShadowMapJob& job, ShadowCasterSor
         for (uint64_t d = caster.drawFirst; d < caster.drawEnd; ++d)
         {
             const ShadowCasterDraw& draw = job.draws[d];
-            const uint64_t material = draw.material != nullptr ? (draw.material->shadowCasterHash & 0x7FFFFFFFu) : 0;
+            const uint64_t material =
+                draw.material != nullptr ? (ordinals.Of(draw.material->shadowCasterHash) & 0x7FFFFFFFu) : 0;
             ShadowCasterSortEntry& e = out[count++];
             e.key = twoSided << 63 | material << 32 | uint64_t(uint32_t(node.meshID) & 0xFFFFu) << 16 |
                     uint64_t(int(z * 16383.0f) & 0x3FFF);

@@ -145,7 +145,8 @@ RenderTexture* RenderShadowMap(ShadowMapJob& job, ShaderPassContext& context);
 void RenderShadowMapOnDevice(void* job);
 
 // The draw order of one cascade or face: two-sided casters last, then by
-// material, mesh and depth. Returns the count written (out holds at least
+// material (the caster states in the order their first draws come), mesh
+// and depth. Returns the count written (out holds at least
 // the job's draw count).
 size_t SortShadowCasterDraws(int index, const ShadowMapJob& job, ShadowCasterSortEntry* out);
 void RenderShadowCasters(int index, ShadowMapJob& job);

@@ -863,6 +863,57 @@ TEST_F(ShadowRenderingTest, ParticleTrailAndLineCastersDrawWithoutNormalBias)
     job.nodes.Cleanup();
 }
 
+// Draws of one caster state stay together, and the groups come in the order
+// of their first casters whatever the states' hash values (which cover the
+// caster pass's address, and so change from run to run): the same casters
+// under swapped hashes, or hashes that agree in their low 31 bits, draw in
+// the same order. Two-sided casters still come last.
+TEST_F(ShadowRenderingTest, CasterGroupsFollowTheirFirstCastersNotTheirHashValues)
+{
+    struct Case
+    {
+        uint32_t first, second;
+    };
+    const Case cases[] = {{0x500u, 0x100u}, {0x100u, 0x500u}, {0x80000100u, 0x100u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.first << " and " << c.second);
+        ShadowMapJob job(CreateSharedPassContext());
+        SharedMaterialData* materials[2] = {SharedMaterialData::Create(), SharedMaterialData::Create()};
+        materials[0]->shadowCasterHash = c.first;
+        materials[1]->shadowCasterHash = c.second;
+        // Materials by caster, the last one two-sided.
+        const int of[] = {0, 1, 0, 1, 0};
+        for (size_t i = 0; i < std::size(of); ++i)
+        {
+            const uint32_t index = job.nodes.AddNode();
+            RenderNode& node = job.nodes.GetNode(index);
+            node.meshID = 7;
+            if (i + 1 == std::size(of))
+                node.flags |= kRenderNodeTwoSidedShadows;
+            ShadowCasterInfo caster;
+            caster.nodeIndex = int(index);
+            caster.drawFirst = job.draws.size();
+            ShadowCasterDraw draw;
+            draw.shader = m_Lit;
+            draw.material = materials[of[i]];
+            job.draws.push_back(draw);
+            caster.drawEnd = job.draws.size();
+            job.casters.push_back(caster);
+        }
+        ShadowCasterSortEntry entries[std::size(of)];
+        ASSERT_EQ(SortShadowCasterDraws(0, job, entries), std::size(of));
+        std::vector<int> order;
+        for (const ShadowCasterSortEntry& entry : entries)
+            order.push_back(entry.casterIndex);
+        EXPECT_EQ(order, (std::vector<int>{0, 2, 1, 3, 4}));
+        EXPECT_NE(entries[1].key >> 32, entries[2].key >> 32) << "two caster states batched as one";
+        job.nodes.Cleanup();
+        for (SharedMaterialData* material : materials)
+            material->Release();
+    }
+}
+
 namespace
 {
 int gCulledCasterCalls = 0;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/ETCDecompression.h"
 #include "Runtime/Textures/PixelWords.h"
 
 #include <stb/stb_dxt.h>
@@ -138,6 +139,11 @@ void CompressImageToDXT(int width, int height, const uint8_t* pixels, uint8_t* d
     }
 }
 
+bool HasTextureDecoder(TextureFormat format)
+{
+    return GetDXTBlockBytes(format) != 0 || IsETCDecodableFormat(format);
+}
+
 bool NeedsCPUDecompression(TextureFormat format)
 {
     if (!IsCompressedTextureFormat(format))
@@ -195,6 +201,8 @@ void DecompressDXTBlockRow(TextureFormat format, const uint8_t* blocks, int bloc
 bool DecompressTextureData(TextureFormat format, int width, int height, const uint8_t* data, int destinationStride,
                            uint32_t* destination)
 {
+    if (IsETCDecodableFormat(format))
+        return DecompressETCTextureData(format, width, height, data, destinationStride, destination);
     const int blockBytes = GetDXTBlockBytes(format);
     if (blockBytes == 0 || !data || !destination)
         return false;

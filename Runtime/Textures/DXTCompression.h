@@ -1,8 +1,9 @@
 #pragma once
 // DXT1 and DXT5 encoding of RGBA32 images (blocks by stb_dxt) and software
-// decoding of DXT1, DXT3 and DXT5 data into 32-bit pixels with bytes R, G,
-// B, A, for devices that cannot sample a compressed format and for pixel
-// reads. Stateless: any thread.
+// decoding of DXT1, DXT3 and DXT5 data (and, through ETCDecompression.h,
+// ETC1 and ETC2) into 32-bit pixels with bytes R, G, B, A, for devices that
+// cannot sample a compressed format and for pixel reads. Stateless: any
+// thread.
 
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -19,10 +20,13 @@ bool NeedsCPUDecompression(TextureFormat format);
 // One console line naming the format's family.
 void PrintDecompressionWarning(TextureFormat format);
 
-// Decodes the whole blocks of a DXT1, DXT3 or DXT5 image into the
-// destination (destinationStride pixels a row; it must hold the size
-// rounded up to whole blocks). False, with nothing written, for any other
-// format.
+// True for the formats DecompressTextureData decodes.
+bool HasTextureDecoder(TextureFormat format);
+
+// Decodes the whole blocks of a DXT1, DXT3, DXT5, ETC1 or ETC2 (RGB, RGB A1,
+// RGBA) image into the destination (destinationStride pixels a row; it must
+// hold the size rounded up to whole blocks). False, with nothing written,
+// for any other format.
 bool DecompressTextureData(TextureFormat format, int width, int height, const uint8_t* data, int destinationStride,
                            uint32_t* destination);
 

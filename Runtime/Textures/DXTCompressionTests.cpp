@@ -134,7 +134,7 @@ TEST(DXTDecoding, WholeImagesAndRefusedFormats)
     EXPECT_EQ(pixels[3 * 10 + 4], Rgba(0, 0, 255, 255));
     EXPECT_EQ(pixels[3 * 10 + 8], 7u);
 
-    for (TextureFormat f : {kTexFormatETC_RGB4, kTexFormatRGBA32, kTexFormatDXT1Crunched, kTexFormatPVRTC_RGB4})
+    for (TextureFormat f : {kTexFormatASTC_RGB_4x4, kTexFormatRGBA32, kTexFormatDXT1Crunched, kTexFormatPVRTC_RGB4})
     {
         std::vector<uint32_t> out(16, 7);
         EXPECT_FALSE(DecompressTextureData(f, 4, 4, data.data(), 4, out.data())) << int(f);

@@ -1,11 +1,12 @@
 // Games played windowed on a private Xvfb twice, once on the OpenGL Core
 // device ("-force-glcore") and once on the Direct3D 12 device ("-force-d3d12",
 // vkd3d over Mesa's software Vulkan device with the validation layer on): the
-// lit game in Tests/LegacyOpenGLPicture/Game (a lit cube with a checker
-// texture its script makes, a tinted lit cube, and a quad showing a render
-// texture a second camera draws into), the vertex-coloured game beside this
-// file (a strip whose mesh the script makes, coloured from red to blue through
-// the vertex-colour shader), the point-lit game beside it (a lit cube on a
+// lit scene beside this file (a lit cube with a checker texture its script
+// makes, a tinted lit cube, a quad showing a render texture a second camera
+// draws into, and a lit strip skinned on the GPU whose second bone the script
+// bends), the vertex-coloured game beside it (a strip whose mesh the script
+// makes, coloured from red to blue through the vertex-colour shader), the
+// point-lit game beside it (a lit cube on a
 // lit floor under a directional light and an orange point light for the lit
 // shader's add pass) and the spot-lit one (the same cube and floor under a
 // sun casting a hard shadow from its map and a blue spot light) and the
@@ -29,7 +30,9 @@
 // show more than the background; both players end by themselves with code 0, the Direct3D 12 one says it made that
 // device, reports no program, pipeline or script failure and no object alive
 // at the device's release, and the validation layer reports nothing but what
-// vkd3d itself raises.
+// vkd3d itself raises. Both players were asked for the same draws, frame by
+// frame: shadow casters and collection, batched and immediate-mode draws
+// included.
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -43,6 +46,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -91,62 +96,18 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
     play.shot = DecodePicturePng(shot.string());
     return play;
 }
-// The draws of shadows: casters (passes applied without a material) and
-// the screen-space collection.
-bool IsShadowDraw(const std::string& line)
+// The logs of a game's two plays and the Direct3D 12 one's draw list.
+struct PlayedLogs
 {
-    return line.find(" pass=-1 ") != std::string::npos || line.find("CollectShadows") != std::string::npos;
-}
-
-// The list without its shadow draws, the draws renumbered in each frame.
-std::vector<std::string> WithoutShadowDraws(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> kept;
-    std::string frame;
-    int index = 0;
-    for (const std::string& line : lines)
-    {
-        if (IsShadowDraw(line))
-            continue;
-        const size_t draw = line.find(" draw=");
-        const size_t end = draw == std::string::npos ? draw : line.find(' ', draw + 1);
-        if (draw == std::string::npos || end == std::string::npos)
-        {
-            kept.push_back(line);
-            continue;
-        }
-        if (line.substr(0, draw) != frame)
-        {
-            frame = line.substr(0, draw);
-            index = 0;
-        }
-        kept.push_back(frame + " draw=" + std::to_string(index++) + line.substr(end));
-    }
-    return kept;
-}
-
-// Whether the Direct3D 12 device's list holds the game's shadow draws. In
-// three games it holds none of the casters or the screen-space collection,
-// though the picture shows the shadows: those games compare their lists
-// without the Core device's shadow draws, and fail once shadows are
-// recorded, so that the exception goes with the fault. Two more games'
-// lists are not compared: they differed from the Core device's in some runs
-// and not in others (the specular terrain's caster taken from the base-map
-// shader on Core and from the terrain shader here; detail objects and
-// billboard trees drawn in another order), a difference not yet explained;
-// nor are the two deferred games' (where the Core list draws the deferred
-// reflections' pass, the Direct3D 12 list records a cube without a
-// material).
-enum class Shadows
-{
-    kDrawn,
-    kNotYetDrawn,
-    kListsNotCompared
+    std::string core;
+    std::string d3d12;
+    std::vector<std::string> draws;
 };
 
-// One game on both devices, its log lines beginning with the prefix.
+// One game on both devices, its log lines beginning with the prefix; the
+// logs and the Direct3D 12 draw list kept where asked.
 void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started,
-                                          Shadows shadows = Shadows::kDrawn)
+                                          PlayedLogs* logs = nullptr)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -159,6 +120,8 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
 
     const Play core = PlayWith(work, "-force-glcore");
     const Play d3d12 = PlayWith(work, "-force-d3d12");
+    if (logs != nullptr)
+        *logs = PlayedLogs{core.log, d3d12.log, d3d12.draws};
     EXPECT_EQ(core.exitCode, 0) << core.log;
     EXPECT_EQ(d3d12.exitCode, 0) << d3d12.log;
     ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
@@ -192,24 +155,29 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     // Both devices were asked for the same draws (mesh, material, pass and
     // render state), frame by frame.
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
-    if (shadows == Shadows::kDrawn)
-    {
-        EXPECT_EQ(draw_list::Compare(core.draws, d3d12.draws), "") << "the draw lists are in " << work.path;
-        return;
-    }
-    if (shadows == Shadows::kListsNotCompared)
-        return;
-    EXPECT_TRUE(std::any_of(core.draws.begin(), core.draws.end(), IsShadowDraw)) << "no shadow draw on the Core device";
-    EXPECT_FALSE(std::any_of(d3d12.draws.begin(), d3d12.draws.end(), IsShadowDraw))
-        << "the Direct3D 12 device draws shadows now: compare the whole lists";
-    EXPECT_EQ(draw_list::Compare(WithoutShadowDraws(core.draws), d3d12.draws), "")
-        << "the draw lists are in " << work.path;
+    EXPECT_EQ(draw_list::Compare(core.draws, d3d12.draws), "") << "the draw lists are in " << work.path;
 }
 } // namespace
 
-TEST(D3D12OnScreen, TheDirect3D12DevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
+// The lit scene with its skinned strip: besides the pictures and draw lists,
+// each play's log gives the strip's baked tip where the bent bone puts it.
+TEST(D3D12OnScreen, ALitSceneWithATextureARenderTextureAndASkinnedStripLooksTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_GAME, "Legacy", "18 render textures True");
+    PlayedLogs logs;
+    ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_SCENE_GAME, "LitScene", "18 render textures True", &logs);
+    // The tip (2, 0.2, 0) follows the second bone alone, which stands at
+    // (1, 0, 0) turned 40 degrees about z at the fifth update.
+    const double angle = 40.0 * M_PI / 180.0;
+    char tip[96];
+    std::snprintf(tip, sizeof tip, "LitScene tip %.4f %.4f %.4f", 1.0 + std::cos(angle) - 0.2 * std::sin(angle),
+                  std::sin(angle) + 0.2 * std::cos(angle), 0.0);
+    EXPECT_NE(logs.core.find(tip), std::string::npos) << tip << " not in the log:\n" << logs.core;
+    EXPECT_NE(logs.d3d12.find(tip), std::string::npos) << tip << " not in the log:\n" << logs.d3d12;
+    // Drawn in each frame as what it is, a mesh of the lit material.
+    const auto strips = std::count_if(
+        logs.draws.begin(), logs.draws.end(),
+        [](const std::string& line) { return line.find(" mesh=Strip material=Strip Material ") != std::string::npos; });
+    EXPECT_GE(strips, 5) << "the strip is not in the draw list";
 }
 
 TEST(D3D12OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)
@@ -224,17 +192,17 @@ TEST(D3D12OnScreen, ALitScenesPointLightAddsTheSameOnBothDevices)
 
 TEST(D3D12OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "18", Shadows::kNotYetDrawn);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SPOT_SHADOW_GAME, "SpotShadow", "18");
 }
 
 TEST(D3D12OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "18", Shadows::kNotYetDrawn);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "18");
 }
 
 TEST(D3D12OnScreen, APointLightsCubeShadowLightsTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_SHADOW_GAME, "PointShadow", "18", Shadows::kNotYetDrawn);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_POINT_SHADOW_GAME, "PointShadow", "18");
 }
 
 TEST(D3D12OnScreen, ADiffuseTerrainUnderAShadowedSunAndAPointLightLightsTheSameOnBothDevices)
@@ -245,25 +213,22 @@ TEST(D3D12OnScreen, ADiffuseTerrainUnderAShadowedSunAndAPointLightLightsTheSameO
 TEST(D3D12OnScreen, StandardAndSpecularTerrainsLightTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "18");
-    ExpectTheSameScreenshotOnBothDevices(QUELT_GLOSSY_TERRAIN_GAME, "SpecularTerrain", "18",
-                                         Shadows::kListsNotCompared);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_GLOSSY_TERRAIN_GAME, "SpecularTerrain", "18");
 }
 
 TEST(D3D12OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_TREES_GAME, "Trees", "18", Shadows::kListsNotCompared);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_TREES_GAME, "Trees", "18");
 }
 
 TEST(D3D12OnScreen, ADeferredShadedSceneLightsTheSameOnBothDevices)
 {
     // The camera renders through the deferred shading path, not the forward
     // one it falls back to where a device lacks the targets.
-    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_GAME, "Deferred", "18 DeferredShading",
-                                         Shadows::kListsNotCompared);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_GAME, "Deferred", "18 DeferredShading");
 }
 
 TEST(D3D12OnScreen, ASceneThroughTheLegacyDeferredLightingLightsTheSameOnBothDevices)
 {
-    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_LIGHTING_GAME, "DeferredLighting", "18 DeferredLighting",
-                                         Shadows::kListsNotCompared);
+    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_LIGHTING_GAME, "DeferredLighting", "18 DeferredLighting");
 }

@@ -164,9 +164,10 @@ void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const Game& game, const std::
     EXPECT_NE(d3d9.log.find(game.prefix + " quitting"), std::string::npos) << d3d9.log;
     for (const std::string& line : expectedLines)
         EXPECT_NE(d3d9.log.find(line), std::string::npos) << line << " not in the log:\n" << d3d9.log;
-    for (const char* failure : {"refusing creation", "D3D shader create error", "refused", "failed to create",
-                                "Exception", "leak: ", "D3D device reset failed", "is not made",
-                                "Releasing render texture that is set as Camera.targetTexture!"})
+    for (const char* failure :
+         {"refusing creation", "D3D shader create error", "refused", "failed to create", "Exception",
+          "leak: ", "D3D device reset failed", "is not made", "is not a Direct3D 9 program",
+          "Releasing render texture that is set as Camera.targetTexture!"})
         EXPECT_EQ(d3d9.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d9.log;
 
     EXPECT_EQ(d3d9.shot.width, kWindowWidth);

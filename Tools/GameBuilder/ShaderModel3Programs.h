@@ -553,3 +553,52 @@ cmp r0.w, r1.z, r0.w, c2.x
 cmp r0.w, r1.w, r0.w, c2.x
 mov oC0, r0
 )";
+
+// The lit shader's meta pass (the albedo for light baking): the position in
+// the lightmap's space, POSITION (v0) xy, or TEXCOORD 1 (v2) through
+// quelt_LightmapST (c4) when x of quelt_MetaVertexControl (c6) is above 0,
+// or TEXCOORD 2 (v3) through quelt_DynamicLightmapST (c5) when its y is, at
+// z 0 through glstate_matrix_mvp (c0..c3); TEXCOORD 0 (v1) passed on. The
+// choices are interpolations by 0 or 1.
+inline const char* const kShaderModel3LitMetaVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_texcoord0 v1
+dcl_texcoord1 v2
+dcl_texcoord2 v3
+dcl_position o0
+dcl_texcoord0 o1.xy
+def c7, 0, 1, 0, 0
+mad r0.xy, v2, c4, c4.zwzw
+slt r1.x, c7.x, c6.x
+lrp r2.xy, r1.x, r0, v0
+mad r0.xy, v3, c5, c5.zwzw
+slt r1.y, c7.x, c6.y
+lrp r2.xy, r1.y, r0, r2
+mov r2.z, c7.x
+mov r2.w, c7.y
+m4x4 o0, r2, c0
+mov o1.xy, v1
+)";
+
+// Its pixel program: when x of quelt_MetaFragmentControl (c1) is above 0,
+// _MainTex (s0) times _Color (c0), at least 0, raised to the power of
+// quelt_OneOverOutputBoost (x of c2) clamped to 0..1 and kept at most
+// quelt_MaxOutputValue (x of c3); else black; alpha 1.
+inline const char* const kShaderModel3LitMetaPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0.xy
+dcl_2d s0
+def c4, 0, 1, 0, 0
+texld r0, v0, s0
+mul r0.xyz, r0, c0
+max r0.xyz, r0, c4.x
+max r1.x, c2.x, c4.x
+min r1.x, r1.x, c4.y
+pow r2.x, r0.x, r1.x
+pow r2.y, r0.y, r1.x
+pow r2.z, r0.z, r1.x
+min r2.xyz, r2, c3.x
+slt r1.y, c4.x, c1.x
+mul r2.xyz, r2, r1.y
+mov r2.w, c4.y
+mov oC0, r2
+)";

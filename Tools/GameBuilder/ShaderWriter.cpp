@@ -2987,6 +2987,25 @@ const TeamMadeD3D9Pair kD3D9LitAddPairs[6] = {
     {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[0]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[1]},
     {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[2]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[3]},
     {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[4]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[5]}};
+// The meta pass: the albedo in the lightmap's space.
+const TeamMadeD3D9Stage kD3D9LitMetaVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                   kShaderModel3LitMetaVertexProgram,
+                                                   {{"glstate_matrix_mvp", 0, true},
+                                                    {"quelt_LightmapST", 4, false},
+                                                    {"quelt_DynamicLightmapST", 5, false},
+                                                    {"quelt_MetaVertexControl", 6, false}},
+                                                   nullptr,
+                                                   // Position and the first three texture coordinates.
+                                                   {{0, 0}, {3, 4}, {4, 5}, {5, 6}}};
+const TeamMadeD3D9Stage kD3D9LitMetaPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                  kShaderModel3LitMetaPixelProgram,
+                                                  {{"_Color", 0, false},
+                                                   {"quelt_MetaFragmentControl", 1, false},
+                                                   {"quelt_OneOverOutputBoost", 2, false, true},
+                                                   {"quelt_MaxOutputValue", 3, false, true}},
+                                                  "_MainTex",
+                                                  {}};
+const TeamMadeD3D9Pair kD3D9LitMetaPair = {&kD3D9LitMetaVertexStage, &kD3D9LitMetaPixelStage};
 
 const TeamMadeD3D9Stage kD3D9ColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
                                                          kShaderModel3ColorTexcoordVertexProgram,
@@ -3074,7 +3093,8 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
 // The lit shader's base and add passes without shadows and with a light's
 // shadow from its map (Direct3D 9 has native shadow maps: the device
 // compares a depth texture), the screen-space mask or a point light's cube
-// map, its casters, and the screen-space shadow collector with native maps.
+// map, its casters and its meta pass, and the screen-space shadow collector
+// with native maps.
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
     std::string set;
@@ -3099,6 +3119,7 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
         {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kD3D9LitAddPairs[5]},
         {kLitCasterGLSL, "", &kD3D9LitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kD3D9LitCubeCasterPair},
+        {kLitMetaGLSL, "", &kD3D9LitMetaPair},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE",
          &kD3D9CollectShadowsPairs[0]},
@@ -3546,8 +3567,9 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
     {
         AppendString(record, parameter.name);
         AppendU32(record, 0); // float
+        // Rows and columns: a float is one of each.
         AppendU32(record, parameter.matrix ? 4 : 1);
-        AppendU32(record, 4);
+        AppendU32(record, parameter.scalar ? 1 : 4);
         AppendU32(record, parameter.matrix ? 1 : 0);
         AppendU32(record, 0);
         AppendU32(record, uint32_t(parameter.reg));

@@ -211,6 +211,8 @@ struct TeamMadeD3D9Parameter
     const char* name;
     int reg;
     bool matrix;
+    // A float, filled from the float property of its name.
+    bool scalar = false;
 };
 struct TeamMadeD3D9Stage
 {

@@ -170,8 +170,8 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     {
         const char* file;
         size_t variants;
-    } shaders[] = {{kLitShaderFileName, 13},
-                   {kLegacyDiffuseShaderFileName, 13},
+    } shaders[] = {{kLitShaderFileName, 14},
+                   {kLegacyDiffuseShaderFileName, 14},
                    {"Internal-PrePassCollectShadows.shader", 4},
                    {"Internal-BlitCopy.shader", 1},
                    {"Internal-Clear.shader", 1},

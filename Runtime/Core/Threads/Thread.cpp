@@ -108,14 +108,18 @@ void PlatformThread::Join(Thread* thread)
                       thread->m_Name ? thread->m_Name : "");
         ErrorString(message);
     }
-    else if (HasHandle() && thread->IsRunning())
+    else if (HasHandle() && (thread->IsRunning() || __atomic_load_n(&thread->m_EntryReturned, __ATOMIC_ACQUIRE)))
     {
-        // WaitForSingleObject without time-out.
+        // WaitForSingleObject without time-out. A thread whose entry has
+        // returned is joined too: it is still ending (its allocator's
+        // clean-up, its thread-local destructors), and detached it would
+        // race the process's exit and the static destructors.
         pthread_join(m_Handle, nullptr);
         __atomic_store_n(&m_HasHandle, false, __ATOMIC_RELEASE);
     }
-    // CloseHandle: a thread not joined above is detached, so that it
-    // releases its resources when it ends.
+    // CloseHandle: a thread not joined above (declared ended from outside,
+    // or joining itself) is detached, so that it releases its resources when
+    // it ends.
     if (HasHandle())
     {
         pthread_detach(m_Handle);
@@ -135,6 +139,7 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
     m_EntryPoint = entry;
     m_UserData = userData;
     __atomic_store_n(&m_QuitSignaled, false, __ATOMIC_RELAXED);
+    __atomic_store_n(&m_EntryReturned, false, __ATOMIC_RELAXED);
     __atomic_store_n(&m_Running, true, __ATOMIC_SEQ_CST);
     m_Thread.Create(this, stackSize, processor);
 }
@@ -193,8 +198,9 @@ void* Thread::RunThreadWrapper(void* self)
 
     void* result = thread->m_EntryPoint(thread->m_UserData);
 
-    // After this the owner may destroy the Thread: touch it no more. (A
-    // sequentially consistent store: the store and full fence in one.)
+    // After the second store the owner may destroy the Thread: touch it no
+    // more. (Sequentially consistent stores: the store and full fence in one.)
+    __atomic_store_n(&thread->m_EntryReturned, true, __ATOMIC_SEQ_CST);
     __atomic_store_n(&thread->m_Running, false, __ATOMIC_SEQ_CST);
 
     GetMemoryManager().ThreadCleanup();

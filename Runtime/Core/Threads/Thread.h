@@ -106,6 +106,9 @@ private:
     void* m_UserData = nullptr;
     EntryFunction m_EntryPoint = nullptr;
     bool m_Running = false;
+    // Set by the thread itself once its entry has returned: a thread that
+    // ended so is still joined, only one declared ended from outside is not.
+    bool m_EntryReturned = false;
     bool m_QuitSignaled = false;
     ThreadPriority m_Priority = kNormalPriority;
     const char* m_Name = nullptr;

@@ -125,7 +125,7 @@ TEST(Thread, RunSetsRunningAndWaitForExitSignalsQuitJoinsAndClears)
 
 TEST(Thread, WaitForExitOnAFinishedOrNeverStartedThread)
 {
-    // Already returned: the handle is closed without waiting.
+    // Already returned: joined, so the handle is closed.
     Thread finished;
     finished.Run(&ReturnAtOnce, nullptr);
     while (finished.IsRunning())
@@ -141,6 +141,76 @@ TEST(Thread, WaitForExitOnAFinishedOrNeverStartedThread)
     EXPECT_FALSE(idle.IsRunning());
     EXPECT_FALSE(idle.IsQuitSignaled());
     EXPECT_FALSE(idle.GetThread().HasHandle());
+}
+
+namespace
+{
+// A thread-local whose destructor runs after the thread's entry has returned
+// (so after IsRunning is false) and ends only when the test lets it.
+struct EndingSlowly
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> ended{false};
+};
+
+struct BlocksAtThreadExit
+{
+    EndingSlowly* ending = nullptr;
+    ~BlocksAtThreadExit()
+    {
+        if (ending == nullptr)
+            return;
+        const double deadline = Now() + 10.0;
+        while (!ending->release.load() && Now() < deadline)
+            Thread::Sleep(0.001);
+        ending->ended = true;
+    }
+};
+
+void* ReturnAndEndSlowly(void* data)
+{
+    thread_local BlocksAtThreadExit blocker;
+    blocker.ending = static_cast<EndingSlowly*>(data);
+    return nullptr;
+}
+} // namespace
+
+TEST(Thread, WaitForExitAfterTheEntryReturnedWaitsUntilTheThreadHasEnded)
+{
+    // Detaching a thread that is still ending would let the process exit, and
+    // its static destructors run, under the thread's last steps.
+    EndingSlowly ending;
+    Thread thread;
+    thread.Run(&ReturnAndEndSlowly, &ending);
+    while (thread.IsRunning())
+        Thread::Sleep(0.0001);
+    std::atomic<bool> endedWhenWaitReturned{false};
+    std::atomic<bool> waited{false};
+    Thread waiter;
+    struct Wait
+    {
+        Thread* thread;
+        EndingSlowly* ending;
+        std::atomic<bool>* endedWhenWaitReturned;
+        std::atomic<bool>* waited;
+    } wait{&thread, &ending, &endedWhenWaitReturned, &waited};
+    waiter.Run(
+        [](void* data) -> void*
+        {
+            Wait* w = static_cast<Wait*>(data);
+            w->thread->WaitForExit(false);
+            *w->endedWhenWaitReturned = w->ending->ended.load();
+            *w->waited = true;
+            return nullptr;
+        },
+        &wait);
+    Thread::Sleep(0.05);
+    EXPECT_FALSE(waited.load()) << "WaitForExit returned while the thread was still ending";
+    ending.release = true;
+    waiter.WaitForExit(false);
+    EXPECT_TRUE(waited.load());
+    EXPECT_TRUE(endedWhenWaitReturned.load());
+    EXPECT_FALSE(thread.GetThread().HasHandle());
 }
 
 TEST(Thread, ExternalEarlySetRunningFalseMakesWaitForExitSkipTheJoin)

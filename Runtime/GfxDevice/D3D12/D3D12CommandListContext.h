@@ -125,13 +125,19 @@ private:
     bool AcquireUploadSpaceSlow(uint32_t size, uint32_t alignment, bool force, D3D12UploadRange* range);
     void TakeUploadRange(D3D12UploadPage* page, uint32_t offset, uint32_t size, D3D12UploadRange* range)
     {
-        page->used = offset + size;
+        // Read before the range's stores, which the compiler must assume
+        // may alias the page.
+        const uint32_t used = offset + size;
+        const bool full = used >= page->capacity;
+        uint8_t* const mapped = page->mapped;
+        const D3D12_GPU_VIRTUAL_ADDRESS gpuAddress = page->gpuAddress;
+        page->used = used;
         range->page = page;
         range->offset = offset;
-        range->cpu = page->mapped + offset;
-        range->gpu = page->gpuAddress + offset;
+        range->cpu = mapped + offset;
+        range->gpu = gpuAddress + offset;
         // Only filling a page can move the first open one.
-        if (page->IsFull())
+        if (full)
             SkipFullUploadPages();
     }
     void SkipFullUploadPages()

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/Meshes/Skinning.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
@@ -245,6 +246,70 @@ TEST_F(D3D12ComputeTest, BindingCountsReachTheHighestSlotAndEmptySlotsHoldNullVi
     EXPECT_EQ(bindings.samplerCount, 1u);
     EXPECT_EQ(bindings.randomWriteCount, 0u);
     m_Gfx->DeleteTexture(texture);
+}
+
+// A dispatch whose program declares a cube, a 2D array, raw, structured
+// and typed buffers and a 2D texture, with every one of those slots left
+// empty (the last bound to an id naming nothing): each reads the null view
+// of its declared kind (the empty cube for the cube), which the validation
+// layer accepts, and reads zeros; the program's output is 7 plus them (plus
+// 1, the red of a cube bound at the cube's slot).
+TEST_F(D3D12ComputeTest, EmptySlotsReadTheNullViewOfTheKindTheProgramDeclares)
+{
+    const std::vector<uint8_t> code = Assemble("every kind", R"(cs_5_0
+dcl_sampler s0
+dcl_resource_texturecube t0
+dcl_resource_texture2darray t1
+dcl_resource_raw t2
+dcl_resource_structured t3, 4
+dcl_resource_buffer t4, float
+dcl_resource_texture2d t5
+dcl_uav_structured u0, 4
+dcl_input vThreadID.x
+dcl_temps 2
+dcl_thread_group 4, 1, 1
+sample_l r0.xyzw, l(1.0, 0.25, 0.5, 0.0), t0.xyzw, s0, l(0.0)
+sample_l r1.xyzw, l(0.5, 0.5, 0.0, 0.0), t1.xyzw, s0, l(0.0)
+add r0.x, r0.x, r1.x
+ld_raw r1.x, l(0), t2.xxxx
+add r0.x, r0.x, r1.x
+ld_structured r1.x, l(0), l(0), t3.xxxx
+add r0.x, r0.x, r1.x
+ld r1.xyzw, l(0, 0, 0, 0), t4.xyzw
+add r0.x, r0.x, r1.x
+ld r1.xyzw, l(0, 0, 0, 0), t5.xyzw
+add r0.x, r0.x, r1.x
+add r0.x, r0.x, l(7.0)
+store_structured u0.x, vThreadID.x, l(0), r0.xxxx
+ret
+)");
+    ComputeProgramHandle program = m_Gfx->CreateComputeProgram(code.data(), code.size());
+    ASSERT_TRUE(program.IsValid());
+    constexpr int kCount = 8;
+    m_Gfx->CreateComputeBuffer(1, kCount, 4, 0);
+    const std::vector<float> before(kCount, -1.0f);
+    m_Gfx->SetComputeBufferData(1, before.data(), before.size() * 4);
+    const ComputeTextureResource nothing[1] = {{987654u, 5, -1}};
+    const int32_t samplers[1] = {0};
+    const ComputeBufferResource out = {1, 0, -1, -1};
+    m_Gfx->UpdateComputeConstantBuffers(0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    m_Gfx->UpdateComputeResources(1, nothing, 1, samplers, 0, nullptr, 1, &out);
+    EXPECT_EQ(m_Gfx->ComputeBindings().viewCount, 6u);
+    m_Gfx->DispatchComputeProgram(program, kCount / 4, 1, 1);
+    ExpectNear(ComputeBufferData<float>(1, kCount), std::vector<float>(kCount, 7.0f), "empty slots");
+    // A cube bound at the cube's slot is read, not the empty cube.
+    const TextureID cube = m_Gfx->CreateTextureID();
+    uint8_t faces[6][4];
+    for (auto& face : faces)
+        std::memcpy(face, "\xFF\x00\x00\xFF", 4);
+    m_Gfx->UploadTextureCube(cube, &faces[0][0], sizeof(faces), 4, 1, kTexFormatRGBA32, 1, 0, 0);
+    const ComputeTextureResource bound[2] = {{uint32_t(cube), 0, -1}, {987654u, 5, -1}};
+    m_Gfx->UpdateComputeResources(2, bound, 1, samplers, 0, nullptr, 1, &out);
+    m_Gfx->DispatchComputeProgram(program, kCount / 4, 1, 1);
+    ExpectNear(ComputeBufferData<float>(1, kCount), std::vector<float>(kCount, 8.0f), "a bound cube");
+    m_Gfx->DeleteTexture(cube);
+    m_Gfx->DestroyComputeBuffer(1);
+    m_Gfx->DestroyComputeProgram(program);
 }
 
 // The full-screen triangle's pixels store column + 1 at element column of

@@ -89,8 +89,10 @@ bool D3D12NullDescriptors::Create(ID3D12Device* device, D3D12CpuDescriptorAlloca
     buffer = views.Allocate();
     randomWrite = views.Allocate();
     textureCube = views.Allocate();
+    texture2DArray = views.Allocate();
+    floatBuffer = views.Allocate();
     if (!constantBuffer.IsValid() || !texture2D.IsValid() || !buffer.IsValid() || !randomWrite.IsValid() ||
-        !textureCube.IsValid())
+        !textureCube.IsValid() || !texture2DArray.IsValid() || !floatBuffer.IsValid())
     {
         Free(views);
         return false;
@@ -105,6 +107,11 @@ bool D3D12NullDescriptors::Create(ID3D12Device* device, D3D12CpuDescriptorAlloca
     srv.Shader4ComponentMapping = 0x1688;
     srv.Texture2D.MipLevels = 1;
     device->CreateShaderResourceView(nullptr, &srv, texture2D.handle);
+    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
+    std::memset(&srv.Texture2DArray, 0, sizeof(srv.Texture2DArray));
+    srv.Texture2DArray.MipLevels = 1;
+    srv.Texture2DArray.ArraySize = 1;
+    device->CreateShaderResourceView(nullptr, &srv, texture2DArray.handle);
     srv.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
     std::memset(&srv.Buffer, 0, sizeof(srv.Buffer));
     srv.Buffer.NumElements = 1;
@@ -121,7 +128,8 @@ bool D3D12NullDescriptors::Create(ID3D12Device* device, D3D12CpuDescriptorAlloca
 
 void D3D12NullDescriptors::Free(D3D12CpuDescriptorAllocator& views)
 {
-    for (D3D12CpuDescriptor* descriptor : {&constantBuffer, &texture2D, &buffer, &randomWrite, &textureCube})
+    for (D3D12CpuDescriptor* descriptor :
+         {&constantBuffer, &texture2D, &buffer, &randomWrite, &textureCube, &texture2DArray, &floatBuffer})
     {
         views.Free(*descriptor);
         *descriptor = D3D12CpuDescriptor();

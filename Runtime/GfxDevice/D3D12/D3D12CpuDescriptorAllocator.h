@@ -59,8 +59,15 @@ struct D3D12NullDescriptors
     D3D12CpuDescriptor randomWrite;
     D3D12CpuDescriptor textureCube;
     ID3D12Resource* textureCubeResource = nullptr;
+    // A null 2D array view, for the slots a program declares as arrays.
+    D3D12CpuDescriptor texture2DArray;
+    // For typed buffers of floats: vkd3d's null buffer view reads unsigned
+    // integers, so the core points this one at a buffer of zeros
+    // (floatBufferResource).
+    D3D12CpuDescriptor floatBuffer;
+    ID3D12Resource* floatBufferResource = nullptr;
 
-    // False, with a message, when the allocator cannot give five.
+    // False, with a message, when the allocator cannot give seven.
     bool Create(ID3D12Device* device, D3D12CpuDescriptorAllocator& views);
     void Free(D3D12CpuDescriptorAllocator& views);
 };

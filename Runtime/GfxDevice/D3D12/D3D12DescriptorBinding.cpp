@@ -21,7 +21,10 @@ void D3D12DescriptorSources::Reset(const D3D12NullDescriptors& nulls, D3D12_CPU_
             stage.constantBuffers[i] = nullptr;
         stage.bufferViews = 0;
         stage.cubeViews = stage.declaredCubes = stage.declared2D = 0;
+        stage.declared2DArrays = stage.declaredBuffers = stage.declaredFloatBuffers = 0;
+        std::memset(stage.declaredSamplers, 0xFF, sizeof(stage.declaredSamplers));
     }
+    this->defaultSampler = defaultSampler;
     for (int i = 0; i < kD3D12RandomWriteSlots; ++i)
     {
         randomWrites[i] = nulls.randomWrite.handle;
@@ -78,6 +81,8 @@ bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& conte
     for (int stage = 0; stage < stages; ++stage)
     {
         const D3D12StageDescriptorSources& from = sources.stages[stage];
+        // The stage's sampler slots whose textures read as empty.
+        uint32_t emptied = 0;
         if (signature.viewTable[stage] != kD3D12NoRootParameter)
         {
             setTable(signature.viewTable[stage], viewBlock->Gpu(viewBlock->Used()));
@@ -89,25 +94,54 @@ bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& conte
                 const bool slot = i < uint32_t(kD3D12TextureSlots);
                 D3D12_CPU_DESCRIPTOR_HANDLE view = slot ? from.views[i] : nulls.texture2D.handle;
                 ID3D12Resource* resource = slot ? from.viewResources[i] : nullptr;
-                if (slot && ((from.bufferViews >> i) & 1u) == 0)
+                const uint32_t bit = slot ? 1u << i : 0u;
+                bool buffer = (from.bufferViews & bit) != 0;
+                // Reads as empty: holds no resource, or a view of another
+                // kind than the program declares (a 2D texture or nothing
+                // at a cube, a cube at a 2D texture). An empty slot reads
+                // the null view of the declared kind (the empty cube for a
+                // cube) and its sampler the default one.
+                const bool cube = (from.cubeViews & bit) != 0;
+                const bool empty =
+                    slot && (resource == nullptr || (!buffer && (from.declaredCubes & bit) != 0 && !cube) ||
+                             (!buffer && (from.declared2D & bit) != 0 && cube));
+                if (empty)
                 {
-                    const bool cube = ((from.cubeViews >> i) & 1u) != 0;
-                    if (((from.declaredCubes >> i) & 1u) != 0 && !cube && nulls.textureCubeResource != nullptr)
+                    if ((from.declaredFloatBuffers & bit) != 0 && nulls.floatBufferResource != nullptr)
+                    {
+                        view = nulls.floatBuffer.handle;
+                        resource = nulls.floatBufferResource;
+                        buffer = true;
+                    }
+                    else if ((from.declaredBuffers & bit) != 0)
+                    {
+                        view = nulls.buffer.handle;
+                        resource = nullptr;
+                        buffer = true;
+                    }
+                    else if ((from.declaredCubes & bit) != 0 && nulls.textureCubeResource != nullptr)
                     {
                         view = nulls.textureCube.handle;
                         resource = nulls.textureCubeResource;
+                        buffer = false;
                     }
-                    else if (((from.declared2D >> i) & 1u) != 0 && cube)
+                    else if ((from.declared2DArrays & bit) != 0)
+                    {
+                        view = nulls.texture2DArray.handle;
+                        resource = nullptr;
+                    }
+                    else if ((from.declared2D & bit) != 0)
                     {
                         view = nulls.texture2D.handle;
                         resource = nullptr;
                     }
+                    const int sampler = from.declaredSamplers[i];
+                    if (sampler >= 0 && sampler < kD3D12SamplerSlots)
+                        emptied |= 1u << sampler;
                 }
                 device->CopyDescriptorsSimple(1, viewBlock->Cpu(at), view, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
                 if (resource != nullptr)
-                    context.RequireResourceState(resource, ((from.bufferViews >> i) & 1u) != 0
-                                                               ? kD3D12StateGenericRead
-                                                               : kD3D12StateShaderResource);
+                    context.RequireResourceState(resource, buffer ? kD3D12StateGenericRead : kD3D12StateShaderResource);
             }
             for (uint32_t i = 0; i < key.cbvCount[stage]; ++i)
             {
@@ -141,9 +175,13 @@ bool D3D12DescriptorBinding::BindDescriptorTables(D3D12CommandListContext& conte
         {
             setTable(signature.samplerTable[stage], samplerBlock->Gpu(samplerBlock->Used()));
             for (uint32_t i = 0; i < key.samplerCount[stage]; ++i)
+            {
+                const bool slot = i < uint32_t(kD3D12SamplerSlots);
                 device->CopyDescriptorsSimple(1, samplerBlock->Cpu(samplerBlock->Take(1)),
-                                              from.samplers[i < uint32_t(kD3D12SamplerSlots) ? i : 0],
+                                              slot && ((emptied >> i) & 1u) == 0 ? from.samplers[i]
+                                                                                 : sources.defaultSampler,
                                               D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+            }
         }
     }
     if (signature.uavTable != kD3D12NoRootParameter)

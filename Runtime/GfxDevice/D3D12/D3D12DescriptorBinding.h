@@ -45,6 +45,19 @@ struct D3D12StageDescriptorSources
     // that kind (a view of another kind is invalid there).
     uint32_t declaredCubes;
     uint32_t declared2D;
+    // Slots declared 2D arrays or buffers (typed, raw or structured): a
+    // slot of a declared kind that holds no resource reads the null view of
+    // that kind.
+    uint32_t declared2DArrays;
+    uint32_t declaredBuffers;
+    // Of those buffers, typed ones of floats: the empty float buffer.
+    uint32_t declaredFloatBuffers;
+    // The sampler slot the program reads texture slot i through (-1 none):
+    // a slot that reads as empty takes the default sampler there too, not
+    // the sampler of what the slot held (a shadow map's comparison sampler
+    // on the empty view of another kind is not something the driver can
+    // compile).
+    int8_t declaredSamplers[kD3D12TextureSlots];
 };
 
 struct D3D12DescriptorSources
@@ -52,6 +65,7 @@ struct D3D12DescriptorSources
     D3D12StageDescriptorSources stages[kD3D12ShaderStageCount];
     D3D12_CPU_DESCRIPTOR_HANDLE randomWrites[kD3D12RandomWriteSlots];
     ID3D12Resource* randomWriteResources[kD3D12RandomWriteSlots];
+    D3D12_CPU_DESCRIPTOR_HANDLE defaultSampler;
 
     // Every slot empty: the null views and `defaultSampler`.
     void Reset(const D3D12NullDescriptors& nulls, D3D12_CPU_DESCRIPTOR_HANDLE defaultSampler);

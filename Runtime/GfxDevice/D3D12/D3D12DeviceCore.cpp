@@ -89,6 +89,55 @@ D3D12DeviceCore* D3D12DeviceCore::Create(ID3D12Device* device, ID3D12CommandQueu
     return core.release();
 }
 
+bool D3D12DeviceCore::EnsureEmptyFloatBuffer()
+{
+    if (m_Nulls.floatBufferResource != nullptr)
+        return true;
+    if (!m_HasNulls || m_Current == nullptr)
+        return false;
+    D3D12_HEAP_PROPERTIES heap;
+    std::memset(&heap, 0, sizeof(heap));
+    heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    heap.CreationNodeMask = heap.VisibleNodeMask = 1;
+    D3D12_RESOURCE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    desc.Width = 16;
+    desc.Height = desc.DepthOrArraySize = desc.MipLevels = 1;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    ID3D12Resource* buffer = nullptr;
+    const HRESULT hr =
+        m_Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr,
+                                          IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&buffer));
+    if (FAILED(hr) || buffer == nullptr)
+    {
+        printf_console("d3d12: could not create the empty buffer of unbound float buffer slots [%x].\n", unsigned(hr));
+        return false;
+    }
+    SetResourceState(buffer, kD3D12StateCommon);
+    D3D12UploadRange range;
+    if (!m_Current->AcquireUploadSpace(16, 0, true, &range))
+    {
+        ForgetResourceState(buffer);
+        buffer->Release();
+        return false;
+    }
+    std::memset(range.cpu, 0, 16);
+    m_Current->RequireResourceState(buffer, kD3D12StateCopyDest);
+    m_Current->GetCommandList()->CopyBufferRegion(buffer, 0, range.page->resource, range.offset, 16);
+    m_Current->RequireResourceState(buffer, kD3D12StateGenericRead);
+    m_Nulls.floatBufferResource = buffer;
+    D3D12_SHADER_RESOURCE_VIEW_DESC view;
+    std::memset(&view, 0, sizeof(view));
+    view.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+    view.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    view.Buffer.NumElements = 1;
+    m_Device->CreateShaderResourceView(buffer, &view, m_Nulls.floatBuffer.handle);
+    return true;
+}
+
 bool D3D12DeviceCore::EnsureEmptyCube()
 {
     if (m_Nulls.textureCubeResource != nullptr)
@@ -168,12 +217,13 @@ D3D12DeviceCore::~D3D12DeviceCore()
     }
     if (m_Fence != nullptr && last != 0)
         m_Fence->Wait(last);
-    if (m_Nulls.textureCubeResource != nullptr)
-    {
-        ForgetResourceState(m_Nulls.textureCubeResource);
-        m_Nulls.textureCubeResource->Release();
-        m_Nulls.textureCubeResource = nullptr;
-    }
+    for (ID3D12Resource** resource : {&m_Nulls.textureCubeResource, &m_Nulls.floatBufferResource})
+        if (*resource != nullptr)
+        {
+            ForgetResourceState(*resource);
+            (*resource)->Release();
+            *resource = nullptr;
+        }
     // In-flight entries too: they are done now, and nothing else frees them.
     m_Pipelines.reset();
     m_StateObjects.ReleaseAll();

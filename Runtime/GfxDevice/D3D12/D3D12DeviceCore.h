@@ -85,6 +85,9 @@ public:
     // time a program declares a cube; false, with a message, when it cannot
     // be made or uploaded (cube slots then keep what they hold).
     bool EnsureEmptyCube();
+    // Likewise the 16 bytes of zeros behind the float buffer view, for the
+    // typed buffers of floats a compute program declares.
+    bool EnsureEmptyFloatBuffer();
     D3D12SamplerCache& Samplers() { return *m_Samplers; }
     D3D12BuiltinSamplerStates& BuiltinSamplers() { return *m_BuiltinSamplers; }
 

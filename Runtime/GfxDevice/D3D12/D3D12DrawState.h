@@ -53,6 +53,8 @@ struct D3D12BoundGraphicsState
     const void* context;
     uint64_t generation;
     bool targetsBound;
+    // The depth target is bound through its read-only view.
+    bool depthReadOnly;
 };
 
 // What each slot of the sources holds: a texture id (-1 none) and, for a

@@ -82,7 +82,8 @@ GfxDeviceD3D12Base::GfxDeviceD3D12Base(ID3D12Device* device) : GfxDeviceStub(kGf
     m_BackBufferDepth = m_PlaceholderDepth = depth;
     m_RenderTargetViews =
         D3D12DescriptorHeapBlock::Create(device, kRenderTargetViews, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false);
-    m_DepthStencilView = D3D12DescriptorHeapBlock::Create(device, 1, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, false);
+    // The bound depth target's view (0) and its read-only view (1).
+    m_DepthStencilView = D3D12DescriptorHeapBlock::Create(device, 2, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, false);
 }
 
 GfxDeviceD3D12Base::~GfxDeviceD3D12Base()

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorBinding.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DrawState.h"
+#include "Runtime/GfxDevice/D3D12/D3D12ProgramDeclarations.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Skinning.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Textures.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
@@ -32,6 +33,8 @@ struct D3D12ComputeProgram
 {
     uint8_t* code;
     size_t size;
+    // The kinds its code declares at its texture registers.
+    D3D12DeclaredViews views;
 };
 
 // What a dispatch binds, rebuilt by every UpdateComputeResources (views,
@@ -320,7 +323,10 @@ private:
     ID3D12GraphicsCommandList* PrepareNullGeometryDraw(GfxPrimitiveType topology);
     // The programs and parameters of each stage, without their values.
     void SetShaderPrograms(GpuProgram* const* programs, const GpuProgramParameters* const* params);
-    void BindRenderTargets(D3D12CommandListContext& context);
+    // The pending targets on the list, their views made first when
+    // `makeViews`; the depth target through its read-only view, in the
+    // depth-read state, when `readOnlyDepth`.
+    void BindRenderTargets(D3D12CommandListContext& context, bool makeViews, bool readOnlyDepth);
     // One textured-quad draw into `rtv` (a view of `format`, width x height)
     // sampling `view`; the list's bound state is forgotten afterwards.
     void DrawCopyQuad(D3D12_CPU_DESCRIPTOR_HANDLE rtv, DXGI_FORMAT format, int width, int height,
@@ -385,6 +391,9 @@ private:
     uint32_t m_BindingTier;
     D3D12DrawState m_Draw{};
     D3D12BoundGraphicsState m_Bound{};
+    // Whether the depth-stencil heap's second descriptor views the bound
+    // depth target read-only (made the first time a draw needs it).
+    bool m_ReadOnlyDepthViewMade = false;
     Matrix4x4f m_WorldMatrix = Matrix4x4f::identity;
     Matrix4x4f m_ViewMatrix = Matrix4x4f::identity;
     Matrix4x4f m_ProjectionMatrix = Matrix4x4f::identity;

@@ -51,6 +51,12 @@ ComputeProgramHandle GfxDeviceD3D12::CreateComputeProgram(const uint8_t* code, s
     }
     std::memcpy(program->code, code, codeSize);
     program->size = codeSize;
+    // Code that is no container keeps no kinds; its pipeline is refused.
+    ReadD3D12DeclaredViews(program->code, codeSize, &program->views);
+    if (program->views.cubes != 0 && !m_Core->EnsureEmptyCube())
+        program->views.cubes = 0;
+    if (program->views.floatBuffers != 0 && !m_Core->EnsureEmptyFloatBuffer())
+        program->views.floatBuffers = 0;
     handle.object = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(program));
     return handle;
 }
@@ -156,6 +162,8 @@ void GfxDeviceD3D12::UpdateComputeResources(int textureCount, const void* textur
         D3D12TextureRecord* record = FindTextureRecord(texture[i].texture);
         stage.views[slot] = record != nullptr && record->srv.IsValid() ? record->srv.handle : nulls.texture2D.handle;
         stage.viewResources[slot] = record != nullptr ? record->resource : nullptr;
+        if (record != nullptr && record->srv.IsValid() && record->cube)
+            stage.cubeViews |= 1u << slot;
         // The count grows also for an id that names no texture.
         m_Compute.viewCount = std::max(m_Compute.viewCount, uint32_t(slot) + 1);
         const int sampler = texture[i].sampler;
@@ -264,6 +272,14 @@ bool GfxDeviceD3D12::ApplyComputeState(const D3D12RootSignatureKey& key, const D
     // it each time, and the next draw sets its own again.
     list->SetPipelineState(state);
     m_Bound.pipelineState = nullptr;
+    // The slots left empty read the null views of the kinds the program
+    // declares there.
+    D3D12StageDescriptorSources& stage = m_Compute.sources.stages[0];
+    stage.declared2D = program.views.texture2D;
+    stage.declared2DArrays = program.views.texture2DArray;
+    stage.declaredCubes = program.views.cubes;
+    stage.declaredBuffers = program.views.buffers;
+    stage.declaredFloatBuffers = program.views.floatBuffers;
     D3D12DescriptorHeapBlock* views = nullptr;
     D3D12DescriptorHeapBlock* samplers = nullptr;
     return D3D12DescriptorBinding::BindDescriptorHeaps(context, key, &views, &samplers) &&

@@ -337,10 +337,13 @@ void GfxDeviceD3D12::SetShaderPrograms(GpuProgram* const* programs, const GpuPro
         // The slots its program declares as cubes and as 2D textures.
         D3D12StageDescriptorSources& slots = m_Draw.sources.stages[stage];
         slots.declaredCubes = slots.declared2D = 0;
+        std::memset(slots.declaredSamplers, 0xFF, sizeof(slots.declaredSamplers));
         if (m_Draw.params[stage] != nullptr)
             for (const GpuProgramParameters::TextureParameter& texture : m_Draw.params[stage]->GetTextureParams())
                 if (texture.index >= 0 && texture.index < kD3D12TextureSlots)
                 {
+                    if (texture.samplerIndex >= 0 && texture.samplerIndex < kD3D12SamplerSlots)
+                        slots.declaredSamplers[texture.index] = int8_t(texture.samplerIndex);
                     if (texture.dimension == kTexDimCube && m_Core->EnsureEmptyCube())
                         slots.declaredCubes |= 1u << texture.index;
                     else if (texture.dimension == kTexDim2D)
@@ -434,23 +437,35 @@ void GfxDeviceD3D12::RefreshConstantBufferSlots()
     }
 }
 
-void GfxDeviceD3D12::BindRenderTargets(D3D12CommandListContext& context)
+void GfxDeviceD3D12::BindRenderTargets(D3D12CommandListContext& context, bool makeViews, bool readOnlyDepth)
 {
     const D3D12PendingBlock& pending = m_Draw.pending;
     const D3D12RenderTargetSet& targets = pending.targets;
     ID3D12GraphicsCommandList* list = context.GetCommandList();
-    bool hasDepth = false;
-    if (targets.depth != nullptr && targets.depth->resource != nullptr)
+    const bool hasDepth = targets.depth != nullptr && targets.depth->resource != nullptr;
+    if (makeViews)
+        m_ReadOnlyDepthViewMade = false;
+    if (hasDepth && (makeViews || (readOnlyDepth && !m_ReadOnlyDepthViewMade)))
     {
         D3D12_DEPTH_STENCIL_VIEW_DESC desc;
         std::memset(&desc, 0, sizeof(desc));
         desc.Format = DXGI_FORMAT(targets.depth->linearFormat);
         desc.ViewDimension =
             targets.depth->samples > 1 ? D3D12_DSV_DIMENSION_TEXTURE2DMS : D3D12_DSV_DIMENSION_TEXTURE2D;
-        m_D3DDevice->CreateDepthStencilView(targets.depth->resource, &desc, m_DepthStencilView->Cpu(0));
-        context.RequireResourceState(targets.depth->resource, kD3D12StateDepthWrite);
-        hasDepth = true;
+        // The writable view always (clears use it), the read-only one when
+        // a draw needs it.
+        if (makeViews)
+            m_D3DDevice->CreateDepthStencilView(targets.depth->resource, &desc, m_DepthStencilView->Cpu(0));
+        if (readOnlyDepth)
+        {
+            desc.Flags = D3D12_DSV_FLAGS(D3D12_DSV_FLAG_READ_ONLY_DEPTH | D3D12_DSV_FLAG_READ_ONLY_STENCIL);
+            m_D3DDevice->CreateDepthStencilView(targets.depth->resource, &desc, m_DepthStencilView->Cpu(1));
+            m_ReadOnlyDepthViewMade = true;
+        }
     }
+    if (hasDepth)
+        context.RequireResourceState(targets.depth->resource,
+                                     readOnlyDepth ? kD3D12StateDepthRead : kD3D12StateDepthWrite);
     const bool srgb = (pending.flags & kD3D12BlockSRGBWrite) != 0;
     // Rendering into a mip level where render textures have mips at all.
     const int mip = GetGraphicsCaps().hasMipMappedRenderTextures ? targets.mipLevel : 0;
@@ -459,13 +474,16 @@ void GfxDeviceD3D12::BindRenderTargets(D3D12CommandListContext& context)
         const D3D12RenderSurface* surface = targets.color[i];
         if (surface == nullptr || surface->resource == nullptr)
             continue;
-        const DXGI_FORMAT format = DXGI_FORMAT(srgb ? surface->viewFormat : surface->linearFormat);
-        const D3D12_RENDER_TARGET_VIEW_DESC desc = ColorViewDesc(*surface, format, mip, targets.cubeFace);
-        m_D3DDevice->CreateRenderTargetView(surface->resource, &desc, m_RenderTargetViews->Cpu(uint32_t(i)));
+        if (makeViews)
+        {
+            const DXGI_FORMAT format = DXGI_FORMAT(srgb ? surface->viewFormat : surface->linearFormat);
+            const D3D12_RENDER_TARGET_VIEW_DESC desc = ColorViewDesc(*surface, format, mip, targets.cubeFace);
+            m_D3DDevice->CreateRenderTargetView(surface->resource, &desc, m_RenderTargetViews->Cpu(uint32_t(i)));
+        }
         context.RequireResourceState(surface->resource, kD3D12StateRenderTarget);
     }
     const D3D12_CPU_DESCRIPTOR_HANDLE colors = m_RenderTargetViews->Cpu(0);
-    const D3D12_CPU_DESCRIPTOR_HANDLE depth = m_DepthStencilView->Cpu(0);
+    const D3D12_CPU_DESCRIPTOR_HANDLE depth = m_DepthStencilView->Cpu(readOnlyDepth ? 1 : 0);
     list->OMSetRenderTargets(UINT(targets.colorCount), targets.colorCount != 0 ? &colors : nullptr, TRUE,
                              hasDepth ? &depth : nullptr);
 }
@@ -486,18 +504,27 @@ bool GfxDeviceD3D12::ApplyGraphicsState(bool withSources)
     }
     D3D12PendingBlock& bound = m_Bound.block;
     ID3D12GraphicsCommandList* list = context.GetCommandList();
-    if (!m_Bound.targetsBound || std::memcmp(&pending.targets, &bound.targets, sizeof(pending.targets)) != 0 ||
-        ((pending.flags ^ bound.flags) & kD3D12BlockSRGBWrite) != 0)
+    const bool sameTargets = m_Bound.targetsBound &&
+                             std::memcmp(&pending.targets, &bound.targets, sizeof(pending.targets)) == 0 &&
+                             ((pending.flags ^ bound.flags) & kD3D12BlockSRGBWrite) == 0;
+    // A draw that writes neither depth nor stencil tests against the depth
+    // target through its read-only view; a clear keeps the view bound (it
+    // clears through the writable one itself).
+    const bool readOnlyDepth = withSources ? !D3D12WritesDepthOrStencil(pending.key.depth, pending.key.stencil)
+                                           : sameTargets && m_Bound.depthReadOnly;
+    if (!sameTargets || readOnlyDepth != m_Bound.depthReadOnly)
     {
-        BindRenderTargets(context);
+        BindRenderTargets(context, !sameTargets, readOnlyDepth);
         bound.targets = pending.targets;
         m_Bound.targetsBound = true;
+        m_Bound.depthReadOnly = readOnlyDepth;
     }
     else
     {
         const D3D12RenderTargetSet& targets = pending.targets;
         if (targets.depth != nullptr && targets.depth->resource != nullptr)
-            context.RequireResourceState(targets.depth->resource, kD3D12StateDepthWrite);
+            context.RequireResourceState(targets.depth->resource,
+                                         readOnlyDepth ? kD3D12StateDepthRead : kD3D12StateDepthWrite);
         for (int i = 0; i < targets.colorCount; ++i)
             if (targets.color[i] != nullptr && targets.color[i]->resource != nullptr)
                 context.RequireResourceState(targets.color[i]->resource, kD3D12StateRenderTarget);

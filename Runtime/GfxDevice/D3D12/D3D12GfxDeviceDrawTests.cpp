@@ -514,6 +514,116 @@ TEST_F(GfxDeviceD3D12DrawTest, ASlotReadsOnlyATextureOfTheKindItsProgramDeclares
     m_Gfx->DestroyGpuProgram(flatPixel);
 }
 
+// A depth target that a draw only tests against (depth writes off and no
+// stencil writes) is bound through its read-only view in the depth-read
+// state: vkd3d runs such a draw's render pass in the read-only depth layout,
+// and the validation layer then sees every render pass begin in the layout
+// the target is in. Draws that write depth or stencil go back to the
+// writable view. Each draw's tests pass and fail against what the clears
+// and the writing draws left: the top half of the target starts at depth
+// 0.25, the bottom half at 1, the stencil at 0; the triangle lies at 0.5.
+TEST_F(GfxDeviceD3D12DrawTest, ADrawThatOnlyTestsDepthReadsItsTargetThroughTheReadOnlyView)
+{
+    D3D12_HEAP_PROPERTIES heap;
+    std::memset(&heap, 0, sizeof(heap));
+    heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    D3D12_RESOURCE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = desc.Height = kSide;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = DXGI_FORMAT_R24G8_TYPELESS;
+    desc.SampleDesc.Count = 1;
+    desc.Flags =
+        D3D12_RESOURCE_FLAGS(D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL | D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE);
+    ID3D12Resource* resource = nullptr;
+    ASSERT_EQ(m_Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
+                                                nullptr, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&resource)),
+              S_OK);
+    m_Resources.push_back(resource);
+    m_Gfx->Core().SetResourceState(resource, kD3D12StateCommon);
+    D3D12RenderSurface* depth = static_cast<D3D12RenderSurface*>(m_Gfx->AllocRenderSurface(false).object);
+    m_Surfaces.push_back(depth);
+    depth->width = depth->height = kSide;
+    depth->dim = 2;
+    depth->resource = resource;
+    depth->linearFormat = depth->viewFormat = DXGI_FORMAT_D24_UNORM_S8_UINT;
+
+    BindTargetAndPrograms();
+    GfxRenderTargetSetup setup;
+    setup.color[0] = RenderSurfaceHandle(m_Target);
+    setup.colorCount = 1;
+    setup.depth = RenderSurfaceHandle(depth);
+    m_Gfx->SetRenderTargets(setup);
+    m_Gfx->Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide / 2));
+    m_Gfx->Clear(2, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.25f, 0);
+    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
+
+    const float kOther[4] = {0.2f, 0.8f, 0.4f, 1.0f};
+    GfxBuffer* buffers[2] = {TriangleVertices(kTriangle, kColour), TriangleVertices(kTriangle, kOther)};
+    const uint8_t pink[4] = {255, 51, 153, 255}, green[4] = {51, 204, 102, 255}, black[4] = {0, 0, 0, 255};
+    GfxStencilState noStencil, writeOne, testOne;
+    writeOne.stencilEnable = testOne.stencilEnable = 1;
+    writeOne.stencilPassOpFront = writeOne.stencilPassOpBack = 2; // replace
+    testOne.stencilFuncFront = testOne.stencilFuncBack = 3;       // equal
+    testOne.writeMask = 0;
+    // Depth functions: 2 less, 4 less or equal, 8 always.
+    const struct
+    {
+        const char* what;
+        GfxDepthState depth;
+        const GfxStencilState* stencil;
+        int colour;
+        const uint8_t* top;
+        const uint8_t* bottom;
+        uint16_t state;
+    } steps[] = {
+        {"no writes, less or equal", {0, 4}, &noStencil, 0, black, pink, kD3D12StateDepthRead},
+        {"no writes, less: the one before wrote nothing", {0, 2}, &noStencil, 1, black, green, kD3D12StateDepthRead},
+        {"depth writes, always", {1, 8}, &noStencil, 0, pink, pink, kD3D12StateDepthWrite},
+        {"no writes, less: the one before wrote 0.5", {0, 2}, &noStencil, 1, pink, pink, kD3D12StateDepthRead},
+        {"stencil writes", {0, 8}, &writeOne, 1, green, green, kD3D12StateDepthWrite},
+        {"a stencil test without writes: the one before wrote 1",
+         {0, 8},
+         &testOne,
+         0,
+         pink,
+         pink,
+         kD3D12StateDepthRead},
+    };
+    VertexStreamSource stream;
+    stream.stride = 32;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        m_Gfx->SetDepthState(m_Gfx->CreateDepthState(step.depth));
+        m_Gfx->SetStencilState(m_Gfx->CreateStencilState(*step.stencil), 1);
+        stream.buffer = buffers[step.colour];
+        m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, PositionColorDeclaration(), ChannelAssigns());
+        const std::vector<uint8_t> pixels = ReadTarget();
+        // Inside the triangle in the top and the bottom half; outside it.
+        EXPECT_EQ(std::memcmp(&pixels[20 * kPitch + 32 * 4], step.top, 4), 0);
+        EXPECT_EQ(std::memcmp(&pixels[45 * kPitch + 32 * 4], step.bottom, 4), 0);
+        EXPECT_EQ(std::memcmp(&pixels[4 * kPitch + 4 * 4], black, 4), 0);
+        uint16_t state = 0;
+        EXPECT_TRUE(m_Gfx->Core().GetResourceState(resource, &state));
+        EXPECT_EQ(state, step.state);
+    }
+    m_Gfx->SetRenderTargets(GfxRenderTargetSetup());
+    for (GfxBuffer* buffer : buffers)
+        m_Gfx->DeleteBuffer(buffer);
+    m_Gfx->FinishRendering();
+    // None of the layer's messages names the read-only layout (the known
+    // list lets some through: a render pass in it, a barrier finding it).
+    const std::string printed = Printed();
+    EXPECT_EQ(printed.find("VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL"), std::string::npos) << printed;
+}
+
 TEST(D3D12DrawStatistics, PrimitivesByTopology)
 {
     const struct

@@ -82,7 +82,8 @@ TEST_F(GfxDeviceD3D12Test, ConstructionInTwoStagesAndDestructionBackToTheDevices
         EXPECT_EQ(device->GetRenderSurfaceSize(), sizeof(D3D12RenderSurface));
         ASSERT_NE(device->RenderTargetViewHeap(), nullptr);
         EXPECT_EQ(device->RenderTargetViewHeap()->Capacity(), 8u);
-        EXPECT_EQ(device->DepthStencilViewHeap()->Capacity(), 1u);
+        // The depth target's view and its read-only view.
+        EXPECT_EQ(device->DepthStencilViewHeap()->Capacity(), 2u);
         EXPECT_NE(device->IndirectCommandSignature(), nullptr);
         // The core's pools: seven free contexts and one current, the ring at 3.
         EXPECT_EQ(device->Core().FreeContextCount(), 7u);

@@ -180,6 +180,13 @@ D3D12_DEPTH_STENCIL_DESC BuildD3D12DepthStencilDesc(const GfxDepthState* depth, 
     return desc;
 }
 
+bool D3D12WritesDepthOrStencil(const GfxDepthState* depth, const GfxStencilState* stencil)
+{
+    const D3D12_DEPTH_STENCIL_DESC desc = BuildD3D12DepthStencilDesc(depth, stencil);
+    return (desc.DepthEnable && desc.DepthWriteMask != D3D12_DEPTH_WRITE_MASK_ZERO) ||
+           (desc.StencilEnable && desc.StencilWriteMask != 0);
+}
+
 D3D12_PRIMITIVE_TOPOLOGY_TYPE D3D12TopologyType(uint32_t primitiveType, bool tessellated)
 {
     if (tessellated)

@@ -65,6 +65,9 @@ D3D12_GRAPHICS_PIPELINE_STATE_DESC BuildD3D12GraphicsPipelineDesc(const D3D12Gra
 D3D12_BLEND_DESC BuildD3D12BlendDesc(const GfxBlendState* blend, bool logicOps);
 D3D12_RASTERIZER_DESC BuildD3D12RasterizerDesc(const GfxRasterState* raster, const D3D12GraphicsPipelineKey& key);
 D3D12_DEPTH_STENCIL_DESC BuildD3D12DepthStencilDesc(const GfxDepthState* depth, const GfxStencilState* stencil);
+// Whether a pipeline of these states writes its depth target: depth writes
+// on, or the stencil test on with any bit of its write mask.
+bool D3D12WritesDepthOrStencil(const GfxDepthState* depth, const GfxStencilState* stencil);
 D3D12_PRIMITIVE_TOPOLOGY_TYPE D3D12TopologyType(uint32_t primitiveType, bool tessellated);
 // What a draw sets with IASetPrimitiveTopology.
 D3D_PRIMITIVE_TOPOLOGY D3D12DrawTopology(uint32_t primitiveType, bool tessellated);

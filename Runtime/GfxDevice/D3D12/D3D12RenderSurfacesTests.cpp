@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12TestReadback.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
@@ -666,6 +667,72 @@ TEST_F(D3D12SampledSurfaceTest, AShadowMapIsSampledThroughAComparisonSampler)
             expected += ' ';
         }
         EXPECT_EQ(passed, expected);
+    }
+}
+// A slot whose program declares a cube but holds a shadow map (a stale
+// binding another pass left) reads as empty through the empty cube, and
+// the sampler the program pairs with it is the default one, not the shadow
+// map's comparison sampler: the software driver does not survive compiling
+// a comparison on the empty cube's colour format. The shadow map bound
+// where the program declares a 2D texture keeps its own sampler.
+TEST_F(D3D12SampledSurfaceTest, ACubeSlotHoldingAShadowMapReadsEmptyThroughTheDefaultSampler)
+{
+    GpuProgram* cube = MakeProgram(18, R"(ps_5_0
+input SV_Position 0 v0 xyzw
+input TEXCOORD 0 v1 xy
+output SV_Target 0 o0 xyzw
+dcl_sampler s0
+dcl_resource_texturecube t0
+dcl_output o0.xyzw
+sample o0.xyzw, l(1.0, 0.2, 0.3, 0.0), t0.xyzw, s0
+mov o0.w, l(1.0)
+ret
+)");
+    GpuProgram* compare = MakeProgram(18, kDxbcShadowComparePixelProgram);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(compare, nullptr);
+    D3D12RenderSurface* shadow = Depth(8, 8, 2, true, kSurfaceFlagShadowMap);
+    ASSERT_EQ(m_Gfx->FindTexture(shadow->textureID)->sampler.Key().flags, kD3D12SamplerFlagCompare);
+    GfxRenderTargetSetup setup;
+    setup.depth = RenderSurfaceHandle(shadow);
+    m_Gfx->SetRenderTargets(setup);
+    m_Gfx->SetViewport(RectT<int>(0, 0, 8, 8));
+    m_Gfx->Clear(2, kRed, 0.75f, 0);
+
+    GpuProgramParameters cubeParams, flatParams;
+    cubeParams.AddTextureParam("_Cube", 0, 0, kTexDimCube, nullptr);
+    flatParams.AddTextureParam("_ShadowMap", 0, 0, kTexDim2D, nullptr);
+    cubeParams.MakeReady();
+    flatParams.MakeReady();
+    const struct
+    {
+        GpuProgram* program;
+        const GpuProgramParameters* params;
+        const char* what;
+        // At texel (2, 2), over the green clear: the empty cube's zeros, or
+        // the comparison's pass (u 0.3125 below the stored 0.75) in every
+        // channel.
+        uint8_t value;
+    } cases[] = {{cube, &cubeParams, "a cube declared: empty", 0}, {compare, &flatParams, "2D declared", 255}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        D3D12RenderSurface* target = Color(8, 8, 0);
+        Bind(target);
+        ClearRect(RectT<int>(0, 0, 8, 8), kGreen);
+        GpuProgram* programs[kGfxStageCount] = {nullptr, m_Vertex, c.program, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* params[kGfxStageCount] = {nullptr, nullptr, c.params, nullptr, nullptr, nullptr};
+        m_Gfx->SetShadersThreadable(programs, params, nullptr);
+        m_Gfx->SetTexture(1, 0, 0, shadow->textureID);
+        VertexStreamSource stream;
+        stream.buffer = m_Quad;
+        stream.stride = 20;
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, ChannelAssigns());
+        const std::vector<uint8_t> pixels = ReadSubresource(target->resource, 0, 8, 8);
+        EXPECT_TRUE(PixelIs(&pixels[(2 * 8 + 2) * 4], c.value, c.value, c.value));
     }
 }
 } // namespace d3d12_render_surfaces_tests

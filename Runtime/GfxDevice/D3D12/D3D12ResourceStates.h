@@ -5,7 +5,10 @@
 // leaves). Buffers that shaders, the input assembler or index fetch read
 // are in generic read; textures that shaders read are in the shader-resource
 // state, the one whose layout vkd3d gives their shader views (generic read
-// takes the general layout, which those views do not match).
+// takes the general layout, which those views do not match). A depth target
+// that a draw only tests against is in the depth-read state, bound through a
+// read-only view: vkd3d runs a draw that writes neither depth nor stencil in
+// a render pass of the read-only depth layout, the layout it gives that state.
 
 #include "Compat/D3D12/D3D12.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DenseHashTable.h"
@@ -18,6 +21,7 @@ enum : uint16_t
     kD3D12StateRenderTarget = 0x4,
     kD3D12StateUnorderedAccess = 0x8,
     kD3D12StateDepthWrite = 0x10,
+    kD3D12StateDepthRead = 0x20,
     // Pixel and non-pixel shader resource.
     kD3D12StateShaderResource = 0xC0,
     kD3D12StateIndirectArgument = 0x200,

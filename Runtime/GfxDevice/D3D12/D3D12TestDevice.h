@@ -35,8 +35,9 @@ inline const D3D12KnownValidationMessage kD3D12KnownValidationMessages[] = {
     // vkd3d 1.2 runs the render pass of a draw that writes no depth (the
     // clear shader's passes with zwrite off) in the read-only depth layout
     // and leaves the depth buffer there; its next render pass that writes
-    // depth expects the attachment layout. The device never names a depth
-    // read state, so the main list's layouts are vkd3d's own.
+    // depth expects the attachment layout. The Direct3D 12 device names the
+    // depth-read state for such draws; the Direct3D 11 layer over vkd3d
+    // never does, so its lists' layouts are vkd3d's own.
     {"MessageID = 0x4dae5635",
      "to be in layout VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL--instead, current layout is "
      "VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL",

@@ -2,7 +2,10 @@
 // the device's upload pages (a context's list, pages from the pool, handed
 // back and recycled at the completed fence value) against a bump pointer
 // over one buffer of the same size that fills the same range record. Aim:
-// 2x.
+// 2x; measured 1.85 to 2.0 on a loaded 15-core machine. The bump itself is
+// inlined; what is left is the page's offset, kept in the page between calls
+// (a store and its reload each allocation), where the peer's stays in a
+// register.
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"

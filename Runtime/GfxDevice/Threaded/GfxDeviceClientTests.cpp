@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GfxDisplayList.h"
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -786,6 +789,40 @@ TEST(GfxDeviceClientTest, AnEmptyDynamicChunkSendsNothing)
     EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_DynamicGeometryChunkRelease));
     EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_DynamicGeometryChunkDraw));
     EXPECT_EQ(0, device.Real().CountCalls("DrawBuffers"));
+}
+// A dynamic chunk's draw goes into the draw list where the client is asked
+// for it, with the pass noted before it, not where the worker draws it
+// later; the worker's own draw adds no line.
+TEST(GfxDeviceClientTest, AChunkDrawIsRecordedWhenAskedForNotWhenTheWorkerDrawsIt)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    DynamicGeometryBuffer* buffer = d.GetDynamicGeometryBuffer();
+    ASSERT_NE(nullptr, buffer);
+    ChannelAssigns channels;
+    VertexDeclaration* declaration = d.GetVertexDeclaration(PositionLayout());
+    std::string folder = "/tmp/quelt-client-draws-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/draws.txt";
+    ASSERT_TRUE(StartDrawListRecording(path.c_str()));
+    BeginDrawListFrame();
+    NoteDrawListPass("Asked", 0);
+    DynamicGeometryChunkHandle chunk;
+    ASSERT_TRUE(buffer->GetChunk(12, 3, 0, kPrimitiveTriangles, chunk));
+    std::memset(chunk.vertexData, 0, 36);
+    buffer->ReleaseChunk(chunk, 3, 0);
+    buffer->DrawChunk(chunk, channels, 1, declaration);
+    NoteDrawListPass("Later", 0);
+    d.FinishRendering();
+    FinishDrawListRecording();
+    EXPECT_EQ(1, device.Real().CountCalls("DrawBuffers"));
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("frame=1 draw=0 mesh=none material=Asked pass=0 ", 0), 0u) << lines[0];
+    std::filesystem::remove_all(folder);
 }
 // Draws reach the worker in batches: a run of draws longer than many
 // batches, and a short one after it that fills none, all arrive in order

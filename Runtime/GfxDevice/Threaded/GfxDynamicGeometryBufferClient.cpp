@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Threaded/GfxDynamicGeometryBufferClient.h"
 
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
@@ -73,5 +74,9 @@ void GfxDynamicGeometryBufferClient::DrawChunk(const DynamicGeometryChunkHandle&
     const uint32_t vertices = subRange != nullptr ? subRange->vertexCount : m_VertexCount;
     if (vertices == 0)
         return;
+    // The draw is recorded where it is asked for; the worker drawing it
+    // later records nothing.
+    if (IsDrawListRecording())
+        NoteDrawListDraw(nullptr);
     m_Client.WriteDynamicChunkDraw(handle, channels, channelMask, declaration, subRange);
 }

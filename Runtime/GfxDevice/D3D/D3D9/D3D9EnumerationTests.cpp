@@ -24,10 +24,24 @@ struct D3D9EnumerationTest : ::testing::Test
     }
 };
 
+// An adapter of hardware that multisamples with 2 and 8 samples as well as
+// the stand-in's 4: the answers for 4 given to 2 and 8.
+HRESULT HardwareSampleCheck(const D3D9CheckForTests& check)
+{
+    if (check.kind == D3D9CheckForTests::kMultiSampleType && (check.samples == 2 || check.samples == 8))
+    {
+        D3D9CheckForTests four = check;
+        four.samples = 4;
+        return DefaultD3D9Check(four);
+    }
+    return DefaultD3D9Check(check);
+}
+
 D3D9AdapterForTests AdapterWithModes(std::vector<D3DDISPLAYMODE> modes)
 {
     D3D9AdapterForTests adapter;
     adapter.modes = std::move(modes);
+    adapter.check = HardwareSampleCheck;
     return adapter;
 }
 
@@ -132,7 +146,7 @@ TEST_F(D3D9EnumerationTest, LoaderFailuresPrintTheirMessageAndLeaveNothingBehind
     noMode.displayModeResult = E_FAIL;
     D3D9AdapterForTests noDeviceType = DesktopAdapter();
     noDeviceType.check = [](const D3D9CheckForTests& check)
-    { return check.kind == D3D9CheckForTests::kDeviceType ? D3DERR_NOTAVAILABLE : DefaultD3D9Check(check); };
+    { return check.kind == D3D9CheckForTests::kDeviceType ? D3DERR_NOTAVAILABLE : HardwareSampleCheck(check); };
     const struct
     {
         const char* what;
@@ -241,7 +255,7 @@ TEST_F(D3D9EnumerationTest, CombosHoldTheDepthFormatsAndSampleCountsTheAdapterAc
             return D3DERR_NOTAVAILABLE;
         if (check.kind == D3D9CheckForTests::kMultiSampleType && check.samples == 4 && !check.windowed)
             return D3DERR_NOTAVAILABLE;
-        return DefaultD3D9Check(check);
+        return HardwareSampleCheck(check);
     };
     ASSERT_TRUE(Initialize({adapter}));
     const std::vector<D3D9DeviceCombo>& combos = GetD3D9Enumeration()->GetCombos();
@@ -294,7 +308,7 @@ D3D9AdapterForTests TwoDesktopFormatAdapter()
                        : D3DERR_NOTAVAILABLE;
         if (check.kind == D3D9CheckForTests::kDepthStencilMatch && check.format == D3DFMT_R5G6B5)
             return check.depthFormat == D3DFMT_D16 ? D3D_OK : D3DERR_NOTAVAILABLE;
-        return DefaultD3D9Check(check);
+        return HardwareSampleCheck(check);
     };
     return adapter;
 }

@@ -1,13 +1,20 @@
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9RenderSurfaces.h"
 
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9DeviceFixtureForTests.h"
+#include "Runtime/GfxDevice/D3D/D3D9/D3D9Enumeration.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9GraphicsCaps.h"
+#include "Runtime/GfxDevice/D3D/D3D9/D3D9Readback.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -270,3 +277,90 @@ TEST_F(D3D9RenderSurfacesTest, DepthTexturesDummyColourSurfacesAndResolveChecks)
         DestroyD3D9RenderSurface(m_Device, m_Store, m_State, *r);
 }
 } // namespace
+
+// A render texture of four samples: a triangle drawn into it through the
+// stand-in, resolved by the back-end into a one-sample surface and read by
+// the screenshot path, which resolves the bound target first. Pixels wholly
+// inside or outside keep their colour; the pixels the edge x - y = 0.8
+// (pixel units, Direct3D 9 centres) crosses cover two of their four samples
+// (the standard positions) and take the average.
+TEST_F(D3D9RenderSurfacesTest, AMultisampledTargetResolvesIntoTheAverageOfItsSamples)
+{
+    // The sample type comes from the stand-in's adapter, through the enumeration.
+    ASSERT_TRUE(InitializeD3D(D3DDEVTYPE_HAL));
+    RenderSurfaceD3D9Record samples = Record(0, 16, kTexDim2D, true);
+    samples.samples = 4;
+    ASSERT_TRUE(CreateD3D9ColorSurface(m_Device, m_Store, samples, 0)) << TakeD3D9DebugLogForTests();
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(samples.surface->GetDesc(&desc), D3D_OK);
+    ASSERT_EQ(desc.MultiSampleType, D3DMULTISAMPLE_TYPE(4));
+    RenderSurfaceD3D9Record single = Record(0, 16, kTexDim2D, true);
+    ASSERT_TRUE(CreateD3D9ColorSurface(m_Device, m_Store, single, 0));
+
+    RenderSurfaceD3D9Record* colors[] = {&samples};
+    ASSERT_TRUE(SetD3D9RenderTargets(m_Device, m_Store, m_State, colors, 1, nullptr, 0, -1, 0, false));
+    std::vector<uint8_t> vs, ps;
+    std::string error;
+    ASSERT_TRUE(AssembleDxbc("vertex colour", kDxbcVertexColorVertexProgram, &vs, &error)) << error;
+    ASSERT_TRUE(AssembleDxbc("vertex colour", kDxbcVertexColorPixelProgram, &ps, &error)) << error;
+    IDirect3DVertexShader9* vertex = nullptr;
+    IDirect3DPixelShader9* pixel = nullptr;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(m_Device->CreateVertexShaderOfSize(vs.data(), vs.size(), &vertex), D3D_OK);
+    ASSERT_EQ(m_Device->CreatePixelShaderOfSize(ps.data(), ps.size(), &pixel), D3D_OK);
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 16, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+                                          D3DDECL_END()};
+    ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    m_Device->SetVertexShader(vertex);
+    m_Device->SetPixelShader(pixel);
+    m_Device->SetVertexDeclaration(declaration);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    // Red (R, G, B, A as floats) below x + y = 0.1 in clip space on blue.
+    const float vertices[3][8] = {
+        {-1, -1, 0.5f, 1, 1, 0, 0, 1}, {-1, 1.1f, 0.5f, 1, 1, 0, 0, 1}, {1.1f, -1, 0.5f, 1, 1, 0, 0, 1}};
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof(vertices[0])), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+
+    // The screenshot of the bound target: RGBA, bottom row first.
+    std::vector<uint8_t> shot(16 * 16 * 4);
+    ASSERT_TRUE(CaptureD3D9Screenshot(m_Device, 0, 0, 16, 16, shot.data()));
+    ASSERT_TRUE(ResolveD3D9ColorSurface(m_Device, samples, single));
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(m_Device->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_Device->GetRenderTargetData(single.surface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    int halves = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 1; x < 16; ++x) // column 0 lies on the view volume's edge
+        {
+            const uint8_t* bgra = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4;
+            const int red = x - y <= 0 ? 255 : x - y == 1 ? 128 : 0;
+            const int blue = 255 - red;
+            SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+            EXPECT_NEAR(bgra[2], red, 1);
+            EXPECT_NEAR(bgra[0], blue, 1);
+            halves += x - y == 1;
+            const uint8_t* rgba = &shot[size_t((15 - y) * 16 + x) * 4];
+            EXPECT_EQ(rgba[0], bgra[2]);
+            EXPECT_EQ(rgba[1], bgra[1]);
+            EXPECT_EQ(rgba[2], bgra[0]);
+        }
+    EXPECT_EQ(halves, 15);
+    copy->UnlockRect();
+    copy->Release();
+    m_Device->SetVertexShader(nullptr);
+    m_Device->SetPixelShader(nullptr);
+    m_Device->SetVertexDeclaration(nullptr);
+    vertex->Release();
+    pixel->Release();
+    declaration->Release();
+    BindBackBuffer();
+    DestroyD3D9RenderSurface(m_Device, m_Store, m_State, samples);
+    DestroyD3D9RenderSurface(m_Device, m_Store, m_State, single);
+    CleanupD3D();
+}

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -205,7 +207,8 @@ bool WriteD3D9TextureLevel(const D3D9LevelSource& source, const D3D9LockedLevel&
             std::memcpy(locked.bits + int64_t(y) * locked.pitch, source.data + int64_t(y) * rowBytes, size_t(rowBytes));
         return true;
     }
-    // Rule 5: the general image blit into the entry's layout.
+    // Rule 5: the shared conversion, else the general image blit into the
+    // entry's layout.
     ImageReference from(source.width, source.height, ComputeTextureRowBytes(source.width, format), format,
                         const_cast<uint8_t*>(source.data));
     ImageReference to(source.width, source.height, locked.pitch, TextureFormat(locked.layout), locked.bits);
@@ -214,6 +217,9 @@ bool WriteD3D9TextureLevel(const D3D9LevelSource& source, const D3D9LockedLevel&
         ErrorString("d3d: texture level of a format the image blit does not read");
         return false;
     }
-    to.BlitImage(from, ImageReference::kBlitCopy);
+    std::vector<uint8_t> temporary;
+    if (!ConvertTextureImageForUpload(from, to, ImageReference::kBlitCopy, source.usageMode, source.colorSpace,
+                                      temporary))
+        to.BlitImage(from, ImageReference::kBlitCopy);
     return true;
 }

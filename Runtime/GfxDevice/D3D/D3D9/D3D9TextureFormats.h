@@ -69,7 +69,8 @@ D3D9SamplerParams ComputeD3D9SamplerParams(int dimension, int filterMode, int wr
 int D3D9CubeFaceOfTarget(int face);
 
 // One source level of an upload: its pixels in the engine format, the bytes
-// that follow `data`, and its size.
+// that follow `data`, its size, and the texture's usage mode (as the
+// compressed-format rules settled it) and colour space.
 struct D3D9LevelSource
 {
     const uint8_t* data;
@@ -77,6 +78,8 @@ struct D3D9LevelSource
     int width;
     int height;
     int format;
+    int usageMode = 0;
+    int colorSpace = 0;
 };
 // A locked level: its bits, pitch (bytes per row, or per row of 4 x 4 blocks
 // for DXT), the rows the lock holds (block rows for DXT), its Direct3D format
@@ -91,7 +94,9 @@ struct D3D9LockedLevel
 };
 // Writes the level by the rules that need no decompression: 16-bit
 // luminance (copied, high byte or grey), half and float rows as they are,
-// DXT block rows, else the general image blit from the source format into
-// the layout. Refuses (false, one error, nothing written) a source shorter
-// than its level or a lock narrower or shorter than what the level needs.
+// DXT block rows, else the conversion shared with the other back-ends (it
+// applies the usage mode, such as the RGBM decode) or, where that declines,
+// the general image blit from the source format into the layout. Refuses
+// (false, one error, nothing written) a source shorter than its level or a
+// lock narrower or shorter than what the level needs.
 bool WriteD3D9TextureLevel(const D3D9LevelSource& source, const D3D9LockedLevel& locked);

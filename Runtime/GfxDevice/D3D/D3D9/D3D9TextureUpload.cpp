@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9Enumeration.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
@@ -31,37 +31,52 @@ const char* ErrorText(HRESULT hr)
     return GetD3D9ErrorString(hr);
 }
 
-// What an upload of a format becomes on this device.
+// What an upload of a format becomes on this device: the entry, whether the
+// data is decoded on the processor first, and the usage mode and colour
+// space the level writes apply.
 struct UploadPlan
 {
     D3D9TextureFormatEntry entry;
     bool decompress;
+    int usageMode;
+    int colorSpace;
 };
 
 UploadPlan PlanUpload(int format, int usageMode, int colorSpace)
 {
-    const bool hasDXT = GetGraphicsCaps().hasDXTCompression;
     UploadPlan plan;
-    plan.decompress = (IsDXT(format) && (!hasDXT || colorSpace == 2)) ||
-                      (IsCompressedTextureFormat(TextureFormat(format)) && !IsDXT(format));
-    const bool force32 = usageMode != 0;
+    bool asDXT = false;
+    plan.usageMode = usageMode;
+    plan.colorSpace = colorSpace;
+    ClassifyCompressedTextureFormat(format, plan.usageMode, colorSpace, GetGraphicsCaps(), asDXT, plan.decompress);
+    const bool force32 = plan.usageMode != 0;
     plan.entry = GetD3D9TextureFormatEntry(plan.decompress ? int(kTexFormatRGBA32) : format, force32);
+    // A DXT format the lookup does not keep (one of the three refused) is
+    // decoded rather than blitted as though it were pixels.
+    if (IsDXT(format) && !plan.decompress && !IsBlockFormat(plan.entry.format))
+    {
+        plan.decompress = true;
+        plan.entry = GetD3D9TextureFormatEntry(kTexFormatRGBA32, force32);
+    }
     if (format == kTexFormatR16 && !force32)
         plan.entry.format = D3D9LuminanceFormat(GetGraphicsCapsD3D9());
     return plan;
 }
 
 // One source level into a locked level; a block format decoded to RGBA32
-// first when the plan says so. False (with a message) when it cannot be
-// written.
-bool WriteLevel(const uint8_t* data, size_t available, int width, int height, int format, bool decompress,
-                uint8_t* bits, int pitch, int lockedRows, const D3D9TextureFormatEntry& entry)
+// first (and RGBM-decoded) when the plan says so. False (with a message)
+// when it cannot be written.
+bool WriteLevel(const uint8_t* data, size_t available, int width, int height, int format, const UploadPlan& plan,
+                bool decompress, uint8_t* bits, int pitch, int lockedRows)
 {
-    D3D9LockedLevel locked{bits, pitch, lockedRows, entry.format, entry.layout};
+    D3D9LockedLevel locked{bits, pitch, lockedRows, plan.entry.format, plan.entry.layout};
     if (!decompress)
-        return WriteD3D9TextureLevel({data, available, width, height, format}, locked);
+        return WriteD3D9TextureLevel({data, available, width, height, format, plan.usageMode, plan.colorSpace}, locked);
     const int64_t needed = CalculateImageSize(width, height, TextureFormat(format));
-    if (!IsDXT(format) || needed <= 0 || uint64_t(needed) > available)
+    std::vector<uint8_t> decoded;
+    int rowBytes = 0;
+    if (needed <= 0 || uint64_t(needed) > available ||
+        !DecompressTextureImageForUpload(width, height, format, data, decoded, rowBytes, plan.usageMode))
     {
         char message[128];
         std::snprintf(message, sizeof(message), "d3d: cannot decode a %dx%d level of texture format %d (%zu bytes)",
@@ -69,14 +84,11 @@ bool WriteLevel(const uint8_t* data, size_t available, int width, int height, in
         ErrorString(message);
         return false;
     }
-    const int blocksWide = (width + 3) / 4;
-    const int blocksHigh = (height + 3) / 4;
-    std::vector<uint32_t> decoded(size_t(blocksWide) * 4 * size_t(blocksHigh) * 4);
-    if (!DecompressTextureData(TextureFormat(format), width, height, data, blocksWide * 4, decoded.data()))
-        return false;
+    // The decoded rows are at least 4 pixels apart: packed to the level's width.
+    const size_t stride = size_t(std::max(width, 4)) * 4;
     std::vector<uint8_t> packed(size_t(width) * height * 4);
     for (int y = 0; y < height; ++y)
-        std::memcpy(&packed[size_t(y) * width * 4], &decoded[size_t(y) * blocksWide * 4], size_t(width) * 4);
+        std::memcpy(&packed[size_t(y) * width * 4], &decoded[size_t(y) * stride], size_t(width) * 4);
     return WriteD3D9TextureLevel({packed.data(), packed.size(), width, height, kTexFormatRGBA32}, locked);
 }
 
@@ -205,9 +217,9 @@ void UploadD3D9Texture2D(D3D9TextureStore& store, TextureID id, int dimension, c
             return;
         }
         const size_t available = offset <= dataSize ? dataSize - offset : 0;
-        const bool written = WriteLevel(data + offset, available, size.width, size.height, format, plan.decompress,
-                                        static_cast<uint8_t*>(locked.pBits), locked.Pitch,
-                                        LockedRows(plan.entry.format, size.height), plan.entry);
+        const bool written =
+            WriteLevel(data + offset, available, size.width, size.height, format, plan, plan.decompress,
+                       static_cast<uint8_t*>(locked.pBits), locked.Pitch, LockedRows(plan.entry.format, size.height));
         texture->UnlockRect(UINT(level));
         if (!written)
             return;
@@ -261,9 +273,9 @@ void UploadD3D9TextureCube(D3D9TextureStore& store, TextureID id, const uint8_t*
                 return;
             }
             const size_t available = offset <= faceDataSize ? faceDataSize - offset : 0;
-            const bool written = WriteLevel(faceData + offset, available, edge.width, edge.height, format,
+            const bool written = WriteLevel(faceData + offset, available, edge.width, edge.height, format, plan,
                                             plan.decompress, static_cast<uint8_t*>(locked.pBits), locked.Pitch,
-                                            LockedRows(plan.entry.format, edge.height), plan.entry);
+                                            LockedRows(plan.entry.format, edge.height));
             texture->UnlockRect(face, UINT(level));
             if (!written)
                 return;
@@ -324,9 +336,8 @@ void UploadD3D9Texture3D(D3D9TextureStore& store, TextureID id, const uint8_t* d
         for (int z = 0; z < d; ++z)
         {
             const size_t available = offset <= dataSize ? dataSize - offset : 0;
-            if (!WriteLevel(data + offset, available, w, h, format, false,
-                            static_cast<uint8_t*>(locked.pBits) + int64_t(z) * locked.SlicePitch, locked.RowPitch, h,
-                            entry))
+            if (!WriteLevel(data + offset, available, w, h, format, {entry, false, 0, 0}, false,
+                            static_cast<uint8_t*>(locked.pBits) + int64_t(z) * locked.SlicePitch, locked.RowPitch, h))
             {
                 texture->UnlockBox(UINT(level));
                 return;
@@ -371,8 +382,8 @@ void UploadD3D9TextureSubData2D(D3D9TextureStore& store, TextureID id, const uin
         return;
     }
     const D3D9TextureFormatEntry entry{record->format, GetD3D9TextureFormatEntry(format, false).layout};
-    WriteLevel(data, dataSize, width, height, format, false, static_cast<uint8_t*>(locked.pBits), locked.Pitch,
-               LockedRows(record->format, height), entry);
+    WriteLevel(data, dataSize, width, height, format, {entry, false, 0, 0}, false, static_cast<uint8_t*>(locked.pBits),
+               locked.Pitch, LockedRows(record->format, height));
     texture->UnlockRect(UINT(mipLevel));
 }
 

@@ -3,12 +3,14 @@
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9DeviceFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -253,6 +255,80 @@ TEST_F(D3D9TextureUploadTest, CubeFacesVolumesAndDecodedDXTGoIntoTheirLevels)
     const std::vector<uint8_t> texels = ReadLevel(decoded, 0, 4);
     ASSERT_EQ(texels.size(), 64u);
     EXPECT_EQ(std::vector<uint8_t>(texels.begin(), texels.begin() + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+TEST_F(D3D9TextureUploadTest, DecodedBlockDataAndRGBMReadBackAsTheSharedDecoderMakesThem)
+{
+    m_Store.device = m_Device;
+    // RGBM stays encoded nowhere here: the fixed-function units cannot decode it.
+    const int savedUnits = GetGraphicsCaps().maxTexUnits;
+    GetGraphicsCaps().maxTexUnits = 2;
+    const bool savedDXT5 = GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT5];
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT5] = true;
+    // Two DXT5 blocks (8 x 4): alpha ramps and two colour endpoints each,
+    // indices varied, so that every pixel differs from its neighbours.
+    const uint8_t blocks[32] = {200,  40,   0x88, 0xC6, 0xFA, 0x53, 0x1B, 0x05, 0x1F, 0xF8, 0xE0,
+                                0x07, 0xE4, 0x1B, 0x4E, 0xB1, 255,  10,   0x24, 0x92, 0x49, 0x24,
+                                0x92, 0x49, 0x00, 0x7C, 0x1F, 0x00, 0x1B, 0xE4, 0xB1, 0x4E};
+    const struct
+    {
+        TextureID id;
+        int usageMode;
+        int colorSpace;
+    } cases[] = {
+        {1, 2, 0}, // RGBM: decompressed, then RGBM-decoded
+        {2, 0, 2}, // colour space 2: decompressed although DXT is supported
+    };
+    for (const auto& c : cases)
+    {
+        UploadD3D9Texture2D(m_Store, c.id, kTexDim2D, blocks, sizeof(blocks), 8, 4, kTexFormatDXT5, 1, c.usageMode,
+                            c.colorSpace);
+        IDirect3DTexture9* texture = Texture2D(c.id);
+        ASSERT_NE(texture, nullptr) << c.id;
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8) << c.id;
+        std::vector<uint8_t> decoded;
+        int rowBytes = 0;
+        ASSERT_TRUE(DecompressTextureImageForUpload(8, 4, kTexFormatDXT5, blocks, decoded, rowBytes, c.usageMode));
+        EXPECT_EQ(ReadLevel(texture, 0, 4), AsBgra(decoded.data(), 32)) << c.id;
+    }
+    // A mobile block format always decodes: ETC2 RGBA, an EAC alpha block
+    // (base 100, multiplier 2, table 13, index 7 everywhere) before a
+    // differential colour block.
+    const uint8_t etc2[16] = {100,  0x2D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0x83, 0x47, 0x00, 0x2B, 0x5A, 0x3C, 0x96, 0x0F};
+    UploadD3D9Texture2D(m_Store, 5, kTexDim2D, etc2, sizeof(etc2), 4, 4, kTexFormatETC2_RGBA8, 1, 0, 0);
+    ASSERT_NE(Texture2D(5), nullptr);
+    {
+        std::vector<uint8_t> decoded;
+        int rowBytes = 0;
+        ASSERT_TRUE(DecompressTextureImageForUpload(4, 4, kTexFormatETC2_RGBA8, etc2, decoded, rowBytes, 0));
+        EXPECT_EQ(decoded[3], 118);
+        EXPECT_EQ(ReadLevel(Texture2D(5), 0, 4), AsBgra(decoded.data(), 16));
+    }
+    // RGBM in 32-bit pixels goes through the shared conversion: decoded too.
+    const uint8_t rgbm[16] = {102, 51, 0, 255, 200, 10, 20, 51, 9, 90, 180, 128, 255, 255, 255, 0};
+    UploadD3D9Texture2D(m_Store, 3, kTexDim2D, rgbm, sizeof(rgbm), 2, 2, kTexFormatRGBA32, 1, 2, 0);
+    ASSERT_NE(Texture2D(3), nullptr);
+    std::vector<uint8_t> expected(16);
+    for (int p = 0; p < 4; ++p)
+    {
+        for (int ch = 0; ch < 3; ++ch)
+            expected[p * 4 + ch] = uint8_t(std::min(255, rgbm[p * 4 + ch] * rgbm[p * 4 + 3] * 5 / 510));
+        expected[p * 4 + 3] = 255;
+    }
+    EXPECT_EQ(ReadLevel(Texture2D(3), 0, 4), AsBgra(expected.data(), 4));
+    // Where the units keep RGBM encoded, it goes up as it is.
+    GetGraphicsCaps().maxTexUnits = 4;
+    const bool savedFeature = GetGraphicsCaps().hasFeature9;
+    GetGraphicsCaps().hasFeature9 = true;
+    UploadD3D9Texture2D(m_Store, 4, kTexDim2D, rgbm, sizeof(rgbm), 2, 2, kTexFormatRGBA32, 1, 2, 0);
+    ASSERT_NE(Texture2D(4), nullptr);
+    EXPECT_EQ(ReadLevel(Texture2D(4), 0, 4), AsBgra(rgbm, 4));
+    GetGraphicsCaps().hasFeature9 = savedFeature;
+    GetGraphicsCaps().maxTexUnits = savedUnits;
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT5] = savedDXT5;
 }
 
 TEST_F(D3D9TextureUploadTest, PlugInTexturesAreHeldByAReferenceOfTheirOwn)

@@ -683,6 +683,8 @@ TEST_F(GfxDeviceD3D9Test, ForceD3D9SelectsTheDeviceAndPluginsGetTheDirect3DObjec
     EXPECT_EQ(&GetGfxDevice(), device);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererD3D9);
     EXPECT_EQ(GetCurrentD3D9Device(), device);
+    // The stand-in makes timestamp and frequency queries.
+    EXPECT_TRUE(GetGraphicsCaps().hasTimerQuery);
     // The plug-ins' Direct3D 9 interface answers the back-end's objects.
     PluginInterfaceTable* table = GetPluginInterfaceTable();
     RegisterGraphicsPluginInterfaces();

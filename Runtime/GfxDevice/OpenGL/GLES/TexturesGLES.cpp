@@ -50,11 +50,6 @@ int LevelCount(int width, int height, int depth)
     return levels;
 }
 
-bool IsMobileBlockFormat(int format)
-{
-    return (format >= 30 && format <= 36) || (format >= 45 && format <= 59);
-}
-
 // Bytes of one level in the format; compressed and uncompressed alike.
 size_t LevelBytes(int width, int height, int depth, int format)
 {
@@ -149,40 +144,6 @@ int GetUploadFormatGLES(int format, const GraphicsCaps& caps)
     default:
         return format;
     }
-}
-
-void ClassifyCompressedTextureFormat(int format, int& usageMode, int colorSpace, const GraphicsCaps& caps,
-                                     bool& uploadAsDXT, bool& decompress)
-{
-    uploadAsDXT = format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
-    // RGBM data stays encoded only where the fixed-function units can decode it.
-    if (usageMode == 2)
-        usageMode = (caps.maxTexUnits >= 3 && caps.hasFeature9) ? 0 : 2;
-    else
-        usageMode = 0;
-    decompress = false;
-    if (uploadAsDXT && (!caps.supportsTextureFormat[format] || usageMode != 0))
-        decompress = true;
-    if (IsMobileBlockFormat(format))
-        decompress = true;
-    if (uploadAsDXT && colorSpace == 2)
-        decompress = true;
-    if (decompress)
-        uploadAsDXT = false;
-}
-
-bool DecompressTextureImageForUpload(int width, int height, int format, const uint8_t* data,
-                                     std::vector<uint8_t>& buffer, int& rowBytes, int usageMode)
-{
-    const int w = std::max(width, 4), h = std::max(height, 4);
-    buffer.assign(size_t(CalculateImageSize(w, h, kTexFormatRGBA32)), 0);
-    rowBytes = ComputeTextureRowBytes(width, kTexFormatRGBA32);
-    if (!DecompressTextureData(TextureFormat(format), width, height, data, w,
-                               reinterpret_cast<uint32_t*>(buffer.data())))
-        return false;
-    if (usageMode == 2)
-        DecodeRGBMInPlace(width, height, buffer.data(), w * 4, kTexFormatRGBA32, 5);
-    return true;
 }
 
 int CreateTextureStorageGLES(GLFunctionsGLES& gl, GLuint name, int dimension, int rowIndex, int levels, int width,
@@ -321,7 +282,7 @@ size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const
     const int uploadFormat = GetUploadFormatGLES(format, caps);
     if (uploadFormat != format && IsCompressedTextureFormat(TextureFormat(format)))
         decompress = true;
-    if (decompress && GetDXTBlockBytes(TextureFormat(format)) == 0)
+    if (decompress && !HasTextureDecoder(TextureFormat(format)))
     {
         ErrorString("Texture upload refused: no decoder for this compressed format on this device");
         return 0;

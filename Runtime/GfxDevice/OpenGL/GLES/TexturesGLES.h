@@ -5,6 +5,7 @@
 // for compressed data the device cannot sample. Device thread.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLIncludesGLES.h"
 
 #include <cstddef>
@@ -41,16 +42,6 @@ void DeleteTextureGLES(GLFunctionsGLES& gl, TextureID id);
 
 // The format a texture of that format goes up as on this device.
 int GetUploadFormatGLES(int format, const GraphicsCaps& caps);
-
-// Whether the data goes up as DXT and whether it must be decoded on the
-// processor first; the usage mode comes back settled (2 RGBM stays only
-// where the caps keep it encoded).
-void ClassifyCompressedTextureFormat(int format, int& usageMode, int colorSpace, const GraphicsCaps& caps,
-                                     bool& uploadAsDXT, bool& decompress);
-// Decodes a block-compressed image into RGBA32 of at least 4 x 4 pixels;
-// false when no decoder exists for the format.
-bool DecompressTextureImageForUpload(int width, int height, int format, const uint8_t* data,
-                                     std::vector<uint8_t>& buffer, int& rowBytes, int usageMode);
 
 // The storage of a texture bound (or named, on the direct path): the level
 // count actually allocated (levels below the format's smallest mip edge

@@ -8,53 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-TEST(TexturesGLES, CompressedFormatsAreClassifiedByTheCaps)
-{
-    const struct
-    {
-        int format;
-        int usage;
-        int colorSpace;
-        bool dxtSupported;
-        bool rgbmCaps;
-        bool asDXT, decompress;
-        int usageOut;
-    } cases[] = {
-        {kTexFormatDXT1, 0, 1, true, false, true, false, 0},     {kTexFormatDXT5, 2, 0, true, false, false, true, 2},
-        {kTexFormatDXT5, 2, 0, true, true, true, false, 0},      {kTexFormatDXT5, 0, 2, true, false, false, true, 0},
-        {kTexFormatDXT3, 0, 0, false, false, false, true, 0},    {48, 0, 0, true, false, false, true, 0},
-        {kTexFormatETC_RGB4, 0, 0, true, false, false, true, 0}, {kTexFormatRGBA32, 7, 0, true, false, false, false, 0},
-    };
-    for (const auto& c : cases)
-    {
-        GraphicsCaps caps;
-        for (int f = 10; f <= 12; ++f)
-            caps.supportsTextureFormat[f] = c.dxtSupported;
-        caps.maxTexUnits = c.rgbmCaps ? 4 : 2;
-        caps.hasFeature9 = c.rgbmCaps;
-        int usage = c.usage;
-        bool asDXT = false, decompress = false;
-        ClassifyCompressedTextureFormat(c.format, usage, c.colorSpace, caps, asDXT, decompress);
-        EXPECT_EQ(asDXT, c.asDXT) << c.format << "/" << c.usage;
-        EXPECT_EQ(decompress, c.decompress) << c.format << "/" << c.usage;
-        EXPECT_EQ(usage, c.usageOut) << c.format << "/" << c.usage;
-    }
-}
-
-TEST(TexturesGLES, ASmallDXTLevelDecodesIntoAWholeBlock)
-{
-    // One opaque white DXT1 block.
-    const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-    std::vector<uint8_t> buffer;
-    int rowBytes = 0;
-    ASSERT_TRUE(DecompressTextureImageForUpload(2, 2, kTexFormatDXT1, block, buffer, rowBytes, 0));
-    EXPECT_EQ(buffer.size(), 4u * 4u * 4u);
-    EXPECT_EQ(rowBytes, 8);
-    EXPECT_EQ(buffer[0], 255);
-    EXPECT_FALSE(DecompressTextureImageForUpload(4, 4, kTexFormatETC_RGB4, block, buffer, rowBytes, 0))
-        << "no decoder for the mobile formats";
-}
-
 TEST(TexturesGLES, UploadFormatsFollowTheDevice)
 {
     GraphicsCaps caps;
