@@ -1292,9 +1292,7 @@ private:
         s->topology = type;
         ShaderRecord* vs = GetShaderRecord(m_VertexShader);
         ShaderRecord* ps = GetShaderRecord(m_PixelShader);
-        s->vs = vs != nullptr ? vs->shader : nullptr;
-        s->ps = ps != nullptr ? ps->shader : nullptr;
-        if (s->vs == nullptr || s->ps == nullptr)
+        if (vs == nullptr || ps == nullptr)
         {
             Log("a draw without a vertex and a pixel program (no fixed-function pipeline)");
             return false;
@@ -1308,11 +1306,17 @@ private:
             if (buffer != nullptr)
                 s->streams[i] = {buffer->buffer, m_Streams[i].offset, m_Streams[i].stride};
         }
+        // Samplers with a depth-format texture bound (not INTZ's or DF16's,
+        // which read as depth) compare it with the address's z.
+        uint32_t depthSamplers[2] = {0, 0}; // pixel, vertex
         for (UINT slot = 0; slot < 20; ++slot)
         {
             TextureBase* texture = GetTextureBase(m_Textures[slot]);
             if (texture == nullptr || texture->store->image == nullptr)
                 continue;
+            const D3DFORMAT format = texture->store->format;
+            if (format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D24S8)
+                depthSamplers[slot < 16 ? 0 : 1] |= 1u << (slot < 16 ? slot : slot - 16);
             d3d9_gpu::TextureBinding& b = slot < 16 ? s->psTextures[slot] : s->vsTextures[slot - 16];
             const DWORD* ss = m_Samplers[slot];
             b.image = texture->store->image;
@@ -1327,6 +1331,19 @@ private:
             // Without a mip filter only the top level (of MAXMIPLEVEL) is sampled.
             b.sampler.minLod = float(ss[D3DSAMP_MAXMIPLEVEL]);
         }
+        std::string error;
+        s->vs = ShaderForDepthSamplers(*m_Core, *vs, depthSamplers[1], &error);
+        s->ps = s->vs != nullptr ? ShaderForDepthSamplers(*m_Core, *ps, depthSamplers[0], &error) : nullptr;
+        if (s->vs == nullptr || s->ps == nullptr)
+        {
+            Log("the %s program comparing depth textures is not made: %s", s->vs == nullptr ? "vertex" : "pixel",
+                error.c_str());
+            return false;
+        }
+        for (UINT i = 0; i < 16; ++i)
+            s->psTextures[i].sampler.compare = ps->translated && (depthSamplers[0] & ps->twoDSamplers & (1u << i));
+        for (UINT i = 0; i < 4; ++i)
+            s->vsTextures[i].sampler.compare = vs->translated && (depthSamplers[1] & vs->twoDSamplers & (1u << i));
         s->vsConstants = &m_VsConstants;
         s->psConstants = &m_PsConstants;
         s->vsConstantsChanged = m_VsChanged;

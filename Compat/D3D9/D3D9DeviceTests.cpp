@@ -4,6 +4,7 @@
 #include "Tests/Support/XvfbDisplay.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/GameBuilder/ShaderModel3Assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -1322,6 +1323,103 @@ TEST_F(D3D9DeviceTest, SamplesTexturesThroughTheirSamplerStatesAndRendersIntoCol
     declaration->Release();
     vertex->Release();
     pixel->Release();
+}
+
+// Shader model 3 programs sampling a depth texture: a texture of the depth
+// formats Direct3D 9 compares (D16, D24X8, D24S8) answers texld and texldp
+// with the comparison of the address's z (after the division by w) with its
+// depth, 1 where the z is at most the depth, in every channel; an INTZ
+// texture bound to the same program answers with its depth. The program
+// switches between the forms as the bound textures do.
+TEST_F(D3D9DeviceTest, ComparesDepthFormatTexturesWithTheAddressesDepthAndSamplesINTZAsDepth)
+{
+    std::vector<uint32_t> vs, plain, projected;
+    std::string error;
+    ASSERT_TRUE(AssembleShaderModel3("vs",
+                                     "vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord0 o1\n"
+                                     "def c0, 1, 0, 0, 0\nmov r0.xyz, v0\nmov r0.w, c0.x\nmov o0, r0\nmov o1, v1\n",
+                                     &vs, &error))
+        << error;
+    for (auto* program : {&plain, &projected})
+        ASSERT_TRUE(AssembleShaderModel3("ps",
+                                         std::string("ps_3_0\ndcl_texcoord0 v0\ndcl_2d s0\n") +
+                                             (program == &plain ? "texld" : "texldp") + " r0, v0, s0\nmov oC0, r0\n",
+                                         program, &error))
+            << error;
+    IDirect3DVertexShader9* vertex = nullptr;
+    IDirect3DPixelShader9* pixels[2] = {};
+    ASSERT_EQ(m_Device->CreateVertexShader(reinterpret_cast<const DWORD*>(vs.data()), &vertex), D3D_OK);
+    ASSERT_EQ(m_Device->CreatePixelShader(reinterpret_cast<const DWORD*>(plain.data()), &pixels[0]), D3D_OK);
+    ASSERT_EQ(m_Device->CreatePixelShader(reinterpret_cast<const DWORD*>(projected.data()), &pixels[1]), D3D_OK);
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+                                          D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    m_Device->SetVertexShader(vertex);
+    m_Device->SetVertexDeclaration(declaration);
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    IDirect3DSurface9* back = BackBuffer();
+    IDirect3DSurface9* depth = nullptr;
+    m_Device->GetDepthStencilSurface(&depth);
+
+    constexpr float kDepth = 0.4f;
+    struct Case
+    {
+        D3DFORMAT format;
+        bool compares;
+    };
+    const Case cases[] = {{D3DFMT_D16, true}, {D3DFMT_INTZ, false}, {D3DFMT_D24X8, true}, {D3DFMT_D24S8, true}};
+    for (const Case& c : cases)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(m_Device->CreateTexture(kSide, kSide, 1, D3DUSAGE_DEPTHSTENCIL, c.format, D3DPOOL_DEFAULT, &texture,
+                                          nullptr),
+                  D3D_OK)
+            << TakeD3D9DebugLogForTests();
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+        ASSERT_EQ(m_Device->SetDepthStencilSurface(level), D3D_OK);
+        ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, kDepth, 0), D3D_OK);
+        m_Device->SetDepthStencilSurface(depth);
+        ASSERT_EQ(m_Device->SetTexture(0, texture), D3D_OK);
+        for (int p = 0; p < 2; ++p)
+            for (float reference : {0.2f, 0.6f})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "format " << c.format << (p ? ", texldp" : ", texld") << ", reference " << reference);
+                // texldp divides by w = 2; texld takes the address as it is.
+                const float w = p ? 2.0f : 1.0f;
+                const float quad[4][7] = {{-1, 1, 0.5f, 0.25f * w, 0.25f * w, reference * w, w},
+                                          {1, 1, 0.5f, 0.75f * w, 0.25f * w, reference * w, w},
+                                          {-1, -1, 0.5f, 0.25f * w, 0.75f * w, reference * w, w},
+                                          {1, -1, 0.5f, 0.75f * w, 0.75f * w, reference * w, w}};
+                m_Device->SetPixelShader(pixels[p]);
+                ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK)
+                    << TakeD3D9DebugLogForTests();
+                const std::vector<uint8_t> shot = ReadTarget(back);
+                ASSERT_EQ(shot.size(), size_t(kSide) * kSide * 4);
+                const double expected = c.compares ? (reference <= kDepth ? 255.0 : 0.0) : kDepth * 255.0;
+                // The comparison in blue, green and red; INTZ's depth in red.
+                for (size_t i = 0; i < shot.size(); i += 4)
+                    for (size_t channel = c.compares ? 0 : 2; channel < 3; ++channel)
+                        ASSERT_NEAR(shot[i + channel], expected, 1.0) << "pixel " << i / 4 << ", channel " << channel;
+            }
+        m_Device->SetTexture(0, nullptr);
+        level->Release();
+        texture->Release();
+    }
+
+    m_Device->SetVertexShader(nullptr);
+    m_Device->SetPixelShader(nullptr);
+    m_Device->SetVertexDeclaration(nullptr);
+    depth->Release();
+    back->Release();
+    declaration->Release();
+    vertex->Release();
+    for (IDirect3DPixelShader9* pixel : pixels)
+        pixel->Release();
 }
 
 // A device on a window of an X server of the test's own: Present shows the

@@ -849,13 +849,13 @@ private:
             views[i] = Srv(bindings[i].image, bindings[i].srgb);
             const SamplerState& s = bindings[i].sampler;
             D3D11_SAMPLER_DESC desc{};
-            desc.Filter = D3D11_FILTER(s.filter);
+            desc.Filter = D3D11_FILTER(s.compare ? s.filter | 0x80u : s.filter);
             desc.AddressU = D3D11_TEXTURE_ADDRESS_MODE(s.addressU);
             desc.AddressV = D3D11_TEXTURE_ADDRESS_MODE(s.addressV);
             desc.AddressW = D3D11_TEXTURE_ADDRESS_MODE(s.addressW);
             desc.MipLODBias = s.lodBias;
             desc.MaxAnisotropy = s.maxAnisotropy;
-            desc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+            desc.ComparisonFunc = s.compare ? D3D11_COMPARISON_LESS_EQUAL : D3D11_COMPARISON_NEVER;
             std::memcpy(desc.BorderColor, s.border, sizeof(desc.BorderColor));
             desc.MinLOD = s.minLod;
             desc.MaxLOD = 1000.0f;

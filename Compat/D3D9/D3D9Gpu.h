@@ -51,6 +51,10 @@ struct SamplerState
     float lodBias = 0.0f;
     float border[4] = {0, 0, 0, 0};
     float minLod = 0.0f;
+    // A comparison sampler (the program compares a depth texture's depth
+    // with its reference): the filter's comparison form, passing where the
+    // reference is at most the depth.
+    bool compare = false;
 };
 
 struct TextureBinding

@@ -343,7 +343,12 @@ template <typename Interface> class ShaderObject final : public Com<Interface>, 
 {
 public:
     explicit ShaderObject(std::shared_ptr<Core> core, const char* kind) : Com<Interface>(std::move(core), kind) {}
-    ~ShaderObject() override { this->m_Core->gpu->DestroyShader(shader); }
+    ~ShaderObject() override
+    {
+        this->m_Core->gpu->DestroyShader(shader);
+        for (auto& variant : comparing)
+            this->m_Core->gpu->DestroyShader(variant.second);
+    }
     HRESULT GetFunction(void* data, UINT* size) override
     {
         if (size == nullptr)
@@ -739,13 +744,14 @@ HRESULT MakeShader(const std::shared_ptr<Core>& core, bool vertex, const void* c
         return D3DERR_INVALIDCALL;
     }
     std::vector<uint8_t> function(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + taken), dxbc;
+    uint32_t twoDSamplers = 0;
     if (dxbcGiven)
         dxbc = function;
     else
     {
         std::vector<DWORD> tokens(taken / 4);
         std::memcpy(tokens.data(), function.data(), taken);
-        if (!D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, error))
+        if (!D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, error, 0, &twoDSamplers))
         {
             Log("the %s program is not translated: %s", stage, error.c_str());
             return D3DERR_INVALIDCALL;
@@ -757,21 +763,46 @@ HRESULT MakeShader(const std::shared_ptr<Core>& core, bool vertex, const void* c
         Log("the %s program is refused: %s", stage, error.c_str());
         return D3DERR_INVALIDCALL;
     }
+    auto fill = [&](ShaderRecord& record)
+    {
+        record.shader = shader;
+        record.function = std::move(function);
+        record.vertex = vertex;
+        record.translated = !dxbcGiven;
+        record.twoDSamplers = twoDSamplers;
+    };
     if (vertex)
     {
         auto* object = new ShaderObject<IDirect3DVertexShader9>(core, "vertex shader");
-        object->shader = shader;
-        object->function = std::move(function);
+        fill(*object);
         *out = object;
     }
     else
     {
         auto* object = new ShaderObject<IDirect3DPixelShader9>(core, "pixel shader");
-        object->shader = shader;
-        object->function = std::move(function);
+        fill(*object);
         *out = object;
     }
     return D3D_OK;
+}
+
+d3d9_gpu::Shader* ShaderForDepthSamplers(Core& core, ShaderRecord& record, uint32_t depthSamplers, std::string* error)
+{
+    const uint32_t mask = record.translated ? depthSamplers & record.twoDSamplers : 0;
+    if (mask == 0)
+        return record.shader;
+    const auto made = record.comparing.find(mask);
+    if (made != record.comparing.end())
+        return made->second;
+    std::vector<DWORD> tokens(record.function.size() / 4);
+    std::memcpy(tokens.data(), record.function.data(), tokens.size() * 4);
+    std::vector<uint8_t> dxbc;
+    if (!D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, *error, mask))
+        return nullptr;
+    d3d9_gpu::Shader* shader = core.gpu->CreateShader(record.vertex, dxbc.data(), dxbc.size(), error);
+    if (shader != nullptr)
+        record.comparing.emplace(mask, shader);
+    return shader;
 }
 
 HRESULT MakeQuery(const std::shared_ptr<Core>& core, D3DQUERYTYPE type, IDirect3DQuery9** out)

@@ -4,6 +4,11 @@
 
 #include "Compat/D3D9/D3D9Objects.h"
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace d3d9_device
 {
 // A surface: of its own (render targets, depth surfaces, plain surfaces,
@@ -110,10 +115,23 @@ HRESULT MakeDeclaration(const std::shared_ptr<Core>& core, const D3DVERTEXELEMEN
 struct ShaderRecord
 {
     virtual ~ShaderRecord() = default;
-    d3d9_gpu::Shader* shader = nullptr;
+    d3d9_gpu::Shader* shader = nullptr; // no sampler compared
     std::vector<uint8_t> function;
+    bool vertex = false;
+    // A token stream of ours (not a container given as it is): the 2D
+    // samplers it declares, and its translations that compare some of
+    // them with a depth texture's depth, by the mask of those samplers,
+    // made on first use.
+    bool translated = false;
+    uint32_t twoDSamplers = 0;
+    std::map<uint32_t, d3d9_gpu::Shader*> comparing;
 };
 ShaderRecord* GetShaderRecord(IUnknown* shader);
+// The program to draw with when the samplers of `depthSamplers` (bit n for
+// s#n) have a depth-format texture bound: the one translated to compare
+// those of them it samples as 2D, made and kept on first use; null (with
+// `error`) when it cannot be made.
+d3d9_gpu::Shader* ShaderForDepthSamplers(Core& core, ShaderRecord& record, uint32_t depthSamplers, std::string* error);
 // `bytes` 0: unbounded (the stream's end token or the container's size ends it).
 HRESULT MakeShader(const std::shared_ptr<Core>& core, bool vertex, const void* code, size_t bytes, IUnknown** out);
 

@@ -257,7 +257,10 @@ std::string RegisterName(uint32_t type, uint32_t number)
 class Translator
 {
 public:
-    Translator(const uint32_t* tokens, size_t count) : m_Tokens(tokens), m_Count(count) {}
+    Translator(const uint32_t* tokens, size_t count, uint32_t comparing)
+        : m_Tokens(tokens), m_Count(count), m_Comparing(comparing)
+    {
+    }
 
     bool Run(std::string& text, std::string& error)
     {
@@ -268,6 +271,16 @@ public:
         }
         text = m_Text;
         return true;
+    }
+
+    // The 2D samplers the program declares, one bit each.
+    uint32_t TwoDSamplers() const
+    {
+        uint32_t mask = 0;
+        for (const auto& sampler : m_Samplers)
+            if (sampler.second == kD3DSTT_2D && sampler.first < 32)
+                mask |= 1u << sampler.first;
+        return mask;
     }
 
 private:
@@ -311,6 +324,13 @@ private:
             if (!m_Pixel)
                 return FailAt(at, "a vertex program has no oC# registers");
             limit = 4;
+            break;
+        case kD3DSPR_MISCTYPE:
+            // vPos; vFace is not translated.
+            if (!m_Pixel || number != 0)
+                return FailAt(at,
+                              std::string(number == 1 ? "vFace" : "a vertex program's vPos") + " is not translated");
+            limit = 1;
             break;
         default:
             return FailAt(at, RegisterName(type, number) + " is not translated");
@@ -418,6 +438,15 @@ private:
             if (!m_Outputs.emplace(reg.number, declared).second)
                 return FailAt(at,
                               "o" + std::to_string(reg.number) + " declared twice (packed outputs are not translated)");
+            return true;
+        }
+        if (reg.type == kD3DSPR_MISCTYPE)
+        {
+            if (!CheckRegister(reg.type, reg.number, false, at + 2))
+                return false;
+            if (m_Position)
+                return FailAt(at, "vPos declared twice");
+            m_Position = true;
             return true;
         }
         return FailAt(at + 2, "dcl of " + RegisterName(reg.type, reg.number) + " is not translated");
@@ -621,6 +650,8 @@ private:
                                       : "i" + std::to_string(src.number) + " read by \"" + name + "\"");
             if (src.type == kD3DSPR_INPUT && m_Inputs.find(src.number) == m_Inputs.end())
                 return FailAt(at, "v" + std::to_string(src.number) + " read but not declared");
+            if (src.type == kD3DSPR_MISCTYPE && !m_Position)
+                return FailAt(at, "vPos read but not declared");
             if (src.type == kD3DSPR_TEMP)
                 m_TempCount = std::max(m_TempCount, src.number + 1);
             if (src.type == kD3DSPR_CONST)
@@ -708,6 +739,9 @@ private:
     // ---- Emitting the shader model 5 text ----
 
     std::string Scratch(int which) const { return "r" + std::to_string(m_TempCount + uint32_t(which)); }
+    // vPos: the pixel's position less half a pixel (Direct3D 9 counts pixel
+    // centres at whole coordinates), kept after the rep counters.
+    std::string PositionRegister() const { return "r" + std::to_string(m_TempCount + 2 + m_RepDepth); }
 
     static uint32_t ToggleNegate(uint32_t modifier)
     {
@@ -758,6 +792,9 @@ private:
             name = "cb0[" + std::to_string(vector) + "]";
             break;
         }
+        case kD3DSPR_MISCTYPE:
+            name = PositionRegister();
+            break;
         case kD3DSPR_INPUT:
             name = "v" + std::to_string(m_Pixel ? uint32_t(InterpolantRegister(m_Inputs.at(src.number).usage,
                                                                                m_Inputs.at(src.number).index))
@@ -1006,7 +1043,19 @@ private:
                 address = u + ".xyzw";
             }
             const std::string target = sat ? t + "." + MaskText(dst.mask) : d;
-            if (opcode == kD3DSIO_TEXLDL)
+            if (Compares(sampler))
+            {
+                // A depth texture's comparison: the address's z (after the
+                // projection) against the depth there, the result in every
+                // channel.
+                const std::string u = Scratch(1);
+                if (address != u + ".xyzw")
+                    Op("mov", false, u + ".xyzw", {s[0]});
+                const std::string shadow = "t" + std::to_string(sampler) + ".xxxx";
+                Op(opcode == kD3DSIO_TEXLDL || !m_Pixel ? "sample_c_lz" : "sample_c", false, target,
+                   {u + ".xyzw", shadow, samplerName, u + ".z"});
+            }
+            else if (opcode == kD3DSIO_TEXLDL)
                 Op("sample_l", false, target, {address, resource, samplerName, Scratch(1) + ".w"});
             else
                 Op("sample", false, target, {address, resource, samplerName});
@@ -1071,6 +1120,12 @@ private:
         }
         std::string head = m_Pixel ? "ps_5_0\n" : "vs_5_0\n";
         std::string dcl;
+        if (m_Position)
+        {
+            dcl += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
+            m_Body = "add " + PositionRegister() + ".xy, v0.xyxx, " + Splat("-0.5") + "\nmov " + PositionRegister() +
+                     ".zw, " + Splat("0.0") + "\n" + m_Body;
+        }
         if (m_Pixel)
         {
             head += "input SV_Position 0 v0 xyzw\n";
@@ -1119,14 +1174,22 @@ private:
         for (const auto& sampler : m_Samplers)
         {
             const std::string number = std::to_string(sampler.first);
-            samplers += "dcl_sampler s" + number + "\n";
+            samplers += "dcl_sampler s" + number + (Compares(sampler.first) ? ", mode_comparison\n" : "\n");
             samplers += std::string(sampler.second == kD3DSTT_CUBE ? "dcl_resource_texturecube t"
                                                                    : "dcl_resource_texture2d t") +
                         number + "\n";
         }
-        m_Text = head + samplers + dcl + "dcl_temps " + std::to_string(m_TempCount + 2 + m_RepDepth) + "\n" + m_Body +
-                 "ret\n";
+        m_Text = head + samplers + dcl + "dcl_temps " +
+                 std::to_string(m_TempCount + 2 + m_RepDepth + (m_Position ? 1 : 0)) + "\n" + m_Body + "ret\n";
         return true;
+    }
+
+    // Whether s# is a 2D sampler compared with its texture's depth.
+    bool Compares(uint32_t sampler) const
+    {
+        const auto declared = m_Samplers.find(sampler);
+        return sampler < 32 && (m_Comparing & (1u << sampler)) != 0 && declared != m_Samplers.end() &&
+               declared->second == kD3DSTT_2D;
     }
 
     bool UsesBooleans() const
@@ -1144,6 +1207,8 @@ private:
 
     const uint32_t* m_Tokens;
     size_t m_Count;
+    uint32_t m_Comparing;    // samplers whose texld compares
+    bool m_Position = false; // vPos declared
     bool m_Pixel = false;
     std::string m_Error;
     std::vector<Instruction> m_Instructions;
@@ -1162,24 +1227,30 @@ private:
 };
 } // namespace
 
-bool D3D9TranslateShaderModel3ToText(const uint32_t* tokens, size_t tokenCount, std::string& text, std::string& error)
+bool D3D9TranslateShaderModel3ToText(const uint32_t* tokens, size_t tokenCount, std::string& text, std::string& error,
+                                     uint32_t comparingSamplers, uint32_t* twoDSamplers)
 {
     text.clear();
     error.clear();
-    Translator translator(tokens, tokenCount);
-    return translator.Run(text, error);
+    Translator translator(tokens, tokenCount, comparingSamplers);
+    const bool translated = translator.Run(text, error);
+    if (twoDSamplers != nullptr)
+        *twoDSamplers = translated ? translator.TwoDSamplers() : 0;
+    return translated;
 }
 
 bool D3D9TranslateShaderModel3(const uint32_t* tokens, size_t tokenCount, std::vector<uint8_t>& dxbc,
-                               std::string& error)
+                               std::string& error, uint32_t comparingSamplers, uint32_t* twoDSamplers)
 {
     dxbc.clear();
     std::string text;
-    if (!D3D9TranslateShaderModel3ToText(tokens, tokenCount, text, error))
+    if (!D3D9TranslateShaderModel3ToText(tokens, tokenCount, text, error, comparingSamplers, twoDSamplers))
         return false;
     if (!AssembleDxbc("translated", text, &dxbc, &error))
     {
         dxbc.clear();
+        if (twoDSamplers != nullptr)
+            *twoDSamplers = 0;
         return false;
     }
     return true;

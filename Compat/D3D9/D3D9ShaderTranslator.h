@@ -12,6 +12,11 @@
 //   when it reads a boolean); binding all 288 always fits. A def/defi/defb
 //   of the program takes the place of its register.
 // - Sampler s# as texture t# and sampler s# of the same number (2D or cube).
+//   A 2D sampler named in `comparingSamplers` (bit n for s#n) is declared a
+//   comparison sampler: its texld and texldl compare the address's z (after
+//   texldp's division by w) with the depth of the texture there, as
+//   Direct3D 9 does for a depth-format texture (the result in every
+//   channel; sample_c in a pixel program, sample_c_lz for texldl).
 // - Vertex inputs v# keep their number, named by their dcl usage and index
 //   (POSITION, NORMAL, TEXCOORD, COLOR, TANGENT, BINORMAL, BLENDWEIGHT,
 //   BLENDINDICES). Values between the stages are placed by usage, whatever
@@ -25,9 +30,11 @@
 // breakc, texld (plain and
 // projected; texldl in vertex programs too), texkill, dcl, def, defi, defb
 // and comments; negated and absolute sources, saturated results, centroid
-// inputs. Scalar operations read the last component their swizzle selects.
+// inputs, a pixel program's vPos (SV_Position less half a pixel: Direct3D
+// 9's whole-numbered pixel centres). Scalar operations read the last
+// component their swizzle selects.
 // Anything else (another instruction, relative addressing, predication,
-// packed or undeclared registers, vPos, vFace, oDepth), a truncated stream,
+// packed or undeclared registers, vFace, oDepth), a truncated stream,
 // a register past its file (c past 255, also for a matrix's rows) or a
 // version other than 3.0 is refused with a message saying what.
 
@@ -46,10 +53,13 @@ constexpr uint32_t kD3D9ConstantBufferVectors = 288;
 // Windows types so that this header goes beside either stand-in's (the
 // Win32 one or vkd3d's, which the Direct3D 11 layer brings).
 // True with the container in `dxbc`; false with what is wrong in `error`
-// (and `dxbc` empty).
+// (and `dxbc` empty). `twoDSamplers`, when given, receives the 2D samplers
+// the program declares (bit n for s#n; 0 on failure): the ones that
+// `comparingSamplers` can change.
 bool D3D9TranslateShaderModel3(const uint32_t* tokens, size_t tokenCount, std::vector<uint8_t>& dxbc,
-                               std::string& error);
+                               std::string& error, uint32_t comparingSamplers = 0, uint32_t* twoDSamplers = nullptr);
 
 // The shader model 5 program text the translation assembles (the builder's
 // assembler form), for tests and diagnostics; false with `error` as above.
-bool D3D9TranslateShaderModel3ToText(const uint32_t* tokens, size_t tokenCount, std::string& text, std::string& error);
+bool D3D9TranslateShaderModel3ToText(const uint32_t* tokens, size_t tokenCount, std::string& text, std::string& error,
+                                     uint32_t comparingSamplers = 0, uint32_t* twoDSamplers = nullptr);

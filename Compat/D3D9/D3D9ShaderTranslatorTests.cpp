@@ -151,8 +151,29 @@ mad_sat oC0, r1, r2, r0
 mov oC1, c0.wzyx
 )";
 
+// Programs sampling depth textures: s0 and s1 2D, s2 a cube.
+const char* const kDepthSamplingPixel = R"(ps_3_0
+dcl_texcoord0 v0
+dcl_2d s0
+dcl_2d s1
+dcl_cube s2
+texld r0, v0, s0
+texldp_sat r1.xy, v0.yxzw, s1
+texld r2, v0, s2
+add r0, r0, r1.x
+add oC0, r0, r2
+)";
+const char* const kDepthSamplingVertex = R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_2d s1
+texldl r0, v0, s1
+mov o0, r0
+)";
+
 // Each program translates into a container that vkd3d's own compiler takes
-// to SPIR-V that spirv-val accepts.
+// to SPIR-V that spirv-val accepts, also with its 2D samplers compared
+// with a depth texture's depth.
 TEST(D3D9ShaderTranslatorTest, TranslatedProgramsPassVkd3dAndSpirvVal)
 {
     char pattern[] = "/tmp/d3d9smXXXXXX";
@@ -162,19 +183,52 @@ TEST(D3D9ShaderTranslatorTest, TranslatedProgramsPassVkd3dAndSpirvVal)
     {
         const char* name;
         const char* source;
+        uint32_t comparing;
+        uint32_t twoD;                  // the 2D samplers reported
+        std::vector<const char*> lines; // in the text
     } programs[] = {
-        {"every-vertex", kEveryOperationVertex},
-        {"every-pixel", kEveryOperationPixel},
-        {"constant-pixel", "ps_3_0\nmov oC0, c4\n"},
-        {"empty-vertex", "vs_3_0\n"},
+        {"every-vertex", kEveryOperationVertex, 0, 1, {}},
+        {"every-pixel", kEveryOperationPixel, 0, 1, {}},
+        {"constant-pixel", "ps_3_0\nmov oC0, c4\n", 0, 0, {}},
+        {"empty-vertex", "vs_3_0\n", 0, 0, {}},
+        {"depth-pixel", kDepthSamplingPixel, 0, 3, {"dcl_sampler s0\n", "sample r0.xyzw, v1.xyzw, t0.xyzw, s0"}},
+        // The cube sampler stays as it is; texldp's reference is z over w.
+        {"compared-pixel",
+         kDepthSamplingPixel,
+         7,
+         3,
+         {"dcl_sampler s0, mode_comparison\n", "dcl_sampler s1, mode_comparison\n", "dcl_sampler s2\n",
+          "mov r4.xyzw, v1.xyzw\nsample_c r0.xyzw, r4.xyzw, t0.xxxx, s0, r4.z\n",
+          "div r4.xyzw, v1.yxzw, v1.wwww\nsample_c r3.xy, r4.xyzw, t1.xxxx, s1, r4.z\nmov_sat r1.xy, r3.xyzw\n",
+          "sample r2.xyzw, v1.xyzw, t2.xyzw, s2"}},
+        // vPos: the pixel's position less half a pixel, after the scratch
+        // registers.
+        {"position-pixel",
+         "ps_3_0\ndcl vPos.xy\nmul r0.xy, vPos, c0\nmov r0.zw, -vPos.yyyx\nmov oC0, r0\n",
+         0,
+         0,
+         {"dcl_input_ps_siv linear_noperspective v0.xy, position\n",
+          "add r3.xy, v0.xyxx, l(-0.5, -0.5, -0.5, -0.5)\nmov r3.zw, l(0.0, 0.0, 0.0, 0.0)\n",
+          "mul r0.xy, r3.xyzw, cb0[0].xyzw\n", "mov r0.zw, -r3.yyyx\n", "dcl_temps 4\n"}},
+        {"compared-vertex",
+         kDepthSamplingVertex,
+         2,
+         2,
+         {"dcl_sampler s1, mode_comparison\n", "sample_c_lz r0.xyzw, r2.xyzw, t1.xxxx, s1, r2.z\n"}},
     };
     for (const auto& program : programs)
     {
         SCOPED_TRACE(program.name);
         const std::vector<uint32_t> tokens = Assemble(program.source);
         std::vector<uint8_t> dxbc;
-        std::string error;
-        ASSERT_TRUE(D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, error)) << error;
+        std::string error, text;
+        uint32_t twoD = 99;
+        ASSERT_TRUE(D3D9TranslateShaderModel3ToText(tokens.data(), tokens.size(), text, error, program.comparing));
+        for (const char* line : program.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+        ASSERT_TRUE(D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, error, program.comparing, &twoD))
+            << error;
+        EXPECT_EQ(twoD, program.twoD);
         ASSERT_GE(dxbc.size(), 32u);
         EXPECT_EQ(std::memcmp(dxbc.data(), "DXBC", 4), 0);
         EXPECT_EQ(Word(dxbc, 24), dxbc.size());
@@ -346,6 +400,11 @@ TEST(D3D9ShaderTranslatorTest, BadStreamsAreRefusedWithWhatIsWrong)
           kD3D9EndToken},
          "vertex output DEPTH0 is not translated"},
         {{kPs3, mov, Dst(kD3DSPR_DEPTHOUT, 0), Src(kD3DSPR_TEMP, 0), kD3D9EndToken}, "oDepth0 is not translated"},
+        {{kPs3, mov, oC0, Src(kD3DSPR_MISCTYPE, 0), kD3D9EndToken}, "vPos read but not declared"},
+        {{kPs3, Instruction(kD3DSIO_DCL, 2), kD3D9ParamBit, Dst(kD3DSPR_MISCTYPE, 1), kD3D9EndToken},
+         "vFace is not translated"},
+        {{kVs3, Instruction(kD3DSIO_DCL, 2), kD3D9ParamBit, Dst(kD3DSPR_MISCTYPE, 0), kD3D9EndToken},
+         "a vertex program's vPos is not translated"},
     };
     for (const auto& c : cases)
     {

@@ -96,9 +96,11 @@ void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const Re
 void Camera::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
 {
     const bool isTarget = texture != nullptr && texture->GetInstanceID() == m_TargetTexture.GetInstanceID();
-    if (isTarget && texture->IsPersistent())
+    if (isTarget && (texture->IsPersistent() || RenderTexture::IsReleasingAll()))
     {
-        // An asset's surfaces come back when it is created again.
+        // An asset's surfaces come back when it is created again, and so do
+        // those of any texture the engine releases all of (a device reset):
+        // the camera makes its target again when it next renders.
         m_TargetColorBufferCount = 1;
         m_TargetColorBuffers[0] = RenderSurfaceHandle();
         m_TargetDepthBuffer = RenderSurfaceHandle();

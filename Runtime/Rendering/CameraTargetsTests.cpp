@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/Camera.h"
 
 #include "Runtime/Rendering/CameraForTests.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -156,4 +158,37 @@ TEST_F(CameraTargetsTest, ADestroyedCameraReleasesItsTargetTexturesSurfacesQuiet
     DestroySingleObject(camera);
     EXPECT_FALSE(target->IsCreated());
     EXPECT_EQ(log.Count(), 0u);
+}
+
+// The engine's release of every render texture (a device reset) keeps a
+// camera on its script-made target, silently, and the camera makes it again
+// when it next renders into it; a release of that texture alone takes the
+// camera back to the screen with the error.
+TEST_F(CameraTargetsTest, ReleasingAllRenderTexturesKeepsACamerasTargetWhereReleasingItAloneDoesNot)
+{
+    InstallCameraRenderTargetServices();
+    RenderTexture* target = Created(64, 32);
+    ASSERT_FALSE(target->IsPersistent());
+    Camera* camera = MakeCameraObject();
+    camera->SetTargetTexture(target);
+    {
+        LogCapture log;
+        RenderTexture::ReleaseAll();
+        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_FALSE(RenderTexture::IsReleasingAll());
+    }
+    EXPECT_FALSE(target->IsCreated());
+    EXPECT_EQ(camera->GetTargetTexture(), target);
+    EXPECT_EQ(camera->GetTargetColorBuffer().object, nullptr) << "the released surface is forgotten";
+    EXPECT_EQ(GetRenderManager().GetOffscreenCameras(), (RenderManager::CameraList{camera->GetInstanceID()}));
+    camera->SetCurrentTargetTexture(target);
+    target->Create();
+    EXPECT_FALSE(camera->ApplyRenderTexture());
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0).object, target->GetColorSurfaceHandle().object);
+
+    LogCapture log;
+    target->Release();
+    EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+    EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+    UninstallCameraRenderTargetServices();
 }

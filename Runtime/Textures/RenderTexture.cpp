@@ -30,6 +30,7 @@ typedef std::unordered_map<const RenderSurfaceBase*, RenderTexture*, std::hash<c
 RenderSurfaceMap* gRenderSurfaceMap = nullptr;
 RenderTexture* gLiveRenderTextures = nullptr;
 int gLiveRenderTextureCount = 0;
+bool gReleasingAll = false;
 
 bool IsPow2(int v)
 {
@@ -147,8 +148,15 @@ int RenderTexture::GetLiveRenderTextureCount()
 void RenderTexture::ReleaseAll()
 {
     SetActive(nullptr, 0, -1, 0);
+    gReleasingAll = true;
     for (RenderTexture* texture = gLiveRenderTextures; texture != nullptr; texture = texture->m_Next)
         texture->Release();
+    gReleasingAll = false;
+}
+
+bool RenderTexture::IsReleasingAll()
+{
+    return gReleasingAll;
 }
 
 RenderTexture* RenderTexture::GetCreatedOrNull(RenderTexture* texture)

@@ -155,8 +155,13 @@ public:
     static RenderTexture* GetActive(int index = 0);
 
     // ---- Class state ----
-    // Binds the back buffer and releases every live render texture.
+    // Binds the back buffer and releases every live render texture (the
+    // engine's release for a device reset, a mode switch or shut-down: each
+    // is made again at its next use).
     static void ReleaseAll();
+    // Whether the surfaces being destroyed go in ReleaseAll, not in a
+    // script's or an owner's Release.
+    static bool IsReleasingAll();
     static int GetLiveRenderTextureCount();
     // The surface-to-texture map lives as long as the device.
     static void CreateSurfaceMap();

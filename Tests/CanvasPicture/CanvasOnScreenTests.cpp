@@ -45,6 +45,24 @@ void Blend(PictureImage& image, int x0, int y0, int x1, int y1, const float colo
             }
         }
 }
+// The picture the canvases must make: the camera canvas's blue backdrop,
+// then the red quad at order 1 and over it the green one at order 2 under a
+// group at alpha 0.5.
+PictureImage ExpectedCanvasPicture()
+{
+    PictureImage expected;
+    expected.width = kWindowWidth;
+    expected.height = kWindowHeight;
+    expected.pixels.assign(size_t(kWindowWidth) * kWindowHeight * 4, 0);
+    for (size_t i = 3; i < expected.pixels.size(); i += 4)
+        expected.pixels[i] = 255;
+    const float blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 0.5f};
+    // Canvas-space centres from the screen's centre (160, 120).
+    Blend(expected, 20, 20, 300, 220, blue);
+    Blend(expected, 60, 60, 160, 160, red);
+    Blend(expected, 110, 100, 210, 200, green);
+    return expected;
+}
 } // namespace
 
 TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
@@ -79,19 +97,8 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
             missing += std::string(" \"") + line + "\"";
     EXPECT_TRUE(missing.empty()) << "no lines" << missing << "; log:\n" << log;
 
-    PictureImage expected;
-    expected.width = kWindowWidth;
-    expected.height = kWindowHeight;
-    expected.pixels.assign(size_t(kWindowWidth) * kWindowHeight * 4, 0);
-    for (size_t i = 3; i < expected.pixels.size(); i += 4)
-        expected.pixels[i] = 255;
-    const float blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 0.5f};
-    // Canvas-space centres from the screen's centre (160, 120).
-    Blend(expected, 20, 20, 300, 220, blue);
-    Blend(expected, 60, 60, 160, 160, red);
-    Blend(expected, 110, 100, 210, 200, green);
-
-    on_screen_game::ExpectWindowMatches(screen, game, 10, expected, kTolerance, kAllowedShare, work.path, "canvas");
+    on_screen_game::ExpectWindowMatches(screen, game, 10, ExpectedCanvasPicture(), kTolerance, kAllowedShare, work.path,
+                                        "canvas");
 
     // A click on the button's centre (110, 110), then one right of it at
     // (250, 110); client rows count from the top: 240 - 1 - 110.
@@ -110,6 +117,33 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
     EXPECT_EQ(count, 1u) << clicked.substr(clicked.find("Canvas drawn"));
     EXPECT_NE(clicked.find("Canvas background clicked at 250 110"), std::string::npos)
         << clicked.substr(clicked.find("Canvas drawn"));
+}
+
+// The same game on the Direct3D 9 device ("-force-d3d9": the stand-in over
+// the Direct3D 11 layer), whose canvases draw through the canvas shader's
+// shader model 3 programs: the same picture.
+TEST(CanvasOnScreen, TheDirect3D9DeviceDrawsTheSameCanvases)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "d3d9");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_CANVAS_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    WindowCapture screen(display.GetName().c_str());
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, {"-force-d3d9"}));
+    ASSERT_TRUE(game.Started());
+    const std::string log =
+        on_screen_game::WaitForLogLine(work.Log(), "Canvas drawn", game, on_screen_game::kScriptLineSeconds);
+    ASSERT_NE(log.find("Canvas drawn"), std::string::npos) << "the script did not finish; log:\n" << log;
+    EXPECT_NE(log.find("Forcing GfxDevice: Direct3D 9\n"), std::string::npos) << log;
+    for (const char* failure : {"D3D shader create error", "refused", "is not made", "not translated"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << " in the log:\n" << log;
+    on_screen_game::ExpectWindowMatches(screen, game, 10, ExpectedCanvasPicture(), kTolerance, kAllowedShare, work.path,
+                                        "canvas-d3d9");
 }
 
 // The device-reset picture game (Tools/GameBuilder/TestGames/DeviceResetPicture):

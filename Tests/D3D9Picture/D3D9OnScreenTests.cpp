@@ -1,21 +1,28 @@
-// The lit game of Tests/LegacyOpenGLPicture/Game (a lit cube with a checker
-// texture its script makes, a tinted lit cube, and a quad showing a render
-// texture a second camera draws into) played windowed on a private Xvfb, on
-// the OpenGL Core device ("-force-glcore") and on the Direct3D 9 device
-// ("-force-d3d9", the Direct3D 9 stand-in drawing through our Direct3D 11
-// layer over vkd3d on Mesa's software Vulkan device). The script asks for a
-// screenshot at its fifth frame and quits at its twelfth. The screenshots
-// must agree within 3 of 255 per channel on all but 1% of the pixels and show
-// more than the background, and the two players' draw lists (mesh, material,
-// pass, render state) must be equal; both players end by themselves with code 0, the
-// Direct3D 9 one says it made that device and reports no program or script
-// failure and no object alive at the device's release. A second play has the
-// stand-in answer its third present with a lost device and the first test
-// of the cooperative level with "not reset": the player releases its render
-// textures, resets the device and plays to its end with a screenshot. That
-// picture is not compared: the script's render texture, released with the
-// others, takes the "Eye" camera back to the back buffer (with an error), so
-// the texture is not drawn again and the quad showing it samples another.
+// Games played windowed on a private Xvfb, on the OpenGL Core device
+// ("-force-glcore") and on the Direct3D 9 device ("-force-d3d9", the
+// Direct3D 9 stand-in drawing through our Direct3D 11 layer over vkd3d on
+// Mesa's software Vulkan device): the lit game of
+// Tests/LegacyOpenGLPicture/Game (a lit cube with a checker texture its
+// script makes, a tinted lit cube, and a quad showing a render texture a
+// second camera draws into) and the shadowed games of Tests/D3D12Picture
+// (a lit cube on a lit floor under a sun casting a hard shadow and a blue
+// spot light; under a dim sun and an orange point light casting its shadow
+// through a cube map of distances; under two suns whose shadows the player
+// collects into a screen-space mask) and of ShadowedSpotGame here (under a
+// dim sun casting a soft shadow and a blue spot light casting a hard one
+// from its map). Each
+// script asks for a screenshot at
+// its fifth frame and quits at its twelfth. The screenshots must agree
+// within 3 of 255 per channel on all but 1% of the pixels and show more
+// than the background, and the two players' draw lists (mesh, material,
+// pass, render state) must be equal; both players end by themselves with
+// code 0, the Direct3D 9 one says it made that device and reports no
+// program or script failure and no object alive at the device's release. A
+// second play of the lit game has the stand-in answer its third present
+// with a lost device and the first test of the cooperative level with "not
+// reset": the player releases its render textures, resets the device and
+// plays to its end, the script's render texture still the "Eye" camera's
+// target, and its picture matches too.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/DrawListCompare.h"
@@ -26,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,16 +81,65 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option, 
     return play;
 }
 
-// The lit game on the Core device, then on the Direct3D 9 device with the
+// Direct3D 9 rasterizes with its pixel centres at whole coordinates, which
+// the stand-in keeps: a scene drawn with a perspective camera stands half a
+// pixel right of and below the Core device's (only the engine's orthographic
+// projections shift by half a pixel back). Compared at those centres, a
+// pixel matches when each channel lies within the tolerance of the range
+// the reference's 2 x 2 block around the centre (its pixel and those left
+// of and above it) spans.
+ImageDifference CompareAtDirect3D9PixelCentres(const PictureImage& reference, const PictureImage& captured,
+                                               int tolerance)
+{
+    ImageDifference difference;
+    difference.sameSize = reference.width == captured.width && reference.height == captured.height;
+    difference.pixels = size_t(reference.width) * size_t(reference.height);
+    if (!difference.sameSize)
+        return difference;
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x)
+        {
+            bool differs = false;
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                int low = 255, high = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                    {
+                        const int value = reference.At(std::max(0, x - dx), std::max(0, y - dy))[channel];
+                        low = std::min(low, value);
+                        high = std::max(high, value);
+                    }
+                const int value = captured.At(x, y)[channel];
+                const int off = std::max(low - value, value - high);
+                difference.largest = std::max(difference.largest, off);
+                differs |= off > tolerance;
+            }
+            difference.differing += differs ? 1 : 0;
+        }
+    return difference;
+}
+
+// One game on the Core device, then on the Direct3D 9 device with the
 // stand-in's script (empty: none); the two screenshots compared.
-void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const std::string& name, const char* d3d9Script,
-                                                   const std::vector<std::string>& expectedLines, bool comparePictures)
+struct Game
+{
+    const char* path;
+    std::string prefix;  // of the script's log lines
+    std::string started; // what the script's first line says after "started on "
+    // Compared at Direct3D 9's pixel centres (above): a scene whose light
+    // changes steeply from pixel to pixel (a spot light's rim).
+    bool atDirect3D9PixelCentres = false;
+};
+
+void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const Game& game, const std::string& name, const char* d3d9Script,
+                                                   const std::vector<std::string>& expectedLines)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
     const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
     ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
-    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_LIT_GAME, QUELT_PLAYER);
+    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, game.path, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
     setenv("DISPLAY", display.GetName().c_str(), 1);
 
@@ -98,49 +155,74 @@ void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const std::string& name, cons
     ASSERT_GT(d3d9.shot.width, 0) << "no screenshot on the Direct3D 9 device; the log:\n" << d3d9.log;
     std::error_code ignored;
     fs::create_directories(QUELT_PICTURE_DIR, ignored);
-    on_screen_game::KeepPictures(d3d9.shot, core.shot, QUELT_PICTURE_DIR, "Legacy-" + name + "-screenshot");
+    on_screen_game::KeepPictures(d3d9.shot, core.shot, QUELT_PICTURE_DIR, game.prefix + "-" + name + "-screenshot");
 
     // The Direct3D 9 device was the one made, and drew without failures.
     EXPECT_NE(d3d9.log.find("Forcing GfxDevice: Direct3D 9\n"), std::string::npos) << d3d9.log;
     EXPECT_NE(d3d9.log.find("Direct3D:\n    Version:  Direct3D 9.0c"), std::string::npos) << d3d9.log;
-    EXPECT_NE(d3d9.log.find("Legacy started on 1 render textures True"), std::string::npos) << d3d9.log;
-    EXPECT_NE(d3d9.log.find("Legacy quitting"), std::string::npos) << d3d9.log;
+    EXPECT_NE(d3d9.log.find(game.prefix + " started on " + game.started), std::string::npos) << d3d9.log;
+    EXPECT_NE(d3d9.log.find(game.prefix + " quitting"), std::string::npos) << d3d9.log;
     for (const std::string& line : expectedLines)
         EXPECT_NE(d3d9.log.find(line), std::string::npos) << line << " not in the log:\n" << d3d9.log;
-    for (const char* failure : {"refusing creation", "D3D shader create error", "refused", "failed to create",
-                                "Exception", "leak: ", "D3D device reset failed", "is not a Direct3D 9 program"})
+    for (const char* failure :
+         {"refusing creation", "D3D shader create error", "refused", "failed to create", "Exception",
+          "leak: ", "D3D device reset failed", "is not made", "is not a Direct3D 9 program",
+          "Releasing render texture that is set as Camera.targetTexture!"})
         EXPECT_EQ(d3d9.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d9.log;
 
     EXPECT_EQ(d3d9.shot.width, kWindowWidth);
     EXPECT_EQ(d3d9.shot.height, kWindowHeight);
-    if (!comparePictures)
-        return;
     // Both devices were asked for the same draws (mesh, material, pass and
     // render state), frame by frame.
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
     EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
     EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
         << "the Core device's screenshot shows hardly more than the background";
-    const ImageDifference difference = CompareImages(core.shot, d3d9.shot, kTolerance);
+    const ImageDifference difference = game.atDirect3D9PixelCentres
+                                           ? CompareAtDirect3D9PixelCentres(core.shot, d3d9.shot, kTolerance)
+                                           : CompareImages(core.shot, d3d9.shot, kTolerance);
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
         << QUELT_PICTURE_DIR;
 }
+
+const Game kLitGame = {QUELT_LIT_GAME, "Legacy", "1 render textures True"};
 } // namespace
 
 TEST(D3D9OnScreen, TheDirect3D9DevicesScreenshotMatchesTheCoreDevicesOfTheLitGame)
 {
-    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne("d3d9", "", {}, true);
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(kLitGame, "d3d9", "", {});
 }
 
-TEST(D3D9OnScreen, ADeviceLostAtTheThirdPresentIsResetAndTheGamePlaysOn)
+TEST(D3D9OnScreen, ADeviceLostAtTheThirdPresentIsResetAndTheGamePlaysOnToTheSamePicture)
 {
     // D3DERR_DEVICELOST, then D3DERR_DEVICENOTRESET; the reset succeeds only
     // once the render texture's default-pool surfaces are gone.
-    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne("d3d9-lost", "Present=0,0,0x88760868;TestCooperativeLevel=0x88760869",
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(kLitGame, "d3d9-lost",
+                                                  "Present=0,0,0x88760868;TestCooperativeLevel=0x88760869",
                                                   {"HandleD3DDeviceLost: needs reset, doing it\nFullResetD3DDevice\n"
-                                                   "ResetD3DDevice\ndev->Reset\nD3Dwindow device not lost anymore\n",
-                                                   "Releasing render texture that is set as Camera.targetTexture!"},
-                                                  false);
+                                                   "ResetD3DDevice\ndev->Reset\nD3Dwindow device not lost anymore\n"});
+}
+
+TEST(D3D9OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
+{
+    // The spot light's rim differs on more than 1% of the pixels by
+    // Direct3D 9's half-pixel alone.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_SPOT_SHADOW_GAME, "SpotShadow", "1", true}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, APointLightsCubeShadowFallsTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_POINT_SHADOW_GAME, "PointShadow", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_SUN_MASK_GAME, "SunMask", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, ASpotLightsShadowFromItsMapFallsTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_SHADOWED_SPOT_GAME, "ShadowedSpot", "1"}, "d3d9", "", {});
 }

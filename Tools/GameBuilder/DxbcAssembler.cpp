@@ -44,6 +44,7 @@ enum : uint32_t
     kOpRet = 0x3e,
     kOpRsq = 0x44,
     kOpSample = 0x45,
+    kOpSampleC = 0x46,
     kOpSampleCLz = 0x47,
     kOpSampleL = 0x48,
     kOpSqrt = 0x4b,
@@ -766,10 +767,11 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
         Emit(program, kOpSampleL, tokens);
         return true;
     }
-    if (word == "sample_c_lz")
+    if (word == "sample_c_lz" || word == "sample_c")
     {
         // sample_c_lz dest, address, resource (swizzled), sampler, reference
-        // (one component): level 0 compared with the reference.
+        // (one component): level 0 compared with the reference; sample_c
+        // the same at the level the address's derivatives choose.
         if (operands.size() != 5 || !EncodeDestination(operands[0], &tokens) || !EncodeSource(operands[1], &tokens))
             return fail("expected a destination, an address, a resource, a sampler and a reference");
         if (operands[2].empty() || operands[2][0] != 't' || !EncodeSource(operands[2], &tokens))
@@ -778,7 +780,7 @@ bool AssembleLine(Program& program, const std::string& line, std::string* what)
             return fail("bad sampler operand \"" + operands[3] + "\"");
         if (!EncodeScalarSource(operands[4], &tokens))
             return fail("bad reference operand \"" + operands[4] + "\"");
-        Emit(program, kOpSampleCLz, tokens);
+        Emit(program, word == "sample_c" ? kOpSampleC : kOpSampleCLz, tokens);
         return true;
     }
     struct Arithmetic

@@ -176,6 +176,16 @@ TEST(DxbcAssemblerTest, WritesTheSamplerResourceAndSampleTokens)
     const uint32_t sampleC[] = {0x0b000047, 0x001020f2, 0, 0x00101046, 1, 0x00107006, 0, 0x00106000, 0, 0x0010100a, 1};
     for (size_t i = 0; i < sizeof(sampleC) / 4; ++i)
         EXPECT_EQ(Word(bytes, compare.first + 4 * (15 + i)), sampleC[i]) << i;
+    // sample_c (the level from the derivatives): the same operands under
+    // opcode 0x46.
+    std::string derivatives = kDxbcShadowComparePixelProgram;
+    derivatives.replace(derivatives.find("sample_c_lz"), 11, "sample_c");
+    ASSERT_TRUE(AssembleDxbc("shadow", derivatives, &bytes, &error)) << error;
+    const auto level = Chunk(bytes, "SHEX");
+    ASSERT_EQ(level.second, 27u * 4);
+    EXPECT_EQ(Word(bytes, level.first + 4 * 15), 0x0b000046u);
+    for (size_t i = 1; i < sizeof(sampleC) / 4; ++i)
+        EXPECT_EQ(Word(bytes, level.first + 4 * (15 + i)), sampleC[i]) << i;
 }
 
 // The compute and structured-buffer tokens as the format tables give

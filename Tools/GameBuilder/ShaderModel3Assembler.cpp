@@ -41,6 +41,13 @@ bool ParseNumber(const std::string& text, uint32_t* value)
 // "r3", "oC0", "c12": its type and number.
 bool ParseRegisterName(const std::string& name, uint32_t* type, uint32_t* number)
 {
+    // A pixel program's position (in pixels) and face.
+    if (name == "vPos" || name == "vFace")
+    {
+        *type = kD3DSPR_MISCTYPE;
+        *number = name == "vPos" ? 0 : 1;
+        return true;
+    }
     static const struct
     {
         const char* prefix;
@@ -296,6 +303,15 @@ bool AssembleLine(const std::string& line, bool* started, std::vector<uint32_t>&
         if (operands.size() != 1 || !Destination(operands[0], modifier, &reg))
             return fail("expected one register");
         Put(tokens, kD3DSIO_DCL, 0, {declaration, reg});
+        return true;
+    }
+    if (word == "dcl")
+    {
+        // "dcl vPos.xy": a register declared without a usage.
+        uint32_t reg = 0;
+        if (operands.size() != 1 || !Destination(operands[0], 0, &reg))
+            return fail("expected one register");
+        Put(tokens, kD3DSIO_DCL, 0, {kD3D9ParamBit, reg});
         return true;
     }
     if (word == "def" || word == "defi" || word == "defb")

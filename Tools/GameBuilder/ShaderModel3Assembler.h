@@ -16,7 +16,8 @@
 // Registers r#, v#, c#, i#, b#, s#, o# and oC#; a source may be negated
 // ("-r0.x"), absolute ("|r0.x|") or both; "_sat" after an operation saturates
 // its result, "_centroid" after a dcl of a pixel input samples at the
-// centroid; dcl_2d and dcl_cube declare samplers; texldp and texldb are
+// centroid; "dcl vPos.xy" declares a pixel program's position (vPos, in
+// pixels; vFace its face); dcl_2d and dcl_cube declare samplers; texldp and texldb are
 // texld's projected and biased forms; ifc_gt, ifc_eq, ifc_ge, ifc_lt, ifc_ne
 // and ifc_le compare, as do break_gt ... break_le inside rep ... endrep.
 

@@ -1,9 +1,12 @@
 #pragma once
 // Shader model 3 program texts for the builder's assembler: the Direct3D 9
-// forms of the team's blit, colour and lit programs. Each stage has its own
+// forms of the team's blit, colour, GUI, canvas and lit programs, the lit
+// ones' shadows and the screen-space shadow collector. Each stage has its own
 // register file; matrices take one register a row (the device stores rows),
 // so "m4x4 o0, r0, c0" is the matrix in c0..c3 times r0. Positions come in
 // as three floats and get w = 1 here.
+
+#include <string>
 
 // glstate_matrix_mvp (c0..c3) times the position; TEXCOORD 0 passed on.
 inline const char* const kShaderModel3MvpTexcoordVertexProgram = R"(vs_3_0
@@ -248,6 +251,307 @@ mov o0, r2
 inline const char* const kShaderModel3ZeroPixelProgram = R"(ps_3_0
 def c0, 0, 0, 0, 0
 mov oC0, c0
+)";
+
+// The lit shader's shadow caster pass for a point light's cube map
+// (SHADOWS_CUBE): POSITION in through glstate_matrix_mvp (c0..c3), the world
+// position through _Object2World (c4..c7) out as TEXCOORD 0 and the depth
+// bias, x of quelt_LightShadowBias (c8), as TEXCOORD 1.
+inline const char* const kShaderModel3LitCubeCasterVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord0 o1.xyz
+dcl_texcoord1 o2.x
+def c9, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c9.x
+m4x4 o0, r0, c0
+m4x3 o1.xyz, r0, c4
+mov o2.x, c8.x
+)";
+
+// Its pixel program: the distance from the light's position (xyz of
+// _LightPositionRange, c0) plus the bias, times its w (one over the range),
+// in every channel.
+inline const char* const kShaderModel3LitCubeCasterPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0.xyz
+dcl_texcoord1 v1.x
+add r0.xyz, v0, -c0
+dp3 r0.x, r0, r0
+rsq r0.x, r0.x
+rcp r0.x, r0.x
+add r0.x, r0.x, v1.x
+mul r0, r0.x, c0.w
+mov oC0, r0
+)";
+
+// The constants the lit shadowed passes define: c20 = (1, 25, 0, 4), c21 =
+// (2, 0.25, 0.5, -1).
+inline const char* const kShaderModel3LitShadowDefinitions = "def c20, 1, 25, 0, 4\ndef c21, 2, 0.25, 0.5, -1\n";
+
+// A directional or spot light's shadow from its map as the lit shaders'
+// GLSL computes it, for the world position in v1: c = _World2Shadow
+// (c<base>..c<base+3>) times the position; lit = _ShadowMapTexture (s1, a
+// depth texture the device compares) at c through texldp (soft: the mean
+// of four texld taps at c.xyz / c.w moved by xy of _ShadowOffsets0..3,
+// c<base+6>..c<base+9>); the shadow is min(mix(x of _LightShadowData, 1,
+// lit) + fade, 1), fade the distance from quelt_ShadowFadeCenterAndType
+// (c<base+5>) times z of _LightShadowData (c<base+4>) plus its w, clamped
+// to 0..1. Temporaries r6, r8 and r9; the shadow ends in r7.x.
+inline std::string ShaderModel3MapShadowSnippet(int base, bool soft)
+{
+    auto c = [base](int offset) { return "c" + std::to_string(base + offset); };
+    std::string text = "mov r6.xyz, v1\nmov r6.w, c20.x\nm4x4 r8, r6, " + c(0) + "\n";
+    if (soft)
+    {
+        text += "rcp r8.w, r8.w\nmul r8.xyz, r8, r8.w\nmov r9.zw, r8\n";
+        for (int tap = 0; tap < 4; ++tap)
+            text += "add r9.xy, r8, " + c(6 + tap) + "\ntexld r6, r9, s1\n" +
+                    (tap == 0 ? "mov r7.x, r6.x\n" : "add r7.x, r7.x, r6.x\n");
+        text += "mul r7.x, r7.x, c21.y\n";
+    }
+    else
+        text += "texldp r7, r8, s1\n";
+    const std::string data = c(4);
+    text += "add r6.x, c20.x, -" + data + ".x\nmad r7.x, r7.x, r6.x, " + data + ".x\nadd r6.xyz, v1, -" + c(5) +
+            "\ndp3 r6.x, r6, r6\nrsq r6.x, r6.x\nrcp r6.x, r6.x\nmad_sat r6.x, r6.x, " + data + ".z, " + data +
+            ".w\nadd r7.x, r7.x, r6.x\nmin r7.x, r7.x, c20.x\n";
+    return text;
+}
+
+// A point light's shadow from its cube map as the GLSL computes it: v = the
+// world position (v1) less xyz of _LightPositionRange (c<base>); the
+// distance over the range kept in _ShadowMapTexture (s1, a cube) along v
+// compared with |v| times its w: lit 0 where the stored one is smaller,
+// else 1; the shadow is mix(x of _LightShadowData (c<base+1>), 1, lit).
+// Temporary r8; the shadow ends in r7.x.
+inline std::string ShaderModel3CubeShadowSnippet(int base)
+{
+    const std::string range = "c" + std::to_string(base), data = "c" + std::to_string(base + 1);
+    return "add r8.xyz, v1, -" + range + "\ntexld r7, r8, s1\ndp3 r8.w, r8, r8\nrsq r8.w, r8.w\nrcp r8.w, r8.w\n" +
+           "mul r8.w, r8.w, " + range + ".w\nadd r8.w, r7.x, -r8.w\ncmp r7.x, r8.w, c20.x, c20.z\nadd r8.x, c20.x, -" +
+           data + ".x\nmad r7.x, r7.x, r8.x, " + data + ".x\n";
+}
+
+// A directional light's shadow from the screen-space mask (SHADOWS_SCREEN
+// without SHADOWS_NATIVE), which holds the strength and the fade already:
+// _ShadowMapTexture (s1) at the pixel's centre (vPos + 0.5) over xy of
+// _ScreenParams (c<base>), the rows counted from the bottom as the mask's
+// are: from the top where x of _ProjectionParams (c<base+1>) is 1 (an
+// upright target), from the bottom where it is -1. Temporary r8; the shadow
+// ends in r7.x.
+inline std::string ShaderModel3ScreenShadowSnippet(int base)
+{
+    const std::string screen = "c" + std::to_string(base), projection = "c" + std::to_string(base + 1);
+    return "add r8.xy, vPos, c21.z\nrcp r8.z, " + screen + ".x\nrcp r8.w, " + screen +
+           ".y\nmul r8.x, r8.x, r8.z\nmul r8.y, r8.y, r8.w\nadd r8.y, -r8.y, c21.z\nmad r8.y, " + projection +
+           ".x, r8.y, c21.z\ntexld r7, r8, s1\n";
+}
+
+// The lit shader's forward base pass with a directional light's shadow: the
+// pass without shadows with the light's cosine scaled by the shadow; 1 and
+// 2, hard and soft from its map (SHADOWS_SCREEN SHADOWS_NATIVE, soft:
+// SHADOWS_SOFT too), ShaderModel3MapShadowSnippet at c4; 3, from the
+// screen-space mask (SHADOWS_SCREEN), ShaderModel3ScreenShadowSnippet at c4.
+// TEXCOORD 1, the world position, in v1, the normal in v2.
+inline std::string ShaderModel3LitBaseShadowPixelProgram(int shadow)
+{
+    return std::string("ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n"
+                       "dcl_2d s1\n") +
+           (shadow == 3 ? "dcl vPos.xy\n" : "") + kShaderModel3LitShadowDefinitions +
+           "texld r0, v0, s0\nmul r0, r0, c0\nnrm r1.xyz, v2\nnrm r2.xyz, c1\ndp3 r1.x, r1, r2\n"
+           "max r1.x, r1.x, c20.z\n" +
+           (shadow == 3 ? ShaderModel3ScreenShadowSnippet(4) : ShaderModel3MapShadowSnippet(4, shadow == 2)) +
+           "mul r1.x, r1.x, r7.x\nmad r1.xyz, c2, r1.x, c3\nmul r0.xyz, r0, r1\nmov oC0, r0\n";
+}
+
+// The screen-space shadow collector's vertex program: POSITION through
+// glstate_matrix_mvp (c0..c3), TEXCOORD 0 and the view ray, NORMAL, passed on
+// as TEXCOORD 0 and 1.
+inline const char* const kShaderModel3CollectShadowsVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_normal v1
+dcl_texcoord0 v2
+dcl_position o0
+dcl_texcoord0 o1.xy
+dcl_texcoord1 o2.xyz
+def c4, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c4.x
+m4x4 o0, r0, c0
+mov o1.xy, v2
+mov o2.xyz, v1
+)";
+
+// Its pixel program as the collector's GLSL computes it with native maps:
+// the depth of _CameraDepthTexture (s0) at TEXCOORD 0 made linear (0..1)
+// through _ZBufferParams (c0), the view position the ray of TEXCOORD 1 times
+// it, the world position through _CameraToWorld (c1..c4); the map
+// coordinate through _World2Shadow (c5..c8), or the cascades' _World2Shadow,
+// _World2Shadow1..3 (c5, c10, c14, c18) weighted by the pixel's cascade: the
+// first of the split spheres quelt_ShadowSplitSpheres0..3 (c22..c25) whose
+// squared radius (quelt_ShadowSplitSqRadii, c26) takes the position, or the
+// split whose _LightSplitsNear (c22) and _LightSplitsFar (c23) hold the view
+// depth. The map, _ShadowMapTexture (s1, a depth texture the device
+// compares), at the coordinate; lit is mix(x of _LightShadowData (c9), 1, the
+// comparison), faded by the view depth times its z plus its w clamped to
+// 0..1, their sum at most 1 in every channel. `cascades`: 0 one map, 1 split
+// spheres, 2 split planes.
+inline std::string ShaderModel3CollectShadowsPixelProgram(int cascades)
+{
+    std::string text = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_2d s0\ndcl_2d s1\n"
+                       "def c30, 1, 0, 0.5, -1\n"
+                       "texld r0, v0, s0\nmad r0.x, c0.x, r0.x, c0.y\nrcp r0.x, r0.x\nmul r0.xyz, v1, r0.x\n"
+                       "mov r0.w, c30.x\nm4x4 r1, r0, c1\n";
+    if (cascades == 0)
+        text += "m4x4 r2, r1, c5\n";
+    else
+    {
+        if (cascades == 1)
+        {
+            for (int sphere = 0; sphere < 4; ++sphere)
+                text +=
+                    "add r4.xyz, r1, -c" + std::to_string(22 + sphere) + "\ndp3 r3." + "xyzw"[sphere] + ", r4, r4\n";
+            text += "slt r3, r3, c26\nadd_sat r3.yzw, r3, -r3.xxyz\n";
+        }
+        else
+            text += "sge r3, r0.z, c22\nslt r4, r0.z, c23\nmul r3, r3, r4\n";
+        const int bases[4] = {5, 10, 14, 18};
+        for (int cascade = 0; cascade < 4; ++cascade)
+            text += "m4x4 r4, r1, c" + std::to_string(bases[cascade]) + "\n" +
+                    (cascade == 0 ? std::string("mul r2, r4, r3.x\n")
+                                  : std::string("mad r2, r4, r3.") + "xyzw"[cascade] + ", r2\n");
+    }
+    return text + "texld r5, r2, s1\nadd r5.y, c30.x, -c9.x\nmad r5.x, r5.y, r5.x, c9.x\n"
+                  "mad_sat r0.w, r0.z, c9.z, c9.w\nadd r5.x, r5.x, r0.w\nmin r5, r5.x, c30.x\nmov oC0, r5\n";
+}
+
+// The lit shader's forward add pass (kShaderModel3LitAddPixelProgram's
+// lighting, the attenuation from all four rows of _LightMatrix0, c3..c6):
+// with the spot light's cone (SPOT) as the GLSL computes it, l =
+// _LightMatrix0 times the world position, r = 2 |l.xy / l.w| when l.w > 0,
+// else 2, the attenuation scaled by (1 - r) x 4 clamped to 0..1; shadow 1
+// and 2, hard and soft from the light's map (SHADOWS_NATIVE),
+// ShaderModel3MapShadowSnippet at c7; shadow 3, a directional light's from
+// the screen-space mask (SHADOWS_SCREEN alone),
+// ShaderModel3ScreenShadowSnippet at c7; shadow 4, a point light's from its
+// cube map (SHADOWS_CUBE), ShaderModel3CubeShadowSnippet at c7.
+inline std::string ShaderModel3LitAddPixelProgram(bool spot, int shadow)
+{
+    std::string text = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n";
+    if (shadow == 4)
+        text += "dcl_cube s1\n";
+    else if (shadow != 0)
+        text += "dcl_2d s1\n";
+    if (shadow == 3)
+        text += "dcl vPos.xy\n";
+    text += kShaderModel3LitShadowDefinitions;
+    text += "texld r0, v0, s0\nmul r0, r0, c0\nnrm r1.xyz, v2\nmad r2.xyz, v1, -c1.w, c1\nmov r4.xyz, v1\n"
+            "mov r4.w, c20.x\nm4x4 r3, r4, c3\ndp3 r5.x, r3, r3\nmad r5.y, r5.x, c20.y, c20.x\nrcp r5.y, r5.y\n"
+            "add r5.z, r5.x, -c20.x\ncmp r5.y, r5.z, c20.z, r5.y\n";
+    if (spot)
+        text += "rcp r6.w, r3.w\nmul r6.xy, r3, r6.w\nmul r6.z, r6.x, r6.x\nmad r6.z, r6.y, r6.y, r6.z\n"
+                "rsq r6.z, r6.z\nrcp r6.z, r6.z\nadd r6.z, r6.z, r6.z\ncmp r6.z, -r3.w, c21.x, r6.z\n"
+                "mad_sat r6.z, r6.z, -c20.w, c20.w\nmul r5.y, r5.y, r6.z\n";
+    text += "cmp r5.y, -|c1.w|, c20.x, r5.y\nnrm r2.xyz, r2\ndp3 r1.x, r1, r2\nmax r1.x, r1.x, c20.z\n"
+            "mul r1.x, r1.x, r5.y\n";
+    if (shadow == 3)
+        text += ShaderModel3ScreenShadowSnippet(7) + "mul r1.x, r1.x, r7.x\n";
+    else if (shadow == 4)
+        text += ShaderModel3CubeShadowSnippet(7) + "mul r1.x, r1.x, r7.x\n";
+    else if (shadow != 0)
+        text += ShaderModel3MapShadowSnippet(7, shadow == 2) + "mul r1.x, r1.x, r7.x\n";
+    text += "mul r0.xyz, r0, c2\nmul r0.xyz, r0, r1.x\nmov r0.w, c20.z\nmov oC0, r0\n";
+    return text;
+}
+
+// The halo shader's pixel program (after the textured, vertex-coloured
+// vertex program): COLOR 0 times a falloff from 1 at the middle of TEXCOORD 0
+// to 0 at the ring, 1 - 2 |uv - 0.5| clamped to 0..1.
+inline const char* const kShaderModel3HaloPixelProgram = R"(ps_3_0
+dcl_color0 v0
+dcl_texcoord0 v1.xy
+def c0, -0.5, -2, 1, 0
+add r0.xy, v1, c0.x
+mul r0.z, r0.x, r0.x
+mad r0.z, r0.y, r0.y, r0.z
+rsq r0.z, r0.z
+rcp r0.z, r0.z
+mad_sat r0.z, r0.z, c0.y, c0.z
+mul r0, v0, r0.z
+mov oC0, r0
+)";
+
+// The immediate-mode GUI's clipped textures and text: the textured,
+// vertex-coloured vertex program with the position through
+// _GUIClipTextureMatrix (c4..c7) out as TEXCOORD 1; the pixel program's
+// alpha is multiplied by that of _GUIClipTexture (s1) there. Textures:
+// _MainTex (s0) times COLOR 0; text: COLOR 0 with its alpha times the
+// glyph's.
+inline const char* const kShaderModel3GUIClipVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_color0 v1
+dcl_texcoord0 v2
+dcl_position o0
+dcl_color0 o1
+dcl_texcoord0 o2.xy
+dcl_texcoord1 o3.xy
+def c8, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c8.x
+m4x4 o0, r0, c0
+mov o1, v1
+mov o2.xy, v2
+m4x4 r1, r0, c4
+mov o3.xy, r1
+)";
+
+inline std::string ShaderModel3GUIClipPixelProgram(bool text)
+{
+    return std::string("ps_3_0\ndcl_color0 v0\ndcl_texcoord0 v1.xy\ndcl_texcoord1 v2.xy\ndcl_2d s0\ndcl_2d s1\n"
+                       "texld r0, v1, s0\ntexld r1, v2, s1\n") +
+           (text ? "mov r2, v0\nmul r2.w, v0.w, r0.w\nmul r2.w, r2.w, r1.w\nmov oC0, r2\n"
+                 : "mul r0, r0, v0\nmul r0.w, r0.w, r1.w\nmov oC0, r0\n");
+}
+
+// The canvas UI's default shader: the sprites' vertex program (COLOR 0
+// tinted by _Color, c4) with the object-space position out as TEXCOORD 1;
+// the pixel program's colour is (_MainTex (s0) + _TextureSampleAdd, c0)
+// times COLOR 0, its alpha 0 outside _ClipRect (c1: x, y at least xy and at
+// most zw).
+inline const char* const kShaderModel3UIDefaultVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_color0 v1
+dcl_texcoord0 v2
+dcl_position o0
+dcl_color0 o1
+dcl_texcoord0 o2.xy
+dcl_texcoord1 o3.xy
+def c8, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c8.x
+m4x4 o0, r0, c0
+mul o1, v1, c4
+mov o2.xy, v2
+mov o3.xy, v0
+)";
+
+inline const char* const kShaderModel3UIDefaultPixelProgram = R"(ps_3_0
+dcl_color0 v0
+dcl_texcoord0 v1.xy
+dcl_texcoord1 v2.xy
+dcl_2d s0
+def c2, 0, 1, 0, 0
+texld r0, v1, s0
+add r0, r0, c0
+mul r0, r0, v0
+add r1.xy, v2, -c1
+add r1.zw, c1, -v2.xxxy
+cmp r0.w, r1.x, r0.w, c2.x
+cmp r0.w, r1.y, r0.w, c2.x
+cmp r0.w, r1.z, r0.w, c2.x
+cmp r0.w, r1.w, r0.w, c2.x
+mov oC0, r0
 )";
 
 // The lit shader's meta pass (the albedo for light baking): the position in

@@ -2809,6 +2809,184 @@ const TeamMadeD3D9Stage kD3D9LitCasterVertexStage = {kShaderGpuProgramDX9VertexS
 const TeamMadeD3D9Stage kD3D9ZeroPixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3ZeroPixelProgram, {}, nullptr, {}};
 const TeamMadeD3D9Pair kD3D9LitCasterPair = {&kD3D9LitCasterVertexStage, &kD3D9ZeroPixelStage};
+// The caster for a point light's cube map of distances.
+const TeamMadeD3D9Stage kD3D9LitCubeCasterVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3LitCubeCasterVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 4, true}, {"quelt_LightShadowBias", 8, false}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D9Stage kD3D9LitCubeCasterPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                        kShaderModel3LitCubeCasterPixelProgram,
+                                                        {{"_LightPositionRange", 0, false}},
+                                                        nullptr,
+                                                        {}};
+const TeamMadeD3D9Pair kD3D9LitCubeCasterPair = {&kD3D9LitCubeCasterVertexStage, &kD3D9LitCubeCasterPixelStage};
+// The parameters of a light's shadow from its map at their registers from
+// `base` on (the soft shadow's four offsets after them).
+std::vector<TeamMadeD3D9Parameter> D3D9MapShadowParameters(int base, bool soft, std::vector<TeamMadeD3D9Parameter> head)
+{
+    head.push_back({"_World2Shadow", base, true});
+    head.push_back({"_LightShadowData", base + 4, false});
+    head.push_back({"quelt_ShadowFadeCenterAndType", base + 5, false});
+    if (soft)
+        for (int tap = 0; tap < 4; ++tap)
+            head.push_back({kShadowOffsetNames[tap], base + 6 + tap, false});
+    return head;
+}
+const std::vector<TeamMadeD3D9Parameter> kD3D9LitBaseParameters = {{"_Color", 0, false},
+                                                                   {"_WorldSpaceLightPos0", 1, false},
+                                                                   {"_LightColor0", 2, false},
+                                                                   {"glstate_lightmodel_ambient", 3, false}};
+const std::vector<TeamMadeD3D9Parameter> kD3D9LitAddParameters = {
+    {"_Color", 0, false}, {"_WorldSpaceLightPos0", 1, false}, {"_LightColor0", 2, false}, {"_LightMatrix0", 3, true}};
+// The parameters of a directional light's shadow from the screen-space
+// mask at `base` on: the target's size and whether it is upright.
+std::vector<TeamMadeD3D9Parameter> D3D9ScreenShadowParameters(int base, std::vector<TeamMadeD3D9Parameter> head)
+{
+    head.push_back({"_ScreenParams", base, false});
+    head.push_back({"_ProjectionParams", base + 1, false});
+    return head;
+}
+// The base pass with a directional light's shadow from its map, hard and
+// soft, and from the screen-space mask.
+const std::string kD3D9LitBaseShadowSources[3] = {ShaderModel3LitBaseShadowPixelProgram(1),
+                                                  ShaderModel3LitBaseShadowPixelProgram(2),
+                                                  ShaderModel3LitBaseShadowPixelProgram(3)};
+const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[3] = {
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[0].c_str(),
+     D3D9MapShadowParameters(4, false, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[1].c_str(),
+     D3D9MapShadowParameters(4, true, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[2].c_str(),
+     D3D9ScreenShadowParameters(4, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D9Pair kD3D9LitBaseShadowPairs[3] = {{&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[0]},
+                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[1]},
+                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[2]}};
+// The screen-space shadow collector with native maps: one map, cascades by
+// split spheres or by split planes.
+const std::string kD3D9CollectShadowsPixelSources[3] = {ShaderModel3CollectShadowsPixelProgram(0),
+                                                        ShaderModel3CollectShadowsPixelProgram(1),
+                                                        ShaderModel3CollectShadowsPixelProgram(2)};
+std::vector<TeamMadeD3D9Parameter> D3D9CollectShadowsParameters(int cascades)
+{
+    std::vector<TeamMadeD3D9Parameter> parameters = {{"_ZBufferParams", 0, false},
+                                                     {"_CameraToWorld", 1, true},
+                                                     {"_World2Shadow", 5, true},
+                                                     {"_LightShadowData", 9, false}};
+    if (cascades == 0)
+        return parameters;
+    parameters.push_back({"_World2Shadow1", 10, true});
+    parameters.push_back({"_World2Shadow2", 14, true});
+    parameters.push_back({"_World2Shadow3", 18, true});
+    if (cascades == 1)
+    {
+        static const char* const kSpheres[4] = {"quelt_ShadowSplitSpheres0", "quelt_ShadowSplitSpheres1",
+                                                "quelt_ShadowSplitSpheres2", "quelt_ShadowSplitSpheres3"};
+        for (int sphere = 0; sphere < 4; ++sphere)
+            parameters.push_back({kSpheres[sphere], 22 + sphere, false});
+        parameters.push_back({"quelt_ShadowSplitSqRadii", 26, false});
+    }
+    else
+    {
+        parameters.push_back({"_LightSplitsNear", 22, false});
+        parameters.push_back({"_LightSplitsFar", 23, false});
+    }
+    return parameters;
+}
+const TeamMadeD3D9Stage kD3D9CollectShadowsVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                          kShaderModel3CollectShadowsVertexProgram,
+                                                          {{"glstate_matrix_mvp", 0, true}},
+                                                          nullptr,
+                                                          {{0, 0}, {1, 2}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9CollectShadowsPixelStages[3] = {
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[0].c_str(),
+     D3D9CollectShadowsParameters(0),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[1].c_str(),
+     D3D9CollectShadowsParameters(1),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[2].c_str(),
+     D3D9CollectShadowsParameters(2),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D9Pair kD3D9CollectShadowsPairs[3] = {
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[0]},
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[1]},
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[2]}};
+// The add pass for a spot light without a shadow and with its map's (hard,
+// soft), a directional light's with its map's, and a point light's with its
+// cube map's.
+const std::string kD3D9LitAddSources[6] = {
+    ShaderModel3LitAddPixelProgram(true, 0),  ShaderModel3LitAddPixelProgram(true, 1),
+    ShaderModel3LitAddPixelProgram(true, 2),  ShaderModel3LitAddPixelProgram(false, 1),
+    ShaderModel3LitAddPixelProgram(false, 4), ShaderModel3LitAddPixelProgram(false, 3)};
+const TeamMadeD3D9Stage kD3D9LitAddPixelStages[6] = {
+    {kShaderGpuProgramDX9PixelSM30, kD3D9LitAddSources[0].c_str(), kD3D9LitAddParameters, "_MainTex", {}},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[1].c_str(),
+     D3D9MapShadowParameters(7, false, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[2].c_str(),
+     D3D9MapShadowParameters(7, true, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[3].c_str(),
+     D3D9MapShadowParameters(7, false, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[4].c_str(),
+     []
+     {
+         std::vector<TeamMadeD3D9Parameter> parameters = kD3D9LitAddParameters;
+         parameters.push_back({"_LightPositionRange", 7, false});
+         parameters.push_back({"_LightShadowData", 8, false});
+         return parameters;
+     }(),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture",
+     4},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[5].c_str(),
+     D3D9ScreenShadowParameters(7, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D9Pair kD3D9LitAddPairs[6] = {
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[0]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[1]},
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[2]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[3]},
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[4]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[5]}};
 // The meta pass: the albedo in the lightmap's space.
 const TeamMadeD3D9Stage kD3D9LitMetaVertexStage = {kShaderGpuProgramDX9VertexSM30,
                                                    kShaderModel3LitMetaVertexProgram,
@@ -2846,6 +3024,34 @@ const TeamMadeD3D9Stage kD3D9FlarePixelStage = {
 const TeamMadeD3D9Stage kD3D9TextPixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3TextPixelProgram, {}, "_MainTex", {}};
 const TeamMadeD3D9Pair kD3D9GUITexturePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
+const TeamMadeD3D9Stage kD3D9HaloPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3HaloPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9HaloPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9HaloPixelStage};
+const TeamMadeD3D9Stage kD3D9GUIClipVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3GUIClipVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 4, true}},
+    nullptr,
+    {{0, 0}, {2, 1}, {3, 4}}};
+const std::string kD3D9GUIClipPixelSources[2] = {ShaderModel3GUIClipPixelProgram(false),
+                                                 ShaderModel3GUIClipPixelProgram(true)};
+const TeamMadeD3D9Stage kD3D9GUIClipPixelStages[2] = {
+    {kShaderGpuProgramDX9PixelSM30, kD3D9GUIClipPixelSources[0].c_str(), {}, "_MainTex", {}, "_GUIClipTexture"},
+    {kShaderGpuProgramDX9PixelSM30, kD3D9GUIClipPixelSources[1].c_str(), {}, "_MainTex", {}, "_GUIClipTexture"},
+};
+const TeamMadeD3D9Pair kD3D9GUIClipPairs[2] = {{&kD3D9GUIClipVertexStage, &kD3D9GUIClipPixelStages[0]},
+                                               {&kD3D9GUIClipVertexStage, &kD3D9GUIClipPixelStages[1]}};
+const TeamMadeD3D9Stage kD3D9UIDefaultVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                     kShaderModel3UIDefaultVertexProgram,
+                                                     {{"glstate_matrix_mvp", 0, true}, {"_Color", 4, false}},
+                                                     nullptr,
+                                                     {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9UIDefaultPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                    kShaderModel3UIDefaultPixelProgram,
+                                                    {{"_TextureSampleAdd", 0, false}, {"_ClipRect", 1, false}},
+                                                    "_MainTex",
+                                                    {}};
+const TeamMadeD3D9Pair kD3D9UIDefaultPair = {&kD3D9UIDefaultVertexStage, &kD3D9UIDefaultPixelStage};
 const TeamMadeD3D9Pair kD3D9FontPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9TextPixelStage};
 const TeamMadeD3D9Pair kD3D9FlarePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9FlarePixelStage};
 const TeamMadeD3D9Pair kD3D9SpritePair = {&kD3D9TintedColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
@@ -2873,23 +3079,56 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9FlarePair;
     if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
         return &kD3D9SpritePair;
+    if (std::strcmp(fileName, kHaloShaderFileName) == 0)
+        return &kD3D9HaloPair;
+    if (std::strcmp(fileName, "Internal-GUITextureClip.shader") == 0)
+        return &kD3D9GUIClipPairs[0];
+    if (std::strcmp(fileName, "Internal-GUITextureClipText.shader") == 0)
+        return &kD3D9GUIClipPairs[1];
+    if (std::strcmp(fileName, kUIDefaultShaderFileName) == 0)
+        return &kD3D9UIDefaultPair;
     return nullptr;
 }
 
-// The lit shader's base and add passes without shadows, its caster for
-// directional and spot lights and its meta pass.
+// The lit shader's base and add passes without shadows and with a light's
+// shadow from its map (Direct3D 9 has native shadow maps: the device
+// compares a depth texture), the screen-space mask or a point light's cube
+// map, its casters and its meta pass, and the screen-space shadow collector
+// with native maps.
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
-    if (!keywords.empty())
-        return nullptr;
-    if (glsl == kLitMetaGLSL)
-        return &kD3D9LitMetaPair;
-    if (glsl == kLitGLSL)
-        return &kD3D9LitBasePair;
-    if (glsl == kLitAddGLSL)
-        return &kD3D9LitAddPair;
-    if (glsl == kLitCasterGLSL)
-        return &kD3D9LitCasterPair;
+    std::string set;
+    for (const std::string& keyword : keywords)
+        set += (set.empty() ? "" : " ") + keyword;
+    const struct
+    {
+        const char* glsl;
+        const char* keywords;
+        const TeamMadeD3D9Pair* pair;
+    } kPairs[] = {
+        {kLitGLSL, "", &kD3D9LitBasePair},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitBaseShadowPairs[0]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitBaseShadowPairs[1]},
+        {kLitGLSL, "SHADOWS_SCREEN", &kD3D9LitBaseShadowPairs[2]},
+        {kLitAddGLSL, "", &kD3D9LitAddPair},
+        {kLitAddGLSL, "SPOT", &kD3D9LitAddPairs[0]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kD3D9LitAddPairs[1]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitAddPairs[2]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitAddPairs[3]},
+        {kLitAddGLSL, "POINT SHADOWS_CUBE", &kD3D9LitAddPairs[4]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kD3D9LitAddPairs[5]},
+        {kLitCasterGLSL, "", &kD3D9LitCasterPair},
+        {kLitCasterGLSL, "SHADOWS_CUBE", &kD3D9LitCubeCasterPair},
+        {kLitMetaGLSL, "", &kD3D9LitMetaPair},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE",
+         &kD3D9CollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[1]},
+        {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[2]},
+    };
+    for (const auto& entry : kPairs)
+        if (glsl == entry.glsl && set == entry.keywords)
+            return entry.pair;
     return nullptr;
 }
 
@@ -3335,13 +3574,20 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
         AppendU32(record, 0);
         AppendU32(record, uint32_t(parameter.reg));
     }
-    AppendU32(record, stage.texture != nullptr ? 1 : 0);
+    AppendU32(record, (stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0));
     if (stage.texture != nullptr)
     {
         AppendString(record, stage.texture);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 0);
         AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+    }
+    if (stage.secondTexture != nullptr)
+    {
+        AppendString(record, stage.secondTexture);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, 1);
+        AppendU32(record, (1u << 8) | uint32_t(stage.secondTextureDimension)); // sampler 1
     }
     return record;
 }

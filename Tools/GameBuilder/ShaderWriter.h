@@ -203,7 +203,9 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
 // A team-made Direct3D 9 program stage: its program type (10 vertex, 12
 // pixel), its shader model 3 text, its parameters at their float registers
 // (vectors, or matrices of four rows), the 2D texture it samples through s0,
-// if any, and a vertex stage's channel-to-input bindings.
+// if any, a vertex stage's channel-to-input bindings, and a second texture
+// through s1 (a light's shadow map: a 2D depth texture the device compares,
+// or a point light's cube of distances) of its dimension (2 2D, 4 cube).
 struct TeamMadeD3D9Parameter
 {
     const char* name;
@@ -219,6 +221,8 @@ struct TeamMadeD3D9Stage
     std::vector<TeamMadeD3D9Parameter> parameters;
     const char* texture;
     std::vector<std::pair<int, int>> bindings;
+    const char* secondTexture = nullptr;
+    int secondTextureDimension = 2;
 };
 struct TeamMadeD3D9Pair
 {
@@ -236,8 +240,8 @@ struct TeamMadeD3D9Variant
 };
 std::vector<TeamMadeD3D9Variant> TeamMadeD3D9Variants(const char* fileName);
 // A compiled sub-program record of the stage's assembled token stream, its
-// vertex inputs, its parameters (group 0, by register) and its texture
-// (sampler 0); empty when the text does not assemble.
+// vertex inputs, its parameters (group 0, by register) and its textures
+// (samplers 0 and 1); empty when the text does not assemble.
 std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage,
                                                const std::vector<std::string>& keywords = {});
 // The team-made shaders (by file) a team-made shader's text names as its

@@ -170,8 +170,9 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     {
         const char* file;
         size_t variants;
-    } shaders[] = {{kLitShaderFileName, 4},
-                   {kLegacyDiffuseShaderFileName, 4},
+    } shaders[] = {{kLitShaderFileName, 14},
+                   {kLegacyDiffuseShaderFileName, 14},
+                   {"Internal-PrePassCollectShadows.shader", 4},
                    {"Internal-BlitCopy.shader", 1},
                    {"Internal-Clear.shader", 1},
                    {kVertexColorShaderFileName, 1},
@@ -183,7 +184,11 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {"Internal-GUITextureBlit.shader", 1},
                    {"Font.shader", 1},
                    {kFlareShaderFileName, 1},
-                   {kSpritesDefaultShaderFileName, 1}};
+                   {kSpritesDefaultShaderFileName, 1},
+                   {kHaloShaderFileName, 1},
+                   {"Internal-GUITextureClip.shader", 1},
+                   {"Internal-GUITextureClipText.shader", 1},
+                   {kUIDefaultShaderFileName, 1}};
     for (const auto& shader : shaders)
     {
         SCOPED_TRACE(shader.file);
@@ -221,12 +226,20 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                 }
                 for (const std::pair<int, int>& binding : expected.bindings)
                     EXPECT_EQ(sub->channels.channels[binding.second], binding.first) << binding.second;
-                ASSERT_EQ(sub->textureParams.size(), expected.texture != nullptr ? 1u : 0u);
+                ASSERT_EQ(sub->textureParams.size(),
+                          (expected.texture != nullptr ? 1u : 0u) + (expected.secondTexture != nullptr ? 1u : 0u));
                 if (expected.texture != nullptr)
                 {
                     EXPECT_EQ(sub->textureParams[0].name, expected.texture);
                     EXPECT_EQ(sub->textureParams[0].index, 0);
                     EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+                }
+                if (expected.secondTexture != nullptr)
+                {
+                    EXPECT_EQ(sub->textureParams[1].name, expected.secondTexture);
+                    EXPECT_EQ(sub->textureParams[1].index, 1);
+                    EXPECT_EQ(sub->textureParams[1].samplerIndex, 1);
+                    EXPECT_EQ(sub->textureParams[1].dimension, expected.secondTextureDimension);
                 }
                 ASSERT_EQ(sub->code.size() % 4, 0u);
                 std::vector<uint32_t> tokens(sub->code.size() / 4);
@@ -234,20 +247,38 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                 ASSERT_FALSE(tokens.empty());
                 EXPECT_EQ(tokens.front(), stage == 0 ? 0xFFFE0300u : 0xFFFF0300u);
                 EXPECT_EQ(tokens.back(), 0x0000FFFFu);
-                std::vector<uint8_t> dxbc;
-                std::string error;
-                ASSERT_TRUE(D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, error)) << error;
-                const std::string input = folder + "/program.dxbc", spirv = folder + "/program.spv";
-                std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(dxbc.data()), dxbc.size());
-                const std::string compile =
-                    "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o '" + spirv + "' '" + input + "'";
-                EXPECT_EQ(std::system(compile.c_str()), 0) << compile;
-                const std::string validate = "spirv-val '" + spirv + "'";
-                EXPECT_EQ(std::system(validate.c_str()), 0) << validate;
-                std::remove(input.c_str());
-                std::remove(spirv.c_str());
+                // As the device draws it: a shadow map at s1 is a depth
+                // texture it compares; a cube of distances is sampled.
+                std::vector<uint32_t> masks = {0};
+                if (expected.secondTexture != nullptr && expected.secondTextureDimension == 2)
+                    masks.push_back(2);
+                for (uint32_t mask : masks)
+                {
+                    std::vector<uint8_t> dxbc;
+                    std::string error, translated;
+                    ASSERT_TRUE(D3D9TranslateShaderModel3(tokens.data(), tokens.size(), dxbc, error, mask)) << error;
+                    ASSERT_TRUE(D3D9TranslateShaderModel3ToText(tokens.data(), tokens.size(), translated, error, mask));
+                    EXPECT_EQ(translated.find("dcl_sampler s1, mode_comparison") != std::string::npos, mask != 0)
+                        << translated;
+                    const std::string input = folder + "/program.dxbc", spirv = folder + "/program.spv";
+                    std::ofstream(input, std::ios::binary)
+                        .write(reinterpret_cast<const char*>(dxbc.data()), dxbc.size());
+                    const std::string compile =
+                        "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o '" + spirv + "' '" + input + "'";
+                    EXPECT_EQ(std::system(compile.c_str()), 0) << compile << "\n" << translated;
+                    const std::string validate = "spirv-val '" + spirv + "'";
+                    EXPECT_EQ(std::system(validate.c_str()), 0) << validate;
+                    std::remove(input.c_str());
+                    std::remove(spirv.c_str());
+                }
                 // Named in the text after the Direct3D 11 one of its block.
-                const std::string reference = "subprogram \"d3d9\" { gpuprogramindex " + std::to_string(r) + " }";
+                std::string keywordBlock;
+                for (const std::string& keyword : *variants[v].keywords)
+                    keywordBlock += "\"" + keyword + "\" ";
+                if (!keywordBlock.empty())
+                    keywordBlock = "keywords { " + keywordBlock + "} ";
+                const std::string reference =
+                    "subprogram \"d3d9\" { " + keywordBlock + "gpuprogramindex " + std::to_string(r) + " }";
                 const size_t at = text.find(reference);
                 ASSERT_NE(at, std::string::npos) << reference;
                 const size_t block = text.rfind(stage == 0 ? "program \"vp\"" : "program \"fp\"", at);
