@@ -15,12 +15,14 @@
 #include "Runtime/Player/PlayerRender.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Services/IDisplayTable.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Player/Services/ISoftwareCursor.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerClock.h"
+#include "Runtime/Rendering/RenderScreen.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -161,6 +163,11 @@ public:
     void PresentFrame(const ChannelAssigns*) override { LoopRecord("Present"); }
     void ResetFrameStats() override { LoopRecord("ResetFrameStats"); }
     void EndGeometryJobFrame() override { LoopRecord("EndGeometryJobFrame"); }
+    bool SetActiveDisplay(uint32_t display) override
+    {
+        LoopRecord("SetActiveDisplay " + std::to_string(display));
+        return true;
+    }
     bool GetSRGBWrite() const override { return sRGBWrite; }
     void SetSRGBWrite(bool value) override { sRGBWrite = value; }
     void EndDynamicGeometryFrame(uint32_t frame) override { endedDynamicFrames.push_back(frame); }
@@ -457,8 +464,8 @@ LoopTrace ExpectedFrame(int fixedSteps, const FrameShape& shape)
     if (shape.performRendering)
     {
         if (!shape.batchMode)
-            add({"BeginFrame", "SelectDisplay 0", "UIRenderOverlays 0", "GUIRepaintDisplay 0", "EndGeometryJobFrame",
-                 "SelectDisplay 0"});
+            add({"BeginFrame", "SelectDisplay 0", "SetActiveDisplay 0", "UIRenderOverlays 0", "GUIRepaintDisplay 0",
+                 "EndGeometryJobFrame", "SelectDisplay 0"});
         add({"DelayedCalls 32", "VREndOfFrame"});
         if (!shape.batchMode)
             add({"EndFrame"});
@@ -709,14 +716,61 @@ TEST_F(PlayerLoopTest, RenderStepDrawsEachActiveDisplayAndRestoresSRGBWrite)
     SetScreenManager(&m_Screen);
     SetScreenDrawing(nullptr);
     SetCursorState(nullptr);
-    // The software cursor on display 0 only, once per eye, sRGB writing off.
-    EXPECT_EQ((LoopTrace{"BeginFrame", "SelectDisplay 0", "UIRenderOverlays 0", "GUIRepaintDisplay 0",
-                         "SoftwareCursor sRGB 0", "GUIRepaintDisplay 0", "SoftwareCursor sRGB 0", "SelectDisplay 2",
-                         "UIRenderOverlays 2", "GUIRepaintDisplay 2", "GUIRepaintDisplay 2", "EndGeometryJobFrame",
-                         "EndFrame", "Present", "SelectDisplay 0"}),
+    // Each active display's surface made current for its cameras, the main
+    // one again after them; the software cursor on display 0 only, once per
+    // eye, sRGB writing off.
+    EXPECT_EQ((LoopTrace{"BeginFrame", "SelectDisplay 0", "SetActiveDisplay 0", "UIRenderOverlays 0",
+                         "GUIRepaintDisplay 0", "SoftwareCursor sRGB 0", "GUIRepaintDisplay 0", "SoftwareCursor sRGB 0",
+                         "SelectDisplay 2", "SetActiveDisplay 2", "UIRenderOverlays 2", "GUIRepaintDisplay 2",
+                         "GUIRepaintDisplay 2", "EndGeometryJobFrame", "SetActiveDisplay 0", "EndFrame", "Present",
+                         "SelectDisplay 0"}),
               gLoopTrace);
     EXPECT_TRUE(m_Device.sRGBWrite);
     EXPECT_FALSE(gFramePendingPresent);
+}
+
+TEST_F(PlayerLoopTest, TheCamerasScreenSizesEachDisplayAsTheDisplayTableHasIt)
+{
+    class ThreeDisplays : public LoopTestScreen
+    {
+    public:
+        int GetDisplayCount() const override { return 3; }
+    };
+    class Table : public IDisplayTable
+    {
+    public:
+        void GetDisplayExtent(int display, int* width, int* height) override
+        {
+            // Display 2 has no size yet (never activated).
+            if (display == 1)
+            {
+                *width = 1024;
+                *height = 768;
+            }
+        }
+    };
+    ThreeDisplays screen;
+    Table table;
+    SetScreenManager(&screen);
+    SetDisplayTable(&table);
+    InstallPlayerRenderScreen();
+    const struct
+    {
+        int display;
+        bool known;
+        int width, height;
+    } cases[] = {{0, true, screen.GetWidth(), screen.GetHeight()}, {1, true, 1024, 768}, {2, false, -1, -1},
+                 {3, false, -1, -1}, {-1, false, -1, -1}};
+    for (const auto& c : cases)
+    {
+        int width = -1, height = -1;
+        EXPECT_EQ(GetRenderScreen().GetDisplaySize(c.display, width, height), c.known) << c.display;
+        EXPECT_EQ(width, c.width) << c.display;
+        EXPECT_EQ(height, c.height) << c.display;
+    }
+    SetRenderScreen(nullptr);
+    SetDisplayTable(nullptr);
+    SetScreenManager(&m_Screen);
 }
 
 TEST_F(PlayerLoopTest, TextFieldGainingInputDuringTheFrameResetsTheAxes)

@@ -11,6 +11,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Services/IDisplayTable.h"
 #include "Runtime/Player/SoftwareCursor.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -36,8 +37,19 @@ public:
     int GetDisplayCount() const override { return GetScreenManager().GetDisplayCount(); }
     bool GetDisplaySize(int index, int& width, int& height) const override
     {
-        // One display so far: the screen.
-        return IRenderScreen::GetDisplaySize(index, width, height);
+        // Display 0 is the screen; the others are as the display table has
+        // them.
+        if (index == 0)
+            return IRenderScreen::GetDisplaySize(index, width, height);
+        if (index < 0 || index >= GetDisplayCount())
+            return false;
+        int w = 0, h = 0;
+        GetDisplayTable().GetDisplayExtent(index, &w, &h);
+        if (w <= 0 || h <= 0)
+            return false;
+        width = w;
+        height = h;
+        return true;
     }
     bool IsDisplayActive(int index) const override { return GetScreenManager().IsDisplayActive(index); }
 };
@@ -196,11 +208,15 @@ void PlayerRender(bool presentNow)
     GetRenderManager().RenderOffscreenCameras();
 
     const int displayCount = screen.GetDisplayCount();
+    bool anotherDisplayDrawn = false;
     for (int displayIndex = 0; displayIndex < displayCount; ++displayIndex)
     {
         if (!screen.IsDisplayActive(displayIndex))
             continue;
         screen.SelectDisplay(displayIndex);
+        // The display's own surface takes the display's cameras.
+        device.SetActiveDisplay(uint32_t(displayIndex));
+        anotherDisplayDrawn |= displayIndex != 0;
         GetRenderManager().RenderCameras(displayIndex);
         if (gPlayerLoopCallbacks.UIRenderOverlays)
             gPlayerLoopCallbacks.UIRenderOverlays(displayIndex);
@@ -211,6 +227,9 @@ void PlayerRender(bool presentNow)
     }
 
     device.EndGeometryJobFrame();
+    // The main back buffer again, for the screenshot and the present.
+    if (anotherDisplayDrawn)
+        device.SetActiveDisplay(0);
     gFramePendingPresent = true;
     if (presentNow)
     {
