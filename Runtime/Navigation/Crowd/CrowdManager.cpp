@@ -848,7 +848,9 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
         const bool heading = dvLen > 0.01f;
         const float hx = heading ? A.desiredVelocity[0] / dvLen : 0.0f;
         const float hz = heading ? A.desiredVelocity[2] / dvLen : 0.0f;
-        CrowdNeighbour kept[64];
+        // The eight nearest in time, ties in grid order: kept sorted as they
+        // come, without a sort's buffer.
+        CrowdNeighbour kept[8];
         int nkept = 0;
         for (int q = 0; q < nids; ++q)
         {
@@ -888,12 +890,18 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
                 (std::sqrt(dx * dx + dz * dz) - radius - A.params.radius) / (Length3(vel) + A.params.maxSpeed);
             if (time > T)
                 continue;
-            kept[nkept++] = {id, time};
+            int at = nkept;
+            while (at > 0 && time < kept[at - 1].time)
+                --at;
+            if (at >= 8)
+                continue;
+            for (int m = std::min(nkept, 7); m > at; --m)
+                kept[m] = kept[m - 1];
+            kept[at] = {id, time};
+            nkept = std::min(nkept + 1, 8);
         }
-        std::stable_sort(kept, kept + nkept,
-                         [](const CrowdNeighbour& a, const CrowdNeighbour& b) { return a.time < b.time; });
-        A.neighbourCount = std::min(nkept, 8);
-        std::copy(kept, kept + A.neighbourCount, A.neighbours);
+        A.neighbourCount = nkept;
+        std::copy(kept, kept + nkept, A.neighbours);
     }
     for (int k = 0; k < slice.count; ++k)
     {
