@@ -1213,7 +1213,8 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const float* startP
                 break;
             }
         }
-        if (through && through->ref && PassFilter(through->ref, filter))
+        // Links name live polygons: their flags are read without a check.
+        if (through && through->ref && filter.PassFilter(m_Mesh->GetPolyFlagsUnsafe(through->ref)))
         {
             cur = through->ref;
             continue;
@@ -1269,6 +1270,14 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
 
     float pa[kNavMeshVertsPerPoly * 3];
     float pb[kNavMeshVertsPerPoly * 3];
+    // The outlines of the first results, read once for all their overlap
+    // tests (0 vertices: not read yet).
+    constexpr int kKeptOutlines = 16;
+    float keptVerts[kKeptOutlines][kNavMeshVertsPerPoly * 3];
+    int keptCount[kKeptOutlines] = {};
+    // The current polygon's link targets, for the connection test.
+    constexpr int kMaxCurrentLinks = 32;
+    NavMeshPolyRef linked[kMaxCurrentLinks];
     while (stackSize > 0)
     {
         NavMeshNode* cur = stack[0];
@@ -1276,6 +1285,17 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
             stack[i] = stack[i + 1];
         --stackSize;
         const NavMeshPolyRef curRef = cur->id;
+        int linkedCount = 0;
+        bool allLinked = true;
+        for (const NavMeshLink* l = m_Mesh->GetFirstLink(curRef); l; l = m_Mesh->GetNextLink(l))
+        {
+            if (linkedCount == kMaxCurrentLinks)
+            {
+                allLinked = false;
+                break;
+            }
+            linked[linkedCount++] = l->ref;
+        }
         for (const NavMeshLink* link = m_Mesh->GetFirstLink(curRef); link; link = m_Mesh->GetNextLink(link))
         {
             const NavMeshPolyRef neighbourRef = link->ref;
@@ -1284,7 +1304,7 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
             NavMeshNode* node = m_TinyNodePool.GetNode(neighbourRef);
             if (!node || (node->flags & NavMeshNode::kClosed))
                 continue;
-            if (!PassFilter(neighbourRef, filter))
+            if (!filter.PassFilter(m_Mesh->GetPolyFlagsUnsafe(neighbourRef)))
                 continue;
             float left[3], right[3];
             if (NavMeshStatusFailed(GetPortalPoints(curRef, neighbourRef, left, right)))
@@ -1302,16 +1322,29 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
                 // Polygons the current one is linked to are its neighbours,
                 // which share an edge and need no test.
                 bool connected = false;
-                for (const NavMeshLink* l = m_Mesh->GetFirstLink(curRef); l; l = m_Mesh->GetNextLink(l))
-                    if (l->ref == resultRefs[k])
-                    {
-                        connected = true;
-                        break;
-                    }
+                if (allLinked)
+                {
+                    for (int m = 0; m < linkedCount && !connected; ++m)
+                        connected = linked[m] == resultRefs[k];
+                }
+                else
+                    for (const NavMeshLink* l = m_Mesh->GetFirstLink(curRef); l && !connected;
+                         l = m_Mesh->GetNextLink(l))
+                        connected = l->ref == resultRefs[k];
                 if (connected)
                     continue;
-                const int nb = m_Mesh->GetPolyGeometry(resultRefs[k], pb, nullptr, 0);
-                if (nb > 0 && OverlapPolygons2D(pa, na, pb, nb))
+                const float* outline = pb;
+                int nb;
+                if (k < kKeptOutlines)
+                {
+                    if (keptCount[k] == 0)
+                        keptCount[k] = m_Mesh->GetPolyGeometry(resultRefs[k], keptVerts[k], nullptr, 0);
+                    outline = keptVerts[k];
+                    nb = keptCount[k];
+                }
+                else
+                    nb = m_Mesh->GetPolyGeometry(resultRefs[k], pb, nullptr, 0);
+                if (nb > 0 && OverlapPolygons2D(pa, na, outline, nb))
                     overlap = true;
             }
             if (overlap)
@@ -1402,7 +1435,7 @@ NavMeshStatus NavMeshQuery::GetPolyWallSegments(NavMeshPolyRef ref, const QueryF
             int n = 0;
             for (const NavMeshLink* link = m_Mesh->GetFirstLink(ref); link; link = m_Mesh->GetNextLink(link))
             {
-                if (link->edge != j || !link->ref || !PassFilter(link->ref, filter))
+                if (link->edge != j || !link->ref || !filter.PassFilter(m_Mesh->GetPolyFlagsUnsafe(link->ref)))
                     continue;
                 InsertWallInterval(ints, n, link->bmin, link->bmax, link->ref);
             }
