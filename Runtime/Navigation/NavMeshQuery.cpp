@@ -873,6 +873,40 @@ NavMeshStatus NavMeshQuery::FindStraightPath(const float* startPos, const float*
         constexpr int kKeptPortals = 32;
         float kept[kKeptPortals][6];
         int keptCount = 0;
+        // Each step's portal as GetPortalPoints finds it; a step's end
+        // polygon, looked up for it, is the next step's start.
+        NavMeshPolyRef knownRef = 0;
+        const NavMeshTile* knownTile = nullptr;
+        const NavMeshPoly* knownPoly = nullptr;
+        auto PortalOfStep = [&](NavMeshPolyRef from, NavMeshPolyRef to, float* l, float* r)
+        {
+            if (DecodePolyIdType(from) == kPolyTypeOffMeshConnection ||
+                DecodePolyIdType(to) == kPolyTypeOffMeshConnection)
+                return !NavMeshStatusFailed(GetPortalPoints(from, to, l, r));
+            const NavMeshTile* fromTile;
+            const NavMeshPoly* fromPoly;
+            if (from != 0 && from == knownRef)
+            {
+                fromTile = knownTile;
+                fromPoly = knownPoly;
+            }
+            else if (NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(from, &fromTile, &fromPoly)))
+                return false;
+            const NavMeshTile* toTile;
+            const NavMeshPoly* toPoly;
+            if (NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(to, &toTile, &toPoly)))
+                return false;
+            knownRef = to;
+            knownTile = toTile;
+            knownPoly = toPoly;
+            const NavMeshLink* link = m_Mesh->GetFirstPolyLink(fromTile, fromPoly);
+            while (link && link->ref != to)
+                link = m_Mesh->GetNextLink(link);
+            if (!link)
+                return false;
+            PortalPointsOfLink(fromTile, fromPoly, link, l, r);
+            return true;
+        };
         for (int i = 0; i < pathSize && ++steps <= stepBudget; ++i)
         {
             float l[3], r[3];
@@ -885,7 +919,7 @@ NavMeshStatus NavMeshQuery::FindStraightPath(const float* startPos, const float*
                     NavVecCopy(l, kept[i]);
                     NavVecCopy(r, kept[i] + 3);
                 }
-                else if (NavMeshStatusFailed(GetPortalPoints(path[i], path[i + 1], l, r)))
+                else if (!PortalOfStep(path[i], path[i + 1], l, r))
                     found = false;
                 else if (i == keptCount && i < kKeptPortals)
                 {

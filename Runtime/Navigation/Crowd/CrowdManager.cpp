@@ -952,19 +952,24 @@ void CrowdManager::Context::SteeringJob(void* data, unsigned batch)
         }
         if (NavVecDist2DSqr(a.corners + 3, a.corridor.GetPosition()) < 1e-4f)
             continue;
-        NavMeshRaycastResult hit;
-        int n = 0;
-        query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(), a.corners + 3, filter, &hit, nullptr, &n,
-                       0);
-        const float c1 = hit.cost;
+        // The ray to the second corner is the one the shortcut would cast:
+        // its polygons are kept for it.
+        NavMeshRaycastResult toSecond;
+        NavMeshPolyRef rayPolys[32];
+        int rayCount = 0;
+        const NavMeshStatus rayStatus = query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(),
+                                                       a.corners + 3, filter, &toSecond, rayPolys, &rayCount, 32);
+        const float c1 = toSecond.cost;
         if (c1 < 1.0f)
             continue;
+        NavMeshRaycastResult hit;
+        int n = 0;
         query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(), a.corners, filter, &hit, nullptr, &n, 0);
         const float c0 = hit.cost;
         query->Raycast(a.cornerPolys[0], a.corners, a.corners + 3, filter, &hit, nullptr, &n, 0);
         const float c01 = hit.cost;
-        if (c1 < c0 + c01)
-            a.corridor.OptimizePathVisibility(a.corners + 3, query, filter);
+        if (c1 < c0 + c01 && !NavMeshStatusFailed(rayStatus))
+            a.corridor.ApplyVisibilityShortcut(toSecond, rayPolys, rayCount);
     }
     // CalculateSteering: other agents are read from the phase-start snapshot.
     const float* snap = c.m_Snapshot;
