@@ -1302,13 +1302,12 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
     else
         status |= kNavMeshBufferTooSmall;
 
-    float pa[kNavMeshVertsPerPoly * 3];
-    float pb[kNavMeshVertsPerPoly * 3];
+    PolygonOutline2D pa, pb;
     // The outlines of the first results, read once for all their overlap
-    // tests (0 vertices: not read yet).
+    // tests.
     constexpr int kKeptOutlines = 16;
-    float keptVerts[kKeptOutlines][kNavMeshVertsPerPoly * 3];
-    int keptCount[kKeptOutlines] = {};
+    PolygonOutline2D kept[kKeptOutlines];
+    bool keptRead[kKeptOutlines] = {};
     // The current polygon's link targets, for the connection test.
     constexpr int kMaxCurrentLinks = 32;
     NavMeshPolyRef linked[kMaxCurrentLinks];
@@ -1349,7 +1348,7 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
             node->flags |= NavMeshNode::kClosed;
             node->SetParent(m_TinyNodePool.GetNodeIndex(cur));
 
-            const int na = m_Mesh->GetPolyGeometry(neighbourRef, pa, nullptr, 0);
+            pa.Prepare(m_Mesh->GetPolyGeometry(neighbourRef, pa.verts, nullptr, 0));
             bool overlap = false;
             for (int k = 0; k < n && !overlap; ++k)
             {
@@ -1367,18 +1366,17 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
                         connected = l->ref == resultRefs[k];
                 if (connected)
                     continue;
-                const float* outline = pb;
-                int nb;
+                const PolygonOutline2D* outline = &pb;
                 if (k < kKeptOutlines)
                 {
-                    if (keptCount[k] == 0)
-                        keptCount[k] = m_Mesh->GetPolyGeometry(resultRefs[k], keptVerts[k], nullptr, 0);
-                    outline = keptVerts[k];
-                    nb = keptCount[k];
+                    if (!keptRead[k])
+                        kept[k].Prepare(m_Mesh->GetPolyGeometry(resultRefs[k], kept[k].verts, nullptr, 0));
+                    keptRead[k] = true;
+                    outline = &kept[k];
                 }
                 else
-                    nb = m_Mesh->GetPolyGeometry(resultRefs[k], pb, nullptr, 0);
-                if (nb > 0 && OverlapPolygons2D(pa, na, outline, nb))
+                    pb.Prepare(m_Mesh->GetPolyGeometry(resultRefs[k], pb.verts, nullptr, 0));
+                if (outline->count > 0 && OverlapOutlines2D(pa, *outline))
                     overlap = true;
             }
             if (overlap)
