@@ -436,6 +436,11 @@ public:
                 continue;
             float p[3];
             m_Query.ClosestPointOnPolyBoundary(refs[i], m_Centre, p);
+            // The horizontal part of the distance is a bound from below, to
+            // the bit: a polygon it rules out needs no height.
+            const float dx = m_Centre[0] - p[0], dz = m_Centre[2] - p[2];
+            if (dx * dx + dz * dz >= m_BestDistance)
+                continue;
             float h;
             m_Query.GetPolyHeight(refs[i], p, &h);
             p[1] = h;
