@@ -192,6 +192,7 @@ void CrowdManager::Purge()
     NavMeshFree(m_PathResult);
     NavMeshFree(m_MoveRequests);
     NavMeshFree(m_Snapshot);
+    NavMeshFree(m_Nearby);
     m_Agents = nullptr;
     m_Links = nullptr;
     m_Filters = nullptr;
@@ -201,6 +202,7 @@ void CrowdManager::Purge()
     m_PathResult = nullptr;
     m_MoveRequests = nullptr;
     m_Snapshot = nullptr;
+    m_Nearby = nullptr;
     DestroyCrowdGrid(m_Grid);
     m_Grid = nullptr;
     DestroyNavMeshQuery(m_Query);
@@ -279,7 +281,8 @@ bool CrowdManager::GrowAgents(int n)
     if (n <= m_AgentCapacity)
         return false;
     if (!GrowArray(m_Agents, n) || !GrowArray(m_MoveRequests, n) || !GrowArray(m_Filters, n) ||
-        !GrowArray(m_Links, n) || !GrowArray(m_ActiveAgents, n) || !GrowArray(m_Snapshot, 6 * n))
+        !GrowArray(m_Links, n) || !GrowArray(m_ActiveAgents, n) || !GrowArray(m_Snapshot, 6 * n) ||
+        !GrowArray(m_Nearby, n))
         return false;
     for (int i = m_AgentCapacity; i < n; ++i)
     {
@@ -840,6 +843,7 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
             continue;
         }
         const float r = T * A.params.maxSpeed + A.params.radius;
+        const int self = int(&slice.agents[k] - c.m_ActiveAgents);
         uint16_t ids[64];
         const int nids = c.m_Grid ? c.m_Grid->QueryItems(A.position[0] - r, A.position[2] - r, A.position[0] + r,
                                                          A.position[2] + r, ids, 64)
@@ -860,17 +864,16 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
             float radius, bottom, top;
             if (id < c.m_ActiveAgentCount)
             {
-                const int j = c.m_ActiveAgents[id];
-                if (j == i)
+                if (id == self)
                     continue;
-                const CrowdAgent& B = c.m_Agents[j];
-                if (B.params.priority < A.params.priority)
+                const NearbyAgent& B = c.m_Nearby[id];
+                if (B.priority < A.params.priority)
                     continue;
                 pos = B.position;
                 vel = B.velocity;
-                radius = B.params.radius;
+                radius = B.radius;
                 bottom = B.position[1];
-                top = bottom + B.params.height;
+                top = bottom + B.height;
             }
             else
             {
@@ -1590,6 +1593,16 @@ void CrowdManager::Update(float dt)
     UpdatePathRequests();
     UpdateTopologyOptimization(dt);
     UpdateGrid();
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const CrowdAgent& a = m_Agents[m_ActiveAgents[k]];
+        NearbyAgent& b = m_Nearby[k];
+        NavVecCopy(b.position, a.position);
+        NavVecCopy(b.velocity, a.velocity);
+        b.radius = a.params.radius;
+        b.height = a.params.height;
+        b.priority = a.params.priority;
+    }
     RunPhase(&Context::FindNeighboursJob, &ctx, m);
     snapshot();
     RunPhase(&Context::SteeringJob, &ctx, m);
