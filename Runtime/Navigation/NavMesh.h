@@ -139,6 +139,12 @@ public:
         return link->next < 0 ? nullptr : &m_Links[link->next];
     }
     const NavMeshLink& GetLink(int index) const { return m_Links[index]; }
+    // The first link of a polygon already looked up in its tile.
+    const NavMeshLink* GetFirstPolyLink(const NavMeshTile* tile, const NavMeshPoly* poly) const
+    {
+        const int index = tile->polyLinks[poly - tile->polys];
+        return index < 0 ? nullptr : &m_Links[index];
+    }
 
     uint32_t GetPolyFlags(NavMeshPolyRef ref) const;
     // For references taken from links, which always name live polygons and

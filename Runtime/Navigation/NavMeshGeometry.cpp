@@ -242,6 +242,46 @@ bool SeparatedOnEdgesOf(const float* edgesOf, int count, const float* polyA, int
 }
 } // namespace
 
+void PolygonOutline2D::Prepare(int vertexCount)
+{
+    count = vertexCount;
+    for (int i = 0, j = count - 1; i < count; j = i++)
+    {
+        const float* vi = &verts[i * 3];
+        const float* vj = &verts[j * 3];
+        const float n[3] = {vi[2] - vj[2], 0.0f, -(vi[0] - vj[0])};
+        normal[i][0] = n[0];
+        normal[i][1] = n[2];
+        ProjectPolygonOnAxis(n, verts, count, ownMin[i], ownMax[i]);
+    }
+}
+
+namespace
+{
+// SeparatedOnEdgesOf on the edges of one outline, with polygon A's or B's
+// extent taken from it.
+bool SeparatedOnOutline(const PolygonOutline2D& edges, const PolygonOutline2D& other, bool edgesAreA)
+{
+    const float eps = 1e-4f;
+    for (int i = 0; i < edges.count; ++i)
+    {
+        const float n[3] = {edges.normal[i][0], 0.0f, edges.normal[i][1]};
+        float omin, omax;
+        ProjectPolygonOnAxis(n, other.verts, other.count, omin, omax);
+        const float amin = edgesAreA ? edges.ownMin[i] : omin, amax = edgesAreA ? edges.ownMax[i] : omax;
+        const float bmin = edgesAreA ? omin : edges.ownMin[i], bmax = edgesAreA ? omax : edges.ownMax[i];
+        if (amin + eps > bmax || amax - eps < bmin)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool OverlapOutlines2D(const PolygonOutline2D& a, const PolygonOutline2D& b)
+{
+    return !SeparatedOnOutline(a, b, true) && !SeparatedOnOutline(b, a, false);
+}
+
 bool OverlapPolygons2D(const float* polyA, int countA, const float* polyB, int countB)
 {
     if (SeparatedOnEdgesOf(polyA, countA, polyA, countA, polyB, countB))

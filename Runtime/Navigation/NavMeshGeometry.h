@@ -14,6 +14,21 @@ float DistancePointSegmentSqr(const float* p, const float* a, const float* b, fl
 bool DistancePointPolygonEdgesSqr(const float* p, const float* verts, int count, float* distances, float* params);
 bool OverlapPolygons2D(const float* polyA, int countA, const float* polyB, int countB);
 
+// A convex polygon of at most six vertices with its edge normals and its own
+// extent along each, for many overlap tests: OverlapOutlines2D (a, b) gives
+// what OverlapPolygons2D gives for a's and b's vertices, projecting only the
+// other polygon.
+struct PolygonOutline2D
+{
+    int count = 0;
+    float verts[6 * 3];
+    float normal[6][2];
+    float ownMin[6], ownMax[6];
+    // The vertices are in verts; count of them.
+    void Prepare(int vertexCount);
+};
+bool OverlapOutlines2D(const PolygonOutline2D& a, const PolygonOutline2D& b);
+
 // Small vector helpers.
 inline void NavVecCopy(float* d, const float* s)
 {

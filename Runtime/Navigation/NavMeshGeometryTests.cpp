@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace
 {
 TEST(NavMeshGeometry, ClosestPointOnTriangleTakesVertexOrFootPoint)
@@ -73,4 +76,40 @@ TEST(NavMeshGeometry, SharedEdgeIsNoOverlapButASliverIs)
     EXPECT_FALSE(OverlapPolygons2D(a, 4, touching, 4));
     EXPECT_TRUE(OverlapPolygons2D(a, 4, overlapping, 4));
 }
+// Outlines prepared once answer as the plain test does, touching, apart and
+// overlapping, for either order: convex polygons of 3 to 6 vertices round
+// random centres, many of them on a shared grid of edges.
+TEST(NavMeshGeometry, PreparedOutlinesOverlapAsThePlainTestDoes)
+{
+    uint32_t seed = 11;
+    auto next = [&seed] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    auto make = [&](PolygonOutline2D& o)
+    {
+        const int n = 3 + int(next() * 4.0f) % 4;
+        const float cx = std::floor(next() * 6.0f), cz = std::floor(next() * 6.0f);
+        const float r = next() < 0.5f ? 1.0f : 0.5f + next(), turn = next() < 0.5f ? 0.0f : next() * 6.2831853f;
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = turn - 6.2831853f * float(i) / float(n); // clockwise in x-z, as tiles store them
+            o.verts[i * 3] = cx + r * std::cos(a);
+            o.verts[i * 3 + 1] = 0.0f;
+            o.verts[i * 3 + 2] = cz + r * std::sin(a);
+        }
+        o.Prepare(n);
+    };
+    int overlaps = 0;
+    for (int c = 0; c < 3000; ++c)
+    {
+        PolygonOutline2D a, b;
+        make(a);
+        make(b);
+        const bool plain = OverlapPolygons2D(a.verts, a.count, b.verts, b.count);
+        EXPECT_EQ(plain, OverlapOutlines2D(a, b)) << c;
+        EXPECT_EQ(OverlapPolygons2D(b.verts, b.count, a.verts, a.count), OverlapOutlines2D(b, a)) << c;
+        overlaps += plain;
+    }
+    EXPECT_GT(overlaps, 300);
+    EXPECT_LT(overlaps, 2700);
+}
+
 } // namespace

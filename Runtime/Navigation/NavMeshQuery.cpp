@@ -278,22 +278,53 @@ bool NavMeshQuery::PassFilter(NavMeshPolyRef ref, const QueryFilter& filter) con
 void NavMeshQuery::ClosestPointOnPolygon2D(const NavMeshTile* tile, const NavMeshPoly* poly, const float* pos,
                                            float* closest) const
 {
-    float verts[kNavMeshVertsPerPoly * 3];
-    float edgeDist[kNavMeshVertsPerPoly];
-    float edgeT[kNavMeshVertsPerPoly];
+    // The same tests as DistancePointPolygonEdgesSqr, read in place: the
+    // crossing test only where the point lies within the polygon's z range
+    // (no edge crosses the point's row otherwise), then the first nearest
+    // edge.
+    const float* v[kNavMeshVertsPerPoly];
     const int n = poly->vertCount;
+    bool above = false, below = false;
     for (int i = 0; i < n; ++i)
-        NavVecCopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
-    if (DistancePointPolygonEdgesSqr(pos, verts, n, edgeDist, edgeT))
     {
-        NavVecCopy(closest, pos);
-        return;
+        v[i] = &tile->verts[poly->verts[i] * 3];
+        if (v[i][2] > pos[2])
+            above = true;
+        else
+            below = true;
+    }
+    if (above && below)
+    {
+        bool inside = false;
+        for (int i = 0, j = n - 1; i < n; j = i++)
+        {
+            const float* vi = v[i];
+            const float* vj = v[j];
+            if (((vi[2] > pos[2]) != (vj[2] > pos[2])) &&
+                (pos[0] < (vj[0] - vi[0]) * (pos[2] - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+                inside = !inside;
+        }
+        if (inside)
+        {
+            NavVecCopy(closest, pos);
+            return;
+        }
     }
     int best = 0;
-    for (int i = 1; i < n; ++i)
-        if (edgeDist[i] < edgeDist[best])
-            best = i;
-    NavVecLerp(closest, &verts[best * 3], &verts[((best + 1) % n) * 3], edgeT[best]);
+    float bestT = 0.0f;
+    float bestDist = 0.0f;
+    for (int k = 0; k < n; ++k)
+    {
+        float t;
+        const float d = DistancePointSegmentSqr2D(pos, v[k], v[k + 1 < n ? k + 1 : 0], t);
+        if (k == 0 || d < bestDist)
+        {
+            best = k;
+            bestDist = d;
+            bestT = t;
+        }
+    }
+    NavVecLerp(closest, v[best], v[best + 1 < n ? best + 1 : 0], bestT);
 }
 
 NavMeshStatus NavMeshQuery::ClosestPointOnPolyBoundary(NavMeshPolyRef ref, const float* pos, float* closest) const
@@ -405,6 +436,11 @@ public:
                 continue;
             float p[3];
             m_Query.ClosestPointOnPolyBoundary(refs[i], m_Centre, p);
+            // The horizontal part of the distance is a bound from below, to
+            // the bit: a polygon it rules out needs no height.
+            const float dx = m_Centre[0] - p[0], dz = m_Centre[2] - p[2];
+            if (dx * dx + dz * dz >= m_BestDistance)
+                continue;
             float h;
             m_Query.GetPolyHeight(refs[i], p, &h);
             p[1] = h;
@@ -487,12 +523,18 @@ NavMeshStatus NavMeshQuery::InitSlicedFindPath(NavMeshPolyRef startRef, NavMeshP
 }
 
 void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef parentRef, NavMeshPolyRef currentRef,
-                                   NavMeshNode* current, float currentCost)
+                                   const NavMeshTile* fromTile, const NavMeshPoly* fromPoly, NavMeshNode* current,
+                                   float currentCost)
 {
     const NavMeshPolyRef neighbourRef = link->ref;
     if (!neighbourRef || neighbourRef == parentRef)
         return;
-    if (!m_Query.filter.PassFilter(m_Mesh->GetPolyFlagsUnsafe(neighbourRef)))
+    // Links name live polygons and connections: the neighbour's polygon is
+    // looked up once, for its flags, its portal and its estimate.
+    const NavMeshTile* toTile = nullptr;
+    const NavMeshPoly* toPoly = nullptr;
+    m_Mesh->GetTileAndPolyByRefUnsafe(neighbourRef, &toTile, &toPoly);
+    if (!m_Query.filter.PassFilter(toPoly ? toPoly->flags : m_Mesh->GetPolyFlagsUnsafe(neighbourRef)))
         return;
     NavMeshNode* node = m_NodePool.GetNode(neighbourRef);
     if (!node)
@@ -500,15 +542,10 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef paren
         m_Query.status |= kNavMeshOutOfNodes;
         return;
     }
-    // The neighbour's polygon, looked up once for its portal and its
-    // estimate.
-    const NavMeshTile* toTile = nullptr;
-    const NavMeshPoly* toPoly = nullptr;
     if ((node->flags & (NavMeshNode::kOpen | NavMeshNode::kClosed)) == 0)
     {
         float left[3], right[3];
-        if (DecodePolyIdType(currentRef) == kPolyTypeOffMeshConnection ||
-            DecodePolyIdType(neighbourRef) == kPolyTypeOffMeshConnection)
+        if (!fromPoly || !toPoly)
         {
             if (NavMeshStatusFailed(GetPortalPoints(currentRef, neighbourRef, left, right)))
                 return;
@@ -519,11 +556,6 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef paren
             // the neighbour, the one the portal lookup would find: a later
             // link to the same polygon finds its node already open. So its
             // portal is taken without walking the link list again.
-            const NavMeshTile* fromTile;
-            const NavMeshPoly* fromPoly;
-            if (NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(currentRef, &fromTile, &fromPoly)) ||
-                NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &toTile, &toPoly)))
-                return;
             PortalPointsOfLink(fromTile, fromPoly, link, left, right);
         }
         if (NavVecDistSqr(left, right) > 1e-4f)
@@ -543,7 +575,8 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef paren
     const bool seen = (node->flags & (NavMeshNode::kOpen | NavMeshNode::kClosed)) != 0;
     if (neighbourRef == m_Query.endRef)
     {
-        cost += m_Mesh->GetCost(costs, neighbourRef) * NavVecDist(node->pos, m_Query.endPos);
+        cost += (toPoly ? costs[toPoly->area] : m_Mesh->GetCost(costs, neighbourRef)) *
+                NavVecDist(node->pos, m_Query.endPos);
         heuristic = 0.0f;
     }
     else if (seen && cost >= node->cost)
@@ -626,9 +659,16 @@ NavMeshStatus NavMeshQuery::UpdateSlicedFindPath(int maxIterations, int* doneIte
         }
         const NavMeshNode* parent = m_NodePool.GetNodeAtIndex(best->Parent());
         const NavMeshPolyRef parentRef = parent ? parent->id : 0;
-        const float bestCost = m_Mesh->GetCost(m_Query.filter.areaCost, bestRef);
-        for (const NavMeshLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetNextLink(link))
-            ExpandNeighbour(link, parentRef, bestRef, best, bestCost);
+        // Looked up once for the cost, the links and every portal.
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPoly* bestPoly = nullptr;
+        m_Mesh->GetTileAndPolyByRefUnsafe(bestRef, &bestTile, &bestPoly);
+        const float bestCost =
+            bestPoly ? m_Query.filter.areaCost[bestPoly->area] : m_Mesh->GetCost(m_Query.filter.areaCost, bestRef);
+        const NavMeshLink* first =
+            bestPoly ? m_Mesh->GetFirstPolyLink(bestTile, bestPoly) : m_Mesh->GetFirstLink(bestRef);
+        for (const NavMeshLink* link = first; link; link = m_Mesh->GetNextLink(link))
+            ExpandNeighbour(link, parentRef, bestRef, bestTile, bestPoly, best, bestCost);
     }
     if (m_OpenList.Empty())
         m_Query.status = kNavMeshSuccess | (m_Query.status & kNavMeshStatusDetailMask);
@@ -764,7 +804,7 @@ NavMeshStatus NavMeshQuery::GetPortalPoints(NavMeshPolyRef from, NavMeshPolyRef 
     if (NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(from, &fromTile, &fromPoly)) ||
         NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(to, &toTile, &toPoly)))
         return kNavMeshFailure | kNavMeshInvalidParam;
-    const NavMeshLink* link = m_Mesh->GetFirstLink(from);
+    const NavMeshLink* link = m_Mesh->GetFirstPolyLink(fromTile, fromPoly);
     while (link && link->ref != to)
         link = m_Mesh->GetNextLink(link);
     if (!link)
@@ -833,13 +873,66 @@ NavMeshStatus NavMeshQuery::FindStraightPath(const float* startPos, const float*
         // back to the apex is bounded so that merged corners cannot repeat.
         const int64_t stepBudget = int64_t(pathSize) * (maxStraightPath + 4);
         int64_t steps = 0;
+        // The funnel walks back to its apex after each corner: the portals it
+        // has passed are kept, for the first ones of the path.
+        constexpr int kKeptPortals = 32;
+        float kept[kKeptPortals][6];
+        int keptCount = 0;
+        // Each step's portal as GetPortalPoints finds it; a step's end
+        // polygon, looked up for it, is the next step's start.
+        NavMeshPolyRef knownRef = 0;
+        const NavMeshTile* knownTile = nullptr;
+        const NavMeshPoly* knownPoly = nullptr;
+        auto PortalOfStep = [&](NavMeshPolyRef from, NavMeshPolyRef to, float* l, float* r)
+        {
+            if (DecodePolyIdType(from) == kPolyTypeOffMeshConnection ||
+                DecodePolyIdType(to) == kPolyTypeOffMeshConnection)
+                return !NavMeshStatusFailed(GetPortalPoints(from, to, l, r));
+            const NavMeshTile* fromTile;
+            const NavMeshPoly* fromPoly;
+            if (from != 0 && from == knownRef)
+            {
+                fromTile = knownTile;
+                fromPoly = knownPoly;
+            }
+            else if (NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(from, &fromTile, &fromPoly)))
+                return false;
+            const NavMeshTile* toTile;
+            const NavMeshPoly* toPoly;
+            if (NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(to, &toTile, &toPoly)))
+                return false;
+            knownRef = to;
+            knownTile = toTile;
+            knownPoly = toPoly;
+            const NavMeshLink* link = m_Mesh->GetFirstPolyLink(fromTile, fromPoly);
+            while (link && link->ref != to)
+                link = m_Mesh->GetNextLink(link);
+            if (!link)
+                return false;
+            PortalPointsOfLink(fromTile, fromPoly, link, l, r);
+            return true;
+        };
         for (int i = 0; i < pathSize && ++steps <= stepBudget; ++i)
         {
             float l[3], r[3];
             uint32_t toType;
             if (i + 1 < pathSize)
             {
-                if (NavMeshStatusFailed(GetPortalPoints(path[i], path[i + 1], l, r)))
+                bool found = true;
+                if (i < keptCount)
+                {
+                    NavVecCopy(l, kept[i]);
+                    NavVecCopy(r, kept[i] + 3);
+                }
+                else if (!PortalOfStep(path[i], path[i + 1], l, r))
+                    found = false;
+                else if (i == keptCount && i < kKeptPortals)
+                {
+                    NavVecCopy(kept[i], l);
+                    NavVecCopy(kept[i] + 3, r);
+                    ++keptCount;
+                }
+                if (!found)
                 {
                     float closest[3];
                     if (NavMeshStatusFailed(ClosestPointOnPolyBoundary(path[i], endPos, closest)))
@@ -1086,12 +1179,18 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const float* startP
     int stalled = 0;
     for (;;)
     {
-        const int nv = m_Mesh->GetPolyGeometry(cur, verts, nullptr, 0);
-        if (nv == 0)
+        // The polygon is looked up once for its vertices, area and links.
+        const NavMeshTile* tile = nullptr;
+        const NavMeshPoly* poly = nullptr;
+        if (DecodePolyIdType(cur) != kPolyTypeGround ||
+            NavMeshStatusFailed(m_Mesh->GetTileAndPolyByRef(cur, &tile, &poly)) || poly->vertCount == 0)
         {
             stop = cur;
             break;
         }
+        const int nv = poly->vertCount;
+        for (int v = 0; v < nv; ++v)
+            NavVecCopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
         float tmin, tmax;
         int segMin, segMax;
         if (!IntersectSegmentPolygon2D(startPos, endPos, verts, nv, tmin, tmax, segMin, segMax) && segMax != -1)
@@ -1101,7 +1200,7 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const float* startP
         }
         if (tmax > t)
         {
-            costSum += (tmax - t) * filter.areaCost[m_Mesh->GetPolyArea(cur) & 31];
+            costSum += (tmax - t) * filter.areaCost[poly->area & 31];
             t = tmax;
             stalled = 0;
         }
@@ -1122,7 +1221,7 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const float* startP
         }
 
         const NavMeshLink* through = nullptr;
-        for (const NavMeshLink* link = m_Mesh->GetFirstLink(cur); link; link = m_Mesh->GetNextLink(link))
+        for (const NavMeshLink* link = m_Mesh->GetFirstPolyLink(tile, poly); link; link = m_Mesh->GetNextLink(link))
         {
             if (DecodePolyIdType(link->ref) == kPolyTypeOffMeshConnection || link->edge != segMax)
                 continue;
@@ -1153,7 +1252,8 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const float* startP
                 break;
             }
         }
-        if (through && through->ref && PassFilter(through->ref, filter))
+        // Links name live polygons: their flags are read without a check.
+        if (through && through->ref && filter.PassFilter(m_Mesh->GetPolyFlagsUnsafe(through->ref)))
         {
             cur = through->ref;
             continue;
@@ -1207,8 +1307,15 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
     else
         status |= kNavMeshBufferTooSmall;
 
-    float pa[kNavMeshVertsPerPoly * 3];
-    float pb[kNavMeshVertsPerPoly * 3];
+    PolygonOutline2D pa, pb;
+    // The outlines of the first results, read once for all their overlap
+    // tests.
+    constexpr int kKeptOutlines = 16;
+    PolygonOutline2D kept[kKeptOutlines];
+    bool keptRead[kKeptOutlines] = {};
+    // The current polygon's link targets, for the connection test.
+    constexpr int kMaxCurrentLinks = 32;
+    NavMeshPolyRef linked[kMaxCurrentLinks];
     while (stackSize > 0)
     {
         NavMeshNode* cur = stack[0];
@@ -1216,6 +1323,17 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
             stack[i] = stack[i + 1];
         --stackSize;
         const NavMeshPolyRef curRef = cur->id;
+        int linkedCount = 0;
+        bool allLinked = true;
+        for (const NavMeshLink* l = m_Mesh->GetFirstLink(curRef); l; l = m_Mesh->GetNextLink(l))
+        {
+            if (linkedCount == kMaxCurrentLinks)
+            {
+                allLinked = false;
+                break;
+            }
+            linked[linkedCount++] = l->ref;
+        }
         for (const NavMeshLink* link = m_Mesh->GetFirstLink(curRef); link; link = m_Mesh->GetNextLink(link))
         {
             const NavMeshPolyRef neighbourRef = link->ref;
@@ -1224,7 +1342,7 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
             NavMeshNode* node = m_TinyNodePool.GetNode(neighbourRef);
             if (!node || (node->flags & NavMeshNode::kClosed))
                 continue;
-            if (!PassFilter(neighbourRef, filter))
+            if (!filter.PassFilter(m_Mesh->GetPolyFlagsUnsafe(neighbourRef)))
                 continue;
             float left[3], right[3];
             if (NavMeshStatusFailed(GetPortalPoints(curRef, neighbourRef, left, right)))
@@ -1235,23 +1353,35 @@ NavMeshStatus NavMeshQuery::FindLocalNeighbourhood(NavMeshPolyRef startRef, cons
             node->flags |= NavMeshNode::kClosed;
             node->SetParent(m_TinyNodePool.GetNodeIndex(cur));
 
-            const int na = m_Mesh->GetPolyGeometry(neighbourRef, pa, nullptr, 0);
+            pa.Prepare(m_Mesh->GetPolyGeometry(neighbourRef, pa.verts, nullptr, 0));
             bool overlap = false;
             for (int k = 0; k < n && !overlap; ++k)
             {
                 // Polygons the current one is linked to are its neighbours,
                 // which share an edge and need no test.
                 bool connected = false;
-                for (const NavMeshLink* l = m_Mesh->GetFirstLink(curRef); l; l = m_Mesh->GetNextLink(l))
-                    if (l->ref == resultRefs[k])
-                    {
-                        connected = true;
-                        break;
-                    }
+                if (allLinked)
+                {
+                    for (int m = 0; m < linkedCount && !connected; ++m)
+                        connected = linked[m] == resultRefs[k];
+                }
+                else
+                    for (const NavMeshLink* l = m_Mesh->GetFirstLink(curRef); l && !connected;
+                         l = m_Mesh->GetNextLink(l))
+                        connected = l->ref == resultRefs[k];
                 if (connected)
                     continue;
-                const int nb = m_Mesh->GetPolyGeometry(resultRefs[k], pb, nullptr, 0);
-                if (nb > 0 && OverlapPolygons2D(pa, na, pb, nb))
+                const PolygonOutline2D* outline = &pb;
+                if (k < kKeptOutlines)
+                {
+                    if (!keptRead[k])
+                        kept[k].Prepare(m_Mesh->GetPolyGeometry(resultRefs[k], kept[k].verts, nullptr, 0));
+                    keptRead[k] = true;
+                    outline = &kept[k];
+                }
+                else
+                    pb.Prepare(m_Mesh->GetPolyGeometry(resultRefs[k], pb.verts, nullptr, 0));
+                if (outline->count > 0 && OverlapOutlines2D(pa, *outline))
                     overlap = true;
             }
             if (overlap)
@@ -1342,7 +1472,7 @@ NavMeshStatus NavMeshQuery::GetPolyWallSegments(NavMeshPolyRef ref, const QueryF
             int n = 0;
             for (const NavMeshLink* link = m_Mesh->GetFirstLink(ref); link; link = m_Mesh->GetNextLink(link))
             {
-                if (link->edge != j || !link->ref || !PassFilter(link->ref, filter))
+                if (link->edge != j || !link->ref || !filter.PassFilter(m_Mesh->GetPolyFlagsUnsafe(link->ref)))
                     continue;
                 InsertWallInterval(ints, n, link->bmin, link->bmax, link->ref);
             }

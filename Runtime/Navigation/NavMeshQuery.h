@@ -178,8 +178,10 @@ private:
 
     bool PassFilter(NavMeshPolyRef ref, const QueryFilter& filter) const;
     void ClearQueryData();
+    // fromTile and fromPoly: the current polygon's, null for a connection.
     void ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef parentRef, NavMeshPolyRef currentRef,
-                         NavMeshNode* current, float currentCost);
+                         const NavMeshTile* fromTile, const NavMeshPoly* fromPoly, NavMeshNode* current,
+                         float currentCost);
     int ReversePathFrom(NavMeshNode* node);
     void ClosestPointOnPolygon2D(const NavMeshTile* tile, const NavMeshPoly* poly, const float* pos,
                                  float* closest) const;

@@ -3,15 +3,18 @@
 // std::priority_queue and centre-to-centre costs.
 // The aim of 1.5 stays missed by the search's design, not by waste (about
 // 2.5 on a loaded machine): the engine places every reached node on the
-// shared edge (its portal, from the link being relaxed, 3% of the run, then
-// the nearest point of it, 2%), takes as heuristic the distance to the
-// nearest point of the neighbour's boundary, once per node and search
-// (DistancePointPolygonEdgesSqr and ClosestPointOnPolygon2D, 15%), keeps
-// its open list in a heap of nodes beside their totals (TrickleDown and
-// BubbleUp, 10%) and finds nodes by polygon reference in a hashed pool
-// (GetNode, 6%), where the peer reads precomputed neighbours and centres
-// from flat arrays; ExpandNeighbour itself (3D distances and the node
-// loads) is 26%, the peer 26%.
+// shared edge (its portal, from the link being relaxed, then the nearest
+// point of it: PortalPointsOfLink and DistancePointSegmentSqr, 6% of the
+// run), takes as heuristic the distance to the nearest point of the
+// neighbour's boundary, once per node and search (ClosestPointOnPolygon2D,
+// 14%), keeps its open list in a heap of nodes beside their totals
+// (TrickleDown and BubbleUp, 11%) and finds nodes by polygon reference in a
+// hashed pool (GetNode, 6%), where the peer reads precomputed neighbours and
+// centres from flat arrays; ExpandNeighbour itself (the 3D distances of cost
+// and estimate, and the loads of each target polygon and node) is 27%, the
+// peer 26%. Each polygon is looked up once a step and its links walked once;
+// what is left waits on memory and on square roots and divisions that the
+// results depend on to the bit.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"

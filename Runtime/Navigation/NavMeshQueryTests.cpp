@@ -1,5 +1,6 @@
 #include "Runtime/Navigation/NavMeshQuery.h"
 
+#include "Tests/Support/Navigation/CrowdTestScenes.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"
 #include "Tests/Support/Navigation/ShortestRoutes.h"
 
@@ -8,6 +9,7 @@
 #include <cfloat>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -572,4 +574,152 @@ TEST(NavMeshSurface, HeightsOutsideTheDetailTrianglesComeFromTheNearestEdge)
         EXPECT_FLOAT_EQ(c.height, h) << c.x << ", " << c.z;
     }
 }
+// Recorded searches -------------------------------------------------------------
+
+// The searches' results on meshes of many tiles, partial border portals, areas
+// of different costs, refused areas, an off-mesh connection, a starved pool
+// and small slices, hashed bit for bit as the search gave them when its
+// results were taken as the reference: a change to how the search reads the
+// mesh must leave every status, polygon and corner as it was.
+struct RecordedSearch
+{
+    const char* name;
+    int mesh;          // 0: 64 tiles round 12 boxes; 1: the same with areas 0 to 2; 2: two linked islands
+    int maxNodes;      // of the query
+    int slice;         // iterations per update; 0: all at once
+    uint32_t mask;     // of the filter
+    uint64_t expected; // the hash of all results
+};
+
+uint64_t HashIn(uint64_t h, const void* data, size_t size)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// Every polygon's area becomes its index modulo 3 (flags 1 << area).
+void SpreadAreas(std::vector<NavBakedTile>& tiles)
+{
+    for (NavBakedTile& t : tiles)
+    {
+        int32_t polyCount = 0, vertCount = 0;
+        std::memcpy(&polyCount, t.data.data() + 20, 4);
+        std::memcpy(&vertCount, t.data.data() + 24, 4);
+        for (int p = 0; p < polyCount; ++p)
+        {
+            unsigned char* poly = t.data.data() + 72 + 12 * vertCount + 32 * p;
+            const uint8_t area = uint8_t(p % 3);
+            const uint32_t flags = 1u << area;
+            std::memcpy(poly + 24, &flags, 4);
+            poly[29] = area;
+        }
+    }
+}
+
+uint64_t RunRecordedSearches(const RecordedSearch& c)
+{
+    std::unique_ptr<TestNavMesh> owned;
+    CrowdSceneMesh islands;
+    NavMesh* mesh = nullptr;
+    if (c.mesh == 2)
+    {
+        islands = MakeCrowdScene(CrowdScene::kLinkedIslands);
+        mesh = &islands.mesh->Mesh();
+    }
+    else
+    {
+        owned = std::make_unique<TestNavMesh>(MakeNavMeshParams(4.0f, 1.0f));
+        std::vector<NavBakeBox> boxes;
+        for (int i = 0; i < 12; ++i)
+        {
+            const float x = 2.0f + float((i * 7) % 26), z = 2.0f + float((i * 11) % 26);
+            boxes.push_back({x + 0.25f, z + 0.25f, x + 2.75f, z + 0.75f + float(i % 3)});
+        }
+        std::vector<NavBakedTile> tiles = BakeNavMeshGrid({{0, 0, 32, 32, 0}}, boxes, Cells(1, 4, 0.25f));
+        if (c.mesh == 1)
+            SpreadAreas(tiles);
+        owned->AddBaked(tiles);
+        mesh = &owned->Mesh();
+    }
+    QueryPtr query(CreateNavMeshQuery(mesh, c.maxNodes));
+    QueryFilter filter;
+    filter.areaMask = c.mask;
+    filter.areaCost[1] = 2.5f;
+    filter.areaCost[2] = 0.7f;
+
+    std::vector<NavMeshPolyRef> refs;
+    std::vector<std::array<float, 3>> centres;
+    for (int t = 0; t < mesh->GetMaxTiles(); ++t)
+    {
+        const NavMeshTile* tile = mesh->GetTile(t);
+        if (!tile->header)
+            continue;
+        for (int p = 0; p < tile->header->polyCount; ++p)
+        {
+            refs.push_back(mesh->GetTileRef(tile) | NavMeshPolyRef(p));
+            std::array<float, 3> centre = {0, 0, 0};
+            const NavMeshPoly& poly = tile->polys[p];
+            for (int v = 0; v < poly.vertCount; ++v)
+                for (int k = 0; k < 3; ++k)
+                    centre[k] += tile->verts[poly.verts[v] * 3 + k] / poly.vertCount;
+            centres.push_back(centre);
+        }
+    }
+    if (c.mesh == 2)
+        refs.push_back(islands.link), centres.push_back({3.8f, 0, 2});
+
+    uint64_t h = 1469598103934665603ull;
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int r = 0; r < 300; ++r)
+    {
+        const size_t a = (next() >> 8) % refs.size(), b = (next() >> 8) % refs.size();
+        const float* sp = centres[a].data();
+        const float* ep = centres[b].data();
+        NavMeshStatus status = query->InitSlicedFindPath(refs[a], refs[b], sp, ep, filter);
+        h = HashIn(h, &status, sizeof(status));
+        while (NavMeshStatusInProgress(status))
+        {
+            int done = 0;
+            status = query->UpdateSlicedFindPath(c.slice > 0 ? c.slice : 65535, &done);
+            h = HashIn(h, &done, sizeof(done));
+        }
+        h = HashIn(h, &status, sizeof(status));
+        int count = 0;
+        status = query->FinalizeSlicedFindPath(&count);
+        h = HashIn(h, &status, sizeof(status));
+        if (NavMeshStatusFailed(status))
+            continue;
+        std::vector<NavMeshPolyRef> path(size_t(std::max(count, 1)));
+        int written = 0;
+        status = query->GetPathResult(path.data(), &written, int(path.size()));
+        path.resize(size_t(written));
+        h = HashIn(h, &status, sizeof(status));
+        h = HashIn(h, path.data(), path.size() * sizeof(NavMeshPolyRef));
+        const Corners corners = Pull(*query, sp, ep, path, 24);
+        h = HashIn(h, &corners.status, sizeof(corners.status));
+        h = HashIn(h, corners.points.data(), corners.points.size() * sizeof(float));
+        h = HashIn(h, corners.flags.data(), corners.flags.size());
+        h = HashIn(h, corners.refs.data(), corners.refs.size() * sizeof(NavMeshPolyRef));
+    }
+    return h;
+}
+
+TEST(NavMeshPathSearch, RecordedSearchesGiveTheirRecordedResults)
+{
+    const RecordedSearch cases[] = {
+        {"64 tiles", 0, 2048, 0, 0xFFFFFFFFu, 0x35d99326e7d28cc2ull},
+        {"64 tiles in slices of 7", 0, 2048, 7, 0xFFFFFFFFu, 0xef48c07524522d09ull},
+        {"64 tiles, 48 nodes", 0, 48, 0, 0xFFFFFFFFu, 0xda98e8046e1e6cb1ull},
+        {"areas of three costs", 1, 2048, 0, 0xFFFFFFFFu, 0x987710fd931966adull},
+        {"area 1 refused", 1, 2048, 0, 0x5u, 0x4d94de66e6a5888bull},
+        {"linked islands", 2, 512, 0, 0xFFFFFFFFu, 0x5bd4786afed2b048ull},
+        {"linked islands in slices of 2", 2, 512, 2, 0xFFFFFFFFu, 0xbc3e99d41b18427cull},
+    };
+    for (const RecordedSearch& c : cases)
+        EXPECT_EQ(c.expected, RunRecordedSearches(c)) << c.name;
+}
+
 } // namespace

@@ -255,7 +255,12 @@ void AgentCorridor::OptimizePathVisibility(const float* next, const NavMeshQuery
     const NavMeshStatus status = query->Raycast(m_Polys[0], m_Position, next, filter, &hit, polys, &n, 32);
     if (NavMeshStatusFailed(status))
         return;
-    if (n > 1 && hit.t > 0.99f)
+    ApplyVisibilityShortcut(hit, polys, n);
+}
+
+void AgentCorridor::ApplyVisibilityShortcut(const NavMeshRaycastResult& hit, const NavMeshPolyRef* polys, int n)
+{
+    if (m_Count > 0 && n > 1 && hit.t > 0.99f)
         m_Count = MergeCorridorStartShortcut(m_Polys, m_Count, m_Capacity, polys, n);
 }
 

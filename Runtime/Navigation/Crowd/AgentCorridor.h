@@ -11,6 +11,7 @@
 class NavMesh;
 class NavMeshQuery;
 struct QueryFilter;
+struct NavMeshRaycastResult;
 struct CrowdAgent;
 
 class AgentCorridor
@@ -33,6 +34,9 @@ public:
     NavMeshStatus FindCorners(float* corners, unsigned char* cornerFlags, NavMeshPolyRef* cornerPolys, int* cornerCount,
                               int maxCorners, const NavMeshQuery* query) const;
     void OptimizePathVisibility(const float* next, const NavMeshQuery* query, const QueryFilter& filter);
+    // The same with the ray already cast from the corridor's start to next,
+    // with room for 32 polygons, and not failed.
+    void ApplyVisibilityShortcut(const NavMeshRaycastResult& hit, const NavMeshPolyRef* polys, int n);
     bool OptimizePathTopology(NavMeshQuery* query, const QueryFilter& filter);
     bool MoveOverOffMeshConnection(NavMeshPolyRef connection, float* start, float* end, const NavMeshQuery* query);
     bool TryMoveTargetInPlace(NavMeshPolyRef poly, const float* point);

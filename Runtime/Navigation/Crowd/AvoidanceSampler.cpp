@@ -10,6 +10,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // All 2D vectors here are (x, z).
 
 static inline float Length2D(float x, float z)
@@ -269,13 +273,14 @@ void AvoidanceSampler::PrepareSampleTerms(const float* pos, const float* v)
     for (int i = 0; i < m_CircleCount; ++i)
     {
         const Circle& cir = m_Circles[i];
-        CircleTerms& terms = m_CircleTerms[i];
+        CircleTerms& terms = m_CircleTerms;
         const float w = cir.weight;
-        terms.mixedVel[0] = w * cir.vel[0] + (1 - w) * v[0];
-        terms.mixedVel[1] = w * cir.vel[1] + (1 - w) * v[2];
-        terms.offset[0] = cir.pos[0] - m_SamplePos[0];
-        terms.offset[1] = cir.pos[1] - m_SamplePos[1];
-        terms.gap = terms.offset[0] * terms.offset[0] + terms.offset[1] * terms.offset[1] - cir.radius * cir.radius;
+        terms.mixedX[i] = w * cir.vel[0] + (1 - w) * v[0];
+        terms.mixedZ[i] = w * cir.vel[1] + (1 - w) * v[2];
+        terms.offsetX[i] = cir.pos[0] - m_SamplePos[0];
+        terms.offsetZ[i] = cir.pos[1] - m_SamplePos[1];
+        terms.gap[i] =
+            terms.offsetX[i] * terms.offsetX[i] + terms.offsetZ[i] * terms.offsetZ[i] - cir.radius * cir.radius;
     }
     for (int i = 0; i < m_EdgeCount; ++i)
     {
@@ -292,16 +297,50 @@ float AvoidanceSampler::ProcessPreparedSample(const float* c, const float* dv, c
     const float desiredPenalty = m_Preset.weightDesiredVelocity * Length2D(c[0] - dv[0], c[1] - dv[2]) * m_InvMaxSpeed;
     const float currentPenalty = m_Preset.weightCurrentVelocity * Length2D(c[0] - v[0], c[1] - v[2]) * m_InvMaxSpeed;
     float tmin = m_Horizon;
+    const CircleTerms& terms = m_CircleTerms;
+#if defined(__SSE2__)
+    {
+        // SweepCircleCircle on four circles at once: the same operations as
+        // the loop below, lane by lane, so every time is the same to the bit;
+        // the earliest time ahead is the least, whatever the order.
+        const __m128 cx = _mm_set1_ps(c[0]), cz = _mm_set1_ps(c[1]);
+        const __m128 zero = _mm_setzero_ps(), minA = _mm_set1_ps(1e-4f), minus2 = _mm_set1_ps(-2.0f);
+        const __m128 none = _mm_set1_ps(FLT_MAX), lanes = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        __m128 earliest = none;
+        for (int i = 0; i < m_CircleCount; i += 4)
+        {
+            const __m128 relX = _mm_sub_ps(cx, _mm_loadu_ps(&terms.mixedX[i]));
+            const __m128 relZ = _mm_sub_ps(cz, _mm_loadu_ps(&terms.mixedZ[i]));
+            const __m128 a = _mm_add_ps(_mm_mul_ps(relX, relX), _mm_mul_ps(relZ, relZ));
+            const __m128 b = _mm_add_ps(_mm_mul_ps(relX, _mm_loadu_ps(&terms.offsetX[i])),
+                                        _mm_mul_ps(relZ, _mm_loadu_ps(&terms.offsetZ[i])));
+            const __m128 d = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, _mm_loadu_ps(&terms.gap[i])));
+            const __m128 sd = _mm_sqrt_ps(d);
+            const __m128 t0 = _mm_div_ps(_mm_sub_ps(b, sd), a), t1 = _mm_div_ps(_mm_add_ps(b, sd), a);
+            const __m128 straddles = _mm_and_ps(_mm_cmplt_ps(t0, zero), _mm_cmpgt_ps(t1, zero));
+            const __m128 t =
+                _mm_or_ps(_mm_and_ps(straddles, _mm_div_ps(_mm_mul_ps(minus2, t0), t1)), _mm_andnot_ps(straddles, t0));
+            __m128 keep = _mm_and_ps(_mm_cmpnlt_ps(a, minA), _mm_cmpnlt_ps(d, zero));
+            keep = _mm_and_ps(keep, _mm_cmpge_ps(t, zero));
+            keep = _mm_and_ps(keep, _mm_cmplt_ps(lanes, _mm_set1_ps(float(m_CircleCount - i))));
+            earliest = _mm_min_ps(earliest, _mm_or_ps(_mm_and_ps(keep, t), _mm_andnot_ps(keep, none)));
+        }
+        earliest = _mm_min_ps(earliest, _mm_shuffle_ps(earliest, earliest, _MM_SHUFFLE(2, 3, 0, 1)));
+        earliest = _mm_min_ps(earliest, _mm_shuffle_ps(earliest, earliest, _MM_SHUFFLE(1, 0, 3, 2)));
+        const float t = _mm_cvtss_f32(earliest);
+        if (t < tmin)
+            tmin = t;
+    }
+#else
     for (int i = 0; i < m_CircleCount; ++i)
     {
         // SweepCircleCircle with the candidate-free terms taken from the table.
-        const CircleTerms& terms = m_CircleTerms[i];
-        const float rel[2] = {c[0] - terms.mixedVel[0], c[1] - terms.mixedVel[1]};
+        const float rel[2] = {c[0] - terms.mixedX[i], c[1] - terms.mixedZ[i]};
         const float a = rel[0] * rel[0] + rel[1] * rel[1];
         if (a < 1e-4f)
             continue;
-        const float b = rel[0] * terms.offset[0] + rel[1] * terms.offset[1];
-        const float d = b * b - a * terms.gap;
+        const float b = rel[0] * terms.offsetX[i] + rel[1] * terms.offsetZ[i];
+        const float d = b * b - a * terms.gap[i];
         if (d < 0.0f)
             continue;
         const float sd = std::sqrt(d);
@@ -310,6 +349,7 @@ float AvoidanceSampler::ProcessPreparedSample(const float* c, const float* dv, c
         if (t >= 0.0f && t < tmin)
             tmin = t;
     }
+#endif
     for (int i = 0; i < m_EdgeCount; ++i)
     {
         const Edge& e = m_Edges[i];

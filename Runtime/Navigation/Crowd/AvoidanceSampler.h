@@ -72,17 +72,21 @@ private:
     void PrepareSampleTerms(const float* pos, const float* vel);
     float ProcessPreparedSample(const float* candidate, const float* desiredVel, const float* vel) const;
 
+    // Per circle, one array a term so that four circles are swept at once:
+    // w x obstacle velocity + (1 - w) x own velocity, obstacle centre - agent
+    // position, and |offset|^2 - r^2.
     struct CircleTerms
     {
-        float mixedVel[2]; // w x obstacle velocity + (1 - w) x own velocity
-        float offset[2];   // obstacle centre - agent position
-        float gap;         // |offset|^2 - r^2
+        float mixedX[kMaxItems] = {}, mixedZ[kMaxItems] = {};
+        float offsetX[kMaxItems] = {}, offsetZ[kMaxItems] = {};
+        float gap[kMaxItems] = {};
     };
+    static_assert(kMaxItems % 4 == 0, "circle terms are read four at a time");
 
     Circle m_Circles[kMaxItems];
     Wall m_Walls[kMaxItems];
     Edge m_Edges[kMaxItems];
-    CircleTerms m_CircleTerms[kMaxItems];
+    CircleTerms m_CircleTerms;
     float m_EdgeMixedVel[kMaxItems][2];
     float m_SamplePos[2] = {0, 0};
     AvoidanceQualityParams m_Preset{};

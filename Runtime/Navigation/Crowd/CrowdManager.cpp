@@ -192,6 +192,7 @@ void CrowdManager::Purge()
     NavMeshFree(m_PathResult);
     NavMeshFree(m_MoveRequests);
     NavMeshFree(m_Snapshot);
+    NavMeshFree(m_Nearby);
     m_Agents = nullptr;
     m_Links = nullptr;
     m_Filters = nullptr;
@@ -201,6 +202,7 @@ void CrowdManager::Purge()
     m_PathResult = nullptr;
     m_MoveRequests = nullptr;
     m_Snapshot = nullptr;
+    m_Nearby = nullptr;
     DestroyCrowdGrid(m_Grid);
     m_Grid = nullptr;
     DestroyNavMeshQuery(m_Query);
@@ -279,7 +281,8 @@ bool CrowdManager::GrowAgents(int n)
     if (n <= m_AgentCapacity)
         return false;
     if (!GrowArray(m_Agents, n) || !GrowArray(m_MoveRequests, n) || !GrowArray(m_Filters, n) ||
-        !GrowArray(m_Links, n) || !GrowArray(m_ActiveAgents, n) || !GrowArray(m_Snapshot, 6 * n))
+        !GrowArray(m_Links, n) || !GrowArray(m_ActiveAgents, n) || !GrowArray(m_Snapshot, 6 * n) ||
+        !GrowArray(m_Nearby, n))
         return false;
     for (int i = m_AgentCapacity; i < n; ++i)
     {
@@ -840,6 +843,7 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
             continue;
         }
         const float r = T * A.params.maxSpeed + A.params.radius;
+        const int self = int(&slice.agents[k] - c.m_ActiveAgents);
         uint16_t ids[64];
         const int nids = c.m_Grid ? c.m_Grid->QueryItems(A.position[0] - r, A.position[2] - r, A.position[0] + r,
                                                          A.position[2] + r, ids, 64)
@@ -848,7 +852,9 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
         const bool heading = dvLen > 0.01f;
         const float hx = heading ? A.desiredVelocity[0] / dvLen : 0.0f;
         const float hz = heading ? A.desiredVelocity[2] / dvLen : 0.0f;
-        CrowdNeighbour kept[64];
+        // The eight nearest in time, ties in grid order: kept sorted as they
+        // come, without a sort's buffer.
+        CrowdNeighbour kept[8];
         int nkept = 0;
         for (int q = 0; q < nids; ++q)
         {
@@ -858,17 +864,16 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
             float radius, bottom, top;
             if (id < c.m_ActiveAgentCount)
             {
-                const int j = c.m_ActiveAgents[id];
-                if (j == i)
+                if (id == self)
                     continue;
-                const CrowdAgent& B = c.m_Agents[j];
-                if (B.params.priority < A.params.priority)
+                const NearbyAgent& B = c.m_Nearby[id];
+                if (B.priority < A.params.priority)
                     continue;
                 pos = B.position;
                 vel = B.velocity;
-                radius = B.params.radius;
+                radius = B.radius;
                 bottom = B.position[1];
-                top = bottom + B.params.height;
+                top = bottom + B.height;
             }
             else
             {
@@ -888,12 +893,18 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
                 (std::sqrt(dx * dx + dz * dz) - radius - A.params.radius) / (Length3(vel) + A.params.maxSpeed);
             if (time > T)
                 continue;
-            kept[nkept++] = {id, time};
+            int at = nkept;
+            while (at > 0 && time < kept[at - 1].time)
+                --at;
+            if (at >= 8)
+                continue;
+            for (int m = std::min(nkept, 7); m > at; --m)
+                kept[m] = kept[m - 1];
+            kept[at] = {id, time};
+            nkept = std::min(nkept + 1, 8);
         }
-        std::stable_sort(kept, kept + nkept,
-                         [](const CrowdNeighbour& a, const CrowdNeighbour& b) { return a.time < b.time; });
-        A.neighbourCount = std::min(nkept, 8);
-        std::copy(kept, kept + A.neighbourCount, A.neighbours);
+        A.neighbourCount = nkept;
+        std::copy(kept, kept + nkept, A.neighbours);
     }
     for (int k = 0; k < slice.count; ++k)
     {
@@ -944,19 +955,24 @@ void CrowdManager::Context::SteeringJob(void* data, unsigned batch)
         }
         if (NavVecDist2DSqr(a.corners + 3, a.corridor.GetPosition()) < 1e-4f)
             continue;
-        NavMeshRaycastResult hit;
-        int n = 0;
-        query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(), a.corners + 3, filter, &hit, nullptr, &n,
-                       0);
-        const float c1 = hit.cost;
+        // The ray to the second corner is the one the shortcut would cast:
+        // its polygons are kept for it.
+        NavMeshRaycastResult toSecond;
+        NavMeshPolyRef rayPolys[32];
+        int rayCount = 0;
+        const NavMeshStatus rayStatus = query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(),
+                                                       a.corners + 3, filter, &toSecond, rayPolys, &rayCount, 32);
+        const float c1 = toSecond.cost;
         if (c1 < 1.0f)
             continue;
+        NavMeshRaycastResult hit;
+        int n = 0;
         query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(), a.corners, filter, &hit, nullptr, &n, 0);
         const float c0 = hit.cost;
         query->Raycast(a.cornerPolys[0], a.corners, a.corners + 3, filter, &hit, nullptr, &n, 0);
         const float c01 = hit.cost;
-        if (c1 < c0 + c01)
-            a.corridor.OptimizePathVisibility(a.corners + 3, query, filter);
+        if (c1 < c0 + c01 && !NavMeshStatusFailed(rayStatus))
+            a.corridor.ApplyVisibilityShortcut(toSecond, rayPolys, rayCount);
     }
     // CalculateSteering: other agents are read from the phase-start snapshot.
     const float* snap = c.m_Snapshot;
@@ -1577,6 +1593,16 @@ void CrowdManager::Update(float dt)
     UpdatePathRequests();
     UpdateTopologyOptimization(dt);
     UpdateGrid();
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const CrowdAgent& a = m_Agents[m_ActiveAgents[k]];
+        NearbyAgent& b = m_Nearby[k];
+        NavVecCopy(b.position, a.position);
+        NavVecCopy(b.velocity, a.velocity);
+        b.radius = a.params.radius;
+        b.height = a.params.height;
+        b.priority = a.params.priority;
+    }
     RunPhase(&Context::FindNeighboursJob, &ctx, m);
     snapshot();
     RunPhase(&Context::SteeringJob, &ctx, m);

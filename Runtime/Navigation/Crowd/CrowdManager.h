@@ -270,5 +270,16 @@ private:
     AvoidanceSampler* m_Samplers[kJobQueryCount] = {};
     // Positions and velocities as phases 4 and 5 began, read for other agents.
     float* m_Snapshot = nullptr;
+    // What the neighbour search reads of the other agents, packed by active
+    // index as it begins, instead of from their whole records.
+    struct NearbyAgent
+    {
+        float position[3];
+        float velocity[3];
+        float radius;
+        float height;
+        uint8_t priority;
+    };
+    NearbyAgent* m_Nearby = nullptr;
     int m_LastBatchCount = 0;
 };

@@ -2,14 +2,20 @@
 // same agents: seek the target, brute-force separation, an Euler step. The
 // crowd does more (corridors, neighbours by grid, sampled avoidance,
 // collisions), so the aim allows it twice the time.
-// The aim stays missed by the crowd's design: every agent scores 11 to 66
-// sampled velocities against each neighbour and wall it keeps
-// (ProcessPreparedSample, 15% of the run), finds its next corners by string
-// pulling along its corridor every update (FindStraightPath and
-// GetPortalPoints, 11%), casts a visibility ray to shorten the corridor
-// (Raycast and IntersectSegmentPolygon2D, 10%), and the main thread waits
-// out each of six job phases (WaitForJobGroup, 8%), on a machine where other
-// work holds the workers. The peer does none of that.
+// The aim stays missed by the crowd's design (about 2.8 with part of the
+// machine free and 3.0 with all of it loaded; 3.1 and 4.4 before the sampler
+// swept four circles at once and the queries stopped looking polygons up
+// again). Every update each agent pulls its corridor for its next corners
+// twice, to steer and after moving, and where the way ahead is straight that
+// walks the whole corridor (FindStraightPath and PortalPointsOfLink, 16% of
+// the samples); it scores 11 to 66 sampled velocities against each neighbour
+// and wall it keeps (the sampler, 14%), casts up to three rays to choose and
+// take a shortcut (Raycast and IntersectSegmentPolygon2D, 13%), finds its
+// neighbours in the grid (10%) and refreshes its walls from the local
+// neighbourhood (7%). The main thread plans the 1,000 paths of the first
+// update alone (7% of the samples, but a third of the updates' time when
+// workers are free) and waits out each of six job phases (WaitForJobGroup and
+// the scheduler, 18%). The peer (7% of the samples) does none of that.
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

@@ -457,4 +457,88 @@ TEST(CrowdDeterminism, TwoHundredAgentsGiveTheSamePositionsOnAnyWorkerCount)
     EXPECT_EQ(serial, RunCrowd(1, true));
     EXPECT_EQ(serial, RunCrowd(7, true));
 }
+// Recorded crowds: positions and velocities of every agent after a number of
+// updates, hashed bit for bit as the crowd gave them when its results were
+// taken as the reference. A change to how the crowd or its queries read the
+// mesh must leave every agent where it was.
+struct RecordedCrowd
+{
+    const char* name;
+    int scene;     // 0: a 24 x 24 floor of 8-unit tiles; else the CrowdScene + 1
+    int agents;    // on a lattice, each sent to the point mirrored through (cx, cz)
+    float spacing; // of the lattice
+    float cx, cz;  // cz < 0: mirrored in x alone
+    int updates;
+    uint64_t expected;
+};
+
+uint64_t RunRecordedCrowd(const RecordedCrowd& rc)
+{
+    std::unique_ptr<TestNavMesh> floor;
+    CrowdSceneMesh scene;
+    NavMesh* mesh;
+    float size = 10.0f;
+    if (rc.scene == 0)
+    {
+        floor = std::make_unique<TestNavMesh>(MakeNavMeshParams(8.0f, 1.0f, 0.3f, 0.4f));
+        NavBakeSettings cells;
+        cells.cellSize = 1.0f;
+        cells.tileSize = 8.0f;
+        floor->AddBaked(BakeNavMeshGrid({{0, 0, 24, 24, 0}}, {}, cells));
+        mesh = &floor->Mesh();
+        size = 24.0f;
+    }
+    else
+    {
+        scene = MakeCrowdScene(CrowdScene(rc.scene - 1));
+        mesh = &scene.mesh->Mesh();
+        size = rc.scene == 1 + int(CrowdScene::kTwoRooms) ? 14.0f : 10.0f;
+    }
+    CrowdManager crowd;
+    EXPECT_TRUE(crowd.Init(8));
+    EXPECT_TRUE(crowd.InitNavMesh(mesh, nullptr, 3.0f, 4096));
+    crowd.pathIterationsPerFrame = 400;
+    const int perRow = int(size / rc.spacing) - 1;
+    for (int i = 0, added = 0; added < rc.agents && i < 4 * rc.agents; ++i)
+    {
+        const float x = rc.spacing * float(1 + i % perRow), z = rc.spacing * float(1 + i / perRow);
+        CrowdAgentParams p = Params(0.3f, 1.5f + 0.1f * float(i % 5));
+        p.updateFlags = kUpdateAvoidance | kUpdateAutoBraking | kUpdateAutoRepath | kUpdateAutoTraverseOffMeshLink;
+        p.avoidanceQuality = uint8_t(1 + i % 4);
+        p.priority = uint8_t(i % 3);
+        int h = -1;
+        const float at[3] = {x, 0, z}, to[3] = {2 * rc.cx - x, 0, rc.cz < 0 ? z : 2 * rc.cz - z};
+        if (!crowd.AddAgent(&h, at, p))
+            continue;
+        crowd.RequestMoveTarget(h, to);
+        ++added;
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (int u = 0; u < rc.updates; ++u)
+        crowd.Update(0.05f);
+    for (int i = 0; i < crowd.GetActiveAgentCount(); ++i)
+    {
+        const CrowdAgent& a = *crowd.GetAgent(crowd.GetActiveAgents()[i]);
+        uint32_t bits[7];
+        std::memcpy(bits, a.position, 12);
+        std::memcpy(bits + 3, a.velocity, 12);
+        bits[6] = a.state | uint32_t(a.cornerCount) << 8 | uint32_t(a.corridor.GetPathCount()) << 16;
+        for (uint32_t b : bits)
+            hash = (hash ^ b) * 1099511628211ull;
+    }
+    return hash;
+}
+
+TEST(CrowdDeterminism, RecordedCrowdsEndWhereTheyEndedBefore)
+{
+    const RecordedCrowd cases[] = {
+        {"300 agents crossing a floor of 9 tiles", 0, 300, 1.2f, 12, 12, 80, 0x55ea2d0f5141131full},
+        {"agents through a door", 1 + int(CrowdScene::kTwoRooms), 40, 0.7f, 3, 7, 160, 0xe96c1be6dd6fb5a5ull},
+        {"agents round a block", 1 + int(CrowdScene::kRing), 60, 0.6f, 5, 5, 100, 0x638c20a54831685cull},
+        {"agents over a link", 1 + int(CrowdScene::kLinkedIslands), 12, 0.75f, 5, -1, 160, 0x4cf2b4db32be6b8bull},
+    };
+    for (const RecordedCrowd& c : cases)
+        EXPECT_EQ(c.expected, RunRecordedCrowd(c)) << c.name;
+}
+
 } // namespace CrowdManagerTests
