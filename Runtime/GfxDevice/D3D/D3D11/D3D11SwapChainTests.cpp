@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
+#include "Runtime/Objects/VRDeviceForTests.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -380,6 +382,21 @@ TEST_F(D3D11BackEndSwapChainTest, TheDevicePresentsASmallerRenderSizeInTheLetter
     device->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
     device->PresentFrame(&channels);
     EXPECT_EQ(device->GetCurrentGPUIndex(), 0);
+    // A headset pacing the frames itself keeps the GPU.
+    {
+        class PacingHeadset : public VRDeviceForTests
+        {
+        public:
+            bool OwnsFrameTiming() const override { return true; }
+        } headset;
+        SetIVRDevice(&headset);
+        device->PresentFrame(&channels);
+        SetIVRDevice(nullptr);
+        EXPECT_EQ(device->GetCurrentGPUIndex(), 0);
+        device->PresentFrame(&channels);
+        EXPECT_EQ(device->GetCurrentGPUIndex(), 1);
+        device->PresentFrame(&channels);
+    }
     uint32_t rgb = 0xDEADu;
     EXPECT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 20, 20, &rgb));
     EXPECT_EQ(rgb, 0x0000FFu);

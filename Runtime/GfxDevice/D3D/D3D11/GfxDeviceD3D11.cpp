@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/VRDevice.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/Image.h"
 
@@ -736,9 +737,13 @@ void GfxDeviceD3D11::PresentBuffers()
 {
     // Secondary displays first; the main back buffer is bound again after.
     PresentSecondaryDisplays();
+    // A headset that paces frames itself: no vertical sync, no frame queue
+    // and no turn to the next GPU.
+    const IVRDevice* headset = GetIVRDevice();
+    const bool paced = headset != nullptr && headset->OwnsFrameTiming();
     if (GetD3D11SwapChain() != nullptr)
     {
-        if (!PresentD3D11SwapChain(false, m_MaxBufferedFrames))
+        if (!PresentD3D11SwapChain(paced, m_MaxBufferedFrames))
         {
             // The swap chain marks a removed device lost; the device asks
             // the layer for the reason as well.
@@ -749,7 +754,8 @@ void GfxDeviceD3D11::PresentBuffers()
         }
         BindBackBufferViewsWhenPlaceholder();
         // Alternate frames go to the next GPU.
-        m_CurrentGpu = (m_CurrentGpu + 1) % m_GpuCount;
+        if (!paced)
+            m_CurrentGpu = (m_CurrentGpu + 1) % m_GpuCount;
     }
 }
 
