@@ -1039,7 +1039,10 @@ private:
                topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ || topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ;
     }
 
-    void PrepareView(ID3D11View* item, D3D12_RESOURCE_STATES state) { PrepareView(GetView(item), state); }
+    void PrepareView(ID3D11View* item, D3D12_RESOURCE_STATES state)
+    {
+        PrepareView(GetView(item), state);
+    }
     void PrepareView(ViewBase* view, D3D12_RESOURCE_STATES state)
     {
         if (view == nullptr || view->record == nullptr)
@@ -1056,7 +1059,10 @@ private:
         for (UINT sub : view->Subresources())
             Prepare(*m_Core, *view->record, sub, state);
     }
-    void PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state) { PrepareBuffer(GetResource(buffer), state); }
+    void PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state)
+    {
+        PrepareBuffer(GetResource(buffer), state);
+    }
     void PrepareBuffer(ResourceBase* r, D3D12_RESOURCE_STATES state)
     {
         if (r != nullptr)
@@ -1131,8 +1137,7 @@ private:
             // its old address are rewritten.
             m_SeenAddressChanges = m_Core->addressChanges;
             for (int s = 0; s < kStageCount; ++s)
-                for (UINT i = Pipelines::RootConstants(s) ? 1 : 0; i < Pipelines::kConstants && !m_Dirty[s];
-                     ++i)
+                for (UINT i = Pipelines::RootConstants(s) ? 1 : 0; i < Pipelines::kConstants && !m_Dirty[s]; ++i)
                 {
                     ID3D11Buffer* buffer = m_Stages[s].constants.items[i];
                     if (buffer == nullptr)

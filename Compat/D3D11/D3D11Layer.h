@@ -500,8 +500,8 @@ public:
     ID3D12RootSignature* ComputeRoot();
     // Null (logged) when the device refuses the description; `root` receives
     // the pipeline's root signature.
-    ID3D12PipelineState* Graphics(const GraphicsKey& key, ShaderRecord* const* shaders,
-                                  const InputLayoutRecord* layout, const GraphicsRoot** root);
+    ID3D12PipelineState* Graphics(const GraphicsKey& key, ShaderRecord* const* shaders, const InputLayoutRecord* layout,
+                                  const GraphicsRoot** root);
     size_t GraphicsRootCount() const { return m_Roots.size(); }
     ID3D12PipelineState* Compute(const ShaderRecord& shader);
     ID3D12CommandSignature* Indirect(D3D12_INDIRECT_ARGUMENT_TYPE type);

@@ -197,8 +197,8 @@ bool ReadDeclaredSlots(const uint8_t* program, size_t bytes, ProgramSlots* out)
             length = at + 1 < tokens ? ReadU32(program + 4 * (at + 1)) : 0;
         if (length == 0 || length > tokens - at)
             return false;
-        UINT* slot = opcode == kConstantBuffer ? &slots.constants
-                     : opcode == kSampler      ? &slots.samplers
+        UINT* slot = opcode == kConstantBuffer                                                        ? &slots.constants
+                     : opcode == kSampler                                                             ? &slots.samplers
                      : opcode == kResource || opcode == kResourceRaw || opcode == kResourceStructured ? &slots.views
                      : opcode == kUavTyped || opcode == kUavRaw || opcode == kUavStructured           ? &slots.uavs
                                                                                                       : nullptr;
@@ -553,9 +553,10 @@ bool Pipelines::Ready()
     // Compute: one table of 14 constant buffers, the views and the 8
     // random-write views (the pixel stage's layout), and one of 16 samplers,
     // seen by the compute program.
-    D3D12_DESCRIPTOR_RANGE compute[4] = {
-        Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstants), Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, Views(kStageCompute)),
-        Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, kUavs), Range(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplers)};
+    D3D12_DESCRIPTOR_RANGE compute[4] = {Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstants),
+                                         Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, Views(kStageCompute)),
+                                         Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, kUavs),
+                                         Range(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplers)};
     D3D12_ROOT_PARAMETER parameters[2] = {};
     for (D3D12_ROOT_PARAMETER& parameter : parameters)
     {

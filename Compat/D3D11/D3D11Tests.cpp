@@ -1828,8 +1828,9 @@ TEST(D3D11DeclaredSlotsTest, ReadsOnePastTheHighestDeclaredRegisterOfEachKindAnd
     };
     const std::vector<Stream> streams = {
         {"declarations, custom data and an extended opcode",
-         {ps50, 0, constants3, operand(2), 3, 2, sampler, operand(1), 1, op(53, 0), 4, 0xAAAAAAAA, 0xBBBBBBBB,
-          resource | 0x80000000u, 0, operand(1), 7, uavRaw, operand(1), 2, op(62, 1)},
+         {ps50,       0,          constants3, operand(2), 3,          2,          sampler,
+          operand(1), 1,          op(53, 0),  4,          0xAAAAAAAA, 0xBBBBBBBB, resource | 0x80000000u,
+          0,          operand(1), 7,          uavRaw,     operand(1), 2,          op(62, 1)},
          true,
          {4, 8, 3, 2}},
         {"cb0 with its size", {ps50, 0, constants3, operand(2), 0, 6}, true, {1, 0, 0, 0, 6}},
@@ -2138,10 +2139,14 @@ TEST_F(D3D11DrawTest, DrawsReadFirstConstantBuffersOfEverySizeAndKind)
         int first, last; // the vectors summed (-1: zero)
     };
     const Step steps[kSide] = {
-        {plain, two, dynamicTwo, 0, 1},         {withConstants, two, dynamicTwo, 0, 1},
-        {withConstants, five, dynamicFive, 0, 4}, {plain, five, dynamicFive, 0, 4},
-        {plain, two, shortOne, 0, -1},          {withConstants, two, defaultTwo, 0, 1},
-        {withConstants, nine, dynamicNine, 0, 8}, {plain, two, nullptr, -1, -1},
+        {plain, two, dynamicTwo, 0, 1},
+        {withConstants, two, dynamicTwo, 0, 1},
+        {withConstants, five, dynamicFive, 0, 4},
+        {plain, five, dynamicFive, 0, 4},
+        {plain, two, shortOne, 0, -1},
+        {withConstants, two, defaultTwo, 0, 1},
+        {withConstants, nine, dynamicNine, 0, 8},
+        {plain, two, nullptr, -1, -1},
     };
     m_Context->VSSetConstantBuffers(0, 1, &vertexConstants);
     m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);

@@ -719,12 +719,12 @@ TEST_F(PlayerLoopTest, RenderStepDrawsEachActiveDisplayAndRestoresSRGBWrite)
     // Each active display's surface made current for its cameras, the main
     // one again after them; the software cursor on display 0 only, once per
     // eye, sRGB writing off.
-    EXPECT_EQ((LoopTrace{"BeginFrame", "SelectDisplay 0", "SetActiveDisplay 0", "UIRenderOverlays 0",
-                         "GUIRepaintDisplay 0", "SoftwareCursor sRGB 0", "GUIRepaintDisplay 0", "SoftwareCursor sRGB 0",
-                         "SelectDisplay 2", "SetActiveDisplay 2", "UIRenderOverlays 2", "GUIRepaintDisplay 2",
-                         "GUIRepaintDisplay 2", "EndGeometryJobFrame", "SetActiveDisplay 0", "EndFrame", "Present",
-                         "SelectDisplay 0"}),
-              gLoopTrace);
+    EXPECT_EQ(
+        (LoopTrace{"BeginFrame", "SelectDisplay 0", "SetActiveDisplay 0", "UIRenderOverlays 0", "GUIRepaintDisplay 0",
+                   "SoftwareCursor sRGB 0", "GUIRepaintDisplay 0", "SoftwareCursor sRGB 0", "SelectDisplay 2",
+                   "SetActiveDisplay 2", "UIRenderOverlays 2", "GUIRepaintDisplay 2", "GUIRepaintDisplay 2",
+                   "EndGeometryJobFrame", "SetActiveDisplay 0", "EndFrame", "Present", "SelectDisplay 0"}),
+        gLoopTrace);
     EXPECT_TRUE(m_Device.sRGBWrite);
     EXPECT_FALSE(gFramePendingPresent);
 }
@@ -759,8 +759,11 @@ TEST_F(PlayerLoopTest, TheCamerasScreenSizesEachDisplayAsTheDisplayTableHasIt)
         int display;
         bool known;
         int width, height;
-    } cases[] = {{0, true, screen.GetWidth(), screen.GetHeight()}, {1, true, 1024, 768}, {2, false, -1, -1},
-                 {3, false, -1, -1}, {-1, false, -1, -1}};
+    } cases[] = {{0, true, screen.GetWidth(), screen.GetHeight()},
+                 {1, true, 1024, 768},
+                 {2, false, -1, -1},
+                 {3, false, -1, -1},
+                 {-1, false, -1, -1}};
     for (const auto& c : cases)
     {
         int width = -1, height = -1;
