@@ -166,7 +166,9 @@ D3DCAPS9 DefaultD3D9Caps()
     caps.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY |
                       D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS;
     caps.ZCmpCaps = 0xFF;
-    caps.AlphaCmpCaps = 0xFF;
+    // No alpha test, no user clip planes, points of one pixel (so no point
+    // sprites): the device runs no fixed-function stage.
+    caps.AlphaCmpCaps = D3DPCMPCAPS_ALWAYS;
     caps.SrcBlendCaps = caps.DestBlendCaps = 0x3FFF;
     caps.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
                        D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPMAP |
@@ -190,8 +192,8 @@ D3DCAPS9 DefaultD3D9Caps()
     caps.MaxTextureBlendStages = 8;
     caps.MaxSimultaneousTextures = 8;
     caps.MaxActiveLights = 8;
-    caps.MaxUserClipPlanes = 6;
-    caps.MaxPointSize = 8192.0f;
+    caps.MaxUserClipPlanes = 0;
+    caps.MaxPointSize = 1.0f;
     caps.MaxPrimitiveCount = 0xFFFFF;
     caps.MaxVertexIndex = 0xFFFFFF;
     caps.MaxStreams = 16;

@@ -1290,6 +1290,22 @@ private:
         s->slopeBias = FloatOf(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
 
         s->topology = type;
+        // Stages the caps deny: a draw that needs one is refused by name,
+        // never drawn without it. Fog needs nothing: with shader model 3
+        // programs the pixel program blends its own fog and the fog states
+        // do nothing. A point's size is clamped to the caps' 1.
+        const char* unrun = nullptr;
+        if (rs[D3DRS_ALPHATESTENABLE] != 0 && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS)
+            unrun = "an alpha test (D3DRS_ALPHATESTENABLE)";
+        else if (rs[D3DRS_CLIPPLANEENABLE] != 0)
+            unrun = "user clip planes (D3DRS_CLIPPLANEENABLE)";
+        else if (type == D3DPT_POINTLIST && rs[D3DRS_POINTSPRITEENABLE] != 0)
+            unrun = "point sprites (D3DRS_POINTSPRITEENABLE)";
+        if (unrun != nullptr)
+        {
+            Log("a draw with %s, which this device does not run", unrun);
+            return false;
+        }
         ShaderRecord* vs = GetShaderRecord(m_VertexShader);
         ShaderRecord* ps = GetShaderRecord(m_PixelShader);
         if (vs == nullptr || ps == nullptr)

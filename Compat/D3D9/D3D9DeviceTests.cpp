@@ -665,6 +665,82 @@ TEST_F(D3D9DrawTest, DrawsTrianglesFromBuffersIndicesAndUserMemoryWithDirect3D9P
     buffer->Release();
 }
 
+// The fixed-function stages the caps deny are refused by name, drawing
+// nothing; fog states do nothing to programs' pixels; points keep one pixel
+// whatever their size, as the caps' largest size clamps them.
+TEST_F(D3D9DrawTest, RefusesDrawsNeedingTheStagesItsCapsDenyAndClampsPointsToOnePixel)
+{
+    D3DCAPS9 caps;
+    ASSERT_EQ(m_D3D->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.AlphaCmpCaps, D3DPCMPCAPS_ALWAYS);
+    EXPECT_EQ(caps.MaxUserClipPlanes, 0u);
+    EXPECT_EQ(caps.MaxPointSize, 1.0f);
+
+    const D3DCOLOR color = 0xFF3366CCu, background = 0xFF000000u;
+    const Vertex quad[4] = {V(-1, -1, color), V(-1, 1, color), V(1, -1, color), V(1, 1, color)};
+    const UINT px = 3, py = 5;
+    const Vertex point[1] = {V(ClipX(px), ClipY(py), color)};
+    IDirect3DSurface9* back = BackBuffer();
+    ASSERT_EQ(m_Device->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0), D3D_OK);
+    // The alpha test would keep alpha above 0x80: the quad's 0xFF passes.
+    m_Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    m_Device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    const struct
+    {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+        D3DPRIMITIVETYPE type;
+        const char* named;
+    } refused[] = {
+        {D3DRS_ALPHATESTENABLE, TRUE, D3DPT_TRIANGLESTRIP, "D3DRS_ALPHATESTENABLE"},
+        {D3DRS_CLIPPLANEENABLE, 0x1, D3DPT_TRIANGLESTRIP, "D3DRS_CLIPPLANEENABLE"},
+        {D3DRS_CLIPPLANEENABLE, 0x20, D3DPT_POINTLIST, "D3DRS_CLIPPLANEENABLE"},
+        {D3DRS_POINTSPRITEENABLE, TRUE, D3DPT_POINTLIST, "D3DRS_POINTSPRITEENABLE"},
+    };
+    TakeD3D9DebugLogForTests();
+    for (const auto& c : refused)
+    {
+        m_Device->SetRenderState(c.state, c.value);
+        const bool points = c.type == D3DPT_POINTLIST;
+        EXPECT_EQ(m_Device->DrawPrimitiveUP(c.type, points ? 1 : 2, points ? point : quad, sizeof(Vertex)),
+                  D3DERR_INVALIDCALL)
+            << c.named;
+        EXPECT_NE(TakeD3D9DebugLogForTests().find(c.named), std::string::npos) << c.named;
+        m_Device->SetRenderState(c.state, 0);
+    }
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide, [&](UINT, UINT) { return background; }));
+
+    // Fog on, white and dense (it would whiten every pixel were it applied),
+    // and a point of size 8: the program's colour on the point's one pixel.
+    constexpr D3DRENDERSTATETYPE kFogEnable = D3DRENDERSTATETYPE(28), kFogColor = D3DRENDERSTATETYPE(34),
+                                 kFogTableMode = D3DRENDERSTATETYPE(35), kFogDensity = D3DRENDERSTATETYPE(38);
+    const float size = 8.0f, density = 100.0f;
+    DWORD sizeBits = 0, densityBits = 0;
+    std::memcpy(&sizeBits, &size, 4);
+    std::memcpy(&densityBits, &density, 4);
+    m_Device->SetRenderState(kFogEnable, TRUE);
+    m_Device->SetRenderState(kFogColor, 0xFFFFFFFFu);
+    m_Device->SetRenderState(kFogTableMode, 1); // exponential
+    m_Device->SetRenderState(kFogDensity, densityBits);
+    m_Device->SetRenderState(D3DRS_POINTSIZE, sizeBits);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, point, sizeof(Vertex)), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    EXPECT_EQ(ReadTarget(back),
+              Expect(kSide, kSide, [&](UINT x, UINT y) { return x == px && y == py ? color : background; }));
+
+    // An alpha test that passes everything, and point sprites on triangles,
+    // change nothing: the quad covers the target in its colour.
+    m_Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+    m_Device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK)
+        << TakeD3D9DebugLogForTests();
+    EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide, [&](UINT, UINT) { return color; }));
+    EXPECT_EQ(m_Device->EndScene(), D3D_OK);
+    back->Release();
+}
+
 TEST_F(D3D9DrawTest, FeedsTheFloatRegistersToTheProgramsAsTheirFirstConstantBuffer)
 {
     // The colour from c2 of the pixel stage's register file.
