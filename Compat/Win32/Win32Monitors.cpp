@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include "Compat/Win32/Win32Error.h"
@@ -62,10 +63,34 @@ void Bound(DisplayLayoutForTests& layout)
     }
 }
 
+// The layout QUELT_MONITORS gives, read once; none when it is not set or
+// refused.
+const std::optional<DisplayLayoutForTests>& EnvironmentLayout()
+{
+    static const std::optional<DisplayLayoutForTests> layout = []() -> std::optional<DisplayLayoutForTests>
+    {
+        const char* text = std::getenv("QUELT_MONITORS");
+        if (text == nullptr || *text == 0)
+            return std::nullopt;
+        DisplayLayoutForTests parsed;
+        std::string error;
+        if (!ParseMonitorList(text, parsed, error))
+        {
+            fprintf(stderr, "QUELT_MONITORS is not used: %s\n", error.c_str());
+            return std::nullopt;
+        }
+        Bound(parsed);
+        return parsed;
+    }();
+    return layout;
+}
+
 const DisplayLayoutForTests& Layout()
 {
     if (gTestLayout)
         return *gTestLayout;
+    if (const std::optional<DisplayLayoutForTests>& fromEnvironment = EnvironmentLayout())
+        return *fromEnvironment;
     // Before the window display opens (the screen is made first), a
     // connection of its own reads the same server once.
     void* connection = GetWindowDisplay();
@@ -205,6 +230,69 @@ void DeviceRect(int device, LONG rect[4])
     rect[3] = monitor.y + std::max(mode.height, 0);
 }
 } // namespace
+
+bool ParseMonitorList(const char* text, DisplayLayoutForTests& out, std::string& error)
+{
+    out.monitors.clear();
+    const char* at = text != nullptr ? text : "";
+    for (;;)
+    {
+        // One "WxH+X+Y" (either sign before each position), then ',' or the end.
+        long values[4] = {};
+        const char separators[4] = {0, 'x', '+', '+'};
+        for (int i = 0; i < 4; ++i)
+        {
+            if (i > 0)
+            {
+                const bool sign = i >= 2 && (*at == '+' || *at == '-');
+                if (!sign && *at != separators[i])
+                {
+                    error = "monitor " + std::to_string(out.monitors.size() + 1) + " is not WIDTHxHEIGHT+X+Y";
+                    return false;
+                }
+                if (!sign)
+                    ++at;
+            }
+            char* end = nullptr;
+            const bool digitNext =
+                (*at >= '0' && *at <= '9') || (i >= 2 && (*at == '+' || *at == '-') && at[1] >= '0' && at[1] <= '9');
+            if (!digitNext)
+            {
+                error = "monitor " + std::to_string(out.monitors.size() + 1) + " is not WIDTHxHEIGHT+X+Y";
+                return false;
+            }
+            values[i] = strtol(at, &end, 10);
+            at = end;
+            const bool size = i < 2;
+            if (size ? (values[i] < 1 || values[i] > 16384) : (values[i] < -32768 || values[i] > 32767))
+            {
+                error = "monitor " + std::to_string(out.monitors.size() + 1) +
+                        (size ? " has a size" : " has a position") + " out of range";
+                return false;
+            }
+        }
+        if (out.monitors.size() == kMaxDisplayDevices)
+        {
+            error = "more than " + std::to_string(kMaxDisplayDevices) + " monitors";
+            return false;
+        }
+        MonitorForTests monitor;
+        monitor.x = int(values[2]);
+        monitor.y = int(values[3]);
+        monitor.primary = out.monitors.empty();
+        monitor.current = {int(values[0]), int(values[1]), 32, 60, 1};
+        monitor.modes = {monitor.current};
+        out.monitors.push_back(monitor);
+        if (*at == 0)
+            return true;
+        if (*at != ',')
+        {
+            error = "monitor " + std::to_string(out.monitors.size()) + " is followed by neither ',' nor the end";
+            return false;
+        }
+        ++at;
+    }
+}
 
 void SetDisplayLayoutForTests(const DisplayLayoutForTests* layout)
 {

@@ -1,8 +1,10 @@
 #pragma once
 // Display settings, display devices and monitors (the GDI and user32 calls
 // the screen code makes), over one display layout: the one a test set, else
-// the X server's outputs through XRandR while a window display is open (an
-// Xvfb screen is one monitor), else one 1920 x 1080 monitor. Device n of the
+// the monitors QUELT_MONITORS lists (ParseMonitorList; a list it refuses is
+// reported once on stderr and left out), else the X server's outputs through
+// XRandR while a window display is open (an Xvfb screen is one monitor),
+// else one 1920 x 1080 monitor. Device n of the
 // layout is "\\.\DISPLAY<n+1>"; its monitor handle is n + 1. A mode change
 // (ChangeDisplaySettingsA without CDS_TEST) is recorded as the device's
 // current mode; the X server's own mode is never changed: this process's
@@ -174,6 +176,11 @@ constexpr size_t kMaxDisplayModesPerDevice = 4096;
 
 // Null goes back to the X server's or the default layout.
 void SetDisplayLayoutForTests(const DisplayLayoutForTests* layout);
+// The monitors of "WIDTHxHEIGHT+X+Y[,...]" (the first one primary, each
+// with its size as its one mode), as QUELT_MONITORS gives them to a process
+// whose X server has fewer outputs: false with the reason for anything
+// else, sizes outside 1..16384 and positions outside -32768..32767 included.
+bool ParseMonitorList(const char* text, DisplayLayoutForTests& out, std::string& error);
 // The layout in force (read again from the X server at each call).
 DisplayLayoutForTests GetDisplayLayout();
 // The mode ChangeDisplaySettingsA set last on the primary device (zero size

@@ -42,6 +42,59 @@ TEST(Win32MonitorsTest, TheXServerScreenIsOneMonitor)
     SetDisplayLayoutForTests(nullptr);
 }
 
+// The monitor list a player process is given in QUELT_MONITORS: the first
+// monitor primary, each one mode of its size; anything else refused with
+// its reason and no monitor kept.
+TEST(Win32MonitorsTest, AMonitorListFromTheEnvironmentIsReadOrRefused)
+{
+    DisplayLayoutForTests layout;
+    std::string error;
+    ASSERT_TRUE(ParseMonitorList("640x480+0+0,300x150+640-20", layout, error)) << error;
+    ASSERT_EQ(layout.monitors.size(), 2u);
+    EXPECT_TRUE(layout.monitors[0].primary);
+    EXPECT_FALSE(layout.monitors[1].primary);
+    EXPECT_EQ(layout.monitors[1].x, 640);
+    EXPECT_EQ(layout.monitors[1].y, -20);
+    EXPECT_EQ(layout.monitors[1].current.width, 300);
+    EXPECT_EQ(layout.monitors[1].current.height, 150);
+    ASSERT_EQ(layout.monitors[1].modes.size(), 1u);
+    EXPECT_EQ(layout.monitors[1].modes[0].width, 300);
+    ASSERT_TRUE(ParseMonitorList("16384x1-32768-5", layout, error)) << error;
+    EXPECT_EQ(layout.monitors.at(0).x, -32768);
+    EXPECT_EQ(layout.monitors.at(0).y, -5);
+
+    std::string tooMany;
+    for (size_t i = 0; i <= kMaxDisplayDevices; ++i)
+        tooMany += (i ? ",1x1+" : "1x1+") + std::to_string(i) + "+0";
+    const struct
+    {
+        std::string text;
+        const char* reason;
+    } refused[] = {
+        {"", "monitor 1 is not WIDTHxHEIGHT+X+Y"},
+        {"640x480", "monitor 1 is not WIDTHxHEIGHT+X+Y"},
+        {"640x480+0", "monitor 1 is not WIDTHxHEIGHT+X+Y"},
+        {"640*480+0+0", "monitor 1 is not WIDTHxHEIGHT+X+Y"},
+        {"-640x480+0+0", "monitor 1 is not WIDTHxHEIGHT+X+Y"},
+        {"640x480+0+0,", "monitor 2 is not WIDTHxHEIGHT+X+Y"},
+        {"640x480+0+0;1x1+0+0", "monitor 1 is followed by neither ',' nor the end"},
+        {"640x480+0+0x", "monitor 1 is followed by neither ',' nor the end"},
+        {"0x480+0+0", "monitor 1 has a size out of range"},
+        {"16385x480+0+0", "monitor 1 has a size out of range"},
+        {"1x1+0+0,640x99999999999999999999+0+0", "monitor 2 has a size out of range"},
+        {"640x480+32768+0", "monitor 1 has a position out of range"},
+        {"640x480+0-32769", "monitor 1 has a position out of range"},
+        {tooMany, "more than 64 monitors"},
+    };
+    for (const auto& entry : refused)
+    {
+        error.clear();
+        EXPECT_FALSE(ParseMonitorList(entry.text.c_str(), layout, error)) << entry.text;
+        EXPECT_EQ(error, entry.reason) << entry.text;
+    }
+    EXPECT_FALSE(ParseMonitorList(nullptr, layout, error));
+}
+
 // A test's layout: refusals, recorded mode changes, monitors and their
 // union.
 TEST(Win32MonitorsTest, ALayoutOfTheTestsOwn)

@@ -134,8 +134,10 @@ public:
         D3D9TextureStore store = Store();
         if (!m_Displays.SetRenderTarget(m_Device.GetD3DDevice(), store, m_Device.GetUnits().targets, int(displayIndex)))
             return false;
+        // Display 0's back buffer keeps the viewport its cameras set.
         const DisplayTargetD3D9* target = m_Displays.Get(int(displayIndex));
-        m_Device.SetViewport(RectT<int>(0, 0, target->width, target->height));
+        if (target != nullptr && target->swapChain != nullptr)
+            m_Device.SetViewport(RectT<int>(0, 0, target->width, target->height));
         m_Device.SetInvertProjectionMatrix(false);
         return true;
     }

@@ -73,15 +73,25 @@ protected:
         EXPECT_EQ(rect.bottom - rect.top, 120);
         return window;
     }
-    // Display 1 made the target, cleared and presented: what its window
-    // shows.
+    // Display 1 made the target, the back buffer bound and cleared, then
+    // display 0 (the main back buffer) made the target and cleared red, and both presented: what
+    // display 1's window shows.
     static uint32_t ClearDisplayAndShow(GfxDevice& device, HWND window, const ColorRGBAf& colour)
     {
-        EXPECT_FALSE(device.SetActiveDisplay(0)) << "the main display has no swap chain of its own";
         EXPECT_TRUE(device.SetActiveDisplay(1));
         EXPECT_EQ(device.GetViewport().width, 160);
         EXPECT_EQ(device.GetViewport().height, 120);
+        // A camera of the display binds the back buffer: the display's
+        // surfaces stand for it.
+        GfxRenderTargetSetup setup;
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
         device.Clear(7, colour, 1.0f, 0);
+        EXPECT_TRUE(device.SetActiveDisplay(0)) << "display 0 is the main back buffer";
+        EXPECT_EQ(device.GetActiveRenderColorSurface(0).object, device.GetBackBufferColorSurface().object);
+        device.Clear(7, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
         device.PresentBuffers();
         EXPECT_EQ(device.GetActiveRenderColorSurface(0).object, device.GetBackBufferColorSurface().object)
             << "presenting binds the main back buffer again";

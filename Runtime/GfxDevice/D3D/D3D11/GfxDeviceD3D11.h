@@ -215,7 +215,8 @@ public:
     // first a window, a swap chain of the display's size and its surfaces
     // (false for the main display, one without monitor or with a window, and
     // when any step fails, leaving nothing behind); making it active binds
-    // its surfaces with a viewport over it (false without a swap chain).
+    // its surfaces with a viewport over it (false without a swap chain);
+    // making display 0 active binds the main back buffer again.
     // PresentBuffers presents them first; the destructor releases them.
     bool ActivateDisplay(uint32_t displayIndex) override;
     bool SetActiveDisplay(uint32_t displayIndex) override;

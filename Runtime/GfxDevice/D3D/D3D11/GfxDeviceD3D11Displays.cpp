@@ -207,6 +207,17 @@ bool GfxDeviceD3D11::ActivateDisplay(uint32_t displayIndex)
 
 bool GfxDeviceD3D11::SetActiveDisplay(uint32_t displayIndex)
 {
+    // Display 0 is the main window's: its back buffer again, with a
+    // viewport over it, once another display's surfaces stood for it.
+    if (displayIndex == 0 && (m_Displays.empty() || m_Displays[0].swapChain == nullptr))
+    {
+        RestoreMainBackBuffer();
+        if (const RenderColorSurfaceD3D11* back = m_Targets->GetCurrentBackBufferColor();
+            back != nullptr && back->width > 0 && back->height > 0)
+            SetViewport(RectT<int>(0, 0, back->width, back->height));
+        SetInvertProjectionMatrix(false);
+        return true;
+    }
     if (displayIndex >= m_Displays.size() || m_Displays[displayIndex].swapChain == nullptr)
         return false;
     DisplayTargetD3D11& target = m_Displays[displayIndex];

@@ -1016,7 +1016,9 @@ TEST_F(GfxDeviceD3D11Test, OnlyOneDeviceObjectAtATimeAndItsSecondaryDisplaysRefu
     EXPECT_EQ(m_Gfx->GetNativeGfxDevice(), GetD3D11Device());
     EXPECT_FALSE(m_Gfx->ActivateDisplay(0));
     EXPECT_FALSE(m_Gfx->ActivateDisplay(1));
-    EXPECT_FALSE(m_Gfx->SetActiveDisplay(0));
+    EXPECT_FALSE(m_Gfx->SetActiveDisplay(1)) << "display 1 has no swap chain";
+    EXPECT_TRUE(m_Gfx->SetActiveDisplay(0)) << "display 0 is the main back buffer";
+    EXPECT_EQ(m_Gfx->GetActiveRenderColorSurface(0).object, m_Gfx->GetBackBufferColorSurface().object);
 }
 } // namespace gfx_device_d3d11_tests
 

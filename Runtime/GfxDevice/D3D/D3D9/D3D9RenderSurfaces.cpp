@@ -185,10 +185,15 @@ bool SetD3D9RenderTargets(IDirect3DDevice9* device, D3D9TextureStore& store, D3D
     RenderSurfaceD3D9Record* bound[D3D9RenderTargetState::kMaxTargets] = {};
     std::copy(colors, colors + count, bound);
     RenderSurfaceD3D9Record* boundDepth = depth;
-    if (count > 0 && bound[0] != nullptr && bound[0] == state.colorProxy && state.realBackColor != nullptr)
-        bound[0] = state.realBackColor;
-    if (boundDepth != nullptr && boundDepth == state.depthProxy && state.realBackDepth != nullptr)
-        boundDepth = state.realBackDepth;
+    // The proxies bind what stands for the back buffer: a secondary display
+    // drawn last, else the real back buffer.
+    RenderSurfaceD3D9Record* backColor = state.displayBackColor ? state.displayBackColor : state.realBackColor;
+    RenderSurfaceD3D9Record* backDepth = state.displayBackColor ? state.displayBackDepth : state.realBackDepth;
+    const bool proxyBound = count > 0 && bound[0] != nullptr && bound[0] == state.colorProxy;
+    if (proxyBound && backColor != nullptr)
+        bound[0] = backColor;
+    if (boundDepth != nullptr && boundDepth == state.depthProxy && backDepth != nullptr)
+        boundDepth = backDepth;
     D3D9DeviceSamplerSink samplers(device);
     for (int slot = count; slot < state.colorCount; ++slot)
         device->SetRenderTarget(DWORD(slot), nullptr);
@@ -238,10 +243,20 @@ bool SetD3D9RenderTargets(IDirect3DDevice9* device, D3D9TextureStore& store, D3D
     state.depth = depth;
     state.mipLevel = mipLevel;
     state.face = face;
-    if (toBackBuffer && !colors[0]->displayTarget)
+    if (toBackBuffer)
     {
-        state.realBackColor = bound[0];
-        state.realBackDepth = boundDepth;
+        if (colors[0]->displayTarget)
+        {
+            state.displayBackColor = bound[0];
+            state.displayBackDepth = boundDepth;
+        }
+        else if (!proxyBound)
+        {
+            state.realBackColor = bound[0];
+            state.realBackDepth = boundDepth;
+            state.displayBackColor = nullptr;
+            state.displayBackDepth = nullptr;
+        }
         if (state.colorProxy != nullptr)
             state.color[0] = state.colorProxy;
         if (state.depthProxy != nullptr)
@@ -260,6 +275,17 @@ bool SetD3D9RenderTargets(IDirect3DDevice9* device, D3D9TextureStore& store, D3D
     return true;
 }
 
+void BindD3D9MainBackBuffer(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state)
+{
+    state.displayBackColor = nullptr;
+    state.displayBackDepth = nullptr;
+    if (state.colorProxy == nullptr || device == nullptr)
+        return;
+    RenderSurfaceD3D9Record* back[] = {state.colorProxy};
+    SetD3D9RenderTargets(device, store, state, back, 1, state.depthProxy, 0, -1, kD3D9TargetsForceRebind,
+                         state.sRGBWrite == 1);
+}
+
 bool IsD3D9ColorWriteAllowed(const D3D9RenderTargetState& state)
 {
     const RenderSurfaceD3D9Record* first = state.colorCount > 0 ? state.color[0] : nullptr;
@@ -273,6 +299,8 @@ void DestroyD3D9RenderSurface(IDirect3DDevice9* device, D3D9TextureStore& store,
         state.realBackColor = nullptr;
     if (state.realBackDepth == &record)
         state.realBackDepth = nullptr;
+    if (state.displayBackColor == &record || state.displayBackDepth == &record)
+        BindD3D9MainBackBuffer(device, store, state);
     bool active = state.depth == &record;
     for (int slot = 0; slot < state.colorCount; ++slot)
         active = active || state.color[slot] == &record;

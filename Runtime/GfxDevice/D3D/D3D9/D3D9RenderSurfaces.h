@@ -65,6 +65,10 @@ struct D3D9RenderTargetState
     RenderSurfaceD3D9Record* depthProxy = nullptr;
     RenderSurfaceD3D9Record* realBackColor = nullptr;
     RenderSurfaceD3D9Record* realBackDepth = nullptr;
+    // A secondary display's records, bound last: they stand for the back
+    // buffer (the proxies bind them) until BindD3D9MainBackBuffer.
+    RenderSurfaceD3D9Record* displayBackColor = nullptr;
+    RenderSurfaceD3D9Record* displayBackDepth = nullptr;
     bool depthSurfaceBound = false;
     D3DFORMAT boundDepthFormat = D3DFMT_UNKNOWN;
     // D3DRS_SRGBWRITEENABLE as last sent (-1 unknown).
@@ -91,6 +95,9 @@ void DestroyD3D9RenderSurface(IDirect3DDevice9* device, D3D9TextureStore& store,
 bool SetD3D9RenderTargets(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state,
                           RenderSurfaceD3D9Record* const* colors, int count, RenderSurfaceD3D9Record* depth,
                           int mipLevel, int face, uint32_t flags, bool sRGBWriteRequested);
+// The main back buffer's proxies bound again, bound to the real back buffer
+// (a secondary display standing for it forgotten); nothing without proxies.
+void BindD3D9MainBackBuffer(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state);
 // False when the first target is a render texture's dummy colour surface.
 bool IsD3D9ColorWriteAllowed(const D3D9RenderTargetState& state);
 // StretchRect of the whole source into the destination after the checks

@@ -81,14 +81,12 @@ void D3D9SecondaryDisplays::Release(IDirect3DDevice9* device, D3D9TextureStore& 
                                     DisplayTargetD3D9& target)
 {
     // A bound display target gives way to the main back buffer first.
-    bool bound = state.depth == &target.depth;
+    bool bound = state.depth == &target.depth || state.displayBackColor == &target.color ||
+                 state.displayBackDepth == &target.depth;
     for (int slot = 0; slot < state.colorCount; ++slot)
         bound = bound || state.color[slot] == &target.color;
-    if (bound && state.colorProxy != nullptr)
-    {
-        RenderSurfaceD3D9Record* back[] = {state.colorProxy};
-        SetD3D9RenderTargets(device, store, state, back, 1, state.depthProxy, 0, -1, 0, state.sRGBWrite == 1);
-    }
+    if (bound)
+        BindD3D9MainBackBuffer(device, store, state);
     if (target.hasDepth)
         DestroyD3D9RenderSurface(device, store, state, target.depth);
     target.hasDepth = false;
@@ -135,6 +133,13 @@ bool D3D9SecondaryDisplays::SetRenderTarget(IDirect3DDevice9* device, D3D9Textur
                                             D3D9RenderTargetState& state, int displayIndex)
 {
     const DisplayTargetD3D9* found = Get(displayIndex);
+    // Display 0 is the main window's: its back buffer again.
+    if (displayIndex == 0 && (found == nullptr || found->swapChain == nullptr) && device != nullptr &&
+        state.colorProxy != nullptr)
+    {
+        BindD3D9MainBackBuffer(device, store, state);
+        return true;
+    }
     if (found == nullptr || found->swapChain == nullptr || device == nullptr)
         return false;
     DisplayTargetD3D9& target = *m_Targets[size_t(displayIndex)];
@@ -158,11 +163,7 @@ void D3D9SecondaryDisplays::PresentAll(IDirect3DDevice9* device, D3D9TextureStor
         if (hr == D3DERR_DEVICELOST || hr == D3DERR_DRIVERINTERNALERROR)
             deviceLost = true;
     }
-    if (state.colorProxy != nullptr && device != nullptr)
-    {
-        RenderSurfaceD3D9Record* back[] = {state.colorProxy};
-        SetD3D9RenderTargets(device, store, state, back, 1, state.depthProxy, 0, -1, 0, state.sRGBWrite == 1);
-    }
+    BindD3D9MainBackBuffer(device, store, state);
 }
 
 void D3D9SecondaryDisplays::ReleaseSwapChains(IDirect3DDevice9* device, D3D9TextureStore& store,

@@ -56,7 +56,9 @@ public:
     bool Activate(IDirect3DDevice9* device, D3D9TextureStore& store, int displayIndex, const D3D9DisplayDesc& desc,
                   int antiAliasing, HINSTANCE instance, HWND* window);
     // The display's colour and depth records bound (one target, mip 0, face
-    // -1) and the viewport over the display; false without a swap chain.
+    // -1), standing for the back buffer until the main one is bound again,
+    // and the viewport over the display; false without a swap chain. Display
+    // 0 without one of its own binds the main back buffer again.
     bool SetRenderTarget(IDirect3DDevice9* device, D3D9TextureStore& store, D3D9RenderTargetState& state,
                          int displayIndex);
     // Presents every swap chain while `deviceLost` is false, each present

@@ -121,8 +121,8 @@ TEST_F(D3D9SecondaryDisplaysTest, AnActivatedDisplayGetsAWindowAndASwapChainItsC
     EXPECT_FALSE(m_Displays.Activate(m_Device, m_Store, 0, absent, 0, nullptr, &again));
     EXPECT_EQ(m_Displays.Get(0)->window, nullptr);
 
-    // Rendering into it binds its back buffer as it is; presenting binds the main back buffer again.
-    EXPECT_FALSE(m_Displays.SetRenderTarget(m_Device, m_Store, m_State, 0));
+    // Rendering into it binds its back buffer as it is, and the main back buffer's proxies bind it too
+    // (its cameras draw into "the back buffer"); display 0, as presenting, binds the main back buffer again.
     ASSERT_TRUE(m_Displays.SetRenderTarget(m_Device, m_Store, m_State, 1));
     EXPECT_EQ(BoundTarget(), target->color.surface);
     EXPECT_EQ(m_State.realBackColor, &m_RealColor);
@@ -130,6 +130,15 @@ TEST_F(D3D9SecondaryDisplaysTest, AnActivatedDisplayGetsAWindowAndASwapChainItsC
     m_Device->GetViewport(&viewport);
     EXPECT_EQ(viewport.Width, 32u);
     EXPECT_EQ(viewport.Height, 24u);
+    RenderSurfaceD3D9Record* back[] = {&m_ColorProxy};
+    SetD3D9RenderTargets(m_Device, m_Store, m_State, back, 1, &m_DepthProxy, 0, -1, kD3D9TargetsForceRebind, false);
+    EXPECT_EQ(BoundTarget(), target->color.surface);
+    EXPECT_EQ(m_State.color[0], &m_ColorProxy);
+    EXPECT_TRUE(m_Displays.SetRenderTarget(m_Device, m_Store, m_State, 0)) << "display 0 is the main back buffer";
+    EXPECT_EQ(BoundTarget(), m_RealColor.surface);
+    SetD3D9RenderTargets(m_Device, m_Store, m_State, back, 1, &m_DepthProxy, 0, -1, kD3D9TargetsForceRebind, false);
+    EXPECT_EQ(BoundTarget(), m_RealColor.surface);
+    ASSERT_TRUE(m_Displays.SetRenderTarget(m_Device, m_Store, m_State, 1));
     bool lost = false;
     m_Displays.PresentAll(m_Device, m_Store, m_State, lost);
     EXPECT_FALSE(lost);

@@ -392,13 +392,25 @@ const Matrix4x4f& GfxDeviceD3D9::GetWorldViewMatrix() const
     return m_WorldView;
 }
 
+namespace
+{
+// The height the back buffer's rectangles flip in: a secondary display
+// standing for the back buffer has its own.
+int BackBufferHeight(const D3D9RenderTargetState& targets, const RenderSurfaceBase* active)
+{
+    if (active == targets.colorProxy && targets.displayBackColor != nullptr)
+        return targets.displayBackColor->height;
+    return active->height;
+}
+} // namespace
+
 void GfxDeviceD3D9::SetViewport(const RectT<int>& rect)
 {
     m_Viewport = rect;
     RectT<int> applied = rect;
     const RenderSurfaceHandle active = GetActiveRenderColorSurface(0);
     if (active.IsValid() && active.object->backBuffer)
-        applied = FlipRectVertically(rect, active.object->height);
+        applied = FlipRectVertically(rect, BackBufferHeight(m_Units->targets, active.object));
     if (m_Device == nullptr)
         return;
     D3DVIEWPORT9 viewport = {DWORD(std::max(applied.x, 0)),
@@ -420,7 +432,7 @@ void GfxDeviceD3D9::SetScissorRect(const RectT<int>& rect)
     RectT<int> applied = rect;
     const RenderSurfaceHandle active = GetActiveRenderColorSurface(0);
     if (active.IsValid() && active.object->backBuffer)
-        applied = FlipRectVertically(rect, active.object->height);
+        applied = FlipRectVertically(rect, BackBufferHeight(m_Units->targets, active.object));
     if (m_Device == nullptr)
         return;
     const RECT r = {applied.x, applied.y, applied.x + applied.width, applied.y + applied.height};
