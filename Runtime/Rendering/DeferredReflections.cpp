@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/DrawUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -79,14 +80,68 @@ struct ProbeValues
     Vector4f blend;
 };
 
-void SetProbeValues(ShaderPassContext& context, const ProbeValues& v)
+// The probe values are built-in names: programs read them from the device's
+// built-in block, never from a property sheet, so each draw's go there.
+// The stage keeps them to itself: what stood before is put back after it.
+struct ProbeSlots
 {
-    context.properties.SetTextureFromID(ReflectionName("quelt_SpecCube0"), v.texture, kTexDimCube);
-    context.properties.SetVector(ReflectionName("quelt_SpecCube0_HDR"), v.hdr);
-    context.properties.SetVector(ReflectionName("quelt_SpecCube0_BoxMin"), v.boxMin);
-    context.properties.SetVector(ReflectionName("quelt_SpecCube0_BoxMax"), v.boxMax);
-    context.properties.SetVector(ReflectionName("quelt_SpecCube0_ProbePosition"), v.position);
-    context.properties.SetVector(ReflectionName("quelt_SpecCube1_ProbePosition"), v.blend);
+    int cube = -1;
+    int vectors[5] = {-1, -1, -1, -1, -1};
+};
+
+const ProbeSlots& GetProbeSlots()
+{
+    static const ProbeSlots slots = []
+    {
+        ProbeSlots s;
+        IsBuiltinTexParam("quelt_SpecCube0", s.cube);
+        const char* const names[5] = {"quelt_SpecCube0_HDR", "quelt_SpecCube0_BoxMin", "quelt_SpecCube0_BoxMax",
+                                      "quelt_SpecCube0_ProbePosition", "quelt_SpecCube1_ProbePosition"};
+        for (int i = 0; i < 5; ++i)
+            IsBuiltinVectorParam(names[i], s.vectors[i]);
+        return s;
+    }();
+    return slots;
+}
+
+struct SavedProbeSlots
+{
+    BuiltinTexEntry cube{};
+    Vector4f vectors[5];
+};
+
+SavedProbeSlots SaveProbeSlots(const BuiltinShaderParamValues& builtins)
+{
+    const ProbeSlots& slots = GetProbeSlots();
+    SavedProbeSlots saved;
+    if (slots.cube >= 0)
+        saved.cube = builtins.textures[slots.cube];
+    for (int i = 0; i < 5; ++i)
+        if (slots.vectors[i] >= 0)
+            saved.vectors[i] = builtins.vectors[slots.vectors[i]];
+    return saved;
+}
+
+void RestoreProbeSlots(BuiltinShaderParamValues& builtins, const SavedProbeSlots& saved)
+{
+    const ProbeSlots& slots = GetProbeSlots();
+    if (slots.cube >= 0)
+        builtins.textures[slots.cube] = saved.cube;
+    for (int i = 0; i < 5; ++i)
+        if (slots.vectors[i] >= 0)
+            builtins.vectors[slots.vectors[i]] = saved.vectors[i];
+}
+
+void SetProbeValues(const ProbeValues& v)
+{
+    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    const ProbeSlots& slots = GetProbeSlots();
+    if (slots.cube >= 0)
+        AssignTexturePropertyChecked(builtins.textures[slots.cube], v.texture, kTexDimCube, "quelt_SpecCube0");
+    const Vector4f* values[5] = {&v.hdr, &v.boxMin, &v.boxMax, &v.position, &v.blend};
+    for (int i = 0; i < 5; ++i)
+        if (slots.vectors[i] >= 0)
+            builtins.vectors[slots.vectors[i]] = *values[i];
 }
 
 const uint8_t kReflCompareEqual = 3;
@@ -157,6 +212,7 @@ void RenderDeferredReflections(RenderLoop& loop, Quelt::Material& material, Rend
     outBuffer = buffer;
 
     // 2.
+    const SavedProbeSlots saved = SaveProbeSlots(device.GetBuiltinParamValues());
     BindReflectionTarget(buffer, cameraTarget);
     device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
     camera.InvokeRenderEventCB(kCameraEventBeforeReflections, context);
@@ -200,7 +256,7 @@ void RenderDeferredReflections(RenderLoop& loop, Quelt::Material& material, Rend
     values.boxMax = Vector4f(inf, inf, inf, 1);
     values.position = Vector4f(0, 0, 0, 0);
     values.blend = Vector4f(0, 0, 0, 1);
-    SetProbeValues(context, values);
+    SetProbeValues(values);
     context.properties.SetFloat(ReflectionName("_LightAsQuad"), 1.0f);
     material.SetFloat(ReflectionName("_SrcBlend"), 1.0f);
     material.SetFloat(ReflectionName("_DstBlend"), 0.0f);
@@ -239,7 +295,7 @@ void RenderDeferredReflections(RenderLoop& loop, Quelt::Material& material, Rend
         values.position =
             Vector4f(transform != nullptr ? transform->GetPosition() : c, probe->GetBoxProjection() ? 1.0f : 0.0f);
         values.blend = Vector4f(0, 0, 0, b > 0.001f ? b : 0.001f);
-        SetProbeValues(context, values);
+        SetProbeValues(values);
         const float r = Magnitude(reach);
         const float z = Dot(axis, c) - axisOffset;
         const bool crossesNear = nearPlane >= z - r;
@@ -306,6 +362,7 @@ void RenderDeferredReflections(RenderLoop& loop, Quelt::Material& material, Rend
     }
 
     // 8.
+    RestoreProbeSlots(device.GetBuiltinParamValues(), saved);
     device.SetStencilState(defaultStencil, 0);
     camera.InvokeRenderEventCB(kCameraEventAfterReflections, context);
 }

@@ -2,6 +2,7 @@
 // path 3 (or 2) renders through its loop with team-like shaders whose
 // passes carry the light modes the loops look for.
 #include "Runtime/Core/Math/SRGBCurves.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/GfxDevice/RenderEventsContext.h"
@@ -387,12 +388,69 @@ TEST_F(DeferredReflectionsTest, ProbesDrawByImportanceThenTheLargerBoxFirstAfter
         sizes.push_back(state.world.Get(0, 0));
     // The cube fixture spans 1 on a side: drawn scaled by the box size.
     EXPECT_EQ(sizes, (std::vector<float>{4, 4, 1, 1, 2, 2}));
-    // A blend distance of 0 is written as 0.001; the last probe drawn set it.
-    const ShaderPropertySheet& globals = CreateSharedPassContext().properties;
-    const int index =
-        globals.FindPropertyIndex(ShaderLang::FastPropertyName("quelt_SpecCube1_ProbePosition"), kShaderPropVector);
-    ASSERT_GE(index, 0);
-    EXPECT_FLOAT_EQ(globals.GetVectorByIndex(index).w, 0.001f);
+    // A blend distance of 0 is written as 0.001, where the programs read it.
+    int blend = -1;
+    ASSERT_TRUE(IsBuiltinVectorParam("quelt_SpecCube1_ProbePosition", blend));
+    EXPECT_FLOAT_EQ(m_Recording->GetDrawStates().back().vectors[size_t(blend)].w, 0.001f);
+}
+
+TEST_F(DeferredReflectionsTest, EachProbeDrawSeesItsOwnCubeAndBoxInTheBuiltinsThenTheyArePutBack)
+{
+    // The probe values are built-in names, which programs read from the
+    // device's built-in block and never from a property sheet.
+    Cubemap* first = MakeCubemap(4);
+    Cubemap* second = MakeCubemap(4);
+    ReflectionProbe* near = Probe(Vector3f(1, 0, 20), 2.0f, 0);
+    near->SetBakedTexture(first);
+    ReflectionProbe* far = Probe(Vector3f(-2, 1, 30), 4.0f, 0);
+    far->SetBakedTexture(second);
+    // A probe whose texture resolves to nothing draws with no texture.
+    Probe(Vector3f(0, 0, 25), 1.0f, 0);
+
+    int cube = -1, boxMin = -1, boxMax = -1;
+    ASSERT_TRUE(IsBuiltinTexParam("quelt_SpecCube0", cube));
+    ASSERT_TRUE(IsBuiltinVectorParam("quelt_SpecCube0_BoxMin", boxMin));
+    ASSERT_TRUE(IsBuiltinVectorParam("quelt_SpecCube0_BoxMax", boxMax));
+    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    const BuiltinTexEntry before = {77, kTexDimCube, kTexDimAny, -1};
+    builtins.textures[cube] = before;
+    builtins.vectors[boxMin] = Vector4f(9, 9, 9, 9);
+
+    Quelt::Material* reflections =
+        MakeMaterial(MakeShader(LoopShaderWithPasses("Hidden/Internal-DeferredReflections", {nullptr, nullptr})));
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    InitRenderLoopFrame(loop, false);
+    m_Recording->ClearDrawStates();
+    RenderTexture* buffer = nullptr;
+    RenderDeferredReflections(loop, *reflections, nullptr, false, buffer, CreateSharedPassContext());
+    ASSERT_NE(buffer, nullptr);
+
+    // The larger box first, each marked then drawn: two draws per probe.
+    struct Expected
+    {
+        TextureID texture;
+        Vector3f boxMin, boxMax;
+    };
+    const Expected expected[3] = {
+        {second->GetTextureID(), Vector3f(-4, -1, 28), Vector3f(0, 3, 32)},
+        {first->GetTextureID(), Vector3f(0, -1, 19), Vector3f(2, 1, 21)},
+        {kNoTextureID, Vector3f(-0.5f, -0.5f, 24.5f), Vector3f(0.5f, 0.5f, 25.5f)},
+    };
+    const std::vector<DrawState>& draws = m_Recording->GetDrawStates();
+    ASSERT_EQ(draws.size(), 6u);
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Expected& e = expected[i / 2];
+        EXPECT_EQ(draws[i].builtinTextures[size_t(cube)].textureID, e.texture);
+        EXPECT_EQ(draws[i].builtinTextures[size_t(cube)].texDim, kTexDimCube);
+        const Vector4f& min = draws[i].vectors[size_t(boxMin)];
+        const Vector4f& max = draws[i].vectors[size_t(boxMax)];
+        EXPECT_EQ(Vector3f(min.x, min.y, min.z), e.boxMin);
+        EXPECT_EQ(Vector3f(max.x, max.y, max.z), e.boxMax);
+    }
+    EXPECT_EQ(builtins.textures[cube].textureID, before.textureID);
+    EXPECT_EQ(builtins.vectors[boxMin], Vector4f(9, 9, 9, 9));
 }
 
 TEST_F(DeferredReflectionsTest, ABoxAroundTheCameraReachingPastTheFarPlaneIsAScreenQuad)

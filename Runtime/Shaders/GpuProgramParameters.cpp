@@ -246,8 +246,6 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* first, const
         ShaderParamSource source;
         const BuiltinTexEntry* entry =
             ShaderLang::GetTextureValueForParameter(param.name, param.dimension, first, second, builtins, source);
-        if (entry == nullptr)
-            continue;
         const size_t location = out.size();
         const GfxTextureBinding binding = ShaderLang::MakeTextureBinding(*entry, param.index, param.samplerIndex);
         out.WriteBytes(&binding, sizeof(binding));
@@ -257,7 +255,8 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* first, const
             if (outMissingTextures != nullptr)
                 *outMissingTextures = true;
         }
-        else if (patches != nullptr && source.origin != ShaderLang::kParamFromFirstSheet)
+        else if (patches != nullptr && source.origin != ShaderLang::kParamFromFirstSheet &&
+                 source.origin != ShaderLang::kParamWithoutName)
         {
             // A built-in entry is named by its built-in id, also when it was
             // reached through a property's default texture.

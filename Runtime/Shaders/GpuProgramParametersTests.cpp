@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxPatchInfo.h"
 #include "Runtime/Shaders/GfxDeviceForShaderTests.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyNameForTests.h"
@@ -218,6 +219,54 @@ TEST_F(GpuProgramParametersTest, TexturesFromGlobalsAndBuiltinsArePatched)
     const GfxPatch& fromGlobal = patches.patches[kGfxPatchTexture][1];
     EXPECT_EQ(fromGlobal.nameID, FastPropertyName("_GlobalTex").index);
     EXPECT_EQ(fromGlobal.sheetOffset, global.FindPropertyOffset(FastPropertyName("_GlobalTex"), kShaderPropTexture));
+}
+
+TEST_F(GpuProgramParametersTest, EveryTextureParameterIsBoundEvenWithoutAFittingTexture)
+{
+    // A slot left out of the stream would keep the previous draw's texture.
+    BuiltinTexEntry* builtins = m_Device.GetBuiltinParamValues().textures;
+    struct Case
+    {
+        const char* name;
+        BuiltinTexEntry entry; // of the built-in slot "name" names, if any
+        TextureDimension dimension;
+        TextureID bound;
+        bool fellBack;
+    };
+    const Case cases[] = {
+        // The built-in cube slot emptied by an earlier pass: the cube default.
+        {"quelt_SpecCube0", {kNoTextureID, kTexDimCube, kTexDimAny, -1}, kTexDimCube, 94, true},
+        // A 2D texture where a cube is sampled: the cube default, not the 2D.
+        {"quelt_SpecCube1", {55, kTexDim2D, kTexDimAny, -1}, kTexDimCube, 94, true},
+        {"quelt_Lightmap", {kNoTextureID, kTexDimNone, kTexDimAny, -1}, kTexDim2D, 92, true},
+        // A fitting one is bound as it is.
+        {"_DitherMaskLOD", {56, kTexDim3D, kTexDimAny, -1}, kTexDim3D, 56, false},
+        // A vector's built-in name has no texture: the default.
+        {"_Time", {}, kTexDimCube, 94, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int slot = -1;
+        if (IsBuiltinTexParam(c.name, slot))
+            builtins[slot] = c.entry;
+        GpuProgramParameters params;
+        params.AddTextureParam(c.name, 6, 2, c.dimension, nullptr);
+        GpuProgramValueStream stream;
+        GfxPatchInfo patches;
+        bool missing = false;
+        params.PrepareValues(nullptr, nullptr, stream, &patches, &missing);
+        Bytes expected;
+        expected.Int(-1);
+        expected.Int(1);
+        for (int v : {6, 2, int(c.bound)})
+            expected.Int(v);
+        expected.Int(-1);
+        EXPECT_EQ(StreamBytes(stream), expected.data);
+        // A texture that stood in is reported, not patched as the slot.
+        EXPECT_EQ(missing, c.fellBack);
+        EXPECT_EQ(patches.GetPatchCount(kGfxPatchTexture), c.fellBack ? 0u : 1u);
+    }
 }
 
 TEST_F(GpuProgramParametersTest, OverridingValuesCarryOnlyWhatTheSheetHolds)

@@ -102,6 +102,8 @@ struct PlayedLogs
     std::string core;
     std::string d3d12;
     std::vector<std::string> draws;
+    PictureImage coreShot;
+    PictureImage d3d12Shot;
 };
 
 // One game on both devices, its log lines beginning with the prefix; the
@@ -121,7 +123,7 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     const Play core = PlayWith(work, "-force-glcore");
     const Play d3d12 = PlayWith(work, "-force-d3d12");
     if (logs != nullptr)
-        *logs = PlayedLogs{core.log, d3d12.log, d3d12.draws};
+        *logs = PlayedLogs{core.log, d3d12.log, d3d12.draws, core.shot, d3d12.shot};
     EXPECT_EQ(core.exitCode, 0) << core.log;
     EXPECT_EQ(d3d12.exitCode, 0) << d3d12.log;
     ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
@@ -226,6 +228,28 @@ TEST(D3D12OnScreen, ADeferredShadedSceneLightsTheSameOnBothDevices)
     // The camera renders through the deferred shading path, not the forward
     // one it falls back to where a device lacks the targets.
     ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_GAME, "Deferred", "18 DeferredShading");
+}
+
+// A black plane whose material writes a white specular colour into the
+// G-buffer, inside a probe whose custom cube map is orange on every face, with
+// no light and no ambient: all the plane shows is the probe's reflection, the
+// cube's colour times the specular colour.
+TEST(D3D12OnScreen, AGlossySurfaceReflectsItsProbesCubeTheSameOnBothDevices)
+{
+    PlayedLogs logs;
+    ExpectTheSameScreenshotOnBothDevices(QUELT_DEFERRED_REFLECTION_GAME, "DeferredReflection", "18 DeferredShading",
+                                         &logs);
+    const uint8_t face[3] = {200, 120, 60};
+    // The screen's centre looks down the camera's 30 degrees from 6 high onto
+    // the plane at z = -9 + 6 / tan(30 degrees), well inside its 10 x 10.
+    for (const PictureImage* shot : {&logs.coreShot, &logs.d3d12Shot})
+    {
+        ASSERT_GT(shot->width, 0);
+        const uint8_t* centre = shot->At(shot->width / 2, shot->height / 2);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(int(centre[c]), int(face[c]), kTolerance)
+                << "channel " << c << (shot == &logs.coreShot ? " on the Core device" : " on Direct3D 12");
+    }
 }
 
 TEST(D3D12OnScreen, ASceneThroughTheLegacyDeferredLightingLightsTheSameOnBothDevices)

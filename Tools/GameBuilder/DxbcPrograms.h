@@ -1917,8 +1917,8 @@ ret
 )";
 
 // The deferred lit shader's G-buffer pass: _MainTex (t0, s0) tinted by
-// _Color (cb0[0]) into the first target (opaque), black into the second
-// (no specular), the normalized world normal moved into 0..1 into the third
+// _Color (cb0[0]) into the first target (opaque), the specular colour
+// _SpecColor (cb0[2]) into the second, the normalized world normal moved into 0..1 into the third
 // and, into the lighting buffer, the ambient light: 2^-(albedo times
 // quelt_Ambient (cb0[1]) times 0.5).
 inline const char* const kDxbcLitGBufferPixelProgram = R"(ps_5_0
@@ -1930,7 +1930,7 @@ output SV_Target 0 o0 xyzw
 output SV_Target 1 o1 xyzw
 output SV_Target 2 o2 xyzw
 output SV_Target 3 o3 xyzw
-dcl_constantbuffer cb0[2]
+dcl_constantbuffer cb0[3]
 dcl_sampler s0
 dcl_resource_texture2d t0
 dcl_input_ps linear v1.xy
@@ -1944,7 +1944,7 @@ sample r0.xyzw, v1.xyyy, t0.xyzw, s0
 mul r0.xyz, r0.xyzx, cb0[0].xyzx
 mov o0.xyz, r0.xyzx
 mov o0.w, l(1.0, 1.0, 1.0, 1.0)
-mov o1.xyzw, l(0.0, 0.0, 0.0, 0.0)
+mov o1.xyzw, cb0[2].xyzw
 dp3 r1.x, v3.xyzx, v3.xyzx
 rsq r1.x, r1.xxxx
 mul r1.xyz, v3.xyzx, r1.xxxx

@@ -999,15 +999,17 @@ const char* const kCollectShadowsKeywords[] = {
 // A GLSL program of a team-made shader and the keyword sets it is compiled
 // for.
 // The lit shader for the deferred shading path: the forward passes of
-// "Quelt/Lit" and a G-buffer pass that writes the albedo, no specular, the
-// world normal and, into the lighting buffer, the ambient light (at the
-// forward pass's half strength) encoded for the multiplying lights of the
-// 8-bit path as 2^-light.
+// "Quelt/Lit" and a G-buffer pass that writes the albedo, the specular
+// colour "_SpecColor" (black unless a material sets it; the deferred
+// reflections scale the probe's cube by it), the world normal and, into the
+// lighting buffer, the ambient light (at the forward pass's half strength)
+// encoded for the multiplying lights of the 8-bit path as 2^-light.
 const char kLitDeferredShader[] =
     "shader \"Quelt/LitDeferred\" {\n"
     "properties {\n"
     "  _Color (\"Color\", Color) = (1,1,1,1)\n"
     "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+    "  _SpecColor (\"Specular\", Color) = (0,0,0,0)\n"
     "}\n"
     "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
     "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS(
@@ -1044,6 +1046,7 @@ const char kLitGBufferGLSL[] =
     QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_MRT_PRELUDE "uniform sampler2D _MainTex;\n"
                           "uniform vec4 _Color;\n"
                           "uniform vec4 quelt_Ambient;\n"
+                          "uniform vec4 _SpecColor;\n"
                           "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
                           "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
                           "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
@@ -1051,7 +1054,7 @@ const char kLitGBufferGLSL[] =
                           "{\n"
                           "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
                           "    QUELT_FRAG_DATA(0) = vec4(albedo.rgb, 1.0);\n"
-                          "    QUELT_FRAG_DATA(1) = vec4(0.0);\n"
+                          "    QUELT_FRAG_DATA(1) = _SpecColor;\n"
                           "    QUELT_FRAG_DATA(2) = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 1.0);\n"
                           "    QUELT_FRAG_DATA(3) = vec4(exp2(-albedo.rgb * quelt_Ambient.rgb * 0.5), 1.0);\n"
                           "}\n"
@@ -1828,13 +1831,14 @@ const TeamMadeD3D12Pair kLitAddPairs[4] = {{&kLitVertexStage, &kLitAddPixelStage
 // The deferred lit shader's G-buffer pass and the legacy deferred lighting
 // path's base and final passes (the final one for 8-bit and HDR light
 // buffers).
-const TeamMadeD3D12Stage kLitGBufferPixelStage = {kShaderGpuProgramDX11PixelSM50,
-                                                  kDxbcLitGBufferPixelProgram,
-                                                  0,
-                                                  32,
-                                                  {{"_Color", 0, false}, {"quelt_Ambient", 16, false}},
-                                                  "_MainTex",
-                                                  {}};
+const TeamMadeD3D12Stage kLitGBufferPixelStage = {
+    kShaderGpuProgramDX11PixelSM50,
+    kDxbcLitGBufferPixelProgram,
+    0,
+    48,
+    {{"_Color", 0, false}, {"quelt_Ambient", 16, false}, {"_SpecColor", 32, false}},
+    "_MainTex",
+    {}};
 const TeamMadeD3D12Pair kLitGBufferPair = {&kLitVertexStage, &kLitGBufferPixelStage};
 const TeamMadeD3D12Stage kLitPrePassBasePixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcLitPrePassBasePixelProgram, -1, 0, {}, nullptr, {}};

@@ -499,8 +499,8 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
 }
 
 // The deferred lit shader's Direct3D records after the forward and before
-// the caster's: the G-buffer pass writing four targets from the albedo and
-// the ambient, the legacy path's base pass (the normal, no buffer) and its
+// the caster's: the G-buffer pass writing four targets from the albedo, the
+// specular colour and the ambient, the legacy path's base pass (the normal, no buffer) and its
 // final pass for 8-bit and HDR light buffers, reading the light buffer at
 // slot 1; all over the lit vertex program.
 TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLegacyPasses)
@@ -518,7 +518,7 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
         std::vector<std::string> textures;
         int targets;
     } cases[] = {
-        {2, "", 32, {"_Color", "quelt_Ambient"}, {"_MainTex"}, 4},
+        {2, "", 48, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4},
         {3, "", 0, {}, {}, 1},
         {4, "", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
         {4, "QUELT_HDR_ON", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},

@@ -60,20 +60,27 @@ const BuiltinTexEntry* GetTextureValueForParameter(FastPropertyName name, int di
                                                    const BuiltinShaderParamValues& builtins,
                                                    ShaderParamSource& outSource)
 {
+    // Every texture parameter gets a binding: one left out would keep
+    // whatever the previous draw bound in its slot.
     if (!name.IsValid())
     {
         outSource = ShaderParamSource{kParamWithoutName, -1};
-        return nullptr;
+        return &DefaultTextureBindingFor(dimension);
     }
     if (name.IsBuiltin())
     {
-        if (!IsBuiltinOfKind(name, kPropertyNameBuiltinTexture))
+        if (IsBuiltinOfKind(name, kPropertyNameBuiltinTexture))
         {
-            outSource = ShaderParamSource{kParamFromDefault, -1};
-            return &DefaultTextureBindingFor(dimension);
+            const BuiltinTexEntry* entry = GetBuiltinTextureEntry(builtins, name.Number(), dimension);
+            if (entry != nullptr)
+            {
+                outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
+                return entry;
+            }
         }
-        outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
-        return GetBuiltinTextureEntry(builtins, name.Number(), dimension);
+        // A built-in entry without a texture of this dimension: the default.
+        outSource = ShaderParamSource{kParamFromDefault, -1};
+        return &DefaultTextureBindingFor(dimension);
     }
     const ShaderPropertySheet* sheets[2] = {first, second};
     for (int s = 0; s < 2; ++s)

@@ -38,8 +38,10 @@ ComputeBufferID GetBufferValueForParameter(FastPropertyName name, const ShaderPr
                                            const ShaderPropertySheet* second, ShaderParamSource& outSource);
 // The texture entry for a parameter of that dimension (kTexDimAny takes
 // any): a sheet's texture when it holds one that fits, else the built-in
-// entry its default texture names, else the dimension's default. Null for a
-// parameter without a name and for a built-in entry that does not fit.
+// entry its default texture names, else the dimension's default. A built-in
+// name takes its entry when GetBuiltinTextureEntry gives it, else the
+// dimension's default too; a parameter without a name takes the default.
+// Never null.
 const BuiltinTexEntry* GetTextureValueForParameter(FastPropertyName name, int dimension,
                                                    const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                                    const BuiltinShaderParamValues& builtins,
