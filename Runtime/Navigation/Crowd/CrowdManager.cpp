@@ -81,6 +81,7 @@ struct CrowdManager::Context
     static void IntegrateJob(void* data, unsigned batch);
     static void MoveAgentsJob(void* data, unsigned batch);
     static void ComputeVelocityJob(void* data, unsigned batch);
+    static void PlanPathsJob(void* data, unsigned batch);
 };
 
 int CrowdJobBatchCount(int activeAgents, int workerThreads)
@@ -213,7 +214,12 @@ void CrowdManager::Purge()
         m_JobQueries[i] = nullptr;
         DestroyAvoidanceSampler(m_Samplers[i]);
         m_Samplers[i] = nullptr;
+        m_PlanQueues[i].reset();
+        m_PlannedPolys[i].clear();
     }
+    m_Planned.clear();
+    m_MeanSearchIterations = 16.0f;
+    m_AdoptedSearches = 0;
     m_AgentCapacity = m_AgentFreeHead = 0;
     m_ObstacleCapacity = m_ObstacleFreeHead = 0;
     m_ActiveAgentCount = m_ActiveObstacleCount = 0;
@@ -247,6 +253,9 @@ bool CrowdManager::Init(int maxAgents)
 bool CrowdManager::InitNavMesh(const NavMesh* mesh, HeightMeshQuery* heightQuery, float size, int maxNodes)
 {
     m_Mesh = mesh;
+    m_MaxNodes = maxNodes;
+    for (std::unique_ptr<PathRequestQueue>& q : m_PlanQueues)
+        q.reset();
     if (!m_PathQueue.Init(32, maxNodes, mesh))
         return false;
     DestroyNavMeshQuery(m_Query);
@@ -1193,9 +1202,111 @@ void CrowdManager::Context::ComputeVelocityJob(void* data, unsigned batch)
     }
 }
 
+namespace
+{
+struct PlanContext
+{
+    CrowdManager* crowd;
+    int batches;
+};
+} // namespace
+
+void CrowdManager::Context::PlanPathsJob(void* data, unsigned batch)
+{
+    const PlanContext& ctx = *static_cast<const PlanContext*>(data);
+    CrowdManager& c = *ctx.crowd;
+    const int n = int(c.m_Planned.size());
+    const int begin = int(int64_t(n) * batch / ctx.batches), end = int(int64_t(n) * (batch + 1) / ctx.batches);
+    const NavMeshQuery* query = c.m_JobQueries[batch];
+    PathRequestQueue& queue = *c.m_PlanQueues[batch];
+    std::vector<NavMeshPolyRef>& polys = c.m_PlannedPolys[batch];
+    polys.clear();
+    for (int k = begin; k < end; ++k)
+    {
+        PlannedPath& plan = c.m_Planned[size_t(k)];
+        const CrowdAgent& a = c.m_Agents[plan.agent];
+        const QueryFilter& filter = c.m_Filters[plan.agent];
+        plan.endRef = 0;
+        query->FindNearestPoly(a.requestedTarget, c.m_QueryExtents, filter, &plan.endRef, plan.endPoint);
+        plan.startRef = a.corridor.GetFirstPoly();
+        NavVecCopy(plan.startPos, a.corridor.GetPosition());
+        plan.status = 0;
+        plan.iterations = 0;
+        plan.batch = int(batch);
+        plan.offset = int(polys.size());
+        plan.count = 0;
+        if (!plan.endRef || !plan.startRef)
+            continue;
+        const uint32_t handle = queue.Request(plan.startRef, plan.endRef, plan.startPos, plan.endPoint, filter);
+        if (!handle)
+            continue;
+        queue.Update(std::numeric_limits<int>::max(), &plan.iterations);
+        const NavMeshStatus status = queue.GetRequestStatus(handle);
+        if (NavMeshStatusSucceeded(status))
+        {
+            plan.count = queue.GetPathSize(handle);
+            polys.resize(size_t(plan.offset + plan.count));
+            int got = 0;
+            float endPos[3];
+            uint32_t counter = 0;
+            queue.GetPathResult(handle, polys.data() + plan.offset, &got, endPos, &counter, plan.count);
+        }
+        queue.Cancel();
+        // A path cut to the slot's buffer depends on that buffer: the slot
+        // searches such a request again.
+        if (!NavMeshStatusDetail(status, kNavMeshBufferTooSmall))
+            plan.status = status;
+    }
+}
+
+void CrowdManager::PlanPendingPaths(int budget)
+{
+    m_Planned.clear();
+    if (!JobQueueExists() || GetJobQueueThreadCount() == 0 || budget < 1 || m_MaxNodes <= 0)
+        return;
+    // As many searches as the budget is likely to finish, by the mean
+    // iterations of the searches so far.
+    const int likely =
+        int(std::min(float(budget) / std::max(1.0f, m_MeanSearchIterations), float(m_MoveRequestCount))) + 1;
+    for (int e = 0; e < m_MoveRequestCount && int(m_Planned.size()) < likely; ++e)
+    {
+        const CrowdAgent& a = m_Agents[m_MoveRequests[e]];
+        if ((a.flags & kAgentActive) && (a.flags & kAgentPathPending) && a.moveRequestState == kMoveRequestPending)
+        {
+            PlannedPath plan = {};
+            plan.agent = m_MoveRequests[e];
+            m_Planned.push_back(plan);
+        }
+    }
+    constexpr int kLeastPlanned = 4;
+    const int n = int(m_Planned.size());
+    const int batches = std::min({n / 2, int(kJobQueryCount), int(GetJobQueueThreadCount()) + 1});
+    if (n < kLeastPlanned || batches < 2)
+    {
+        m_Planned.clear();
+        return;
+    }
+    for (int b = 0; b < batches; ++b)
+        if (!m_PlanQueues[b])
+        {
+            std::unique_ptr<PathRequestQueue> queue(new (std::nothrow) PathRequestQueue());
+            if (!queue || !queue->Init(32, m_MaxNodes, m_Mesh))
+            {
+                m_Planned.clear();
+                return;
+            }
+            m_PlanQueues[b] = std::move(queue);
+        }
+    PlanContext ctx{this, batches};
+    RunPhase(&Context::PlanPathsJob, &ctx, batches);
+}
+
 void CrowdManager::UpdatePathRequests()
 {
     int budget = pathIterationsPerFrame;
+    PlanPendingPaths(budget);
+    size_t nextPlan = 0;
+    const PlannedPath* taken = nullptr;
     int e = 0;
     while (e < m_MoveRequestCount)
     {
@@ -1215,12 +1326,25 @@ void CrowdManager::UpdatePathRequests()
         {
             NavMeshPolyRef poly = 0;
             float endPoint[3];
-            m_Query->FindNearestPoly(a.requestedTarget, m_QueryExtents, filter, &poly, endPoint);
+            const PlannedPath* plan = nullptr;
+            if (nextPlan < m_Planned.size() && m_Planned[nextPlan].agent == h)
+                plan = &m_Planned[nextPlan++];
+            if (plan)
+            {
+                poly = plan->endRef;
+                NavVecCopy(endPoint, plan->endPoint);
+            }
+            else
+                m_Query->FindNearestPoly(a.requestedTarget, m_QueryExtents, filter, &poly, endPoint);
             a.targetPoly = poly;
             uint32_t handle = 0;
             const NavMeshPolyRef first = a.corridor.GetFirstPoly();
             if (poly && first)
                 handle = m_PathQueue.Request(first, poly, a.corridor.GetPosition(), endPoint, filter);
+            taken = nullptr;
+            if (handle && plan && plan->status != 0 && plan->startRef == first &&
+                std::memcmp(plan->startPos, a.corridor.GetPosition(), sizeof(plan->startPos)) == 0)
+                taken = plan;
             if (handle)
             {
                 m_RunningRequest = handle;
@@ -1235,7 +1359,16 @@ void CrowdManager::UpdatePathRequests()
         if (a.moveRequestState == kMoveRequestSearching)
         {
             int used = 0;
-            m_PathQueue.Update(budget, &used);
+            if (taken && taken->iterations <= budget &&
+                m_PathQueue.Adopt(m_RunningRequest, taken->status, m_PlannedPolys[taken->batch].data() + taken->offset,
+                                  taken->count))
+            {
+                used = taken->iterations;
+                ++m_AdoptedSearches;
+            }
+            else
+                m_PathQueue.Update(budget, &used);
+            taken = nullptr;
             budget -= used;
             const NavMeshStatus status = m_PathQueue.GetRequestStatus(m_RunningRequest);
             if (NavMeshStatusFailed(status))
@@ -1287,6 +1420,8 @@ void CrowdManager::UpdatePathRequests()
                 }
                 a.moveRequestState = kMoveRequestNone;
             }
+            if (!NavMeshStatusInProgress(status))
+                m_MeanSearchIterations += (float(used) - m_MeanSearchIterations) * 0.125f;
         }
         if (a.moveRequestState == kMoveRequestNone)
         {

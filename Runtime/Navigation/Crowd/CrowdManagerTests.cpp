@@ -472,8 +472,13 @@ struct RecordedCrowd
     uint64_t expected;
 };
 
-uint64_t RunRecordedCrowd(const RecordedCrowd& rc)
+// Runs on the calling thread alone unless workers >= 0 asks for a job queue
+// of that many workers; budget < 0 keeps the recorded budget; searches counts
+// the searches the workers made that the crowd took.
+uint64_t RunRecordedCrowd(const RecordedCrowd& rc, int workers = -1, int budget = -1, int* searches = nullptr)
 {
+    if (workers >= 0)
+        CreateJobQueueWithWorkers(unsigned(workers));
     std::unique_ptr<TestNavMesh> floor;
     CrowdSceneMesh scene;
     NavMesh* mesh;
@@ -497,7 +502,7 @@ uint64_t RunRecordedCrowd(const RecordedCrowd& rc)
     CrowdManager crowd;
     EXPECT_TRUE(crowd.Init(8));
     EXPECT_TRUE(crowd.InitNavMesh(mesh, nullptr, 3.0f, 4096));
-    crowd.pathIterationsPerFrame = 400;
+    crowd.pathIterationsPerFrame = budget < 0 ? 400 : budget;
     const int perRow = int(size / rc.spacing) - 1;
     for (int i = 0, added = 0; added < rc.agents && i < 4 * rc.agents; ++i)
     {
@@ -526,6 +531,11 @@ uint64_t RunRecordedCrowd(const RecordedCrowd& rc)
         for (uint32_t b : bits)
             hash = (hash ^ b) * 1099511628211ull;
     }
+    if (searches)
+        *searches = crowd.GetAdoptedSearchCount();
+    crowd.Purge();
+    if (workers >= 0)
+        DestroyJobQueue();
     return hash;
 }
 
@@ -539,6 +549,37 @@ TEST(CrowdDeterminism, RecordedCrowdsEndWhereTheyEndedBefore)
     };
     for (const RecordedCrowd& c : cases)
         EXPECT_EQ(c.expected, RunRecordedCrowd(c)) << c.name;
+}
+
+// The workers search ahead for the pending requests; the slot takes a search
+// only where its budget would have finished the same one, so any budget,
+// from one iteration a frame to all of them, gives the serial crowd's result.
+TEST(CrowdDeterminism, SearchesMadeByTheWorkersGiveTheSerialCrowdOnAnyBudget)
+{
+    const RecordedCrowd cases[] = {
+        {"300 agents crossing a floor of 9 tiles", 0, 300, 1.2f, 12, 12, 30, 0},
+        {"agents round a block", 1 + int(CrowdScene::kRing), 60, 0.6f, 5, 5, 40, 0},
+        {"agents over a link", 1 + int(CrowdScene::kLinkedIslands), 12, 0.75f, 5, -1, 60, 0},
+    };
+    for (const RecordedCrowd& c : cases)
+        for (int budget : {1, 37, 400, 1 << 20})
+        {
+            int serialSearches = -1;
+            const uint64_t serial = RunRecordedCrowd(c, -1, budget, &serialSearches);
+            EXPECT_EQ(0, serialSearches);
+            int taken = 0;
+            for (int workers : {1, 7})
+            {
+                int searches = 0;
+                EXPECT_EQ(serial, RunRecordedCrowd(c, workers, budget, &searches))
+                    << c.name << ", budget " << budget << ", " << workers << " workers";
+                taken += searches;
+            }
+            if (budget >= 400)
+            {
+                EXPECT_LT(0, taken) << c.name << ", budget " << budget;
+            }
+        }
 }
 
 } // namespace CrowdManagerTests
