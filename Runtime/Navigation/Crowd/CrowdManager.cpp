@@ -52,11 +52,16 @@ float Length3(const float* v)
 }
 
 // How much of an encounter agent a takes on towards b.
+float PriorityFactor(uint8_t a, uint8_t b)
+{
+    if (a == b)
+        return 0.5f;
+    return b > a ? 1.0f : 0.0f;
+}
+
 float PriorityFactor(const CrowdAgent& a, const CrowdAgent& b)
 {
-    if (a.params.priority == b.params.priority)
-        return 0.5f;
-    return b.params.priority > a.params.priority ? 1.0f : 0.0f;
+    return PriorityFactor(a.params.priority, b.params.priority);
 }
 
 const AvoidanceQualityParams kDefaultPreset = {0.7f, 0.2f, 0.1f, 2.0f, 7, 3, 3};
@@ -80,7 +85,6 @@ struct CrowdManager::Context
     static void PlanVelocityJob(void* data, unsigned batch);
     static void IntegrateJob(void* data, unsigned batch);
     static void MoveAgentsJob(void* data, unsigned batch);
-    static void ComputeVelocityJob(void* data, unsigned batch);
     static void PlanPathsJob(void* data, unsigned batch);
 };
 
@@ -194,6 +198,7 @@ void CrowdManager::Purge()
     NavMeshFree(m_MoveRequests);
     NavMeshFree(m_Snapshot);
     NavMeshFree(m_Nearby);
+    NavMeshFree(m_Colliding);
     m_Agents = nullptr;
     m_Links = nullptr;
     m_Filters = nullptr;
@@ -204,6 +209,7 @@ void CrowdManager::Purge()
     m_MoveRequests = nullptr;
     m_Snapshot = nullptr;
     m_Nearby = nullptr;
+    m_Colliding = nullptr;
     DestroyCrowdGrid(m_Grid);
     m_Grid = nullptr;
     DestroyNavMeshQuery(m_Query);
@@ -291,7 +297,7 @@ bool CrowdManager::GrowAgents(int n)
         return false;
     if (!GrowArray(m_Agents, n) || !GrowArray(m_MoveRequests, n) || !GrowArray(m_Filters, n) ||
         !GrowArray(m_Links, n) || !GrowArray(m_ActiveAgents, n) || !GrowArray(m_Snapshot, 6 * n) ||
-        !GrowArray(m_Nearby, n))
+        !GrowArray(m_Nearby, n) || !GrowArray(m_Colliding, n))
         return false;
     for (int i = m_AgentCapacity; i < n; ++i)
     {
@@ -1189,19 +1195,6 @@ void CrowdManager::Context::MoveAgentsJob(void* data, unsigned batch)
     }
 }
 
-void CrowdManager::Context::ComputeVelocityJob(void* data, unsigned batch)
-{
-    Context& ctx = *static_cast<Context*>(data);
-    CrowdManager& c = *ctx.crowd;
-    const Slice& slice = ctx.slices[batch];
-    for (int k = 0; k < slice.count; ++k)
-    {
-        CrowdAgent& a = c.m_Agents[slice.agents[k]];
-        for (int m = 0; m < 3; ++m)
-            a.measuredVelocity[m] = (a.position[m] - a.measuredVelocity[m]) / ctx.dt;
-    }
-}
-
 namespace
 {
 struct PlanContext
@@ -1504,14 +1497,25 @@ void CrowdManager::UpdateGrid()
 
 void CrowdManager::ResolveCollisions()
 {
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const int i = m_ActiveAgents[k];
+        const CrowdAgent& a = m_Agents[i];
+        CollidingAgent& p = m_Colliding[k];
+        NavVecCopy(p.position, a.position);
+        p.radius = a.params.radius;
+        p.priority = a.params.priority;
+        p.onLink = m_Links[i].link ? 1 : 0;
+    }
     for (int iter = 0; iter < 4; ++iter)
     {
         for (int k = 0; k < m_ActiveAgentCount; ++k)
         {
+            CollidingAgent& P = m_Colliding[k];
+            if (P.onLink)
+                continue;
             const int i = m_ActiveAgents[k];
             CrowdAgent& A = m_Agents[i];
-            if (m_Links[i].link)
-                continue;
             float disp[3] = {0, 0, 0};
             float w = 0.0f;
             for (int q = 0; q < A.neighbourCount; ++q)
@@ -1519,11 +1523,10 @@ void CrowdManager::ResolveCollisions()
                 const int id = A.neighbours[q].index;
                 if (id < m_ActiveAgentCount)
                 {
-                    const int j = m_ActiveAgents[id];
-                    const CrowdAgent& B = m_Agents[j];
-                    float v[3] = {A.position[0] - B.position[0], 0.0f, A.position[2] - B.position[2]};
+                    const CollidingAgent& B = m_Colliding[id];
+                    float v[3] = {P.position[0] - B.position[0], 0.0f, P.position[2] - B.position[2]};
                     const float q2 = v[0] * v[0] + v[2] * v[2];
-                    const float R = A.params.radius + B.params.radius;
+                    const float R = P.radius + B.radius;
                     if (q2 > R * R)
                         continue;
                     const float dist = std::sqrt(q2);
@@ -1531,14 +1534,14 @@ void CrowdManager::ResolveCollisions()
                     float weight;
                     if (dist < 0.0001f)
                     {
-                        if (i > j)
+                        if (i > m_ActiveAgents[id])
                             NavVecSet(v, -A.desiredVelocity[2], 0.0f, A.desiredVelocity[0]);
                         else
                             NavVecSet(v, A.desiredVelocity[2], 0.0f, -A.desiredVelocity[0]);
                         weight = 0.01f;
                     }
                     else
-                        weight = PriorityFactor(A, B) * pen * 0.7f / dist;
+                        weight = PriorityFactor(P.priority, B.priority) * pen * 0.7f / dist;
                     disp[0] += v[0] * weight;
                     disp[2] += v[2] * weight;
                     w += 1.0f;
@@ -1547,19 +1550,19 @@ void CrowdManager::ResolveCollisions()
                 const CrowdObstacle& O = m_Obstacles[m_ActiveObstacles[id - m_ActiveAgentCount]];
                 float depth = 0.0f;
                 bool hit = false;
-                const float yMin = A.position[1], yMax = A.position[1] + A.params.height;
+                const float yMin = P.position[1], yMax = P.position[1] + A.params.height;
                 if (O.shape == kObstacleCapsule)
-                    hit = CapsuleCirclePenetration(depth, O.position, O.size, O.axisY, A.position, A.params.radius,
-                                                   yMin, yMax);
+                    hit =
+                        CapsuleCirclePenetration(depth, O.position, O.size, O.axisY, P.position, P.radius, yMin, yMax);
                 else if (O.shape == kObstacleBox)
                 {
                     float corners[24];
                     ComputeBoxCorners(corners, O.position, O.size, O.axisX, O.axisY, O.axisZ);
-                    hit = BoxCirclePenetration(depth, corners, A.position, A.params.radius, yMin, yMax);
+                    hit = BoxCirclePenetration(depth, corners, P.position, P.radius, yMin, yMax);
                 }
                 if (!hit)
                     continue;
-                float ux = A.position[0] - O.position[0], uz = A.position[2] - O.position[2];
+                float ux = P.position[0] - O.position[0], uz = P.position[2] - O.position[2];
                 const float len = std::sqrt(ux * ux + uz * uz);
                 if (len > 0.0001f)
                 {
@@ -1578,17 +1581,25 @@ void CrowdManager::ResolveCollisions()
             if (w > 0.0001f)
                 for (float& d : disp)
                     d /= w;
-            NavVecCopy(A.displacement, disp);
+            NavVecCopy(P.displacement, disp);
         }
         for (int k = 0; k < m_ActiveAgentCount; ++k)
         {
-            const int i = m_ActiveAgents[k];
-            if (m_Links[i].link)
+            CollidingAgent& P = m_Colliding[k];
+            if (P.onLink)
                 continue;
-            CrowdAgent& A = m_Agents[i];
             for (int m = 0; m < 3; ++m)
-                A.position[m] += A.displacement[m];
+                P.position[m] += P.displacement[m];
         }
+    }
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const CollidingAgent& P = m_Colliding[k];
+        if (P.onLink)
+            continue;
+        CrowdAgent& A = m_Agents[m_ActiveAgents[k]];
+        NavVecCopy(A.position, P.position);
+        NavVecCopy(A.displacement, P.displacement);
     }
 }
 
@@ -1749,5 +1760,11 @@ void CrowdManager::Update(float dt)
     RunPhase(&Context::MoveAgentsJob, &ctx, m);
     TriggerOffMeshLinks(dt);
     AnimateOffMeshLinks(dt);
-    RunPhase(&Context::ComputeVelocityJob, &ctx, m);
+    // A few operations an agent: a job phase would cost more than the loop.
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        CrowdAgent& a = m_Agents[m_ActiveAgents[k]];
+        for (int c = 0; c < 3; ++c)
+            a.measuredVelocity[c] = (a.position[c] - a.measuredVelocity[c]) / dt;
+    }
 }

@@ -3,7 +3,7 @@
 // and moving obstacles live in flat slot arrays named by int32 handles (-1
 // none); move requests are served one at a time by a budgeted sliced search,
 // whose searches the workers may have made ahead for the front of the list;
-// Update advances all agents in ten phases, six of them as job batches.
+// Update advances all agents in ten phases, five of them as job batches.
 // Interface operations and Update: main thread. Handles are trusted.
 
 #include "Runtime/Navigation/Crowd/AgentCorridor.h"
@@ -287,6 +287,17 @@ private:
         uint8_t priority;
     };
     NearbyAgent* m_Nearby = nullptr;
+    // What collision resolution reads and moves of every agent, packed by
+    // active index while it runs; positions go back to the records after.
+    struct CollidingAgent
+    {
+        float position[3];
+        float displacement[3];
+        float radius;
+        uint8_t priority;
+        uint8_t onLink;
+    };
+    CollidingAgent* m_Colliding = nullptr;
     // The searches of the pending move requests at the front of the list,
     // run on the workers before the requests are served in order: a request
     // takes its search when the budget left would have let the slot finish
