@@ -88,6 +88,13 @@ struct CrowdManager::Context
     static void PlanPathsJob(void* data, unsigned batch);
 };
 
+bool AgentCornersAreCurrent(const CrowdAgent& agent, const NavMesh& mesh)
+{
+    return agent.cornersKnown && agent.cornersCorridorVersion == agent.corridor.GetVersion() &&
+           agent.cornersTileCounter == mesh.GetTileChangeCounter() &&
+           agent.cornersOffMeshCounter == mesh.GetOffMeshChangeCounter();
+}
+
 int CrowdJobBatchCount(int activeAgents, int workerThreads)
 {
     const int threads = workerThreads + 1;
@@ -955,7 +962,10 @@ void CrowdManager::Context::SteeringJob(void* data, unsigned batch)
         if (a.state != kAgentWalking)
             continue;
         const NavMeshStatus status =
-            a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+            AgentCornersAreCurrent(a, *c.m_Mesh)
+                ? a.cornersStatus
+                : a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+        a.cornersKnown = 0;
         a.remainingDistance = PathLengthThroughCorners(a.position, a.cornerCount, a.cornerFlags, a.corners, a.corridor);
         const QueryFilter& filter = c.m_Filters[i];
         if (a.cornerCount == 0)
@@ -1179,6 +1189,7 @@ void CrowdManager::Context::MoveAgentsJob(void* data, unsigned batch)
     {
         const int i = slice.agents[k];
         CrowdAgent& a = c.m_Agents[i];
+        a.cornersKnown = 0;
         if (c.m_Links[i].link)
         {
             a.remainingDistance = kInfinity;
@@ -1188,7 +1199,11 @@ void CrowdManager::Context::MoveAgentsJob(void* data, unsigned batch)
         NavVecCopy(a.position, a.corridor.GetPosition());
         if (a.state == kAgentIdle)
             a.corridor.Reset(a.corridor.GetFirstPoly(), a.corridor.GetPosition());
-        a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+        a.cornersStatus = a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+        a.cornersKnown = 1;
+        a.cornersCorridorVersion = a.corridor.GetVersion();
+        a.cornersTileCounter = c.m_Mesh->GetTileChangeCounter();
+        a.cornersOffMeshCounter = c.m_Mesh->GetOffMeshChangeCounter();
         a.remainingDistance = PathLengthThroughCorners(a.position, a.cornerCount, a.cornerFlags, a.corners, a.corridor);
         if (ctx.heightQuery && ctx.heightQuery->HasHeightData())
             ctx.heightQuery->GetHeight(a.position);

@@ -115,7 +115,19 @@ struct CrowdAgent
     uint8_t moveRequestState;
     uint8_t state;
     uint8_t flags;
+    // The corners as the last move found them, for the corridor and mesh of
+    // these counters: steering reuses them while both are unchanged.
+    uint8_t cornersKnown;
+    NavMeshStatus cornersStatus;
+    uint32_t cornersCorridorVersion;
+    uint32_t cornersTileCounter;
+    uint32_t cornersOffMeshCounter;
 };
+
+// True while the agent's corners are those its corridor's search would give:
+// the last move found them and neither the corridor nor the mesh's tiles or
+// connections changed since.
+bool AgentCornersAreCurrent(const CrowdAgent& agent, const NavMesh& mesh);
 
 struct OffMeshLinkTraversal
 {

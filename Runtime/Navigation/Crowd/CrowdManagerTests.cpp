@@ -410,6 +410,72 @@ TEST(CrowdRemoval, AnAgentOnALinkFreesItWhenRemoved)
     EXPECT_FALSE(c.crowd.IsOffMeshLinkInUse(c.mesh.link));
 }
 
+// Steering starts from the corners the last move found while they hold: they
+// are what a new search gives, and any change to the corridor, a tile or a
+// connection makes the next steering search again.
+TEST(CrowdSteering, TheLastMovesCornersHoldUntilTheCorridorOrTheMeshChanges)
+{
+    TestNavMesh floor(MakeNavMeshParams(8.0f, 1.0f, 0.3f, 0.4f));
+    NavBakeSettings cells;
+    cells.cellSize = 1.0f;
+    cells.tileSize = 8.0f;
+    floor.AddBaked(BakeNavMeshGrid({{0, 0, 24, 24, 0}}, {}, cells));
+    CrowdManager crowd;
+    ASSERT_TRUE(crowd.Init(4));
+    ASSERT_TRUE(crowd.InitNavMesh(&floor.Mesh(), nullptr, 3.0f, 4096));
+    const float at[3] = {2, 0, 2}, to[3] = {22, 0, 13};
+    int h = -1;
+    ASSERT_TRUE(crowd.AddAgent(&h, at, Params()));
+    ASSERT_TRUE(crowd.RequestMoveTarget(h, to));
+    const CrowdAgent& a = *crowd.GetAgent(h);
+    EXPECT_FALSE(AgentCornersAreCurrent(a, floor.Mesh()));
+    for (int u = 0; u < 3; ++u)
+        crowd.Update(0.05f);
+    ASSERT_EQ(kAgentWalking, a.state);
+    ASSERT_TRUE(AgentCornersAreCurrent(a, floor.Mesh()));
+    float corners[12];
+    unsigned char flags[4];
+    NavMeshPolyRef polys[4];
+    int count = 0;
+    const NavMeshStatus status = a.corridor.FindCorners(corners, flags, polys, &count, 4, crowd.GetCrowdQuery());
+    EXPECT_EQ(status, a.cornersStatus);
+    ASSERT_EQ(count, a.cornerCount);
+    EXPECT_EQ(0, std::memcmp(corners, a.corners, sizeof(float) * 3 * size_t(count)));
+    EXPECT_EQ(0, std::memcmp(flags, a.cornerFlags, size_t(count)));
+    EXPECT_EQ(0, std::memcmp(polys, a.cornerPolys, sizeof(NavMeshPolyRef) * size_t(count)));
+
+    // A tile the agent never reaches, taken out and put back.
+    const NavMeshTile* far = nullptr;
+    for (int t = 0; t < floor->GetMaxTiles() && !far; ++t)
+        if (floor->GetTile(t)->header && floor->GetTile(t)->header->x == 0 && floor->GetTile(t)->header->y == 2)
+            far = floor->GetTile(t);
+    ASSERT_NE(nullptr, far);
+    unsigned char* data = nullptr;
+    int size = 0;
+    ASSERT_TRUE(NavMeshStatusSucceeded(floor->RemoveTile(floor->GetPolyRefBase(far), &data, &size)));
+    EXPECT_FALSE(AgentCornersAreCurrent(a, floor.Mesh()));
+    ASSERT_TRUE(NavMeshStatusSucceeded(floor->AddTile(data, size, 0, 1, nullptr)));
+    crowd.Update(0.05f);
+    ASSERT_TRUE(AgentCornersAreCurrent(a, floor.Mesh()));
+
+    OffMeshConnectionParams link = {};
+    link.pos0[0] = 1;
+    link.pos0[2] = 20;
+    link.pos1[0] = 3;
+    link.pos1[2] = 20;
+    link.radius = 0.5f;
+    link.costOverride = -1;
+    link.flags = 1;
+    ASSERT_NE(0u, floor->AddOffMeshConnection(link));
+    EXPECT_FALSE(AgentCornersAreCurrent(a, floor.Mesh()));
+    crowd.Update(0.05f);
+    ASSERT_TRUE(AgentCornersAreCurrent(a, floor.Mesh()));
+
+    const float elsewhere[3] = {22, 0, 22};
+    crowd.RequestMoveTarget(h, elsewhere);
+    EXPECT_FALSE(AgentCornersAreCurrent(a, floor.Mesh()));
+}
+
 uint64_t RunCrowd(unsigned workers, bool useJobs)
 {
     if (useJobs)
