@@ -262,6 +262,7 @@ bool NavMesh::GrowTiles()
 
 NavMeshStatus NavMesh::AddTile(unsigned char* data, int dataSize, int flags, int surfaceID, NavMeshPolyRef* result)
 {
+    ++m_TileChangeCounter;
     if (result)
         *result = 0;
     if (!m_PosLookup || !data || dataSize < int(sizeof(NavMeshTileHeader)) ||
@@ -558,6 +559,7 @@ void NavMesh::UnconnectLinks(NavMeshTile* tile)
 
 NavMeshStatus NavMesh::RemoveTile(NavMeshPolyRef ref, unsigned char** data, int* dataSize)
 {
+    ++m_TileChangeCounter;
     if (ref == 0)
         return kNavMeshFailure | kNavMeshInvalidParam;
     const uint32_t index = DecodePolyIdTile(ref);

@@ -173,6 +173,8 @@ public:
     NavMeshStatus SetOffMeshConnectionFlags(NavMeshPolyRef ref, uint32_t flags);
     NavMeshStatus GetOffMeshConnectionUserId(NavMeshPolyRef ref, uint32_t* userId) const;
     uint32_t GetOffMeshChangeCounter() const { return m_OffMeshChangeCounter; }
+    // Changes whenever a tile is added or removed.
+    uint32_t GetTileChangeCounter() const { return m_TileChangeCounter; }
     int GetOffMeshCapacity() const { return m_OffMeshCapacity; }
 
     // The polygon's detail triangle vertex: polygon vertex or detail vertex.
@@ -219,6 +221,7 @@ private:
     int32_t m_OffMeshFree;
     int32_t m_OffMeshActive;
     uint32_t m_OffMeshChangeCounter;
+    uint32_t m_TileChangeCounter = 0;
 };
 
 NavMesh* CreateNavMesh();

@@ -18,6 +18,7 @@ static bool PassesFilter(const NavMesh* mesh, NavMeshPolyRef ref, const QueryFil
 
 bool AgentCorridor::Init(const NavMesh* mesh, int growStep)
 {
+    ++m_Version;
     m_Mesh = mesh;
     m_GrowStep = growStep > 0 ? growStep : 32;
     NavMeshFree(m_Polys);
@@ -36,6 +37,7 @@ bool AgentCorridor::Init(const NavMesh* mesh, int growStep)
 
 void AgentCorridor::Clear()
 {
+    ++m_Version;
     m_Polys = nullptr;
     m_Count = 0;
     m_Capacity = 0;
@@ -49,6 +51,7 @@ void AgentCorridor::Clear()
 
 void AgentCorridor::Purge()
 {
+    ++m_Version;
     NavMeshFree(m_Polys);
     m_Polys = nullptr;
     m_Capacity = 0;
@@ -57,6 +60,7 @@ void AgentCorridor::Purge()
 
 void AgentCorridor::Reset(NavMeshPolyRef poly, const float* point)
 {
+    ++m_Version;
     if (m_Capacity > 0)
     {
         m_Polys[0] = poly;
@@ -75,6 +79,7 @@ void AgentCorridor::Reset(NavMeshPolyRef poly, const float* point)
 
 void AgentCorridor::ResetToNone()
 {
+    ++m_Version;
     if (m_Capacity > 0)
     {
         m_Polys[0] = 0;
@@ -86,12 +91,14 @@ void AgentCorridor::ResetToNone()
 
 void AgentCorridor::SetPosition(const float* p)
 {
+    ++m_Version;
     NavVecCopy(m_Position, p);
 }
 
 NavMeshStatus AgentCorridor::SetCorridor(const float* target, const NavMeshQuery* query, const NavMeshPolyRef* polys,
                                          int n, bool partial)
 {
+    ++m_Version;
     if (n > m_Capacity)
     {
         const int cap = m_GrowStep * ((n + m_GrowStep - 1) / m_GrowStep);
@@ -176,6 +183,7 @@ int MergeCorridorStartShortcut(NavMeshPolyRef* path, int n, int capacity, const 
 
 NavMeshStatus AgentCorridor::MovePosition(const float* point, NavMeshQuery* query, const QueryFilter& filter)
 {
+    ++m_Version;
     const float dx = point[0] - m_Position[0], dz = point[2] - m_Position[2];
     if (dx * dx + dz * dz == 0.0f)
         return kNavMeshSuccess;
@@ -247,6 +255,7 @@ NavMeshStatus AgentCorridor::FindCorners(float* corners, unsigned char* flags, N
 
 void AgentCorridor::OptimizePathVisibility(const float* next, const NavMeshQuery* query, const QueryFilter& filter)
 {
+    ++m_Version;
     if (m_Count <= 0)
         return;
     NavMeshRaycastResult hit;
@@ -260,12 +269,14 @@ void AgentCorridor::OptimizePathVisibility(const float* next, const NavMeshQuery
 
 void AgentCorridor::ApplyVisibilityShortcut(const NavMeshRaycastResult& hit, const NavMeshPolyRef* polys, int n)
 {
+    ++m_Version;
     if (m_Count > 0 && n > 1 && hit.t > 0.99f)
         m_Count = MergeCorridorStartShortcut(m_Polys, m_Count, m_Capacity, polys, n);
 }
 
 bool AgentCorridor::OptimizePathTopology(NavMeshQuery* query, const QueryFilter& filter)
 {
+    ++m_Version;
     if (m_Count < 3)
         return false;
     NavMeshStatus status = query->InitSlicedFindPath(m_Polys[0], m_Polys[m_Count - 1], m_Position, m_Target, filter);
@@ -287,6 +298,7 @@ bool AgentCorridor::OptimizePathTopology(NavMeshQuery* query, const QueryFilter&
 
 bool AgentCorridor::MoveOverOffMeshConnection(NavMeshPolyRef connection, float* start, float* end, const NavMeshQuery*)
 {
+    ++m_Version;
     if (m_Count <= 0)
         return false;
     NavMeshPolyRef previous = 0, current = m_Polys[0];
@@ -311,6 +323,7 @@ bool AgentCorridor::MoveOverOffMeshConnection(NavMeshPolyRef connection, float* 
 
 bool AgentCorridor::TryMoveTargetInPlace(NavMeshPolyRef poly, const float* point)
 {
+    ++m_Version;
     if (m_Count <= 0 || poly != m_Polys[m_Count - 1] || IsStale())
         return false;
     NavVecCopy(m_Target, point);
@@ -319,6 +332,7 @@ bool AgentCorridor::TryMoveTargetInPlace(NavMeshPolyRef poly, const float* point
 
 void AgentCorridor::SnapToTarget()
 {
+    ++m_Version;
     NavVecCopy(m_Position, m_Target);
     if (m_Count > 0)
     {
@@ -334,6 +348,7 @@ bool AgentCorridor::IsStale() const
 
 void AgentCorridor::SetValid(bool valid)
 {
+    ++m_Version;
     if (valid)
         m_Flags |= kCorridorValid;
     else
@@ -342,6 +357,7 @@ void AgentCorridor::SetValid(bool valid)
 
 void AgentCorridor::MarkStale(bool stale)
 {
+    ++m_Version;
     m_ChangeCounter = stale ? 0 : (m_Mesh ? m_Mesh->GetOffMeshChangeCounter() : 0);
 }
 

@@ -47,9 +47,17 @@ public:
 
     const float* GetPosition() const { return m_Position; }
     const float* GetTarget() const { return m_Target; }
-    float* GetPositionMutable() { return m_Position; }
+    float* GetPositionMutable()
+    {
+        ++m_Version;
+        return m_Position;
+    }
     const NavMeshPolyRef* GetPath() const { return m_Polys; }
-    NavMeshPolyRef* GetPathMutable() { return m_Polys; }
+    NavMeshPolyRef* GetPathMutable()
+    {
+        ++m_Version;
+        return m_Polys;
+    }
     int GetPathCount() const { return m_Count; }
     int GetCapacity() const { return m_Capacity; }
     NavMeshPolyRef GetFirstPoly() const { return m_Count > 0 ? m_Polys[0] : 0; }
@@ -60,6 +68,9 @@ public:
     uint32_t GetChangeCounter() const { return m_ChangeCounter; }
     void SetChangeCounter(uint32_t counter) { m_ChangeCounter = counter; }
     void SetPosition(const float* p);
+    // Changes with every call that may change the corridor: equal versions
+    // mean equal positions, target and polygons.
+    uint32_t GetVersion() const { return m_Version; }
 
 private:
     float m_Position[3] = {0, 0, 0};
@@ -71,6 +82,7 @@ private:
     int m_GrowStep = 32;
     uint8_t m_Flags = 0;
     uint32_t m_ChangeCounter = 0;
+    uint32_t m_Version = 0;
 };
 
 int MergeCorridorStartMoved(NavMeshPolyRef* path, int n, int capacity, const NavMeshPolyRef* visited, int v);

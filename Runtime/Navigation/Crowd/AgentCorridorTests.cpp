@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,53 @@ TEST_F(CorridorOnAStrip, FindCornersDropsACornerUnderTheFeetButKeepsAnOffMeshSta
     ASSERT_EQ(1, n);
     EXPECT_EQ(kStraightPathEnd, flags[0]);
     EXPECT_FLOAT_EQ(9.75f, corners[0]);
+}
+
+// The crowd reuses corners while the version stands: every call that may move
+// the corridor's position, target or polygons gives a new one, and reading
+// leaves it.
+TEST_F(CorridorOnAStrip, EveryChangingCallGivesANewVersion)
+{
+    Place(1.25f, 1.25f);
+    const std::vector<NavMeshPolyRef> path = Path(*query, 1.25f, 1.25f, 9.75f, 1.25f);
+    const float target[3] = {9.75f, 0, 1.25f}, step[3] = {1.5f, 0, 1.25f};
+    QueryFilter filter;
+    NavMeshRaycastResult hit = {};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"SetCorridor", [&] { corridor.SetCorridor(target, query.get(), path.data(), int(path.size()), false); }},
+        {"MovePosition", [&] { corridor.MovePosition(step, query.get(), filter); }},
+        {"SetPosition", [&] { corridor.SetPosition(step); }},
+        {"OptimizePathVisibility", [&] { corridor.OptimizePathVisibility(target, query.get(), filter); }},
+        {"ApplyVisibilityShortcut", [&] { corridor.ApplyVisibilityShortcut(hit, path.data(), 1); }},
+        {"OptimizePathTopology", [&] { corridor.OptimizePathTopology(query.get(), filter); }},
+        {"TryMoveTargetInPlace", [&] { corridor.TryMoveTargetInPlace(path.back(), target); }},
+        {"SnapToTarget", [&] { corridor.SnapToTarget(); }},
+        {"SetValid", [&] { corridor.SetValid(true); }},
+        {"MarkStale", [&] { corridor.MarkStale(false); }},
+        {"GetPositionMutable", [&] { corridor.GetPositionMutable(); }},
+        {"GetPathMutable", [&] { corridor.GetPathMutable(); }},
+        {"Reset", [&] { corridor.Reset(path.front(), step); }},
+        {"ResetToNone", [&] { corridor.ResetToNone(); }},
+    };
+    for (const Case& c : cases)
+    {
+        const uint32_t before = corridor.GetVersion();
+        c.call();
+        EXPECT_NE(before, corridor.GetVersion()) << c.name;
+        float corners[12];
+        unsigned char flags[4];
+        NavMeshPolyRef polys[4];
+        int n = 0;
+        const uint32_t changed = corridor.GetVersion();
+        corridor.FindCorners(corners, flags, polys, &n, 4, query.get());
+        corridor.IsStale();
+        EXPECT_EQ(changed, corridor.GetVersion()) << c.name;
+    }
 }
 
 TEST_F(CorridorOnAStrip, TryMoveTargetInPlaceFailsOnceTheOffMeshCounterMoved)

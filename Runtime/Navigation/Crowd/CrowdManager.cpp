@@ -52,11 +52,16 @@ float Length3(const float* v)
 }
 
 // How much of an encounter agent a takes on towards b.
+float PriorityFactor(uint8_t a, uint8_t b)
+{
+    if (a == b)
+        return 0.5f;
+    return b > a ? 1.0f : 0.0f;
+}
+
 float PriorityFactor(const CrowdAgent& a, const CrowdAgent& b)
 {
-    if (a.params.priority == b.params.priority)
-        return 0.5f;
-    return b.params.priority > a.params.priority ? 1.0f : 0.0f;
+    return PriorityFactor(a.params.priority, b.params.priority);
 }
 
 const AvoidanceQualityParams kDefaultPreset = {0.7f, 0.2f, 0.1f, 2.0f, 7, 3, 3};
@@ -80,8 +85,15 @@ struct CrowdManager::Context
     static void PlanVelocityJob(void* data, unsigned batch);
     static void IntegrateJob(void* data, unsigned batch);
     static void MoveAgentsJob(void* data, unsigned batch);
-    static void ComputeVelocityJob(void* data, unsigned batch);
+    static void PlanPathsJob(void* data, unsigned batch);
 };
+
+bool AgentCornersAreCurrent(const CrowdAgent& agent, const NavMesh& mesh)
+{
+    return agent.cornersKnown && agent.cornersCorridorVersion == agent.corridor.GetVersion() &&
+           agent.cornersTileCounter == mesh.GetTileChangeCounter() &&
+           agent.cornersOffMeshCounter == mesh.GetOffMeshChangeCounter();
+}
 
 int CrowdJobBatchCount(int activeAgents, int workerThreads)
 {
@@ -193,6 +205,7 @@ void CrowdManager::Purge()
     NavMeshFree(m_MoveRequests);
     NavMeshFree(m_Snapshot);
     NavMeshFree(m_Nearby);
+    NavMeshFree(m_Colliding);
     m_Agents = nullptr;
     m_Links = nullptr;
     m_Filters = nullptr;
@@ -203,6 +216,7 @@ void CrowdManager::Purge()
     m_MoveRequests = nullptr;
     m_Snapshot = nullptr;
     m_Nearby = nullptr;
+    m_Colliding = nullptr;
     DestroyCrowdGrid(m_Grid);
     m_Grid = nullptr;
     DestroyNavMeshQuery(m_Query);
@@ -213,7 +227,12 @@ void CrowdManager::Purge()
         m_JobQueries[i] = nullptr;
         DestroyAvoidanceSampler(m_Samplers[i]);
         m_Samplers[i] = nullptr;
+        m_PlanQueues[i].reset();
+        m_PlannedPolys[i].clear();
     }
+    m_Planned.clear();
+    m_MeanSearchIterations = 16.0f;
+    m_AdoptedSearches = 0;
     m_AgentCapacity = m_AgentFreeHead = 0;
     m_ObstacleCapacity = m_ObstacleFreeHead = 0;
     m_ActiveAgentCount = m_ActiveObstacleCount = 0;
@@ -247,6 +266,9 @@ bool CrowdManager::Init(int maxAgents)
 bool CrowdManager::InitNavMesh(const NavMesh* mesh, HeightMeshQuery* heightQuery, float size, int maxNodes)
 {
     m_Mesh = mesh;
+    m_MaxNodes = maxNodes;
+    for (std::unique_ptr<PathRequestQueue>& q : m_PlanQueues)
+        q.reset();
     if (!m_PathQueue.Init(32, maxNodes, mesh))
         return false;
     DestroyNavMeshQuery(m_Query);
@@ -282,7 +304,7 @@ bool CrowdManager::GrowAgents(int n)
         return false;
     if (!GrowArray(m_Agents, n) || !GrowArray(m_MoveRequests, n) || !GrowArray(m_Filters, n) ||
         !GrowArray(m_Links, n) || !GrowArray(m_ActiveAgents, n) || !GrowArray(m_Snapshot, 6 * n) ||
-        !GrowArray(m_Nearby, n))
+        !GrowArray(m_Nearby, n) || !GrowArray(m_Colliding, n))
         return false;
     for (int i = m_AgentCapacity; i < n; ++i)
     {
@@ -940,7 +962,10 @@ void CrowdManager::Context::SteeringJob(void* data, unsigned batch)
         if (a.state != kAgentWalking)
             continue;
         const NavMeshStatus status =
-            a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+            AgentCornersAreCurrent(a, *c.m_Mesh)
+                ? a.cornersStatus
+                : a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+        a.cornersKnown = 0;
         a.remainingDistance = PathLengthThroughCorners(a.position, a.cornerCount, a.cornerFlags, a.corners, a.corridor);
         const QueryFilter& filter = c.m_Filters[i];
         if (a.cornerCount == 0)
@@ -1164,6 +1189,7 @@ void CrowdManager::Context::MoveAgentsJob(void* data, unsigned batch)
     {
         const int i = slice.agents[k];
         CrowdAgent& a = c.m_Agents[i];
+        a.cornersKnown = 0;
         if (c.m_Links[i].link)
         {
             a.remainingDistance = kInfinity;
@@ -1173,29 +1199,122 @@ void CrowdManager::Context::MoveAgentsJob(void* data, unsigned batch)
         NavVecCopy(a.position, a.corridor.GetPosition());
         if (a.state == kAgentIdle)
             a.corridor.Reset(a.corridor.GetFirstPoly(), a.corridor.GetPosition());
-        a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+        a.cornersStatus = a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+        a.cornersKnown = 1;
+        a.cornersCorridorVersion = a.corridor.GetVersion();
+        a.cornersTileCounter = c.m_Mesh->GetTileChangeCounter();
+        a.cornersOffMeshCounter = c.m_Mesh->GetOffMeshChangeCounter();
         a.remainingDistance = PathLengthThroughCorners(a.position, a.cornerCount, a.cornerFlags, a.corners, a.corridor);
         if (ctx.heightQuery && ctx.heightQuery->HasHeightData())
             ctx.heightQuery->GetHeight(a.position);
     }
 }
 
-void CrowdManager::Context::ComputeVelocityJob(void* data, unsigned batch)
+namespace
 {
-    Context& ctx = *static_cast<Context*>(data);
+struct PlanContext
+{
+    CrowdManager* crowd;
+    int batches;
+};
+} // namespace
+
+void CrowdManager::Context::PlanPathsJob(void* data, unsigned batch)
+{
+    const PlanContext& ctx = *static_cast<const PlanContext*>(data);
     CrowdManager& c = *ctx.crowd;
-    const Slice& slice = ctx.slices[batch];
-    for (int k = 0; k < slice.count; ++k)
+    const int n = int(c.m_Planned.size());
+    const int begin = int(int64_t(n) * batch / ctx.batches), end = int(int64_t(n) * (batch + 1) / ctx.batches);
+    const NavMeshQuery* query = c.m_JobQueries[batch];
+    PathRequestQueue& queue = *c.m_PlanQueues[batch];
+    std::vector<NavMeshPolyRef>& polys = c.m_PlannedPolys[batch];
+    polys.clear();
+    for (int k = begin; k < end; ++k)
     {
-        CrowdAgent& a = c.m_Agents[slice.agents[k]];
-        for (int m = 0; m < 3; ++m)
-            a.measuredVelocity[m] = (a.position[m] - a.measuredVelocity[m]) / ctx.dt;
+        PlannedPath& plan = c.m_Planned[size_t(k)];
+        const CrowdAgent& a = c.m_Agents[plan.agent];
+        const QueryFilter& filter = c.m_Filters[plan.agent];
+        plan.endRef = 0;
+        query->FindNearestPoly(a.requestedTarget, c.m_QueryExtents, filter, &plan.endRef, plan.endPoint);
+        plan.startRef = a.corridor.GetFirstPoly();
+        NavVecCopy(plan.startPos, a.corridor.GetPosition());
+        plan.status = 0;
+        plan.iterations = 0;
+        plan.batch = int(batch);
+        plan.offset = int(polys.size());
+        plan.count = 0;
+        if (!plan.endRef || !plan.startRef)
+            continue;
+        const uint32_t handle = queue.Request(plan.startRef, plan.endRef, plan.startPos, plan.endPoint, filter);
+        if (!handle)
+            continue;
+        queue.Update(std::numeric_limits<int>::max(), &plan.iterations);
+        const NavMeshStatus status = queue.GetRequestStatus(handle);
+        if (NavMeshStatusSucceeded(status))
+        {
+            plan.count = queue.GetPathSize(handle);
+            polys.resize(size_t(plan.offset + plan.count));
+            int got = 0;
+            float endPos[3];
+            uint32_t counter = 0;
+            queue.GetPathResult(handle, polys.data() + plan.offset, &got, endPos, &counter, plan.count);
+        }
+        queue.Cancel();
+        // A path cut to the slot's buffer depends on that buffer: the slot
+        // searches such a request again.
+        if (!NavMeshStatusDetail(status, kNavMeshBufferTooSmall))
+            plan.status = status;
     }
+}
+
+void CrowdManager::PlanPendingPaths(int budget)
+{
+    m_Planned.clear();
+    if (!JobQueueExists() || GetJobQueueThreadCount() == 0 || budget < 1 || m_MaxNodes <= 0)
+        return;
+    // As many searches as the budget is likely to finish, by the mean
+    // iterations of the searches so far.
+    const int likely =
+        int(std::min(float(budget) / std::max(1.0f, m_MeanSearchIterations), float(m_MoveRequestCount))) + 1;
+    for (int e = 0; e < m_MoveRequestCount && int(m_Planned.size()) < likely; ++e)
+    {
+        const CrowdAgent& a = m_Agents[m_MoveRequests[e]];
+        if ((a.flags & kAgentActive) && (a.flags & kAgentPathPending) && a.moveRequestState == kMoveRequestPending)
+        {
+            PlannedPath plan = {};
+            plan.agent = m_MoveRequests[e];
+            m_Planned.push_back(plan);
+        }
+    }
+    constexpr int kLeastPlanned = 4;
+    const int n = int(m_Planned.size());
+    const int batches = std::min({n / 2, int(kJobQueryCount), int(GetJobQueueThreadCount()) + 1});
+    if (n < kLeastPlanned || batches < 2)
+    {
+        m_Planned.clear();
+        return;
+    }
+    for (int b = 0; b < batches; ++b)
+        if (!m_PlanQueues[b])
+        {
+            std::unique_ptr<PathRequestQueue> queue(new (std::nothrow) PathRequestQueue());
+            if (!queue || !queue->Init(32, m_MaxNodes, m_Mesh))
+            {
+                m_Planned.clear();
+                return;
+            }
+            m_PlanQueues[b] = std::move(queue);
+        }
+    PlanContext ctx{this, batches};
+    RunPhase(&Context::PlanPathsJob, &ctx, batches);
 }
 
 void CrowdManager::UpdatePathRequests()
 {
     int budget = pathIterationsPerFrame;
+    PlanPendingPaths(budget);
+    size_t nextPlan = 0;
+    const PlannedPath* taken = nullptr;
     int e = 0;
     while (e < m_MoveRequestCount)
     {
@@ -1215,12 +1334,25 @@ void CrowdManager::UpdatePathRequests()
         {
             NavMeshPolyRef poly = 0;
             float endPoint[3];
-            m_Query->FindNearestPoly(a.requestedTarget, m_QueryExtents, filter, &poly, endPoint);
+            const PlannedPath* plan = nullptr;
+            if (nextPlan < m_Planned.size() && m_Planned[nextPlan].agent == h)
+                plan = &m_Planned[nextPlan++];
+            if (plan)
+            {
+                poly = plan->endRef;
+                NavVecCopy(endPoint, plan->endPoint);
+            }
+            else
+                m_Query->FindNearestPoly(a.requestedTarget, m_QueryExtents, filter, &poly, endPoint);
             a.targetPoly = poly;
             uint32_t handle = 0;
             const NavMeshPolyRef first = a.corridor.GetFirstPoly();
             if (poly && first)
                 handle = m_PathQueue.Request(first, poly, a.corridor.GetPosition(), endPoint, filter);
+            taken = nullptr;
+            if (handle && plan && plan->status != 0 && plan->startRef == first &&
+                std::memcmp(plan->startPos, a.corridor.GetPosition(), sizeof(plan->startPos)) == 0)
+                taken = plan;
             if (handle)
             {
                 m_RunningRequest = handle;
@@ -1235,7 +1367,16 @@ void CrowdManager::UpdatePathRequests()
         if (a.moveRequestState == kMoveRequestSearching)
         {
             int used = 0;
-            m_PathQueue.Update(budget, &used);
+            if (taken && taken->iterations <= budget &&
+                m_PathQueue.Adopt(m_RunningRequest, taken->status, m_PlannedPolys[taken->batch].data() + taken->offset,
+                                  taken->count))
+            {
+                used = taken->iterations;
+                ++m_AdoptedSearches;
+            }
+            else
+                m_PathQueue.Update(budget, &used);
+            taken = nullptr;
             budget -= used;
             const NavMeshStatus status = m_PathQueue.GetRequestStatus(m_RunningRequest);
             if (NavMeshStatusFailed(status))
@@ -1287,6 +1428,8 @@ void CrowdManager::UpdatePathRequests()
                 }
                 a.moveRequestState = kMoveRequestNone;
             }
+            if (!NavMeshStatusInProgress(status))
+                m_MeanSearchIterations += (float(used) - m_MeanSearchIterations) * 0.125f;
         }
         if (a.moveRequestState == kMoveRequestNone)
         {
@@ -1369,14 +1512,25 @@ void CrowdManager::UpdateGrid()
 
 void CrowdManager::ResolveCollisions()
 {
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const int i = m_ActiveAgents[k];
+        const CrowdAgent& a = m_Agents[i];
+        CollidingAgent& p = m_Colliding[k];
+        NavVecCopy(p.position, a.position);
+        p.radius = a.params.radius;
+        p.priority = a.params.priority;
+        p.onLink = m_Links[i].link ? 1 : 0;
+    }
     for (int iter = 0; iter < 4; ++iter)
     {
         for (int k = 0; k < m_ActiveAgentCount; ++k)
         {
+            CollidingAgent& P = m_Colliding[k];
+            if (P.onLink)
+                continue;
             const int i = m_ActiveAgents[k];
             CrowdAgent& A = m_Agents[i];
-            if (m_Links[i].link)
-                continue;
             float disp[3] = {0, 0, 0};
             float w = 0.0f;
             for (int q = 0; q < A.neighbourCount; ++q)
@@ -1384,11 +1538,10 @@ void CrowdManager::ResolveCollisions()
                 const int id = A.neighbours[q].index;
                 if (id < m_ActiveAgentCount)
                 {
-                    const int j = m_ActiveAgents[id];
-                    const CrowdAgent& B = m_Agents[j];
-                    float v[3] = {A.position[0] - B.position[0], 0.0f, A.position[2] - B.position[2]};
+                    const CollidingAgent& B = m_Colliding[id];
+                    float v[3] = {P.position[0] - B.position[0], 0.0f, P.position[2] - B.position[2]};
                     const float q2 = v[0] * v[0] + v[2] * v[2];
-                    const float R = A.params.radius + B.params.radius;
+                    const float R = P.radius + B.radius;
                     if (q2 > R * R)
                         continue;
                     const float dist = std::sqrt(q2);
@@ -1396,14 +1549,14 @@ void CrowdManager::ResolveCollisions()
                     float weight;
                     if (dist < 0.0001f)
                     {
-                        if (i > j)
+                        if (i > m_ActiveAgents[id])
                             NavVecSet(v, -A.desiredVelocity[2], 0.0f, A.desiredVelocity[0]);
                         else
                             NavVecSet(v, A.desiredVelocity[2], 0.0f, -A.desiredVelocity[0]);
                         weight = 0.01f;
                     }
                     else
-                        weight = PriorityFactor(A, B) * pen * 0.7f / dist;
+                        weight = PriorityFactor(P.priority, B.priority) * pen * 0.7f / dist;
                     disp[0] += v[0] * weight;
                     disp[2] += v[2] * weight;
                     w += 1.0f;
@@ -1412,19 +1565,19 @@ void CrowdManager::ResolveCollisions()
                 const CrowdObstacle& O = m_Obstacles[m_ActiveObstacles[id - m_ActiveAgentCount]];
                 float depth = 0.0f;
                 bool hit = false;
-                const float yMin = A.position[1], yMax = A.position[1] + A.params.height;
+                const float yMin = P.position[1], yMax = P.position[1] + A.params.height;
                 if (O.shape == kObstacleCapsule)
-                    hit = CapsuleCirclePenetration(depth, O.position, O.size, O.axisY, A.position, A.params.radius,
-                                                   yMin, yMax);
+                    hit =
+                        CapsuleCirclePenetration(depth, O.position, O.size, O.axisY, P.position, P.radius, yMin, yMax);
                 else if (O.shape == kObstacleBox)
                 {
                     float corners[24];
                     ComputeBoxCorners(corners, O.position, O.size, O.axisX, O.axisY, O.axisZ);
-                    hit = BoxCirclePenetration(depth, corners, A.position, A.params.radius, yMin, yMax);
+                    hit = BoxCirclePenetration(depth, corners, P.position, P.radius, yMin, yMax);
                 }
                 if (!hit)
                     continue;
-                float ux = A.position[0] - O.position[0], uz = A.position[2] - O.position[2];
+                float ux = P.position[0] - O.position[0], uz = P.position[2] - O.position[2];
                 const float len = std::sqrt(ux * ux + uz * uz);
                 if (len > 0.0001f)
                 {
@@ -1443,17 +1596,25 @@ void CrowdManager::ResolveCollisions()
             if (w > 0.0001f)
                 for (float& d : disp)
                     d /= w;
-            NavVecCopy(A.displacement, disp);
+            NavVecCopy(P.displacement, disp);
         }
         for (int k = 0; k < m_ActiveAgentCount; ++k)
         {
-            const int i = m_ActiveAgents[k];
-            if (m_Links[i].link)
+            CollidingAgent& P = m_Colliding[k];
+            if (P.onLink)
                 continue;
-            CrowdAgent& A = m_Agents[i];
             for (int m = 0; m < 3; ++m)
-                A.position[m] += A.displacement[m];
+                P.position[m] += P.displacement[m];
         }
+    }
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const CollidingAgent& P = m_Colliding[k];
+        if (P.onLink)
+            continue;
+        CrowdAgent& A = m_Agents[m_ActiveAgents[k]];
+        NavVecCopy(A.position, P.position);
+        NavVecCopy(A.displacement, P.displacement);
     }
 }
 
@@ -1614,5 +1775,11 @@ void CrowdManager::Update(float dt)
     RunPhase(&Context::MoveAgentsJob, &ctx, m);
     TriggerOffMeshLinks(dt);
     AnimateOffMeshLinks(dt);
-    RunPhase(&Context::ComputeVelocityJob, &ctx, m);
+    // A few operations an agent: a job phase would cost more than the loop.
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        CrowdAgent& a = m_Agents[m_ActiveAgents[k]];
+        for (int c = 0; c < 3; ++c)
+            a.measuredVelocity[c] = (a.position[c] - a.measuredVelocity[c]) / dt;
+    }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The crowd: every navigation agent of the mesh simulated together. Agents
 // and moving obstacles live in flat slot arrays named by int32 handles (-1
-// none); move requests are served one at a time by a budgeted sliced search;
-// Update advances all agents in ten phases, six of them as job batches.
+// none); move requests are served one at a time by a budgeted sliced search,
+// whose searches the workers may have made ahead for the front of the list;
+// Update advances all agents in ten phases, five of them as job batches.
 // Interface operations and Update: main thread. Handles are trusted.
 
 #include "Runtime/Navigation/Crowd/AgentCorridor.h"
@@ -11,7 +12,9 @@
 #include "Runtime/Navigation/NavMeshQuery.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <vector>
 
 class CrowdGrid;
 class HeightMeshQuery;
@@ -112,7 +115,19 @@ struct CrowdAgent
     uint8_t moveRequestState;
     uint8_t state;
     uint8_t flags;
+    // The corners as the last move found them, for the corridor and mesh of
+    // these counters: steering reuses them while both are unchanged.
+    uint8_t cornersKnown;
+    NavMeshStatus cornersStatus;
+    uint32_t cornersCorridorVersion;
+    uint32_t cornersTileCounter;
+    uint32_t cornersOffMeshCounter;
 };
+
+// True while the agent's corners are those its corridor's search would give:
+// the last move found them and neither the corridor nor the mesh's tiles or
+// connections changed since.
+bool AgentCornersAreCurrent(const CrowdAgent& agent, const NavMesh& mesh);
 
 struct OffMeshLinkTraversal
 {
@@ -216,6 +231,8 @@ public:
     uint32_t GetRunningRequest() const { return m_RunningRequest; }
     const PathRequestQueue& GetPathQueue() const { return m_PathQueue; }
     NavMeshQuery* GetCrowdQuery() const { return m_Query; }
+    // Searches made on the workers ahead of their requests and taken by the slot.
+    int GetAdoptedSearchCount() const { return m_AdoptedSearches; }
 
     struct Context;
     struct Batch;
@@ -232,6 +249,7 @@ private:
     void FilterCostChanged(int handle);
     void CollectActiveAgents();
     void UpdatePathRequests();
+    void PlanPendingPaths(int budget);
     void UpdateTopologyOptimization(float dt);
     void UpdateGrid();
     void ResolveCollisions();
@@ -281,5 +299,39 @@ private:
         uint8_t priority;
     };
     NearbyAgent* m_Nearby = nullptr;
+    // What collision resolution reads and moves of every agent, packed by
+    // active index while it runs; positions go back to the records after.
+    struct CollidingAgent
+    {
+        float position[3];
+        float displacement[3];
+        float radius;
+        uint8_t priority;
+        uint8_t onLink;
+    };
+    CollidingAgent* m_Colliding = nullptr;
+    // The searches of the pending move requests at the front of the list,
+    // run on the workers before the requests are served in order: a request
+    // takes its search when the budget left would have let the slot finish
+    // the same search, and searches again in the slot otherwise.
+    struct PlannedPath
+    {
+        int agent;
+        NavMeshPolyRef startRef;
+        NavMeshPolyRef endRef;
+        float startPos[3];
+        float endPoint[3];
+        NavMeshStatus status; // 0: no search (no start or no end polygon)
+        int iterations;
+        int batch;
+        int offset;
+        int count;
+    };
+    std::vector<PlannedPath> m_Planned;
+    std::vector<NavMeshPolyRef> m_PlannedPolys[kJobQueryCount];
+    std::unique_ptr<PathRequestQueue> m_PlanQueues[kJobQueryCount];
+    int m_MaxNodes = 0;
+    float m_MeanSearchIterations = 16.0f;
+    int m_AdoptedSearches = 0;
     int m_LastBatchCount = 0;
 };

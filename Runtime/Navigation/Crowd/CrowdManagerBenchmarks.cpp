@@ -2,20 +2,24 @@
 // same agents: seek the target, brute-force separation, an Euler step. The
 // crowd does more (corridors, neighbours by grid, sampled avoidance,
 // collisions), so the aim allows it twice the time.
-// The aim stays missed by the crowd's design (about 2.8 with part of the
-// machine free and 3.0 with all of it loaded; 3.1 and 4.4 before the sampler
-// swept four circles at once and the queries stopped looking polygons up
-// again). Every update each agent pulls its corridor for its next corners
-// twice, to steer and after moving, and where the way ahead is straight that
-// walks the whole corridor (FindStraightPath and PortalPointsOfLink, 16% of
-// the samples); it scores 11 to 66 sampled velocities against each neighbour
-// and wall it keeps (the sampler, 14%), casts up to three rays to choose and
-// take a shortcut (Raycast and IntersectSegmentPolygon2D, 13%), finds its
-// neighbours in the grid (10%) and refreshes its walls from the local
-// neighbourhood (7%). The main thread plans the 1,000 paths of the first
-// update alone (7% of the samples, but a third of the updates' time when
-// workers are free) and waits out each of six job phases (WaitForJobGroup and
-// the scheduler, 18%). The peer (7% of the samples) does none of that.
+// Twelve runs of each beside each other on the 15-core machine at a load of
+// 10 to 11: median 1.52 (1.10 to 1.87), from 2.47 (1.31 to 3.35) before the
+// workers searched the first update's 1,000 paths ahead of the slot (a
+// third of the updates' time when they ran on the main thread alone),
+// collisions read agents packed, measured velocities lost their job phase
+// and steering reused the corners the last move found (the corridor was
+// pulled twice an update). In instructions (callgrind, threads run one at a
+// time) the crowd is 3.9 times the peer, from 4.3. Of the crowd's
+// instructions: neighbours found in the grid and walls refreshed from the
+// local neighbourhood 25% (the walls 14%), rays cast to choose and take
+// shortcuts 22%, the sampler scoring 11 to 66 velocities against each
+// neighbour and wall 19%, the corners pulled after moving 11% (where the way
+// ahead is straight that walks the whole corridor), the first update's
+// searches 10%, workers looking for jobs 8%; the main thread's own work
+// (adding the agents and their targets, collisions, the grid) 4%. The ratio
+// rises with the machine's load, since each of five job phases waits for its
+// slowest batch: pinned to 4 cores (14 workers on them) it is 2.5 to 2.6,
+// from 2.1 to 3.9. The peer does none of that work.
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

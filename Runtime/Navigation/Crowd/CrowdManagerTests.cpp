@@ -410,6 +410,72 @@ TEST(CrowdRemoval, AnAgentOnALinkFreesItWhenRemoved)
     EXPECT_FALSE(c.crowd.IsOffMeshLinkInUse(c.mesh.link));
 }
 
+// Steering starts from the corners the last move found while they hold: they
+// are what a new search gives, and any change to the corridor, a tile or a
+// connection makes the next steering search again.
+TEST(CrowdSteering, TheLastMovesCornersHoldUntilTheCorridorOrTheMeshChanges)
+{
+    TestNavMesh floor(MakeNavMeshParams(8.0f, 1.0f, 0.3f, 0.4f));
+    NavBakeSettings cells;
+    cells.cellSize = 1.0f;
+    cells.tileSize = 8.0f;
+    floor.AddBaked(BakeNavMeshGrid({{0, 0, 24, 24, 0}}, {}, cells));
+    CrowdManager crowd;
+    ASSERT_TRUE(crowd.Init(4));
+    ASSERT_TRUE(crowd.InitNavMesh(&floor.Mesh(), nullptr, 3.0f, 4096));
+    const float at[3] = {2, 0, 2}, to[3] = {22, 0, 13};
+    int h = -1;
+    ASSERT_TRUE(crowd.AddAgent(&h, at, Params()));
+    ASSERT_TRUE(crowd.RequestMoveTarget(h, to));
+    const CrowdAgent& a = *crowd.GetAgent(h);
+    EXPECT_FALSE(AgentCornersAreCurrent(a, floor.Mesh()));
+    for (int u = 0; u < 3; ++u)
+        crowd.Update(0.05f);
+    ASSERT_EQ(kAgentWalking, a.state);
+    ASSERT_TRUE(AgentCornersAreCurrent(a, floor.Mesh()));
+    float corners[12];
+    unsigned char flags[4];
+    NavMeshPolyRef polys[4];
+    int count = 0;
+    const NavMeshStatus status = a.corridor.FindCorners(corners, flags, polys, &count, 4, crowd.GetCrowdQuery());
+    EXPECT_EQ(status, a.cornersStatus);
+    ASSERT_EQ(count, a.cornerCount);
+    EXPECT_EQ(0, std::memcmp(corners, a.corners, sizeof(float) * 3 * size_t(count)));
+    EXPECT_EQ(0, std::memcmp(flags, a.cornerFlags, size_t(count)));
+    EXPECT_EQ(0, std::memcmp(polys, a.cornerPolys, sizeof(NavMeshPolyRef) * size_t(count)));
+
+    // A tile the agent never reaches, taken out and put back.
+    const NavMeshTile* far = nullptr;
+    for (int t = 0; t < floor->GetMaxTiles() && !far; ++t)
+        if (floor->GetTile(t)->header && floor->GetTile(t)->header->x == 0 && floor->GetTile(t)->header->y == 2)
+            far = floor->GetTile(t);
+    ASSERT_NE(nullptr, far);
+    unsigned char* data = nullptr;
+    int size = 0;
+    ASSERT_TRUE(NavMeshStatusSucceeded(floor->RemoveTile(floor->GetPolyRefBase(far), &data, &size)));
+    EXPECT_FALSE(AgentCornersAreCurrent(a, floor.Mesh()));
+    ASSERT_TRUE(NavMeshStatusSucceeded(floor->AddTile(data, size, 0, 1, nullptr)));
+    crowd.Update(0.05f);
+    ASSERT_TRUE(AgentCornersAreCurrent(a, floor.Mesh()));
+
+    OffMeshConnectionParams link = {};
+    link.pos0[0] = 1;
+    link.pos0[2] = 20;
+    link.pos1[0] = 3;
+    link.pos1[2] = 20;
+    link.radius = 0.5f;
+    link.costOverride = -1;
+    link.flags = 1;
+    ASSERT_NE(0u, floor->AddOffMeshConnection(link));
+    EXPECT_FALSE(AgentCornersAreCurrent(a, floor.Mesh()));
+    crowd.Update(0.05f);
+    ASSERT_TRUE(AgentCornersAreCurrent(a, floor.Mesh()));
+
+    const float elsewhere[3] = {22, 0, 22};
+    crowd.RequestMoveTarget(h, elsewhere);
+    EXPECT_FALSE(AgentCornersAreCurrent(a, floor.Mesh()));
+}
+
 uint64_t RunCrowd(unsigned workers, bool useJobs)
 {
     if (useJobs)
@@ -472,8 +538,13 @@ struct RecordedCrowd
     uint64_t expected;
 };
 
-uint64_t RunRecordedCrowd(const RecordedCrowd& rc)
+// Runs on the calling thread alone unless workers >= 0 asks for a job queue
+// of that many workers; budget < 0 keeps the recorded budget; searches counts
+// the searches the workers made that the crowd took.
+uint64_t RunRecordedCrowd(const RecordedCrowd& rc, int workers = -1, int budget = -1, int* searches = nullptr)
 {
+    if (workers >= 0)
+        CreateJobQueueWithWorkers(unsigned(workers));
     std::unique_ptr<TestNavMesh> floor;
     CrowdSceneMesh scene;
     NavMesh* mesh;
@@ -497,7 +568,7 @@ uint64_t RunRecordedCrowd(const RecordedCrowd& rc)
     CrowdManager crowd;
     EXPECT_TRUE(crowd.Init(8));
     EXPECT_TRUE(crowd.InitNavMesh(mesh, nullptr, 3.0f, 4096));
-    crowd.pathIterationsPerFrame = 400;
+    crowd.pathIterationsPerFrame = budget < 0 ? 400 : budget;
     const int perRow = int(size / rc.spacing) - 1;
     for (int i = 0, added = 0; added < rc.agents && i < 4 * rc.agents; ++i)
     {
@@ -526,6 +597,11 @@ uint64_t RunRecordedCrowd(const RecordedCrowd& rc)
         for (uint32_t b : bits)
             hash = (hash ^ b) * 1099511628211ull;
     }
+    if (searches)
+        *searches = crowd.GetAdoptedSearchCount();
+    crowd.Purge();
+    if (workers >= 0)
+        DestroyJobQueue();
     return hash;
 }
 
@@ -539,6 +615,37 @@ TEST(CrowdDeterminism, RecordedCrowdsEndWhereTheyEndedBefore)
     };
     for (const RecordedCrowd& c : cases)
         EXPECT_EQ(c.expected, RunRecordedCrowd(c)) << c.name;
+}
+
+// The workers search ahead for the pending requests; the slot takes a search
+// only where its budget would have finished the same one, so any budget,
+// from one iteration a frame to all of them, gives the serial crowd's result.
+TEST(CrowdDeterminism, SearchesMadeByTheWorkersGiveTheSerialCrowdOnAnyBudget)
+{
+    const RecordedCrowd cases[] = {
+        {"300 agents crossing a floor of 9 tiles", 0, 300, 1.2f, 12, 12, 30, 0},
+        {"agents round a block", 1 + int(CrowdScene::kRing), 60, 0.6f, 5, 5, 40, 0},
+        {"agents over a link", 1 + int(CrowdScene::kLinkedIslands), 12, 0.75f, 5, -1, 60, 0},
+    };
+    for (const RecordedCrowd& c : cases)
+        for (int budget : {1, 37, 400, 1 << 20})
+        {
+            int serialSearches = -1;
+            const uint64_t serial = RunRecordedCrowd(c, -1, budget, &serialSearches);
+            EXPECT_EQ(0, serialSearches);
+            int taken = 0;
+            for (int workers : {1, 7})
+            {
+                int searches = 0;
+                EXPECT_EQ(serial, RunRecordedCrowd(c, workers, budget, &searches))
+                    << c.name << ", budget " << budget << ", " << workers << " workers";
+                taken += searches;
+            }
+            if (budget >= 400)
+            {
+                EXPECT_LT(0, taken) << c.name << ", budget " << budget;
+            }
+        }
 }
 
 } // namespace CrowdManagerTests

@@ -102,6 +102,27 @@ void PathRequestQueue::Update(int budget, int* iterationsUsed)
         *iterationsUsed = startBudget - budget;
 }
 
+bool PathRequestQueue::Adopt(uint32_t handle, NavMeshStatus status, const NavMeshPolyRef* path, int count)
+{
+    if (handle == 0 || handle != m_Handle || m_Status != 0 || count < 0 || (count > 0 && !path))
+        return false;
+    const int want = m_BufferStep * ((count + m_BufferStep - 1) / m_BufferStep);
+    if (want > m_ResultCapacity)
+    {
+        void* grown = NavMeshRealloc(m_Result, sizeof(NavMeshPolyRef) * size_t(want));
+        if (!grown)
+            return false;
+        m_Result = static_cast<NavMeshPolyRef*>(grown);
+        m_ResultCapacity = want;
+    }
+    if (count > 0)
+        std::memcpy(m_Result, path, sizeof(NavMeshPolyRef) * size_t(count));
+    m_ResultCount = count;
+    m_Status = status;
+    m_ChangeCounter = m_Mesh ? m_Mesh->GetOffMeshChangeCounter() : 0;
+    return true;
+}
+
 NavMeshStatus PathRequestQueue::GetRequestStatus(uint32_t handle) const
 {
     return handle != 0 && handle == m_Handle ? m_Status : kNavMeshFailure;

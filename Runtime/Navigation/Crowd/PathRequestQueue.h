@@ -1,7 +1,8 @@
 #pragma once
 // One search slot shared by every crowd agent: the slot's search runs in
 // slices under the frame's iteration budget, and its result waits (for two
-// updates) to be fetched. Main thread only.
+// updates) to be fetched. One thread at a time: the crowd's own slot on the
+// main thread, its search-ahead slots each in one job.
 
 #include "Runtime/Navigation/NavMeshQuery.h"
 
@@ -15,6 +16,11 @@ public:
     uint32_t Request(NavMeshPolyRef startRef, NavMeshPolyRef endRef, const float* startPos, const float* endPos,
                      const QueryFilter& filter);
     void Update(int budget, int* iterationsUsed);
+    // Takes a search finished elsewhere, on the same mesh and inputs as the
+    // slot's fresh request, as Update would have finished it: its status and
+    // path. False (the slot unchanged) when the request is not fresh or the
+    // path does not fit.
+    bool Adopt(uint32_t handle, NavMeshStatus status, const NavMeshPolyRef* path, int count);
     NavMeshStatus GetRequestStatus(uint32_t handle) const;
     int GetPathSize(uint32_t handle) const;
     NavMeshStatus GetPathResult(uint32_t handle, NavMeshPolyRef* path, int* count, float* endPos,
