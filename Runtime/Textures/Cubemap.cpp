@@ -242,6 +242,10 @@ void Cubemap::UploadTexture(bool forceCreate)
         ErrorStringObject("No texture data available to upload", GetInstanceID());
         return;
     }
+    // Without a device (the game builder, batch tools) there is nothing to
+    // upload to: the data stays for when one is made.
+    if (!IsGfxDeviceCreated())
+        return;
     UnshareTextureData();
     SharedTextureData* data = m_TexData;
     TextureFormat format = data->GetFormat();

@@ -132,6 +132,22 @@ TEST_F(CubemapTest, UploadSendsSixFacesAndClamps)
     EXPECT_EQ(cube->GetWrapMode(), 1);
 }
 
+TEST_F(CubemapTest, WithoutADeviceAnUploadKeepsTheDataForLater)
+{
+    // The game builder reloads textures (a quality level's texture limit)
+    // with no device made: nothing to upload to, and nothing may crash.
+    Cubemap* cube = Make<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1));
+    GfxDevice* device = &GetGfxDevice();
+    SetGfxDevice(nullptr);
+    cube->UpdateImageDataDontTouchMipmap();
+    SetGfxDevice(device);
+    EXPECT_GT(cube->GetRawImageDataSize(), 0);
+    Device().ClearCalls();
+    cube->UpdateImageDataDontTouchMipmap();
+    EXPECT_EQ(Device().CallTexts("UploadTextureCube").size(), 1u);
+}
+
 TEST_F(CubemapTest, CompressedMipsAreNotRebuilt)
 {
     Cubemap* cube = Make<Cubemap>();
