@@ -3090,6 +3090,121 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
     return nullptr;
 }
 
+// The diffuse terrain's splat passes without the layers' normal maps, one
+// for each of kTerrainSplatVariants: the control map at s0, the light's
+// shadow map at s1, the layers at s2..s5.
+const std::vector<std::string> kD3D9TerrainDiffuseSources = []
+{
+    std::vector<std::string> sources;
+    for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
+        sources.push_back(ShaderModel3TerrainDiffusePixelProgram(variant.added, variant.spot, variant.shadow));
+    return sources;
+}();
+const std::vector<TeamMadeD3D9Stage> kD3D9TerrainDiffusePixelStages = []
+{
+    std::vector<TeamMadeD3D9Stage> stages;
+    for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+    {
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[v];
+        std::vector<TeamMadeD3D9Parameter> head = {{"_Control_ST", 0, false}, {"_Splat0_ST", 1, false},
+                                                   {"_Splat1_ST", 2, false},  {"_Splat2_ST", 3, false},
+                                                   {"_Splat3_ST", 4, false},  {"_WorldSpaceLightPos0", 5, false},
+                                                   {"_LightColor0", 6, false}};
+        if (variant.added)
+            head.push_back({"_LightMatrix0", 7, true});
+        else
+            head.push_back({"glstate_lightmodel_ambient", 7, false});
+        const int base = variant.added ? 22 : 8;
+        switch (variant.shadow)
+        {
+        case 1:
+        case 5:
+            head = D3D9MapShadowParameters(base, false, head);
+            break;
+        case 2:
+        case 6:
+            head = D3D9MapShadowParameters(base, true, head);
+            break;
+        case 3:
+            head = D3D9ScreenShadowParameters(base, head);
+            break;
+        case 4:
+            head.push_back({"_LightPositionRange", base, false});
+            head.push_back({"_LightShadowData", base + 1, false});
+            break;
+        default:
+            break;
+        }
+        stages.push_back({kShaderGpuProgramDX9PixelSM30,
+                          kD3D9TerrainDiffuseSources[v].c_str(),
+                          head,
+                          "_Control",
+                          {},
+                          variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
+                          variant.shadow == 4 ? 4 : 2,
+                          {"_Splat0", "_Splat1", "_Splat2", "_Splat3"}});
+    }
+    return stages;
+}();
+const std::vector<TeamMadeD3D9Pair> kD3D9TerrainDiffusePairs = []
+{
+    std::vector<TeamMadeD3D9Pair> pairs;
+    for (const TeamMadeD3D9Stage& stage : kD3D9TerrainDiffusePixelStages)
+        pairs.push_back({&kD3D9LitVertexStage, &stage});
+    return pairs;
+}();
+// The terrain's far trees and its detail objects (meshes and billboards).
+const TeamMadeD3D9Stage kD3D9TerrainBillboardTreeVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                                kShaderModel3TerrainBillboardTreeVertexProgram,
+                                                                {{"glstate_matrix_mvp", 0, true},
+                                                                 {"_TreeBillboardCameraRight", 4, false},
+                                                                 {"_TreeBillboardCameraUp", 5, false},
+                                                                 {"_TreeBillboardCameraPos", 6, false},
+                                                                 {"_TreeBillboardDistances", 7, false}},
+                                                                nullptr,
+                                                                {{0, 0}, {2, 1}, {3, 4}, {4, 5}}};
+const TeamMadeD3D9Stage kD3D9TerrainBillboardTreePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3TerrainBillboardTreePixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9TerrainBillboardTreePair = {&kD3D9TerrainBillboardTreeVertexStage,
+                                                        &kD3D9TerrainBillboardTreePixelStage};
+const std::string kD3D9TerrainDetailVertexSources[2] = {ShaderModel3TerrainDetailVertexProgram(false),
+                                                        ShaderModel3TerrainDetailVertexProgram(true)};
+const TeamMadeD3D9Stage kD3D9TerrainDetailVertexStages[2] = {
+    {kShaderGpuProgramDX9VertexSM30,
+     kD3D9TerrainDetailVertexSources[0].c_str(),
+     {{"glstate_matrix_mvp", 0, true}, {"_CameraPosition", 4, false}, {"_WaveAndDistance", 5, false}},
+     nullptr,
+     {{0, 0}, {2, 1}, {3, 4}}},
+    {kShaderGpuProgramDX9VertexSM30,
+     kD3D9TerrainDetailVertexSources[1].c_str(),
+     {{"glstate_matrix_mvp", 0, true},
+      {"_CameraPosition", 4, false},
+      {"_WaveAndDistance", 5, false},
+      {"_CameraRight", 6, false},
+      {"_CameraUp", 7, false}},
+     nullptr,
+     {{0, 0}, {2, 1}, {3, 4}, {7, 6}}},
+};
+const TeamMadeD3D9Stage kD3D9TerrainDetailPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3TerrainDetailPixelProgram,
+    {{"_Cutoff", 0, false, true}, {"_maxDistanceSqr", 1, false, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9TerrainDetailPairs[2] = {
+    {&kD3D9TerrainDetailVertexStages[0], &kD3D9TerrainDetailPixelStage},
+    {&kD3D9TerrainDetailVertexStages[1], &kD3D9TerrainDetailPixelStage}};
+const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::string& set)
+{
+    const bool added = glsl == kTerrainSplatDiffuseAddedGLSL;
+    if (!added && glsl != kTerrainSplatDiffuseGLSL)
+        return nullptr;
+    for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+        if (kTerrainSplatVariants[v].added == added && set == kTerrainSplatVariants[v].keywords)
+            return &kD3D9TerrainDiffusePairs[v];
+    return nullptr;
+}
+
 // The lit shader's base and add passes without shadows and with a light's
 // shadow from its map (Direct3D 9 has native shadow maps: the device
 // compares a depth texture), the screen-space mask or a point light's cube
@@ -3125,11 +3240,14 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
          &kD3D9CollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[1]},
         {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[2]},
+        {kTerrainBillboardTreeGLSL, "", &kD3D9TerrainBillboardTreePair},
+        {kTerrainDetailMeshGLSL, "", &kD3D9TerrainDetailPairs[0]},
+        {kTerrainDetailBillboardGLSL, "", &kD3D9TerrainDetailPairs[1]},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
             return entry.pair;
-    return nullptr;
+    return FindD3D9TerrainSplatPair(glsl, set);
 }
 
 // A team-made shader as stored: its text with the record references filled
@@ -3574,7 +3692,8 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
         AppendU32(record, 0);
         AppendU32(record, uint32_t(parameter.reg));
     }
-    AppendU32(record, (stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0));
+    AppendU32(record, uint32_t((stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0) +
+                               stage.moreTextures.size()));
     if (stage.texture != nullptr)
     {
         AppendString(record, stage.texture);
@@ -3588,6 +3707,14 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 1);
         AppendU32(record, (1u << 8) | uint32_t(stage.secondTextureDimension)); // sampler 1
+    }
+    for (size_t t = 0; t < stage.moreTextures.size(); ++t)
+    {
+        const uint32_t sampler = uint32_t(2 + t);
+        AppendString(record, stage.moreTextures[t]);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, sampler);
+        AppendU32(record, (sampler << 8) | 2u); // 2D
     }
     return record;
 }
