@@ -12,7 +12,8 @@
 // dim sun casting a soft shadow and a blue spot light casting a hard one
 // from its map), and the terrain game of Tests/D3D12Picture (the diffuse
 // terrain's two layers beside a lit cube under a sun and a blue point
-// light, both casting shadows). Each
+// light, both casting shadows; the specular terrain's layers near the
+// camera and its base map beyond, under the same lights). Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -232,4 +233,9 @@ TEST(D3D9OnScreen, ASpotLightsShadowFromItsMapFallsTheSameOnBothDevices)
 TEST(D3D9OnScreen, TheDiffuseTerrainsLayersLitByAShadowedSunAndAShadowedPointLightLookTheSameOnBothDevices)
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_TERRAIN_GAME, "Terrain", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TheSpecularTerrainsLayersAndBaseMapLitByAShadowedSunAndAShadowedPointLightLookTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_GLOSSY_TERRAIN_GAME, "SpecularTerrain", "1"}, "d3d9", "", {});
 }

@@ -603,42 +603,59 @@ mov r2.w, c4.y
 mov oC0, r2
 )";
 
-// The diffuse terrain's splat passes without the layers' normal maps (every
-// layer lit by the same normal): the albedo is the four layers, _Splat0..3
-// (s2..s5) at TEXCOORD 0 through their _Splat0..3_ST (c1..c4), weighted by
-// the channels of _Control (s0) through _Control_ST (c0), lit by
-// _LightColor0 (c6) times the clamped cosine between the normalized normal
-// and the light. The first pass (added false): the light is
-// _WorldSpaceLightPos0 (c5) as a direction, glstate_lightmodel_ambient (c7)
-// added, the main light's shadow from its map (shadow 1 hard, 2 soft) or
-// from the screen-space mask (3) at c8 on. An add pass: the direction to c5
-// and the attenuation as the lit add pass computes them from _LightMatrix0
-// (c7..c10), a spot light's cone where `spot`, its shadow at c22 on as
-// ShaderModel3LitAddPixelProgram numbers it (4 a point light's cube map), no
-// ambient. The shadow map is s1; alpha 1.
-inline std::string ShaderModel3TerrainDiffusePixelProgram(bool added, bool spot, int shadow)
+// The terrain's splat passes without the layers' normal maps (every layer
+// lit by the same normal), for the diffuse (kind 0) and specular (kind 1)
+// material types, and the specular type's base map (kind 2). A splat
+// pass's albedo is the four layers, _Splat0..3 (s2..s5) at TEXCOORD 0
+// through their _Splat0..3_ST (c1..c4), weighted by the channels of
+// _Control (s0) through _Control_ST (c0); the base map's is _MainTex (s0)
+// through _MainTex_ST (c0) tinted by _Color (c1). Lit by _LightColor0 (c6)
+// times the clamped cosine between the normalized normal and the light. The
+// first pass (added false): the light is _WorldSpaceLightPos0 (c5) as a
+// direction, glstate_lightmodel_ambient (c7) added, the main light's shadow
+// from its map (shadow 1 hard, 2 soft) or from the screen-space mask (3). An
+// add pass: the direction to c5 and the attenuation as the lit add pass
+// computes them from _LightMatrix0 (c7..c10), a spot light's cone where
+// `spot`, its shadow as ShaderModel3LitAddPixelProgram numbers it (4 a point
+// light's cube map), no ambient. The shadow's parameters are at c8 on for
+// the diffuse first pass, c22 on for the others, its map at s1. The
+// specular kinds add _SpecColor times the light times the shadow and the
+// attenuation times the albedo's alpha (weighted as its colour) times the
+// clamped cosine between the normal and the half vector to the light and to
+// _WorldSpaceCameraPos to the power max(_Shininess, 1/128) x 128; their
+// camera, colour and shininess are at c8, c9 and c10 for the first splat
+// pass, c11, c12 and c13 for an add pass, c4, c2 and c3 for the base map.
+// Alpha 1.
+inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool spot, int shadow)
 {
+    auto c = [](int index) { return "c" + std::to_string(index); };
     std::string text = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n";
     if (shadow == 4)
         text += "dcl_cube s1\n";
     else if (shadow != 0)
         text += "dcl_2d s1\n";
-    text += "dcl_2d s2\ndcl_2d s3\ndcl_2d s4\ndcl_2d s5\n";
+    if (kind != 2)
+        text += "dcl_2d s2\ndcl_2d s3\ndcl_2d s4\ndcl_2d s5\n";
     if (shadow == 3)
         text += "dcl vPos.xy\n";
     text += kShaderModel3LitShadowDefinitions;
-    text += "mad r0.xy, v0, c0, c0.zw\ntexld r0, r0, s0\n";
-    for (int layer = 0; layer < 4; ++layer)
+    if (kind != 0)
+        text += "def c40, 0.0078125, 128, 0, 0\n";
+    if (kind == 2)
+        text += "mad r1.xy, v0, c0, c0.zw\ntexld r1, r1, s0\nmul r1.xyz, r1, c1\n";
+    else
     {
-        const std::string st = "c" + std::to_string(1 + layer);
-        text += "mad r2.xy, v0, " + st + ", " + st + ".zw\ntexld r2, r2, s" + std::to_string(2 + layer) + "\n" +
-                (layer == 0 ? std::string("mul r1.xyz, r2, r0.x\n")
-                            : std::string("mad r1.xyz, r2, r0.") + "xyzw"[layer] + ", r1\n");
+        text += "mad r0.xy, v0, c0, c0.zw\ntexld r0, r0, s0\n";
+        for (int layer = 0; layer < 4; ++layer)
+            text += "mad r2.xy, v0, " + c(1 + layer) + ", " + c(1 + layer) + ".zw\ntexld r2, r2, s" +
+                    std::to_string(2 + layer) + "\n" +
+                    (layer == 0 ? std::string("mul r1, r2, r0.x\n")
+                                : std::string("mad r1, r2, r0.") + "xyzw"[layer] + ", r1\n");
     }
-    text += "nrm r2.xyz, v2\n";
-    const int base = added ? 22 : 8;
+    text += "nrm r11.xyz, v2\n";
+    const int base = kind == 0 && !added ? 8 : 22;
     if (!added)
-        text += "nrm r3.xyz, c5\n";
+        text += "nrm r3.xyz, c5\nmov r12.x, c20.x\n";
     else
     {
         text += "mad r3.xyz, v1, -c5.w, c5\nmov r4.xyz, v1\nmov r4.w, c20.x\nm4x4 r10, r4, c7\n"
@@ -648,19 +665,30 @@ inline std::string ShaderModel3TerrainDiffusePixelProgram(bool added, bool spot,
             text += "rcp r6.w, r10.w\nmul r6.xy, r10, r6.w\nmul r6.z, r6.x, r6.x\nmad r6.z, r6.y, r6.y, r6.z\n"
                     "rsq r6.z, r6.z\nrcp r6.z, r6.z\nadd r6.z, r6.z, r6.z\ncmp r6.z, -r10.w, c21.x, r6.z\n"
                     "mad_sat r6.z, r6.z, -c20.w, c20.w\nmul r5.y, r5.y, r6.z\n";
-        text += "cmp r5.y, -|c5.w|, c20.x, r5.y\nnrm r3.xyz, r3\n";
+        text += "cmp r12.x, -|c5.w|, c20.x, r5.y\nnrm r3.xyz, r3\n";
     }
-    text += "dp3 r2.x, r2, r3\nmax r2.x, r2.x, c20.z\n";
-    if (added)
-        text += "mul r2.x, r2.x, r5.y\n";
     if (shadow == 3)
-        text += ShaderModel3ScreenShadowSnippet(base) + "mul r2.x, r2.x, r7.x\n";
+        text += ShaderModel3ScreenShadowSnippet(base) + "mul r12.x, r12.x, r7.x\n";
     else if (shadow == 4)
-        text += ShaderModel3CubeShadowSnippet(base) + "mul r2.x, r2.x, r7.x\n";
+        text += ShaderModel3CubeShadowSnippet(base) + "mul r12.x, r12.x, r7.x\n";
     else if (shadow != 0)
-        text += ShaderModel3MapShadowSnippet(base, shadow == 2) + "mul r2.x, r2.x, r7.x\n";
+        text += ShaderModel3MapShadowSnippet(base, shadow == 2) + "mul r12.x, r12.x, r7.x\n";
+    text += "dp3 r2.x, r11, r3\nmax r2.x, r2.x, c20.z\nmul r2.x, r2.x, r12.x\n";
     text += added ? "mul r2.xyz, c6, r2.x\n" : "mad r2.xyz, c6, r2.x, c7\n";
-    text += "mul r1.xyz, r1, r2\nmov r1.w, c20.x\nmov oC0, r1\n";
+    text += "mul r1.xyz, r1, r2\n";
+    if (kind != 0)
+    {
+        const int camera = kind == 2 ? 4
+                           : added   ? 11
+                                     : 8,
+                  color = kind == 2 ? 2 : camera + 1, shininess = kind == 2 ? 3 : camera + 2;
+        text += "add r13.xyz, " + c(camera) + ", -v1\nnrm r14.xyz, r13\nadd r13.xyz, r3, r14\nnrm r14.xyz, r13\n" +
+                "dp3 r13.x, r11, r14\nmax r13.x, r13.x, c20.z\nmax r13.y, " + c(shininess) +
+                ".x, c40.x\nmul r13.y, r13.y, c40.y\npow r13.x, r13.x, r13.y\nmul r13.x, r13.x, r1.w\n"
+                "mul r13.x, r13.x, r12.x\nmul r13.xyz, c6, r13.x\nmad r1.xyz, " +
+                c(color) + ", r13, r1\n";
+    }
+    text += "mov r1.w, c20.x\nmov oC0, r1\n";
     return text;
 }
 

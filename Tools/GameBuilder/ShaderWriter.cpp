@@ -3090,22 +3090,49 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
     return nullptr;
 }
 
-// The diffuse terrain's splat passes without the layers' normal maps, one
-// for each of kTerrainSplatVariants: the control map at s0, the light's
-// shadow map at s1, the layers at s2..s5.
-const std::vector<std::string> kD3D9TerrainDiffuseSources = []
+// The diffuse and specular terrains' splat passes without the layers'
+// normal maps, one for each of kTerrainSplatVariants (stage i: kind i /
+// variants, variant i % variants): the control map at s0, the light's
+// shadow map at s1, the layers at s2..s5; then the specular type's base
+// map for each way the main light's shadow arrives.
+const std::vector<std::string> kD3D9TerrainSources = []
 {
     std::vector<std::string> sources;
-    for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
-        sources.push_back(ShaderModel3TerrainDiffusePixelProgram(variant.added, variant.spot, variant.shadow));
+    for (int kind = 0; kind < 2; ++kind)
+        for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
+            sources.push_back(ShaderModel3TerrainPixelProgram(kind, variant.added, variant.spot, variant.shadow));
+    for (int shadow = 0; shadow < 4; ++shadow)
+        sources.push_back(ShaderModel3TerrainPixelProgram(2, false, false, shadow));
     return sources;
 }();
-const std::vector<TeamMadeD3D9Stage> kD3D9TerrainDiffusePixelStages = []
+std::vector<TeamMadeD3D9Parameter> D3D9TerrainShadowParameters(int shadow, int base,
+                                                               std::vector<TeamMadeD3D9Parameter> head)
+{
+    switch (shadow)
+    {
+    case 1:
+    case 5:
+        return D3D9MapShadowParameters(base, false, head);
+    case 2:
+    case 6:
+        return D3D9MapShadowParameters(base, true, head);
+    case 3:
+        return D3D9ScreenShadowParameters(base, head);
+    case 4:
+        head.push_back({"_LightPositionRange", base, false});
+        head.push_back({"_LightShadowData", base + 1, false});
+        return head;
+    default:
+        return head;
+    }
+}
+const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
 {
     std::vector<TeamMadeD3D9Stage> stages;
-    for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+    for (size_t i = 0; i < 2 * kTerrainSplatVariantCount; ++i)
     {
-        const TerrainSplatVariant& variant = kTerrainSplatVariants[v];
+        const bool specular = i >= kTerrainSplatVariantCount;
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
         std::vector<TeamMadeD3D9Parameter> head = {{"_Control_ST", 0, false}, {"_Splat0_ST", 1, false},
                                                    {"_Splat1_ST", 2, false},  {"_Splat2_ST", 3, false},
                                                    {"_Splat3_ST", 4, false},  {"_WorldSpaceLightPos0", 5, false},
@@ -3114,42 +3141,43 @@ const std::vector<TeamMadeD3D9Stage> kD3D9TerrainDiffusePixelStages = []
             head.push_back({"_LightMatrix0", 7, true});
         else
             head.push_back({"glstate_lightmodel_ambient", 7, false});
-        const int base = variant.added ? 22 : 8;
-        switch (variant.shadow)
+        if (specular)
         {
-        case 1:
-        case 5:
-            head = D3D9MapShadowParameters(base, false, head);
-            break;
-        case 2:
-        case 6:
-            head = D3D9MapShadowParameters(base, true, head);
-            break;
-        case 3:
-            head = D3D9ScreenShadowParameters(base, head);
-            break;
-        case 4:
-            head.push_back({"_LightPositionRange", base, false});
-            head.push_back({"_LightShadowData", base + 1, false});
-            break;
-        default:
-            break;
+            const int own = variant.added ? 11 : 8;
+            head.push_back({"_WorldSpaceCameraPos", own, false});
+            head.push_back({"_SpecColor", own + 1, false});
+            head.push_back({"_Shininess", own + 2, false, true});
         }
         stages.push_back({kShaderGpuProgramDX9PixelSM30,
-                          kD3D9TerrainDiffuseSources[v].c_str(),
-                          head,
+                          kD3D9TerrainSources[i].c_str(),
+                          D3D9TerrainShadowParameters(variant.shadow, !specular && !variant.added ? 8 : 22, head),
                           "_Control",
                           {},
                           variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
                           variant.shadow == 4 ? 4 : 2,
                           {"_Splat0", "_Splat1", "_Splat2", "_Splat3"}});
     }
+    for (int shadow = 0; shadow < 4; ++shadow)
+        stages.push_back({kShaderGpuProgramDX9PixelSM30,
+                          kD3D9TerrainSources[2 * kTerrainSplatVariantCount + size_t(shadow)].c_str(),
+                          D3D9TerrainShadowParameters(shadow, 22,
+                                                      {{"_MainTex_ST", 0, false},
+                                                       {"_Color", 1, false},
+                                                       {"_SpecColor", 2, false},
+                                                       {"_Shininess", 3, false, true},
+                                                       {"_WorldSpaceCameraPos", 4, false},
+                                                       {"_WorldSpaceLightPos0", 5, false},
+                                                       {"_LightColor0", 6, false},
+                                                       {"glstate_lightmodel_ambient", 7, false}}),
+                          "_MainTex",
+                          {},
+                          shadow != 0 ? "_ShadowMapTexture" : nullptr});
     return stages;
 }();
-const std::vector<TeamMadeD3D9Pair> kD3D9TerrainDiffusePairs = []
+const std::vector<TeamMadeD3D9Pair> kD3D9TerrainPairs = []
 {
     std::vector<TeamMadeD3D9Pair> pairs;
-    for (const TeamMadeD3D9Stage& stage : kD3D9TerrainDiffusePixelStages)
+    for (const TeamMadeD3D9Stage& stage : kD3D9TerrainPixelStages)
         pairs.push_back({&kD3D9LitVertexStage, &stage});
     return pairs;
 }();
@@ -3196,12 +3224,21 @@ const TeamMadeD3D9Pair kD3D9TerrainDetailPairs[2] = {
     {&kD3D9TerrainDetailVertexStages[1], &kD3D9TerrainDetailPixelStage}};
 const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::string& set)
 {
-    const bool added = glsl == kTerrainSplatDiffuseAddedGLSL;
-    if (!added && glsl != kTerrainSplatDiffuseGLSL)
-        return nullptr;
-    for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
-        if (kTerrainSplatVariants[v].added == added && set == kTerrainSplatVariants[v].keywords)
-            return &kD3D9TerrainDiffusePairs[v];
+    static const char* const kGLSL[2][2] = {{kTerrainSplatDiffuseGLSL, kTerrainSplatDiffuseAddedGLSL},
+                                            {kTerrainSplatSpecularGLSL, kTerrainSplatSpecularAddedGLSL}};
+    for (size_t kind = 0; kind < 2; ++kind)
+        for (int added = 0; added < 2; ++added)
+        {
+            if (glsl != kGLSL[kind][added])
+                continue;
+            for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+                if (kTerrainSplatVariants[v].added == (added == 1) && set == kTerrainSplatVariants[v].keywords)
+                    return &kD3D9TerrainPairs[kind * kTerrainSplatVariantCount + v];
+        }
+    if (glsl == kTerrainSpecularBaseGLSL)
+        for (size_t v = 0; v < 4; ++v)
+            if (set == kTerrainSplatVariants[v].keywords)
+                return &kD3D9TerrainPairs[2 * kTerrainSplatVariantCount + v];
     return nullptr;
 }
 
