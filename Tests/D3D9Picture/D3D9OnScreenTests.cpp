@@ -13,7 +13,8 @@
 // from its map), and the terrain game of Tests/D3D12Picture (the diffuse
 // terrain's two layers beside a lit cube under a sun and a blue point
 // light, both casting shadows; the specular terrain's layers near the
-// camera and its base map beyond, under the same lights). Each
+// camera and its base map beyond, under the same lights; the standard
+// terrain's metallic and smooth layers). Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -238,4 +239,10 @@ TEST(D3D9OnScreen, TheDiffuseTerrainsLayersLitByAShadowedSunAndAShadowedPointLig
 TEST(D3D9OnScreen, TheSpecularTerrainsLayersAndBaseMapLitByAShadowedSunAndAShadowedPointLightLookTheSameOnBothDevices)
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_GLOSSY_TERRAIN_GAME, "SpecularTerrain", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TheStandardTerrainsMetallicAndSmoothLayersLookTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "1"}, "d3d9", "",
+                                                  {});
 }

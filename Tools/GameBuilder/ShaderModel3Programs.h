@@ -625,7 +625,10 @@ mov oC0, r2
 // _WorldSpaceCameraPos to the power max(_Shininess, 1/128) x 128; their
 // camera, colour and shininess are at c8, c9 and c10 for the first splat
 // pass, c11, c12 and c13 for an add pass, c4, c2 and c3 for the base map.
-// Alpha 1.
+// The standard type (kind 3) lights each layer with its own _Metallic0..3
+// and _Smoothness0..3 as the GLSL's metallic workflow does (the camera at
+// c8 or c11, the metallic values after it, the smoothness values after
+// them), its shadow at c22 on too. Alpha 1.
 inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool spot, int shadow)
 {
     auto c = [](int index) { return "c" + std::to_string(index); };
@@ -640,8 +643,10 @@ inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool sp
         text += "dcl vPos.xy\n";
     text += kShaderModel3LitShadowDefinitions;
     if (kind != 0)
-        text += "def c40, 0.0078125, 128, 0, 0\n";
-    if (kind == 2)
+        text += "def c40, 0.0078125, 128, 0.04, 10\ndef c41, 0.125, 0, 0, 0\n";
+    if (kind == 3)
+        text += "mad r0.xy, v0, c0, c0.zw\ntexld r0, r0, s0\n";
+    else if (kind == 2)
         text += "mad r1.xy, v0, c0, c0.zw\ntexld r1, r1, s0\nmul r1.xyz, r1, c1\n";
     else
     {
@@ -674,6 +679,29 @@ inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool sp
     else if (shadow != 0)
         text += ShaderModel3MapShadowSnippet(base, shadow == 2) + "mul r12.x, r12.x, r7.x\n";
     text += "dp3 r2.x, r11, r3\nmax r2.x, r2.x, c20.z\nmul r2.x, r2.x, r12.x\n";
+    if (kind == 3)
+    {
+        // Each layer on its own: its metallic and smoothness at c<own+1+L>
+        // and c<own+5+L>, the camera at c<own>.
+        const int own = added ? 11 : 8;
+        text += "mul r4.xyz, c6, r2.x\n";
+        text += added ? "mov r5.xyz, r4\n" : "add r5.xyz, r4, c7\n";
+        text += "add r13.xyz, " + c(own) + ", -v1\nnrm r14.xyz, r13\nadd r13.xyz, r3, r14\nnrm r14.xyz, r13\n" +
+                "dp3 r13.x, r11, r14\nmax r13.x, r13.x, c20.z\nmov r1.xyz, c20.z\n";
+        for (int layer = 0; layer < 4; ++layer)
+        {
+            const std::string st = c(1 + layer), metallic = c(own + 1 + layer) + ".x",
+                              smoothness = c(own + 5 + layer) + ".x";
+            text += "mad r2.xy, v0, " + st + ", " + st + ".zw\ntexld r2, r2, s" + std::to_string(2 + layer) +
+                    "\nadd r6.x, c20.x, -" + metallic + "\nmul r15.xyz, r2, r6.x\nmul r15.xyz, r15, r5\n" +
+                    "add r16.xyz, r2, -c40.z\nmad r16.xyz, r16, " + metallic + ", c40.z\nmul r17.x, " + smoothness +
+                    ", r2.w\nmad r17.x, r17.x, c40.w, c20.x\nexp r17.x, r17.x\npow r17.y, r13.x, r17.x\n" +
+                    "add r17.z, r17.x, c21.x\nmul r17.y, r17.y, r17.z\nmul r17.y, r17.y, c41.x\n" +
+                    "mul r16.xyz, r16, r4\nmad r15.xyz, r16, r17.y, r15\nmad r1.xyz, r15, r0." + "xyzw"[layer] +
+                    ", r1\n";
+        }
+        return text + "mov r1.w, c20.x\nmov oC0, r1\n";
+    }
     text += added ? "mul r2.xyz, c6, r2.x\n" : "mad r2.xyz, c6, r2.x, c7\n";
     text += "mul r1.xyz, r1, r2\n";
     if (kind != 0)

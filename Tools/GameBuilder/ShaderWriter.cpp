@@ -3090,15 +3090,15 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
     return nullptr;
 }
 
-// The diffuse and specular terrains' splat passes without the layers'
-// normal maps, one for each of kTerrainSplatVariants (stage i: kind i /
-// variants, variant i % variants): the control map at s0, the light's
+// The diffuse, specular and standard terrains' splat passes without the
+// layers' normal maps, one for each of kTerrainSplatVariants (stage i:
+// diffuse, specular, standard by i / variants, variant i % variants): the control map at s0, the light's
 // shadow map at s1, the layers at s2..s5; then the specular type's base
 // map for each way the main light's shadow arrives.
 const std::vector<std::string> kD3D9TerrainSources = []
 {
     std::vector<std::string> sources;
-    for (int kind = 0; kind < 2; ++kind)
+    for (int kind : {0, 1, 3})
         for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
             sources.push_back(ShaderModel3TerrainPixelProgram(kind, variant.added, variant.spot, variant.shadow));
     for (int shadow = 0; shadow < 4; ++shadow)
@@ -3129,9 +3129,9 @@ std::vector<TeamMadeD3D9Parameter> D3D9TerrainShadowParameters(int shadow, int b
 const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
 {
     std::vector<TeamMadeD3D9Stage> stages;
-    for (size_t i = 0; i < 2 * kTerrainSplatVariantCount; ++i)
+    for (size_t i = 0; i < 3 * kTerrainSplatVariantCount; ++i)
     {
-        const bool specular = i >= kTerrainSplatVariantCount;
+        const bool specular = i / kTerrainSplatVariantCount == 1, standard = i / kTerrainSplatVariantCount == 2;
         const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
         std::vector<TeamMadeD3D9Parameter> head = {{"_Control_ST", 0, false}, {"_Splat0_ST", 1, false},
                                                    {"_Splat1_ST", 2, false},  {"_Splat2_ST", 3, false},
@@ -3141,25 +3141,36 @@ const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
             head.push_back({"_LightMatrix0", 7, true});
         else
             head.push_back({"glstate_lightmodel_ambient", 7, false});
+        const int own = variant.added ? 11 : 8;
+        if (specular || standard)
+            head.push_back({"_WorldSpaceCameraPos", own, false});
         if (specular)
         {
-            const int own = variant.added ? 11 : 8;
-            head.push_back({"_WorldSpaceCameraPos", own, false});
             head.push_back({"_SpecColor", own + 1, false});
             head.push_back({"_Shininess", own + 2, false, true});
         }
-        stages.push_back({kShaderGpuProgramDX9PixelSM30,
-                          kD3D9TerrainSources[i].c_str(),
-                          D3D9TerrainShadowParameters(variant.shadow, !specular && !variant.added ? 8 : 22, head),
-                          "_Control",
-                          {},
-                          variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
-                          variant.shadow == 4 ? 4 : 2,
-                          {"_Splat0", "_Splat1", "_Splat2", "_Splat3"}});
+        if (standard)
+        {
+            static const char* const kMetallic[4] = {"_Metallic0", "_Metallic1", "_Metallic2", "_Metallic3"};
+            static const char* const kSmoothness[4] = {"_Smoothness0", "_Smoothness1", "_Smoothness2", "_Smoothness3"};
+            for (int layer = 0; layer < 4; ++layer)
+                head.push_back({kMetallic[layer], own + 1 + layer, false, true});
+            for (int layer = 0; layer < 4; ++layer)
+                head.push_back({kSmoothness[layer], own + 5 + layer, false, true});
+        }
+        stages.push_back(
+            {kShaderGpuProgramDX9PixelSM30,
+             kD3D9TerrainSources[i].c_str(),
+             D3D9TerrainShadowParameters(variant.shadow, !specular && !standard && !variant.added ? 8 : 22, head),
+             "_Control",
+             {},
+             variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
+             variant.shadow == 4 ? 4 : 2,
+             {"_Splat0", "_Splat1", "_Splat2", "_Splat3"}});
     }
     for (int shadow = 0; shadow < 4; ++shadow)
         stages.push_back({kShaderGpuProgramDX9PixelSM30,
-                          kD3D9TerrainSources[2 * kTerrainSplatVariantCount + size_t(shadow)].c_str(),
+                          kD3D9TerrainSources[3 * kTerrainSplatVariantCount + size_t(shadow)].c_str(),
                           D3D9TerrainShadowParameters(shadow, 22,
                                                       {{"_MainTex_ST", 0, false},
                                                        {"_Color", 1, false},
@@ -3224,9 +3235,10 @@ const TeamMadeD3D9Pair kD3D9TerrainDetailPairs[2] = {
     {&kD3D9TerrainDetailVertexStages[1], &kD3D9TerrainDetailPixelStage}};
 const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::string& set)
 {
-    static const char* const kGLSL[2][2] = {{kTerrainSplatDiffuseGLSL, kTerrainSplatDiffuseAddedGLSL},
-                                            {kTerrainSplatSpecularGLSL, kTerrainSplatSpecularAddedGLSL}};
-    for (size_t kind = 0; kind < 2; ++kind)
+    static const char* const kGLSL[3][2] = {{kTerrainSplatDiffuseGLSL, kTerrainSplatDiffuseAddedGLSL},
+                                            {kTerrainSplatSpecularGLSL, kTerrainSplatSpecularAddedGLSL},
+                                            {kTerrainSplatStandardGLSL, kTerrainSplatStandardAddedGLSL}};
+    for (size_t kind = 0; kind < 3; ++kind)
         for (int added = 0; added < 2; ++added)
         {
             if (glsl != kGLSL[kind][added])
@@ -3238,7 +3250,7 @@ const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::st
     if (glsl == kTerrainSpecularBaseGLSL)
         for (size_t v = 0; v < 4; ++v)
             if (set == kTerrainSplatVariants[v].keywords)
-                return &kD3D9TerrainPairs[2 * kTerrainSplatVariantCount + v];
+                return &kD3D9TerrainPairs[3 * kTerrainSplatVariantCount + v];
     return nullptr;
 }
 

@@ -194,6 +194,8 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {kTerrainSpecularShaderFileName, 15},
                    {kTerrainSpecularAddPassShaderFileName, 13},
                    {kTerrainSpecularBaseShaderFileName, 6},
+                   {kTerrainStandardShaderFileName, 15},
+                   {kTerrainStandardAddPassShaderFileName, 13},
                    {kTerrainBillboardTreeShaderFileName, 1},
                    {kTerrainDetailBillboardShaderFileName, 1},
                    {kTerrainDetailVertexLitShaderFileName, 1},
