@@ -628,9 +628,13 @@ mov oC0, r2
 // The standard type (kind 3) lights each layer with its own _Metallic0..3
 // and _Smoothness0..3 as the GLSL's metallic workflow does (the camera at
 // c8 or c11, the metallic values after it, the smoothness values after
-// them), its shadow at c22 on too. Alpha 1.
-inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool spot, int shadow)
+// them), its shadow at c22 on too. With `normalMaps` (_TERRAIN_NORMAL_MAP)
+// each splat layer is lit on its own with its normal bent by _Normal0..3
+// (s6..s9) at its layer's coordinate, in the tangent space along x as the
+// GLSL builds it. Alpha 1.
+inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool spot, int shadow, bool normalMaps = false)
 {
+    const bool perLayer = kind == 3 || normalMaps;
     auto c = [](int index) { return "c" + std::to_string(index); };
     std::string text = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n";
     if (shadow == 4)
@@ -639,12 +643,16 @@ inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool sp
         text += "dcl_2d s1\n";
     if (kind != 2)
         text += "dcl_2d s2\ndcl_2d s3\ndcl_2d s4\ndcl_2d s5\n";
+    if (normalMaps)
+        text += "dcl_2d s6\ndcl_2d s7\ndcl_2d s8\ndcl_2d s9\n";
     if (shadow == 3)
         text += "dcl vPos.xy\n";
     text += kShaderModel3LitShadowDefinitions;
     if (kind != 0)
         text += "def c40, 0.0078125, 128, 0.04, 10\ndef c41, 0.125, 0, 0, 0\n";
-    if (kind == 3)
+    if (normalMaps)
+        text += "def c42, 1, 0, 0, 0\n";
+    if (perLayer)
         text += "mad r0.xy, v0, c0, c0.zw\ntexld r0, r0, s0\n";
     else if (kind == 2)
         text += "mad r1.xy, v0, c0, c0.zw\ntexld r1, r1, s0\nmul r1.xyz, r1, c1\n";
@@ -678,30 +686,57 @@ inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool sp
         text += ShaderModel3CubeShadowSnippet(base) + "mul r12.x, r12.x, r7.x\n";
     else if (shadow != 0)
         text += ShaderModel3MapShadowSnippet(base, shadow == 2) + "mul r12.x, r12.x, r7.x\n";
-    text += "dp3 r2.x, r11, r3\nmax r2.x, r2.x, c20.z\nmul r2.x, r2.x, r12.x\n";
-    if (kind == 3)
+    if (perLayer)
     {
-        // Each layer on its own: its metallic and smoothness at c<own+1+L>
-        // and c<own+5+L>, the camera at c<own>.
+        // Each layer on its own: its normal bent by its normal map (s6..s9)
+        // in the tangent space along x, the standard type's metallic and
+        // smoothness at c<own+1+L> and c<own+5+L>, the camera at c<own>.
         const int own = added ? 11 : 8;
-        text += "mul r4.xyz, c6, r2.x\n";
-        text += added ? "mov r5.xyz, r4\n" : "add r5.xyz, r4, c7\n";
-        text += "add r13.xyz, " + c(own) + ", -v1\nnrm r14.xyz, r13\nadd r13.xyz, r3, r14\nnrm r14.xyz, r13\n" +
-                "dp3 r13.x, r11, r14\nmax r13.x, r13.x, c20.z\nmov r1.xyz, c20.z\n";
+        if (kind != 0)
+            text += "add r13.xyz, " + c(own) + ", -v1\nnrm r14.xyz, r13\nadd r13.xyz, r3, r14\nnrm r14.xyz, r13\n";
+        text += "mov r1.xyz, c20.z\n";
         for (int layer = 0; layer < 4; ++layer)
         {
-            const std::string st = c(1 + layer), metallic = c(own + 1 + layer) + ".x",
-                              smoothness = c(own + 5 + layer) + ".x";
-            text += "mad r2.xy, v0, " + st + ", " + st + ".zw\ntexld r2, r2, s" + std::to_string(2 + layer) +
-                    "\nadd r6.x, c20.x, -" + metallic + "\nmul r15.xyz, r2, r6.x\nmul r15.xyz, r15, r5\n" +
-                    "add r16.xyz, r2, -c40.z\nmad r16.xyz, r16, " + metallic + ", c40.z\nmul r17.x, " + smoothness +
-                    ", r2.w\nmad r17.x, r17.x, c40.w, c20.x\nexp r17.x, r17.x\npow r17.y, r13.x, r17.x\n" +
-                    "add r17.z, r17.x, c21.x\nmul r17.y, r17.y, r17.z\nmul r17.y, r17.y, c41.x\n" +
-                    "mul r16.xyz, r16, r4\nmad r15.xyz, r16, r17.y, r15\nmad r1.xyz, r15, r0." + "xyzw"[layer] +
-                    ", r1\n";
+            const std::string st = c(1 + layer), sampler = std::to_string(2 + layer);
+            text += "mad r23.xy, v0, " + st + ", " + st + ".zw\ntexld r2, r23, s" + sampler + "\n";
+            std::string normal = "r11";
+            if (normalMaps)
+            {
+                text += "texld r18, r23, s" + std::to_string(6 + layer) +
+                        "\nmad r20.xyz, r11, -r11.x, c42\nnrm r21.xyz, r20\nmul r20.xyz, r21.yzxw, r11.zxyw\n"
+                        "mad r20.xyz, r21.zxyw, -r11.yzxw, r20\nmad r18.xyz, r18, c21.x, c21.w\n"
+                        "mul r19.xyz, r21, r18.x\nmad r19.xyz, r20, r18.y, r19\nmad r19.xyz, r11, r18.z, r19\n"
+                        "nrm r22.xyz, r19\n";
+                normal = "r22";
+            }
+            // r4: the direct light, r5: the light on the albedo.
+            text +=
+                "dp3 r4.x, " + normal + ", r3\nmax r4.x, r4.x, c20.z\nmul r4.x, r4.x, r12.x\nmul r4.xyz, c6, r4.x\n";
+            text += added ? "mov r5.xyz, r4\n" : "add r5.xyz, r4, c7\n";
+            if (kind == 3)
+            {
+                const std::string metallic = c(own + 1 + layer) + ".x", smoothness = c(own + 5 + layer) + ".x";
+                text += "dp3 r13.x, " + normal + ", r14\nmax r13.x, r13.x, c20.z\nadd r6.x, c20.x, -" + metallic +
+                        "\nmul r15.xyz, r2, r6.x\nmul r15.xyz, r15, r5\nadd r16.xyz, r2, -c40.z\nmad r16.xyz, r16, " +
+                        metallic + ", c40.z\nmul r17.x, " + smoothness +
+                        ", r2.w\nmad r17.x, r17.x, c40.w, c20.x\nexp r17.x, r17.x\npow r17.y, r13.x, r17.x\n"
+                        "add r17.z, r17.x, c21.x\nmul r17.y, r17.y, r17.z\nmul r17.y, r17.y, c41.x\n"
+                        "mul r16.xyz, r16, r4\nmad r15.xyz, r16, r17.y, r15\n";
+            }
+            else
+            {
+                text += "mul r15.xyz, r2, r5\n";
+                if (kind == 1)
+                    text += "dp3 r13.x, " + normal + ", r14\nmax r13.x, r13.x, c20.z\nmax r13.y, " + c(own + 2) +
+                            ".x, c40.x\nmul r13.y, r13.y, c40.y\npow r13.x, r13.x, r13.y\nmul r13.x, r13.x, r2.w\n"
+                            "mul r13.x, r13.x, r12.x\nmul r13.xyz, c6, r13.x\nmad r15.xyz, " +
+                            c(own + 1) + ", r13, r15\n";
+            }
+            text += std::string("mad r1.xyz, r15, r0.") + "xyzw"[layer] + ", r1\n";
         }
         return text + "mov r1.w, c20.x\nmov oC0, r1\n";
     }
+    text += "dp3 r2.x, r11, r3\nmax r2.x, r2.x, c20.z\nmul r2.x, r2.x, r12.x\n";
     text += added ? "mul r2.xyz, c6, r2.x\n" : "mad r2.xyz, c6, r2.x, c7\n";
     text += "mul r1.xyz, r1, r2\n";
     if (kind != 0)

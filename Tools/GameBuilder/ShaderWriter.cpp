@@ -3090,17 +3090,21 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
     return nullptr;
 }
 
-// The diffuse, specular and standard terrains' splat passes without the
-// layers' normal maps, one for each of kTerrainSplatVariants (stage i:
-// diffuse, specular, standard by i / variants, variant i % variants): the control map at s0, the light's
-// shadow map at s1, the layers at s2..s5; then the specular type's base
-// map for each way the main light's shadow arrives.
+// The diffuse, specular and standard terrains' splat passes, one for each
+// of kTerrainSplatVariants without and with the layers' normal maps (stage
+// i: diffuse, specular, standard by i / (2 x variants), normal maps by
+// (i / variants) % 2, variant i % variants): the control map at s0, the
+// light's shadow map at s1, the layers at s2..s5, their normal maps at
+// s6..s9; then the specular type's base map for each way the main light's
+// shadow arrives.
 const std::vector<std::string> kD3D9TerrainSources = []
 {
     std::vector<std::string> sources;
     for (int kind : {0, 1, 3})
-        for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
-            sources.push_back(ShaderModel3TerrainPixelProgram(kind, variant.added, variant.spot, variant.shadow));
+        for (int normalMaps = 0; normalMaps < 2; ++normalMaps)
+            for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
+                sources.push_back(ShaderModel3TerrainPixelProgram(kind, variant.added, variant.spot, variant.shadow,
+                                                                  normalMaps == 1));
     for (int shadow = 0; shadow < 4; ++shadow)
         sources.push_back(ShaderModel3TerrainPixelProgram(2, false, false, shadow));
     return sources;
@@ -3129,9 +3133,14 @@ std::vector<TeamMadeD3D9Parameter> D3D9TerrainShadowParameters(int shadow, int b
 const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
 {
     std::vector<TeamMadeD3D9Stage> stages;
-    for (size_t i = 0; i < 3 * kTerrainSplatVariantCount; ++i)
+    for (size_t i = 0; i < 6 * kTerrainSplatVariantCount; ++i)
     {
-        const bool specular = i / kTerrainSplatVariantCount == 1, standard = i / kTerrainSplatVariantCount == 2;
+        const size_t kind = i / (2 * kTerrainSplatVariantCount);
+        const bool specular = kind == 1, standard = kind == 2;
+        const bool normalMaps = (i / kTerrainSplatVariantCount) % 2 == 1;
+        std::vector<const char*> layers = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+        if (normalMaps)
+            layers.insert(layers.end(), {"_Normal0", "_Normal1", "_Normal2", "_Normal3"});
         const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
         std::vector<TeamMadeD3D9Parameter> head = {{"_Control_ST", 0, false}, {"_Splat0_ST", 1, false},
                                                    {"_Splat1_ST", 2, false},  {"_Splat2_ST", 3, false},
@@ -3166,11 +3175,11 @@ const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
              {},
              variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
              variant.shadow == 4 ? 4 : 2,
-             {"_Splat0", "_Splat1", "_Splat2", "_Splat3"}});
+             layers});
     }
     for (int shadow = 0; shadow < 4; ++shadow)
         stages.push_back({kShaderGpuProgramDX9PixelSM30,
-                          kD3D9TerrainSources[3 * kTerrainSplatVariantCount + size_t(shadow)].c_str(),
+                          kD3D9TerrainSources[6 * kTerrainSplatVariantCount + size_t(shadow)].c_str(),
                           D3D9TerrainShadowParameters(shadow, 22,
                                                       {{"_MainTex_ST", 0, false},
                                                        {"_Color", 1, false},
@@ -3243,14 +3252,20 @@ const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::st
         {
             if (glsl != kGLSL[kind][added])
                 continue;
+            // The normal maps' keyword leads the set.
+            const std::string normalMapped = "_TERRAIN_NORMAL_MAP";
+            const bool normalMaps = set.compare(0, normalMapped.size(), normalMapped) == 0;
+            const std::string rest = !normalMaps                         ? set
+                                     : set.size() == normalMapped.size() ? ""
+                                                                         : set.substr(normalMapped.size() + 1);
             for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
-                if (kTerrainSplatVariants[v].added == (added == 1) && set == kTerrainSplatVariants[v].keywords)
-                    return &kD3D9TerrainPairs[kind * kTerrainSplatVariantCount + v];
+                if (kTerrainSplatVariants[v].added == (added == 1) && rest == kTerrainSplatVariants[v].keywords)
+                    return &kD3D9TerrainPairs[(2 * kind + (normalMaps ? 1 : 0)) * kTerrainSplatVariantCount + v];
         }
     if (glsl == kTerrainSpecularBaseGLSL)
         for (size_t v = 0; v < 4; ++v)
             if (set == kTerrainSplatVariants[v].keywords)
-                return &kD3D9TerrainPairs[3 * kTerrainSplatVariantCount + v];
+                return &kD3D9TerrainPairs[6 * kTerrainSplatVariantCount + v];
     return nullptr;
 }
 
