@@ -10,7 +10,11 @@
 // through a cube map of distances; under two suns whose shadows the player
 // collects into a screen-space mask) and of ShadowedSpotGame here (under a
 // dim sun casting a soft shadow and a blue spot light casting a hard one
-// from its map). Each
+// from its map), and the terrain game of Tests/D3D12Picture (the diffuse
+// terrain's two layers beside a lit cube under a sun and a blue point
+// light, both casting shadows; the specular terrain's layers near the
+// camera and its base map beyond, under the same lights; the standard
+// terrain's metallic and smooth layers). Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -225,4 +229,20 @@ TEST(D3D9OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
 TEST(D3D9OnScreen, ASpotLightsShadowFromItsMapFallsTheSameOnBothDevices)
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_SHADOWED_SPOT_GAME, "ShadowedSpot", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TheDiffuseTerrainsLayersLitByAShadowedSunAndAShadowedPointLightLookTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_TERRAIN_GAME, "Terrain", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TheSpecularTerrainsLayersAndBaseMapLitByAShadowedSunAndAShadowedPointLightLookTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_GLOSSY_TERRAIN_GAME, "SpecularTerrain", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TheStandardTerrainsMetallicAndSmoothLayersLookTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "1"}, "d3d9", "",
+                                                  {});
 }

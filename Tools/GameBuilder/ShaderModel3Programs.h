@@ -602,3 +602,250 @@ mul r2.xyz, r2, r1.y
 mov r2.w, c4.y
 mov oC0, r2
 )";
+
+// The terrain's splat passes without the layers' normal maps (every layer
+// lit by the same normal), for the diffuse (kind 0) and specular (kind 1)
+// material types, and the specular type's base map (kind 2). A splat
+// pass's albedo is the four layers, _Splat0..3 (s2..s5) at TEXCOORD 0
+// through their _Splat0..3_ST (c1..c4), weighted by the channels of
+// _Control (s0) through _Control_ST (c0); the base map's is _MainTex (s0)
+// through _MainTex_ST (c0) tinted by _Color (c1). Lit by _LightColor0 (c6)
+// times the clamped cosine between the normalized normal and the light. The
+// first pass (added false): the light is _WorldSpaceLightPos0 (c5) as a
+// direction, glstate_lightmodel_ambient (c7) added, the main light's shadow
+// from its map (shadow 1 hard, 2 soft) or from the screen-space mask (3). An
+// add pass: the direction to c5 and the attenuation as the lit add pass
+// computes them from _LightMatrix0 (c7..c10), a spot light's cone where
+// `spot`, its shadow as ShaderModel3LitAddPixelProgram numbers it (4 a point
+// light's cube map), no ambient. The shadow's parameters are at c8 on for
+// the diffuse first pass, c22 on for the others, its map at s1. The
+// specular kinds add _SpecColor times the light times the shadow and the
+// attenuation times the albedo's alpha (weighted as its colour) times the
+// clamped cosine between the normal and the half vector to the light and to
+// _WorldSpaceCameraPos to the power max(_Shininess, 1/128) x 128; their
+// camera, colour and shininess are at c8, c9 and c10 for the first splat
+// pass, c11, c12 and c13 for an add pass, c4, c2 and c3 for the base map.
+// The standard type (kind 3) lights each layer with its own _Metallic0..3
+// and _Smoothness0..3 as the GLSL's metallic workflow does (the camera at
+// c8 or c11, the metallic values after it, the smoothness values after
+// them), its shadow at c22 on too. With `normalMaps` (_TERRAIN_NORMAL_MAP)
+// each splat layer is lit on its own with its normal bent by _Normal0..3
+// (s6..s9) at its layer's coordinate, in the tangent space along x as the
+// GLSL builds it. Alpha 1.
+inline std::string ShaderModel3TerrainPixelProgram(int kind, bool added, bool spot, int shadow, bool normalMaps = false)
+{
+    const bool perLayer = kind == 3 || normalMaps;
+    auto c = [](int index) { return "c" + std::to_string(index); };
+    std::string text = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xyz\ndcl_texcoord2 v2.xyz\ndcl_2d s0\n";
+    if (shadow == 4)
+        text += "dcl_cube s1\n";
+    else if (shadow != 0)
+        text += "dcl_2d s1\n";
+    if (kind != 2)
+        text += "dcl_2d s2\ndcl_2d s3\ndcl_2d s4\ndcl_2d s5\n";
+    if (normalMaps)
+        text += "dcl_2d s6\ndcl_2d s7\ndcl_2d s8\ndcl_2d s9\n";
+    if (shadow == 3)
+        text += "dcl vPos.xy\n";
+    text += kShaderModel3LitShadowDefinitions;
+    if (kind != 0)
+        text += "def c40, 0.0078125, 128, 0.04, 10\ndef c41, 0.125, 0, 0, 0\n";
+    if (normalMaps)
+        text += "def c42, 1, 0, 0, 0\n";
+    if (perLayer)
+        text += "mad r0.xy, v0, c0, c0.zw\ntexld r0, r0, s0\n";
+    else if (kind == 2)
+        text += "mad r1.xy, v0, c0, c0.zw\ntexld r1, r1, s0\nmul r1.xyz, r1, c1\n";
+    else
+    {
+        text += "mad r0.xy, v0, c0, c0.zw\ntexld r0, r0, s0\n";
+        for (int layer = 0; layer < 4; ++layer)
+            text += "mad r2.xy, v0, " + c(1 + layer) + ", " + c(1 + layer) + ".zw\ntexld r2, r2, s" +
+                    std::to_string(2 + layer) + "\n" +
+                    (layer == 0 ? std::string("mul r1, r2, r0.x\n")
+                                : std::string("mad r1, r2, r0.") + "xyzw"[layer] + ", r1\n");
+    }
+    text += "nrm r11.xyz, v2\n";
+    const int base = kind == 0 && !added ? 8 : 22;
+    if (!added)
+        text += "nrm r3.xyz, c5\nmov r12.x, c20.x\n";
+    else
+    {
+        text += "mad r3.xyz, v1, -c5.w, c5\nmov r4.xyz, v1\nmov r4.w, c20.x\nm4x4 r10, r4, c7\n"
+                "dp3 r5.x, r10, r10\nmad r5.y, r5.x, c20.y, c20.x\nrcp r5.y, r5.y\nadd r5.z, r5.x, -c20.x\n"
+                "cmp r5.y, r5.z, c20.z, r5.y\n";
+        if (spot)
+            text += "rcp r6.w, r10.w\nmul r6.xy, r10, r6.w\nmul r6.z, r6.x, r6.x\nmad r6.z, r6.y, r6.y, r6.z\n"
+                    "rsq r6.z, r6.z\nrcp r6.z, r6.z\nadd r6.z, r6.z, r6.z\ncmp r6.z, -r10.w, c21.x, r6.z\n"
+                    "mad_sat r6.z, r6.z, -c20.w, c20.w\nmul r5.y, r5.y, r6.z\n";
+        text += "cmp r12.x, -|c5.w|, c20.x, r5.y\nnrm r3.xyz, r3\n";
+    }
+    if (shadow == 3)
+        text += ShaderModel3ScreenShadowSnippet(base) + "mul r12.x, r12.x, r7.x\n";
+    else if (shadow == 4)
+        text += ShaderModel3CubeShadowSnippet(base) + "mul r12.x, r12.x, r7.x\n";
+    else if (shadow != 0)
+        text += ShaderModel3MapShadowSnippet(base, shadow == 2) + "mul r12.x, r12.x, r7.x\n";
+    if (perLayer)
+    {
+        // Each layer on its own: its normal bent by its normal map (s6..s9)
+        // in the tangent space along x, the standard type's metallic and
+        // smoothness at c<own+1+L> and c<own+5+L>, the camera at c<own>.
+        const int own = added ? 11 : 8;
+        if (kind != 0)
+            text += "add r13.xyz, " + c(own) + ", -v1\nnrm r14.xyz, r13\nadd r13.xyz, r3, r14\nnrm r14.xyz, r13\n";
+        text += "mov r1.xyz, c20.z\n";
+        for (int layer = 0; layer < 4; ++layer)
+        {
+            const std::string st = c(1 + layer), sampler = std::to_string(2 + layer);
+            text += "mad r23.xy, v0, " + st + ", " + st + ".zw\ntexld r2, r23, s" + sampler + "\n";
+            std::string normal = "r11";
+            if (normalMaps)
+            {
+                text += "texld r18, r23, s" + std::to_string(6 + layer) +
+                        "\nmad r20.xyz, r11, -r11.x, c42\nnrm r21.xyz, r20\nmul r20.xyz, r21.yzxw, r11.zxyw\n"
+                        "mad r20.xyz, r21.zxyw, -r11.yzxw, r20\nmad r18.xyz, r18, c21.x, c21.w\n"
+                        "mul r19.xyz, r21, r18.x\nmad r19.xyz, r20, r18.y, r19\nmad r19.xyz, r11, r18.z, r19\n"
+                        "nrm r22.xyz, r19\n";
+                normal = "r22";
+            }
+            // r4: the direct light, r5: the light on the albedo.
+            text +=
+                "dp3 r4.x, " + normal + ", r3\nmax r4.x, r4.x, c20.z\nmul r4.x, r4.x, r12.x\nmul r4.xyz, c6, r4.x\n";
+            text += added ? "mov r5.xyz, r4\n" : "add r5.xyz, r4, c7\n";
+            if (kind == 3)
+            {
+                const std::string metallic = c(own + 1 + layer) + ".x", smoothness = c(own + 5 + layer) + ".x";
+                text += "dp3 r13.x, " + normal + ", r14\nmax r13.x, r13.x, c20.z\nadd r6.x, c20.x, -" + metallic +
+                        "\nmul r15.xyz, r2, r6.x\nmul r15.xyz, r15, r5\nadd r16.xyz, r2, -c40.z\nmad r16.xyz, r16, " +
+                        metallic + ", c40.z\nmul r17.x, " + smoothness +
+                        ", r2.w\nmad r17.x, r17.x, c40.w, c20.x\nexp r17.x, r17.x\npow r17.y, r13.x, r17.x\n"
+                        "add r17.z, r17.x, c21.x\nmul r17.y, r17.y, r17.z\nmul r17.y, r17.y, c41.x\n"
+                        "mul r16.xyz, r16, r4\nmad r15.xyz, r16, r17.y, r15\n";
+            }
+            else
+            {
+                text += "mul r15.xyz, r2, r5\n";
+                if (kind == 1)
+                    text += "dp3 r13.x, " + normal + ", r14\nmax r13.x, r13.x, c20.z\nmax r13.y, " + c(own + 2) +
+                            ".x, c40.x\nmul r13.y, r13.y, c40.y\npow r13.x, r13.x, r13.y\nmul r13.x, r13.x, r2.w\n"
+                            "mul r13.x, r13.x, r12.x\nmul r13.xyz, c6, r13.x\nmad r15.xyz, " +
+                            c(own + 1) + ", r13, r15\n";
+            }
+            text += std::string("mad r1.xyz, r15, r0.") + "xyzw"[layer] + ", r1\n";
+        }
+        return text + "mov r1.w, c20.x\nmov oC0, r1\n";
+    }
+    text += "dp3 r2.x, r11, r3\nmax r2.x, r2.x, c20.z\nmul r2.x, r2.x, r12.x\n";
+    text += added ? "mul r2.xyz, c6, r2.x\n" : "mad r2.xyz, c6, r2.x, c7\n";
+    text += "mul r1.xyz, r1, r2\n";
+    if (kind != 0)
+    {
+        const int camera = kind == 2 ? 4
+                           : added   ? 11
+                                     : 8,
+                  color = kind == 2 ? 2 : camera + 1, shininess = kind == 2 ? 3 : camera + 2;
+        text += "add r13.xyz, " + c(camera) + ", -v1\nnrm r14.xyz, r13\nadd r13.xyz, r3, r14\nnrm r14.xyz, r13\n" +
+                "dp3 r13.x, r11, r14\nmax r13.x, r13.x, c20.z\nmax r13.y, " + c(shininess) +
+                ".x, c40.x\nmul r13.y, r13.y, c40.y\npow r13.x, r13.x, r13.y\nmul r13.x, r13.x, r1.w\n"
+                "mul r13.x, r13.x, r12.x\nmul r13.xyz, c6, r13.x\nmad r1.xyz, " +
+                c(color) + ", r13, r1\n";
+    }
+    text += "mov r1.w, c20.x\nmov oC0, r1\n";
+    return text;
+}
+
+// The terrain's far trees: POSITION, COLOR 0, TEXCOORD 0 and 1 in; the
+// corner moved along _TreeBillboardCameraRight (c4) and _TreeBillboardCameraUp
+// (c5) by TEXCOORD 1's x and y unless the tree is farther from
+// _TreeBillboardCameraPos (c6) than x of _TreeBillboardDistances (c7,
+// squared), then through glstate_matrix_mvp (c0..c3); COLOR 0 passed on,
+// TEXCOORD 0 its atlas column and 1 where its y is above 0, else 0.
+inline const char* const kShaderModel3TerrainBillboardTreeVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_color0 v1
+dcl_texcoord0 v2
+dcl_texcoord1 v3
+dcl_position o0
+dcl_color0 o1
+dcl_texcoord0 o2.xy
+def c8, 1, 0, 0, 0
+add r0.xyz, v0, -c6
+dp3 r0.x, r0, r0
+add r0.x, c7.x, -r0.x
+cmp r0.x, r0.x, c8.x, c8.y
+mul r1.xyz, c4, v3.x
+mad r1.xyz, c5, v3.y, r1
+mad r2.xyz, r1, r0.x, v0
+mov r2.w, c8.x
+m4x4 o0, r2, c0
+mov o1, v1
+slt r3.y, c8.y, v2.y
+mov r3.x, v2.x
+mov o2.xy, r3
+)";
+
+// Their pixel program: _MainTex (s0) at TEXCOORD 0, dropped below half
+// alpha, its colour times COLOR 0's, alpha 1.
+inline const char* const kShaderModel3TerrainBillboardTreePixelProgram = R"(ps_3_0
+dcl_color0 v0
+dcl_texcoord0 v1.xy
+dcl_2d s0
+def c0, -0.5, 1, 0, 0
+texld r0, v1, s0
+add r1, r0.w, c0.x
+texkill r1
+mul r0.xyz, r0, v0
+mov r0.w, c0.y
+mov oC0, r0
+)";
+
+// The detail objects' vertex program: POSITION, COLOR 0 and TEXCOORD 0 in
+// (a billboard's TANGENT too); the squared distance from _CameraPosition
+// (c4) out as TEXCOORD 1; a billboard's corner moved along _CameraRight (c6)
+// and _CameraUp (c7) by the tangent's x and y; the position swayed along x
+// and z by (s, s / 2) times z of _WaveAndDistance (c5) times 0.05 times
+// COLOR 0's alpha, s the sine of 10 x of c5 + 0.7 x + 0.3 z (the angle
+// brought into -pi..pi, the sine's series to its 13th power); then through
+// glstate_matrix_mvp (c0..c3); COLOR 0 and TEXCOORD 0 passed on.
+inline std::string ShaderModel3TerrainDetailVertexProgram(bool billboard)
+{
+    std::string text = "vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_texcoord0 v2\n";
+    if (billboard)
+        text += "dcl_tangent v3\n";
+    text += "dcl_position o0\ndcl_color0 o1\ndcl_texcoord0 o2.xy\ndcl_texcoord1 o3.x\n"
+            "def c8, 1, 0, 10, 0.5\ndef c9, 0.7, 0.3, 0.05, 0.159154943\ndef c10, 6.28318531, -3.14159265, 0, 0\n"
+            "def c11, -0.166666667, 0.00833333333, -0.000198412698, 0.00000275573192\n"
+            "def c12, -0.0000000250521084, 0.00000000016059044, 0, 0\n"
+            "add r0.xyz, v0, -c4\ndp3 o3.x, r0, r0\nmov r1.xyz, v0\n";
+    if (billboard)
+        text += "mad r1.xyz, c6, v3.x, r1\nmad r1.xyz, c7, v3.y, r1\n";
+    text += "mul r2.x, c5.x, c8.z\nmad r2.x, r1.x, c9.x, r2.x\nmad r2.x, r1.z, c9.y, r2.x\n"
+            "mad r2.x, r2.x, c9.w, c8.w\nfrc r2.x, r2.x\nmad r2.x, r2.x, c10.x, c10.y\n"
+            "mul r2.y, r2.x, r2.x\nmad r2.z, r2.y, c12.y, c12.x\nmad r2.z, r2.z, r2.y, c11.w\n"
+            "mad r2.z, r2.z, r2.y, c11.z\nmad r2.z, r2.z, r2.y, c11.y\nmad r2.z, r2.z, r2.y, c11.x\n"
+            "mad r2.z, r2.z, r2.y, c8.x\nmul r2.z, r2.z, r2.x\n"
+            "mul r2.w, c5.z, c9.z\nmul r2.w, r2.w, v1.w\nmul r3.x, r2.z, r2.w\nmul r3.y, r3.x, c8.w\n"
+            "add r1.x, r1.x, r3.x\nadd r1.z, r1.z, r3.y\nmov r1.w, c8.x\nm4x4 o0, r1, c0\nmov o1, v1\n"
+            "mov o2.xy, v2\n";
+    return text;
+}
+
+// Their pixel program: _MainTex (s0) at TEXCOORD 0, dropped below _Cutoff
+// (c0) or past _maxDistanceSqr (c1) from the camera (TEXCOORD 1), its colour
+// times COLOR 0's, alpha 1.
+inline const char* const kShaderModel3TerrainDetailPixelProgram = R"(ps_3_0
+dcl_color0 v0
+dcl_texcoord0 v1.xy
+dcl_texcoord1 v2.x
+dcl_2d s0
+def c2, 1, 0, 0, 0
+texld r0, v1, s0
+add r1.x, r0.w, -c0.x
+add r1.y, c1.x, -v2.x
+mov r1.z, r1.x
+texkill r1
+mul r0.xyz, r0, v0
+mov r0.w, c2.x
+mov oC0, r0
+)";

@@ -3094,6 +3094,185 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
     return nullptr;
 }
 
+// The diffuse, specular and standard terrains' splat passes, one for each
+// of kTerrainSplatVariants without and with the layers' normal maps (stage
+// i: diffuse, specular, standard by i / (2 x variants), normal maps by
+// (i / variants) % 2, variant i % variants): the control map at s0, the
+// light's shadow map at s1, the layers at s2..s5, their normal maps at
+// s6..s9; then the specular type's base map for each way the main light's
+// shadow arrives.
+const std::vector<std::string> kD3D9TerrainSources = []
+{
+    std::vector<std::string> sources;
+    for (int kind : {0, 1, 3})
+        for (int normalMaps = 0; normalMaps < 2; ++normalMaps)
+            for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
+                sources.push_back(ShaderModel3TerrainPixelProgram(kind, variant.added, variant.spot, variant.shadow,
+                                                                  normalMaps == 1));
+    for (int shadow = 0; shadow < 4; ++shadow)
+        sources.push_back(ShaderModel3TerrainPixelProgram(2, false, false, shadow));
+    return sources;
+}();
+std::vector<TeamMadeD3D9Parameter> D3D9TerrainShadowParameters(int shadow, int base,
+                                                               std::vector<TeamMadeD3D9Parameter> head)
+{
+    switch (shadow)
+    {
+    case 1:
+    case 5:
+        return D3D9MapShadowParameters(base, false, head);
+    case 2:
+    case 6:
+        return D3D9MapShadowParameters(base, true, head);
+    case 3:
+        return D3D9ScreenShadowParameters(base, head);
+    case 4:
+        head.push_back({"_LightPositionRange", base, false});
+        head.push_back({"_LightShadowData", base + 1, false});
+        return head;
+    default:
+        return head;
+    }
+}
+const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
+{
+    std::vector<TeamMadeD3D9Stage> stages;
+    for (size_t i = 0; i < 6 * kTerrainSplatVariantCount; ++i)
+    {
+        const size_t kind = i / (2 * kTerrainSplatVariantCount);
+        const bool specular = kind == 1, standard = kind == 2;
+        const bool normalMaps = (i / kTerrainSplatVariantCount) % 2 == 1;
+        std::vector<const char*> layers = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+        if (normalMaps)
+            layers.insert(layers.end(), {"_Normal0", "_Normal1", "_Normal2", "_Normal3"});
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
+        std::vector<TeamMadeD3D9Parameter> head = {{"_Control_ST", 0, false}, {"_Splat0_ST", 1, false},
+                                                   {"_Splat1_ST", 2, false},  {"_Splat2_ST", 3, false},
+                                                   {"_Splat3_ST", 4, false},  {"_WorldSpaceLightPos0", 5, false},
+                                                   {"_LightColor0", 6, false}};
+        if (variant.added)
+            head.push_back({"_LightMatrix0", 7, true});
+        else
+            head.push_back({"glstate_lightmodel_ambient", 7, false});
+        const int own = variant.added ? 11 : 8;
+        if (specular || standard)
+            head.push_back({"_WorldSpaceCameraPos", own, false});
+        if (specular)
+        {
+            head.push_back({"_SpecColor", own + 1, false});
+            head.push_back({"_Shininess", own + 2, false, true});
+        }
+        if (standard)
+        {
+            static const char* const kMetallic[4] = {"_Metallic0", "_Metallic1", "_Metallic2", "_Metallic3"};
+            static const char* const kSmoothness[4] = {"_Smoothness0", "_Smoothness1", "_Smoothness2", "_Smoothness3"};
+            for (int layer = 0; layer < 4; ++layer)
+                head.push_back({kMetallic[layer], own + 1 + layer, false, true});
+            for (int layer = 0; layer < 4; ++layer)
+                head.push_back({kSmoothness[layer], own + 5 + layer, false, true});
+        }
+        stages.push_back(
+            {kShaderGpuProgramDX9PixelSM30,
+             kD3D9TerrainSources[i].c_str(),
+             D3D9TerrainShadowParameters(variant.shadow, !specular && !standard && !variant.added ? 8 : 22, head),
+             "_Control",
+             {},
+             variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
+             variant.shadow == 4 ? 4 : 2,
+             layers});
+    }
+    for (int shadow = 0; shadow < 4; ++shadow)
+        stages.push_back({kShaderGpuProgramDX9PixelSM30,
+                          kD3D9TerrainSources[6 * kTerrainSplatVariantCount + size_t(shadow)].c_str(),
+                          D3D9TerrainShadowParameters(shadow, 22,
+                                                      {{"_MainTex_ST", 0, false},
+                                                       {"_Color", 1, false},
+                                                       {"_SpecColor", 2, false},
+                                                       {"_Shininess", 3, false, true},
+                                                       {"_WorldSpaceCameraPos", 4, false},
+                                                       {"_WorldSpaceLightPos0", 5, false},
+                                                       {"_LightColor0", 6, false},
+                                                       {"glstate_lightmodel_ambient", 7, false}}),
+                          "_MainTex",
+                          {},
+                          shadow != 0 ? "_ShadowMapTexture" : nullptr});
+    return stages;
+}();
+const std::vector<TeamMadeD3D9Pair> kD3D9TerrainPairs = []
+{
+    std::vector<TeamMadeD3D9Pair> pairs;
+    for (const TeamMadeD3D9Stage& stage : kD3D9TerrainPixelStages)
+        pairs.push_back({&kD3D9LitVertexStage, &stage});
+    return pairs;
+}();
+// The terrain's far trees and its detail objects (meshes and billboards).
+const TeamMadeD3D9Stage kD3D9TerrainBillboardTreeVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                                kShaderModel3TerrainBillboardTreeVertexProgram,
+                                                                {{"glstate_matrix_mvp", 0, true},
+                                                                 {"_TreeBillboardCameraRight", 4, false},
+                                                                 {"_TreeBillboardCameraUp", 5, false},
+                                                                 {"_TreeBillboardCameraPos", 6, false},
+                                                                 {"_TreeBillboardDistances", 7, false}},
+                                                                nullptr,
+                                                                {{0, 0}, {2, 1}, {3, 4}, {4, 5}}};
+const TeamMadeD3D9Stage kD3D9TerrainBillboardTreePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3TerrainBillboardTreePixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9TerrainBillboardTreePair = {&kD3D9TerrainBillboardTreeVertexStage,
+                                                        &kD3D9TerrainBillboardTreePixelStage};
+const std::string kD3D9TerrainDetailVertexSources[2] = {ShaderModel3TerrainDetailVertexProgram(false),
+                                                        ShaderModel3TerrainDetailVertexProgram(true)};
+const TeamMadeD3D9Stage kD3D9TerrainDetailVertexStages[2] = {
+    {kShaderGpuProgramDX9VertexSM30,
+     kD3D9TerrainDetailVertexSources[0].c_str(),
+     {{"glstate_matrix_mvp", 0, true}, {"_CameraPosition", 4, false}, {"_WaveAndDistance", 5, false}},
+     nullptr,
+     {{0, 0}, {2, 1}, {3, 4}}},
+    {kShaderGpuProgramDX9VertexSM30,
+     kD3D9TerrainDetailVertexSources[1].c_str(),
+     {{"glstate_matrix_mvp", 0, true},
+      {"_CameraPosition", 4, false},
+      {"_WaveAndDistance", 5, false},
+      {"_CameraRight", 6, false},
+      {"_CameraUp", 7, false}},
+     nullptr,
+     {{0, 0}, {2, 1}, {3, 4}, {7, 6}}},
+};
+const TeamMadeD3D9Stage kD3D9TerrainDetailPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3TerrainDetailPixelProgram,
+    {{"_Cutoff", 0, false, true}, {"_maxDistanceSqr", 1, false, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9TerrainDetailPairs[2] = {
+    {&kD3D9TerrainDetailVertexStages[0], &kD3D9TerrainDetailPixelStage},
+    {&kD3D9TerrainDetailVertexStages[1], &kD3D9TerrainDetailPixelStage}};
+const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::string& set)
+{
+    static const char* const kGLSL[3][2] = {{kTerrainSplatDiffuseGLSL, kTerrainSplatDiffuseAddedGLSL},
+                                            {kTerrainSplatSpecularGLSL, kTerrainSplatSpecularAddedGLSL},
+                                            {kTerrainSplatStandardGLSL, kTerrainSplatStandardAddedGLSL}};
+    for (size_t kind = 0; kind < 3; ++kind)
+        for (int added = 0; added < 2; ++added)
+        {
+            if (glsl != kGLSL[kind][added])
+                continue;
+            // The normal maps' keyword leads the set.
+            const std::string normalMapped = "_TERRAIN_NORMAL_MAP";
+            const bool normalMaps = set.compare(0, normalMapped.size(), normalMapped) == 0;
+            const std::string rest = !normalMaps                         ? set
+                                     : set.size() == normalMapped.size() ? ""
+                                                                         : set.substr(normalMapped.size() + 1);
+            for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+                if (kTerrainSplatVariants[v].added == (added == 1) && rest == kTerrainSplatVariants[v].keywords)
+                    return &kD3D9TerrainPairs[(2 * kind + (normalMaps ? 1 : 0)) * kTerrainSplatVariantCount + v];
+        }
+    if (glsl == kTerrainSpecularBaseGLSL)
+        for (size_t v = 0; v < 4; ++v)
+            if (set == kTerrainSplatVariants[v].keywords)
+                return &kD3D9TerrainPairs[6 * kTerrainSplatVariantCount + v];
+    return nullptr;
+}
+
 // The lit shader's base and add passes without shadows and with a light's
 // shadow from its map (Direct3D 9 has native shadow maps: the device
 // compares a depth texture), the screen-space mask or a point light's cube
@@ -3129,11 +3308,14 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
          &kD3D9CollectShadowsPairs[0]},
         {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[1]},
         {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[2]},
+        {kTerrainBillboardTreeGLSL, "", &kD3D9TerrainBillboardTreePair},
+        {kTerrainDetailMeshGLSL, "", &kD3D9TerrainDetailPairs[0]},
+        {kTerrainDetailBillboardGLSL, "", &kD3D9TerrainDetailPairs[1]},
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
             return entry.pair;
-    return nullptr;
+    return FindD3D9TerrainSplatPair(glsl, set);
 }
 
 // A team-made shader as stored: its text with the record references filled
@@ -3578,7 +3760,8 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
         AppendU32(record, 0);
         AppendU32(record, uint32_t(parameter.reg));
     }
-    AppendU32(record, (stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0));
+    AppendU32(record, uint32_t((stage.texture != nullptr ? 1 : 0) + (stage.secondTexture != nullptr ? 1 : 0) +
+                               stage.moreTextures.size()));
     if (stage.texture != nullptr)
     {
         AppendString(record, stage.texture);
@@ -3592,6 +3775,14 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 1);
         AppendU32(record, (1u << 8) | uint32_t(stage.secondTextureDimension)); // sampler 1
+    }
+    for (size_t t = 0; t < stage.moreTextures.size(); ++t)
+    {
+        const uint32_t sampler = uint32_t(2 + t);
+        AppendString(record, stage.moreTextures[t]);
+        AppendU32(record, kRecordResourceTexture);
+        AppendU32(record, sampler);
+        AppendU32(record, (sampler << 8) | 2u); // 2D
     }
     return record;
 }

@@ -205,7 +205,8 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
 // (vectors, or matrices of four rows), the 2D texture it samples through s0,
 // if any, a vertex stage's channel-to-input bindings, and a second texture
 // through s1 (a light's shadow map: a 2D depth texture the device compares,
-// or a point light's cube of distances) of its dimension (2 2D, 4 cube).
+// or a point light's cube of distances) of its dimension (2 2D, 4 cube),
+// then more 2D textures through s2, s3 and on (the terrain's layers).
 struct TeamMadeD3D9Parameter
 {
     const char* name;
@@ -223,6 +224,7 @@ struct TeamMadeD3D9Stage
     std::vector<std::pair<int, int>> bindings;
     const char* secondTexture = nullptr;
     int secondTextureDimension = 2;
+    std::vector<const char*> moreTextures = {};
 };
 struct TeamMadeD3D9Pair
 {
@@ -241,7 +243,7 @@ struct TeamMadeD3D9Variant
 std::vector<TeamMadeD3D9Variant> TeamMadeD3D9Variants(const char* fileName);
 // A compiled sub-program record of the stage's assembled token stream, its
 // vertex inputs, its parameters (group 0, by register) and its textures
-// (samplers 0 and 1); empty when the text does not assemble.
+// (samplers 0 and 1, then 2 on); empty when the text does not assemble.
 std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage,
                                                const std::vector<std::string>& keywords = {});
 // The team-made shaders (by file) a team-made shader's text names as its

@@ -188,7 +188,18 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {kHaloShaderFileName, 1},
                    {"Internal-GUITextureClip.shader", 1},
                    {"Internal-GUITextureClipText.shader", 1},
-                   {kUIDefaultShaderFileName, 1}};
+                   {kUIDefaultShaderFileName, 1},
+                   {kTerrainDiffuseShaderFileName, 28},
+                   {kTerrainDiffuseAddPassShaderFileName, 26},
+                   {kTerrainSpecularShaderFileName, 28},
+                   {kTerrainSpecularAddPassShaderFileName, 26},
+                   {kTerrainSpecularBaseShaderFileName, 6},
+                   {kTerrainStandardShaderFileName, 28},
+                   {kTerrainStandardAddPassShaderFileName, 26},
+                   {kTerrainBillboardTreeShaderFileName, 1},
+                   {kTerrainDetailBillboardShaderFileName, 1},
+                   {kTerrainDetailVertexLitShaderFileName, 1},
+                   {kTerrainDetailWavingShaderFileName, 1}};
     for (const auto& shader : shaders)
     {
         SCOPED_TRACE(shader.file);
@@ -226,8 +237,16 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                 }
                 for (const std::pair<int, int>& binding : expected.bindings)
                     EXPECT_EQ(sub->channels.channels[binding.second], binding.first) << binding.second;
-                ASSERT_EQ(sub->textureParams.size(),
-                          (expected.texture != nullptr ? 1u : 0u) + (expected.secondTexture != nullptr ? 1u : 0u));
+                const size_t named =
+                    (expected.texture != nullptr ? 1u : 0u) + (expected.secondTexture != nullptr ? 1u : 0u);
+                ASSERT_EQ(sub->textureParams.size(), named + expected.moreTextures.size());
+                for (size_t t = 0; t < expected.moreTextures.size(); ++t)
+                {
+                    EXPECT_EQ(sub->textureParams[named + t].name, expected.moreTextures[t]);
+                    EXPECT_EQ(sub->textureParams[named + t].index, int(2 + t));
+                    EXPECT_EQ(sub->textureParams[named + t].samplerIndex, int(2 + t));
+                    EXPECT_EQ(sub->textureParams[named + t].dimension, 2);
+                }
                 if (expected.texture != nullptr)
                 {
                     EXPECT_EQ(sub->textureParams[0].name, expected.texture);
