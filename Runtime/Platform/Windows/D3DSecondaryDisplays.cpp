@@ -7,6 +7,7 @@
 #include "Runtime/Platform/Windows/Displays.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/GfxDevice/ScopedGfxDeviceThreadOwnership.h"
 
 namespace
 {
@@ -81,28 +82,6 @@ void DestroyD3D11DisplayWindow(int displayIndex, void* window)
 
 // ---- Direct3D 9 ----
 
-// The device's thread ownership for the scope when the caller is on
-// another thread.
-class DisplayOwnershipScope
-{
-public:
-    DisplayOwnershipScope() : m_Taken(IsGfxDeviceCreated() && !IsOnRealGfxDeviceThread())
-    {
-        if (m_Taken)
-            GetGfxDevice().AcquireThreadOwnership();
-    }
-    ~DisplayOwnershipScope()
-    {
-        if (m_Taken)
-            GetGfxDevice().ReleaseThreadOwnership();
-    }
-    DisplayOwnershipScope(const DisplayOwnershipScope&) = delete;
-    DisplayOwnershipScope& operator=(const DisplayOwnershipScope&) = delete;
-
-private:
-    bool m_Taken;
-};
-
 class D3D9DisplayTableUnit final : public D3D9DisplayUnit
 {
 public:
@@ -122,7 +101,7 @@ public:
         desc.active = entry->active;
         D3D9TextureStore store = Store();
         HWND window = nullptr;
-        DisplayOwnershipScope ownership;
+        ScopedGfxDeviceThreadOwnership ownership;
         if (!m_Displays.Activate(m_Device.GetD3DDevice(), store, int(displayIndex), desc, DisplayAntiAliasing(),
                                  GetAppInstanceHandle(), &window))
             return false;
@@ -158,7 +137,7 @@ public:
     void RecreateSwapChains() override
     {
         D3D9TextureStore store = Store();
-        DisplayOwnershipScope ownership;
+        ScopedGfxDeviceThreadOwnership ownership;
         m_Displays.RecreateSwapChains(m_Device.GetD3DDevice(), store, DisplayAntiAliasing());
     }
     void DestroyDisplays() override

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/ActiveColorSpaceValues.h"
+#include "Runtime/GfxDevice/ScopedGfxDeviceThreadOwnership.h"
 
 #include <cstring>
 
@@ -59,28 +60,6 @@ int SecondaryDisplayAntiAliasing()
     const int samples = quality != nullptr ? quality->GetCurrentLevel().antiAliasing : 0;
     return samples < 1 ? 1 : samples;
 }
-
-// The device's thread ownership for the caller's scope when it calls from
-// another thread.
-class DisplayOwnershipScope
-{
-public:
-    DisplayOwnershipScope() : m_Taken(IsGfxDeviceCreated() && !IsOnRealGfxDeviceThread())
-    {
-        if (m_Taken)
-            GetGfxDevice().AcquireThreadOwnership();
-    }
-    ~DisplayOwnershipScope()
-    {
-        if (m_Taken)
-            GetGfxDevice().ReleaseThreadOwnership();
-    }
-    DisplayOwnershipScope(const DisplayOwnershipScope&) = delete;
-    DisplayOwnershipScope& operator=(const DisplayOwnershipScope&) = delete;
-
-private:
-    bool m_Taken;
-};
 } // namespace
 
 void SetD3D11SecondaryDisplayHooks(const D3D11SecondaryDisplayHooks& hooks)
@@ -178,7 +157,7 @@ bool GfxDeviceD3D11::ActivateDisplay(uint32_t displayIndex)
     // The quality level's anti-aliasing, lowered to what the format has.
     const int samples =
         ChooseD3D11SwapChainSamples(SecondaryDisplayAntiAliasing(), GetD3D11SampleCountMask(device, format));
-    DisplayOwnershipScope ownership;
+    ScopedGfxDeviceThreadOwnership ownership;
     DXGI_SWAP_CHAIN_DESC1 chain;
     std::memset(&chain, 0, sizeof(chain));
     chain.Width = UINT(desc.width);
