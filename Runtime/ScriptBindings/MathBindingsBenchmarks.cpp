@@ -2,6 +2,22 @@
 // plain C#, both under the player's managed runtime; "ratio" is vector time /
 // float time for 10^6 steps of a = a + b * t. Aim: at most 1.2, the
 // vector's operators being inlined by the runtime's JIT.
+//
+// Measured (3 runs each, same machine, noisy): 4.8-4.9 when the operators
+// built their result through the constructor, 2.8-2.9 (one run 3.7) with
+// operators that change their by-value operand in place. Still a miss, and
+// not for want of inlining: the JIT's listing (MONO_VERBOSE_METHOD=Vectors)
+// shows both operators and the constructor inlined. What it does not do is
+// keep a struct in registers. Each inlined operand becomes a stack slot
+// that is copied field by field (a 32-bit load and store each), so the
+// vector loop is about 57 instructions with 21 field copies, beside 19
+// instructions for the float loop. The loop-carried value a crosses four
+// store-to-load forwards per step (a to a temporary, to the inlined
+// operand, the sum stored in place, back to a) where the float loop has one,
+// so the latency ratio is near 3. Other JIT options (-O=all) give the same.
+// Going below that on this runtime would need the operands passed by
+// reference, which changes the operators' signatures that compiled scripts
+// link against, so it was not done.
 #include "Runtime/Mono/TestAssembliesForBenchmarks.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
