@@ -17,7 +17,8 @@
 // among the registered ones, the walk over the zones for a spherical one,
 // the phase deltas: about 220 of the 475 instructions). Renderers whose
 // phases differ (trees that started at different times) miss the memory and
-// pay the full hash: there the ratio stays near 9.
+// pay the full hash: with each renderer's first phase made distinct the
+// ratio measured 7.4 to 8.9.
 #include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
 #include "Runtime/TreeWind/SpeedTreeWindAsset.h"
 
