@@ -199,6 +199,12 @@ public:
     // goes on from it over the values.
     uint32_t ComputeLayoutHash() const;
     uint32_t ComputeHashFromLayout(uint32_t layoutHash);
+    // Stores a hash the caller took earlier with ComputeHashFromLayout from
+    // the same layout hash over the same value bytes.
+    void SetHashFromEqualValues(uint32_t hash)
+    {
+        m_Hash = hash;
+    }
     uint32_t GetHash() const
     {
         return m_Hash;

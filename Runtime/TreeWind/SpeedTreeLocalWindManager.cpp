@@ -63,6 +63,61 @@ float* SheetValues(ShaderPropertySheet& sheet)
     return reinterpret_cast<float*>(sheet.GetValueBufferForWriting());
 }
 
+// The last value bytes hashed for each of the last eight winds, per layout:
+// renderers on one wind whose phases moved together fill equal sheets, and
+// their hash (a serial chain over every word, the bulk of the work) is taken
+// once. Equal bytes under the same layout hash give the same hash, so a
+// stale entry (a wind's address reused) only misses.
+struct SheetHashMemo
+{
+    const SpeedTreeWind* wind = nullptr;
+    uint32_t layoutHash = 0;
+    uint32_t hash = 0;
+    size_t size = 0;
+    uint8_t values[(kWindSheetValues + 3) * sizeof(float)];
+};
+struct SheetHashMemos
+{
+    SheetHashMemo entries[8];
+    unsigned next = 0;
+};
+thread_local SheetHashMemos tHashMemos[2];
+
+void HashWindSheet(ShaderPropertySheet& sheet, bool billboard, const SpeedTreeWind* wind)
+{
+    const uint32_t layoutHash = billboard ? gBillboardLayoutHash : gFullLayoutHash;
+    const size_t size = sheet.GetValueBufferSize();
+    if (size > sizeof(SheetHashMemo::values) || sheet.GetPropertyCount() == 0)
+    {
+        sheet.ComputeHashFromLayout(layoutHash);
+        return;
+    }
+    SheetHashMemos& memos = tHashMemos[billboard ? 1 : 0];
+    SheetHashMemo* memo = nullptr;
+    for (SheetHashMemo& entry : memos.entries)
+        if (entry.wind == wind)
+        {
+            memo = &entry;
+            break;
+        }
+    const uint8_t* values = sheet.GetValueBufferForWriting();
+    if (memo == nullptr)
+    {
+        memo = &memos.entries[memos.next++ % 8];
+        memo->wind = wind;
+        memo->size = 0;
+    }
+    else if (memo->size == size && memo->layoutHash == layoutHash && std::memcmp(memo->values, values, size) == 0)
+    {
+        sheet.SetHashFromEqualValues(memo->hash);
+        return;
+    }
+    memo->hash = sheet.ComputeHashFromLayout(layoutHash);
+    memo->layoutHash = layoutHash;
+    memo->size = size;
+    std::memcpy(memo->values, values, size);
+}
+
 bool IsZero(const Vector3f& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
@@ -349,7 +404,7 @@ void ApplyWindProperties(ShaderPropertySheet& sheet, bool billboard, const Speed
             return;
         std::fill(values, values + count, 0.0f);
     }
-    sheet.ComputeHashFromLayout(billboard ? gBillboardLayoutHash : gFullLayoutHash);
+    HashWindSheet(sheet, billboard, wind);
 }
 
 void CopyBillboardWindProperties(ShaderPropertySheet& destination, const ShaderPropertySheet& source)

@@ -1,6 +1,24 @@
 // A frame's wind for 10,000 tree renderers on 4 wind assets under a
 // directional zone: the manager's request and the sheet it fills for each,
 // against a memcpy of the 61 wind values into 10,000 arrays.
+//
+// Measured on a loaded machine: ratio 8.3 to 9.8 (callgrind: 10.25 million
+// instructions a frame against the peer's 0.42 million) while every sheet's
+// hash was taken anew; 63% of the time went to that hash, a serial chain of
+// a multiply and an xor over each word of the values (then the tail and
+// the length), bound by the multiply's latency and not shortened without
+// changing the hash. Now the sheet writer remembers, per wind, the last
+// values it hashed, and an equal sheet (renderers on one wind whose phases
+// moved together, as here) takes that hash after one compare: ratio 3.8 to
+// 4.4, 4.75 million instructions a frame. Still above the aim of 3: per
+// renderer the engine writes the same 244 bytes as the peer and then reads
+// them again to compare them (about a third of the time), copies the ten
+// phases in one by one, and answers the request (the asset's shared wind
+// among the registered ones, the walk over the zones for a spherical one,
+// the phase deltas: about 220 of the 475 instructions). Renderers whose
+// phases differ (trees that started at different times) miss the memory and
+// pay the full hash: with each renderer's first phase made distinct the
+// ratio measured 7.4 to 8.9.
 #include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
 #include "Runtime/TreeWind/SpeedTreeWindAsset.h"
 

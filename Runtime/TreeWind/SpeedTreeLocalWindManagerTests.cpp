@@ -200,6 +200,41 @@ TEST_F(LocalWindTest, TwoRenderersShareOneAdvanceAFrameAndTakeItsDeltasOnce)
     EXPECT_EQ(values[1 + kWindVector * 4 + 2], shared.GetShaderValues()[kWindVector * 4 + 2]);
 }
 
+// Sheets with equal values take their hash from the last one written for
+// their wind; every change of values, phases, layout or wind must still show.
+TEST_F(LocalWindTest, EverySheetsHashIsItsOwnValuesHashWhetherOrNotAnEqualSheetCameBefore)
+{
+    // More winds than the writer remembers, so some are forgotten between uses.
+    std::vector<SpeedTreeWind> winds(11);
+    for (size_t i = 0; i < winds.size(); ++i)
+    {
+        winds[i].CopyParameters(m_Asset->GetWind());
+        winds[i].SetFromWindVector(Vector3f(float(i) + 1.0f, 0.0f, 0.5f));
+    }
+    for (int round = 0; round < 3; ++round)
+    {
+        for (SpeedTreeWind& w : winds)
+            w.Advance(true, 0.5 * double(round + 1));
+        ASSERT_NE(std::vector<float>(winds[0].GetShaderValues(), winds[0].GetShaderValues() + kWindShaderValues),
+                  std::vector<float>(winds[1].GetShaderValues(), winds[1].GetShaderValues() + kWindShaderValues));
+        for (size_t i = 0; i < winds.size(); ++i)
+            for (bool billboard : {false, true})
+                // Two equal renderers, one whose last phase moved, then the first again.
+                for (int r : {0, 0, 1, 0})
+                {
+                    RendererWindPhases phases;
+                    for (int k = 0; k < kWindOscillators; ++k)
+                        phases.values[1 + k] = float(round * 10 + k);
+                    phases.values[kWindOscillators] += float(r);
+                    ShaderPropertySheet sheet(kMemTempAlloc);
+                    SetupWindPropertyLayout(sheet, billboard);
+                    ApplyWindProperties(sheet, billboard, &winds[i], phases);
+                    const uint32_t written = sheet.GetHash();
+                    EXPECT_EQ(sheet.ComputeHash(), written) << round << " " << i << " " << billboard << " " << r;
+                }
+    }
+}
+
 TEST_F(LocalWindTest, BillboardSheetsCarryNoPhase)
 {
     MakeZone(kWindZoneModeDirectional, Vector3f(0, 0, 0), 1.0f);
