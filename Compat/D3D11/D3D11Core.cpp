@@ -1,5 +1,7 @@
 #include "Compat/D3D11/D3D11Layer.h"
 
+#include "Compat/D3D12/D3D12FenceWait.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
@@ -311,20 +313,13 @@ bool Core::WaitFor(uint64_t value)
     // Nothing recorded since: the last submission is all there is to wait for.
     if (value > m_Submitted)
         value = m_Submitted;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int spin = 0; m_Fence->GetCompletedValue() < value; ++spin)
+    uint64_t completed = 0;
+    if (!WaitForD3D12Fence(
+            m_Fence, value, queue, [this] { return m_Submitted; }, std::chrono::seconds(60), &completed))
     {
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            DebugLog("the device's fence stopped at %llu before %llu",
-                     static_cast<unsigned long long>(m_Fence->GetCompletedValue()),
-                     static_cast<unsigned long long>(value));
-            return false;
-        }
-        if (spin < 64)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        DebugLog("the device's fence stopped at %llu before %llu", static_cast<unsigned long long>(completed),
+                 static_cast<unsigned long long>(value));
+        return false;
     }
     Recycle();
     return true;

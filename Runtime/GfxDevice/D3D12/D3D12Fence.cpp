@@ -1,11 +1,10 @@
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 
+#include "Compat/D3D12/D3D12FenceWait.h"
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Check.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"
-
-#include <chrono>
-#include <thread>
 
 D3D12Fence* D3D12Fence::Create(ID3D12Device* device, uint64_t initialValue)
 {
@@ -30,31 +29,24 @@ D3D12Fence::~D3D12Fence()
 void D3D12Fence::Signal(ID3D12CommandQueue* queue, uint64_t value)
 {
     queue->Signal(m_Fence, value);
+    m_Queue.store(queue, std::memory_order_release);
+    m_LastSignalled.store(value, std::memory_order_release);
 }
 
 bool D3D12Fence::Wait(uint64_t value, uint64_t* completed)
 {
-    uint64_t done = m_Fence->GetCompletedValue();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_TimeoutMs);
-    // Spin briefly (most waits end within microseconds on a software
-    // device), then sleep between polls.
-    for (int spin = 0; done < value; ++spin)
+    uint64_t done = 0;
+    const auto latest = [this] { return m_LastSignalled.load(std::memory_order_acquire); };
+    if (WaitForD3D12Fence(m_Fence, value, m_Queue.load(std::memory_order_acquire), latest,
+                          std::chrono::milliseconds(m_TimeoutMs), &done))
     {
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            printf_console("D3D12Fence::Wait(%llu) error: got %llu. Possible device removal.\n",
-                           static_cast<unsigned long long>(value), static_cast<unsigned long long>(done));
-            if (completed != nullptr)
-                *completed = done;
-            return false;
-        }
-        if (spin < 64)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        done = m_Fence->GetCompletedValue();
+        if (completed != nullptr)
+            *completed = done;
+        return true;
     }
+    printf_console("D3D12Fence::Wait(%llu) error: got %llu. Possible device removal.\n",
+                   static_cast<unsigned long long>(value), static_cast<unsigned long long>(done));
     if (completed != nullptr)
         *completed = done;
-    return true;
+    return false;
 }

@@ -5,6 +5,7 @@
 
 #include "Compat/D3D12/D3D12.h"
 
+#include <atomic>
 #include <cstdint>
 
 class D3D12Fence
@@ -36,6 +37,10 @@ private:
     D3D12Fence(ID3D12Fence* fence, uint64_t initialValue, uint32_t timeoutMs);
 
     ID3D12Fence* m_Fence;
+    // Where the latest value was signalled: a stalled wait signals it again.
+    // The submission thread may signal while the device's thread waits.
+    std::atomic<ID3D12CommandQueue*> m_Queue{nullptr};
+    std::atomic<uint64_t> m_LastSignalled{0};
     uint64_t m_NextValue;
     uint32_t m_TimeoutMs;
 };
