@@ -420,6 +420,10 @@ public:
     int GetForceCullMode() const { return m_ForceCullMode; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     int GetDepthFormat() const { return m_DepthFormat; }
+    // The back buffer's depth kind (0 none, 1 16-bit, 2 32-bit): a device
+    // that re-creates its back buffer tells the threaded client in front of
+    // it, which answers from its own copy.
+    void SetBackBufferDepthFormat(int kind) { m_DepthFormat = kind; }
     int GetStencilRefWhenDisabled() const { return m_StencilRef; }
     float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
     float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }

@@ -31,6 +31,7 @@ GraphicsCaps::GraphicsCaps()
     shaderCaps = 20;
     defaultStreamChannels = 1 << 2;
     videoMemoryMB = 16.0f;
+    videoMemoryKnown = false;
     maxAnisoLevel = 1;
     maxTexUnits = 8;
     maxTexCoords = 1;

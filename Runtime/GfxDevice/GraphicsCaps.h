@@ -64,6 +64,8 @@ struct GraphicsCaps
         return wanted & ~available & uint32_t(defaultStreamChannels);
     }
     float videoMemoryMB;
+    // The figure above came from the system (Direct3D 9), not a default.
+    bool videoMemoryKnown;
     int maxAnisoLevel;
     int maxTexUnits;
     int maxTexCoords;

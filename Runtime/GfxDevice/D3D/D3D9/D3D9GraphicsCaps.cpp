@@ -149,6 +149,7 @@ void FillGraphicsCapsD3D9(GraphicsCaps& caps)
     caps.vendorID = id.VendorId;
     caps.rendererID = id.DeviceId;
     const char* via = "";
+    caps.videoMemoryKnown = true;
     if (reference)
         caps.videoMemoryMB = 128.0f;
     else

@@ -193,6 +193,7 @@ TEST_F(D3D9GraphicsCapsTest, NamesMemoryShaderLevelAndTargetsFollowTheAdapter)
     caps = Fill(reference, D3DDEVTYPE_REF);
     EXPECT_STREQ(caps.rendererString.c_str(), "REF on Quelt Direct3D 9 over vkd3d");
     EXPECT_EQ(caps.videoMemoryMB, 128.0f);
+    EXPECT_TRUE(caps.videoMemoryKnown);
     EXPECT_NE(console.find("    VRAM:     128 MB (via )\n"), std::string::npos);
     CleanupD3D();
 

@@ -217,6 +217,10 @@ bool GfxDeviceD3D9::InitializeOrResetD3DDevice(HWND window, int windowWidth, int
     m_ProxyColor.width = m_ProxyDepth.width = width;
     m_ProxyColor.height = m_ProxyDepth.height = height;
     m_DepthFormat = DepthKindOfFormat(params.AutoDepthStencilFormat);
+    // The main thread's device owns the real one here (device creation,
+    // screen switches), so the client's copy changes under no reader.
+    if (IsGfxDeviceCreated() && &GetGfxDevice() != this)
+        GetGfxDevice().SetBackBufferDepthFormat(m_DepthFormat);
     m_PresentParams = params;
 
     bool lostInReset = false;

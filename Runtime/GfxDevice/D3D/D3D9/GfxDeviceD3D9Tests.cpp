@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -661,6 +662,31 @@ TEST_F(GfxDeviceD3D9Test, PluginsHearOfTheDeviceOnlyWhenItWasMade)
     EXPECT_EQ(gDeviceEvents[kGfxDeviceEventInitialize], 2);
     DestroyDevice();
     EXPECT_EQ(gDeviceEvents[kGfxDeviceEventShutdown], 2);
+}
+
+// A threaded client in front of the device answers the back buffer's
+// depth kind from its own copy: creation and resets update it.
+TEST_F(GfxDeviceD3D9Test, TheMainDeviceInFrontLearnsTheBackBufferDepthKind)
+{
+    GfxDevice* client = nullptr;
+    CaptureStdout([&] { client = CreateNullGfxDevice(); });
+    client->SetBackBufferDepthFormat(0);
+    SetGfxDevice(client);
+    const bool made = MakeDevice();
+    if (made)
+    {
+        EXPECT_EQ(m_Device->GetDepthFormat(), 2);
+        EXPECT_EQ(client->GetDepthFormat(), m_Device->GetDepthFormat());
+        client->SetBackBufferDepthFormat(0);
+        EXPECT_TRUE(m_Device->InitializeOrResetD3DDevice(nullptr, kSide, kSide, kSide, kSide, 0, false, 0, 0, nullptr,
+                                                         nullptr, nullptr, nullptr));
+        EXPECT_EQ(client->GetDepthFormat(), 2);
+        DestroyDevice();
+    }
+    SetGfxDevice(nullptr);
+    QUELT_DELETE(client, kMemGfxDevice);
+    if (!made)
+        GTEST_SKIP() << "no Vulkan device";
 }
 
 TEST_F(GfxDeviceD3D9Test, ForceD3D9SelectsTheDeviceAndPluginsGetTheDirect3DObject)
