@@ -90,7 +90,10 @@ struct FakeQueue : ID3D12CommandQueue
         return desc;
     }
 #else
-    D3D12_COMMAND_QUEUE_DESC STDMETHODCALLTYPE GetDesc() override { return {}; }
+    D3D12_COMMAND_QUEUE_DESC STDMETHODCALLTYPE GetDesc() override
+    {
+        return {};
+    }
 #endif
 };
 
