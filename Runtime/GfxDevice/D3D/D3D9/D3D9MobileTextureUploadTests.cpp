@@ -73,35 +73,6 @@ protected:
     bool m_Made = false;
 };
 
-// A chain of levels of a mobile block format, each level the decoders' own
-// input: ASTC encoded by libastcenc from a gradient, the others a byte
-// pattern (every PVRTC and ATC block is a valid one).
-std::vector<uint8_t> MobileChain(int format, int width, int height, int mips)
-{
-    std::vector<uint8_t> chain;
-    for (int level = 0; level < mips; ++level)
-    {
-        const int w = std::max(1, width >> level), h = std::max(1, height >> level);
-        std::vector<uint8_t> bytes;
-        if (format >= kTexFormatASTC_RGB_4x4)
-        {
-            const int edges[6] = {4, 5, 6, 8, 10, 12};
-            std::vector<uint8_t> rgba(size_t(w) * h * 4);
-            for (size_t i = 0; i < rgba.size(); ++i)
-                rgba[i] = uint8_t((i / 4) * 255 / std::max<size_t>(1, rgba.size() / 4 - 1) + (i % 4) * 60);
-            bytes = EncodeASTCForTests(edges[(format - kTexFormatASTC_RGB_4x4) % 6], w, h, rgba);
-        }
-        else
-        {
-            bytes.resize(size_t(CalculateImageSize(w, h, TextureFormat(format))));
-            for (size_t i = 0; i < bytes.size(); ++i)
-                bytes[i] = uint8_t(i * 73 + level * 29 + 5);
-        }
-        chain.insert(chain.end(), bytes.begin(), bytes.end());
-    }
-    return chain;
-}
-
 // Decoded RGBA32 rows (max(width, 4) pixels apart) as packed B, G, R, A.
 std::vector<uint8_t> PackedBgra(const std::vector<uint8_t>& decoded, int width, int height)
 {
@@ -116,26 +87,13 @@ std::vector<uint8_t> PackedBgra(const std::vector<uint8_t>& decoded, int width, 
     return out;
 }
 
-const struct
-{
-    const char* what;
-    int format, width, height, mips;
-} kFamilies[] = {
-    {"PVRTC RGBA 4 bits", kTexFormatPVRTC_RGBA4, 16, 16, 5},
-    {"PVRTC RGB 2 bits", kTexFormatPVRTC_RGB2, 32, 16, 6},
-    {"ATC RGB", kTexFormatATC_RGB4, 12, 8, 4},
-    {"ATC RGBA", kTexFormatATC_RGBA8, 8, 8, 4},
-    {"ASTC RGBA 4x4", kTexFormatASTC_RGBA_4x4, 8, 8, 4},
-    {"ASTC RGB 12x12", kTexFormatASTC_RGB_12x12, 13, 13, 4},
-};
-
 TEST_F(D3D9MobileTextureUploadTest, EachMobileFamilyIsDecodedIntoEveryLevel)
 {
     TextureID id = 0;
-    for (const auto& f : kFamilies)
+    for (const auto& f : kMobileTextureFamiliesForTests)
     {
         ++id;
-        const std::vector<uint8_t> chain = MobileChain(f.format, f.width, f.height, f.mips);
+        const std::vector<uint8_t> chain = MobileTextureChainForTests(f.format, f.width, f.height, f.mips);
         ASSERT_FALSE(chain.empty()) << f.what;
         LogCapture log;
         UploadD3D9Texture2D(m_Store, id, kTexDim2D, chain.data(), chain.size(), f.width, f.height, f.format, f.mips, 0,
@@ -166,10 +124,10 @@ TEST_F(D3D9MobileTextureUploadTest, EachMobileFamilyIsDecodedIntoEveryLevel)
 TEST_F(D3D9MobileTextureUploadTest, ShortMobileDataStopsWithAMessageAndNoReadPastIt)
 {
     TextureID id = 6;
-    for (const auto& f : kFamilies)
+    for (const auto& f : kMobileTextureFamiliesForTests)
     {
         ++id;
-        std::vector<uint8_t> chain = MobileChain(f.format, f.width, f.height, 1);
+        std::vector<uint8_t> chain = MobileTextureChainForTests(f.format, f.width, f.height, 1);
         chain.pop_back();
         GuardedBytesForTests guarded(chain);
         LogCapture log;

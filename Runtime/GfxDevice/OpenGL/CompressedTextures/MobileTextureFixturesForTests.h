@@ -5,10 +5,13 @@
 // ATC words packed from their fields, and bytes that end right before a page
 // the process may not read, so that a read past them faults.
 
+#include "Runtime/Textures/TextureFormat.h"
+
 #include <astcenc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -91,6 +94,52 @@ inline void AppendPVRTCBlockForTests(std::vector<uint8_t>& data, uint32_t modula
     for (int i = 0; i < 4; ++i)
         data.push_back(uint8_t(colours >> (8 * i)));
 }
+
+// A chain of levels of a mobile block format: ASTC encoded by libastcenc
+// from a gradient, the others a byte pattern (every PVRTC and ATC block is a
+// valid one). Empty when the encoder fails.
+inline std::vector<uint8_t> MobileTextureChainForTests(int format, int width, int height, int mips)
+{
+    std::vector<uint8_t> chain;
+    for (int level = 0; level < mips; ++level)
+    {
+        const int w = std::max(1, width >> level), h = std::max(1, height >> level);
+        std::vector<uint8_t> bytes;
+        if (format >= kTexFormatASTC_RGB_4x4)
+        {
+            const int edges[6] = {4, 5, 6, 8, 10, 12};
+            std::vector<uint8_t> rgba(size_t(w) * h * 4);
+            for (size_t i = 0; i < rgba.size(); ++i)
+                rgba[i] = uint8_t((i / 4) * 255 / std::max<size_t>(1, rgba.size() / 4 - 1) + (i % 4) * 60);
+            bytes = EncodeASTCForTests(edges[(format - kTexFormatASTC_RGB_4x4) % 6], w, h, rgba);
+            if (bytes.empty())
+                return {};
+        }
+        else
+        {
+            bytes.resize(size_t(CalculateImageSize(w, h, TextureFormat(format))));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = uint8_t(i * 73 + level * 29 + 5);
+        }
+        chain.insert(chain.end(), bytes.begin(), bytes.end());
+    }
+    return chain;
+}
+
+// One texture of each family, with small and odd levels in its chain.
+struct MobileTextureFamilyForTests
+{
+    const char* what;
+    int format, width, height, mips;
+};
+inline constexpr MobileTextureFamilyForTests kMobileTextureFamiliesForTests[] = {
+    {"PVRTC RGBA 4 bits", kTexFormatPVRTC_RGBA4, 16, 16, 5},
+    {"PVRTC RGB 2 bits", kTexFormatPVRTC_RGB2, 32, 16, 6},
+    {"ATC RGB", kTexFormatATC_RGB4, 12, 8, 4},
+    {"ATC RGBA", kTexFormatATC_RGBA8, 8, 8, 4},
+    {"ASTC RGBA 4x4", kTexFormatASTC_RGBA_4x4, 8, 8, 4},
+    {"ASTC RGB 12x12", kTexFormatASTC_RGB_12x12, 13, 13, 4},
+};
 
 // Bytes that end where an unreadable page begins.
 class GuardedBytesForTests
