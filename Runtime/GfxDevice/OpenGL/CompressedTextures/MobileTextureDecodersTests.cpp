@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/MobileTextureFixturesForTests.h"
+#include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <gtest/gtest.h>
@@ -457,6 +458,33 @@ TEST(MobileTextureDecoding, SmallAndOddLevelsDecodeAndShortDataIsRefusedWithoutR
             if (l.format >= kTexFormatASTC_RGB_4x4)
             {
                 EXPECT_EQ(PixelAt(buffer, w, l.width - 1, l.height - 1), (Pixel{255, 128, 0, 255})) << l.what;
+            }
+            // The level's pixels are the corner of a decode of whole blocks
+            // (of PVRTC's smallest image): DXT and ETC by their block decoder,
+            // PVRTC by its decoder at the stored size.
+            if (!IsMobileTextureDecoderFormat(l.format) || l.format <= kTexFormatPVRTC_RGBA4)
+            {
+                const bool pvrtc = IsMobileTextureDecoderFormat(l.format);
+                const bool twoBits = l.format == kTexFormatPVRTC_RGB2 || l.format == kTexFormatPVRTC_RGBA2;
+                const int wholeW = pvrtc ? std::max(l.width, twoBits ? 16 : 8) : (l.width + 3) / 4 * 4;
+                const int wholeH = pvrtc ? std::max(l.height, 8) : (l.height + 3) / 4 * 4;
+                std::vector<uint8_t> whole(size_t(wholeW) * wholeH * 4);
+                if (pvrtc)
+                {
+                    ASSERT_TRUE(DecodeMobileTextureLevel(l.format, wholeW, wholeH, bytes.data(), bytes.size(),
+                                                         whole.data(), size_t(wholeW) * 4, error))
+                        << l.what;
+                }
+                else
+                {
+                    ASSERT_TRUE(DecompressTextureData(TextureFormat(l.format), wholeW, wholeH, bytes.data(), wholeW,
+                                                      reinterpret_cast<uint32_t*>(whole.data())))
+                        << l.what;
+                }
+                for (int y = 0; y < l.height; ++y)
+                    for (int x = 0; x < l.width; ++x)
+                        EXPECT_EQ(PixelAt(buffer, w, x, y), PixelAt(whole, wholeW, x, y))
+                            << l.what << " (" << x << ", " << y << ")";
             }
             // Past the level's own pixels the buffer stays zero.
             for (int y = 0; y < h; ++y)
