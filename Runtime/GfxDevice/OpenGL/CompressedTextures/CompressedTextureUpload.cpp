@@ -78,9 +78,8 @@ bool DecompressTextureImageForUpload(int width, int height, int format, const ui
     if (!reason.empty())
     {
         // Zeros of the level's size only where the data could have held it.
-        buffer.assign(needed >= 0 && uint64_t(needed) <= dataSize ? size_t(CalculateImageSize(w, h, kTexFormatRGBA32))
-                                                                  : size_t(16) * 4,
-                      0);
+        const bool held = needed >= 0 && uint64_t(needed) <= dataSize && width <= 65536 && height <= 65536;
+        buffer.assign(held ? size_t(CalculateImageSize(w, h, kTexFormatRGBA32)) : size_t(16) * 4, 0);
         if (error)
             *error = reason;
         return false;
