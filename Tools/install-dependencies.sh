@@ -94,6 +94,8 @@ PACKAGES=(
   libvulkan-dev
   mesa-vulkan-drivers
   vulkan-validationlayers
+  # ASTC texture blocks decode (and the tests encode them) through this.
+  libastcenc-dev
 )
 
 missing=()

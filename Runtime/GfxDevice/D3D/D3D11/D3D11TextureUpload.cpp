@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11FormatTables.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -10,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace d3d11api;
@@ -97,7 +99,7 @@ bool DecideDecompressionD3D11(int textureFormat, int& usageMode, int colorSpace,
     else if (IsBCFormat(textureFormat))
         decompress = !hasDXTCompression || colorSpace == 2 || (twoDimensional && usageMode == 2);
     // The processor's decoders (DXT and ETC) are the ones every back-end shares.
-    canDecode = !decompress || HasTextureDecoder(TextureFormat(textureFormat));
+    canDecode = !decompress || CanDecompressTextureImageForUpload(textureFormat);
     return decompress;
 }
 
@@ -188,12 +190,20 @@ bool TextureStoreD3D11::UploadMipThroughStaging(const uint8_t* data, int format,
     ImageReference destination(width, height, pitch, TextureFormat(destinationFormat), mapped.data);
     if (decompress)
     {
-        const int w = std::max(width, 4), h = std::max(height, 4);
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
-        DecompressTextureData(source, width, height, data, w, pixels.data());
-        if (usageMode == 2)
-            DecodeRGBMInPlace(width, height, reinterpret_cast<uint8_t*>(pixels.data()), w * 4, kTexFormatRGBA32, 5);
-        ImageReference decoded(width, height, w * 4, kTexFormatRGBA32, pixels.data());
+        // The level's own bytes: the whole chain was checked before.
+        std::vector<uint8_t> pixels;
+        int rowBytes = 0;
+        std::string error;
+        if (!DecompressTextureImageForUpload(width, height, format, data,
+                                             size_t(CalculateImageSize(width, height, source)), pixels, rowBytes,
+                                             usageMode, &error))
+        {
+            m_Api.Unmap(staging, level);
+            printf_console("d3d11: cannot decode a %ix%i level of texture format %i: %s\n", width, height, format,
+                           error.c_str());
+            return false;
+        }
+        ImageReference decoded(width, height, std::max(width, 4) * 4, kTexFormatRGBA32, pixels.data());
         ImageReference target4(width, height, pitch, TextureFormat(destinationFormat), mapped.data);
         target4.BlitImage(decoded);
     }

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureUpload.h"
 
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11StoreFixtureForTests.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/MobileTextureFixturesForTests.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include "Runtime/Textures/DXTCompression.h"
@@ -59,11 +61,12 @@ TEST(D3D11DecompressionDecision, ByFormatCapsColourSpaceAndUsage)
         {kTexFormatDXT3, 2, 0, true, false, false, true, 2},
         {kTexFormatDXT1, 0, 0, false, true, true, true, 0},
         {kTexFormatRGBA32, 2, 2, true, true, false, true, 2},
-        // Mobile formats always decode: ETC on the processor, PVRTC with no
-        // decoder here.
+        // Mobile formats always decode on the processor.
         {kTexFormatETC_RGB4, 0, 0, true, true, true, true, 0},
         {kTexFormatETC2_RGBA8, 0, 0, true, false, true, true, 0},
-        {kTexFormatPVRTC_RGBA4, 0, 0, true, false, true, false, 0},
+        {kTexFormatPVRTC_RGBA4, 0, 0, true, false, true, true, 0},
+        {kTexFormatATC_RGB4, 0, 0, false, true, true, true, 0},
+        {kTexFormatASTC_RGBA_12x12, 0, 0, true, true, true, true, 0},
     };
     for (const auto& c : cases)
     {
@@ -138,6 +141,42 @@ TEST_F(D3D11TextureUploadTest, AnETCLevelGoesUpAsTheSharedDecodersRGBA8Pixels)
                                        staging.bytes.begin() + row * staging.pitch + 16),
                   std::vector<uint8_t>(decoded + row * 16, decoded + row * 16 + 16))
             << "row " << row;
+}
+
+TEST_F(D3D11TextureUploadTest, PVRTCATCAndASTCLevelsGoUpAsTheSharedDecodersRGBA8Pixels)
+{
+    const std::vector<uint8_t> astc = ASTCConstantBlockForTests(0x1111, 0x7777, 0xEEEE, 0x9999);
+    const struct
+    {
+        int format, width, height;
+    } levels[] = {
+        {kTexFormatPVRTC_RGBA4, 8, 8}, {kTexFormatPVRTC_RGB2, 16, 8},   {kTexFormatATC_RGB4, 4, 4},
+        {kTexFormatATC_RGBA8, 8, 4},   {kTexFormatASTC_RGBA_4x4, 4, 4}, {kTexFormatASTC_RGB_8x8, 8, 8},
+    };
+    TextureID id = 60;
+    for (const auto& l : levels)
+    {
+        std::vector<uint8_t> data(size_t(CalculateImageSize(l.width, l.height, TextureFormat(l.format))));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = l.format >= kTexFormatASTC_RGB_4x4 ? astc[i % 16] : uint8_t(i * 73 + 5);
+        std::vector<uint8_t> expected;
+        int rowBytes = 0;
+        ASSERT_TRUE(DecompressTextureImageForUpload(l.width, l.height, l.format, data.data(), data.size(), expected,
+                                                    rowBytes, 0));
+        api.mapped.clear();
+        store->UploadTexture2D(++id, kTexDim2D, data.data(), data.size(), l.width, l.height, l.format, 1, 0, 0, 0);
+        FakeObject* texture = TextureOf(id);
+        ASSERT_NE(texture, nullptr) << l.format;
+        EXPECT_EQ(texture->texture.format, kFormatR8G8B8A8Unorm) << l.format;
+        ASSERT_EQ(api.mapped.size(), 1u) << l.format;
+        const FakeSubresource& staging = api.mapped[0].resource->subresources[0];
+        for (int row = 0; row < l.height; ++row)
+            EXPECT_EQ(
+                std::vector<uint8_t>(staging.bytes.begin() + row * staging.pitch,
+                                     staging.bytes.begin() + row * staging.pitch + l.width * 4),
+                std::vector<uint8_t>(expected.begin() + row * l.width * 4, expected.begin() + (row + 1) * l.width * 4))
+                << "format " << l.format << " row " << row;
+    }
 }
 
 TEST_F(D3D11TextureUploadTest, StagingTexturesOfOneShapeAreUsedInTurnAndKeptTillReleaseAll)
@@ -394,7 +433,7 @@ TEST_F(D3D11TextureUploadTest, DamagedTextureDataIsRefusedWithoutReadingPastIt)
         {"wider than the device", 32768, 1, kTexFormatAlpha8, 1, 64, "not a texture of this device"},
         {"no levels", 4, 4, kTexFormatRGBA32, 0, 64, "not a texture of this device"},
         {"odd block size, short", 5, 5, kTexFormatDXT5, 1, 63, "64 needed"},
-        {"mobile format without decoder", 4, 4, kTexFormatPVRTC_RGBA4, 1, 64, "no decoder"},
+        {"mobile format, short", 8, 8, kTexFormatPVRTC_RGBA4, 1, 31, "32 needed"},
     };
     for (const auto& d : damaged)
         store->UploadTexture2D(20, kTexDim2D, data.data(), d.bytes, d.width, d.height, d.format, d.mips, 0, 0, 0);

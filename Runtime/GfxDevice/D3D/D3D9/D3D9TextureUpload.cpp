@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -75,12 +76,14 @@ bool WriteLevel(const uint8_t* data, size_t available, int width, int height, in
     const int64_t needed = CalculateImageSize(width, height, TextureFormat(format));
     std::vector<uint8_t> decoded;
     int rowBytes = 0;
+    std::string error = "the level needs " + std::to_string(needed) + " bytes";
     if (needed <= 0 || uint64_t(needed) > available ||
-        !DecompressTextureImageForUpload(width, height, format, data, decoded, rowBytes, plan.usageMode))
+        !DecompressTextureImageForUpload(width, height, format, data, available, decoded, rowBytes, plan.usageMode,
+                                         &error))
     {
-        char message[128];
-        std::snprintf(message, sizeof(message), "d3d: cannot decode a %dx%d level of texture format %d (%zu bytes)",
-                      width, height, format, available);
+        char message[320];
+        std::snprintf(message, sizeof(message), "d3d: cannot decode a %dx%d level of texture format %d (%zu bytes): %s",
+                      width, height, format, available, error.c_str());
         ErrorString(message);
         return false;
     }

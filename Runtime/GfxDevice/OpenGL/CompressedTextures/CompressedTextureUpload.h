@@ -8,7 +8,9 @@
 
 #include "Runtime/Textures/Image.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct GraphicsCaps;
@@ -19,10 +21,26 @@ struct GraphicsCaps;
 void ClassifyCompressedTextureFormat(int format, int& usageMode, int colorSpace, const GraphicsCaps& caps,
                                      bool& uploadAsDXT, bool& decompress);
 
-// Decodes a block-compressed image into RGBA32 of at least 4 x 4 pixels
-// (rows max(width, 4) pixels apart; `rowBytes` reports width x 4), RGBM-
-// decoded with usage mode 2. False when no decoder exists for the format;
-// the buffer then holds zeros.
+// True for the formats DecompressTextureImageForUpload decodes: DXT1, 3 and
+// 5, ETC1, ETC2 (RGB, RGB A1, RGBA), PVRTC, ATC and ASTC.
+bool CanDecompressTextureImageForUpload(int format);
+
+// The bytes of a width x height level that the decode reads: whole blocks
+// (for PVRTC whole images of its minimum size). -1 for a format without a
+// decoder or a size that is not positive.
+int64_t GetDecompressedLevelSourceBytes(int format, int width, int height);
+
+// Decodes a block-compressed image of `dataSize` bytes into RGBA32 of at
+// least 4 x 4 pixels (rows max(width, 4) pixels apart; `rowBytes` reports
+// width x 4), RGBM-decoded with usage mode 2. False when no decoder exists
+// for the format, the size is not positive, the data is shorter than the
+// level needs or the decoder refuses it: the buffer then holds zeros,
+// nothing past the data was read, and `error` (when given) says why.
+bool DecompressTextureImageForUpload(int width, int height, int format, const uint8_t* data, size_t dataSize,
+                                     std::vector<uint8_t>& buffer, int& rowBytes, int usageMode,
+                                     std::string* error = nullptr);
+// The same with data that holds the bytes GetDecompressedLevelSourceBytes
+// gives.
 bool DecompressTextureImageForUpload(int width, int height, int format, const uint8_t* data,
                                      std::vector<uint8_t>& buffer, int& rowBytes, int usageMode);
 

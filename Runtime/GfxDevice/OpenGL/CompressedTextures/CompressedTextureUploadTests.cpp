@@ -51,8 +51,8 @@ TEST(CompressedTextureUpload, ASmallDXTLevelDecodesIntoAWholeBlock)
     EXPECT_EQ(buffer.size(), 4u * 4u * 4u);
     EXPECT_EQ(rowBytes, 8);
     EXPECT_EQ(buffer[0], 255);
-    EXPECT_FALSE(DecompressTextureImageForUpload(4, 4, kTexFormatASTC_RGB_4x4, block, buffer, rowBytes, 0))
-        << "no decoder for ASTC";
+    EXPECT_FALSE(DecompressTextureImageForUpload(4, 4, kTexFormatDXT1Crunched, block, buffer, rowBytes, 0))
+        << "no decoder for crunched data";
 }
 
 TEST(CompressedTextureUpload, RGBMDataIsDecodedOnTheWayIntoEveryLayout)

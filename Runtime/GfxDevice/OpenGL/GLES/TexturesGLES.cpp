@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 namespace
@@ -279,10 +280,13 @@ size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const
     int usageMode = 0;
     bool asDXT = false, decompress = false;
     ClassifyCompressedTextureFormat(format, usageMode, sRGB ? 1 : 0, caps, asDXT, decompress);
-    const int uploadFormat = GetUploadFormatGLES(format, caps);
+    int uploadFormat = GetUploadFormatGLES(format, caps);
     if (uploadFormat != format && IsCompressedTextureFormat(TextureFormat(format)))
         decompress = true;
-    if (decompress && !HasTextureDecoder(TextureFormat(format)))
+    // Decoded levels are RGBA32, also where the device could take the blocks.
+    if (decompress)
+        uploadFormat = kTexFormatRGBA32;
+    if (decompress && !CanDecompressTextureImageForUpload(format))
     {
         ErrorString("Texture upload refused: no decoder for this compressed format on this device");
         return 0;
@@ -329,7 +333,13 @@ size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const
             if (decompress)
             {
                 int rowBytes = 0;
-                DecompressTextureImageForUpload(w, h, format, source, temporary, rowBytes, usageMode);
+                std::string error;
+                if (!DecompressTextureImageForUpload(w, h, format, source, dataSize - size_t(source - data), temporary,
+                                                     rowBytes, usageMode, &error))
+                {
+                    ErrorString(("Texture upload stopped: " + error).c_str());
+                    return sent;
+                }
                 if (w < 4 || h < 4)
                     for (int y = 1; y < h; ++y)
                         std::memmove(temporary.data() + size_t(y) * size_t(w) * 4,

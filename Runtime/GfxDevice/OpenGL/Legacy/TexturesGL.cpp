@@ -13,6 +13,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 TextureRecordGL* FindTextureRecordGL(TextureID texture)
@@ -114,16 +115,18 @@ bool PlanUploadGL(int format, int usageMode, int colorSpace, UploadPlanGL& plan)
 // One level of a 2D or cube-face target from its source bytes (decoded
 // first when the plan says so). False when the bytes could not be decoded.
 bool UploadLevelGL(GLenum target, int level, const UploadPlanGL& plan, int format, int w, int h, const uint8_t* source,
-                   bool specify, std::vector<uint8_t>& decoded)
+                   size_t available, bool specify, std::vector<uint8_t>& decoded)
 {
     const size_t levelBytes = size_t(CalculateImageSize(w, h, TextureFormat(format)));
     const uint8_t* pixels = source;
     if (plan.decompress)
     {
         int rowBytes = 0;
-        if (!DecompressTextureImageForUpload(w, h, format, source, decoded, rowBytes, plan.usageMode))
+        std::string error;
+        if (!DecompressTextureImageForUpload(w, h, format, source, available, decoded, rowBytes, plan.usageMode,
+                                             &error))
         {
-            ErrorString("GL: texture data could not be decompressed");
+            ErrorString(("GL: texture data could not be decompressed: " + error).c_str());
             return false;
         }
         pixels = decoded.data();
@@ -191,13 +194,14 @@ bool UploadTexture2DGL(TextureRecordGL& record, const uint8_t* data, size_t data
     }
     SetUnpackAndLevelsGL(GL_TEXTURE_2D, mipCount);
     std::vector<uint8_t> decoded;
+    const uint8_t* const end = data + dataSize;
     int w = width, h = height;
     for (int level = 0; level < mipCount; ++level)
     {
         if (plan.compressed && (w < 4 || h < 4))
             uploadFlags |= kUploadSpecifyStorageGL;
-        if (!UploadLevelGL(GL_TEXTURE_2D, level, plan, format, w, h, data, (uploadFlags & kUploadSpecifyStorageGL) != 0,
-                           decoded))
+        if (!UploadLevelGL(GL_TEXTURE_2D, level, plan, format, w, h, data, size_t(end - data),
+                           (uploadFlags & kUploadSpecifyStorageGL) != 0, decoded))
             return false;
         data += size_t(CalculateImageSize(w, h, TextureFormat(format)));
         w = std::max(w / 2, 1);
@@ -230,10 +234,12 @@ bool UploadTextureCubeGL(TextureRecordGL& record, const uint8_t* data, size_t da
     for (int face = 0; face < 6; ++face)
     {
         const uint8_t* source = data + size_t(face) * faceDataSize;
+        const uint8_t* const faceEnd = source + faceDataSize;
         int s = size;
         for (int level = 0; level < mipCount; ++level)
         {
-            if (!UploadLevelGL(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, plan, format, s, s, source, true, decoded))
+            if (!UploadLevelGL(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, plan, format, s, s, source,
+                               size_t(faceEnd - source), true, decoded))
                 return false;
             source += size_t(CalculateImageSize(s, s, TextureFormat(format)));
             s = std::max(s / 2, 1);
