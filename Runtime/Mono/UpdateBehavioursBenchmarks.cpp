@@ -11,6 +11,22 @@
 //   the entry's own transition;
 // - against one managed loop calling every Update: the whole cost of a
 //   behaviour's Update over the plain C# cost, aim 10.
+// The invoke path measured 1.21-1.34 (6 runs of 3 or 5 repetitions, load
+// average 15-24), at or just past its aim. Profile: the runtime's invoke
+// and its callees, on both sides (its lookup of the method's invoke wrapper,
+// mono_conc_hashtable_lookup, alone 14.5% of all samples); the engine's own
+// part about 15% of all samples: the manager's walk 8.8% (mostly waiting
+// on the next behaviours' memory behind its fetches), the slot call 2.3%,
+// the checked call 2.3%, Update 1.2%. Fetching each stage one behaviour
+// further ahead measured no faster here nor in the whole player, so the
+// walk is as it was. The whole player's row (Tools/bench.sh, 100,000
+// behaviours against one C# loop, aim 10) measured 7.7-14.5 from run to run
+// of one build: the frame is memory-bound, as the behaviours, their game
+// objects and their instances (two, two and one cache lines each) no longer
+// fit in the caches while the loop reads only the instances; in its frame
+// the walk takes 24% of the samples (on the fetches' address loads and the
+// virtual call), the slot call 7.3% (two thirds on the game object's
+// active state), Update 3.4%, the scripts' code about 7%.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"

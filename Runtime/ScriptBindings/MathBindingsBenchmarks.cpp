@@ -15,9 +15,23 @@
 // store-to-load forwards per step (a to a temporary, to the inlined
 // operand, the sum stored in place, back to a) where the float loop has one,
 // so the latency ratio is near 3. Other JIT options (-O=all) give the same.
-// Going below that on this runtime would need the operands passed by
-// reference, which changes the operators' signatures that compiled scripts
-// link against, so it was not done.
+// Passing the operands by reference does not help either. The engine
+// assembly is compiled by the runtime's own C# compiler (mcs 6.8) at its
+// default language version, 7.0; at 7.2 it accepts `in` parameters on
+// operators. The same loop as a standalone program under the same runtime,
+// each form against the in-place form of the same run: `in` operands with a
+// field-wise result 4-9% slower, by-value operands with a field-wise result
+// and no constructor call 11-14% slower, the three sums into locals and then
+// the operand changed 20-26% slower, the constructor 15-36% slower. The `in`
+// form makes the caller's vectors address-taken, so the JIT keeps them in
+// memory all the more. JIT options do not move the vector loop: -O=ssa,
+// -O=abcrem, -O=unsafe and -O=all leave its time within 3% of the
+// default's (some slow the float loop by 75% instead), and this runtime has
+// no LLVM back end (--llvm is not enabled). The float loop itself keeps its
+// six floats in stack slots (each step loads and stores them) and polls for
+// the collector once a step, so both loops are store-to-load bound and the
+// ratio follows the forwards on a's chain: four against one. Measured again
+// (3 and 5 repetitions): 2.85-2.94.
 #include "Runtime/Mono/TestAssembliesForBenchmarks.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

@@ -2,6 +2,17 @@
 // its position, 10^6 steps each; "ratio" is Translate time / position time.
 // Aim: at most 1.1 x, the convenience costing little beside the two calls it
 // saves the script from writing.
+// Measured (5 repetitions, loaded machine): 1.47-1.51, a miss bound by the
+// number of internal calls. Translate in the transform's own space is the
+// position plus TransformDirection of the step: three internal calls (get
+// the position, rotate the step, set the position) where the peer makes
+// two, all inlined into the script's loop. Profile: the JIT's code around
+// the calls (the transitions and the vectors' copies through stack slots)
+// about 55%, Transform::SetPosition 17%, the position getter 10%, the
+// direction 8.5%. One internal call doing the whole move measured
+// 0.84-0.86, but it would be a 44th internal call of the Transform file,
+// whose names the engine's table of call files fixes at 43, so it was not
+// kept.
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/TestAssembliesForBenchmarks.h"

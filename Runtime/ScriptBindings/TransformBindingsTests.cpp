@@ -1,5 +1,7 @@
 #include "Runtime/ScriptBindings/TransformBindings.h"
 
+#include "Runtime/Core/Math/EulerAngles.h"
+#include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -16,6 +18,17 @@ protected:
     {
         return TestString(CallTestMethod("BindingCalls", method, arguments));
     }
+    static std::string Move(Transform& t, const char* way, const Vector3f& step, int count)
+    {
+        ScriptingArguments arguments;
+        arguments.AddObject(Scripting::ScriptingWrapperFor(&t));
+        arguments.AddString(way);
+        arguments.AddFloat(step.x);
+        arguments.AddFloat(step.y);
+        arguments.AddFloat(step.z);
+        arguments.AddInt(count);
+        return TestString(CallTestMethod("TransformMoves", "MoveAlongOwnAxes", arguments));
+    }
     static std::string OnTransform(Transform& t, const char* what)
     {
         ScriptingArguments arguments;
@@ -30,9 +43,10 @@ protected:
 // null-reference exception and changes nothing.
 TEST_F(TransformBindingsTest, CallsOnADestroyedTransformRaiseTheEmptyNullReference)
 {
-    const char* calls[] = {"position",  "set_position",   "rotation",        "localScale", "childCount",     "GetChild",
-                           "SetParent", "DetachChildren", "SetSiblingIndex", "LookAt",     "TransformPoint", "name",
-                           "set_name",  "gameObject",     "transform",       "Find"};
+    const char* calls[] = {"position",       "set_position", "rotation",       "localScale",      "childCount",
+                           "GetChild",       "SetParent",    "DetachChildren", "SetSiblingIndex", "LookAt",
+                           "TransformPoint", "Translate",    "name",           "set_name",        "gameObject",
+                           "transform",      "Find"};
     for (const char* call : calls)
     {
         Quelt::GameObject& go = MakeObject("Doomed", {});
@@ -44,6 +58,65 @@ TEST_F(TransformBindingsTest, CallsOnADestroyedTransformRaiseTheEmptyNullReferen
         arguments.AddObject(wrapper);
         arguments.AddString(call);
         EXPECT_EQ(Call("OnTransform", arguments), "System.NullReferenceException:") << call;
+    }
+}
+
+// Translate in the transform's own space moves exactly as adding
+// TransformDirection to the position does, step by step, under rotated and
+// unevenly scaled parents: the scale never stretches the step, and the
+// whole move is the world-rotated step times the count.
+TEST_F(TransformBindingsTest, TranslateMovesAlongTheRotatedAxesAsAddingTheDirectionDoes)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f parentEuler;
+        Vector3f parentScale;
+        Vector3f euler;
+        Vector3f step;
+    };
+    const Case cases[] = {
+        {"unrotated", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0.25f, -1.0f, 2.0f}},
+        {"turned", {0, 0, 0}, {1, 1, 1}, {0.3f, 1.1f, -0.7f}, {1e-3f, 0, 0}},
+        {"under a turned, scaled parent",
+         {0.5f, -0.2f, 1.3f},
+         {2.0f, 0.5f, 3.0f},
+         {-1.0f, 0.4f, 0.9f},
+         {1e-3f, 2e-3f, -3e-3f}},
+    };
+    const int kSteps = 200;
+    for (const Case& c : cases)
+    {
+        // Twin hierarchies: one moved by the way under test, one by adding
+        // the direction.
+        auto makeChild = [&](const char* name) -> Transform&
+        {
+            Quelt::GameObject& parent = MakeObject("Parent", {});
+            Transform& p = parent.GetComponent<Transform>();
+            p.SetLocalPosition(Vector3f(1, 2, 3));
+            p.SetLocalRotation(EulerToQuaternion(c.parentEuler));
+            p.SetLocalScale(c.parentScale);
+            Transform& t = MakeObject(name, {}, &parent).GetComponent<Transform>();
+            t.SetLocalPosition(Vector3f(4, -5, 6));
+            t.SetLocalRotation(EulerToQuaternion(c.euler));
+            return t;
+        };
+        Transform& reference = makeChild("Reference");
+        const Vector3f start = reference.GetPosition();
+        const Vector3f worldStep = RotateVectorByQuat(reference.GetRotation(), c.step);
+        ASSERT_EQ(Move(reference, "AddDirection", c.step, kSteps), "ok") << c.what;
+        const Vector3f moved = reference.GetPosition();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(moved[axis] - start[axis], worldStep[axis] * kSteps, 1e-3f) << c.what << " axis " << axis;
+        for (const char* way : {"Translate", "TranslateComponents", "TranslateSelf"})
+        {
+            Transform& t = makeChild(way);
+            ASSERT_EQ(Move(t, way, c.step, kSteps), "ok") << c.what << " " << way;
+            const Vector3f p = t.GetPosition();
+            EXPECT_TRUE(p.x == moved.x && p.y == moved.y && p.z == moved.z)
+                << c.what << " " << way << ": (" << p.x << ", " << p.y << ", " << p.z << ") beside (" << moved.x << ", "
+                << moved.y << ", " << moved.z << ")";
+        }
     }
 }
 

@@ -84,6 +84,7 @@ namespace ScriptingTests
                     case "SetSiblingIndex": t.SetSiblingIndex(-1); return "ok";
                     case "LookAt": t.LookAt(new Vector3(0, 0, 5)); return "ok";
                     case "TransformPoint": t.TransformPoint(new Vector3(1, 0, 0)); return "ok";
+                    case "Translate": t.Translate(new Vector3(1, 0, 0)); return "ok";
                     case "IsChildOfNull": t.IsChildOf(null); return "ok";
                     case "name": { string n = t.name; return "ok"; }
                     case "set_name": t.name = "renamed"; return "ok";

@@ -169,24 +169,6 @@ int GenericBindingResolveScript(const GenericBinding& binding, Quelt::GameObject
 
 // --- Tables -----------------------------------------------------------------
 
-const PropertyBindingEntry* PropertyBindingTable::Find(uint32_t hash) const
-{
-    // The first entry not below the hash, by a search without branches on
-    // the data (the hashes are random, so branches would mispredict).
-    const PropertyBindingEntry* base = Entries();
-    uint32_t n = count;
-    if (n == 0)
-        return nullptr;
-    while (n > 1)
-    {
-        const uint32_t half = n / 2;
-        base = base[half].hash < hash ? base + half : base;
-        n -= half;
-    }
-    base += base->hash < hash ? 1 : 0;
-    return base != Entries() + count && base->hash == hash ? base : nullptr;
-}
-
 PropertyBindingTable* BuildPropertyBindingTable(int classID, Object& object, ScriptingObjectPtr instance,
                                                 ScriptingClassPtr scriptClass)
 {

@@ -87,6 +87,26 @@ struct PropertyBindingTable
     const PropertyBindingEntry* Find(uint32_t hash) const;
 };
 
+// Inline, as the lookup is a few instructions a step: the first entry not
+// below the hash, by a search without branches on the data (the hashes are
+// random, so branches would mispredict). The first step leaves a range of a
+// power of two, so that every later step halves it exactly: the loop then
+// carries only the base from step to step.
+inline const PropertyBindingEntry* PropertyBindingTable::Find(uint32_t hash) const
+{
+    const PropertyBindingEntry* const entries = Entries();
+    if (count == 0)
+        return nullptr;
+    uint32_t step = 1u << (31 - __builtin_clz(count));
+    const PropertyBindingEntry* base = entries;
+    if (step != count)
+        base = entries[count - step].hash < hash ? entries + (count - step) : entries;
+    for (step >>= 1; step != 0; step >>= 1)
+        base = base[step].hash < hash ? base + step : base;
+    base += base->hash < hash ? 1 : 0;
+    return base != entries + count && base->hash == hash ? base : nullptr;
+}
+
 class GenericBindingRegistry
 {
 public:

@@ -7,6 +7,9 @@
 // and one node. The table trades that for one allocation per class and no
 // per-entry nodes; searches over four or eight pivots a step, and a first
 // guess from the hash's value with a checked window, measured no faster.
+// Measured (5 repetitions, loaded machine): 1.7-2.0 with the search out of
+// line and halving a range of any length; 1.3-1.5 with it inline and its
+// first step leaving a power-of-two range that later steps halve exactly.
 #include "Runtime/Animation/Binding/GenericPropertyBinding.h"
 
 #include "Tests/Benchmark/BenchmarkPeer.h"

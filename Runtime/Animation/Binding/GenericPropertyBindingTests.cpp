@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <random>
 #include <vector>
 #include <string>
 
@@ -171,6 +173,37 @@ TEST(PropertyBindingTableFind, FindsTheFirstEntryOfAHashAndNothingElse)
             table->Entries()[i] = PropertyBindingEntry{c.hashes[i], int32_t(i), 5u, -1};
         const PropertyBindingEntry* found = table->Find(c.wanted);
         EXPECT_EQ(found == nullptr ? -1 : found->offset, c.expected) << c.wanted << " of " << c.hashes.size();
+    }
+}
+
+// Every table size up to past 128, with runs of equal hashes that straddle
+// the search's first split and its halvings: each lookup gives std::lower_bound's
+// first entry of the hash, or nothing, down to the extreme hashes.
+TEST(PropertyBindingTableFind, AgreesWithTheLowerBoundAtEverySize)
+{
+    std::mt19937 rng(7);
+    for (uint32_t size = 1; size <= 130; ++size)
+    {
+        std::vector<uint32_t> hashes(size);
+        for (uint32_t& h : hashes)
+            h = 1u + uint32_t(rng() % (size / 2 + 1)) * 0x01000001u;
+        std::sort(hashes.begin(), hashes.end());
+        hashes.back() = size % 2 == 0 ? 0xFFFFFFFFu : hashes.back();
+        std::vector<uint8_t> block(sizeof(PropertyBindingTable) + size * sizeof(PropertyBindingEntry));
+        PropertyBindingTable* table = new (block.data()) PropertyBindingTable();
+        table->count = size;
+        for (uint32_t i = 0; i < size; ++i)
+            table->Entries()[i] = PropertyBindingEntry{hashes[i], int32_t(i), 5u, -1};
+        std::vector<uint32_t> wanted = {0u, 0xFFFFFFFFu};
+        for (uint32_t h : hashes)
+            wanted.insert(wanted.end(), {h, h - 1u, h + 1u});
+        for (uint32_t h : wanted)
+        {
+            const auto it = std::lower_bound(hashes.begin(), hashes.end(), h);
+            const int expected = it != hashes.end() && *it == h ? int(it - hashes.begin()) : -1;
+            const PropertyBindingEntry* found = table->Find(h);
+            ASSERT_EQ(found == nullptr ? -1 : found->offset, expected) << "hash " << h << " of " << size << " entries";
+        }
     }
 }
 
