@@ -8,7 +8,11 @@
 // shadow the player collects into a screen-space mask and a spot and a
 // point light each casting its shadow from its own map, with a forward lit
 // cube after them (DeferredShadowsGame), and the same scene through the
-// legacy deferred lighting path (PrePassShadowsGame here). The Direct3D 9
+// legacy deferred lighting path (PrePassShadowsGame here); the same scene's
+// soft shadows, the sun's from its map too, through the deferred shading
+// path (SoftShadowsGame) and through the legacy path for a camera in high
+// dynamic range (PrePassHDRSoftShadowsGame, its light buffer adding the
+// lights up). The Direct3D 9
 // device draws the G-buffer into four targets, samples the depth in the
 // light passes and compares its shadow maps there. Each script
 // asks for a screenshot at its fifth frame and quits at its twelfth. Both
@@ -140,15 +144,19 @@ struct DeferredGame
     const char* path;
     const char* prefix; // of the script's log lines
     const char* renderingPath;
-    bool shadowed;
+    // Shadow casters drawn; the sun's shadow collected on the screen.
+    bool casters, screenMask;
 };
 
 const DeferredGame kGames[] = {
-    {"Deferred", QUELT_DEFERRED_GAME, "Deferred", "DeferredShading", false},
-    {"DeferredReflection", QUELT_DEFERRED_REFLECTION_GAME, "DeferredReflection", "DeferredShading", false},
-    {"DeferredLighting", QUELT_DEFERRED_LIGHTING_GAME, "DeferredLighting", "DeferredLighting", false},
-    {"DeferredShadows", QUELT_DEFERRED_SHADOWS_GAME, "DeferredShadows", "DeferredShading", true},
-    {"PrePassShadows", QUELT_PREPASS_SHADOWS_GAME, "PrePassShadows", "DeferredLighting", true},
+    {"Deferred", QUELT_DEFERRED_GAME, "Deferred", "DeferredShading", false, false},
+    {"DeferredReflection", QUELT_DEFERRED_REFLECTION_GAME, "DeferredReflection", "DeferredShading", false, false},
+    {"DeferredLighting", QUELT_DEFERRED_LIGHTING_GAME, "DeferredLighting", "DeferredLighting", false, false},
+    {"DeferredShadows", QUELT_DEFERRED_SHADOWS_GAME, "DeferredShadows", "DeferredShading", true, true},
+    {"PrePassShadows", QUELT_PREPASS_SHADOWS_GAME, "PrePassShadows", "DeferredLighting", true, true},
+    {"SoftShadows", QUELT_SOFT_SHADOWS_GAME, "SoftShadows", "DeferredShading", true, false},
+    {"PrePassHDRSoftShadows", QUELT_PREPASS_HDR_SOFT_SHADOWS_GAME, "PrePassHDRSoftShadows", "DeferredLighting", true,
+     false},
 };
 
 struct D3D9Deferred : ::testing::TestWithParam<DeferredGame>
@@ -190,13 +198,10 @@ TEST_P(D3D9Deferred, TheDirect3D9DeviceTakesTheDeferredPathAndDrawsTheCoreDevice
                                 "RenderTexture creation error", "RenderTexture error"})
         EXPECT_EQ(d3d9.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d9.log;
 
-    if (game.shadowed)
-    {
-        // The casters (passes applied without a material) and the sun's
-        // screen-space collection.
-        EXPECT_TRUE(AnyLineHolds(core.draws, " pass=-1 ")) << "no shadow caster drawn on the Core device";
-        EXPECT_TRUE(AnyLineHolds(core.draws, "CollectShadows")) << "no screen-space shadow on the Core device";
-    }
+    // The casters (passes applied without a material) and the sun's
+    // screen-space collection.
+    EXPECT_EQ(AnyLineHolds(core.draws, " pass=-1 "), game.casters);
+    EXPECT_EQ(AnyLineHolds(core.draws, "CollectShadows"), game.screenMask);
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
     EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
 
