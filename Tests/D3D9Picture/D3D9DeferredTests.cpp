@@ -12,7 +12,9 @@
 // soft shadows, the sun's from its map too, through the deferred shading
 // path (SoftShadowsGame) and through the legacy path for a camera in high
 // dynamic range (PrePassHDRSoftShadowsGame, its light buffer adding the
-// lights up). The Direct3D 9
+// lights up); the first game with its camera asking for the depth-normals
+// texture, which the deferred shading path combines from its G-buffer
+// (DeferredDepthNormalsGame here). The Direct3D 9
 // device draws the G-buffer into four targets, samples the depth in the
 // light passes and compares its shadow maps there. Each script
 // asks for a screenshot at its fifth frame and quits at its twelfth. Both
@@ -144,8 +146,9 @@ struct DeferredGame
     const char* path;
     const char* prefix; // of the script's log lines
     const char* renderingPath;
-    // Shadow casters drawn; the sun's shadow collected on the screen.
-    bool casters, screenMask;
+    // Shadow casters drawn; the sun's shadow collected on the screen; the
+    // depth-normals texture combined from the G-buffer.
+    bool casters, screenMask, depthNormals = false;
 };
 
 const DeferredGame kGames[] = {
@@ -157,6 +160,8 @@ const DeferredGame kGames[] = {
     {"SoftShadows", QUELT_SOFT_SHADOWS_GAME, "SoftShadows", "DeferredShading", true, false},
     {"PrePassHDRSoftShadows", QUELT_PREPASS_HDR_SOFT_SHADOWS_GAME, "PrePassHDRSoftShadows", "DeferredLighting", true,
      false},
+    {"DeferredDepthNormals", QUELT_DEFERRED_DEPTH_NORMALS_GAME, "DeferredDepthNormals", "DeferredShading", false, false,
+     true},
 };
 
 struct D3D9Deferred : ::testing::TestWithParam<DeferredGame>
@@ -202,6 +207,7 @@ TEST_P(D3D9Deferred, TheDirect3D9DeviceTakesTheDeferredPathAndDrawsTheCoreDevice
     // screen-space collection.
     EXPECT_EQ(AnyLineHolds(core.draws, " pass=-1 "), game.casters);
     EXPECT_EQ(AnyLineHolds(core.draws, "CollectShadows"), game.screenMask);
+    EXPECT_EQ(AnyLineHolds(core.draws, "CombineDepthNormals"), game.depthNormals);
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
     EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
 

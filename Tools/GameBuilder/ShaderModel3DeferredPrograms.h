@@ -213,3 +213,43 @@ exp r1.z, -r0.z
 mov r1.w, c2.y
 mov oC0, r1
 )";
+
+// The depth-normals texture the deferred shading path combines from its
+// G-buffer: nothing where _CameraDepthTexture (s0) at TEXCOORD 0 is 1 or
+// more (the background keeps the clear); else its linear depth
+// 1 / (x of _ZBufferParams (c0) times it plus y) and the world normal of
+// _CameraNormalsTexture (s1) there, x 2 - 1, through the upper 3 x 3 of
+// _WorldToCamera (c1..c4) normalized with its z turned over, packed as the
+// depth-normals pass packs them: the normal by stereographic projection
+// into xy, the depth (kept below 0.999) split over zw in steps of 1/255.
+inline const char* const kShaderModel3CombineDepthNormalsPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0.xy
+dcl_2d s0
+dcl_2d s1
+def c5, 1, 0.5, 2, -1
+def c6, 1, 255, 0.999, 0.5625246
+def c7, 0, 0.00392156862745098, 0, 0
+texld r0, v0, s0
+add r1.x, r0.x, -c5.x
+cmp r1, r1.x, c5.w, c5.x
+texkill r1
+mad r0.y, c0.x, r0.x, c0.y
+rcp r3.x, r0.y
+texld r1, v0, s1
+mad r1.xyz, r1, c5.z, c5.w
+m3x3 r2.xyz, r1, c1
+nrm r4.xyz, r2
+mov r4.z, -r4.z
+add r4.z, r4.z, c5.x
+rcp r4.z, r4.z
+mul r4.xy, r4, r4.z
+mul r4.xy, r4, c6.w
+mad r5.xy, r4, c5.y, c5.y
+max r6.x, r3.x, c7.x
+min r6.x, r6.x, c6.z
+mul r6.xy, r6.x, c6
+frc r6.xy, r6
+mad r5.z, r6.y, -c7.y, r6.x
+mov r5.w, r6.y
+mov oC0, r5
+)";

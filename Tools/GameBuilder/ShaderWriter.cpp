@@ -3061,6 +3061,18 @@ const TeamMadeD3D9Pair kD3D9FontPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9Te
 const TeamMadeD3D9Pair kD3D9FlarePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9FlarePixelStage};
 const TeamMadeD3D9Pair kD3D9SpritePair = {&kD3D9TintedColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
 
+// The depth-normals texture the deferred shading path combines from its
+// G-buffer.
+const TeamMadeD3D9Stage kD3D9CombineDepthNormalsPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3CombineDepthNormalsPixelProgram,
+    {{"_ZBufferParams", 0, false}, {"_WorldToCamera", 1, true}},
+    "_CameraDepthTexture",
+    {},
+    "_CameraNormalsTexture"};
+const TeamMadeD3D9Pair kD3D9CombineDepthNormalsPair = {&kD3D9MvpTexcoordVertexStage,
+                                                       &kD3D9CombineDepthNormalsPixelStage};
+
 // The Direct3D 9 pair of a team-made shader with one program and no
 // keywords.
 const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
@@ -3092,6 +3104,8 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9GUIClipPairs[1];
     if (std::strcmp(fileName, kUIDefaultShaderFileName) == 0)
         return &kD3D9UIDefaultPair;
+    if (std::strcmp(fileName, "Internal-CombineDepthNormals.shader") == 0)
+        return &kD3D9CombineDepthNormalsPair;
     return nullptr;
 }
 
