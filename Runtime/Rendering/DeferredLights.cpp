@@ -232,12 +232,13 @@ bool SetupDeferredLightShadows(RenderLoop& loop, const LightShadowEntry& entry, 
     ShadowMapCache& cache = loop.m_ShadowCache != nullptr ? *loop.m_ShadowCache : camera.GetShadowMapCache();
     const bool soft = AreSoftShadowsEnabled();
     {
-        // Rendering the map moves the matrices, the viewport and the stencil.
+        // Rendering the map moves the matrices and the stencil. It leaves its
+        // map bound with the map's viewport: the lighting buffer's binding
+        // that follows sets the viewport again (the camera's viewport set
+        // while the smaller map is bound is one a Direct3D 9 device refuses).
         GfxDeviceViewProjectionState matrices(device);
-        const RectT<int> viewport = device.GetViewport();
         device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
         RenderForwardShadowMap(record, soft, loop, receiver, cache, context);
-        device.SetViewport(viewport);
     }
     device.SetOddNegativeScale(false);
     if (record.m_Texture == nullptr)

@@ -290,7 +290,8 @@ mov oC0, r0
 inline const char* const kShaderModel3LitShadowDefinitions = "def c20, 1, 25, 0, 4\ndef c21, 2, 0.25, 0.5, -1\n";
 
 // A directional or spot light's shadow from its map as the lit shaders'
-// GLSL computes it, for the world position in v1: c = _World2Shadow
+// GLSL computes it, for the world position in v1 (or `world`, a register
+// holding it in xyz): c = _World2Shadow
 // (c<base>..c<base+3>) times the position; lit = _ShadowMapTexture (s1, a
 // depth texture the device compares) at c through texldp (soft: the mean
 // of four texld taps at c.xyz / c.w moved by xy of _ShadowOffsets0..3,
@@ -298,10 +299,10 @@ inline const char* const kShaderModel3LitShadowDefinitions = "def c20, 1, 25, 0,
 // lit) + fade, 1), fade the distance from quelt_ShadowFadeCenterAndType
 // (c<base+5>) times z of _LightShadowData (c<base+4>) plus its w, clamped
 // to 0..1. Temporaries r6, r8 and r9; the shadow ends in r7.x.
-inline std::string ShaderModel3MapShadowSnippet(int base, bool soft)
+inline std::string ShaderModel3MapShadowSnippet(int base, bool soft, const std::string& world = "v1")
 {
     auto c = [base](int offset) { return "c" + std::to_string(base + offset); };
-    std::string text = "mov r6.xyz, v1\nmov r6.w, c20.x\nm4x4 r8, r6, " + c(0) + "\n";
+    std::string text = "mov r6.xyz, " + world + "\nmov r6.w, c20.x\nm4x4 r8, r6, " + c(0) + "\n";
     if (soft)
     {
         text += "rcp r8.w, r8.w\nmul r8.xyz, r8, r8.w\nmov r9.zw, r8\n";
@@ -313,24 +314,25 @@ inline std::string ShaderModel3MapShadowSnippet(int base, bool soft)
     else
         text += "texldp r7, r8, s1\n";
     const std::string data = c(4);
-    text += "add r6.x, c20.x, -" + data + ".x\nmad r7.x, r7.x, r6.x, " + data + ".x\nadd r6.xyz, v1, -" + c(5) +
-            "\ndp3 r6.x, r6, r6\nrsq r6.x, r6.x\nrcp r6.x, r6.x\nmad_sat r6.x, r6.x, " + data + ".z, " + data +
+    text += "add r6.x, c20.x, -" + data + ".x\nmad r7.x, r7.x, r6.x, " + data + ".x\nadd r6.xyz, " + world + ", -" +
+            c(5) + "\ndp3 r6.x, r6, r6\nrsq r6.x, r6.x\nrcp r6.x, r6.x\nmad_sat r6.x, r6.x, " + data + ".z, " + data +
             ".w\nadd r7.x, r7.x, r6.x\nmin r7.x, r7.x, c20.x\n";
     return text;
 }
 
 // A point light's shadow from its cube map as the GLSL computes it: v = the
-// world position (v1) less xyz of _LightPositionRange (c<base>); the
+// world position (v1, or `world`) less xyz of _LightPositionRange (c<base>); the
 // distance over the range kept in _ShadowMapTexture (s1, a cube) along v
 // compared with |v| times its w: lit 0 where the stored one is smaller,
 // else 1; the shadow is mix(x of _LightShadowData (c<base+1>), 1, lit).
 // Temporary r8; the shadow ends in r7.x.
-inline std::string ShaderModel3CubeShadowSnippet(int base)
+inline std::string ShaderModel3CubeShadowSnippet(int base, const std::string& world = "v1")
 {
     const std::string range = "c" + std::to_string(base), data = "c" + std::to_string(base + 1);
-    return "add r8.xyz, v1, -" + range + "\ntexld r7, r8, s1\ndp3 r8.w, r8, r8\nrsq r8.w, r8.w\nrcp r8.w, r8.w\n" +
-           "mul r8.w, r8.w, " + range + ".w\nadd r8.w, r7.x, -r8.w\ncmp r7.x, r8.w, c20.x, c20.z\nadd r8.x, c20.x, -" +
-           data + ".x\nmad r7.x, r7.x, r8.x, " + data + ".x\n";
+    return "add r8.xyz, " + world + ", -" + range +
+           "\ntexld r7, r8, s1\ndp3 r8.w, r8, r8\nrsq r8.w, r8.w\nrcp r8.w, r8.w\n" + "mul r8.w, r8.w, " + range +
+           ".w\nadd r8.w, r7.x, -r8.w\ncmp r7.x, r8.w, c20.x, c20.z\nadd r8.x, c20.x, -" + data +
+           ".x\nmad r7.x, r7.x, r8.x, " + data + ".x\n";
 }
 
 // A directional light's shadow from the screen-space mask (SHADOWS_SCREEN

@@ -7,6 +7,7 @@
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 #include "Tools/GameBuilder/ShaderModel3Assembler.h"
+#include "Tools/GameBuilder/ShaderModel3DeferredPrograms.h"
 #include "Tools/GameBuilder/ShaderModel3Programs.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -3060,6 +3061,18 @@ const TeamMadeD3D9Pair kD3D9FontPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9Te
 const TeamMadeD3D9Pair kD3D9FlarePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9FlarePixelStage};
 const TeamMadeD3D9Pair kD3D9SpritePair = {&kD3D9TintedColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
 
+// The depth-normals texture the deferred shading path combines from its
+// G-buffer.
+const TeamMadeD3D9Stage kD3D9CombineDepthNormalsPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3CombineDepthNormalsPixelProgram,
+    {{"_ZBufferParams", 0, false}, {"_WorldToCamera", 1, true}},
+    "_CameraDepthTexture",
+    {},
+    "_CameraNormalsTexture"};
+const TeamMadeD3D9Pair kD3D9CombineDepthNormalsPair = {&kD3D9MvpTexcoordVertexStage,
+                                                       &kD3D9CombineDepthNormalsPixelStage};
+
 // The Direct3D 9 pair of a team-made shader with one program and no
 // keywords.
 const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
@@ -3091,6 +3104,8 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9GUIClipPairs[1];
     if (std::strcmp(fileName, kUIDefaultShaderFileName) == 0)
         return &kD3D9UIDefaultPair;
+    if (std::strcmp(fileName, "Internal-CombineDepthNormals.shader") == 0)
+        return &kD3D9CombineDepthNormalsPair;
     return nullptr;
 }
 
@@ -3273,6 +3288,162 @@ const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::st
     return nullptr;
 }
 
+// The deferred paths on Direct3D 9: the lit shader's G-buffer pass and the
+// legacy path's base and final passes over the lit vertex program; the
+// light passes over the position alone, per keyword set that Direct3D 9
+// reaches (its shadow maps are compared by the device, so the light passes
+// read them as native maps) and kind (0 the deferred shading path's, 1 and
+// 2 the legacy path's into 8-bit and HDR light buffers); the deferred
+// shading path's last pass; the deferred reflections' passes.
+const TeamMadeD3D9Stage kD3D9LitGBufferPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3LitGBufferPixelProgram,
+    {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_SpecColor", 2, false}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9LitGBufferPair = {&kD3D9LitVertexStage, &kD3D9LitGBufferPixelStage};
+const TeamMadeD3D9Stage kD3D9LitPrePassBasePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3LitPrePassBasePixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9LitPrePassBasePair = {&kD3D9LitVertexStage, &kD3D9LitPrePassBasePixelStage};
+const std::string kD3D9LitPrePassFinalSources[2] = {ShaderModel3LitPrePassFinalPixelProgram(false),
+                                                    ShaderModel3LitPrePassFinalPixelProgram(true)};
+const TeamMadeD3D9Stage kD3D9LitPrePassFinalPixelStages[2] = {
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitPrePassFinalSources[0].c_str(),
+     {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_ScreenParams", 2, false}},
+     "_MainTex",
+     {},
+     "_LightBuffer"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitPrePassFinalSources[1].c_str(),
+     {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_ScreenParams", 2, false}},
+     "_MainTex",
+     {},
+     "_LightBuffer"}};
+const TeamMadeD3D9Pair kD3D9LitPrePassFinalPairs[2] = {{&kD3D9LitVertexStage, &kD3D9LitPrePassFinalPixelStages[0]},
+                                                       {&kD3D9LitVertexStage, &kD3D9LitPrePassFinalPixelStages[1]}};
+const char* const kD3D9DeferredLightKeywords[] = {
+    "DIRECTIONAL",
+    "DIRECTIONAL SHADOWS_SCREEN",
+    "DIRECTIONAL SHADOWS_DEPTH SHADOWS_NATIVE",
+    "DIRECTIONAL SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "SPOT",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "POINT",
+    "POINT SHADOWS_CUBE",
+};
+struct D3D9DeferredLightPairs
+{
+    std::vector<std::string> sources;
+    std::vector<TeamMadeD3D9Stage> stages;
+    std::vector<TeamMadeD3D9Pair> pairs;
+};
+const D3D9DeferredLightPairs& AllD3D9DeferredLightPairs()
+{
+    static const D3D9DeferredLightPairs built = []
+    {
+        D3D9DeferredLightPairs all;
+        const size_t count = std::size(kD3D9DeferredLightKeywords);
+        all.sources.reserve(3 * count);
+        all.stages.reserve(3 * count);
+        all.pairs.reserve(3 * count);
+        for (int kind = 0; kind < 3; ++kind)
+            for (const char* set : kD3D9DeferredLightKeywords)
+            {
+                const auto [light, shadow] = DeferredLightVariant(set);
+                all.sources.push_back(ShaderModel3DeferredLightPixelProgram(light, shadow, kind));
+                std::vector<TeamMadeD3D9Parameter> parameters = {{"_ScreenParams", 0, false},
+                                                                 {"_CameraToWorld", 1, true},
+                                                                 {"quelt_CameraInvProjection", 5, true},
+                                                                 {"_LightMatrix0", 9, true},
+                                                                 {"_LightPos", 13, false},
+                                                                 {"_LightDir", 14, false},
+                                                                 {"_LightColor", 15, false},
+                                                                 {"_ProjectionParams", 16, false}};
+                const int base = kShaderModel3DeferredLightShadowBase;
+                if (shadow == 6)
+                {
+                    parameters.push_back({"_LightPositionRange", base, false});
+                    parameters.push_back({"_LightShadowData", base + 1, false});
+                }
+                else if (shadow >= 2)
+                    parameters = D3D9MapShadowParameters(base, shadow == 3, parameters);
+                TeamMadeD3D9Stage stage = {
+                    kShaderGpuProgramDX9PixelSM30, nullptr, parameters, "_CameraDepthTexture", {}};
+                if (shadow != 0)
+                    stage.secondTexture = "_ShadowMapTexture";
+                if (shadow == 6)
+                    stage.secondTextureDimension = 4;
+                if (kind == 0)
+                    stage.moreTextures = {"_CameraGBufferTexture2", "_CameraGBufferTexture0"};
+                else
+                    stage.moreTextures = {"_CameraNormalsTexture"};
+                all.stages.push_back(stage);
+            }
+        for (size_t i = 0; i < all.stages.size(); ++i)
+        {
+            all.stages[i].source = all.sources[i].c_str();
+            all.pairs.push_back({&kD3D9MvpVertexStage, &all.stages[i]});
+        }
+        return all;
+    }();
+    return built;
+}
+const TeamMadeD3D9Stage kD3D9DeferredFinalPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3DeferredFinalPixelProgram, {}, "_LightBuffer", {}};
+const TeamMadeD3D9Pair kD3D9DeferredFinalPair = {&kD3D9MvpTexcoordVertexStage, &kD3D9DeferredFinalPixelStage};
+const std::string kD3D9DeferredReflectionSource = ShaderModel3DeferredReflectionPixelProgram();
+const TeamMadeD3D9Stage kD3D9DeferredReflectionPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                             kD3D9DeferredReflectionSource.c_str(),
+                                                             {{"_ScreenParams", 0, false},
+                                                              {"_CameraToWorld", 1, true},
+                                                              {"quelt_CameraInvProjection", 5, true},
+                                                              {"_ProjectionParams", 9, false},
+                                                              {"_WorldSpaceCameraPos", 10, false},
+                                                              {"quelt_SpecCube0_BoxMin", 11, false},
+                                                              {"quelt_SpecCube0_BoxMax", 12, false},
+                                                              {"quelt_SpecCube1_ProbePosition", 13, false}},
+                                                             "_CameraDepthTexture",
+                                                             {},
+                                                             "quelt_SpecCube0",
+                                                             4,
+                                                             {"_CameraGBufferTexture2", "_CameraGBufferTexture1"}};
+const TeamMadeD3D9Pair kD3D9DeferredReflectionPair = {&kD3D9MvpVertexStage, &kD3D9DeferredReflectionPixelStage};
+const TeamMadeD3D9Stage kD3D9DeferredReflectionCompositePixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3DeferredReflectionCompositePixelProgram,
+    {{"_ScreenParams", 0, false}, {"_ProjectionParams", 1, false}},
+    "_CameraReflectionsTexture",
+    {}};
+const TeamMadeD3D9Pair kD3D9DeferredReflectionCompositePair = {&kD3D9MvpVertexStage,
+                                                               &kD3D9DeferredReflectionCompositePixelStage};
+const TeamMadeD3D9Pair* FindD3D9DeferredPair(const char* glsl, const std::string& set)
+{
+    if (glsl == kLitGBufferGLSL && set.empty())
+        return &kD3D9LitGBufferPair;
+    if (glsl == kLitPrePassBaseGLSL && set.empty())
+        return &kD3D9LitPrePassBasePair;
+    if (glsl == kLitPrePassFinalGLSL && (set.empty() || set == "QUELT_HDR_ON"))
+        return &kD3D9LitPrePassFinalPairs[set.empty() ? 0 : 1];
+    if (glsl == kDeferredFinalGLSL && set.empty())
+        return &kD3D9DeferredFinalPair;
+    if (glsl == kDeferredReflectionGLSL && set.empty())
+        return &kD3D9DeferredReflectionPair;
+    if (glsl == kDeferredReflectionCompositeGLSL && set.empty())
+        return &kD3D9DeferredReflectionCompositePair;
+    const int kind = glsl == kDeferredLightGLSL     ? 0
+                     : glsl == kPrePassLightGLSL    ? 1
+                     : glsl == kPrePassLightHDRGLSL ? 2
+                                                    : -1;
+    if (kind < 0)
+        return nullptr;
+    for (size_t k = 0; k < std::size(kD3D9DeferredLightKeywords); ++k)
+        if (set == kD3D9DeferredLightKeywords[k])
+            return &AllD3D9DeferredLightPairs().pairs[size_t(kind) * std::size(kD3D9DeferredLightKeywords) + k];
+    return nullptr;
+}
+
 // The lit shader's base and add passes without shadows and with a light's
 // shadow from its map (Direct3D 9 has native shadow maps: the device
 // compares a depth texture), the screen-space mask or a point light's cube
@@ -3315,6 +3486,8 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
             return entry.pair;
+    if (const TeamMadeD3D9Pair* deferred = FindD3D9DeferredPair(glsl, set))
+        return deferred;
     return FindD3D9TerrainSplatPair(glsl, set);
 }
 

@@ -173,6 +173,11 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     } shaders[] = {{kLitShaderFileName, 14},
                    {kLegacyDiffuseShaderFileName, 14},
                    {"Internal-PrePassCollectShadows.shader", 4},
+                   {kLitDeferredShaderFileName, 17},
+                   {kDeferredShadingShaderFileName, 10},
+                   {kPrePassLightingShaderFileName, 18},
+                   {kDeferredReflectionsShaderFileName, 2},
+                   {"Internal-CombineDepthNormals.shader", 1},
                    {"Internal-BlitCopy.shader", 1},
                    {"Internal-Clear.shader", 1},
                    {kVertexColorShaderFileName, 1},
@@ -1208,12 +1213,14 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
         SCOPED_TRACE(shader.file);
         ASSERT_EQ(TeamMadeD3D12Variants(shader.file).size(), 1u);
         const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
-        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) + 2);
+        // The Direct3D 12 pair after the Direct3D 9 one, where there is one.
+        const size_t d3d9Records = 2 * TeamMadeD3D9Variants(shader.file).size();
+        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) + d3d9Records + 2);
         for (int stage = 0; stage < 2; ++stage)
         {
             const bool vertex = stage == 0;
             SCOPED_TRACE(vertex ? "vertex" : "pixel");
-            const std::vector<uint8_t>& record = records[kGLSLVersionCount + stage];
+            const std::vector<uint8_t>& record = records[kGLSLVersionCount + d3d9Records + size_t(stage)];
             EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
                       vertex ? kShaderGpuProgramDX11VertexSM50 : kShaderGpuProgramDX11PixelSM50);
             std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));

@@ -241,6 +241,10 @@ void FillGraphicsCapsD3D9(GraphicsCaps& caps)
                                                                 D3DMULTISAMPLE_TYPE(count), nullptr));
     caps.hasMultiSample = caps.hasMultiSampleRenderTextures = multiSample;
     caps.hasStencil = true;
+    // Depth surfaces with stencil are D24S8, one packed surface, which the
+    // deferred paths need beside two-sided stencil (and four targets for
+    // deferred shading).
+    caps.hasPackedDepthStencil = true;
     caps.hasTwoSidedStencil = (dc.StencilCaps & D3DSTENCILCAPS_TWOSIDED) != 0;
     caps.maxMRTs = (dc.PrimitiveMiscCaps & D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING)
                        ? std::clamp(int(dc.NumSimultaneousRTs), 1, 8)

@@ -222,6 +222,33 @@ TEST_F(D3D9GraphicsCapsTest, NamesMemoryShaderLevelAndTargetsFollowTheAdapter)
         CleanupD3D();
     }
 
+    // The deferred paths: both want shader model 3, the depth render
+    // texture, packed depth-stencil and two-sided stencil; deferred shading
+    // four targets too.
+    const struct
+    {
+        int pixelShaderMajor;
+        DWORD stencil;
+        DWORD targets;
+        bool lighting, shading;
+    } deferred[] = {{3, D3DSTENCILCAPS_TWOSIDED, 4, true, true},
+                    {3, D3DSTENCILCAPS_TWOSIDED, 3, true, false},
+                    {3, 0, 4, false, false},
+                    {2, D3DSTENCILCAPS_TWOSIDED, 4, false, false}};
+    for (const auto& d : deferred)
+    {
+        D3D9AdapterForTests adapter;
+        adapter.caps.PixelShaderVersion = D3DPixelShaderVersion(d.pixelShaderMajor, 0);
+        adapter.caps.StencilCaps = d.stencil;
+        adapter.caps.NumSimultaneousRTs = d.targets;
+        caps = Fill(adapter);
+        EXPECT_TRUE(caps.hasPackedDepthStencil);
+        caps.FinishInit();
+        EXPECT_EQ(caps.hasDeferredLighting, d.lighting) << d.pixelShaderMajor << " " << d.stencil << " " << d.targets;
+        EXPECT_EQ(caps.hasDeferredShading, d.shading) << d.pixelShaderMajor << " " << d.stencil << " " << d.targets;
+        CleanupD3D();
+    }
+
     // Too little memory is taken as 32 MB.
     gVideoMemoryMB = 16;
     caps = Fill(D3D9AdapterForTests());
