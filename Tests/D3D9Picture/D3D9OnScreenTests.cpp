@@ -14,7 +14,10 @@
 // terrain's two layers beside a lit cube under a sun and a blue point
 // light, both casting shadows; the specular terrain's layers near the
 // camera and its base map beyond, under the same lights; the standard
-// terrain's metallic and smooth layers). Each
+// terrain's metallic and smooth layers), and TreesGame here (the trees
+// game of Tests/D3D12Picture: a terrain's billboard trees and its mesh and
+// billboard detail objects, whose Core camera is moved half a pixel so that
+// its pixels fall at Direct3D 9's centres). Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -245,4 +248,14 @@ TEST(D3D9OnScreen, TheStandardTerrainsMetallicAndSmoothLayersLookTheSameOnBothDe
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "1"}, "d3d9", "",
                                                   {});
+}
+
+TEST(D3D9OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevices)
+{
+    // Compared pixel by pixel: the distant detail quads' edge pixels sample
+    // their atlas cell half a pixel past the reference's last centre, where
+    // the cell's colour runs into its neighbour's, so the range of a 2 x 2
+    // block can not bound them; the game's Core camera samples where
+    // Direct3D 9 does instead.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_TREES_GAME, "Trees", "1"}, "d3d9", "", {});
 }
