@@ -17,7 +17,9 @@
 // terrain's metallic and smooth layers), and TreesGame here (the trees
 // game of Tests/D3D12Picture: a terrain's billboard trees and its mesh and
 // billboard detail objects, whose Core camera is moved half a pixel so that
-// its pixels fall at Direct3D 9's centres). Each
+// its pixels fall at Direct3D 9's centres) and ClippedGUIGame (the
+// immediate-mode GUI's texture, tinted box and tinted text cut by a group).
+// Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -258,4 +260,13 @@ TEST(D3D9OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevic
     // block can not bound them; the game's Core camera samples where
     // Direct3D 9 does instead.
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_TREES_GAME, "Trees", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TheGUIsTextureBoxAndTextCutByAGroupLookTheSameOnBothDevices)
+{
+    // Compared pixel by pixel: the GUI's projection moves by half a texel on
+    // Direct3D 9, so its rectangles cover the pixels they cover on Core and
+    // sample their textures at the texels' centres; the box's tint tells red
+    // from blue.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_CLIPPED_GUI_GAME, "ClippedGUI", "1"}, "d3d9", "", {});
 }
