@@ -17,7 +17,10 @@
 // terrain's metallic and smooth layers), and TreesGame here (the trees
 // game of Tests/D3D12Picture: a terrain's billboard trees and its mesh and
 // billboard detail objects, whose Core camera is moved half a pixel so that
-// its pixels fall at Direct3D 9's centres) and ClippedGUIGame (the
+// its pixels fall at Direct3D 9's centres), SoftShadowsGame (a dim sun's
+// soft shadow collected into the screen-space mask by the collector's soft
+// sub-shader, and a blue spot light's soft shadow from its map), HaloGame
+// (two point lights' halos beside a lit cube) and ClippedGUIGame (the
 // immediate-mode GUI's texture, tinted box and tinted text cut by a group).
 // Each
 // script asks for a screenshot at
@@ -260,6 +263,19 @@ TEST(D3D9OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevic
     // block can not bound them; the game's Core camera samples where
     // Direct3D 9 does instead.
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_TREES_GAME, "Trees", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, ASoftShadowedSunCollectedOnTheScreenAndASoftShadowedSpotLightLightTheSameOnBothDevices)
+{
+    // As the hard-shadowed spot light's game, the rim is compared at Direct3D
+    // 9's pixel centres.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_SOFT_SHADOWS_GAME, "SoftShadows", "1", true}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TwoPointLightsHalosGlowTheSameOnBothDevices)
+{
+    // The halos' camera-facing strips stand half a pixel off as the scene does.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_HALO_GAME, "Halo", "1", true}, "d3d9", "", {});
 }
 
 TEST(D3D9OnScreen, TheGUIsTextureBoxAndTextCutByAGroupLookTheSameOnBothDevices)
