@@ -21,8 +21,10 @@
 // soft shadow collected into the screen-space mask by the collector's soft
 // sub-shader, and a blue spot light's soft shadow from its map), HaloGame
 // (two point lights' halos beside a lit cube) and ClippedGUIGame (the
-// immediate-mode GUI's texture, tinted box and tinted text cut by a group).
-// Each
+// immediate-mode GUI's texture, tinted box and tinted text cut by a group)
+// and NormalMappedTerrainGame (a diffuse terrain whose two layers bend the
+// light by their normal maps and a standard one whose first layer does,
+// under a shadowed sun and a shadowed blue point light). Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -285,4 +287,10 @@ TEST(D3D9OnScreen, TheGUIsTextureBoxAndTextCutByAGroupLookTheSameOnBothDevices)
     // sample their textures at the texels' centres; the box's tint tells red
     // from blue.
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_CLIPPED_GUI_GAME, "ClippedGUI", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TerrainLayersBentByTheirNormalMapsLightTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_NORMAL_MAPPED_TERRAIN_GAME, "NormalMappedTerrain", "1"},
+                                                  "d3d9", "", {});
 }
