@@ -15,8 +15,9 @@
 // light, both casting shadows; the specular terrain's layers near the
 // camera and its base map beyond, under the same lights; the standard
 // terrain's metallic and smooth layers), and TreesGame here (the trees
-// game of Tests/D3D12Picture: a terrain's billboard trees and its mesh and
-// billboard detail objects, whose Core camera is moved half a pixel so that
+// game of Tests/D3D12Picture with the trees and the mesh details tinted: a
+// terrain's billboard trees and its mesh and billboard detail objects,
+// whose Core camera is moved half a pixel so that
 // its pixels fall at Direct3D 9's centres), SoftShadowsGame (a dim sun's
 // soft shadow collected into the screen-space mask by the collector's soft
 // sub-shader, and a blue spot light's soft shadow from its map), HaloGame

@@ -2,8 +2,9 @@ using QueltEngine;
 
 namespace TreesPicture
 {
-    // The trees game of Tests/D3D12Picture drawn where Direct3D 9 puts its
-    // pixel centres: on the OpenGL Core device (17) the main camera's
+    // The trees game of Tests/D3D12Picture, its trees and mesh details
+    // tinted (a tint's red and blue tell the devices' colour byte orders
+    // apart), drawn where Direct3D 9 puts its pixel centres: on the OpenGL Core device (17) the main camera's
     // projection moves the picture half a pixel right and half a pixel down,
     // so each pixel shows the scene at the point a Direct3D 9 pixel does
     // (whole window coordinates) and the two screenshots compare pixel by
