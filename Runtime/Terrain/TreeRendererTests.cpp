@@ -641,7 +641,11 @@ TEST_F(TreeRendererTest, ABillboardQuadsColourTakesTheDevicesByteOrder)
         ColorRGBA32 stored;
     };
     const Case cases[] = {{false, ColorRGBA32(255, 128, 64, 255)}, {true, ColorRGBA32(64, 128, 255, 255)}};
-    const bool saved = GetGraphicsCaps().reversedVertexColorByteOrder;
+    struct RestoredByteOrder
+    {
+        bool saved = GetGraphicsCaps().reversedVertexColorByteOrder;
+        ~RestoredByteOrder() { GetGraphicsCaps().reversedVertexColorByteOrder = saved; }
+    } restored;
     for (const Case& c : cases)
     {
         GetGraphicsCaps().reversedVertexColorByteOrder = c.reversed;
@@ -664,6 +668,5 @@ TEST_F(TreeRendererTest, ABillboardQuadsColourTakesTheDevicesByteOrder)
         m_Renderer.reset();
         m_Data->GetTreeDatabase().DestroyPrototypeMaterials();
     }
-    GetGraphicsCaps().reversedVertexColorByteOrder = saved;
 }
 } // namespace TreeRendererTests
