@@ -53,11 +53,15 @@ TEST_F(TerrainSplatGameDataTest, ALayersNormalMapIsTheTextureAssetItNames)
         << error;
     ASSERT_EQ(GetPlayerPersistentManager().LoadFileCompletely(QueltStr((m_Folder / "Data/resources.assets").c_str())),
               0);
+    // Other tests of the process may leave terrains of their own.
     dynamic_array<Object*> found(kMemTempAlloc);
     Object::FindObjectsOfType(ClassID(TerrainData), found, true);
-    ASSERT_EQ(found.size(), 1u);
-    const std::vector<SplatPrototype>& layers =
-        static_cast<TerrainData*>(found[0])->GetSplatDatabase().GetSplatPrototypes();
+    TerrainData* ground = nullptr;
+    for (Object* object : found)
+        if (std::string(object->GetName()) == "Ground")
+            ground = static_cast<TerrainData*>(object);
+    ASSERT_NE(ground, nullptr);
+    const std::vector<SplatPrototype>& layers = ground->GetSplatDatabase().GetSplatPrototypes();
     ASSERT_EQ(layers.size(), 2u);
     Texture2D* bumps = layers[0].normalMap.Get();
     ASSERT_NE(bumps, nullptr);
