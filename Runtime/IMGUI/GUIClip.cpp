@@ -257,7 +257,8 @@ void GUIClipStack::ProgramDevice(const GUIClipRecord& t)
     ortho.SetOrtho(left, left + r.width / m_PixelsPerPoint, top + r.height / m_PixelsPerPoint, top, -1.0f, 100.0f);
     Matrix4x4f projection;
     MultiplyMatrices4x4(ortho, n, projection);
-    ApplyHalfTexelOffset(false, projection, active == nullptr);
+    // The projection runs y down: its half-texel step is the flipped one.
+    ApplyHalfTexelOffset(true, projection, active == nullptr);
     device.SetProjectionMatrix(projection);
     Matrix4x4f identity;
     identity.SetIdentity();

@@ -136,6 +136,7 @@ TEST(GUIClipTest, TheClipTextureMatrixMapsTheRectOntoTheTexturesInnerPart)
 
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Shaders/GfxDeviceForShaderTests.h"
 
@@ -189,5 +190,39 @@ TEST(GUIClipTest, ARepaintPutsClipLocalGeometryWhereTheRecordLiesOnScreen)
     EXPECT_NEAR(corner.x / corner.w, 100.0f / 320 - 1, 1e-3);
     EXPECT_NEAR(corner.y / corner.w, 1 - 60.0f / 240, 1e-3);
     SetScreenManager(saved);
+}
+
+TEST(GUIClipTest, OnAHalfTexelDeviceARepaintMovesTheGUIHalfAPixelLeftAndUpOnScreen)
+{
+    // On the screen of 640 x 480 a pixel is 2 / 640 by 2 / 480 of the clip
+    // cube; the GUI's y points down, the clip cube's up.
+    struct Case
+    {
+        bool halfTexel;
+        float x, y, clipX, clipY;
+    };
+    const Case cases[] = {{false, 0, 0, -1, 1},
+                          {false, 640, 480, 1, -1},
+                          {true, 0, 0, -1 - 1.0f / 640, 1 + 1.0f / 480},
+                          {true, 640, 480, 1 - 1.0f / 640, -1 + 1.0f / 480},
+                          {true, 320, 120, -1.0f / 640, 0.5f + 1.0f / 480}};
+    const bool saved = GetGraphicsCaps().needsHalfTexelOffset;
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().needsHalfTexelOffset = c.halfTexel;
+        GfxDeviceStub device;
+        ScopedMainGfxDevice main{device};
+        ScreenManager* savedScreen = GetScreenManagerPtr();
+        SizedScreen screen;
+        SetScreenManager(&screen);
+        GUIClipStack clip;
+        InputEvent e = MakeGUIEvent(InputEvent::kRepaint);
+        clip.BeginOnGUI(e);
+        const Vector4f p = ToClip(device.GetProjectionMatrix(), c.x, c.y);
+        EXPECT_NEAR(p.x / p.w, c.clipX, 1e-5) << c.halfTexel << " " << c.x;
+        EXPECT_NEAR(p.y / p.w, c.clipY, 1e-5) << c.halfTexel << " " << c.y;
+        SetScreenManager(savedScreen);
+    }
+    GetGraphicsCaps().needsHalfTexelOffset = saved;
 }
 } // namespace

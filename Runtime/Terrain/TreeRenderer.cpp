@@ -741,6 +741,9 @@ void TreeRenderer::FillBillboardMeshes(dynamic_array<Mesh*>& meshes, const uint6
         const size_t first = chunk * kMaximumQuadsPerMesh;
         const size_t count = std::min(kMaximumQuadsPerMesh, n - first);
         mesh.ResizeVertices(uint32_t(4 * count), kBillboardChannels);
+        // Every colour is written below: the mesh takes the device's byte
+        // order without converting what it holds.
+        mesh.SwizzleVertexColorsIfNeeded(false);
         StrideIterator<Vector3f> position = mesh.GetVertexBegin();
         StrideIterator<ColorRGBA32> color = mesh.GetColorBegin();
         StrideIterator<Vector2f> uv0 = mesh.GetUvBegin(0);

@@ -630,4 +630,43 @@ TEST_F(TreeRendererTest, ABillboardQuadCarriesItsCornersInItsCoordinates)
     for (Mesh* m : meshes)
         DestroySingleObject(m);
 }
+
+// A device that reads vertex colours blue first gets them so, also when the
+// meshes are filled again.
+TEST_F(TreeRendererTest, ABillboardQuadsColourTakesTheDevicesByteOrder)
+{
+    struct Case
+    {
+        bool reversed;
+        ColorRGBA32 stored;
+    };
+    const Case cases[] = {{false, ColorRGBA32(255, 128, 64, 255)}, {true, ColorRGBA32(64, 128, 255, 255)}};
+    struct RestoredByteOrder
+    {
+        bool saved = GetGraphicsCaps().reversedVertexColorByteOrder;
+        ~RestoredByteOrder() { GetGraphicsCaps().reversedVertexColorByteOrder = saved; }
+    } restored;
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().reversedVertexColorByteOrder = c.reversed;
+        TreeDatabase& trees = Trees({&MeshTreePrefab()}, {Vector3f(0.5f, 0, 0.25f)});
+        trees.GetInstances()[0].color = ColorRGBA32(255, 128, 64, 255);
+        TreeRenderer& renderer = MakeRenderer(trees);
+        dynamic_array<Mesh*> meshes(kMemTempAlloc);
+        const uint64_t list[] = {0};
+        for (int fill = 0; fill < 2; ++fill)
+        {
+            renderer.FillBillboardMeshes(meshes, list, 1, true);
+            ASSERT_EQ(meshes.size(), 1u);
+            EXPECT_EQ(meshes[0]->GetVertexColorsSwizzled(), c.reversed);
+            StrideIterator<ColorRGBA32> color = meshes[0]->GetColorBegin();
+            for (int v = 0; v < 4; ++v, ++color)
+                EXPECT_EQ(*color, c.stored) << c.reversed << " fill " << fill << " vertex " << v;
+        }
+        for (Mesh* m : meshes)
+            DestroySingleObject(m);
+        m_Renderer.reset();
+        m_Data->GetTreeDatabase().DestroyPrototypeMaterials();
+    }
+}
 } // namespace TreeRendererTests

@@ -14,7 +14,18 @@
 // terrain's two layers beside a lit cube under a sun and a blue point
 // light, both casting shadows; the specular terrain's layers near the
 // camera and its base map beyond, under the same lights; the standard
-// terrain's metallic and smooth layers). Each
+// terrain's metallic and smooth layers), and TreesGame here (the trees
+// game of Tests/D3D12Picture with the trees and the mesh details tinted: a
+// terrain's billboard trees and its mesh and billboard detail objects,
+// whose Core camera is moved half a pixel so that
+// its pixels fall at Direct3D 9's centres), ForwardSoftShadowsGame (a dim sun's
+// soft shadow collected into the screen-space mask by the collector's soft
+// sub-shader, and a blue spot light's soft shadow from its map), HaloGame
+// (two point lights' halos beside a lit cube) and ClippedGUIGame (the
+// immediate-mode GUI's texture, tinted box and tinted text cut by a group)
+// and NormalMappedTerrainGame (a diffuse terrain whose two layers bend the
+// light by their normal maps and a standard one whose first layer does,
+// under a shadowed sun and a shadowed blue point light). Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -245,4 +256,43 @@ TEST(D3D9OnScreen, TheStandardTerrainsMetallicAndSmoothLayersLookTheSameOnBothDe
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_STANDARD_TERRAIN_GAME, "StandardTerrain", "1"}, "d3d9", "",
                                                   {});
+}
+
+TEST(D3D9OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevices)
+{
+    // Compared pixel by pixel: the distant detail quads' edge pixels sample
+    // their atlas cell half a pixel past the reference's last centre, where
+    // the cell's colour runs into its neighbour's, so the range of a 2 x 2
+    // block can not bound them; the game's Core camera samples where
+    // Direct3D 9 does instead.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_TREES_GAME, "Trees", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, ASoftShadowedSunCollectedOnTheScreenAndASoftShadowedSpotLightLightTheSameOnBothDevices)
+{
+    // As the hard-shadowed spot light's game, the rim is compared at Direct3D
+    // 9's pixel centres.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_FORWARD_SOFT_SHADOWS_GAME, "SoftShadows", "1", true}, "d3d9",
+                                                  "", {});
+}
+
+TEST(D3D9OnScreen, TwoPointLightsHalosGlowTheSameOnBothDevices)
+{
+    // The halos' camera-facing strips stand half a pixel off as the scene does.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_HALO_GAME, "Halo", "1", true}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TheGUIsTextureBoxAndTextCutByAGroupLookTheSameOnBothDevices)
+{
+    // Compared pixel by pixel: the GUI's projection moves by half a texel on
+    // Direct3D 9, so its rectangles cover the pixels they cover on Core and
+    // sample their textures at the texels' centres; the box's tint tells red
+    // from blue.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_CLIPPED_GUI_GAME, "ClippedGUI", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, TerrainLayersBentByTheirNormalMapsLightTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_NORMAL_MAPPED_TERRAIN_GAME, "NormalMappedTerrain", "1"},
+                                                  "d3d9", "", {});
 }

@@ -263,9 +263,9 @@ Object& WriteDescriptionTerrainData(GameBuilder& builder, const rapidjson::Value
     }
     heightmap.SetHeights(0, 0, resolution, resolution, heights.data(), false);
 
-    // Splat layers: a texture asset or a solid colour each, one alphamap per
-    // four, every texel weighted as "weights" says (all on the first layer
-    // when absent).
+    // Splat layers: a texture asset or a solid colour each, a normal map
+    // asset when given, one alphamap per four, every texel weighted as
+    // "weights" says (all on the first layer when absent).
     SplatDatabase& splats = data.GetSplatDatabase();
     const int alphamapResolution = int(OptionalNumber(json, "alphamapResolution", path, 16, 16, 2048));
     const int baseMapResolution = int(OptionalNumber(json, "baseMapResolution", path, 16, 16, 2048));
@@ -275,20 +275,23 @@ Object& WriteDescriptionTerrainData(GameBuilder& builder, const rapidjson::Value
     {
         const std::string at = DescriptionElementPath(path + ".splats", i);
         const rapidjson::Value& layer = layers[i];
-        CheckKeys(layer, at, {"texture", "color", "tileSize", "tileOffset", "metallic", "smoothness"}, "a splat layer");
+        CheckKeys(layer, at, {"texture", "color", "normalMap", "tileSize", "tileOffset", "metallic", "smoothness"},
+                  "a splat layer");
         SplatPrototype prototype;
+        auto listedTexture = [&](const rapidjson::Value& value, const std::string& where)
+        {
+            const std::string name = NameText(value, where, "texture name");
+            Object* found = table.Find(name, ClassID(Texture2D));
+            if (found == nullptr)
+                FailDescription(where, "no Texture2D asset " + DescriptionQuoted(name) + " listed before it");
+            return static_cast<Texture2D*>(found);
+        };
         const rapidjson::Value* texture = DescriptionMember(layer, "texture");
         const rapidjson::Value* color = DescriptionMember(layer, "color");
         if ((texture == nullptr) == (color == nullptr))
             FailDescription(at, "expects a \"texture\" (an asset's name) or a \"color\"");
         if (texture != nullptr)
-        {
-            const std::string name = NameText(*texture, at + ".texture", "texture name");
-            Object* found = table.Find(name, ClassID(Texture2D));
-            if (found == nullptr)
-                FailDescription(at + ".texture", "no Texture2D asset " + DescriptionQuoted(name) + " listed before it");
-            prototype.texture = static_cast<Texture2D*>(found);
-        }
+            prototype.texture = listedTexture(*texture, at + ".texture");
         else
         {
             Texture2D& solid = SolidTexture(builder, Numbers(*color, at + ".color", 4, 0, 1), at + ".color");
@@ -296,6 +299,8 @@ Object& WriteDescriptionTerrainData(GameBuilder& builder, const rapidjson::Value
             builder.Place(kDescriptionAssetsFile, solid);
             prototype.texture = &solid;
         }
+        if (const rapidjson::Value* normalMap = DescriptionMember(layer, "normalMap"))
+            prototype.normalMap = listedTexture(*normalMap, at + ".normalMap");
         if (const rapidjson::Value* tile = DescriptionMember(layer, "tileSize"))
         {
             const std::vector<double> t = Numbers(*tile, at + ".tileSize", 2, 1e-3, 1e6);

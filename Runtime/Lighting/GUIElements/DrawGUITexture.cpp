@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Shaders/Material.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Textures/Texture.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -146,7 +148,11 @@ void DrawGUITextureGeometry(const GUITextureGeometry& g, Quelt::Material* materi
         chunk.vertexData == nullptr || chunk.indexData == nullptr)
         return;
     int vertexCount = 0, indexCount = 0;
-    BuildGUITextureGeometry(g, static_cast<GUITextureVertex*>(chunk.vertexData), chunk.indexData, vertexCount,
+    // A device that reads vertex colours blue first gets the colour so.
+    GUITextureGeometry geometry = g;
+    if (GetGraphicsCaps().reversedVertexColorByteOrder)
+        std::swap(geometry.color.r, geometry.color.b);
+    BuildGUITextureGeometry(geometry, static_cast<GUITextureVertex*>(chunk.vertexData), chunk.indexData, vertexCount,
                             indexCount);
     buffer->ReleaseChunk(chunk, uint32_t(vertexCount), uint32_t(indexCount));
     static MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefaultMeshVertexFormat(kGUIChannelMask);

@@ -65,5 +65,6 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, 
                     int bottom, ColorRGBA32 color, Quelt::Material* material);
 void DrawGUITextureWithBorders(const Rectf& screen, Texture* texture, int left, int right, int top, int bottom,
                                ColorRGBA32 color, Quelt::Material* material);
-// Draws the geometry with the material's passes (the shared one when null).
+// Draws the geometry with the material's passes (the shared one when null),
+// its colour blue first on a device that reads vertex colours so.
 void DrawGUITextureGeometry(const GUITextureGeometry& g, Quelt::Material* material);
