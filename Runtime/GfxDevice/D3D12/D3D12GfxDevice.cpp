@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/D3D12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TexturePool.h"
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
@@ -202,6 +204,41 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
 
 namespace
 {
+// How the levels of a 2D or cube upload go up: as given, or decoded on the
+// processor (the answer the other back-ends give for the same caps).
+struct D3D12UploadPlan
+{
+    bool valid = false;
+    // The resource's format: that of RGBA32 when decompressing, sRGB by the
+    // colour space.
+    DXGI_FORMAT resourceFormat = DXGI_FORMAT_UNKNOWN;
+    // All but the level's data and size.
+    D3D12TextureLevelSource level;
+};
+
+D3D12UploadPlan PlanD3D12Upload(TextureID texture, int format, int usageMode, int colorSpace)
+{
+    D3D12UploadPlan plan;
+    bool asDXT = false, decompress = false;
+    ClassifyCompressedTextureFormat(format, usageMode, colorSpace, GetGraphicsCaps(), asDXT, decompress);
+    if (decompress && !CanDecompressTextureImageForUpload(format))
+    {
+        printf_console("d3d12: texture %u of format %d cannot be uploaded: this device does not sample it and no "
+                       "decoder is here for it.\n",
+                       unsigned(texture), format);
+        return plan;
+    }
+    const int uploaded = decompress ? int(kTexFormatRGBA32) : format;
+    plan.level.linearFormat = GetD3D12UploadFormat(uploaded).linear;
+    plan.resourceFormat = ChooseD3D12UploadFormat(uploaded, colorSpace);
+    plan.valid = plan.resourceFormat != DXGI_FORMAT_UNKNOWN;
+    plan.level.textureFormat = format;
+    plan.level.decompress = decompress;
+    plan.level.usageMode = usageMode;
+    plan.level.colorSpace = colorSpace;
+    return plan;
+}
+
 // More levels than the chain has would name subresources the resource lacks.
 bool HasD3D12MipChain(TextureID texture, int mipCount, int width, int height, int depth)
 {
@@ -473,7 +510,8 @@ void GfxDeviceD3D12::DeleteTexture(TextureID texture)
 }
 
 void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
-                                     int height, int format, int mipCount, uint32_t uploadFlags, int, int colorSpace)
+                                     int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+                                     int colorSpace)
 {
     UnbindTextureEverywhere(texture);
     if (dim != 2)
@@ -483,16 +521,12 @@ void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* 
     }
     if (width <= 0 || height <= 0)
         return;
-    // Formats that only go up decompressed have no decompression here yet.
-    if (format > kTexFormatYUY2 && format != kTexFormatRGBFloat)
-    {
-        printf_console("d3d12: texture format %d cannot be uploaded on this device.\n", format);
+    const D3D12UploadPlan plan = PlanD3D12Upload(texture, format, usageMode, colorSpace);
+    if (!plan.valid)
         return;
-    }
-    DXGI_FORMAT upload = ChooseD3D12UploadFormat(format, colorSpace);
-    if (upload == DXGI_FORMAT_UNKNOWN)
-        return;
-    if ((uploadFlags & 4) != 0)
+    const bool bgra = (uploadFlags & 4) != 0;
+    DXGI_FORMAT upload = plan.resourceFormat;
+    if (bgra)
         upload = upload == DXGI_FORMAT_R8G8B8A8_UNORM        ? DXGI_FORMAT_B8G8R8A8_UNORM
                  : upload == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ? DXGI_FORMAT_B8G8R8A8_UNORM_SRGB
                                                              : upload;
@@ -514,13 +548,19 @@ void GfxDeviceD3D12::UploadTexture2D(TextureID texture, int dim, const uint8_t* 
     const D3D12TextureRecord& record = PrepareTexture(texture, desc, D3D12_SRV_DIMENSION_TEXTURE2D, name, 1);
     if (record.resource == nullptr)
         return;
-    const uint8_t* level = data;
+    D3D12TextureLevelSource level = plan.level;
+    level.bgra = bgra;
+    size_t offset = 0;
     int w = width, h = height;
     for (int mip = 0; mip < mips; ++mip)
     {
-        if (!UploadD3D12TextureSubresource(*m_Core, record.resource, uint32_t(mip), level, format, w, h, upload))
+        level.data = data + offset;
+        level.available = dataSize - offset;
+        level.width = w;
+        level.height = h;
+        if (!UploadD3D12TextureLevel(*m_Core, record.resource, uint32_t(mip), level))
             return;
-        level += CalculateImageSize(w, h, TextureFormat(format));
+        offset += size_t(CalculateImageSize(w, h, TextureFormat(format)));
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
@@ -616,10 +656,11 @@ void GfxDeviceD3D12::UploadTextureCube(TextureID texture, const uint8_t* data, s
                                        int size, int format, int mipCount, uint32_t, int colorSpace)
 {
     UnbindTextureEverywhere(texture);
-    if (size <= 0 || format > kTexFormatYUY2)
+    if (size <= 0)
         return;
-    const DXGI_FORMAT upload = ChooseD3D12UploadFormat(format, colorSpace);
-    if (upload == DXGI_FORMAT_UNKNOWN || !HasD3D12MipChain(texture, mipCount, size, size, 1))
+    // Faces carry no usage mode.
+    const D3D12UploadPlan plan = PlanD3D12Upload(texture, format, 0, colorSpace);
+    if (!plan.valid || !HasD3D12MipChain(texture, mipCount, size, size, 1))
         return;
     const int mips = mipCount > 0 ? mipCount : 0;
     const int64_t faceBytes = CalculateMipChainSize(size, size, TextureFormat(format), mips);
@@ -629,22 +670,26 @@ void GfxDeviceD3D12::UploadTextureCube(TextureID texture, const uint8_t* data, s
                        unsigned(texture), faceDataSize, mips, static_cast<long long>(faceBytes));
         return;
     }
-    const D3D12_RESOURCE_DESC desc = TextureDesc(D3D12_RESOURCE_DIMENSION_TEXTURE2D, size, size, 6, mipCount, upload);
+    const D3D12_RESOURCE_DESC desc =
+        TextureDesc(D3D12_RESOURCE_DIMENSION_TEXTURE2D, size, size, 6, mipCount, plan.resourceFormat);
     char name[64];
     std::snprintf(name, sizeof(name), "TextureCube-%d-%dx%d", int(texture), size, size);
     const D3D12TextureRecord& record = PrepareTexture(texture, desc, D3D12_SRV_DIMENSION_TEXTURECUBE, name, 6);
     if (record.resource == nullptr)
         return;
+    D3D12TextureLevelSource level = plan.level;
     for (int face = 0; face < 6; ++face)
     {
-        const uint8_t* level = data + size_t(face) * faceDataSize;
+        size_t offset = 0;
         int s = size;
         for (int mip = 0; mip < mips; ++mip)
         {
-            if (!UploadD3D12TextureSubresource(*m_Core, record.resource, uint32_t(face * desc.MipLevels + mip), level,
-                                               format, s, s, upload))
+            level.data = data + size_t(face) * faceDataSize + offset;
+            level.available = faceDataSize - offset;
+            level.width = level.height = s;
+            if (!UploadD3D12TextureLevel(*m_Core, record.resource, uint32_t(face * desc.MipLevels + mip), level))
                 return;
-            level += CalculateImageSize(s, s, TextureFormat(format));
+            offset += size_t(CalculateImageSize(s, s, TextureFormat(format)));
             s = s > 1 ? s / 2 : 1;
         }
     }

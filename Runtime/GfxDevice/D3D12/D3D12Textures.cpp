@@ -2,10 +2,12 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -113,10 +115,53 @@ size_t D3D12TextureRowBytes(int textureFormat, int width)
     return size_t(ComputeTextureRowBytes(width, TextureFormat(textureFormat)));
 }
 
-bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource,
-                                   const uint8_t* data, int textureFormat, int width, int height,
-                                   DXGI_FORMAT uploadFormat)
+namespace
 {
+// Copied row by row as they are: block, 16-bit red, half and float data.
+bool CopiesRowsAsTheyAre(int format)
+{
+    return IsBlockFormat(format) || format == kTexFormatR16 || format == kTexFormatARGBFloat ||
+           (format >= kTexFormatRHalf && format <= kTexFormatRGBAFloat) || format == kTexFormatRGBFloat;
+}
+
+// The texture format of the rows in the upload range.
+int UploadLayoutFormat(DXGI_FORMAT layout, int sourceFormat)
+{
+    if (layout == DXGI_FORMAT_R8G8B8A8_UNORM)
+        return kTexFormatRGBA32;
+    if (layout == DXGI_FORMAT_B8G8R8A8_UNORM)
+        return kTexFormatBGRA32;
+    return sourceFormat;
+}
+
+void CopyRows(uint8_t* destination, size_t pitch, const uint8_t* source, size_t sourceRowBytes, size_t rowSize,
+              int rows)
+{
+    const size_t bytes = sourceRowBytes < rowSize ? sourceRowBytes : rowSize;
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(destination + size_t(row) * pitch, source + size_t(row) * sourceRowBytes, bytes);
+}
+} // namespace
+
+bool UploadD3D12TextureLevel(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource,
+                             const D3D12TextureLevelSource& level)
+{
+    const int width = level.width, height = level.height;
+    // Decoded before any upload space is taken: a level that cannot be
+    // decoded records nothing.
+    std::vector<uint8_t> decoded;
+    if (level.decompress)
+    {
+        int rowBytes = 0;
+        std::string error;
+        if (!DecompressTextureImageForUpload(width, height, level.textureFormat, level.data, level.available, decoded,
+                                             rowBytes, level.usageMode, &error))
+        {
+            printf_console("d3d12: cannot decode a %dx%d level of texture format %d: %s\n", width, height,
+                           level.textureFormat, error.c_str());
+            return false;
+        }
+    }
     const D3D12_RESOURCE_DESC desc = resource->GetDesc();
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout;
     UINT rows = 0;
@@ -131,21 +176,38 @@ bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resour
     if (!AcquireTextureUploadSpace(core, context, total, "level", range))
         return false;
     const size_t pitch = layout.Footprint.RowPitch;
-    const int sourceRows = D3D12TextureRowCount(textureFormat, height);
-    const size_t sourceRowBytes = D3D12TextureRowBytes(textureFormat, width);
-    const int copyRows = sourceRows < int(rows) ? sourceRows : int(rows);
-    if (WidensToRGBA32(textureFormat, uploadFormat))
+    DXGI_FORMAT layoutFormat = level.linearFormat;
+    if (level.bgra && layoutFormat == DXGI_FORMAT_R8G8B8A8_UNORM)
+        layoutFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
+    if (level.decompress)
     {
-        ImageReference source(width, height, int(sourceRowBytes), TextureFormat(textureFormat),
-                              const_cast<uint8_t*>(data));
-        ImageReference destination(width, height, int(pitch), kTexFormatRGBA32, range.cpu);
+        // The decoded rows are max(width, 4) pixels apart.
+        const int decodedPitch = (width > 4 ? width : 4) * 4;
+        ImageReference source(width, height, decodedPitch, kTexFormatRGBA32, decoded.data());
+        ImageReference destination(width, height, int(pitch), TextureFormat(UploadLayoutFormat(layoutFormat, 0)),
+                                   range.cpu);
         destination.BlitImage(source);
     }
     else
     {
-        const size_t bytes = sourceRowBytes < size_t(rowSize) ? sourceRowBytes : size_t(rowSize);
-        for (int row = 0; row < copyRows; ++row)
-            std::memcpy(range.cpu + size_t(row) * pitch, data + size_t(row) * sourceRowBytes, bytes);
+        const int format = level.textureFormat;
+        const int destinationFormat = UploadLayoutFormat(layoutFormat, format);
+        const size_t sourceRowBytes = D3D12TextureRowBytes(format, width);
+        const int sourceRows = D3D12TextureRowCount(format, height);
+        const int copyRows = sourceRows < int(rows) ? sourceRows : int(rows);
+        const bool converts = level.usageMode != 0 || level.colorSpace == 2;
+        if (CopiesRowsAsTheyAre(format) || (destinationFormat == format && !converts))
+            CopyRows(range.cpu, pitch, level.data, sourceRowBytes, size_t(rowSize), copyRows);
+        else
+        {
+            ImageReference source(width, height, int(sourceRowBytes), TextureFormat(format),
+                                  const_cast<uint8_t*>(level.data));
+            ImageReference destination(width, height, int(pitch), TextureFormat(destinationFormat), range.cpu);
+            std::vector<uint8_t> temporary;
+            if (!ConvertTextureImageForUpload(source, destination, ImageReference::kBlitCopy, level.usageMode,
+                                              level.colorSpace, temporary))
+                destination.BlitImage(source);
+        }
     }
     context->RequireResourceState(resource, kD3D12StateCopyDest);
     D3D12_TEXTURE_COPY_LOCATION destination;
@@ -161,6 +223,22 @@ bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resour
     source.PlacedFootprint.Offset = range.offset;
     context->GetCommandList()->CopyTextureRegion(&destination, 0, 0, 0, &source, nullptr);
     return true;
+}
+
+bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource,
+                                   const uint8_t* data, int textureFormat, int width, int height,
+                                   DXGI_FORMAT uploadFormat)
+{
+    D3D12TextureLevelSource level;
+    level.data = data;
+    level.available = size_t(CalculateImageSize(width, height, TextureFormat(textureFormat)));
+    level.textureFormat = textureFormat;
+    level.width = width;
+    level.height = height;
+    level.linearFormat = uploadFormat == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB   ? DXGI_FORMAT_R8G8B8A8_UNORM
+                         : uploadFormat == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB ? DXGI_FORMAT_B8G8R8A8_UNORM
+                                                                           : uploadFormat;
+    return UploadD3D12TextureLevel(core, resource, subresource, level);
 }
 
 bool UploadD3D12TextureRegion(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource, int x, int y,

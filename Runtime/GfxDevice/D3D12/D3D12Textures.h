@@ -51,9 +51,40 @@ int D3D12TextureRowCount(int textureFormat, int height);
 // Bytes of one source row of that level.
 size_t D3D12TextureRowBytes(int textureFormat, int width);
 
-// Records level `subresource` of `resource` from `data` (the source rows in
-// `textureFormat`), converting to 8-bit RGBA where the upload format asks
-// for it. False, with a message, when no upload space can be had.
+// One mip level of a 2D texture or of a cube face, as its upload gives it.
+struct D3D12TextureLevelSource
+{
+    const uint8_t* data = nullptr;
+    // Bytes from `data` to the end of the texture's data: a decode reads no
+    // further.
+    size_t available = 0;
+    int textureFormat = 0;
+    int width = 0;
+    int height = 0;
+    // Block data the device cannot take, decoded on the processor into
+    // 8-bit RGBA (RGBM-decoded with usage mode 2).
+    bool decompress = false;
+    // The linear upload format of the texture format (of RGBA32 when
+    // decompressing): it picks the layout the rows go into, even for an sRGB
+    // resource.
+    DXGI_FORMAT linearFormat = DXGI_FORMAT_UNKNOWN;
+    // Settled by the compressed-format classification: 2 is RGBM data.
+    int usageMode = 0;
+    int colorSpace = 0;
+    // The resource holds B, G, R, A where the upload format is 8-bit RGBA.
+    bool bgra = false;
+};
+
+// Records level `subresource` of `resource` from the source rows: copied as
+// they are, blitted into the upload layout (8-bit RGBA or BGRA) with the
+// usage mode's and colour space's conversions, or decoded from blocks
+// first. False, with a message, when the level cannot be decoded (nothing
+// is then recorded) or no upload space can be had.
+bool UploadD3D12TextureLevel(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource,
+                             const D3D12TextureLevelSource& level);
+
+// The same for uncompressed rows in `textureFormat` that hold the level, in
+// a resource of `uploadFormat` (linear or sRGB).
 bool UploadD3D12TextureSubresource(D3D12DeviceCore& core, ID3D12Resource* resource, uint32_t subresource,
                                    const uint8_t* data, int textureFormat, int width, int height,
                                    DXGI_FORMAT uploadFormat);

@@ -5,10 +5,15 @@
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TexturePool.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/MobileTextureFixturesForTests.h"
 #include "Runtime/Textures/TextureFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace d3d12_textures_tests
@@ -421,5 +426,308 @@ TEST_F(D3D12TextureUploadTest, SlotsTakeTheTextureViewAndSamplerUntilTheTextureC
     // Slots past the tables are ignored.
     m_Gfx->SetTexture(1, 99, 0, 50);
     m_Gfx->SetBufferSRV(7, 0, 9);
+}
+} // namespace d3d12_textures_tests
+
+namespace d3d12_textures_tests
+{
+// The caps the texture decisions read: DXT sampled, RGBM data not kept
+// encoded. Put back at the end.
+class D3D12DecodedTextureUploadTest : public D3D12TextureUploadTest
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedCaps = GetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasFeature9 = false;
+        for (int format = kTexFormatDXT1; format <= kTexFormatDXT5; ++format)
+            caps.supportsTextureFormat[format] = true;
+        D3D12TextureUploadTest::SetUp();
+    }
+    void TearDown() override
+    {
+        D3D12TextureUploadTest::TearDown();
+        GetGraphicsCaps() = m_SavedCaps;
+    }
+    // The device's lines printed since the last call.
+    std::string NewlyPrinted()
+    {
+        const std::string all = Printed();
+        std::string lines;
+        for (size_t at = all.find("d3d12:", m_Seen); at != std::string::npos; at = all.find("d3d12:", at + 1))
+            lines += all.substr(at, all.find('\n', at) - at) + "\n";
+        m_Seen = all.size();
+        return lines;
+    }
+
+    GraphicsCaps m_SavedCaps;
+    size_t m_Seen = 0;
+};
+
+struct DecodedTextureCase
+{
+    const char* what;
+    int format, width, height, mips, usageMode, colorSpace;
+};
+const DecodedTextureCase kDecodedTextureCases[] = {
+    {"PVRTC RGBA 4 bits", kTexFormatPVRTC_RGBA4, 16, 16, 5, 0, 0},
+    {"PVRTC RGB 2 bits", kTexFormatPVRTC_RGB2, 32, 16, 6, 0, 1},
+    {"ATC RGB", kTexFormatATC_RGB4, 12, 8, 4, 0, 0},
+    {"ATC RGBA", kTexFormatATC_RGBA8, 8, 8, 4, 0, 2},
+    {"ASTC RGBA 4x4", kTexFormatASTC_RGBA_4x4, 8, 8, 4, 0, 0},
+    {"ASTC RGB 12x12", kTexFormatASTC_RGB_12x12, 13, 13, 4, 0, 1},
+    {"ETC1", kTexFormatETC_RGB4, 16, 8, 5, 0, 0},
+    {"ETC2 RGBA", kTexFormatETC2_RGBA8, 12, 12, 4, 0, 1},
+    {"DXT1 in colour space 2", kTexFormatDXT1, 6, 6, 3, 0, 2},
+    {"DXT5 in colour space 2", kTexFormatDXT5, 8, 8, 4, 0, 2},
+    {"DXT5 of RGBM data", kTexFormatDXT5, 8, 8, 4, 2, 0},
+};
+
+// A level as the shared decoder gives it, rows packed (optionally as B, G,
+// R, A).
+std::vector<uint8_t> DecodedLevel(int format, int width, int height, const uint8_t* data, size_t available,
+                                  int usageMode, bool bgra = false)
+{
+    std::vector<uint8_t> decoded;
+    int rowBytes = 0;
+    EXPECT_TRUE(DecompressTextureImageForUpload(width, height, format, data, available, decoded, rowBytes, usageMode));
+    std::vector<uint8_t> packed;
+    const size_t stride = size_t(std::max(width, 4)) * 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* p = &decoded[size_t(y) * stride + size_t(x) * 4];
+            if (bgra)
+                packed.insert(packed.end(), {p[2], p[1], p[0], p[3]});
+            else
+                packed.insert(packed.end(), p, p + 4);
+        }
+    return packed;
+}
+
+// A chain whose bytes differ from face to face (ASTC encoded from a gradient
+// of the face's own).
+std::vector<uint8_t> FaceChain(int format, int size, int mips, int face)
+{
+    if (format < kTexFormatASTC_RGB_4x4)
+    {
+        std::vector<uint8_t> chain = MobileTextureChainForTests(format, size, size, mips);
+        for (size_t i = 0; i < chain.size(); ++i)
+            chain[i] = uint8_t(chain[i] ^ (face * 37 + int(i % 5)));
+        return chain;
+    }
+    const int edges[6] = {4, 5, 6, 8, 10, 12};
+    std::vector<uint8_t> chain;
+    for (int level = 0, s = size; level < mips; ++level, s = std::max(1, s / 2))
+    {
+        std::vector<uint8_t> rgba(size_t(s) * s * 4);
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = uint8_t(i * 11 + face * 40 + level * 7);
+        const std::vector<uint8_t> blocks =
+            EncodeASTCForTests(edges[(format - kTexFormatASTC_RGB_4x4) % 6], s, s, rgba);
+        chain.insert(chain.end(), blocks.begin(), blocks.end());
+    }
+    return chain;
+}
+
+TEST_F(D3D12DecodedTextureUploadTest, BlockDataTheDeviceCannotTakeGoesUpAsTheSharedDecodersPixels)
+{
+    NewlyPrinted(); // the runtime's own lines
+    TextureID id = 200;
+    for (const DecodedTextureCase& c : kDecodedTextureCases)
+    {
+        ++id;
+        const std::vector<uint8_t> chain = MobileTextureChainForTests(c.format, c.width, c.height, c.mips);
+        ASSERT_FALSE(chain.empty()) << c.what;
+        m_Gfx->UploadTexture2D(id, 2, chain.data(), chain.size(), c.width, c.height, c.format, c.mips, 0, c.usageMode,
+                               c.colorSpace);
+        EXPECT_EQ(NewlyPrinted(), "") << c.what;
+        const D3D12TextureRecord* record = m_Gfx->FindTexture(id);
+        ASSERT_NE(record, nullptr) << c.what;
+        ASSERT_NE(record->resource, nullptr) << c.what;
+        EXPECT_EQ(record->resource->GetDesc().Format,
+                  c.colorSpace != 0 ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : DXGI_FORMAT_R8G8B8A8_UNORM)
+            << c.what;
+        size_t offset = 0;
+        for (int level = 0, w = c.width, h = c.height; level < c.mips; ++level)
+        {
+            const std::vector<uint8_t> expected =
+                DecodedLevel(c.format, w, h, chain.data() + offset, chain.size() - offset, c.usageMode);
+            if (c.usageMode == 2)
+            {
+                EXPECT_NE(expected, DecodedLevel(c.format, w, h, chain.data() + offset, chain.size() - offset, 0))
+                    << c.what << ": the RGBM decode changes the pixels";
+            }
+            EXPECT_EQ(ReadLevel(id, uint32_t(level), size_t(w) * 4), expected) << c.what << " level " << level;
+            offset += size_t(CalculateImageSize(w, h, TextureFormat(c.format)));
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+        }
+        EXPECT_EQ(offset, chain.size()) << c.what;
+    }
+}
+
+TEST_F(D3D12DecodedTextureUploadTest, CubeFacesOfBlockDataTheDeviceCannotTakeAreDecodedFaceByFace)
+{
+    NewlyPrinted(); // the runtime's own lines
+    TextureID id = 300;
+    for (const DecodedTextureCase& c : kDecodedTextureCases)
+    {
+        ++id;
+        // Faces carry no usage mode: RGBM data in DXT goes up as stored.
+        if (c.usageMode != 0)
+            continue;
+        // Square, and for PVRTC a power of two.
+        const int size = std::min(c.width, c.height);
+        const int mips = std::min(c.mips, CalculateMipMapCount3D(size, size, 1));
+        std::vector<uint8_t> faces;
+        size_t faceBytes = 0;
+        for (int face = 0; face < 6; ++face)
+        {
+            const std::vector<uint8_t> chain = FaceChain(c.format, size, mips, face);
+            ASSERT_FALSE(chain.empty()) << c.what;
+            faceBytes = chain.size();
+            faces.insert(faces.end(), chain.begin(), chain.end());
+        }
+        m_Gfx->UploadTextureCube(id, faces.data(), faces.size(), faceBytes, size, c.format, mips, 0, c.colorSpace);
+        EXPECT_EQ(NewlyPrinted(), "") << c.what;
+        const D3D12TextureRecord* record = m_Gfx->FindTexture(id);
+        ASSERT_NE(record, nullptr) << c.what;
+        ASSERT_NE(record->resource, nullptr) << c.what;
+        EXPECT_TRUE(record->cube) << c.what;
+        EXPECT_EQ(record->resource->GetDesc().Format,
+                  c.colorSpace != 0 ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : DXGI_FORMAT_R8G8B8A8_UNORM)
+            << c.what;
+        for (int face = 0; face < 6; ++face)
+        {
+            const uint8_t* chain = faces.data() + size_t(face) * faceBytes;
+            size_t offset = 0;
+            for (int level = 0, s = size; level < mips; ++level, s = std::max(1, s / 2))
+            {
+                EXPECT_EQ(ReadLevel(id, uint32_t(face * mips + level), size_t(s) * 4),
+                          DecodedLevel(c.format, s, s, chain + offset, faceBytes - offset, 0))
+                    << c.what << " face " << face << " level " << level;
+                offset += size_t(CalculateImageSize(s, s, TextureFormat(c.format)));
+            }
+        }
+        m_Gfx->DeleteTexture(id);
+    }
+}
+
+// RGBM: each colour channel times 5 x alpha / 510 (at most 255), alpha 255.
+std::vector<uint8_t> RGBMDecoded(const std::vector<uint8_t>& rgba)
+{
+    std::vector<uint8_t> out(rgba);
+    for (size_t i = 0; i < out.size(); i += 4)
+    {
+        for (size_t c = 0; c < 3; ++c)
+            out[i + c] = uint8_t(std::min<unsigned>(255u, unsigned(rgba[i + c]) * 5u * rgba[i + 3] / 510u));
+        out[i + 3] = 255;
+    }
+    return out;
+}
+
+std::vector<uint8_t> SwappedRedAndBlue(std::vector<uint8_t> pixels)
+{
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
+    return pixels;
+}
+
+TEST_F(D3D12DecodedTextureUploadTest, RGBMDataIsDecodedAndTheBGRAFlagSwapsWhatGoesUp)
+{
+    // 2 x 2 RGBA32: alphas that scale the colour down, up and past 255.
+    const std::vector<uint8_t> rgba = {100, 50, 20, 51, 10, 200, 30, 255, 255, 128, 0, 102, 60, 70, 80, 0};
+    const std::vector<uint8_t> argb = {51, 100, 50, 20, 255, 10, 200, 30, 102, 255, 128, 0, 0, 60, 70, 80};
+    const std::vector<uint8_t> rgb = {100, 50, 20, 10, 200, 30, 255, 128, 0, 60, 70, 80};
+    const std::vector<uint8_t> opaque = {100, 50, 20, 255, 10, 200, 30, 255, 255, 128, 0, 255, 60, 70, 80, 255};
+    const std::vector<uint8_t> etc = MobileTextureChainForTests(kTexFormatETC_RGB4, 4, 4, 1);
+    const struct
+    {
+        const char* what;
+        int format;
+        const std::vector<uint8_t>& data;
+        int usageMode, colorSpace;
+        uint32_t flags;
+        DXGI_FORMAT resource;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"RGBA32 of RGBM data", kTexFormatRGBA32, rgba, 2, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM, RGBMDecoded(rgba)},
+        {"ARGB32 of RGBM data", kTexFormatARGB32, argb, 2, 1, 0, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, RGBMDecoded(rgba)},
+        {"RGB24 of RGBM data", kTexFormatRGB24, rgb, 2, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM, RGBMDecoded(opaque)},
+        {"RGBA32 in colour space 2", kTexFormatRGBA32, rgba, 0, 2, 0, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, rgba},
+        {"RGBM usage 7 is no usage", kTexFormatRGBA32, rgba, 7, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM, rgba},
+        {"RGBA32 as BGRA", kTexFormatRGBA32, rgba, 0, 0, 4, DXGI_FORMAT_B8G8R8A8_UNORM, SwappedRedAndBlue(rgba)},
+        {"RGB24 as BGRA", kTexFormatRGB24, rgb, 0, 1, 4, DXGI_FORMAT_B8G8R8A8_UNORM_SRGB, SwappedRedAndBlue(opaque)},
+        {"RGBA32 of RGBM data as BGRA", kTexFormatRGBA32, rgba, 2, 0, 4, DXGI_FORMAT_B8G8R8A8_UNORM,
+         SwappedRedAndBlue(RGBMDecoded(rgba))},
+        {"ETC1 as BGRA", kTexFormatETC_RGB4, etc, 0, 0, 4, DXGI_FORMAT_B8G8R8A8_UNORM,
+         DecodedLevel(kTexFormatETC_RGB4, 4, 4, etc.data(), etc.size(), 0, true)},
+    };
+    TextureID id = 400;
+    for (const auto& c : cases)
+    {
+        ++id;
+        const int size = c.format == kTexFormatETC_RGB4 ? 4 : 2;
+        m_Gfx->UploadTexture2D(id, 2, c.data.data(), c.data.size(), size, size, c.format, 1, c.flags, c.usageMode,
+                               c.colorSpace);
+        const D3D12TextureRecord* record = m_Gfx->FindTexture(id);
+        ASSERT_NE(record, nullptr) << c.what;
+        ASSERT_NE(record->resource, nullptr) << c.what;
+        EXPECT_EQ(record->resource->GetDesc().Format, c.resource) << c.what;
+        EXPECT_EQ(ReadLevel(id, 0, size_t(size) * 4), c.expected) << c.what;
+    }
+}
+} // namespace d3d12_textures_tests
+
+namespace d3d12_textures_tests
+{
+TEST_F(D3D12DecodedTextureUploadTest, ShortOrUndecodableBlockDataStopsWithItsReasonAndNothingIsReadPastIt)
+{
+    TextureID id = 500;
+    for (const DecodedTextureCase& c : kDecodedTextureCases)
+    {
+        ++id;
+        // One byte short of the top level: refused before anything is made.
+        std::vector<uint8_t> chain = MobileTextureChainForTests(c.format, c.width, c.height, 1);
+        chain.pop_back();
+        const GuardedBytesForTests guarded(chain);
+        m_Gfx->UploadTexture2D(id, 2, guarded.data(), chain.size(), c.width, c.height, c.format, 1, 0, c.usageMode,
+                               c.colorSpace);
+        const std::string needs = " bytes for 1 mips that need " + std::to_string(chain.size() + 1) + "; not uploaded.";
+        EXPECT_NE(
+            Printed().find("d3d12: texture " + std::to_string(id) + " has " + std::to_string(chain.size()) + needs),
+            std::string::npos)
+            << c.what;
+        EXPECT_EQ(m_Gfx->FindTexture(id), nullptr) << c.what;
+        // A cube whose faces are each one byte short.
+        const int size = std::min(c.width, c.height);
+        std::vector<uint8_t> face = MobileTextureChainForTests(c.format, size, size, 1);
+        face.pop_back();
+        std::vector<uint8_t> faces;
+        for (int i = 0; i < 6; ++i)
+            faces.insert(faces.end(), face.begin(), face.end());
+        const GuardedBytesForTests guardedFaces(faces);
+        m_Gfx->UploadTextureCube(id, guardedFaces.data(), faces.size(), face.size(), size, c.format, 1, 0,
+                                 c.colorSpace);
+        EXPECT_NE(Printed().find("d3d12: cube texture " + std::to_string(id) + " has " + std::to_string(face.size()) +
+                                 " bytes a face for 1 mips that need " + std::to_string(face.size() + 1)),
+                  std::string::npos)
+            << c.what;
+        EXPECT_EQ(m_Gfx->FindTexture(id), nullptr) << c.what;
+    }
+
+    // Whole PVRTC data of a level that is not a power of two: the decoder's
+    // reason, and the levels after it are not tried.
+    const std::vector<uint8_t> pvrtc = MobileTextureChainForTests(kTexFormatPVRTC_RGBA4, 12, 12, 2);
+    const GuardedBytesForTests guarded(pvrtc);
+    m_Gfx->UploadTexture2D(600, 2, guarded.data(), pvrtc.size(), 12, 12, kTexFormatPVRTC_RGBA4, 2, 0, 0, 0);
+    const std::string printed = Printed();
+    const std::string prefix = "d3d12: cannot decode a 12x12 level of texture format 33: ";
+    const size_t at = printed.find(prefix);
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_NE(printed.find("not a power of two", at), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("cannot decode a 6x6"), std::string::npos) << printed;
 }
 } // namespace d3d12_textures_tests
