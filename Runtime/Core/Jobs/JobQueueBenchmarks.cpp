@@ -17,11 +17,13 @@
 // idle ones all race for each group) and the scheduling thread's exchange on
 // the tail, which shared the head's line: the queue now keeps head and tail
 // on lines of their own and a consumer that loses the head pauses before it
-// tries again. Runs beside the build before that change at a load of 15 to
-// 43 on the 15-core machine: median 2.9 to 3.9 (two runs of nine 4.5 and
-// 5.4), from 3.8 to 5.9; the for-each row stays at 0.93 to 1.04. The empty
-// jobs' row still misses its aim under load: its cost is the shared head,
-// which every worker polls and each group's taker writes.
+// tries again. Twelve runs beside the build before that change at a load of
+// 9 to 43 on the 15-core machine: medians 2.9 to 5.4, their middle 3.9,
+// from 3.6 to 5.9, middle 4.7; the for-each row stays at 0.93 to 1.08. The
+// empty jobs' row still misses its aim under load: its cost is the shared
+// head, which every worker polls and each group's taker writes. A wait that
+// offered its processor after a while (instead of pausing) made neither row
+// better.
 #include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
