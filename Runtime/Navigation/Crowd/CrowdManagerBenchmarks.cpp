@@ -23,7 +23,7 @@
 // instead of holding its sixteenth of the agents while the others wait, and
 // the waiting thread runs agents until none are left. At a load of 20 to 24
 // on the 15-core machine, runs beside the build before that change: median
-// 1.11 to 1.76 from 1.51 to 2.18 (the table's 3.12 was measured with
+// 1.12 to 1.76 from 1.51 to 2.18 (the table's 3.12 was measured with
 // the fixed batches); pinned to 4 cores (14 workers on them) 1.68 to 2.18,
 // from 2.52 to 2.66. What load still costs is a worker losing its core in
 // the middle of its eight agents. The peer does none of that work.
