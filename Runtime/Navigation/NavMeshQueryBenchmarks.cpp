@@ -14,7 +14,15 @@
 // and estimate, and the loads of each target polygon and node) is 27%, the
 // peer 26%. Each polygon is looked up once a step and its links walked once;
 // what is left waits on memory and on square roots and divisions that the
-// results depend on to the bit.
+// results depend on to the bit. Measured again at loads of 7 to 21: 2.3 to
+// 2.8. Two changes that kept every result were tried beside it and left
+// out, since neither moved the ratio: the heap's steps holding the heap, its
+// size and the moved entry in locals (the compiler reloads them after each
+// store to a node's heap index, since those stores may alias them; the
+// heap's share of the profile fell from 16% to 13%), and a bucket per node
+// in the pool's hash instead of one per four (GetNode's time is the first
+// load of the node itself, not the chains); with both, the run's
+// instructions rose by 1%.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"

@@ -38,7 +38,7 @@ StaticInitCleanupRegistrar gMainThreadMessageQueueRegistration(&CreateMainThread
 
 MainThreadMessageQueue::MainThreadMessageQueue() : m_AllocatedNodes(0)
 {
-    m_Queue = new (QUELT_MALLOC_ALIGNED(kMemMessageLoop, sizeof(AtomicQueue), 16)) AtomicQueue();
+    m_Queue = new (QUELT_MALLOC_ALIGNED(kMemMessageLoop, sizeof(AtomicQueue), alignof(AtomicQueue))) AtomicQueue();
     m_NodePool = new (QUELT_MALLOC_ALIGNED(kMemMessageLoop, sizeof(AtomicStack), 16)) AtomicStack();
     for (int i = 0; i < kInitialNodes; ++i)
         m_NodePool->Push(NewNode());

@@ -12,7 +12,18 @@
 // shared pools, whose records come back from the workers' caches), the
 // waiting thread pausing while a worker runs the awaited job 14%; each job
 // moves its group, its record and its pool node between caches twice, where
-// oneTBB's tasks stay with the thread that spawned them until stolen.
+// oneTBB's tasks stay with the thread that spawned them until stolen. Of the
+// dequeue's share most was the workers' compare-and-swaps on the head (the
+// idle ones all race for each group) and the scheduling thread's exchange on
+// the tail, which shared the head's line: the queue now keeps head and tail
+// on lines of their own and a consumer that loses the head pauses before it
+// tries again. Twelve runs beside the build before that change at a load of
+// 9 to 43 on the 15-core machine: medians 2.9 to 5.4, their middle 3.9,
+// from 3.6 to 5.9, middle 4.7; the for-each row stays at 0.93 to 1.08. The
+// empty jobs' row still misses its aim under load: its cost is the shared
+// head, which every worker polls and each group's taker writes. A wait that
+// offered its processor after a while (instead of pausing) made neither row
+// better.
 #include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

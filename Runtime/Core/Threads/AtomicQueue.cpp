@@ -1,6 +1,7 @@
 #include "Runtime/Core/Threads/AtomicQueue.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Threads/SpinWait.h"
 
 #include <new>
 
@@ -35,6 +36,7 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 AtomicNode* AtomicQueue::Dequeue()
 {
     AtomicPair seen = AtomicLoadPair(&m_Head);
+    unsigned pauses = 1;
     for (;;)
     {
         AtomicNode* head = static_cast<AtomicNode*>(seen.ptr);
@@ -53,6 +55,12 @@ AtomicNode* AtomicQueue::Dequeue()
             head->SetData(2, payload2);
             return head;
         }
+        // Another consumer won the entry: let the line settle before the
+        // next try instead of taking it from the winner again at once.
+        for (unsigned i = 0; i < pauses; ++i)
+            spinwait::CpuPause();
+        if (pauses < 16)
+            pauses *= 2;
     }
 }
 
@@ -64,9 +72,9 @@ bool AtomicQueue::IsEmpty() const
 
 AtomicQueue* CreateAtomicQueue()
 {
-    // A line of its own, apart from the stacks and queues made beside it.
-    static_assert(sizeof(AtomicQueue) <= kCacheLineSize, "a queue fits one line");
-    void* memory = QUELT_MALLOC_ALIGNED(kMemThread, kCacheLineSize, kCacheLineSize);
+    // Lines of its own, apart from the stacks and queues made beside it.
+    static_assert(sizeof(AtomicQueue) == 2 * kCacheLineSize, "a queue takes two lines");
+    void* memory = QUELT_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueue), kCacheLineSize);
     return new (memory) AtomicQueue();
 }
 

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicPair.h"
 
-class alignas(16) AtomicQueue
+class alignas(kCacheLineSize) AtomicQueue
 {
 public:
     // Allocates the first dummy node under the Thread label.
@@ -30,8 +30,10 @@ public:
     bool IsEmpty() const;
 
 private:
+    // Head and tail on lines of their own: the producers' exchange on the
+    // tail does not take the line from the consumers racing on the head.
     AtomicPair m_Head;
-    AtomicNode* m_Tail;
+    alignas(kCacheLineSize) AtomicNode* m_Tail;
 };
 
 // A queue under the Thread memory label, with its dummy node.

@@ -9,6 +9,7 @@
 #include "Runtime/Navigation/NavMeshGeometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -77,14 +78,37 @@ struct CrowdManager::Context
     {
         const int* agents;
         int count;
-    } slices[kJobQueryCount];
+    };
+    // The active agents, which a phase's jobs take in runs of kAgentRun from
+    // the shared cursor until none are left: a batch that starts late (its
+    // thread busy elsewhere or asleep) finds less to do instead of holding
+    // the phase back, and the threads that run share the agents evenly. Each
+    // agent's results depend on the agent alone, not on the run or the batch
+    // (whose query and sampler only hold scratch state).
+    static constexpr int kAgentRun = 8;
+    const int* agents;
+    int agentCount;
+    alignas(64) std::atomic<int> cursor;
 
-    static void CheckPathValidityJob(void* data, unsigned batch);
-    static void FindNeighboursJob(void* data, unsigned batch);
-    static void SteeringJob(void* data, unsigned batch);
-    static void PlanVelocityJob(void* data, unsigned batch);
-    static void IntegrateJob(void* data, unsigned batch);
-    static void MoveAgentsJob(void* data, unsigned batch);
+    template <void (*Body)(Context&, unsigned, const Slice&)> static void ClaimRuns(void* data, unsigned batch)
+    {
+        Context& ctx = *static_cast<Context*>(data);
+        for (;;)
+        {
+            const int start = ctx.cursor.fetch_add(kAgentRun, std::memory_order_relaxed);
+            if (start >= ctx.agentCount)
+                return;
+            const Slice run{ctx.agents + start, std::min(kAgentRun, ctx.agentCount - start)};
+            Body(ctx, batch, run);
+        }
+    }
+
+    static void CheckPathValidity(Context& ctx, unsigned batch, const Slice& slice);
+    static void FindNeighbours(Context& ctx, unsigned batch, const Slice& slice);
+    static void Steering(Context& ctx, unsigned batch, const Slice& slice);
+    static void PlanVelocity(Context& ctx, unsigned batch, const Slice& slice);
+    static void Integrate(Context& ctx, unsigned batch, const Slice& slice);
+    static void MoveAgents(Context& ctx, unsigned batch, const Slice& slice);
     static void PlanPathsJob(void* data, unsigned batch);
 };
 
@@ -802,12 +826,10 @@ void CrowdManager::RunPhase(void (*phase)(void*, unsigned), void* ctx, int batch
     WaitForJobGroupAndClear(fence);
 }
 
-void CrowdManager::Context::CheckPathValidityJob(void* data, unsigned batch)
+void CrowdManager::Context::CheckPathValidity(Context& ctx, unsigned batch, const Slice& slice)
 {
-    Context& ctx = *static_cast<Context*>(data);
     CrowdManager& c = *ctx.crowd;
     NavMeshQuery* query = c.m_JobQueries[batch];
-    const Slice& slice = ctx.slices[batch];
     for (int k = 0; k < slice.count; ++k)
     {
         const int i = slice.agents[k];
@@ -848,12 +870,10 @@ void CrowdManager::Context::CheckPathValidityJob(void* data, unsigned batch)
     }
 }
 
-void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
+void CrowdManager::Context::FindNeighbours(Context& ctx, unsigned batch, const Slice& slice)
 {
-    Context& ctx = *static_cast<Context*>(data);
     CrowdManager& c = *ctx.crowd;
     NavMeshQuery* query = c.m_JobQueries[batch];
-    const Slice& slice = ctx.slices[batch];
     const float T = c.predictionTime;
     for (int k = 0; k < slice.count; ++k)
     {
@@ -947,12 +967,10 @@ void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
     }
 }
 
-void CrowdManager::Context::SteeringJob(void* data, unsigned batch)
+void CrowdManager::Context::Steering(Context& ctx, unsigned batch, const Slice& slice)
 {
-    Context& ctx = *static_cast<Context*>(data);
     CrowdManager& c = *ctx.crowd;
     NavMeshQuery* query = c.m_JobQueries[batch];
-    const Slice& slice = ctx.slices[batch];
     const float dt = ctx.dt;
     // UpdateCorners.
     for (int k = 0; k < slice.count; ++k)
@@ -1087,12 +1105,10 @@ void CrowdManager::Context::SteeringJob(void* data, unsigned batch)
     }
 }
 
-void CrowdManager::Context::PlanVelocityJob(void* data, unsigned batch)
+void CrowdManager::Context::PlanVelocity(Context& ctx, unsigned batch, const Slice& slice)
 {
-    Context& ctx = *static_cast<Context*>(data);
     CrowdManager& c = *ctx.crowd;
     AvoidanceSampler& sampler = *c.m_Samplers[batch];
-    const Slice& slice = ctx.slices[batch];
     for (int k = 0; k < slice.count; ++k)
     {
         const int i = slice.agents[k];
@@ -1140,14 +1156,12 @@ void CrowdManager::Context::PlanVelocityJob(void* data, unsigned batch)
         sampler.SampleVelocity(A.velocity, A.desiredVelocity, A.params.radius, A.params.height, A.desiredSpeed,
                                A.plannedVelocity, c.predictionTime, c.m_Presets[quality]);
     }
-    IntegrateJob(data, batch);
+    Integrate(ctx, batch, slice);
 }
 
-void CrowdManager::Context::IntegrateJob(void* data, unsigned batch)
+void CrowdManager::Context::Integrate(Context& ctx, unsigned, const Slice& slice)
 {
-    Context& ctx = *static_cast<Context*>(data);
     CrowdManager& c = *ctx.crowd;
-    const Slice& slice = ctx.slices[batch];
     const float dt = ctx.dt;
     for (int k = 0; k < slice.count; ++k)
     {
@@ -1179,12 +1193,10 @@ void CrowdManager::Context::IntegrateJob(void* data, unsigned batch)
     }
 }
 
-void CrowdManager::Context::MoveAgentsJob(void* data, unsigned batch)
+void CrowdManager::Context::MoveAgents(Context& ctx, unsigned batch, const Slice& slice)
 {
-    Context& ctx = *static_cast<Context*>(data);
     CrowdManager& c = *ctx.crowd;
     NavMeshQuery* query = c.m_JobQueries[batch];
-    const Slice& slice = ctx.slices[batch];
     for (int k = 0; k < slice.count; ++k)
     {
         const int i = slice.agents[k];
@@ -1720,15 +1732,13 @@ void CrowdManager::Update(float dt)
     const int m = CrowdJobBatchCount(m_ActiveAgentCount, JobQueueExists() ? int(GetJobQueueThreadCount()) : 0);
     ctx.batchCount = m;
     m_LastBatchCount = m;
-    int remaining = m_ActiveAgentCount, offset = 0;
-    for (int k = 0; k < m; ++k)
+    ctx.agents = m_ActiveAgents;
+    ctx.agentCount = m_ActiveAgentCount;
+    auto runPhase = [&](void (*phase)(void*, unsigned))
     {
-        const int take = remaining / (m - k);
-        ctx.slices[k].agents = m_ActiveAgents + offset;
-        ctx.slices[k].count = take;
-        offset += take;
-        remaining -= take;
-    }
+        ctx.cursor.store(0, std::memory_order_relaxed);
+        RunPhase(phase, &ctx, m);
+    };
     auto snapshot = [&]()
     {
         for (int k = 0; k < m_ActiveAgentCount; ++k)
@@ -1739,7 +1749,7 @@ void CrowdManager::Update(float dt)
         }
     };
 
-    RunPhase(&Context::CheckPathValidityJob, &ctx, m);
+    runPhase(&Context::ClaimRuns<&Context::CheckPathValidity>);
     for (int k = 0; k < m_ActiveAgentCount; ++k)
     {
         const int i = m_ActiveAgents[k];
@@ -1764,15 +1774,15 @@ void CrowdManager::Update(float dt)
         b.height = a.params.height;
         b.priority = a.params.priority;
     }
-    RunPhase(&Context::FindNeighboursJob, &ctx, m);
+    runPhase(&Context::ClaimRuns<&Context::FindNeighbours>);
     snapshot();
-    RunPhase(&Context::SteeringJob, &ctx, m);
+    runPhase(&Context::ClaimRuns<&Context::Steering>);
     // Planning reads neighbours' positions and velocities, which the
     // integration of other batches writes: planning reads the copy.
     snapshot();
-    RunPhase(&Context::PlanVelocityJob, &ctx, m);
+    runPhase(&Context::ClaimRuns<&Context::PlanVelocity>);
     ResolveCollisions();
-    RunPhase(&Context::MoveAgentsJob, &ctx, m);
+    runPhase(&Context::ClaimRuns<&Context::MoveAgents>);
     TriggerOffMeshLinks(dt);
     AnimateOffMeshLinks(dt);
     // A few operations an agent: a job phase would cost more than the loop.

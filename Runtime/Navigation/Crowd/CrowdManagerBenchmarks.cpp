@@ -16,10 +16,17 @@
 // neighbour and wall 19%, the corners pulled after moving 11% (where the way
 // ahead is straight that walks the whole corridor), the first update's
 // searches 10%, workers looking for jobs 8%; the main thread's own work
-// (adding the agents and their targets, collisions, the grid) 4%. The ratio
-// rises with the machine's load, since each of five job phases waits for its
-// slowest batch: pinned to 4 cores (14 workers on them) it is 2.5 to 2.6,
-// from 2.1 to 3.9. The peer does none of that work.
+// (adding the agents and their targets, collisions, the grid) 4%. Each of
+// five job phases ends when its last agent is done; the phases' jobs take
+// the agents eight at a time from one cursor, so that a worker that starts
+// late (busy elsewhere, asleep, or not yet given a core) finds less to do
+// instead of holding its sixteenth of the agents while the others wait, and
+// the waiting thread runs agents until none are left. At a load of 20 to 24
+// on the 15-core machine, runs beside the build before that change: median
+// 1.12 to 1.76 from 1.51 to 2.18 (the table's 3.12 was measured with
+// the fixed batches); pinned to 4 cores (14 workers on them) 1.68 to 2.18,
+// from 2.52 to 2.66. What load still costs is a worker losing its core in
+// the middle of its eight agents. The peer does none of that work.
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
