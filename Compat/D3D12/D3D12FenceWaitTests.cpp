@@ -6,11 +6,9 @@
 
 namespace
 {
-// A fence moved only by its queue below (or from the processor).
-struct FakeFence : ID3D12Fence
+// What every fake device child answers: nothing to query, name or own.
+template <typename Interface> struct FakeChild : Interface
 {
-    UINT64 completed = 0;
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
     {
         *out = nullptr;
@@ -27,6 +25,13 @@ struct FakeFence : ID3D12Fence
         *device = nullptr;
         return E_NOTIMPL;
     }
+};
+
+// A fence moved only by its queue below (or from the processor).
+struct FakeFence : FakeChild<ID3D12Fence>
+{
+    UINT64 completed = 0;
+
     UINT64 STDMETHODCALLTYPE GetCompletedValue() override { return completed; }
     HRESULT STDMETHODCALLTYPE SetEventOnCompletion(UINT64, HANDLE) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Signal(UINT64 value) override
@@ -38,27 +43,11 @@ struct FakeFence : ID3D12Fence
 
 // A queue whose signals land on the fence from the `landsFrom`-th call on
 // (0: never, the work behind them not done).
-struct FakeQueue : ID3D12CommandQueue
+struct FakeQueue : FakeChild<ID3D12CommandQueue>
 {
     int landsFrom = 1;
     std::vector<uint64_t> signalled;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetName(const WCHAR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void** device) override
-    {
-        *device = nullptr;
-        return E_NOTIMPL;
-    }
     void STDMETHODCALLTYPE UpdateTileMappings(ID3D12Resource*, UINT, const D3D12_TILED_RESOURCE_COORDINATE*,
                                               const D3D12_TILE_REGION_SIZE*, UINT, const D3D12_TILE_RANGE_FLAGS*, UINT*,
                                               UINT*, D3D12_TILE_MAPPING_FLAGS) override
