@@ -134,11 +134,6 @@ void SetVector(float* values, int vector, float x, float y, float z, float w)
 }
 } // namespace
 
-const int kWindPhaseSlots[kWindOscillators] = {kWindGlobal * 4,      kWindBranch * 4,      kWindBranch * 4 + 2,
-                                               kWindLeaf1Ripple * 4, kWindLeaf1Tumble * 4, kWindLeaf1Twitch * 4 + 2,
-                                               kWindLeaf2Ripple * 4, kWindLeaf2Tumble * 4, kWindLeaf2Twitch * 4 + 2,
-                                               kWindFrondRipple * 4};
-
 const char* SpeedTreeWindFieldName(SpeedTreeWindArrayField field, int index)
 {
     return Names().text[field][index];
