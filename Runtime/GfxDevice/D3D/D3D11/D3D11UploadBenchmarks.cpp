@@ -1,13 +1,32 @@
 // 1,000 uploads of a 256 x 256 RGBA32 texture through the texture store on a
 // device of the Direct3D 11 layer (staging texture mapped, rows blitted in,
 // copied into the texture; the context flushed at the end) against memcpy of
-// the same rows into a buffer. Aim: 1.5x; measured 1.5-2.9 on a loaded
-// machine. Where the time goes: 97% of the engine side's samples are the
-// rows' copy into the staging memory, itself 1.7 times the peer's copy of
-// the same bytes: the peer writes one 256 KB buffer that stays in the cache,
-// the store writes its three staging textures in turn (768 KB) while the
-// device's thread copies out of them. Maps of a staging texture wait 5-6 us
-// on average.
+// the same rows into a buffer. Aim: 1.5x. The ratio is the median of the
+// rounds' ratios (each round both ways back to back, so both meet the same
+// machine); engine_us and memcpy_us give each way's time a round, and
+// total_ratio the ratio of the totals.
+//
+// Why it swings (1.0 to 3.0, up to 7 under heavy load): not the waits for the
+// device. Counted per round, the caller's waits for a staging texture still
+// being copied from took 0.2 to 11 ms of 27 to 65 ms, and the slowest rounds
+// waited least. What moves is the speed of the copies themselves, both ways'
+// on this virtual machine: the peer's 256 KB copy took 9 to 24 us, and the
+// engine's round 21 to 65 ms at the same load, in two modes that last a
+// repetition (ratio 1.05 to 1.45 in one, 2.7 to 3.0 in the other). The
+// engine's copy writes lines the device's thread (lavapipe's, behind vkd3d's
+// fence thread) has just read from the staging textures, and whether those
+// come back cheaply most likely depends on where the host runs the two
+// threads (unconfirmed: the machine shows no cache topology). Tried
+// and left out, measured in turns with the three-texture ring: a ring of 8
+// (25 to 46 ms a round against 26 to 63: no clear change) and streaming
+// stores into the staging memory (31 to 84 ms against 21 to 78: no steadier,
+// and 31 to 38 where the ring's fast mode took 21 to 30, the device's thread
+// then reading from memory).
+// Where the caller's time goes on the engine side (perf, load about 20):
+// 42% the rows' copy into the staging memory, as long as the peer's whole
+// copy; 35% the kernel's part of the submissions (futex wakes of lavapipe's
+// queue thread and vkd3d's fence thread, and the switches); the rest the
+// store's and the layer's calls.
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureStoreDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -16,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -70,8 +90,22 @@ void BM_D3D11TextureUpload(benchmark::State& state)
         };
         // The texture and its staging texture are made in the first round.
         runEngine();
-        const bench::BesideSeconds seconds = bench::TimeBeside(state, runEngine, runPeer);
-        bench::ReportRatio(state, seconds, "memcpy of the rows", 1.5);
+        bench::BesideSeconds seconds;
+        std::vector<double> ratios;
+        for (auto _ : state)
+        {
+            bench::BesideSeconds round;
+            bench::TimeBesideOnce(round, runEngine, runPeer);
+            seconds.engine += round.engine;
+            seconds.peer += round.peer;
+            ratios.push_back(round.engine / round.peer);
+        }
+        state.counters["engine_us"] = seconds.engine * 1e6 / double(state.iterations());
+        state.counters["memcpy_us"] = seconds.peer * 1e6 / double(state.iterations());
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+        state.counters["total_ratio"] = seconds.engine / seconds.peer;
+        bench::ReportPeer(state, "memcpy of the rows", 1.5);
         state.SetItemsProcessed(int64_t(state.iterations()) * kUploads);
         store.DeleteTexture(1);
         store.ReleaseAll();
