@@ -204,8 +204,13 @@ void SpeedTreeWind::CopyParameters(const SpeedTreeWind& other)
 
 void SpeedTreeWind::AddPhaseDeltas(float* phases) const
 {
+    // The deltas read first: the phases may not overlap them, and the sums
+    // go in without a loop.
+    float deltas[kWindOscillators];
+    std::memcpy(deltas, m_afPhaseDeltas, sizeof deltas);
+#pragma GCC unroll 10
     for (int k = 0; k < kWindOscillators; ++k)
-        phases[k] += m_afPhaseDeltas[k];
+        phases[k] += deltas[k];
 }
 
 void SpeedTreeWind::WriteNeutralValues()
