@@ -1,19 +1,19 @@
 // Decoding a 1024 x 1024 RGBA PNG from memory: the engine's PNG loader into
 // a texture against stb_image decoding the same bytes. The file is plain
-// (8-bit RGBA, no transparency chunk or gamma), so the loader inflates it
-// through zlib a row at a time and unfilters, checksums and turns each row
-// to ARGB itself. Aim 1.2. The ratio read 0.9 to 1.1 alone and 2.9 in the
-// whole table: not the engine's way, which allocates nothing a decode and
-// starts no thread, but the peer's 4 MB picture, which glibc handed back to
-// the system after each decode (28% of the samples page faults) until an
-// earlier benchmark of the process freed a larger block and raised glibc's
-// thresholds. The peer now keeps its memory between decodes, as the engine
-// keeps the texture's: ratio 2.9 to 3.0 alone and after the other
-// benchmarks. Where the time goes (perf, --benchmark_min_time=2): zlib's
-// inflate 58% of all samples, nearly all of it its byte-at-a-time copy of
-// matches (the picture's rows repeat), the engine's rows 11%; stb_image's
-// unfiltering 20% and its own inflate 2%. Meeting the aim takes an inflate
-// that copies matches a word at a time (libdeflate's or stb_image's own).
+// (8-bit RGBA, no transparency chunk or gamma), so the loader inflates its
+// data at once and unfilters and turns each row to ARGB itself. Aim 1.2.
+// The ratio read 0.9 to 1.1 alone and 2.9 in the whole table: not the
+// engine's way, which starts no thread, but the peer's 4 MB picture, which
+// glibc handed back to the system after each decode (28% of the samples
+// page faults) until an earlier benchmark of the process freed a larger
+// block and raised glibc's thresholds. The peer now keeps its memory between
+// decodes, as the engine keeps the texture's: ratio 2.9 to 3.0 alone and
+// after the other benchmarks, with zlib's inflate 58% of all samples (nearly
+// all of it its byte-at-a-time copy of matches: the picture's rows repeat).
+// The data now inflates through libdeflate, which copies matches a word at
+// a time: ratio 0.61 to 0.78. Shares of all samples (perf,
+// --benchmark_min_time=2): the engine's rows (unfiltering and ARGB) 30%,
+// libdeflate about 4%; stb_image's unfiltering 41% and its inflate 6%.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
