@@ -21,6 +21,7 @@ PACKAGES=(
   libdw-dev
   zlib1g-dev
   libpng-dev
+  libdeflate-dev
   libssl-dev
   libenet-dev
   liblz4-dev

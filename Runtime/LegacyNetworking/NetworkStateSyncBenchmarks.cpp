@@ -3,20 +3,23 @@
 // state, every value moved), beside memcpy of the same floats into a flat
 // buffer.
 //
-// The aim of 4 is not met (the ratio is about 15 here): what is left is the
-// views' own work, which the peer does not do. Shares of the engine's time
-// under perf (cpu-clock samples, --benchmark_min_time=2):
-//  - 35% resolving each view's observed component, a persistent reference
-//    resolved at every pack: a search of the instance-ID map whose bucket
-//    misses the cache (a table of 2 MB or more), then the reference's class
-//    check. Resolving alone takes 1,000 views about 15 us, some four times
-//    the peer's whole copy (about 4 us).
-//  - 25% the delta packing of the ten floats: each compared with the last
-//    sent state, recorded in the new state, and written as one bit or 33.
-//  - 30% the message around them: the stream's reset, the time-stamp marker,
-//    the 64-bit time, the message ID, the view ID, and the choice of the
-//    observed kind.
-//  - 10% this loop's own part of a view's send: the records' swap.
+// The aim of 4 is not met. The ratio was about 15 to 16 while each view's
+// observed component, a persistent reference, was resolved at every pack (a
+// search of the instance-ID map whose bucket misses the cache, then the
+// reference's class check: 35% of the engine's time). Now a view keeps the
+// component it found while the reference and the map stay unchanged (no
+// object made or destroyed since): ratio 10.4 to 11.1 on a loaded machine.
+// What is left is the views' own work, which the peer does not do. Shares
+// of the engine's time under perf (cpu-clock samples, --benchmark_min_time=2):
+//  - 55% the delta packing of the ten floats: each read from the Transform,
+//    compared with the last sent state, recorded in the new state, and
+//    written as one bit or 33 into the bit stream.
+//  - 27% the message around them: the stream's reset, the time-stamp marker,
+//    the 64-bit time, the message ID, the view ID's bits, and the choice of
+//    the observed kind.
+//  - 4% the check of the remembered component.
+//  - 14% this loop's own part of a view's send: the records' swap and the
+//    stream's length.
 // The peer reads 40 bytes from each Transform and writes them out.
 #include "Compat/RakNet/BitStream.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"

@@ -4,6 +4,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -36,6 +37,20 @@ void NetworkView::MainThreadCleanup()
     m_Node.RemoveFromList();
     m_AllNode.RemoveFromList();
     Super::MainThreadCleanup();
+}
+
+Quelt::Component* NetworkView::GetObserved() const
+{
+    const int32_t id = m_Observed.GetInstanceID();
+    // Read before the search: a change during it shows at the next call.
+    const uint32_t changes = InstanceIDMapAccess::ChangeCount();
+    if (m_ObservedFound != nullptr && id == m_ObservedFoundID && changes == m_ObservedFoundAt && (changes & 1u) == 0)
+        return m_ObservedFound;
+    Quelt::Component* observed = m_Observed;
+    m_ObservedFound = observed;
+    m_ObservedFoundID = id;
+    m_ObservedFoundAt = changes;
+    return observed;
 }
 
 void NetworkView::Reset()

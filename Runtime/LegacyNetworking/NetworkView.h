@@ -82,7 +82,10 @@ public:
     // Stores only: a change of list waits for the next AddToManager.
     void SetStateSynchronization(int mode) { m_StateSynchronization = mode; }
 
-    Quelt::Component* GetObserved() const { return m_Observed; }
+    // Resolving the reference searches the instance-ID map: the last answer
+    // is kept while the reference and the map stay as they were (no object
+    // made or destroyed since).
+    Quelt::Component* GetObserved() const;
     void SetObserved(Quelt::Component* component) { m_Observed = component; }
 
     int GetGroup() const { return m_Group; }
@@ -131,6 +134,11 @@ public:
 private:
     NetworkViewID m_ViewID;
     PPtr<Quelt::Component> m_Observed;
+    // The last component the reference resolved to, its ID and the map's
+    // change count before that search.
+    mutable Quelt::Component* m_ObservedFound = nullptr;
+    mutable int32_t m_ObservedFoundID = 0;
+    mutable uint32_t m_ObservedFoundAt = 1;
     uint32_t m_OwnerIP = 0;
     uint16_t m_OwnerPort = 65535;
     int m_Group = 0;

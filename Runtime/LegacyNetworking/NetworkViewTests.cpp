@@ -1,5 +1,6 @@
 #include "Runtime/LegacyNetworking/NetworkView.h"
 
+#include "Compat/RakNet/BitStream.h"
 #include "Runtime/LegacyNetworking/NetworkManagerForTests.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -129,6 +131,39 @@ TEST_F(NetworkViewTest, LookupsFindEnabledViewsOnlyAndSceneIDsCountAllViews)
     DestroyObjectHighLevel(&b.GetGameObject());
     m_Objects.pop_back();
     EXPECT_EQ(m_Manager->ViewIDToNetworkView(NetworkViewID::MakeAllocatedID(7)), nullptr);
+}
+
+// The observed component is remembered between look-ups: each change of the
+// reference, and each object made or destroyed, must still show in the next.
+TEST_F(NetworkViewTest, TheObservedComponentFollowsItsReferenceAndTheObjectsLife)
+{
+    NetworkView& view = MakeView();
+    Quelt::Component* own = view.GetGameObject().QueryComponent<Transform>();
+    Quelt::GameObject& other = CreateGameObjectWithComponents("Other", "Transform", nullptr);
+    Quelt::Component* others = other.QueryComponent<Transform>();
+    ASSERT_EQ(view.GetObserved(), own);
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+        Quelt::Component* expected;
+    } steps[] = {
+        {"another component", [&] { view.SetObserved(others); }, others},
+        {"an object made meanwhile",
+         [&] { m_Objects.push_back(&CreateGameObjectWithComponents("Meanwhile", "Transform", nullptr)); }, others},
+        {"its own again", [&] { view.SetObserved(own); }, own},
+        {"the other again", [&] { view.SetObserved(others); }, others},
+        {"the observed destroyed", [&] { DestroyObjectHighLevel(&other); }, nullptr},
+    };
+    for (const auto& s : steps)
+    {
+        s.change();
+        // Twice: the search and the remembered answer.
+        EXPECT_EQ(view.GetObserved(), s.expected) << s.step;
+        EXPECT_EQ(view.GetObserved(), s.expected) << s.step << ", asked again";
+    }
+    RakNet::BitStream stream;
+    EXPECT_FALSE(view.PackState(stream, nullptr, nullptr, 127, 1)) << "nothing observed, nothing packed";
 }
 
 TEST_F(NetworkViewTest, GroupsOutsideZeroToThirtyOneAreRefused)

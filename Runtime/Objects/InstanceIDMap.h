@@ -84,6 +84,9 @@ public:
     // The object stored under the ID in *map (null when map is null or the
     // ID is absent); any thread.
     static Object* Find(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID);
+    // Moves with every change of the map (odd while one is under way): an
+    // answer of Find stays right while the count reads the same, even value.
+    static uint32_t ChangeCount() { return ms_Sequence.load(std::memory_order_acquire); }
     // Starts fetching the first bucket a lookup of the ID visits, so that
     // walks over many IDs overlap their cache misses. A hint only: it reads
     // nothing it relies on and a prefetch never faults. The thread that may

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
-#include <zlib.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -201,6 +201,9 @@ bool IsChunkLetter(uint8_t c)
 // Above this a chunk after the image data goes to libpng, whose own limit
 // for it is larger.
 const uint32_t kPlainTrailingChunkLimit = 1u << 20;
+// The most inflated rows the plain path holds at once (a 4096 x 4096 RGBA
+// picture's).
+const size_t kPlainRowsLimit = size_t(4096) * (4096 * 4 + 1);
 
 // The bytes of a pixel row, unfiltered in place against the row above it
 // (prior: the row before's unfiltered bytes, zero above the first). Bpp is
@@ -396,70 +399,14 @@ void ConvertRow(const uint8_t* source, uint8_t* out, uint32_t width, int channel
     }
 }
 
-#if defined(__SSE2__)
-uint64_t SumLanes(__m128i v)
-{
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-    return uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
-}
-#endif
-
-// zlib's Adler-32 of count more bytes: the sum a of the bytes and the sum b
-// of the a after each, both modulo 65521. With SSE2 a run of sixteen-byte
-// pieces at once: each piece adds its byte sum to a, and to b sixteen
-// times the a before it plus its bytes weighted 16 down to 1.
-uint32_t UpdateAdler32(uint32_t adler, const uint8_t* bytes, size_t count)
-{
-    const uint32_t kBase = 65521;
-    // The most bytes whose sums fit 32 bits before the modulo.
-    const size_t kRun = 5552;
-    uint64_t a = adler & 0xFFFFu, b = adler >> 16;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-    while (count >= 16)
-    {
-        const size_t pieces = std::min(count, kRun) / 16;
-        // The byte sums so far, the sum of those before each piece, and
-        // the weighted bytes.
-        __m128i sums = zero, before = zero, weighted = zero;
-        for (size_t j = 0; j < pieces; ++j, bytes += 16)
-        {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-            before = _mm_add_epi32(before, sums);
-            sums = _mm_add_epi32(sums, _mm_sad_epu8(x, zero));
-            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), weightsLow));
-            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), weightsHigh));
-        }
-        count -= pieces * 16;
-        b = (b + 16 * (pieces * a + SumLanes(before)) + SumLanes(weighted)) % kBase;
-        a = (a + SumLanes(sums)) % kBase;
-    }
-#endif
-    while (count > 0)
-    {
-        const size_t run = std::min(count, kRun);
-        count -= run;
-        for (size_t i = 0; i < run; ++i)
-        {
-            a += *bytes++;
-            b += a;
-        }
-        a %= kBase;
-        b %= kBase;
-    }
-    return uint32_t(b << 16 | a);
-}
-
 // The image data of a plain PNG read from memory, from the first IDAT
-// chunk's data on: chunk by chunk into one inflate stream, a row at a time
-// into the destination, the stream's checksum worked out here. Anything
-// but the plain case (a chunk cut short or out of its limits, a critical
-// chunk after the data, the stream ending early or late or with a checksum
-// that differs, a bad filter type) gives false, and libpng then goes on
-// from where it stopped, the cursor unmoved, and decides.
+// chunk's data on: the chunks' data inflated at once by libdeflate (which
+// copies a match a word at a time and checks the stream's checksum), then a
+// row at a time into the destination. Anything but the plain case (a chunk
+// cut short or out of its limits, a critical chunk after the data, the
+// stream ending early or late or with a checksum that differs, a bad filter
+// type) gives false, and libpng then goes on from where it stopped, the
+// cursor unmoved, and decides.
 class PlainPNGRows
 {
 public:
@@ -469,37 +416,48 @@ public:
     }
     ~PlainPNGRows()
     {
-        if (m_Inflating)
-            inflateEnd(&m_Stream);
+        if (m_Decompressor != nullptr)
+            libdeflate_free_decompressor(m_Decompressor);
+        free(m_Joined);
         free(m_Rows);
     }
 
     bool Decode(uint32_t width, uint32_t height, int channels, uint8_t* pixels, int rowBytes, bool flip,
                 TextureFormat format)
     {
-        if (inflateInit(&m_Stream) != Z_OK)
-            return false;
-        m_Inflating = true;
-        // zlib checks the header; the rows' checksum is summed below.
-        inflateValidate(&m_Stream, 0);
-        if (!TakeChunkData(m_FirstLength))
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!GatherImageData(data, size))
             return false;
         const size_t length = size_t(width) * size_t(channels);
-        m_Rows = static_cast<uint8_t*>(calloc(2, length + 1));
-        if (m_Rows == nullptr)
+        const size_t imageBytes = size_t(height) * (length + 1);
+        // Deflate makes at most 1032 bytes of one; rows past that, or past
+        // the bound of the memory held beside the texture's, go to libpng,
+        // which needs no more than two rows.
+        if (imageBytes > kPlainRowsLimit || imageBytes / 1032 > size + 1)
             return false;
-        uint8_t* current = m_Rows;
-        uint8_t* prior = m_Rows + length + 1; // zero: the row above the first
+        // The rows and, past them, a zero row: the one above the first.
+        m_Rows = static_cast<uint8_t*>(malloc(imageBytes + length + 1));
+        m_Decompressor = libdeflate_alloc_decompressor();
+        if (m_Rows == nullptr || m_Decompressor == nullptr)
+            return false;
+        std::memset(m_Rows + imageBytes, 0, length + 1);
+        // The stream must fill the rows exactly and end in the last chunk's
+        // last byte: a byte past the rows is data libpng would have to judge.
+        size_t taken = 0, produced = 0;
+        if (libdeflate_zlib_decompress_ex(m_Decompressor, data, size, m_Rows, imageBytes, &taken, &produced) !=
+                LIBDEFLATE_SUCCESS ||
+            taken != size || produced != imageBytes)
+            return false;
+        const uint8_t* prior = m_Rows + imageBytes;
         for (uint32_t y = 0; y < height; ++y)
         {
-            if (!Inflate(current, length + 1) || current[0] > 4)
-                return false;
-            m_Adler = UpdateAdler32(m_Adler, current, length + 1);
-            if (!UnfilterRow(current[0], current + 1, prior + 1, length, channels))
+            uint8_t* current = m_Rows + size_t(y) * (length + 1);
+            if (current[0] > 4 || !UnfilterRow(current[0], current + 1, prior + 1, length, channels))
                 return false;
             const uint32_t to = flip ? height - 1 - y : y;
             ConvertRow(current + 1, pixels + size_t(to) * size_t(rowBytes), width, channels, format);
-            std::swap(current, prior);
+            prior = current;
         }
         return Finish();
     }
@@ -517,78 +475,46 @@ private:
         return length <= 0x7FFFFFFFu && IsChunkLetter(type[0]) && IsChunkLetter(type[1]) && IsChunkLetter(type[2]) &&
                IsChunkLetter(type[3]);
     }
-    bool TakeChunkData(uint32_t length)
+    bool FitsChunkLimits(uint32_t length) const { return length <= m_ChunkLimit && length <= size_t(m_End - m_Next); }
+    // The data of the first IDAT chunk and of every IDAT chunk right after
+    // it: in place when there is one, else joined. m_Next is left at the
+    // CRC of the last.
+    bool GatherImageData(const uint8_t*& data, size_t& size)
     {
-        if (length > m_ChunkLimit || length > size_t(m_End - m_Next))
+        if (!FitsChunkLimits(m_FirstLength))
             return false;
-        KeepLastBytesTaken();
-        m_ChunkData = m_Next;
-        m_Stream.next_in = const_cast<Bytef*>(m_Next);
-        m_Stream.avail_in = length;
-        m_Next += length;
-        return true;
-    }
-    // The last four bytes inflate has taken, across chunks, big-endian.
-    void KeepLastBytesTaken()
-    {
-        if (m_ChunkData == nullptr)
-            return;
-        // A chunk's data has its header before it in the file.
-        const uint8_t* taken = m_Stream.next_in;
-        for (const uint8_t* p = std::max(m_ChunkData, taken - 4); p < taken; ++p)
-            m_LastBytes = m_LastBytes << 8 | *p;
-    }
-    // The following IDAT chunk's data as input; false at any other chunk.
-    bool NextImageData()
-    {
-        uint32_t length;
-        const uint8_t* type;
-        if (!ReadChunkHeader(length, type) || std::memcmp(type, "IDAT", 4) != 0)
-            return false;
-        return TakeChunkData(length);
-    }
-    bool Inflate(uint8_t* out, size_t count)
-    {
-        m_Stream.next_out = out;
-        m_Stream.avail_out = uInt(count);
-        while (m_Stream.avail_out > 0)
+        data = m_Next;
+        size = m_FirstLength;
+        m_Next += m_FirstLength;
+        size_t capacity = 0;
+        for (;;)
         {
-            while (m_Stream.avail_in == 0)
-                if (!NextImageData())
-                    return false;
-            const int result = inflate(&m_Stream, Z_NO_FLUSH);
-            if (result == Z_STREAM_END)
-            {
-                m_Ended = true;
-                return m_Stream.avail_out == 0;
-            }
-            if (result != Z_OK)
+            if (size_t(m_End - m_Next) < 12 || std::memcmp(m_Next + 8, "IDAT", 4) != 0)
+                return true;
+            uint32_t length;
+            const uint8_t* type;
+            if (!ReadChunkHeader(length, type) || !FitsChunkLimits(length))
                 return false;
+            if (m_Joined == nullptr || size + length > capacity)
+            {
+                // The joined data never exceeds the file's rest.
+                capacity = std::max(size + length, 2 * capacity);
+                uint8_t* grown = static_cast<uint8_t*>(realloc(m_Joined, capacity));
+                if (grown == nullptr)
+                    return false;
+                if (m_Joined == nullptr)
+                    std::memcpy(grown, data, size);
+                m_Joined = grown;
+                data = m_Joined;
+            }
+            std::memcpy(m_Joined + size, m_Next, length);
+            size += length;
+            m_Next += length;
         }
-        return true;
     }
-    // The stream ends in the last IDAT chunk's last byte, and only
-    // ancillary chunks come before IEND.
+    // Only ancillary chunks come between the data and IEND.
     bool Finish()
     {
-        uint8_t spare;
-        m_Stream.next_out = &spare;
-        m_Stream.avail_out = 1;
-        while (!m_Ended)
-        {
-            while (m_Stream.avail_in == 0)
-                if (!NextImageData())
-                    return false;
-            const int result = inflate(&m_Stream, Z_NO_FLUSH);
-            // A byte past the rows is data libpng would have to judge.
-            if ((result != Z_OK && result != Z_STREAM_END) || m_Stream.avail_out == 0)
-                return false;
-            m_Ended = result == Z_STREAM_END;
-        }
-        // The checksum ends the stream, in one chunk or across several.
-        KeepLastBytesTaken();
-        if (m_Stream.avail_in != 0 || m_LastBytes != m_Adler)
-            return false;
         for (;;)
         {
             uint32_t length;
@@ -606,14 +532,10 @@ private:
 
     const uint8_t* m_Next;
     const uint8_t* m_End;
-    const uint8_t* m_ChunkData = nullptr;
-    uint32_t m_Adler = 1;
-    uint32_t m_LastBytes = 0;
     uint32_t m_FirstLength;
     size_t m_ChunkLimit;
-    z_stream m_Stream{};
-    bool m_Inflating = false;
-    bool m_Ended = false;
+    libdeflate_decompressor* m_Decompressor = nullptr;
+    uint8_t* m_Joined = nullptr;
     uint8_t* m_Rows = nullptr;
 };
 } // namespace

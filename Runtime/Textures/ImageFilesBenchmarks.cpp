@@ -1,12 +1,19 @@
 // Decoding a 1024 x 1024 RGBA PNG from memory: the engine's PNG loader into
 // a texture against stb_image decoding the same bytes. The file is plain
-// (8-bit RGBA, no transparency chunk or gamma), so the loader inflates it
-// through zlib a row at a time and unfilters, checksums and turns each row
-// to ARGB itself. Aim 1.2; measured about 1.0 to 1.1. A profile (perf,
-// --benchmark_min_time=3): zlib's inflate 39% of all samples (nearly all
-// of it its byte-at-a-time copy of matches: the picture's rows repeat),
-// the engine's rows 9%; stb_image's own decoding 18%, and the kernel's
-// page faults for the fresh memory it allocates each time 28%.
+// (8-bit RGBA, no transparency chunk or gamma), so the loader inflates its
+// data at once and unfilters and turns each row to ARGB itself. Aim 1.2.
+// The ratio read 0.9 to 1.1 alone and 2.9 in the whole table: not the
+// engine's way, which starts no thread, but the peer's 4 MB picture, which
+// glibc handed back to the system after each decode (28% of the samples
+// page faults) until an earlier benchmark of the process freed a larger
+// block and raised glibc's thresholds. The peer now keeps its memory between
+// decodes, as the engine keeps the texture's: ratio 2.9 to 3.0 alone and
+// after the other benchmarks, with zlib's inflate 58% of all samples (nearly
+// all of it its byte-at-a-time copy of matches: the picture's rows repeat).
+// The data now inflates through libdeflate, which copies matches a word at
+// a time: ratio 0.61 to 0.78. Shares of all samples (perf,
+// --benchmark_min_time=2): the engine's rows (unfiltering and ARGB) 30%,
+// libdeflate about 4%; stb_image's unfiltering 41% and its inflate 6%.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
@@ -18,6 +25,73 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// stb_image's memory, kept from one decode to the next, as the texture's is
+// for the engine: left to malloc, whether the 4 MB picture comes back
+// without page faults depends on what the process freed before (glibc
+// raises its mapping threshold after freeing a larger block), and the ratio
+// moved between 0.9 and 2.9 with the benchmarks run earlier in the process.
+struct PeerBlock
+{
+    void* memory;
+    size_t capacity;
+    bool used;
+};
+std::vector<PeerBlock> gPeerBlocks;
+
+void* PeerMalloc(size_t size)
+{
+    for (PeerBlock& block : gPeerBlocks)
+        if (!block.used && block.capacity >= size)
+        {
+            block.used = true;
+            return block.memory;
+        }
+    void* memory = std::malloc(size);
+    if (memory != nullptr)
+        gPeerBlocks.push_back({memory, size, true});
+    return memory;
+}
+
+void PeerFree(void* memory)
+{
+    for (PeerBlock& block : gPeerBlocks)
+        if (block.memory == memory)
+            block.used = false;
+}
+
+void* PeerRealloc(void* memory, size_t oldSize, size_t size)
+{
+    if (memory == nullptr)
+        return PeerMalloc(size);
+    for (PeerBlock& block : gPeerBlocks)
+        if (block.memory == memory && block.capacity >= size)
+            return memory;
+    void* grown = PeerMalloc(size);
+    if (grown != nullptr)
+    {
+        std::memcpy(grown, memory, oldSize < size ? oldSize : size);
+        PeerFree(memory);
+    }
+    return grown;
+}
+
+void ReleasePeerBlocks()
+{
+    for (PeerBlock& block : gPeerBlocks)
+        std::free(block.memory);
+    gPeerBlocks.clear();
+}
+} // namespace
+
+#define STBI_MALLOC(size) PeerMalloc(size)
+#define STBI_FREE(memory) PeerFree(memory)
+#define STBI_REALLOC_SIZED(memory, oldSize, size) PeerRealloc(memory, oldSize, size)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -68,6 +142,7 @@ void BM_LoadPNGIntoTextureRGBA1024(benchmark::State& state)
         state.SkipWithError("a decoder failed");
     bench::ReportRatio(state, seconds, "stb_image", 1.2);
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+    ReleasePeerBlocks();
     DestroySingleObject(texture);
     SetGfxDevice(previous);
 }

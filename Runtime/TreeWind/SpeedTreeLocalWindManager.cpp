@@ -67,14 +67,22 @@ float* SheetValues(ShaderPropertySheet& sheet)
 // renderers on one wind whose phases moved together fill equal sheets, and
 // their hash (a serial chain over every word, the bulk of the work) is taken
 // once. Equal bytes under the same layout hash give the same hash, so a
-// stale entry (a wind's address reused) only misses.
+// stale entry (a wind's address reused) only misses. A full sheet of a wind
+// holds nothing but 1, the wind's shader values and the renderer's phases
+// at their slots: its memo keeps those sources too, and equal sources mean
+// equal bytes. They are compared instead of the sheet just written, whose
+// bytes, stored a float at a time at the phases, would be read back before
+// the stores settle.
 struct SheetHashMemo
 {
     const SpeedTreeWind* wind = nullptr;
     uint32_t layoutHash = 0;
     uint32_t hash = 0;
     size_t size = 0;
+    bool fromSources = false;
     uint8_t values[(kWindSheetValues + 3) * sizeof(float)];
+    float source[kWindShaderValues];
+    float phases[kWindOscillators];
 };
 struct SheetHashMemos
 {
@@ -83,7 +91,28 @@ struct SheetHashMemos
 };
 thread_local SheetHashMemos tHashMemos[2];
 
-void HashWindSheet(ShaderPropertySheet& sheet, bool billboard, const SpeedTreeWind* wind)
+// Whether the wind's shader values and the renderer's phases are the ones
+// the memo's sheet was filled from. Bit for bit, as the bytes would be.
+bool SameSources(const SheetHashMemo& memo, const float* source, const float* phases)
+{
+    if (std::memcmp(source, memo.source, sizeof memo.source) != 0)
+        return false;
+    // A float at a time, as the phases were stored.
+    uint32_t difference = 0;
+#pragma GCC unroll 10
+    for (int k = 0; k < kWindOscillators; ++k)
+    {
+        uint32_t x, y;
+        std::memcpy(&x, phases + k, sizeof x);
+        std::memcpy(&y, memo.phases + k, sizeof y);
+        difference |= x ^ y;
+    }
+    return difference == 0;
+}
+
+// `phases` (the renderer's, past the time) only for a sheet filled from
+// `wind` in the full layout.
+void HashWindSheet(ShaderPropertySheet& sheet, bool billboard, const SpeedTreeWind* wind, const float* phases)
 {
     const uint32_t layoutHash = billboard ? gBillboardLayoutHash : gFullLayoutHash;
     const size_t size = sheet.GetValueBufferSize();
@@ -101,13 +130,16 @@ void HashWindSheet(ShaderPropertySheet& sheet, bool billboard, const SpeedTreeWi
             break;
         }
     const uint8_t* values = sheet.GetValueBufferForWriting();
+    const bool fromSources = phases != nullptr && wind != nullptr && size == kWindSheetValues * sizeof(float);
     if (memo == nullptr)
     {
         memo = &memos.entries[memos.next++ % 8];
         memo->wind = wind;
         memo->size = 0;
     }
-    else if (memo->size == size && memo->layoutHash == layoutHash && std::memcmp(memo->values, values, size) == 0)
+    else if (memo->size == size && memo->layoutHash == layoutHash &&
+             (fromSources ? memo->fromSources && SameSources(*memo, wind->GetShaderValues(), phases)
+                          : std::memcmp(memo->values, values, size) == 0))
     {
         sheet.SetHashFromEqualValues(memo->hash);
         return;
@@ -116,6 +148,12 @@ void HashWindSheet(ShaderPropertySheet& sheet, bool billboard, const SpeedTreeWi
     memo->layoutHash = layoutHash;
     memo->size = size;
     std::memcpy(memo->values, values, size);
+    memo->fromSources = fromSources;
+    if (fromSources)
+    {
+        std::memcpy(memo->source, wind->GetShaderValues(), sizeof memo->source);
+        std::memcpy(memo->phases, phases, sizeof memo->phases);
+    }
 }
 
 bool IsZero(const Vector3f& v)
@@ -394,6 +432,7 @@ void ApplyWindProperties(ShaderPropertySheet& sheet, bool billboard, const Speed
         else
         {
             std::memcpy(values + 1, source, kWindShaderValues * sizeof(float));
+#pragma GCC unroll 10
             for (int k = 0; k < kWindOscillators; ++k)
                 values[1 + kWindPhaseSlots[k]] = phases.values[1 + k];
         }
@@ -404,7 +443,7 @@ void ApplyWindProperties(ShaderPropertySheet& sheet, bool billboard, const Speed
             return;
         std::fill(values, values + count, 0.0f);
     }
-    HashWindSheet(sheet, billboard, wind);
+    HashWindSheet(sheet, billboard, wind, wind != nullptr && !billboard ? phases.values + 1 : nullptr);
 }
 
 void CopyBillboardWindProperties(ShaderPropertySheet& destination, const ShaderPropertySheet& source)

@@ -10,15 +10,22 @@
 // changing the hash. Now the sheet writer remembers, per wind, the last
 // values it hashed, and an equal sheet (renderers on one wind whose phases
 // moved together, as here) takes that hash after one compare: ratio 3.8 to
-// 4.4, 4.75 million instructions a frame. Still above the aim of 3: per
-// renderer the engine writes the same 244 bytes as the peer and then reads
-// them again to compare them (about a third of the time), copies the ten
-// phases in one by one, and answers the request (the asset's shared wind
-// among the registered ones, the walk over the zones for a spherical one,
-// the phase deltas: about 220 of the 475 instructions). Renderers whose
-// phases differ (trees that started at different times) miss the memory and
-// pay the full hash: with each renderer's first phase made distinct the
-// ratio measured 7.4 to 8.9.
+// 4.4, 4.75 million instructions a frame. Then a third of the time went to
+// comparing the sheet just written with the remembered one: its loads met
+// the phases' stores of a float each before they settled. Now a full sheet's
+// memory also keeps what it was filled from (the wind's 60 values and the
+// ten phases), those are compared instead, and the phases go in at fixed
+// places: ratio 3.3 to 3.6 against 3.9 to 4.0 before, measured in turns on
+// the same loaded machine (load 30 to 40); with the phase deltas added
+// without a loop, 3.0 to 3.7 against 3.2 to 3.9 in turns (4.5 in the
+// busiest minute). Still about the aim of 3 or above it. Shares of all
+// samples (perf, --benchmark_min_time=2, the peer 22%): the sheet's fill,
+// mostly the same 244 bytes the peer writes, 32%; the compare of the 280
+// bytes of sources 11%; the request 29% (the asset's shared wind among the
+// registered ones, the walk over the zones for a spherical one, the
+// phase deltas). Renderers whose phases differ (trees that started at
+// different times) miss the memory and pay the full hash: with each
+// renderer's first phase made distinct the ratio measured 7.4 to 8.9.
 #include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
 #include "Runtime/TreeWind/SpeedTreeWindAsset.h"
 

@@ -219,18 +219,20 @@ TEST_F(LocalWindTest, EverySheetsHashIsItsOwnValuesHashWhetherOrNotAnEqualSheetC
                   std::vector<float>(winds[1].GetShaderValues(), winds[1].GetShaderValues() + kWindShaderValues));
         for (size_t i = 0; i < winds.size(); ++i)
             for (bool billboard : {false, true})
-                // Two equal renderers, one whose last phase moved, then the first again.
-                for (int r : {0, 0, 1, 0})
+                // Two equal renderers, then ones whose first, a middle or the
+                // last phase moved, each followed by the first again.
+                for (int moved : {-1, -1, kWindOscillators - 1, -1, 0, -1, 5, -1})
                 {
                     RendererWindPhases phases;
                     for (int k = 0; k < kWindOscillators; ++k)
                         phases.values[1 + k] = float(round * 10 + k);
-                    phases.values[kWindOscillators] += float(r);
+                    if (moved >= 0)
+                        phases.values[1 + moved] += 1.0f;
                     ShaderPropertySheet sheet(kMemTempAlloc);
                     SetupWindPropertyLayout(sheet, billboard);
                     ApplyWindProperties(sheet, billboard, &winds[i], phases);
                     const uint32_t written = sheet.GetHash();
-                    EXPECT_EQ(sheet.ComputeHash(), written) << round << " " << i << " " << billboard << " " << r;
+                    EXPECT_EQ(sheet.ComputeHash(), written) << round << " " << i << " " << billboard << " " << moved;
                 }
     }
 }

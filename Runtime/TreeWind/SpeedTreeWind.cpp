@@ -134,11 +134,6 @@ void SetVector(float* values, int vector, float x, float y, float z, float w)
 }
 } // namespace
 
-const int kWindPhaseSlots[kWindOscillators] = {kWindGlobal * 4,      kWindBranch * 4,      kWindBranch * 4 + 2,
-                                               kWindLeaf1Ripple * 4, kWindLeaf1Tumble * 4, kWindLeaf1Twitch * 4 + 2,
-                                               kWindLeaf2Ripple * 4, kWindLeaf2Tumble * 4, kWindLeaf2Twitch * 4 + 2,
-                                               kWindFrondRipple * 4};
-
 const char* SpeedTreeWindFieldName(SpeedTreeWindArrayField field, int index)
 {
     return Names().text[field][index];
@@ -209,8 +204,13 @@ void SpeedTreeWind::CopyParameters(const SpeedTreeWind& other)
 
 void SpeedTreeWind::AddPhaseDeltas(float* phases) const
 {
+    // The deltas read first: the phases may not overlap them, and the sums
+    // go in without a loop.
+    float deltas[kWindOscillators];
+    std::memcpy(deltas, m_afPhaseDeltas, sizeof deltas);
+#pragma GCC unroll 10
     for (int k = 0; k < kWindOscillators; ++k)
-        phases[k] += m_afPhaseDeltas[k];
+        phases[k] += deltas[k];
 }
 
 void SpeedTreeWind::WriteNeutralValues()

@@ -67,8 +67,12 @@ enum SpeedTreeWindShaderVector
     kWindFrondRipple
 };
 
-// Where oscillator k's phase stands among the 60 shader values.
-extern const int kWindPhaseSlots[kWindOscillators];
+// Where oscillator k's phase stands among the 60 shader values. Known here,
+// so that a sheet's phases are stored at fixed places without a loop.
+inline constexpr int kWindPhaseSlots[kWindOscillators] = {
+    kWindGlobal * 4,          kWindBranch * 4,          kWindBranch * 4 + 2,  kWindLeaf1Ripple * 4,
+    kWindLeaf1Tumble * 4,     kWindLeaf1Twitch * 4 + 2, kWindLeaf2Ripple * 4, kWindLeaf2Tumble * 4,
+    kWindLeaf2Twitch * 4 + 2, kWindFrondRipple * 4};
 
 template <class TransferFunction>
 void TransferWindCurve(TransferFunction& transfer, float (&curve)[kWindCurvePoints], SpeedTreeWindArrayField field)

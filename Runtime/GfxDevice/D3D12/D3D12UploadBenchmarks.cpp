@@ -2,10 +2,14 @@
 // the device's upload pages (a context's list, pages from the pool, handed
 // back and recycled at the completed fence value) against a bump pointer
 // over one buffer of the same size that fills the same range record. Aim:
-// 2x; measured 1.85 to 2.0 on a loaded 15-core machine. The bump itself is
-// inlined; what is left is the page's offset, kept in the page between calls
-// (a store and its reload each allocation), where the peer's stays in a
-// register.
+// 2x; measured 1.85 to 2.0 on a loaded 15-core machine, and again 1.80 to
+// 2.01 (load 8 to 24). The bump itself is inlined; what is left is the
+// page's offset, kept in the page between calls (a store and its reload each
+// allocation), where the peer's stays in a register: under perf a third of
+// the engine's samples sit on the loads of the page's fill and capacity
+// right after that store, most of the rest on the stores of the offset and
+// of the range (which the peer makes too). A page is 1 MB, so the slow
+// path (the next page from the pool) runs seven times a round.
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"

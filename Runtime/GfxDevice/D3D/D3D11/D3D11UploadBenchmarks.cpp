@@ -1,13 +1,36 @@
 // 1,000 uploads of a 256 x 256 RGBA32 texture through the texture store on a
 // device of the Direct3D 11 layer (staging texture mapped, rows blitted in,
 // copied into the texture; the context flushed at the end) against memcpy of
-// the same rows into a buffer. Aim: 1.5x; measured 1.5-2.9 on a loaded
-// machine. Where the time goes: 97% of the engine side's samples are the
-// rows' copy into the staging memory, itself 1.7 times the peer's copy of
-// the same bytes: the peer writes one 256 KB buffer that stays in the cache,
-// the store writes its three staging textures in turn (768 KB) while the
-// device's thread copies out of them. Maps of a staging texture wait 5-6 us
-// on average.
+// the same rows into a buffer. Aim: 1.5x. The ratio is the median of the
+// rounds' ratios (each round both ways back to back, so both meet the same
+// machine); engine_us and memcpy_us give each way's time a round, and
+// total_ratio the ratio of the totals.
+//
+// Why it swung (1.0 to 3.0 in the table): half of it was the peer. Its two
+// 256 KB buffers came from the heap, and in the repetitions where the
+// destination lay a few bytes past the source within the page (4 KB
+// aliasing of the copy's loads with its stores) the peer took 26 to 30 us a
+// copy instead of 9 to 12; those repetitions gave the ratios near 1. Now the
+// buffers sit at fixed places in the page and the peer takes 9 to 12 us
+// every time. The other half is the engine's, and it stays: from one
+// repetition to the next (each makes its device anew) a round takes 24 to
+// 85 ms, ratio 2.3 to 7.8 at loads 8 to 20. Neither the
+// source rows' place in the page, a ring of 8 staging textures (25 to 46 ms
+// a round against 26 to 63) nor streaming stores into the staging memory (31
+// to 84 ms against 21 to 78) took the slow rounds away. The caller's waits
+// for a staging texture still being copied from are not it either: counted
+// per round they took 0.2 to 11 ms, and the slowest rounds waited least.
+// The two copies (the caller's into the staging memory, then the device's
+// thread, lavapipe's behind vkd3d's fence thread, out of it) most likely
+// meet each other's lines in the caches differently with where the host
+// runs the threads (unconfirmed: the machine shows no cache topology).
+// Where the caller's time goes in a fast repetition (perf): the rows' copy
+// into the staging memory 1.4 times the peer's whole copy (the three
+// staging textures, 768 KB, do not stay in the cache as the peer's buffer
+// does); yielding while the device's thread copies out of the texture about
+// to be reused, about half as much again. The aim is bound by the layer on
+// a software device: every upload is two full copies, the second on a
+// thread of the device, where a hardware device copies by DMA.
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureStoreDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -16,6 +39,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,6 +50,12 @@ namespace
 constexpr int kUploads = 1000;
 constexpr int kEdge = 256;
 constexpr size_t kRowBytes = size_t(kEdge) * 4;
+constexpr size_t kPage = 4096;
+
+uint8_t* AlignedToPage(uint8_t* p)
+{
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~uintptr_t(kPage - 1));
+}
 
 void BM_D3D11TextureUpload(benchmark::State& state)
 {
@@ -46,16 +77,21 @@ void BM_D3D11TextureUpload(benchmark::State& state)
     {
         std::unique_ptr<D3D11ResourceApi> api = CreateD3D11ResourceApi(device, context);
         TextureStoreD3D11 store(*api, D3D11TextureLimits());
-        std::vector<uint8_t> pixels(kRowBytes * kEdge);
-        for (size_t i = 0; i < pixels.size(); ++i)
+        // The rows start a page and the peer's copy half a page further on:
+        // left to the heap, a copy whose destination lay a few bytes past its
+        // source in the page (4 KB aliasing of the loads with the stores)
+        // took 26 to 30 us instead of 9 to 12, from one repetition to the next.
+        const size_t bytes = kRowBytes * kEdge;
+        std::vector<uint8_t> memory(2 * bytes + 3 * kPage);
+        uint8_t* const pixels = AlignedToPage(memory.data());
+        uint8_t* const destination = AlignedToPage(pixels + bytes) + kPage / 2;
+        for (size_t i = 0; i < bytes; ++i)
             pixels[i] = uint8_t(i * 13);
-        std::vector<uint8_t> destination(pixels.size());
 
         auto runEngine = [&]
         {
             for (int i = 0; i < kUploads; ++i)
-                store.UploadTexture2D(1, kTexDim2D, pixels.data(), pixels.size(), kEdge, kEdge, kTexFormatRGBA32, 1, 0,
-                                      0, 0);
+                store.UploadTexture2D(1, kTexDim2D, pixels, bytes, kEdge, kEdge, kTexFormatRGBA32, 1, 0, 0, 0);
             context->Flush();
         };
         auto runPeer = [&]
@@ -63,15 +99,28 @@ void BM_D3D11TextureUpload(benchmark::State& state)
             for (int i = 0; i < kUploads; ++i)
             {
                 for (int y = 0; y < kEdge; ++y)
-                    std::memcpy(destination.data() + size_t(y) * kRowBytes, pixels.data() + size_t(y) * kRowBytes,
-                                kRowBytes);
+                    std::memcpy(destination + size_t(y) * kRowBytes, pixels + size_t(y) * kRowBytes, kRowBytes);
                 benchmark::ClobberMemory();
             }
         };
         // The texture and its staging texture are made in the first round.
         runEngine();
-        const bench::BesideSeconds seconds = bench::TimeBeside(state, runEngine, runPeer);
-        bench::ReportRatio(state, seconds, "memcpy of the rows", 1.5);
+        bench::BesideSeconds seconds;
+        std::vector<double> ratios;
+        for (auto _ : state)
+        {
+            bench::BesideSeconds round;
+            bench::TimeBesideOnce(round, runEngine, runPeer);
+            seconds.engine += round.engine;
+            seconds.peer += round.peer;
+            ratios.push_back(round.engine / round.peer);
+        }
+        state.counters["engine_us"] = seconds.engine * 1e6 / double(state.iterations());
+        state.counters["memcpy_us"] = seconds.peer * 1e6 / double(state.iterations());
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+        state.counters["total_ratio"] = seconds.engine / seconds.peer;
+        bench::ReportPeer(state, "memcpy of the rows", 1.5);
         state.SetItemsProcessed(int64_t(state.iterations()) * kUploads);
         store.DeleteTexture(1);
         store.ReleaseAll();
