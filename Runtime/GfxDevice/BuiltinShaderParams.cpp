@@ -213,15 +213,16 @@ bool FindBuiltinName(const BuiltinPropertyNameList BuiltinPropertyNameLists::*wh
 {
     if (gBuiltinNameLists == nullptr || name == nullptr)
         return false;
-    for (const auto& entry : gBuiltinNameLists->*which)
-    {
-        if (std::strcmp(entry.first, name) == 0)
-        {
-            outIndex = entry.second;
-            return true;
-        }
-    }
-    return false;
+    // The lists are sorted by name: the first entry not below the name is
+    // the first match a scan would find.
+    const BuiltinPropertyNameList& list = gBuiltinNameLists->*which;
+    const auto found = std::lower_bound(list.begin(), list.end(), name,
+                                        [](const std::pair<const char*, int>& entry, const char* key)
+                                        { return std::strcmp(entry.first, key) < 0; });
+    if (found == list.end() || std::strcmp(found->first, name) != 0)
+        return false;
+    outIndex = found->second;
+    return true;
 }
 
 const char* TextureDimensionName(int dim)

@@ -58,6 +58,24 @@ TEST_F(BuiltinParamNames, UnknownNameIsInNoListAndLeavesIndex)
     int index = 0;
     // Lists are per kind: a texture name is not a vector.
     EXPECT_FALSE(IsBuiltinVectorParam("white", index));
+    // Names beside real ones in the sorted lists, and before and after every
+    // name: a prefix, a longer name, a case change, the empty name.
+    const char* const neighbours[] = {"_ProjectionParam",
+                                      "_ProjectionParamsX",
+                                      "_projectionParams",
+                                      "",
+                                      "!",
+                                      "~",
+                                      "quelt_World2Shadow4",
+                                      "gre",
+                                      "greyX"};
+    for (const char* name : neighbours)
+        for (auto lookup : {IsBuiltinVectorParam, IsBuiltinMatrixParam, IsBuiltinTexParam, IsBuiltinPerDrawMatrixParam})
+        {
+            index = 77;
+            EXPECT_FALSE(lookup(name, index)) << name;
+            EXPECT_EQ(index, 77) << name;
+        }
 }
 
 TEST_F(BuiltinParamNames, EveryIndexRoundTripsThroughItsName)

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 struct Basis3
@@ -249,7 +253,35 @@ uint32_t WriteSpriteVertices(uint8_t*& destinationVertices, uint16_t*& destinati
     }
 
     uint8_t* out = destinationVertices;
-    for (uint32_t v = 0; v < vertexCount; ++v)
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    if (!withNormal && !withTangent)
+    {
+        // Position and colour in one 16-byte store, then the texture
+        // coordinate: the columns' products and sums lane by lane, in
+        // MultiplyPoint3's order, for the same bits.
+        const float* m = matrix.GetPtr();
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                     c3 = _mm_loadu_ps(m + 12);
+        int32_t colorBits;
+        std::memcpy(&colorBits, &color, 4);
+        const __m128 colorLane = _mm_castsi128_ps(_mm_set1_epi32(colorBits));
+        for (; v < vertexCount; ++v)
+        {
+            const SpriteVertex& source = vertices[v];
+            const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(source.position.x)),
+                                                              _mm_mul_ps(c1, _mm_set1_ps(source.position.y))),
+                                                   _mm_mul_ps(c2, _mm_set1_ps(source.position.z))),
+                                        c3);
+            // x, y, z and the colour's bits.
+            const __m128 zAndColor = _mm_unpackhi_ps(p, colorLane);
+            _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_shuffle_ps(p, zAndColor, _MM_SHUFFLE(1, 0, 1, 0)));
+            std::memcpy(out + 16, source.uv, 8);
+            out += 24;
+        }
+    }
+#endif
+    for (; v < vertexCount; ++v)
     {
         const Vector3f position = matrix.MultiplyPoint3(vertices[v].position);
         std::memcpy(out, &position.x, 12);
@@ -275,8 +307,18 @@ uint32_t WriteSpriteVertices(uint8_t*& destinationVertices, uint16_t*& destinati
     if (indexOffset == 0)
         std::memcpy(destinationIndices, indices, indexCount * sizeof(uint16_t));
     else
-        for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four at a time (a quad's six: four, then two alone).
+        const __m128i offsets = _mm_set1_epi16(int16_t(indexOffset));
+        for (; i + 4 <= indexCount; i += 4)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destinationIndices + i),
+                             _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)), offsets));
+#endif
+        for (; i < indexCount; ++i)
             destinationIndices[i] = uint16_t(indices[i] + indexOffset);
+    }
     destinationIndices += indexCount;
     return indexCount * uint32_t(sizeof(uint16_t));
 }

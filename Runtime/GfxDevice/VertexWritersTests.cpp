@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -157,4 +158,55 @@ TEST(VertexWriters, SpriteVerticesAndIndices)
     EXPECT_EQ(vertexCursor, small + sizeof(small));
     EXPECT_EQ(WriterFloats(small + 24, 3), (std::vector<float>{0, 1, 0}));
     EXPECT_EQ(std::vector<uint16_t>(indexOut, indexOut + 3), (std::vector<uint16_t>{0, 1, 1}));
+}
+
+// Sprites written without normal and tangent (the common case) give each
+// position the bits MultiplyPoint3 gives, under matrices whose sums round,
+// and write exactly 24 bytes a vertex; a quad's six indices are all moved
+// by the offset and nothing past them is written.
+TEST(VertexWriters, PlainSpriteVerticesKeepMultiplyPoint3sBitsAndTheirBounds)
+{
+    const SpriteVertex vertices[3] = {{Vector3f(0.1f, -7.3f, 3.3f), {0.125f, 0.5f}},
+                                      {Vector3f(1e7f, 1e-3f, -2.5f), {1, 0}},
+                                      {Vector3f(-0.7f, 0.3f, 1e-6f), {0.3f, 0.9f}}};
+    const uint16_t indices[6] = {0, 2, 1, 1, 2, 0};
+    Matrix4x4f rotated;
+    rotated.SetIdentity();
+    const float angle = 0.7f;
+    rotated.Get(0, 0) = std::cos(angle);
+    rotated.Get(0, 1) = -std::sin(angle);
+    rotated.Get(1, 0) = std::sin(angle);
+    rotated.Get(1, 1) = std::cos(angle);
+    rotated.SetPosition(Vector3f(0.1f, 1e5f, -3.7f));
+    Matrix4x4f skewed;
+    for (int i = 0; i < 16; ++i)
+        skewed.GetPtr()[i] = 0.37f * float(i) - 1.9f + 1e-4f * float(i * i);
+    const Matrix4x4f matrices[] = {rotated, skewed, WriterScaleX(-1.0f)};
+    ColorRGBA32 color;
+    color.r = 250;
+    color.g = 0;
+    color.b = 128;
+    color.a = 7;
+    for (const Matrix4x4f& m : matrices)
+    {
+        uint8_t bytes[3 * 24 + 8];
+        std::memset(bytes, 0xAB, sizeof(bytes));
+        uint16_t indexOut[7] = {0, 0, 0, 0, 0, 0, 0xEEEE};
+        uint8_t* vertexCursor = bytes;
+        uint16_t* indexCursor = indexOut;
+        WriteSpriteVertices(vertexCursor, indexCursor, 1u | (1u << 2) | (1u << 3), m, vertices, 3, indices, 6, color,
+                            4);
+        EXPECT_EQ(vertexCursor, bytes + 3 * 24);
+        EXPECT_EQ(indexCursor, indexOut + 6);
+        for (int v = 0; v < 3; ++v)
+        {
+            const Vector3f expected = m.MultiplyPoint3(vertices[v].position);
+            EXPECT_EQ(std::memcmp(bytes + 24 * v, &expected, 12), 0) << "vertex " << v;
+            EXPECT_EQ(std::memcmp(bytes + 24 * v + 12, &color, 4), 0) << "vertex " << v;
+            EXPECT_EQ(std::memcmp(bytes + 24 * v + 16, vertices[v].uv, 8), 0) << "vertex " << v;
+        }
+        for (size_t i = 3 * 24; i < sizeof(bytes); ++i)
+            EXPECT_EQ(bytes[i], 0xAB) << "byte " << i;
+        EXPECT_EQ(std::vector<uint16_t>(indexOut, indexOut + 7), (std::vector<uint16_t>{4, 6, 5, 5, 6, 4, 0xEEEE}));
+    }
 }

@@ -1,19 +1,20 @@
 // The batch build of RenderMultiple for 10,000 sprites (geometry jobs
 // copying every sprite's vertices into dynamic geometry, one draw a batch)
 // on the recording device, against a plain loop transforming the same
-// vertices into one array with rebased indices. Measured at 1.64-1.79 on a
-// loaded machine; the aim of 1.5 stays missed by the renderer's design.
-// Profile: the vertex writing (WriteSpriteVertices, 36% of the run) costs
-// what the peer's whole loop does (36%); the batch build (RenderMultiple,
-// 17%) and the jobs' record reading (RunSpriteBatchJob, 6%) are the rest.
-// The batch build's time is mostly waiting for memory: each renderer's
-// sprite, colour and flips live in its own object, 10,000 of them apart in
-// memory, and the loads of the sprite's ID and the colour (with the
+// vertices into one array with rebased indices. Measured at 1.36-1.48 on a
+// loaded machine (1.64-1.79 before the vertex writer took the sprites
+// without normal and tangent four lanes at a time: position and colour in
+// one store, the column products summed lane by lane for MultiplyPoint3's
+// bits, and the indices moved four at a time).
+// Profile now: the vertex writing (WriteSpriteVertices, 28% of the run)
+// costs less than the peer's whole loop (41%); the batch build
+// (RenderMultiple, 19%) and the jobs' record reading (RunSpriteBatchJob, 7%)
+// are the rest. The batch build's time is mostly waiting for memory: each
+// renderer's sprite, colour and flips live in its own object, 10,000 of them
+// apart in memory, and the loads of the sprite's ID and the colour (with the
 // prefetch 16 renderers ahead before them) take about a third of its
 // samples; a longer distance, or prefetching a second line, measured no
-// better. The peer reads
-// only its own array of matrices; meeting the aim would need the renderers'
-// draw fields packed together outside the objects.
+// better. The peer reads only its own array of matrices.
 #include "Runtime/Meshes/SpriteRenderer.h"
 
 #include "Runtime/GfxDevice/BatchingFixturesForTests.h"

@@ -43,12 +43,20 @@ BatchEntry EntryOf(const RenderNode& node, uint32_t nodeIndex, int subsetIndex)
     return entry;
 }
 
-// Writes the value into the device's block and the batcher's sheet.
+// Writes the value into the device's block and the batcher's sheet. A
+// built-in name's id is its number in the vector table, so the name is
+// interned only when it is none.
 void SetBuiltinVector(RenderNodeBatcher& batcher, const char* name, int index, const Vector4f& value)
 {
-    if (index >= 0)
-        batcher.GetBuiltinParams().vectors[index] = value;
-    batcher.SetVector(ShaderLang::FastPropertyName(name), value);
+    if (index < 0)
+    {
+        batcher.SetVector(ShaderLang::FastPropertyName(name), value);
+        return;
+    }
+    batcher.GetBuiltinParams().vectors[index] = value;
+    ShaderLang::FastPropertyName builtin;
+    builtin.index = ShaderLang::PropertyNameID(uint32_t(index) | ShaderLang::kPropertyNameBuiltinVector);
+    batcher.SetVector(builtin, value);
 }
 } // namespace
 

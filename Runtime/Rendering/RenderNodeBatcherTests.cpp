@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -160,6 +161,10 @@ TEST_F(RenderNodeBatcherTest, SphericalHarmonicsWithOnlyTheConstantTerm)
         const Vector4f& v = p.vectors[index];
         EXPECT_TRUE(v.x == expected[i].x && v.y == expected[i].y && v.z == expected[i].z && v.w == expected[i].w)
             << names[i] << " " << v.x << " " << v.y << " " << v.z << " " << v.w;
+        // The batcher's sheet holds the value under the name's interned id.
+        const int offset = batcher.FindPropertyOffset(ShaderLang::FastPropertyName(names[i]), kShaderPropVector);
+        ASSERT_GE(offset, 0) << names[i];
+        EXPECT_EQ(std::memcmp(&batcher.GetValueAt<Vector4f>(offset), &expected[i], sizeof(Vector4f)), 0) << names[i];
     }
     EXPECT_EQ(batcher.GetPropertyCount(), 7);
     // A full set lands in its slots.

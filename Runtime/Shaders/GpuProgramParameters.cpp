@@ -187,19 +187,18 @@ void GpuProgramParameters::WriteValueList(const ValueParameterArray& list, const
                                           const ShaderPropertySheet* second, const BuiltinShaderParamValues& builtins,
                                           GpuProgramValueStream& out, GfxPatchInfo* patches) const
 {
-    // The whole list at once, written through one pointer.
-    size_t bytes = 4;
-    for (const ValueParameter& param : list)
-        bytes += param.isMatrix || param.arraySize > 1 ? 4 + 64 : 4 + 16;
+    // The whole list at once, written through one pointer: room for a
+    // matrix each, the rest dropped at the end.
     const size_t start = out.size();
-    uint8_t* write = out.Append(bytes);
+    uint8_t* const begin = out.Append(4 + list.size() * (4 + 64));
+    uint8_t* write = begin;
     for (size_t i = 0; i < list.size(); ++i)
     {
         const ValueParameter& param = list[i];
         const int32_t index = int32_t(i);
         std::memcpy(write, &index, 4);
         write += 4;
-        const size_t location = start + size_t(write - (out.data() + start));
+        const size_t location = start + size_t(write - begin);
         ShaderParamSource source;
         if (param.isMatrix || param.arraySize > 1)
         {
@@ -227,6 +226,7 @@ void GpuProgramParameters::WriteValueList(const ValueParameterArray& list, const
     }
     const int32_t end = -1;
     std::memcpy(write, &end, 4);
+    out.Truncate(start + size_t(write + 4 - begin));
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* first, const ShaderPropertySheet* second,

@@ -63,6 +63,8 @@ public:
     void WriteInt(int32_t value) { std::memcpy(Append(4), &value, 4); }
     void WriteBytes(const void* data, size_t bytes) { std::memcpy(Append(bytes), data, bytes); }
     void WriteIntAt(size_t position, int32_t value) { std::memcpy(m_Bytes.data() + position, &value, 4); }
+    // Drops the bytes from size on (size at most the current size).
+    void Truncate(size_t size) { m_Bytes.resize_uninitialized(size); }
 
 private:
     dynamic_array<uint8_t> m_Bytes;

@@ -1,9 +1,13 @@
 // Writing the values of a draw: 24 parameters found in a material's sheet
 // and the global sheet, against the same values found in two
 // std::unordered_map<int, Vector4f> and copied out into the same stream.
-// Profiled at about 1.25: the sheets' name search (over a third of the engine's
-// time) and the stream writing itself; the sheets are searched linearly by
-// design, four names a compare.
+// Measured at 0.98-1.04 on a loaded machine (1.25-1.36 before each sheet
+// section kept a mask of its names' bits: a global parameter now skips the
+// material's sheet without a search, and the list is written without a
+// pass to size it). The engine still runs about a third more instructions
+// than the peer (callgrind), most in the sheets' linear search, four names a
+// compare, over the names a sheet holds; the peer's two hash lookups a
+// parameter cost about as much time through their bucket divisions.
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

@@ -71,9 +71,21 @@ ShaderPropertySheet::ShaderPropertySheet(MemLabelIdentifier label, const ShaderP
     m_Offsets.assign(source.m_Offsets.begin(), source.m_Offsets.end());
     m_Flags.assign(source.m_Flags.begin(), source.m_Flags.end());
     m_Values.assign(source.m_Values.begin(), source.m_Values.end());
+    std::copy(source.m_NameMasks, source.m_NameMasks + kShaderPropTypeCount, m_NameMasks);
 }
 
 ShaderPropertySheet::~ShaderPropertySheet() {}
+
+void ShaderPropertySheet::RebuildNameMasks()
+{
+    for (int type = 0; type < kShaderPropTypeCount; ++type)
+    {
+        uint64_t mask = 0;
+        for (int i = m_Bounds[type]; i < m_Bounds[type + 1]; ++i)
+            mask |= NameMaskBit(m_Names[size_t(i)]);
+        m_NameMasks[type] = mask;
+    }
+}
 
 void ShaderPropertySheet::Release()
 {
@@ -90,12 +102,14 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
     m_Offsets.assign(source.m_Offsets.begin(), source.m_Offsets.end());
     m_Flags.assign(source.m_Flags.begin(), source.m_Flags.end());
     m_Values.assign(source.m_Values.begin(), source.m_Values.end());
+    std::copy(source.m_NameMasks, source.m_NameMasks + kShaderPropTypeCount, m_NameMasks);
     m_Hash = source.m_Hash;
 }
 
 void ShaderPropertySheet::Clear(bool keepMemory)
 {
     std::fill(m_Bounds, m_Bounds + kShaderPropTypeCount + 1, 0);
+    std::fill(m_NameMasks, m_NameMasks + kShaderPropTypeCount, 0);
     if (keepMemory)
     {
         m_Names.clear();
@@ -155,6 +169,7 @@ int ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyType t
         ++m_Bounds[k];
     const int offset = int(m_Values.size());
     InsertAt(m_Names, insertAt, name.index);
+    m_NameMasks[type] |= NameMaskBit(name.index);
     InsertAt(m_Offsets, insertAt, int32_t(offset));
     InsertAt(m_Flags, insertAt, flags);
     // Exactly the needed size: values never move relative to each other.
@@ -490,4 +505,5 @@ void ShaderPropertySheet::AttachFlattened(const uint8_t* block, size_t size)
     m_Offsets.assign_external(reinterpret_cast<int32_t*>(bytes + offsetsAt), count);
     m_Flags.assign_external(bytes + flagsAt, count);
     m_Values.assign_external(bytes + valuesAt, (size - 4) - valuesAt);
+    RebuildNameMasks();
 }

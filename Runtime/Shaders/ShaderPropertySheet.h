@@ -95,10 +95,15 @@ public:
     bool IsEmpty() const { return GetPropertyCount() == 0; }
 
     // The first entry of that name in the type's section, or -1. Every
-    // parameter of every draw looks its value up here: four names are
+    // parameter of every draw looks its value up here: a name whose bit is
+    // not in the section's name mask is absent without a search (a program's
+    // globals miss the material's sheet this way); otherwise four names are
     // compared at a time, so the search takes one branch per four entries.
-    int FindPropertyIndex(ShaderLang::FastPropertyName name, ShaderPropertyType type) const
+    __attribute__((always_inline)) int FindPropertyIndex(ShaderLang::FastPropertyName name,
+                                                         ShaderPropertyType type) const
     {
+        if ((m_NameMasks[type] & NameMaskBit(name.index)) == 0)
+            return -1;
         const int32_t* names = m_Names.data();
         int i = m_Bounds[type];
         const int end = m_Bounds[type + 1];
@@ -121,7 +126,8 @@ public:
         return -1;
     }
     // Its value offset, or -1.
-    int FindPropertyOffset(ShaderLang::FastPropertyName name, ShaderPropertyType type) const
+    __attribute__((always_inline)) int FindPropertyOffset(ShaderLang::FastPropertyName name,
+                                                          ShaderPropertyType type) const
     {
         const int index = FindPropertyIndex(name, type);
         return index < 0 ? -1 : m_Offsets.data()[index];
@@ -237,8 +243,19 @@ private:
     int CompanionOffset(int textureValueOffset, ShaderLang::FastPropertyName name,
                         int32_t ShaderPropertyTexture::*field, const char* suffix);
 
+    // One of 64 bits per name, spread by a multiplicative hash (interned
+    // names are numbered in order).
+    static uint64_t NameMaskBit(int32_t nameIndex)
+    {
+        return uint64_t(1) << ((uint32_t(nameIndex) * 0x9E3779B1u) >> 26);
+    }
+    // The masks of the names as the arrays hold them.
+    void RebuildNameMasks();
+
     std::atomic<int> m_RefCount{1};
     int32_t m_Bounds[kShaderPropTypeCount + 1] = {};
+    // Per section, the bits of every name it holds: a clear bit means absent.
+    uint64_t m_NameMasks[kShaderPropTypeCount] = {};
     dynamic_array<int32_t> m_Names;
     dynamic_array<int32_t> m_Offsets;
     dynamic_array<uint8_t> m_Flags;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using ShaderLang::FastPropertyName;
@@ -453,4 +454,79 @@ TEST(ShaderPropertySheet, TheHashInTwoStepsIsTheWholeHash)
     EXPECT_EQ(b.ComputeHashFromLayout(layout), wholeB);
     ShaderPropertySheet empty(kMemMaterial);
     EXPECT_EQ(empty.ComputeHashFromLayout(layout), 0u);
+}
+
+// The search skips a section by its name mask: every way of making a sheet
+// must leave the masks covering its names. Sheets of a few names and of
+// many (every mask bit taken) are checked for each added name in its own
+// section only, and for a run of names never added (many sharing a bit
+// with an added one).
+TEST(ShaderPropertySheet, EveryWayOfMakingASheetFindsItsNamesAndOnlyThem)
+{
+    auto names = [](const char* prefix, int count)
+    {
+        std::vector<FastPropertyName> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(Name((std::string(prefix) + std::to_string(i)).c_str()));
+        return out;
+    };
+    const std::vector<FastPropertyName> absent = names("_MaskNever", 300);
+    for (const int count : {3, 150})
+    {
+        const std::vector<FastPropertyName> floats = names("_MaskFloat", count);
+        const std::vector<FastPropertyName> vectors = names("_MaskVector", count);
+        ShaderPropertySheet source(kMemShader);
+        for (int i = 0; i < count; ++i)
+        {
+            source.SetFloat(floats[size_t(i)], float(i));
+            source.SetVector(vectors[size_t(i)], Vector4f(float(i), 0, 0, 0));
+        }
+        std::vector<uint8_t> block(source.GetFlattenedSize());
+        source.Flatten(block.data());
+        ShaderPropertySheet copied(kMemShader, source);
+        ShaderPropertySheet copiedInto(kMemShader);
+        copiedInto.SetFloat(Name("_MaskDropped"), 1.0f);
+        copiedInto.CopyFrom(source);
+        ShaderPropertySheet attached(kMemShader);
+        attached.SetVector(Name("_MaskDropped"), Vector4f());
+        attached.AttachFlattened(block.data(), block.size());
+        ShaderPropertySheet refilled(kMemShader);
+        refilled.SetMatrix(Name("_MaskDropped"), Matrix4x4f::identity);
+        refilled.Clear(true);
+        EXPECT_EQ(refilled.FindPropertyIndex(Name("_MaskDropped"), kShaderPropMatrix), -1);
+        for (int i = 0; i < count; ++i)
+        {
+            refilled.SetFloat(floats[size_t(i)], float(i));
+            refilled.SetVector(vectors[size_t(i)], Vector4f(float(i), 0, 0, 0));
+        }
+        const struct
+        {
+            const char* way;
+            const ShaderPropertySheet* sheet;
+        } ways[] = {{"added", &source},
+                    {"copy-made", &copied},
+                    {"copied into", &copiedInto},
+                    {"attached", &attached},
+                    {"cleared and refilled", &refilled}};
+        for (const auto& way : ways)
+        {
+            const ShaderPropertySheet& sheet = *way.sheet;
+            for (int i = 0; i < count; ++i)
+            {
+                const int f = sheet.FindPropertyOffset(floats[size_t(i)], kShaderPropFloat);
+                const int v = sheet.FindPropertyOffset(vectors[size_t(i)], kShaderPropVector);
+                ASSERT_GE(f, 0) << way.way << " float " << i << " of " << count;
+                ASSERT_GE(v, 0) << way.way << " vector " << i << " of " << count;
+                EXPECT_EQ(sheet.GetValueAt<float>(f), float(i)) << way.way;
+                EXPECT_EQ(sheet.GetValueAt<Vector4f>(v).x, float(i)) << way.way;
+                EXPECT_EQ(sheet.FindPropertyIndex(floats[size_t(i)], kShaderPropVector), -1) << way.way;
+                EXPECT_EQ(sheet.FindPropertyIndex(vectors[size_t(i)], kShaderPropFloat), -1) << way.way;
+            }
+            for (const FastPropertyName& name : absent)
+                for (const ShaderPropertyType type : {kShaderPropFloat, kShaderPropVector, kShaderPropMatrix})
+                    EXPECT_EQ(sheet.FindPropertyIndex(name, type), -1) << way.way << " " << name.GetName();
+            EXPECT_EQ(sheet.FindPropertyIndex(Name("_MaskDropped"), kShaderPropFloat), -1) << way.way;
+            EXPECT_EQ(sheet.FindPropertyIndex(Name("_MaskDropped"), kShaderPropVector), -1) << way.way;
+        }
+    }
 }

@@ -10,6 +10,21 @@
 // the end of each frame, so that the time is the frame's own. The demo's
 // script does not run here (this process loads no managed runtime), so its
 // frames do not sleep.
+//
+// Aim 1.3; measured 1.33-1.50 on a loaded machine. Timed apart (a local
+// split of each side at its glFinish), the engine's frame is about 0.13 ms
+// of its own work on the main thread against 0.025 ms for the bare side's
+// calls, and about 0.1 ms more of llvmpipe's rasterising before glFinish
+// returns (0.40-0.42 ms against 0.29-0.30 ms): each side adds about half of
+// the gap. The main thread's share (a call-graph profile of the player loop)
+// is the forward loop, culling and the per-frame systems; the audio mixer
+// mixing its groups while nothing plays takes about 15% of it, and names
+// looked up by their strings (built-in values, property names, keywords)
+// took about 9% before the built-in name lists were searched by bisection
+// and the batcher's built-in vectors named by their table numbers, about
+// 5% after. The rasteriser's extra time goes with the engine's lit program
+// and state for the same picture (the draw is one indexed draw of the same
+// 36 indices, as the bare side's); which of them costs it was not measured.
 #define GL_GLEXT_PROTOTYPES 1
 #include "Compat/WGL/WGL.h"
 #include "Runtime/Core/Logging/CommandLine.h"

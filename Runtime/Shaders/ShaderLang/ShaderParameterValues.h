@@ -109,10 +109,9 @@ inline const Vector4f& ZeroVector()
 }
 } // namespace Detail
 
-inline const Vector4f& GetVectorValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
-                                                  const ShaderPropertySheet* second,
-                                                  const BuiltinShaderParamValues& builtins,
-                                                  ShaderParamSource& outSource)
+inline __attribute__((always_inline)) const Vector4f&
+GetVectorValueForParameter(FastPropertyName name, const ShaderPropertySheet* first, const ShaderPropertySheet* second,
+                           const BuiltinShaderParamValues& builtins, ShaderParamSource& outSource)
 {
     if (!name.IsBuiltin())
         return name.IsValid()
@@ -124,9 +123,9 @@ inline const Vector4f& GetVectorValueForParameter(FastPropertyName name, const S
     return builtins.vectors[name.Number()];
 }
 
-inline float GetFloatValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
-                                       const ShaderPropertySheet* second, const BuiltinShaderParamValues& builtins,
-                                       ShaderParamSource& outSource)
+inline __attribute__((always_inline)) float
+GetFloatValueForParameter(FastPropertyName name, const ShaderPropertySheet* first, const ShaderPropertySheet* second,
+                          const BuiltinShaderParamValues& builtins, ShaderParamSource& outSource)
 {
     static const float zero = 0.0f;
     if (!name.IsBuiltin())
