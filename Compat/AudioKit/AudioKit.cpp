@@ -60,6 +60,7 @@ void SetFaultForTests(const char* call, int result, int times)
 {
     std::lock_guard<std::mutex> lock(gFaultLock);
     gFaults[call] = Fault{result, times};
+    gHooksOn.store(true, std::memory_order_release);
 }
 
 void SetDetailLogForTests(std::vector<std::string>* log)
@@ -73,12 +74,14 @@ void SetCallLogForTests(std::vector<std::string>* log)
 {
     std::lock_guard<std::mutex> lock(gFaultLock);
     gCallLog = log;
+    gHooksOn.store(gCallLog != nullptr || !gFaults.empty(), std::memory_order_release);
 }
 
 void ClearFaultsForTests()
 {
     std::lock_guard<std::mutex> lock(gFaultLock);
     gFaults.clear();
+    gHooksOn.store(gCallLog != nullptr, std::memory_order_release);
 }
 
 void SetSimulatedDriversForTests(int count, int speakerMode, int sampleRate)

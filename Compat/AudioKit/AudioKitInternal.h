@@ -49,6 +49,9 @@ inline std::vector<std::string>* gCallLog = nullptr;
 inline std::vector<std::string>* gDetailLog = nullptr;
 // Whether a detail log is set: frequent calls skip building their line.
 inline std::atomic<bool> gDetailOn{false};
+// Whether a test armed a fault or logs the calls: every call checks, and a
+// game's every frame makes several, so the usual answer takes no lock.
+inline std::atomic<bool> gHooksOn{false};
 
 inline void Detail(const std::string& line)
 {
@@ -59,6 +62,8 @@ inline void Detail(const std::string& line)
 
 inline int TakeFault(const char* call)
 {
+    if (!gHooksOn.load(std::memory_order_acquire))
+        return OK;
     std::lock_guard<std::mutex> lock(gFaultLock);
     if (gCallLog != nullptr)
         gCallLog->push_back(call);
@@ -67,7 +72,10 @@ inline int TakeFault(const char* call)
         return OK;
     const int result = it->second.result;
     if (it->second.times > 0 && --it->second.times == 0)
+    {
         gFaults.erase(it);
+        gHooksOn.store(gCallLog != nullptr || !gFaults.empty(), std::memory_order_release);
+    }
     return result;
 }
 
