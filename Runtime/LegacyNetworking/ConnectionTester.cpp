@@ -89,7 +89,7 @@ int ConnectionTester::RunTest(NetworkManager& manager, bool natTest)
             m_Peer->Shutdown(200, 0, RakNet::LOW_PRIORITY);
             return m_Status;
         }
-        if (!m_Peer->Connect(tester.c_str(), m_Address.port, nullptr, 0, 12, 500))
+        if (!m_Peer->Connect(tester.c_str(), m_Address.port, nullptr, 0, m_ConnectAttempts, m_ConnectIntervalMs))
         {
             ErrorString("Failed to connect the connection tester.");
             return kTestError;
@@ -101,7 +101,7 @@ int ConnectionTester::RunTest(NetworkManager& manager, bool natTest)
     if (!m_Peer->IsConnected(m_Address))
     {
         manager.LogInfo(NetworkFormat("Connecting to connection tester at %s", m_Address.ToString().c_str()));
-        if (!m_Peer->Connect(tester.c_str(), m_Address.port, nullptr, 0, 12, 500))
+        if (!m_Peer->Connect(tester.c_str(), m_Address.port, nullptr, 0, m_ConnectAttempts, m_ConnectIntervalMs))
         {
             ErrorString("Failed to connect to connection tester during NAT test.");
             return kTestError;

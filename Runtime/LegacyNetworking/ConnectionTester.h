@@ -43,6 +43,13 @@ public:
 
     // Stand-in for the wall clock (seconds).
     void SetClockForTests(std::function<double()> clock) { m_Clock = std::move(clock); }
+    // Stand-in for the attempts to reach the tester (twelve, half a second
+    // apart), which run on the real clock.
+    void SetConnectAttemptsForTests(unsigned count, unsigned intervalMs)
+    {
+        m_ConnectAttempts = count;
+        m_ConnectIntervalMs = intervalMs;
+    }
 
 private:
     double Now() const;
@@ -56,4 +63,6 @@ private:
     RakNet::SystemAddress m_Address;
     double m_StartTime = 0;
     std::function<double()> m_Clock;
+    unsigned m_ConnectAttempts = 12;
+    unsigned m_ConnectIntervalMs = 500;
 };

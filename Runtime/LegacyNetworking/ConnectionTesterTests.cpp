@@ -98,8 +98,11 @@ TEST_F(ConnectionTesterTest, AFailedTestIsKeptForSixtySecondsAndARunningOneTimes
     // Nobody listens at the tester's address.
     m_Network->SetConnectionTesterPort(1);
     m_Network->GetConnectionTester()->SetClockForTests([this] { return m_Now; });
+    // Three attempts 20 ms apart in place of the player's six seconds of
+    // them: the outcome is the same failure, and the 60 seconds below run
+    // on the test's clock.
+    m_Network->GetConnectionTester()->SetConnectAttemptsForTests(3, 20);
     EXPECT_EQ(m_Network->TestConnection(true, true), kTestUndetermined);
-    // Twelve attempts half a second apart.
     EXPECT_EQ(Poll(true, 15), kTestError);
     m_Now += 30;
     EXPECT_EQ(m_Network->TestConnection(true, true), kTestError) << "within 60 seconds: no new attempt";

@@ -398,6 +398,14 @@ TEST(HostPackets, ASilentPeerTimesOut)
     EXPECT_NE(log.find("has been disconnected by timeout; address {127.0.0.1:"), std::string::npos) << log;
 }
 
+// Through a relay that drops packets a handshake packet may be lost: the
+// next attempt goes 200 ms later, not the default two seconds.
+ConnectionConfig RetriedSoon(ConnectionConfig config)
+{
+    config.m_ConnectTimeout = 200;
+    return config;
+}
+
 ImpairmentRelay::Settings Rough(uint32_t seed)
 {
     ImpairmentRelay::Settings settings;
@@ -412,7 +420,7 @@ TEST(HostPackets, ThroughImpairmentEveryReliableMessageArrivesOnce)
 {
     for (uint8_t qos : {kQosReliable, kQosReliableFragmented, kQosAllCostDelivery})
     {
-        ConnectionConfig config = OneChannel(qos);
+        ConnectionConfig config = RetriedSoon(OneChannel(qos));
         config.m_ResendTimeout = 60;
         config.m_AllCostTimeout = 40;
         TwoHosts hosts(config);
@@ -479,7 +487,7 @@ TEST(HostPackets, ReliableSequencedWaitsForAFirstPacketThatComesLate)
 
 TEST(HostPackets, ReliableSequencedKeepsTheOrderPastTheWrap)
 {
-    ConnectionConfig config = OneChannel(kQosReliableSequenced);
+    ConnectionConfig config = RetriedSoon(OneChannel(kQosReliableSequenced));
     config.m_ResendTimeout = 60;
     TwoHosts hosts(config);
     ImpairmentRelay relay(hosts.serverPort, Rough(7));
@@ -508,7 +516,7 @@ TEST(HostPackets, ReliableSequencedKeepsTheOrderPastTheWrap)
 
 TEST(HostPackets, StateUpdatesGiveTheNewestOnly)
 {
-    TwoHosts hosts(OneChannel(kQosStateUpdate));
+    TwoHosts hosts(RetriedSoon(OneChannel(kQosStateUpdate)));
     ImpairmentRelay relay(hosts.serverPort, Rough(11));
     const uint16_t id = hosts.ConnectBoth(relay.Port());
     uint8_t error = kTransportOk;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,12 +182,32 @@ struct Expectation
     double forwardShare = 0.01;
 };
 
+// The ray-cast picture, its keys and their interior pixels: one scene for
+// every play, so cast once.
+struct Cast
+{
+    PixelKeys keys;
+    PictureImage reference;
+    std::vector<uint8_t> interior;
+};
+const Cast& TheCast()
+{
+    static const Cast cast = []
+    {
+        Cast c;
+        c.reference = RayCastReference(c.keys);
+        c.interior = InteriorPixels(c.keys);
+        return c;
+    }();
+    return cast;
+}
+
 void PlayAndCompare(const char* game, const std::string& artifact, const Expectation& expect,
                     PictureImage* captureOut = nullptr)
 {
-    PixelKeys keys;
-    const PictureImage reference = RayCastReference(keys);
-    const std::vector<uint8_t> interior = InteriorPixels(keys);
+    const PixelKeys& keys = TheCast().keys;
+    const PictureImage& reference = TheCast().reference;
+    const std::vector<uint8_t>& interior = TheCast().interior;
     ImageDifference difference, fromForward;
     InteriorDifference inside;
     lit_scene::PlayUntilMatch(
@@ -217,12 +238,21 @@ void PlayAndCompare(const char* game, const std::string& artifact, const Expecta
 
 // The forward game against the ray cast; then each deferred game against
 // the ray cast and against the forward window, with its artefact's name.
+// A forward game that already passed in this run is not played again: its
+// window is the one kept then.
 void PlayForwardThenDeferred(const char* forwardGame, const std::string& forwardArtifact,
                              std::initializer_list<std::pair<const char*, const char*>> deferredGames)
 {
-    PictureImage forward;
-    PlayAndCompare(forwardGame, forwardArtifact, Expectation(), &forward);
-    ASSERT_FALSE(::testing::Test::HasFailure());
+    static std::map<std::string, PictureImage> passedForward;
+    auto kept = passedForward.find(forwardGame);
+    if (kept == passedForward.end())
+    {
+        PictureImage captured;
+        PlayAndCompare(forwardGame, forwardArtifact, Expectation(), &captured);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        kept = passedForward.emplace(forwardGame, std::move(captured)).first;
+    }
+    const PictureImage& forward = kept->second;
     Expectation deferred;
     deferred.tolerance = 6;
     deferred.forward = &forward;

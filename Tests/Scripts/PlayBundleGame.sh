@@ -29,7 +29,7 @@ done
 mkfifo "$data/StreamingAssets/pipe" || fail "could not make the FIFO"
 ln -s art "$data/StreamingAssets/link" && ln -s absent "$data/StreamingAssets/dangling" ||
   fail "could not make the links"
-cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
+place_player "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
 
 "$work/game/QueltPlayer" -batchmode -logfile "$log" &
 wait_for_player "$!"

@@ -27,7 +27,7 @@ log="$work/player.log"
 if [ -n "$windowed" ]; then
   "$1" build "$3" "$work/game/QueltPlayer_Data" --windowed >"$work/build.out" 2>"$work/build.err" ||
     { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
-  cp "$2" "$work/game/QueltPlayer" || fail "could not copy the player"
+  place_player "$2" "$work/game/QueltPlayer" || fail "could not copy the player"
   extra=()
   [ -f "$here/GameModels/$game/arguments" ] && read -r -a extra <"$here/GameModels/$game/arguments"
   "$work/game/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 "${extra[@]}" &

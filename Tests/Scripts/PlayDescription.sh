@@ -20,7 +20,7 @@ log="$work/player.log"
 "$builder" build "$description" "$work/QueltPlayer_Data" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the game builder failed"; }
 # A copy, since the player finds its data folder beside its own file.
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+place_player "$player" "$work/QueltPlayer" || fail "could not copy the player"
 
 "$work/QueltPlayer" -batchmode -logfile "$log" &
 pid=$!

@@ -33,7 +33,7 @@ export QUELT_HWSTATS_CAFILE="$tls/ca.pem"
 
 "$1" build "$3" "$work/game/QueltPlayer_Data" --windowed >"$work/build.out" 2>"$work/build.err" ||
   { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
-cp "$2" "$work/game/QueltPlayer" || fail "could not copy the player"
+place_player "$2" "$work/game/QueltPlayer" || fail "could not copy the player"
 for run in 1 2; do
   log="$work/player$run.log"
   "$work/game/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 &

@@ -38,7 +38,7 @@ cat >"$work/Game.json" <<JSON
 JSON
 "$builder" build "$work/Game.json" "$work/QueltPlayer_Data" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the game builder failed"; }
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+place_player "$player" "$work/QueltPlayer" || fail "could not copy the player"
 
 "$work/QueltPlayer" -batchmode -logfile "$log" &
 pid=$!

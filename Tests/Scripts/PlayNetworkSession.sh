@@ -37,7 +37,7 @@ PY
   "$builder" build "$work/$name/description/Session.json" "$work/$name/game/QueltPlayer_Data" \
     >"$work/$name/build.out" 2>"$work/$name/build.err" ||
     { cat "$work/$name/build.out" "$work/$name/build.err"; fail "the game builder failed for $name"; }
-  cp "$player" "$work/$name/game/QueltPlayer" || fail "could not copy the player"
+  place_player "$player" "$work/$name/game/QueltPlayer" || fail "could not copy the player"
 }
 
 # Plays a server and a client built with the given fields; both must quit

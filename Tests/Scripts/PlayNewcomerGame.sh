@@ -20,7 +20,7 @@ code=$?
 [ "$code" -eq 0 ] || { cat "$work/build.out" "$work/build.err"; fail "the game builder failed ($code)"; }
 [ ! -s "$work/build.out" ] && [ ! -s "$work/build.err" ] ||
   { cat "$work/build.out" "$work/build.err"; fail "a good build printed something"; }
-cp "$player" "$work/games/newcomer/QueltPlayer" || fail "could not copy the player"
+place_player "$player" "$work/games/newcomer/QueltPlayer" || fail "could not copy the player"
 
 "$work/games/newcomer/QueltPlayer" -batchmode -logfile "$log" &
 pid=$!

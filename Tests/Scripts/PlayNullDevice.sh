@@ -43,7 +43,7 @@ done
 log="$work/frames.log"
 "$builder" build "$description" "$work/QueltPlayer_Data" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the game builder failed"; }
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+place_player "$player" "$work/QueltPlayer" || fail "could not copy the player"
 play "$work/QueltPlayer"
 grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
 frames=$(grep -cE "^Frame [0-9]+$" "$log")

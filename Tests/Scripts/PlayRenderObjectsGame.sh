@@ -19,7 +19,7 @@ log="$work/player.log"
 "$builder" build "$description" "$work/QueltPlayer_Data" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the game builder failed"; }
 [ -s "$work/build.log" ] && fail "the build printed: $(cat "$work/build.log")"
-cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+place_player "$player" "$work/QueltPlayer" || fail "could not copy the player"
 
 "$work/QueltPlayer" -batchmode -logfile "$log" &
 wait_for_player $!

@@ -15,7 +15,7 @@ log="$work/player.log"
 
 "$builder" build "$description" "$work/QueltPlayer_Data" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the game builder failed"; }
-ln "$player" "$work/QueltPlayer" 2>/dev/null || cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+place_player "$player" "$work/QueltPlayer" || fail "could not copy the player"
 
 "$work/QueltPlayer" -batchmode -logfile "$log" >"$work/out.txt" 2>&1 &
 wait_for_player $!

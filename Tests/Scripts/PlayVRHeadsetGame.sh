@@ -68,7 +68,7 @@ if command -v Xvfb >/dev/null; then
   windowed="$work/windowed"
   mkdir -p "$windowed" && "$1" build "$3" "$windowed/QueltPlayer_Data" --windowed >"$work/windowed-build.log" 2>&1 ||
     { cat "$work/windowed-build.log"; fail "the windowed build failed"; }
-  cp "$2" "$windowed/QueltPlayer" && mkdir -p "$windowed/QueltPlayer_Data/Plugins" &&
+  place_player "$2" "$windowed/QueltPlayer" && mkdir -p "$windowed/QueltPlayer_Data/Plugins" &&
     cp "$fake" "$windowed/QueltPlayer_Data/Plugins/OVRPlugin.dll" || fail "could not lay out the windowed game"
   log="$work/player-windowed.log"
   FAKE_HEADSET_TRACE=1 bash "$(dirname "${BASH_SOURCE[0]}")/WithXvfb.sh" 1024x768x24 "$windowed/QueltPlayer" \

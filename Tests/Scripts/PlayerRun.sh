@@ -53,12 +53,20 @@ signal_after_first_update() {
   kill "-${mode^^}" "$pid" 2>/dev/null || fail "the player ended before the signal"
 }
 
+# Puts the player at PATH: a hard link to it, a copy where the folders lie
+# on different file systems. A link spares writing the whole program again
+# for every game; the player finds its data beside the path it runs as.
+#   place_player PLAYER PATH
+place_player() {
+  ln -f "$1" "$2" 2>/dev/null || cp "$1" "$2"
+}
+
 # Builds the description into $work/game beside a copy of the player.
 #   build_game BUILDER DESCRIPTION PLAYER
 build_game() {
   "$1" build "$2" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
     { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
-  cp "$3" "$work/game/QueltPlayer" || fail "could not copy the player"
+  place_player "$3" "$work/game/QueltPlayer" || fail "could not copy the player"
 }
 
 # Plays the built game in batch mode into $log with the given arguments and
@@ -116,7 +124,7 @@ build_game_in_work() {
   shift 3
   "$builder" build "$description" "$work/QueltPlayer_Data" "$@" >"$work/build.log" 2>&1 ||
     { cat "$work/build.log"; fail "the game builder failed"; }
-  cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+  place_player "$player" "$work/QueltPlayer" || fail "could not copy the player"
 }
 
 # Waits for a line of $log matching the extended pattern, looking every

@@ -626,6 +626,12 @@ TEST_F(BuildCommandTest, ReplacesAFolderOnlyWhenAllItHoldsIsTheBuilds)
     EXPECT_FALSE(fs::exists(m_Folder / "Game_Data/output_log.txt"));
 
     const std::string data = m_Folder / "Game_Data";
+    // Each case starts from a fresh build: that one, kept aside and copied
+    // back, the files a new build would write.
+    const TestFolder aside;
+    const std::string fresh = aside / "Game_Data";
+    const fs::copy_options whole = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
+    fs::copy(data, fresh, whole);
     struct Case
     {
         const char* label;
@@ -676,7 +682,7 @@ TEST_F(BuildCommandTest, ReplacesAFolderOnlyWhenAllItHoldsIsTheBuilds)
     {
         SCOPED_TRACE(c.label);
         fs::remove_all(data);
-        ASSERT_EQ(Build().code, 0);
+        fs::copy(fresh, data, whole);
         c.plant();
         const CommandRun run = Build();
         EXPECT_EQ(run.code, 1);
