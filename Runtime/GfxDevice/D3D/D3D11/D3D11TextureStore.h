@@ -299,14 +299,14 @@ struct ComputeBufferD3D11
 };
 
 // The device capabilities the store reads (from GraphicsCaps; the device
-// level, 0 = 9.1 ... 5 = 11.0, is read there as the format tables do).
+// level, 0 = 9.1 ... 5 = 11.0, is read there as the format tables do, and
+// so are the caps of the decompression rule every back-end shares).
 struct D3D11TextureLimits
 {
     int maxTextureSize = 16384;
     int maxCubeMapSize = 16384;
     bool noCubeMipMaps = false;
     bool noVolumeMipMaps = false;
-    bool hasDXTCompression = true;
     bool supportsRenderTextures = true;
     bool supportsRenderTextureFormat[22] = {true, true, true, true, false, false, false, false, true, false, true,
                                             true, true, true, true, true,  true,  true,  true,  true, true,  false};

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11FormatTables.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/Image.h"
@@ -21,11 +22,6 @@ namespace
 bool IsBCFormat(int format)
 {
     return format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
-}
-
-bool IsMobileCompressedFormat(int format)
-{
-    return (format >= 30 && format <= 36) || (format >= 45 && format <= 59);
 }
 
 // Data copied as it is: block, 16-bit red, half and float formats.
@@ -88,16 +84,11 @@ StagingShapeD3D11 GetStagingShapeD3D11(int textureFormat, int width, int height,
     return shape;
 }
 
-bool DecideDecompressionD3D11(int textureFormat, int& usageMode, int colorSpace, bool hasDXTCompression,
-                              bool twoDimensional, bool& canDecode)
+bool DecideDecompressionD3D11(int textureFormat, int& usageMode, int colorSpace, const GraphicsCaps& caps,
+                              bool& canDecode)
 {
-    if (twoDimensional && usageMode != 2)
-        usageMode = 0;
-    bool decompress = false;
-    if (IsMobileCompressedFormat(textureFormat))
-        decompress = true;
-    else if (IsBCFormat(textureFormat))
-        decompress = !hasDXTCompression || colorSpace == 2 || (twoDimensional && usageMode == 2);
+    bool asDXT = false, decompress = false;
+    ClassifyCompressedTextureFormat(textureFormat, usageMode, colorSpace, caps, asDXT, decompress);
     // The processor's decoders (DXT and ETC) are the ones every back-end shares.
     canDecode = !decompress || CanDecompressTextureImageForUpload(textureFormat);
     return decompress;
@@ -294,8 +285,7 @@ void TextureStoreD3D11::UploadTexture2D(TextureID id, int dimension, const uint8
         return;
     }
     bool canDecode = true;
-    const bool decompress =
-        DecideDecompressionD3D11(format, usageMode, colorSpace, m_Limits.hasDXTCompression, true, canDecode);
+    const bool decompress = DecideDecompressionD3D11(format, usageMode, colorSpace, GetGraphicsCaps(), canDecode);
     if (!canDecode)
     {
         printf_console("d3d11: refused 2D texture id=%i format=%i: no decoder for this compressed format\n", int(id),
@@ -425,8 +415,7 @@ void TextureStoreD3D11::UploadTextureCube(TextureID id, const uint8_t* data, siz
     }
     int usageMode = 0;
     bool canDecode = true;
-    const bool decompress =
-        DecideDecompressionD3D11(format, usageMode, colorSpace, m_Limits.hasDXTCompression, false, canDecode);
+    const bool decompress = DecideDecompressionD3D11(format, usageMode, colorSpace, GetGraphicsCaps(), canDecode);
     if (!canDecode)
     {
         printf_console("d3d11: refused cube texture id=%i format=%i: no decoder for this compressed format\n", int(id),

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureUpload.h"
 
+#include "Runtime/GfxDevice/D3D/D3D11/D3D11Caps.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11StoreFixtureForTests.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/MobileTextureFixturesForTests.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -49,30 +51,35 @@ TEST(D3D11DecompressionDecision, ByFormatCapsColourSpaceAndUsage)
     const struct
     {
         int format, usage, colorSpace;
-        bool hasDXT, twoD;
+        bool dxtSupported, rgbmCaps;
         bool decompress, canDecode;
         int usageAfter;
     } cases[] = {
-        {kTexFormatDXT1, 0, 0, true, true, false, true, 0},
-        {kTexFormatDXT5, 1, 1, true, true, false, true, 0},
-        {kTexFormatDXT5, 0, 2, true, true, true, true, 0},
-        {kTexFormatDXT3, 2, 0, true, true, true, true, 2},
-        // Cubes keep RGBM data compressed.
-        {kTexFormatDXT3, 2, 0, true, false, false, true, 2},
-        {kTexFormatDXT1, 0, 0, false, true, true, true, 0},
-        {kTexFormatRGBA32, 2, 2, true, true, false, true, 2},
+        {kTexFormatDXT1, 0, 0, true, false, false, true, 0},
+        {kTexFormatDXT5, 1, 1, true, false, false, true, 0},
+        {kTexFormatDXT5, 0, 2, true, false, true, true, 0},
+        {kTexFormatDXT3, 2, 0, true, false, true, true, 2},
+        // RGBM data stays encoded where the caps can keep it so.
+        {kTexFormatDXT3, 2, 0, true, true, false, true, 0},
+        {kTexFormatDXT1, 0, 0, false, false, true, true, 0},
+        {kTexFormatRGBA32, 2, 2, true, false, false, true, 2},
         // Mobile formats always decode on the processor.
-        {kTexFormatETC_RGB4, 0, 0, true, true, true, true, 0},
+        {kTexFormatETC_RGB4, 0, 0, true, false, true, true, 0},
         {kTexFormatETC2_RGBA8, 0, 0, true, false, true, true, 0},
         {kTexFormatPVRTC_RGBA4, 0, 0, true, false, true, true, 0},
-        {kTexFormatATC_RGB4, 0, 0, false, true, true, true, 0},
-        {kTexFormatASTC_RGBA_12x12, 0, 0, true, true, true, true, 0},
+        {kTexFormatATC_RGB4, 0, 0, false, false, true, true, 0},
+        {kTexFormatASTC_RGBA_12x12, 0, 0, true, false, true, true, 0},
     };
     for (const auto& c : cases)
     {
+        GraphicsCaps caps;
+        d3d11::SetD3D11LevelCaps(caps, 5, 1000);
+        for (int f = kTexFormatDXT1; f <= kTexFormatDXT5; ++f)
+            caps.supportsTextureFormat[f] = c.dxtSupported;
+        caps.hasFeature9 = c.rgbmCaps;
         int usage = c.usage;
         bool canDecode = false;
-        EXPECT_EQ(DecideDecompressionD3D11(c.format, usage, c.colorSpace, c.hasDXT, c.twoD, canDecode), c.decompress)
+        EXPECT_EQ(DecideDecompressionD3D11(c.format, usage, c.colorSpace, caps, canDecode), c.decompress)
             << c.format << " usage " << c.usage << " space " << c.colorSpace;
         EXPECT_EQ(canDecode, c.canDecode) << c.format;
         EXPECT_EQ(usage, c.usageAfter) << c.format;
