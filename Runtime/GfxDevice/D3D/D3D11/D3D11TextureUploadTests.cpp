@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace d3d11_texture_upload_tests
@@ -417,6 +418,71 @@ TEST_F(D3D11TextureUploadTest, AFailedCreationLeavesARecordWithoutTextureAndLate
         << text;
     EXPECT_NE(text.find("d3d11: failed to map staging 2D texture w=1 h=1 d3dfmt=28 [887a0001]"), std::string::npos)
         << text;
+}
+
+// Every kind of texture is named with its size, and says what failed
+// (texture or view) with its kind and size; a record is kept either way.
+TEST_F(D3D11TextureUploadTest, EachKindNamesItsTextureAndViewAndSaysWhichCreationFailed)
+{
+    const std::vector<uint8_t> data(6 * 16 * 4, 0);
+    // Names and messages hold the ID between `kind` and the size.
+    const struct
+    {
+        const char* kind;
+        const char* size;     // in the texture's name
+        const char* viewSize; // in the view's name
+        const char* failure;  // after the ID when the texture fails
+        uint32_t viewDimension;
+    } cases[] = {
+        {"2D", "-4x2", "-4x2", " w=4 h=2 mips=1 d3dfmt=28 [80070057]\n", kSrvTexture2D},
+        {"Cube", "-2x2", "-2", " s=2 mips=1 d3dfmt=28 [80070057]\n", kSrvTextureCube},
+        {"3D", "-4x2x3", "-4x2x3", " s=4x2x3 mips=1 d3dfmt=28 [80070057]\n", kSrvTexture3D},
+    };
+    TextureID id = 30;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        auto upload = [&](TextureID texture)
+        {
+            if (c.viewDimension == kSrvTexture2D)
+                store->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 4, 2, kTexFormatRGBA32, 1, 0, 0,
+                                       0);
+            else if (c.viewDimension == kSrvTextureCube)
+                store->UploadTextureCube(texture, data.data(), data.size(), 16, 2, kTexFormatRGBA32, 1, 0);
+            else
+                store->UploadTexture3D(texture, data.data(), data.size(), 4, 2, 3, kTexFormatRGBA32, 1);
+        };
+        const std::string kind = c.kind;
+        ConsoleCapture console;
+        const TextureID made = id++, noTexture = id++, noView = id++;
+        upload(made);
+        const TextureRecordD3D11* record = store->FindRecord(made);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->m_Texture, nullptr);
+        ASSERT_NE(record->m_ShaderResourceView, nullptr);
+        EXPECT_EQ(Fake(record->m_Texture)->name, "Texture" + kind + "-" + std::to_string(made) + c.size);
+        EXPECT_EQ(Fake(record->m_ShaderResourceView)->name,
+                  "Texture" + kind + "-SRV-" + std::to_string(made) + c.viewSize);
+        EXPECT_EQ(Fake(record->m_ShaderResourceView)->view.dimension, c.viewDimension);
+
+        api.failTextures = 1;
+        upload(noTexture);
+        ASSERT_NE(store->FindRecord(noTexture), nullptr);
+        EXPECT_EQ(store->FindRecord(noTexture)->m_Texture, nullptr);
+        api.failViews = 1;
+        upload(noView);
+        ASSERT_NE(store->FindRecord(noView), nullptr);
+        EXPECT_NE(store->FindRecord(noView)->m_Texture, nullptr);
+        EXPECT_EQ(store->FindRecord(noView)->m_ShaderResourceView, nullptr);
+        const std::string& log = console.Text();
+        EXPECT_NE(log.find("d3d11: failed to create " + kind + " texture id=" + std::to_string(noTexture) + c.failure),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("d3d11: failed to create " + kind + " texture view id=" + std::to_string(noView) +
+                           " [80070057]\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(D3D11TextureUploadTest, DamagedTextureDataIsRefusedWithoutReadingPastIt)
