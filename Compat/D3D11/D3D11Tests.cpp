@@ -1281,6 +1281,30 @@ protected:
         m_Context->RSSetState(Keep(state));
         return state;
     }
+    // The full-screen program's triangle as a triangle list, not culled, with
+    // the given pixel program.
+    void BindFullScreen(const char* pixelProgram)
+    {
+        m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
+        m_Context->PSSetShader(Ps(pixelProgram), nullptr, 0);
+        m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        SetNoCulling();
+    }
+    // A width x height RGBA8 render target and its view (null where either
+    // could not be made), both kept.
+    ID3D11Texture2D* KeptTarget(UINT width, UINT height, ID3D11RenderTargetView** view)
+    {
+        *view = nullptr;
+        ID3D11Texture2D* target = Keep(Texture(width, height, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                               D3D11_BIND_RENDER_TARGET, 0, nullptr));
+        EXPECT_NE(target, nullptr);
+        if (target != nullptr)
+        {
+            EXPECT_EQ(m_Device->CreateRenderTargetView(target, nullptr, view), S_OK);
+            Keep(*view);
+        }
+        return target;
+    }
     void BindVertices(const std::vector<Vertex>& vertices)
     {
         ID3D11Buffer* buffer =
@@ -1398,10 +1422,7 @@ ret
 
 TEST_F(D3D11DrawTest, FeedsEachDrawTheConstantsWrittenBeforeIt)
 {
-    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
-    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
-    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    SetNoCulling();
+    BindFullScreen(kConstantColorPixelProgram);
     m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
     const float left[4] = {1.0f, 0.0f, 0.2f, 1.0f}, right[4] = {0.0f, 0.6f, 1.0f, 0.4f};
     for (D3D11_USAGE usage : {D3D11_USAGE_DEFAULT, D3D11_USAGE_DYNAMIC})
@@ -1440,12 +1461,9 @@ TEST_F(D3D11DrawTest, FeedsEachDrawTheConstantsWrittenBeforeIt)
 TEST_F(D3D11DrawTest, DiscardMapsOfBusyDynamicBuffersGiveFreshBytesWithoutSubmitting)
 {
     constexpr UINT kWidth = 40, kHeight = 25;
-    ID3D11Texture2D* target = Keep(Texture(kWidth, kHeight, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                           D3D11_BIND_RENDER_TARGET, 0, nullptr));
-    ASSERT_NE(target, nullptr);
     ID3D11RenderTargetView* rtv = nullptr;
-    ASSERT_EQ(m_Device->CreateRenderTargetView(target, nullptr, &rtv), S_OK);
-    Keep(rtv);
+    ID3D11Texture2D* target = KeptTarget(kWidth, kHeight, &rtv);
+    ASSERT_NE(rtv, nullptr);
     ID3D11RasterizerState* noCulling = SetNoCulling();
     m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     auto colour = [](UINT i, float out[4])
@@ -1542,10 +1560,7 @@ TEST_F(D3D11DrawTest, DiscardMapsOfBusyDynamicBuffersGiveFreshBytesWithoutSubmit
 // does a copy out of it.
 TEST_F(D3D11DrawTest, RenamedDynamicBuffersKeepTheirBytesWhenTheUploadRingComesRound)
 {
-    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
-    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
-    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    SetNoCulling();
+    BindFullScreen(kConstantColorPixelProgram);
     m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
     ID3D11Buffer* constants = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
     m_Context->PSSetConstantBuffers(0, 1, &constants);
@@ -1600,10 +1615,7 @@ ret
 // one just released.
 TEST_F(D3D11DrawTest, DrawsOfOneListSeeEachChangedConstantBufferAndTarget)
 {
-    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
-    m_Context->PSSetShader(Ps(kTwoConstantsPixelProgram), nullptr, 0);
-    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    SetNoCulling();
+    BindFullScreen(kTwoConstantsPixelProgram);
     const float a[4] = {0.2f, 0.0f, 0.4f, 0.2f}, b[4] = {0.0f, 0.6f, 0.2f, 0.4f}, c[4] = {0.4f, 0.2f, 0.0f, 0.2f};
     const float zero[4] = {0, 0, 0, 0};
     ID3D11Buffer* first = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
@@ -1954,10 +1966,7 @@ TEST_F(D3D11DrawTest, DrawsOfOneListReadTheSlotsEachProgramDeclares)
 // moves it back into the state programs read it in and sees its new texel.
 TEST_F(D3D11DrawTest, ABoundTextureWrittenBetweenDrawsIsReadInItsNewBytes)
 {
-    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
-    m_Context->PSSetShader(Ps(kHighSlotsPixelProgram), nullptr, 0);
-    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    SetNoCulling();
+    BindFullScreen(kHighSlotsPixelProgram);
     const uint8_t before[4] = {51, 102, 0, 153}, after[4] = {204, 0, 255, 51};
     const D3D11_SUBRESOURCE_DATA data{before, 4, 0};
     ID3D11Texture2D* texture =
@@ -2002,16 +2011,10 @@ TEST_F(D3D11DrawTest, ABoundTextureWrittenBetweenDrawsIsReadInItsNewBytes)
 TEST_F(D3D11DrawTest, ManyDrawsAreSubmittedOnTheWayExceptWhileAnOcclusionQueryCounts)
 {
     constexpr UINT kWidth = 64, kHeight = 48;
-    ID3D11Texture2D* target = Keep(Texture(kWidth, kHeight, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                           D3D11_BIND_RENDER_TARGET, 0, nullptr));
-    ASSERT_NE(target, nullptr);
     ID3D11RenderTargetView* rtv = nullptr;
-    ASSERT_EQ(m_Device->CreateRenderTargetView(target, nullptr, &rtv), S_OK);
-    Keep(rtv);
-    SetNoCulling();
-    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
-    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
+    ID3D11Texture2D* target = KeptTarget(kWidth, kHeight, &rtv);
+    ASSERT_NE(rtv, nullptr);
+    BindFullScreen(kConstantColorPixelProgram);
     ID3D11Buffer* constants = Buffer(D3D11_BIND_CONSTANT_BUFFER, nullptr, 16, D3D11_USAGE_DYNAMIC);
     m_Context->PSSetConstantBuffers(0, 1, &constants);
     m_Context->OMSetRenderTargets(1, &rtv, nullptr);
@@ -2614,10 +2617,7 @@ TEST_F(D3D11DrawTest, StreamsAVertexProgramsOutputIntoABuffer)
 
 TEST_F(D3D11DrawTest, KeepsDrawingWhenTheShaderVisibleDescriptorRingsWrap)
 {
-    m_Context->VSSetShader(Vs(Assemble(kDxbcFullScreenVertexIdProgram)), nullptr, 0);
-    m_Context->PSSetShader(Ps(kConstantColorPixelProgram), nullptr, 0);
-    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    SetNoCulling();
+    BindFullScreen(kConstantColorPixelProgram);
     m_Context->OMSetRenderTargets(1, &m_Rtv, nullptr);
     const float colors[2][4] = {{1.0f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.6f, 1.0f, 0.4f}};
     ID3D11Buffer* constants[2] = {Buffer(D3D11_BIND_CONSTANT_BUFFER, colors[0], 16),

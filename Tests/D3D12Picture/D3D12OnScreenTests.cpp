@@ -64,37 +64,13 @@ constexpr double kAllowedShare = 0.01;
 // The main camera's background, as the game describes it.
 const PictureColour kBackground{26, 51, 77};
 
-struct Play
-{
-    int exitCode = -1;
-    std::string log;
-    PictureImage shot;
-    // The player's draw list, one line per draw.
-    std::vector<std::string> draws;
-};
+using Play = on_screen_game::ScreenshotPlay;
 
 // One play to its end with the device option; the screenshot decoded and
 // the draw list read.
 Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
 {
-    Play play;
-    const fs::path log = work.path / ("player" + option + ".log");
-    const fs::path shot = work.path / ("shot" + option + ".png");
-    const fs::path draws = work.path / ("draws" + option + ".txt");
-    std::error_code ignored;
-    fs::remove(draws, ignored);
-    setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
-    ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight), option, "-shot",
-                       shot.string()});
-    unsetenv("QUELT_DRAW_LIST");
-    if (!game.Started())
-        return play;
-    play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
-    play.draws = draw_list::Read(draws.string());
-    play.log = on_screen_game::ReadText(log);
-    play.shot = DecodePicturePng(shot.string());
-    return play;
+    return on_screen_game::PlayToScreenshot(work, option, option, kWindowWidth, kWindowHeight);
 }
 // The logs of a game's two plays and the Direct3D 12 one's draw list.
 struct PlayedLogs

@@ -20,7 +20,7 @@
 // asks for a screenshot at its fifth frame and quits at its twelfth. Both
 // players take the deferred path the game asks for, end by themselves with
 // code 0, and their screenshots agree within 3 of 255 per channel on all
-// but 1% of the pixels (at Direct3D 9's pixel centres, below) and show more
+// but 1% of the pixels (at Direct3D 9's pixel centres, from a render texture) and show more
 // than the background; their draw lists
 // (mesh, material, pass, render state) are equal; the Direct3D 9 one says
 // it made that device and reports no program, call or script failure and
@@ -53,32 +53,11 @@ constexpr double kAllowedShare = 0.01;
 // The main camera's background, as the games describe it.
 const PictureColour kBackground{26, 51, 77};
 
-struct Play
-{
-    int exitCode = -1;
-    std::string log;
-    PictureImage shot;
-    std::vector<std::string> draws;
-};
+using Play = on_screen_game::ScreenshotPlay;
 
 Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
 {
-    Play play;
-    const fs::path log = work.path / ("player" + option + ".log");
-    const fs::path shot = work.path / ("shot" + option + ".png");
-    const fs::path draws = work.path / ("draws" + option + ".txt");
-    setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
-    ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight), option, "-shot",
-                       shot.string()});
-    unsetenv("QUELT_DRAW_LIST");
-    if (!game.Started())
-        return play;
-    play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
-    play.log = on_screen_game::ReadText(log);
-    play.shot = DecodePicturePng(shot.string());
-    play.draws = draw_list::Read(draws.string());
-    return play;
+    return on_screen_game::PlayToScreenshot(work, option, option, kWindowWidth, kWindowHeight);
 }
 
 // The log's first line that starts with the text, or nothing.
@@ -97,47 +76,6 @@ bool AnyLineHolds(const std::vector<std::string>& lines, const char* text)
 {
     return std::any_of(lines.begin(), lines.end(),
                        [text](const std::string& line) { return line.find(text) != std::string::npos; });
-}
-
-// Direct3D 9 rasterizes with its pixel centres at whole coordinates, which
-// the stand-in keeps: a perspective scene stands half a pixel right of the
-// Core device's. The deferred paths draw the scene into render textures,
-// which the engine fills upside down on Direct3D, so there it also stands
-// half a pixel above (not below, as on the back buffer) once the picture is
-// upright. Compared at those centres, a pixel matches when each channel
-// lies within the tolerance of the range the reference's 2 x 2 block
-// around the centre (its pixel and those left of and below it) spans.
-ImageDifference CompareAtDirect3D9TexturePixelCentres(const PictureImage& reference, const PictureImage& captured,
-                                                      int tolerance)
-{
-    ImageDifference difference;
-    difference.sameSize = reference.width == captured.width && reference.height == captured.height;
-    difference.pixels = size_t(reference.width) * size_t(reference.height);
-    if (!difference.sameSize)
-        return difference;
-    for (int y = 0; y < reference.height; ++y)
-        for (int x = 0; x < reference.width; ++x)
-        {
-            bool differs = false;
-            for (int channel = 0; channel < 3; ++channel)
-            {
-                int low = 255, high = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                    {
-                        const int value =
-                            reference.At(std::max(0, x - dx), std::min(reference.height - 1, y + dy))[channel];
-                        low = std::min(low, value);
-                        high = std::max(high, value);
-                    }
-                const int value = captured.At(x, y)[channel];
-                const int off = std::max(low - value, value - high);
-                difference.largest = std::max(difference.largest, off);
-                differs |= off > tolerance;
-            }
-            difference.differing += differs ? 1 : 0;
-        }
-    return difference;
 }
 
 struct DeferredGame
@@ -215,7 +153,8 @@ TEST_P(D3D9Deferred, TheDirect3D9DeviceTakesTheDeferredPathAndDrawsTheCoreDevice
     EXPECT_EQ(d3d9.shot.height, kWindowHeight);
     EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
         << "the Core device's screenshot shows hardly more than the background";
-    const ImageDifference difference = CompareAtDirect3D9TexturePixelCentres(core.shot, d3d9.shot, kTolerance);
+    const ImageDifference difference =
+        CompareAtDirect3D9PixelCentres(core.shot, d3d9.shot, kTolerance, Direct3D9PictureRows::RenderTexture);
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "

@@ -65,74 +65,11 @@ constexpr double kAllowedShare = 0.01;
 // The main camera's background, as the game describes it.
 const PictureColour kBackground{26, 51, 77};
 
-struct Play
-{
-    int exitCode = -1;
-    std::string log;
-    PictureImage shot;
-    // The player's draw list, one line per draw.
-    std::vector<std::string> draws;
-};
+using Play = on_screen_game::ScreenshotPlay;
 
 Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option, const std::string& name)
 {
-    Play play;
-    const fs::path log = work.path / ("player-" + name + ".log");
-    const fs::path shot = work.path / ("shot-" + name + ".png");
-    const fs::path draws = work.path / ("draws-" + name + ".txt");
-    std::error_code ignored;
-    fs::remove(draws, ignored);
-    setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
-    ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight), option, "-shot",
-                       shot.string()});
-    unsetenv("QUELT_DRAW_LIST");
-    if (!game.Started())
-        return play;
-    play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
-    play.draws = draw_list::Read(draws.string());
-    play.log = on_screen_game::ReadText(log);
-    play.shot = DecodePicturePng(shot.string());
-    return play;
-}
-
-// Direct3D 9 rasterizes with its pixel centres at whole coordinates, which
-// the stand-in keeps: a scene drawn with a perspective camera stands half a
-// pixel right of and below the Core device's (only the engine's orthographic
-// projections shift by half a pixel back). Compared at those centres, a
-// pixel matches when each channel lies within the tolerance of the range
-// the reference's 2 x 2 block around the centre (its pixel and those left
-// of and above it) spans.
-ImageDifference CompareAtDirect3D9PixelCentres(const PictureImage& reference, const PictureImage& captured,
-                                               int tolerance)
-{
-    ImageDifference difference;
-    difference.sameSize = reference.width == captured.width && reference.height == captured.height;
-    difference.pixels = size_t(reference.width) * size_t(reference.height);
-    if (!difference.sameSize)
-        return difference;
-    for (int y = 0; y < reference.height; ++y)
-        for (int x = 0; x < reference.width; ++x)
-        {
-            bool differs = false;
-            for (int channel = 0; channel < 3; ++channel)
-            {
-                int low = 255, high = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                    {
-                        const int value = reference.At(std::max(0, x - dx), std::max(0, y - dy))[channel];
-                        low = std::min(low, value);
-                        high = std::max(high, value);
-                    }
-                const int value = captured.At(x, y)[channel];
-                const int off = std::max(low - value, value - high);
-                difference.largest = std::max(difference.largest, off);
-                differs |= off > tolerance;
-            }
-            difference.differing += differs ? 1 : 0;
-        }
-    return difference;
+    return on_screen_game::PlayToScreenshot(work, option, "-" + name, kWindowWidth, kWindowHeight);
 }
 
 // One game on the Core device, then on the Direct3D 9 device with the
@@ -142,7 +79,7 @@ struct Game
     const char* path;
     std::string prefix;  // of the script's log lines
     std::string started; // what the script's first line says after "started on "
-    // Compared at Direct3D 9's pixel centres (above): a scene whose light
+    // Compared at Direct3D 9's pixel centres (on the back buffer): a scene whose light
     // changes steeply from pixel to pixel (a spot light's rim).
     bool atDirect3D9PixelCentres = false;
 };
@@ -193,9 +130,10 @@ void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const Game& game, const std::
     EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
     EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
         << "the Core device's screenshot shows hardly more than the background";
-    const ImageDifference difference = game.atDirect3D9PixelCentres
-                                           ? CompareAtDirect3D9PixelCentres(core.shot, d3d9.shot, kTolerance)
-                                           : CompareImages(core.shot, d3d9.shot, kTolerance);
+    const ImageDifference difference =
+        game.atDirect3D9PixelCentres
+            ? CompareAtDirect3D9PixelCentres(core.shot, d3d9.shot, kTolerance, Direct3D9PictureRows::BackBuffer)
+            : CompareImages(core.shot, d3d9.shot, kTolerance);
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDeviceFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestReadback.h"
 
@@ -11,28 +12,8 @@
 
 namespace d3d12_compute_buffers_tests
 {
-struct DeviceDeleter
+class D3D12ComputeBuffersTest : public D3D12GfxDeviceTest
 {
-    void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
-};
-
-class D3D12ComputeBuffersTest : public D3D12DeviceTest
-{
-protected:
-    void SetUp() override
-    {
-        D3D12DeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_Gfx.reset(GfxDeviceD3D12::Create(m_Device, m_Queue, 3, false));
-        ASSERT_NE(m_Gfx, nullptr);
-    }
-    void TearDown() override
-    {
-        m_Gfx.reset();
-        D3D12DeviceTest::TearDown();
-    }
-    std::unique_ptr<GfxDeviceD3D12, DeviceDeleter> m_Gfx;
 };
 
 // Flags: 1 raw, 2 counter, 0x100 no views. A raw buffer gets no counter,

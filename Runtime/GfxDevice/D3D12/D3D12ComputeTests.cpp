@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/D3D12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDeviceFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestReadback.h"
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
@@ -24,11 +25,6 @@
 
 namespace d3d12_compute_tests
 {
-struct DeviceDeleter
-{
-    void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
-};
-
 std::vector<uint8_t> Assemble(const char* name, const std::string& source)
 {
     std::vector<uint8_t> container;
@@ -44,19 +40,14 @@ void ExpectNear(const std::vector<float>& got, const std::vector<float>& expecte
         EXPECT_NEAR(got[i], expected[i], 1e-4f * std::max(1.0f, std::fabs(expected[i]))) << what << " float " << i;
 }
 
-class D3D12ComputeTest : public D3D12DeviceTest
+class D3D12ComputeTest : public D3D12GfxDeviceTest
 {
 protected:
-    void SetUp() override
+    void SetCapsBeforeTheDevice() override
     {
-        D3D12DeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
         m_Caps->hasRenderToTexture = true;
         for (bool& supported : m_Caps->supportsRenderTextureFormat)
             supported = true;
-        m_Gfx.reset(GfxDeviceD3D12::Create(m_Device, m_Queue, 3, false));
-        ASSERT_NE(m_Gfx, nullptr);
     }
     void TearDown() override
     {
@@ -69,8 +60,7 @@ protected:
             for (GfxBuffer* buffer : m_Buffers)
                 m_Gfx->DeleteBuffer(buffer);
         }
-        m_Gfx.reset();
-        D3D12DeviceTest::TearDown();
+        D3D12GfxDeviceTest::TearDown();
     }
 
     // A program with the prefix of its view, constant buffer, sampler and
@@ -102,7 +92,6 @@ protected:
     }
 
     ScopedGraphicsCaps m_Caps;
-    std::unique_ptr<GfxDeviceD3D12, DeviceDeleter> m_Gfx;
     std::vector<RenderSurfaceHandle> m_Surfaces;
     std::vector<GpuProgram*> m_Programs;
     std::vector<GfxBuffer*> m_Buffers;

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/D3D12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDeviceFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
@@ -22,21 +23,14 @@ namespace d3d12_gfx_device_draw_tests
 constexpr uint32_t kSide = 64;
 constexpr uint32_t kPitch = kSide * 4;
 
-struct DeviceDeleter
-{
-    void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
-};
-
-class GfxDeviceD3D12DrawTest : public D3D12DeviceTest
+class GfxDeviceD3D12DrawTest : public D3D12GfxDeviceTest
 {
 protected:
     void SetUp() override
     {
-        D3D12DeviceTest::SetUp();
+        D3D12GfxDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_Gfx.reset(GfxDeviceD3D12::Create(m_Device, m_Queue, 3, false));
-        ASSERT_NE(m_Gfx, nullptr);
         m_Vertex = MakeProgram(16, "vertex colour vs", kDxbcVertexColorVertexProgram);
         m_Pixel = MakeProgram(18, "vertex colour ps", kDxbcVertexColorPixelProgram);
         ASSERT_NE(m_Vertex, nullptr);
@@ -58,8 +52,7 @@ protected:
             m_Gfx->DestroyGpuProgram(m_Vertex);
             m_Gfx->DestroyGpuProgram(m_Pixel);
         }
-        m_Gfx.reset();
-        D3D12DeviceTest::TearDown();
+        D3D12GfxDeviceTest::TearDown();
     }
 
     // `views` and `samplers`: the counts the blob's prefix gives.
@@ -189,7 +182,6 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<GfxDeviceD3D12, DeviceDeleter> m_Gfx;
     GpuProgram* m_Vertex = nullptr;
     GpuProgram* m_Pixel = nullptr;
     D3D12RenderSurface* m_Target = nullptr;

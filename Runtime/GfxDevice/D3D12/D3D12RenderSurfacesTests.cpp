@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/D3D12/D3D12BuiltinPrograms.h"
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDeviceFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestReadback.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
@@ -20,36 +21,25 @@
 
 namespace d3d12_render_surfaces_tests
 {
-struct DeviceDeleter
-{
-    void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
-};
-
 const ColorRGBAf kRed(1, 0, 0, 1);
 const ColorRGBAf kGreen(0, 1, 0, 1);
 const ColorRGBAf kBlue(0, 0, 1, 1);
 
-class D3D12RenderSurfaceTest : public D3D12DeviceTest
+class D3D12RenderSurfaceTest : public D3D12GfxDeviceTest
 {
 protected:
-    void SetUp() override
+    void SetCapsBeforeTheDevice() override
     {
-        D3D12DeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
         m_Caps->hasRenderToTexture = true;
         for (bool& supported : m_Caps->supportsRenderTextureFormat)
             supported = true;
-        m_Gfx.reset(GfxDeviceD3D12::Create(m_Device, m_Queue, 3, false));
-        ASSERT_NE(m_Gfx, nullptr);
     }
     void TearDown() override
     {
         if (m_Gfx != nullptr)
             for (RenderSurfaceHandle& surface : m_Surfaces)
                 m_Gfx->DestroyRenderSurface(surface);
-        m_Gfx.reset();
-        D3D12DeviceTest::TearDown();
+        D3D12GfxDeviceTest::TearDown();
     }
 
     D3D12RenderSurface* Color(int width, int height, int format, uint32_t flags = 0, int samples = 1, int dim = 2,
@@ -133,7 +123,6 @@ protected:
     }
 
     ScopedGraphicsCaps m_Caps;
-    std::unique_ptr<GfxDeviceD3D12, DeviceDeleter> m_Gfx;
     std::vector<RenderSurfaceHandle> m_Surfaces;
 };
 

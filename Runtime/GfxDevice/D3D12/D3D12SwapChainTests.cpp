@@ -1,6 +1,7 @@
 #include "Compat/DXGI/DXGISwapChainVulkan.h"
 #include "Compat/DXGI/DXGIXlibSurface.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
+#include "Runtime/GfxDevice/D3D12/D3D12GfxDeviceFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 
 #include <cstring>
@@ -134,21 +135,14 @@ TEST_F(D3D12SwapChainTest, RequestsItCannotMeetAreInvalidCalls)
 
 namespace d3d12_swap_chain_tests
 {
-struct DeviceDeleter
-{
-    void operator()(GfxDeviceD3D12* device) const { QUELT_DELETE(device, kMemGfxDevice); }
-};
-
-class D3D12DeviceSwapChainTest : public D3D12DeviceTest
+class D3D12DeviceSwapChainTest : public D3D12GfxDeviceTest
 {
 protected:
     void SetUp() override
     {
-        D3D12DeviceTest::SetUp();
+        D3D12GfxDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_Gfx.reset(GfxDeviceD3D12::Create(m_Device, m_Queue, 3, false));
-        ASSERT_NE(m_Gfx, nullptr);
         if (!OpenDxgiXlibWindowForTests(kWidth, kHeight, &m_Display, &m_Window))
             GTEST_SKIP() << "no X display";
     }
@@ -157,12 +151,11 @@ protected:
         m_Gfx.reset();
         if (m_Display != nullptr)
             CloseDxgiXlibWindowForTests(m_Display, m_Window);
-        D3D12DeviceTest::TearDown();
+        D3D12GfxDeviceTest::TearDown();
     }
 
     static constexpr uint32_t kWidth = 64;
     static constexpr uint32_t kHeight = 48;
-    std::unique_ptr<GfxDeviceD3D12, DeviceDeleter> m_Gfx;
     void* m_Display = nullptr;
     unsigned long m_Window = 0;
 };

@@ -4,8 +4,10 @@
 // copy of the player, and captures of the player's window until they match.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/DrawListCompare.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/PictureImage.h"
+#include "Tests/Support/Pictures/PicturePng.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 
@@ -206,5 +208,42 @@ inline void ExpectWindowMatches(WindowCapture& screen, ChildProcess& game, doubl
     EXPECT_TRUE(difference.Matches(allowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << tolerance
         << " (largest " << difference.largest << "); pictures in " << folder;
+}
+
+// A windowed play run to its end: its exit code (-1 when it did not start
+// or end in time), its log, its screenshot and its draw list.
+struct ScreenshotPlay
+{
+    int exitCode = -1;
+    std::string log;
+    PictureImage shot;
+    std::vector<std::string> draws; // one line per draw
+};
+
+// The folder's game played in a width x height window with the device
+// option, its script taking the screenshot: the files "player", "shot" and
+// "draws" carry the suffix (a draw list an earlier play left is removed
+// first).
+inline ScreenshotPlay PlayToScreenshot(const OwnFolder& work, const std::string& option, const std::string& suffix,
+                                       int width, int height)
+{
+    ScreenshotPlay play;
+    const fs::path log = work.path / ("player" + suffix + ".log");
+    const fs::path shot = work.path / ("shot" + suffix + ".png");
+    const fs::path draws = work.path / ("draws" + suffix + ".txt");
+    std::error_code ignored;
+    fs::remove(draws, ignored);
+    setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
+    ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
+                       std::to_string(width), "-screen-height", std::to_string(height), option, "-shot",
+                       shot.string()});
+    unsetenv("QUELT_DRAW_LIST");
+    if (!game.Started())
+        return play;
+    play.exitCode = game.Wait(kScriptLineSeconds + 30.0);
+    play.draws = draw_list::Read(draws.string());
+    play.log = ReadText(log);
+    play.shot = DecodePicturePng(shot.string());
+    return play;
 }
 } // namespace on_screen_game

@@ -146,3 +146,37 @@ size_t PixelsAwayFrom(const PictureImage& image, const PictureColour& colour, in
         }
     return count;
 }
+
+ImageDifference CompareAtDirect3D9PixelCentres(const PictureImage& reference, const PictureImage& captured,
+                                               int tolerance, Direct3D9PictureRows rows)
+{
+    ImageDifference difference;
+    difference.sameSize = SameLayout(reference, captured);
+    difference.pixels = size_t(std::max(reference.width, 0)) * size_t(std::max(reference.height, 0));
+    if (!difference.sameSize)
+        return difference;
+    const int rowStep = rows == Direct3D9PictureRows::BackBuffer ? -1 : 1;
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x)
+        {
+            bool differs = false;
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                int low = 255, high = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                    {
+                        const int row = std::clamp(y + rowStep * dy, 0, reference.height - 1);
+                        const int value = reference.At(std::max(0, x - dx), row)[channel];
+                        low = std::min(low, value);
+                        high = std::max(high, value);
+                    }
+                const int value = captured.At(x, y)[channel];
+                const int off = std::max(low - value, value - high);
+                difference.largest = std::max(difference.largest, off);
+                differs |= off > tolerance;
+            }
+            difference.differing += differs ? 1 : 0;
+        }
+    return difference;
+}

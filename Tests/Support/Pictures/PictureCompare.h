@@ -39,6 +39,25 @@ ImageDifference CompareImagesAwayFromEdges(const PictureImage& reference, const 
 std::vector<size_t> PixelsThatChangedAwayFromEdges(const PictureImage& a, const PictureImage& b, int tolerance,
                                                    int edgeRadius);
 
+// Direct3D 9 rasterizes with its pixel centres at whole coordinates: a
+// perspective scene stands half a pixel right of a reference drawn at half
+// coordinates, and half a pixel below it on the back buffer or above it
+// from a render texture (which the engine fills upside down on Direct3D and
+// shows upright).
+enum class Direct3D9PictureRows
+{
+    BackBuffer,
+    RenderTexture,
+};
+
+// Compared at those centres: a pixel matches when each channel lies within
+// the tolerance of the range the reference's 2 x 2 block around the centre
+// spans (its pixel, the one left of it, and the two above them on the back
+// buffer or below them from a render texture; clamped at the image's
+// edges).
+ImageDifference CompareAtDirect3D9PixelCentres(const PictureImage& reference, const PictureImage& captured,
+                                               int tolerance, Direct3D9PictureRows rows);
+
 struct PictureRect
 {
     int x = 0; // from the left

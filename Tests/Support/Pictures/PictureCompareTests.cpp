@@ -105,6 +105,49 @@ TEST(ImageCompare, ImagesOfAnotherSizeOrNoPixelsNeverMatch)
     EXPECT_FALSE(CompareImages(Flat(0, 0, 0), Flat(0, 0, 0), 3).Matches(1.0));
 }
 
+// A Direct3D 9 picture stands half a pixel right of the reference, and
+// half a pixel below it on the back buffer or above it from a render
+// texture: a square moved one pixel that way matches, one moved the other
+// way does not, nor a wrong colour inside.
+TEST(ImageCompare, AtDirect3D9PixelCentresTheReferenceBlockLeansTheGivenWay)
+{
+    const PictureImage reference = Square(15, 15);
+    const struct
+    {
+        const char* name;
+        Direct3D9PictureRows rows;
+        int x, y;
+        bool matches;
+    } cases[] = {
+        {"in place, back buffer", Direct3D9PictureRows::BackBuffer, 15, 15, true},
+        {"right and down, back buffer", Direct3D9PictureRows::BackBuffer, 16, 16, true},
+        {"right and up, back buffer", Direct3D9PictureRows::BackBuffer, 16, 14, false},
+        {"left, back buffer", Direct3D9PictureRows::BackBuffer, 14, 15, false},
+        {"in place, render texture", Direct3D9PictureRows::RenderTexture, 15, 15, true},
+        {"right and up, render texture", Direct3D9PictureRows::RenderTexture, 16, 14, true},
+        {"right and down, render texture", Direct3D9PictureRows::RenderTexture, 16, 16, false},
+        {"two right, render texture", Direct3D9PictureRows::RenderTexture, 17, 15, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ImageDifference d = CompareAtDirect3D9PixelCentres(reference, Square(c.x, c.y), 3, c.rows);
+        EXPECT_TRUE(d.sameSize);
+        EXPECT_EQ(d.differing == 0, c.matches) << d.differing;
+    }
+    // At the image's edges the block is clamped: a square in a corner matches itself.
+    for (const Direct3D9PictureRows rows : {Direct3D9PictureRows::BackBuffer, Direct3D9PictureRows::RenderTexture})
+    {
+        const PictureImage corner = Square(0, 30);
+        EXPECT_EQ(CompareAtDirect3D9PixelCentres(corner, corner, 3, rows).differing, 0u);
+        PictureImage spotted = corner;
+        spotted.pixels[(size_t(35) * 40 + 5) * 4 + 1] = 150;
+        EXPECT_EQ(CompareAtDirect3D9PixelCentres(corner, spotted, 3, rows).differing, 1u) << "inside the square";
+    }
+    EXPECT_FALSE(
+        CompareAtDirect3D9PixelCentres(reference, Flat(40, 41, 0), 3, Direct3D9PictureRows::BackBuffer).Matches(1.0));
+}
+
 TEST(PictureCompare, ARectangleOfOneColourPassesWithinTheTolerancePerChannel)
 {
     PictureImage image = Flat(8, 6, 100);

@@ -3,6 +3,7 @@
 #include "Compat/D3D11/D3D11.h"
 #include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Caps.h"
+#include "Runtime/GfxDevice/D3D/D3D11/D3D11DeviceStoreFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Initialize.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11RenderTargets.h"
@@ -44,24 +45,14 @@ std::string DebugName(IUnknown* object)
 // The compute operations over the device of the Direct3D 11 layer (vkd3d
 // on the machine's Vulkan device) as the back-end's factory makes it;
 // skipped where there is none.
-class D3D11ComputeTest : public ::testing::Test
+class D3D11ComputeTest : public D3D11DeviceStoreFixture
 {
 protected:
     void SetUp() override
     {
-        if (!InitializeD3D11())
-            GTEST_SKIP() << "no Direct3D 11 device (no Vulkan device here)";
-        device = GetD3D11Device();
-        context = GetD3D11Context();
-        if (!GetTextureIdMap())
-        {
-            CreateTextureIdMap();
-            madeMap = true;
-        }
-        d3d11::FillGraphicsCapsD3D11(GetGraphicsCaps());
-        ASSERT_EQ(caps->d3d11FeatureLevel, 5);
-        api = CreateD3D11ResourceApi(device, context);
-        store = std::make_unique<TextureStoreD3D11>(*api, MakeTextureLimitsD3D11(GetGraphicsCaps()));
+        D3D11DeviceStoreFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         targets = std::make_unique<ActiveRenderTargetsD3D11>(*store);
         targets->CreateBackBufferPlaceholders();
         compute =
@@ -78,15 +69,7 @@ protected:
         targets.reset();
         if (store)
             store->ReleaseAll();
-        store.reset();
-        api.reset();
-        if (device)
-        {
-            CleanupD3D11();
-            EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), 0);
-        }
-        if (madeMap)
-            DestroyTextureIdMap();
+        D3D11DeviceStoreFixture::TearDown();
     }
 
     ComputeProgramHandle Program(const char* source)
@@ -120,14 +103,8 @@ protected:
         return id;
     }
 
-    ScopedGraphicsCaps caps;
-    ID3D11Device* device = nullptr;
-    ID3D11DeviceContext* context = nullptr;
-    std::unique_ptr<D3D11ResourceApi> api;
-    std::unique_ptr<TextureStoreD3D11> store;
     std::unique_ptr<ActiveRenderTargetsD3D11> targets;
     std::unique_ptr<D3D11Compute> compute;
-    bool madeMap = false;
 };
 
 TEST_F(D3D11ComputeTest, StructuredBuffersDispatchDirectlyAndIndirectlyAndLeaveNoRandomWriteBound)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/D3D/D3D11/D3D11BlitHostForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11BlitPrograms.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Initialize.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
@@ -46,32 +47,7 @@ bool RecordBlitLog(LogType, const char* format, va_list args)
     return true;
 }
 
-// What a device object would do, recorded.
-struct RecordingHost : D3D11BlitHost
-{
-    void InternInputSignature(const uint8_t* bytecode, size_t size) override
-    {
-        calls += "intern;";
-        internedSize = size;
-        (void)bytecode;
-    }
-    void SetBlitStates() override { calls += "states;"; }
-    void ForgetBindings() override { calls += "forget;"; }
-    ID3D11SamplerState* SlotZeroSampler(int kind) override
-    {
-        calls += "sampler" + std::to_string(kind) + ";";
-        return nullptr;
-    }
-    bool DisableScissor() override
-    {
-        calls += "scissor-off;";
-        return scissorOn;
-    }
-    void RestoreScissor() override { calls += "scissor-back;"; }
-    std::string calls;
-    size_t internedSize = 0;
-    bool scissorOn = false;
-};
+using RecordingHost = RecordingBlitHostForTests;
 
 // The process's device, a 2 x 2 source texture with its view and a 2 x 2
 // target bound; skips without a Vulkan device.

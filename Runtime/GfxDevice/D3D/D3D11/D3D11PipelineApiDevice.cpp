@@ -12,6 +12,20 @@ template <typename T> T* AsPipe(D3D11Object* object)
     return static_cast<T*>(AsD3D11Child(object));
 }
 
+// The fields a render target's blend description has in both of its forms
+// (with and without the logic operation).
+template <typename Target> void FillBlendTarget(const D3D11BlendDesc& desc, Target& rt)
+{
+    rt.BlendEnable = desc.blendEnable;
+    rt.SrcBlend = D3D11_BLEND(desc.srcBlend);
+    rt.DestBlend = D3D11_BLEND(desc.destBlend);
+    rt.BlendOp = D3D11_BLEND_OP(desc.blendOp);
+    rt.SrcBlendAlpha = D3D11_BLEND(desc.srcBlendAlpha);
+    rt.DestBlendAlpha = D3D11_BLEND(desc.destBlendAlpha);
+    rt.BlendOpAlpha = D3D11_BLEND_OP(desc.blendOpAlpha);
+    rt.RenderTargetWriteMask = desc.writeMask;
+}
+
 class DevicePipelineApi final : public D3D11PipelineApi
 {
 public:
@@ -47,16 +61,9 @@ public:
             D3D11_BLEND_DESC1 d = {};
             d.AlphaToCoverageEnable = desc.alphaToCoverage;
             D3D11_RENDER_TARGET_BLEND_DESC1& rt = d.RenderTarget[0];
-            rt.BlendEnable = desc.blendEnable;
+            FillBlendTarget(desc, rt);
             rt.LogicOpEnable = TRUE;
-            rt.SrcBlend = D3D11_BLEND(desc.srcBlend);
-            rt.DestBlend = D3D11_BLEND(desc.destBlend);
-            rt.BlendOp = D3D11_BLEND_OP(desc.blendOp);
-            rt.SrcBlendAlpha = D3D11_BLEND(desc.srcBlendAlpha);
-            rt.DestBlendAlpha = D3D11_BLEND(desc.destBlendAlpha);
-            rt.BlendOpAlpha = D3D11_BLEND_OP(desc.blendOpAlpha);
             rt.LogicOp = D3D11_LOGIC_OP(desc.logicOp);
-            rt.RenderTargetWriteMask = desc.writeMask;
             ID3D11BlendState1* out = nullptr;
             const HRESULT hr = m_Device1->CreateBlendState1(&d, &out);
             if (SUCCEEDED(hr))
@@ -65,15 +72,7 @@ public:
         }
         D3D11_BLEND_DESC d = {};
         d.AlphaToCoverageEnable = desc.alphaToCoverage;
-        D3D11_RENDER_TARGET_BLEND_DESC& rt = d.RenderTarget[0];
-        rt.BlendEnable = desc.blendEnable;
-        rt.SrcBlend = D3D11_BLEND(desc.srcBlend);
-        rt.DestBlend = D3D11_BLEND(desc.destBlend);
-        rt.BlendOp = D3D11_BLEND_OP(desc.blendOp);
-        rt.SrcBlendAlpha = D3D11_BLEND(desc.srcBlendAlpha);
-        rt.DestBlendAlpha = D3D11_BLEND(desc.destBlendAlpha);
-        rt.BlendOpAlpha = D3D11_BLEND_OP(desc.blendOpAlpha);
-        rt.RenderTargetWriteMask = desc.writeMask;
+        FillBlendTarget(desc, d.RenderTarget[0]);
         ID3D11BlendState* out = nullptr;
         const HRESULT hr = m_Device->CreateBlendState(&d, &out);
         if (SUCCEEDED(hr))

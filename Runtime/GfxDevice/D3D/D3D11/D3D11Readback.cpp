@@ -95,6 +95,26 @@ ID3D11Texture2D* StagingCopy(ID3D11Texture2D* from, UINT fromSub, UINT sourceHei
     return staging;
 }
 
+// The bound source's box, single-sampled in `format` and copied into a
+// staging texture, mapped for reading; null when a step fails. The caller
+// unmaps and releases the staging texture.
+ID3D11Texture2D* MapSourceBox(BoundSource& source, DXGI_FORMAT format, bool srgb, int x, int y, int width, int height,
+                              const char* name, D3D11_MAPPED_SUBRESOURCE& mapped)
+{
+    ID3D11Texture2D* from = SingleSample(source, format, srgb);
+    if (from == nullptr)
+        return nullptr;
+    ID3D11Texture2D* staging = StagingCopy(from, 0, source.desc.Height, format, x, y, width, height, name);
+    if (staging == nullptr)
+        return nullptr;
+    if (FAILED(GetD3D11Context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+    {
+        staging->Release();
+        return nullptr;
+    }
+    return staging;
+}
+
 float HalfAt(const uint8_t* p)
 {
     uint16_t half;
@@ -228,20 +248,10 @@ bool CaptureD3D11Screenshot(int x, int y, int width, int height, uint8_t* rgba)
         return false;
     }
     const DXGI_FORMAT linear = bgra ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R8G8B8A8_UNORM;
-    ID3D11Texture2D* from = SingleSample(source, linear, false);
-    if (from == nullptr)
-        return false;
-    ID3D11Texture2D* staging =
-        StagingCopy(from, 0, source.desc.Height, linear, x, y, width, height, "CaptureScreenshot");
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ID3D11Texture2D* staging = MapSourceBox(source, linear, false, x, y, width, height, "CaptureScreenshot", mapped);
     if (staging == nullptr)
         return false;
-    ID3D11DeviceContext* context = GetD3D11Context();
-    D3D11_MAPPED_SUBRESOURCE mapped;
-    if (FAILED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
-    {
-        staging->Release();
-        return false;
-    }
     for (int row = 0; row < height; ++row)
     {
         const uint8_t* in = static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch;
@@ -254,7 +264,7 @@ bool CaptureD3D11Screenshot(int x, int y, int width, int height, uint8_t* rgba)
             out[3] = in[3];
         }
     }
-    context->Unmap(staging, 0);
+    GetD3D11Context()->Unmap(staging, 0);
     staging->Release();
     return true;
 }
@@ -312,19 +322,10 @@ bool ReadbackD3D11Image(const D3D11ReadbackImage& image, int x, int y, int width
     const int pixelBytes = f == 3 ? 3 : f == 5 ? 4 : f == 17 ? 8 : 16;
     if (!fits || image.rowBytes < image.width * pixelBytes)
         return false;
-    ID3D11Texture2D* from = SingleSample(source, staging, srgb);
-    if (from == nullptr)
-        return false;
-    ID3D11Texture2D* copy = StagingCopy(from, 0, source.desc.Height, staging, x, y, width, height, "Readback");
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ID3D11Texture2D* copy = MapSourceBox(source, staging, srgb, x, y, width, height, "Readback", mapped);
     if (copy == nullptr)
         return false;
-    ID3D11DeviceContext* context = GetD3D11Context();
-    D3D11_MAPPED_SUBRESOURCE mapped;
-    if (FAILED(context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped)))
-    {
-        copy->Release();
-        return false;
-    }
     for (int row = 0; row < height; ++row)
     {
         const uint8_t* in = static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch;
@@ -388,7 +389,7 @@ bool ReadbackD3D11Image(const D3D11ReadbackImage& image, int x, int y, int width
             }
         }
     }
-    context->Unmap(copy, 0);
+    GetD3D11Context()->Unmap(copy, 0);
     copy->Release();
     return true;
 }

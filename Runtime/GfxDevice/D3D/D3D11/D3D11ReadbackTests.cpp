@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Math/HalfFloat.h"
+#include "Runtime/GfxDevice/D3D/D3D11/D3D11BlitHostForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Initialize.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11InternalBlit.h"
 
@@ -351,25 +352,11 @@ TEST_F(D3D11ReadbackTest, AMultisampledGrabResolvesThroughTheCacheBeforeTheDraw)
         EXPECT_NEAR(channel, i == 1 ? 128.0f / 255.0f : colour[i], 1.0f / 255.0f) << i;
     }
 }
-// A device object's side of a drawn grab, recorded.
-struct GrabHost : D3D11BlitHost
+// A device object's side of a drawn grab, recorded; whether the grab makes
+// the blit program first depends on the tests before it.
+struct GrabHost : RecordingBlitHostForTests
 {
-    void InternInputSignature(const uint8_t*, size_t) override {}
-    void SetBlitStates() override { calls += "states;"; }
-    void ForgetBindings() override { calls += "forget;"; }
-    ID3D11SamplerState* SlotZeroSampler(int kind) override
-    {
-        calls += "sampler" + std::to_string(kind) + ";";
-        return nullptr;
-    }
-    bool DisableScissor() override
-    {
-        calls += "scissor-off;";
-        return scissorOn;
-    }
-    void RestoreScissor() override { calls += "scissor-back;"; }
-    std::string calls;
-    bool scissorOn = false;
+    GrabHost() { recordIntern = false; }
 };
 
 TEST_F(D3D11ReadbackTest, ADrawnGrabTurnsTheDevicesScissorOffAndBackAndPutsTheViewportBack)

@@ -156,7 +156,6 @@ D3D11TextureLimits MakeTextureLimitsD3D11(const GraphicsCaps& caps)
     limits.maxCubeMapSize = caps.maxCubeMapSize;
     limits.noCubeMipMaps = caps.mipMappedCubeRenderTexturesBroken;
     limits.noVolumeMipMaps = caps.mipMapped3DRenderTexturesBroken;
-    limits.hasDXTCompression = caps.hasDXTCompression;
     limits.supportsRenderTextures = true;
     for (int i = 0; i < 22; ++i)
         limits.supportsRenderTextureFormat[i] = caps.supportsRenderTextureFormat[i];

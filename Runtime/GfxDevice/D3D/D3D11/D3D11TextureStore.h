@@ -299,14 +299,14 @@ struct ComputeBufferD3D11
 };
 
 // The device capabilities the store reads (from GraphicsCaps; the device
-// level, 0 = 9.1 ... 5 = 11.0, is read there as the format tables do).
+// level, 0 = 9.1 ... 5 = 11.0, is read there as the format tables do, and
+// so are the caps of the decompression rule every back-end shares).
 struct D3D11TextureLimits
 {
     int maxTextureSize = 16384;
     int maxCubeMapSize = 16384;
     bool noCubeMipMaps = false;
     bool noVolumeMipMaps = false;
-    bool hasDXTCompression = true;
     bool supportsRenderTextures = true;
     bool supportsRenderTextureFormat[22] = {true, true, true, true, false, false, false, false, true, false, true,
                                             true, true, true, true, true,  true,  true,  true,  true, true,  false};
@@ -400,6 +400,21 @@ private:
     void StoreRecord(TextureID id, TextureRecordD3D11* record);
     void ReleaseRecordObjects(TextureRecordD3D11* record);
     D3D11Object* CreateSampler(const SamplerKeyD3D11& key);
+    // What the creation of a texture prints and names: its kind ("2D",
+    // "Cube", "3D"), its size in the creation failure, and in the texture's
+    // and in the view's debug name.
+    struct NewTextureTexts
+    {
+        const char* kind;
+        const char* size;
+        const char* dims;
+        const char* viewDims;
+    };
+    // Creates the texture and a shader resource view over all its levels in
+    // its format (each named; a failure printed, leaving that object null)
+    // and stores a record of them under the ID, even when creation failed.
+    TextureRecordD3D11* CreateTextureRecord(TextureID id, const D3D11TextureDesc& desc, uint32_t viewDimension,
+                                            uint8_t recordDimension, const NewTextureTexts& texts);
     bool UploadMipThroughStaging(const uint8_t* data, int format, int width, int height, bool decompress,
                                  D3D11Object* target, uint32_t stagingFormat, int usageMode, int colorSpace,
                                  bool gdiCompatible, uint32_t subresource);

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureStoreDevice.h"
 
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Caps.h"
+#include "Runtime/GfxDevice/D3D/D3D11/D3D11DeviceStoreFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Initialize.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11RenderTargets.h"
@@ -18,43 +19,9 @@
 
 namespace d3d11_texture_store_device_tests
 {
-// The store over a device of the Direct3D 11 layer (vkd3d on the machine's
-// Vulkan device); skipped where there is none.
-class D3D11DeviceStoreTest : public ::testing::Test
+class D3D11DeviceStoreTest : public D3D11DeviceStoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        // The device as the back-end's factory makes it: created, then the
-        // capabilities filled from it, the store's limits from those.
-        if (!InitializeD3D11())
-            GTEST_SKIP() << "no Direct3D 11 device (no Vulkan device here)";
-        device = GetD3D11Device();
-        context = GetD3D11Context();
-        if (!GetTextureIdMap())
-        {
-            CreateTextureIdMap();
-            madeMap = true;
-        }
-        d3d11::FillGraphicsCapsD3D11(GetGraphicsCaps());
-        ASSERT_EQ(caps->d3d11FeatureLevel, 5);
-        api = CreateD3D11ResourceApi(device, context);
-        store = std::make_unique<TextureStoreD3D11>(*api, MakeTextureLimitsD3D11(GetGraphicsCaps()));
-        TakeD3D11DebugLogForTests();
-    }
-    void TearDown() override
-    {
-        store.reset();
-        api.reset();
-        if (device)
-        {
-            CleanupD3D11();
-            EXPECT_EQ(GetLiveD3D11ObjectCountForTests(), 0);
-        }
-        if (madeMap)
-            DestroyTextureIdMap();
-    }
-
     // The bytes of one level of a 2D texture, rows packed, read through a
     // staging texture.
     std::vector<uint8_t> ReadBack(ID3D11Resource* texture, UINT subresource, UINT width, UINT height, UINT pixelBytes,
@@ -93,13 +60,6 @@ protected:
         const TextureRecordD3D11* record = store->FindRecord(id);
         return record ? static_cast<ID3D11Resource*>(AsD3D11Child(record->m_Texture)) : nullptr;
     }
-
-    ScopedGraphicsCaps caps;
-    ID3D11Device* device = nullptr;
-    ID3D11DeviceContext* context = nullptr;
-    std::unique_ptr<D3D11ResourceApi> api;
-    std::unique_ptr<TextureStoreD3D11> store;
-    bool madeMap = false;
 };
 
 TEST_F(D3D11DeviceStoreTest, TwoTexturesAndARenderTextureComeBackAsTheirSourcePixels)

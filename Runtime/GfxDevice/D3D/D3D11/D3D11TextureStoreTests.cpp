@@ -312,7 +312,6 @@ TEST(D3D11TextureLimits, FromTheCapabilitiesOfALevel)
         EXPECT_EQ(limits.maxCubeMapSize, c.maxCube) << c.level;
         EXPECT_EQ(limits.noCubeMipMaps, c.noCubeMips) << c.level;
         EXPECT_EQ(limits.noVolumeMipMaps, c.noVolumeMips) << c.level;
-        EXPECT_TRUE(limits.hasDXTCompression) << c.level;
         EXPECT_TRUE(limits.supportsRenderTextures);
     }
 }

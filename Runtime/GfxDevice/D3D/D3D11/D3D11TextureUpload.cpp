@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11FormatTables.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/Image.h"
@@ -21,11 +22,6 @@ namespace
 bool IsBCFormat(int format)
 {
     return format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
-}
-
-bool IsMobileCompressedFormat(int format)
-{
-    return (format >= 30 && format <= 36) || (format >= 45 && format <= 59);
 }
 
 // Data copied as it is: block, 16-bit red, half and float formats.
@@ -88,16 +84,11 @@ StagingShapeD3D11 GetStagingShapeD3D11(int textureFormat, int width, int height,
     return shape;
 }
 
-bool DecideDecompressionD3D11(int textureFormat, int& usageMode, int colorSpace, bool hasDXTCompression,
-                              bool twoDimensional, bool& canDecode)
+bool DecideDecompressionD3D11(int textureFormat, int& usageMode, int colorSpace, const GraphicsCaps& caps,
+                              bool& canDecode)
 {
-    if (twoDimensional && usageMode != 2)
-        usageMode = 0;
-    bool decompress = false;
-    if (IsMobileCompressedFormat(textureFormat))
-        decompress = true;
-    else if (IsBCFormat(textureFormat))
-        decompress = !hasDXTCompression || colorSpace == 2 || (twoDimensional && usageMode == 2);
+    bool asDXT = false, decompress = false;
+    ClassifyCompressedTextureFormat(textureFormat, usageMode, colorSpace, caps, asDXT, decompress);
     // The processor's decoders (DXT and ETC) are the ones every back-end shares.
     canDecode = !decompress || CanDecompressTextureImageForUpload(textureFormat);
     return decompress;
@@ -269,6 +260,49 @@ bool RecordFits(const TextureRecordD3D11& record, int dimension, int width, int 
 }
 } // namespace
 
+TextureRecordD3D11* TextureStoreD3D11::CreateTextureRecord(TextureID id, const D3D11TextureDesc& desc,
+                                                           uint32_t viewDimension, uint8_t recordDimension,
+                                                           const NewTextureTexts& texts)
+{
+    D3D11Object* texture = nullptr;
+    int32_t hr = m_Api.CreateTexture(desc, &texture);
+    D3D11Object* view = nullptr;
+    if (hr < 0 || !texture)
+    {
+        printf_console("d3d11: failed to create %s texture id=%i %s mips=%i d3dfmt=%i [%x]\n", texts.kind, int(id),
+                       texts.size, int(desc.mipLevels), int(desc.format), unsigned(hr));
+        texture = nullptr;
+    }
+    else
+    {
+        SetName(m_Api, texture, "Texture%s-%d-%s", texts.kind, int(id), texts.dims);
+        D3D11ViewDesc viewDesc;
+        viewDesc.format = desc.format;
+        viewDesc.dimension = viewDimension;
+        viewDesc.mipLevels = desc.mipLevels;
+        hr = m_Api.CreateView(texture, viewDesc, &view);
+        if (hr < 0 || !view)
+        {
+            printf_console("d3d11: failed to create %s texture view id=%i [%x]\n", texts.kind, int(id), unsigned(hr));
+            view = nullptr;
+        }
+        else
+            SetName(m_Api, view, "Texture%s-SRV-%d-%s", texts.kind, int(id), texts.viewDims);
+    }
+    TextureRecordD3D11* record = GetTextureRecordPoolD3D11().Allocate();
+    record->m_Texture = texture;
+    record->m_ShaderResourceView = view;
+    record->m_Owned = true;
+    record->m_Dimension = recordDimension;
+    record->m_Width = desc.width;
+    record->m_Height = desc.height;
+    record->m_Depth = desc.depth;
+    record->m_MipCount = desc.mipLevels;
+    record->m_Format = desc.format;
+    StoreRecord(id, record);
+    return record;
+}
+
 void TextureStoreD3D11::UploadTexture2D(TextureID id, int dimension, const uint8_t* data, size_t dataSize, int width,
                                         int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
                                         int colorSpace)
@@ -294,8 +328,7 @@ void TextureStoreD3D11::UploadTexture2D(TextureID id, int dimension, const uint8
         return;
     }
     bool canDecode = true;
-    const bool decompress =
-        DecideDecompressionD3D11(format, usageMode, colorSpace, m_Limits.hasDXTCompression, true, canDecode);
+    const bool decompress = DecideDecompressionD3D11(format, usageMode, colorSpace, GetGraphicsCaps(), canDecode);
     if (!canDecode)
     {
         printf_console("d3d11: refused 2D texture id=%i format=%i: no decoder for this compressed format\n", int(id),
@@ -330,42 +363,10 @@ void TextureStoreD3D11::UploadTexture2D(TextureID id, int dimension, const uint8
         desc.format = textureFormat;
         desc.bindFlags = kBindShaderResource | (gdi ? kBindRenderTarget : 0);
         desc.miscFlags = gdi ? kMiscGdiCompatible : 0;
-        D3D11Object* texture = nullptr;
-        int32_t hr = m_Api.CreateTexture(desc, &texture);
-        D3D11Object* view = nullptr;
-        if (hr < 0 || !texture)
-        {
-            printf_console("d3d11: failed to create 2D texture id=%i w=%i h=%i mips=%i d3dfmt=%i [%x]\n", int(id),
-                           width, height, mipCount, int(textureFormat), unsigned(hr));
-            texture = nullptr;
-        }
-        else
-        {
-            SetName(m_Api, texture, "Texture2D-%d-%dx%d", int(id), width, height);
-            D3D11ViewDesc viewDesc;
-            viewDesc.format = textureFormat;
-            viewDesc.dimension = kSrvTexture2D;
-            viewDesc.mipLevels = uint32_t(mipCount);
-            hr = m_Api.CreateView(texture, viewDesc, &view);
-            if (hr < 0 || !view)
-            {
-                printf_console("d3d11: failed to create 2D texture view id=%i [%x]\n", int(id), unsigned(hr));
-                view = nullptr;
-            }
-            else
-                SetName(m_Api, view, "Texture2D-SRV-%d-%dx%d", int(id), width, height);
-        }
-        record = GetTextureRecordPoolD3D11().Allocate();
-        record->m_Texture = texture;
-        record->m_ShaderResourceView = view;
-        record->m_Owned = true;
-        record->m_Dimension = 2;
-        record->m_Width = uint32_t(width);
-        record->m_Height = uint32_t(height);
-        record->m_Depth = 1;
-        record->m_MipCount = uint32_t(mipCount);
-        record->m_Format = textureFormat;
-        StoreRecord(id, record);
+        char size[64], dims[32];
+        std::snprintf(size, sizeof(size), "w=%i h=%i", width, height);
+        std::snprintf(dims, sizeof(dims), "%dx%d", width, height);
+        record = CreateTextureRecord(id, desc, kSrvTexture2D, 2, {"2D", size, dims, dims});
     }
     if (!record->m_Texture)
         return;
@@ -425,8 +426,7 @@ void TextureStoreD3D11::UploadTextureCube(TextureID id, const uint8_t* data, siz
     }
     int usageMode = 0;
     bool canDecode = true;
-    const bool decompress =
-        DecideDecompressionD3D11(format, usageMode, colorSpace, m_Limits.hasDXTCompression, false, canDecode);
+    const bool decompress = DecideDecompressionD3D11(format, usageMode, colorSpace, GetGraphicsCaps(), canDecode);
     if (!canDecode)
     {
         printf_console("d3d11: refused cube texture id=%i format=%i: no decoder for this compressed format\n", int(id),
@@ -455,41 +455,11 @@ void TextureStoreD3D11::UploadTextureCube(TextureID id, const uint8_t* data, siz
         desc.format = textureFormat;
         desc.bindFlags = kBindShaderResource;
         desc.miscFlags = kMiscTextureCube;
-        D3D11Object* texture = nullptr;
-        int32_t hr = m_Api.CreateTexture(desc, &texture);
-        D3D11Object* view = nullptr;
-        if (hr < 0 || !texture)
-        {
-            printf_console("d3d11: failed to create Cube texture id=%i s=%i mips=%i d3dfmt=%i [%x]\n", int(id), edge,
-                           mipCount, int(textureFormat), unsigned(hr));
-            texture = nullptr;
-        }
-        else
-        {
-            SetName(m_Api, texture, "TextureCube-%d-%dx%d", int(id), edge, edge);
-            D3D11ViewDesc viewDesc;
-            viewDesc.format = textureFormat;
-            viewDesc.dimension = kSrvTextureCube;
-            viewDesc.mipLevels = uint32_t(mipCount);
-            hr = m_Api.CreateView(texture, viewDesc, &view);
-            if (hr < 0 || !view)
-            {
-                printf_console("d3d11: failed to create Cube texture view id=%i [%x]\n", int(id), unsigned(hr));
-                view = nullptr;
-            }
-            else
-                SetName(m_Api, view, "TextureCube-SRV-%d-%d", int(id), edge);
-        }
-        record = GetTextureRecordPoolD3D11().Allocate();
-        record->m_Texture = texture;
-        record->m_ShaderResourceView = view;
-        record->m_Owned = true;
-        record->m_Dimension = 4;
-        record->m_Width = record->m_Height = uint32_t(edge);
-        record->m_Depth = 1;
-        record->m_MipCount = uint32_t(mipCount);
-        record->m_Format = textureFormat;
-        StoreRecord(id, record);
+        char size[32], dims[32], viewDims[16];
+        std::snprintf(size, sizeof(size), "s=%i", edge);
+        std::snprintf(dims, sizeof(dims), "%dx%d", edge, edge);
+        std::snprintf(viewDims, sizeof(viewDims), "%d", edge);
+        record = CreateTextureRecord(id, desc, kSrvTextureCube, 4, {"Cube", size, dims, viewDims});
     }
     if (!record->m_Texture)
         return;
@@ -548,42 +518,10 @@ void TextureStoreD3D11::UploadTexture3D(TextureID id, const uint8_t* data, size_
         desc.mipLevels = uint32_t(mipCount);
         desc.format = formats.linear;
         desc.bindFlags = kBindShaderResource;
-        D3D11Object* texture = nullptr;
-        int32_t hr = m_Api.CreateTexture(desc, &texture);
-        D3D11Object* view = nullptr;
-        if (hr < 0 || !texture)
-        {
-            printf_console("d3d11: failed to create 3D texture id=%i s=%ix%ix%i mips=%i d3dfmt=%i [%x]\n", int(id),
-                           width, height, depth, mipCount, int(formats.linear), unsigned(hr));
-            texture = nullptr;
-        }
-        else
-        {
-            SetName(m_Api, texture, "Texture3D-%d-%dx%dx%d", int(id), width, height, depth);
-            D3D11ViewDesc viewDesc;
-            viewDesc.format = formats.linear;
-            viewDesc.dimension = kSrvTexture3D;
-            viewDesc.mipLevels = uint32_t(mipCount);
-            hr = m_Api.CreateView(texture, viewDesc, &view);
-            if (hr < 0 || !view)
-            {
-                printf_console("d3d11: failed to create 3D texture view id=%i [%x]\n", int(id), unsigned(hr));
-                view = nullptr;
-            }
-            else
-                SetName(m_Api, view, "Texture3D-SRV-%d-%dx%dx%d", int(id), width, height, depth);
-        }
-        record = GetTextureRecordPoolD3D11().Allocate();
-        record->m_Texture = texture;
-        record->m_ShaderResourceView = view;
-        record->m_Owned = true;
-        record->m_Dimension = 3;
-        record->m_Width = uint32_t(width);
-        record->m_Height = uint32_t(height);
-        record->m_Depth = uint32_t(depth);
-        record->m_MipCount = uint32_t(mipCount);
-        record->m_Format = formats.linear;
-        StoreRecord(id, record);
+        char size[64], dims[48];
+        std::snprintf(size, sizeof(size), "s=%ix%ix%i", width, height, depth);
+        std::snprintf(dims, sizeof(dims), "%dx%dx%d", width, height, depth);
+        record = CreateTextureRecord(id, desc, kSrvTexture3D, 3, {"3D", size, dims, dims});
     }
     if (!record->m_Texture)
         return;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct GraphicsCaps;
+
 struct D3D11UploadFormatPair
 {
     uint32_t linear;
@@ -32,11 +34,12 @@ struct StagingShapeD3D11
 StagingShapeD3D11 GetStagingShapeD3D11(int textureFormat, int width, int height, bool decompress);
 
 // Whether 2D or cube data is decoded on the processor into RGBA32 before it
-// goes up. For 2D textures the usage mode comes back settled (anything but
-// 2 becomes 0). False in canDecode when the data needs decoding that no
-// decoder here does (the mobile formats but DXT).
-bool DecideDecompressionD3D11(int textureFormat, int& usageMode, int colorSpace, bool hasDXTCompression,
-                              bool twoDimensional, bool& canDecode);
+// goes up: the rule every back-end shares (ClassifyCompressedTextureFormat),
+// which also settles the usage mode (anything but 2 becomes 0; cubes pass
+// 0). False in canDecode when the data needs decoding that no decoder here
+// does.
+bool DecideDecompressionD3D11(int textureFormat, int& usageMode, int colorSpace, const GraphicsCaps& caps,
+                              bool& canDecode);
 
 // Bytes a chain of levels of the data takes, or -1 when the size, level
 // count or format cannot describe texture data.

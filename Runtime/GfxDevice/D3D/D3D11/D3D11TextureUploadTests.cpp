@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureUpload.h"
 
+#include "Runtime/GfxDevice/D3D/D3D11/D3D11Caps.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11StoreFixtureForTests.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/MobileTextureFixturesForTests.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -11,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace d3d11_texture_upload_tests
@@ -49,30 +52,35 @@ TEST(D3D11DecompressionDecision, ByFormatCapsColourSpaceAndUsage)
     const struct
     {
         int format, usage, colorSpace;
-        bool hasDXT, twoD;
+        bool dxtSupported, rgbmCaps;
         bool decompress, canDecode;
         int usageAfter;
     } cases[] = {
-        {kTexFormatDXT1, 0, 0, true, true, false, true, 0},
-        {kTexFormatDXT5, 1, 1, true, true, false, true, 0},
-        {kTexFormatDXT5, 0, 2, true, true, true, true, 0},
-        {kTexFormatDXT3, 2, 0, true, true, true, true, 2},
-        // Cubes keep RGBM data compressed.
-        {kTexFormatDXT3, 2, 0, true, false, false, true, 2},
-        {kTexFormatDXT1, 0, 0, false, true, true, true, 0},
-        {kTexFormatRGBA32, 2, 2, true, true, false, true, 2},
+        {kTexFormatDXT1, 0, 0, true, false, false, true, 0},
+        {kTexFormatDXT5, 1, 1, true, false, false, true, 0},
+        {kTexFormatDXT5, 0, 2, true, false, true, true, 0},
+        {kTexFormatDXT3, 2, 0, true, false, true, true, 2},
+        // RGBM data stays encoded where the caps can keep it so.
+        {kTexFormatDXT3, 2, 0, true, true, false, true, 0},
+        {kTexFormatDXT1, 0, 0, false, false, true, true, 0},
+        {kTexFormatRGBA32, 2, 2, true, false, false, true, 2},
         // Mobile formats always decode on the processor.
-        {kTexFormatETC_RGB4, 0, 0, true, true, true, true, 0},
+        {kTexFormatETC_RGB4, 0, 0, true, false, true, true, 0},
         {kTexFormatETC2_RGBA8, 0, 0, true, false, true, true, 0},
         {kTexFormatPVRTC_RGBA4, 0, 0, true, false, true, true, 0},
-        {kTexFormatATC_RGB4, 0, 0, false, true, true, true, 0},
-        {kTexFormatASTC_RGBA_12x12, 0, 0, true, true, true, true, 0},
+        {kTexFormatATC_RGB4, 0, 0, false, false, true, true, 0},
+        {kTexFormatASTC_RGBA_12x12, 0, 0, true, false, true, true, 0},
     };
     for (const auto& c : cases)
     {
+        GraphicsCaps caps;
+        d3d11::SetD3D11LevelCaps(caps, 5, 1000);
+        for (int f = kTexFormatDXT1; f <= kTexFormatDXT5; ++f)
+            caps.supportsTextureFormat[f] = c.dxtSupported;
+        caps.hasFeature9 = c.rgbmCaps;
         int usage = c.usage;
         bool canDecode = false;
-        EXPECT_EQ(DecideDecompressionD3D11(c.format, usage, c.colorSpace, c.hasDXT, c.twoD, canDecode), c.decompress)
+        EXPECT_EQ(DecideDecompressionD3D11(c.format, usage, c.colorSpace, caps, canDecode), c.decompress)
             << c.format << " usage " << c.usage << " space " << c.colorSpace;
         EXPECT_EQ(canDecode, c.canDecode) << c.format;
         EXPECT_EQ(usage, c.usageAfter) << c.format;
@@ -410,6 +418,71 @@ TEST_F(D3D11TextureUploadTest, AFailedCreationLeavesARecordWithoutTextureAndLate
         << text;
     EXPECT_NE(text.find("d3d11: failed to map staging 2D texture w=1 h=1 d3dfmt=28 [887a0001]"), std::string::npos)
         << text;
+}
+
+// Every kind of texture is named with its size, and says what failed
+// (texture or view) with its kind and size; a record is kept either way.
+TEST_F(D3D11TextureUploadTest, EachKindNamesItsTextureAndViewAndSaysWhichCreationFailed)
+{
+    const std::vector<uint8_t> data(6 * 16 * 4, 0);
+    // Names and messages hold the ID between `kind` and the size.
+    const struct
+    {
+        const char* kind;
+        const char* size;     // in the texture's name
+        const char* viewSize; // in the view's name
+        const char* failure;  // after the ID when the texture fails
+        uint32_t viewDimension;
+    } cases[] = {
+        {"2D", "-4x2", "-4x2", " w=4 h=2 mips=1 d3dfmt=28 [80070057]\n", kSrvTexture2D},
+        {"Cube", "-2x2", "-2", " s=2 mips=1 d3dfmt=28 [80070057]\n", kSrvTextureCube},
+        {"3D", "-4x2x3", "-4x2x3", " s=4x2x3 mips=1 d3dfmt=28 [80070057]\n", kSrvTexture3D},
+    };
+    TextureID id = 30;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        auto upload = [&](TextureID texture)
+        {
+            if (c.viewDimension == kSrvTexture2D)
+                store->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 4, 2, kTexFormatRGBA32, 1, 0, 0,
+                                       0);
+            else if (c.viewDimension == kSrvTextureCube)
+                store->UploadTextureCube(texture, data.data(), data.size(), 16, 2, kTexFormatRGBA32, 1, 0);
+            else
+                store->UploadTexture3D(texture, data.data(), data.size(), 4, 2, 3, kTexFormatRGBA32, 1);
+        };
+        const std::string kind = c.kind;
+        ConsoleCapture console;
+        const TextureID made = id++, noTexture = id++, noView = id++;
+        upload(made);
+        const TextureRecordD3D11* record = store->FindRecord(made);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->m_Texture, nullptr);
+        ASSERT_NE(record->m_ShaderResourceView, nullptr);
+        EXPECT_EQ(Fake(record->m_Texture)->name, "Texture" + kind + "-" + std::to_string(made) + c.size);
+        EXPECT_EQ(Fake(record->m_ShaderResourceView)->name,
+                  "Texture" + kind + "-SRV-" + std::to_string(made) + c.viewSize);
+        EXPECT_EQ(Fake(record->m_ShaderResourceView)->view.dimension, c.viewDimension);
+
+        api.failTextures = 1;
+        upload(noTexture);
+        ASSERT_NE(store->FindRecord(noTexture), nullptr);
+        EXPECT_EQ(store->FindRecord(noTexture)->m_Texture, nullptr);
+        api.failViews = 1;
+        upload(noView);
+        ASSERT_NE(store->FindRecord(noView), nullptr);
+        EXPECT_NE(store->FindRecord(noView)->m_Texture, nullptr);
+        EXPECT_EQ(store->FindRecord(noView)->m_ShaderResourceView, nullptr);
+        const std::string& log = console.Text();
+        EXPECT_NE(log.find("d3d11: failed to create " + kind + " texture id=" + std::to_string(noTexture) + c.failure),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("d3d11: failed to create " + kind + " texture view id=" + std::to_string(noView) +
+                           " [80070057]\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(D3D11TextureUploadTest, DamagedTextureDataIsRefusedWithoutReadingPastIt)

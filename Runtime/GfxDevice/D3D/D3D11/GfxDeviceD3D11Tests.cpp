@@ -128,6 +128,27 @@ protected:
         m_Gfx->SetRenderTargets(setup);
     }
 
+    void SetNoCulling()
+    {
+        GfxRasterState noCulling;
+        noCulling.cullMode = 0;
+        m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    }
+
+    // A new colour target over the whole viewport, not culled, each draw
+    // added to what is there, through the two programs.
+    void DrawAddingIntoANewTarget(GpuProgram* vertex, GpuProgram* pixel)
+    {
+        Bind(MakeColorTarget(m_Gfx->CreateTextureID()));
+        m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
+        SetNoCulling();
+        GfxBlendState add;
+        add.srcBlend = add.dstBlend = add.srcBlendAlpha = add.dstBlendAlpha = 1;
+        m_Gfx->SetBlendState(m_Gfx->CreateBlendState(add));
+        GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
+        m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    }
+
     // Rows bottom first, as the device's screenshots give them.
     std::vector<uint8_t> Screenshot()
     {
@@ -168,9 +189,7 @@ TEST_F(GfxDeviceD3D11Test, TheDeviceDrawsTwoColouredQuadsIntoARenderTexture)
     const Rgba clear = {0.0f, 0.0f, 0.5f, 1.0f};
     m_Gfx->Clear(1, ColorRGBAf(clear.r, clear.g, clear.b, clear.a), 1.0f, 0);
 
-    GfxRasterState noCulling;
-    noCulling.cullMode = 0;
-    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    SetNoCulling();
     GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
     m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
     EXPECT_TRUE(m_Gfx->IsShaderActive(kGfxStageVertex));
@@ -277,9 +296,7 @@ TEST_F(GfxDeviceD3D11Test, ThePerDrawMatrixReachesTheVertexProgramThroughItsCons
     RenderSurfaceHandle target = MakeColorTarget(m_Gfx->CreateTextureID());
     Bind(target);
     m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
-    GfxRasterState noCulling;
-    noCulling.cullMode = 0;
-    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    SetNoCulling();
     GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
     const GpuProgramParameters* stageParams[kGfxStageCount] = {nullptr, &params, nullptr, nullptr, nullptr, nullptr};
     // The pass's values: no value outside the buffer, none in it (the
@@ -393,16 +410,7 @@ ret
 )");
     ASSERT_NE(vertex, nullptr);
     ASSERT_NE(pixel, nullptr);
-    Bind(MakeColorTarget(m_Gfx->CreateTextureID()));
-    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
-    GfxRasterState noCulling;
-    noCulling.cullMode = 0;
-    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
-    GfxBlendState add;
-    add.srcBlend = add.dstBlend = add.srcBlendAlpha = add.dstBlendAlpha = 1;
-    m_Gfx->SetBlendState(m_Gfx->CreateBlendState(add));
-    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
-    m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    DrawAddingIntoANewTarget(vertex, pixel);
     const struct
     {
         int instances;
@@ -440,9 +448,7 @@ TEST_F(GfxDeviceD3D11Test, StripsAreSkippedWhileAHullProgramIsBound)
 
     Bind(MakeColorTarget(m_Gfx->CreateTextureID()));
     m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
-    GfxRasterState noCulling;
-    noCulling.cullMode = 0;
-    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    SetNoCulling();
     // The whole target as a strip of four white vertices.
     std::vector<float> vertices;
     for (float x : {-1.0f, 1.0f})
@@ -816,16 +822,7 @@ ret
     m_Gfx->CreateComputeBuffer(arguments, 8, 4, 0x100);
     const uint32_t sets[8] = {3, 1, 0, 0, 3, 3, 0, 0};
     m_Gfx->SetComputeBufferData(arguments, sets, sizeof(sets));
-    Bind(MakeColorTarget(m_Gfx->CreateTextureID()));
-    m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
-    GfxRasterState noCulling;
-    noCulling.cullMode = 0;
-    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
-    GfxBlendState add;
-    add.srcBlend = add.dstBlend = add.srcBlendAlpha = add.dstBlendAlpha = 1;
-    m_Gfx->SetBlendState(m_Gfx->CreateBlendState(add));
-    GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
-    m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    DrawAddingIntoANewTarget(vertex, pixel);
     const struct
     {
         ComputeBufferID buffer;
@@ -942,9 +939,7 @@ TEST_F(GfxDeviceD3D11Test, AGrabIntoAHalfFloatTextureIsDrawnWithTheBlit)
     Bind(source);
     m_Gfx->SetViewport(RectT<int>(0, 0, kSide, kSide));
     m_Gfx->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-    GfxRasterState noCulling;
-    noCulling.cullMode = 0;
-    m_Gfx->SetRasterState(m_Gfx->CreateRasterState(noCulling));
+    SetNoCulling();
     GpuProgram* programs[kGfxStageCount] = {nullptr, vertex, pixel, nullptr, nullptr, nullptr};
     m_Gfx->SetShadersThreadable(programs, nullptr, nullptr);
     // The bottom-left quarter red (clip -1..0 both ways).

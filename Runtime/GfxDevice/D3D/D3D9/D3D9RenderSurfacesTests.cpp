@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9RenderSurfaces.h"
 
-#include "Runtime/GfxDevice/D3D/D3D9/D3D9DeviceFixtureForTests.h"
+#include "Runtime/GfxDevice/D3D/D3D9/D3D9BackBufferFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9Enumeration.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9GraphicsCaps.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9Readback.h"
@@ -18,7 +18,7 @@
 
 namespace
 {
-class D3D9RenderSurfacesTest : public D3D9BackEndDeviceTest
+class D3D9RenderSurfacesTest : public D3D9BackBufferTest
 {
 protected:
     void SetUp() override
@@ -32,41 +32,17 @@ protected:
         GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
         GetGraphicsCapsD3D9().hasINTZ = true;
         GetGraphicsCapsD3D9().hasNULL = false;
-        CreateTextureIdMap();
-        m_Store.device = m_Device;
-        // The back buffer: proxies the engine sees, records of the real surfaces.
-        m_Device->GetRenderTarget(0, &m_RealColor.surface);
-        m_Device->GetDepthStencilSurface(&m_RealDepth.surface);
-        for (RenderSurfaceD3D9Record* r : {&m_ColorProxy, &m_DepthProxy, &m_RealColor, &m_RealDepth})
-        {
-            r->backBuffer = 1;
-            r->width = r->height = 16;
-            r->dim = kTexDim2D;
-        }
-        m_ColorProxy.colorSurface = m_RealColor.colorSurface = 1;
-        m_State.colorProxy = &m_ColorProxy;
-        m_State.depthProxy = &m_DepthProxy;
-        m_State.realBackColor = &m_RealColor;
-        m_State.realBackDepth = &m_RealDepth;
-        m_Made = true;
+        MakeBackBufferRecords();
     }
     void TearDown() override
     {
         if (m_Made)
         {
-            BindBackBuffer();
-            m_RealColor.surface->Release();
-            m_RealDepth.surface->Release();
-            DestroyTextureIdMap();
+            ReleaseBackBufferRecords();
             GetGraphicsCaps() = m_SavedCaps;
             GetGraphicsCapsD3D9() = m_SavedD3D9;
         }
         D3D9BackEndDeviceTest::TearDown();
-    }
-    bool BindBackBuffer()
-    {
-        RenderSurfaceD3D9Record* colors[] = {&m_ColorProxy};
-        return SetD3D9RenderTargets(m_Device, m_Store, m_State, colors, 1, &m_DepthProxy, 0, -1, 0, false);
     }
     static RenderSurfaceD3D9Record Record(TextureID id, int width, int dim, bool color, uint32_t flags = 0)
     {
@@ -82,23 +58,9 @@ protected:
         r.backBuffer = 0;
         return r;
     }
-    IDirect3DSurface9* BoundTarget()
-    {
-        IDirect3DSurface9* surface = nullptr;
-        m_Device->GetRenderTarget(0, &surface);
-        if (surface != nullptr)
-            surface->Release(); // compared by pointer only
-        return surface;
-    }
 
-    TextureRecordPoolD3D9 m_Pool;
-    D3D9TextureBindings m_Bindings;
-    D3D9TextureStore m_Store{nullptr, m_Pool, m_Bindings};
-    D3D9RenderTargetState m_State;
-    RenderSurfaceD3D9Record m_ColorProxy, m_DepthProxy, m_RealColor, m_RealDepth;
     GraphicsCaps m_SavedCaps;
     GraphicsCapsD3D9 m_SavedD3D9;
-    bool m_Made = false;
 };
 
 TEST_F(D3D9RenderSurfacesTest, BindsTheRealBackBufferBehindItsProxiesAndSkipsTheSameSetUnlessForced)

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9SecondaryDisplays.h"
 
-#include "Runtime/GfxDevice/D3D/D3D9/D3D9DeviceFixtureForTests.h"
+#include "Runtime/GfxDevice/D3D/D3D9/D3D9BackBufferFixtureForTests.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -11,7 +11,7 @@
 
 namespace
 {
-class D3D9SecondaryDisplaysTest : public D3D9BackEndDeviceTest
+class D3D9SecondaryDisplaysTest : public D3D9BackBufferTest
 {
 protected:
     void SetUp() override
@@ -21,49 +21,22 @@ protected:
             return;
         m_SavedRenderToTexture = GetGraphicsCaps().hasRenderToTexture;
         GetGraphicsCaps().hasRenderToTexture = true;
-        CreateTextureIdMap();
         WNDCLASSW windowClass = {};
         windowClass.lpfnWndProc = &DefWindowProcW;
         windowClass.lpszClassName = u"QueltWndClass";
         m_Atom = RegisterClassW(&windowClass);
-        m_Store.device = m_Device;
-        m_Device->GetRenderTarget(0, &m_RealColor.surface);
-        m_Device->GetDepthStencilSurface(&m_RealDepth.surface);
-        for (RenderSurfaceD3D9Record* r : {&m_ColorProxy, &m_DepthProxy, &m_RealColor, &m_RealDepth})
-        {
-            r->backBuffer = 1;
-            r->width = r->height = 16;
-            r->dim = kTexDim2D;
-        }
-        m_ColorProxy.colorSurface = m_RealColor.colorSurface = 1;
-        m_State.colorProxy = &m_ColorProxy;
-        m_State.depthProxy = &m_DepthProxy;
-        m_State.realBackColor = &m_RealColor;
-        m_State.realBackDepth = &m_RealDepth;
-        m_Made = true;
+        MakeBackBufferRecords();
     }
     void TearDown() override
     {
         if (m_Made)
         {
             m_Displays.DestroyAll(m_Device, m_Store, m_State);
-            RenderSurfaceD3D9Record* back[] = {&m_ColorProxy};
-            SetD3D9RenderTargets(m_Device, m_Store, m_State, back, 1, &m_DepthProxy, 0, -1, 0, false);
-            m_RealColor.surface->Release();
-            m_RealDepth.surface->Release();
+            ReleaseBackBufferRecords();
             UnregisterClassW(u"QueltWndClass", nullptr);
-            DestroyTextureIdMap();
             GetGraphicsCaps().hasRenderToTexture = m_SavedRenderToTexture;
         }
         D3D9BackEndDeviceTest::TearDown();
-    }
-    IDirect3DSurface9* BoundTarget()
-    {
-        IDirect3DSurface9* surface = nullptr;
-        m_Device->GetRenderTarget(0, &surface);
-        if (surface != nullptr)
-            surface->Release();
-        return surface;
     }
     static D3D9DisplayDesc Display(int x, int width, int height)
     {
@@ -75,15 +48,9 @@ protected:
         return d;
     }
 
-    TextureRecordPoolD3D9 m_Pool;
-    D3D9TextureBindings m_Bindings;
-    D3D9TextureStore m_Store{nullptr, m_Pool, m_Bindings};
-    D3D9RenderTargetState m_State;
-    RenderSurfaceD3D9Record m_ColorProxy, m_DepthProxy, m_RealColor, m_RealDepth;
     D3D9SecondaryDisplays m_Displays;
     bool m_SavedRenderToTexture = false;
     ATOM m_Atom = 0;
-    bool m_Made = false;
 };
 
 TEST_F(D3D9SecondaryDisplaysTest, AnActivatedDisplayGetsAWindowAndASwapChainItsCamerasRenderInto)

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
 
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/DecodedLevelsForTests.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/MobileTextureFixturesForTests.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -35,23 +36,14 @@ TEST_F(MobileTexturesGLESTest, EachMobileFamilyIsDecodedIntoEveryLevel)
         ASSERT_NE(record, nullptr) << f.what;
         gl.SetActiveTextureUnit(0);
         gl.BindTexture(record->name, kTexDim2D);
-        size_t offset = 0;
+        const std::vector<DecodedLevelForTests> levels =
+            DecodeLevelsForTests(f.format, f.width, f.height, f.mips, chain);
         for (int level = 0; level < f.mips; ++level)
         {
-            const int w = std::max(1, f.width >> level), h = std::max(1, f.height >> level);
-            std::vector<uint8_t> decoded;
-            int rowBytes = 0;
-            ASSERT_TRUE(DecompressTextureImageForUpload(w, h, f.format, chain.data() + offset, chain.size() - offset,
-                                                        decoded, rowBytes, 0))
-                << f.what << " level " << level;
-            std::vector<uint8_t> expected;
-            for (int y = 0; y < h; ++y)
-                expected.insert(expected.end(), decoded.begin() + ptrdiff_t(y) * std::max(w, 4) * 4,
-                                decoded.begin() + ptrdiff_t(y) * std::max(w, 4) * 4 + ptrdiff_t(w) * 4);
-            std::vector<uint8_t> back(size_t(w) * h * 4, 0xEE);
+            const DecodedLevelForTests& expected = levels[size_t(level)];
+            std::vector<uint8_t> back(size_t(expected.width) * size_t(expected.height) * 4, 0xEE);
             getTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
-            EXPECT_EQ(back, expected) << f.what << " level " << level;
-            offset += size_t(CalculateImageSize(w, h, TextureFormat(f.format)));
+            EXPECT_EQ(back, expected.rgba) << f.what << " level " << level;
         }
         EXPECT_EQ(gl.glGetError(), GLenum(GL_NO_ERROR)) << f.what;
         m_Device->DeleteTexture(id);

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/CompressedTextureUpload.h"
+#include "Runtime/GfxDevice/OpenGL/CompressedTextures/DecodedLevelsForTests.h"
 #include "Runtime/GfxDevice/OpenGL/CompressedTextures/MobileTextureFixturesForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/LegacyContextGLForTests.h"
 #include "Runtime/GfxDevice/OpenGL/Legacy/TexturesGL.h"
@@ -53,23 +54,14 @@ TEST_F(MobileTexturesGLTest, EachMobileFamilyIsDecodedIntoEveryLevel)
         TextureRecordGL& record = GetOrCreateTextureRecordGL(id, 2);
         ASSERT_TRUE(UploadTexture2DGL(record, chain.data(), chain.size(), f.width, f.height, f.format, f.mips, 0, 0, 0))
             << f.what;
-        size_t offset = 0;
+        const std::vector<DecodedLevelForTests> levels =
+            DecodeLevelsForTests(f.format, f.width, f.height, f.mips, chain);
         for (int level = 0; level < f.mips; ++level)
         {
-            const int w = std::max(1, f.width >> level), h = std::max(1, f.height >> level);
-            std::vector<uint8_t> decoded;
-            int rowBytes = 0;
-            ASSERT_TRUE(DecompressTextureImageForUpload(w, h, f.format, chain.data() + offset, chain.size() - offset,
-                                                        decoded, rowBytes, 0))
-                << f.what << " level " << level;
-            std::vector<uint8_t> expected;
-            for (int y = 0; y < h; ++y)
-                expected.insert(expected.end(), decoded.begin() + ptrdiff_t(y) * std::max(w, 4) * 4,
-                                decoded.begin() + ptrdiff_t(y) * std::max(w, 4) * 4 + ptrdiff_t(w) * 4);
-            std::vector<uint8_t> back(size_t(w) * h * 4, 0xEE);
+            const DecodedLevelForTests& expected = levels[size_t(level)];
+            std::vector<uint8_t> back(size_t(expected.width) * size_t(expected.height) * 4, 0xEE);
             glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
-            EXPECT_EQ(back, expected) << f.what << " level " << level;
-            offset += size_t(CalculateImageSize(w, h, TextureFormat(f.format)));
+            EXPECT_EQ(back, expected.rgba) << f.what << " level " << level;
         }
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << f.what;
     }
