@@ -463,7 +463,9 @@ void Animator::EvaluationJob(Animator* animator)
         }
     }
 
-    if (self.m_SourcePlayable)
+    // Only clips with events add to the list: before any clip has had one
+    // the walk finds nothing.
+    if (self.m_SourcePlayable && AnimationClip::AnyClipHadEvents())
         self.m_SourcePlayable->CollectAnimationEvents(1.0f, self.m_PendingEvents);
 }
 

@@ -163,6 +163,25 @@ TEST_F(AnimatorEvaluationTest, TheClipMovesTheCubeAndItsEventsFireOncePerPassInc
     EXPECT_TRUE(m_Events.empty());
 }
 
+TEST_F(AnimatorEvaluationTest, AnEventGivenWhilePlayingFiresEvenWhenNoClipHadEventsBefore)
+{
+    // No clip anywhere with events: the frames skip collecting them.
+    AnimationClip::SetAnyClipHadEventsForTests(false);
+    AnimationClip& clip = MakeMoveClip(1.0f, {});
+    Animator& animator = MakeRig(clip);
+    animator.Update(0.25f);
+    animator.Update(0.25f);
+    EXPECT_TRUE(m_Events.empty());
+    AnimationEvent event;
+    event.time = 0.75f;
+    event.functionName = "OnStep";
+    clip.AddEvent(event);
+    // The changed clip plays again from its start.
+    for (int frame = 0; frame < 4; ++frame)
+        animator.Update(0.25f);
+    EXPECT_EQ(m_Events, std::vector<float>{0.75f});
+}
+
 TEST(AnimatorEventWindow, StepsTakeTheirEndAndWrappedStepsBothEnds)
 {
     struct Case
