@@ -63,8 +63,14 @@ AnimationClip::AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode)
 {
 }
 
+namespace
+{
+std::atomic<uint32_t> gAnimationClipsDestroyed{0};
+} // namespace
+
 AnimationClip::~AnimationClip()
 {
+    gAnimationClipsDestroyed.fetch_add(1, std::memory_order_relaxed);
     ReleaseMuscleData();
     while (!m_States.empty())
         m_States.begin()->RemoveFromList();
@@ -336,6 +342,11 @@ void NoteAnimationClipEvents(const AnimationClip::Events& events)
 bool AnimationClip::AnyClipHadEvents()
 {
     return gAnimationClipsHadEvents.load(std::memory_order_relaxed);
+}
+
+uint32_t AnimationClip::GetDestroyedClipCount()
+{
+    return gAnimationClipsDestroyed.load(std::memory_order_relaxed);
 }
 
 void AnimationClip::SetAnyClipHadEventsForTests(bool had)
