@@ -396,8 +396,8 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     // clip has been destroyed since.
     const AnimationClipVector& references = m_Controller->GetAnimationClips();
     const uint32_t destroyed = AnimationClip::GetDestroyedClipCount();
-    bool resolved = m_ClipsAllResolved && m_ClipsResolvedAtDestroyedCount == destroyed &&
-                    m_ClipIDs.size() == references.size();
+    bool resolved =
+        m_ClipsAllResolved && m_ClipsResolvedAtDestroyedCount == destroyed && m_ClipIDs.size() == references.size();
     for (size_t i = 0; resolved && i < references.size(); ++i)
         resolved = m_ClipIDs[i] == references[i].GetInstanceID();
     if (!resolved)
