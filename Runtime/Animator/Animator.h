@@ -485,10 +485,6 @@ public:
 
 private:
     static uint32_t NextBatchStamp();
-    // The batch update's evaluation, events, messages and root motion, a
-    // sweep over the animators each; then its second phase.
-    static void RunPhaseAByPasses(const std::vector<Animator*>& work, const std::vector<Animator*>& bound);
-    static void BatchUpdatePhaseB(PlayerOutputEntry* entries, size_t count, bool forced, float graphDelta);
 
     // ---- AnimatorEvaluation.cpp ----
 public:

@@ -209,18 +209,14 @@ size_t AnimatorGroupValues(const std::vector<Animator*>& animators)
     return values;
 }
 
-size_t AnimatorGroupJobCount(const std::vector<Animator*>& animators)
-{
-    const size_t threads = JobQueueExists() ? size_t(GetJobQueueThreadCount()) + 1 : 1;
-    return threads == 1 ? 1
-                        : std::min({AnimatorGroupValues(animators) / std::max<size_t>(gAnimatorValuesPerJob, 1),
-                                    animators.size(), threads * 4});
-}
-
 void AnimatorRunGroup(const std::vector<Animator*>& animators, JobFunc function)
 {
     const size_t count = animators.size();
-    const size_t jobs = AnimatorGroupJobCount(animators);
+    const size_t threads = JobQueueExists() ? size_t(GetJobQueueThreadCount()) + 1 : 1;
+    const size_t jobs = threads == 1
+                            ? 1
+                            : std::min({AnimatorGroupValues(animators) / std::max<size_t>(gAnimatorValuesPerJob, 1),
+                                        count, threads * 4});
     if (jobs <= 1)
     {
         for (Animator* animator : animators)
@@ -441,55 +437,11 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
 
         deferStep.reset();
 
-        // Whether the evaluation, the events and messages and the root
-        // motion may run animator by animator in one sweep instead of a
-        // sweep each: they may when none of them runs a script (no clip has
-        // had events, no controller playable has behaviours, no game object
-        // takes OnAnimatorMove or, with root motion applied, the built-in
-        // root motion message) and the evaluation stays on this thread.
-        // Then nothing can see one animator's root motion before another's
-        // evaluation, nor unbind an animator in between.
         std::vector<Animator*> bound;
         bound.reserve(work.size());
-        bool oneSweep = !AnimationClip::AnyClipHadEvents();
         for (Animator* animator : work)
-        {
-            if (!animator->IsBound())
-                continue;
-            bound.push_back(animator);
-            if (!oneSweep)
-                continue;
-            for (const AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
-                oneSweep = oneSweep && !(playable && playable->HasBehaviours());
-            Quelt::GameObject* go = animator->GetGameObjectPtr();
-            oneSweep = oneSweep && go && !go->WillHandleMessage(kAnimatorMove) &&
-                       !(animator->m_ApplyRootMotion && go->WillHandleMessage(kAnimatorMoveBuiltin));
-        }
-        if (oneSweep && AnimatorGroupJobCount(bound) <= 1)
-        {
-            for (Animator* animator : bound)
-            {
-                EvaluationJob(animator);
-                // No clip has events: this only empties the list.
-                AnimatorFireEvents(*animator, animator->m_PendingEvents);
-                animator->RootMotionPass();
-                for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
-                    if (playable)
-                        playable->AdvanceActivationStage();
-            }
-        }
-        else
-            RunPhaseAByPasses(work, bound);
-    }
-
-    if (!phaseB)
-        return;
-    BatchUpdatePhaseB(entries, count, forced, graphDelta);
-}
-
-void Animator::RunPhaseAByPasses(const std::vector<Animator*>& work, const std::vector<Animator*>& bound)
-{
-    {
+            if (animator->IsBound())
+                bound.push_back(animator);
         AnimatorRunGroup(bound, &AnimatorEvaluationJobFunc);
 
         {
@@ -517,10 +469,10 @@ void Animator::RunPhaseAByPasses(const std::vector<Animator*>& work, const std::
                     playable->AdvanceActivationStage();
         }
     }
-}
 
-void Animator::BatchUpdatePhaseB(PlayerOutputEntry* entries, size_t count, bool forced, float graphDelta)
-{
+    if (!phaseB)
+        return;
+
     std::vector<Animator*> written;
     std::vector<Animator*> human;
     int32_t layerCount = 0;
