@@ -83,6 +83,11 @@ struct AnimatorAvatarState
     // rebuilt); only the animator's own job touches it.
     animator::ValueArrayMask* evaluationMask = nullptr;
     const animator::ValueArrayConstant* evaluationMaskLayout = nullptr;
+    // The graph root of the last evaluation preparation walk and the
+    // director's graph version before it; only the animator's own job
+    // touches them.
+    const AnimationPlayable* preparedRoot = nullptr;
+    uint32_t preparedGraphVersion = 0;
     bool ownsConstant = false;
     bool bound = false;
     // Frame update flags: the first update after a bind is pending; the

@@ -242,6 +242,8 @@ xform DecomposeAnimatorMatrix(const AnimatorMatrix& matrix)
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 #include "Runtime/Animator/Evaluation/ClipValues.h"
 #include "Runtime/Animator/Playables/AnimationClipPlayable.h"
+#include "Runtime/Animator/Playables/AnimationPoseSnapshotPlayable.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
 #include "Runtime/Animator/Controller/RuntimeAnimatorController.h"
@@ -412,7 +414,21 @@ void Animator::EvaluationJob(Animator* animator)
         input.m_VelocityGiven = true;
         if (output.m_ValueArray && output.m_ValueArrayMask)
         {
-            root->PrepareEvaluation(context, output);
+            // The preparation walk clears the nodes' inputs-changed flags,
+            // points the controller's layers at their body masks and takes
+            // the pending pose captures. Every change that undoes the first
+            // two (a connection, a flag set, a rebuilt controller graph)
+            // moves the director's graph version: with the version as at
+            // this root's last walk and no capture pending anywhere, the
+            // walk would change nothing.
+            const uint32_t version = DirectorManager::GetGraphVersion();
+            if (state.preparedRoot != root || state.preparedGraphVersion != version ||
+                AnimationPoseSnapshotPlayable::GetPendingCaptureCount() != 0)
+            {
+                root->PrepareEvaluation(context, output);
+                state.preparedRoot = root;
+                state.preparedGraphVersion = version;
+            }
             ClearOutput(context, output);
             root->Evaluate(context, input, output);
             FinishOutput(context, input, output);
@@ -463,7 +479,9 @@ void Animator::EvaluationJob(Animator* animator)
         }
     }
 
-    if (self.m_SourcePlayable)
+    // Only clips with events add to the list: before any clip has had one
+    // the walk finds nothing.
+    if (self.m_SourcePlayable && AnimationClip::AnyClipHadEvents())
         self.m_SourcePlayable->CollectAnimationEvents(1.0f, self.m_PendingEvents);
 }
 

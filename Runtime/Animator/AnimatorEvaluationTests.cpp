@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Director/GraphPlayer.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Evaluation/EvaluationForTests.h"
+#include "Runtime/Animator/Playables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
@@ -161,6 +162,44 @@ TEST_F(AnimatorEvaluationTest, TheClipMovesTheCubeAndItsEventsFireOncePerPassInc
     animator.SetFireEvents(true);
     animator.Update(0.25f);
     EXPECT_TRUE(m_Events.empty());
+}
+
+TEST_F(AnimatorEvaluationTest, AnEventGivenWhilePlayingFiresEvenWhenNoClipHadEventsBefore)
+{
+    // No clip anywhere with events: the frames skip collecting them.
+    AnimationClip::SetAnyClipHadEventsForTests(false);
+    AnimationClip& clip = MakeMoveClip(1.0f, {});
+    Animator& animator = MakeRig(clip);
+    animator.Update(0.25f);
+    animator.Update(0.25f);
+    EXPECT_TRUE(m_Events.empty());
+    AnimationEvent event;
+    event.time = 0.75f;
+    event.functionName = "OnStep";
+    clip.AddEvent(event);
+    // The changed clip plays again from its start.
+    for (int frame = 0; frame < 4; ++frame)
+        animator.Update(0.25f);
+    EXPECT_EQ(m_Events, std::vector<float>{0.75f});
+}
+
+TEST_F(AnimatorEvaluationTest, EachFrameClearsTheInputsChangedFlagsSetSinceTheFrameBefore)
+{
+    Animator& animator = MakeRig(MakeMoveClip(1.0f, {}));
+    animator.Update(0.25f);
+    animator.Update(0.25f);
+    ASSERT_EQ(animator.GetControllerPlayables().size(), 1u);
+    AnimatorControllerPlayable& controller = *animator.GetControllerPlayables()[0];
+    ASSERT_NE(controller.GetLayerMixer(), nullptr);
+    ASSERT_NE(controller.GetLayerPlayable(0), nullptr);
+    AnimationPlayable* const nodes[] = {&controller, controller.GetLayerMixer(), controller.GetLayerPlayable(0)};
+    for (AnimationPlayable* node : nodes)
+    {
+        node->SetInputsChangedFlag(true);
+        animator.Update(0.25f);
+        EXPECT_FALSE(node->GetInputsChangedFlag());
+        EXPECT_FALSE(controller.HasInputsChanged());
+    }
 }
 
 TEST(AnimatorEventWindow, StepsTakeTheirEndAndWrappedStepsBothEnds)

@@ -10,42 +10,55 @@
 // "ratio" is Animator frame time / legacy Animation frame time; the aim is
 // within 2: the Animator also steps a state machine and blends through a
 // playable graph that the legacy component does not have.
-// Last measured (a 15-core machine under a load of 10 to 20, two sets of
-// ten runs of each row interleaved with the earlier build): medians 4.7
-// to 5.3, best runs 4.1 to 4.6 (the earlier build 5.0 to 6.3 and 4.1 to
-// 4.7); under such load the counts below tell the builds apart. The all-
-// cores rows run on the main thread like the one-core rows: a batch of
-// animators this small does not go to the workers (spread over 14 workers
-// in jobs of 16 to 250 animators the frame was 1.3 to 1.5 times slower,
-// since each job moves its animators' graphs and records to another core
-// and back for a fraction of a microsecond of work each), nor do 1,000
-// graph players' clocks (in jobs of 256 they cost the frame 8%).
-// What bounds the rest by design. Counted under a cache simulator (32 KB
-// first level, 512 KB last level, one frame of the two-state row): the
-// Animator frame runs 6.2 million instructions, 3.1 times the legacy
-// frame's 2.0 million, and misses the last level 162,000 times, 11 times
-// the legacy frame's 14,400: about 160 lines of memory an animator per
-// frame. An Animator frame sweeps all animators several times (the
-// director's prepare walk with the state machine step, then the batch
-// update's preparation, the evaluation's preparation, evaluate and event
-// walks, the events and messages, the root motion pass, the writes) and
-// each sweep over 1,000 animators' separately allocated playables,
-// playable nodes, records and outputs misses the caches again; with 8
-// animators, all in cache, the ratio is still 3.3 (the instruction count:
-// the state machine steps a generic graph of five playables through
-// virtual calls, and every walk resolves clips and inputs anew). Packing
-// the value arrays, masks, clip memories and controller records into one
-// block each and grouping the Animator's hot fields took 10% of the
-// misses and 1.3% of the instructions; fewer walks moved the misses to
-// the walk that followed. The profile of the one-core two-state row (shares of the run,
-// the legacy side's 16% included): the state machine step 28% (the state
-// machine evaluation 18%, of it the message mask reset, where the step
-// first touches each state's playables, 6% and the state evaluation 6%),
-// the director's traversal 6%, the evaluation 33% (the preparation walk
-// 10%, the evaluate walk 13% with clip sampling 3% and the copy into the
-// kept layer output 4%, clearing and finishing the output 4%, the event
-// walk 1%), the root motion pass 3%, the writes and change messages 3%,
-// the batch update's own sweeps and message checks the rest.
+// Last measured (a 15-core machine under a load of 8 to 11, this build and
+// the earlier one interleaved, three sets of five runs of each row):
+// medians 4.1 to 4.2 on one core and 4.1 to 4.3 on all cores, the earlier
+// build 4.4 to 4.6 and 4.6 to 4.8; under a load of 20 single sets swing by
+// a whole point (the Animator frame waits on memory and the other builds
+// share the last-level cache), and the counts below tell builds apart.
+// The all-cores rows run on the main thread like the one-core rows: a
+// batch of animators this small does not go to the workers (spread over 14 workers in jobs of 16 to 250
+// animators the frame was 1.3 to 1.5 times slower, since each job moves
+// its animators' graphs and records to another core and back for a
+// fraction of a microsecond of work each), nor do 1,000 graph players'
+// clocks (in jobs of 256 they cost the frame 8%).
+// Counted per frame under a cache simulator (32 KB first level, 512 KB
+// last level, a frame of the steady state, per animated object): the
+// Animator frame runs 5,440 instructions on the two-state row and 5,260 on
+// the one-state row (the earlier build 6,160 and 5,980), the legacy frame
+// 1,980: 2.75 and 2.66 times (earlier 3.1 and 3.0). It misses the last
+// level 157 to 166 times as before, the legacy frame 14 to 15 times: eleven
+// times as many lines of memory an object, which is why the time ratio is
+// half as large again as the instruction ratio. What the earlier build
+// spent and this one does not: the walk that collected each
+// graph's clip events (until some clip has had an event it finds none),
+// the evaluation's preparation walk (nothing to do while the director's
+// graph version stays and no pose capture waits), looking each controller
+// clip up by its ID every step (kept while no clip is destroyed). Running
+// each animator's evaluation, events and root motion one after the other
+// in a single sweep (when no script runs in between) took 5% of the misses
+// but made the frame 10% slower: a sweep per pass keeps each pass's code
+// and branches warm across the 1,000.
+// What bounds the rest by design: every frame still reaches each
+// animator's separately allocated objects several times, the director's
+// prepare walk with the state machine step (23% of the misses:
+// the controller playable and its records, the layer mixer, the motion-set
+// and state mixers and the clip playable, each with its director node from
+// a pool shared by all graphs, so 1,000 graphs' nodes interleave), the
+// evaluation walk over the same nodes, their clip memories and the kept
+// layer output (29%), the batch's own sweeps before the evaluation and the
+// root motion pass (23%, the root motion pass alone 10%: the Animator, its
+// game object and transforms), and the second phase's write and change
+// messages (25%). The state machine step is 30% of the instructions (a
+// generic step: message masks reset over the state playables, the state's
+// blend tree, both transition lists, weights through virtual calls), the
+// evaluation 27%, the director's traversal 8%. Meeting the aim takes the
+// flattened path: at bind time one contiguous record per animator of the
+// common shape (a state machine whose states each play one clip, no
+// layers' masks or IK, no behaviours), clip bindings resolved once, and a
+// single sweep over the records per frame that steps, samples, blends and
+// writes, falling back to the graph when the shape changes or a script
+// reaches the graph.
 #include "Runtime/Animator/AnimatorForTests.h"
 
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"

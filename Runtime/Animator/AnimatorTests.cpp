@@ -10,6 +10,7 @@
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -33,6 +34,7 @@
 struct AnimatorTestAccess
 {
     static void SetUpdateMode(Animator& animator, int mode) { animator.m_UpdateMode = mode; }
+    static Vector3f& DeltaPosition(Animator& animator) { return animator.m_DeltaPosition; }
 };
 
 namespace animator_component_tests
@@ -412,6 +414,105 @@ TEST_F(AnimatorTest, UpdateModesChooseTheTimeAndThePasses)
         AnimatorTestAccess::SetUpdateMode(*m_Animator, c.mode);
         EXPECT_EQ(m_Animator->GetTimeUpdateMode(), c.time) << c.mode;
         EXPECT_EQ(m_Animator->ApplyUpdatePass(), c.pass) << c.mode;
+    }
+}
+
+// OnAnimatorMove of one animator of a batch: which game object takes it,
+// and the animator whose evaluation it looks at.
+Quelt::GameObject* gAnimatorMoveReceiver = nullptr;
+Animator* gAnimatorMoveWatched = nullptr;
+std::vector<Vector3f> gAnimatorMoveSeen;
+void AnimatorTestRecordWatchedDelta(Object* receiver, int, MessageData&)
+{
+    if (static_cast<Transform*>(receiver)->GetGameObjectPtr() == gAnimatorMoveReceiver)
+        gAnimatorMoveSeen.push_back(AnimatorTestAccess::DeltaPosition(*gAnimatorMoveWatched));
+}
+
+TEST_F(AnimatorTest, OnAnimatorMoveComesAfterEveryAnimatorOfTheBatchIsEvaluatedWithOrWithoutTheMessage)
+{
+    // Each rig's child moves along x by 2 a second.
+    AnimationClip* clip = m_Clips.Make("Move", 1.0f);
+    AnimationBlobAllocator blob;
+    const std::vector<StreamFrame> frames = {
+        {0.0f, {{0, 0.0f, 0.0f, 2.0f, 0.0f}, {1, 0.0f, 0.0f, 0.0f, 0.0f}, {2, 0.0f, 0.0f, 0.0f, 0.0f}}},
+        {1.0f, {{0, 0.0f, 0.0f, 0.0f, 2.0f}, {1, 0.0f, 0.0f, 0.0f, 0.0f}, {2, 0.0f, 0.0f, 0.0f, 0.0f}}},
+    };
+    ClipMuscleConstant* muscle = BuildMuscleConstant(blob, BuildClip(blob, StreamWords(frames), 3));
+    for (int32_t& index : muscle->m_IndexArray)
+        index = -1;
+    muscle->m_StopTime = 1.0f;
+    muscle->m_LoopTime = true;
+    clip->SetMuscleClip(muscle);
+    GenericBinding position;
+    position.path = ComputeStringCRC32("Child");
+    position.attribute = kBindPosition;
+    position.classID = 4;
+    clip->GetBindingConstant().genericBindings.push_back(position);
+    m_Clips.m_Table = {clip, clip};
+    AnimatorController& controller =
+        MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kAnimatorTestGo, m_Objects);
+
+    struct Case
+    {
+        const char* name;
+        bool handled;
+    };
+    const Case cases[] = {{"a game object takes the message", true}, {"none takes it", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The animator classes' set-up with the handler added.
+        Quelt::CleanupMessageHandlers();
+        Object::InitializeAllClasses();
+        Quelt::InitializeMessageIdentifiers();
+        Animator::InitializeClass();
+        AnimatorController::InitializeClass();
+        AnimatorOverrideController::InitializeClass();
+        if (c.handled)
+            Quelt::RegisterMessageHandler(ClassID(Transform), kAnimatorMove, &AnimatorTestRecordWatchedDelta, 0);
+        Quelt::InitializeMessageHandlers();
+        // Made after the handler, so that their game objects know of it.
+        Animator* animators[2] = {};
+        for (Animator*& animator : animators)
+        {
+            Quelt::GameObject& rig = m_Hierarchy.MakeObject("Rig");
+            m_Hierarchy.MakeObject("Child", &rig);
+            QueltStr error;
+            animator = static_cast<Animator*>(AddComponentByName(rig, "Animator", &error));
+            ASSERT_NE(animator, nullptr) << error.c_str();
+            animator->SetRuntimeAnimatorController(&controller);
+            ASSERT_TRUE(animator->Prepare());
+        }
+        Animator* other = animators[1];
+        EXPECT_EQ(animators[0]->GetGameObject().WillHandleMessage(kAnimatorMove), c.handled);
+        gAnimatorMoveReceiver = animators[0]->GetGameObjectPtr();
+        gAnimatorMoveWatched = other;
+        gAnimatorMoveSeen.clear();
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            // The second animator's evaluation of this frame clears its
+            // motion: the first one's message must come after it.
+            AnimatorTestAccess::DeltaPosition(*other) = Vector3f(7.0f, 7.0f, 7.0f);
+            GraphPlayer graph;
+            graph.AdvanceTime(0.25);
+            PlayerOutputEntry entries[2];
+            for (size_t i = 0; i < 2; ++i)
+            {
+                entries[i].player = &graph;
+                entries[i].output = animators[i];
+                entries[i].playable = animators[i]->GetSourcePlayable();
+            }
+            Animator::BatchUpdate(entries, 2, /*phaseA=*/true, /*phaseB=*/true, /*forced=*/true);
+            EXPECT_EQ(AnimatorTestAccess::DeltaPosition(*other), Vector3f(0.0f, 0.0f, 0.0f));
+            for (Animator* animator : animators)
+                EXPECT_NEAR(animator->GetComponent<Transform>().GetChild(0).GetLocalPosition().x,
+                            0.5f * float(frame + 1), 1e-5f);
+        }
+        EXPECT_EQ(gAnimatorMoveSeen.size(), c.handled ? 2u : 0u);
+        for (const Vector3f& seen : gAnimatorMoveSeen)
+            EXPECT_EQ(seen, Vector3f(0.0f, 0.0f, 0.0f));
+        for (Animator* animator : animators)
+            animator->SetRuntimeAnimatorController(nullptr);
     }
 }
 } // namespace animator_component_tests

@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,8 +63,14 @@ AnimationClip::AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode)
 {
 }
 
+namespace
+{
+std::atomic<uint32_t> gAnimationClipsDestroyed{0};
+} // namespace
+
 AnimationClip::~AnimationClip()
 {
+    gAnimationClipsDestroyed.fetch_add(1, std::memory_order_relaxed);
     ReleaseMuscleData();
     while (!m_States.empty())
         m_States.begin()->RemoveFromList();
@@ -321,9 +328,36 @@ void AnimationClip::EnsureQuaternionContinuity()
 
 // --- Events --------------------------------------------------------------------
 
+namespace
+{
+std::atomic<bool> gAnimationClipsHadEvents{false};
+
+void NoteAnimationClipEvents(const AnimationClip::Events& events)
+{
+    if (!events.empty())
+        gAnimationClipsHadEvents.store(true, std::memory_order_relaxed);
+}
+} // namespace
+
+bool AnimationClip::AnyClipHadEvents()
+{
+    return gAnimationClipsHadEvents.load(std::memory_order_relaxed);
+}
+
+uint32_t AnimationClip::GetDestroyedClipCount()
+{
+    return gAnimationClipsDestroyed.load(std::memory_order_relaxed);
+}
+
+void AnimationClip::SetAnyClipHadEventsForTests(bool had)
+{
+    gAnimationClipsHadEvents.store(had, std::memory_order_relaxed);
+}
+
 void AnimationClip::SetEvents(const AnimationEvent* events, size_t count)
 {
     m_Events.assign(events, events + count);
+    NoteAnimationClipEvents(m_Events);
     std::stable_sort(m_Events.begin(), m_Events.end(),
                      [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     m_Users.SendMessage(kDidModifyMotion);
@@ -336,6 +370,7 @@ void AnimationClip::AddEvent(const AnimationEvent& event)
     auto at = std::lower_bound(m_Events.begin(), m_Events.end(), event.time,
                                [](const AnimationEvent& e, float t) { return e.time < t; });
     m_Events.insert(at, event);
+    NoteAnimationClipEvents(m_Events);
     m_Users.SendMessage(kDidModifyMotion);
     MarkRangeNotComputed();
     NotifyStates();
@@ -632,6 +667,8 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     if constexpr (kSafeRead)
         RebuildBindingsFromValueTable(m_MuscleClip, m_ClipBindingConstant.genericBindings);
     transfer.Transfer(m_Events, "m_Events", 1);
+    if constexpr (kRead)
+        NoteAnimationClipEvents(m_Events);
 
     if constexpr (kSafeRead)
         AcceptRead(transfer.IsCorrupted() || transfer.GetCachedReader().IsOutOfBounds());

@@ -143,6 +143,15 @@ public:
     void SetEvents(const AnimationEvent* events, size_t count);
     // Inserts before the first event at or after its time.
     void AddEvent(const AnimationEvent& event);
+    // Whether any clip has held an animation event since start-up (set by
+    // SetEvents, AddEvent and a read, never cleared): until then a walk
+    // that collects a frame's clip events can find none. Any thread.
+    static bool AnyClipHadEvents();
+    static void SetAnyClipHadEventsForTests(bool had);
+    // How many clips have been destroyed so far: a clip resolved from its
+    // instance ID stays the one the ID names while the count stays. Any
+    // thread.
+    static uint32_t GetDestroyedClipCount();
     // Fires the events between two clip times (see the cases in the .cpp)
     // on the scripts of the target's game object.
     void FireEventsBetween(float fromTime, float toTime, Quelt::Component& target, const AnimatorStateInfo* stateInfo,

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -415,6 +416,56 @@ TEST_F(AnimationClipTest, EventsFireOncePerCrossingInBothDirections)
         clip.FireEventsBetween(c.from, c.to, target, nullptr, nullptr, c.reverse);
         EXPECT_EQ(gFired, c.fired);
     }
+}
+
+TEST_F(AnimationClipTest, EveryWayOfGivingAClipEventsMarksThatSomeClipHadEvents)
+{
+    AnimationClip& withEvents = MakeFullClip();
+    AnimationClip& without = MakeClip("Empty");
+    const AnimationEvent one = MakeEvent(0.5f, "Step");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> give;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"no events set", [&] { MakeClip("").SetEvents(nullptr, 0); }, false},
+        {"events set", [&] { MakeClip("").SetEvents(&one, 1); }, true},
+        {"an event added", [&] { MakeClip("").AddEvent(one); }, true},
+        {"a clip without events read",
+         [&]
+         {
+             dynamic_array<uint8_t> bytes = Write<false>(without);
+             Read<false>(MakeClip(""), bytes);
+         },
+         false},
+        {"a clip with events read",
+         [&]
+         {
+             dynamic_array<uint8_t> bytes = Write<false>(withEvents);
+             Read<false>(MakeClip(""), bytes);
+         },
+         true},
+        {"a clip with events read with its type tree",
+         [&]
+         {
+             TypeTree tree(kMemTypeTree);
+             BuildObjectTypeTree(withEvents, tree, 0);
+             dynamic_array<uint8_t> bytes = Write<false>(withEvents);
+             SafeRead(MakeClip(""), tree, bytes);
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip::SetAnyClipHadEventsForTests(false);
+        c.give();
+        EXPECT_EQ(AnimationClip::AnyClipHadEvents(), c.marked);
+    }
+    // Clips of other tests may hold events.
+    AnimationClip::SetAnyClipHadEventsForTests(true);
 }
 
 // --- Stored form -------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Runtime/Animator/Playables/AnimationPlayable.h"
 
+#include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
@@ -114,6 +115,11 @@ AnimationPlayable::AnimationPlayable(ScriptingObjectPtr managed) : Playable(mana
 }
 
 AnimationPlayable::~AnimationPlayable() = default;
+
+void AnimationPlayable::NoteInputsChanged()
+{
+    DirectorManager::NoteGraphChange();
+}
 
 bool AnimationPlayable::SetInputConnection(Playable* source, int index)
 {

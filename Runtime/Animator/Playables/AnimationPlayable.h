@@ -189,8 +189,15 @@ public:
     void ReleaseRecursive();
 
     bool GetInputsChangedFlag() const { return m_InputsChanged; }
-    void SetInputsChangedFlag(bool changed) { m_InputsChanged = changed; }
+    // Setting it counts as a change of the graph (the director's version).
+    void SetInputsChangedFlag(bool changed)
+    {
+        if (changed)
+            NoteInputsChanged();
+        m_InputsChanged = changed;
+    }
     bool AreBindingsAllocated() const { return m_BindingsAllocated; }
+    static void NoteInputsChanged();
     AnimationAllocator& GetAllocator() { return m_Allocator; }
 
     // An engine-side playable made in allocator's memory; null when the

@@ -1,10 +1,35 @@
 #include "Runtime/Animator/Playables/AnimationPoseSnapshotPlayable.h"
 
+#include <atomic>
+
 using namespace animator;
+
+namespace
+{
+// Set on the main thread, cleared by the evaluating threads.
+std::atomic<uint32_t> gPendingSnapshotCaptures{0};
+} // namespace
 
 AnimationPoseSnapshotPlayable::~AnimationPoseSnapshotPlayable()
 {
+    SetCapturePending(false);
     DestroyCache();
+}
+
+void AnimationPoseSnapshotPlayable::SetCapturePending(bool pending)
+{
+    if (pending == m_CapturePending)
+        return;
+    m_CapturePending = pending;
+    if (pending)
+        gPendingSnapshotCaptures.fetch_add(1, std::memory_order_relaxed);
+    else
+        gPendingSnapshotCaptures.fetch_sub(1, std::memory_order_relaxed);
+}
+
+uint32_t AnimationPoseSnapshotPlayable::GetPendingCaptureCount()
+{
+    return gPendingSnapshotCaptures.load(std::memory_order_relaxed);
 }
 
 void AnimationPoseSnapshotPlayable::DestroyCache()
@@ -40,7 +65,7 @@ void AnimationPoseSnapshotPlayable::PrepareEvaluation(const AnimatorEvaluationCo
         HumanPoseMask full;
         HumanPoseMaskFull(full);
         CopyPlayableOutput(output, *m_CachedOutput, m_RootMotion, m_Human, full);
-        m_CapturePending = false;
+        SetCapturePending(false);
     }
     AnimationPlayable::PrepareEvaluation(context, output);
 }

@@ -22,7 +22,9 @@ public:
                            animator::AnimationPlayableOutput& output) override;
 
     bool IsCapturePending() const { return m_CapturePending; }
-    void SetCapturePending(bool pending) { m_CapturePending = pending; }
+    void SetCapturePending(bool pending);
+    // Snapshots, over every graph, whose capture still waits.
+    static uint32_t GetPendingCaptureCount();
     const animator::AnimationPlayableOutput* GetCachedOutput() const { return m_CachedOutput; }
 
 private:

@@ -42,4 +42,27 @@ TEST_F(PoseSnapshotPlayableTest, CapturesThePreviousFrameOnceAndReplaysIt)
     snapshot.Evaluate(m_Context, m_Input, after);
     EXPECT_FALSE(Written(after, 0));
 }
+TEST_F(PoseSnapshotPlayableTest, ThePendingCaptureCountFollowsEverySnapshotThatStillWaits)
+{
+    const uint32_t before = AnimationPoseSnapshotPlayable::GetPendingCaptureCount();
+    PlayableOutput& previous = NewOutput();
+    {
+        AnimationPoseSnapshotPlayable waiting;
+        AnimationPoseSnapshotPlayable captured;
+        waiting.SetCapturePending(true);
+        waiting.SetCapturePending(true);
+        captured.SetCapturePending(true);
+        EXPECT_EQ(AnimationPoseSnapshotPlayable::GetPendingCaptureCount(), before + 2);
+        // A prepare without bindings still waits; one with them captures.
+        waiting.PrepareEvaluation(m_Context, previous);
+        captured.AllocateBindings(m_Context);
+        captured.PrepareEvaluation(m_Context, previous);
+        EXPECT_EQ(AnimationPoseSnapshotPlayable::GetPendingCaptureCount(), before + 1);
+        captured.SetCapturePending(false);
+        EXPECT_EQ(AnimationPoseSnapshotPlayable::GetPendingCaptureCount(), before + 1);
+        captured.Release();
+    }
+    // A snapshot destroyed while it waits no longer counts.
+    EXPECT_EQ(AnimationPoseSnapshotPlayable::GetPendingCaptureCount(), before);
+}
 } // namespace pose_snapshot_playable_tests

@@ -391,11 +391,28 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         std::memset(scratch.m_TriggerConsumed, 0, bools);
     scratch.m_IKOnFeet = false;
 
-    // Clips by position, and the override table, as they resolve now.
+    // Clips by position, and the override table, as they resolve now. The
+    // same IDs resolved to clips last time name the same clips while no
+    // clip has been destroyed since.
     const AnimationClipVector& references = m_Controller->GetAnimationClips();
-    m_Clips.resize(references.size());
-    for (size_t i = 0; i < references.size(); ++i)
-        m_Clips[i] = ResolveAnimationClip(references[i]);
+    const uint32_t destroyed = AnimationClip::GetDestroyedClipCount();
+    bool resolved =
+        m_ClipsAllResolved && m_ClipsResolvedAtDestroyedCount == destroyed && m_ClipIDs.size() == references.size();
+    for (size_t i = 0; resolved && i < references.size(); ++i)
+        resolved = m_ClipIDs[i] == references[i].GetInstanceID();
+    if (!resolved)
+    {
+        m_Clips.resize(references.size());
+        m_ClipIDs.resize(references.size());
+        m_ClipsAllResolved = true;
+        for (size_t i = 0; i < references.size(); ++i)
+        {
+            m_Clips[i] = ResolveAnimationClip(references[i]);
+            m_ClipIDs[i] = references[i].GetInstanceID();
+            m_ClipsAllResolved = m_ClipsAllResolved && m_Clips[i] != nullptr;
+        }
+        m_ClipsResolvedAtDestroyedCount = destroyed;
+    }
     m_ClipOverrides.clear();
     if (const AnimationClipOverrideVector* overrides = m_Controller->GetClipOverrides())
         for (const AnimationClipOverride& pair : *overrides)

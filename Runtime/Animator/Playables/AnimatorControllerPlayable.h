@@ -202,4 +202,9 @@ private:
     uint32_t m_EvaluatingGeneration = 0;
     std::vector<animator::StateMachineClipOverride> m_ClipOverrides;
     std::vector<AnimationClip*> m_Clips;
+    // The controller's clip IDs m_Clips was resolved from, and the count of
+    // destroyed clips then; kept only when every ID resolved to a clip.
+    std::vector<int32_t> m_ClipIDs;
+    uint32_t m_ClipsResolvedAtDestroyedCount = 0;
+    bool m_ClipsAllResolved = false;
 };

@@ -139,6 +139,33 @@ TEST_F(ControllerPlayableMessageTest, AStateMachineMessageReachesTheBehaviourOfT
     EXPECT_EQ(info.m_Name, 11);
 }
 
+TEST_F(ControllerPlayableMessageTest, TheStepNoLongerFindsAClipDestroyedWhileItPlays)
+{
+    Object* object = Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    AnimationClip* clip = static_cast<AnimationClip*>(object);
+    AnimationBlobAllocator allocator;
+    ClipMuscleConstant* muscle = NewIn<ClipMuscleConstant>(allocator);
+    muscle->m_Clip.Set(NewIn<Clip>(allocator));
+    muscle->m_StopTime = 4.0f;
+    clip->SetMuscleClip(muscle);
+    // Both states play the one clip.
+    m_Clips.m_Table = {clip, clip};
+    AnimatorControllerPlayable& playable = MakePlayable(MakeController());
+    AnimatorStateInfo info;
+    for (int step = 0; step < 2; ++step)
+    {
+        playable.UpdateStateMachines(0.1f);
+        ASSERT_TRUE(playable.GetAnimatorStateInfo(0, 0, info));
+        EXPECT_FLOAT_EQ(info.m_Length, 4.0f);
+    }
+    DestroySingleObject(clip);
+    // The step must not read the freed clip (AddressSanitizer sees a read);
+    // without its clip the state lasts one second.
+    playable.UpdateStateMachines(0.1f);
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, 0, info));
+    EXPECT_FLOAT_EQ(info.m_Length, 1.0f);
+}
+
 // A behaviour that drops or replaces the controller during the message ends
 // the update; the step never touches the records it held (AddressSanitizer
 // sees any touch), also when new records stand in their place.
