@@ -2,8 +2,10 @@ using QueltEngine;
 
 namespace MeshColoursPicture
 {
-    // The "Tile" mesh comes with the game, coloured as it was built. Gives the
-    // "Patch" object a mesh of its own, a grid of 4 x 3 quads whose
+    // The "Tile" mesh comes with the game, coloured as it was built; two
+    // smaller tiles below "Batch Root" are batched statically. Gives the
+    // "Combined" object three coloured triangles merged by Mesh.CombineMeshes
+    // and the "Patch" object a mesh of its own, a grid of 4 x 3 quads whose
     // corner colours the script sets through Mesh.colors32 (each differing in
     // red and blue), and drags the "Trail" object from x = -3 to 3 in its
     // first four updates at a fixed frame step. Asks for a screenshot into the
@@ -14,7 +16,7 @@ namespace MeshColoursPicture
         const int Columns = 4, Rows = 3;
         int updates;
         string shot;
-        Mesh patch;
+        Mesh patch, piece, combined;
         Transform trail;
 
         void Start()
@@ -49,6 +51,24 @@ namespace MeshColoursPicture
             GameObject.Find("Patch").GetComponent<MeshFilter>().mesh = patch;
             trail = GameObject.Find("Trail").transform;
 
+            piece = new Mesh();
+            piece.vertices = new Vector3[] {new Vector3(-0.4f, -0.3f, 0), new Vector3(0, 0.35f, 0),
+                                            new Vector3(0.4f, -0.3f, 0)};
+            piece.colors32 = new Color32[] {new Color32(250, 90, 20, 255), new Color32(30, 230, 120, 255),
+                                            new Color32(60, 40, 250, 255)};
+            piece.triangles = new int[] {0, 1, 2};
+            CombineInstance[] parts = new CombineInstance[3];
+            for (int i = 0; i < parts.Length; ++i)
+            {
+                parts[i].mesh = piece;
+                parts[i].transform = Matrix4x4.TRS(new Vector3(-1.2f + 1.2f * i, 0, 0),
+                                                   Quaternion.Euler(0, 0, 40 * i), Vector3.one);
+            }
+            combined = new Mesh();
+            combined.CombineMeshes(parts);
+            GameObject.Find("Combined").GetComponent<MeshFilter>().mesh = combined;
+            StaticBatchingUtility.Combine(GameObject.Find("Batch Root"));
+
             string[] arguments = System.Environment.GetCommandLineArgs();
             for (int i = 0; i + 1 < arguments.Length; ++i)
                 if (arguments[i] == "-shot")
@@ -69,6 +89,8 @@ namespace MeshColoursPicture
             if (updates == 12)
             {
                 Destroy(patch);
+                Destroy(combined);
+                Destroy(piece);
                 Debug.Log("MeshColours quitting");
                 Application.Quit();
             }
