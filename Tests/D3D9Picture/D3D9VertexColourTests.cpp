@@ -4,11 +4,14 @@
 // of vertex colours has to hand it red and blue exchanged. The games: the
 // vertex-coloured strip of Tests/D3D12Picture (a mesh the script builds with
 // Mesh.colors) and, beside this file, MeshColoursGame (a mesh coloured in the
-// game's data, a mesh built with Mesh.colors32, a line renderer with start and end colours and a trail
+// game's data and two small copies of it batched statically, a mesh built with
+// Mesh.colors32, one merged by Mesh.CombineMeshes, the colours the script
+// reads back from them, a line renderer with start and end colours and a trail
 // renderer with five colour keys), ParticleColoursGame (a particle system's
-// and a legacy emitter's particles, each of its own colour, set by the script
-// and held still) and SpriteTextColoursGame (a tinted sprite of a texture the
-// script makes and a coloured text mesh) and CanvasFlareColoursGame (an
+// billboards and mesh particles and a legacy emitter's particles, each of its
+// own colour, set by the script and held still) and SpriteTextColoursGame
+// (tinted sprites of a texture the script makes, a coloured text mesh, a
+// coloured GUI text and a tinted GUI texture) and CanvasFlareColoursGame (an
 // overlay canvas of quads coloured through their canvas renderers and a
 // sun's flare of an orange and a blue element). Every colour differs in red and
 // blue, so an exchange that is missing or done twice changes the picture.
@@ -128,11 +131,15 @@ void PrintTo(const ColouredGame& game, std::ostream* out)
 
 const ColouredGame kGames[] = {
     {"ScriptBuiltColours", QUELT_VERTEX_COLOR_GAME, "VertexColor", true, ""},
-    {"ImportedColours32LinesAndTrails", QUELT_MESH_COLOURS_GAME, "MeshColours", true, ""},
-    // Each system holds its five particles.
-    {"Particles", QUELT_PARTICLE_COLOURS_GAME, "ParticleColours", false, "ParticleColours particles 5 5\n"},
-    // The text's glyphs stand half a pixel off even under the orthographic
-    // camera.
+    // Read back by the script as they were given: the script-built mesh's
+    // first corner, the merged mesh's first triangle corner, the game's mesh's
+    // second vertex (0.1, 0.4, 0.8 in the game's data).
+    {"ImportedColours32CombinedLinesAndTrails", QUELT_MESH_COLOURS_GAME, "MeshColours", true,
+     "MeshColours read 240 40 20, 250 90 20, 26 102 204\n"},
+    // Each billboard system holds its five particles. The mesh particles'
+    // slanted edges, like the text's glyphs below, stand half a pixel off even
+    // under the orthographic camera.
+    {"Particles", QUELT_PARTICLE_COLOURS_GAME, "ParticleColours", true, "ParticleColours particles 5 5\n"},
     {"SpritesAndText", QUELT_SPRITE_TEXT_COLOURS_GAME, "SpriteTextColours", true, ""},
     {"CanvasAndFlare", QUELT_CANVAS_FLARE_COLOURS_GAME, "CanvasFlareColours", false, ""},
 };

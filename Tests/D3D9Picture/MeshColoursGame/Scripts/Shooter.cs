@@ -81,6 +81,15 @@ namespace MeshColoursPicture
             ++updates;
             if (updates <= 4)
                 trail.position = new Vector3(-3.0f + 1.5f * updates, -1.5f + 0.1f * updates, 0.0f);
+            if (updates == 3)
+            {
+                // What scripts read back is the colours as given, whatever
+                // order the device keeps them in.
+                Color32 a = patch.colors32[0], b = combined.colors32[0];
+                Color32 c = GameObject.Find("Tile").GetComponent<MeshFilter>().sharedMesh.colors32[1];
+                Debug.Log("MeshColours read " + a.r + " " + a.g + " " + a.b + ", " + b.r + " " + b.g + " " + b.b +
+                          ", " + c.r + " " + c.g + " " + c.b);
+            }
             if (updates == 5 && shot != null)
             {
                 Application.CaptureScreenshot(shot);

@@ -4,8 +4,10 @@ namespace ParticleColoursPicture
 {
     // At a fixed frame step, hands the "System" particle system five still
     // particles in the top row and has the "Emitter" legacy emitter emit five
-    // in the bottom row, each of its own colour (differing in red and blue), at the
-    // second Update, then holds both still. Asks for a screenshot into the
+    // in the bottom row, each of its own colour (differing in red and blue),
+    // and the "Mesh System" three mesh particles between them, drawn as a
+    // diamond the script colours, at the second Update, then holds all three
+    // still. Asks for a screenshot into the
     // file "-shot" names at its fifth Update and quits at its twelfth. Logs
     // "ParticleColours ..." lines the test waits on.
     public class Shooter : MonoBehaviour
@@ -15,7 +17,8 @@ namespace ParticleColoursPicture
             new Color32(110, 20, 200, 255), new Color32(200, 250, 160, 255)};
         int updates;
         string shot;
-        ParticleSystem system;
+        ParticleSystem system, meshSystem;
+        Mesh diamond;
         ParticleEmitter emitter;
 
         void Start()
@@ -23,6 +26,16 @@ namespace ParticleColoursPicture
             Time.captureFramerate = 64;
             system = GameObject.Find("System").GetComponent<ParticleSystem>();
             emitter = GameObject.Find("Emitter").GetComponent<ParticleEmitter>();
+            diamond = new Mesh();
+            diamond.vertices = new Vector3[] {new Vector3(-0.35f, 0, 0), new Vector3(0, 0.3f, 0), new Vector3(0.35f, 0, 0),
+                                              new Vector3(0, -0.3f, 0)};
+            diamond.colors32 = new Color32[] {new Color32(255, 255, 255, 255), new Color32(250, 160, 30, 255),
+                                              new Color32(40, 120, 250, 255), new Color32(255, 255, 255, 255)};
+            diamond.triangles = new int[] {0, 1, 2, 0, 2, 3};
+            meshSystem = GameObject.Find("Mesh System").GetComponent<ParticleSystem>();
+            ParticleSystemRenderer meshRenderer = meshSystem.GetComponent<ParticleSystemRenderer>();
+            meshRenderer.renderMode = ParticleSystemRenderMode.Mesh;
+            meshRenderer.mesh = diamond;
             string[] arguments = System.Environment.GetCommandLineArgs();
             for (int i = 0; i + 1 < arguments.Length; ++i)
                 if (arguments[i] == "-shot")
@@ -51,6 +64,19 @@ namespace ParticleColoursPicture
                 }
                 system.SetParticles(shuriken, shuriken.Length);
                 system.Pause();
+                // Mesh particles: each particle's colour times the mesh's.
+                ParticleSystem.Particle[] meshes = new ParticleSystem.Particle[3];
+                for (int i = 0; i < meshes.Length; ++i)
+                {
+                    meshes[i].position = new Vector3(-1.6f + 1.6f * i, 0, 0);
+                    meshes[i].velocity = Vector3.zero;
+                    meshes[i].size = 1;
+                    meshes[i].startLifetime = 100;
+                    meshes[i].lifetime = 100;
+                    meshes[i].color = Colours[(2 * i + 1) % Colours.Length];
+                }
+                meshSystem.SetParticles(meshes, meshes.Length);
+                meshSystem.Pause();
                 Debug.Log("ParticleColours particles " + system.particleCount + " " + emitter.particleCount);
             }
             if (updates == 5 && shot != null)
@@ -60,6 +86,7 @@ namespace ParticleColoursPicture
             }
             if (updates == 12)
             {
+                Destroy(diamond);
                 Debug.Log("ParticleColours quitting");
                 Application.Quit();
             }

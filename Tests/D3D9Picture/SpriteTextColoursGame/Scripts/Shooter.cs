@@ -4,7 +4,8 @@ namespace SpriteTextColoursPicture
 {
     // Makes an 8 x 8 texture of two greys, a sprite of it for each card,
     // tints the cards orange and blue, and writes the text mesh's words in
-    // purple with its font's material. Asks for a screenshot into the file
+    // purple with its font's material; on the screen, a yellow text and a
+    // brown-tinted GUI texture of the same texture. Asks for a screenshot into the file
     // "-shot" names at its fifth Update and quits at its twelfth. Logs
     // "SpriteTextColours ..." lines the test waits on.
     public class Shooter : MonoBehaviour
@@ -35,6 +36,15 @@ namespace SpriteTextColoursPicture
             words.GetComponent<MeshRenderer>().sharedMaterial = text.font.material;
             text.text = "Red Blue 42";
             text.color = new Color(0.85f, 0.2f, 0.55f, 1);
+
+            GUIText screenText = GameObject.Find("Screen Text").GetComponent<GUIText>();
+            screenText.text = "Screen 7";
+            screenText.color = new Color(0.9f, 0.75f, 0.1f, 1);
+            GUITexture card = GameObject.Find("Screen Card").GetComponent<GUITexture>();
+            card.texture = texture;
+            card.pixelInset = new Rect(230, 20, 60, 40);
+            // A GUI texture's colour 0.5 draws the texture as it is.
+            card.color = new Color(0.45f, 0.2f, 0.05f, 0.5f);
 
             string[] arguments = System.Environment.GetCommandLineArgs();
             for (int i = 0; i + 1 < arguments.Length; ++i)
