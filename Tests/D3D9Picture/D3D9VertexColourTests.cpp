@@ -20,7 +20,9 @@
 // but 1% of the pixels (compared at Direct3D 9's pixel centres where the
 // game's edges need it) and show more than the background, the two draw lists
 // must be equal, both players end by themselves with code 0, and the
-// Direct3D 9 one says it made that device and reports no failure.
+// Direct3D 9 one says it made that device and reports no failure. A second
+// play of MeshColoursGame has the stand-in answer its third present with a
+// lost device: the player resets it and its picture still matches.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/DrawListCompare.h"
@@ -122,6 +124,10 @@ struct ColouredGame
     const char* prefix; // of the script's log lines
     bool atDirect3D9PixelCentres;
     const char* logged; // a line both plays' logs hold ("" for none)
+    // The stand-in's script for the Direct3D 9 play ("" for none) and what
+    // that play then logs.
+    const char* d3d9Script = "";
+    const char* d3d9Logged = "";
 };
 
 void PrintTo(const ColouredGame& game, std::ostream* out)
@@ -142,6 +148,12 @@ const ColouredGame kGames[] = {
     {"Particles", QUELT_PARTICLE_COLOURS_GAME, "ParticleColours", true, "ParticleColours particles 5 5\n"},
     {"SpritesAndText", QUELT_SPRITE_TEXT_COLOURS_GAME, "SpriteTextColours", true, ""},
     {"CanvasAndFlare", QUELT_CANVAS_FLARE_COLOURS_GAME, "CanvasFlareColours", false, ""},
+    // A device lost at the third present and reset: the meshes, batches and
+    // strips made again keep their colours in the device's order, exchanged
+    // neither twice nor not at all.
+    {"MeshesAfterADeviceLoss", QUELT_MESH_COLOURS_GAME, "MeshColours", true,
+     "MeshColours read 240 40 20, 250 90 20, 26 102 204\n", "Present=0,0,0x88760868;TestCooperativeLevel=0x88760869",
+     "ResetD3DDevice\ndev->Reset\nD3Dwindow device not lost anymore\n"},
 };
 
 class D3D9VertexColours : public ::testing::TestWithParam<ColouredGame>
@@ -161,7 +173,10 @@ TEST_P(D3D9VertexColours, LookTheSameAsOnTheCoreDevice)
     unsetenv("QUELT_D3D9_SCRIPT");
 
     const Play core = PlayWith(work, "-force-glcore", "core");
+    if (game.d3d9Script[0] != '\0')
+        setenv("QUELT_D3D9_SCRIPT", game.d3d9Script, 1);
     const Play d3d9 = PlayWith(work, "-force-d3d9", "d3d9");
+    unsetenv("QUELT_D3D9_SCRIPT");
     EXPECT_EQ(core.exitCode, 0) << core.log;
     EXPECT_EQ(d3d9.exitCode, 0) << d3d9.log;
     ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
@@ -176,8 +191,10 @@ TEST_P(D3D9VertexColours, LookTheSameAsOnTheCoreDevice)
     EXPECT_NE(d3d9.log.find(std::string(game.prefix) + " quitting"), std::string::npos) << d3d9.log;
     for (const Play* play : {&core, &d3d9})
         EXPECT_NE(play->log.find(game.logged), std::string::npos) << game.logged << " not in the log:\n" << play->log;
-    for (const char* failure : {"refusing creation", "D3D shader create error", "refused", "failed to create",
-                                "Exception", "leak: ", "is not made", "is not a Direct3D 9 program"})
+    EXPECT_NE(d3d9.log.find(game.d3d9Logged), std::string::npos) << game.d3d9Logged << " not in the log:\n" << d3d9.log;
+    for (const char* failure :
+         {"refusing creation", "D3D shader create error", "refused", "failed to create", "Exception",
+          "leak: ", "is not made", "is not a Direct3D 9 program", "D3D device reset failed"})
         EXPECT_EQ(d3d9.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d9.log;
 
     EXPECT_EQ(d3d9.shot.width, kWindowWidth);
