@@ -20,9 +20,10 @@
 // but 1% of the pixels (compared at Direct3D 9's pixel centres where the
 // game's edges need it) and show more than the background, the two draw lists
 // must be equal, both players end by themselves with code 0, and the
-// Direct3D 9 one says it made that device and reports no failure. A second
-// play of MeshColoursGame has the stand-in answer its third present with a
-// lost device: the player resets it and its picture still matches.
+// Direct3D 9 one says it made that device and reports no failure. Second
+// plays of MeshColoursGame and ParticleColoursGame have the stand-in answer
+// the third present with a lost device: the player resets it and the picture
+// still matches.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/DrawListCompare.h"
@@ -148,11 +149,14 @@ const ColouredGame kGames[] = {
     {"Particles", QUELT_PARTICLE_COLOURS_GAME, "ParticleColours", true, "ParticleColours particles 5 5\n"},
     {"SpritesAndText", QUELT_SPRITE_TEXT_COLOURS_GAME, "SpriteTextColours", true, ""},
     {"CanvasAndFlare", QUELT_CANVAS_FLARE_COLOURS_GAME, "CanvasFlareColours", false, ""},
-    // A device lost at the third present and reset: the meshes, batches and
-    // strips made again keep their colours in the device's order, exchanged
-    // neither twice nor not at all.
+    // A device lost at the third present and reset: the meshes, batches,
+    // strips and particles made again keep their colours in the
+    // device's order, exchanged neither twice nor not at all.
     {"MeshesAfterADeviceLoss", QUELT_MESH_COLOURS_GAME, "MeshColours", true,
      "MeshColours read 240 40 20, 250 90 20, 26 102 204\n", "Present=0,0,0x88760868;TestCooperativeLevel=0x88760869",
+     "ResetD3DDevice\ndev->Reset\nD3Dwindow device not lost anymore\n"},
+    {"ParticlesAfterADeviceLoss", QUELT_PARTICLE_COLOURS_GAME, "ParticleColours", true,
+     "ParticleColours particles 5 5\n", "Present=0,0,0x88760868;TestCooperativeLevel=0x88760869",
      "ResetD3DDevice\ndev->Reset\nD3Dwindow device not lost anymore\n"},
 };
 
