@@ -16,7 +16,7 @@ namespace MeshColoursPicture
         const int Columns = 4, Rows = 3;
         int updates;
         string shot;
-        Mesh patch, piece, combined;
+        Mesh patch, shard, combined;
         Transform trail;
 
         void Start()
@@ -51,16 +51,16 @@ namespace MeshColoursPicture
             GameObject.Find("Patch").GetComponent<MeshFilter>().mesh = patch;
             trail = GameObject.Find("Trail").transform;
 
-            piece = new Mesh();
-            piece.vertices = new Vector3[] {new Vector3(-0.4f, -0.3f, 0), new Vector3(0, 0.35f, 0),
+            shard = new Mesh();
+            shard.vertices = new Vector3[] {new Vector3(-0.4f, -0.3f, 0), new Vector3(0, 0.35f, 0),
                                             new Vector3(0.4f, -0.3f, 0)};
-            piece.colors32 = new Color32[] {new Color32(250, 90, 20, 255), new Color32(30, 230, 120, 255),
+            shard.colors32 = new Color32[] {new Color32(250, 90, 20, 255), new Color32(30, 230, 120, 255),
                                             new Color32(60, 40, 250, 255)};
-            piece.triangles = new int[] {0, 1, 2};
+            shard.triangles = new int[] {0, 1, 2};
             CombineInstance[] parts = new CombineInstance[3];
             for (int i = 0; i < parts.Length; ++i)
             {
-                parts[i].mesh = piece;
+                parts[i].mesh = shard;
                 parts[i].transform = Matrix4x4.TRS(new Vector3(-1.2f + 1.2f * i, 0, 0),
                                                    Quaternion.Euler(0, 0, 40 * i), Vector3.one);
             }
@@ -99,7 +99,7 @@ namespace MeshColoursPicture
             {
                 Destroy(patch);
                 Destroy(combined);
-                Destroy(piece);
+                Destroy(shard);
                 Debug.Log("MeshColours quitting");
                 Application.Quit();
             }
