@@ -346,8 +346,9 @@ bool CombineMeshVertices(const CombineInstances& instances, const char* name, Me
         }
         first += n;
     }
+    // The colours went in as RGBA: exchanged into the device's order.
     if ((channels & kShaderChannelMaskColor) != 0)
-        target.SwizzleVertexColorsIfNeeded(false);
+        target.SwizzleVertexColorsIfNeeded(true);
     if (hasSkin)
         CombineBoneWeights(instances, target, total, bindPoseCount);
     return true;

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Math/EulerAngles.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,41 @@ TEST_F(MeshCombinerTest, OneInstanceWithIdentityCopiesEveryChannelAndTheTriangle
         EXPECT_EQ(gotColors[v], colors[v]);
     }
     EXPECT_EQ(Indices(*target, 0), Indices(*quad, 0));
+}
+
+// On a device that keeps vertex colours blue first the combined mesh stores
+// them so, read back as they were given; elsewhere as given.
+TEST_F(MeshCombinerTest, CombinedColoursAreStoredInTheDevicesByteOrder)
+{
+    struct Case
+    {
+        bool reversed;
+        ColorRGBA32 stored;
+    };
+    const bool saved = GetGraphicsCaps().reversedVertexColorByteOrder;
+    for (const Case& c : {Case{false, ColorRGBA32(200, 20, 5, 40)}, Case{true, ColorRGBA32(5, 20, 200, 40)}})
+    {
+        SCOPED_TRACE(testing::Message() << "reversed " << c.reversed);
+        GetGraphicsCaps().reversedVertexColorByteOrder = c.reversed;
+        Mesh* quad = Keep(MakeQuadMesh());
+        std::vector<ColorRGBA32> colors(4, ColorRGBA32(200, 20, 5, 40));
+        quad->SetColors(colors.data(), 4);
+        Mesh* plain = Keep(MakeQuadMesh());
+        Mesh* target = Keep(NewFixtureMesh(), "Target");
+        CombineMeshes(List({Instance(quad), Instance(plain)}), *target, true, true);
+        ASSERT_EQ(target->GetVertexCount(), 8u);
+        EXPECT_EQ(target->GetVertexColorsSwizzled(), c.reversed);
+        std::vector<ColorRGBA32> got(8);
+        target->ExtractColorArray(got.data());
+        for (uint32_t v = 0; v < 8; ++v)
+        {
+            ColorRGBA32 stored;
+            std::memcpy(&stored, target->GetChannelPointer(kShaderChannelColor, v), 4);
+            EXPECT_EQ(stored, v < 4 ? c.stored : ColorRGBA32(255, 255, 255, 255)) << v;
+            EXPECT_EQ(got[v], v < 4 ? colors[0] : ColorRGBA32(255, 255, 255, 255)) << v;
+        }
+    }
+    GetGraphicsCaps().reversedVertexColorByteOrder = saved;
 }
 
 TEST_F(MeshCombinerTest, TransformsLightmapOffsetsAndMissingChannels)

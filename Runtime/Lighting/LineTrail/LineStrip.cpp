@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -115,6 +117,8 @@ void BuildLineStrip(const LineParameters& p, const Vector3f* points, size_t coun
             color =
                 ColorRGBA32(UnitToByte((1.0f - t) * start.r + t * end.r), UnitToByte((1.0f - t) * start.g + t * end.g),
                             UnitToByte((1.0f - t) * start.b + t * end.b), UnitToByte((1.0f - t) * start.a + t * end.a));
+        if (p.swapRedBlue)
+            std::swap(color.r, color.b);
         StripVertex& a = out[2 * i];
         StripVertex& b = out[2 * i + 1];
         a.position = Vector3f(current.x - ox, current.y - oy, current.z);
@@ -157,6 +161,7 @@ void ScheduleStripGeometryJobs(IStripSource* const* sources, size_t count, const
             new (job) StripJobData();
             source.GetStripParameters(job->parameters);
             job->parameters.worldToCamera = worldToCamera;
+            job->parameters.swapRedBlue = GetGraphicsCaps().reversedVertexColorByteOrder;
             job->transformPoints = source.GetStripLocalToWorld(job->localToWorld);
             job->pointCount = uint32_t(points);
             source.CopyStripPoints(job->Points());

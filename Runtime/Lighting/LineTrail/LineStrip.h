@@ -30,6 +30,8 @@ struct LineParameters
     float startWidth = 1.0f;
     float endWidth = 1.0f;
     bool useColorKeys = false;
+    // The device keeps vertex colours blue first: red and blue bytes swapped.
+    bool swapRedBlue = false;
 };
 
 struct StripVertex

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,15 @@ public:
     {
         out = LineParameters();
         out.startColor = out.endColor = ColorRGBA32(10, 20, 30, 40);
+        out.useColorKeys = m_Keyed;
+        for (ColorRGBA32& key : out.colorKeys)
+            key = ColorRGBA32(200, 90, 5, 250);
     }
     bool GetStripLocalToWorld(Matrix4x4f&) const override { return false; }
 
     std::vector<Vector3f> m_Points;
     StripRenderState m_State;
+    bool m_Keyed = false;
 };
 
 DynamicGeometryBuffer* MakePackedStripGeometry(GfxDevice& device)
@@ -219,6 +224,47 @@ TEST_P(StripSchedulingTest, BatchesOfAHundredAndTwentyEight)
         std::memcpy(&v, m_Device->GetDraws()[i].vertices[0].data(), sizeof v);
         EXPECT_FLOAT_EQ(v.position.x, float(i) + 0.5f) << i;
     }
+}
+
+// A device that keeps vertex colours blue first gets every strip colour, from
+// start and end or from the keys, with its red and blue bytes exchanged.
+TEST_P(StripSchedulingTest, ColoursReachTheDeviceInTheByteOrderItKeeps)
+{
+    struct Case
+    {
+        bool reversed;
+        bool keyed;
+        ColorRGBA32 drawn;
+    };
+    const Case cases[] = {
+        {false, false, ColorRGBA32(10, 20, 30, 40)},
+        {true, false, ColorRGBA32(30, 20, 10, 40)},
+        {false, true, ColorRGBA32(200, 90, 5, 250)},
+        {true, true, ColorRGBA32(5, 90, 200, 250)},
+    };
+    const bool saved = GetGraphicsCaps().reversedVertexColorByteOrder;
+    ChannelAssigns channels;
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().reversedVertexColorByteOrder = c.reversed;
+        FakeStrip strip({Vector3f(0, 0, -5), Vector3f(0, 1, -5)});
+        strip.m_Keyed = c.keyed;
+        IStripSource* sources[1] = {&strip};
+        ScheduleStripGeometryJobs(sources, 1, Matrix4x4f::identity, 7);
+        const size_t before = m_Device->GetDraws().size();
+        DrawStrip(strip, Matrix4x4f::identity, nullptr, channels);
+        ASSERT_EQ(m_Device->GetDraws().size(), before + 1);
+        const std::vector<uint8_t>& bytes = m_Device->GetDraws().back().vertices[0];
+        ASSERT_EQ(bytes.size(), 4u * 24u);
+        for (size_t v = 0; v < 4; ++v)
+        {
+            StripVertex vertex;
+            std::memcpy(&vertex, bytes.data() + v * sizeof vertex, sizeof vertex);
+            EXPECT_EQ(vertex.color, c.drawn) << "reversed " << c.reversed << ", keyed " << c.keyed << ", vertex " << v;
+        }
+        NextFrame();
+    }
+    GetGraphicsCaps().reversedVertexColorByteOrder = saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(AtOnceAndOnWorkers, StripSchedulingTest, ::testing::Bool());

@@ -515,6 +515,15 @@ bool GfxDeviceD3D9::HandleInvalidState()
 void GfxDeviceD3D9::ResetDynamicResources()
 {
     GfxDevice::ResetDynamicResources();
+    // The device's stream and index bindings hold references to what was
+    // drawn last: a dynamic buffer released below would stay alive in them,
+    // and a reset refuses while it is.
+    if (m_Device != nullptr)
+    {
+        m_Device->SetIndices(nullptr);
+        for (UINT stream = 0; stream < 4; ++stream)
+            m_Device->SetStreamSource(stream, nullptr, 0, 0);
+    }
     DestroyDynamicGeometryBuffer();
     ReleaseFrameQueue();
     ReleaseDynamicBuffers();

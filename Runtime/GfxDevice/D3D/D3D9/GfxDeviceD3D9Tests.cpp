@@ -544,7 +544,24 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         m_Dynamic = m_Device->CreateVertexBuffer();
         const std::vector<uint8_t> bytes(96, 1);
         m_Device->UpdateBuffer(m_Dynamic, kGfxBufferUsageDynamic, 0, bytes.size(), bytes.data(), 0);
+        GfxBuffer* dynamicIndices = m_Device->CreateIndexBuffer();
+        const uint16_t triangle[3] = {0, 1, 2};
+        m_Device->UpdateBuffer(dynamicIndices, kGfxBufferUsageStream, 0, sizeof triangle, triangle, 0);
         m_Device->BeginFrame();
+        {
+            // Drawn from before the loss: the device's stream and index
+            // bindings still name both dynamic buffers.
+            ChannelLayout layout{};
+            layout.channels[0] = {0, 0, 0, 4}; // VERTEX
+            SetPrograms();
+            const VertexStreamSource stream = {m_Dynamic, 32};
+            DrawBuffersRange range;
+            range.topology = kPrimitiveTriangles;
+            range.indexCount = 3;
+            range.vertexCount = 3;
+            m_Device->DrawBuffers(dynamicIndices, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(layout),
+                                  ChannelAssigns());
+        }
         m_Device->EndFrame();
         ScriptD3D9ResultsForTests(D3D9ScriptedCall::Present, {D3DERR_DEVICELOST});
         m_Device->PresentBuffers();
@@ -575,6 +592,8 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         EXPECT_EQ(displays.released, c.resetsOfSwapChains);
         EXPECT_EQ(displays.recreated, 1);
         EXPECT_TRUE(static_cast<GfxBufferD3D9*>(m_Dynamic)->NeedsRecreate());
+        EXPECT_TRUE(static_cast<GfxBufferD3D9*>(dynamicIndices)->NeedsRecreate());
+        m_Device->DeleteBuffer(dynamicIndices);
         EXPECT_EQ(m_Device->GetQueuedFrameCount(), 0u);
         ASSERT_NE(m_Device->MainColor().surface, nullptr);
         ASSERT_NE(m_Device->MainDepth().surface, nullptr);
