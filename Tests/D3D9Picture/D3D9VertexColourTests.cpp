@@ -52,72 +52,6 @@ constexpr double kAllowedShare = 0.01;
 // The main camera's background, as every game describes it.
 const PictureColour kBackground{26, 51, 77};
 
-struct Play
-{
-    int exitCode = -1;
-    std::string log;
-    PictureImage shot;
-    std::vector<std::string> draws;
-};
-
-Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option, const std::string& name)
-{
-    Play play;
-    const fs::path log = work.path / ("player-" + name + ".log");
-    const fs::path shot = work.path / ("shot-" + name + ".png");
-    const fs::path draws = work.path / ("draws-" + name + ".txt");
-    std::error_code ignored;
-    fs::remove(draws, ignored);
-    setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
-    ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight), option, "-shot",
-                       shot.string()});
-    unsetenv("QUELT_DRAW_LIST");
-    if (!game.Started())
-        return play;
-    play.exitCode = game.Wait(on_screen_game::kScriptLineSeconds + 30.0);
-    play.draws = draw_list::Read(draws.string());
-    play.log = on_screen_game::ReadText(log);
-    play.shot = DecodePicturePng(shot.string());
-    return play;
-}
-
-// Direct3D 9 puts its pixel centres at whole coordinates: a perspective
-// camera's picture stands half a pixel right of and below the Core device's.
-// A pixel matches when each channel lies within the tolerance of the range
-// the reference's 2 x 2 block ending at it spans.
-ImageDifference CompareAtDirect3D9PixelCentres(const PictureImage& reference, const PictureImage& captured,
-                                               int tolerance)
-{
-    ImageDifference difference;
-    difference.sameSize = reference.width == captured.width && reference.height == captured.height;
-    difference.pixels = size_t(reference.width) * size_t(reference.height);
-    if (!difference.sameSize)
-        return difference;
-    for (int y = 0; y < reference.height; ++y)
-        for (int x = 0; x < reference.width; ++x)
-        {
-            bool differs = false;
-            for (int channel = 0; channel < 3; ++channel)
-            {
-                int low = 255, high = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                    {
-                        const int value = reference.At(std::max(0, x - dx), std::max(0, y - dy))[channel];
-                        low = std::min(low, value);
-                        high = std::max(high, value);
-                    }
-                const int value = captured.At(x, y)[channel];
-                const int off = std::max(low - value, value - high);
-                difference.largest = std::max(difference.largest, off);
-                differs |= off > tolerance;
-            }
-            difference.differing += differs ? 1 : 0;
-        }
-    return difference;
-}
-
 struct ColouredGame
 {
     const char* name; // of the test case
@@ -176,10 +110,12 @@ TEST_P(D3D9VertexColours, LookTheSameAsOnTheCoreDevice)
     setenv("DISPLAY", display.GetName().c_str(), 1);
     unsetenv("QUELT_D3D9_SCRIPT");
 
-    const Play core = PlayWith(work, "-force-glcore", "core");
+    const on_screen_game::ScreenshotPlay core =
+        on_screen_game::PlayToScreenshot(work, "-force-glcore", "-core", kWindowWidth, kWindowHeight);
     if (game.d3d9Script[0] != '\0')
         setenv("QUELT_D3D9_SCRIPT", game.d3d9Script, 1);
-    const Play d3d9 = PlayWith(work, "-force-d3d9", "d3d9");
+    const on_screen_game::ScreenshotPlay d3d9 =
+        on_screen_game::PlayToScreenshot(work, "-force-d3d9", "-d3d9", kWindowWidth, kWindowHeight);
     unsetenv("QUELT_D3D9_SCRIPT");
     EXPECT_EQ(core.exitCode, 0) << core.log;
     EXPECT_EQ(d3d9.exitCode, 0) << d3d9.log;
@@ -193,7 +129,7 @@ TEST_P(D3D9VertexColours, LookTheSameAsOnTheCoreDevice)
     EXPECT_NE(d3d9.log.find("Forcing GfxDevice: Direct3D 9\n"), std::string::npos) << d3d9.log;
     EXPECT_NE(d3d9.log.find(std::string(game.prefix) + " started on 1"), std::string::npos) << d3d9.log;
     EXPECT_NE(d3d9.log.find(std::string(game.prefix) + " quitting"), std::string::npos) << d3d9.log;
-    for (const Play* play : {&core, &d3d9})
+    for (const on_screen_game::ScreenshotPlay* play : {&core, &d3d9})
         EXPECT_NE(play->log.find(game.logged), std::string::npos) << game.logged << " not in the log:\n" << play->log;
     EXPECT_NE(d3d9.log.find(game.d3d9Logged), std::string::npos) << game.d3d9Logged << " not in the log:\n" << d3d9.log;
     for (const char* failure :
@@ -207,9 +143,10 @@ TEST_P(D3D9VertexColours, LookTheSameAsOnTheCoreDevice)
     EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
     EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 40))
         << "the Core device's screenshot shows hardly more than the background";
-    const ImageDifference difference = game.atDirect3D9PixelCentres
-                                           ? CompareAtDirect3D9PixelCentres(core.shot, d3d9.shot, kTolerance)
-                                           : CompareImages(core.shot, d3d9.shot, kTolerance);
+    const ImageDifference difference =
+        game.atDirect3D9PixelCentres
+            ? CompareAtDirect3D9PixelCentres(core.shot, d3d9.shot, kTolerance, Direct3D9PictureRows::BackBuffer)
+            : CompareImages(core.shot, d3d9.shot, kTolerance);
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
