@@ -25,11 +25,9 @@
 // the third present with a lost device: the player resets it and the picture
 // still matches.
 
-#include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/DrawListCompare.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
-#include "Tests/Support/Pictures/PicturePng.h"
 #include "Tests/Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
