@@ -562,6 +562,18 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
             m_Device->DrawBuffers(dynamicIndices, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(layout),
                                   ChannelAssigns());
         }
+        {
+            // A render target texture sampled last and released by its owner
+            // since, as a render texture is: only the device's pixel and
+            // vertex sampler bindings keep it alive.
+            IDirect3DTexture9* sampled = nullptr;
+            ASSERT_EQ(m_Device->GetD3DDevice()->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                              D3DPOOL_DEFAULT, &sampled, nullptr),
+                      D3D_OK);
+            EXPECT_EQ(m_Device->GetD3DDevice()->SetTexture(3, sampled), D3D_OK);
+            EXPECT_EQ(m_Device->GetD3DDevice()->SetTexture(D3DVERTEXTEXTURESAMPLER0 + 1, sampled), D3D_OK);
+            sampled->Release();
+        }
         m_Device->EndFrame();
         ScriptD3D9ResultsForTests(D3D9ScriptedCall::Present, {D3DERR_DEVICELOST});
         m_Device->PresentBuffers();
