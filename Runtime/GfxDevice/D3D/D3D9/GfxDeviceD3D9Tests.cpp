@@ -605,6 +605,9 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         EXPECT_EQ(displays.recreated, 1);
         EXPECT_TRUE(static_cast<GfxBufferD3D9*>(m_Dynamic)->NeedsRecreate());
         EXPECT_TRUE(static_cast<GfxBufferD3D9*>(dynamicIndices)->NeedsRecreate());
+        // Their owners learn that the contents are gone and write them again.
+        EXPECT_TRUE(m_Dynamic->IsLost());
+        EXPECT_TRUE(dynamicIndices->IsLost());
         m_Device->DeleteBuffer(dynamicIndices);
         EXPECT_EQ(m_Device->GetQueuedFrameCount(), 0u);
         ASSERT_NE(m_Device->MainColor().surface, nullptr);
@@ -614,6 +617,7 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         // Usable after: the scene draws and presents.
         m_Device->UpdateBuffer(m_Dynamic, kGfxBufferUsageDynamic, 0, bytes.size(), bytes.data(), 0);
         EXPECT_FALSE(static_cast<GfxBufferD3D9*>(m_Dynamic)->NeedsRecreate());
+        EXPECT_FALSE(m_Dynamic->IsLost());
         m_Device->BeginFrame();
         const float black[4] = {0, 0, 0, 1};
         m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
