@@ -84,8 +84,10 @@ struct Game
     bool atDirect3D9PixelCentres = false;
 };
 
+// `sameDraws` false: the Direct3D 9 play draws more than the Core one (render
+// textures released with a lost device are drawn into again).
 void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const Game& game, const std::string& name, const char* d3d9Script,
-                                                   const std::vector<std::string>& expectedLines)
+                                                   const std::vector<std::string>& expectedLines, bool sameDraws = true)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -127,7 +129,10 @@ void ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(const Game& game, const std::
     // Both devices were asked for the same draws (mesh, material, pass and
     // render state), frame by frame.
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
-    EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
+    if (sameDraws)
+        EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
+    else
+        EXPECT_GT(d3d9.draws.size(), core.draws.size()) << "the draw lists are in " << work.path;
     EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
         << "the Core device's screenshot shows hardly more than the background";
     const ImageDifference difference =
@@ -204,6 +209,20 @@ TEST(D3D9OnScreen, ATerrainsBillboardTreesAndDetailObjectsLookTheSameOnBothDevic
     // block can not bound them; the game's Core camera samples where
     // Direct3D 9 does instead.
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_TREES_GAME, "Trees", "1"}, "d3d9", "", {});
+}
+
+TEST(D3D9OnScreen, ATerrainsTreesDrawnThroughTheirImpostersSurviveADeviceLossToTheSamePicture)
+{
+    // The billboard atlases are render textures the terrain samples: the
+    // reset waits for the last one sampled to leave the device, and the trees
+    // after it are drawn into atlases made again, so the Direct3D 9 play draws
+    // the trees' meshes once more. The terrain's patches, in dynamic buffers,
+    // are written again after the reset and the ground is there.
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_TREES_GAME, "Trees", "1"}, "d3d9-lost",
+                                                  "Present=0,0,0x88760868;TestCooperativeLevel=0x88760869",
+                                                  {"HandleD3DDeviceLost: needs reset, doing it\nFullResetD3DDevice\n"
+                                                   "ResetD3DDevice\ndev->Reset\nD3Dwindow device not lost anymore\n"},
+                                                  false);
 }
 
 TEST(D3D9OnScreen, ASoftShadowedSunCollectedOnTheScreenAndASoftShadowedSpotLightLightTheSameOnBothDevices)

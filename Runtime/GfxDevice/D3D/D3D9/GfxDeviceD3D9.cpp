@@ -515,14 +515,20 @@ bool GfxDeviceD3D9::HandleInvalidState()
 void GfxDeviceD3D9::ResetDynamicResources()
 {
     GfxDevice::ResetDynamicResources();
-    // The device's stream and index bindings hold references to what was
-    // drawn last: a dynamic buffer released below would stay alive in them,
-    // and a reset refuses while it is.
+    // The device's stream, index and sampler bindings hold references to
+    // what was drawn last: a dynamic buffer released below, or a render
+    // texture released before, would stay alive in them, and a reset refuses
+    // while it is. The texture cache forgets them with the device.
     if (m_Device != nullptr)
     {
         m_Device->SetIndices(nullptr);
         for (UINT stream = 0; stream < 4; ++stream)
             m_Device->SetStreamSource(stream, nullptr, 0, 0);
+        for (DWORD sampler = 0; sampler < 16; ++sampler)
+            m_Device->SetTexture(sampler, nullptr);
+        for (DWORD sampler = 0; sampler < 4; ++sampler)
+            m_Device->SetTexture(d3d9::kVertexTextureSampler0 + sampler, nullptr);
+        m_Units->textureBindings.Invalidate();
     }
     DestroyDynamicGeometryBuffer();
     ReleaseFrameQueue();

@@ -34,6 +34,8 @@ public:
     ~GfxBufferD3D9() override { ReleaseDeviceBuffer(); }
     // A size but no Direct3D buffer (after a reset).
     bool NeedsRecreate() const { return m_Size != 0 && GetResource() == nullptr; }
+    // Its contents went with the Direct3D buffer: its owner writes them again.
+    bool IsLost() const override { return NeedsRecreate(); }
     void ReleaseDeviceBuffer();
     void ReleaseDeviceMemory() override { ReleaseDeviceBuffer(); }
     IDirect3DResource9* GetResource() const

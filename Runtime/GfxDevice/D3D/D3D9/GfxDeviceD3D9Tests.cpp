@@ -562,6 +562,18 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
             m_Device->DrawBuffers(dynamicIndices, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(layout),
                                   ChannelAssigns());
         }
+        {
+            // A render target texture sampled last and released by its owner
+            // since, as a render texture is: only the device's pixel and
+            // vertex sampler bindings keep it alive.
+            IDirect3DTexture9* sampled = nullptr;
+            ASSERT_EQ(m_Device->GetD3DDevice()->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                              D3DPOOL_DEFAULT, &sampled, nullptr),
+                      D3D_OK);
+            EXPECT_EQ(m_Device->GetD3DDevice()->SetTexture(3, sampled), D3D_OK);
+            EXPECT_EQ(m_Device->GetD3DDevice()->SetTexture(D3DVERTEXTEXTURESAMPLER0 + 1, sampled), D3D_OK);
+            sampled->Release();
+        }
         m_Device->EndFrame();
         ScriptD3D9ResultsForTests(D3D9ScriptedCall::Present, {D3DERR_DEVICELOST});
         m_Device->PresentBuffers();
@@ -593,6 +605,9 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         EXPECT_EQ(displays.recreated, 1);
         EXPECT_TRUE(static_cast<GfxBufferD3D9*>(m_Dynamic)->NeedsRecreate());
         EXPECT_TRUE(static_cast<GfxBufferD3D9*>(dynamicIndices)->NeedsRecreate());
+        // Their owners learn that the contents are gone and write them again.
+        EXPECT_TRUE(m_Dynamic->IsLost());
+        EXPECT_TRUE(dynamicIndices->IsLost());
         m_Device->DeleteBuffer(dynamicIndices);
         EXPECT_EQ(m_Device->GetQueuedFrameCount(), 0u);
         ASSERT_NE(m_Device->MainColor().surface, nullptr);
@@ -602,6 +617,7 @@ TEST_F(GfxDeviceD3D9Test, RecoversFromLossesWithDynamicResourcesReleasedAndRemad
         // Usable after: the scene draws and presents.
         m_Device->UpdateBuffer(m_Dynamic, kGfxBufferUsageDynamic, 0, bytes.size(), bytes.data(), 0);
         EXPECT_FALSE(static_cast<GfxBufferD3D9*>(m_Dynamic)->NeedsRecreate());
+        EXPECT_FALSE(m_Dynamic->IsLost());
         m_Device->BeginFrame();
         const float black[4] = {0, 0, 0, 1};
         m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
