@@ -166,6 +166,13 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     char pattern[] = "/tmp/d3d9recordXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
+    // Each translated program, checked by vkd3d-compiler and spirv-val below.
+    struct Checked
+    {
+        std::string dxbc;
+        std::string translated;
+    };
+    std::vector<Checked> checked;
     const struct
     {
         const char* file;
@@ -284,16 +291,10 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                     ASSERT_TRUE(D3D9TranslateShaderModel3ToText(tokens.data(), tokens.size(), translated, error, mask));
                     EXPECT_EQ(translated.find("dcl_sampler s1, mode_comparison") != std::string::npos, mask != 0)
                         << translated;
-                    const std::string input = folder + "/program.dxbc", spirv = folder + "/program.spv";
+                    const std::string input = folder + "/program" + std::to_string(checked.size()) + ".dxbc";
                     std::ofstream(input, std::ios::binary)
                         .write(reinterpret_cast<const char*>(dxbc.data()), dxbc.size());
-                    const std::string compile =
-                        "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o '" + spirv + "' '" + input + "'";
-                    EXPECT_EQ(std::system(compile.c_str()), 0) << compile << "\n" << translated;
-                    const std::string validate = "spirv-val '" + spirv + "'";
-                    EXPECT_EQ(std::system(validate.c_str()), 0) << validate;
-                    std::remove(input.c_str());
-                    std::remove(spirv.c_str());
+                    checked.push_back({input, translated});
                 }
                 // Named in the text after the Direct3D 11 one of its block.
                 std::string keywordBlock;
@@ -314,7 +315,38 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                 }
             }
     }
-    rmdir(folder.c_str());
+    // One shell checks every program: a process made per program from this
+    // one costs more than the checks themselves under the sanitizers. A
+    // refused program is compiled again alone, for its messages.
+    std::string script;
+    for (size_t i = 0; i < checked.size(); ++i)
+    {
+        const std::string& input = checked[i].dxbc;
+        const std::string spirv = input.substr(0, input.size() - 5) + ".spv";
+        script += "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o '" + spirv + "' '" + input +
+                  "' >/dev/null 2>&1 && spirv-val '" + spirv + "' >/dev/null 2>&1 || echo " + std::to_string(i) + "\n";
+    }
+    const std::string scriptPath = folder + "/check.sh";
+    std::ofstream(scriptPath) << script;
+    FILE* run = popen(("sh '" + scriptPath + "'").c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::vector<size_t> refused;
+    char line[64];
+    while (std::fgets(line, sizeof(line), run) != nullptr)
+        refused.push_back(size_t(std::strtoul(line, nullptr, 10)));
+    EXPECT_EQ(pclose(run), 0);
+    for (size_t i : refused)
+    {
+        ASSERT_LT(i, checked.size());
+        const std::string& input = checked[i].dxbc;
+        const std::string spirv = input.substr(0, input.size() - 5) + ".spv";
+        const std::string compile = "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o '" + spirv + "' '" + input +
+                                    "' && spirv-val '" + spirv + "'";
+        ADD_FAILURE() << "refused: " << compile << " (exit code " << std::system(compile.c_str()) << ")\n"
+                      << checked[i].translated;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // The shader fuzz corpus starts from the legacy GLSL records games carry:
