@@ -16,9 +16,12 @@ fi
 [ ${#files[@]} -gt 0 ] || { echo "No C++ files to check"; exit 0; }
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
-# One clang-format a file, in parallel; a file that differs prints its name.
+# One clang-format for many files, in parallel (starting it costs more than
+# checking a file); only a group that fails is checked again file by file, so
+# that each file that differs prints its name.
 printf '%s\0' "${files[@]}" |
-  xargs -0 -P "$(nproc)" -n 16 sh -c 'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh \
+  xargs -0 -P "$(nproc)" -n 128 sh -c 'clang-format --dry-run -Werror "$@" >/dev/null 2>&1 && exit 0
+    for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh \
   >"$report"
 if [ -s "$report" ]; then
   sort "$report" | while read -r f; do
