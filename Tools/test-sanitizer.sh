@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests with a sanitizer and runs them: "address" (AddressSanitizer
-# with UndefinedBehaviorSanitizer, every test; every memory label then goes to
-# the system allocator) or "thread" (ThreadSanitizer, the test programs that
-# run threads: see QUELT_THREAD_TESTS_ONLY). Benchmarks are left out. Each
+# with UndefinedBehaviorSanitizer, built with clang, every test and every fuzz
+# corpus; every memory label then goes to the system allocator) or "thread"
+# (ThreadSanitizer, the test programs that run threads: see
+# QUELT_THREAD_TESTS_ONLY). Benchmarks are left out. Each
 # test program runs as a few shards of its tests (QUELT_TEST_SHARDS), not as
 # one process a test.
 # "--build-only" after the kind builds without running; other arguments go to
@@ -18,9 +19,12 @@ if [ "${1:-}" = "--build-only" ]; then
 fi
 # The corpus replays feed the parsers hostile input, which is for
 # AddressSanitizer to watch; ThreadSanitizer does not build them again.
+# The address tree builds with clang: the plain and thread trees' g++ and it
+# then each refuse what the other takes, and its sanitizers' checks (clang's
+# undefined-behaviour checks are a wider set) see every test and every seed.
 case "$KIND" in
   thread) OPTION=QUELT_SANITIZE_THREAD; EXTRA=(-DQUELT_BUILD_FUZZ_REGRESSION=OFF) ;;
-  address) OPTION=QUELT_SANITIZE_ADDRESS; EXTRA=() ;;
+  address) OPTION=QUELT_SANITIZE_ADDRESS; EXTRA=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown sanitizer: $KIND" >&2; exit 2 ;;
 esac
 BUILD="$ROOT/build-$KIND"

@@ -5,6 +5,7 @@
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 #include "Tools/GameBuilder/ShaderModel3Assembler.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -1502,7 +1503,7 @@ TEST_F(D3D9DeviceTest, ComparesDepthFormatTexturesWithTheAddressesDepthAndSample
 // back buffer there, at its size after a reset too.
 TEST(D3D9OnScreenTest, PresentShowsTheBackBufferOnTheWindow)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "the layer's swap chain's window tests run in the plain tree, as its own";
 #endif
     XvfbDisplay server;

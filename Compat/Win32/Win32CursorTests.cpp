@@ -68,7 +68,8 @@ TEST(Win32CursorTest, BottomUpBitmapsBecomeUprightCursors)
     EXPECT_EQ(image.hotspotY, 7) << "clamped into the image";
     EXPECT_EQ(image.pixels[0], 0xFFFF0000u);
     EXPECT_EQ(image.pixels[7 * 8], 0xFF00FF00u) << "the DIB's first row is the bottom one";
-    EXPECT_EQ(SetCursor(cursor), GetCursor());
+    const HCURSOR shownBefore = GetCursor();
+    EXPECT_EQ(SetCursor(cursor), shownBefore) << "SetCursor gives back the cursor shown before";
     EXPECT_EQ(GetCursor(), cursor);
     EXPECT_TRUE(DestroyCursor(cursor));
     EXPECT_EQ(GetCursor(), nullptr) << "a destroyed cursor is no longer shown";

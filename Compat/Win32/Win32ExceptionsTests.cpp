@@ -1,4 +1,5 @@
 #include "Compat/Win32/Win32Exceptions.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
 #define QUELT_FILTER_TESTS_UNDER_SANITIZER 1
 #endif
 

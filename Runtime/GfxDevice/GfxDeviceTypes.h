@@ -34,7 +34,7 @@ struct GfxTextureBinding
     TextureID texture;
 };
 
-enum GfxPrimitiveType
+enum GfxPrimitiveType : int
 {
     kPrimitiveTriangles = 0,
     kPrimitiveTriangleStrip = 1,
@@ -61,7 +61,7 @@ enum GfxThreadingMode
     kGfxThreadingModeNonThreaded = 2,
 };
 
-enum GfxBufferUsage
+enum GfxBufferUsage : int
 {
     kGfxBufferUsageStatic = 0,
     kGfxBufferUsageDynamic = 1,

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <filesystem>
 #include <string>
@@ -71,7 +72,7 @@ protected:
 
 // Mono unwinds a raise with its own context switch past the native frames,
 // which AddressSanitizer's stack poisoning does not survive.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELT_ADDRESS_SANITIZER)
 #define QUELT_SKIP_SCRIPT_RAISES() GTEST_SKIP() << "Mono's unwinding past native frames confuses AddressSanitizer"
 #else
 #define QUELT_SKIP_SCRIPT_RAISES() (void)0

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -944,7 +945,7 @@ class StrippedEngineAssembly : public MonoManagerTest
 
 TEST_F(StrippedEngineAssembly, OneMessagePerMissingRequiredMemberNoneForOptionalOnes)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "Mono does not run under ThreadSanitizer (signal-based thread suspension)";
 #endif
     if (!std::getenv("QUELT_TEST_STRIPPED_ENGINE"))

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -91,7 +92,7 @@ ScriptingArguments StringArgument(const std::string& text)
 
 // Mono unwinds a raise with its own context switch past the native frames;
 // AddressSanitizer keeps their stack poisoning and reports the next use.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELT_ADDRESS_SANITIZER)
 #define QUELT_SKIP_RAISES()                                                                                            \
     GTEST_SKIP() << "Mono's unwinding past native frames confuses AddressSanitizer's stack poisoning"
 #else

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ inline MonoClass* TestClass(const char* name, const char* nameSpace = "Scripting
 // Mono cannot run under ThreadSanitizer: its collector stops threads with
 // signals and scans their stacks, which the sanitizer's runtime does not
 // survive.
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
 #define QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME()                                                                         \
     GTEST_SKIP() << "Mono does not run under ThreadSanitizer (signal-based thread suspension)"
 #else

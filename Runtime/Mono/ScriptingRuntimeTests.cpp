@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Core/Allocator/UTF16String.h"
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
@@ -153,7 +154,7 @@ TEST(ScriptingRuntime, SetUpRecordsAbsoluteAssemblyFolders)
 
 TEST(ScriptingRuntime, LoadInstallsTheHooksAndUnloadRemovesThem)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "Mono does not run under ThreadSanitizer (signal-based thread suspension)";
 #endif
     if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <linux/membarrier.h>
 #include <mutex>
@@ -8,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
 // A lookup's reads of the table race with a writer by design and are
 // validated by the sequence count afterwards; the race detector is told to
 // look away from them (the count itself is atomic and still synchronises).

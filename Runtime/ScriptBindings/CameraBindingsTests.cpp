@@ -1,4 +1,5 @@
 #include "Runtime/ScriptBindings/CameraBindings.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELT_ADDRESS_SANITIZER)
 #define QUELT_CAMERA_SKIP_RAISES() GTEST_SKIP() << "Mono's unwinding past native frames confuses AddressSanitizer"
 #else
 #define QUELT_CAMERA_SKIP_RAISES() (void)0

@@ -1,4 +1,5 @@
 #include "Runtime/ScriptBindings/CullingGroupBindings.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Rendering/CameraForTests.h"
@@ -10,7 +11,7 @@
 
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELT_ADDRESS_SANITIZER)
 #define QUELT_CULLING_SKIP_RAISES() GTEST_SKIP() << "Mono's unwinding past native frames confuses AddressSanitizer"
 #else
 #define QUELT_CULLING_SKIP_RAISES() (void)0

@@ -1,4 +1,5 @@
 #include "Runtime/ScriptBindings/InputBindings.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -111,7 +112,7 @@ TEST_F(InputBindingsTest, KeyNamesGoThroughTheNameTableAndUnknownNamesRaise)
 // binding that still held the name's copy would leak it with every call.
 TEST_F(InputBindingsTest, AnUnknownKeyNameRaisedAgainAndAgainLeaksNothing)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "a sanitizer's allocator keeps freed memory: its leak check stands in for the bound";
 #endif
     const std::string name(59, 'q');

@@ -17,6 +17,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/QualitySettingsForTests.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <filesystem>
 #include <string>
@@ -94,7 +95,7 @@ protected:
 
 // Mono unwinds a raise with its own context switch past the native frames,
 // which AddressSanitizer's stack poisoning does not survive.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELT_ADDRESS_SANITIZER)
 #define QUELT_SKIP_LIGHTING_RAISES() GTEST_SKIP() << "Mono's unwinding past native frames confuses AddressSanitizer"
 #else
 #define QUELT_SKIP_LIGHTING_RAISES() (void)0

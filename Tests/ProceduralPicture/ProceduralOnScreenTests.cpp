@@ -64,8 +64,8 @@ void PlayAndCompare(const char* game, const std::vector<uint8_t>& texel, int tol
     setenv("DISPLAY", display.GetName().c_str(), 1);
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight));
-    ASSERT_TRUE(game.Started());
+    ChildProcess player(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight));
+    ASSERT_TRUE(player.Started());
     // The cube is small in the window: its own pixels (those the
     // reference does not leave at the background) must match as well.
     const uint8_t* background = reference.pixels.data();
@@ -81,7 +81,7 @@ void PlayAndCompare(const char* game, const std::vector<uint8_t>& texel, int tol
     size_t cubeDiffering = 0;
     PictureImage captured;
     on_screen_game::CaptureUntilMatch(
-        screen, game, 30.0, captured,
+        screen, player, 30.0, captured,
         [&](const PictureImage& image)
         {
             difference = CompareImages(reference, image, tolerance);
@@ -104,8 +104,8 @@ void PlayAndCompare(const char* game, const std::vector<uint8_t>& texel, int tol
                                                    << " pixels differ (largest " << difference.largest << ")";
     EXPECT_LE(cubeDiffering, cube.size() * kAllowedCubeShare)
         << cubeDiffering << " of the cube's " << cube.size() << " pixels differ; pictures in " << work.path;
-    game.Signal(SIGINT);
-    EXPECT_EQ(game.Wait(15.0), 0) << "exit code after SIGINT";
+    player.Signal(SIGINT);
+    EXPECT_EQ(player.Wait(15.0), 0) << "exit code after SIGINT";
     EXPECT_EQ(on_screen_game::ReadText(work.Log()).find("Exception"), std::string::npos);
 }
 

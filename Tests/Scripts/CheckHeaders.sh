@@ -38,8 +38,9 @@ printf '// Included with ITEM(name) defined.\nITEM(first)\n' >Runtime/Widgets/It
 printf '#pragma once\nstruct Gone\n{\n};\n' >Runtime/Widgets/Gone.h
 printf '#pragma once\n#include <cstdint>\n\nstruct Gadget\n{\n    uint32_t id;\n};\n' >Runtime/Gadgets/Gadget.h
 printf '#include "Runtime/Gadgets/Gadget.h"\n' >Runtime/Gadgets/Gadget.cpp
-# Missing its include from the first commit on.
-printf '#pragma once\nstd::string Stale();\n' >Runtime/Old/Stale.h
+# Missing its include from the first commit on (<cstdint> opens std, so
+# that every compiler's error names the missing type).
+printf '#pragma once\n#include <cstdint>\nstd::string Stale();\n' >Runtime/Old/Stale.h
 
 printf '#include <string>\n#include <vector>\n' >"$build/pch.hxx"
 printf '#include "%s"\n' "$repo/Runtime/Gadgets/Gadget.cpp" \

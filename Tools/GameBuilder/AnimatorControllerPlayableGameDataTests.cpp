@@ -584,6 +584,8 @@ TEST_F(ControllerPlayableTest, CompactionKeepsTheStateAndRestoreFreezesIt)
     EXPECT_NE(playable.GetLayerPlayable(0)->GetInputSource(0), nullptr);
     source->ReleaseRecursive();
     source->DestroyRecursive(m_Allocator);
+    // The compacted state lives in the recorder: the playable goes first.
+    DestroyPlayable();
 }
 
 TEST_F(ControllerPlayableTest, EvaluateCopiesCurveDrivenParametersAndTheWalksReachTheController)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tools/GameBuilder/CommandRunForTests.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -191,7 +192,7 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
     EXPECT_EQ(Ancestry(objects, "Flag"), (std::vector<std::string>{"Flag", "Floor", "Tower", "World"}));
     EXPECT_EQ(Ancestry(objects, ".."), (std::vector<std::string>{"..", "World"}));
     EXPECT_EQ(Ancestry(objects, "Game"), (std::vector<std::string>{"Game"}));
-#if !defined(__SANITIZE_THREAD__)
+#if !defined(QUELT_THREAD_SANITIZER)
     // The scripts' fields, each as the description gave it; those it left
     // out keep their initialisers. (Without the managed runtime, under the
     // thread sanitizer, the builder writes no script fields.)
@@ -426,7 +427,7 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
         // The program can not run the managed runtime under the sanitizer.
         if (c.needsRuntime)
             continue;
@@ -440,7 +441,7 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
     }
 }
 
-#if !defined(__SANITIZE_THREAD__)
+#if !defined(QUELT_THREAD_SANITIZER)
 // The constructor runs for the field initialisers; none of the game's
 // messages may run while the game is built.
 TEST_F(BuildCommandTest, OnlyTheScriptsConstructorsRunAtBuildTime)
@@ -993,7 +994,7 @@ TEST_F(BuildCommandTest, WarningsAreShownAndTheFrameworkAssembliesAreReferenced)
         EXPECT_TRUE(fs::is_regular_file(fs::path(m_Folder / "Game_Data") / "Managed" / assembly)) << assembly;
 }
 
-#if !defined(__SANITIZE_THREAD__)
+#if !defined(QUELT_THREAD_SANITIZER)
 // Scripts named like classes of the player that are no component are the
 // game's; fields of asset classes name assets, alone or in arrays. A good
 // build prints nothing at all.

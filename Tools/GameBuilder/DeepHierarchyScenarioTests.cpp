@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     {
         if (const char* depth = std::getenv("QUELT_DEEP_HIERARCHY_DEPTH"))
             return std::max(2, std::atoi(depth));
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if defined(QUELT_THREAD_SANITIZER) || defined(QUELT_ADDRESS_SANITIZER)
         return 100000;
 #else
         return 1000000;

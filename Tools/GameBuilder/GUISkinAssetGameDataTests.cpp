@@ -7,6 +7,7 @@
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 #include "Tools/GameBuilder/GameDescription.h"
 #include "Tools/GameBuilder/PngImageFile.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST_F(GUISkinAssetTest, SkinTexturesAreFlatAndOtherNamesAreNoSkinTexture)
 
 TEST_F(GUISkinAssetTest, AGameWithScriptsStoresTheSkinsStylesAndFont)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "Mono does not run under ThreadSanitizer (signal-based thread suspension)";
 #endif
     if (IsScriptingRuntimeLoaded())

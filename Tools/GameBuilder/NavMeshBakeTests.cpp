@@ -1,4 +1,5 @@
 #include "Tools/GameBuilder/NavMeshBake.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
@@ -514,7 +515,7 @@ TEST(NavMeshBake, AMillionCellFloorBakesInBoundedTiles)
     EXPECT_NEAR(500.0 * 500.0 - 2.0 * 301.0, CheckTiles(m.mesh.Mesh(), 0.0f), 1.0);
     EXPECT_LT(seconds, 120.0);
 }
-#if !defined(__SANITIZE_THREAD__)
+#if !defined(QUELT_THREAD_SANITIZER)
 // The builder makes the scene's agents where no navigation data is loaded
 // (it writes the data, never loads it): a good build of navigation games
 // says nothing all the same.

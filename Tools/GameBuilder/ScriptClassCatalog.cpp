@@ -1,4 +1,5 @@
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
@@ -749,7 +750,7 @@ std::unique_ptr<ScriptClassCatalog> CreateScriptClassCatalogByName(const std::st
 
 bool CanRunManagedRuntimeInProcess()
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
     return false;
 #else
     return true;

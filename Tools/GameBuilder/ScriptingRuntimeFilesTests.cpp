@@ -1,4 +1,5 @@
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -24,7 +25,7 @@ TEST(ScriptingRuntimeFiles, AGameShipsTheRuntimeAndTheEngineAssembly)
 
 TEST(ScriptingRuntimeFiles, TheRuntimeLoadsFromAGamesLayout)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "Mono does not run under ThreadSanitizer (signal-based thread suspension)";
 #endif
     if (IsScriptingRuntimeLoaded())

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Logging/CallstackText.h"
 #include "Runtime/Core/Utilities/NativeStackTrace.h"
 #include "Tests/Support/TaskState.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,8 @@ TEST(CallstackWalkerTest, TheLogsCaptureUsesThisWalker)
     ASSERT_NE(GetNativeStackWalkFunction(), nullptr);
     const std::string trace = LogTraceOfThisTestFunction();
     const std::string first = trace.substr(0, trace.find('\n'));
-    EXPECT_NE(first.find("LogTraceOfThisTestFunction()"), std::string::npos) << trace;
+    // clang names the function with its return type's ABI tag before the brackets.
+    EXPECT_NE(first.find("LogTraceOfThisTestFunction"), std::string::npos) << trace;
     EXPECT_NE(first.find("[CallstackWalkerTests.cpp:"), std::string::npos) << trace;
 }
 
@@ -112,7 +114,7 @@ char ThreadState(pid_t tid)
 
 TEST(CallstackWalkerTest, TraceOfAnotherThreadShowsWhereItIs)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "ThreadSanitizer defers the signal that interrupts the other thread";
 #endif
     Parking parking;

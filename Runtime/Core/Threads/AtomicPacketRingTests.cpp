@@ -1,4 +1,5 @@
 #include "Runtime/Core/Threads/AtomicPacketRing.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Tests/Support/LogCapture.h"
@@ -162,7 +163,7 @@ TEST(AtomicPacketRing, PopNeverWritesPastTheDestination)
 // order.
 TEST(AtomicPacketRing, ManyWritersOneReaderKeepEveryPacketIntactAndInOrder)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
     constexpr uint32_t kPerWriter = 2000;
 #else
     constexpr uint32_t kPerWriter = 20000;

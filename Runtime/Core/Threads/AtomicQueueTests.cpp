@@ -1,4 +1,5 @@
 #include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
@@ -11,7 +12,7 @@
 
 namespace
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
 constexpr int kItemsPerProducer = 5000;
 #else
 constexpr int kItemsPerProducer = 50000;

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Core/Threads/AtomicQueue.h"
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
 constexpr int kStressIterations = 20000;
 #else
 constexpr int kStressIterations = 200000;

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Threads/CrossThreadRingBuffer.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Tests/Support/LogCapture.h"
@@ -265,7 +266,7 @@ TEST(CrossThreadRingBuffer, DestructionReturnsToTheDefaultState)
 // whose skipped tail it needs.
 TEST(CrossThreadRingBuffer, WriterAndReaderAgreeAcrossWrapsAndCounterOverflow)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
     constexpr uint32_t kItems = 3000;
 #else
     constexpr uint32_t kItems = 30000;

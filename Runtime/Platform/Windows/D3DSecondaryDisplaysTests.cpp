@@ -1,4 +1,5 @@
 #include "Runtime/Platform/Windows/D3DSecondaryDisplays.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Compat/D3D9/D3D9Caps.h"
 #include "Compat/D3D9/D3D9Device.h"
@@ -126,7 +127,7 @@ protected:
 // give nothing; the device's end takes the window away.
 TEST_F(D3DSecondaryDisplaysTest, Direct3D11DisplayOneShowsWhatIsDrawnWhileItIsTheTarget)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "the Direct3D 11 swap chains' window tests run in the plain tree, as their own";
 #endif
     XvfbDisplay server(640, 480);
@@ -194,7 +195,7 @@ bool DeviceHasSRGB()
 // swap chain makes its presents fail, reported once.
 TEST_F(D3DSecondaryDisplaysTest, Direct3D11DisplayOfALinearProjectPresentsThroughAnSRGBSwapChain)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "the Direct3D 11 swap chains' window tests run in the plain tree, as their own";
 #endif
     XvfbDisplay server(640, 480);

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Core/SanitizerBuild.h"
 // How the player ends besides a quit from the window or a script: a
 // script's System.Environment.Exit, which quits without a chance to cancel
 // and ends the process with the script's exit code; and SIGINT or SIGTERM,
@@ -11,7 +12,7 @@ constexpr unsigned kSignalQuitDeadlineSeconds = 5;
 // A ThreadSanitizer build runs its shut-down many times slower (the graphics
 // driver's teardown most), and a loaded test machine slower still: there the
 // deadline would cut short quits that are only slow.
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUELT_THREAD_SANITIZER)
 constexpr unsigned kBuildSignalQuitDeadlineSeconds = 6 * kSignalQuitDeadlineSeconds;
 #else
 constexpr unsigned kBuildSignalQuitDeadlineSeconds = kSignalQuitDeadlineSeconds;

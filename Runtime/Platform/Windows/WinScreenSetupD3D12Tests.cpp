@@ -1,4 +1,5 @@
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Compat/Win32/Win32Display.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
@@ -37,7 +38,7 @@ uint32_t ClearAndShow(GfxDevice& device, HWND window, const ColorRGBAf& colour, 
 // presents; the window's resize gives the back buffer the new size.
 TEST_F(WinScreenSetupD3D12Test, TheSwitchMakesTheSwapChainAndTheWindowResizeResizesIt)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "the Direct3D 12 swap chain's window tests run in the plain tree, as its own";
 #endif
     XvfbDisplay server(320, 240);

@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -88,7 +89,7 @@ namespace
 // the processor has the instruction, the functions below are also built
 // with it and the loader picks that build. The pick runs before the thread
 // sanitizer's runtime is up, which it does not survive: one build there.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(QUELT_THREAD_SANITIZER)
 #define QUELT_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define QUELT_POPCOUNT_CLONES

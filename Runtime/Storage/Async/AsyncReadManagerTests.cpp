@@ -1,4 +1,5 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Storage/Async/AutoResetEvent.h"
@@ -273,7 +274,7 @@ TEST_F(AsyncReadManagerTest, WaitsThatOutlastTheSpinsEndOnTheEventOrThePoll)
 // must shrink to a sliver of that time, not hold a core for the whole read.
 TEST_F(AsyncReadManagerTest, SpinsBetweenRequestsFarApartUseLittleOfTheThreadsTime)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
     // The sanitizers' instrumentation of each read, not the spin, fills the
     // thread's time there (28 ms for 100 reads seen): a measure of nothing.
     GTEST_SKIP() << "the thread's time measures the sanitizer";

@@ -1,4 +1,5 @@
 #include "Runtime/Platform/Windows/CrashReport/CrashHandler.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include "Compat/Win32/Win32Dialog.h"
 #include "Compat/Win32/Win32ProcessInfo.h"
@@ -24,12 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
 #define QUELT_CRASH_TESTS_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUELT_CRASH_TESTS_UNDER_SANITIZER 1
-#endif
 #endif
 
 namespace

@@ -19,6 +19,7 @@
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
 #include "Tests/Support/TaskState.h"
 #include "Tests/Support/XvfbDisplay.h"
+#include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -568,7 +569,7 @@ TEST_F(PlayerProcessTest, StartUpChoicesTakeEffectInTheRunThatMakesThem)
 // fault's signal.
 TEST_F(PlayerProcessTest, ANativeFaultLeavesTheCrashLinesAndTheStackInThePlayerLog)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "the sanitizer's own fault handler takes the signal";
 #endif
     GameOptions game;
@@ -927,7 +928,7 @@ TEST_F(PlayerProcessTest, ABatchPlayerHoldingTheMutexCountsAsNoOtherInstance)
 // with "silent-crashes", and the process still dies by its signal.
 TEST_F(PlayerProcessTest, ACrashLeavesItsReportAndTheLogNextToTheExecutable)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
     GTEST_SKIP() << "the sanitizer's own fault handler takes the signal";
 #endif
     WriteGame(GameOptions());
