@@ -3,8 +3,10 @@
 // its messages, what it left on disk and what "dump" shows of it.
 
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tools/GameBuilder/BuildCommand.h"
 #include "Tools/GameBuilder/CommandRunForTests.h"
 #include "Runtime/Core/SanitizerBuild.h"
+#include "Tools/GameBuilder/GameBuilderStartUp.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -129,6 +131,17 @@ protected:
     {
         return RunBuilderProgram(m_Folder, {"build", m_Folder / description, m_Folder / out});
     }
+
+    // The same through the command's function in this process.
+    CommandRun BuildInProcess(const std::string& description = "game.json", const std::string& out = "Game_Data")
+    {
+        const std::string descriptionPath = m_Folder / description;
+        const std::string outPath = m_Folder / out;
+        return CaptureCommandRun([&](FILE*, FILE* err)
+                                 { return RunBuildCommand(descriptionPath.c_str(), outPath.c_str(), false, err); });
+    }
+
+    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
 
     TestFolder m_Folder;
 };
@@ -434,7 +447,11 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
 #endif
         Write("game.json", c.description);
         Write("Mover.cs", mover);
-        const CommandRun run = Build();
+        // The managed runtime loads once a process, the game's scripts with
+        // it: a case that needs it runs the program, as does the first case;
+        // the others call the command in this process.
+        const bool inProcess = !c.needsRuntime && &c != &cases[0];
+        const CommandRun run = inProcess ? BuildInProcess() : Build();
         EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
         EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Mover.cs"}), std::vector<std::string>{});
@@ -685,7 +702,9 @@ TEST_F(BuildCommandTest, ReplacesAFolderOnlyWhenAllItHoldsIsTheBuilds)
         fs::remove_all(data);
         fs::copy(fresh, data, whole);
         c.plant();
-        const CommandRun run = Build();
+        // The folder is judged before the description is read: past the
+        // first case, the command's function in this process.
+        const CommandRun run = &c == &cases[0] ? Build() : BuildInProcess();
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, data + ": exists and is not a game data folder; it is left alone (it holds \"" + c.entry +
                                "\", which the builder does not write)\n");
@@ -700,7 +719,7 @@ TEST_F(BuildCommandTest, ReplacesAFolderOnlyWhenAllItHoldsIsTheBuilds)
     fs::create_directory(m_Folder / "Documents");
     Write("Documents/globalgamemanagers", "");
     Write("Documents/letter.txt", "precious");
-    CommandRun run = Build("game.json", "Documents");
+    CommandRun run = BuildInProcess("game.json", "Documents");
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(Mentions(run.err, "(it holds \"letter.txt\", which the builder does not write)")) << run.err;
     EXPECT_EQ(TestFolder::ReadText(m_Folder / "Documents/letter.txt"), "precious");
@@ -861,7 +880,9 @@ TEST_F(BuildCommandTest, TexturesPastTheBuildersLimitAreRefusedAsTooLarge)
     {
         SCOPED_TRACE(c.label);
         Write("game.json", scenes + c.assets + "]}");
-        const CommandRun run = Build();
+        // A game without scripts: past the first case, the command's
+        // function in this process.
+        const CommandRun run = &c == &cases[0] ? Build() : BuildInProcess();
         EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
         EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "huge.png", "large.png", "face.png"}),

@@ -17,6 +17,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace
@@ -3843,12 +3845,12 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
     return record;
 }
 
-std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
+namespace
+{
+// A team-made shader's records, assembled from its fixed sources.
+std::vector<std::vector<uint8_t>> AssembleTeamMadeShaderRecords(const BuiltTeamMadeShader* shader)
 {
     std::vector<std::vector<uint8_t>> records;
-    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
-    if (shader == nullptr)
-        return records;
     for (const TeamMadeVariant& variant : shader->variants)
         for (const GLSLVersionLine& version : kGLSLVersions)
             records.push_back(WriteGLSLSubProgramRecord(version.programType, std::string(version.line) + variant.glsl,
@@ -3866,6 +3868,23 @@ std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
             records.push_back(WriteD3D12SubProgramRecord(*variant.d3d12->pixel, variant.keywords));
         }
     return records;
+}
+} // namespace
+
+std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
+{
+    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
+    if (shader == nullptr)
+        return {};
+    // The sources are fixed: each shader is assembled once a process, not
+    // for every game a process builds.
+    static std::mutex mutex;
+    static std::map<const BuiltTeamMadeShader*, std::vector<std::vector<uint8_t>>> assembled;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto found = assembled.find(shader);
+    if (found == assembled.end())
+        found = assembled.emplace(shader, AssembleTeamMadeShaderRecords(shader)).first;
+    return found->second;
 }
 
 std::vector<TeamMadeD3D12Variant> TeamMadeD3D12Variants(const char* fileName)
