@@ -45,6 +45,8 @@ if [ "$BUILD_ONLY" = 1 ]; then
   exit 0
 fi
 cd "$BUILD"
+# One shader cache for the run's players and device tests (Tools/test.sh).
+export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$BUILD/mesa-shader-cache}"
 args=(-j"$(nproc)" --timeout 900)
 if [ "${CI:-}" = "true" ]; then
   args+=(--output-on-failure)

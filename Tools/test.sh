@@ -5,6 +5,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QUELT_BUILD_DIR:-$ROOT/build}"
 
 "$ROOT/Tools/build.sh"
+# The software rasteriser compiles every shader a player or a device test
+# uses; each player's own cache folder is new, so the tests share one cache
+# for the run, and a program the tests draw with is compiled once.
+export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$BUILD/mesa-shader-cache}"
 cd "$BUILD"
 args=(-j"$(nproc)" --timeout 900)
 if [ "${CI:-}" = "true" ]; then
