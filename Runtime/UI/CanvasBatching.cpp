@@ -645,6 +645,15 @@ struct SourceLayout
     uint32_t vertexCount = 0;
     // The common UI vertex: position, byte colour and uv0 alone.
     bool common = false;
+    // Its channels in one stream, as meshes lay them out unless told
+    // otherwise: one pointer walks them all, the colour and uv0 this many
+    // bytes from the position; and sixteen bytes from a position stay inside
+    // its vertex, so that the coordinates load as one.
+    bool oneStream = false;
+    ptrdiff_t colorOffset = 0, uvOffset = 0;
+    // The mesh's index data.
+    const uint8_t* indexData = nullptr;
+    size_t indexBytes = 0;
 
     void Prepare(const SharedMeshData& data)
     {
@@ -668,6 +677,13 @@ struct SourceLayout
         vertexCount = v.GetVertexCount();
         common = position != nullptr && color != nullptr && !colorIsFloat && uv0 != nullptr && normal == nullptr &&
                  tangent == nullptr && uv1 == nullptr;
+        const ChannelInfo& p = v.GetChannel(kShaderChannelVertex);
+        oneStream = common && p.stream == v.GetChannel(kShaderChannelColor).stream &&
+                    p.stream == v.GetChannel(kShaderChannelTexCoord0).stream && p.offset + 16u <= sp;
+        colorOffset = color - position;
+        uvOffset = uv0 - position;
+        indexData = data.m_IndexBuffer.data();
+        indexBytes = data.m_IndexBuffer.size();
     }
 };
 
@@ -902,8 +918,111 @@ inline void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out
     }
 }
 
-// The whole record loop for one colour variant: the vertex writer inlines
-// into it, and the tables and frame carry over from record to record.
+// Each 16-bit index i of the record as i + shift; indices past the mesh's
+// index data read as 0.
+inline void CopyShiftedIndices(const CanvasDrawRecord& record, const SourceLayout& layout, uint16_t shift, uint16_t* to)
+{
+    const size_t available =
+        record.firstIndexByte < layout.indexBytes ? (layout.indexBytes - record.firstIndexByte) / 2 : 0;
+    const size_t present = std::min<size_t>(available, size_t(std::max(record.indexCount, 0)));
+    const uint8_t* from = layout.indexData + record.firstIndexByte;
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i shifts = _mm_set1_epi16(int16_t(shift));
+    for (; k + 4 <= present; k += 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k * 2)), shifts));
+#endif
+    for (; k < present; ++k)
+    {
+        uint16_t i;
+        std::memcpy(&i, from + k * 2, 2);
+        to[k] = uint16_t(i + shift);
+    }
+    for (size_t k = present; k < size_t(std::max(record.indexCount, 0)); ++k)
+        to[k] = shift;
+}
+
+// A record of any layout: the mesh's layout, the frame and the colour table
+// are brought up to date first.
+template <bool BGRA, bool Linear>
+__attribute__((noinline)) void FillCanvasRecord(const CanvasDrawRecord& record, CanvasVertex* out, uint16_t* to,
+                                                uint32_t vertexStart, ColorTable& table, SourceLayout& layout,
+                                                CanvasRecordFrame& frame)
+{
+    FillCanvasVertices<BGRA, Linear>(record, out, table, layout, frame);
+    CopyShiftedIndices(record, layout, uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex),
+                       to);
+}
+
+#if defined(__SSE2__)
+// The common record: the last record's mesh in the common layout in one
+// stream, the last record's rotation, scale and colour, all its vertices and
+// indices inside the mesh's data. It writes what FillCanvasVertices'
+// common vertex writes, with the per-record work cut to the few loads and
+// checks that differ from record to record.
+template <bool BGRA, bool KeepsRGB>
+__attribute__((always_inline)) inline void FillCommonRecord(const CanvasDrawRecord& record, uint8_t* o, uint16_t* to,
+                                                            uint32_t vertexStart, const ColorTable& table,
+                                                            const SourceLayout& layout, const CanvasRecordFrame& frame)
+{
+    const float* m = record.matrix.m_Data;
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const uint8_t(&bytes)[4][256] = table.bytes;
+    const uint32_t sp = layout.sp;
+    const ptrdiff_t colorOffset = layout.colorOffset, uvOffset = layout.uvOffset;
+    const uint8_t* ps = layout.position + size_t(record.firstVertex) * sp;
+    for (const uint8_t* const end = ps + size_t(record.vertexCount) * sp; ps != end;
+         ps += sp, o += sizeof(CanvasVertex))
+    {
+        // The coordinates in one load, each spread by a shuffle that keeps
+        // its source.
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ps));
+        const __m128 moved = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)))),
+                                  _mm_mul_ps(c1, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1))))),
+                       _mm_mul_ps(c2, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2))))),
+            c3);
+        _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), frame.normalX));
+        uint32_t source;
+        std::memcpy(&source, ps + colorOffset, 4);
+        uint32_t colorWord;
+        if constexpr (KeepsRGB)
+            colorWord = (source & 0xFFFFFFu) | (uint32_t(bytes[3][source >> 24]) << 24);
+        else
+            colorWord = uint32_t(bytes[BGRA ? 2 : 0][source & 0xFF]) | (uint32_t(bytes[1][(source >> 8) & 0xFF]) << 8) |
+                        (uint32_t(bytes[BGRA ? 0 : 2][(source >> 16) & 0xFF]) << 16) |
+                        (uint32_t(bytes[3][source >> 24]) << 24);
+        const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ps + uvOffset));
+        // colour, u, 0, v; then normal.yz, colour and u.
+        const __m128 colorAndUV = _mm_castsi128_ps(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(colorWord)), uv));
+        _mm_storeu_ps(reinterpret_cast<float*>(o + 16),
+                      _mm_shuffle_ps(frame.normalYZ, colorAndUV, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_srli_si128(uv, 4));
+        _mm_storeu_ps(reinterpret_cast<float*>(o + 44), frame.tangentAll);
+    }
+    // Four indices at a time, the last four overlapping those before when
+    // the count is not a multiple of four (a quad's six in two).
+    const uint8_t* from = layout.indexData + record.firstIndexByte;
+    const size_t n = size_t(record.indexCount);
+    const __m128i shifts =
+        _mm_set1_epi16(int16_t(uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex)));
+    const auto four = [&](size_t at)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at * 2)), shifts));
+    };
+    four(0);
+    for (size_t k = 4; k + 4 < n; k += 4)
+        four(k);
+    four(n - 4);
+}
+#endif
+
+// The whole record loop for one colour variant: the common record is
+// written inline, every other one out of line; the tables and frame carry
+// over from record to record.
 template <bool BGRA, bool Linear>
 void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex* vertices, uint16_t* indices)
 {
@@ -916,6 +1035,11 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
     // once the run's vertices are written.
     SharedMeshData* runMesh = nullptr;
     int run = 0;
+#if defined(__SSE2__)
+    // The layout is the common one in one stream, with its frame and table
+    // worked out: the next record of its mesh may be written inline.
+    bool ready = false;
+#endif
     for (int r = 0; r < count; ++r)
     {
         const CanvasDrawRecord& record = records[r];
@@ -926,39 +1050,33 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
             runMesh = nullptr;
             continue;
         }
-        FillCanvasVertices<BGRA, Linear>(record, vertices + vertexStart, table, layout, frame);
-        const dynamic_array<uint8_t>& source = record.meshData->m_IndexBuffer;
-        const size_t available =
-            record.firstIndexByte < source.size() ? (source.size() - record.firstIndexByte) / 2 : 0;
-        const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex);
-        // Indices past the mesh's index data read as 0.
-        const size_t present = std::min<size_t>(available, size_t(std::max(record.indexCount, 0)));
-        const uint8_t* from = source.data() + record.firstIndexByte;
-        uint16_t* to = indices + indexStart;
-        size_t k = 0;
+        CanvasVertex* const out = vertices + vertexStart;
+        uint16_t* const to = indices + indexStart;
 #if defined(__SSE2__)
-        const __m128i shifts = _mm_set1_epi16(int16_t(shift));
-        for (; k + 4 <= present; k += 4)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k),
-                             _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k * 2)), shifts));
-        // A quad's last two.
-        if (k + 2 <= present)
+        // Counts as unsigned: a negative one is too many.
+        const bool common =
+            ready && record.meshData == layout.mesh &&
+            uint64_t(record.firstVertex) + uint32_t(record.vertexCount) <= layout.vertexCount &&
+            record.indexCount >= 4 &&
+            uint64_t(record.firstIndexByte) + 2 * uint64_t(uint32_t(record.indexCount)) <= layout.indexBytes &&
+            frame.SameLinearBits(record.matrix) && std::memcmp(&record.color, &table.color, sizeof(table.color)) == 0;
+        if (common)
         {
-            int32_t pair;
-            std::memcpy(&pair, from + k * 2, 4);
-            pair = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(pair), shifts));
-            std::memcpy(to + k, &pair, 4);
-            k += 2;
+            uint8_t* const o = reinterpret_cast<uint8_t*>(out);
+            if (table.keepsRGB)
+                FillCommonRecord<BGRA, true>(record, o, to, vertexStart, table, layout, frame);
+            else
+                FillCommonRecord<BGRA, false>(record, o, to, vertexStart, table, layout, frame);
         }
+        else
+        {
+            FillCanvasRecord<BGRA, Linear>(record, out, to, vertexStart, table, layout, frame);
+            // The frame and table are known once a record has been written.
+            ready = layout.oneStream;
+        }
+#else
+        FillCanvasRecord<BGRA, Linear>(record, out, to, vertexStart, table, layout, frame);
 #endif
-        for (; k < present; ++k)
-        {
-            uint16_t i;
-            std::memcpy(&i, from + k * 2, 2);
-            to[k] = uint16_t(i + shift);
-        }
-        for (size_t k = present; k < size_t(std::max(record.indexCount, 0)); ++k)
-            to[k] = shift;
         vertexStart += uint32_t(record.vertexCount);
         indexStart += uint32_t(record.indexCount);
         if (record.meshData == runMesh)
