@@ -956,52 +956,80 @@ __attribute__((noinline)) void FillCanvasRecord(const CanvasDrawRecord& record, 
 }
 
 #if defined(__SSE2__)
+// The lanes of one common vertex that do not come from the matrix's
+// defaults.
+struct CommonVertexLanes
+{
+    __m128 c0, c1, c2, c3, xyz, normalX, normalYZ, tangentAll;
+    ptrdiff_t colorOffset, uvOffset;
+};
+
+// One common vertex from its source at ps, as FillCanvasVertices' common
+// vertex writes it.
+template <bool BGRA, bool KeepsRGB>
+__attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexLanes& l, const uint8_t (&bytes)[4][256],
+                                                             const uint8_t* ps, uint8_t* o)
+{
+    // The coordinates in one load, each spread by a shuffle that keeps its
+    // source.
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ps));
+    const __m128 moved = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(l.c0, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)))),
+                              _mm_mul_ps(l.c1, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1))))),
+                   _mm_mul_ps(l.c2, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2))))),
+        l.c3);
+    _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, l.xyz), l.normalX));
+    const uint8_t* const c = ps + l.colorOffset;
+    uint32_t colorWord;
+    if constexpr (KeepsRGB)
+    {
+        uint32_t source;
+        std::memcpy(&source, c, 4);
+        colorWord = (source & 0xFFFFFFu) | (uint32_t(bytes[3][c[3]]) << 24);
+    }
+    else
+        colorWord = uint32_t(bytes[BGRA ? 2 : 0][c[0]]) | (uint32_t(bytes[1][c[1]]) << 8) |
+                    (uint32_t(bytes[BGRA ? 0 : 2][c[2]]) << 16) | (uint32_t(bytes[3][c[3]]) << 24);
+    const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ps + l.uvOffset));
+    // colour, u, 0, v; then normal.yz, colour and u.
+    const __m128 colorAndUV = _mm_castsi128_ps(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(colorWord)), uv));
+    _mm_storeu_ps(reinterpret_cast<float*>(o + 16), _mm_shuffle_ps(l.normalYZ, colorAndUV, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_srli_si128(uv, 4));
+    _mm_storeu_ps(reinterpret_cast<float*>(o + 44), l.tangentAll);
+}
+
 // The common record: the last record's mesh in the common layout in one
 // stream, the last record's rotation, scale and colour, all its vertices and
-// indices inside the mesh's data. It writes what FillCanvasVertices'
-// common vertex writes, with the per-record work cut to the few loads and
-// checks that differ from record to record.
+// indices inside the mesh's data. The per-record work is cut to the few
+// loads and checks that differ from record to record; vertices go two at a
+// time.
 template <bool BGRA, bool KeepsRGB>
 __attribute__((always_inline)) inline void FillCommonRecord(const CanvasDrawRecord& record, uint8_t* o, uint16_t* to,
                                                             uint32_t vertexStart, const ColorTable& table,
                                                             const SourceLayout& layout, const CanvasRecordFrame& frame)
 {
     const float* m = record.matrix.m_Data;
-    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
-    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    const uint8_t(&bytes)[4][256] = table.bytes;
-    const uint32_t sp = layout.sp;
-    const ptrdiff_t colorOffset = layout.colorOffset, uvOffset = layout.uvOffset;
+    const CommonVertexLanes lanes{_mm_loadu_ps(m),
+                                  _mm_loadu_ps(m + 4),
+                                  _mm_loadu_ps(m + 8),
+                                  _mm_loadu_ps(m + 12),
+                                  _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)),
+                                  frame.normalX,
+                                  frame.normalYZ,
+                                  frame.tangentAll,
+                                  layout.colorOffset,
+                                  layout.uvOffset};
+    const size_t sp = layout.sp;
     const uint8_t* ps = layout.position + size_t(record.firstVertex) * sp;
-    for (const uint8_t* const end = ps + size_t(record.vertexCount) * sp; ps != end;
-         ps += sp, o += sizeof(CanvasVertex))
+    const size_t count = size_t(record.vertexCount);
+    for (const uint8_t* const pairsEnd = ps + (count & ~size_t(1)) * sp; ps != pairsEnd;
+         ps += 2 * sp, o += 2 * sizeof(CanvasVertex))
     {
-        // The coordinates in one load, each spread by a shuffle that keeps
-        // its source.
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ps));
-        const __m128 moved = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)))),
-                                  _mm_mul_ps(c1, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1))))),
-                       _mm_mul_ps(c2, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2))))),
-            c3);
-        _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), frame.normalX));
-        uint32_t source;
-        std::memcpy(&source, ps + colorOffset, 4);
-        uint32_t colorWord;
-        if constexpr (KeepsRGB)
-            colorWord = (source & 0xFFFFFFu) | (uint32_t(bytes[3][source >> 24]) << 24);
-        else
-            colorWord = uint32_t(bytes[BGRA ? 2 : 0][source & 0xFF]) | (uint32_t(bytes[1][(source >> 8) & 0xFF]) << 8) |
-                        (uint32_t(bytes[BGRA ? 0 : 2][(source >> 16) & 0xFF]) << 16) |
-                        (uint32_t(bytes[3][source >> 24]) << 24);
-        const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ps + uvOffset));
-        // colour, u, 0, v; then normal.yz, colour and u.
-        const __m128 colorAndUV = _mm_castsi128_ps(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(colorWord)), uv));
-        _mm_storeu_ps(reinterpret_cast<float*>(o + 16),
-                      _mm_shuffle_ps(frame.normalYZ, colorAndUV, _MM_SHUFFLE(1, 0, 1, 0)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_srli_si128(uv, 4));
-        _mm_storeu_ps(reinterpret_cast<float*>(o + 44), frame.tangentAll);
+        WriteCommonVertex<BGRA, KeepsRGB>(lanes, table.bytes, ps, o);
+        WriteCommonVertex<BGRA, KeepsRGB>(lanes, table.bytes, ps + sp, o + sizeof(CanvasVertex));
     }
+    if ((count & 1) != 0)
+        WriteCommonVertex<BGRA, KeepsRGB>(lanes, table.bytes, ps, o);
     // Four indices at a time, the last four overlapping those before when
     // the count is not a multiple of four (a quad's six in two).
     const uint8_t* from = layout.indexData + record.firstIndexByte;
