@@ -1057,8 +1057,8 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
     ColorTable table;
     SourceLayout layout;
     CanvasRecordFrame frame;
+    // vertices and indices move on past each record's.
     uint32_t vertexStart = 0;
-    uint32_t indexStart = 0;
     // One count change for each run of valid records on the same mesh, made
     // once the run's vertices are written.
     SharedMeshData* runMesh = nullptr;
@@ -1078,8 +1078,8 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
             runMesh = nullptr;
             continue;
         }
-        CanvasVertex* const out = vertices + vertexStart;
-        uint16_t* const to = indices + indexStart;
+        CanvasVertex* const out = vertices;
+        uint16_t* const to = indices;
 #if defined(__SSE2__)
         // Counts as unsigned: a negative one is too many.
         const bool common =
@@ -1106,7 +1106,8 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
         FillCanvasRecord<BGRA, Linear>(record, out, to, vertexStart, table, layout, frame);
 #endif
         vertexStart += uint32_t(record.vertexCount);
-        indexStart += uint32_t(record.indexCount);
+        vertices += record.vertexCount;
+        indices += record.indexCount;
         if (record.meshData == runMesh)
             ++run;
         else
