@@ -700,6 +700,7 @@ struct CanvasRecordFrame
 #if defined(__SSE2__)
     // The defaults in the lanes the common vertex's stores put them.
     __m128 normalX, normalYZ, tangentAll;
+    __m128 normalXYZ;
 #endif
 
     // Inline for the common case, where the bits are those of the last
@@ -723,6 +724,7 @@ struct CanvasRecordFrame
         normalX = _mm_setr_ps(0, 0, 0, defaultNormal.x);
         normalYZ = _mm_setr_ps(defaultNormal.y, defaultNormal.z, 0, 0);
         tangentAll = _mm_setr_ps(defaultTangent.x, defaultTangent.y, defaultTangent.z, defaultTangent.w);
+        normalXYZ = _mm_setr_ps(defaultNormal.x, defaultNormal.y, defaultNormal.z, 0);
 #endif
     }
     bool SameLinearBits(const Matrix4x4f& m) const
@@ -960,12 +962,14 @@ __attribute__((noinline)) void FillCanvasRecord(const CanvasDrawRecord& record, 
 // defaults.
 struct CommonVertexLanes
 {
-    __m128 c0, c1, c2, c3, xyz, normalX, normalYZ, tangentAll;
+    __m128 c0, c1, c2, c3, normalXYZ, tangentAll;
     ptrdiff_t colorOffset, uvOffset;
 };
 
-// One common vertex from its source at ps, as FillCanvasVertices' common
-// vertex writes it.
+// One common vertex from its source at ps, the bytes FillCanvasVertices'
+// common vertex writes, in four stores of 16 bytes that overlap where a
+// later one puts the right value: position and a lane of no use; normal and
+// colour; uv0 and uv1 (zero); the tangent.
 template <bool BGRA, bool KeepsRGB>
 __attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexLanes& l, const uint8_t (&bytes)[4][256],
                                                              const uint8_t* ps, uint8_t* o)
@@ -978,7 +982,7 @@ __attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexL
                               _mm_mul_ps(l.c1, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1))))),
                    _mm_mul_ps(l.c2, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2))))),
         l.c3);
-    _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, l.xyz), l.normalX));
+    _mm_storeu_ps(reinterpret_cast<float*>(o), moved);
     const uint8_t* const c = ps + l.colorOffset;
     uint32_t colorWord;
     if constexpr (KeepsRGB)
@@ -990,11 +994,10 @@ __attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexL
     else
         colorWord = uint32_t(bytes[BGRA ? 2 : 0][c[0]]) | (uint32_t(bytes[1][c[1]]) << 8) |
                     (uint32_t(bytes[BGRA ? 0 : 2][c[2]]) << 16) | (uint32_t(bytes[3][c[3]]) << 24);
-    const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ps + l.uvOffset));
-    // colour, u, 0, v; then normal.yz, colour and u.
-    const __m128 colorAndUV = _mm_castsi128_ps(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(colorWord)), uv));
-    _mm_storeu_ps(reinterpret_cast<float*>(o + 16), _mm_shuffle_ps(l.normalYZ, colorAndUV, _MM_SHUFFLE(1, 0, 1, 0)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_srli_si128(uv, 4));
+    const __m128i color = _mm_slli_si128(_mm_cvtsi32_si128(int(colorWord)), 12);
+    _mm_storeu_ps(reinterpret_cast<float*>(o + 12), _mm_or_ps(l.normalXYZ, _mm_castsi128_ps(color)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 28),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ps + l.uvOffset)));
     _mm_storeu_ps(reinterpret_cast<float*>(o + 44), l.tangentAll);
 }
 
@@ -1009,16 +1012,8 @@ __attribute__((always_inline)) inline void FillCommonRecord(const CanvasDrawReco
                                                             const SourceLayout& layout, const CanvasRecordFrame& frame)
 {
     const float* m = record.matrix.m_Data;
-    const CommonVertexLanes lanes{_mm_loadu_ps(m),
-                                  _mm_loadu_ps(m + 4),
-                                  _mm_loadu_ps(m + 8),
-                                  _mm_loadu_ps(m + 12),
-                                  _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)),
-                                  frame.normalX,
-                                  frame.normalYZ,
-                                  frame.tangentAll,
-                                  layout.colorOffset,
-                                  layout.uvOffset};
+    const CommonVertexLanes lanes{_mm_loadu_ps(m), _mm_loadu_ps(m + 4), _mm_loadu_ps(m + 8), _mm_loadu_ps(m + 12),
+                                  frame.normalXYZ, frame.tangentAll,    layout.colorOffset,  layout.uvOffset};
     const size_t sp = layout.sp;
     const uint8_t* ps = layout.position + size_t(record.firstVertex) * sp;
     const size_t count = size_t(record.vertexCount);
