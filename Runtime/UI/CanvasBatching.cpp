@@ -962,15 +962,20 @@ __attribute__((noinline)) void FillCanvasRecord(const CanvasDrawRecord& record, 
 // defaults.
 struct CommonVertexLanes
 {
-    __m128 c0, c1, c2, c3, normalXYZ, tangentAll;
+    __m128 c0, c1, c2, c3;
+    __m128i normalXYZ;
+    __m128 tangentAll;
     ptrdiff_t colorOffset, uvOffset;
+    // Alpha's table, and the RGB bytes of a load's last lane.
+    const uint8_t* alpha;
+    __m128i rgbOfLast;
 };
 
 // One common vertex from its source at ps, the bytes FillCanvasVertices'
 // common vertex writes, in four stores of 16 bytes that overlap where a
 // later one puts the right value: position and a lane of no use; normal and
 // colour; uv0 and uv1 (zero); the tangent.
-template <bool BGRA, bool KeepsRGB>
+template <bool BGRA, bool KeepsRGB, bool ColorAfterPosition>
 __attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexLanes& l, const uint8_t (&bytes)[4][256],
                                                              const uint8_t* ps, uint8_t* o)
 {
@@ -983,19 +988,30 @@ __attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexL
                    _mm_mul_ps(l.c2, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2))))),
         l.c3);
     _mm_storeu_ps(reinterpret_cast<float*>(o), moved);
-    const uint8_t* const c = ps + l.colorOffset;
-    uint32_t colorWord;
-    if constexpr (KeepsRGB)
+    if constexpr (KeepsRGB && ColorAfterPosition)
     {
-        uint32_t source;
-        std::memcpy(&source, c, 4);
-        colorWord = (source & 0xFFFFFFu) | (uint32_t(bytes[3][c[3]]) << 24);
+        // The colour is the load's last lane: its RGB bytes stay in place
+        // and only alpha goes through its table.
+        const __m128i alpha = _mm_slli_si128(_mm_cvtsi32_si128(l.alpha[ps[15]]), 15);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12),
+                         _mm_or_si128(_mm_or_si128(_mm_and_si128(p, l.rgbOfLast), l.normalXYZ), alpha));
     }
     else
-        colorWord = uint32_t(bytes[BGRA ? 2 : 0][c[0]]) | (uint32_t(bytes[1][c[1]]) << 8) |
-                    (uint32_t(bytes[BGRA ? 0 : 2][c[2]]) << 16) | (uint32_t(bytes[3][c[3]]) << 24);
-    const __m128i color = _mm_slli_si128(_mm_cvtsi32_si128(int(colorWord)), 12);
-    _mm_storeu_ps(reinterpret_cast<float*>(o + 12), _mm_or_ps(l.normalXYZ, _mm_castsi128_ps(color)));
+    {
+        const uint8_t* const c = ps + l.colorOffset;
+        uint32_t colorWord;
+        if constexpr (KeepsRGB)
+        {
+            uint32_t source;
+            std::memcpy(&source, c, 4);
+            colorWord = (source & 0xFFFFFFu) | (uint32_t(bytes[3][c[3]]) << 24);
+        }
+        else
+            colorWord = uint32_t(bytes[BGRA ? 2 : 0][c[0]]) | (uint32_t(bytes[1][c[1]]) << 8) |
+                        (uint32_t(bytes[BGRA ? 0 : 2][c[2]]) << 16) | (uint32_t(bytes[3][c[3]]) << 24);
+        const __m128i color = _mm_slli_si128(_mm_cvtsi32_si128(int(colorWord)), 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm_or_si128(l.normalXYZ, color));
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 28),
                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ps + l.uvOffset)));
     _mm_storeu_ps(reinterpret_cast<float*>(o + 44), l.tangentAll);
@@ -1006,25 +1022,33 @@ __attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexL
 // indices inside the mesh's data. The per-record work is cut to the few
 // loads and checks that differ from record to record; vertices go two at a
 // time.
-template <bool BGRA, bool KeepsRGB>
+template <bool BGRA, bool KeepsRGB, bool ColorAfterPosition>
 __attribute__((always_inline)) inline void FillCommonRecord(const CanvasDrawRecord& record, uint8_t* o, uint16_t* to,
                                                             uint32_t vertexStart, const ColorTable& table,
                                                             const SourceLayout& layout, const CanvasRecordFrame& frame)
 {
     const float* m = record.matrix.m_Data;
-    const CommonVertexLanes lanes{_mm_loadu_ps(m), _mm_loadu_ps(m + 4), _mm_loadu_ps(m + 8), _mm_loadu_ps(m + 12),
-                                  frame.normalXYZ, frame.tangentAll,    layout.colorOffset,  layout.uvOffset};
+    const CommonVertexLanes lanes{_mm_loadu_ps(m),
+                                  _mm_loadu_ps(m + 4),
+                                  _mm_loadu_ps(m + 8),
+                                  _mm_loadu_ps(m + 12),
+                                  _mm_castps_si128(frame.normalXYZ),
+                                  frame.tangentAll,
+                                  layout.colorOffset,
+                                  layout.uvOffset,
+                                  table.bytes[3],
+                                  _mm_setr_epi32(0, 0, 0, 0xFFFFFF)};
     const size_t sp = layout.sp;
     const uint8_t* ps = layout.position + size_t(record.firstVertex) * sp;
     const size_t count = size_t(record.vertexCount);
     for (const uint8_t* const pairsEnd = ps + (count & ~size_t(1)) * sp; ps != pairsEnd;
          ps += 2 * sp, o += 2 * sizeof(CanvasVertex))
     {
-        WriteCommonVertex<BGRA, KeepsRGB>(lanes, table.bytes, ps, o);
-        WriteCommonVertex<BGRA, KeepsRGB>(lanes, table.bytes, ps + sp, o + sizeof(CanvasVertex));
+        WriteCommonVertex<BGRA, KeepsRGB, ColorAfterPosition>(lanes, table.bytes, ps, o);
+        WriteCommonVertex<BGRA, KeepsRGB, ColorAfterPosition>(lanes, table.bytes, ps + sp, o + sizeof(CanvasVertex));
     }
     if ((count & 1) != 0)
-        WriteCommonVertex<BGRA, KeepsRGB>(lanes, table.bytes, ps, o);
+        WriteCommonVertex<BGRA, KeepsRGB, ColorAfterPosition>(lanes, table.bytes, ps, o);
     // Four indices at a time, the last four overlapping those before when
     // the count is not a multiple of four (a quad's six in two).
     const uint8_t* from = layout.indexData + record.firstIndexByte;
@@ -1086,10 +1110,14 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
         if (common)
         {
             uint8_t* const o = reinterpret_cast<uint8_t*>(out);
-            if (table.keepsRGB)
-                FillCommonRecord<BGRA, true>(record, o, to, vertexStart, table, layout, frame);
+            // A colour right after the position (the order meshes store
+            // them in) comes with the position's load.
+            if (table.keepsRGB && layout.colorOffset == 12)
+                FillCommonRecord<BGRA, true, true>(record, o, to, vertexStart, table, layout, frame);
+            else if (table.keepsRGB)
+                FillCommonRecord<BGRA, true, false>(record, o, to, vertexStart, table, layout, frame);
             else
-                FillCommonRecord<BGRA, false>(record, o, to, vertexStart, table, layout, frame);
+                FillCommonRecord<BGRA, false, false>(record, o, to, vertexStart, table, layout, frame);
         }
         else
         {
