@@ -1076,7 +1076,8 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
     ColorTable table;
     SourceLayout layout;
     CanvasRecordFrame frame;
-    // vertices and indices move on past each record's.
+    // The vertices written so far, which shift a record's indices; the
+    // vertex and index pointers move on past each record's.
     uint32_t vertexStart = 0;
     // One count change for each run of valid records on the same mesh, made
     // once the run's vertices are written.
@@ -1084,7 +1085,8 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
     int run = 0;
 #if defined(__SSE2__)
     // The layout is the common one in one stream, with its frame and table
-    // worked out: the next record of its mesh may be written inline.
+    // worked out (the table only ever for this variant's colour space): the
+    // next record of its mesh may be written inline.
     bool ready = false;
 #endif
     for (int r = 0; r < count; ++r)
