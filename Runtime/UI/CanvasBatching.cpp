@@ -645,6 +645,15 @@ struct SourceLayout
     uint32_t vertexCount = 0;
     // The common UI vertex: position, byte colour and uv0 alone.
     bool common = false;
+    // Its channels in one stream, as meshes lay them out unless told
+    // otherwise: one pointer walks them all, the colour and uv0 this many
+    // bytes from the position; and sixteen bytes from a position stay inside
+    // its vertex, so that the coordinates load as one.
+    bool oneStream = false;
+    ptrdiff_t colorOffset = 0, uvOffset = 0;
+    // The mesh's index data.
+    const uint8_t* indexData = nullptr;
+    size_t indexBytes = 0;
 
     void Prepare(const SharedMeshData& data)
     {
@@ -668,6 +677,13 @@ struct SourceLayout
         vertexCount = v.GetVertexCount();
         common = position != nullptr && color != nullptr && !colorIsFloat && uv0 != nullptr && normal == nullptr &&
                  tangent == nullptr && uv1 == nullptr;
+        const ChannelInfo& p = v.GetChannel(kShaderChannelVertex);
+        oneStream = common && p.stream == v.GetChannel(kShaderChannelColor).stream &&
+                    p.stream == v.GetChannel(kShaderChannelTexCoord0).stream && p.offset + 16u <= sp;
+        colorOffset = color - position;
+        uvOffset = uv0 - position;
+        indexData = data.m_IndexBuffer.data();
+        indexBytes = data.m_IndexBuffer.size();
     }
 };
 
@@ -684,6 +700,7 @@ struct CanvasRecordFrame
 #if defined(__SSE2__)
     // The defaults in the lanes the common vertex's stores put them.
     __m128 normalX, normalYZ, tangentAll;
+    __m128 normalXYZ;
 #endif
 
     // Inline for the common case, where the bits are those of the last
@@ -707,6 +724,7 @@ struct CanvasRecordFrame
         normalX = _mm_setr_ps(0, 0, 0, defaultNormal.x);
         normalYZ = _mm_setr_ps(defaultNormal.y, defaultNormal.z, 0, 0);
         tangentAll = _mm_setr_ps(defaultTangent.x, defaultTangent.y, defaultTangent.z, defaultTangent.w);
+        normalXYZ = _mm_setr_ps(defaultNormal.x, defaultNormal.y, defaultNormal.z, 0);
 #endif
     }
     bool SameLinearBits(const Matrix4x4f& m) const
@@ -902,20 +920,175 @@ inline void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out
     }
 }
 
-// The whole record loop for one colour variant: the vertex writer inlines
-// into it, and the tables and frame carry over from record to record.
+// Each 16-bit index i of the record as i + shift; indices past the mesh's
+// index data read as 0.
+inline void CopyShiftedIndices(const CanvasDrawRecord& record, const SourceLayout& layout, uint16_t shift, uint16_t* to)
+{
+    const size_t available =
+        record.firstIndexByte < layout.indexBytes ? (layout.indexBytes - record.firstIndexByte) / 2 : 0;
+    const size_t present = std::min<size_t>(available, size_t(std::max(record.indexCount, 0)));
+    const uint8_t* from = layout.indexData + record.firstIndexByte;
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i shifts = _mm_set1_epi16(int16_t(shift));
+    for (; k + 4 <= present; k += 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k * 2)), shifts));
+#endif
+    for (; k < present; ++k)
+    {
+        uint16_t i;
+        std::memcpy(&i, from + k * 2, 2);
+        to[k] = uint16_t(i + shift);
+    }
+    for (size_t k = present; k < size_t(std::max(record.indexCount, 0)); ++k)
+        to[k] = shift;
+}
+
+// A record of any layout: the mesh's layout, the frame and the colour table
+// are brought up to date first.
+template <bool BGRA, bool Linear>
+__attribute__((noinline)) void FillCanvasRecord(const CanvasDrawRecord& record, CanvasVertex* out, uint16_t* to,
+                                                uint32_t vertexStart, ColorTable& table, SourceLayout& layout,
+                                                CanvasRecordFrame& frame)
+{
+    FillCanvasVertices<BGRA, Linear>(record, out, table, layout, frame);
+    CopyShiftedIndices(record, layout, uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex),
+                       to);
+}
+
+#if defined(__SSE2__)
+// The lanes of one common vertex that do not come from the matrix's
+// defaults.
+struct CommonVertexLanes
+{
+    __m128 c0, c1, c2, c3;
+    __m128i normalXYZ;
+    __m128 tangentAll;
+    ptrdiff_t colorOffset, uvOffset;
+    // Alpha's table, and the RGB bytes of a load's last lane.
+    const uint8_t* alpha;
+    __m128i rgbOfLast;
+};
+
+// One common vertex from its source at ps, the bytes FillCanvasVertices'
+// common vertex writes, in four stores of 16 bytes that overlap where a
+// later one puts the right value: position and a lane of no use; normal and
+// colour; uv0 and uv1 (zero); the tangent.
+template <bool BGRA, bool KeepsRGB, bool ColorAfterPosition>
+__attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexLanes& l, const uint8_t (&bytes)[4][256],
+                                                             const uint8_t* ps, uint8_t* o)
+{
+    // The coordinates in one load, each spread by a shuffle that keeps its
+    // source.
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ps));
+    const __m128 moved = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(l.c0, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)))),
+                              _mm_mul_ps(l.c1, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1))))),
+                   _mm_mul_ps(l.c2, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2))))),
+        l.c3);
+    _mm_storeu_ps(reinterpret_cast<float*>(o), moved);
+    if constexpr (KeepsRGB && ColorAfterPosition)
+    {
+        // The colour is the load's last lane: its RGB bytes stay in place
+        // and only alpha goes through its table.
+        const __m128i alpha = _mm_slli_si128(_mm_cvtsi32_si128(l.alpha[ps[15]]), 15);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12),
+                         _mm_or_si128(_mm_or_si128(_mm_and_si128(p, l.rgbOfLast), l.normalXYZ), alpha));
+    }
+    else
+    {
+        const uint8_t* const c = ps + l.colorOffset;
+        uint32_t colorWord;
+        if constexpr (KeepsRGB)
+        {
+            uint32_t source;
+            std::memcpy(&source, c, 4);
+            colorWord = (source & 0xFFFFFFu) | (uint32_t(bytes[3][c[3]]) << 24);
+        }
+        else
+            colorWord = uint32_t(bytes[BGRA ? 2 : 0][c[0]]) | (uint32_t(bytes[1][c[1]]) << 8) |
+                        (uint32_t(bytes[BGRA ? 0 : 2][c[2]]) << 16) | (uint32_t(bytes[3][c[3]]) << 24);
+        const __m128i color = _mm_slli_si128(_mm_cvtsi32_si128(int(colorWord)), 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm_or_si128(l.normalXYZ, color));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 28),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ps + l.uvOffset)));
+    _mm_storeu_ps(reinterpret_cast<float*>(o + 44), l.tangentAll);
+}
+
+// The common record: the last record's mesh in the common layout in one
+// stream, the last record's rotation, scale and colour, all its vertices and
+// indices inside the mesh's data. The per-record work is cut to the few
+// loads and checks that differ from record to record; vertices go two at a
+// time.
+template <bool BGRA, bool KeepsRGB, bool ColorAfterPosition>
+__attribute__((always_inline)) inline void FillCommonRecord(const CanvasDrawRecord& record, uint8_t* o, uint16_t* to,
+                                                            uint32_t vertexStart, const ColorTable& table,
+                                                            const SourceLayout& layout, const CanvasRecordFrame& frame)
+{
+    const float* m = record.matrix.m_Data;
+    const CommonVertexLanes lanes{_mm_loadu_ps(m),
+                                  _mm_loadu_ps(m + 4),
+                                  _mm_loadu_ps(m + 8),
+                                  _mm_loadu_ps(m + 12),
+                                  _mm_castps_si128(frame.normalXYZ),
+                                  frame.tangentAll,
+                                  layout.colorOffset,
+                                  layout.uvOffset,
+                                  table.bytes[3],
+                                  _mm_setr_epi32(0, 0, 0, 0xFFFFFF)};
+    const size_t sp = layout.sp;
+    const uint8_t* ps = layout.position + size_t(record.firstVertex) * sp;
+    const size_t count = size_t(record.vertexCount);
+    for (const uint8_t* const pairsEnd = ps + (count & ~size_t(1)) * sp; ps != pairsEnd;
+         ps += 2 * sp, o += 2 * sizeof(CanvasVertex))
+    {
+        WriteCommonVertex<BGRA, KeepsRGB, ColorAfterPosition>(lanes, table.bytes, ps, o);
+        WriteCommonVertex<BGRA, KeepsRGB, ColorAfterPosition>(lanes, table.bytes, ps + sp, o + sizeof(CanvasVertex));
+    }
+    if ((count & 1) != 0)
+        WriteCommonVertex<BGRA, KeepsRGB, ColorAfterPosition>(lanes, table.bytes, ps, o);
+    // Four indices at a time, the last four overlapping those before when
+    // the count is not a multiple of four (a quad's six in two).
+    const uint8_t* from = layout.indexData + record.firstIndexByte;
+    const size_t n = size_t(record.indexCount);
+    const __m128i shifts =
+        _mm_set1_epi16(int16_t(uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex)));
+    const auto four = [&](size_t at)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at * 2)), shifts));
+    };
+    four(0);
+    for (size_t k = 4; k + 4 < n; k += 4)
+        four(k);
+    four(n - 4);
+}
+#endif
+
+// The whole record loop for one colour variant: the common record is
+// written inline, every other one out of line; the tables and frame carry
+// over from record to record.
 template <bool BGRA, bool Linear>
 void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex* vertices, uint16_t* indices)
 {
     ColorTable table;
     SourceLayout layout;
     CanvasRecordFrame frame;
+    // The vertices written so far, which shift a record's indices; the
+    // vertex and index pointers move on past each record's.
     uint32_t vertexStart = 0;
-    uint32_t indexStart = 0;
     // One count change for each run of valid records on the same mesh, made
     // once the run's vertices are written.
     SharedMeshData* runMesh = nullptr;
     int run = 0;
+#if defined(__SSE2__)
+    // The layout is the common one in one stream, with its frame and table
+    // worked out (the table only ever for this variant's colour space): the
+    // next record of its mesh may be written inline.
+    bool ready = false;
+#endif
     for (int r = 0; r < count; ++r)
     {
         const CanvasDrawRecord& record = records[r];
@@ -926,41 +1099,40 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
             runMesh = nullptr;
             continue;
         }
-        FillCanvasVertices<BGRA, Linear>(record, vertices + vertexStart, table, layout, frame);
-        const dynamic_array<uint8_t>& source = record.meshData->m_IndexBuffer;
-        const size_t available =
-            record.firstIndexByte < source.size() ? (source.size() - record.firstIndexByte) / 2 : 0;
-        const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex);
-        // Indices past the mesh's index data read as 0.
-        const size_t present = std::min<size_t>(available, size_t(std::max(record.indexCount, 0)));
-        const uint8_t* from = source.data() + record.firstIndexByte;
-        uint16_t* to = indices + indexStart;
-        size_t k = 0;
+        CanvasVertex* const out = vertices;
+        uint16_t* const to = indices;
 #if defined(__SSE2__)
-        const __m128i shifts = _mm_set1_epi16(int16_t(shift));
-        for (; k + 4 <= present; k += 4)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k),
-                             _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k * 2)), shifts));
-        // A quad's last two.
-        if (k + 2 <= present)
+        // Counts as unsigned: a negative one is too many.
+        const bool common =
+            ready && record.meshData == layout.mesh &&
+            uint64_t(record.firstVertex) + uint32_t(record.vertexCount) <= layout.vertexCount &&
+            record.indexCount >= 4 &&
+            uint64_t(record.firstIndexByte) + 2 * uint64_t(uint32_t(record.indexCount)) <= layout.indexBytes &&
+            frame.SameLinearBits(record.matrix) && std::memcmp(&record.color, &table.color, sizeof(table.color)) == 0;
+        if (common)
         {
-            int32_t pair;
-            std::memcpy(&pair, from + k * 2, 4);
-            pair = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(pair), shifts));
-            std::memcpy(to + k, &pair, 4);
-            k += 2;
+            uint8_t* const o = reinterpret_cast<uint8_t*>(out);
+            // A colour right after the position (the order meshes store
+            // them in) comes with the position's load.
+            if (table.keepsRGB && layout.colorOffset == 12)
+                FillCommonRecord<BGRA, true, true>(record, o, to, vertexStart, table, layout, frame);
+            else if (table.keepsRGB)
+                FillCommonRecord<BGRA, true, false>(record, o, to, vertexStart, table, layout, frame);
+            else
+                FillCommonRecord<BGRA, false, false>(record, o, to, vertexStart, table, layout, frame);
         }
+        else
+        {
+            FillCanvasRecord<BGRA, Linear>(record, out, to, vertexStart, table, layout, frame);
+            // The frame and table are known once a record has been written.
+            ready = layout.oneStream;
+        }
+#else
+        FillCanvasRecord<BGRA, Linear>(record, out, to, vertexStart, table, layout, frame);
 #endif
-        for (; k < present; ++k)
-        {
-            uint16_t i;
-            std::memcpy(&i, from + k * 2, 2);
-            to[k] = uint16_t(i + shift);
-        }
-        for (size_t k = present; k < size_t(std::max(record.indexCount, 0)); ++k)
-            to[k] = shift;
         vertexStart += uint32_t(record.vertexCount);
-        indexStart += uint32_t(record.indexCount);
+        vertices += record.vertexCount;
+        indices += record.indexCount;
         if (record.meshData == runMesh)
             ++run;
         else

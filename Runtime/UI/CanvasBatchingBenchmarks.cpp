@@ -17,18 +17,22 @@ namespace
 {
 const int kQuads = 10000;
 
-// Aim 2; measured about 2.5 (2.4 to 2.8) on a loaded 15-core machine, bound by
-// what the engine writes. Each 60-byte vertex is built from three source
-// channels: its position through the element's matrix (MultiplyPoint3's
-// products and sums lane by lane, for the same bits), the colour byte
-// through the tint (alpha alone under a white tint), uv0, and the
-// defaults for normal, uv1 and tangent; the peer copies bytes. A profile
-// (perf, --benchmark_min_time=3): the record loop 65% of all samples:
-// the vertex loop (37 instructions a vertex, four 16-byte stores) 39%
-// and the per-record part 26% (the matrix's and tint's bit checks against
-// the last record's, the reach into the mesh, the six shifted indices,
-// the reference runs); the references the item job would have taken
-// (an atomic add per quad, in the engine's timing) 8%; memcpy 24%.
+// Aim 2; measured about 1.8 (1.5 to 2.2 over 20 runs pinned to two cores of
+// a loaded 15-core machine; 2.4, 2.0 to 3.3, before the inline record), bound
+// by what the engine works out and writes. Each 60-byte vertex is built from
+// three source channels: its position through the element's matrix
+// (MultiplyPoint3's products and sums lane by lane, for the same bits), the
+// colour byte through the tint (alpha alone under a white tint), uv0, and the
+// defaults for normal, uv1 and tangent; the peer copies bytes. A record that
+// shares the last one's mesh, rotation, scale and tint is written inline, any
+// other (here the first) out of line. A profile (perf,
+// --benchmark_min_time=3): the record loop 54% of all samples: the vertex
+// loop (24 instructions a vertex, two vertices a pass, four overlapping
+// 16-byte stores each) 32% and the per-record part 22% (the checks of mesh,
+// ranges, matrix and tint bits against the last record's, the six shifted
+// indices in two stores, the reference runs); the references the item job
+// would have taken (an atomic add per quad, in the engine's timing) 8%; the
+// tint's table 1%; memcpy 36%.
 void BM_CanvasGeometryQuads(benchmark::State& state)
 {
     EnsureObjectModelForTests();
