@@ -87,18 +87,37 @@ void DirectorRemoveEntriesOf(std::vector<PlayerOutputEntry>& entries, GraphPlaye
 }
 
 // One pass's walk of one entry: prepare the reached playables, hash the
-// topology and tell the output when it changed.
-void DirectorWalkEntry(PlayerOutputEntry& entry)
+// topology and tell the output when it changed. On the main thread a graph
+// whose playables below the root all prepared inertly last time, with no
+// change to any graph since, needs only its root prepared: 1,000
+// animators' walks are otherwise a twentieth of their frame. Jobs walk in
+// full: the main thread moves the graph version meanwhile.
+void DirectorWalkEntry(PlayerOutputEntry& entry, bool onMainThread)
 {
     DirectorFrameState& frame = entry.player->GetFrameState();
     PlayableTraversalVisitor visitor;
     visitor.function = &PlayablePrepareVisitor;
     visitor.visitPlaying = true;
+    visitor.trackInert = onMainThread;
     PlayableFrameContext context;
     context.frameData = &frame;
     context.output = entry.output;
+    if (onMainThread && entry.inertBelowRoot && entry.playable != nullptr &&
+        entry.walkedVersion == gDirectorGraphVersion)
+    {
+        PlayablePrepareVisitor(context, entry.playable, nullptr, intptr_t(entry.output), uint32_t(entry.port),
+                               intptr_t(frame.playerData));
+        if (entry.walkedVersion == gDirectorGraphVersion)
+            return;
+        // The root changed a graph: the rest of the walk as usual.
+        visitor.skipRoot = true;
+    }
     PlayableGraphTraversal(visitor, context, entry.playable, nullptr, intptr_t(entry.output), uint32_t(entry.port),
                            intptr_t(frame.playerData), 1.0f);
+    // Before the output hears of a change: what it changes then moves the
+    // version, and the next walk is a full one that finds the hash anew.
+    entry.inertBelowRoot = onMainThread && visitor.inertBelowRoot;
+    entry.walkedVersion = gDirectorGraphVersion;
     if (visitor.hash != entry.hash)
     {
         frame.changedFlags |= DirectorManager::kTopologyChanged;
@@ -109,7 +128,7 @@ void DirectorWalkEntry(PlayerOutputEntry& entry)
 
 void DirectorWalkEntryJob(void* userData, unsigned index)
 {
-    DirectorWalkEntry(static_cast<PlayerOutputEntry*>(userData)[index]);
+    DirectorWalkEntry(static_cast<PlayerOutputEntry*>(userData)[index], false);
 }
 
 struct DirectorAdvanceJobData
@@ -537,7 +556,7 @@ void DirectorManager::RunPass(int pass)
                     [&]
                     {
                         for (PlayerOutputEntry& entry : main)
-                            DirectorWalkEntry(entry);
+                            DirectorWalkEntry(entry, true);
                     });
 
     for (FrameCallbackGroup& group : m_CallbackGroups[pass])

@@ -48,6 +48,12 @@ struct PlayerOutputEntry
     int port = 0;
     Playable* playable = nullptr;
     uint64_t hash = 0;
+    // The graph version right after the last preparing walk of the entry,
+    // and whether every playable it prepared below the root was inert:
+    // while both hold, the walk would only prepare the root and find the
+    // same hash.
+    uint32_t walkedVersion = 0;
+    bool inertBelowRoot = false;
 };
 
 // Called once in its pass with every entry that asked for it.
