@@ -28,6 +28,9 @@ DirectorManager* gDirectorManager = nullptr;
 // back than the work (1,000 animators' frame was 8% slower with their
 // clocks in jobs of 256).
 unsigned gDirectorClocksPerJob = 16384;
+// The lines of a walk's root asked for ahead of its walk: an animator
+// controller's playable, which its state machine step reads.
+constexpr int kDirectorPrefetchLines = 8;
 // Changes of what a walk reaches; only the main thread writes it.
 uint32_t gDirectorGraphVersion = 0;
 
@@ -555,8 +558,21 @@ void DirectorManager::RunPass(int pass)
     DirectorRunJobs(&DirectorWalkEntryJob, jobs.data(), unsigned(jobs.size()), 16,
                     [&]
                     {
-                        for (PlayerOutputEntry& entry : main)
-                            DirectorWalkEntry(entry, true);
+                        const size_t count = main.size();
+                        for (size_t i = 0; i < count; ++i)
+                        {
+                            // The root of the walk eight entries ahead, then what
+                            // it points at four ahead.
+                            if (i + 8 < count && main[i + 8].playable != nullptr)
+                            {
+                                const char* root = reinterpret_cast<const char*>(main[i + 8].playable);
+                                for (int line = 0; line < kDirectorPrefetchLines; ++line)
+                                    __builtin_prefetch(root + 64 * line);
+                            }
+                            if (i + 4 < count && main[i + 4].playable != nullptr)
+                                main[i + 4].playable->PrefetchForWalk();
+                            DirectorWalkEntry(main[i], true);
+                        }
                     });
 
     for (FrameCallbackGroup& group : m_CallbackGroups[pass])

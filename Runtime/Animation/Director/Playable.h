@@ -84,6 +84,10 @@ public:
     // while the director's graph version stays: the preparing walk then
     // skips the playable. Only classes that know their PrepareFrame say so.
     virtual bool IsPrepareFrameInert() const { return false; }
+    // Asks for the memory that the preparing walk reads first beyond the
+    // playable's own lines (asked for earlier by the walk's caller): walks
+    // over many graphs wait on their memory otherwise.
+    virtual void PrefetchForWalk() const;
     virtual void SetTime(double time);
     virtual double GetTime() { return 0.0; }
     virtual void SetPlayState(int state);
