@@ -31,6 +31,8 @@ unsigned gDirectorClocksPerJob = 16384;
 // The lines of a walk's root asked for ahead of its walk: an animator
 // controller's playable, which its state machine step reads.
 constexpr int kDirectorPrefetchLines = 8;
+bool gDirectorRootOnlyWalks = true;
+uint64_t gDirectorRootOnlyWalkCount = 0;
 // Changes of what a walk reaches; only the main thread writes it.
 uint32_t gDirectorGraphVersion = 0;
 
@@ -105,13 +107,16 @@ void DirectorWalkEntry(PlayerOutputEntry& entry, bool onMainThread)
     PlayableFrameContext context;
     context.frameData = &frame;
     context.output = entry.output;
-    if (onMainThread && entry.inertBelowRoot && entry.playable != nullptr &&
+    if (onMainThread && gDirectorRootOnlyWalks && entry.inertBelowRoot && entry.playable != nullptr &&
         entry.walkedVersion == gDirectorGraphVersion)
     {
         PlayablePrepareVisitor(context, entry.playable, nullptr, intptr_t(entry.output), uint32_t(entry.port),
                                intptr_t(frame.playerData));
         if (entry.walkedVersion == gDirectorGraphVersion)
+        {
+            ++gDirectorRootOnlyWalkCount;
             return;
+        }
         // The root changed a graph: the rest of the walk as usual.
         visitor.skipRoot = true;
     }
@@ -234,6 +239,18 @@ void DirectorReleaseAllPlayablesCallback()
         director->ReleaseAllPlayables();
 }
 } // namespace
+
+bool SetDirectorRootOnlyWalks(bool enabled)
+{
+    const bool previous = gDirectorRootOnlyWalks;
+    gDirectorRootOnlyWalks = enabled;
+    return previous;
+}
+
+uint64_t GetDirectorRootOnlyWalkCount()
+{
+    return gDirectorRootOnlyWalkCount;
+}
 
 unsigned SetDirectorClocksPerJob(unsigned players)
 {
