@@ -124,8 +124,10 @@ void DirectorWalkEntry(PlayerOutputEntry& entry, bool onMainThread)
                            intptr_t(frame.playerData), 1.0f);
     // Before the output hears of a change: what it changes then moves the
     // version, and the next walk is a full one that finds the hash anew.
+    // Jobs leave the version alone: the main thread may move it meanwhile.
     entry.inertBelowRoot = onMainThread && visitor.inertBelowRoot;
-    entry.walkedVersion = gDirectorGraphVersion;
+    if (onMainThread)
+        entry.walkedVersion = gDirectorGraphVersion;
     if (visitor.hash != entry.hash)
     {
         frame.changedFlags |= DirectorManager::kTopologyChanged;
